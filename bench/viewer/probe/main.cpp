@@ -1,0 +1,165 @@
+// Takes the one measurement that its argument names, and prints our figure and the peer's.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "bench/bench.h"
+#include "viewer/app/features.h"
+#include "viewer/app/frame/app_shell.h"
+#include "viewer/base/sdk_library.h"
+#include "viewer/base/settings_store.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq {
+namespace {
+
+using orvex::bench::Seconds;
+using Figures = std::pair<double, double>;
+
+constexpr QSize kWindowSize(1920, 1080);
+constexpr QSize kLargeImage(6240, 4168);
+constexpr QSize kSmallImage(2048, 1536);
+constexpr int kPatienceMs = 300'000;
+constexpr uint64_t kWarmUpFrames = 100;
+constexpr uint64_t kTimedFrames = 400;
+constexpr uint64_t kMemoryFrames = 10'000;
+/// A low strip and a short exposure, so that so many frames take seconds.
+constexpr QRect kFastRegion(0, 0, 1024, 128);
+constexpr unsigned kFastExposureUs = 500;
+
+void RunUntil(const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(kPatienceMs);
+  QTimer heartbeat;
+  heartbeat.start(1000);
+  while (!done()) {
+    if (deadline.hasExpired()) throw std::runtime_error("gave up waiting");
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+void RunFrames(LiveSession& session, uint64_t count) {
+  RunUntil([&session, end = session.DeliveredFrames() + count] { return session.DeliveredFrames() >= end; });
+}
+
+LiveSession& OpenCamera(LiveVideo& live) {
+  RunUntil([&] { return live.HasSearched(); });
+  if (live.Devices().isEmpty()) throw std::runtime_error("there is no camera");
+  live.OpenCamera(live.Devices().front());
+  RunUntil([&] { return live.Session() != nullptr; });
+  return *live.Session();
+}
+
+Figures MeasureLive(Shell& shell) {
+  LiveVideo& live = shell.Service<LiveVideo>();
+  LiveSession& session = OpenCamera(live);
+  RunFrames(session, kWarmUpFrames);
+  const ImageCanvas& canvas = live.Window()->Canvas();
+  const uint64_t painted = canvas.PaintedImages();
+  const uint64_t delivered = session.DeliveredFrames();
+  QElapsedTimer clock;
+  clock.start();
+  RunFrames(session, kTimedFrames);
+  const double seconds = static_cast<double>(clock.elapsed()) / 1000;
+  return {static_cast<double>(canvas.PaintedImages() - painted) / seconds,
+          static_cast<double>(session.DeliveredFrames() - delivered) / seconds};
+}
+
+double ResidentMebibytes() {
+  double total = 0;
+  double resident = 0;
+  std::ifstream("/proc/self/statm") >> total >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+Figures MeasureMemory(Shell& shell) {
+  LiveSession& session = OpenCamera(shell.Service<LiveVideo>());
+  session.Camera()->put_AutoExpoEnable(0);
+  session.Camera()->put_ExpoTime(kFastExposureUs);
+  session.SetRoi(kFastRegion);
+  RunFrames(session, kMemoryFrames / 10);
+  const double before = ResidentMebibytes();
+  RunFrames(session, kMemoryFrames);
+  return {before, ResidentMebibytes()};
+}
+
+SharedImage Noise(QSize size) {
+  ImageDib image = ImageDib::Create(size.width(), size.height(), {24});
+  std::ranges::generate(image.Bytes(),
+                        [random = std::minstd_rand()]() mutable { return static_cast<uint8_t>(random()); });
+  return Share(std::move(image));
+}
+
+/// Paints two images in turn, so that nothing is left over from the last time.
+double PaintsPerSecond(QSize size, bool fitted) {
+  SharedImage shown = Noise(size);
+  SharedImage other = Share(shown->Clone());
+  ImageCanvas canvas;
+  canvas.resize(kWindowSize);
+  canvas.SetImage(shown);
+  if (fitted) canvas.Fit(FitMode::Window);
+  canvas.show();
+  RunUntil([&] { return canvas.PaintedImages() > 0; });
+  return 1 / Seconds([&] {
+           std::swap(shown, other);
+           const uint64_t painted = canvas.PaintedImages();
+           canvas.SetImage(shown);
+           canvas.viewport()->repaint();
+           if (canvas.PaintedImages() == painted) throw std::runtime_error("nothing was painted");
+         });
+}
+
+double CopiesPerSecond(QSize size) {
+  const SharedImage image = Noise(size);
+  ImageDib copy = image->Clone();
+  return 1 / Seconds([&] { std::memcpy(copy.Bytes().data(), image->Bytes().data(), image->Bytes().size()); });
+}
+
+Figures Measure(const QString& name) {
+  if (name == "fit") return {PaintsPerSecond(kLargeImage, true), CopiesPerSecond(kLargeImage)};
+  if (name == "actual") return {PaintsPerSecond(kLargeImage, false), PaintsPerSecond(kSmallImage, false)};
+
+  if (!LoadSdk(Oem().sdkLibrary)) throw std::runtime_error("the SDK is missing");
+  AppShell shell;
+  RegisterFeatures(shell);
+  shell.Start();
+  shell.MainWindow()->showNormal();
+  shell.MainWindow()->resize(kWindowSize);
+  const Figures figures = name == "live" ? MeasureLive(shell) : MeasureMemory(shell);
+  shell.MainWindow()->close();
+  return figures;
+}
+
+}  // namespace
+}  // namespace skylarq
+
+int main(int argc, char** argv) {
+  using namespace skylarq;
+  const QTemporaryDir home;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+    qputenv(name, QFile::encodeName(home.path()));
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_LOGGING_RULES", "*.warning=false");
+  const QApplication application(argc, argv);
+  OemConfig oem;
+  SetOemDefaults(oem);
+  SetOem(oem);
+  langpak::Init({}, langpak::kEnglish);
+  const SettingsStore settings(home.filePath("settings.ini"));
+
+  try {
+    const auto [ours, peer] = Measure(QApplication::arguments().value(1));
+    std::puts(qPrintable(QString("%1 %2").arg(ours).arg(peer)));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return EXIT_FAILURE;
+  }
+}

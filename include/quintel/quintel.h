@@ -1,0 +1,122 @@
+/* quintel: the viewer's library for network video cameras. It is loaded at run time; DllPrefix names its prefix.
+ *
+ * A camera is a picture stream and 64 numbered parameters. Results are negative for failure. */
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QUINTEL_API __attribute__((visibility("default")))
+
+enum { QUINTEL_MAX_DEVICES = 32, QUINTEL_MAX_SIZES = 8, QUINTEL_PARA_COUNT = 64 };
+
+/** NetworkDeviceRecord.flags */
+enum {
+  QUINTEL_FLAG_AWB_SWITCH = 0x10, /* QUINTEL_PARA_AWB is on or off; without this, 1 starts one balance */
+  QUINTEL_FLAG_UVC = 0x20,        /* the parameters are those of a UVC camera */
+  QUINTEL_FLAG_WB_GAINS = 0x40,   /* white balance is three gains, not temperature and tint */
+  QUINTEL_FLAG_AUTOFOCUS = 0x100,
+  QUINTEL_FLAG_AWB_MODES = 0x800,      /* QUINTEL_PARA_AWB is 0 manual, 1 whole image, 2 in the rectangle */
+  QUINTEL_FLAG_AE_FOLLOWS_HZ = 0x4000, /* setting a mains frequency needs automatic exposure */
+  QUINTEL_FLAG_MOTOR_FOCUS = 0x8000,
+  QUINTEL_FLAG_FOCUS_LENS = 0x10000
+};
+
+enum {
+  QUINTEL_PARA_EXPO_TIME = 1, /* microseconds */
+  QUINTEL_PARA_GAIN = 2,
+  QUINTEL_PARA_EXPO_TARGET = 3,
+  QUINTEL_PARA_TEMPERATURE = 4,
+  QUINTEL_PARA_TINT = 5,
+  QUINTEL_PARA_CONTRAST = 6,
+  QUINTEL_PARA_HUE = 7,
+  QUINTEL_PARA_SATURATION = 8,
+  QUINTEL_PARA_BRIGHTNESS = 9,
+  QUINTEL_PARA_GAMMA = 10,
+  QUINTEL_PARA_AUTO_EXPO = 11,
+  QUINTEL_PARA_AWB = 12,
+  QUINTEL_PARA_SAMPLING = 13,
+  QUINTEL_PARA_HZ = 14,
+  QUINTEL_PARA_BIT_RATE = 15,
+  QUINTEL_PARA_EXPO_COMPENSATION = 17, /* with QUINTEL_FLAG_UVC: the low-light switch */
+  QUINTEL_PARA_MISC = 18,
+  QUINTEL_PARA_RED = 19,
+  QUINTEL_PARA_GREEN = 20,
+  QUINTEL_PARA_BLUE = 21,
+  QUINTEL_PARA_CODEC = 24,
+  QUINTEL_PARA_FOCUS_POSITION = 25,
+  QUINTEL_PARA_FOCUS_VALUE = 28,
+  QUINTEL_PARA_WB_LEFT = 32,
+  QUINTEL_PARA_WB_TOP = 33,
+  QUINTEL_PARA_WB_WIDTH = 34,
+  QUINTEL_PARA_WB_HEIGHT = 35,
+  QUINTEL_PARA_VFLIP = 36,
+  QUINTEL_PARA_HFLIP = 37,
+  QUINTEL_PARA_GREY = 38,
+  QUINTEL_PARA_RESOLUTION = 39,
+  QUINTEL_PARA_LIGHT_SOURCE = 40,
+  QUINTEL_PARA_ZOOM = 41
+};
+
+/** The event that says that the camera is gone. Every other event is a parameter's number with its new value. */
+enum { QUINTEL_EVENT_LOST = 0x8000 };
+
+/** Quintel_PriFlag */
+enum { QUINTEL_PRIFLAG_RTP_OVER_RTSP = 1 };
+
+typedef struct QuintelParameter {
+  int32_t fixed; /* not zero: the camera lacks it, or it cannot be set */
+  int32_t minimum;
+  int32_t maximum;
+  int32_t initial;
+} QuintelParameter;
+
+typedef struct QuintelSize {
+  int32_t width;
+  int32_t height;
+} QuintelSize;
+
+/** 1672 bytes, with the flags at 644. Texts are UTF-8. */
+typedef struct NetworkDeviceRecord {
+  char id[448];
+  char name[128];
+  uint32_t sizeCount;
+  QuintelSize sizes[QUINTEL_MAX_SIZES];
+  uint32_t flags;
+  QuintelParameter parameters[QUINTEL_PARA_COUNT];
+} NetworkDeviceRecord;
+
+typedef struct QuintelCamera* QuintelHandle;
+
+/** Both run on the library's threads. The pixels are blue, green, red from the top row down. */
+typedef void (*QuintelFrameCallback)(const uint8_t* pixels, int width, int height, int stride, void* context);
+typedef void (*QuintelEventCallback)(unsigned code, int value, void* context);
+
+QUINTEL_API void Quintel_PriFlag(unsigned value, unsigned mask);
+/** Returns the number of cameras. */
+QUINTEL_API unsigned Quintel_Enum(NetworkDeviceRecord records[QUINTEL_MAX_DEVICES]);
+/** Null when the camera cannot be reached. */
+QUINTEL_API QuintelHandle Quintel_Open(const char* id);
+QUINTEL_API void Quintel_Close(QuintelHandle camera);
+QUINTEL_API int Quintel_StartPushMode(QuintelHandle camera, QuintelFrameCallback frame, QuintelEventCallback event,
+                                      void* context);
+/** No callback runs once this returns. */
+QUINTEL_API int Quintel_Stop(QuintelHandle camera);
+
+QUINTEL_API NetworkDeviceRecord Quintel_get_Device(QuintelHandle camera);
+QUINTEL_API int Quintel_get_Para(QuintelHandle camera, unsigned id, int* value);
+/** The camera may round the value. */
+QUINTEL_API int Quintel_put_Para(QuintelHandle camera, unsigned id, int value);
+QUINTEL_API int Quintel_get_Size(QuintelHandle camera, int* width, int* height);
+/** The size of stills; zero for a camera without any. */
+QUINTEL_API int Quintel_get_CapSize(QuintelHandle camera, int* width, int* height);
+QUINTEL_API int Quintel_get_Size_ById(const NetworkDeviceRecord* record, unsigned index, int* width, int* height);
+/** Takes a still of that size, and hands it to the callback before it returns. */
+QUINTEL_API int Quintel_Capture(QuintelHandle camera, QuintelFrameCallback still, void* context);
+
+#ifdef __cplusplus
+}
+#endif

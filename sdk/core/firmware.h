@@ -1,0 +1,27 @@
+#pragma once
+
+// Firmware update. It is not part of this build: both operations give E_NOTIMPL and leave the device alone.
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "include/orvex/icam.h"
+
+namespace orvex {
+
+/// Writes a firmware file to the device with that id. `progress` may be null.
+HRESULT DoUpdate(std::string_view camId, const std::filesystem::path& file, OrvexProgressCallback progress,
+                 void* context);
+
+struct FlashBlockTarget {
+  unsigned zone = 0;
+  unsigned address = 0;
+  unsigned blockSize = 0;
+  bool verify = true;
+};
+
+/// Writes one block, no longer than the target's block size.
+HRESULT WriteFlashBlock(ICam& camera, const FlashBlockTarget& target, std::span<const uint8_t> block);
+
+}  // namespace orvex

@@ -1,0 +1,46 @@
+#include "common/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include "common/utf.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvex {
+namespace {
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+  Bytes bytes;
+  EXPECT_FALSE(ReadWholeFile(path, bytes));
+  return std::string(AsText(bytes));
+}
+
+TEST(AtomicFile, ReplacesTheTargetOrLeavesItWhole) {
+  const TempDir folder;
+  const fs::path path = folder / PathFromUtf8("größe.bin");
+  ASSERT_FALSE(WriteFileAtomically(path, AsBytes("old")));
+  ASSERT_FALSE(WriteFileAtomically(path, {AsBytes("ne"), AsBytes("w")}));
+  {
+    const AtomicFile abandoned(path);
+    std::fputs("half", OpenFile(abandoned.TemporaryPath(), "wb").get());
+  }
+  fs::permissions(path, fs::perms::owner_read);
+  EXPECT_EQ(WriteFileAtomically(path, AsBytes("refused")), std::errc::permission_denied);
+  fs::permissions(path, fs::perms::owner_all);
+
+  EXPECT_EQ(Contents(path), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
+  EXPECT_TRUE(WriteFileAtomically(folder / "missing" / "file", AsBytes("x")));
+}
+
+TEST(ReadWholeFile, RefusesFoldersAndOversizedFiles) {
+  const TempDir folder;
+  ASSERT_FALSE(WriteFileAtomically(folder / "file", AsBytes("12345")));
+  Bytes bytes{7};
+  EXPECT_EQ(ReadWholeFile(folder / "file", bytes, 4), std::errc::file_too_large);
+  EXPECT_TRUE(ReadWholeFile(folder.Path(), bytes));
+  EXPECT_EQ(bytes, Bytes{7});
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,37 @@
+# Checks that LIBRARY exports exactly the names in EXPECTED, and that the public headers declare exactly the names in
+# the list of exports.
+
+function(require_same what actual expected)
+  set(extra ${actual})
+  set(missing ${expected})
+  list(REMOVE_ITEM extra ${expected})
+  list(REMOVE_ITEM missing ${actual} "")
+  if(extra OR missing)
+    message(SEND_ERROR "${what}\n  not in the list: ${extra}\n  missing: ${missing}")
+  endif()
+endfunction()
+
+if(LIBRARY MATCHES "\\.dll$")
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  list(FILTER imports EXCLUDE REGEX ": (ADVAPI32|KERNEL32|msvcrt)\\.dll$")
+  if(imports)
+    message(SEND_ERROR "${LIBRARY} must bind all but the kernel and the registry by name, yet imports ${imports}")
+  endif()
+  string(REGEX MATCH "Name Pointer\\] Table\n(\t[^\n]*\n)*" table "${dump}")
+  string(REGEX REPLACE "Name Pointer\\] Table|\t\\[ *[0-9]+\\] " "" table "${table}")
+else()
+  execute_process(COMMAND ${NM} --dynamic --defined-only --just-symbols ${LIBRARY} OUTPUT_VARIABLE table
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()
+string(REGEX MATCHALL "[^\n]+" exported "${table}")
+string(REPLACE "," ";" expected "${EXPECTED}")
+require_same("The exports of ${LIBRARY}" "${exported}" "${expected}")
+
+file(READ ${ROOT}/include/orvex/orvex.h public)
+file(READ ${ROOT}/include/orvex/helpers.h helpers)
+string(REGEX MATCHALL "ORVEX_API [^(]+" declared "${public}${helpers}")
+list(TRANSFORM declared REPLACE ".*[ *\n]" "")
+file(STRINGS ${ROOT}/sdk/api/exports.txt listed REGEX "^[A-Za-z]")
+list(TRANSFORM listed REPLACE " .*" "")
+require_same("The declarations in include/orvex" "${declared}" "${listed}")

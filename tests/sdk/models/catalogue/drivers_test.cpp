@@ -1,0 +1,60 @@
+// What holds for every driver, below the camera object.
+
+#include "tests/sdk/models/catalogue/registrations.h"
+#include "tests/support/usb/driver_rig.h"
+
+namespace orvex {
+namespace {
+
+TEST(Catalogue, EveryCameraHasADriverAndASimulatedDevice) {
+  std::string lacking;
+  for (const Model& model : RegisteredModels()) {
+    if (model.IsAccessory()) continue;
+    const sim::CameraProfile* profile = sim::FindProfile(model.pids[0]);
+    const Implcfg config(model);
+    const SimulatedBus bus;
+    if (!profile || profile->name != model.modelCode || !MakeUsbDevice(model, "", config)) {
+      lacking += std::string(model.modelCode) + ' ';
+    }
+  }
+  EXPECT_EQ(lacking, "");
+}
+
+bool IsRegisterWrite(const sim::Request& request) {
+  return request.code == sim::kReqWriteRegister || request.code == sim::kReqWritePairs ||
+         request.code == sim::kReqWriteTriples || request.code == sim::kReqWriteSensor;
+}
+
+using EveryDriver = testing::TestWithParam<uint16_t>;
+
+TEST_P(EveryDriver, ReportsEveryFailedWrite) {
+  DriverRig rig(GetParam());
+  rig.host.settings.pixelFormat = static_cast<PixelFormat>(rig.model.defpixelformat);
+  ASSERT_EQ(rig.Start(), S_OK);
+  const bool hasGain = rig.cam.bSetExpoGain(100) != E_NOTIMPL;
+  const Rect window = rig.cam.bAdjustRoi({0, 0, 256, std::min(256, rig.cam.GetBinHeight())});
+  const std::pair<const char*, std::function<HRESULT()>> kOperations[] = {
+      {"exposure", [&] { return rig.cam.bSetExpoTime(1000); }},
+      {"gain", [&] { return hasGain ? rig.cam.bSetExpoGain(200) : S_OK; }},
+      {"window", [&] { return rig.cam.bWriteRoi(window); }},
+      {"start", [&] { return rig.cam.StartStream(0); }},
+  };
+
+  for (const auto& [name, operation] : kOperations) {
+    for (int nth = 1;; ++nth) {
+      int writes = 0;
+      rig.device.FailRequests([&](const sim::Request& request) {
+        return IsRegisterWrite(request) && ++writes == nth ? sim::RequestFault::Stall : sim::RequestFault::None;
+      });
+      const HRESULT result = operation();
+      rig.device.FailRequests(nullptr);
+      EXPECT_EQ(FAILED(result), writes >= nth) << name << ", write " << nth;
+      if (writes < nth) break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryDriver, testing::ValuesIn(SimulatedProducts()), ProductName);
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,109 @@
+// The pipeline as an application meets it, with simulated cameras behind the real drivers.
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/usb/camera_test.h"
+
+namespace orvex {
+namespace {
+
+class Pipeline : public CameraTest {};
+
+std::array<int, 3> CentreOf(const PulledFrame& frame) {
+  const auto at = [&](int channel) { return static_cast<int>(frame.At(frame.width / 2, frame.height / 2, channel)); };
+  return {at(0), at(1), at(2)};
+}
+
+/// A stream whose frames nobody takes comes to a halt, so this keeps pulling while it waits.
+bool PullUntil(OpenCamera& camera, unsigned event, int count = 1) {
+  return Eventually([&] {
+    camera.Pull();
+    return camera.EventCount(event) >= count;
+  });
+}
+
+TEST_F(Pipeline, ExposureSettlesFollowsTheLightAndRespectsTheMains) {
+  sim::UsbCamera& device = bus.Attach(kMonoCamera);
+  OpenCamera camera = Open(device);
+  ASSERT_EQ(camera.Start(), S_OK);
+  Orvex_put_AutoExpoEnable(camera, 1);
+  for (const auto& [light, mains] : {std::pair{0.5F, 2}, {0.05F, 2}, {0.08F, 1}}) {
+    device.SetScene(sim::FlatScene(sim::Grey(light)));
+    Orvex_put_HZ(camera, mains);
+    camera.PullFresh(device);
+    ASSERT_TRUE(PullUntil(camera, ORVEX_EVENT_AUTOEXPO_DONE, camera.EventCount(ORVEX_EVENT_AUTOEXPO_DONE) + 2));
+    EXPECT_NEAR(camera.PullFresh(device).Mean(), 120, 6) << light;
+  }
+  EXPECT_NEAR(device.Settings().exposureUs, 20000, 50);
+}
+
+TEST_F(Pipeline, OneShotWhiteBalanceNeutralisesATintedCard) {
+  for (const uint16_t product : {kColourCamera, kIspCamera}) {
+    SCOPED_TRACE(product);
+    sim::UsbCamera& device = bus.Attach(product, {.scene = sim::FlatScene({0.5F, 0.4F, 0.28F})});
+    OpenCamera camera = Open(device);
+    Orvex_put_ExpoTime(camera, 1500);
+    ASSERT_EQ(camera.Start(), S_OK);
+    const auto [tintedBlue, tintedGreen, tintedRed] = CentreOf(camera.PullFresh(device));
+    EXPECT_GT(tintedRed, tintedBlue + 20);
+
+    ASSERT_EQ(Orvex_AwbOnce(camera, nullptr, nullptr), S_OK);
+    ASSERT_TRUE(PullUntil(camera, ORVEX_EVENT_TEMPTINT));
+    const auto [blue, green, red] = CentreOf(camera.PullFresh(device));
+    EXPECT_NEAR(red, green, 4);
+    EXPECT_NEAR(blue, green, 4);
+  }
+}
+
+TEST_F(Pipeline, AFlatFieldRemovesVignettingAlsoAfterReopening) {
+  const TempDir folder;
+  const auto file = (folder / "flat").native();
+  sim::UsbCamera& device = bus.Attach(kMonoCamera);
+  device.SetScene(sim::FlatScene(sim::Grey(0.5F)), {.noise = false, .drift = false, .hotPixels = false});
+  for (const bool imported : {false, true}) {
+    OpenCamera camera = Open(device);
+    const auto falloff = [&] {
+      const PulledFrame frame = camera.PullFresh(device);
+      return CentreOf(frame)[0] - static_cast<int>(frame.At(2, 2));
+    };
+    Orvex_put_ExpoTime(camera, 4000);
+    ASSERT_EQ(camera.Start(), S_OK);
+    EXPECT_GT(falloff(), 8);
+    ASSERT_EQ(imported ? Orvex_FfcImport(camera, file.c_str()) : Orvex_FfcOnce(camera), S_OK);
+    ASSERT_TRUE(PullUntil(camera, ORVEX_EVENT_FFC));
+    ASSERT_EQ(camera.Put(ORVEX_OPTION_FFC, 1), S_OK);
+    EXPECT_NEAR(falloff(), 0, 1);
+    EXPECT_EQ(Orvex_FfcExport(camera, file.c_str()), S_OK);
+  }
+}
+
+TEST_F(Pipeline, AStillLooksLikeTheVideo) {
+  sim::UsbCamera& device = bus.Attach();
+  OpenCamera camera = Open(device);
+  Orvex_put_ExpoTime(camera, 2000);
+  Orvex_put_VFlip(camera, 1);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_ROTATE, 90), S_OK);
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_PSEUDO_COLOR_ENABLE, 7), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  const PulledFrame video = camera.PullFresh(device);
+
+  PulledFrame still = video;
+  std::ranges::fill(still.bytes, 0);
+  ASSERT_EQ(Orvex_Snap(camera, ORVEX_SNAP_VIDEO_SIZE), S_OK);
+  ASSERT_TRUE(PullUntil(camera, ORVEX_EVENT_STILL_IMAGE));
+  ASSERT_EQ(Orvex_PullImageV4(camera, still.bytes.data(), 1, 24, still.width * 3, &still.info), S_OK);
+  EXPECT_TRUE(still.bytes == video.bytes);
+}
+
+TEST_F(Pipeline, RewritingTheDefectTableKeepsTheSerialNumber) {
+  sim::UsbCamera& device = bus.Attach(kMonoCamera);
+  for (int opening = 0; opening < 2; ++opening) {
+    OpenCamera camera = Open(device);
+    char serial[ORVEX_MAX_TEXT] = "";
+    EXPECT_EQ(Orvex_get_SerialNumber(camera, serial), S_OK);
+    EXPECT_EQ(serial, sim::SerialNumberOf(1));
+    EXPECT_TRUE(SUCCEEDED(ExtWriteDefect(camera, nullptr, 0)));
+  }
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,81 @@
+#include "sim/sensor/sensor.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "sim/sensor/encoding.h"
+
+namespace orvex::sim {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr int kSide = 200;
+
+std::vector<uint16_t> Photograph(Scene scene, Flaws flaws, double seconds = 0) {
+  Sensor sensor({kSide, kSide});
+  const auto samples = sensor.Expose(std::make_shared<const Stage>(Stage{std::move(scene), flaws}),
+                                     {.mode = {kSide, kSide}, .window = {0, 0, kSide, kSide}, .seconds = seconds});
+  return {samples.begin(), samples.end()};
+}
+
+Flaws Only(bool Flaws::*flaw) {
+  Flaws flaws = kFlawless;
+  flaws.*flaw = true;
+  return flaws;
+}
+
+TEST(Sensor, EachFlawGivesACorrectionSomethingToCorrect) {
+  const Scene flat = FlatScene(Grey(0.25F));
+  const auto clean = Photograph(flat, kFlawless);
+  EXPECT_THAT(clean, testing::Each(1024));
+
+  const auto hot = Photograph(flat, Only(&Flaws::hotPixels));
+  EXPECT_EQ(std::ranges::count_if(hot, [](int sample) { return sample > 1800; }), 12);
+
+  const auto shaded = Photograph(flat, Only(&Flaws::vignetting));
+  EXPECT_NEAR(shaded[kSide * kSide / 2 + kSide / 2], 1024, 1);
+  EXPECT_NEAR(shaded.front(), 0.86 * 1024, 5);
+
+  const auto [darkest, brightest] = std::ranges::minmax(Photograph(flat, Only(&Flaws::noise)));
+  EXPECT_NEAR(darkest, 1024 - 30, 8);
+  EXPECT_NEAR(brightest, 1024 + 30, 8);
+
+  EXPECT_NE(Photograph(ChartScene(), Only(&Flaws::drift), 7), Photograph(ChartScene(), Only(&Flaws::drift), 0));
+}
+
+TEST(Scene, APictureCoversTheSensorUprightAndUndistorted) {
+  // Three times as wide as the sensor's shape: only the middle third shows, white above sRGB mid-grey.
+  std::vector<uint8_t> pixels(12 * 4 * 3, 0);
+  for (int row = 0; row < 4; ++row) std::fill_n(&pixels[(row * 12 + 3) * 3], 6 * 3, row < 2 ? 255 : 128);
+  const auto samples = Photograph(PictureScene(12, 4, pixels), kFlawless);
+  EXPECT_NEAR(samples.front(), 0.2159 * 4095, 1);
+  EXPECT_EQ(samples.back(), 4095);
+  EXPECT_THROW(PictureScene(12, 5, pixels), std::invalid_argument);
+}
+
+TEST(Scene, TheSlideIsBrightAndTheSkyIsDarkAndBothHaveDetail) {
+  auto slide = Photograph(SlideScene(), Flaws());
+  auto sky = Photograph(StarScene(), Flaws());
+  std::ranges::sort(slide);
+  std::ranges::sort(sky);
+  EXPECT_GT(slide[slide.size() / 2], 1000);
+  EXPECT_LT(slide[slide.size() / 100], 500);
+  EXPECT_LT(sky[sky.size() / 2], 100);
+  EXPECT_GT(sky[sky.size() - 50], 200);
+}
+
+TEST(Encoding, LaysSamplesOutAsOnTheWire) {
+  const std::array<uint16_t, 2> samples{0xABC, 0x123};
+  Bytes frame;
+  Encode(samples, 12, Encoding::Byte, frame);
+  EXPECT_THAT(frame, ElementsAre(0xAB, 0x12));
+  Encode(samples, 12, Encoding::Word, frame);
+  EXPECT_THAT(frame, ElementsAre(0xBC, 0x0A, 0x23, 0x01));
+  Encode(samples, 12, Encoding::Packed12, frame);
+  EXPECT_EQ(frame, (Bytes{0xBC, 0x3A, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace orvex::sim

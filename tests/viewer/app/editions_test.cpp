@@ -1,0 +1,75 @@
+// The shipped editions with all their features, and the program's own start-up.
+
+#include <QMenuBar>
+#include <QProcess>
+
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/app/features.h"
+#include "viewer/app/frame/command_layout.h"
+
+namespace skylarq {
+namespace {
+
+QString BesideProgram(const QString& name) { return QCoreApplication::applicationDirPath() + '/' + name; }
+
+void CollectIds(const MenuLayout& layout, QStringList& ids) {
+  for (const MenuItem& item : layout) {
+    ids << item.name;
+    CollectIds(item.children, ids);
+  }
+}
+
+class EditionTest : public ShellTest, public testing::WithParamInterface<const char*> {
+ protected:
+  EditionTest() {
+    UseOem(ReadOemConfig(BesideProgram(QString(GetParam()).toLower() + ".xml")).value());
+    StartShell({RegisterFeatures});
+  }
+};
+
+TEST_P(EditionTest, HasItsOwnTitleAndToolBar) {
+  EXPECT_EQ(shell->MainWindow()->windowTitle(), GetParam());
+  EXPECT_EQ(shell->Frame().ToolBar().Buttons().contains("capture.imagetype"), QString(GetParam()) == "Astrelle");
+}
+
+TEST_P(EditionTest, EveryCommandCanBeReachedAndDoesSomething) {
+  QStringList placed = {"toolbar.buttons", "toolbar.reset"};  // in the tool bar's own menu
+  CollectIds(MainMenuLayout(), placed);
+  CollectIds(ToolBarLayout(), placed);
+  QMap<QKeySequence, QString> owners;
+  for (const QString& id : shell->Commands().Ids()) {
+    const Command& command = *shell->Commands().Find(id);
+    EXPECT_TRUE(placed.contains(id)) << id << " is in no menu and on no tool bar";
+    EXPECT_TRUE(command.run || command.populate || command.widget) << id << " does nothing";
+    for (const QKeySequence& key : shell->Commands().Action(id)->shortcuts()) {
+      EXPECT_EQ(std::exchange(owners[key], id), "") << id << " has the same shortcut";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EditionTest, testing::Values("Skylarq", "Astrelle"));
+
+using StartUpTest = ViewerTest;
+
+TEST_F(StartUpTest, SaysWhatIsMissing) {
+  const std::pair<const char*, const char*> oemFileAndMessage[] = {
+      {nullptr, "edition.xml is missing."},
+      {"<config><oem", "edition.xml is missing."},
+      {"<config><oem nuvolux='libnone.so'/></config>", "libnone.so is missing."},
+  };
+  ASSERT_TRUE(QFile::copy(BesideProgram("skylarq"), TempPath("edition")));
+  for (const auto& [oemFile, message] : oemFileAndMessage) {
+    if (oemFile) WriteTempFile("edition.xml", oemFile);
+    QProcess program;
+    program.start(TempPath("edition"), QStringList());
+    QByteArray output;
+    EXPECT_TRUE(WaitFor([&, expected = message] {
+      return output.append(program.readAllStandardError()).contains(expected);
+    })) << output.toStdString();
+    program.kill();  // its message box is waiting for a user
+    program.waitForFinished();
+  }
+}
+
+}  // namespace
+}  // namespace skylarq

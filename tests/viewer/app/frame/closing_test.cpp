@@ -1,0 +1,73 @@
+#include "tests/viewer/app/frame/frame_test.h"
+
+namespace skylarq {
+namespace {
+
+using ClosingTest = FrameTest;
+
+TEST_F(ClosingTest, CloseAllHonoursEveryAnswer) {
+  struct Case {
+    QStringList open, answers, saved, left;
+  };
+  const Case cases[] = {
+      {{"a", "b", "c"}, {"Yes to All"}, {"a", "b", "c"}, {}},
+      {{"a", "b", "c"}, {"No to All"}, {}, {}},
+      {{"a", "b", "c"}, {"Yes", "No", "Yes"}, {"a", "c"}, {}},
+      {{"a", "b", "c"}, {"No", "Cancel"}, {}, {"b", "c"}},
+      {{"a", "unsavable", "c"}, {"Yes to All"}, {"a"}, {"unsavable", "c"}},
+      {{"unsavable"}, {"Yes"}, {}, {"unsavable"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers.join(", ").toStdString());
+    savedTitles.clear();
+    OpenUnsaved(c.open);
+    shell->OpenImageWindow({.image = AnImage(), .name = "unchanged"});
+    for (const QString& answer : c.answers) dialogs.Press(answer);
+    RunCommand("window.closeall");
+
+    EXPECT_TRUE(dialogs.IsDone());
+    EXPECT_EQ(savedTitles, c.saved);
+    EXPECT_EQ(Titles(), c.left);
+    for (DocumentWindow* window : shell->Windows()) shell->CloseWindow(*window, SavePrompt::Skip);
+  }
+}
+
+TEST_F(ClosingTest, AFailedBatchSaveClosesOnlyWhatItSaved) {
+  shell->Hooks().runBatchSave = [](const QList<DocumentPtr>& documents) {
+    documents.back()->SetModified(false);
+    return false;
+  };
+  OpenUnsaved({"a", "b"});
+  dialogs.Press("Batch Save");
+  RunCommand("window.closeall");
+  EXPECT_EQ(Titles(), QStringList{"a"});
+}
+
+TEST_F(ClosingTest, NamedImagesOutliveTheTemporaryOnes) {
+  OpenUnsaved({"a", "b", "c"});
+  shell->Windows()[1]->Document()->Rename("keep");
+  dialogs.Press("No to All");
+  RunCommand("window.closetemporary");
+  EXPECT_EQ(Titles(), QStringList{"keep"});
+  EXPECT_FALSE(shell->Commands().IsEnabled("window.closetemporary"));
+}
+
+TEST_F(ClosingTest, ExitStopsAtAGuardOrAnUnsavedImage) {
+  bool isBusy = true;
+  int shutDowns = 0;
+  shell->AddCloseGuard([&] { return !isBusy; });
+  QObject::connect(shell.get(), &Shell::ShuttingDown, [&] { ++shutDowns; });
+  OpenUnsaved({"a"});
+
+  EXPECT_FALSE(shell->MainWindow()->close());
+  isBusy = false;
+  dialogs.Press("Cancel");
+  EXPECT_FALSE(shell->MainWindow()->close());
+  EXPECT_EQ(shutDowns, 0);
+  dialogs.Press("Yes");
+  EXPECT_TRUE(shell->MainWindow()->close());
+  EXPECT_EQ(shutDowns, 1);
+}
+
+}  // namespace
+}  // namespace skylarq

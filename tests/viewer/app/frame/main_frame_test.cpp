@@ -1,0 +1,143 @@
+#include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTabWidget>
+
+#include "tests/viewer/app/frame/frame_test.h"
+#include "viewer/app/frame/branding.h"
+#include "viewer/base/app_settings.h"
+#include "viewer/widgets/ui_style.h"
+
+namespace skylarq {
+namespace {
+
+class MainFrameTest : public FrameTest {
+ protected:
+  QDockWidget& PaneNamed(const QString& id) { return *shell->Frame().Panes().Find(id); }
+  MainToolBar& ToolBar() { return shell->Frame().ToolBar(); }
+  void Press(const char* keys) { QTest::keySequence(shell->MainWindow(), QKeySequence(keys)); }
+
+  /// Opens the customisation dialog on a page, with a command chosen in its first list.
+  void Customize(int pageIndex, const QString& command, std::function<void(QWidget& page)> edit) {
+    dialogs.Then([=](QDialog& dialog) {
+      auto* pages = dialog.findChild<QTabWidget*>();
+      pages->setCurrentIndex(pageIndex);
+      auto* list = pages->currentWidget()->findChild<QComboBox*>()->parentWidget()->findChild<QListWidget*>();
+      list->setCurrentItem(list->findItems(command, Qt::MatchExactly).value(0));
+      edit(*pages->currentWidget());
+      dialog.reject();
+    });
+    RunCommand("toolbar.customize");
+  }
+};
+
+TEST_F(MainFrameTest, MenusHoldOnlyWhatExists) {
+  QStringList titles;
+  for (const QAction* menu : shell->Frame().menuBar()->actions()) titles << menu->text();
+  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Setup", "&Window", "&About"}));
+  EXPECT_FALSE(ToolBar().Buttons().join(' ').contains("- -"));
+  EXPECT_EQ(StatusText(StatusField::Product), "Skylarq");
+}
+
+TEST_F(MainFrameTest, LayoutStyleToolBarAndShortcutsSurviveARestart) {
+  RunCommand("pane.histogram");
+  shell->Frame().addDockWidget(Qt::RightDockWidgetArea, &PaneNamed("camera"));
+  settings::kUiStyle.Set(4);
+  Customize(0, "Close All", [](QWidget& page) { ClickButton(page, "Add"); });
+  Customize(1, "Close", [](QWidget& page) {
+    page.findChild<QKeySequenceEdit*>()->setKeySequence(QKeySequence("F11"));
+    ClickButton(page, "Assign");
+  });
+  Restart();
+
+  EXPECT_TRUE(PaneNamed("histogram").isVisible());
+  EXPECT_EQ(shell->Frame().dockWidgetArea(&PaneNamed("camera")), Qt::RightDockWidgetArea);
+  EXPECT_TRUE(IsDark(shell->MainWindow()->palette()));
+  EXPECT_EQ(ToolBar().Buttons().back(), "window.closeall");
+  shell->OpenImageWindow({.image = AnImage()});
+  shell->Commands().Update();
+  Press("F11");
+  EXPECT_TRUE(Titles().isEmpty() && !shell->IsFullScreen());
+
+  dialogs.Press("OK");
+  RunCommand("toolbar.reset");
+  EXPECT_FALSE(Setting<QString>("Ui/ToolBar").IsStored());
+}
+
+TEST_F(MainFrameTest, ARequestedResetIgnoresTheLayoutOnce) {
+  RunCommand("pane.histogram");
+  Setting<int>("Ui/ResetLayout").Set(0x12345678);
+  Restart();
+  EXPECT_FALSE(PaneNamed("histogram").isVisible());
+  RunCommand("pane.histogram");
+  Restart();
+  EXPECT_TRUE(PaneNamed("histogram").isVisible());
+}
+
+TEST_F(MainFrameTest, LeavingFullScreenRestoresPanesAndZoom) {
+  settings::kFullScreenFitWindow.Set(true);
+  DocumentWindow* window = shell->OpenImageWindow({.image = AnImage()});
+  window->SetZoom({3, 1});
+  Press("F11");
+  shell->ShowPane("camera");
+  EXPECT_FALSE(PaneNamed("camera").isVisible() || ToolBar().isVisible() || shell->Frame().menuBar()->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return window->CurrentZoom() == Zoom{1, 7}; }));
+
+  RunCommand("pane.histogram");
+  shell->MainWindow()->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == shell->MainWindow(); }));
+  Press("Esc");
+  EXPECT_TRUE(PaneNamed("camera").isVisible() && ToolBar().isVisible() && shell->Frame().menuBar()->isVisible());
+  EXPECT_FALSE(PaneNamed("histogram").isVisible());
+  EXPECT_EQ(window->CurrentZoom(), (Zoom{3, 1}));
+}
+
+TEST_F(MainFrameTest, TheZoomBoxTakesPercentagesAndFitModes) {
+  shell->OpenImageWindow({.image = AnImage()});
+  shell->Commands().Update();
+  QLineEdit* edit = ToolBar().findChild<QComboBox*>()->lineEdit();
+  const std::pair<const char*, const char*> cases[] = {
+      {"33.3 %", "33.3%"}, {"letters", "33.3%"}, {"-5", "33.3%"}, {"200%", "200%"}, {"Fit to Window", "14.3%"}};
+  for (const auto& [typed, shown] : cases) {
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(StatusText(StatusField::Zoom), shown) << typed;
+    EXPECT_EQ(edit->text(), shown) << typed;
+  }
+}
+
+TEST_F(MainFrameTest, TabGroupsComeAndGoWithTheirWindows) {
+  for (const char* name : {"a", "b", "c"}) shell->OpenImageWindow({.image = AnImage(), .name = name});
+  RunCommand("window.splitvertical");
+  EXPECT_EQ(shell->Frame().Area().GroupCount(), 2);
+  EXPECT_FALSE(shell->Commands().IsEnabled("window.splithorizontal") ||
+               shell->Commands().IsEnabled("window.nextgroup"));
+
+  RunCommand("window.next");
+  EXPECT_EQ(shell->ActiveDocument()->Title(), "a");
+  RunCommand("window.close");
+  EXPECT_EQ(shell->ActiveDocument()->Title(), "c");  // the one used before, not the neighbour
+  RunCommand("window.previousgroup");
+  EXPECT_EQ(shell->Frame().Area().GroupCount(), 1);
+}
+
+TEST_F(MainFrameTest, ACaptureStaysBehindWhenTheUserPrefersThat) {
+  shell->OpenImageWindow({.image = AnImage(), .name = "front"});
+  settings::kFocusNewCapture.Set(false);
+  const DocumentWindow* capture = shell->OpenCapturedImage({.image = AnImage()});
+  EXPECT_EQ(shell->ActiveDocument()->Title(), "front");
+  EXPECT_FALSE(capture->isVisible());
+}
+
+TEST_F(MainFrameTest, TheAboutTitleDoesNotRepeatTheCompany) {
+  EXPECT_EQ(AboutTitle({.app = "Scope", .company = "Acme", .appTradeMark = "tm", .companyTradeMark = "r"}),
+            "Acme® Scope™");
+  EXPECT_EQ(AboutTitle({.app = "Acme Scope", .company = "Acme", .companyTradeMark = "r"}), "Acme Scope");
+  EXPECT_EQ(AboutCaption({.app = "Scope"}, "ja"), "Scope About");
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,79 @@
+#include "viewer/base/settings.h"
+
+#include <QFile>
+
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/paths.h"
+
+namespace skylarq {
+namespace {
+
+class SettingsTest : public ViewerTest {
+ protected:
+  void StartWithFile(const QByteArray& content) {
+    QFile file(SettingsStorePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.flush();
+    // Qt rereads a file only when its size or time has changed, and these are written faster than the clock ticks.
+    file.setFileTime(QDateTime::fromSecsSinceEpoch(++writes_), QFile::FileModificationTime);
+    file.close();
+    ReloadSettings();
+  }
+
+  int writes_ = 0;
+  const Setting<int> count{"Test/Count", 4, 0, 16};
+  const Setting<double> ratio{"Test/Ratio", 1.5};
+  const Setting<QString> text{"Test/Text", "none"};
+  const Setting<QByteArray> blob{"Test/Blob"};
+};
+
+TEST_F(SettingsTest, SurviveARestartWhateverTheLocale) {
+  const QByteArray bytes("\0\xff,;\"\n", 6);
+  QLocale::setDefault(QLocale::German);
+  count.Set(7);
+  ratio.Set(0.1);
+  text.Set("@a, \"µm\"; b");
+  blob.Set(bytes);
+  QLocale::setDefault(QLocale::c());
+  ReloadSettings();
+
+  EXPECT_EQ(count.Get(), 7);
+  EXPECT_EQ(ratio.Get(), 0.1);
+  EXPECT_EQ(text.Get(), "@a, \"µm\"; b");
+  EXPECT_EQ(blob.Get(), bytes);
+}
+
+TEST_F(SettingsTest, HandWrittenValuesAreLimitedOrIgnored) {
+  const std::pair<const char*, int> cases[] = {
+      {"[TEST]\ncount=9", 9},           {"[Test]\nCount=99", 16},  {"[Test]\nCount=-1", 0},
+      {"[Test]\nCount=4294967297", 16}, {"[Test]\nCount=many", 4}, {"[Test]\nCount=", 4},
+  };
+  for (const auto& [file, expected] : cases) {
+    StartWithFile(file);
+    EXPECT_EQ(count.Get(), expected) << file;
+  }
+}
+
+TEST_F(SettingsTest, ADamagedFileIsSetAsideAndTheDefaultsApply) {
+  StartWithFile("[Test]\nCount=9\n\x01\x02 not a setting\n[unclosed");
+  EXPECT_EQ(count.Get(), 4);
+  EXPECT_TRUE(QFile::exists(SettingsStorePath() + ".damaged"));
+
+  count.Set(5);
+  ReloadSettings();
+  EXPECT_EQ(count.Get(), 5);
+}
+
+TEST_F(SettingsTest, OnlyARealChangeOfTheWatchedSettingIsAnnounced) {
+  QObject context;
+  int changes = 0;
+  count.OnChange(&context, [&] { ++changes; });
+  Setting<int>("test/COUNT").Set(3);
+  count.Set(3);
+  ratio.Set(2);
+  EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,205 @@
+#include "viewer/files/files.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/files/file_format_page.h"
+#include "viewer/files/keyword_dialogs.h"
+#include "viewer/files/metadata_page.h"
+#include "viewer/files/open_dialog.h"
+#include "viewer/files/save_dialog.h"
+#include "viewer/widgets/rename_dialog.h"
+
+namespace skylarq {
+namespace {
+
+using testing::HasSubstr;
+
+class FilesTest : public ShellTest {
+ protected:
+  FilesTest() {
+    StartShell({RegisterFiles, [](Shell& app) {
+                  app.Hooks().createImageWindow = [](DocumentPtr document, auto) {
+                    return std::make_unique<DocumentWindow>(document);
+                  };
+                }});
+  }
+
+  DocumentPtr Capture(ImageFormat format = {24}, double resolution = 0) {
+    shell->OpenImageWindow({.image = Share(NoiseImage(8, 8, format)), .resolution = resolution, .captured = true});
+    return shell->ActiveDocument();
+  }
+
+  static QLineEdit& NameOf(QDialog& dialog) { return *dialog.findChild<QLineEdit*>("fileNameEdit"); }
+
+  void AnswerSaveDialog(const QString& name) {
+    dialogs.Then([path = TempPath(name)](QDialog& dialog) {
+      NameOf(dialog).setText(path);
+      dialog.accept();
+    });
+  }
+
+  /// Types into the next dialog's edits and presses OK.
+  void Enter(const QStringList& texts) {
+    dialogs.Then([texts](QDialog& dialog) {
+      for (qsizetype i = 0; i < texts.size(); ++i) dialog.findChildren<QLineEdit*>().at(i)->setText(texts[i]);
+      dialog.accept();
+      if (dialog.isVisible()) dialog.reject();
+    });
+  }
+
+  std::string LastMessage() const { return dialogs.Messages().value(dialogs.Messages().size() - 1).toStdString(); }
+};
+
+TEST_F(FilesTest, ACaptureIsSavedAndOpensAgainWithItsCalibration) {
+  const DocumentPtr document = Capture({24}, 2e6);
+  AnswerSaveDialog("slide 2.5x");
+  RunCommand("file.save");
+  EXPECT_EQ(document->Path(), TempPath("slide 2.5x.tif"));
+  EXPECT_FALSE(shell->Commands().IsEnabled("file.save") || shell->Commands().IsEnabled("file.rename"));
+
+  document->SetMeasureBlock("layers");
+  dialogs.Press("Yes");
+  RunCommand("window.close");
+  shell->OpenPath(TempPath("slide 2.5x.tif"));
+  ASSERT_TRUE(shell->ActiveDocument());
+  EXPECT_EQ(shell->ActiveDocument()->Resolution(), 2e6);
+  EXPECT_EQ(shell->ActiveDocument()->MeasureBlock(), "layers");
+}
+
+TEST_F(FilesTest, BmpRaisesTheReminder) {
+  const DocumentPtr document = Capture({24}, 2e6);
+  AnswerSaveDialog("a.bmp");
+  dialogs.Press("Reselect");
+  dialogs.Then([](QDialog& dialog) {
+    EXPECT_EQ(NameOf(dialog).text(), "a.tif");
+    dialog.reject();
+  });
+  RunCommand("file.saveas");
+  EXPECT_THAT(LastMessage(), HasSubstr("JPEG (*.jpg;*.jpeg)"));
+  EXPECT_TRUE(document->NeedsSave() && !QFile::exists(TempPath("a.bmp")));
+
+  AnswerSaveDialog("a.bmp");
+  dialogs.Then([](QDialog& dialog) { ClickButton(dialog, "Don't remind later.") && ClickButton(dialog, "Continue"); });
+  RunCommand("file.saveas");
+  EXPECT_EQ(DetectFileFormat(document->Path()), FileFormat::Bmp);
+  EXPECT_FALSE(settings::kRemindSaveNotQsf.Get());
+}
+
+TEST_F(FilesTest, FailuresAreToldAndChangeNothing) {
+  dialogs.Press("OK");
+  shell->OpenPath(WriteTempFile("cut.png", "\x89PNG\r\n"));
+  EXPECT_THAT(LastMessage(), HasSubstr("damaged or incomplete"));
+  EXPECT_TRUE(shell->Windows().isEmpty());
+
+  const DocumentPtr document = Capture();
+  QFile::setPermissions(WriteTempFile("old.png", "old"), QFile::ReadOwner);
+  AnswerSaveDialog("old.png");
+  dialogs.Press("Yes");  // replace it
+  dialogs.Press("OK");
+  RunCommand("file.save");
+  EXPECT_THAT(LastMessage(), HasSubstr("permission"));
+  EXPECT_TRUE(document->NeedsSave() && !document->HasFile());
+}
+
+TEST_F(FilesTest, TheSaveDialogKeepsNameAndOptionsInStepWithTheType) {
+  Capture({12, BayerCode::Rggb});
+  dialogs.Then([this](QDialog& dialog) {
+    EXPECT_TRUE(NameOf(dialog).text().endsWith(".dng"));
+    NameOf(dialog).setText(TempPath("m 2.5x.dng"));
+    auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+    QTest::keyClick(types, Qt::Key_Home);
+    EXPECT_EQ(NameOf(dialog).text(), TempPath("m 2.5x.raw"));
+    ClickButton(dialog, "Options");
+    dialog.accept();
+  });
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QTreeWidget*>()->findChild<QComboBox*>()->setCurrentText("4");
+    dialog.accept();
+  });
+  RunCommand("file.save");
+  EXPECT_EQ(QFileInfo(TempPath("m 2.5x.raw")).size(), 4 + 8 * 8 * 2);
+  EXPECT_EQ(SaveOptions::Load().raw.header, kDefaultRawHeader);
+}
+
+TEST_F(FilesTest, TheOpenDialogPreviewsDeepFiles) {
+  EXPECT_EQ(FitPreview({320, 200}, {150, 100}), QRect(1, 3, 148, 93));
+  EXPECT_EQ(FitPreview({200, 320}, {150, 100}), QRect(44, 1, 62, 98));
+
+  ImageDib red = ImageDib::Create(1, 1, {36});
+  red.Row<uint16_t>(0)[2] = 4095;
+  ASSERT_TRUE(SaveImageFile(TempPath("red.fit"), red));
+  OpenDialog dialog(nullptr, {AllFilesFilter()}, 0);
+  const auto& preview = *static_cast<BitmapPreview*>(dialog.findChild<QWidget*>("preview"));
+  emit dialog.currentChanged(WriteTempFile("first.png", "broken"));
+  emit dialog.currentChanged(TempPath("red.fit"));
+  ASSERT_TRUE(WaitFor([&] { return !preview.Picture().isNull(); }));
+  EXPECT_EQ(preview.Picture().pixelColor(0, 0), QColor(Qt::red));
+  ClickButton(dialog, "Preview");
+  EXPECT_TRUE(preview.Picture().isNull());
+}
+
+TEST_F(FilesTest, NamesRefuseTheCharactersThatFilesCannotHave) {
+  const DocumentPtr document = Capture();
+  Enter({"a/b"});
+  dialogs.Press("OK");
+  RunCommand("file.rename");
+  Enter({"  onion "});
+  RunCommand("file.rename");
+  EXPECT_EQ(document->Title(), "onion");
+
+  const Setting<bool> ask{"QuickSave/ShowRenameDlg", true};
+  for (const char* typed : {"b", "b.", "b.png"}) {
+    Enter({typed});
+    EXPECT_EQ(AskCaptureName(nullptr, "/data/a.png", ask), "/data/b.png");
+  }
+}
+
+TEST_F(FilesTest, TheFilePageEditsDefaults) {
+  FileFormatPage page(nullptr);
+  auto& list = *page.findChild<QTreeWidget*>();
+  QTreeWidgetItem* jpeg = list.findItems("jpg", Qt::MatchExactly).at(0);
+  jpeg->setCheckState(3, Qt::Unchecked);
+  EXPECT_TRUE(!IsExtensionEnabled("JPG") && IsExtensionEnabled("jpeg"));
+
+  list.setCurrentItem(jpeg);
+  Enter({"60"});
+  ClickButton(page, "Options");
+  EXPECT_EQ(SaveOptions::Load().jpeg.quality, 60);
+}
+
+TEST_F(FilesTest, TheMetadataPageEditsFieldsAndKeywords) {
+  EXPECT_EQ(MetadataPage(nullptr).findChild<QTreeWidget*>()->topLevelItemCount(), 13);
+  UseAstronomyMode();
+  MetadataPage page(nullptr);
+  auto& list = *page.findChild<QTreeWidget*>();
+  const auto edit = [&list](int row) { emit list.doubleClicked(list.model()->index(row, 0)); };
+  constexpr int kLatitudeRow = 10;
+  constexpr int kAddRow = 61;
+
+  edit(0);  // automatic, so nothing opens
+  Enter({"95"});
+  dialogs.Press("OK");
+  edit(kLatitudeRow);
+  EXPECT_THAT(LastMessage(), HasSubstr("out of range"));
+  Enter({"90S"});
+  edit(kLatitudeRow);
+  Enter({"BITPIX", "8"});
+  dialogs.Press("OK");
+  edit(kAddRow);
+  Enter({"SEEING", "good"});
+  edit(kAddRow);
+  list.topLevelItem(kAddRow)->setCheckState(2, Qt::Unchecked);
+
+  const MetadataFieldStore store = MetadataFieldStore::Load();
+  EXPECT_EQ(store.FindBuiltinField("latitude").value, "90S");
+  ASSERT_EQ(store.CustomFields().size(), 1);
+  EXPECT_TRUE(store.CustomFields()[0].value == "good" && !store.CustomFields()[0].enabled);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,140 @@
+#include "viewer/formats/fits.h"
+
+#include "tests/viewer/formats/formats_test.h"
+
+namespace skylarq {
+namespace {
+
+class FitsTest : public FormatsTest {
+ protected:
+  /// Each keyword's value as it stands in the header, without quotes.
+  QMap<QString, QString> Keywords(const QString& name) const {
+    QMap<QString, QString> values;
+    for (const QString& card : ReadFitsHeader(TempPath(name))) {
+      values[card.left(8).trimmed()] = card.mid(8).section(" /", 0, 0).remove('=').remove('\'').trimmed();
+    }
+    return values;
+  }
+
+  /// A 2 x 2 file whose samples all have one value.
+  LoadedImage LoadHandMade(int bitpix, const QStringList& extraCards, uint16_t sample) const {
+    QByteArray file;
+    const QStringList first = {"SIMPLE=T", "BITPIX=" + QString::number(bitpix), "NAXIS=2", "NAXIS1=2", "NAXIS2=2"};
+    for (const QString& card : first + extraCards) {
+      const QString line = card.section('=', 0, 0).leftJustified(8) + "= " + card.section('=', 1).rightJustified(20);
+      file += line.leftJustified(80).toLatin1();
+    }
+    file = (file + "END").leftJustified(2880, ' ');
+    for (int i = 0; i < 1440; ++i) file.append(char(sample >> 8)).append(char(sample));
+    return LoadImageFile(WriteTempFile("made.fit", file));
+  }
+};
+
+TEST_F(FitsTest, RawFramesReopenInTheirColours) {
+  const struct {
+    BayerCode code;
+    const char* pattern;
+    const char* offsets;
+  } cases[] = {{BayerCode::Rggb, "RGGB", "00"},
+               {BayerCode::Grbg, "GBRG", "01"},
+               {BayerCode::Gbrg, "GRBG", "10"},
+               {BayerCode::Bggr, "BGGR", "11"}};
+  for (const auto& [code, pattern, offsets] : cases) {
+    for (const int height : {8, 9}) {
+      const ImageDib raw = MosaicOf({3000, 2000, 1000}, {10, height}, {12, code});
+      const ImageDib kept = SaveAndLoad("a[1](2).fits", raw, {}, {.fits = {.padding = ZeroPadding::High}}).image;
+      EXPECT_EQ(kept.BitCount(), 36);
+      EXPECT_EQ(ColourAt(kept, 4, 4), (Colour{3000, 2000, 1000})) << pattern << height;
+      const ImageDib padded = SaveAndLoad("a.fit", raw).image;
+      EXPECT_EQ(ColourAt(padded, 5, 4), (Colour{48000, 32000, 16000})) << pattern << height;
+    }
+    const auto keywords = Keywords("a.fit");
+    EXPECT_EQ(keywords["BAYERPAT"] + keywords["BAYOFFX"] + keywords["BAYOFFY"], QString(pattern) + offsets);
+    EXPECT_FALSE(keywords.contains("BITDEPTH"));
+  }
+}
+
+TEST_F(FitsTest, ColourImagesSurviveEveryCompression) {
+  using enum FitsCompression;
+  for (const FitsCompression compression : {None, Gzip, Rice, HCompress}) {
+    for (const int bits : {24, 36, 48}) {
+      if (compression == HCompress && bits == 48) continue;  // the library refuses what grows by compressing
+      const ImageDib image = NoiseImage(35, 21, {bits});
+      EXPECT_TRUE(AreSame(SaveAndLoad("a.fit", image, {}, {.fits = {compression}}).image, image))
+          << bits << ' ' << int(compression);
+    }
+  }
+  EXPECT_EQ(SaveImageFile(TempPath("b.fit"), ImageDib::Create(4, 4, {32})).error, FileError::Unsupported);
+  EXPECT_FALSE(QFile::exists(TempPath("b.fit")));
+}
+
+TEST_F(FitsTest, BrokenTilesAreRefused) {
+  SaveAndLoad("a.fit", NoiseImage(64, 4, {8}), {}, {.fits = {FitsCompression::Gzip}});
+  QByteArray file = Contents("a.fit");
+  QByteArray flat = file;
+  flat[file.indexOf("ZTILE2  =") + 29] = '0';
+  EXPECT_EQ(LoadImageFile(WriteTempFile("flat.fit", flat)).status.error, FileError::Damaged);
+
+  const qsizetype table = file.indexOf("\x1F\x8B") / 2880 * 2880;
+  file[table + 3] = 20;  // the length of the first tile
+  EXPECT_EQ(LoadImageFile(WriteTempFile("cut.fit", file)).status.error, FileError::Damaged);
+}
+
+TEST_F(FitsTest, KeywordsFollowTheFieldsAndPassFitsverify) {
+  UseAstronomyMode();
+  SaveOptions options;
+  options.fields.SetFieldValue("focal", "1200.5");
+  options.fields.SetFieldValue("comment", "Thin cloud");
+  options.fields.SetFieldValue("observer", "Ana Müller");
+  options.fields.SetFieldValue("description", QString(150, 'n'));
+  options.fields.SetFieldValue("latitude", "30.5S");
+  options.fields.AddCustomField({"frames", "12", FieldType::Integer});
+  options.fields.AddCustomField({"OFF", "x", FieldType::Text, false});
+  for (MetadataField& field : options.fields.Builtins()) field.enabled = std::string_view(field.id) != "exposure";
+  ImageInfo info{.exposureNumerator = 1'500'000,
+                 .exposureDenominator = 1'000'000,
+                 .gain = 200,
+                 .binning = 2,
+                 .pixelWidth = 3.76f,
+                 .pixelHeight = 3.76f,
+                 .timestamp = 123'456'789'012,
+                 .sequence = 7,
+                 .dateTimeOriginal = "2024-03-05T14:07:09",
+                 .model = "Camera 1",
+                 .sensorTemperature = "-10.5",
+                 .temperatureSetPoint = "-10.0",
+                 .objectName = "Barnard's Loop",
+                 .imageType = "Light Frame"};
+  const LoadedImage loaded = SaveAndLoad("a.fit", NoiseImage(16, 16, {12, BayerCode::Rggb}), {info}, options);
+
+  info.latitude = -30'500'000;
+  info.observer = "Ana Muller";
+  info.description = QString(150, 'n');
+  EXPECT_TRUE(loaded.metadata.info == info);
+  const auto keywords = Keywords("a.fit");
+  EXPECT_EQ(keywords["FOCALLEN"], "1200.5");
+  EXPECT_EQ(keywords["FRAMES"], "12");
+  EXPECT_EQ(keywords["YBINNING"], "2");
+  EXPECT_TRUE(Contents("a.fit").contains("COMMENT Thin cloud"));
+  EXPECT_FALSE(keywords.contains("EXPOSURE") || keywords.contains("OFF"));
+  EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
+}
+
+TEST_F(FitsTest, AnyClaimedDepthGivesALegalImage) {
+  const struct {
+    const char* depth;
+    uint16_t sample;
+    int bitCount;
+    int shown;
+  } cases[] = {{"12", 4095, 36, 4095}, {"9", 511, 30, 1022}, {"13", 8191, 42, 16382}, {"15", 100, 48, 200},
+               {"99", 100, 48, 100},   {"-3", 100, 48, 100}, {"12", 4096, 48, 4096}};
+  for (const auto& [depth, sample, bitCount, shown] : cases) {
+    const LoadedImage loaded = LoadHandMade(16, {QString("BITDEPTH=") + depth}, sample);
+    EXPECT_EQ(loaded.image.BitCount(), bitCount) << depth;
+    EXPECT_EQ(ColourAt(loaded.image, 1, 1), (Colour{shown, shown, shown})) << depth;
+  }
+  EXPECT_EQ(LoadHandMade(-32, {}, 0).status.error, FileError::Unsupported);
+}
+
+}  // namespace
+}  // namespace skylarq

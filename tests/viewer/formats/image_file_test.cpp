@@ -1,0 +1,181 @@
+#include <libraw/libraw.h>
+
+#include "tests/viewer/formats/formats_test.h"
+#include "viewer/base/image_convert.h"
+
+namespace skylarq {
+namespace {
+
+using testing::HasSubstr;
+using ImageFileTest = FormatsTest;
+
+const ImageInfo kInfo{.exposureNumerator = 250'000,
+                      .exposureDenominator = 1'000'000,
+                      .gain = 300,
+                      .latitude = -33'856'784,
+                      .longitude = 151'215'297,
+                      .imageIdWanted = true,
+                      .dateTimeOriginal = "2024-03-05T14:07:09",
+                      .dateTimeDigitized = "2024-03-05T14:07:10",
+                      .model = "Camera 1",
+                      .serialNumber = "S123",
+                      .copyright = "© Ana Müller",
+                      .observer = "Ana",
+                      .comment = "5 µm",
+                      .description = "Onion skin"};
+
+TEST_F(ImageFileTest, EveryDepthSurvivesPngAndTiff) {
+  std::vector<ImageFormat> formats = {{24}, {30}, {33}, {36}, {42}, {48}, {8, BayerCode::Bggr}, {12, BayerCode::Grbg}};
+  for (int bits = 8; bits <= 16; ++bits) formats.push_back({bits});
+  for (const ImageFormat format : formats) {
+    const ImageDib image = NoiseImage(13, 7, format);
+    EXPECT_TRUE(AreSame(SaveAndLoad("a.png", image).image, image)) << format.bitCount;
+    for (const auto compression : {TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate}) {
+      EXPECT_TRUE(AreSame(SaveAndLoad("a.tif", image, {}, {.tiff = compression}).image, image)) << format.bitCount;
+    }
+  }
+}
+
+TEST_F(ImageFileTest, MetadataComesBack) {
+  ImageDib image = NoiseImage(16, 9, {24});
+  image.SetDensity({11811, 11811});  // 300 dots per inch
+  const ImageMetadata metadata{kInfo, 1234567.891, "40X", QByteArray(kMaxJpegMeasureBlock, '\xFF')};
+  for (const char* name : {"a.jpg", "a.png", "a.tif"}) {
+    const LoadedImage loaded = SaveAndLoad(name, image, metadata);
+    EXPECT_TRUE(loaded.metadata == metadata) << name;
+    EXPECT_EQ(loaded.image.Density(), image.Density()) << name;
+  }
+  using enum ContainerCompression;
+  for (const auto& [compression, start] : {std::pair(None, "BM"), {Lossless, "BZh"}, {Jpeg, "pjpjpjpjpj"}}) {
+    const LoadedImage loaded = SaveAndLoad("a.vkf", image, metadata, {.container = {compression}});
+    EXPECT_TRUE(Contents("a.vkf").startsWith(start));
+    EXPECT_TRUE(loaded.metadata == metadata) << start;
+    EXPECT_EQ(bool(AreSame(loaded.image, image)), compression != Jpeg) << start;
+  }
+
+  const ImageMetadata large{.resolution = 5, .measureBlock = QByteArray(kMaxJpegMeasureBlock + 1, 'x')};
+  EXPECT_FALSE(CanEmbedMeasureBlock("a.JPG", large.measureBlock.size()));
+  EXPECT_TRUE(SaveAndLoad("a.jpg", image, large).metadata == ImageMetadata{.resolution = 5});
+  EXPECT_TRUE(SaveAndLoad("a.png", image, large).metadata == large);
+}
+
+TEST_F(ImageFileTest, MonochromeCapturesAreStoredAsGreyWhileTheyAreGrey) {
+  const ImageDib grey = NoiseImage(8, 8, {8});
+  const ImageMetadata monochrome{.info = {.monochrome = true}};
+  EXPECT_TRUE(AreSame(SaveAndLoad("a.bmp", DibToDib24(grey), monochrome).image, grey));
+  EXPECT_EQ(SaveAndLoad("a.bmp", DibToDib24(grey), monochrome, {.greyFromMonochrome = false}).image.BitCount(), 24);
+  EXPECT_EQ(SaveAndLoad("a.bmp", NoiseImage(8, 8, {24}), monochrome).image.BitCount(), 24);
+}
+
+TEST_F(ImageFileTest, ExiftoolReadsTheMetadata) {
+  for (const QString name : {"a.jpg", "a.png", "a.tif", "a.dng"}) {
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath(name), NoiseImage(32, 32, {12, BayerCode::Rggb}), {kInfo})));
+    EXPECT_EQ(RunTool("exiftool -s3 -c %+.6f -Copyright -DateTimeOriginal -ExposureTime -Composite:GPSLatitude "
+                      "-Composite:GPSLongitude -UserComment -Warning " +
+                      name)
+                  .toStdString(),
+              "© Ana Müller\n2024:03:05 14:07:09\n1/4\n-33.856784\n+151.215297\n5 µm\n")
+        << name;
+  }
+}
+
+TEST_F(ImageFileTest, LibRawOpensTheDng) {
+  const Colour colour{3000, 2000, 1000};
+  for (const BayerCode code : {BayerCode::Rggb, BayerCode::Bggr, BayerCode::Grbg, BayerCode::Gbrg}) {
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.dng"), MosaicOf(colour, {64, 48}, {12, code}), {kInfo})));
+    const auto raw = std::make_unique<LibRaw>();
+    ASSERT_EQ(raw->open_file(qPrintable(TempPath("a.dng"))), LIBRAW_SUCCESS);
+    ASSERT_EQ(raw->unpack(), LIBRAW_SUCCESS);
+    EXPECT_EQ(raw->imgdata.color.maximum, 4095u << 4);
+    for (const QPoint at : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(63, 47)}) {
+      const size_t channel = std::string_view("RGB").find(raw->imgdata.idata.cdesc[raw->COLOR(at.y(), at.x())]);
+      EXPECT_EQ(raw->imgdata.rawdata.raw_image[at.y() * 64 + at.x()], colour.at(channel) << 4);
+    }
+  }
+}
+
+TEST_F(ImageFileTest, ExchangesFilesWithImageMagick) {
+  const struct {
+    ImageFormat format;
+    const char* conversion;
+  } cases[] = {
+      {{48}, "-interlace PNG png:theirs"},
+      {{48}, "-define tiff:tile-geometry=16x16 -define tiff:endian=msb -compress zip tiff:theirs"},
+      {{48}, "-interlace plane tiff64:theirs"},
+      {{24}, "-alpha on tiff:theirs"},
+      {{24}, "png32:theirs"},
+      {{24}, "bmp:theirs"},
+      {{24}, "bmp2:theirs"},
+      {{24}, "-alpha on bmp:theirs"},
+      {{8}, "-flip -orient bottom-left tiff:theirs"},
+      {{8}, "png8:theirs"},
+      {{16}, "-define tiff:rows-per-strip=5 -compress lzw tiff:theirs"},
+      {{12}, "-depth 12 tiff:theirs"},
+  };
+  for (const auto& [format, conversion] : cases) {
+    const ImageDib image = NoiseImage(37, 21, format);
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("ours.tif"), image)));
+    RunTool(QString("convert -quiet ours.tif -strip ") + conversion);
+    const LoadedImage loaded = LoadImageFile(TempPath("theirs"));  // without an extension
+    ASSERT_TRUE(Succeeds(loaded.status)) << conversion;
+    if (format.bitCount == 12) {
+      EXPECT_NEAR(loaded.image.Row<uint16_t>(20)[36], image.Row<uint16_t>(20)[36], 2);  // they scale, we shift
+    } else {
+      EXPECT_TRUE(format.bitCount == 8 ? AreSame(DibToDib24(loaded.image), DibToDib24(image))
+                                       : AreSame(loaded.image, image))
+          << conversion;
+    }
+  }
+
+  RunTool("convert -size 16x16 xc:rgb(200,100,50) theirs.jpg");
+  EXPECT_NEAR(ColourAt(LoadImageFile(TempPath("theirs.jpg")).image, 8, 8)[0], 200, 3);
+  RunTool("convert -size 4x4 xc:none clear.png");
+  EXPECT_EQ(ColourAt(DibToDib24(LoadImageFile(TempPath("clear.png")).image), 1, 1), (Colour{255, 255, 255}));
+}
+
+TEST_F(ImageFileTest, RawFilesFollowTheirSettings) {
+  const ImageDib image = MosaicOf({0x123, 0x456, 0x789}, {2, 1}, {12, BayerCode::Gbrg});
+  using enum RawItemKind;
+  SaveOptions options{.raw = {ZeroPadding::Low, ByteOrder::Big, {{{Gain, 2}, {Bayer, 4}, {Width, 4}, {BitDepth, 1}}}}};
+  ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.raw"), image, {kInfo}, options)));
+  EXPECT_EQ(Contents("a.raw").toHex(), "012c" + QByteArray("GRBG").toHex() + "000000020c45601230");
+  ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("a.raw"), image, {kInfo}, {.raw = {ZeroPadding::High}})));
+  EXPECT_EQ(Contents("a.raw").toHex(), "56042301");
+}
+
+TEST_F(ImageFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
+  QDir().mkpath(TempPath("out"));
+  const ImageDib image = NoiseImage(200, 200, {24});
+  for (const QString name : {"out/a.jpg", "out/a.png", "out/a.tif", "out/a.bmp", "out/a.vkf", "out/a.fit"}) {
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath(name), image)));
+    const qsizetype needed = Contents(name).size();
+    WriteTempFile(name, "old");
+    for (const qsizetype room : {qsizetype{2880}, needed / 2, needed - 2880, needed - 1}) {
+      const FullDisk disk(room);
+      EXPECT_EQ(SaveImageFile(TempPath(name), image).code, std::errc::file_too_large) << name << ' ' << room;
+    }
+    QFile::setPermissions(TempPath(name), QFile::ReadOwner);
+    EXPECT_THAT(SaveImageFile(TempPath(name), image).Text().toStdString(), HasSubstr("permission")) << name;
+    EXPECT_EQ(SaveImageFile(TempPath("missing/" + name), image).code, std::errc::no_such_file_or_directory) << name;
+    EXPECT_EQ(Contents(name), "old") << name;
+  }
+  EXPECT_EQ(QDir(TempPath("out")).entryList(QDir::Files | QDir::Hidden).size(), 6);
+}
+
+TEST_F(ImageFileTest, TruncatedAndForeignFilesAreRefused) {
+  for (const QString name : {"a.jpg", "a.png", "a.tif", "a.bmp", "a.vkf", "a.fit"}) {
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath(name), NoiseImage(64, 64, {24}))));
+    const QByteArray whole = Contents(name);
+    for (const qsizetype size : {qsizetype{20}, whole.size() / 2}) {
+      EXPECT_EQ(LoadImageFile(WriteTempFile("cut", whole.left(size))).status.error, FileError::Damaged) << name << size;
+    }
+  }
+  QByteArray huge = Contents("a.bmp");
+  huge.replace(18, 8, QByteArray::fromHex("ffffff7f00000080"));
+  EXPECT_EQ(LoadImageFile(WriteTempFile("huge.bmp", huge)).status.error, FileError::Damaged);
+  EXPECT_EQ(LoadImageFile(WriteTempFile("text.png", "hello")).status.error, FileError::UnknownFormat);
+  EXPECT_EQ(LoadImageFile(TempPath("none.png")).status.code, std::errc::no_such_file_or_directory);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,94 @@
+#include <QListWidget>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/panes/histogram_pane.h"
+#include "viewer/panes/undo_pane.h"
+#include "viewer/widgets/histogram_graph.h"
+
+namespace skylarq {
+namespace {
+
+using PanesTest = LiveTest;
+
+TEST_F(PanesTest, TheHistogramCountsAtFullDepthAndFollowsTheActiveWindow) {
+  StartLiveShell({RegisterHistogramPane});
+  auto& pane = *shell->MainWindow()->findChild<HistogramPane*>();
+  HistogramCtrl& control = pane.Control();
+
+  ImageDib deep = ImageDib::Create(2, 1, {36});
+  std::ranges::copy(std::array<uint16_t, 6>{1, 20, 4095, 3, 20, 4000}, deep.Row<uint16_t>(0));
+  shell->OpenImageWindow({.image = Share(std::move(deep))});
+  ASSERT_TRUE(WaitFor([&] { return control.Data().bitDepth == 12; }));
+  EXPECT_EQ(control.StatisticsText(),
+            "Max: 4095, 20, 3; Min: 4000, 20, 1; Avg: 4047.50, 20.00, 2.00; Std: 47.50, 0.00, 1.00");
+  EXPECT_TRUE(HistogramText(control.Data()).startsWith("0 0 0 0\n1 0 0 1\n"));
+
+  int steps = 0;
+  for (; control.CanZoom(Qt::Horizontal, true); ++steps) ClickButton(pane, "X Zoom In");
+  EXPECT_EQ(steps, 12);
+
+  OpenCamera();
+  const auto showsLevel = [&](int level) {
+    return control.Data().grey && control.Data().counts.at(level) == 640 * 480;
+  };
+  Fake().Deliver(9);
+  ASSERT_TRUE(WaitFor([&] { return showsLevel(9); }));
+  EXPECT_FALSE(control.CanZoom(Qt::Horizontal, false)) << "another format starts unzoomed";
+
+  ClickButton(pane, "Pause");
+  NextFrame();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(showsLevel(9));
+  ClickButton(pane, "Pause");
+  EXPECT_TRUE(WaitFor([&] { return showsLevel(0); }));
+}
+
+TEST_F(PanesTest, UndoGoesStepByStepOrStraightToOneInTheList) {
+  StartLiveShell({RegisterUndo});
+  const DocumentPtr document = shell->OpenImageWindow({.image = FlatImage({4, 4}, 0)})->Document();
+  auto& list = *shell->MainWindow()->findChild<QListWidget*>();
+  document->ReplaceImage(FlatImage({4, 4}, 1), "Blur");
+  document->ReplaceImage(FlatImage({4, 4}, 2), "Sharpen");
+
+  RunCommand("edit.undo");
+  EXPECT_EQ(list.currentItem()->text(), "Blur");
+  EXPECT_EQ(shell->Commands().Find("edit.redo")->label(), "&Redo Sharpen");
+  list.setCurrentRow(0);
+  EXPECT_EQ(shell->ActiveWindowAs<ImageWindow>()->Canvas().Image()->Row(0)[0], 0);
+  EXPECT_FALSE(document->NeedsSave());
+
+  document->ReplaceImage(FlatImage({4, 4}, 3), "Invert");
+  EXPECT_EQ(list.count(), 2);
+  OpenCamera();
+  EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(PanesTest, DraggingALineOfTheGraphGivesARange) {
+  using enum HistogramGraph::Selection;
+  struct Case {
+    HistogramGraph::Selection channel;
+    int from, to;
+    LevelRange expected;
+  };
+  const LevelRange start{{20, 20, 20, 20}, {100, 100, 100, 100}};
+  const Case kCases[] = {
+      {kAllColours, 20, 40, {{40, 40, 40, 20}, start.high}},
+      {kBlue, 20, 100, {{20, 20, 99, 20}, {100, 100, 101, 100}}},
+      {kRed, 100, -50, {{0, 20, 20, 20}, {20, 100, 100, 100}}},
+      {kGreen, 100, 900, {start.low, {100, 255, 100, 100}}},
+      {kGrey, 20, 40, start},
+  };
+  HistogramGraph graph(8);
+  graph.resize(255, 120);
+  for (const Case& drag : kCases) {
+    graph.SetRange(start);
+    graph.SetOptions({.channel = drag.channel, .editable = true});
+    QTest::mousePress(&graph, Qt::LeftButton, {}, {drag.from, 10});
+    QTest::mouseRelease(&graph, Qt::LeftButton, {}, {drag.to, 10});
+    EXPECT_EQ(graph.Range(), drag.expected) << drag.channel;
+  }
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <clocale>
+
+// Qt is not instrumented and locks with futexes, so ThreadSanitizer cannot see the order in what it does itself.
+extern "C" const char* __tsan_default_suppressions() { return "race:QWaitCondition::~QWaitCondition\n"; }
+
+// Widget tests need no display. Set VIEWER_TEST_PLATFORM=xcb to watch them.
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("VIEWER_TEST_PLATFORM", "offscreen").toLatin1());
+  qputenv("QT_QPA_PLATFORMTHEME", "");
+  // The offscreen platform warns about each thing that only a real desktop has.
+  static const QtMessageHandler print =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith("This plugin does not support") && !text.contains("XDG_RUNTIME_DIR"))
+          print(type, context, text);
+      });
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("skylarq");
+  QApplication::setQuitOnLastWindowClosed(false);
+  QLocale::setDefault(QLocale::c());
+  std::setlocale(LC_NUMERIC, "C");
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,121 @@
+#include <QClipboard>
+#include <QScrollBar>
+
+#include "tests/viewer/support/live/gestures.h"
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/app_settings.h"
+
+namespace skylarq {
+namespace {
+
+class ImageWindowTest : public LiveTest {
+ protected:
+  ImageWindow& Open(SharedImage image, std::optional<Zoom> zoom = Zoom{}) {
+    if (!shell) StartLiveShell();
+    auto& window = dynamic_cast<ImageWindow&>(*shell->OpenImageWindow({.image = image}, Activation::Activate, zoom));
+    QCoreApplication::processEvents();
+    return window;
+  }
+
+  static void Wheel(ImageCanvas& canvas, QPointF at, int notches, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(at, at, {}, {0, 120 * notches}, {}, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas.viewport(), &event);
+  }
+};
+
+TEST(Viewport, StepsThroughItsZoomsAndRoundsToNearest) {
+  EXPECT_EQ(NextZoomStep({8, 1}, true), (Zoom{10, 1}));
+  EXPECT_EQ(NextZoomStep({37, 100}, true), (Zoom{4, 10}));
+  EXPECT_EQ(NextZoomStep({37, 100}, false), (Zoom{1, 3}));
+  EXPECT_EQ(NextZoomStep({16, 1}, true), (Zoom{16, 1}));
+  EXPECT_EQ(NextZoomStep({1, 20}, false), (Zoom{1, 20}));
+
+  Viewport view;
+  view.SetImageSize({300, 300});
+  view.SetViewSize({400, 100});
+  view.SetZoom({2, 3}, {});
+  view.ScrollTo({50, 500});
+  EXPECT_EQ(view.ImageRect(), QRect(100, -100, 200, 200));
+  EXPECT_EQ(view.ToView(QPoint(1, 152)), QPoint(101, 1));
+  EXPECT_EQ(view.ToImage(QPoint(101, 3)), QPoint(2, 155));
+  EXPECT_EQ(view.VisiblePixels(), QRect(0, 150, 300, 150));
+}
+
+TEST_F(ImageWindowTest, ZoomsAboutThePointerAndPans) {
+  ImageCanvas& canvas = Open(FlatImage({4000, 3000}, 9)).Canvas();
+  canvas.CentreOn({2000, 1500});
+  const QPointF pointer(70, 90);
+  const QPointF under = canvas.View().ToImage(pointer);
+  Wheel(canvas, pointer, 3, Qt::ControlModifier);
+  EXPECT_EQ(StatusText(StatusField::Zoom), "300%");
+  EXPECT_LT(QLineF(canvas.View().ToImage(pointer), under).length(), 0.5);
+
+  QPoint scroll = canvas.View().Scroll();
+  Wheel(canvas, pointer, -1, {});
+  EXPECT_GT(canvas.View().Scroll().y(), scroll.y());
+  settings::kCtrlZoom.Set(false);
+  Wheel(canvas, pointer, -1, {});
+  EXPECT_EQ(StatusText(StatusField::Zoom), "200%");
+
+  scroll = canvas.View().Scroll();
+  DragOnView(canvas, {100, 100}, {130, 80});
+  EXPECT_EQ(canvas.View().Scroll(), scroll + QPoint(-30, 20));
+  EXPECT_EQ(canvas.horizontalScrollBar()->value(), scroll.x() - 30);
+}
+
+TEST_F(ImageWindowTest, StaysFittedWhileTheWindowChanges) {
+  ImageCanvas& canvas = Open(FlatImage({1000, 3000}, 9)).Canvas();
+  RunCommand("view.fitwidth");
+  ASSERT_TRUE(WaitFor([&] { return canvas.viewport()->size() == canvas.View().ViewSize(); }));
+  EXPECT_EQ(canvas.View().ImageRect().width(), canvas.viewport()->width());
+  EXPECT_FALSE(canvas.horizontalScrollBar()->isVisible());
+
+  RunCommand("view.fitwindow");
+  const int before = canvas.height();
+  RunCommand("view.fullscreen");
+  ASSERT_TRUE(WaitFor([&] { return canvas.height() != before && canvas.viewport()->size() == canvas.size(); }));
+  EXPECT_EQ(canvas.View().ImageRect().height(), canvas.height());
+}
+
+TEST_F(ImageWindowTest, SelectsResizesAndCopies) {
+  ImageWindow& window = Open(FlatImage({200, 100}, 77), Zoom{2, 1});
+  RunCommand("tool.select");
+  DragOnImage(window.Canvas(), {60, 50}, {10, 20});
+  EXPECT_EQ(window.Selection(), QRect(10, 20, 50, 30));
+  DragOnImage(window.Canvas(), {60, 50}, {70, 120});
+  EXPECT_EQ(window.Selection(), QRect(10, 20, 60, 80)) << "a corner stops at the edge";
+  DragOnImage(window.Canvas(), {40, 60}, {0, 55});
+  EXPECT_EQ(window.Selection(), QRect(0, 15, 60, 80)) << "and so does a move, without shrinking";
+  EXPECT_EQ(StatusText(StatusField::Selection), "60 × 80");
+  EXPECT_EQ(StatusText(StatusField::Pixel), "(0, 55)  R 77  G 77  B 77");
+
+  RunCommand("edit.copy");
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(60, 80));
+  window.Document()->ReplaceImage(FlatImage({20, 20}, 0), "Crop");
+  EXPECT_TRUE(window.Selection().isEmpty());
+}
+
+TEST_F(ImageWindowTest, PaintsOverlaysUnscaledAndBurnsThemIntoACopy) {
+  struct Dot : Overlay {
+    void Paint(QPainter& painter, const PaintContext& context) override {
+      painter.fillRect(QRectF(context.Scaled(QPointF(10, 5)), QSize(1, 1)), Qt::red);
+    }
+  };
+  ImageWindow& window = Open(FlatImage({30, 20}, 50), Zoom{4, 1});
+  ImageCanvas& canvas = window.Canvas();
+  canvas.AddOverlay(std::make_shared<Dot>(), OverlayLevel::Objects);
+  window.SetSelection({0, 0, 5, 5});
+
+  const QImage screen = canvas.viewport()->grab().toImage();
+  const QPoint dot = canvas.View().ToView(QPoint(10, 5));
+  EXPECT_EQ(screen.pixel(dot), qRgb(255, 0, 0));
+  EXPECT_EQ(screen.pixel(dot + QPoint(1, 0)), qRgb(50, 50, 50));
+
+  const ImageDib burnt = canvas.Burn(*canvas.Image(), OverlayLevel::Grid, OverlayLevel::Objects);
+  EXPECT_EQ(burnt.Row(5)[3 * 10 + 2], 255);
+  EXPECT_EQ(burnt.Row(0)[0], 50);
+  EXPECT_EQ(canvas.Image()->Row(5)[3 * 10 + 2], 50);
+}
+
+}  // namespace
+}  // namespace skylarq

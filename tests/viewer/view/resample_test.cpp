@@ -1,0 +1,76 @@
+#include "viewer/view/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "viewer/base/image_convert.h"
+
+namespace skylarq {
+namespace {
+
+constexpr Interpolation kAllKernels[] = {Interpolation::Automatic, Interpolation::Nearest, Interpolation::Linear,
+                                         Interpolation::Cubic, Interpolation::Lanczos};
+
+ImageDib Noise(QSize size, ImageFormat format) {
+  ImageDib image = ImageDib::Create(size.width(), size.height(), format);
+  std::minstd_rand random;
+  for (size_t i = 0; i < image.Bytes().size(); ++i) {
+    const bool highByte = image.SampleBits() > 8 && i % 2 == 1;
+    image.Bytes()[i] = static_cast<uint8_t>(random() % (highByte ? 1 << (image.SampleBits() - 8) : 256));
+  }
+  return image;
+}
+
+QImage Scaled(const ImageDib& image, QSize size, Interpolation kernel, QRect part = {}) {
+  if (part.isNull()) part.setSize(size);
+  QImage target(part.size(), QImage::Format_RGB32);
+  Resample(image, size, part.topLeft(), kernel, target);
+  return target;
+}
+
+TEST(Resample, ShowsEveryFormPixelForPixel) {
+  const ImageFormat kForms[] = {
+      {1}, {4}, {8}, {12}, {16}, {24}, {32}, {30}, {48}, {8, BayerCode::Rggb}, {14, BayerCode::Mono}};
+  for (const ImageFormat format : kForms) {
+    const SharedImage image = Share(Noise({37, 41}, format));
+    const QImage expected = ToQImage(image).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Scaled(*image, {37, 41}, Interpolation::Lanczos), expected) << format.bitCount;
+    const QRect part(50, 31, 60, 70);
+    EXPECT_EQ(Scaled(*image, {148, 164}, Interpolation::Automatic, part), expected.scaled(148, 164).copy(part))
+        << format.bitCount;
+  }
+}
+
+TEST(Resample, APartIsTheSameAsInTheWholeAndFlatStaysFlat) {
+  const ImageDib noise = Noise({203, 101}, {24});
+  ImageDib white = noise.Clone();
+  std::ranges::fill(white.Bytes(), 255);
+  for (const Interpolation kernel : kAllKernels) {
+    for (const QSize size : {QSize(1, 1), QSize(10, 5), QSize(135, 67), QSize(305, 152)}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(kernel) << " at " << size.width());
+      const QRect part(QPoint(size.width() / 3, size.height() / 2), QPoint(size.width() - 1, size.height() - 1));
+      EXPECT_EQ(Scaled(noise, size, kernel, part), Scaled(noise, size, kernel).copy(part));
+      QImage flat(size, QImage::Format_RGB32);
+      flat.fill(Qt::white);
+      EXPECT_EQ(Scaled(white, size, kernel), flat);
+    }
+  }
+}
+
+TEST(Resample, ShrinksFineStripesToGreyAndOvershootsNoEdge) {
+  ImageDib stripes = ImageDib::Create(600, 2, {8});
+  ImageDib edge = stripes.Clone();
+  for (int x = 0; x < 600; ++x) {
+    stripes.Row(0)[x] = stripes.Row(1)[x] = x % 2 * 255;
+    edge.Row(0)[x] = edge.Row(1)[x] = x / 300 * 255;
+  }
+  const QImage shrunk = Scaled(stripes, {100, 1}, Interpolation::Automatic);
+  for (int x = 0; x < 100; ++x) EXPECT_NEAR(qGray(shrunk.pixel(x, 0)), 128, 2);
+
+  const QImage enlarged = Scaled(edge, {2400, 8}, Interpolation::Cubic);
+  for (int x = 1; x < 2400; ++x) ASSERT_GE(enlarged.pixel(x, 3), enlarged.pixel(x - 1, 3)) << x;
+}
+
+}  // namespace
+}  // namespace skylarq

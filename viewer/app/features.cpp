@@ -1,0 +1,22 @@
+#include "viewer/app/features.h"
+
+#include "viewer/files/files.h"
+#include "viewer/live/live_commands.h"
+#include "viewer/live/ser_window.h"
+#include "viewer/panes/histogram_pane.h"
+#include "viewer/panes/undo_pane.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+
+void RegisterFeatures(Shell& shell) {
+  RegisterImageView(shell);
+  RegisterLiveVideo(shell);
+  RegisterCameraProviders(shell);
+  RegisterSerFiles(shell);
+  RegisterUndo(shell);
+  RegisterHistogramPane(shell);
+  RegisterFiles(shell);
+}
+
+}  // namespace skylarq

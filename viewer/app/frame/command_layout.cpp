@@ -1,0 +1,88 @@
+#include "viewer/app/frame/command_layout.h"
+
+namespace skylarq {
+
+// clang-format off
+
+const MenuLayout& MainMenuLayout() {
+  static const MenuLayout layout = {
+      {"ids_menufile", {
+          "file.open", "file.openvideo", "file.openurl", "file.openstream", "file.openbroadcast", "file.recent",
+          kSeparator,
+          "file.save", "file.saveas", "file.quicksave", "file.batchsave", "file.rename", kSeparator,
+          "file.properties", "file.copypath", "file.openfolder", "file.external", kSeparator,
+          "window.close", "file.exit"}},
+      {"ids_menuedit", {
+          "edit.undo", "edit.redo", kSeparator,
+          "edit.copy", "edit.pasteasnew", kSeparator,
+          "tool.pan", "tool.select", "edit.selectall", "edit.selectnone"}},
+      {"ids_menuview", {
+          "view.zoomin", "view.zoomout", "view.actualsize", "view.fitwindow", "view.fitwidth", "view.fitheight",
+          "view.zoomto", kSeparator,
+          "view.rulers", "view.crosshair",
+          {"ids_menugrids", {
+              "grid.none", "grid.auto", "grid.manual", "grid.divide", kSeparator,
+              "grid.presets", "grid.removeall", "grid.merge", kSeparator,
+              "grid.settings"}},
+          "view.unit", kSeparator,
+          {"ids_menupanes", PaneMenuLayout()}, "view.nextpane", "toolbar.customize", kSeparator,
+          "view.fullscreen"}},
+      {"ids_menucapture", {
+          "camera.open", "camera.close", "video.pause", "video.realtime", kSeparator,
+          "capture.snap", "capture.quicksave", "capture.timelapse", kSeparator,
+          "capture.record", "capture.batchrecord", "capture.broadcast", kSeparator,
+          "capture.imagefolder", "capture.recordfolder"}},
+      {"ids_menuimage", {
+          "image.resolution", "image.dpi", kSeparator,
+          "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
+      {"ids_menusetup", {
+          "setup.calibrate", "setup.magnification", "setup.units", "setup.angleunit", kSeparator,
+          "setup.targets", "setup.diagnose", kSeparator,
+          "setup.style", "setup.language", "setup.preferences"}},
+      {"ids_menuwindow", {
+          "window.live", "window.next", "window.previous", kSeparator,
+          "window.splitvertical", "window.splithorizontal", "window.nextgroup", "window.previousgroup", kSeparator,
+          "window.closeothers", "window.closetemporary", "window.closeall", kSeparator,
+          "window.list"}},
+      {"ids_menuhelp", {"help.contents", "help.about"}},
+  };
+  return layout;
+}
+
+const MenuLayout& ToolBarLayout() {
+  static const MenuLayout microscopy = {
+      "file.open", "file.save", "file.quicksave", kSeparator,
+      "capture.snap", "capture.record", "capture.timelapse", "video.pause", kSeparator,
+      "edit.undo", "edit.redo", kSeparator,
+      "tool.pan", "tool.select", kSeparator,
+      "view.zoomout", "view.zoom", "view.zoomin", "view.fitwindow", "view.actualsize", kSeparator,
+      "setup.currentunit", "setup.currentmagnification", "setup.calibrate", kSeparator,
+      "pane.histogram", "view.fullscreen", "setup.preferences"};
+  static const MenuLayout astronomy = {
+      "file.open", "file.save", "file.quicksave", "capture.folders", kSeparator,
+      "capture.snap", "capture.record", "capture.batchrecord", "capture.timelapse", "video.pause", kSeparator,
+      "setup.currenttarget", "capture.imagetype", kSeparator,
+      "ser.previous", "ser.next", kSeparator,
+      "tool.pan", "tool.select", "view.crosshair", kSeparator,
+      "view.zoomout", "view.zoom", "view.zoomin", "view.fitwindow", "view.actualsize", kSeparator,
+      "pane.histogram", "view.fullscreen", "setup.preferences"};
+  return AstronomyMode() ? astronomy : microscopy;
+}
+
+const MenuLayout& TabMenuLayout() {
+  static const MenuLayout layout = {
+      "file.save", "file.rename", kSeparator,
+      "window.close", "window.closeothers", "window.closeall", kSeparator,
+      "file.properties", "file.copypath", "file.openfolder", kSeparator,
+      "window.splitvertical", "window.splithorizontal", "window.nextgroup", "window.previousgroup"};
+  return layout;
+}
+
+const MenuLayout& PaneMenuLayout() {
+  static const MenuLayout layout = {"pane.camera", "pane.undo", "pane.histogram"};
+  return layout;
+}
+
+// clang-format on
+
+}  // namespace skylarq

@@ -1,0 +1,146 @@
+#include "viewer/app/frame/pane_set.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "viewer/app/frame/command_layout.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/icons.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kSidePaneWidth = 300;
+constexpr int kBottomPaneHeight = 190;
+constexpr QSize kTitleIconSize(14, 14);
+
+QString CommandId(const QString& paneId) { return "pane." + paneId; }
+
+ptrdiff_t PlaceInMenu(const Pane& pane) {
+  const MenuLayout& menu = PaneMenuLayout();
+  return std::ranges::find_if(menu, [&](const MenuItem& item) { return CommandId(pane.id) == item.name; }) -
+         menu.begin();
+}
+
+/// A pane behind another tab is visible to Qt, but not to the user.
+bool IsInFront(const QDockWidget& dock) { return !dock.visibleRegion().isEmpty(); }
+
+void FocusInside(QDockWidget& dock) {
+  dock.activateWindow();
+  QWidget* content = dock.widget();
+  for (QWidget* candidate : QList{content} + content->findChildren<QWidget*>()) {
+    if (candidate->isVisible() && candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
+      return candidate->setFocus(Qt::TabFocusReason);
+    }
+  }
+  content->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* MakeTitleBar(QDockWidget& dock) {
+  auto* title = new QLabel(dock.windowTitle());
+  QFont font = title->font();
+  font.setBold(true);
+  title->setFont(font);
+
+  auto* bar = new QWidget;
+  auto* layout = new QHBoxLayout(bar);
+  layout->setContentsMargins(10, 3, 2, 3);
+  layout->setSpacing(0);
+  layout->addWidget(title, 1);
+  const auto addButton = [&](const char* icon, const char* tip, auto clicked) {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(Icon(icon));
+    button->setIconSize(kTitleIconSize);
+    button->setToolTip(Tr(tip));
+    QObject::connect(button, &QToolButton::clicked, &dock, clicked);
+    layout->addWidget(button);
+  };
+  addButton("float", "ids_panefloating", [&dock] { dock.setFloating(!dock.isFloating()); });
+  addButton("close", "ids_panehide", [&dock] { dock.close(); });
+  return bar;
+}
+
+}  // namespace
+
+PaneSet::PaneSet(Shell& shell, QMainWindow& window) : shell_(shell), window_(window) {}
+
+void PaneSet::Create() {
+  std::vector<Pane> panes = shell_.Panes();
+  std::ranges::stable_sort(panes, {}, PlaceInMenu);
+  for (const Pane& pane : panes) Add(pane);
+
+  for (auto dock = docks_.rbegin(); dock != docks_.rend(); ++dock) {
+    (*dock)->raise();  // so that the first of each area ends up in front
+    const bool isAtSide = window_.dockWidgetArea(dock->get()) & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    window_.resizeDocks({dock->get()}, {isAtSide ? kSidePaneWidth : kBottomPaneHeight},
+                        isAtSide ? Qt::Horizontal : Qt::Vertical);
+  }
+}
+
+void PaneSet::Add(const Pane& pane) {
+  auto dock = std::make_unique<QDockWidget>(PlainText(Tr(pane.title)), &window_);
+  QWidget* content = pane.create(dock.get());
+  if (!content) return;
+  dock->setObjectName(pane.id);
+  dock->setTitleBarWidget(MakeTitleBar(*dock));
+  dock->setWidget(content);
+
+  const auto neighbour = std::ranges::find_if(docks_.rbegin(), docks_.rend(), [&](const auto& other) {
+    return window_.dockWidgetArea(other.get()) == pane.area;
+  });
+  window_.addDockWidget(pane.area, dock.get());
+  if (neighbour != docks_.rend()) window_.tabifyDockWidget(neighbour->get(), dock.get());
+  if (!pane.shownAtFirst) dock->hide();
+
+  shell_.AddCommand({.id = CommandId(pane.id),
+                     .text = pane.title,
+                     .icon = pane.icon,
+                     .run = [this, shown = dock.get()] { Toggle(*shown); },
+                     .checked = [shown = dock.get()] { return IsInFront(*shown); }});
+  docks_.push_back(std::move(dock));
+}
+
+void PaneSet::Destroy() { docks_.clear(); }
+
+QDockWidget* PaneSet::Find(const QString& id) const {
+  const auto found = std::ranges::find(docks_, id, &QObject::objectName);
+  return found != docks_.end() ? found->get() : nullptr;
+}
+
+void PaneSet::Show(const QString& id) {
+  if (QDockWidget* dock = Find(id)) {
+    dock->show();
+    dock->raise();
+  }
+}
+
+void PaneSet::HideAll() {
+  for (const auto& dock : docks_) dock->hide();
+}
+
+void PaneSet::FocusNext() {
+  auto next =
+      std::ranges::find_if(docks_, [](const auto& dock) { return dock->isAncestorOf(QApplication::focusWidget()); });
+  next = std::find_if(next == docks_.end() ? docks_.begin() : next + 1, docks_.end(),
+                      [](const auto& dock) { return !dock->isHidden(); });
+  if (next == docks_.end()) {
+    window_.activateWindow();
+    window_.centralWidget()->setFocus();
+    shell_.FocusActiveWindow();
+    return;
+  }
+  (*next)->raise();
+  FocusInside(**next);
+}
+
+void PaneSet::Toggle(QDockWidget& dock) {
+  if (IsInFront(dock)) return dock.hide();
+  Show(dock.objectName());
+  FocusInside(dock);
+}
+
+}  // namespace skylarq

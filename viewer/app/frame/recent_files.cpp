@@ -1,0 +1,42 @@
+#include "viewer/app/frame/recent_files.h"
+
+#include "viewer/base/app_settings.h"
+
+namespace skylarq::recent_files {
+namespace {
+
+Setting<QString> Entry(int index) { return Setting<QString>("Recent File List/File" + QString::number(index + 1)); }
+
+void Store(const QStringList& paths) {
+  const int kept = std::min(static_cast<int>(paths.size()), settings::kMaxRecentFiles.Get());
+  for (int i = 0; i < *settings::kMaxRecentFiles.Maximum(); ++i) {
+    i < kept ? Entry(i).Set(paths[i]) : Entry(i).Reset();
+  }
+}
+
+}  // namespace
+
+QStringList List() {
+  QStringList paths;
+  for (int i = 0; i < settings::kMaxRecentFiles.Get() && Entry(i).IsStored(); ++i) paths << Entry(i).Get();
+  return paths;
+}
+
+void Add(const QString& path) {
+  QStringList paths = List();
+  paths.removeAll(path);
+  paths.prepend(path);
+  Store(paths);
+}
+
+void Remove(const QString& path) {
+  QStringList paths = List();
+  paths.removeAll(path);
+  Store(paths);
+}
+
+void Trim() { Store(List()); }
+
+void Clear() { Store({}); }
+
+}  // namespace skylarq::recent_files

@@ -1,0 +1,120 @@
+#include "viewer/app/frame/window_closer.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+constexpr qsizetype kMaxListedNames = 10;
+
+enum class SaveAllChoice { Yes, No, Cancel, YesToAll, NoToAll, BatchSave };
+
+/// Dialogs run meanwhile, and a camera that is unplugged closes its window at any time.
+using WindowList = QList<QPointer<DocumentWindow>>;
+
+bool NeedsSave(const DocumentWindow* window) { return window && window->Document() && window->Document()->NeedsSave(); }
+
+bool Save(Shell& shell, DocumentWindow& window) {
+  const DocumentPtr document = window.Document();
+  return shell.Hooks().saveModified && shell.Hooks().saveModified(*document);
+}
+
+const char* SaveQuestion(const ImageDocument& document) {
+  if (!document.IsImageModified()) return "ids_savelayer";
+  return document.AreLayersModified() ? "ids_saveboth" : "ids_saveimage";
+}
+
+SaveAllChoice PromptSaveAll(Shell& shell, const WindowList& modified) {
+  shell.ActivateWindow(*modified.front());
+  QStringList others;
+  for (const auto& window : modified.mid(1, kMaxListedNames)) others << window->Document()->Title();
+  if (modified.size() > kMaxListedNames + 1) others << "…";
+
+  QMessageBox box(QMessageBox::Question, Oem().app,
+                  Tr("ids_promptsave", modified.front()->Document()->Title(), others.join(", ")), QMessageBox::NoButton,
+                  shell.MainWindow());
+  box.setTextFormat(Qt::PlainText);
+  QMap<const QAbstractButton*, SaveAllChoice> choices;
+  const auto offer = [&](const char* text, QMessageBox::ButtonRole role, SaveAllChoice choice) {
+    choices.insert(box.addButton(Tr(text), role), choice);
+  };
+  offer("ids_yes", QMessageBox::YesRole, SaveAllChoice::Yes);
+  offer("ids_yestoall", QMessageBox::YesRole, SaveAllChoice::YesToAll);
+  if (shell.Hooks().runBatchSave) offer("ids_promptbatchsave", QMessageBox::YesRole, SaveAllChoice::BatchSave);
+  offer("ids_no", QMessageBox::NoRole, SaveAllChoice::No);
+  offer("ids_notoall", QMessageBox::NoRole, SaveAllChoice::NoToAll);
+  offer("ids_cancel", QMessageBox::RejectRole, SaveAllChoice::Cancel);
+  box.exec();
+  return choices.value(box.clickedButton(), SaveAllChoice::Cancel);
+}
+
+/// Closes the windows in order, and stops at the first that cannot be saved or will not close.
+bool CloseEach(Shell& shell, const WindowList& windows, bool save) {
+  return std::ranges::all_of(windows, [&](const QPointer<DocumentWindow>& window) {
+    if (save && NeedsSave(window) && !Save(shell, *window)) return false;
+    return !window || shell.CloseWindow(*window, SavePrompt::Skip);
+  });
+}
+
+/// Closes the windows that have nothing to save and takes them off the list. False when one of them refused.
+bool CloseUnmodified(Shell& shell, WindowList& windows) {
+  bool allClosed = true;
+  for (const auto& window : std::exchange(windows, {})) {
+    if (NeedsSave(window)) {
+      windows << window;
+    } else if (window) {
+      allClosed = shell.CloseWindow(*window) && allClosed;
+    }
+  }
+  return allClosed;
+}
+
+void RunBatchSave(Shell& shell, const WindowList& windows) {
+  QList<DocumentPtr> documents;
+  for (const auto& window : windows) documents << window->Document();
+  shell.Hooks().runBatchSave(documents);
+}
+
+bool CloseModified(Shell& shell, WindowList modified) {
+  while (modified.size() > 1) {
+    const SaveAllChoice choice = PromptSaveAll(shell, modified);
+    modified.removeAll(nullptr);
+    switch (choice) {
+      case SaveAllChoice::Cancel: return false;
+      case SaveAllChoice::YesToAll:
+      case SaveAllChoice::NoToAll: return CloseEach(shell, modified, choice == SaveAllChoice::YesToAll);
+      case SaveAllChoice::BatchSave:
+        RunBatchSave(shell, modified);
+        return CloseUnmodified(shell, modified) && modified.isEmpty();
+      case SaveAllChoice::Yes:
+      case SaveAllChoice::No:
+        if (!CloseEach(shell, modified.mid(0, 1), choice == SaveAllChoice::Yes)) return false;
+        modified = modified.mid(1);
+    }
+    modified.removeAll(nullptr);
+  }
+  return modified.isEmpty() || shell.CloseWindow(*modified.front());
+}
+
+}  // namespace
+
+bool AskSaveModified(Shell& shell, DocumentWindow& window) {
+  if (!NeedsSave(&window)) return true;
+  shell.ActivateWindow(window);
+  const QString question = Tr(SaveQuestion(*window.Document()), window.Document()->Title());
+  const auto answer = Ask(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  return answer == QMessageBox::No || (answer == QMessageBox::Yes && Save(shell, window));
+}
+
+bool CloseWindows(Shell& shell, const QList<DocumentWindow*>& windows) {
+  WindowList remaining(windows.begin(), windows.end());
+  const bool unmodifiedClosed = CloseUnmodified(shell, remaining);
+  remaining.removeAll(nullptr);
+  return CloseModified(shell, remaining) && unmodifiedClosed;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,15 @@
+#include "viewer/base/calibration.h"
+
+namespace skylarq {
+
+void CurrentMagnification::Set(const QString& name, double resolution) {
+  name_ = name;
+  resolution_ = !name.isEmpty() && resolution > 0 ? resolution : 0;
+  emit Changed();
+}
+
+double CurrentMagnification::GetPixelResolution(int divisor, int multiplier) const {
+  return divisor != 0 && multiplier != 0 ? resolution_ * multiplier / divisor : resolution_;
+}
+
+}  // namespace skylarq

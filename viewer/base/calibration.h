@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <limits>
+
+namespace skylarq {
+
+/// A resolution, in pixels per metre, counts as a calibration from this value on.
+inline constexpr double kMinResolution = std::numeric_limits<double>::epsilon();
+
+/// The objective or magnification in use. Whoever owns those tables publishes the choice here, and live video and
+/// captures take their scale from it. One instance lives in the shell: `shell.Service<CurrentMagnification>()`.
+class CurrentMagnification : public QObject {
+  Q_OBJECT
+
+ public:
+  /// An empty name means that none is chosen.
+  void Set(const QString& name, double resolution);
+
+  const QString& GetMagnificationName() const { return name_; }
+  /// Pixels per metre of a capture sampled at `multiplier / divisor` of the full sensor; 0 when not calibrated.
+  double GetPixelResolution(int divisor = 1, int multiplier = 1) const;
+
+ signals:
+  void Changed();
+
+ private:
+  QString name_;
+  double resolution_ = 0;
+};
+
+}  // namespace skylarq

@@ -1,0 +1,83 @@
+#include "viewer/base/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "viewer/base/oem_config.h"
+
+namespace skylarq {
+namespace {
+
+QString EditionFolder(QStandardPaths::StandardLocation location) {
+  const QString folder = QStandardPaths::writableLocation(location) + '/' + Oem().company + '/' + Oem().app;
+  QDir().mkpath(folder);
+  return folder;
+}
+
+}  // namespace
+
+QString ProgramName() { return QCoreApplication::applicationName(); }
+
+QString SettingsStorePath() {
+  return EditionFolder(QStandardPaths::GenericConfigLocation) + '/' + ProgramName() + ".ini";
+}
+
+QString UserDataFolder() { return EditionFolder(QStandardPaths::GenericDataLocation); }
+
+QString SettingsFilePath(const QString& extension) { return UserDataFolder() + '/' + ProgramName() + extension; }
+
+QStringList FindUserDataFiles(const QString& pattern) {
+  return QDir(UserDataFolder()).entryList({pattern}, QDir::Files);
+}
+
+QString DefaultCaptureFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + '/' + Oem().app;
+}
+
+QString FindExeSiblingFile(const QString& extension) {
+  const QString name = ProgramName() + extension;
+  const QString inParent = ShippedFolder(name);
+  return QFileInfo(inParent).isFile() ? inParent : QCoreApplication::applicationDirPath() + '/' + name;
+}
+
+QString ShippedFolder(const QString& name) {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../" + name);
+}
+
+QString MakeTempFilePath() {
+  static const QTemporaryDir folder(QDir::tempPath() + '/' + Oem().app + "-XXXXXX");
+  return folder.isValid() ? folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)) : QString();
+}
+
+bool IsPlainFileName(const QString& name) {
+  return !name.isEmpty() && name != "." && name != ".." && StripRefusedCharacters(name) == name;
+}
+
+QString StripRefusedCharacters(const QString& name) {
+  QString stripped = name;
+  stripped.removeIf([](QChar c) { return c.isNull() || QStringView(u"\\/:*?\"<>|").contains(c); });
+  return stripped.trimmed();
+}
+
+bool MatchesPattern(const QString& path, const QStringList& patterns) {
+  return QDir::match(patterns, QFileInfo(path).fileName());
+}
+
+bool IsUrl(const QString& path) {
+  static const QRegularExpression scheme("^[A-Za-z][A-Za-z0-9+.-]+://");
+  return scheme.match(path).hasMatch();
+}
+
+QString SetAsideDamagedFile(const QString& path) {
+  QString aside = path + ".damaged";
+  for (int number = 1; QFile::exists(aside); ++number) aside = path + '.' + QString::number(number) + ".damaged";
+  return QFile::rename(path, aside) ? aside : QString();
+}
+
+std::filesystem::path ToStdPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace skylarq

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QStringList>
+#include <filesystem>
+
+namespace skylarq {
+
+/// The name the program was started by: "skylarq", or "astrelle" through the link.
+QString ProgramName();
+
+/// The INI file in the user's configuration folder.
+QString SettingsStorePath();
+
+/// The user's data folder for this company and application. It is created when missing.
+QString UserDataFolder();
+/// The per-user data file with an extension such as ".magn", named after the program.
+QString SettingsFilePath(const QString& extension);
+/// The names of the files in the user's data folder that match a pattern such as "*.docx".
+QStringList FindUserDataFiles(const QString& pattern);
+/// The user's Documents folder plus the application's name: where captures go until another place is chosen.
+QString DefaultCaptureFolder();
+
+/// The shipped file named after the program: in the parent of the program's folder when it is there, otherwise the
+/// path beside the program, whether or not that exists.
+QString FindExeSiblingFile(const QString& extension);
+/// A folder such as "help" or "langpak" beside the program's folder.
+QString ShippedFolder(const QString& name);
+
+/// A fresh path without extension in a private folder that this run created and removes at exit. Empty when there is
+/// no such folder to be had.
+QString MakeTempFilePath();
+
+/// Whether a text names one entry of a folder and nothing else.
+bool IsPlainFileName(const QString& name);
+/// `name` without white space at its ends and without the characters \ / : * ? " < > |.
+QString StripRefusedCharacters(const QString& name);
+/// Whether the file name of `path` matches one of the patterns ("*.fit"), in any case.
+bool MatchesPattern(const QString& path, const QStringList& patterns);
+bool IsUrl(const QString& path);
+
+/// Renames an unreadable file to a free name ending in ".damaged", so that the next save cannot destroy it. Returns
+/// the new path, or nothing when the file could not be moved.
+QString SetAsideDamagedFile(const QString& path);
+
+std::filesystem::path ToStdPath(const QString& path);
+
+}  // namespace skylarq

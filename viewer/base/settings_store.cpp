@@ -1,0 +1,98 @@
+#include "viewer/base/settings_store.h"
+
+#include <QSettings>
+#include <utility>
+
+#include "viewer/base/paths.h"
+
+namespace skylarq {
+namespace {
+
+// Long enough to gather the changes of one slider drag, short enough that a crash loses next to nothing.
+constexpr int kSaveDelayMs = 1000;
+
+SettingsStore* currentStore = nullptr;
+
+}  // namespace
+
+SettingsStore::SettingsStore(QString filePath)
+    : filePath_(std::move(filePath)), previous_(std::exchange(currentStore, this)) {
+  saveTimer_.setSingleShot(true);
+  saveTimer_.setInterval(kSaveDelayMs);
+  connect(&saveTimer_, &QTimer::timeout, this, &SettingsStore::Save);
+  connect(this, &SettingsStore::Changed, &saveTimer_, qOverload<>(&QTimer::start));
+  Load();
+}
+
+SettingsStore::~SettingsStore() {
+  Save();
+  currentStore = previous_;
+}
+
+SettingsStore& SettingsStore::Current() {
+  if (!currentStore) qFatal("A setting was used before the settings store was opened");
+  return *currentStore;
+}
+
+void SettingsStore::Load() {
+  const QSettings file(filePath_, QSettings::IniFormat);
+  const QStringList keys = file.allKeys();  // the file is only parsed, and found damaged, on first use
+  if (file.status() == QSettings::FormatError) {
+    SetAsideDamagedFile(filePath_);
+    return;
+  }
+  for (const QString& key : keys) {
+    QVariant value = file.value(key);
+    // A hand-written text with commas comes back as a list.
+    if (value.typeId() == QMetaType::QStringList) value = value.toStringList().join(", ");
+    entries_.insert(key.toLower(), {key, value});
+  }
+}
+
+QVariant SettingsStore::Value(const QString& key) const {
+  const std::scoped_lock lock(mutex_);
+  return entries_.value(key.toLower()).value;
+}
+
+void SettingsStore::SetValue(const QString& key, const QVariant& value) {
+  {
+    const std::scoped_lock lock(mutex_);
+    Entry& entry = entries_[key.toLower()];
+    if (entry.value == value) return;
+    entry = {key, value};
+    dirty_ = true;
+  }
+  emit Changed(key);
+}
+
+void SettingsStore::Remove(const QString& key) {
+  {
+    const std::scoped_lock lock(mutex_);
+    if (entries_.remove(key.toLower()) == 0) return;
+    dirty_ = true;
+  }
+  emit Changed(key);
+}
+
+QStringList SettingsStore::Keys(const QString& section) const {
+  const QString prefix = section + '/';
+  const std::scoped_lock lock(mutex_);
+  QStringList keys;
+  for (const Entry& entry : entries_) {
+    if (entry.spelling.startsWith(prefix, Qt::CaseInsensitive)) keys << entry.spelling.mid(prefix.size());
+  }
+  return keys;
+}
+
+bool SettingsStore::Save() {
+  const std::scoped_lock lock(mutex_);
+  if (!dirty_) return true;
+  QSettings file(filePath_, QSettings::IniFormat);
+  file.clear();
+  for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
+  file.sync();
+  dirty_ = file.status() == QSettings::AccessError;
+  return !dirty_;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+#include <QVariant>
+#include <mutex>
+
+namespace skylarq {
+
+/// The user's settings: values under "Section/Key" names that ignore case, kept in an INI file.
+///
+/// Features declare typed `Setting`s (settings.h) instead of calling the store. Values may be read and written on
+/// any thread; the file follows shortly after a change and when the store goes.
+class SettingsStore : public QObject {
+  Q_OBJECT
+
+ public:
+  /// Loads `filePath` and becomes the current store. A damaged file is set aside, so the defaults apply.
+  explicit SettingsStore(QString filePath);
+  ~SettingsStore() override;
+
+  static SettingsStore& Current();
+
+  /// The stored text or byte array; invalid when there is none.
+  QVariant Value(const QString& key) const;
+  void SetValue(const QString& key, const QVariant& value);
+  void Remove(const QString& key);
+  /// The names of the values in a section, without the section.
+  QStringList Keys(const QString& section) const;
+
+  /// Writes pending changes now. False when the file could not be written.
+  bool Save();
+
+ signals:
+  void Changed(const QString& key);
+
+ private:
+  struct Entry {
+    QString spelling;
+    QVariant value;
+  };
+
+  void Load();
+
+  const QString filePath_;
+  SettingsStore* const previous_;
+  QTimer saveTimer_;
+  mutable std::mutex mutex_;
+  QMap<QString, Entry> entries_;  // by lower-case key
+  bool dirty_ = false;
+};
+
+}  // namespace skylarq

@@ -1,0 +1,165 @@
+#include "viewer/document/image_document.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <cmath>
+
+#include "viewer/base/calibration.h"
+#include "viewer/base/oem_config.h"
+#include "viewer/base/paths.h"
+#include "viewer/document/capture_naming.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq {
+namespace {
+
+// The oldest steps go when a document's history outgrows this; one step back always stays.
+constexpr size_t kMaxHistoryBytes = size_t{1} << 30;
+constexpr size_t kMinHistorySteps = 2;
+
+double Calibrated(double resolution) {
+  return std::isfinite(resolution) && resolution >= kMinResolution ? resolution : 0;
+}
+
+size_t HistoryBytes(const std::vector<UndoStep>& history) {
+  size_t bytes = 0;
+  const ImageDib* previous = nullptr;
+  for (const UndoStep& step : history) {
+    if (step.image && step.image.get() != previous) bytes += step.image->Bytes().size();
+    bytes += static_cast<size_t>(step.measureBlock.size());
+    previous = step.image.get();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ImageDocument::ImageDocument(DocumentContent content) : content_(std::move(content)) {
+  content_.resolution = Calibrated(content_.resolution);
+  if (content_.path.isEmpty() && content_.name.isEmpty()) content_.name = FormatRunningNumber(NextRunningNumber());
+  SetModified(content_.captured && !HasFile());
+  if (IsStillKind(Kind())) history_.push_back(Snapshot(Tr("ids_open")));
+}
+
+void ImageDocument::SetKind(FrameKind kind) {
+  content_.kind = kind;
+  emit StateChanged();
+}
+
+bool ImageDocument::CanEdit() const { return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile; }
+
+void ImageDocument::ShowImage(SharedImage image) {
+  content_.image = std::move(image);
+  if (!history_.empty()) history_[currentStep_].image = content_.image;
+  if (!imageModified_) savedImage_ = content_.image;
+  emit ImageChanged();
+}
+
+void ImageDocument::ReplaceImage(SharedImage image, const QString& undoLabel) {
+  content_.image = std::move(image);
+  imageModified_ = true;
+  PushUndoStep(undoLabel);
+  emit ImageChanged();
+  emit StateChanged();
+}
+
+void ImageDocument::SetResolution(double resolution, const QString& magnificationName) {
+  resolution = Calibrated(resolution);
+  if (std::abs(resolution - Resolution()) < kMinResolution && magnificationName == MagnificationName()) return;
+  content_.resolution = resolution;
+  content_.magnificationName = magnificationName;
+  if (!history_.empty()) history_[currentStep_].resolution = resolution;
+  imageModified_ = imageModified_ || CanEdit();
+  emit ResolutionChanged();
+  emit StateChanged();
+}
+
+void ImageDocument::SetMeasureBlock(QByteArray block, const QString& undoLabel) {
+  content_.measureBlock = std::move(block);
+  layersModified_ = true;
+  if (!undoLabel.isEmpty()) {
+    PushUndoStep(undoLabel);
+  } else if (!history_.empty()) {
+    history_[currentStep_].measureBlock = content_.measureBlock;
+  }
+  emit LayersChanged();
+  emit StateChanged();
+}
+
+bool ImageDocument::HasFile() const { return !Path().isEmpty() && !IsUrl(Path()); }
+
+QString ImageDocument::Title() const {
+  if (HasFile()) return QFileInfo(Path()).fileName();
+  if (!content_.name.isEmpty()) return content_.name;
+  const QUrl url(Path());
+  return url.fileName().isEmpty() ? url.host() : url.fileName();
+}
+
+void ImageDocument::Rename(const QString& name) {
+  if (HasFile() || name.isEmpty()) return;
+  content_.name = name;
+  renamed_ = true;
+  emit StateChanged();
+}
+
+bool ImageDocument::AreLayersModified() const {
+  return layersModified_ && !AstronomyMode() && (savedWithLayers_ || !MeasureBlock().isEmpty());
+}
+
+void ImageDocument::SetModified(bool modified) {
+  imageModified_ = modified;
+  savedImage_ = modified ? nullptr : content_.image;
+  if (!modified) {
+    layersModified_ = false;
+    savedWithLayers_ = !MeasureBlock().isEmpty();
+    savedResolution_ = Resolution();
+  }
+  emit StateChanged();
+}
+
+void ImageDocument::MarkSaved(const QString& path) {
+  content_.path = path;
+  SetModified(false);
+}
+
+void ImageDocument::Undo() {
+  if (CanUndo()) GoToStep(currentStep_ - 1);
+}
+
+void ImageDocument::Redo() { GoToStep(currentStep_ + 1); }
+
+void ImageDocument::GoToStep(size_t index) {
+  if (index >= history_.size() || index == currentStep_) return;
+  currentStep_ = index;
+  const UndoStep step = history_[index];
+  const bool imageDiffers = std::exchange(content_.image, step.image) != step.image;
+  const bool resolutionDiffers = std::exchange(content_.resolution, step.resolution) != step.resolution;
+  const bool layersDiffer = std::exchange(content_.measureBlock, step.measureBlock) != step.measureBlock;
+  imageModified_ = savedImage_.lock() != step.image || savedResolution_ != step.resolution;
+  layersModified_ = layersModified_ || layersDiffer;
+
+  if (imageDiffers) emit ImageChanged();
+  if (resolutionDiffers) emit ResolutionChanged();
+  if (layersDiffer) emit LayersChanged();
+  emit HistoryChanged();
+  emit StateChanged();
+}
+
+UndoStep ImageDocument::Snapshot(const QString& label) const { return {label, Image(), Resolution(), MeasureBlock()}; }
+
+void ImageDocument::PushUndoStep(const QString& label) {
+  if (history_.empty()) return;
+  history_.resize(currentStep_ + 1);
+  history_.push_back(Snapshot(label));
+  TrimHistory();
+  currentStep_ = history_.size() - 1;
+  emit HistoryChanged();
+}
+
+void ImageDocument::TrimHistory() {
+  while (history_.size() > kMinHistorySteps && HistoryBytes(history_) > kMaxHistoryBytes) {
+    history_.erase(history_.begin());
+  }
+}
+
+}  // namespace skylarq

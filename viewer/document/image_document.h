@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+#include "viewer/base/image.h"
+#include "viewer/base/image_info.h"
+
+namespace skylarq {
+
+enum class FrameKind { Image, Live, Playback, SerFile, LiveStitch, LiveEdf };
+
+/// Whether documents of a kind hold a picture of their own, which can be saved, rather than passing video.
+constexpr bool IsStillKind(FrameKind kind) { return kind != FrameKind::Live && kind != FrameKind::Playback; }
+
+/// One state that an image can be taken back to. Steps share their images, so a step costs only what it changed.
+struct UndoStep {
+  QString label;
+  SharedImage image;
+  double resolution = 0;
+  QByteArray measureBlock;
+};
+
+/// What a new document starts with.
+struct DocumentContent {
+  SharedImage image{};
+  QString path{};  ///< the file or URL it came from
+  QString name{};  ///< for an image without a path; with neither it gets the next running number
+  ImageInfo info{};
+  double resolution = 0;  ///< pixels per metre, 0 when not calibrated
+  QString magnificationName{};
+  QByteArray measureBlock{};
+  bool captured = false;  ///< taken or computed here, and so not yet saved
+  FrameKind kind = FrameKind::Image;
+};
+
+/// An open image or video: everything about it that is not a widget. It lives on the user-interface thread; its
+/// images never change, so other threads may keep and read them.
+class ImageDocument : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ImageDocument(DocumentContent content);
+
+  FrameKind Kind() const { return content_.kind; }
+  /// A live composition becomes a plain image when it stops.
+  void SetKind(FrameKind kind);
+
+  // The picture.
+
+  const SharedImage& Image() const { return content_.image; }
+  bool HasImage() const { return content_.image != nullptr; }
+  /// Whether the pixels may be changed: there is an image, and it is neither video nor a frame of a SER file.
+  bool CanEdit() const;
+  /// Shows another image without counting it as a change, as the next frame of a video is none.
+  void ShowImage(SharedImage image);
+  /// Applies an edit: the document becomes modified, and `undoLabel` names the new step.
+  void ReplaceImage(SharedImage image, const QString& undoLabel);
+
+  const ImageInfo& Info() const { return content_.info; }
+  void SetInfo(ImageInfo info) { content_.info = std::move(info); }
+
+  /// Pixels per metre; 0 when not calibrated.
+  double Resolution() const { return content_.resolution; }
+  const QString& MagnificationName() const { return content_.magnificationName; }
+  /// Calibrates the picture, which modifies a still.
+  void SetResolution(double resolution, const QString& magnificationName = {});
+
+  /// The measurement layers in their stored form; empty when there are none.
+  const QByteArray& MeasureBlock() const { return content_.measureBlock; }
+  /// Records a change of the layers, and an undo step when there is a label.
+  void SetMeasureBlock(QByteArray block, const QString& undoLabel = {});
+
+  // Its name.
+
+  /// The file or URL; empty for an image that has neither.
+  const QString& Path() const { return content_.path; }
+  bool HasFile() const;
+  /// The file's name, the name given, or the running number.
+  QString Title() const;
+  /// Gives an image without a file a name of the user's choosing.
+  void Rename(const QString& name);
+
+  // Unsaved changes.
+
+  bool IsCaptured() const { return content_.captured; }
+  /// Captured, and neither saved nor named since.
+  bool IsTemporary() const { return IsCaptured() && !HasFile() && !renamed_; }
+  bool IsImageModified() const { return imageModified_; }
+  /// Layers do not count in astronomy, nor when they were empty at the last save and are empty again.
+  bool AreLayersModified() const;
+  bool NeedsSave() const { return IsStillKind(Kind()) && (IsImageModified() || AreLayersModified()); }
+  void SetModified(bool modified);
+  /// The present state now stands in the file at `path`.
+  void MarkSaved(const QString& path);
+
+  // Undo.
+
+  /// The first step is the oldest state that is still kept.
+  const std::vector<UndoStep>& History() const { return history_; }
+  size_t CurrentStep() const { return currentStep_; }
+  bool CanUndo() const { return currentStep_ > 0; }
+  bool CanRedo() const { return currentStep_ + 1 < history_.size(); }
+  void Undo();
+  void Redo();
+  void GoToStep(size_t index);
+
+ signals:
+  void ImageChanged();
+  void ResolutionChanged();
+  void LayersChanged();
+  /// The title, the path, the kind or the need to save changed.
+  void StateChanged();
+  void HistoryChanged();
+  /// Its window came to the front.
+  void Activated();
+  /// Its window is closing for good; whoever keeps the document should let go of it.
+  void Closing();
+
+ private:
+  UndoStep Snapshot(const QString& label) const;
+  void PushUndoStep(const QString& label);
+  void TrimHistory();
+
+  DocumentContent content_;
+  bool renamed_ = false;
+  bool imageModified_ = false;
+  bool layersModified_ = false;
+  bool savedWithLayers_ = false;
+  std::vector<UndoStep> history_;
+  size_t currentStep_ = 0;
+  /// What the file holds, so that undoing back to it leaves nothing to save.
+  std::weak_ptr<const ImageDib> savedImage_;
+  double savedResolution_ = 0;
+};
+
+using DocumentPtr = std::shared_ptr<ImageDocument>;
+
+inline DocumentPtr MakeDocument(DocumentContent content) { return std::make_shared<ImageDocument>(std::move(content)); }
+
+}  // namespace skylarq

@@ -1,0 +1,59 @@
+#include "viewer/files/file_format_page.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "viewer/files/format_options.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq {
+namespace {
+
+enum Column { kExtension, kName, kDescription, kShown };
+
+FileFormat FormatOf(const QTreeWidgetItem* row) {
+  return row ? FormatOfName(row->text(kExtension)) : FileFormat::Unknown;
+}
+
+QTreeWidget* MakeList() {
+  auto* list = new QTreeWidget;
+  list->setHeaderLabels({Tr("ids_filefmtcol0"), Tr("ids_format"), Tr("ids_filefmtcol2"), Tr("ids_browse")});
+  list->setRootIsDecorated(false);
+  list->header()->setStretchLastSection(false);
+  list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  list->header()->setSectionResizeMode(kDescription, QHeaderView::Stretch);
+  for (const FormatInfo& info : FileFormatTable()) {
+    for (const QString& extension : info.extensions) {
+      auto* row = new QTreeWidgetItem(list, {extension, info.name, Tr(info.description)});
+      row->setCheckState(kShown, IsExtensionEnabled(extension) ? Qt::Checked : Qt::Unchecked);
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
+FileFormatPage::FileFormatPage(QWidget* parent) : QWidget(parent) {
+  QTreeWidget* list = MakeList();
+  auto* options = new QPushButton(Tr("ids_formatoptions"));
+  options->setAutoDefault(false);
+  options->setEnabled(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list);
+  layout->addWidget(options, 0, Qt::AlignRight);
+
+  connect(list, &QTreeWidget::itemChanged, this, [](const QTreeWidgetItem* row) {
+    EnableExtension(row->text(kExtension), row->checkState(kShown) == Qt::Checked);
+  });
+  connect(list, &QTreeWidget::currentItemChanged, this,
+          [options](const QTreeWidgetItem* row) { options->setEnabled(HasFormatOptions(FormatOf(row))); });
+  connect(list, &QTreeWidget::itemDoubleClicked, this, [this](const QTreeWidgetItem* row, int column) {
+    if (column != kShown) EditDefaultOptions(this, FormatOf(row));
+  });
+  connect(options, &QPushButton::clicked, this,
+          [this, list] { EditDefaultOptions(this, FormatOf(list->currentItem())); });
+}
+
+}  // namespace skylarq

@@ -1,0 +1,99 @@
+#include "viewer/files/files.h"
+
+#include "viewer/files/file_format_page.h"
+#include "viewer/files/metadata_page.h"
+#include "viewer/files/open_dialog.h"
+#include "viewer/files/properties_dialog.h"
+#include "viewer/files/save_dialog.h"
+#include "viewer/files/save_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+#include "viewer/widgets/rename_dialog.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kMaxNameLength = 259;
+constexpr int kFilePageOrder = 10;
+constexpr int kMetadataPageOrder = 60;
+
+void OpenImage(Shell& shell, const OpenRequest& request) {
+  LoadedImage loaded = FileError::UnknownFormat;
+  RunWithProgress(
+      shell.MainWindow(), Tr("ids_openingfile", QFileInfo(request.origin).fileName()),
+      [&](JobProgress&) { loaded = LoadImageFile(request.file); }, Cancellable::No);
+  if (!loaded) return ShowWarning(Tr("ids_openfilefail", request.origin, loaded.status.Text()));
+  shell.OpenImageWindow({.image = Share(std::move(loaded.image)),
+                         .path = request.origin,
+                         .info = loaded.metadata.info,
+                         .resolution = loaded.metadata.resolution,
+                         .magnificationName = loaded.metadata.magnificationName,
+                         .measureBlock = loaded.metadata.measureBlock});
+}
+
+void AddImageOpener(Shell& shell) {
+  QList<FileFilter> filters;
+  for (const FormatInfo& info : FileFormatTable()) {
+    // A sequence opens in a window of its own.
+    if (info.canOpen && info.format != FileFormat::Ser) filters << FilterOf(info);
+  }
+  shell.AddOpener({.filters = filters, .takesUnknown = true, .open = [&shell](const OpenRequest& request) {
+                     OpenImage(shell, request);
+                   }});
+  shell.Hooks().chooseImageFiles = [&shell](const QList<FileFilter>& offered, int selected) {
+    return OpenDialog(shell.MainWindow(), offered, selected).Run();
+  };
+}
+
+void Rename(Shell& shell, ImageDocument& document) {
+  const std::optional<QString> name = AskName(
+      shell.MainWindow(), {.name = document.Title(), .maxLength = kMaxNameLength, .objection = FileNameObjection});
+  if (name && *name != document.Title()) document.Rename(*name);
+}
+
+bool IsStill(const ImageDocument& document) { return IsStillKind(document.Kind()) && document.HasImage(); }
+
+/// Completes a command that acts on the active document, which stays alive while the command runs.
+void AddDocumentCommand(Shell& shell, Command command, std::function<bool(const ImageDocument&)> suits,
+                        std::function<void(Shell&, ImageDocument&)> act) {
+  command.enabled = [&shell, suits] { return shell.ActiveDocument() && suits(*shell.ActiveDocument()); };
+  command.run = [&shell, act] { act(shell, *shell.ActiveDocument()); };
+  shell.AddCommand(std::move(command));
+}
+
+void AddFileCommands(Shell& shell) {
+  // Saving an unchanged file could only lose something: a generation of JPEG, or the mosaic of a FITS file.
+  const auto hasNews = [](const ImageDocument& document) {
+    return IsStill(document) && (document.NeedsSave() || !document.HasFile());
+  };
+  const auto isUnfiled = [](const ImageDocument& document) { return IsStill(document) && document.Path().isEmpty(); };
+  AddDocumentCommand(shell, {.id = "file.save", .text = "ids_cmdsave", .icon = "save", .shortcut = "Ctrl+S"}, hasNews,
+                     SaveDocument);
+  AddDocumentCommand(shell,
+                     {.id = "file.saveas", .text = "ids_cmdsaveas", .icon = "save-as", .shortcut = "Ctrl+Shift+S"},
+                     IsStill, SaveDocumentAs);
+  AddDocumentCommand(shell, {.id = "file.rename", .text = "ids_cmdrename", .icon = "edit"}, isUnfiled, Rename);
+  AddDocumentCommand(
+      shell, {.id = "file.properties", .text = "ids_cmdfileproperties", .icon = "properties", .shortcut = "Alt+Return"},
+      &ImageDocument::HasFile, ShowFileProperties);
+  shell.Hooks().saveModified = [&shell](ImageDocument& document) { return SaveDocument(shell, document); };
+}
+
+}  // namespace
+
+void RegisterFiles(Shell& shell) {
+  AddImageOpener(shell);
+  AddFileCommands(shell);
+  shell.AddPreferencePage(
+      {.id = "file", .title = "ids_file", .icon = "file", .order = kFilePageOrder, .create = [](QWidget* parent) {
+         return new FileFormatPage(parent);
+       }});
+  shell.AddPreferencePage({.id = "metadata",
+                           .title = "ids_meta",
+                           .icon = "list",
+                           .order = kMetadataPageOrder,
+                           .create = [](QWidget* parent) { return new MetadataPage(parent); }});
+}
+
+}  // namespace skylarq

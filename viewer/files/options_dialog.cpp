@@ -1,0 +1,69 @@
+#include "viewer/files/options_dialog.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+
+OptionsDialog::OptionsDialog(QWidget* parent, const QString& formatName, OptionScope scope)
+    : QDialog(parent), form_(new QFormLayout), asDefaults_(new QCheckBox(Tr("ids_saveasdefaults"))) {
+  setWindowTitle(Tr("ids_formatoptionstitle", formatName));
+  asDefaults_->setChecked(scope == OptionScope::Defaults);
+  asDefaults_->setEnabled(scope == OptionScope::OneSave);
+
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
+  QPushButton* defaults = buttons->addButton(Tr("ids_formatdefaults"), QDialogButtonBox::ResetRole);
+  defaults->setAutoDefault(false);
+  connect(defaults, &QPushButton::clicked, this, [this] {
+    for (const Binding& binding : bindings_) {
+      if (binding.reset && binding.control->isEnabled()) binding.reset();
+    }
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addLayout(form_);
+  layout->addWidget(asDefaults_);
+  layout->addWidget(buttons);
+}
+
+QWidget* OptionsDialog::AddNumber(const QString& label, int& value, const Setting<int>& setting) {
+  auto* spin = new QSpinBox;
+  spin->setRange(*setting.Minimum(), *setting.Maximum());
+  spin->setValue(value);
+  const auto apply = [spin, &value, &setting](bool asDefault) {
+    value = spin->value();
+    if (asDefault) setting.Set(value);
+  };
+  AddRow(label, {spin, [spin, &setting] { spin->setValue(setting.Default()); }, apply});
+  return spin;
+}
+
+void OptionsDialog::AddCheck(const QString& text, bool& value, const Setting<bool>& setting) {
+  auto* box = new QCheckBox(text);
+  box->setChecked(value);
+  const auto apply = [box, &value, &setting](bool asDefault) {
+    value = box->isChecked();
+    if (asDefault) setting.Set(value);
+  };
+  AddRow({}, {box, [box, &setting] { box->setChecked(setting.Default()); }, apply});
+}
+
+void OptionsDialog::AddRow(const QString& label, Binding binding) {
+  label.isEmpty() ? form_->addRow(binding.control) : form_->addRow(label, binding.control);
+  bindings_.push_back(std::move(binding));
+}
+
+void OptionsDialog::accept() {
+  for (const Binding& binding : bindings_) {
+    if (binding.control->isEnabled()) binding.apply(asDefaults_->isChecked());
+  }
+  QDialog::accept();
+}
+
+}  // namespace skylarq

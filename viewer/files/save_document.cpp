@@ -1,0 +1,105 @@
+#include "viewer/files/save_document.h"
+
+#include <QDir>
+
+#include "viewer/base/calibration.h"
+#include "viewer/base/paths.h"
+#include "viewer/files/format_reminder.h"
+#include "viewer/files/save_dialog.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq {
+namespace {
+
+const Setting<QString> kLastExtension{"titleext/save"};
+const Setting<QString> kLastRawExtension{"titleext/rawsave"};
+
+enum class Outcome { Saved, NotSaved, Reselect };
+
+bool WouldLoseMeasurements(const ImageDocument& document, const QString& name) {
+  const bool hasAny = !document.MeasureBlock().isEmpty() || document.Resolution() > kMinResolution;
+  return hasAny && FormatOfName(name) != FileFormat::Fits &&
+         !CanEmbedMeasureBlock(name, document.MeasureBlock().size());
+}
+
+Outcome Write(Shell& shell, ImageDocument& document, const QString& path, const SaveOptions& options) {
+  if (WouldLoseMeasurements(document, path) && settings::kRemindSaveNotQsf.Get()) {
+    const ReminderAnswer answer = RemindOfMeasurements(shell.MainWindow(), document.MeasureBlock().size());
+    if (answer != ReminderAnswer::Continue) {
+      return answer == ReminderAnswer::Reselect ? Outcome::Reselect : Outcome::NotSaved;
+    }
+  }
+
+  const SharedImage image = document.Image();
+  const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(),
+                               document.MeasureBlock()};
+  FileStatus status;
+  RunWithProgress(
+      shell.MainWindow(), Tr("ids_savingfile", QFileInfo(path).fileName()),
+      [&](JobProgress&) { status = SaveImageFile(path, *image, metadata, options); }, Cancellable::No);
+  if (!status) {
+    ShowError(Tr("ids_savefilefail", path, status.Text()));
+    return Outcome::NotSaved;
+  }
+  // A frame of a sequence is only exported: its window goes on showing the sequence.
+  if (document.Kind() != FrameKind::SerFile) document.MarkSaved(path);
+  return Outcome::Saved;
+}
+
+/// The first of the document's own type, the type last used and the edition's usual type that suits the document.
+QString ProposeExtension(const ImageDocument& document) {
+  const bool isRaw = document.Image()->Form() == ImageForm::Raw;
+  const QString usualRaw = AstronomyMode() ? "fit" : "dng";
+  const QString usual = AstronomyMode() ? "fit" : "tif";
+  for (const QString& extension : {QFileInfo(document.Title()).suffix(), isRaw ? kLastRawExtension.Get() : QString(),
+                                   isRaw ? usualRaw : kLastExtension.Get().trimmed().section(' ', 0, 0), usual}) {
+    const FormatInfo& info = InfoOf(FormatOfName(extension));
+    if (IsCurrentMode(info.modes) && CanSaveAs(info.format, *document.Image()) &&
+        !WouldLoseMeasurements(document, extension)) {
+      return extension;
+    }
+  }
+  return "tif";
+}
+
+QString ProposePath(const ImageDocument& document) {
+  const QDir folder(document.HasFile() ? QFileInfo(document.Path()).absolutePath() : LastUsedFolder());
+  const QString title = StripRefusedCharacters(document.Title());
+  const QString stem = document.Path().isEmpty() ? title : QFileInfo(title).completeBaseName();
+  return folder.filePath(FileNameForType(stem, {ProposeExtension(document)}));
+}
+
+void RememberExtension(const QString& path, const ImageDib& image) {
+  if (FormatOfName(path) == FileFormat::Container) return;
+  (image.Form() == ImageForm::Raw ? kLastRawExtension : kLastExtension).Set(QFileInfo(path).suffix().toLower());
+}
+
+}  // namespace
+
+bool SaveDocument(Shell& shell, ImageDocument& document) {
+  if (!document.HasImage()) return false;
+  if (document.HasFile() && CanSaveAs(FormatOfName(document.Path()), *document.Image())) {
+    const Outcome outcome = Write(shell, document, document.Path(), SaveOptions::Load());
+    if (outcome != Outcome::Reselect) return outcome == Outcome::Saved;
+  }
+  return SaveDocumentAs(shell, document);
+}
+
+bool SaveDocumentAs(Shell& shell, ImageDocument& document) {
+  QString path = ProposePath(document);
+  while (true) {
+    SaveDialog dialog(shell.MainWindow(), document.Image(), path);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    path = dialog.Path();
+    RememberFolderOf(path);
+    const Outcome outcome = Write(shell, document, path, dialog.Options());
+    if (outcome == Outcome::Saved) RememberExtension(path, *document.Image());
+    if (outcome != Outcome::Reselect) return outcome == Outcome::Saved;
+    path = FileNameForType(path, {ProposeExtension(document)});
+  }
+}
+
+}  // namespace skylarq

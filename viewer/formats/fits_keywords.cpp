@@ -1,0 +1,137 @@
+#include "viewer/formats/fits_keywords.h"
+
+#include "viewer/base/oem_config.h"
+
+namespace skylarq {
+namespace {
+
+constexpr const char* kExposureComment = "Exposure time in seconds";
+constexpr const char* kCreatorComment = "the name of the software task that created the file";
+
+/// Writes the keywords of automatic fields: each when its field is enabled and its value is known.
+class AutomaticKeywords {
+ public:
+  AutomaticKeywords(FitsFile& file, const MetadataFieldStore& fields) : file_(file), fields_(fields) {}
+
+  void Text(const char* id, const QString& value, const char* comment) {
+    if (const char* keyword = KeywordIf(id, !value.isEmpty())) file_.WriteText(keyword, value, comment);
+  }
+  void Real(const char* id, double value, const char* comment) {
+    if (const char* keyword = KeywordIf(id, value > 0)) file_.WriteReal(keyword, value, comment);
+  }
+  void Float(const char* id, float value, const char* comment) {
+    if (const char* keyword = KeywordIf(id, value > 0)) file_.WriteFloat(keyword, value, comment);
+  }
+  void Integer(const char* id, int64_t value, const char* comment) {
+    if (const char* keyword = KeywordIf(id, value > 0)) file_.WriteInteger(keyword, value, comment);
+  }
+  void Temperature(const char* id, const QString& value, const char* comment) {
+    if (const char* keyword = KeywordIf(id, !value.isEmpty())) file_.WriteReal(keyword, value.toDouble(), comment);
+  }
+
+ private:
+  const char* KeywordIf(const char* id, bool isKnown) const {
+    const MetadataField& field = fields_.FindBuiltinField(id);
+    return isKnown && field.enabled ? field.fitsKeyword : nullptr;
+  }
+
+  FitsFile& file_;
+  const MetadataFieldStore& fields_;
+};
+
+void WriteUserValue(FitsFile& file, const char* keyword, FieldType type, const QString& value) {
+  if (*keyword == '\0' || value.isEmpty()) return;
+  switch (type) {
+    case FieldType::Automatic: return;
+    case FieldType::Text: return file.WriteText(keyword, value);
+    case FieldType::Real: return file.WriteReal(keyword, value.toDouble());
+    case FieldType::Integer: return file.WriteInteger(keyword, value.toLongLong());
+    case FieldType::Latitude:
+    case FieldType::Longitude:
+      if (const auto degrees = ParseLatLong(value, type == FieldType::Latitude)) file.WriteReal(keyword, *degrees);
+  }
+}
+
+/// Zero for a keyword that is missing, negative or too large.
+template <typename T>
+T ReadAmount(const FitsFile& file, const char* keyword) {
+  const double value = file.Number(keyword).value_or(0);
+  return value > 0 && value < static_cast<double>(std::numeric_limits<T>::max()) ? static_cast<T>(value) : 0;
+}
+
+QString ReadTemperature(const FitsFile& file, const char* keyword) {
+  const std::optional<double> value = file.Number(keyword);
+  return value ? QString::number(*value, 'f', 1) : QString();
+}
+
+void ReadExposure(const FitsFile& file, ImageInfo& info) {
+  const double seconds = file.Number("EXPTIME").value_or(file.Number("EXPOSURE").value_or(0));
+  for (const int32_t denominator : {1'000'000, 1'000, 1}) {
+    const double numerator = std::round(seconds * denominator);
+    if (numerator < 1 || numerator > std::numeric_limits<int32_t>::max()) continue;
+    info.exposureNumerator = static_cast<int32_t>(numerator);
+    info.exposureDenominator = denominator;
+    return;
+  }
+}
+
+}  // namespace
+
+void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields) {
+  const QString creator = Oem().app + " V" + Oem().version;
+  AutomaticKeywords write(file, fields);
+  write.Text("datetimeorg", info.dateTimeOriginal, "date of the observation");
+  write.Text("datetimedig", info.dateTimeDigitized, "date of file creation");
+  write.Real("exptime", info.ExposureSeconds(), kExposureComment);
+  write.Real("exposure", info.ExposureSeconds(), kExposureComment);
+  write.Integer("gain", info.gain, "Analog Gain");
+  write.Float("xpixsz", info.pixelWidth, "Pixel Width in microns");
+  write.Float("ypixsz", info.pixelHeight, "Pixel Height in microns");
+  write.Integer("xbinning", info.binning, "Binning level along the X-axis");
+  write.Integer("ybinning", info.binning, "Binning level along the Y-axis");
+  write.Text("model", info.model, "Camera Model");
+  write.Text("object", info.objectName, "name of observed object");
+  write.Temperature("ccdtemp", info.sensorTemperature, "actual measured sensor temperature in degrees C");
+  write.Temperature("settemp", info.temperatureSetPoint, "sensor temperature setpoint in degrees C");
+  write.Text("imagetype", info.imageType, "type of image");
+  write.Text("creator", creator, kCreatorComment);
+  write.Text("program", creator, kCreatorComment);
+  write.Text("swcreate", creator, "string indicating the software used to create the file");
+  if (info.timestamp != 0 && fields.IsEnabled("timestamp")) {
+    write.Integer("timestamp", static_cast<int64_t>(info.timestamp), "timestamp in microseconds");
+    file.WriteInteger("SEQUENCE", info.sequence, "sequence number");
+  }
+
+  for (const MetadataField& field : fields.Builtins()) {
+    if (field.enabled) WriteUserValue(file, field.fitsKeyword, field.type, field.value);
+  }
+  for (const CustomMetadataField& field : fields.CustomFields()) {
+    if (field.enabled) WriteUserValue(file, field.name.toUpper().toLatin1().constData(), field.type, field.value);
+  }
+}
+
+ImageInfo ReadFitsInfo(const FitsFile& file) {
+  ImageInfo info{
+      .gain = ReadAmount<uint32_t>(file, "GAIN"),
+      .binning = ReadAmount<int32_t>(file, "XBINNING"),
+      .pixelWidth = ReadAmount<float>(file, "XPIXSZ"),
+      .pixelHeight = ReadAmount<float>(file, "YPIXSZ"),
+      .latitude = ToMicroDegrees(file.Number("LATITUDE").value_or(0), kMaxLatitude),
+      .longitude = ToMicroDegrees(file.Number("LONGITUD").value_or(0), kMaxLongitude),
+      .timestamp = ReadAmount<uint64_t>(file, "TIMESTAM"),
+      .sequence = ReadAmount<uint32_t>(file, "SEQUENCE"),
+      .dateTimeOriginal = file.Text("DATE-OBS"),
+      .dateTimeDigitized = file.Text("DATE"),
+      .model = file.Text("INSTRUME"),
+      .observer = file.Text("OBSERVER"),
+      .description = file.Text("NOTES"),
+      .sensorTemperature = ReadTemperature(file, "CCD-TEMP"),
+      .temperatureSetPoint = ReadTemperature(file, "SET-TEMP"),
+      .objectName = file.Text("OBJECT"),
+      .imageType = file.Text("IMAGETYP"),
+  };
+  ReadExposure(file, info);
+  return info;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "viewer/formats/fits_file.h"
+#include "viewer/formats/metadata_fields.h"
+
+namespace skylarq {
+
+/// Writes what is known of the image, as far as the user has its fields switched on, and then the user's own values.
+void WriteFitsHeader(FitsFile& file, const ImageInfo& info, const MetadataFieldStore& fields);
+
+ImageInfo ReadFitsInfo(const FitsFile& file);
+
+}  // namespace skylarq

@@ -1,0 +1,79 @@
+#include <QFileInfo>
+
+#include "viewer/formats/develop.h"
+#include "viewer/formats/fits.h"
+#include "viewer/formats/fits_keywords.h"
+#include "viewer/formats/fits_tiles.h"
+#include "viewer/libs/pixora/samples.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kColourPlanes = 3;
+
+/// `BITDEPTH` counts the bits of a sample in a file of one plane, and of a pixel in a file of three.
+int ClaimedDepth(const FitsFile& file, size_t planes) {
+  const double bits = file.Number("BITDEPTH").value_or(0) / static_cast<double>(planes);
+  return bits > 8 && bits < 16 && bits == std::floor(bits) ? static_cast<int>(bits) : 16;
+}
+
+void ReadPlane(FitsFile& file, int index, ImageDib& plane) {
+  LONGLONG first[] = {1, 1, index + 1};
+  fits_read_pixll(file.handle, plane.SampleBits() > 8 ? TUSHORT : TBYTE, first,
+                  LONGLONG{plane.Width()} * plane.Height(), nullptr, plane.Row(0), nullptr, &file.status);
+  // Signed files have samples below zero, which the library has now read as black.
+  if (file.status == NUM_OVERFLOW) file.status = 0;
+}
+
+}  // namespace
+
+LoadedImage LoadFits(const QString& path) {
+  FitsFile file;
+  file.OpenImage(path);
+  int bitpix = 0;
+  int axes = 0;
+  LONGLONG size[] = {0, 0, 1};
+  if (file.Ok()) fits_get_img_paramll(file.handle, std::size(size), &bitpix, &axes, size, &file.status);
+  if (!file.Ok()) return {FileError::Damaged, file.Message()};
+  if (bitpix != BYTE_IMG && bitpix != SHORT_IMG) return {FileError::Unsupported, "BITPIX " + QString::number(bitpix)};
+  if (axes != 2 && (axes != 3 || size[2] != kColourPlanes)) {
+    return {FileError::Unsupported, "NAXIS " + QString::number(axes)};
+  }
+
+  const BayerCode bayer = axes == 2 ? pixora::BayerOfPattern(file.Text("COLORTYP").toStdString()) : BayerCode::Mono;
+  const ImageFormat format{bitpix, bayer};
+  const std::optional<ImageLayout> layout = ComputeImageLayout(size[0], size[1], format);
+  if (!layout) return FileError::Damaged;
+  const int64_t fileSize = QFileInfo(path).size();
+  if (fits_is_compressed_image(file.handle, &file.status)) {
+    if (FileStatus status = CheckCompressedTiles(file, fileSize); !status) return status;
+  } else if (static_cast<int64_t>(layout->bytes) * size[2] > fileSize) {
+    return FileError::Damaged;
+  }
+
+  std::vector<ImageDib> planes;
+  for (int index = 0; index < size[2]; ++index) {
+    ImageDib& plane = planes.emplace_back(ImageDib::Create(size[0], size[1], format));
+    if (!plane) return FileError::TooLarge;
+    ReadPlane(file, index, plane);
+    if (!file.Ok()) return {FileError::Damaged, file.Message()};
+  }
+  ImageInfo info = ReadFitsInfo(file);
+  info.monochrome = axes == 2 && bayer == BayerCode::Mono;
+  return {DevelopPlanes(planes, TrueDepth(planes, ClaimedDepth(file, planes.size()))), {.info = info}};
+}
+
+QStringList ReadFitsHeader(const QString& path) {
+  FitsFile file;
+  file.OpenImage(path);
+  int count = 0;
+  if (file.Ok()) fits_get_hdrspace(file.handle, &count, nullptr, &file.status);
+  QStringList cards;
+  for (int number = 1; number <= count; ++number) {
+    char card[FLEN_CARD] = "";
+    if (fits_read_record(file.handle, number, card, &file.status) <= 0) cards << QString::fromLatin1(card);
+  }
+  return cards;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "viewer/formats/file_formats.h"
+#include "viewer/formats/save_options.h"
+#include "viewer/libs/pixora/picture.h"
+
+/// The one loader and the one saver. Both are safe on any thread and show nothing to the user.
+namespace skylarq {
+
+/// By the file's first bytes, whatever its name says.
+FileFormat DetectFileFormat(const QString& path);
+
+/// Reads any format that `DetectFileFormat` knows; of a SER file, the first frame.
+LoadedImage LoadImageFile(const QString& path);
+
+/// Writes the format that the extension names. An existing file is replaced in one step, and stays whole when the
+/// save fails. Whatever the format cannot carry is left out: ask `CanEmbedMeasureBlock` first.
+FileStatus SaveImageFile(const QString& path, const ImageDib& image, const ImageMetadata& metadata = {},
+                         const SaveOptions& options = SaveOptions::Load());
+
+}  // namespace skylarq

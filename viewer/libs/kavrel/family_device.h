@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace skylarq::kavrel {
+
+/// Three families of UVC devices have numbered properties beyond the standard controls.
+enum class UvcFamily { Fbs, His, Sam };
+
+namespace fbs {
+enum Property : unsigned {
+  kAutoExposure = 7,
+  kBalanceMode = 8,
+  kExposureMs = 12,
+  kGain = 14,
+  kSaturation = 66,
+  kContrast = 67,
+  kTarget = 68,
+  kRed = 69,
+  kBlue = 71,
+  kGamma = 72,
+};
+}  // namespace fbs
+
+namespace his {
+enum Property : unsigned {
+  kFlipHorizontal = 2,
+  kFlipVertical = 3,
+  kTarget = 4,
+  kDenoise = 5,
+  kPackedGains = 14,  ///< red in the low byte and blue in the next, before generation 10
+  kBalanceMode = 16,
+  kExposureMs = 17,
+  kAutoExposure = 19,
+  kGeneration = 20,
+  kSharpness = 22,
+  kSaturation = 23,
+  kGamma = 24,
+  kContrast = 25,
+  kBrightness = 26,
+  kMainsFrequency = 27,
+  kRed = 28,
+  kGreen = 29,
+  kBlue = 30,
+  kHue = 31,
+  kGrey = 32,
+  kFocus = 36,
+  kBitRate = 50,
+  kLightSource = 51,
+};
+}  // namespace his
+
+namespace sam {
+enum Property : unsigned {
+  kGain = 5,
+  kExposureUs = 6,
+  kAutoExposure = 7,  ///< written only; the standard control tells the state
+  kTarget = 8,
+  kBalanceMode = 13,
+  kRed = 18,
+  kGreen = 19,
+  kBlue = 20,
+  kFlipVertical = 21,
+  kFlipHorizontal = 22,
+  kLevelsOnce = 25,
+  kLevelsLow = 26,  ///< a byte each for blue, green, red and grey, from the low end
+  kLevelsHigh = 27,
+  kLightSource = 39,
+};
+}  // namespace sam
+
+/// The values of the `kBalanceMode` properties. Only sam devices know `kBalanceOnce`.
+enum BalanceMode { kBalanceManual = 0, kBalanceGlobal = 1, kBalanceInArea = 2, kBalanceOnce = 3 };
+
+/// The event codes of these devices.
+enum OnceDone : unsigned {
+  kWhiteBalanceDone = 0x1,
+  kFlatFieldDone = 0x2,
+  kLevelsDone = 0x4,
+  kSnapPressed = 0x10,
+  kFlipChanged = 0x20,
+  kRecordPressed = 0x400,
+};
+
+struct PropertyRange {
+  int minimum = 0;
+  int maximum = 0;
+  int initial = 0;
+};
+
+/// The counts of red, green, blue and grey.
+using Histograms = std::array<std::array<float, 256>, 4>;
+
+/// The properties of one such device.
+class FamilyDevice {
+ public:
+  virtual UvcFamily Family() const = 0;
+  virtual std::optional<int> Get(unsigned id) = 0;
+  virtual void Put(unsigned id, int value) = 0;
+  /// Nothing when the device lacks the property. Fbs devices tell no ranges.
+  virtual std::optional<PropertyRange> Range(unsigned id) = 0;
+
+  virtual bool IsGrey() = 0;
+  virtual bool IsNegative() = 0;
+  virtual void SetNegative(bool on) = 0;
+  /// Sam devices call `listener` for each frame, on the source's thread. An empty one ends that.
+  virtual void SetHistogramListener(std::function<void(const Histograms&)> listener) = 0;
+
+ protected:
+  ~FamilyDevice() = default;
+};
+
+}  // namespace skylarq::kavrel

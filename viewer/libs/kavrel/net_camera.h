@@ -1,0 +1,27 @@
+#pragma once
+
+#include "include/quintel/quintel.h"
+#include "viewer/base/bound_library.h"
+#include "viewer/libs/kavrel/source.h"
+
+namespace skylarq::kavrel {
+
+/// The numbered parameters of a network video camera. A change comes as an event whose code is the number.
+class NetCamera {
+ public:
+  virtual const NetworkDeviceRecord& Record() const = 0;
+  virtual std::optional<int> GetPara(unsigned id) = 0;
+  virtual HRESULT PutPara(unsigned id, int value) = 0;
+
+  bool HasFlag(unsigned flags) const { return Record().flags & flags; }
+  /// Whether the parameter exists and can be set.
+  bool Has(unsigned id) const { return id < QUINTEL_PARA_COUNT && !Record().parameters[id].fixed; }
+
+ protected:
+  ~NetCamera() = default;
+};
+
+/// The cameras of a loaded network-camera library; nothing when it lacks a function that is needed.
+std::optional<SourceProvider> NetCameraProvider(const BoundLibrary& library);
+
+}  // namespace skylarq::kavrel

@@ -1,0 +1,242 @@
+#include "viewer/libs/kavrel/sdk_source.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/base/sdk_library.h"
+#include "viewer/libs/kavrel/sdk_frames.h"
+
+namespace skylarq::kavrel {
+namespace {
+
+constexpr int kBinningFactorBits = 0x0F;
+constexpr int kByteOrderBgr = 1;
+/// Before an id, it asks for white balance by gains.
+constexpr char kRgbGainMark = '@';
+
+QList<QSize> ListSizes(int count, const std::function<void(unsigned, int*, int*)>& read) {
+  QList<QSize> sizes(std::max(count, 0));
+  for (int index = 0; index < count; ++index) read(index, &sizes[index].rwidth(), &sizes[index].rheight());
+  return sizes;
+}
+
+QList<QSize> VideoSizes(orvex::ICam& camera) {
+  return ListSizes(camera.get_ResolutionNumber(), std::bind_front(&orvex::ICam::get_Resolution, &camera));
+}
+
+QSize LargestSize(orvex::ICam& camera) {
+  QSize largest(0, 0);
+  for (const QSize size : VideoSizes(camera)) largest = largest.expandedTo(size);
+  return largest;
+}
+
+/// How to read and write one of the measuring rectangles.
+struct AreaCalls {
+  Area area;
+  HRESULT (orvex::ICam::*get)(OrvexRect*);
+  HRESULT (orvex::ICam::*put)(const OrvexRect*);
+};
+
+constexpr AreaCalls kMeasuringAreas[] = {
+    {Area::Exposure, &orvex::ICam::get_AEAuxRect, &orvex::ICam::put_AEAuxRect},
+    {Area::WhiteBalance, &orvex::ICam::get_AWBAuxRect, &orvex::ICam::put_AWBAuxRect},
+    {Area::BlackBalance, &orvex::ICam::get_ABBAuxRect, &orvex::ICam::put_ABBAuxRect},
+};
+
+class SdkSource final : public Source {
+ public:
+  SdkSource(const DeviceInfo& info, orvex::ICam& camera)
+      : Source(info), camera_(camera), stills_(orvex::Query<orvex::IStillImage>(camera)), frames_(LargestSize(camera)) {
+    // Rows stay in the SDK's own order: its rectangles match the upright picture only then.
+    camera_.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 1);
+    camera_.put_Option(ORVEX_OPTION_RAW, 0);
+    camera_.put_Option(ORVEX_OPTION_RGB, ORVEX_RGB_24);
+    camera_.put_Option(ORVEX_OPTION_BYTE_ORDER, kByteOrderBgr);
+    camera_.put_Option(ORVEX_OPTION_FRONTEND_DEQUE_LENGTH, settings::kFrontEndDepth.Get());
+    camera_.put_Option(ORVEX_OPTION_BACKEND_DEQUE_LENGTH, settings::kBackEndDepth.Get());
+    camera_.put_RealTime(settings::kRealTime.Get());
+  }
+
+  ~SdkSource() override { camera_.Close(); }
+
+  HRESULT Start(SourceListener& listener) override {
+    listener_ = &listener;
+    return camera_.StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, &OnData, &OnBuffersWanted, this,
+                                             &OnEvent, nullptr, this, nullptr, 0);
+  }
+
+  void Stop() override { camera_.Stop(false); }
+  HRESULT Pause(bool paused) override { return camera_.Pause(paused); }
+  orvex::ICam* Camera() override { return &camera_; }
+
+  VideoGeometry Geometry() override {
+    VideoGeometry geometry;
+    unsigned index = 0;
+    camera_.get_eSize(&index);
+    geometry.resolutionIndex = static_cast<int>(index);
+
+    const QSize hardwareBin = HardwareBin();
+    camera_.get_Size(&geometry.sensor.rwidth(), &geometry.sensor.rheight());
+    if (hardwareBin != QSize(1, 1)) {
+      geometry.sensor = {geometry.sensor.width() / hardwareBin.width() & ~1,
+                         geometry.sensor.height() / hardwareBin.height() & ~1};
+    }
+    int numerator = 1;
+    int denominator = 1;
+    camera_.get_ResolutionRatio(index, &numerator, &denominator);
+    geometry.sampling = hardwareBin.width() * static_cast<double>(std::max(numerator, 1)) / std::max(denominator, 1);
+
+    if (const auto roi = GetArea(Area::Roi); roi && roi->size() != geometry.sensor) geometry.roi = *roi;
+    geometry.binning = std::max(Option(ORVEX_OPTION_BINNING) & kBinningFactorBits, 1);
+    geometry.rotation = Option(ORVEX_OPTION_ROTATE);
+    int horizontal = 0;
+    int vertical = 0;
+    camera_.get_HFlip(&horizontal);
+    camera_.get_VFlip(&vertical);
+    geometry.flipHorizontal = horizontal != 0;
+    geometry.flipVertical = vertical != 0;
+    return geometry;
+  }
+
+  QList<QSize> Resolutions() override { return VideoSizes(camera_); }
+  HRESULT SetResolution(int index) override { return camera_.put_eSize(index); }
+  HRESULT SetRoi(const QRect& roi) override { return camera_.put_Roi(roi.x(), roi.y(), roi.width(), roi.height()); }
+  HRESULT SetRotation(int degrees) override { return camera_.put_Option(ORVEX_OPTION_ROTATE, degrees); }
+  HRESULT SetBinning(int value) override { return camera_.put_Option(ORVEX_OPTION_BINNING, value); }
+
+  HRESULT SetFlip(bool horizontal, bool vertical) override {
+    const HRESULT result = camera_.put_HFlip(horizontal);
+    return result < 0 ? result : camera_.put_VFlip(vertical);
+  }
+
+  std::optional<QRect> GetArea(Area area) override {
+    if (area == Area::Roi) return ReadWindow<unsigned>(&orvex::ICam::get_Roi);
+    if (area == Area::Focus) return ReadWindow<int>(&orvex::ICam::get_AFRoi);
+    OrvexRect rect{};
+    if ((camera_.*CallsFor(area).get)(&rect) < 0) return std::nullopt;
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  }
+
+  HRESULT SetArea(Area area, const QRect& rect) override {
+    if (area == Area::Roi) return ORVEX_E_INVALIDARG;
+    if (area == Area::Focus) return camera_.put_AFRoi(rect.x(), rect.y(), rect.width(), rect.height());
+    const OrvexRect edges{rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height()};
+    return (camera_.*CallsFor(area).put)(&edges);
+  }
+
+  void SetCaptureFormat(CaptureFormat format) override { format_ = format; }
+
+  QList<QSize> StillResolutions() override {
+    if (!stills_) return {};
+    return ListSizes(stills_->get_StillResolutionNumber(),
+                     std::bind_front(&orvex::IStillImage::get_StillResolution, stills_));
+  }
+
+  int StillResolution() override {
+    unsigned index = 0;
+    if (stills_) stills_->get_eStillSize(&index);
+    return static_cast<int>(index);
+  }
+
+  HRESULT SetStillResolution(int index) override { return stills_ ? stills_->put_eStillSize(index) : ORVEX_E_NOTIMPL; }
+
+  HRESULT RequestStill(CaptureFormat format, uint64_t tag) override {
+    stillFormat_ = format;
+    return camera_.Snap(ORVEX_SNAP_STILL_SIZE, 1, format == CaptureFormat::Raw, tag);
+  }
+
+  std::optional<int> Temperature() override {
+    short tenths = 0;
+    return camera_.get_Temperature(&tenths) >= 0 ? std::optional<int>(tenths) : std::nullopt;
+  }
+
+ private:
+  static const AreaCalls& CallsFor(Area area) { return *std::ranges::find(kMeasuringAreas, area, &AreaCalls::area); }
+
+  template <typename T>
+  std::optional<QRect> ReadWindow(HRESULT (orvex::ICam::*read)(T*, T*, T*, T*)) {
+    T x = 0, y = 0, width = 0, height = 0;
+    if ((camera_.*read)(&x, &y, &width, &height) < 0) return std::nullopt;
+    return QRect(x, y, width, height);
+  }
+
+  int Option(unsigned id) {
+    int value = 0;
+    return camera_.get_Option(id, &value) >= 0 ? value : 0;
+  }
+
+  QSize HardwareBin() {
+    const char* value = nullptr;
+    QSize bin;
+    const bool known = camera_.get_Binning(&value, nullptr) >= 0 && value &&
+                       std::sscanf(value, "%2dx%2d", &bin.rwidth(), &bin.rheight()) == 2;
+    return known && !bin.isEmpty() ? bin : QSize(1, 1);
+  }
+
+  static void OnBuffersWanted(int still, void** image, void** raw, void** wide, unsigned pixelFormat, void* context) {
+    auto& self = *static_cast<SdkSource*>(context);
+    self.frames_.Provide(still ? self.stillFormat_ : self.format_, pixelFormat, image, raw, wide);
+  }
+
+  static void OnData(const void* image, const OrvexBitmapHeader*, int still, const void* raw, const void* wide,
+                     const OrvexFrameInfoExt* info, unsigned pixelFormat, unsigned fourCc, uint64_t tag,
+                     void* context) {
+    if (!info) return;  // the end of the stream; the event that follows says why
+    auto& self = *static_cast<SdkSource*>(context);
+    // The size is that of the turned picture, if there is one, while raw samples are never turned.
+    const bool rawIsTransposed = raw && image && self.Option(ORVEX_OPTION_ROTATE) % 180 != 0;
+    Frame frame = self.frames_.Collect(image, raw, wide, *info, pixelFormat, fourCc, rawIsTransposed);
+    frame.tag = tag;
+    if (still) {
+      self.listener_->OnStill(std::move(frame));
+    } else if (frame.image) {
+      self.listener_->OnFrame(std::move(frame));
+    }
+  }
+
+  static void OnEvent(unsigned event, void* context) {
+    SourceListener& listener = *static_cast<SdkSource*>(context)->listener_;
+    switch (event) {
+      case ORVEX_EVENT_DISCONNECTED: return listener.OnFailure(kDisconnected);
+      case ORVEX_EVENT_ERROR:
+      case ORVEX_EVENT_NETWORK_FATAL: return listener.OnFailure(ORVEX_E_GEN_FAILURE);
+      default: return listener.OnEvent(event, 0);
+    }
+  }
+
+  orvex::ICam& camera_;
+  orvex::IStillImage* const stills_;
+  SourceListener* listener_ = nullptr;
+  SdkFrames frames_;
+  std::atomic<CaptureFormat> format_ = CaptureFormat::Rgb24;
+  std::atomic<CaptureFormat> stillFormat_ = CaptureFormat::Rgb24;
+};
+
+QList<DeviceInfo> EnumerateSdkCameras() {
+  if (!Sdk().IsLoaded()) return {};
+  std::vector<OrvexDeviceEntry> entries(ORVEX_MAX_DEVICES);
+  const auto enumerate = Oem().enumerateByName && Sdk().EnumWithName ? Sdk().EnumWithName : Sdk().EnumV2;
+  entries.resize(enumerate(entries.data()));
+
+  QList<DeviceInfo> cameras;
+  for (const OrvexDeviceEntry& entry : entries) {
+    const DeviceInfo device{CameraKind::Sdk, entry.displayName, entry.id, entry.model};
+    if (!device.HasFlag(ORVEX_FLAGS_ACCESSORY)) cameras << device;
+  }
+  return cameras;
+}
+
+OpenResult OpenSdkCamera(const DeviceInfo& info) {
+  QByteArray id = info.id.toUtf8();
+  if (settings::UsesRgbGain()) id.prepend(kRgbGainMark);
+  const OrvexHandle handle = Sdk().Open(id.constData());
+  if (!handle) return {.failure = ORVEX_E_GEN_FAILURE};
+  return {.source = std::make_unique<SdkSource>(info, *reinterpret_cast<orvex::ICam*>(handle))};
+}
+
+}  // namespace
+
+SourceProvider SdkProvider() { return {CameraKind::Sdk, EnumerateSdkCameras, OpenSdkCamera}; }
+
+}  // namespace skylarq::kavrel

@@ -1,0 +1,207 @@
+#include "viewer/panes/histogram_ctrl.h"
+
+#include <QMouseEvent>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/histogram_graph.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kWholeGraph = 100;
+constexpr int kLargestZoom = 10000;
+constexpr int kTickLength = 4;
+constexpr int kLabelGap = 12;
+constexpr int kNarrowestGraph = 16;
+constexpr int kNarrowestLabelled = 100;
+constexpr QSize kSmallestSize(120, 60);
+
+/// The levels from one label to the next, by the pixels that a hundred levels take.
+int LabelStep(double widthOfHundred) {
+  constexpr std::pair<int, int> kSteps[] = {{2, 5000}, {4, 2000}, {10, 1000}, {50, 500},  {80, 200}, {200, 100},
+                                            {400, 50}, {800, 20}, {1000, 10}, {10000, 5}, {20000, 2}};
+  for (const auto& [widest, step] : kSteps) {
+    if (widthOfHundred <= widest) return step;
+  }
+  return 1;
+}
+
+int Scaled(int length, int zoom) { return qRound(static_cast<double>(length) * zoom / kWholeGraph); }
+QString TwoDecimals(double value) { return langpak::Format("%.2f", {value}); }
+
+}  // namespace
+
+HistogramCtrl::HistogramCtrl(QWidget* parent) : QWidget(parent) {
+  setFont(HistogramFont(font()));
+  setMouseTracking(true);
+  setMinimumSize(kSmallestSize);
+  settings::kHistogramLinear.OnChange(this, [this] { update(); });
+  settings::kHistogramStatistics.OnChange(this, [this] { ClampScroll(); });
+}
+
+void HistogramCtrl::SetData(Histogram histogram) {
+  if (histogram.bitDepth != histogram_.bitDepth || histogram.grey != histogram_.grey) ResetZoom();
+  histogram_ = std::move(histogram);
+  update();
+}
+
+QRect HistogramCtrl::GraphArea() const {
+  const int band = fontMetrics().height() + kTickLength;
+  return rect().adjusted(0, settings::kHistogramStatistics.Get() ? band : 0, 0, -band);
+}
+
+QRectF HistogramCtrl::ZoomedArea() const {
+  const QRectF graph = GraphArea();
+  QRectF zoomed(0, 0, graph.width() * horizontal_.zoom / kWholeGraph, graph.height() * vertical_.zoom / kWholeGraph);
+  zoomed.moveBottomLeft(graph.bottomLeft() + QPointF(-horizontal_.offset, vertical_.offset));
+  return zoomed;
+}
+
+bool HistogramCtrl::IsZoomed() const { return std::max(horizontal_.zoom, vertical_.zoom) > kWholeGraph; }
+
+bool HistogramCtrl::CanZoom(Qt::Orientation axis, bool in) const {
+  const int zoom = (axis == Qt::Horizontal ? horizontal_ : vertical_).zoom;
+  return !histogram_.IsEmpty() && zoom != (in ? kLargestZoom : kWholeGraph);
+}
+
+void HistogramCtrl::Zoom(Qt::Orientation axis, bool in) {
+  if (!CanZoom(axis, in)) return;
+  Axis& state = axis == Qt::Horizontal ? horizontal_ : vertical_;
+  const int half = (axis == Qt::Horizontal ? GraphArea().width() : GraphArea().height()) / 2;
+  const int centre = qRound((half + state.offset) * static_cast<double>(kWholeGraph) / state.zoom);
+  state.zoom = std::clamp(in ? state.zoom * 3 / 2 : state.zoom * 2 / 3, kWholeGraph, kLargestZoom);
+  state.offset = Scaled(centre, state.zoom) - half;
+  ClampScroll();
+}
+
+void HistogramCtrl::ResetZoom() {
+  horizontal_ = vertical_ = {};
+  ClampScroll();
+}
+
+void HistogramCtrl::ClampScroll() {
+  const auto clamp = [](Axis& axis, int length) {
+    axis.offset = std::max(std::min(axis.offset, Scaled(length, axis.zoom) - length), 0);
+  };
+  clamp(horizontal_, GraphArea().width());
+  clamp(vertical_, GraphArea().height());
+  setCursor(pan_ ? Qt::ClosedHandCursor : IsZoomed() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+  update();
+}
+
+void HistogramCtrl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect graph = GraphArea();
+  painter.fillRect(graph, palette().base());
+  if (histogram_.IsEmpty()) {
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(graph, Qt::AlignCenter | Qt::TextWordWrap, Tr("ids_nohistogram"));
+  } else if (width() >= kNarrowestGraph && !graph.isEmpty()) {
+    const bool hasCurves = PaintCurves(painter);
+    painter.setPen(palette().color(QPalette::WindowText));
+    if (width() > kNarrowestLabelled) PaintAxis(painter);
+    if (width() > kNarrowestLabelled && hasCurves && settings::kHistogramStatistics.Get()) {
+      const QString text = fontMetrics().elidedText(StatisticsText(), Qt::ElideRight, width());
+      painter.drawText(QRect(0, 0, width(), graph.top()), Qt::AlignCenter, text);
+    }
+  }
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(graph.adjusted(0, 0, -1, -1));
+}
+
+/// One scale serves all three colours.
+bool HistogramCtrl::PaintCurves(QPainter& painter) const {
+  std::vector<double> heights(histogram_.counts.begin(), histogram_.counts.end());
+  if (!settings::kHistogramLinear.Get()) std::ranges::transform(heights, heights.begin(), LogHeight);
+  const double highest = std::ranges::max(heights);
+  if (highest <= 0) return false;
+
+  constexpr Channel kColours[] = {Channel::Red, Channel::Green, Channel::Blue};
+  for (int block = 0; block < histogram_.Blocks(); ++block) {
+    PaintHistogramCurve(painter, std::span(heights).subspan(block * histogram_.Levels(), histogram_.Levels()), highest,
+                        ZoomedArea(), GraphArea(), histogram_.grey ? Channel::Grey : kColours[block]);
+  }
+  return true;
+}
+
+void HistogramCtrl::PaintAxis(QPainter& painter) const {
+  const QRect graph = GraphArea();
+  const QRectF zoomed = ZoomedArea();
+  const int levels = histogram_.Levels();
+  const QRect band(2, graph.bottom() + 1 + kTickLength, width() - 4, fontMetrics().height());
+
+  if (horizontal_.offset == 0) painter.drawText(band, Qt::AlignLeft, "0");
+  int labelLimit = std::numeric_limits<int>::max();
+  if (zoomed.right() < width() + 1) {
+    const QString last = QString::number(levels - 1);
+    painter.drawText(band, Qt::AlignRight, last);
+    labelLimit = band.right() - fontMetrics().horizontalAdvance(last) * 3 / 2 - kLabelGap;
+  }
+  const int step = LabelStep(zoomed.width() * 100 / levels);
+  for (int level = step; level < levels; level += step) {
+    const int x = qRound(zoomed.left() + zoomed.width() * level / levels);
+    if (x < graph.left() || x > graph.right()) continue;
+    painter.drawLine(x, graph.bottom() + 1, x, graph.bottom() + kTickLength);
+    if (x < labelLimit)
+      painter.drawText(band.translated(x - band.center().x(), 0), Qt::AlignHCenter, QString::number(level));
+  }
+}
+
+std::optional<int> HistogramCtrl::HoverLevel() const {
+  if (!hover_ || !GraphArea().contains(*hover_, true)) return std::nullopt;
+  const QRectF zoomed = ZoomedArea();
+  return std::min(static_cast<int>((hover_->x() - zoomed.left()) * histogram_.Levels() / zoomed.width()),
+                  histogram_.Levels() - 1);
+}
+
+QString HistogramCtrl::StatisticsText() const {
+  if (histogram_.IsEmpty()) return {};
+  const std::optional<int> level = HoverLevel();
+  QStringList highest, lowest, mean, deviation, hovered;
+  for (int block = 0; block < histogram_.Blocks(); ++block) {
+    const ChannelStatistics statistics(histogram_.Block(block));
+    highest << QString::number(statistics.highest);
+    lowest << QString::number(statistics.lowest);
+    mean << TwoDecimals(statistics.mean);
+    deviation << TwoDecimals(statistics.deviation);
+    const uint32_t count = histogram_.Block(block)[level.value_or(0)];
+    hovered << (settings::kHistogramLinear.Get() ? QString::number(count) : TwoDecimals(LogHeight(count)));
+  }
+
+  const auto field = [](const QString& label, const QStringList& values) { return label + ": " + values.join(", "); };
+  QStringList fields{field(Tr("ids_smax"), highest), field(Tr("ids_smin"), lowest), field(Tr("ids_savg"), mean),
+                     field(Tr("ids_sstd"), deviation)};
+  if (level) fields << field("X", {QString::number(*level)}) + (histogram_.grey ? ", " : "; ") + field("Y", hovered);
+  return fields.join("; ");
+}
+
+void HistogramCtrl::resizeEvent(QResizeEvent*) { ClampScroll(); }
+
+void HistogramCtrl::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !IsZoomed() || !GraphArea().contains(event->pos())) return;
+  hover_.reset();
+  pan_ = Pan{event->pos(), {horizontal_.offset, vertical_.offset}};
+  ClampScroll();
+}
+
+void HistogramCtrl::mouseMoveEvent(QMouseEvent* event) {
+  if (pan_) {
+    horizontal_.offset = pan_->offsets.x() + pan_->start.x() - event->pos().x();
+    vertical_.offset = pan_->offsets.y() + event->pos().y() - pan_->start.y();
+  }
+  hover_ = event->pos();
+  ClampScroll();
+}
+
+void HistogramCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  mouseMoveEvent(event);
+  pan_.reset();
+  ClampScroll();
+}
+
+void HistogramCtrl::leaveEvent(QEvent*) {
+  hover_.reset();
+  update();
+}
+
+}  // namespace skylarq

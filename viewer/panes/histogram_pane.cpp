@@ -1,0 +1,217 @@
+#include "viewer/panes/histogram_pane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QToolButton>
+
+#include "common/file_io.h"
+#include "viewer/base/jobs.h"
+#include "viewer/base/paths.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/icons.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kButtonColumns = 2;
+constexpr int kIconSide = 16;
+constexpr int kMargin = 4;
+/// The eye follows no more, and the time is better spent on the video.
+constexpr int kLiveIntervalMs = 80;
+
+struct ZoomButton {
+  const char* icon;
+  Qt::Orientation axis;
+  bool in;
+};
+
+constexpr ZoomButton kZoomButtons[] = {{"stretch-x", Qt::Horizontal, true},
+                                       {"shrink-x", Qt::Horizontal, false},
+                                       {"stretch-y", Qt::Vertical, true},
+                                       {"shrink-y", Qt::Vertical, false}};
+
+}  // namespace
+
+HistogramPane::HistogramPane(Shell& shell, QWidget* parent)
+    : QWidget(parent), shell_(shell), control_(new HistogramCtrl), toolBar_(new QGridLayout) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, 0);
+  layout->setSpacing(kMargin);
+  layout->addLayout(toolBar_);
+  layout->addWidget(control_, 1);
+  BuildToolBar();
+
+  connect(&cameraTimer_, &QTimer::timeout, this, &HistogramPane::ShowCameraHistogram);
+  connect(&shell, &Shell::ActiveWindowChanged, this, &HistogramPane::FollowActiveWindow);
+  connect(&shell.Service<LiveVideo>(), &LiveVideo::Started, this, [this](LiveSession* session) {
+    connect(session, &LiveSession::AboutToStop, this, [this] { AttachCamera(nullptr); });
+    FollowActiveWindow();
+  });
+}
+
+HistogramPane::~HistogramPane() { AttachCamera(nullptr); }
+
+void HistogramPane::BuildToolBar() {
+  const auto hasData = [this] { return !control_->Data().IsEmpty(); };
+  toolBar_->setSpacing(0);
+  pause_ = AddButton(
+      "pause", Tr("ids_pause"), [this] { FollowActiveWindow(); },
+      [this, hasData] { return hasData() || pause_->isChecked(); });
+  pause_->setCheckable(true);
+  AddButton(
+      "sliders", Tr("ids_histogramoptions"), [this] { ShowOptions(); }, [] { return true; });
+  for (const ZoomButton& zoom : kZoomButtons) {
+    AddButton(
+        zoom.icon,
+        (zoom.axis == Qt::Horizontal ? "X " : "Y ") + PlainText(Tr(zoom.in ? "ids_cmdzoomin" : "ids_cmdzoomout")),
+        [this, zoom] { control_->Zoom(zoom.axis, zoom.in); },
+        [this, zoom] { return control_->CanZoom(zoom.axis, zoom.in); });
+  }
+  AddButton(
+      "zoom-actual", Tr("ids_pb11"), [this] { control_->ResetZoom(); }, hasData);
+  AddButton(
+      "export", Tr("ids_histogramexport"), [this] { Export(); }, hasData);
+  toolBar_->setRowStretch(toolBar_->rowCount(), 1);
+  UpdateButtons();
+}
+
+QToolButton* HistogramPane::AddButton(const char* icon, const QString& tip, std::function<void()> run,
+                                      std::function<bool()> enabled) {
+  auto* button = new QToolButton;
+  button->setIcon(Icon(icon));
+  button->setIconSize({kIconSide, kIconSide});
+  button->setText(tip);
+  button->setToolTip(tip);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::TabFocus);
+  connect(button, &QToolButton::clicked, this, [this, run = std::move(run)] {
+    run();
+    UpdateButtons();
+  });
+  const auto index = static_cast<int>(buttons_.size());
+  toolBar_->addWidget(button, index / kButtonColumns, index % kButtonColumns);
+  buttons_.push_back({button, std::move(enabled)});
+  return button;
+}
+
+void HistogramPane::UpdateButtons() {
+  for (const auto& [button, enabled] : buttons_) button->setEnabled(enabled());
+}
+
+void HistogramPane::ShowOptions() {
+  QDialog dialog(this);
+  dialog.setWindowTitle(Tr("ids_histogramoptions"));
+  auto* axis = new QComboBox;
+  axis->addItems({Tr("ids_histogramlinear"), Tr("ids_histogramlog")});
+  axis->setCurrentIndex(settings::kHistogramLinear.Get() ? 0 : 1);
+  auto* statistics = new QCheckBox(Tr("ids_histogramstatistics"));
+  statistics->setChecked(settings::kHistogramStatistics.Get());
+
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(Tr("ids_histogramaxis"), axis);
+  form->addRow(statistics);
+  form->addRow(MakeDialogButtons(dialog));
+  if (dialog.exec() != QDialog::Accepted) return;
+  settings::kHistogramLinear.Set(axis->currentIndex() == 0);
+  settings::kHistogramStatistics.Set(statistics->isChecked());
+}
+
+void HistogramPane::Export() {
+  // What the user saw on asking, not what live video has made of it by the time the name is typed.
+  const QByteArray text = HistogramText(control_->Data());
+  const QString path = ChooseFileToSave(this, Tr("ids_histogramexport"), {"TXT Files", {"*.txt"}});
+  if (path.isEmpty()) return;
+  const orvex::ByteSpan bytes(reinterpret_cast<const uint8_t*>(text.constData()), text.size());
+  if (const std::error_code error = orvex::WriteFileAtomically(ToStdPath(path), bytes)) {
+    ShowErrorMessageWithText(error.value(), Tr("ids_histogramexportfail", path));
+  }
+}
+
+void HistogramPane::showEvent(QShowEvent*) {
+  shown_ = true;
+  FollowActiveWindow();
+}
+
+void HistogramPane::hideEvent(QHideEvent*) {
+  shown_ = false;
+  AttachCamera(nullptr);
+}
+
+/// Pausing holds the histogram of video; a still has only the one.
+bool HistogramPane::IsFrozen() const { return pause_->isChecked() && document_ && !IsStillKind(document_->Kind()); }
+
+void HistogramPane::FollowActiveWindow() {
+  const LiveVideo& live = shell_.Service<LiveVideo>();
+  const DocumentPtr document = shell_.ActiveDocument();
+  if (document.get() != document_ || !document) {
+    if (document_) document_->disconnect(this);
+    document_ = document.get();
+    if (document_) connect(document_, &ImageDocument::ImageChanged, this, &HistogramPane::CountImage);
+    counted_.reset();
+    Show({});
+  }
+  const bool showsLive = live.Session() && live.Window() == shell_.ActiveWindow();
+  AttachCamera(showsLive && shown_ && !IsFrozen() ? live.Session()->Camera() : nullptr);
+  CountImage();
+}
+
+void HistogramPane::AttachCamera(orvex::ICam* camera) {
+  if (camera == camera_) return;
+  if (camera_) camera_->GetHistogramV2(nullptr, nullptr);
+  camera_ = camera && camera->GetHistogramV2(&OnCameraHistogram, this) >= 0 ? camera : nullptr;
+  camera_ ? cameraTimer_.start(kLiveIntervalMs) : cameraTimer_.stop();
+  const std::lock_guard lock(arrivedMutex_);
+  arrived_.reset();
+}
+
+void HistogramPane::OnCameraHistogram(const unsigned* counts, unsigned format, void* context) {
+  auto* pane = static_cast<HistogramPane*>(context);
+  Histogram histogram = CameraHistogram(counts, format);
+  const std::lock_guard lock(pane->arrivedMutex_);
+  pane->arrived_ = std::move(histogram);
+}
+
+void HistogramPane::ShowCameraHistogram() {
+  std::optional<Histogram> histogram;
+  {
+    const std::lock_guard lock(arrivedMutex_);
+    histogram.swap(arrived_);
+  }
+  if (histogram && camera_) Show(std::move(*histogram));
+}
+
+/// One count runs at a time; when it ends, the newest image is next.
+void HistogramPane::CountImage() {
+  const SharedImage image = document_ ? document_->Image() : nullptr;
+  if (!shown_ || counting_ || !image || image == counted_.lock() || IsFrozen()) return;
+  // A camera counts for itself, but one that is paused or waits for a trigger leaves the pane empty.
+  if (camera_ && !control_->Data().IsEmpty()) return;
+  counting_ = true;
+  counted_ = image;
+  RunInBackground(
+      this, [image] { return ComputeHistogram(*image); },
+      [this, document = document_](Histogram histogram) {
+        counting_ = false;
+        const bool overtaken = camera_ && !control_->Data().IsEmpty();
+        if (document && document == document_ && !overtaken && !IsFrozen()) Show(std::move(histogram));
+        CountImage();
+      });
+}
+
+void HistogramPane::Show(Histogram histogram) {
+  control_->SetData(std::move(histogram));
+  UpdateButtons();
+}
+
+void RegisterHistogramPane(Shell& shell) {
+  shell.AddPane({.id = "histogram",
+                 .title = "ids_panehistogram",
+                 .icon = "histogram",
+                 .area = Qt::BottomDockWidgetArea,
+                 .create = [&shell](QWidget* parent) { return new HistogramPane(shell, parent); }});
+}
+
+}  // namespace skylarq

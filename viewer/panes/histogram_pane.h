@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPointer>
+#include <mutex>
+
+#include "viewer/panes/histogram_ctrl.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/shell.h"
+
+class QGridLayout;
+class QToolButton;
+
+namespace skylarq {
+
+/// Shows the histogram of the active window. An SDK camera counts its own frames, at their full depth; every other
+/// picture is counted in the background. Nothing is counted while the pane is hidden.
+class HistogramPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  HistogramPane(Shell& shell, QWidget* parent);
+  ~HistogramPane() override;
+
+  HistogramCtrl& Control() const { return *control_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  struct Button {
+    QToolButton* button;
+    std::function<bool()> enabled;
+  };
+
+  void BuildToolBar();
+  QToolButton* AddButton(const char* icon, const QString& tip, std::function<void()> run,
+                         std::function<bool()> enabled);
+  void UpdateButtons();
+  void ShowOptions();
+  void Export();
+
+  void FollowActiveWindow();
+  void AttachCamera(orvex::ICam* camera);
+  static void OnCameraHistogram(const unsigned* counts, unsigned format, void* context);
+  void ShowCameraHistogram();
+  void CountImage();
+  void Show(Histogram histogram);
+  bool IsFrozen() const;
+
+  Shell& shell_;
+  HistogramCtrl* control_;
+  QGridLayout* toolBar_;
+  std::vector<Button> buttons_;
+  QToolButton* pause_ = nullptr;
+  bool shown_ = false;
+
+  QPointer<ImageDocument> document_;
+  std::weak_ptr<const ImageDib> counted_;
+  bool counting_ = false;
+
+  orvex::ICam* camera_ = nullptr;
+  QTimer cameraTimer_;
+  std::mutex arrivedMutex_;
+  std::optional<Histogram> arrived_;
+};
+
+void RegisterHistogramPane(Shell& shell);
+
+}  // namespace skylarq

@@ -1,0 +1,170 @@
+#include "viewer/view/command_registry.h"
+
+#include <QAbstractEventDispatcher>
+#include <QWidgetAction>
+
+#include "viewer/base/settings.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/icons.h"
+
+namespace skylarq {
+namespace {
+
+// Live video wakes the program for every frame; states need not follow that fast.
+constexpr int kPollDelayMs = 50;
+
+/// Puts a command's control on every tool bar that shows the command.
+class ControlAction : public QWidgetAction {
+ public:
+  ControlAction(std::function<QWidget*(QWidget*)> create, QObject* parent)
+      : QWidgetAction(parent), create_(std::move(create)) {}
+
+ protected:
+  QWidget* createWidget(QWidget* parent) override {
+    QWidget* control = create_(parent);
+    control->setToolTip(PlainText(text()));
+    control->setAccessibleName(PlainText(text()));
+    return control;
+  }
+
+ private:
+  std::function<QWidget*(QWidget*)> create_;
+};
+
+Setting<QString> ShortcutSetting(const Command& command) {
+  return Setting<QString>("Keyboard/" + command.id, command.shortcut);
+}
+
+QList<QKeySequence> StoredShortcuts(const Command& command) {
+  QList<QKeySequence> shortcuts = QKeySequence::listFromString(ShortcutSetting(command).Get());
+  shortcuts.removeAll(QKeySequence());
+  return shortcuts;
+}
+
+QString ToolTip(const QAction& action) {
+  const QString text = PlainText(action.text());
+  return action.shortcut().isEmpty() ? text : text + " (" + action.shortcut().toString(QKeySequence::NativeText) + ')';
+}
+
+}  // namespace
+
+CommandRegistry::CommandRegistry() {
+  pollTimer_.setSingleShot(true);
+  pollTimer_.setInterval(kPollDelayMs);
+  connect(&pollTimer_, &QTimer::timeout, this, [this] { isPollDue_ = true; });
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          &CommandRegistry::OnIdle);
+}
+
+void CommandRegistry::OnIdle() {
+  // Any activity makes one poll due a little later. The poll itself does not, or the program would never sleep.
+  if (std::exchange(isPollDue_, false)) {
+    Update();
+  } else if (!pollTimer_.isActive()) {
+    pollTimer_.start();
+  }
+}
+
+void CommandRegistry::Add(Command command) {
+  if (!IsCurrentMode(command.modes)) return;
+  const QString id = command.id;
+  if (entries_.contains(id)) qFatal("The command %s is registered twice", qPrintable(id));
+  ids_ << id;
+  Entry& entry = entries_[id];
+  entry.command = std::move(command);
+  const Command& added = entry.command;
+
+  entry.action = added.widget ? new ControlAction(added.widget, this) : new QAction(this);
+  entry.action->setObjectName(id);
+  entry.action->setText(Tr(added.text));
+  entry.action->setCheckable(added.checked != nullptr);
+  entry.action->setShortcuts(StoredShortcuts(added));
+  entry.action->setToolTip(ToolTip(*entry.action));
+  if (added.icon) entry.action->setIcon(Icon(added.icon));
+  connect(entry.action, &QAction::triggered, this, [this, id] { Run(id); });
+
+  if (added.populate) {
+    entry.menu = std::make_unique<QMenu>();
+    entry.action->setMenu(entry.menu.get());
+    connect(entry.menu.get(), &QMenu::aboutToShow, this, [this, &entry] {
+      entry.menu->clear();
+      Update();
+      entry.command.populate(*entry.menu);
+    });
+  }
+}
+
+const Command* CommandRegistry::Find(const QString& id) const {
+  const auto found = entries_.find(id);
+  return found != entries_.end() ? &found->second.command : nullptr;
+}
+
+QAction* CommandRegistry::Action(const QString& id) const {
+  const auto found = entries_.find(id);
+  return found != entries_.end() ? found->second.action : nullptr;
+}
+
+bool CommandRegistry::IsEnabled(const QString& id) const {
+  const Command* command = Find(id);
+  return command && (!command->enabled || command->enabled());
+}
+
+bool CommandRegistry::Run(const QString& id) {
+  const bool runs = IsEnabled(id) && Find(id)->run;
+  if (runs) Find(id)->run();
+  Update();
+  return runs;
+}
+
+void CommandRegistry::FillMenu(QMenu& menu, const MenuLayout& layout) const {
+  bool separate = false;
+  for (const MenuItem& item : layout) {
+    QAction* action = Action(item.name);
+    if (qstrcmp(item.name, kSeparator) == 0) {
+      separate = !menu.isEmpty();
+    } else if (!item.children.empty()) {
+      auto subMenu = std::make_unique<QMenu>(Tr(item.name), &menu);
+      FillMenu(*subMenu, item.children);
+      if (!subMenu->isEmpty()) action = subMenu.release()->menuAction();
+    }
+    if (!action) continue;
+    if (std::exchange(separate, false)) menu.addSeparator();
+    menu.addAction(action);
+  }
+}
+
+void CommandRegistry::SetShortcuts(const QString& id, const QList<QKeySequence>& shortcuts) {
+  Entry& entry = entries_.at(id);
+  ShortcutSetting(entry.command).Set(QKeySequence::listToString(shortcuts));
+  entry.action->setShortcuts(shortcuts);
+  Refresh(entry);
+}
+
+void CommandRegistry::ResetShortcuts() {
+  for (auto& [id, entry] : entries_) {
+    ShortcutSetting(entry.command).Reset();
+    entry.action->setShortcuts(StoredShortcuts(entry.command));
+    Refresh(entry);
+  }
+}
+
+void CommandRegistry::Update() {
+  if (isStopped_) return;
+  for (auto& [id, entry] : entries_) Refresh(entry);
+  emit Updated();
+}
+
+void CommandRegistry::Refresh(Entry& entry) {
+  const Command& command = entry.command;
+  QAction& action = *entry.action;
+  if (command.enabled) action.setEnabled(command.enabled());
+  if (command.checked) action.setChecked(command.checked());
+  if (command.label) action.setText(command.label());
+  if (command.currentIcon) {
+    const char* icon = command.currentIcon();
+    if (qstrcmp(std::exchange(entry.shownIcon, icon), icon) != 0) action.setIcon(Icon(icon));
+  }
+  action.setToolTip(ToolTip(action));
+}
+
+}  // namespace skylarq

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "viewer/base/oem_config.h"
+
+namespace skylarq {
+
+/// One thing the user can ask for. The same row drives menus, tool bars, shortcuts and their customisation; where it
+/// appears is said in viewer/app/frame/command_layout.cpp.
+struct Command {
+  QString id{};                ///< "file.open"; customised tool bars and shortcuts are stored under it
+  const char* text = nullptr;  ///< text key
+  const char* icon = nullptr;
+  const char* shortcut = nullptr;  ///< "Ctrl+O"; alternatives follow after "; "
+  Modes modes = Modes::Both;
+
+  std::function<void()> run{};
+  std::function<bool()> enabled{};             ///< absent: always
+  std::function<bool()> checked{};             ///< present: the command shows a check mark or a pressed button
+  std::function<QString()> label{};            ///< present: replaces the text, as for Start and Stop
+  std::function<const char*()> currentIcon{};  ///< present: replaces the icon
+  /// Makes the command a sub-menu or drop-down button, filled anew each time it opens.
+  std::function<void(QMenu&)> populate{};
+  /// Makes the command a control on the tool bar, such as a combo box.
+  std::function<QWidget*(QWidget* parent)> widget{};
+};
+
+/// One line of a menu: a command's id, `kSeparator`, or the text key of a sub-menu with its lines.
+struct MenuItem {
+  MenuItem(const char* commandId) : name(commandId) {}
+  MenuItem(const char* titleKey, std::vector<MenuItem> lines) : name(titleKey), children(std::move(lines)) {}
+
+  const char* name;
+  std::vector<MenuItem> children;
+};
+
+using MenuLayout = std::vector<MenuItem>;
+inline constexpr const char* kSeparator = "-";
+
+/// All commands of the running edition. Their states are polled whenever the program falls idle and before a menu
+/// opens, so the rules must be cheap, and nobody has to announce a change.
+class CommandRegistry : public QObject {
+  Q_OBJECT
+
+ public:
+  CommandRegistry();
+
+  /// Commands of the other edition are dropped.
+  void Add(Command command);
+
+  const Command* Find(const QString& id) const;
+  /// The command's action, for a menu or for a pane's own tool bar; null when there is no such command.
+  QAction* Action(const QString& id) const;
+  /// In the order of registration.
+  const QStringList& Ids() const { return ids_; }
+
+  bool IsEnabled(const QString& id) const;
+  /// Runs the command if it exists and is enabled, and says whether it did.
+  bool Run(const QString& id);
+
+  /// Appends those lines whose commands exist, without empty sub-menus or stray separators.
+  void FillMenu(QMenu& menu, const MenuLayout& layout) const;
+
+  /// Replaces a command's shortcuts and remembers them.
+  void SetShortcuts(const QString& id, const QList<QKeySequence>& shortcuts);
+  void ResetShortcuts();
+
+  /// Polls every rule now.
+  void Update();
+  /// Ends the polling, before the things that the rules look at are taken down.
+  void StopPolling() { isStopped_ = true; }
+
+ signals:
+  /// After each poll, for whatever else shows the program's state.
+  void Updated();
+
+ private:
+  struct Entry {
+    Command command;
+    QAction* action = nullptr;
+    std::unique_ptr<QMenu> menu;
+    const char* shownIcon = nullptr;
+  };
+
+  void OnIdle();
+  static void Refresh(Entry& entry);
+
+  std::map<QString, Entry> entries_;
+  QStringList ids_;
+  QTimer pollTimer_;
+  bool isPollDue_ = false;
+  bool isStopped_ = false;
+};
+
+}  // namespace skylarq

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <chrono>
+
+#include "viewer/document/live_session.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+
+/// The window of the camera, the stream or the video file. Its document's image is the current frame, and its
+/// document's resolution is the current magnification at the current geometry.
+class LiveWindow : public ImageWindow {
+  Q_OBJECT
+
+ public:
+  /// Says that it is connecting until it gets its session.
+  LiveWindow(Shell& shell, const kavrel::DeviceInfo& device, FrameKind kind);
+
+  /// Null while the source is being opened, and after it has stopped.
+  LiveSession* Session() const { return session_; }
+  void Attach(LiveSession& session);
+
+  /// Asked before the window closes.
+  std::function<bool()> mayClose;
+  bool QueryClose() override { return !mayClose || mayClose(); }
+
+  /// Shows or hides a rectangle that the user can drag, if the source has it. Dragging sends it to the source.
+  void ShowArea(kavrel::Area area, bool shown);
+  bool IsAreaShown(kavrel::Area area) const { return areas_.contains(area); }
+  /// Reads the rectangles from the source again.
+  void RefreshAreas();
+
+  /// The rectangle `Area::Roi` in frame pixels. It is only a proposal until it is applied.
+  QRect RoiSelection() const { return roiSelection_; }
+  void SetRoiSelection(const QRect& frameRect);
+  /// Makes the proposal the camera's region, or goes back to the whole sensor. It tells the user when it cannot.
+  bool ApplyRoiFromSelection(bool on);
+
+  /// Shows in the status bar how far a long exposure or a delay has come; times below three seconds show nothing.
+  /// With `everyFrame` it starts again with each frame. Zero ends it.
+  void StartCountdown(std::chrono::milliseconds total, bool everyFrame);
+  /// What follows the camera's name in the status bar, such as "12/100". An empty text removes the owner's note.
+  void SetStatusNote(const QString& owner, const QString& text);
+
+ signals:
+  void RoiSelectionChanged();
+  /// The user moved a rectangle, and the source has it now.
+  void AreaMoved(skylarq::kavrel::Area area);
+
+ private:
+  void Detach();
+  void OnGeometryChanged();
+  void SendArea(kavrel::Area area);
+  void ApplyMagnification();
+  void UpdateStatus();
+  QString SourceText() const;
+  StatusValue CountdownStatus() const;
+  void DragSnapshot();
+
+  Shell& shell_;
+  const QString sourceName_;
+  LiveSession* session_ = nullptr;
+  std::map<kavrel::Area, std::shared_ptr<RectangleOverlay>> areas_;
+  QRect roiSelection_;
+  kavrel::VideoGeometry geometry_;
+  std::map<QString, QString> notes_;
+  std::chrono::milliseconds countdown_{0};
+  bool countsEveryFrame_ = false;
+  bool showsCountdown_ = false;  // the field is shared with recordings
+  QElapsedTimer sinceCountdown_;
+  QTimer statusTimer_;
+};
+
+/// "21.5°C", or in Fahrenheit if the user prefers that.
+QString TemperatureText(int tenthsOfCelsius);
+
+}  // namespace skylarq

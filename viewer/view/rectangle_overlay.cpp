@@ -1,0 +1,148 @@
+#include "viewer/view/rectangle_overlay.h"
+
+#include "viewer/view/image_canvas.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kGripReach = 5;
+constexpr int kHandleSide = 7;
+constexpr QMargins kLabelPadding(5, 1, 5, 1);
+const QColor kShadow(0, 0, 0, 160);
+
+Qt::CursorShape CursorFor(Qt::Edges edges) {
+  const bool sideways = edges & (Qt::LeftEdge | Qt::RightEdge);
+  const bool upright = edges & (Qt::TopEdge | Qt::BottomEdge);
+  if (sideways && upright) {
+    return edges.testFlag(Qt::LeftEdge) == edges.testFlag(Qt::TopEdge) ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+  }
+  if (sideways) return Qt::SizeHorCursor;
+  return upright ? Qt::SizeVerCursor : Qt::SizeAllCursor;
+}
+
+/// One axis of a rectangle; `end` lies just beyond it.
+struct Span {
+  int begin;
+  int end;
+
+  Span Moved(int distance, int limit) const {
+    const int moved = std::clamp(begin + distance, 0, std::max(limit - (end - begin), 0));
+    return {moved, moved + end - begin};
+  }
+
+  Span Resized(bool atBegin, bool atEnd, int distance, int shortest, int limit) const {
+    return {atBegin ? std::max(std::min(begin + distance, end - shortest), 0) : begin,
+            atEnd ? std::min(std::max(end + distance, begin + shortest), limit) : end};
+  }
+
+  static Span Between(double from, double to, int limit) {
+    return {std::clamp(qRound(std::min(from, to)), 0, limit), std::clamp(qRound(std::max(from, to)), 0, limit)};
+  }
+};
+
+QRect RectOf(Span x, Span y) { return {x.begin, y.begin, x.end - x.begin, y.end - y.begin}; }
+
+}  // namespace
+
+void RectangleOverlay::SetRect(const QRect& rect) {
+  if (std::exchange(rect_, rect) != rect) Repaint();
+}
+
+void RectangleOverlay::Paint(QPainter& painter, const PaintContext& context) {
+  if (rect_.isEmpty()) return;
+  const QRect box = context.Scaled(QRectF(rect_)).toRect().adjusted(0, 0, -1, -1);
+  // The dark line keeps the bright one visible on any picture.
+  painter.setPen(QPen(kShadow, style_.dashed ? 1 : 3));
+  painter.drawRect(box);
+  painter.setPen(QPen(style_.color, 1, style_.dashed ? Qt::DashLine : Qt::SolidLine));
+  painter.drawRect(box);
+  PaintLabel(painter, box, context.visible);
+  if (context.burning) return;
+
+  painter.setPen(kShadow);
+  painter.setBrush(style_.color);
+  for (const int x : {box.left(), box.center().x(), box.right() + 1}) {
+    for (const int y : {box.top(), box.center().y(), box.bottom() + 1}) {
+      if (QPoint(x, y) == box.center()) continue;
+      painter.drawRect(x - kHandleSide / 2, y - kHandleSide / 2, kHandleSide - 1, kHandleSide - 1);
+    }
+  }
+}
+
+void RectangleOverlay::PaintLabel(QPainter& painter, const QRect& box, const QRect& visible) const {
+  if (style_.label.isEmpty()) return;
+  QRect label({}, painter.fontMetrics().size(Qt::TextSingleLine, style_.label).grownBy(kLabelPadding));
+  label.moveBottomLeft(box.topLeft() + QPoint(0, -kHandleSide));
+  if (label.top() < visible.top()) label.moveTopLeft(box.topLeft() + QPoint(kHandleSide, kHandleSide));
+  painter.fillRect(label, kShadow);
+  painter.setPen(style_.color);
+  painter.drawText(label, Qt::AlignCenter, style_.label);
+}
+
+std::optional<RectangleOverlay::Grip> RectangleOverlay::GripAt(const PointerEvent& event) const {
+  const QRectF rect(rect_);
+  const QPointF at = event.image;
+  const double reach = event.Reach(kGripReach);
+  if (rect_.isEmpty() || !rect.adjusted(-reach, -reach, reach, reach).contains(at)) {
+    return drawsNew_ ? std::optional(Grip{{}, true, at, rect_}) : std::nullopt;
+  }
+  const auto nearer = [reach](double position, double begin, double end, Qt::Edge atBegin, Qt::Edge atEnd) {
+    if (std::min(position - begin, end - position) > reach) return Qt::Edges();
+    return Qt::Edges(position - begin < end - position ? atBegin : atEnd);
+  };
+  const Qt::Edges edges = nearer(at.x(), rect.left(), rect.right(), Qt::LeftEdge, Qt::RightEdge) |
+                          nearer(at.y(), rect.top(), rect.bottom(), Qt::TopEdge, Qt::BottomEdge);
+  return Grip{edges, false, at, rect_};
+}
+
+QRect RectangleOverlay::Dragged(const Grip& grip, QPointF to) const {
+  const QSize limit = Canvas()->View().ImageSize();
+  if (grip.isNew) {
+    return RectOf(Span::Between(grip.start.x(), to.x(), limit.width()),
+                  Span::Between(grip.start.y(), to.y(), limit.height()));
+  }
+  const Span x{grip.before.left(), grip.before.right() + 1};
+  const Span y{grip.before.top(), grip.before.bottom() + 1};
+  const QPoint distance = (to - grip.start).toPoint();
+  if (!grip.edges) return RectOf(x.Moved(distance.x(), limit.width()), y.Moved(distance.y(), limit.height()));
+  const int shortest = style_.minimumSide;
+  return RectOf(
+      x.Resized(grip.edges & Qt::LeftEdge, grip.edges & Qt::RightEdge, distance.x(), shortest, limit.width()),
+      y.Resized(grip.edges & Qt::TopEdge, grip.edges & Qt::BottomEdge, distance.y(), shortest, limit.height()));
+}
+
+void RectangleOverlay::Change(const QRect& rect) {
+  if (rect == rect_) return;
+  SetRect(rect);
+  if (changed) changed();
+}
+
+bool RectangleOverlay::Press(const PointerEvent& event) {
+  grip_ = event.button == Qt::LeftButton ? GripAt(event) : std::nullopt;
+  return grip_.has_value();
+}
+
+void RectangleOverlay::Drag(const PointerEvent& event) {
+  if (grip_) Change(Dragged(*grip_, event.image));
+}
+
+void RectangleOverlay::Release(const PointerEvent& event) {
+  if (!grip_) return;
+  const Grip grip = *std::exchange(grip_, std::nullopt);
+  const QRect rect = Dragged(grip, event.image);
+  const bool tooSmall = grip.isNew && std::min(rect.width(), rect.height()) < style_.minimumSide;
+  Change(tooSmall ? QRect() : rect);
+  if (rect_ != grip.before && finished) finished();
+}
+
+std::optional<QCursor> RectangleOverlay::Hover(const PointerEvent& event) {
+  const std::optional<Grip> grip = GripAt(event);
+  if (!grip) return std::nullopt;
+  return QCursor(grip->isNew ? Qt::CrossCursor : CursorFor(grip->edges));
+}
+
+void RectangleOverlay::Cancel() {
+  if (grip_) Change(std::exchange(grip_, std::nullopt)->before);
+}
+
+}  // namespace skylarq

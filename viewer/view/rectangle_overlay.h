@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+
+#include "viewer/view/overlay.h"
+
+namespace skylarq {
+
+/// A rectangle of whole pixels that the user moves and resizes, and that stays inside the picture.
+class RectangleOverlay : public Overlay {
+ public:
+  struct Style {
+    QColor color = Qt::white;
+    QString label{};
+    int minimumSide = 1;
+    bool dashed = false;
+  };
+
+  explicit RectangleOverlay(Style style) : style_(std::move(style)) {}
+
+  /// Empty when there is none.
+  const QRect& Rect() const { return rect_; }
+  void SetRect(const QRect& rect);
+  /// Whether dragging elsewhere on the picture draws a new rectangle. A click there then removes it.
+  void SetDrawsNew(bool drawsNew) { drawsNew_ = drawsNew; }
+
+  /// Called while the user changes the rectangle, and when the user lets go of it.
+  std::function<void()> changed;
+  std::function<void()> finished;
+
+  void Paint(QPainter& painter, const PaintContext& context) override;
+  bool Press(const PointerEvent& event) override;
+  void Drag(const PointerEvent& event) override;
+  void Release(const PointerEvent& event) override;
+  std::optional<QCursor> Hover(const PointerEvent& event) override;
+  void Cancel() override;
+
+ private:
+  struct Grip {
+    Qt::Edges edges;  ///< none moves the whole rectangle
+    bool isNew = false;
+    QPointF start{};
+    QRect before{};
+  };
+
+  std::optional<Grip> GripAt(const PointerEvent& event) const;
+  QRect Dragged(const Grip& grip, QPointF to) const;
+  void Change(const QRect& rect);
+  void PaintLabel(QPainter& painter, const QRect& box, const QRect& visible) const;
+
+  const Style style_;
+  QRect rect_;
+  bool drawsNew_ = false;
+  std::optional<Grip> grip_;
+};
+
+}  // namespace skylarq

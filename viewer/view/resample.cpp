@@ -1,0 +1,184 @@
+#include "viewer/view/resample.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <numeric>
+
+#include "viewer/base/image_convert.h"
+#include "viewer/view/blend_rows.h"
+
+namespace skylarq {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "A pixel's samples are read as the lanes of one word.");
+
+constexpr int kBandRows = 32;
+constexpr int kMostUnrolledTaps = 8;
+constexpr int kLanes = 4;
+constexpr int kLaneBits = 16;
+
+double Sinc(double x) { return x == 0 ? 1 : std::sin(x * std::numbers::pi) / (x * std::numbers::pi); }
+
+/// The weight of a source pixel whose centre lies `distance` from that of an output pixel `step` source pixels wide.
+double KernelWeight(Interpolation kernel, double distance, double step) {
+  const double x = std::abs(distance) / std::max(step, 1.0);
+  switch (kernel) {
+    case Interpolation::Nearest: return 1;
+    case Interpolation::Linear: return std::max(1 - x, 0.0);
+    case Interpolation::Cubic:
+      if (x < 1) return (1.5 * x - 2.5) * x * x + 1;
+      return x < 2 ? ((-0.5 * x + 2.5) * x - 4) * x + 2 : 0;
+    case Interpolation::Lanczos: return x < 3 ? Sinc(x) * Sinc(x / 3) : 0;
+    default: return std::max(std::min(distance + 0.5, step / 2) - std::max(distance - 0.5, -step / 2), 0.0);
+  }
+}
+
+/// How far from an output pixel's centre a source pixel's centre may lie and still count.
+double KernelReach(Interpolation kernel, double step) {
+  switch (kernel) {
+    case Interpolation::Nearest: return 0.5;
+    case Interpolation::Linear: return std::max(step, 1.0);
+    case Interpolation::Cubic: return 2 * std::max(step, 1.0);
+    case Interpolation::Lanczos: return 3 * std::max(step, 1.0);
+    default: return (step + 1) / 2;
+  }
+}
+
+/// For each output pixel along one axis: the `count` source pixels from `first` on, and their weights.
+struct Taps {
+  Taps(int source, int scaled, int origin, int length, Interpolation kernel, FixedPoint sums) {
+    if (source == scaled) kernel = Interpolation::Nearest;
+    const double step = static_cast<double>(source) / scaled;
+    const double reach = KernelReach(kernel, step);
+    count = std::min(static_cast<int>(std::ceil(2 * reach)), source);
+    std::vector<double> exact(count);
+    for (int i = origin; i < origin + length; ++i) {
+      const double centre = (i + 0.5) * step - 0.5;
+      first.push_back(std::clamp(static_cast<int>(std::floor(centre - reach)) + 1, 0, source - count));
+      for (int tap = 0; tap < count; ++tap) exact[tap] = KernelWeight(kernel, first.back() + tap - centre, step);
+      Append(exact, 1 << sums.shift);
+    }
+  }
+
+  /// Rounds the running sum, so that the weights add up to exactly one and a flat area stays flat.
+  void Append(const std::vector<double>& exact, int one) {
+    const double total = std::accumulate(exact.begin(), exact.end(), 0.0);
+    double sum = 0;
+    long given = 0;
+    for (const double weight : exact) {
+      sum += weight;
+      const long rounded = total > 0 ? std::lround(sum / total * one) : one;
+      weights.push_back(static_cast<int16_t>(rounded - std::exchange(given, rounded)));
+    }
+  }
+
+  std::span<const int16_t> WeightsOf(int i) const { return std::span(weights).subspan(size_t{1} * i * count, count); }
+  bool Repeats(int i) const { return first[i] == first[i - 1] && std::ranges::equal(WeightsOf(i), WeightsOf(i - 1)); }
+  int Begin() const { return first.front(); }
+  int Length() const { return first.back() + count - Begin(); }
+
+  int count = 1;
+  std::vector<int> first;
+  std::vector<int16_t> weights;
+};
+
+/// Scales down the columns first, where whole rows go through the vector unit, and then along the few rows left.
+class Scaler {
+ public:
+  /// `image` holds the picture's pixels from `offset` on.
+  Scaler(const ImageDib& image, QPoint offset, const Taps& columns, const Taps& rows, FixedPoint sums)
+      : image_(image),
+        offset_(offset),
+        columns_(columns),
+        rows_(rows),
+        sums_(sums),
+        channels_(image.Form() == ImageForm::Colour32 ? kLanes : image.Channels()) {}
+
+  void Render(int firstRow, int endRow, uchar* pixels, qsizetype stride) const {
+    std::vector<uint16_t> line(static_cast<size_t>(columns_.Length()) * channels_ + kLanes);
+    const std::span samples = std::span(line).first(line.size() - kLanes);
+    for (int y = firstRow; y < endRow; ++y) {
+      uchar* row = pixels + y * stride;
+      if (y > firstRow && rows_.Repeats(y)) {
+        std::memcpy(row, row - stride, columns_.first.size() * sizeof(QRgb));
+        continue;
+      }
+      BlendRows(SourceRows(y), sums_, samples);
+      BlendColumns(line.data(), reinterpret_cast<QRgb*>(row));
+    }
+  }
+
+ private:
+  /// Without the rows that weigh nothing, which there is no need to read.
+  WeightedRows SourceRows(int y) const {
+    std::span weights = rows_.WeightsOf(y);
+    int first = rows_.first[y] - offset_.y();
+    for (; weights.front() == 0; ++first) weights = weights.subspan(1);
+    while (weights.back() == 0) weights = weights.first(weights.size() - 1);
+    const int pixelBytes = channels_ * (image_.SampleBits() > 8 ? 2 : 1);
+    return {image_.Row(first) + (columns_.Begin() - offset_.x()) * pixelBytes, image_.Stride(), image_.SampleBits(),
+            weights};
+  }
+
+  /// The usual numbers of taps get a loop of their own, which the compiler unrolls.
+  template <int kCount = kMostUnrolledTaps>
+  void BlendColumns(const uint16_t* line, QRgb* out) const {
+    if constexpr (kCount > 0) {
+      if (columns_.count != kCount || sums_.bias != 0) return BlendColumns<kCount - 1>(line, out);
+    }
+    // One multiplication weighs all samples of a pixel. The lanes above them hold its neighbours, and are not read.
+    constexpr uint64_t kEveryLane = 0x0001000100010001;
+    const FixedPoint sums = kCount > 0 ? kPositiveSums : sums_;
+    const int count = kCount > 0 ? kCount : columns_.count;
+    const ptrdiff_t channels = channels_;
+    const int begin = columns_.Begin();
+    const int16_t* weight = columns_.weights.data();
+    for (const int first : columns_.first) {
+      const uint16_t* pixel = line + (first - begin) * channels;
+      uint64_t sum = sums.Zero() * kEveryLane;
+      for (int tap = 0; tap < count; ++tap, pixel += channels) {
+        uint64_t lanes = 0;
+        std::memcpy(&lanes, pixel, sizeof lanes);
+        sum += lanes * static_cast<uint64_t>(int64_t{*weight++});
+      }
+      const auto level = [&](int lane) { return sums.Level(static_cast<uint16_t>(sum >> (lane * kLaneBits))); };
+      *out++ = channels == 1 ? qRgb(level(0), level(0), level(0)) : qRgb(level(2), level(1), level(0));
+    }
+  }
+
+  const ImageDib& image_;
+  const QPoint offset_;
+  const Taps& columns_;
+  const Taps& rows_;
+  const FixedPoint sums_;
+  const int channels_;
+};
+
+}  // namespace
+
+void Resample(const ImageDib& image, QSize scaledSize, QPoint origin, Interpolation interpolation, QImage& target) {
+  if (image.IsNull() || scaledSize.isEmpty() || target.isNull()) return;
+  const bool hasLobes = interpolation == Interpolation::Cubic || interpolation == Interpolation::Lanczos;
+  const FixedPoint sums = hasLobes ? kSignedSums : kPositiveSums;
+  const Taps columns(image.Width(), scaledSize.width(), origin.x(), target.width(), interpolation, sums);
+  const Taps rows(image.Height(), scaledSize.height(), origin.y(), target.height(), interpolation, sums);
+
+  // Indices cannot be averaged, so their colours are looked up first.
+  const bool indexed = image.Form() == ImageForm::Palette && !IsGrey8Dib(image);
+  const QRect used(columns.Begin(), rows.Begin(), columns.Length(), rows.Length());
+  const ImageDib colours = indexed ? CropDibTo32(image, used) : ImageDib();
+  if (indexed && colours.IsNull()) return target.fill(Qt::black);
+  const Scaler scaler(indexed ? colours : image, indexed ? used.topLeft() : QPoint(), columns, rows, sums);
+
+  std::vector<int> bands;
+  for (int row = 0; row < target.height(); row += kBandRows) bands.push_back(row);
+  uchar* const pixels = target.bits();
+  QtConcurrent::blockingMap(bands, [&](int row) {
+    scaler.Render(row, std::min(row + kBandRows, target.height()), pixels, target.bytesPerLine());
+  });
+}
+
+}  // namespace skylarq

@@ -1,0 +1,79 @@
+#include "viewer/view/shell.h"
+
+#include <algorithm>
+
+#include "viewer/base/app_settings.h"
+
+namespace skylarq {
+
+void Shell::AddPane(Pane pane) {
+  if (IsCurrentMode(pane.modes)) panes_.push_back(std::move(pane));
+}
+
+void Shell::AddPreferencePage(PreferencePage page) {
+  if (!IsCurrentMode(page.modes)) return;
+  const auto place = std::ranges::upper_bound(pages_, page.order, {}, &PreferencePage::order);
+  pages_.insert(place, std::move(page));
+}
+
+StatusValue Shell::StatusOf(DocumentWindow& window, StatusField field) const {
+  StatusValue value = window.Status(field);
+  const auto source = statusSources_.find(field);
+  return value.text.isEmpty() && source != statusSources_.end() ? source->second(window) : value;
+}
+
+bool Shell::MayExit() const {
+  return std::ranges::all_of(closeGuards_, [](const auto& mayExit) { return mayExit(); });
+}
+
+DocumentPtr Shell::ActiveDocument() const {
+  const DocumentWindow* window = ActiveWindow();
+  return window ? window->Document() : nullptr;
+}
+
+DocumentWindow* Shell::LiveWindow() const {
+  for (DocumentWindow* window : Windows()) {
+    if (window->Kind() == WindowKind::Video) return window;
+  }
+  return nullptr;
+}
+
+DocumentWindow* Shell::WindowOf(const ImageDocument& document) const {
+  for (DocumentWindow* window : Windows()) {
+    if (window->Document().get() == &document) return window;
+  }
+  return nullptr;
+}
+
+QList<DocumentPtr> Shell::StillDocuments() const {
+  QList<DocumentPtr> documents;
+  for (const DocumentWindow* window : Windows()) {
+    if (window->Document() && IsStillKind(window->Document()->Kind())) documents << window->Document();
+  }
+  return documents;
+}
+
+void Shell::FocusActiveWindow() const {
+  if (DocumentWindow* window = ActiveWindow()) window->setFocus();
+}
+
+DocumentWindow* Shell::OpenImageWindow(DocumentContent content, Activation activation, std::optional<Zoom> zoom) {
+  if (!hooks_.createImageWindow || !content.image) return nullptr;
+  return &AddWindow(hooks_.createImageWindow(MakeDocument(std::move(content)), zoom), activation);
+}
+
+DocumentWindow* Shell::OpenCapturedImage(DocumentContent content, std::optional<Zoom> zoom) {
+  content.captured = true;
+  const Activation activation = settings::kFocusNewCapture.Get() ? Activation::Activate : Activation::Background;
+  return OpenImageWindow(std::move(content), activation, zoom);
+}
+
+void Shell::DestroyServices() {
+  while (!services_.empty()) {
+    // Taken off the list first, so that its destructor can still reach the services it was built on.
+    const std::shared_ptr<void> last = std::move(services_.back().object);
+    services_.pop_back();
+  }
+}
+
+}  // namespace skylarq

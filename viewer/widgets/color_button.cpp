@@ -1,0 +1,95 @@
+#include "viewer/widgets/color_button.h"
+
+#include <QColorDialog>
+#include <QGridLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <array>
+
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kColumns = 10;
+constexpr std::array kHues = {0, 30, 60, 90, 120, 180, 210, 240, 270, 300};
+constexpr std::array kLightnesses = {0.25F, 0.5F, 0.75F};
+constexpr QSize kButtonSwatch(36, 14);
+constexpr QSize kGridSwatch(16, 16);
+
+QIcon Swatch(const QColor& color, QSize size) {
+  QPixmap pixmap(size);
+  pixmap.fill(color);
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(128, 128, 128, 160));
+  painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+  return pixmap;
+}
+
+/// A row of greys, then the hues from dark to light.
+QList<QColor> CommonColors() {
+  QList<QColor> colors;
+  for (int i = 0; i < kColumns; ++i) colors << QColor::fromHsl(0, 0, i * 255 / (kColumns - 1));
+  for (const float lightness : kLightnesses) {
+    for (const int hue : kHues) colors << QColor::fromHslF(static_cast<float>(hue) / 360, 1, lightness);
+  }
+  return colors;
+}
+
+}  // namespace
+
+ColorButton::ColorButton(const QColor& defaultColor, QWidget* parent) : QPushButton(parent) {
+  setAutoDefault(false);
+  setIconSize(kButtonSwatch);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  SetColor(defaultColor);
+
+  auto* menu = new QMenu(this);
+  menu->addAction(Swatch(defaultColor, kGridSwatch), Tr("ids_default"), this,
+                  [this, defaultColor] { Choose(defaultColor); });
+  auto* grid = new QWidgetAction(menu);
+  grid->setDefaultWidget(MakeSwatchGrid(*menu));
+  menu->addAction(grid);
+  menu->addAction(Tr("ids_colorbuttonother"), this,
+                  [this] { Choose(QColorDialog::getColor(color_, this, Tr("ids_color"))); });
+  setMenu(menu);
+}
+
+QWidget* ColorButton::MakeSwatchGrid(QMenu& menu) {
+  auto* grid = new QWidget(&menu);
+  auto* layout = new QGridLayout(grid);
+  layout->setSpacing(0);
+  layout->setContentsMargins(6, 2, 6, 2);
+  for (const QColor& color : CommonColors()) {
+    auto* button = new QToolButton;
+    button->setAutoRaise(true);
+    button->setIcon(Swatch(color, kGridSwatch));
+    button->setToolTip(color.name());
+    connect(button, &QToolButton::clicked, this, [this, &menu, color] {
+      menu.close();
+      Choose(color.toRgb());
+    });
+    layout->addWidget(button, layout->count() / kColumns, layout->count() % kColumns);
+  }
+  return grid;
+}
+
+void ColorButton::SetColor(const QColor& color) {
+  color_ = color;
+  setIcon(Swatch(color, kButtonSwatch));
+  setAccessibleName(color.name());
+}
+
+void ColorButton::Choose(const QColor& color) {
+  if (!color.isValid()) return;
+  SetColor(color);
+  emit ColorChosen(color);
+}
+
+QColor FromColorRef(uint32_t colorRef) { return {qBlue(colorRef), qGreen(colorRef), qRed(colorRef)}; }
+
+uint32_t ToColorRef(const QColor& color) { return qRgba(color.blue(), color.green(), color.red(), 0); }
+
+}  // namespace skylarq

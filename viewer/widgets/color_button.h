@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace skylarq {
+
+/// Shows a colour, and offers a default, a grid of common colours and the full colour dialog.
+class ColorButton : public QPushButton {
+  Q_OBJECT
+
+ public:
+  explicit ColorButton(const QColor& defaultColor, QWidget* parent = nullptr);
+
+  QColor Color() const { return color_; }
+  void SetColor(const QColor& color);
+
+ signals:
+  /// By the user only.
+  void ColorChosen(const QColor& color);
+
+ private:
+  QWidget* MakeSwatchGrid(QMenu& menu);
+  void Choose(const QColor& color);
+
+  QColor color_;
+};
+
+/// Files and settings hold colours with red in the low byte.
+QColor FromColorRef(uint32_t colorRef);
+uint32_t ToColorRef(const QColor& color);
+
+}  // namespace skylarq

@@ -1,0 +1,89 @@
+#include "viewer/widgets/file_dialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QUrl>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+QStringList Run(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  RememberFolderOf(dialog.selectedFiles().front());
+  return dialog.selectedFiles();
+}
+
+QStringList RunOpenDialog(QWidget* parent, const QString& title, const QList<FileFilter>& filters, int selected,
+                          QFileDialog::FileMode mode) {
+  QFileDialog dialog(parent, title, LastUsedFolder());
+  dialog.setFileMode(mode);
+  // The long pattern list of "all supported" would otherwise stretch the dialog across the screen.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, filters.size() > 2);
+  dialog.setNameFilters(NameFilters(filters));
+  dialog.selectNameFilter(dialog.nameFilters().value(selected));
+  return Run(dialog);
+}
+
+}  // namespace
+
+FileFilter AllFilesFilter() { return {Tr("ids_allfiles"), {"*"}}; }
+
+QStringList NameFilters(const QList<FileFilter>& filters) {
+  QStringList lines;
+  for (const FileFilter& filter : filters) lines << filter.description + " (" + filter.patterns.join(' ') + ')';
+  return lines;
+}
+
+void UseBuiltInDialog(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  QHeaderView* columns = dialog.findChild<QTreeView*>()->header();
+  columns->setStretchLastSection(false);
+  columns->setSectionResizeMode(QHeaderView::ResizeToContents);
+  columns->setSectionResizeMode(0, QHeaderView::Stretch);
+  columns->setResizeContentsPrecision(0);  // a folder of captures has thousands of rows; the visible ones will do
+}
+
+QString LastUsedFolder() {
+  const QString folder = settings::kSaveCurrentDirectory.Get() ? settings::kCurrentDirectory.Get() : QString();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+void RememberFolderOf(const QString& path) {
+  if (settings::kSaveCurrentDirectory.Get()) settings::kCurrentDirectory.Set(QFileInfo(path).absolutePath());
+}
+
+QString ChooseFileToOpen(QWidget* parent, const QString& title, const QList<FileFilter>& filters) {
+  return RunOpenDialog(parent, title, filters, 0, QFileDialog::ExistingFile).value(0);
+}
+
+QStringList ChooseFilesToOpen(QWidget* parent, const QString& title, const QList<FileFilter>& filters, int selected) {
+  return RunOpenDialog(parent, title, filters, selected, QFileDialog::ExistingFiles);
+}
+
+QString ChooseFileToSave(QWidget* parent, const QString& title, const FileFilter& filter, const QString& proposedName) {
+  QFileDialog dialog(parent, title, LastUsedFolder());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(NameFilters({filter}));
+  dialog.setDefaultSuffix(QFileInfo(filter.patterns.value(0)).suffix());
+  dialog.selectFile(proposedName);
+  return Run(dialog).value(0);
+}
+
+QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, title, start.isEmpty() ? LastUsedFolder() : start);
+}
+
+void OpenWithDesktop(const QString& path) {
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) ShowWarning(Tr("ids_errdesktop", path));
+}
+
+}  // namespace skylarq

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QFileDialog;
+
+/// File dialogs that start where the user last was. Each gives nothing when the user cancels.
+namespace skylarq {
+
+/// A line of a file dialog's filter list.
+struct FileFilter {
+  QString description{};
+  QStringList patterns{};  ///< "*.fit", "*.fits"
+};
+
+FileFilter AllFilesFilter();
+/// The filters as `QFileDialog::setNameFilters` takes them.
+QStringList NameFilters(const QList<FileFilter>& filters);
+
+/// Makes Qt's own file dialog, which unlike the desktop's can take further controls, with columns that fit their texts.
+void UseBuiltInDialog(QFileDialog& dialog);
+
+QString LastUsedFolder();
+void RememberFolderOf(const QString& path);
+
+QString ChooseFileToOpen(QWidget* parent, const QString& title, const QList<FileFilter>& filters);
+QStringList ChooseFilesToOpen(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                              int selected = 0);
+/// A name typed without an extension gets the filter's first, and replacing a file is confirmed.
+QString ChooseFileToSave(QWidget* parent, const QString& title, const FileFilter& filter,
+                         const QString& proposedName = {});
+QString ChooseFolder(QWidget* parent, const QString& title, const QString& start = {});
+
+/// Shows a folder in the desktop's file manager, or a file in the program for its type. Says so when it cannot.
+void OpenWithDesktop(const QString& path);
+
+}  // namespace skylarq

@@ -1,0 +1,216 @@
+#include "viewer/widgets/histogram_graph.h"
+
+#include <QMouseEvent>
+#include <cmath>
+
+namespace skylarq {
+namespace {
+
+constexpr int kBlocks = 4;
+constexpr int kTickCount = 4;
+constexpr int kTickLength = 4;
+constexpr int kHandleReach = 4;
+constexpr int kNarrowestGraph = 16;
+constexpr int kNarrowestLabelled = 100;
+constexpr double kFontScale = 0.8;
+constexpr double kFillOpacity = 0.22;
+constexpr QSize kPreferredSize(256, 110);
+const QColor kSingleRangeColour(Qt::magenta);
+
+constexpr Channel kChannels[] = {Channel::Red, Channel::Green, Channel::Blue, Channel::Grey};
+
+int TickStep(int top) {
+  switch (top + 1) {
+    case 1 << 10: return 200;
+    case 1 << 12: return 800;
+    case 1 << 14: return 3000;
+    case 1 << 16: return 12000;
+    default: return 50;
+  }
+}
+
+/// Puts the two ends in order, and parts them when they meet.
+void Separate(uint16_t& low, uint16_t& high, int top) {
+  if (low > high) std::swap(low, high);
+  if (low != high) return;
+  low = static_cast<uint16_t>(std::max(low - 1, 0));
+  high = static_cast<uint16_t>(std::min(high + 1, top));
+}
+
+}  // namespace
+
+QFont HistogramFont(QFont font) {
+  font.setPointSizeF(font.pointSizeF() * kFontScale);
+  return font;
+}
+
+double LogHeight(double count) { return count > 1 ? std::log10(count) : 0; }
+
+void PaintHistogramCurve(QPainter& painter, std::span<const double> heights, double highest, const QRectF& area,
+                         const QRect& visible, Channel channel) {
+  const auto levels = static_cast<int>(heights.size());
+  const double levelWidth = area.width() / levels;
+  const int perPoint = std::max(static_cast<int>(std::ceil(1 / levelWidth)), 1);
+  const auto levelAt = [&](int x) { return static_cast<int>((x - area.left()) / levelWidth) / perPoint * perPoint; };
+  const int end = std::min(levelAt(visible.right()) + 2 * perPoint, levels);
+
+  QPolygonF curve;
+  for (int level = std::max(levelAt(visible.left()) - perPoint, 0); level < end; level += perPoint) {
+    const auto group = heights.subspan(level, std::min(perPoint, levels - level));
+    curve << QPointF(area.left() + (level + perPoint / 2.0) * levelWidth,
+                     area.bottom() - 0.5 - (area.height() - 1) * std::ranges::max(group) / highest);
+  }
+  if (curve.isEmpty()) return;
+
+  painter.save();
+  painter.setClipRect(visible);
+  QColor fill = ChannelFill(channel);
+  fill.setAlphaF(kFillOpacity);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawPolygon(QPolygonF(curve) << QPointF(curve.back().x(), area.bottom())
+                                       << QPointF(curve.front().x(), area.bottom()));
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(ChannelLine(channel), 0));
+  painter.drawPolyline(curve);
+  painter.restore();
+}
+
+HistogramGraph::HistogramGraph(int bitDepth, QWidget* parent) : QWidget(parent), top_((1 << bitDepth) - 1) {
+  range_.high.fill(static_cast<uint16_t>(top_));
+  setFont(HistogramFont(font()));
+  setMouseTracking(true);
+  setMinimumHeight(kPreferredSize.height());
+}
+
+QSize HistogramGraph::sizeHint() const { return kPreferredSize; }
+
+void HistogramGraph::SetOptions(const Options& options) {
+  options_ = options;
+  update();
+}
+
+void HistogramGraph::SetData(std::span<const float> values) {
+  if (std::cmp_not_equal(values.size(), kBlocks * (top_ + 1))) values = {};
+  values_.assign(values.begin(), values.end());
+  update();
+}
+
+void HistogramGraph::SetRange(const LevelRange& range) {
+  range_ = range;
+  update();
+}
+
+QRect HistogramGraph::GraphArea() const { return rect().adjusted(0, 0, 0, -fontMetrics().height() - kTickLength); }
+
+int HistogramGraph::XOf(int level) const { return level * width() / top_; }
+
+void HistogramGraph::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(GraphArea(), palette().base());
+  if (width() > kNarrowestLabelled) PaintTicks(painter);
+
+  if (options_.curvesShown && width() >= kNarrowestGraph) {
+    const Selection selected = options_.channel;
+    bool hasData = false;
+    if (selected == kAllColours || options_.allColourCurves) {
+      for (const Selection colour : {kBlue, kGreen, kRed}) hasData = PaintCurve(painter, colour) || hasData;
+    } else {
+      hasData = PaintCurve(painter, selected);
+    }
+    for (const Selection channel : {kRed, kGreen, kBlue, kGrey}) {
+      if (hasData && (selected == channel || (selected == kAllColours && channel != kGrey)))
+        PaintRange(painter, channel);
+    }
+  }
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(GraphArea().adjusted(0, 0, -1, -1));
+}
+
+void HistogramGraph::PaintTicks(QPainter& painter) const {
+  const int bottom = GraphArea().height();
+  const QRect band = rect().adjusted(2, bottom + kTickLength, -2, 0);
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(band, Qt::AlignLeft, "0");
+  painter.drawText(band, Qt::AlignRight, QString::number(top_));
+  for (int tick = 1; tick <= kTickCount; ++tick) {
+    const int level = tick * TickStep(top_);
+    painter.drawLine(XOf(level), bottom, XOf(level), bottom + kTickLength - 1);
+    painter.drawText(band.translated(XOf(level) - band.center().x(), 0), Qt::AlignHCenter, QString::number(level));
+  }
+}
+
+/// False when there is nothing to draw. Each curve has a scale of its own.
+bool HistogramGraph::PaintCurve(QPainter& painter, Selection channel) const {
+  if (values_.empty()) return false;
+  const auto block = std::span(values_).subspan((channel + 1) % kBlocks * (top_ + 1), top_ + 1);
+  std::vector<double> heights(block.begin(), block.end());
+  if (!options_.linear) std::ranges::transform(heights, heights.begin(), LogHeight);
+  const double highest = std::ranges::max(heights);
+  if (highest > 0) PaintHistogramCurve(painter, heights, highest, GraphArea(), GraphArea(), kChannels[channel]);
+  return highest > 0;
+}
+
+void HistogramGraph::PaintRange(QPainter& painter, Selection channel) const {
+  uint16_t low = range_.low[channel];
+  uint16_t high = range_.high[channel];
+  const bool single = options_.channel != kAllColours;
+  if (single) Separate(low, high, top_);
+  // Lines of three colours that lie on each other show as one.
+  const bool together =
+      low == range_.low[kGreen] && high == range_.high[kGreen] && range_.low[kRed] == range_.low[kBlue];
+  painter.setPen(single     ? kSingleRangeColour
+                 : together ? palette().color(QPalette::Text)
+                            : ChannelLine(kChannels[channel]));
+  for (const auto& [handle, level] : {std::pair(Handle::Low, low), std::pair(Handle::High, high)}) {
+    const int x = std::clamp(dragging_ == handle ? dragX_ : XOf(level), 1, width() - 2);
+    painter.drawLine(x, 0, x, GraphArea().bottom());
+  }
+}
+
+HistogramGraph::Handle HistogramGraph::HitTest(QPoint point) const {
+  const Selection channel = options_.channel;
+  const bool draggable = options_.editable && options_.greyOnly == (channel == kGrey);
+  if (!draggable || width() < kNarrowestGraph || point.y() >= GraphArea().height()) return Handle::None;
+  const bool all = channel == kAllColours;
+  const int low = all ? std::ranges::min(std::span(range_.low).first(kGrey)) : range_.low[channel];
+  const int high = all ? std::ranges::max(std::span(range_.high).first(kGrey)) : range_.high[channel];
+  if (std::abs(point.x() - XOf(low)) <= kHandleReach) return Handle::Low;
+  return std::abs(point.x() - XOf(high)) <= kHandleReach ? Handle::High : Handle::None;
+}
+
+LevelRange HistogramGraph::RangeWith(Handle handle, int x) const {
+  LevelRange range = range_;
+  auto& ends = handle == Handle::Low ? range.low : range.high;
+  const auto level = static_cast<uint16_t>(std::clamp(x, 0, width()) * top_ / width());
+  if (options_.channel == kAllColours) {
+    std::fill_n(ends.begin(), kGrey, level);
+  } else {
+    ends[options_.channel] = level;
+    Separate(range.low[options_.channel], range.high[options_.channel], top_);
+  }
+  return range;
+}
+
+void HistogramGraph::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragging_ = HitTest(event->pos());
+  dragX_ = event->pos().x();
+}
+
+void HistogramGraph::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ == Handle::None) {
+    return setCursor(HitTest(event->pos()) == Handle::None ? Qt::ArrowCursor : Qt::SizeHorCursor);
+  }
+  dragX_ = event->pos().x();
+  update();
+}
+
+void HistogramGraph::mouseReleaseEvent(QMouseEvent* event) {
+  const Handle handle = std::exchange(dragging_, Handle::None);
+  update();
+  if (handle == Handle::None || !options_.editable) return;
+  range_ = RangeWith(handle, event->pos().x());
+  emit RangeDragged(range_);
+}
+
+}  // namespace skylarq

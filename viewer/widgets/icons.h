@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QIcon>
+
+namespace skylarq {
+
+/// The icon icons/<name>.svg of any of the viewer's folders.
+///
+/// Icons are line drawings on a 24 x 24 grid. They are coloured when painted, so they follow the style:
+/// `currentColor` becomes the text colour and #2f7de1 the accent colour. Other colours stay.
+QIcon Icon(const QString& name);
+
+}  // namespace skylarq

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QString>
+#include <cstdint>
+
+#include "viewer/base/video_results.h"
+
+/// Message boxes, titled with the application's name, above whichever window is active. Texts are shown as they are,
+/// never as markup, so file and camera names are safe in them.
+namespace skylarq {
+
+void ShowInformation(const QString& text);
+void ShowWarning(const QString& text);
+void ShowError(const QString& text);
+/// Yes or No.
+bool Confirm(const QString& question);
+/// The button that the user chose. Escape counts as Cancel, or else as No.
+QMessageBox::StandardButton Ask(const QString& question, QMessageBox::StandardButtons buttons,
+                                QMessageBox::Icon icon = QMessageBox::Question);
+
+/// What a camera's result code (negative) or an `errno` value (positive) means; empty when there is no text for it.
+QString FormatSystemMessage(int32_t code);
+/// The meaning of the code, and the code.
+void ShowSystemErrorMessage(int32_t code);
+/// The same for `errno`.
+void ShowLastErrorMessage();
+/// The same below a line that says what failed.
+void ShowErrorMessageWithText(int32_t code, const QString& text);
+
+/// Why a camera, a stream or a video file did not start.
+struct VideoFailure {
+  QString name;  ///< the path, the URL or the camera's name
+  bool isFile = false;
+  int32_t code = 0;
+
+  QString Text() const;
+};
+
+/// How a background operation on several images can fail.
+enum class OperationResult {
+  TooManyImages = -11,
+  Needs24Bits = -10,
+  SizeDiffers = -9,
+  CannotOpenFile = -8,
+  Cancelled = -4,
+  OutOfMemory = -3,
+};
+
+/// Says nothing for results of zero and above. `fileName` is the file that two of the results are about.
+void ShowOperationResult(OperationResult result, const QString& fileName = {});
+
+/// A button box with translated buttons that accepts and rejects `dialog`.
+QDialogButtonBox* MakeDialogButtons(QDialog& dialog,
+                                    QDialogButtonBox::StandardButtons buttons = QDialogButtonBox::Ok |
+                                                                                QDialogButtonBox::Cancel);
+
+}  // namespace skylarq

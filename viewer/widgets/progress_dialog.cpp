@@ -1,0 +1,85 @@
+#include "viewer/widgets/progress_dialog.h"
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kQuietMs = 300;  // work that ends sooner never flashes a dialog
+constexpr int kRefreshMs = 50;
+constexpr int kDialogWidth = 420;
+
+class ProgressDialog : public QDialog {
+ public:
+  ProgressDialog(QWidget* parent, const QString& text, JobProgress& progress, Cancellable cancellable)
+      : QDialog(parent), progress_(progress), cancellable_(cancellable) {
+    setWindowTitle(Tr("ids_progress"));
+    setMinimumWidth(kDialogWidth);
+    label_.setTextFormat(Qt::PlainText);
+    label_.setWordWrap(true);
+    label_.setText(text);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(&label_);
+    layout->addWidget(&bar_);
+    if (cancellable == Cancellable::Yes) layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Cancel));
+
+    connect(&refresh_, &QTimer::timeout, this, &ProgressDialog::Refresh);
+    refresh_.start(kRefreshMs);
+    Refresh();
+  }
+
+  /// The dialog stays, and keeps the rest of the program out of reach, until the work has really stopped.
+  void reject() override {
+    if (cancellable_ == Cancellable::No) return;
+    progress_.Cancel();
+    setEnabled(false);
+  }
+
+ private:
+  void Refresh() {
+    const int percent = progress_.Percent();
+    bar_.setMaximum(percent == JobProgress::kUnknown ? 0 : 100);
+    bar_.setValue(percent);
+  }
+
+  JobProgress& progress_;
+  const Cancellable cancellable_;
+  QLabel label_;
+  QProgressBar bar_;
+  QTimer refresh_;
+};
+
+}  // namespace
+
+bool RunWithProgress(QWidget* parent, const QString& text, const std::function<void(JobProgress&)>& work,
+                     Cancellable cancellable) {
+  JobProgress progress;
+  ProgressDialog dialog(parent, text, progress, cancellable);
+  QEventLoop quiet;
+  // A thread of its own, because the work may wait for jobs of the pool.
+  const std::unique_ptr<QThread> worker(QThread::create([&] { work(progress); }));
+  bool finished = false;
+  QObject::connect(worker.get(), &QThread::finished, &dialog, [&] {
+    finished = true;
+    quiet.quit();
+    dialog.accept();
+  });
+  worker->start();
+
+  QTimer::singleShot(kQuietMs, &quiet, &QEventLoop::quit);
+  quiet.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!finished) dialog.exec();
+  worker->wait();
+  return !progress.IsCancelled();
+}
+
+}  // namespace skylarq
