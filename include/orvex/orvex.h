@@ -67,12 +67,14 @@ ORVEX_API HRESULT Orvex_GigeEnable(OrvexNotifyCallback callback, void* context) 
 /** Likewise, with ';'-separated option words. */
 ORVEX_API HRESULT Orvex_GigeEnableV2(OrvexNotifyCallback callback, void* context, const char* options) ORVEX_NOEXCEPT;
 /** Starts looking for PCIe cameras; S_FALSE after the first call. Pass null for the reserved arguments. */
-ORVEX_API HRESULT Orvex_PciEnable(OrvexNotifyCallback callback, void* context, const void* reserved1, const void* reserved2) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_PciEnable(OrvexNotifyCallback callback, void* context, const void* reserved1,
+                                  const void* reserved2) ORVEX_NOEXCEPT;
 /**
  * Loads GenTL producers and returns their number; S_FALSE after the first call. producers is a list of paths ended by
  * a null pointer, or null for those on the GenTL search path.
  */
-ORVEX_API HRESULT Orvex_CtiEnable(OrvexNotifyCallback callback, void* context, const OrvexChar* const* producers, const void* reserved) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_CtiEnable(OrvexNotifyCallback callback, void* context, const OrvexChar* const* producers,
+                                  const void* reserved) ORVEX_NOEXCEPT;
 
 /* ---- Cameras by id, without opening them ---- */
 
@@ -81,7 +83,8 @@ ORVEX_API HRESULT Orvex_Enable(const OrvexChar* id, int enable) ORVEX_NOEXCEPT;
 /** Resets a camera as if it had been unplugged and plugged in again; returns the number of devices reset. */
 ORVEX_API HRESULT Orvex_Replug(const OrvexChar* id) ORVEX_NOEXCEPT;
 /** Writes a firmware file to the device. Blocks until it is done; progress may be null. */
-ORVEX_API HRESULT Orvex_Update(const OrvexChar* id, const OrvexChar* file, OrvexProgressCallback progress, void* context) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_Update(const OrvexChar* id, const OrvexChar* file, OrvexProgressCallback progress,
+                               void* context) ORVEX_NOEXCEPT;
 /** The name that a user gave the camera, at most 63 bytes. Reading gives S_FALSE when it has none. */
 ORVEX_API HRESULT Orvex_put_Name(const OrvexChar* id, const char* name) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_Name(const OrvexChar* id, char name[ORVEX_MAX_TEXT]) ORVEX_NOEXCEPT;
@@ -91,15 +94,18 @@ ORVEX_API HRESULT Orvex_query_SerialNumber(const OrvexChar* id, char serial[ORVE
 /* ---- Streaming ---- */
 
 /** Starts in pull mode: ORVEX_EVENT_IMAGE tells that a frame can be pulled. The callback may be null. */
-ORVEX_API HRESULT Orvex_StartPullModeWithCallback(OrvexHandle h, OrvexEventCallback callback, void* context) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_StartPullModeWithCallback(OrvexHandle h, OrvexEventCallback callback,
+                                                  void* context) ORVEX_NOEXCEPT;
 #ifdef _WIN32
 /** Starts in pull mode and posts each event to the window (an HWND) as that message, with the event in WPARAM. */
 ORVEX_API HRESULT Orvex_StartPullModeWithWndMsg(OrvexHandle h, void* window, unsigned message) ORVEX_NOEXCEPT;
 #endif
 /** Starts in push mode: the callback gets every frame. The event callback may be null. */
-ORVEX_API HRESULT Orvex_StartPushModeV4(OrvexHandle h, OrvexDataCallbackV4 callback, void* context, OrvexEventCallback eventCallback, void* eventContext) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_StartPushModeV4(OrvexHandle h, OrvexDataCallbackV4 callback, void* context,
+                                        OrvexEventCallback eventCallback, void* eventContext) ORVEX_NOEXCEPT;
 /** The older forms of push mode. */
-ORVEX_API HRESULT Orvex_StartPushModeV3(OrvexHandle h, OrvexDataCallbackV2 callback, void* context, OrvexEventCallback eventCallback, void* eventContext) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_StartPushModeV3(OrvexHandle h, OrvexDataCallbackV2 callback, void* context,
+                                        OrvexEventCallback eventCallback, void* eventContext) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_StartPushModeV2(OrvexHandle h, OrvexDataCallbackV2 callback, void* context) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_StartPushMode(OrvexHandle h, OrvexDataCallback callback, void* context) ORVEX_NOEXCEPT;
 
@@ -113,27 +119,36 @@ ORVEX_API HRESULT Orvex_Flush(OrvexHandle h) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_put_RealTime(OrvexHandle h, int mode) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_RealTime(OrvexHandle h, int* mode) ORVEX_NOEXCEPT;
 /** The recent rate is frames * 1000 / milliseconds; total counts all frames since the start. */
-ORVEX_API HRESULT Orvex_get_FrameRate(OrvexHandle h, unsigned* frames, unsigned* milliseconds, unsigned* total) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_FrameRate(OrvexHandle h, unsigned* frames, unsigned* milliseconds,
+                                      unsigned* total) ORVEX_NOEXCEPT;
 
 /**
  * Takes the oldest video frame, or the oldest still, or gives E_PENDING. A null image only reads info and leaves the
  * frame queued. bits is 8, 24 or 32 for an 8-bit output mode, 16, 48 or 64 for a 16-bit one, or 0 for the mode's own;
  * raw frames ignore it. rowPitch is in bytes, or ORVEX_PITCH_*. info may be null, and is untouched on failure.
  */
-ORVEX_API HRESULT Orvex_PullImageV4(OrvexHandle h, void* image, int still, int bits, int rowPitch, OrvexFrameInfoV4* info) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_PullImageV3(OrvexHandle h, void* image, int still, int bits, int rowPitch, OrvexFrameInfoV3* info) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_PullImageV4(OrvexHandle h, void* image, int still, int bits, int rowPitch,
+                                    OrvexFrameInfoV4* info) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_PullImageV3(OrvexHandle h, void* image, int still, int bits, int rowPitch,
+                                    OrvexFrameInfoV3* info) ORVEX_NOEXCEPT;
 /** Likewise, but waits that many milliseconds for a frame and then gives E_TIMEOUT. */
-ORVEX_API HRESULT Orvex_WaitImageV4(OrvexHandle h, unsigned waitMs, void* image, int still, int bits, int rowPitch, OrvexFrameInfoV4* info) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_WaitImageV3(OrvexHandle h, unsigned waitMs, void* image, int still, int bits, int rowPitch, OrvexFrameInfoV3* info) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_WaitImageV4(OrvexHandle h, unsigned waitMs, void* image, int still, int bits, int rowPitch,
+                                    OrvexFrameInfoV4* info) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_WaitImageV3(OrvexHandle h, unsigned waitMs, void* image, int still, int bits, int rowPitch,
+                                    OrvexFrameInfoV3* info) ORVEX_NOEXCEPT;
 /** The older forms of pulling. Those without a row pitch pad rows to 4 bytes. */
 ORVEX_API HRESULT Orvex_PullImageV2(OrvexHandle h, void* image, int bits, OrvexFrameInfoV2* info) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_PullStillImageV2(OrvexHandle h, void* image, int bits, OrvexFrameInfoV2* info) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_PullImageWithRowPitchV2(OrvexHandle h, void* image, int bits, int rowPitch, OrvexFrameInfoV2* info) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_PullStillImageWithRowPitchV2(OrvexHandle h, void* image, int bits, int rowPitch, OrvexFrameInfoV2* info) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_PullImageWithRowPitchV2(OrvexHandle h, void* image, int bits, int rowPitch,
+                                                OrvexFrameInfoV2* info) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_PullStillImageWithRowPitchV2(OrvexHandle h, void* image, int bits, int rowPitch,
+                                                     OrvexFrameInfoV2* info) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_PullImage(OrvexHandle h, void* image, int bits, int* width, int* height) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_PullStillImage(OrvexHandle h, void* image, int bits, int* width, int* height) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_PullImageWithRowPitch(OrvexHandle h, void* image, int bits, int rowPitch, int* width, int* height) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_PullStillImageWithRowPitch(OrvexHandle h, void* image, int bits, int rowPitch, int* width, int* height) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_PullImageWithRowPitch(OrvexHandle h, void* image, int bits, int rowPitch, int* width,
+                                              int* height) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_PullStillImageWithRowPitch(OrvexHandle h, void* image, int bits, int rowPitch, int* width,
+                                                   int* height) ORVEX_NOEXCEPT;
 
 /* ---- Stills and triggers ---- */
 
@@ -149,8 +164,10 @@ ORVEX_API HRESULT Orvex_Trigger(OrvexHandle h, unsigned short count) ORVEX_NOEXC
  * Triggers one frame and pulls it. waitMs may be 0 for a limit that suits the exposure time, or ORVEX_WAIT_FOREVER.
  * Gives E_TIMEOUT, or E_CANCELLED when the trigger is cancelled or the camera stopped meanwhile.
  */
-ORVEX_API HRESULT Orvex_TriggerSyncV4(OrvexHandle h, unsigned waitMs, void* image, int bits, int rowPitch, OrvexFrameInfoV4* info) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_TriggerSync(OrvexHandle h, unsigned waitMs, void* image, int bits, int rowPitch, OrvexFrameInfoV3* info) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_TriggerSyncV4(OrvexHandle h, unsigned waitMs, void* image, int bits, int rowPitch,
+                                      OrvexFrameInfoV4* info) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_TriggerSync(OrvexHandle h, unsigned waitMs, void* image, int bits, int rowPitch,
+                                    OrvexFrameInfoV3* info) ORVEX_NOEXCEPT;
 /** The settings of ORVEX_TRIGGERMODE_SELF. A null record gives E_INVALIDARG. */
 ORVEX_API HRESULT Orvex_put_SelfTrigger(OrvexHandle h, const OrvexSelfTrigger* settings) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_SelfTrigger(OrvexHandle h, OrvexSelfTrigger* settings) ORVEX_NOEXCEPT;
@@ -170,7 +187,8 @@ ORVEX_API HRESULT Orvex_get_ResolutionNumber(OrvexHandle h) ORVEX_NOEXCEPT;
 /** The size of a video resolution. */
 ORVEX_API HRESULT Orvex_get_Resolution(OrvexHandle h, unsigned index, int* width, int* height) ORVEX_NOEXCEPT;
 /** Its pixel pitch as a fraction of the sensor's: 2 / 1 for 2 x 2 binning. */
-ORVEX_API HRESULT Orvex_get_ResolutionRatio(OrvexHandle h, unsigned index, int* numerator, int* denominator) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_ResolutionRatio(OrvexHandle h, unsigned index, int* numerator,
+                                            int* denominator) ORVEX_NOEXCEPT;
 /** Its pixel pitch in micrometres. */
 ORVEX_API HRESULT Orvex_get_PixelSize(OrvexHandle h, unsigned index, float* x, float* y) ORVEX_NOEXCEPT;
 /** Returns the number of still resolutions. */
@@ -183,9 +201,11 @@ ORVEX_API HRESULT Orvex_get_Mode(OrvexHandle h, int* skip) ORVEX_NOEXCEPT;
 
 /** The region of interest: even numbers, at least 8 x 8; all zero for the whole frame. May restart the stream. */
 ORVEX_API HRESULT Orvex_put_Roi(OrvexHandle h, unsigned x, unsigned y, unsigned width, unsigned height) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_get_Roi(OrvexHandle h, unsigned* x, unsigned* y, unsigned* width, unsigned* height) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_Roi(OrvexHandle h, unsigned* x, unsigned* y, unsigned* width,
+                                unsigned* height) ORVEX_NOEXCEPT;
 /** Several regions at once, on cameras that can read them out. Each array has count elements. */
-ORVEX_API HRESULT Orvex_put_RoiN(OrvexHandle h, const unsigned* x, const unsigned* y, const unsigned* width, const unsigned* height, unsigned count) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_RoiN(OrvexHandle h, const unsigned* x, const unsigned* y, const unsigned* width,
+                                 const unsigned* height, unsigned count) ORVEX_NOEXCEPT;
 /** A device's own ROI mode and its two parameters. */
 ORVEX_API HRESULT Orvex_put_RoiMode(OrvexHandle h, int mode, unsigned a, unsigned b) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_RoiMode(OrvexHandle h, int* mode, unsigned* a, unsigned* b) ORVEX_NOEXCEPT;
@@ -228,13 +248,15 @@ ORVEX_API HRESULT Orvex_get_VFlip(OrvexHandle h, int* on) ORVEX_NOEXCEPT;
 /** The exposure time, within the range of the current resolution. */
 ORVEX_API HRESULT Orvex_put_ExpoTime(OrvexHandle h, unsigned time) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_ExpoTime(OrvexHandle h, unsigned* time) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_get_ExpTimeRange(OrvexHandle h, unsigned* minimum, unsigned* maximum, unsigned* standard) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_ExpTimeRange(OrvexHandle h, unsigned* minimum, unsigned* maximum,
+                                         unsigned* standard) ORVEX_NOEXCEPT;
 /** The exposure time after alignment to the light frequency. */
 ORVEX_API HRESULT Orvex_get_RealExpoTime(OrvexHandle h, unsigned* time) ORVEX_NOEXCEPT;
 /** The analog gain, within the model's range; 100 is unity. */
 ORVEX_API HRESULT Orvex_put_ExpoAGain(OrvexHandle h, unsigned short gain) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_ExpoAGain(OrvexHandle h, unsigned short* gain) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_get_ExpoAGainRange(OrvexHandle h, unsigned short* minimum, unsigned short* maximum, unsigned short* standard) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_ExpoAGainRange(OrvexHandle h, unsigned short* minimum, unsigned short* maximum,
+                                           unsigned short* standard) ORVEX_NOEXCEPT;
 /** The frequency of the mains light: ORVEX_HZ_*. */
 ORVEX_API HRESULT Orvex_put_HZ(OrvexHandle h, int frequency) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_HZ(OrvexHandle h, int* frequency) ORVEX_NOEXCEPT;
@@ -246,14 +268,20 @@ ORVEX_API HRESULT Orvex_get_AutoExpoEnable(OrvexHandle h, int* mode) ORVEX_NOEXC
 ORVEX_API HRESULT Orvex_put_AutoExpoTarget(OrvexHandle h, unsigned short target) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_AutoExpoTarget(OrvexHandle h, unsigned short* target) ORVEX_NOEXCEPT;
 /** Its limits: times up to 5000000, gains 100..5000. A zero stands for the default. */
-ORVEX_API HRESULT Orvex_put_AutoExpoRange(OrvexHandle h, unsigned maxTime, unsigned minTime, unsigned short maxGain, unsigned short minGain) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_get_AutoExpoRange(OrvexHandle h, unsigned* maxTime, unsigned* minTime, unsigned short* maxGain, unsigned short* minGain) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_AutoExpoRange(OrvexHandle h, unsigned maxTime, unsigned minTime, unsigned short maxGain,
+                                          unsigned short minGain) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_AutoExpoRange(OrvexHandle h, unsigned* maxTime, unsigned* minTime, unsigned short* maxGain,
+                                          unsigned short* minGain) ORVEX_NOEXCEPT;
 /** Its upper limits alone. */
-ORVEX_API HRESULT Orvex_put_MaxAutoExpoTimeAGain(OrvexHandle h, unsigned maxTime, unsigned short maxGain) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_get_MaxAutoExpoTimeAGain(OrvexHandle h, unsigned* maxTime, unsigned short* maxGain) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_MaxAutoExpoTimeAGain(OrvexHandle h, unsigned maxTime,
+                                                 unsigned short maxGain) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_MaxAutoExpoTimeAGain(OrvexHandle h, unsigned* maxTime,
+                                                 unsigned short* maxGain) ORVEX_NOEXCEPT;
 /** Its lower limits alone. */
-ORVEX_API HRESULT Orvex_put_MinAutoExpoTimeAGain(OrvexHandle h, unsigned minTime, unsigned short minGain) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_get_MinAutoExpoTimeAGain(OrvexHandle h, unsigned* minTime, unsigned short* minGain) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_MinAutoExpoTimeAGain(OrvexHandle h, unsigned minTime,
+                                                 unsigned short minGain) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_MinAutoExpoTimeAGain(OrvexHandle h, unsigned* minTime,
+                                                 unsigned short* minGain) ORVEX_NOEXCEPT;
 /** The rectangle that it measures: inside the frame and at least 4 x 4. */
 ORVEX_API HRESULT Orvex_put_AEAuxRect(OrvexHandle h, const OrvexRect* rect) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_AEAuxRect(OrvexHandle h, OrvexRect* rect) ORVEX_NOEXCEPT;
@@ -324,15 +352,20 @@ ORVEX_API HRESULT Orvex_put_ColorMatrix(OrvexHandle h, const double matrix[9]) O
  * Look-up tables for raw samples (linear) and for the output (curve), with an entry for each sample value. A camera
  * with more than 8 bits needs both; two nulls remove them. They are not copied: keep them until they are replaced.
  */
-ORVEX_API HRESULT Orvex_put_Linear(OrvexHandle h, const unsigned char* table8, const unsigned short* table16) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_put_Curve(OrvexHandle h, const unsigned char* table8, const unsigned short* table16) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_Linear(OrvexHandle h, const unsigned char* table8,
+                                   const unsigned short* table16) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_Curve(OrvexHandle h, const unsigned char* table8,
+                                  const unsigned short* table16) ORVEX_NOEXCEPT;
 
 /** The levels (0..255) stretched to black and white, for red, green, blue and grey. Needs both arrays. */
-ORVEX_API HRESULT Orvex_put_LevelRange(OrvexHandle h, const unsigned short low[4], const unsigned short high[4]) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_LevelRange(OrvexHandle h, const unsigned short low[4],
+                                       const unsigned short high[4]) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_LevelRange(OrvexHandle h, unsigned short low[4], unsigned short high[4]) ORVEX_NOEXCEPT;
 /** Likewise with a mode (ORVEX_LEVELRANGE_*) and an optional measuring area. */
-ORVEX_API HRESULT Orvex_put_LevelRangeV2(OrvexHandle h, unsigned short mode, const OrvexRect* area, const unsigned short low[4], const unsigned short high[4]) ORVEX_NOEXCEPT;
-ORVEX_API HRESULT Orvex_get_LevelRangeV2(OrvexHandle h, unsigned short* mode, OrvexRect* area, unsigned short low[4], unsigned short high[4]) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_LevelRangeV2(OrvexHandle h, unsigned short mode, const OrvexRect* area,
+                                         const unsigned short low[4], const unsigned short high[4]) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_get_LevelRangeV2(OrvexHandle h, unsigned short* mode, OrvexRect* area, unsigned short low[4],
+                                         unsigned short high[4]) ORVEX_NOEXCEPT;
 /** Sets the levels from the next frame of a started camera. */
 ORVEX_API HRESULT Orvex_LevelRangeAuto(OrvexHandle h) ORVEX_NOEXCEPT;
 /** Asks a started camera for the histogram of one frame. */
@@ -375,7 +408,8 @@ ORVEX_API HRESULT Orvex_FpncImport(OrvexHandle h, const OrvexChar* path) ORVEX_N
  * Writes a flat-field file from count raw frames with unpadded rows, without a camera. fourcc is their Bayer order, or
  * 0 for monochrome; samples take two bytes when bits (1..16) is above 8.
  */
-ORVEX_API HRESULT Orvex_FfcFile(const void* const* frames, unsigned count, unsigned width, unsigned height, unsigned fourcc, unsigned bits, const char* path) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_FfcFile(const void* const* frames, unsigned count, unsigned width, unsigned height,
+                                unsigned fourcc, unsigned bits, const char* path) ORVEX_NOEXCEPT;
 
 /* ---- Options and settings ---- */
 
@@ -407,7 +441,8 @@ ORVEX_API HRESULT Orvex_put_Temperature(OrvexHandle h, short target) ORVEX_NOEXC
 /** Returns the highest level of ORVEX_OPTION_FAN. */
 ORVEX_API HRESULT Orvex_get_FanMaxSpeed(OrvexHandle h) ORVEX_NOEXCEPT;
 /** Sets an LED to ORVEX_LED_*. A flashing one has a period of at least 500 ms. */
-ORVEX_API HRESULT Orvex_put_LEDState(OrvexHandle h, unsigned short led, unsigned short state, unsigned short periodMs) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_LEDState(OrvexHandle h, unsigned short led, unsigned short state,
+                                     unsigned short periodMs) ORVEX_NOEXCEPT;
 
 /** Sets a property of an IO line to value, or reads it into out: ORVEX_IO_*. */
 ORVEX_API HRESULT Orvex_IoControl(OrvexHandle h, unsigned line, unsigned type, int value, int* out) ORVEX_NOEXCEPT;
@@ -415,7 +450,8 @@ ORVEX_API HRESULT Orvex_IoControl(OrvexHandle h, unsigned line, unsigned type, i
 ORVEX_API HRESULT Orvex_read_EEPROM(OrvexHandle h, unsigned address, void* buffer, unsigned length) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_write_EEPROM(OrvexHandle h, unsigned address, const void* data, unsigned length) ORVEX_NOEXCEPT;
 /** Runs an ORVEX_FLASH_* action on zone 0 or 2 of the flash memory. */
-ORVEX_API HRESULT Orvex_rwc_Flash(OrvexHandle h, unsigned action, unsigned address, unsigned length, void* buffer) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_rwc_Flash(OrvexHandle h, unsigned action, unsigned address, unsigned length,
+                                  void* buffer) ORVEX_NOEXCEPT;
 /** The camera's serial port. Return the number of bytes moved. */
 ORVEX_API HRESULT Orvex_read_UART(OrvexHandle h, void* buffer, unsigned length) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_write_UART(OrvexHandle h, const void* data, unsigned length) ORVEX_NOEXCEPT;
@@ -437,9 +473,11 @@ ORVEX_API HRESULT Orvex_get_LensInfo(OrvexHandle h, OrvexLensInfo* info) ORVEX_N
 /** What autofocus is doing. */
 ORVEX_API HRESULT Orvex_get_AFState(OrvexHandle h, OrvexAfState* state) ORVEX_NOEXCEPT;
 /** Sets ORVEX_AFMODE_*, optionally confined to working distances between two limits in centimetres. */
-ORVEX_API HRESULT Orvex_put_AFMode(OrvexHandle h, unsigned mode, int fixedDistance, unsigned nearLimit, unsigned farLimit) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_AFMode(OrvexHandle h, unsigned mode, int fixedDistance, unsigned nearLimit,
+                                   unsigned farLimit) ORVEX_NOEXCEPT;
 /** The window that autofocus measures, at least 8 x 8; all zero lets it choose. */
-ORVEX_API HRESULT Orvex_put_AFRoi(OrvexHandle h, unsigned x, unsigned y, unsigned width, unsigned height) ORVEX_NOEXCEPT;
+ORVEX_API HRESULT Orvex_put_AFRoi(OrvexHandle h, unsigned x, unsigned y, unsigned width,
+                                  unsigned height) ORVEX_NOEXCEPT;
 ORVEX_API HRESULT Orvex_get_AFRoi(OrvexHandle h, int* x, int* y, int* width, int* height) ORVEX_NOEXCEPT;
 /** Selects an entry of OrvexLensInfo.apertureNames. */
 ORVEX_API HRESULT Orvex_put_AFAperture(OrvexHandle h, int index) ORVEX_NOEXCEPT;
@@ -456,13 +494,16 @@ ORVEX_API HRESULT Orvex_Fokar(OrvexHandle h, int action, int value, int* out) OR
  * Converts a raw frame (ORVEX_FOURCC_*, unpadded rows, 8 to 16 bits) to blue-green-red pixels of 24 or 32 bits, or of
  * 48 or 64 from more than 8 bits. Any other combination writes nothing.
  */
-ORVEX_API void Orvex_deBayerV2(unsigned fourcc, int width, int height, const void* input, void* output, unsigned char bitDepth, unsigned char bitCount) ORVEX_NOEXCEPT;
+ORVEX_API void Orvex_deBayerV2(unsigned fourcc, int width, int height, const void* input, void* output,
+                               unsigned char bitDepth, unsigned char bitCount) ORVEX_NOEXCEPT;
 /** Likewise, always to 24 bits. */
-ORVEX_API void Orvex_deBayer(unsigned fourcc, int width, int height, const void* input, void* output, unsigned char bitDepth) ORVEX_NOEXCEPT;
+ORVEX_API void Orvex_deBayer(unsigned fourcc, int width, int height, const void* input, void* output,
+                             unsigned char bitDepth) ORVEX_NOEXCEPT;
 /** How sharp the central fifth of an image of 8, 16, 24, 32, 48 or 64 bits is: larger is sharper, -1 a bad argument. */
 ORVEX_API double Orvex_calc_ClarityFactor(const void* image, int bits, unsigned width, unsigned height) ORVEX_NOEXCEPT;
 /** Likewise for any rectangle of at least 2 x 2. */
-ORVEX_API double Orvex_calc_ClarityFactorV2(const void* image, int bits, unsigned width, unsigned height, unsigned left, unsigned top, unsigned rectWidth, unsigned rectHeight) ORVEX_NOEXCEPT;
+ORVEX_API double Orvex_calc_ClarityFactorV2(const void* image, int bits, unsigned width, unsigned height, unsigned left,
+                                            unsigned top, unsigned rectWidth, unsigned rectHeight) ORVEX_NOEXCEPT;
 
 /* ---- The log ---- */
 

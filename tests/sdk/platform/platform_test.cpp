@@ -98,8 +98,8 @@ TEST(KernelFiles, ReadOneValue) {
   EXPECT_EQ(ReadSysfsLine(holding(std::string(300, 'x'))).size(), 255U);
 
   holding("\nMemTotal:    12 kB\nTracerPid:\t0\nmodel name\t: A: B\nbare\n");
-  for (const auto& [key, value] : {std::pair{"MemTotal", "12 kB"}, {"Tracer", "\t0"}, {"model name", "A"},
-                                   {"bare", ""}, {"absent", ""}}) {
+  for (const auto& [key, value] :
+       {std::pair{"MemTotal", "12 kB"}, {"Tracer", "\t0"}, {"model name", "A"}, {"bare", ""}, {"absent", ""}}) {
     EXPECT_EQ(ReadProcField(path, key), value) << key;
   }
   std::filesystem::remove(path);
