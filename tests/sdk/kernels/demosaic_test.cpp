@@ -75,6 +75,32 @@ TEST(Demosaic, TheDirectedMethodsInterpolateAlongAnEdge) {
   }
 }
 
+TEST(Demosaic, TheGradientMethodsFollowTheirRulesAroundOneBrightSample) {
+  struct Case {
+    DemosaicMethod method;
+    int x, y;  ///< The bright sample.
+    int atX, atY;
+    Samples expected;
+  };
+  const Case cases[] = {
+      // The blue sample up and to the left raises the N, E, W and S gradients to 50 and the NW and SE ones to 100, so
+      // only the last two drop out. Of the six left, N and W estimate blue as 50: 100 / 6 = 16 (bilinear gives 25).
+      {Vng, 3, 3, 4, 4, {0, 0, 16}},
+      // All four directions of the red site are equally steep, so the green comes from above: (0 + 0 + 100 - 0) / 4.
+      // Blue sees equal diagonals and takes the second; its neighbours' greens are 0, and so not around 25: blue is
+      // (2 * 25 - 0 - 0) / 4 + (0 + 0) / 2.
+      {Ppg, 4, 4, 4, 4, {100, 25, 12}},
+      // The green site beside it has green 0, which is not strictly between its neighbours' greens 25 and 0. So red
+      // is (2 * 0 - 25 - 0) / 4 + (100 + 0) / 2 = -6 + 50, the division truncating toward zero.
+      {Ppg, 4, 4, 5, 4, {44, 0, 0}},
+  };
+  for (const auto& [method, x, y, atX, atY, expected] : cases) {
+    Image8 raw(10, 10, 1, 0);
+    raw.View().At(x, y) = 100;
+    EXPECT_EQ(Demosaiced(method, raw).Pixel(atX, atY), expected) << static_cast<int>(method) << " at " << atX;
+  }
+}
+
 template <Sample T>
 uint32_t ChecksumOfNoise(DemosaicMethod method, BayerOrder bayer, int bitDepth) {
   TestRandom random;

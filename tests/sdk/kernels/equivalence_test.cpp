@@ -3,10 +3,13 @@
 #include "sdk/kernels/binning.h"
 #include "sdk/kernels/calibration.h"
 #include "sdk/kernels/color.h"
+#include "sdk/kernels/debayer.h"
 #include "sdk/kernels/demosaic.h"
+#include "sdk/kernels/histogram.h"
 #include "sdk/kernels/hot_pixels.h"
 #include "sdk/kernels/lookup.h"
 #include "sdk/kernels/orientation.h"
+#include "sdk/kernels/pseudo_color.h"
 #include "sdk/kernels/samples.h"
 #include "sdk/kernels/sharpen.h"
 #include "sdk/kernels/unpack.h"
@@ -201,6 +204,29 @@ TEST(Equivalence, Tables) {
     t.AgreeOnColors(color, [&](auto view, auto&, Simd simd) { ApplyTable<T>(view, tables[0].first(100), simd); });
     t.AgreeOnColors(color, [&](auto view, auto&, Simd simd) { ApplyChannelTables<T>(view, tables, simd); });
     t.AgreeOnColors(color, [&](auto view, auto&, Simd simd) { ApplyPalette<T>(view, 2, tables, simd); });
+    t.AgreeOnColors(color, [&](auto view, auto&, Simd simd) { ApplyGreyTable<T>(view, tables[1], simd); });
+  });
+}
+
+TEST(Equivalence, OutputStage) {
+  ForEachTrial([]<Sample T>(const Trial<T>& t) {
+    const Palette<T> palette{t.Table(4), t.Table(5), t.Table(6)};
+    const auto color = t.Image(t.channels);
+    for (const auto& image : {t.Image(1), color}) {
+      t.Agree(image, [&](auto view, auto&, Simd simd) { Rotate180(view, simd); });
+    }
+    for (const bool grey : {false, true}) {
+      t.AgreeOnColors(color, [&](auto view, auto&, Simd simd) { PseudoColor(view, palette, t.order, grey, simd); });
+    }
+    for (const bool grey : {false, true}) {
+      HistogramCounts plain;
+      CountHistogram<T>(color.Read(), t.order, t.Bits(), grey, plain, Simd::Off);
+      for (const Simd simd : {Simd::Bits128, Simd::Bits256, Simd::On}) {
+        HistogramCounts other;
+        CountHistogram<T>(color.Read(), t.order, t.Bits(), grey, other, simd);
+        EXPECT_EQ(other, plain) << VectorBits(simd) << "-bit vectors";
+      }
+    }
   });
 }
 
@@ -252,17 +278,44 @@ TEST(Equivalence, FramesWithoutPadding) {
   ForEachTrial([]<Sample T>(const Trial<T>& t) {
     const TestImage<T> frame(t.width * t.height, 1, 1, t.Image(1).Samples());
     const PixelFormat format = sizeof(T) == 1 ? PixelFormat::Raw8 : PixelFormat::Raw14;
+    const TestImage<T> pixels(3 * t.width * t.height, 1, 1, t.Image(3).Samples());
     for (const BinMethod method : {BinMethod::SaturatingSum, BinMethod::PlainSum, BinMethod::Average}) {
-      for (const bool colour : {false, true}) {
-        t.Agree(frame, [&](auto view, auto&, Simd simd) {
-          SoftBin(view.data, t.width, t.height, 2, method, format, colour, simd);
-        });
+      for (const int factor : {2, 3, 8}) {
+        for (const bool colour : {false, true}) {
+          t.Agree(frame, [&](auto view, auto&, Simd simd) {
+            SoftBin(view.data, t.width, t.height, factor, method, format, colour, simd);
+          });
+        }
+        if constexpr (sizeof(T) == 1) {
+          t.Agree(pixels, [&](auto view, auto&, Simd simd) {
+            SoftBin(view.data, t.width, t.height, factor, method, PixelFormat::Rgb888, false, simd);
+          });
+        }
       }
     }
     if constexpr (sizeof(T) == 2) {
       t.Agree(frame, [&](auto view, auto&, Simd simd) {
         UnpackRaw12Pack(reinterpret_cast<uint8_t*>(view.data), 0, t.width, t.height, simd);
       });
+    }
+  });
+}
+
+TEST(Equivalence, DeBayerOfACallersFrame) {
+  ForEachTrial([]<Sample T>(const Trial<T>& t) {
+    const std::vector<int> samples = t.Image(1).Samples();
+    const std::vector<T> raw(samples.begin(), samples.end());
+    for (const int bitCount : {24, 32, 48, 64}) {
+      const size_t bytes = PaddedRowBytes(t.width, bitCount) * static_cast<size_t>(t.height);
+      std::vector<uint8_t> plain(bytes, 0xA5);
+      const bool converted =
+          DeBayer(FourCc("GRBG"), t.width, t.height, raw.data(), plain.data(), t.Bits(), bitCount, Simd::Off);
+      for (const Simd simd : {Simd::Bits128, Simd::Bits256, Simd::On}) {
+        std::vector<uint8_t> other(bytes, 0xA5);
+        EXPECT_EQ(DeBayer(FourCc("GRBG"), t.width, t.height, raw.data(), other.data(), t.Bits(), bitCount, simd),
+                  converted);
+        EXPECT_EQ(other, plain) << bitCount << " bits a pixel, " << VectorBits(simd) << "-bit vectors";
+      }
     }
   });
 }
