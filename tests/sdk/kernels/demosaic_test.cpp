@@ -101,6 +101,25 @@ TEST(Demosaic, TheGradientMethodsFollowTheirRulesAroundOneBrightSample) {
   }
 }
 
+TEST(Demosaic, AhdTakesTheCandidateThatRunsAlongStripes) {
+  // Stripes two pixels wide: along them each colour is constant, so that candidate is exact, while the other one
+  // blurs across them (its first green is 127 + 127 - 0 - 0 = 254, not 255). Near the edges the border fill, which
+  // averages across the stripes, has its say.
+  constexpr int kSide = 24;
+  constexpr int kMargin = 4;
+  const auto stripe = [](int position) { return (position / 2) % 2 == 0 ? 0 : 255; };
+  for (const bool vertical : {true, false}) {
+    const auto raw = Image8(kSide, kSide).Fill([&](int x, int y, int) { return stripe(vertical ? x : y); });
+    const Image8 out = Demosaiced(Ahd, raw);
+    for (int y = kMargin; y < kSide - kMargin; ++y) {
+      for (int x = kMargin; x < kSide - kMargin; ++x) {
+        const int value = stripe(vertical ? x : y);
+        ASSERT_EQ(out.Pixel(x, y), (Samples{value, value, value})) << x << ", " << y << (vertical ? " across" : "");
+      }
+    }
+  }
+}
+
 template <Sample T>
 uint32_t ChecksumOfNoise(DemosaicMethod method, BayerOrder bayer, int bitDepth) {
   TestRandom random;
