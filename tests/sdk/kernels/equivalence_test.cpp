@@ -45,7 +45,7 @@ constexpr Shape kShapes[] = {
     {5, 5, 4, Grbg, Bgr, 14, Noise},      {64, 6, 3, Rggb, Bgr, 9, Noise},       {68, 9, 4, Gbrg, Rgb, 16, Noise},
     {69, 12, 3, Grbg, Rgb, 12, Overflow}, {133, 21, 3, Bggr, Rgb, 16, Extremes}, {132, 17, 4, Rggb, Bgr, 11, Extremes},
     {197, 18, 3, Gbrg, Bgr, 16, Smooth},  {71, 199, 3, Grbg, Bgr, 14, Smooth},   {1100, 35, 3, Rggb, Rgb, 12, Smooth},
-    {531, 70, 4, Bggr, Bgr, 16, Noise},
+    {531, 70, 4, Bggr, Bgr, 16, Noise},   {1029, 130, 3, Gbrg, Rgb, 10, Noise},
 };
 
 /// Starting threads is slow under an emulator, so the trials of a test share them.
