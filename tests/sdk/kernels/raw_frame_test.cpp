@@ -127,17 +127,18 @@ TEST(Yuv, GivesBackTheStandardColoursInEveryLayout) {
     uint8_t y, u, v;
     Samples rgb;
   };
-  const Case cases[] = {{81, 90, 240, {255, 0, 0}},
-                        {145, 54, 34, {0, 255, 0}},
-                        {41, 240, 110, {0, 0, 255}},
-                        {235, 128, 128, {255, 255, 255}}};
+  // BT.601's pure colours, a little off because each term is truncated on its own: red is trunc(65 * 1.164) +
+  // trunc(112 * 1.596) = 75 + 178. Red takes 1.596 of V, and blue 2.018 of U.
+  const Case cases[] = {{81, 90, 240, {253, 0, 0}},
+                        {145, 54, 34, {0, 254, 1}},
+                        {41, 240, 110, {1, 0, 255}},
+                        {235, 128, 128, {254, 254, 254}}};
   for (const auto& [y, u, v, rgb] : cases) {
     const std::pair<YuvLayout, Bytes> groups[] = {{kVuyy, {v, u, 0, y}}, {kUyvy, {u, y, v, 0}}, {kYuyv, {y, u, 0, v}}};
     for (const auto& [layout, group] : groups) {
       Image8 out(2, 1, 4);
       YuvToRgb(group.data(), layout, out.View(), ChannelOrder::Bgr);
-      // Each term is truncated on its own.
-      for (int color = 0; color < 3; ++color) EXPECT_NEAR(out.Pixel(0, 0)[2 - color], rgb[color], 2) << +y;
+      for (int color = 0; color < 3; ++color) EXPECT_EQ(out.Pixel(0, 0)[2 - color], rgb[color]) << +y;
       EXPECT_EQ(out.Pixel(0, 0)[3], Image8::kMark);
     }
   }
