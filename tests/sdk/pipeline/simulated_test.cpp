@@ -1,5 +1,7 @@
 // The pipeline as an application meets it, with simulated cameras behind the real drivers.
 
+#include <cstdlib>
+
 #include "tests/support/temp_dir.h"
 #include "tests/support/usb/camera_test.h"
 
@@ -74,6 +76,41 @@ TEST_F(Pipeline, AFlatFieldRemovesVignettingAlsoAfterReopening) {
     EXPECT_NEAR(falloff(), 0, 1);
     EXPECT_EQ(Orvex_FfcExport(camera, file.c_str()), S_OK);
   }
+}
+
+/// Pixels that stand out from the mean of their four neighbours.
+int Outliers(const PulledFrame& frame, int margin) {
+  int count = 0;
+  for (int row = 1; row + 1 < frame.height; ++row) {
+    for (int column = 1; column + 1 < frame.width; ++column) {
+      const int around = static_cast<int>(frame.At(column - 1, row) + frame.At(column + 1, row) +
+                                          frame.At(column, row - 1) + frame.At(column, row + 1)) /
+                         4;
+      if (std::abs(static_cast<int>(frame.At(column, row)) - around) > margin) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(Pipeline, ADarkFieldTakesTheHotPixelsAway) {
+  constexpr int kMargin = 12;
+  sim::UsbCamera& device = bus.Attach(kMonoCamera);
+  const auto show = [&](float light) {
+    device.SetScene(sim::FlatScene(sim::Grey(light)), {.noise = false, .drift = false, .vignetting = false});
+  };
+  show(0);
+  OpenCamera camera = Open(device);
+  Orvex_put_ExpoTime(camera, 2000);
+  ASSERT_EQ(camera.Start(), S_OK);
+  ASSERT_GT(Outliers(camera.PullFresh(device, 8), kMargin), 0);
+
+  ASSERT_EQ(Orvex_DfcOnce(camera), S_OK);
+  ASSERT_TRUE(PullUntil(camera, ORVEX_EVENT_DFC));
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_DFC, 1), S_OK);
+  show(0.5F);
+  const PulledFrame lit = camera.PullFresh(device, 8);
+  EXPECT_GT(lit.Mean(), 40);
+  EXPECT_EQ(Outliers(lit, kMargin), 0);
 }
 
 TEST_F(Pipeline, AStillLooksLikeTheVideo) {
