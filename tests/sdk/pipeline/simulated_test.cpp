@@ -131,6 +131,36 @@ TEST_F(Pipeline, AStillLooksLikeTheVideo) {
   EXPECT_TRUE(still.bytes == video.bytes);
 }
 
+TEST_F(Pipeline, SettingsSurviveAFormatSwitchAndReopening) {
+  const TempDir folder;
+  const std::string store = ";ini=" + (folder / "camera.ini").string();
+  sim::UsbCamera& device = bus.Attach();
+  const auto read = [](OpenCamera& camera) {
+    int gamma = 0;
+    int hue = 0;
+    unsigned time = 0;
+    Orvex_get_Gamma(camera, &gamma);
+    Orvex_get_Hue(camera, &hue);
+    Orvex_get_ExpoTime(camera, &time);
+    return std::array<int, 5>{gamma, hue, static_cast<int>(time), camera.Get(ORVEX_OPTION_PIXEL_FORMAT),
+                              camera.Get(ORVEX_OPTION_ROTATE)};
+  };
+  const std::array<int, 5> changed{150, 30, 7000, ORVEX_PIXELFORMAT_RAW12, 180};
+  {
+    OpenCamera camera = Open(device, store);
+    ASSERT_EQ(camera.Start(), S_OK);
+    ASSERT_EQ(Orvex_put_Gamma(camera, changed[0]), S_OK);
+    ASSERT_EQ(Orvex_put_Hue(camera, changed[1]), S_OK);
+    ASSERT_EQ(Orvex_put_ExpoTime(camera, changed[2]), S_OK);
+    ASSERT_EQ(camera.Put(ORVEX_OPTION_ROTATE, changed[4]), S_OK);
+    ASSERT_EQ(camera.Put(ORVEX_OPTION_PIXEL_FORMAT, changed[3]), S_OK);
+    EXPECT_EQ(read(camera), changed) << "after the format switch";
+    camera.PullFresh(device);
+  }
+  OpenCamera camera = Open(device, store);
+  EXPECT_EQ(read(camera), changed) << "after reopening";
+}
+
 TEST_F(Pipeline, RewritingTheDefectTableKeepsTheSerialNumber) {
   sim::UsbCamera& device = bus.Attach(kMonoCamera);
   for (int opening = 0; opening < 2; ++opening) {
