@@ -162,6 +162,7 @@ Rect RectToPixels(const RelRect& rect, Size frame) {
 
 RelRect RectToRelative(const Rect& rect, Size frame) {
   const auto scale = [](int32_t edge, int32_t side) {
+    if (side <= 0) return uint32_t{0};
     return static_cast<uint32_t>((int64_t{edge} * RelRect::kWhole + side / 2) / side);
   };
   return {scale(rect.left, frame.width), scale(rect.top, frame.height), scale(rect.right, frame.width),

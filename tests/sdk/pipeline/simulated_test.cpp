@@ -1,5 +1,7 @@
 // The pipeline as an application meets it, with simulated cameras behind the real drivers.
 
+#include <cstdlib>
+
 #include "tests/support/temp_dir.h"
 #include "tests/support/usb/camera_test.h"
 
@@ -76,6 +78,41 @@ TEST_F(Pipeline, AFlatFieldRemovesVignettingAlsoAfterReopening) {
   }
 }
 
+/// Pixels that stand out from the mean of their four neighbours.
+int Outliers(const PulledFrame& frame, int margin) {
+  int count = 0;
+  for (int row = 1; row + 1 < frame.height; ++row) {
+    for (int column = 1; column + 1 < frame.width; ++column) {
+      const int around = static_cast<int>(frame.At(column - 1, row) + frame.At(column + 1, row) +
+                                          frame.At(column, row - 1) + frame.At(column, row + 1)) /
+                         4;
+      if (std::abs(static_cast<int>(frame.At(column, row)) - around) > margin) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(Pipeline, ADarkFieldTakesTheHotPixelsAway) {
+  constexpr int kMargin = 12;
+  sim::UsbCamera& device = bus.Attach(kMonoCamera);
+  const auto show = [&](float light) {
+    device.SetScene(sim::FlatScene(sim::Grey(light)), {.noise = false, .drift = false, .vignetting = false});
+  };
+  show(0);
+  OpenCamera camera = Open(device);
+  Orvex_put_ExpoTime(camera, 2000);
+  ASSERT_EQ(camera.Start(), S_OK);
+  ASSERT_GT(Outliers(camera.PullFresh(device, 8), kMargin), 0);
+
+  ASSERT_EQ(Orvex_DfcOnce(camera), S_OK);
+  ASSERT_TRUE(PullUntil(camera, ORVEX_EVENT_DFC));
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_DFC, 1), S_OK);
+  show(0.5F);
+  const PulledFrame lit = camera.PullFresh(device, 8);
+  EXPECT_GT(lit.Mean(), 40);
+  EXPECT_EQ(Outliers(lit, kMargin), 0);
+}
+
 TEST_F(Pipeline, AStillLooksLikeTheVideo) {
   sim::UsbCamera& device = bus.Attach();
   OpenCamera camera = Open(device);
@@ -92,6 +129,36 @@ TEST_F(Pipeline, AStillLooksLikeTheVideo) {
   ASSERT_TRUE(PullUntil(camera, ORVEX_EVENT_STILL_IMAGE));
   ASSERT_EQ(Orvex_PullImageV4(camera, still.bytes.data(), 1, 24, still.width * 3, &still.info), S_OK);
   EXPECT_TRUE(still.bytes == video.bytes);
+}
+
+TEST_F(Pipeline, SettingsSurviveAFormatSwitchAndReopening) {
+  const TempDir folder;
+  const std::string store = ";ini=" + (folder / "camera.ini").string();
+  sim::UsbCamera& device = bus.Attach();
+  const auto read = [](OpenCamera& camera) {
+    int gamma = 0;
+    int hue = 0;
+    unsigned time = 0;
+    Orvex_get_Gamma(camera, &gamma);
+    Orvex_get_Hue(camera, &hue);
+    Orvex_get_ExpoTime(camera, &time);
+    return std::array<int, 5>{gamma, hue, static_cast<int>(time), camera.Get(ORVEX_OPTION_PIXEL_FORMAT),
+                              camera.Get(ORVEX_OPTION_ROTATE)};
+  };
+  const std::array<int, 5> changed{150, 30, 7000, ORVEX_PIXELFORMAT_RAW12, 180};
+  {
+    OpenCamera camera = Open(device, store);
+    ASSERT_EQ(camera.Start(), S_OK);
+    ASSERT_EQ(Orvex_put_Gamma(camera, changed[0]), S_OK);
+    ASSERT_EQ(Orvex_put_Hue(camera, changed[1]), S_OK);
+    ASSERT_EQ(Orvex_put_ExpoTime(camera, changed[2]), S_OK);
+    ASSERT_EQ(camera.Put(ORVEX_OPTION_ROTATE, changed[4]), S_OK);
+    ASSERT_EQ(camera.Put(ORVEX_OPTION_PIXEL_FORMAT, changed[3]), S_OK);
+    EXPECT_EQ(read(camera), changed) << "after the format switch";
+    camera.PullFresh(device);
+  }
+  OpenCamera camera = Open(device, store);
+  EXPECT_EQ(read(camera), changed) << "after reopening";
 }
 
 TEST_F(Pipeline, RewritingTheDefectTableKeepsTheSerialNumber) {
