@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "sdk/base/model.h"
 #include "sdk/models/common/cooled_driver.h"
@@ -17,6 +18,7 @@ namespace orvex::mdl62 {
 namespace {
 
 constexpr uint16_t kChipId = 0x331B;
+constexpr uint16_t kFpgaVersion = 0xFE00;
 constexpr uint32_t kLineLength = 16;
 constexpr double kTimeStampTicksPerUs = 100;
 
@@ -74,7 +76,10 @@ constexpr uint32_t kHeadroomBytes = 4096;
 /// The first 64 bytes of the trailer travel with the frame.
 constexpr uint32_t kTrailerBits = 64 * 8;
 constexpr uint32_t kBlockBits = 1024 * 8;
-constexpr uint32_t kBusBytesPerSecond = 3'800'000'000;
+constexpr uint16_t kFrameRest = 0x5A00;
+constexpr Reg32 kFrameBlocks{0x5E00, 0x5C00};
+/// The bytes a second that the bus carries, in the frame rate's tenths.
+constexpr uint32_t kBusBytes = 3'800'000'000;
 
 constexpr auto kDenoise = DenoiseMap::Consecutive(0x8100, 0x100, 0x8000, DenoiseMap::Last::Control);
 constexpr Cooling kCooling{.tec = Cooling::Pace::Brisk};
@@ -181,7 +186,7 @@ constexpr Descriptor kMdl71{
 constexpr ModelTraits TraitsOf(const Descriptor& model) {
   // The binning member reads its version only after its calibration.
   return {.chipId = {.value = kChipId},
-          .versionRegister = model.bins ? uint16_t{0} : uint16_t{0xFE00},
+          .versionRegister = model.bins ? uint16_t{0} : kFpgaVersion,
           .hasFwLevel = false,
           .clockPerUs = model.ioClockPerUs,
           .lineLength = kLineLength,
@@ -278,7 +283,7 @@ class Driver final : public CooledDriver {
 
   const Descriptor& model_;
   Size window_;
-  uint16_t version_ = 0;  ///< Of the binning member's FPGA.
+  std::atomic<uint16_t> version_{0};  ///< Of the binning member's FPGA.
 };
 
 HRESULT Driver::OnOpened() {
@@ -288,7 +293,9 @@ HRESULT Driver::OnOpened() {
       bias && *bias >= GetModel().voltageBiasMin && *bias <= GetModel().voltageBiasMax) {
     Host().SetVoltageBiasDefault(*bias);
   }
-  RETURN_IF_FAILED(ReadRegister(0xFE00, version_));
+  uint16_t version = 0;
+  RETURN_IF_FAILED(ReadRegister(kFpgaVersion, version));
+  version_ = version;
   return written;
 }
 
@@ -380,7 +387,7 @@ HRESULT Driver::ApplyFrameTiming(Size window) {
   const uint32_t unit = model_.timing.restUnitBits;
   const uint32_t blocks = bits / kBlockBits;
   const uint32_t rest = bits % kBlockBits / unit + (packed && bits % unit != 0 ? 1 : 0);
-  return result += bWriteHwBulk({{0x5A00, rest}, {0x5C00, blocks}, {0x5E00, blocks >> 16}});
+  return result += bWriteHwBulk({{kFrameRest, rest}, {kFrameBlocks.low, blocks}, {kFrameBlocks.high, blocks >> 16}});
 }
 
 Rect Driver::bAdjustRoi(const Rect& roi) {
@@ -437,7 +444,7 @@ uint32_t Driver::bGetMaxFrameRate() {
       limit.clock /
       (limit.lines * (k * width / limit.columnsPerClock + limit.lineOverhead) * height * k + limit.frameOverhead);
 
-  uint32_t bus = kBusBytesPerSecond / (width * height);
+  uint32_t bus = kBusBytes / (width * height);
   if (settings.pixelFormat == PixelFormat::Raw14) bus /= 2;
   if (settings.pixelFormat == PixelFormat::Raw12Pack) bus = 2 * bus / 3;
   return std::min(std::min(sensor, bus) * settings.bandwidth / 100, kHighestRate);
