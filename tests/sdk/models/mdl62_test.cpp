@@ -109,6 +109,38 @@ TEST(Mdl62, WritesExactlyTheseForSomeSettings) {
   }
 }
 
+TEST(Mdl62, OffersWhatItsBoardHas) {
+  // Reload, trigger mix, denoise, loop trigger, anti-shutter, readout mode, pattern and defect correction, sequencer
+  // and UART on every one; CDS and a shutter on some.
+  const std::pair<uint16_t, uint64_t> kCases[] = {
+      {kMdl62, 0x3201A163}, {kMdl70, 0x3001A163}, {kMdl63, 0x3011A163}, {kMdl64, 0x3211A163},
+      {kMdl65, 0x3011A163}, {kMdl68, 0x3011A163}, {kMdl69, 0x3011A163}, {kMdl71, 0x3011A163},
+  };
+  for (const auto& [product, caps] : kCases) {
+    DriverRig rig(product);
+    ASSERT_EQ(rig.Open(), S_OK);
+    EXPECT_EQ(rig.cam.bQueryCaps().Word(), caps) << std::hex << product;
+    EXPECT_EQ(rig.cam.bGetLineLength(), 16U);
+    EXPECT_EQ(rig.cam.bGetMinFrameRate(), 10U);
+  }
+}
+
+TEST(Mdl62, CoolsUntilTheFanStops) {
+  DriverRig rig(kMdl69);
+  ASSERT_EQ(rig.Open(), S_OK);
+  int16_t temperature = 0;
+  ASSERT_EQ(rig.cam.bSetTecTarget(-123), S_OK);
+  ASSERT_EQ(rig.cam.bSetTec(true), S_OK);
+  EXPECT_EQ(rig.WritesOf([&] { return rig.cam.bGetTemperature(temperature); }), Writes{});
+  EXPECT_EQ(temperature, -123);
+  EXPECT_GT(rig.cam.bGetTecVoltage(), 0);
+
+  // Without the fan the cooler is off, and its controller must be woken for a reading.
+  ASSERT_EQ(rig.cam.bSetFan(0), S_OK);
+  EXPECT_EQ(rig.WritesOf([&] { return rig.cam.bGetTemperature(temperature); }), (Writes{{0x4000, 0}, {0x4000, 0}}));
+  EXPECT_EQ(temperature, 250);
+}
+
 TEST(Mdl62, KnowsItsHighestFrameRate) {
   struct Case {
     uint16_t product;
