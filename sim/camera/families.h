@@ -45,7 +45,11 @@ extern const Family kMdl58Family;
 extern const Family kMdl59Family;
 extern const Family kMdl60Family;
 extern const Family kMdl61Family;
+extern const Family kMdl62Family;
+extern const Family kMdl63Family;
+extern const Family kMdl64Family;
 extern const Family kMdl66Family;
 extern const Family kMdl66GpsFamily;
+extern const Family kMdl68Family;
 
 }  // namespace orvex::sim

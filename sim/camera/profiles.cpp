@@ -145,10 +145,18 @@ constexpr std::array kProfiles{
     CameraProfile{"Mdl59", 0x15ED, 0x15EE, &kMdl59Family, &kMdl24Filter, kWithIsp},
     CameraProfile{"Mdl60", 0x1607, 0x1608, &kMdl60Family, &kMdl60Filter, kWithIsp},
     CameraProfile{"Mdl61", 0x1609, 0x160A, &kMdl61Family, &kMdl60Filter, kWithIsp},
+    CameraProfile{"Mdl62", 0x15E7, 0x15E8, &kMdl62Family},
+    CameraProfile{"Mdl63", 0x155A, 0x155B, &kMdl63Family},
+    CameraProfile{"Mdl64", 0x1592, 0x1593, &kMdl64Family},
+    CameraProfile{"Mdl65", 0x15C8, 0x15C9, &kMdl63Family},
     CameraProfile{"Mdl66", 0x159E, 0x159F, &kMdl66Family},
     CameraProfile{"Mdl66", 0x15A0, 0x15A1, &kMdl66GpsFamily},
     CameraProfile{"Mdl67", 0x14FD, 0x14FE, &kMdl66Family},
     CameraProfile{"Mdl67", 0x159A, 0x159B, &kMdl66GpsFamily},
+    CameraProfile{"Mdl68", 0x15CC, 0x15CD, &kMdl68Family},
+    CameraProfile{"Mdl69", 0x161B, 0x161C, &kMdl63Family},
+    CameraProfile{"Mdl70", 0x15F5, 0x15F6, &kMdl62Family},
+    CameraProfile{"Mdl71", 0x1627, 0x1628, &kMdl63Family},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ std::span<const DriverEntry> Mdl45Family();
 std::span<const DriverEntry> Mdl49Family();
 std::span<const DriverEntry> Mdl58Family();
 std::span<const DriverEntry> Mdl60Family();
+std::span<const DriverEntry> Mdl62Family();
 std::span<const DriverEntry> Mdl66Family();
 
 }  // namespace orvex
