@@ -23,8 +23,15 @@ struct Value {
   std::optional<int32_t> asSigned;
   std::optional<uint32_t> asUnsigned;
   std::string text;
+  /// The macOS flavour ignores a number outside its key's range, and knows only 0, 1, true and false as switches.
+  bool strict = false;
 
   std::optional<bool> AsBool() const {
+    if (strict) {
+      if (text == "1" || text == "true") return true;
+      if (text == "0" || text == "false") return false;
+      return std::nullopt;
+    }
     if (asUnsigned) return *asUnsigned != 0;
     if (!text.empty()) return text == "true";
     return std::nullopt;
@@ -69,6 +76,7 @@ struct Number {
   void operator()(const Value& value, const char* label) const {
     if (!value.asSigned) return;
     const int64_t number = std::is_signed_v<T> ? int64_t{*value.asSigned} : int64_t{*value.asUnsigned};
+    if (value.strict && (number < min || number > max)) return;
     Options().*field = static_cast<T>(std::clamp(number, min, max));
     if (*label != '\0') LOG_DEBUG(kLogName, "%s = %s", label, std::to_string(Options().*field).c_str());
   }
@@ -250,7 +258,8 @@ template <typename Source>
 void ApplyAll(const Source& source, Flavour flavour) {
   for (const Option& option : kOptions) {
     if ((option.flavours & On(flavour)) == 0) continue;
-    const Value value = ReadValue(source, option.key);
+    Value value = ReadValue(source, option.key);
+    value.strict = flavour == Flavour::Macos;
     std::visit([&](const auto& apply) { apply(value, option.label); }, option.apply);
   }
 }

@@ -1,13 +1,18 @@
 #include "sdk/usb/usb_devices.h"
 
 #include "sdk/base/model.h"
+#include "sdk/platform/flavour.h"
 #include "sdk/usb/cusb.h"
 
 namespace orvex {
 
 std::vector<UsbDeviceInfo> ListUsbDevices() {
   std::vector<UsbDeviceInfo> devices = CurrentUsbBackend()->List();
-  std::erase_if(devices, [](const UsbDeviceInfo& device) { return !IsAcceptedUsbId(device.vid, device.pid); });
+  // The macOS build also lists a device whose descriptor carries no vendor id, as it reports its plugging.
+  const bool takesNoVendor = ThisFlavour() == Flavour::Macos;
+  std::erase_if(devices, [&](const UsbDeviceInfo& device) {
+    return !IsAcceptedUsbId(device.vid == 0 && takesNoVendor ? kVendorId : device.vid, device.pid);
+  });
   return devices;
 }
 

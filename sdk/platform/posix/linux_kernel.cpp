@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -85,7 +86,9 @@ bool KernelSupportsZeroCopy(const std::string& release) {
   unsigned minor = 0;
   unsigned patch = 0;
   if (std::sscanf(release.c_str(), "%u.%u.%u", &major, &minor, &patch) != 3) return false;
-  return std::pair(major, minor) >= std::pair(4U, 6U);
+  // A plain sum, as the kernel's own version code is formed: a part above 255 carries into the next.
+  constexpr uint64_t kFirstWithZeroCopy = 0x040600;
+  return uint64_t{major} * 65536 + uint64_t{minor} * 256 + patch >= kFirstWithZeroCopy;
 }
 
 std::string ReadGovernors(const std::string& root) {

@@ -3,6 +3,7 @@
 #include "common/utf.h"
 #include "include/orvex/orvex.h"
 #include "sdk/models/model_table.h"
+#include "sdk/platform/flavour.h"
 #include "tests/sdk/core/fake_transport.h"
 #include "tests/support/usb/simulated_bus.h"
 
@@ -80,6 +81,18 @@ TEST_F(Enumeration, SortsUsbDevicesAndPutsTheTransportsBehindThem) {
   EXPECT_THAT(Ids(), ElementsAre("usb#pid_140a#a", "usb#pid_13d4#b", "10-140a", "2-140a", "~b", "~a", "|a", "^a"));
   StopTransports();
   EXPECT_EQ(Ids().size(), 4U);
+}
+
+TEST_F(Enumeration, ListsOnlyOurVendorAndTheBootLoader) {
+  Plug({{"ours", kVendorId, kMonoCamera},
+        {"boot", kBootVendorId, kBootProductId},
+        {"foreign", 0x1234, kMonoCamera},
+        {"boot vendor", kBootVendorId, kMonoCamera},
+        {"no product", kVendorId, 0},
+        {"no vendor", 0, kMonoCamera}});
+  Texts expected = {"boot", "ours"};
+  if (ThisFlavour() == Flavour::Macos) expected.insert(expected.begin() + 1, "no vendor");
+  EXPECT_EQ(Ids(), expected);
 }
 
 TEST_F(Enumeration, TheCameraListsLeaveOutAccessories) {

@@ -83,6 +83,21 @@ TEST_F(OptionFile, EachFlavourReadsOnlyItsOwnKeys) {
   }
 }
 
+TEST_F(OptionFile, OnMacosAValueOutOfRangeOrAnUnknownWordIsIgnored) {
+  const std::tuple<Flavour, uint32_t, int32_t, bool, bool, uint32_t> cases[] = {
+      {Flavour::Windows, 1024, 1, false, true, 10},
+      {Flavour::Macos, 4, 0, true, true, 100},
+  };
+  for (const auto& [flavour, frontEnd, ispEnable, ispGamma, vFlip, usbBlockSize] : cases) {
+    Load("FrontEnd=5000\nIspEnable=4\nIspGamma=True\nVFlip=1\nUsbBlockSize=5", flavour);
+    const SdkOptions& options = Options();
+    EXPECT_EQ(std::tuple(options.frontEnd, options.ispEnable, options.ispGamma, options.vFlip, options.usbBlockSize),
+              std::tuple(frontEnd, ispEnable, ispGamma, vFlip, usbBlockSize));
+  }
+  Load("BackEnd=8\nTecFan=false", Flavour::Macos);
+  EXPECT_EQ(std::tuple(Options().backEnd, Options().tecFan), std::tuple(8U, false));
+}
+
 TEST_F(OptionFile, WhatTakesEffectIsLoggedAtTheLevelThatTheFileChooses) {
   Load("BackEnd=5000\nRaw2=1\nVFlip=true\nCpuLatency=3\nEnableDefect=all\nLogLevel=2");
   const std::string log = TakeLog();

@@ -42,7 +42,8 @@ TEST_F(LinuxKernel, ReportsAndRaisesTheGovernors) {
 }
 
 TEST_F(LinuxKernel, MapsTransferBuffersFromRelease46) {
-  for (const char* release : {"4.6.0", "5.0.1", "5.10.110-android12"}) EXPECT_TRUE(KernelSupportsZeroCopy(release));
+  for (const char* release : {"4.6.0", "4.5.256", "5.0.1", "5.10.110-android12"})
+    EXPECT_TRUE(KernelSupportsZeroCopy(release));
   for (const char* release : {"4.5.0", "4.4.302", "3.18.0", "6.1", ""}) EXPECT_FALSE(KernelSupportsZeroCopy(release));
 }
 
