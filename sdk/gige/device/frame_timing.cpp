@@ -36,9 +36,13 @@ uint32_t FrameTiming::gige_line_length() const {
   const uint32_t shortest = ValueForFormat(lists.hmin, formats, settings.pixelFormat);
 
   // The link limits the pixels per second, so a wider window needs a longer line.
-  const uint32_t pixels = resolution.pixelsOverride != 0 ? resolution.pixelsOverride
-                                                         : (camera.vminmargin + resolution.height) * resolution.width;
-  const uint64_t pixelRate = uint64_t{pixels} * ValueForFormat(lists.maxfps, formats, settings.pixelFormat);
+  const uint64_t pixels = resolution.pixelsOverride != 0
+                              ? resolution.pixelsOverride
+                              : (uint64_t{camera.vminmargin} + resolution.height) * resolution.width;
+  // Both factors come from the camera; a product beyond 64 bits leaves the line as short as the camera says.
+  const uint64_t rate = ValueForFormat(lists.maxfps, formats, settings.pixelFormat);
+  if (rate != 0 && pixels > UINT64_MAX / rate) return shortest;
+  const uint64_t pixelRate = pixels * rate;
   if (pixelRate == 0) return shortest;
   const uint64_t width = roi.IsNull() ? resolution.width : roi.Width();
   const uint64_t needed = (width * gige_pixel_clock() + pixelRate / 2) / pixelRate;

@@ -133,7 +133,8 @@ bool PlEngine<T>::ProcessStill(void* raw, void* image, RgbMode mode, Size size) 
 template <Sample T>
 bool PlEngine<T>::CanRender(RgbMode mode) const {
   const PixelFormat format = config_.pixelFormat;
-  if (format == PixelFormat::Yuv411 || format == PixelFormat::Yuv444) return false;
+  // A YUV411 frame is smaller than the picture that it would have to fill.
+  if (format == PixelFormat::Yuv411) return false;
   if (static_cast<size_t>(BytesPerPixel(format)) != sizeof(T) && !config_.HasColorPixels()) return false;
   return config_.IsMono() || Components(mode) >= kColorChannels;
 }
@@ -146,7 +147,8 @@ ImageView<T> PlEngine<T>::Load(const RenderJob& job, void* raw) {
     if (config_.HasColorPixels()) {
       const auto* source = static_cast<const uint8_t*>(raw);
       const ImageView<T> image = renderer_.BeginPixels(job);
-      if (config_.pixelFormat == PixelFormat::Rgb888) {
+      // YUV444 has no conversion of its own: its three bytes a pixel go on as they came, like RGB888's.
+      if (config_.pixelFormat == PixelFormat::Rgb888 || config_.pixelFormat == PixelFormat::Yuv444) {
         CopyImage<T>(ImageView<const T>::Packed(source, width, height, kColorChannels), image);
       } else {
         YuvToRgb(source, config_.pixelFormat == PixelFormat::Vuyy ? kVuyy : kUyvy, image, OrderOf(job.settings));

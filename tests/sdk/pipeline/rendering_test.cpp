@@ -320,7 +320,7 @@ TEST(Rendering, TheApplicationSeesEachStageAndMayDemosaic) {
 }
 
 TEST(Rendering, ColourPixelsAreConvertedIntoTheOutputLayout) {
-  Rig rig(TestModel(ModelFlag::Rgb888 | ModelFlag::Uyvy | ModelFlag::Yuv444));
+  Rig rig(TestModel(ModelFlag::Rgb888 | ModelFlag::Uyvy | ModelFlag::Yuv444 | ModelFlag::Yuv411));
   for (const RgbMode mode : {RgbMode::Rgb24, RgbMode::Rgb32}) {
     rig.Start(PixelFormat::Rgb888, mode)->SetBlackBalance({1, 2, 3});
     Picture<uint8_t> pixels{kFrame, 3};
@@ -337,8 +337,15 @@ TEST(Rendering, ColourPixelsAreConvertedIntoTheOutputLayout) {
     EXPECT_GE(image.At(0, 50, 0), 254);
   }
 
+  // YUV444 is not converted, but its frames are delivered as they came; YUV411 cannot fill a picture.
   Picture<uint8_t> pixels{kFrame, 3};
-  auto image = rig.Start(PixelFormat::Yuv444, RgbMode::Rgb24).Blank<uint8_t>(kFrame);
+  ForEachSample(pixels, [](int, int x, int y, int channel) { return x + y + 2 * channel; });
+  rig.Start(PixelFormat::Yuv444, RgbMode::Rgb24)->SetBlackBalance({});
+  auto unchanged = rig.Blank<uint8_t>(kFrame);
+  ForEachSample(unchanged, [](int, int x, int y, int channel) { return x + y + 2 * channel; });
+  EXPECT_EQ(rig.Process(pixels), unchanged);
+
+  auto image = rig.Start(PixelFormat::Yuv411, RgbMode::Rgb24).Blank<uint8_t>(kFrame);
   EXPECT_FALSE(rig->ProcessVideo({.raw = pixels.samples.data(), .out = image.samples.data()}));
   Event stop;
   EXPECT_EQ(rig->GrabStill(image.samples.data(), nullptr, true, 24, stop, 0).result, kGrabFailed);

@@ -60,6 +60,9 @@ TEST_F(NetworkStream, ThePictureFollowsColourWindowAndExposure) {
 
   ASSERT_EQ(Orvex_put_ExpoTime(camera, 500), S_OK);
   EXPECT_TRUE(Eventually([&] { return camera.Pull().Mean() < window.Mean() * 0.7; }));
+  // Automatic exposure meters its own area, which must lie inside the window; by default it is the picture's centre.
+  const OrvexRect metered{350, 30, 430, 80};
+  ASSERT_EQ(Orvex_put_AEAuxRect(camera, &metered), S_OK);
   ASSERT_EQ(Orvex_put_AutoExpoEnable(camera, 1), S_OK);
   EXPECT_TRUE(Eventually([&] { return camera.Pull().info.expoTime > 500; }));
 }
