@@ -206,9 +206,8 @@ HRESULT UsbLink::SendInChunks(uint8_t request, std::span<const uint8_t> data, si
 HRESULT UsbLink::bReadFPGA(uint16_t address, uint16_t& value) {
   constexpr size_t kStatus = 2;
   std::array<uint8_t, 4> reply{};
-  const int received = VenReq({true, request::kReadFpga, 0, address}, reply);
-  RETURN_IF_FAILED(received);
-  if (static_cast<size_t>(received) <= kStatus || reply[kStatus] != kFpgaReadOk) {
+  RETURN_IF_FAILED(Query(request::kReadFpga, 0, address, reply));
+  if (reply[kStatus] != kFpgaReadOk) {
     LOG_ERROR("bReadFPGA", "err, 0x%02x", reply[0]);
     return E_FAIL;
   }

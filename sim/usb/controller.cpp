@@ -11,7 +11,6 @@ constexpr size_t kDataAreaSize = 0x400000;
 constexpr size_t kFlashSize = 0x1000000;
 constexpr size_t kLargestTransfer = 4096;
 
-constexpr std::string_view kFirmwareVersion = "3.1.0.20260120";
 constexpr std::string_view kHardwareVersion = "2.0";
 constexpr uint8_t kStatusOk = 8;
 constexpr uint8_t kEventWakeUp = 0xFF;
@@ -127,7 +126,7 @@ Outcome Controller::OnQuery(const Request& request, std::span<uint8_t> data) {
       const auto [high, low] = BigEndian(OnReadRegister(request.index));
       return Reply(data, Bytes{high, low, kStatusOk, 0});
     }
-    case kReqFirmwareVersion: return Reply(data, AsBytes(kFirmwareVersion));
+    case kReqFirmwareVersion: return Reply(data, AsBytes(unit_.firmwareVersion));
     case kReqHardwareVersion: return Reply(data, AsBytes(kHardwareVersion));
     case kReqEepromSize: return Reply(data, BigEndian(kEepromSize));
     case kReqReadEeprom: return ReadMemory(Store::Eeprom, LongAddress(request), data);

@@ -19,6 +19,7 @@ struct UnitOptions {
   std::string serialNumber = "OX260120120000SIM00000000000001";  ///< Empty for a unit without a factory record.
   bool becomesReady = true;                                      ///< Otherwise the self-check never succeeds.
   bool genuine = true;                                           ///< Otherwise the challenge is answered wrongly.
+  std::string firmwareVersion = "3.1.0.20260120";                ///< Up to 16 characters, sent without an end mark.
 };
 
 /// The serial number of the `unit`th simulated device, counting from 1.

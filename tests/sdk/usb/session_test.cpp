@@ -141,12 +141,28 @@ TEST(Session, ShortAndMissingRepliesAreFailures) {
   EXPECT_EQ(value, 7);
   rig.device.FailRequest(1, sim::RequestFault::Short);
   EXPECT_EQ(rig.cam.bEEPROMSize(), E_FAIL);
+  rig.device.FailRequest(1, sim::RequestFault::Short);
+  EXPECT_EQ(rig.cam.bReadFPGA(0xFE00, value), E_FAIL) << "the status came, but not the whole reply";
+  EXPECT_EQ(value, 7);
+  ASSERT_EQ(rig.cam.bReadFPGA(0xFE00, value), S_OK);
+  EXPECT_NE(value, 7);
 
   rig.device.FailRequests([](const sim::Request&) { return sim::RequestFault::Timeout; });
   EXPECT_EQ(rig.cam.bEEPROMSize(), E_GEN_FAILURE);
   EXPECT_EQ(rig.cam.GetUsbCounters()->failedRequests, 0U);
   EXPECT_EQ(rig.cam.bRwcFlash(FlashWord(FlashAction::Busy), 0, 0, nullptr), E_GEN_FAILURE);
   EXPECT_EQ(rig.cam.GetUsbCounters()->failedRequests, 1U);
+}
+
+TEST(Session, AVersionTextThatFillsItsRecordIsEndedInsideTheBuffer) {
+  DriverRig rig(kMonoCamera, {.unit = {.firmwareVersion = "0123456789ABCDEF"}});
+  ASSERT_EQ(rig.Open(), S_OK);
+  std::array<char, 17> text{};
+  text.fill('x');
+  ASSERT_EQ(rig.cam.bQueryName("fwversion", text.data(), 16), S_OK);
+  EXPECT_EQ(std::string(text.data(), 17), std::string("0123456789ABCDE") + '\0' + 'x');
+  ASSERT_EQ(rig.cam.bQueryName("hwversion", text.data(), 16), S_OK);
+  EXPECT_STREQ(text.data(), "2.0");
 }
 
 TEST(Session, PipeReadEndsWithARecordOrAStop) {

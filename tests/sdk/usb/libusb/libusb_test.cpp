@@ -97,6 +97,10 @@ TEST(OverLibusb, UnpluggingEndsTheStreamAndTheCameraReturns) {
   ASSERT_EQ(camera.Start(), S_OK);
   camera.Pull();
   Order("unplug 0");
+  // Frames that nobody takes stop the grab until there is room again, so the loss shows once the queued ones are gone.
+  for (Bytes pixels(size_t{1} << 24);;) {
+    if (FAILED(Orvex_WaitImageV4(camera, 60'000, pixels.data(), 0, 24, 0, nullptr))) break;
+  }
   EXPECT_TRUE(camera.AwaitEvent(ORVEX_EVENT_DISCONNECTED));
   camera.Close();
 
