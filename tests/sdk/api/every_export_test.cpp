@@ -74,7 +74,12 @@ TEST_F(EveryExport, RefusesANullHandle) {
                                                              {"DllWritePtr", E_POINTER},
                                                              {"Orvex_get_ProcessMode", S_OK},
                                                              {"Orvex_put_ProcessMode", S_OK}};
+  // These start discovery threads that would run on through the other tests of this program.
+  const std::set<std::string_view> kStartDiscovery = {"DllGigeEnable",   "Orvex_GigeEnable", "Orvex_GigeEnableV2",
+                                                      "DllInitPci",      "Orvex_PciEnable",  "DllInitCti",
+                                                      "Orvex_CtiEnable", "Orvex_HotPlug"};
   for (const Export& entry : kExports) {
+    if (kStartDiscovery.contains(entry.name)) continue;
     // The log line is formatted before anything is checked.
     Orvex_log_Level(ORVEX_LOG_DEBUG);
     for (const int fill : kFills) {
@@ -163,21 +168,25 @@ std::map<std::string, int> Snapshot(OrvexHandle camera) {
 }
 
 TEST_F(EveryExport, ChangesNothingForAValueOutOfRange) {
-  // A switch is on for any value but 0, so that they rightly change.
-  const std::set<std::string_view> kSwitches = {"Orvex_put_Chrome", "Orvex_put_HFlip", "Orvex_put_VFlip",
-                                                "Orvex_put_Negative"};
+  // A switch is on for any value but 0, and a start needs no event callback: these rightly change something.
+  const std::set<std::string_view> kRightlyChanging = {"Orvex_put_Chrome",
+                                                       "Orvex_put_HFlip",
+                                                       "Orvex_put_VFlip",
+                                                       "Orvex_put_Negative",
+                                                       "Orvex_StartPullModeWithCallback",
+                                                       "DllStartPullModeWithCallback"};
   OpenCamera camera = Open(bus.Attach(kColourCamera));
   // What only a started device can tell is known from here on.
   ASSERT_EQ(camera.Start(), S_OK);
   ASSERT_EQ(Orvex_Stop(camera), S_OK);
 
   for (const Export& entry : kExports) {
-    if (!entry.takesHandle || entry.name == "Orvex_Close" || kSwitches.contains(entry.name)) continue;
+    if (!entry.takesHandle || entry.name == "Orvex_Close" || kRightlyChanging.contains(entry.name)) continue;
     SCOPED_TRACE(entry.name);
     const auto before = Snapshot(camera);
     entry.call(camera, std::numeric_limits<int>::max());
     Orvex_Stop(camera);
-    EXPECT_EQ(Snapshot(camera), before);
+    for (const auto& [key, value] : Snapshot(camera)) EXPECT_EQ(value, before.at(key)) << key;
   }
 }
 
