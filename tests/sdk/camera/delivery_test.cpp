@@ -194,6 +194,26 @@ TEST(Pull, ABorrowedFrameOutlivesARestartAndReturnsToWork) {
   EXPECT_EQ(camera.Pull(), S_OK);
 }
 
+TEST(Tone, ALinearTableIsTheCamerasOwnCopyAndANullOneEndsIt) {
+  constexpr size_t kPixel = 3 * 5;  // At (5, 0), in 24 bits.
+  ScriptedCamera camera;
+  ASSERT_EQ(camera.Start(), S_OK);
+  std::array<uint8_t, 256> table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(255 - i);
+
+  ASSERT_EQ(Orvex_put_Linear(camera, table.data(), nullptr), S_OK);
+  table.fill(0);
+  camera.device->frames = 1;
+  ASSERT_EQ(camera.Pull(), S_OK);
+  EXPECT_EQ(camera.image[kPixel], 255 - SceneAt(5, 0));
+
+  ASSERT_EQ(Orvex_put_Linear(camera, nullptr, nullptr), S_OK);
+  table.fill(7);
+  camera.device->frames = 1;
+  ASSERT_EQ(camera.Pull(), S_OK);
+  EXPECT_EQ(camera.image[kPixel], SceneAt(5, 0));
+}
+
 TEST(FrameRateLimit, DropsVideoButShowsEveryFrameToTheAuxCallback) {
   Journal<int> shown;
   ScriptedCamera camera;
