@@ -41,7 +41,7 @@ const LibraryOption* FindOption(unsigned id) {
 }
 
 int ValueOf(const LibraryOption& option) {
-  return std::visit([](auto field) { return static_cast<int>(Options().*field); }, option.field);
+  return std::visit([](auto field) { return static_cast<int>(LiveOption(field)); }, option.field);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ HRESULT GlobalOpton(unsigned id, int value) {
     LOG_DEBUG(kLogName, "%s, out of range, %d, [%d, %d]", option->name, value, option->min, option->max);
     return E_INVALIDARG;
   }
-  const auto store = [value]<typename T>(T SdkOptions::*field) { Options().*field = static_cast<T>(value); };
+  const auto store = [value]<typename T>(T SdkOptions::*field) { SetLiveOption(field, static_cast<T>(value)); };
   std::visit(store, option->field);
   LOG_DEBUG(kLogName, "%s = %d", option->name, ValueOf(*option));
   return S_OK;
@@ -78,8 +78,8 @@ HRESULT ReadLibraryValue(std::string_view key, int& value) {
   const std::pair<std::string_view, int> values[] = {
       {"maxdefectsize", kMaxDefectBytes},
       {"maxdefectpixel", kMaxDefectPixels},
-      {"mintectarget", Options().minTecTarget},
-      {"maxgamma", Options().maxGamma},
+      {"mintectarget", LiveOption(&SdkOptions::minTecTarget)},
+      {"maxgamma", LiveOption(&SdkOptions::maxGamma)},
   };
   for (const auto& [name, current] : values) {
     if (name != key) continue;

@@ -59,7 +59,7 @@ bool TakeIfWithin(std::optional<T> value, T& out, T min, T max) {
 
 Implcfg::Implcfg(const Model& model, std::string_view params)
     : tempTint(Options().tempTint),
-      tecFan(Options().tecFan),
+      tecFan(LiveOption(&SdkOptions::tecFan)),
       gigepdrvBusy(Options().gigepdrvBusy),
       zeroCopy(Options().zeroCopy),
       hFlip(Options().hFlip),

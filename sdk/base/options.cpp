@@ -9,10 +9,9 @@ SdkOptions& Options() {
 
 TecTargets TecTargetRange(const Model& model) {
   const auto optionOr = [](int32_t option, int32_t fallback) { return option >= kAbsoluteZero ? option : fallback; };
-  const SdkOptions& options = Options();
-  return {.min = optionOr(options.minTecTarget, model.tecTargetMin),
-          .max = optionOr(options.maxTecTarget, model.tecTargetMax),
-          .def = optionOr(options.defTecTarget, model.tecTargetDefault)};
+  return {.min = optionOr(LiveOption(&SdkOptions::minTecTarget), model.tecTargetMin),
+          .max = optionOr(LiveOption(&SdkOptions::maxTecTarget), model.tecTargetMax),
+          .def = optionOr(Options().defTecTarget, model.tecTargetDefault)};
 }
 
 }  // namespace orvex

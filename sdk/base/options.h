@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -93,6 +94,18 @@ struct SdkOptions {
 };
 
 SdkOptions& Options();
+
+/// Reads an option that the application may change while streams and discovery run on other threads.
+template <typename T>
+T LiveOption(T SdkOptions::*field) {
+  return std::atomic_ref<T>(Options().*field).load(std::memory_order_relaxed);
+}
+
+/// Changes an option that other threads may be reading through `LiveOption`.
+template <typename T>
+void SetLiveOption(T SdkOptions::*field, T value) {
+  std::atomic_ref<T>(Options().*field).store(value, std::memory_order_relaxed);
+}
 
 struct TecTargets {
   int32_t min;

@@ -29,7 +29,7 @@ bool SendPadded(const char* logName, ByteSpan datagram, Send send) {
 }  // namespace
 
 std::vector<AdapterInfo> enum_adapter() {
-  std::vector<AdapterInfo> adapters = ListAdapters(Options().supportWifi);
+  std::vector<AdapterInfo> adapters = ListAdapters(LiveOption(&SdkOptions::supportWifi));
   LOG_DEBUG("enum_adapter", "%u", static_cast<unsigned>(adapters.size()));
   return adapters;
 }

@@ -77,7 +77,8 @@ bool Matches(const GCam& camera, std::string_view camId) {
 }  // namespace
 
 std::shared_ptr<GMngr> GMngr::ginit(std::string_view options, ChangeCallback onChange) {
-  if ((";" + std::string(options) + ";").find(";wifi;") != std::string::npos) Options().supportWifi = true;
+  if ((";" + std::string(options) + ";").find(";wifi;") != std::string::npos)
+    SetLiveOption(&SdkOptions::supportWifi, true);
   if (!StartNetworking()) return nullptr;
   LogReception();
   LOG_DEBUG("ginit", "resendTrigger = %hu, timeout = %hu, retry = %hu", Options().gvcpResendTrigger,

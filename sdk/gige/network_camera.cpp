@@ -27,7 +27,7 @@ GCam::GCam(std::shared_ptr<NetworkHost> host, std::shared_ptr<AdapterEntry> adap
       socket_(socknew(Adapter().address, true)),
       channel_(SystemClock(), record_.sid, Adapter().wired, std::bind_front(&GCam::Send, this),
                [this] { host_->Wake(); }),
-      replyLoss_(Options().gvcpLost),
+      replyLoss_(LiveOption(&SdkOptions::gvcpLost)),
       heardMs_(SystemClock().NowMs()),
       userName_(record_.userName) {
   LOG_DEBUG("GCam", "sid = %s, model = %s, ip = %s, hsize = %u, dsize = %u", record_.sid.c_str(), record_.model.c_str(),
@@ -169,12 +169,13 @@ void GCam::WatchEngine(GEng& engine, uint64_t now) {
     watch_.loggedMs = now;
     if (HasPrivateFlag(PrivateFlag::kDebugLines)) engine.logstat();
   }
-  if (now - watch_.progressMs <= kStreamSilenceMs * (Adapter().wired ? 1 : 2) + Options().gvspBlock) return;
+  if (now - watch_.progressMs <= kStreamSilenceMs * (Adapter().wired ? 1 : 2) + LiveOption(&SdkOptions::gvspBlock))
+    return;
 
   const uint32_t count = engine.ackcount();
   if (std::exchange(watch_.ackcount, count) != count) {
     watch_.progressMs = now;
-  } else if (Options().gvspBlock == 0) {
+  } else if (LiveOption(&SdkOptions::gvspBlock) == 0) {
     LOG_ERROR("timeout", "disconnect, newtick = %u, engtick = %u, delta = %u, newack = %u, lastack = %u",
               static_cast<unsigned>(now), static_cast<unsigned>(watch_.progressMs),
               static_cast<unsigned>(now - watch_.progressMs), count, count);

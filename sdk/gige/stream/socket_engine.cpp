@@ -35,8 +35,8 @@ GSock::GSock(const StreamSetup& setup)
     : GEng(setup),
       batchSize_(BatchSize()),
       waitPercent_(setup.waitPercent),
-      loss_(Options().gvspLost),
-      block_(setup.StreamCount() == 1 ? Options().gvspBlock : 0),
+      loss_(LiveOption(&SdkOptions::gvspLost)),
+      block_(setup.StreamCount() == 1 ? LiveOption(&SdkOptions::gvspBlock) : 0),
       workers_(setup.StreamCount()) {
   if (FAILED(status_)) return;
   SizeReceiveBuffers();

@@ -179,7 +179,7 @@ std::string BlackBalanceKey(const Model& model, size_t color, PixelFormat format
 
 Bounds GammaBounds() {
   constexpr int32_t kLowestGamma = 20;
-  return {kLowestGamma, Options().maxGamma};
+  return {kLowestGamma, LiveOption(&SdkOptions::maxGamma)};
 }
 
 PlSettings DefaultSettings(const EngineConfig& config) {
