@@ -7,6 +7,7 @@
 namespace orvex::sim {
 
 extern const Family kMdl01Family;
+extern const Family kMdl02Family;
 extern const Family kMdl03Family;
 extern const Family kMdl04Family;
 extern const Family kMdl05Family;
@@ -42,6 +43,7 @@ extern const Family kMdl44Family;
 extern const Family kMdl45Family;
 extern const Family kMdl46Family;
 extern const Family kMdl49Family;
+extern const Family kMdl56Family;
 extern const Family kMdl57Family;
 extern const Family kMdl58Family;
 extern const Family kMdl59Family;

@@ -9,6 +9,7 @@
 namespace orvex {
 
 std::span<const DriverEntry> Mdl01Family();
+std::span<const DriverEntry> Mdl02Family();
 std::span<const DriverEntry> Mdl03Family();
 std::span<const DriverEntry> Mdl04Family();
 std::span<const DriverEntry> Mdl06Family();
