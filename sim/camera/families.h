@@ -43,6 +43,8 @@ extern const Family kMdl44Family;
 extern const Family kMdl45Family;
 extern const Family kMdl46Family;
 extern const Family kMdl49Family;
+extern const Family kMdl50Family;
+extern const Family kMdl51Family;
 extern const Family kMdl56Family;
 extern const Family kMdl57Family;
 extern const Family kMdl58Family;

@@ -143,6 +143,8 @@ constexpr std::array kProfiles{
     CameraProfile{"Mdl47", 0x1316, 0x1317, &kMdl45Family},
     CameraProfile{"Mdl48", 0x154A, 0x154B, &kMdl46Family},
     CameraProfile{"Mdl49", 0x15AC, 0x15AD, &kMdl49Family},
+    CameraProfile{"Mdl50", 0x1531, 0x1532, &kMdl50Family},
+    CameraProfile{"Mdl51", 0x155E, 0x155F, &kMdl51Family},
     CameraProfile{"Mdl56", 0x1535, 0x1536, &kMdl56Family},
     CameraProfile{"Mdl57", 0x14E7, 0x14E8, &kMdl57Family},
     CameraProfile{"Mdl58", 0x1527, 0x1528, &kMdl58Family},

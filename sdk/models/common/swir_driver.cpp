@@ -118,17 +118,17 @@ uint32_t SwirDriver::ExposureTicksOf(uint32_t time) const {
   return static_cast<uint32_t>(Ticks(static_cast<double>(time) - swir::kExposureOffsetUs));
 }
 
-HRESULT SwirDriver::WriteFrameMemory(uint32_t bytes, uint32_t headroom) {
+HRESULT SwirDriver::LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how) {
   const uint32_t slot = bytes + headroom;
   const uint16_t before = bufferFrames_;
   bufferFrames_ = static_cast<uint16_t>(kMemoryBytes / slot - 1);
   // The total still counts the frames of the layout before, which the board has been relying on.
   const uint32_t total = before * slot;
-  return Write(swirBoard_.send, {{reg::kBufferFrames, GetRealtime() ? 0U : bufferFrames_},
-                                 {kSlotSize.low, slot & kSlotAlignmentMask},
-                                 {kSlotSize.high, slot >> 16},
-                                 {kTotalSize.low, total},
-                                 {kTotalSize.high, total >> 16}});
+  return Write(how, {{reg::kBufferFrames, GetRealtime() ? 0U : bufferFrames_},
+                     {kSlotSize.low, slot & kSlotAlignmentMask},
+                     {kSlotSize.high, slot >> 16},
+                     {kTotalSize.low, total},
+                     {kTotalSize.high, total >> 16}});
 }
 
 HRESULT SwirDriver::WriteBlackLevel(uint16_t code) {
@@ -163,6 +163,85 @@ int16_t TenthsOfEighths(int16_t eighths) { return static_cast<int16_t>(eighths *
 uint16_t CoolerFeedback(int16_t eighths) {
   const double tenths = eighths * 10.0 / 8;
   return static_cast<uint16_t>(tenths >= 0 ? tenths : tenths + 65536);
+}
+
+}  // namespace orvex
+
+namespace orvex {
+namespace {
+
+constexpr uint16_t kThermometerLow = 0x1A90;
+constexpr uint16_t kThermometerHigh = 0x1A91;
+constexpr uint16_t kCoolerThermometer = 0x8800;
+constexpr uint16_t kTecVoltage = 0x8200;
+constexpr uint16_t kBinnedBoard = 0x8000;
+constexpr std::array<uint16_t, 2> kSharpen{0x7800, 0x4200};
+constexpr int kSharpenDivisor = 3;
+constexpr uint32_t kFrameHeadroom = 4104;
+constexpr uint16_t kFrameRest = 0x5A00;
+constexpr uint16_t kFramePackets = 0x5C00;
+constexpr uint16_t kFramePacketsHigh = 0x5E00;
+
+constexpr DenoiseMap kDenoise{
+    {0x6000, 0x6200, 0x6400, 0x6600, 0x6800, 0x6A00, 0x6C00, 0x6E00, 0x7000, 0xC200, 0xC400, 0xC600, 0xC800, 0xCA00,
+     0xCC00, 0xCE00, 0x7200, 0x7400, 0xD400, 0xD600, 0xD800, 0xDA00, 0xDC00, 0xDE00, 0x7600, 0xF200, 0xF400, 0xF600},
+    0xF800,
+    DenoiseMap::Last::Control};
+
+}  // namespace
+
+HRESULT CooledSwirDriver::bGetTemperature(int16_t& temperature) {
+  const auto lock = Lock();
+  if (latchesThermometer_) {
+    RETURN_IF_FAILED(WriteRegTable({swir::kThermometer.Set(0x32), swir::kThermometer.Set(0x33)}));
+  }
+  int16_t eighths = 0;
+  RETURN_IF_FAILED(ReadThermometer(kThermometerLow, kThermometerHigh, eighths));
+  // The cooler regulates by the sensor's temperature.
+  const uint16_t feedback = CoolerFeedback(eighths);
+  RETURN_IF_FAILED(WriteRegTable({{kCoolerThermometer, feedback}, {kCoolerThermometer, feedback}}));
+  temperature = TenthsOfEighths(eighths);
+  return S_OK;
+}
+
+int CooledSwirDriver::bGetTecVoltage() {
+  const auto lock = Lock();
+  uint16_t voltage = 0;
+  return SUCCEEDED(ReadSensorReg(kTecVoltage, voltage)) ? voltage : -1;
+}
+
+HRESULT CooledSwirDriver::bSetSharpen(int strength, int /*radius*/, int /*threshold*/) {
+  const int level = static_cast<uint16_t>(strength) / kSharpenDivisor;
+  return WriteRegTable({{kSharpen[0], level}, {kSharpen[1], level}});
+}
+
+HRESULT CooledSwirDriver::bSetDenoise(uint8_t level) { return bWriteRegBulk(DenoiseRegisters(kDenoise, level)); }
+
+HRESULT CooledSwirDriver::WriteModeTable() {
+  const bool binned = Resolution() == 1;
+  RETURN_IF_FAILED(WriteRegTable({swir::kWindowMask.Set(binned ? 0 : swir::kWindowZeroAlone),
+                                  swir::kReadoutMode.Set(binned ? swir::kBinnedReadout : 0),
+                                  {kBinnedBoard, binned}}));
+  return WriteWindow(GetResolution(), 0, 0);
+}
+
+HRESULT CooledSwirDriver::WriteFrameLayout(Send memory) {
+  const auto pixels = static_cast<uint32_t>(window_.Area());
+  const bool deep = Is16BitPipeline();
+  FirstFailure result;
+  result += LayOutFrameMemory(deep ? 2 * pixels : pixels, kFrameHeadroom, memory);
+  // The frame and 64 bytes more, in words of eight bytes.
+  const uint32_t words = deep ? (pixels + 32) >> 2 : (pixels + 64) >> 3;
+  result += WriteRegTable({{kFrameRest, words & 0x3F}, {kFramePackets, words >> 6}, {kFramePacketsHigh, words >> 22}});
+  return result;
+}
+
+void CooledSwirDriver::StopSensor() {
+  Write(swir::kStandby.Set(1));
+  Sleep(kCoolerPauseMs);
+  bSensorEnable(false);
+  const CoolerMap& cooler = traits_.cooler;
+  WriteRegTable({WaitMs(kCoolerPauseMs), {cooler.fanOff, 0}, WaitMs(kCoolerPauseMs), {cooler.tecOff, 0}});
 }
 
 }  // namespace orvex

@@ -128,7 +128,7 @@ class SwirDriver : public TriggeredDriver {
   // Sequences.
   /// Lays out the frame memory for `bytes` of samples a frame and `headroom` more. The total is counted with the
   /// frames of the layout before, as the board expects.
-  HRESULT WriteFrameMemory(uint32_t bytes, uint32_t headroom);
+  HRESULT LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how);
   HRESULT WriteBlackLevel(uint16_t code);
   /// The 12-bit two's-complement reading in eighths of a degree.
   HRESULT ReadThermometer(uint16_t low, uint16_t high, int16_t& eighths);
@@ -141,6 +141,29 @@ class SwirDriver : public TriggeredDriver {
   uint32_t vmaxMin_;
   uint32_t baseLineLength_;
   uint32_t readoutRows_;
+};
+
+/// The boards with a cooler and a fan, which take lists of pairs and have the image filters.
+class CooledSwirDriver : public SwirDriver {
+ public:
+  HRESULT bGetTemperature(int16_t& temperature) override;
+  int bGetTecVoltage() override;
+  HRESULT bSetSharpen(int strength, int radius, int threshold) override;
+  HRESULT bSetDenoise(uint8_t level) override;
+
+ protected:
+  CooledSwirDriver(const DriverArgs& args, const SwirBoard& board, const SwirTiming& initial, bool latchesThermometer)
+      : SwirDriver(args, board, initial), latchesThermometer_(latchesThermometer) {}
+
+  /// The full or the binned readout, and then the window of the whole resolution.
+  HRESULT WriteModeTable();
+  /// The frame memory, sent as `memory`, and the frame's packets for the current window and depth.
+  HRESULT WriteFrameLayout(Send memory);
+  /// Sensor standby, then the cooler's gate shut, the fan and the cooler off.
+  void StopSensor() override;
+
+ private:
+  const bool latchesThermometer_;
 };
 
 /// The cooler of the boards that have one, and the thermometer they feed back: tenths of a degree as the board keeps

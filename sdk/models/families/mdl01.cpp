@@ -250,7 +250,7 @@ HRESULT Driver::WriteFrameLayout() {
   const bool deep = Is16BitPipeline();
   const uint32_t pixels = static_cast<uint32_t>(window_.Area());
   FirstFailure result;
-  result += WriteFrameMemory(deep ? 2 * pixels : pixels, 4096);
+  result += LayOutFrameMemory(deep ? 2 * pixels : pixels, 4096, Send::Triples);
   // The frame in units of 16 bytes.
   const uint32_t units = (deep ? pixels / 8 : pixels / 16) + 4;
   result += Write(kFrameRest, (units & 0x3F) << 8);

@@ -184,7 +184,7 @@ HRESULT Driver::WriteFrameLayout() {
   const bool deep = Is16BitPipeline();
   if (!own_.packs) {
     FirstFailure result;
-    result += WriteFrameMemory(deep ? 2 * pixels : pixels, kHeadroomBytes);
+    result += LayOutFrameMemory(deep ? 2 * pixels : pixels, kHeadroomBytes, Send::Triples);
     const uint32_t units = (deep ? pixels / 8 : pixels / 16) + 4;
     result += Write(kFrameRest, (units & 0x3F) << 8);
     result += Write(kFramePackets, units >> 6);
