@@ -45,6 +45,7 @@ extern const Family kMdl46Family;
 extern const Family kMdl49Family;
 extern const Family kMdl50Family;
 extern const Family kMdl51Family;
+extern const Family kMdl52Family;
 extern const Family kMdl53Family;
 extern const Family kMdl54Family;
 extern const Family kMdl55Family;

@@ -145,6 +145,7 @@ constexpr std::array kProfiles{
     CameraProfile{"Mdl49", 0x15AC, 0x15AD, &kMdl49Family},
     CameraProfile{"Mdl50", 0x1531, 0x1532, &kMdl50Family},
     CameraProfile{"Mdl51", 0x155E, 0x155F, &kMdl51Family},
+    CameraProfile{"Mdl52", 0x1332, 0x1333, &kMdl52Family},
     CameraProfile{"Mdl53", 0x138A, 0x138B, &kMdl53Family},
     CameraProfile{"Mdl54", 0x1649, 0x164A, &kMdl54Family},
     CameraProfile{"Mdl55", 0x13BF, 0x13C0, &kMdl55Family},

@@ -28,6 +28,7 @@ std::span<const DriverEntry> Mdl41Family();
 std::span<const DriverEntry> Mdl45Family();
 std::span<const DriverEntry> Mdl49Family();
 std::span<const DriverEntry> Mdl50Family();
+std::span<const DriverEntry> Mdl52Family();
 std::span<const DriverEntry> Mdl53Family();
 std::span<const DriverEntry> Mdl58Family();
 std::span<const DriverEntry> Mdl60Family();

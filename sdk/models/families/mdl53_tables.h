@@ -54,3 +54,40 @@ inline constexpr RegPair kNormalTiming[] = {
 };
 
 }  // namespace orvex::mdl53
+
+namespace orvex::mdl52 {
+
+using mdl53::kByteReadout;
+using mdl53::kClockTable;
+using mdl53::kFullReadout;
+
+inline constexpr RegPair kStartTable[] = {
+    {0x1002, 0x0680},
+    // The other rows are missing, but for these four settings.
+    {0x1002, 0xD42C},
+    {0x1002, 0xD504},
+    {0x1002, 0xD600},
+    {0x1002, 0xD8CC},
+    {0x1002, 0xD903},
+    {0x1007, 0x8832},
+    {0x1007, 0xC0F0},
+    {0x1019, 0xC246},
+};
+
+/// Leaves the sensor running in video, and starts the stream.
+inline constexpr RegPair kRunTable[] = {
+    // Three rows of page 2 and two of page 4 are missing.
+    {0x1004, 0x3011},
+    // A row of page 4 is missing.
+    {0x1006, 0x0000},
+    // Two rows of page 6 are missing.
+    {0x1007, 0xC000},
+    {0x1007, 0xC100},
+    {0x1002, 0x0C00},
+    {0x1002, 0x0000},
+    {0x1007, 0x8831},
+    WaitMs(30),
+    {0xEE00, 1},
+};
+
+}  // namespace orvex::mdl52

@@ -55,6 +55,7 @@ constexpr Family FamilyOf(std::span<const RegisterWrite> powerOn, std::span<cons
 
 }  // namespace
 
+constinit const Family kMdl52Family = FamilyOf<14>(kLargePowerOn, kLargeModes, 0x0300, 74.25);
 constinit const Family kMdl53Family = FamilyOf<14>(kLargePowerOn, kLargeModes, 0x0500, 74.25);
 constinit const Family kMdl54Family = FamilyOf<12>(kLargePowerOn, kLargeModes, 0x0500, 74.25);
 constinit const Family kMdl55Family = FamilyOf<14>(kSmallPowerOn, kSmallModes, 0x0310, 100);
