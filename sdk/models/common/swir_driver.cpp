@@ -69,6 +69,24 @@ RegList SwirDriver::SensorWindow(int32_t x, int32_t y, int32_t width, int32_t he
   return list;
 }
 
+RegList SwirDriver::Regions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout) const {
+  constexpr int32_t kTallerLast = 8;
+  const auto mask = static_cast<uint16_t>((1U << (2 * regions.size())) - 1);
+  RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kHold.Set(swirBoard_.holdOn)};
+  list.Add(swir::kWindowMask, mask, 16);
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const Rect& region = regions[i];
+    const bool last = i + 1 == regions.size();
+    list.Append(SensorWindow(region.left + layout.firstColumn, layout.rowReference - region.bottom,
+                             region.Width() + (last ? layout.widerLast : 0), region.Height() + (last ? kTallerLast : 0),
+                             static_cast<int>(i)));
+  }
+  return list.Add(swir::kHold.Set(swirBoard_.holdOff))
+      .Add(swir::kStandby.Set(0))
+      .Append(layout.crop.Set(merged.Width() / 4, merged.Height(), layout.cropX, layout.cropY))
+      .Add(swir::kMaster.Set(0));
+}
+
 HRESULT SwirDriver::bSetExpoGain(uint16_t gain) { return Write(swirBoard_.send, Gain(gain)); }
 
 HRESULT SwirDriver::bSetCG(uint8_t mode) {
@@ -175,6 +193,7 @@ constexpr uint16_t kThermometerHigh = 0x1A91;
 constexpr uint16_t kCoolerThermometer = 0x8800;
 constexpr uint16_t kTecVoltage = 0x8200;
 constexpr uint16_t kBinnedBoard = 0x8000;
+constexpr uint16_t kIoSwitch = 0x7F00;
 constexpr std::array<uint16_t, 2> kSharpen{0x7800, 0x4200};
 constexpr int kSharpenDivisor = 3;
 constexpr uint32_t kFrameHeadroom = 4104;
@@ -235,6 +254,8 @@ HRESULT CooledSwirDriver::WriteFrameLayout(Send memory) {
   result += WriteRegTable({{kFrameRest, words & 0x3F}, {kFramePackets, words >> 6}, {kFramePacketsHigh, words >> 22}});
   return result;
 }
+
+HRESULT CooledSwirDriver::SetOutputPause(bool pause) { return Write(kIoSwitch, pause); }
 
 void CooledSwirDriver::StopSensor() {
   Write(swir::kStandby.Set(1));

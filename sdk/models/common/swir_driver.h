@@ -69,6 +69,16 @@ struct SwirBoard {
   bool hasIo = true;
 };
 
+/// How a sensor is told a list of regions to read, and the board the window that they merge into.
+struct RegionLayout {
+  int32_t firstColumn = 0;  ///< Of the sensor, for the picture's first.
+  int32_t rowReference;     ///< The sensor counts the rows of its regions up from here.
+  int32_t widerLast = 0;    ///< Columns by which the last region is read wider than asked.
+  CropRegisters crop;
+  int32_t cropX;
+  int32_t cropY;
+};
+
 struct SwirTiming {
   Size window;
   uint32_t lineLength;
@@ -113,6 +123,9 @@ class SwirDriver : public TriggeredDriver {
   RegList LineLength() const { return Held(RegList().Add(swir::kHmax, lineLength_, 16)); }
   /// A window of the sensor: where it starts, and how much it reads.
   static RegList SensorWindow(int32_t x, int32_t y, int32_t width, int32_t height, int index = 0);
+  /// Stops the sensor, gives it `regions`, crops `merged` out of what it sends, and lets it run again. The last
+  /// region is read 8 rows taller than asked.
+  RegList Regions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout) const;
 
   // Timing.
   /// An exposure in lines after the sensor's own offset, rounded; 0 where it does not fit.
@@ -161,6 +174,7 @@ class CooledSwirDriver : public SwirDriver {
   HRESULT WriteFrameLayout(Send memory);
   /// Sensor standby, then the cooler's gate shut, the fan and the cooler off.
   void StopSensor() override;
+  HRESULT SetOutputPause(bool pause) override;
 
  private:
   const bool latchesThermometer_;

@@ -2,6 +2,7 @@
 // behind a board that takes lists of triples. Mdl01's board also bins and shutters.
 
 #include "sdk/base/model.h"
+#include "sdk/device/multi_roi.h"
 #include "sdk/models/common/swir_driver.h"
 #include "sdk/models/families/families.h"
 #include "sdk/models/families/mdl01_tables.h"
@@ -135,11 +136,17 @@ class Driver final : public SwirDriver {
   HRESULT bTrigger(uint16_t count) override;
   HRESULT bSetSequencerExpoTime(uint16_t index, uint32_t time) override;
   HRESULT bGetTemperature(int16_t& temperature) override;
+  HRESULT bCalcRoiN(Rect& merged, std::span<const Rect> regions) override {
+    return CalcRoiN(merged, regions, {8, 8, 8, 8});
+  }
   HRESULT bSetDenoise(uint8_t level) override { return bWriteHwBulk(DenoiseRegisters(kDenoiseWithControl, level)); }
   HRESULT bSetMechanicalShutter(uint8_t mode) override { return own_.isMdl01 ? Write(kShutter, mode) : E_NOTIMPL; }
   std::vector<const char*> bBinValues() override;
   std::vector<const char*> bBinMethods() override;
   HRESULT bSetBinning() override { return HasBinning() ? Write(BinningMethod()) : E_NOTIMPL; }
+
+ protected:
+  HRESULT bSetRoiN(std::span<const Rect> regions, const Rect& merged) override;
 
  private:
   HRESULT OnOpened() override { return own_.isMdl01 ? Write(kShutter, 0) : S_OK; }
@@ -424,6 +431,28 @@ HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
   return bWriteHwBulk(RegList{{reg::kSequencerSlot, index}}
                           .Add(kStepExposure, ExposureTicksOf(time))
                           .Add(kAntiShutter, lines + kShutterMargin < frame));
+}
+
+HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
+  const auto lock = Lock();
+  FirstFailure result;
+  if (regions.empty()) {
+    result += WriteWindow(GetBinSize(), 0, 0);
+    result += bSetBandwidth(Settings().bandwidth, true);
+  } else {
+    // A list of regions goes in pairs, even to this board.
+    result += bWriteRegBulk(Regions(regions, merged,
+                                    {.rowReference = static_cast<int32_t>(own_.rowReference),
+                                     .widerLast = 100,
+                                     .crop = kSecondCrop,
+                                     .cropX = 24,
+                                     .cropY = 22}));
+    window_ = merged.Extent();
+  }
+  result += WriteFrameLayout();
+  result += bFlush();
+  result += bSetBandwidth(Settings().bandwidth, true);
+  return result;
 }
 
 HRESULT Driver::bGetTemperature(int16_t& temperature) {

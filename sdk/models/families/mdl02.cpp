@@ -2,6 +2,7 @@
 // behind a board that takes lists of triples. Mdl02's board also packs 12-bit samples.
 
 #include "sdk/base/model.h"
+#include "sdk/device/multi_roi.h"
 #include "sdk/models/common/swir_driver.h"
 #include "sdk/models/families/families.h"
 #include "sdk/models/families/mdl02_tables.h"
@@ -115,9 +116,15 @@ class Driver final : public SwirDriver {
   HRESULT bTrigger(uint16_t count) override;
   HRESULT bSetSequencerExpoTime(uint16_t index, uint32_t time) override;
   HRESULT bGetTemperature(int16_t& temperature) override;
+  HRESULT bCalcRoiN(Rect& merged, std::span<const Rect> regions) override {
+    return CalcRoiN(merged, regions, {8, 4, 8, 4});
+  }
   HRESULT bSetDenoise(uint8_t level) override {
     return own_.denoises ? bWriteHwBulk(DenoiseRegisters(kDenoiseWithControl, level)) : E_NOTIMPL;
   }
+
+ protected:
+  HRESULT bSetRoiN(std::span<const Rect> regions, const Rect& merged) override;
 
  private:
   HRESULT InitSensor() override;
@@ -362,6 +369,25 @@ HRESULT Driver::bTrigger(uint16_t count) {
 
 HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
   return bWriteHwBulk(RegList{{reg::kSequencerSlot, index}}.Add(kStepExposure, ExposureTicksOf(time)));
+}
+
+HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
+  const auto lock = Lock();
+  FirstFailure result;
+  if (regions.empty()) {
+    result += WriteWindow(GetBinSize(), 0, 0);
+    result += bSetBandwidth(Settings().bandwidth, true);
+  } else {
+    // A list of regions goes in pairs, even to this board.
+    result += bWriteRegBulk(
+        Regions(regions, merged,
+                {.firstColumn = 96, .rowReference = 2048, .crop = kSecondCrop, .cropX = 0, .cropY = kFirstRow}));
+    window_ = merged.Extent();
+  }
+  result += WriteFrameLayout();
+  result += bFlush();
+  result += bSetBandwidth(Settings().bandwidth, true);
+  return result;
 }
 
 HRESULT Driver::bGetTemperature(int16_t& temperature) {

@@ -146,20 +146,12 @@ HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
     result += WriteWindow(GetBinSize(), 0, 0);
     result += bSetBandwidth(Settings().bandwidth, true);
   } else {
-    const auto mask = static_cast<uint16_t>((1U << (2 * regions.size())) - 1);
-    RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kHold.Set(kHoldOn)};
-    list.Add(swir::kWindowMask, mask, 16);
-    for (size_t i = 0; i < regions.size(); ++i) {
-      const Rect& region = regions[i];
-      const int32_t last = i + 1 == regions.size() ? 8 : 0;
-      list.Append(SensorWindow(region.left + kRegionColumn, kRowReference - region.bottom, region.Width(),
-                               region.Height() + last, static_cast<int>(i)));
-    }
-    list.Add(swir::kHold.Set(kHoldOff))
-        .Add(swir::kStandby.Set(0))
-        .Append(kFirstCrop.Set(merged.Width() / 4, merged.Height(), 0, kFirstRow))
-        .Add(swir::kMaster.Set(0));
-    result += bWriteRegBulk(list);
+    result += bWriteRegBulk(Regions(regions, merged,
+                                    {.firstColumn = kRegionColumn,
+                                     .rowReference = kRowReference,
+                                     .crop = kFirstCrop,
+                                     .cropX = 0,
+                                     .cropY = kFirstRow}));
   }
   if (!regions.empty()) window_ = merged.Extent();
   result += WriteFrameLayout(Send::Pairs);

@@ -230,22 +230,13 @@ HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
     result += WriteWindow(GetBinSize(), 0, 0);
     result += bSetBandwidth(Settings().bandwidth, true);
   } else {
-    const auto mask = static_cast<uint16_t>((1U << (2 * regions.size())) - 1);
-    RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kHold.Set(1)};
-    list.Add(swir::kWindowMask, mask, 16);
-    for (size_t i = 0; i < regions.size(); ++i) {
-      const Rect& region = regions[i];
-      const bool last = i + 1 == regions.size();
-      // The last region is read wider and taller than asked.
-      list.Append(SensorWindow(region.left, own_.rowReference - region.bottom,
-                               region.Width() + (last ? kWiderLastRegion : 0), region.Height() + (last ? 8 : 0),
-                               static_cast<int>(i)));
-    }
-    list.Add(swir::kHold.Set(0))
-        .Add(swir::kStandby.Set(0))
-        .Append(kFirstCrop.Set(merged.Width() / 4, merged.Height(), kFirstColumn, kFirstRow))
-        .Add(swir::kMaster.Set(0));
-    result += bWriteRegBulk(list);
+    // The last region is read wider than asked.
+    result += bWriteRegBulk(Regions(regions, merged,
+                                    {.rowReference = own_.rowReference,
+                                     .widerLast = kWiderLastRegion,
+                                     .crop = kFirstCrop,
+                                     .cropX = kFirstColumn,
+                                     .cropY = kFirstRow}));
   }
   if (!regions.empty()) window_ = merged.Extent();
   result += WriteFrameLayout(Send::Pairs);

@@ -59,6 +59,30 @@ TEST(Mdl01, BinsInTheBoardOnSomeFpgas) {
   EXPECT_TRUE(later.cam.bBinValues().empty()) << "the sim's FPGA shutters instead";
 }
 
+TEST(Mdl01, ReadsUpToEightRegions) {
+  DriverRig rig(kMdl01);
+  ASSERT_EQ(rig.Start(), S_OK);
+  const Rect regions[] = {{0, 0, 256, 100}, {512, 0, 768, 100}};
+  Rect merged;
+  ASSERT_EQ(rig.cam.bCalcRoiN(merged, regions), S_OK);
+  ASSERT_EQ(merged, (Rect{0, 0, 512, 100}));
+  const Writes writes = rig.WritesOf([&] { return rig.cam.bWriteRoi(regions, merged); });
+  // Rows count up from 1024, and the last region is read 100 columns wider and 8 rows taller.
+  for (const sim::RegisterWrite& write : {sim::RegisterWrite{0x1003, 0x040F},
+                                          {0x1003, 0x2000},
+                                          {0x1003, 0x229C},
+                                          {0x1003, 0x2303},
+                                          {0x1003, 0x2C64},
+                                          {0x1003, 0x2D01},
+                                          {0x1003, 0x2E6C},
+                                          {0x0800, 128},
+                                          {0x0900, 100},
+                                          {0x0A00, 24},
+                                          {0x0B00, 22}}) {
+    EXPECT_THAT(writes, testing::Contains(write)) << testing::PrintToString(write);
+  }
+}
+
 TEST(Mdl01, ReadsTheSensorsThermometer) {
   const struct {
     uint16_t low;
