@@ -150,6 +150,7 @@ HRESULT SwirDriver::LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send ho
 }
 
 HRESULT SwirDriver::WriteBlackLevel(uint16_t code) {
+  const auto lock = Lock();
   PortReg high = swir::kBlackLevel;
   ++high.offset;
   FirstFailure result;
@@ -230,6 +231,7 @@ int CooledSwirDriver::bGetTecVoltage() {
 }
 
 HRESULT CooledSwirDriver::bSetSharpen(int strength, int /*radius*/, int /*threshold*/) {
+  const auto lock = Lock();
   const int level = static_cast<uint16_t>(strength) / kSharpenDivisor;
   return WriteRegTable({{kSharpen[0], level}, {kSharpen[1], level}});
 }

@@ -93,7 +93,11 @@ class SwirDriver : public TriggeredDriver {
  public:
   HRESULT bSetExpoGain(uint16_t gain) override;
   HRESULT bSetCG(uint8_t mode) override;
-  HRESULT bSetAntiShutter(uint8_t /*mode*/) override { return Host().CallExpoBoth(); }
+  /// The exposure carries the anti-shutter flag.
+  HRESULT bSetAntiShutter(uint8_t /*mode*/) override {
+    const auto lock = Lock();
+    return Host().CallExpoBoth();
+  }
   HRESULT bSetSequencerExpoGain(uint16_t index, uint16_t gain) override;
   uint32_t bGetMaxFrameRate() override;
   uint32_t bGetMinFrameRate() override;
