@@ -193,7 +193,6 @@ HRESULT Driver::InitSensor() {
   RETURN_IF_FAILED(WriteModeTable());
   RETURN_IF_FAILED(WriteRegTable(RegList(Readout().first(5))));
   RETURN_IF_FAILED(WriteRegTable(RegList(kRunTable)));
-  shortExposure_ = false;
   RETURN_IF_FAILED(WriteBlackLevel(BlackLevelCode(Settings().blackLevel)));
   if (FollowsVersion() && FpgaVersion() < kIdentifiedFrom) return S_OK;
   return CheckSensorId({0x1816, 0x1817, CombineId, own_.sensorId});
