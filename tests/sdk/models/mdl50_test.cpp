@@ -52,6 +52,13 @@ TEST(Mdl50, FeedsTheSensorsTemperatureToTheCooler) {
   }
 }
 
+TEST(Mdl50, SwitchesItsOutputsThroughTheBoard) {
+  DriverRig rig(kMdl51);
+  ASSERT_EQ(rig.Open(), S_OK);
+  const Writes writes = rig.WritesOf([&] { return rig.cam.Io()->IoControl(0, ORVEX_IO_SET_OUTPUT_PAUSE, 7, nullptr); });
+  EXPECT_EQ(writes, (Writes{{0x7F00, 1}}));
+}
+
 TEST(Mdl50, ReadsUpToEightRegions) {
   DriverRig rig(kMdl50);
   ASSERT_EQ(rig.Start(), S_OK);

@@ -60,6 +60,23 @@ TEST(Mdl52, Registers) {
   ExpectRegisters(kCases);
 }
 
+TEST(Mdl52, TimesAnOlderFpgaInItsOwnLines) {
+  DriverRig rig(kMdl52);
+  rig.device.PinRegister(0xFEFF, 0x0200);
+  rig.host.settings.speed = 2;
+  ASSERT_EQ(rig.Start(), S_OK);
+  // 50 us of lines of 354 clocks at 50 MHz is 7 of them; the frame length goes to the board.
+  EXPECT_EQ(rig.WritesOf([&] { return rig.cam.bSetExpoTime(50); }), (Writes{{0x1002, 0x3401},
+                                                                            {0x1004, 0x4027},
+                                                                            {0x1004, 0x4104},
+                                                                            {0x1004, 0x4200},
+                                                                            {0xAE00, 0},
+                                                                            {0xAC00, 1070},
+                                                                            {0x1002, 0x3400},
+                                                                            {0x7E00, 1}}));
+  EXPECT_EQ(rig.WritesOf([&] { return rig.cam.bTrigger(3); }), (Writes{{0x0A00, 0}, {0x0A00, 3}}));
+}
+
 TEST(Mdl52, ArmsATriggerChosenBeforeTheStart) {
   DriverRig rig(kMdl52);
   rig.cam.PutTriggerMode(TriggerMode::Software);
