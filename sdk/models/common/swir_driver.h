@@ -19,7 +19,6 @@ inline constexpr PortReg kVmax{0x1002, 0xD4};
 inline constexpr PortReg kHmax{0x1002, 0xD8};
 inline constexpr PortReg kWindowMask{0x1003, 0x04};
 inline constexpr PortReg kWindow{0x1003, 0x20};  ///< Eight bytes a window: x, y, width, height.
-inline constexpr PortReg kOutputDepth{0x1004, 0x00};
 inline constexpr PortReg kTriggerReadout{0x1004, 0x30};
 inline constexpr PortReg kTriggerReadout2{0x1004, 0x32};
 inline constexpr PortReg kShs{0x1004, 0x40};
@@ -35,7 +34,6 @@ inline constexpr uint8_t kWindowZeroAlone = 0x03;
 
 /// Microseconds that the sensor adds to every exposure.
 inline constexpr uint32_t kExposureOffsetUs = 8;
-inline constexpr uint32_t kTicksPerUs = 50;
 
 // FPGA registers.
 inline constexpr uint16_t kLineTicks = 0x0700;

@@ -43,7 +43,8 @@ constexpr uint16_t kBinningFrom = 0x500;
 constexpr uint16_t kShutterFrom = 0xA00;
 constexpr uint16_t kFrameFlagFrom = 0xA00;
 
-constexpr uint32_t kBadFrameFlag = 0x200;
+/// The board marks a frame in the first byte of its trailer.
+constexpr uint32_t kFlaggedByBoard = 0x200;
 
 struct Descriptor {
   SwirBoard board;
@@ -54,7 +55,7 @@ struct Descriptor {
   /// The sensor's columns, which full readout always reads.
   uint16_t sensorWidth;
   uint32_t binnedRows;
-  int32_t binnedColumns;  ///< The board's first column in binned readout, in fours.
+  int32_t binnedColumns;  ///< Mdl57's first column in binned readout, in fours; Mdl01's follows its binning.
   uint32_t usb2LineLength;
   uint32_t rowReference;  ///< The sensor counts the rows of its windows up from here.
 };
@@ -183,7 +184,7 @@ Capabilities Driver::bQueryCaps() const {
 TrailerLayout Driver::Trailer() const { return own_.isMdl01 ? TrailerLayout{} : TrailerLayout{.ticksPerUs = Clock()}; }
 
 void Driver::ReadTrailer(FrontBuffer& frame, std::span<const uint8_t> trailer) {
-  if (own_.isMdl01 && FpgaVersion() >= kFrameFlagFrom && trailer[0] != 0) frame.info.flag |= kBadFrameFlag;
+  if (own_.isMdl01 && FpgaVersion() >= kFrameFlagFrom && trailer[0] != 0) frame.info.flag |= kFlaggedByBoard;
 }
 
 HRESULT Driver::InitSensor() {
