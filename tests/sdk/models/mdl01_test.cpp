@@ -8,7 +8,16 @@ namespace {
 constexpr uint16_t kMdl01 = 0x14E9;
 constexpr uint16_t kMdl57 = 0x14E7;
 
+HRESULT StartTriggered(DriverRig& rig) {
+  rig.cam.PutTriggerMode(TriggerMode::Software);
+  return rig.cam.bStartStream();
+}
+
 TEST(Mdl01, Registers) {
+  const auto cancel = [](DriverRig& rig) {
+    rig.cam.PutTriggerMode(TriggerMode::Software);
+    return rig.cam.bTrigger(0);
+  };
   const auto narrow = [](DriverRig& rig) { return rig.cam.bSetBandwidth(1, false); };
   // clang-format off
   const RegisterCase kCases[] = {
@@ -30,6 +39,13 @@ TEST(Mdl01, Registers) {
        1},
       {"Mdl57 sensor width", kMdl57, Crop({0, 0, 640, 512}), {{0x1003, 0x24E6}, {0x1003, 0x2502}, {0x1003, 0x2608}}},
       {"bandwidth of one percent", kMdl01, narrow, {{0x0700, 34747}, {0x1002, 0xD890}, {0x1002, 0xD9C9}}},
+      // Two frames at the shortest frame and line, with a readout of 371797 ticks; then the line length is put back.
+      {"priming", kMdl01, StartTriggered,
+       {{0x1002, 0x0C01}, {0x1006, 0x0001}, {0x1006, 0x3CF0}, {0x1004, 0x3201}, {0xEC00, 1}, {0x1002, 0x0C00},
+        {0xEC01, 5}, {0x1002, 0x3401}, {0x1002, 0xD804}, {0x1002, 0xD902}, {0x1002, 0xD42E}, {0x1002, 0xD504},
+        {0xEC06, 50}, {0xEC0C, 5}, {0xEC25, 0xAC55}, {0x1002, 0x3400}, {0xEC03, 2}, {0xEC0A, 1}, {0xEC03, 1},
+        {0x1002, 0x3401}, {0x1002, 0xD804}, {0x1002, 0x3400}, {0xEC06, 0x9F90}, {0xEC01, 5}, {0xB200, 1}}},
+      {"Mdl57 cancel", kMdl57, cancel, {{0xEC00, 0}, {0xEC00, 1}, {0xB200, 1}}},
   };
   // clang-format on
   ExpectRegisters(kCases);

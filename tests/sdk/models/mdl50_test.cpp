@@ -8,6 +8,11 @@ namespace {
 constexpr uint16_t kMdl50 = 0x1531;
 constexpr uint16_t kMdl51 = 0x155E;
 
+HRESULT StartTriggered(DriverRig& rig) {
+  rig.cam.PutTriggerMode(TriggerMode::Software);
+  return rig.cam.bStartStream();
+}
+
 TEST(Mdl50, Registers) {
   // clang-format off
   const RegisterCase kCases[] = {
@@ -27,6 +32,10 @@ TEST(Mdl50, Registers) {
        {{0x1002, 0x3409}, {0x1003, 0x2264}, {0x1003, 0x2300}, {0x1003, 0x24A0}, {0x1003, 0x250A}, {0x1003, 0x2698},
         {0x1003, 0x2701}, {0x1002, 0x3408}, {0xA200, 128}, {0xA400, 400}, {0xA600, 64}, {0xA800, 24}, {0xB600, 2449},
         {0xB800, 0x3008}, {0xBA00, 3}, {0xBC00, 0x0300}, {0xBE00, 0x132}, {0x5A00, 8}, {0x5C00, 400}, {0x5E00, 0}}},
+      // Two frames of 50 us from the software source, flushed once the real exposure is back.
+      {"priming", kMdl50, StartTriggered,
+       {{0x1002, 0x0C01}, {0x1006, 0x0001}, {0x1004, 0x302B}, {0xEC00, 1}, {0x1002, 0x0C00}, {0xEC01, 5},
+        {0xEC06, 2100}, {0xEC03, 2}, {0xEC0A, 1}, {0xEC03, 1}, {0xEC06, 0x9F90}, {0xEC01, 5}, {0xB200, 1}}},
       {"binned window", kMdl51, Crop({64, 16, 320, 144}), {{0xA200, 64}, {0xA400, 128}, {0xA600, 16}, {0xA800, 40}}, 1},
   };
   // clang-format on
