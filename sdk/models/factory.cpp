@@ -7,9 +7,9 @@ namespace orvex {
 namespace {
 
 constexpr std::span<const DriverEntry> (*kFamilies[])() = {
-    Mdl03Family, Mdl04Family, Mdl06Family, Mdl08Family, Mdl09Family, Mdl11Family, Mdl12Family,
-    Mdl19Family, Mdl22Family, Mdl24Family, Mdl25Family, Mdl31Family, Mdl35Family, Mdl37Family,
-    Mdl41Family, Mdl45Family, Mdl49Family, Mdl58Family, Mdl60Family, Mdl62Family, Mdl66Family,
+    Mdl01Family, Mdl02Family, Mdl03Family, Mdl04Family, Mdl06Family, Mdl08Family, Mdl09Family, Mdl11Family, Mdl12Family,
+    Mdl19Family, Mdl22Family, Mdl24Family, Mdl25Family, Mdl31Family, Mdl35Family, Mdl37Family, Mdl41Family, Mdl45Family,
+    Mdl49Family, Mdl50Family, Mdl52Family, Mdl53Family, Mdl58Family, Mdl60Family, Mdl62Family, Mdl66Family,
 };
 
 }  // namespace

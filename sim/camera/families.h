@@ -6,6 +6,8 @@
 
 namespace orvex::sim {
 
+extern const Family kMdl01Family;
+extern const Family kMdl02Family;
 extern const Family kMdl03Family;
 extern const Family kMdl04Family;
 extern const Family kMdl05Family;
@@ -41,6 +43,14 @@ extern const Family kMdl44Family;
 extern const Family kMdl45Family;
 extern const Family kMdl46Family;
 extern const Family kMdl49Family;
+extern const Family kMdl50Family;
+extern const Family kMdl51Family;
+extern const Family kMdl52Family;
+extern const Family kMdl53Family;
+extern const Family kMdl54Family;
+extern const Family kMdl55Family;
+extern const Family kMdl56Family;
+extern const Family kMdl57Family;
 extern const Family kMdl58Family;
 extern const Family kMdl59Family;
 extern const Family kMdl60Family;

@@ -92,6 +92,8 @@ constexpr ColourFilter kMdl60Filter{
 constexpr bool kWithIsp = true;
 
 constexpr std::array kProfiles{
+    CameraProfile{"Mdl01", 0x14E9, 0x14EA, &kMdl01Family},
+    CameraProfile{"Mdl02", 0x1562, 0x1563, &kMdl02Family},
     CameraProfile{"Mdl03", 0x1337, 0x1338, &kMdl03Family},
     CameraProfile{"Mdl04", 0x133B, 0x133C, &kMdl04Family},
     CameraProfile{"Mdl05", 0x1605, 0x1606, &kMdl05Family},
@@ -141,6 +143,14 @@ constexpr std::array kProfiles{
     CameraProfile{"Mdl47", 0x1316, 0x1317, &kMdl45Family},
     CameraProfile{"Mdl48", 0x154A, 0x154B, &kMdl46Family},
     CameraProfile{"Mdl49", 0x15AC, 0x15AD, &kMdl49Family},
+    CameraProfile{"Mdl50", 0x1531, 0x1532, &kMdl50Family},
+    CameraProfile{"Mdl51", 0x155E, 0x155F, &kMdl51Family},
+    CameraProfile{"Mdl52", 0x1332, 0x1333, &kMdl52Family},
+    CameraProfile{"Mdl53", 0x138A, 0x138B, &kMdl53Family},
+    CameraProfile{"Mdl54", 0x1649, 0x164A, &kMdl54Family},
+    CameraProfile{"Mdl55", 0x13BF, 0x13C0, &kMdl55Family},
+    CameraProfile{"Mdl56", 0x1535, 0x1536, &kMdl56Family},
+    CameraProfile{"Mdl57", 0x14E7, 0x14E8, &kMdl57Family},
     CameraProfile{"Mdl58", 0x1527, 0x1528, &kMdl58Family},
     CameraProfile{"Mdl59", 0x15ED, 0x15EE, &kMdl59Family, &kMdl24Filter, kWithIsp},
     CameraProfile{"Mdl60", 0x1607, 0x1608, &kMdl60Family, &kMdl60Filter, kWithIsp},

@@ -8,6 +8,8 @@
 
 namespace orvex {
 
+std::span<const DriverEntry> Mdl01Family();
+std::span<const DriverEntry> Mdl02Family();
 std::span<const DriverEntry> Mdl03Family();
 std::span<const DriverEntry> Mdl04Family();
 std::span<const DriverEntry> Mdl06Family();
@@ -25,6 +27,9 @@ std::span<const DriverEntry> Mdl37Family();
 std::span<const DriverEntry> Mdl41Family();
 std::span<const DriverEntry> Mdl45Family();
 std::span<const DriverEntry> Mdl49Family();
+std::span<const DriverEntry> Mdl50Family();
+std::span<const DriverEntry> Mdl52Family();
+std::span<const DriverEntry> Mdl53Family();
 std::span<const DriverEntry> Mdl58Family();
 std::span<const DriverEntry> Mdl60Family();
 std::span<const DriverEntry> Mdl62Family();

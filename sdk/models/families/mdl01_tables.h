@@ -1,0 +1,64 @@
+#pragma once
+
+#include "sdk/usb/reg_list.h"
+
+// The sensor settings of Mdl01 and Mdl57, which the driver writes without computing them.
+//
+// INCOMPLETE: the sensor table has 282 rows on Mdl01 and 285 on Mdl57. Only the first six rows, the frame length and
+// the line length are known, and on Mdl57 the three rows of page 7 that it adds; where the frame and line length stand
+// among the rest is not known.
+
+namespace orvex::mdl01 {
+
+inline constexpr RegPair kClockTable[] = {
+    {0x1004, 0x2050}, {0x1004, 0x2116}, {0x1004, 0x2450}, {0x1004, 0x2516}, WaitMs(10),
+};
+
+inline constexpr RegPair kSensorTable[] = {
+    {0x1002, 0x0680},
+    {0x1002, 0x0701},
+    {0x1002, 0x4002},
+    {0x1002, 0x5411},
+    {0x1002, 0x561B},
+    {0x1002, 0x5821},
+    // Rows 7 to 277 are missing.
+    {0x1002, 0xD42C},
+    {0x1002, 0xD504},
+    {0x1002, 0xD600},
+    {0x1002, 0xD8CC},
+    {0x1002, 0xD903},
+};
+
+inline constexpr RegPair kMdl57SensorTable[] = {
+    {0x1002, 0x0680},
+    {0x1002, 0x0701},
+    {0x1002, 0x4002},
+    {0x1002, 0x5411},
+    {0x1002, 0x561B},
+    {0x1002, 0x5821},
+    // Rows 7 to 277 are missing.
+    {0x1002, 0xD42C},
+    {0x1002, 0xD502},
+    {0x1002, 0xD600},
+    {0x1002, 0xD8CC},
+    {0x1002, 0xD903},
+    {0x1007, 0x2129},
+    {0x1007, 0x2290},
+    {0x1007, 0x460A},
+};
+
+/// Leaves the sensor running in video, and starts the stream.
+inline constexpr RegPair kRunTable[] = {
+    {0x1002, 0xDC00}, {0x1002, 0xE206}, {0x1002, 0xE304}, {0x1004, 0x0402}, {0x1004, 0x2693},
+    {0x1004, 0x3011}, {0x1004, 0x3100}, {0x1006, 0x0000}, {0x1006, 0x3CC0}, {0x1006, 0x4402},
+    {0x1006, 0x4503}, {0x1007, 0xC100}, {0x1002, 0x0C00}, {0x1007, 0x8831}, {0x1002, 0x0000},
+    {0x1002, 0x0C00}, WaitMs(80),       {0x8000, 0},      {0xEE00, 1},
+};
+
+/// The settings that change with the depth of a sample: two bytes, and one.
+inline constexpr RegPair kDeepTable[] = {{0x1004, 0x0025}, {0x1006, 0x3001}, {0x1012, 0x6A40},
+                                         {0x1012, 0x6C82}, {0x1019, 0x7826}, {0x1007, 0xC090}};
+inline constexpr RegPair kByteTable[] = {{0x1004, 0x0045}, {0x1006, 0x3002}, {0x1012, 0x6A70},
+                                         {0x1012, 0x6CBA}, {0x1019, 0x783E}, {0x1007, 0xC010}};
+
+}  // namespace orvex::mdl01

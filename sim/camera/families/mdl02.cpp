@@ -1,0 +1,61 @@
+// Mdl02 and Mdl56: short-wave infrared sensors that bin by two, behind a board that takes lists of triples. The board
+// cuts columns, and the sensor cuts rows unless it bins. Mdl02's board can pack two samples into three bytes.
+
+#include "sim/camera/families.h"
+#include "sim/camera/families/port_sensor.h"
+
+namespace orvex::sim {
+namespace {
+
+constexpr uint16_t kChipId = 0x992B;
+constexpr uint16_t kPacking = 0xEF00;
+constexpr uint16_t kPacked = 1;
+constexpr uint8_t kFirstRowOffset = 0x22;
+constexpr int kFirstColumn = 4;  ///< In fours, on the board.
+constexpr int kBinnedFirstColumn = 1;
+constexpr int kBinnedFirstRow = 24;
+
+constexpr std::array kMdl02Modes{SensorMode{2048, 1536, 1}, SensorMode{1024, 768, 2}};
+constexpr std::array kMdl56Modes{SensorMode{2560, 2048, 1}, SensorMode{1280, 1024, 2}};
+
+// The sensor's identification, and its thermometer at 20 degrees Celsius in eighths.
+constexpr std::array kMdl02PowerOn{RegisterWrite{0x1315, 0xE1}, RegisterWrite{0x1316, 0x03},
+                                   RegisterWrite{0x1490, 0xA0}, RegisterWrite{0x1491, 0x00}};
+constexpr std::array kMdl56PowerOn{RegisterWrite{0x1315, 0xE0}, RegisterWrite{0x1316, 0x03},
+                                   RegisterWrite{0x1490, 0xA0}, RegisterWrite{0x1491, 0x00}};
+
+Readout Decode(const Registers& registers, uint32_t frame) {
+  Readout readout = TimedByBoard(registers, frame, kSecondPortBoard, kMdl25Sensor,
+                                 registers.Join({kRegExposureHigh, kRegExposureMiddle}));
+  readout.mode = std::min<size_t>(registers[kSecondPortBoard.mode], 1);
+  Window window = kSecondPortBoard.Crop(registers);
+  if (readout.mode == 0) {
+    window.x -= 4 * kFirstColumn;
+    window.y = static_cast<int>(registers.Port(0x1003, kFirstRowOffset, 2));
+  } else {
+    window.x -= 4 * kBinnedFirstColumn;
+    window.y -= kBinnedFirstRow;
+  }
+  readout.window = window;
+  if (registers[kRegDeepSamples] != 0 && registers[kPacking] == kPacked) {
+    readout.encoding = Encoding::Packed12;
+    readout.bits = 12;
+  }
+  return readout;
+}
+
+constexpr Family FamilyOf(std::span<const RegisterWrite> powerOn, std::span<const SensorMode> modes) {
+  return {.chipId = {kSecondPortBoard.chipId, kChipId},
+          .fpgaVersion = {kSecondPortBoard.fpgaVersion, 0x0200},
+          .powerOn = powerOn,
+          .modes = modes,
+          .trailer = {.clockPerUs = 110},
+          .decode = Decode};
+}
+
+}  // namespace
+
+constinit const Family kMdl02Family = FamilyOf(kMdl02PowerOn, kMdl02Modes);
+constinit const Family kMdl56Family = FamilyOf(kMdl56PowerOn, kMdl56Modes);
+
+}  // namespace orvex::sim
