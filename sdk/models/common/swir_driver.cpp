@@ -6,6 +6,9 @@
 namespace orvex {
 namespace {
 
+/// The exposure of the two frames that prime a triggered stream.
+constexpr uint32_t kPrimingExposureUs = 50;
+
 constexpr int kWindowXBits = 13;
 constexpr int kWindowYBits = 12;
 constexpr int kCounterBits = 24;
@@ -265,6 +268,71 @@ void CooledSwirDriver::StopSensor() {
   bSensorEnable(false);
   const CoolerMap& cooler = traits_.cooler;
   WriteRegTable({WaitMs(kCoolerPauseMs), {cooler.fanOff, 0}, WaitMs(kCoolerPauseMs), {cooler.tecOff, 0}});
+}
+
+HRESULT PrimedSwirDriver::Prime() {
+  RETURN_IF_FAILED(bSetExpoTime(kPrimingExposureUs));
+  RETURN_IF_FAILED(
+      bWriteRegBulk(RegList{{reg::kBurstCount, 2}}.Append(kTriggerPulse).Add(reg::kBurstCount, BurstCounter())));
+  return Host().CallExpoBoth();
+}
+
+HRESULT PrimedSwirDriver::bStartStream() {
+  const auto lock = Lock();
+  if (!IsVideoMode()) {
+    RETURN_IF_FAILED(ArmTrigger(true));
+    RETURN_IF_FAILED(WriteTriggerSource(kSoftwareTriggerSource));
+    RETURN_IF_FAILED(Prime());
+    RETURN_IF_FAILED(ArmTriggerSource());
+    Sleep(10);
+  }
+  return bFlush();
+}
+
+HRESULT PrimedSwirDriver::bSetTrigger(TriggerMode /*previous*/) {
+  const auto lock = Lock();
+  FirstFailure result;
+  result += Halt();
+  Sleep(10);
+  switch (GetTriggerMode()) {
+    case TriggerMode::Video:
+      result += bFlush();
+      result += Resume();
+      result += ClearTriggerExtras();
+      result += Host().CallExpoBoth();
+      result += ArmTrigger(false);
+      break;
+    case TriggerMode::Software:
+    case TriggerMode::External: {
+      const bool software = GetTriggerMode() == TriggerMode::Software;
+      result += ArmTrigger(true);
+      if (software) {
+        result += PutTriggerSource(kSoftwareTriggerSource);
+      } else {
+        result += Write(reg::kTriggerMix, GetTriggerMix());
+        result += WriteTriggerSource(kSoftwareTriggerSource);
+      }
+      result += Prime();
+      if (!software) result += PutTriggerSource(GetTriggerSource());
+      result += bFlush();
+      Sleep(10);
+      result += Resume();
+      break;
+    }
+    default: break;
+  }
+  return result;
+}
+
+HRESULT PrimedSwirDriver::bTrigger(uint16_t count) {
+  const auto lock = Lock();
+  if (count != kTriggerCancel) return FireTrigger(Send::Pairs, count);
+  RETURN_IF_FAILED(Halt());
+  RETURN_IF_FAILED(WriteRegTable({WaitMs(10), {reg::kTriggerArm, 0}, WaitMs(10), {reg::kTriggerArm, 1}}));
+  RETURN_IF_FAILED(bFlush());
+  RETURN_IF_FAILED(Resume());
+  Sleep(10);
+  return S_OK;
 }
 
 }  // namespace orvex

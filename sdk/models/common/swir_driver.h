@@ -182,6 +182,21 @@ class CooledSwirDriver : public SwirDriver {
   const bool latchesThermometer_;
 };
 
+/// A cooled family that primes a triggered stream with two short frames, and switches its trigger modes alike.
+class PrimedSwirDriver : public CooledSwirDriver {
+ public:
+  HRESULT bStartStream() override;
+  HRESULT bSetTrigger(TriggerMode previous) override;
+  HRESULT bTrigger(uint16_t count) override;
+
+ protected:
+  using CooledSwirDriver::CooledSwirDriver;
+
+ private:
+  /// Two frames at a short exposure, which are flushed; the real exposure follows.
+  HRESULT Prime();
+};
+
 /// The cooler of the boards that have one, and the thermometer they feed back: tenths of a degree as the board keeps
 /// them, and as they are reported.
 int16_t TenthsOfEighths(int16_t eighths);

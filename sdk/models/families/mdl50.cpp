@@ -17,7 +17,6 @@ constexpr uint8_t kHoldOff = 8;
 constexpr uint32_t kReadoutMarginRows = 92;
 constexpr uint32_t kShutterMargin = 52;
 constexpr uint32_t kMaxFrameLines = 0xFFFFFF;
-constexpr uint32_t kPrimingExposure = 50;
 constexpr uint32_t kBinnedLineLength = 489;
 constexpr uint32_t kUsb2LineLength = 5774;
 constexpr uint32_t kUsb2BinnedLineLength = 2762;
@@ -75,18 +74,15 @@ constexpr Descriptor kMdl51{
     .evenShutter = false,
 };
 
-class Driver final : public CooledSwirDriver {
+class Driver final : public PrimedSwirDriver {
  public:
   Driver(const DriverArgs& args, const Descriptor& own)
-      : CooledSwirDriver(args, own.board, own.initial, true), own_(own) {}
+      : PrimedSwirDriver(args, own.board, own.initial, true), own_(own) {}
 
   HRESULT bSetExpoTime(uint32_t time) override;
   HRESULT bSetBandwidth(uint8_t percent, bool reapplyRate) override;
   HRESULT bSetPixelFormat(bool deep) override;
   HRESULT bSetBlackLevel(uint16_t level) override { return WriteBlackLevel(BlackLevelCode(level)); }
-  HRESULT bStartStream() override;
-  HRESULT bSetTrigger(TriggerMode previous) override;
-  HRESULT bTrigger(uint16_t count) override;
   HRESULT bSetSequencerExpoTime(uint16_t index, uint32_t time) override;
   HRESULT bCalcRoiN(Rect& merged, std::span<const Rect> regions) override;
 
@@ -101,8 +97,6 @@ class Driver final : public CooledSwirDriver {
   uint16_t BlackLevelCode(uint16_t level) const {
     return static_cast<uint16_t>(Is16BitPipeline() ? level : level << 4);
   }
-  /// Two frames at a short exposure, which are flushed; the real exposure follows.
-  HRESULT Prime();
 
   const Descriptor& own_;
 };
@@ -218,71 +212,6 @@ HRESULT Driver::ArmTrigger(bool on) {
                                   {reg::kTriggerArm, on}}));
   Sleep(5);
   return Write(swir::kMaster.Set(0));
-}
-
-HRESULT Driver::Prime() {
-  RETURN_IF_FAILED(bSetExpoTime(kPrimingExposure));
-  RETURN_IF_FAILED(
-      bWriteRegBulk(RegList{{reg::kBurstCount, 2}}.Append(kTriggerPulse).Add(reg::kBurstCount, BurstCounter())));
-  return Host().CallExpoBoth();
-}
-
-HRESULT Driver::bStartStream() {
-  const auto lock = Lock();
-  if (!IsVideoMode()) {
-    RETURN_IF_FAILED(ArmTrigger(true));
-    RETURN_IF_FAILED(WriteTriggerSource(kSoftwareTriggerSource));
-    RETURN_IF_FAILED(Prime());
-    RETURN_IF_FAILED(ArmTriggerSource());
-    Sleep(10);
-  }
-  return bFlush();
-}
-
-HRESULT Driver::bSetTrigger(TriggerMode /*previous*/) {
-  const auto lock = Lock();
-  FirstFailure result;
-  result += Halt();
-  Sleep(10);
-  switch (GetTriggerMode()) {
-    case TriggerMode::Video:
-      result += bFlush();
-      result += Resume();
-      result += ClearTriggerExtras();
-      result += Host().CallExpoBoth();
-      result += ArmTrigger(false);
-      break;
-    case TriggerMode::Software:
-    case TriggerMode::External: {
-      const bool software = GetTriggerMode() == TriggerMode::Software;
-      result += ArmTrigger(true);
-      if (software) {
-        result += PutTriggerSource(kSoftwareTriggerSource);
-      } else {
-        result += Write(reg::kTriggerMix, GetTriggerMix());
-        result += WriteTriggerSource(kSoftwareTriggerSource);
-      }
-      result += Prime();
-      if (!software) result += PutTriggerSource(GetTriggerSource());
-      result += bFlush();
-      Sleep(10);
-      result += Resume();
-      break;
-    }
-    default: break;
-  }
-  return result;
-}
-
-HRESULT Driver::bTrigger(uint16_t count) {
-  const auto lock = Lock();
-  if (count != kTriggerCancel) return FireTrigger(Send::Pairs, count);
-  RETURN_IF_FAILED(Halt());
-  RETURN_IF_FAILED(WriteRegTable({WaitMs(10), {reg::kTriggerArm, 0}, WaitMs(10), {reg::kTriggerArm, 1}}));
-  RETURN_IF_FAILED(bFlush());
-  RETURN_IF_FAILED(Resume());
-  Sleep(10);
-  return S_OK;
 }
 
 HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {

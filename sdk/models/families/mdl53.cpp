@@ -16,7 +16,6 @@ constexpr uint16_t kChipId = 0x990A;
 constexpr uint32_t kReadoutMarginRows = 46;
 constexpr uint32_t kShutterMargin = 15;
 constexpr uint32_t kMaxFrameLines = 0xFFFFFF;
-constexpr uint32_t kPrimingExposure = 50;
 constexpr uint32_t kShortestTicks = 50;
 constexpr uint32_t kLongestShortExposure = 7;
 constexpr uint32_t kShortestExposure = 3;
@@ -97,10 +96,10 @@ constexpr Descriptor kMdl55{.member = Member::Mdl55,
                             .usb2LineLength = 1363,
                             .rowReference = 512};
 
-class Driver final : public CooledSwirDriver {
+class Driver final : public PrimedSwirDriver {
  public:
   Driver(const DriverArgs& args, const Descriptor& own)
-      : CooledSwirDriver(args, kBoard, own.initial, false), own_(own), lineTicks_(own.initial.baseLineLength) {}
+      : PrimedSwirDriver(args, kBoard, own.initial, false), own_(own), lineTicks_(own.initial.baseLineLength) {}
 
   Capabilities bQueryCaps() const override;
   HRESULT bSetExpoTime(uint32_t time) override;
@@ -110,9 +109,6 @@ class Driver final : public CooledSwirDriver {
   HRESULT bSetBlackLevel(uint16_t level) override { return WriteBlackLevel(BlackLevelCode(level)); }
   HRESULT bSetOverclock(uint8_t level) override;
   uint8_t bGetOverclockMax() override { return own_.member == Member::Mdl54 || FpgaVersion() >= kOverclockFrom; }
-  HRESULT bStartStream() override;
-  HRESULT bSetTrigger(TriggerMode previous) override;
-  HRESULT bTrigger(uint16_t count) override;
   HRESULT bSetSequencerExpoTime(uint16_t index, uint32_t time) override;
   HRESULT bCalcRoiN(Rect& merged, std::span<const Rect> regions) override {
     return CalcRoiN(merged, regions, {8, 8, 8, 8});
@@ -142,8 +138,6 @@ class Driver final : public CooledSwirDriver {
     return Held(RegList(shortExposure ? std::span(kShortTiming) : std::span(kNormalTiming)));
   }
   HRESULT SwitchReadout(const RegList& writes);
-  /// Two frames at a short exposure, which are flushed; the real exposure follows.
-  HRESULT Prime();
 
   const Descriptor& own_;
   uint32_t lineTicks_;
@@ -355,71 +349,6 @@ HRESULT Driver::ArmTrigger(bool on) {
   RETURN_IF_FAILED(bWriteRegBulk(list.Add(swir::kStandby.Set(0)).Add(reg::kTriggerArm, on)));
   Sleep(10);
   return Write(swir::kMaster.Set(0));
-}
-
-HRESULT Driver::Prime() {
-  RETURN_IF_FAILED(bSetExpoTime(kPrimingExposure));
-  RETURN_IF_FAILED(
-      bWriteRegBulk(RegList{{reg::kBurstCount, 2}}.Append(kTriggerPulse).Add(reg::kBurstCount, BurstCounter())));
-  return Host().CallExpoBoth();
-}
-
-HRESULT Driver::bStartStream() {
-  const auto lock = Lock();
-  if (!IsVideoMode()) {
-    RETURN_IF_FAILED(ArmTrigger(true));
-    RETURN_IF_FAILED(WriteTriggerSource(kSoftwareTriggerSource));
-    RETURN_IF_FAILED(Prime());
-    RETURN_IF_FAILED(ArmTriggerSource());
-    Sleep(10);
-  }
-  return bFlush();
-}
-
-HRESULT Driver::bSetTrigger(TriggerMode /*previous*/) {
-  const auto lock = Lock();
-  FirstFailure result;
-  result += Halt();
-  Sleep(10);
-  switch (GetTriggerMode()) {
-    case TriggerMode::Video:
-      result += bFlush();
-      result += Resume();
-      result += ClearTriggerExtras();
-      result += Host().CallExpoBoth();
-      result += ArmTrigger(false);
-      break;
-    case TriggerMode::Software:
-    case TriggerMode::External: {
-      const bool software = GetTriggerMode() == TriggerMode::Software;
-      result += ArmTrigger(true);
-      if (software) {
-        result += PutTriggerSource(kSoftwareTriggerSource);
-      } else {
-        result += Write(reg::kTriggerMix, GetTriggerMix());
-        result += WriteTriggerSource(kSoftwareTriggerSource);
-      }
-      result += Prime();
-      if (!software) result += PutTriggerSource(GetTriggerSource());
-      result += bFlush();
-      Sleep(10);
-      result += Resume();
-      break;
-    }
-    default: break;
-  }
-  return result;
-}
-
-HRESULT Driver::bTrigger(uint16_t count) {
-  const auto lock = Lock();
-  if (count != kTriggerCancel) return FireTrigger(Send::Pairs, count);
-  RETURN_IF_FAILED(Halt());
-  RETURN_IF_FAILED(WriteRegTable({WaitMs(10), {reg::kTriggerArm, 0}, WaitMs(10), {reg::kTriggerArm, 1}}));
-  RETURN_IF_FAILED(bFlush());
-  RETURN_IF_FAILED(Resume());
-  Sleep(10);
-  return S_OK;
 }
 
 HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
