@@ -1,0 +1,186 @@
+#include "sim/accessories/accessories.h"
+
+#include <algorithm>
+
+namespace orvex::sim {
+namespace {
+
+// Commands of the focuser and the filter wheel.
+constexpr uint16_t kCmdReset = 1;
+constexpr uint16_t kCmdRun = 2;  ///< The wheel's target slot; the focuser's start (1) or stop (0).
+constexpr uint16_t kCmdSteps = 3;
+constexpr uint16_t kCmdSlotsOrDirection = 4;
+constexpr uint16_t kCmdMaximum = 8;
+constexpr uint16_t kCmdReverse = 0x10;
+constexpr uint16_t kCmdSync = 0xFF00;
+
+// Registers.
+constexpr uint16_t kRegTemperatureSource = 0;
+constexpr uint16_t kRegPosition = 1;
+constexpr uint16_t kRegMoving = 2;
+constexpr uint16_t kRegSensor = 9;
+constexpr uint16_t kRegThermistor = 0x10;
+constexpr uint16_t kNoPosition = 0xFFFF;
+
+constexpr uint16_t kLightChipIdRegister = 0xFFFF;
+constexpr uint16_t kLightVersionRegister = 0xFEFF;
+
+}  // namespace
+
+Accessory::Accessory(uint16_t productId, UnitOptions unit)
+    : Controller({.productId = productId, .superSpeed = false}, std::move(unit)) {}
+
+void Accessory::RefuseCommand(std::optional<uint16_t> code) {
+  const auto lock = Lock();
+  refusedCommand_ = code;
+}
+
+std::vector<RegisterWrite> Accessory::Commands() const {
+  const auto lock = Lock();
+  return commands_;
+}
+
+void Accessory::ClearCommands() {
+  const auto lock = Lock();
+  commands_.clear();
+}
+
+Outcome Accessory::OnRequest(const Request& request, std::span<uint8_t> data) {
+  if (request.code != kReqAccessoryCommand) return Controller::OnRequest(request, data);
+  if (!Key() || !IsBareCommand(request)) return kRefused;
+  const uint16_t code = request.index ^ *Key();
+  const uint16_t argument = request.value ^ *Key();
+  if (code == refusedCommand_ || !OnAccessoryCommand(code, argument)) return kRefused;
+  commands_.push_back({code, argument});
+  return Acknowledge(data);
+}
+
+uint16_t Accessory::OnReadRegister(uint16_t address) { return OnReadAccessory(address); }
+
+SimFilterWheel::SimFilterWheel(UnitOptions unit) : Accessory(kFilterWheelProduct, std::move(unit)) {}
+
+int SimFilterWheel::Slot() const {
+  const auto lock = Lock();
+  return slot_;
+}
+
+int SimFilterWheel::SlotCount() const {
+  const auto lock = Lock();
+  return slots_;
+}
+
+bool SimFilterWheel::OnAccessoryCommand(uint16_t code, uint16_t argument) {
+  switch (code) {
+    case kCmdReset: slot_ = 0; return true;
+    case kCmdSteps: direction_ = argument & 1; return true;
+    case kCmdSlotsOrDirection: slots_ = argument; return true;
+    case kCmdRun:
+      if (argument >= slots_) return false;
+      slot_ = argument;
+      turning_ = true;
+      return true;
+    default: return true;
+  }
+}
+
+uint16_t SimFilterWheel::OnReadAccessory(uint16_t address) {
+  if (address != kRegPosition) return 0;
+  if (slot_ < 0 || std::exchange(turning_, false)) return kNoPosition;
+  return static_cast<uint16_t>(slot_ << 8);
+}
+
+void SimFilterWheel::OnReset() {
+  Accessory::OnReset();
+  slot_ = -1;
+  slots_ = kPowerOnSlots;
+  turning_ = false;
+}
+
+SimFocuser::SimFocuser(UnitOptions unit) : Accessory(kFocuserProduct, std::move(unit)) {}
+
+int SimFocuser::Position() const {
+  const auto lock = Lock();
+  return position_;
+}
+
+bool SimFocuser::Reversed() const {
+  const auto lock = Lock();
+  return reverse_;
+}
+
+void SimFocuser::SetSensor(int eighths) {
+  const auto lock = Lock();
+  sensorEighths_ = eighths;
+}
+
+void SimFocuser::SetThermistor(std::optional<uint16_t> adc) {
+  const auto lock = Lock();
+  thermistor_ = adc;
+}
+
+bool SimFocuser::OnAccessoryCommand(uint16_t code, uint16_t argument) {
+  switch (code) {
+    case kCmdSync: position_ = argument; return true;
+    case kCmdMaximum: maximum_ = argument; return true;
+    case kCmdReverse: reverse_ = argument != 0; return true;
+    case kCmdSlotsOrDirection: towardsZero_ = ((argument & 1) != 0) != reverse_; return true;
+    case kCmdSteps: steps_ = argument; return true;
+    case kCmdRun:
+      if (argument != 0) {
+        position_ = std::clamp(position_ + (towardsZero_ ? -steps_ : steps_), 0, std::max(maximum_, 0));
+        moving_ = true;
+      } else {
+        moving_ = false;
+      }
+      return true;
+    default: return true;
+  }
+}
+
+uint16_t SimFocuser::OnReadAccessory(uint16_t address) {
+  switch (address) {
+    case kRegTemperatureSource: return thermistor_ ? 1 : 0;
+    case kRegPosition: return static_cast<uint16_t>(position_);
+    case kRegMoving: return std::exchange(moving_, false) ? 1 : 0;
+    case kRegSensor: return static_cast<uint16_t>(sensorEighths_ << 5);
+    case kRegThermistor: return thermistor_.value_or(0);
+    default: return 0;
+  }
+}
+
+// The motor's counter does not outlast a loss of power; the host tells it where it stands.
+void SimFocuser::OnReset() {
+  Accessory::OnReset();
+  position_ = 0;
+  moving_ = false;
+}
+
+SimLightSource::SimLightSource(UnitOptions unit) : Accessory(kLightSourceProduct, std::move(unit)) {}
+
+SimLightSource::Led SimLightSource::LedState(uint8_t led) const {
+  const auto lock = Lock();
+  return leds_.at(led);
+}
+
+Outcome SimLightSource::OnRequest(const Request& request, std::span<uint8_t> data) {
+  if (request.code == kReqSetLed && !request.in) {
+    leds_.at(request.index >> 8) = {static_cast<uint16_t>(request.index & 0xFF), request.value};
+  }
+  return Accessory::OnRequest(request, data);
+}
+
+uint16_t SimLightSource::OnReadAccessory(uint16_t address) {
+  if (address == kLightChipIdRegister) return kChipId;
+  return address == kLightVersionRegister ? kVersion : 0;
+}
+
+std::shared_ptr<Controller> MakeAccessory(uint16_t productId, UnitOptions unit) {
+  switch (productId) {
+    case kFilterWheelProduct: return std::make_shared<SimFilterWheel>(std::move(unit));
+    case kFocuserProduct: return std::make_shared<SimFocuser>(std::move(unit));
+    case kLightSourceProduct: return std::make_shared<SimLightSource>(std::move(unit));
+    default: return nullptr;
+  }
+}
+
+}  // namespace orvex::sim
