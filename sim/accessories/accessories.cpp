@@ -1,6 +1,7 @@
 #include "sim/accessories/accessories.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace orvex::sim {
 namespace {
@@ -174,11 +175,103 @@ uint16_t SimLightSource::OnReadAccessory(uint16_t address) {
   return address == kLightVersionRegister ? kVersion : 0;
 }
 
+namespace {
+
+// The requests of a firmware update.
+enum UpdateRequest : uint8_t {
+  kReqReadBootEeprom = 0x28,
+  kReqWriteBootEeprom = 0x29,
+  kReqWriteFlash = 0x31,
+  kReqReadFlash = 0x32,
+  kReqEraseSector = 0x33,
+  kReqFlashBusy = 0x34,
+  kReqSelectFlash = 0x35,
+  kReqReload = 0xFE,
+};
+constexpr size_t kPage = 256;
+constexpr size_t kSector = 0x10000;
+constexpr uint16_t kUpdaterChipIdRegister = 0xFF00;
+constexpr uint16_t kUpdaterVersionRegister = 0xFE00;
+
+}  // namespace
+
+SimUpdater::SimUpdater(UnitOptions unit) : Accessory(kUpdaterProduct, std::move(unit)) {}
+
+Bytes SimUpdater::FpgaFlash(size_t address, size_t length) const {
+  const auto lock = Lock();
+  Bytes data(length);
+  if (!fpgaFlash_.Read(address, data)) throw std::out_of_range("read past the end of the FPGA flash");
+  return data;
+}
+
+Bytes SimUpdater::BootEeprom(size_t length) const {
+  const auto lock = Lock();
+  Bytes data(length);
+  if (!bootEeprom_.Read(0, data)) throw std::out_of_range("read past the end of the boot EEPROM");
+  return data;
+}
+
+void SimUpdater::Spoil(size_t length) {
+  const auto lock = Lock();
+  const Bytes zeros(length);
+  MemoryOf(Store::Flash).Write(0, zeros);
+  fpgaFlash_.Write(0, zeros);
+}
+
+int SimUpdater::Reloads() const {
+  const auto lock = Lock();
+  return reloads_;
+}
+
+int SimUpdater::Resets() const {
+  const auto lock = Lock();
+  return resets_;
+}
+
+Outcome SimUpdater::OnRequest(const Request& request, std::span<uint8_t> data) {
+  const auto accepted = [](bool ok) { return ok ? kAccepted : kRefused; };
+  switch (request.code) {
+    case kReqWriteFlash:
+      return request.in ? kRefused : accepted(Selected().Program(size_t{request.index} * kPage, data));
+    case kReqReadFlash:
+      if (!request.in || !Selected().Read(size_t{request.index} * kPage, data)) return kRefused;
+      return {Status::Ok, data.size()};
+    case kReqEraseSector:
+      if (!request.in || !Selected().Erase(size_t{request.index} * kSector, kSector)) return kRefused;
+      return Reply(data, Bytes{1});
+    case kReqFlashBusy: return request.in ? Reply(data, Bytes{0}) : kRefused;
+    case kReqSelectFlash:
+      if (request.in || request.index > 1) return kRefused;
+      fpgaSelected_ = request.index == 1;
+      return kAccepted;
+    case kReqReload:
+      if (request.in) return kRefused;
+      ++reloads_;
+      return kAccepted;
+    case kReqReset: {
+      const Outcome outcome = Accessory::OnRequest(request, data);
+      if (outcome == kAccepted) ++resets_;
+      return outcome;
+    }
+    case kReqWriteBootEeprom: return request.in ? kRefused : accepted(bootEeprom_.Write(request.value, data));
+    case kReqReadBootEeprom:
+      if (!request.in || !bootEeprom_.Read(size_t{request.index} << 16 | request.value, data)) return kRefused;
+      return {Status::Ok, data.size()};
+    default: return Accessory::OnRequest(request, data);
+  }
+}
+
+uint16_t SimUpdater::OnReadAccessory(uint16_t address) {
+  if (address == kUpdaterChipIdRegister) return kChipId;
+  return address == kUpdaterVersionRegister ? kVersion : 0;
+}
+
 std::shared_ptr<Controller> MakeAccessory(uint16_t productId, UnitOptions unit) {
   switch (productId) {
     case kFilterWheelProduct: return std::make_shared<SimFilterWheel>(std::move(unit));
     case kFocuserProduct: return std::make_shared<SimFocuser>(std::move(unit));
     case kLightSourceProduct: return std::make_shared<SimLightSource>(std::move(unit));
+    case kUpdaterProduct: return std::make_shared<SimUpdater>(std::move(unit));
     default: return nullptr;
   }
 }

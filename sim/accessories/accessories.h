@@ -111,6 +111,37 @@ class SimLightSource final : public Accessory {
   std::array<Led, 256> leds_{};
 };
 
+/// The firmware-update device: a controller flash and an FPGA flash that the host selects, erases in sectors and
+/// writes in pages, and the controller's boot EEPROM.
+class SimUpdater final : public Accessory {
+ public:
+  static constexpr uint16_t kChipId = 0x331B;
+  static constexpr uint16_t kVersion = 0x0104;
+  static constexpr size_t kFlashSize = 0x1000000;
+
+  explicit SimUpdater(UnitOptions unit = {});
+
+  Bytes ControllerFlash(size_t address, size_t length) const { return Peek(Store::Flash, address, length); }
+  Bytes FpgaFlash(size_t address, size_t length) const;
+  Bytes BootEeprom(size_t length) const;
+  /// Clears the first `length` bytes of both flashes to zeros, which only an erase undoes.
+  void Spoil(size_t length);
+  int Reloads() const;
+  int Resets() const;
+
+ private:
+  Outcome OnRequest(const Request& request, std::span<uint8_t> data) override;
+  uint16_t OnReadAccessory(uint16_t address) override;
+  bool OnAccessoryCommand(uint16_t /*code*/, uint16_t /*argument*/) override { return false; }
+  Memory& Selected() { return fpgaSelected_ ? fpgaFlash_ : MemoryOf(Store::Flash); }
+
+  Memory fpgaFlash_{kFlashSize};
+  Memory bootEeprom_{0x10000};
+  bool fpgaSelected_ = false;
+  int reloads_ = 0;
+  int resets_ = 0;
+};
+
 /// The accessory with this product id, or null.
 std::shared_ptr<Controller> MakeAccessory(uint16_t productId, UnitOptions unit = {});
 

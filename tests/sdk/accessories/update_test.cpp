@@ -1,0 +1,201 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "sdk/usb/update/firmware_file.h"
+#include "sdk/usb/update/md5.h"
+#include "sim/accessories/accessories.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/usb/camera_test.h"
+
+namespace orvex {
+namespace {
+
+Bytes Pattern(size_t length, uint8_t seed) {
+  Bytes bytes(length);
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 9));
+  return bytes;
+}
+
+/// A plain body: the manifest, then the images one after the other from byte 1024.
+Bytes Body(const std::string& manifest, std::initializer_list<ByteSpan> images = {}) {
+  Bytes body(FwPackage::kPayloadStart);
+  std::ranges::copy(manifest, body.begin());
+  for (const ByteSpan image : images) body.insert(body.end(), image.begin(), image.end());
+  return body;
+}
+
+TEST(FirmwareFile, DigestCoversTheStoredBody) {
+  EXPECT_EQ(Md5(AsBytes("")), (Md5Digest{0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04, 0xe9, 0x80, 0x09, 0x98, 0xec,
+                                         0xf8, 0x42, 0x7e}));
+  EXPECT_EQ(
+      Md5(AsBytes("The quick brown fox jumps over the lazy dog")),
+      (Md5Digest{0x9e, 0x10, 0x7d, 0x9d, 0x37, 0x2b, 0xb6, 0x82, 0x6b, 0xd8, 0x1d, 0x35, 0x42, 0xa4, 0x19, 0xd6}));
+
+  TempDir folder;
+  const auto write = [&](const Bytes& file) {
+    std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    FwPackage package;
+    return ReadFwFile(folder / "fw.bin", package);
+  };
+  const Bytes image = Pattern(1, 3);
+  const Bytes good = MakeFwFile(Body("MODEL X\nFIRMWARE 1.2.3 0 1", {image}));
+  ASSERT_EQ(good.size(), 1041U);
+  EXPECT_TRUE(write(good));
+  Bytes changed = good;
+  changed[1040] ^= 1;
+  EXPECT_FALSE(write(changed));
+  EXPECT_FALSE(write(Bytes(good.begin(), good.end() - 1))) << "1040 bytes are too short";
+  EXPECT_FALSE(write({}));
+}
+
+TEST(FirmwareFile, ManifestGrammar) {
+  struct Case {
+    const char* manifest;
+    bool accepted;
+    FwImage firmware{};
+    FwImage sensor{};
+  };
+  const Case kCases[] = {
+      {"MODEL X\nFIRMWARE 1.2.3.4 0 100", true, {0, 100}},
+      {"MODEL X FIRMWARE 1.2.3.4 0 100", false},
+      {"MODEL X\nFIRMWARE: 1.2.3.4 0 100", false},  // the colon and the space each end a field
+      {"MODEL X\nFIRMWARE:1.2.3.4:0:100", true, {0, 100}},
+      {"MODEL X\r\nFIRMWARE 1.2.3.4 0 100\r\n", false},
+      {"model X\nfirmware\t1.2.3 0 100", true, {0, 100}},
+      {"MODEL X\nFIRMWARE 1.2 0 100", false},
+      {"MODEL X\nFIRMWARE 1.2.3.4  100", true, {0, 100}},
+      {"FIRMWARE 1.2.3.4 0 10\nFIRMWARE 1.2.3.4 10 20", true, {10, 20}},
+      {"MODEL X\nSENSOR 0 5000\nFIRMWARE 1.2.3.4 0 100", false},
+      {"MODEL X\nFIRMWARE 1.2.3.4 0 100\nSENSOR 0 5000", true, {0, 100}, {0, 0}},
+      {"MODEL X\nFIRMWARE 1.2.3.4 -300 1000", false},
+      {"MODEL X\nFIRMWARE 1.2.3.4 2147483647 2147483647", false},
+      {"MODEL X\nFIRMWARE 1.2.3.4 0 99999999999", false},
+      {"MODEL X\n# a comment\n\nSENSOR 100 200", true, {}, {100, 200}},
+      {"MODEL X\nSPI\nSENSOR 100 200", false},
+      {"MODEL X\nHARDWARE 1.0\nSENSOR 100 200", false},
+  };
+  for (const Case& c : kCases) {
+    const Bytes body = Body(c.manifest, {Pattern(4000, 1)});
+    FwPackage package;
+    EXPECT_EQ(ParseFwManifest(package, body), c.accepted) << c.manifest;
+    if (!c.accepted) continue;
+    EXPECT_EQ(package.firmware.offset, c.firmware.offset) << c.manifest;
+    EXPECT_EQ(package.firmware.length, c.firmware.length) << c.manifest;
+    EXPECT_EQ(package.sensor.offset, c.sensor.offset) << c.manifest;
+    EXPECT_EQ(package.sensor.length, c.sensor.length) << c.manifest;
+  }
+
+  FwPackage package;
+  ASSERT_TRUE(ParseFwManifest(package, Body("MODEL A B\nSPI 1\nGIGE 01\nIIC yes\nMPFSPI 1\nHARDWARE 1.0 2.9\n"
+                                            "FPGA 3.7 0 10\nmodel C",
+                                            {Pattern(10, 0)})));
+  EXPECT_THAT(package.models, testing::ElementsAre("A", "B", "C"));
+  EXPECT_TRUE(package.spi && package.mpfSpi);
+  EXPECT_FALSE(package.gige || package.iic);
+  EXPECT_EQ(std::tie(package.hwMinMajor, package.hwMinMinor, package.hwMaxMajor, package.hwMaxMinor),
+            std::make_tuple(1U, 0U, 2U, 9U));
+  EXPECT_EQ(std::tie(package.fpgaVersionMajor, package.fpgaVersionMinor), std::make_tuple(3U, 7U));
+  EXPECT_FALSE(ParseFwManifest(package, Body("MODEL X\nFPGA 3 0 10", {Pattern(10, 0)})));
+}
+
+class Update : public testing::Test {
+ protected:
+  Update() : updater_(std::make_shared<sim::SimUpdater>()), device(*updater_) { bus.Attach(updater_); }
+
+  HRESULT Run(const Bytes& body, std::vector<int>* reports = nullptr) { return RunFile(MakeFwFile(body), reports); }
+
+  HRESULT RunFile(const Bytes& file, std::vector<int>* reports = nullptr) {
+    std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    const std::string id = bus.IdOf(device);
+    const std::string path = (folder / "fw.bin").string();
+    const auto record = [](int percent, void* context) { static_cast<std::vector<int>*>(context)->push_back(percent); };
+    return Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
+                        std::basic_string<OrvexChar>(path.begin(), path.end()).c_str(), reports ? +record : nullptr,
+                        reports);
+  }
+
+  bool HoldsImages() const {
+    return device.ControllerFlash(0, firmware.size()) == firmware && device.FpgaFlash(0, fpga.size()) == fpga;
+  }
+
+  Bytes firmware = Pattern(3 * 4096 + 1, 11);
+  Bytes fpga = Pattern(70000, 5);
+  const Bytes body =
+      Body("MODEL FwUpdater\nHARDWARE 1.0 2.9\nFPGA 1.2 0 70000\nFIRMWARE 3.1.0 70000 12289", {fpga, firmware});
+
+  SimulatedBus bus;
+  TempDir folder;
+  std::shared_ptr<sim::SimUpdater> updater_;
+  sim::SimUpdater& device;
+};
+
+TEST_F(Update, DirectUpdateReachesAHundredPercentAndTheFlashHoldsTheImages) {
+  std::vector<int> reports;
+  ASSERT_EQ(Run(body, &reports), S_OK);
+  EXPECT_TRUE(HoldsImages());
+  EXPECT_EQ(device.Reloads(), 1);
+  EXPECT_EQ(device.Resets(), 1);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), 100);
+  EXPECT_TRUE(std::ranges::is_sorted(reports));
+  EXPECT_EQ(reports.front(), 10) << "no sensor image";
+
+  // The last block holds one byte of the image and is padded with erased bytes.
+  EXPECT_EQ(device.ControllerFlash(firmware.size(), 4095), Bytes(4095, 0xFF));
+}
+
+TEST_F(Update, CorruptTruncatedOrForeignFilesWriteNothing) {
+  const Bytes old = Pattern(4096, 99);
+  device.Poke(sim::Store::Flash, 0, old);
+  Bytes corrupt = MakeFwFile(body);
+  corrupt[2000] ^= 0x40;
+  const Bytes whole = MakeFwFile(body);
+  const Bytes truncated(whole.begin(), whole.end() - 100);
+  const Bytes foreign = MakeFwFile(Body("MODEL Mdl37\nFIRMWARE 3.1.0 0 12289", {firmware}));
+  const Bytes tooNew = MakeFwFile(Body("MODEL *\nHARDWARE 2.10 3.0\nFIRMWARE 3.1.0 0 12289", {firmware}));
+  for (const Bytes* file : std::initializer_list<const Bytes*>{&corrupt, &truncated, &foreign, &tooNew}) {
+    EXPECT_EQ(RunFile(*file), E_INVALIDARG);
+    EXPECT_EQ(device.ControllerFlash(0, old.size()), old);
+  }
+  EXPECT_EQ(device.Resets(), 0);
+}
+
+TEST_F(Update, ControllerImageThroughTheFirmwareRequests) {
+  const Bytes small = Pattern(300, 17);
+  ASSERT_EQ(Run(Body("MODEL *\nIIC 1\nFIRMWARE 1.0.0 0 300", {small})), S_OK);
+  EXPECT_EQ(device.BootEeprom(300), small);
+  // Offsets past 64 KiB do not fit the requests, so nothing is sent.
+  const Bytes large = Pattern(65537, 1);
+  EXPECT_EQ(Run(Body("MODEL *\nIIC 1\nFIRMWARE 1.0.0 0 65537", {large})), E_INVALIDARG);
+  EXPECT_EQ(device.BootEeprom(300), small);
+}
+
+TEST_F(Update, AFailureAtAnyRequestNeverReportsSuccessAndARerunCompletes) {
+  // Small images, for few requests: one block of each.
+  firmware = Pattern(4000, 11);
+  fpga = Pattern(3000, 5);
+  const Bytes body = Body("MODEL FwUpdater\nFPGA 1.2 0 3000\nFIRMWARE 3.1.0 3000 4000", {fpga, firmware});
+  bus.Trace().Clear();
+  ASSERT_EQ(Run(body), S_OK);
+  const size_t requests = bus.Trace().Requests().size();
+
+  ASSERT_GT(requests, 20U);
+
+  for (size_t nth = 1; nth <= requests; ++nth) {
+    // Start from a flash that holds nothing of the images.
+    device.Spoil(firmware.size());
+    device.FailRequest(static_cast<int>(nth));
+    const HRESULT result = Run(body);
+    // Only a request that is polled or read again, or that only shows the LED, may fail without failing the update.
+    if (SUCCEEDED(result)) {
+      EXPECT_TRUE(HoldsImages()) << "request " << nth << " failed, yet the update succeeded";
+    }
+    device.FailRequests(nullptr);
+    ASSERT_EQ(Run(body), S_OK) << "after a failure at request " << nth;
+    EXPECT_TRUE(HoldsImages()) << nth;
+  }
+}
+
+}  // namespace
+}  // namespace orvex
