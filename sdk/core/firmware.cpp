@@ -159,14 +159,16 @@ HRESULT Session::RunStages() {
   RETURN_IF_FAILED(FpgaStage());
   bool controllerWritten = false;
   RETURN_IF_FAILED(ControllerStage(controllerWritten));
+  // The images are in place. A device that misses the reload or the reset loads them at its next start; one that has
+  // just left its boot loader is gone and cannot be reset.
   if (fpgaFlashed_) {
     clock_.SleepMs(kPauseMs);
-    RETURN_IF_FAILED(update_->Reboot());
+    update_->Reboot();
     clock_.SleepMs(kReloadPauseMs);
   }
   if (controllerWritten) {
     clock_.SleepMs(kPauseMs);
-    RETURN_IF_FAILED(update_->DeviceReset());
+    update_->DeviceReset();
   }
   if (progress_.Total() < 100) progress_.Set(100);
   return S_OK;

@@ -266,6 +266,35 @@ uint16_t SimUpdater::OnReadAccessory(uint16_t address) {
   return address == kUpdaterVersionRegister ? kVersion : 0;
 }
 
+SimBootloader::SimBootloader(UnitOptions unit)
+    : Controller({.vendorId = kVendor, .productId = kProduct, .superSpeed = false}, std::move(unit)) {}
+
+bool SimBootloader::AskedToLeave() const {
+  const auto lock = Lock();
+  return askedToLeave_;
+}
+
+void SimBootloader::OnReset() {
+  Controller::OnReset();
+  askedToLeave_ = false;
+}
+
+Outcome SimBootloader::OnRequest(const Request& request, std::span<uint8_t> data) {
+  constexpr uint8_t kReqWriteRam = 0xA0;
+  constexpr uint8_t kReqLeave = 0xE0;
+  constexpr size_t kRamWindow = 0x10008000;
+  if (request.code == kReqWriteRam && !request.in) {
+    const size_t address = size_t{request.index} << 16 | request.value;
+    if (address < kRamWindow) return kRefused;
+    return MemoryOf(Store::Flash).Write(address - kRamWindow, data) ? kAccepted : kRefused;
+  }
+  if (request.code == kReqLeave && !request.in) {
+    askedToLeave_ = true;
+    return kAccepted;
+  }
+  return Controller::OnRequest(request, data);
+}
+
 std::shared_ptr<Controller> MakeAccessory(uint16_t productId, UnitOptions unit) {
   switch (productId) {
     case kFilterWheelProduct: return std::make_shared<SimFilterWheel>(std::move(unit));

@@ -142,6 +142,27 @@ class SimUpdater final : public Accessory {
   int resets_ = 0;
 };
 
+/// A camera running its boot loader: it takes the controller's firmware into its flash through its RAM window, and
+/// asks to leave when the host tells it to. The test plugs it out, as the re-enumeration would.
+class SimBootloader final : public Controller {
+ public:
+  static constexpr uint16_t kVendor = 0x04B4;
+  static constexpr uint16_t kProduct = 0x00E1;
+
+  explicit SimBootloader(UnitOptions unit = {});
+
+  Bytes Flash(size_t address, size_t length) const { return Peek(Store::Flash, address, length); }
+  bool AskedToLeave() const;
+
+ private:
+  Outcome OnRequest(const Request& request, std::span<uint8_t> data) override;
+  uint16_t OnReadRegister(uint16_t /*address*/) override { return 0; }
+  void OnWriteRegister(uint16_t /*address*/, uint16_t /*value*/) override {}
+  void OnReset() override;
+
+  bool askedToLeave_ = false;
+};
+
 /// The accessory with this product id, or null.
 std::shared_ptr<Controller> MakeAccessory(uint16_t productId, UnitOptions unit = {});
 

@@ -197,5 +197,59 @@ TEST_F(Update, AFailureAtAnyRequestNeverReportsSuccessAndARerunCompletes) {
   }
 }
 
+HRESULT UpdateBootloader(SimulatedBus& bus, sim::SimBootloader& bootloader, const std::filesystem::path& path,
+                         bool leaves, std::vector<int>& reports) {
+  struct Watch {
+    sim::SimBootloader& device;
+    bool leaves;
+    std::vector<int>& reports;
+  } watch{bootloader, leaves, reports};
+  const auto record = [](int percent, void* context) {
+    auto& self = *static_cast<Watch*>(context);
+    self.reports.push_back(percent);
+    // The boot loader restarts the camera's firmware, which enumerates under its own id.
+    if (self.leaves && self.device.AskedToLeave() && self.device.IsPlugged()) self.device.Unplug();
+  };
+  const std::string id = bus.IdOf(bootloader);
+  const std::string file = path.string();
+  return Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
+                      std::basic_string<OrvexChar>(file.begin(), file.end()).c_str(), record, &watch);
+}
+
+TEST(BootloaderUpdate, WritesThroughTheBootloaderAndWaitsUntilItHasLeft) {
+  SimulatedBus bus;
+  TempDir folder;
+  const auto bootloader = std::make_shared<sim::SimBootloader>();
+  bus.Attach(bootloader);
+  const Bytes firmware = Pattern(2 * 512 + 100, 3);
+  // The hardware range does not apply to a boot loader, which cannot tell its version.
+  const Bytes file = MakeFwFile(
+      Body("MODEL FwUpdater\nHARDWARE 9.0 9.9\nSENSOR 0 100\nFPGA 1.0 0 100\nFIRMWARE 1.0.0 0 1124", {firmware}));
+  std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+
+  std::vector<int> reports;
+  bus.Trace().Clear();
+  ASSERT_EQ(UpdateBootloader(bus, *bootloader, folder / "fw.bin", true, reports), S_OK);
+  EXPECT_EQ(bootloader->Flash(0, firmware.size()), firmware);
+  EXPECT_FALSE(bootloader->IsPlugged()) << "it was told to leave";
+  ASSERT_GE(reports.size(), 3U);
+  EXPECT_EQ(reports[0], 10);
+  EXPECT_EQ(reports[1], 78);
+  EXPECT_EQ(reports.back(), 100);
+
+  std::vector<size_t> blocks;
+  for (const sim::Request& request : bus.Trace().Requests()) {
+    if (request.code == 0xA0) blocks.push_back(request.length);
+    EXPECT_NE(request.code, 0x32) << "a boot loader is not read back";
+  }
+  EXPECT_EQ(blocks, (std::vector<size_t>{512, 512, 512}));
+
+  // A boot loader that stays is a failure, even though the image is in place.
+  bootloader->Plug();
+  bootloader->Poke(sim::Store::Flash, 0, Bytes(firmware.size()));
+  EXPECT_EQ(UpdateBootloader(bus, *bootloader, folder / "fw.bin", false, reports), RPC_E_TIMEOUT);
+  EXPECT_EQ(bootloader->Flash(0, firmware.size()), firmware);
+}
+
 }  // namespace
 }  // namespace orvex
