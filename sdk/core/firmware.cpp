@@ -116,7 +116,12 @@ std::set<std::string> ListedBootloaders() {
 class Session {
  public:
   Session(CameraPtr camera, const FwPackage& package, OrvexProgressCallback callback, void* context)
-      : camera_(std::move(camera)), package_(package), progress_(callback, context), clock_(UpdateClock()) {}
+      : camera_(std::move(camera)),
+        package_(package),
+        progress_(callback, context),
+        callback_(callback),
+        context_(context),
+        clock_(UpdateClock()) {}
 
   HRESULT Run();
 
@@ -136,6 +141,8 @@ class Session {
   CameraPtr camera_;
   const FwPackage& package_;
   UpdateProgress progress_;
+  OrvexProgressCallback callback_;
+  void* context_;
   Clock& clock_;
   IUpdate* update_ = nullptr;
   ICam* ledTarget_ = nullptr;
@@ -194,8 +201,12 @@ HRESULT Session::FpgaStage() {
     return S_OK;
   }
   if (package_.mpfSpi) {
+    // The engine takes the image's size from its header, which must stay inside the file.
+    constexpr size_t kImageSizeAt = 25;
+    const ByteSpan bytes = package_.Image(image);
+    if (bytes.size() < kImageSizeAt + 4 || LoadLe<uint32_t>(&bytes[kImageSizeAt]) > bytes.size()) return E_FAIL;
     SetLed(kLedWriting);
-    return update_->ProgramFpga(kFpgaProgramAction, package_.Image(image).data(), nullptr, nullptr);
+    return update_->ProgramFpga(kFpgaProgramAction, bytes.data(), callback_, context_);
   }
   RETURN_IF_FAILED(update_->FpgaMode(kFpgaFlash));
   SetLed(kLedErasing);

@@ -195,7 +195,47 @@ constexpr uint16_t kUpdaterVersionRegister = 0xFE00;
 
 }  // namespace
 
-SimUpdater::SimUpdater(UnitOptions unit) : Accessory(kUpdaterProduct, std::move(unit)) {}
+SimUpdater::SimUpdater(UnitOptions unit, bool spiFpga)
+    : Accessory(kUpdaterProduct, std::move(unit)), spiFpga_(spiFpga) {}
+
+Bytes SimUpdater::Programmed() const {
+  const auto lock = Lock();
+  return programmed_;
+}
+
+std::vector<uint8_t> SimUpdater::SpiCommands() const {
+  const auto lock = Lock();
+  return spiCommands_;
+}
+
+// An FPGA of the family that the host programs frame by frame: it answers its id and design information, accepts
+// the enable, takes frames, and keeps them once the host leaves programming mode.
+Outcome SimUpdater::OnSpi(const Request& request, std::span<uint8_t> data) {
+  constexpr uint32_t kIdcode = 0x0F8101CF;
+  constexpr uint8_t kReadIdcode = 0x0F;
+  constexpr uint8_t kEnable = 0x0B;
+  constexpr uint8_t kExit = 0x0C;
+  constexpr uint8_t kDesignInfo = 0xF2;
+  constexpr uint8_t kFrameInit = 0xAE;
+  constexpr uint8_t kFrame = 0xEE;
+  switch (request.code) {
+    case kReqFlashBusy: return request.in ? Reply(data, Bytes{0}) : kRefused;
+    case kReqReadFlash: return request.in ? Reply(data, response_) : kRefused;
+    case kReqWriteFlash: {
+      if (request.in || data.empty()) return kRefused;
+      const uint8_t command = data[0];
+      spiCommands_.push_back(command);
+      response_.assign(17, 0);
+      if (command == kReadIdcode) StoreLe<uint32_t>(&response_[1], kIdcode);
+      if (command == kDesignInfo || command == kEnable) std::fill(response_.begin() + 1, response_.end(), 0);
+      if (command == kFrameInit) receiving_.clear();
+      if (command == kFrame) receiving_.insert(receiving_.end(), data.begin() + 1, data.end());
+      if (command == kExit) programmed_ = receiving_;
+      return kAccepted;
+    }
+    default: return kRefused;
+  }
+}
 
 Bytes SimUpdater::FpgaFlash(size_t address, size_t length) const {
   const auto lock = Lock();
@@ -230,6 +270,8 @@ int SimUpdater::Resets() const {
 
 Outcome SimUpdater::OnRequest(const Request& request, std::span<uint8_t> data) {
   const auto accepted = [](bool ok) { return ok ? kAccepted : kRefused; };
+  const bool spi = request.code == kReqWriteFlash || request.code == kReqReadFlash || request.code == kReqFlashBusy;
+  if (spiFpga_ && fpgaSelected_ && spi) return OnSpi(request, data);
   switch (request.code) {
     case kReqWriteFlash:
       return request.in ? kRefused : accepted(Selected().Program(size_t{request.index} * kPage, data));

@@ -119,7 +119,13 @@ class SimUpdater final : public Accessory {
   static constexpr uint16_t kVersion = 0x0104;
   static constexpr size_t kFlashSize = 0x1000000;
 
-  explicit SimUpdater(UnitOptions unit = {});
+  /// `spiFpga`: the FPGA takes its configuration through its SPI port, which the FPGA flash selection routes to it.
+  explicit SimUpdater(UnitOptions unit = {}, bool spiFpga = false);
+
+  /// The frames that the FPGA took in its last complete programming run.
+  Bytes Programmed() const;
+  /// SPI commands that the FPGA received, in order.
+  std::vector<uint8_t> SpiCommands() const;
 
   Bytes ControllerFlash(size_t address, size_t length) const { return Peek(Store::Flash, address, length); }
   Bytes FpgaFlash(size_t address, size_t length) const;
@@ -134,6 +140,13 @@ class SimUpdater final : public Accessory {
   uint16_t OnReadAccessory(uint16_t address) override;
   bool OnAccessoryCommand(uint16_t /*code*/, uint16_t /*argument*/) override { return false; }
   Memory& Selected() { return fpgaSelected_ ? fpgaFlash_ : MemoryOf(Store::Flash); }
+  Outcome OnSpi(const Request& request, std::span<uint8_t> data);
+
+  const bool spiFpga_;
+  Bytes response_;
+  Bytes receiving_;
+  Bytes programmed_;
+  std::vector<uint8_t> spiCommands_;
 
   Memory fpgaFlash_{kFlashSize};
   Memory bootEeprom_{0x10000};

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "sdk/usb/update/firmware_file.h"
+#include "sdk/usb/update/fpga_engine.h"
 #include "sdk/usb/update/md5.h"
 #include "sim/accessories/accessories.h"
 #include "tests/support/temp_dir.h"
@@ -195,6 +196,65 @@ TEST_F(Update, AFailureAtAnyRequestNeverReportsSuccessAndARerunCompletes) {
     ASSERT_EQ(Run(body), S_OK) << "after a failure at request " << nth;
     EXPECT_TRUE(HoldsImages()) << nth;
   }
+}
+
+/// A programming image of two components, of one frame and of three.
+Bytes ProgrammingImage(const Bytes& frames) {
+  constexpr size_t kHeader = 64;
+  constexpr size_t kSizes = 100;
+  constexpr size_t kFrames = 112;
+  const size_t imageSize = kFrames + frames.size() + 2;
+  Bytes image(imageSize);
+  std::ranges::copy(std::string_view("G5M-"), image.begin());
+  image[24] = kHeader;
+  StoreLe<uint32_t>(&image[25], static_cast<uint32_t>(imageSize));
+  StoreLe<uint32_t>(&image[37], 0x0F8101CF);
+  StoreLe<uint32_t>(&image[41], 0xFFFFFFFF);
+  StoreLe<uint16_t>(&image[55], 2);
+  image[kHeader - 1] = 2;
+  image[kHeader] = 5;
+  StoreLe<uint32_t>(&image[kHeader + 1], kSizes);
+  image[kHeader + 9] = 8;
+  StoreLe<uint32_t>(&image[kHeader + 10], kFrames);
+  StoreLe<uint64_t>(&image[kSizes], uint64_t{1} | uint64_t{3} << 22);
+  std::ranges::copy(frames, image.begin() + kFrames);
+  StoreLe<uint16_t>(&image[imageSize - 2], Crc16Kermit(ByteSpan(image).first(imageSize - 2)));
+  return image;
+}
+
+TEST(FpgaUpdate, ProgramsTheFpgaFrameByFrameAndRefusesABrokenImage) {
+  EXPECT_EQ(Crc16Kermit(AsBytes("123456789")), 0x2189);
+
+  SimulatedBus bus;
+  TempDir folder;
+  const auto device = std::make_shared<sim::SimUpdater>(sim::UnitOptions{}, true);
+  bus.Attach(device);
+  const Bytes frames = Pattern(64, 9);
+  const auto run = [&](const Bytes& image, std::vector<int>& reports) {
+    const std::string manifest = "MODEL *\nMPFSPI 1\nFPGA 1.0 0 " + std::to_string(image.size());
+    const Bytes file = MakeFwFile(Body(manifest, {image}));
+    std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    const std::string id = bus.IdOf(*device);
+    const std::string path = (folder / "fw.bin").string();
+    const auto record = [](int percent, void* context) { static_cast<std::vector<int>*>(context)->push_back(percent); };
+    return Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
+                        std::basic_string<OrvexChar>(path.begin(), path.end()).c_str(), record, &reports);
+  };
+
+  std::vector<int> reports;
+  ASSERT_EQ(run(ProgrammingImage(frames), reports), S_OK);
+  EXPECT_EQ(device->Programmed(), frames);
+  // Each component counts to 99 by itself; then the other stages go on from the total, to 100.
+  EXPECT_THAT(reports, testing::ElementsAre(10, 99, 33, 66, 99, 30, 100));
+
+  Bytes broken = ProgrammingImage(Pattern(64, 1));
+  broken[120] ^= 1;
+  EXPECT_EQ(run(broken, reports), E_FAIL);
+  EXPECT_EQ(device->Programmed(), frames);
+  const std::vector<uint8_t> commands = device->SpiCommands();
+  // The run ends with the release alone: programming mode was never entered.
+  ASSERT_GE(commands.size(), 3U);
+  EXPECT_THAT(std::vector(commands.end() - 3, commands.end()), testing::ElementsAre(0x0F, 0x23, 0x23));
 }
 
 HRESULT UpdateBootloader(SimulatedBus& bus, sim::SimBootloader& bootloader, const std::filesystem::path& path,
