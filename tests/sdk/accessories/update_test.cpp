@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "include/orvex/helpers.h"
+
 #include "sdk/usb/update/firmware_file.h"
 #include "sdk/usb/update/fpga_engine.h"
 #include "sdk/usb/update/md5.h"
@@ -162,6 +164,43 @@ TEST_F(Update, CorruptTruncatedOrForeignFilesWriteNothing) {
   EXPECT_EQ(device.Resets(), 0);
 }
 
+TEST_F(Update, EraseFailuresAndUnaddressableImagesStopTheUpdate) {
+  // The second sector of the FPGA image.
+  device.FailRequests([](const sim::Request& request) {
+    return request.code == 0x33 && request.index == 1 ? sim::RequestFault::Stall : sim::RequestFault::None;
+  });
+  EXPECT_LT(Run(body), 0);
+  EXPECT_EQ(device.Resets(), 0);
+  device.FailRequests(nullptr);
+
+  // Past 16 MiB the sector and page numbers would wrap onto the start of the flash.
+  const Bytes old = Pattern(4096, 99);
+  device.Poke(sim::Store::Flash, 0, old);
+  const Bytes huge(16 * 1024 * 1024 + 1, 0x5A);
+  bus.Trace().Clear();
+  EXPECT_EQ(Run(Body("MODEL *\nFIRMWARE 1.0.0 0 16777217", {huge})), E_INVALIDARG);
+  EXPECT_EQ(device.ControllerFlash(0, old.size()), old);
+  for (const sim::Request& request : bus.Trace().Requests()) EXPECT_NE(request.code, 0x33) << "nothing is erased";
+}
+
+TEST_F(Update, OneBlockWithReadBackThroughTheExport) {
+  OpenCamera camera(bus.IdOf(device));
+  const Bytes data = Pattern(100, 4);
+  bus.Trace().Clear();
+  EXPECT_EQ(DllWriteFlashBlock(camera, 0, 255, data.data(), 100, 16, 4096), S_OK);
+  EXPECT_EQ(device.ControllerFlash(16 * 256, 100), data);
+  EXPECT_EQ(device.ControllerFlash(16 * 256 + 100, 3996), Bytes(3996, 0xFF));
+  const auto readBacks = [&] {
+    return std::ranges::count_if(bus.Trace().Requests(), [](const sim::Request& r) { return r.code == 0x32; });
+  };
+  EXPECT_EQ(readBacks(), 1);
+  // Any non-zero noVerify skips the read-back.
+  EXPECT_EQ(DllWriteFlashBlock(camera, 2, 255, data.data(), 100, 32, 4096), S_OK);
+  EXPECT_EQ(readBacks(), 1);
+  EXPECT_EQ(DllWriteFlashBlock(camera, 0, 255, data.data(), 100, 48, 64), E_INVALIDARG);
+  EXPECT_EQ(device.ControllerFlash(48 * 256, 100), Bytes(100, 0xFF));
+}
+
 TEST_F(Update, ControllerImageThroughTheFirmwareRequests) {
   const Bytes small = Pattern(300, 17);
   ASSERT_EQ(Run(Body("MODEL *\nIIC 1\nFIRMWARE 1.0.0 0 300", {small})), S_OK);
@@ -246,6 +285,17 @@ TEST(FpgaUpdate, ProgramsTheFpgaFrameByFrameAndRefusesABrokenImage) {
   EXPECT_EQ(device->Programmed(), frames);
   // Each component counts to 99 by itself; then the other stages go on from the total, to 100.
   EXPECT_THAT(reports, testing::ElementsAre(10, 99, 33, 66, 99, 30, 100));
+
+  // A request that fails, a frame that is lost included, never ends in success with other frames in the FPGA.
+  const Bytes other = Pattern(64, 40);
+  for (int nth = 1; nth <= 60; ++nth) {
+    device->FailRequest(nth);
+    if (SUCCEEDED(run(ProgrammingImage(other), reports))) {
+      EXPECT_EQ(device->Programmed(), other) << nth;
+    }
+    device->FailRequests(nullptr);
+    ASSERT_EQ(run(ProgrammingImage(frames), reports), S_OK) << nth;
+  }
 
   Bytes broken = ProgrammingImage(Pattern(64, 1));
   broken[120] ^= 1;
