@@ -337,6 +337,14 @@ Outcome SimBootloader::OnRequest(const Request& request, std::span<uint8_t> data
   return Controller::OnRequest(request, data);
 }
 
+std::span<const AccessoryProduct> AccessoryProducts() {
+  static constexpr AccessoryProduct kProducts[] = {{kLightSourceProduct, "LED light source"},
+                                                   {kUpdaterProduct, "firmware-update device"},
+                                                   {kFocuserProduct, "focuser"},
+                                                   {kFilterWheelProduct, "filter wheel"}};
+  return kProducts;
+}
+
 std::shared_ptr<Controller> MakeAccessory(uint16_t productId, UnitOptions unit) {
   switch (productId) {
     case kFilterWheelProduct: return std::make_shared<SimFilterWheel>(std::move(unit));

@@ -176,6 +176,13 @@ class SimBootloader final : public Controller {
   bool askedToLeave_ = false;
 };
 
+struct AccessoryProduct {
+  uint16_t productId;
+  const char* name;
+};
+/// The accessories that `MakeAccessory` makes.
+std::span<const AccessoryProduct> AccessoryProducts();
+
 /// The accessory with this product id, or null.
 std::shared_ptr<Controller> MakeAccessory(uint16_t productId, UnitOptions unit = {});
 
