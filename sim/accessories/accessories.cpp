@@ -341,7 +341,8 @@ std::span<const AccessoryProduct> AccessoryProducts() {
   static constexpr AccessoryProduct kProducts[] = {{kLightSourceProduct, "LED light source"},
                                                    {kUpdaterProduct, "firmware-update device"},
                                                    {kFocuserProduct, "focuser"},
-                                                   {kFilterWheelProduct, "filter wheel"}};
+                                                   {kFilterWheelProduct, "filter wheel"},
+                                                   {SimBootloader::kProduct, "a camera in its boot loader (04b4)"}};
   return kProducts;
 }
 
@@ -351,6 +352,7 @@ std::shared_ptr<Controller> MakeAccessory(uint16_t productId, UnitOptions unit) 
     case kFocuserProduct: return std::make_shared<SimFocuser>(std::move(unit));
     case kLightSourceProduct: return std::make_shared<SimLightSource>(std::move(unit));
     case kUpdaterProduct: return std::make_shared<SimUpdater>(std::move(unit));
+    case SimBootloader::kProduct: return std::make_shared<SimBootloader>(std::move(unit));
     default: return nullptr;
   }
 }
