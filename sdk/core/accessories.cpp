@@ -1,12 +1,69 @@
 #include "sdk/core/accessories.h"
 
+#include <memory>
+#include <mutex>
+
+#include "include/orvex/constants.h"
+#include "sdk/base/model.h"
+#include "sdk/core/enumeration.h"
+#include "sdk/usb/accessories/lens_table.h"
+#include "sdk/usb/cusb.h"
+
 namespace orvex {
+namespace {
 
-const char* LensName(uint16_t) { return nullptr; }
+/// The process's one guider. A program may guide from several threads, so the connection is locked.
+struct Guider {
+  std::mutex mutex;
+  std::unique_ptr<CUsb> usb;
+};
 
-bool ConnectGuider() { return false; }
-void DisconnectGuider() {}
-int SendGuidePulse(unsigned, unsigned) { return 0; }
-bool IsGuidePulseRunning() { return false; }
+Guider& TheGuider() {
+  static Guider guider;
+  return guider;
+}
+
+}  // namespace
+
+const char* LensName(uint16_t lensId) {
+  const LensEntry* lens = FindLens(lensId);
+  return lens ? lens->name : nullptr;
+}
+
+bool ConnectGuider(std::span<const CameraIdentity> devices) {
+  Guider& guider = TheGuider();
+  const std::lock_guard lock(guider.mutex);
+  if (guider.usb) return true;
+  for (const CameraIdentity& device : devices) {
+    if (!device.model || !device.model->IsUsb() || (device.model->flags & ORVEX_FLAG_ST4) == 0) continue;
+    auto usb = std::make_unique<CUsb>(device.id);
+    if (FAILED(usb->NewHandle())) continue;
+    guider.usb = std::move(usb);
+    return true;
+  }
+  // The HID guide box is reached through the Windows HID library only; this build has no other guider.
+  return false;
+}
+
+bool ConnectGuider() { return ConnectGuider(ListDevices()); }
+
+void DisconnectGuider() {
+  Guider& guider = TheGuider();
+  const std::lock_guard lock(guider.mutex);
+  if (guider.usb) guider.usb->DelHandle();
+  guider.usb.reset();
+}
+
+int SendGuidePulse(unsigned direction, unsigned durationMs) {
+  Guider& guider = TheGuider();
+  const std::lock_guard lock(guider.mutex);
+  return guider.usb ? guider.usb->bST4PlusGuide(direction, durationMs) : 0;
+}
+
+bool IsGuidePulseRunning() {
+  Guider& guider = TheGuider();
+  const std::lock_guard lock(guider.mutex);
+  return guider.usb && guider.usb->bST4GuideState() > 0;
+}
 
 }  // namespace orvex

@@ -1,8 +1,11 @@
 #pragma once
 
-// Lenses, and guiding without an open camera. Neither is part of this build: no lens is known and no guider found.
+// Lenses, and guiding without an open camera.
 
 #include <cstdint>
+#include <span>
+
+#include "sdk/device/camera_transport.h"
 
 namespace orvex {
 
@@ -11,6 +14,8 @@ const char* LensName(uint16_t lensId);
 
 /// Connects the process to the first camera or guide box that has an ST4 port, unless it is connected already.
 bool ConnectGuider();
+/// The same over a list of devices, in its order.
+bool ConnectGuider(std::span<const CameraIdentity> devices);
 void DisconnectGuider();
 /// The guider's own result; 0 without a guider.
 int SendGuidePulse(unsigned direction, unsigned durationMs);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Firmware update. It is not part of this build: both operations give E_NOTIMPL and leave the device alone.
+// Firmware update: a firmware file's images written to a device that the update opens for itself.
 
 #include <filesystem>
 #include <span>

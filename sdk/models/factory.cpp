@@ -2,6 +2,7 @@
 
 #include "sdk/base/model.h"
 #include "sdk/models/families/families.h"
+#include "sdk/usb/accessories/accessories.h"
 
 namespace orvex {
 namespace {
@@ -15,6 +16,7 @@ constexpr std::span<const DriverEntry> (*kFamilies[])() = {
 }  // namespace
 
 std::unique_ptr<Cam> MakeUsbDevice(const Model& model, std::string_view id, const Implcfg& config) {
+  if (model.IsAccessory()) return MakeAccessory(model, id, config);
   for (const auto family : kFamilies) {
     for (const DriverEntry& entry : family()) {
       if (entry.modelCode == model.modelCode) return entry.make({id, model, config});

@@ -120,6 +120,8 @@ class CUsb : public UsbLink {
   HRESULT bST4PlusGuide(uint32_t direction, uint32_t milliseconds) override;
   int bST4GuideState() override;
   int bReadUART(std::span<uint8_t> buffer) override;
+  /// Programs the FPGA through the controller's SPI relay. `image` holds at least the size its header gives.
+  HRESULT ProgramFpga(uint8_t action, const void* image, OrvexProgressCallback progress, void* context) override;
   int bWriteUART(std::span<const uint8_t> data) override;
 
  protected:

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "sim/accessories/accessories.h"
 #include "sim/camera/profile.h"
 
 namespace orvex::sim {
@@ -13,7 +14,7 @@ const char* const kUsage = R"(usage: orvex-sim [OPTION]... -- COMMAND [ARG]...
 
 Runs COMMAND with simulated devices attached, and returns its exit status.
 
-  --usb PID[,legacy]  attach the camera with this product id (hexadecimal); may be repeated.
+  --usb PID[,legacy]  attach the camera or accessory with this product id (hexadecimal); may be repeated.
                       With ",legacy" it speaks the older protocol.
   --gige [PRODUCT]    attach a network camera: colour (the default), mono, quad (four streams), lens or rich;
                       may be repeated. COMMAND then runs on a private network, and sees no other.
@@ -40,7 +41,8 @@ UsbArgument ParseUsb(std::string_view text) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), argument.productId, 16);
   const std::string_view rest = digits.substr(end - digits.data());
   argument.legacy = rest == ",legacy";
-  if (error != std::errc() || (!rest.empty() && !argument.legacy) || FindProfile(argument.productId) == nullptr) {
+  if (error != std::errc() || (!rest.empty() && !argument.legacy) ||
+      (FindProfile(argument.productId) == nullptr && !MakeAccessory(argument.productId))) {
     throw std::invalid_argument("no simulated device has the product id '" + std::string(text) + "'; see --list");
   }
   return argument;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "sim/accessories/accessories.h"
 #include "sim/gige/server/private_network.h"
 #include "sim/launcher/command_line.h"
 #include "sim/launcher/orders.h"
@@ -37,6 +38,9 @@ void ListProducts() {
     std::printf("%04x (USB 2.0: %04x)  %s  %d x %d  %s\n", profile.productId, profile.slowProductId,
                 std::string(profile.name).c_str(), sensor.width, sensor.height,
                 profile.filter != nullptr ? "colour" : "monochrome");
+  }
+  for (const AccessoryProduct& accessory : AccessoryProducts()) {
+    std::printf("%04x  %s\n", accessory.productId, accessory.name);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "sim/accessories/accessories.h"
 #include "sim/launcher/scene_file.h"
 
 namespace orvex::sim {
@@ -36,9 +37,11 @@ Rig::Rig(const CommandLine& line)
     const int number = static_cast<int>(slots_.size()) + 1;
     const UnitOptions unit{.revision = usb.legacy ? kLegacyRevision : kCurrentRevision,
                            .serialNumber = SerialNumberOf(number)};
-    const auto camera = std::make_shared<UsbCamera>(usb.productId, CameraOptions{unit, scene, flaws_});
-    camera->SetTrace(trace);
-    slots_.push_back({camera, UsbPort(testbed_.get(), number, camera)});
+    std::shared_ptr<Controller> device = MakeAccessory(usb.productId, unit);
+    std::shared_ptr<UsbCamera> camera;
+    if (!device) device = camera = std::make_shared<UsbCamera>(usb.productId, CameraOptions{unit, scene, flaws_});
+    device->SetTrace(trace);
+    slots_.push_back({device, camera, UsbPort(testbed_.get(), number, device)});
   }
   for (const std::string& product : line.gige) {
     const auto description = NetworkDescription::Of(product, static_cast<int>(networkCameras_.size()));
@@ -66,7 +69,9 @@ void Rig::Obey(const std::string& order) {
   const std::string object = blank == std::string::npos ? "" : order.substr(blank + 1);
   if (verb == "scene") {
     const Scene scene = LoadScene(object);
-    for (Slot& slot : slots_) slot.camera->SetScene(scene, flaws_);
+    for (Slot& slot : slots_) {
+      if (slot.camera) slot.camera->SetScene(scene, flaws_);
+    }
     for (auto& server : networkCameras_) server->With([&](NetworkCamera& camera) { camera.SetStage({scene, flaws_}); });
     return;
   }
@@ -74,10 +79,13 @@ void Rig::Obey(const std::string& order) {
   static const std::map<std::string, void (*)(Slot&)> kActions{
       {"unplug", [](Slot& slot) { slot.pluggedIn = false; }},
       {"plug", [](Slot& slot) { slot.pluggedIn = true; }},
-      {"pulse", [](Slot& slot) { slot.camera->PulseInput(0); }},
-      {"stall", [](Slot& slot) { slot.camera->FailBlock(1, BlockFault::Stall); }},
-      {"short", [](Slot& slot) { slot.camera->FailBlock(1, BlockFault::Short); }},
-      {"stray", [](Slot& slot) { slot.camera->FailBlock(1, BlockFault::Stray); }},
+      {"pulse",
+       [](Slot& slot) {
+         if (slot.camera) slot.camera->PulseInput(0);
+       }},
+      {"stall", [](Slot& slot) { slot.device->FailBlock(1, BlockFault::Stall); }},
+      {"short", [](Slot& slot) { slot.device->FailBlock(1, BlockFault::Short); }},
+      {"stray", [](Slot& slot) { slot.device->FailBlock(1, BlockFault::Stray); }},
   };
   static const std::map<std::string, void (*)(CameraServer&)> kNetworkActions{
       {"unplug", [](CameraServer& server) { server.SetPlugged(false); }},

@@ -31,7 +31,8 @@ class Rig {
 
  private:
   struct Slot {
-    std::shared_ptr<UsbCamera> camera;
+    std::shared_ptr<Controller> device;
+    std::shared_ptr<UsbCamera> camera;  ///< Null for an accessory.
     UsbPort port;
     bool pluggedIn = true;
   };

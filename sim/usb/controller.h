@@ -62,6 +62,9 @@ class Controller : public UsbDevice {
   bool IsBareCommand(const Request& request) const;
   static Outcome Acknowledge(std::span<uint8_t> data);
 
+  /// The key that scrambles register requests, once the self-check has set it.
+  std::optional<uint16_t> Key() const { return state_.key; }
+
   /// Whether the host has switched the hardware event on.
   bool WantsEvent(uint16_t id) const { return state_.hardwareEvents.contains(id); }
   /// Records that nobody reads are lost, the oldest first.
