@@ -1,0 +1,142 @@
+#include "viewer/camera/camera_pane.h"
+
+#include <QVBoxLayout>
+
+#include "viewer/base/oem_config.h"
+#include "viewer/base/settings.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+namespace camera {
+namespace {
+
+constexpr int kMargin = 6;
+constexpr int kSpacing = 2;
+constexpr int kBodyIndent = 4;
+
+Setting<bool> Collapsed(GroupId id) {
+  // The capture and exposure groups are what a new user looks for first.
+  const bool open = id == GroupId::Capture || id == GroupId::Exposure;
+  return Setting<bool>(QStringLiteral("CameraPane/Collapse%1").arg(static_cast<unsigned>(id)), !open);
+}
+
+bool IsVisible(const GroupSpec& spec) {
+  if (spec.id == GroupId::Exposure) return true;  // the one group that cannot be hidden
+  const bool hiddenByOem = *spec.name && Oem().hiddenCameraGroups.contains(QString::fromLatin1(spec.name));
+  return Setting<bool>(QStringLiteral("CameraSidebar/%1").arg(static_cast<unsigned>(spec.id)), !hiddenByOem).Get();
+}
+
+}  // namespace
+
+GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, QWidget* parent)
+    : QWidget(parent), id_(spec.id), caption_(new QToolButton), body_(body) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(kSpacing);
+  caption_->setText(Tr(spec.caption));
+  caption_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  caption_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  caption_->setAutoRaise(true);
+  QFont bold = caption_->font();
+  bold.setBold(true);
+  caption_->setFont(bold);
+  layout->addWidget(caption_);
+  body_->setContentsMargins(kBodyIndent, 0, 0, kMargin);
+  layout->addWidget(body_);
+  connect(caption_, &QToolButton::clicked, this, [this] {
+    SetCollapsed(!IsCollapsed());
+    Collapsed(id_).Set(IsCollapsed());
+  });
+  SetCollapsed(Collapsed(id_).Get());
+}
+
+void GroupSection::SetCollapsed(bool collapsed) {
+  body_->setHidden(collapsed);
+  caption_->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
+  if (!collapsed) body_->Refresh();
+}
+
+CameraPane::CameraPane(Shell& shell, QWidget* parent)
+    : QScrollArea(parent), shell_(shell), content_(new QWidget), message_(new QLabel(Tr("ids_nocamera"))) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* layout = new QVBoxLayout(content_);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  layout->setSpacing(kSpacing);
+  message_->setWordWrap(true);
+  layout->addWidget(message_);
+  layout->addStretch(1);
+  setWidget(content_);
+
+  LiveVideo& live = shell.Service<LiveVideo>();
+  connect(&live, &LiveVideo::Started, this, &CameraPane::Attach);
+  connect(&live, &LiveVideo::Stopped, this, &CameraPane::Detach);
+  if (live.Session()) Attach(live.Session());
+}
+
+GroupSection* CameraPane::Section(GroupId id) const {
+  const auto found = std::ranges::find(sections_, id, &GroupSection::Id);
+  return found == sections_.end() ? nullptr : *found;
+}
+
+void CameraPane::Attach(LiveSession* session) {
+  Detach();
+  if (!session || !session->Camera()) return;
+  session_ = session;
+  connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
+  connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
+  connect(session, &LiveSession::CameraEvent, this, [this](unsigned code) {
+    if (code == ORVEX_EVENT_FACTORY) return ReloadAll();
+    for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
+  });
+  Build();
+}
+
+void CameraPane::Build() {
+  orvex::ICam& camera = *session_->Camera();
+  traits_ = CameraTraits::Probe(camera, session_->Device());
+  const GroupContext context{shell_, *session_, camera, traits_, [this] { ReloadAll(); }};
+  auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+  for (const GroupSpec& spec : SdkGroups()) {
+    if (!spec.shown(traits_) || !IsVisible(spec)) continue;
+    auto* section = new GroupSection(spec, spec.make(context));
+    layout->insertWidget(layout->count() - 1, section);
+    sections_.push_back(section);
+  }
+  message_->hide();
+  content_->setEnabled(true);
+}
+
+void CameraPane::Detach() {
+  if (session_) session_->disconnect(this);
+  session_ = nullptr;
+  // The groups hold the camera; they go before it does.
+  for (GroupSection* section : sections_) delete section;
+  sections_.clear();
+  message_->setText(Tr("ids_nocamera"));
+  message_->show();
+  content_->setEnabled(true);
+}
+
+void CameraPane::OnFailed() {
+  // The camera is gone or broken: nothing may reach it until the session is closed.
+  content_->setEnabled(false);
+  message_->setText(Tr("ids_cameragone"));
+  message_->show();
+}
+
+void CameraPane::ReloadAll() {
+  for (GroupSection* section : sections_) section->Body().Refresh();
+}
+
+}  // namespace camera
+
+void RegisterCameraPane(Shell& shell) {
+  shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {
+                   return new camera::CameraPane(shell, parent);
+                 }});
+}
+
+}  // namespace skylarq
