@@ -1,6 +1,11 @@
 #include "viewer/camera/camera_pane.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
@@ -105,8 +110,28 @@ void CameraPane::Build() {
     layout->insertWidget(layout->count() - 1, section);
     sections_.push_back(section);
   }
+  // Turning the wheel scrolls the pane; it changes a setting only in the control that the user has clicked.
+  for (QWidget* control : content_->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractSlider*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+        qobject_cast<QComboBox*>(control)) {
+      control->setFocusPolicy(Qt::StrongFocus);
+      control->installEventFilter(this);
+    }
+  }
   message_->hide();
   content_->setEnabled(true);
+}
+
+bool CameraPane::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel || !watched->isWidgetType() || static_cast<QWidget*>(watched)->hasFocus()) {
+    return QScrollArea::eventFilter(watched, event);
+  }
+  constexpr int kStepsPerNotch = 3;
+  constexpr int kEighthsPerNotch = 120;
+  QScrollBar& bar = *verticalScrollBar();
+  const int notches = static_cast<QWheelEvent*>(event)->angleDelta().y();
+  bar.setValue(bar.value() - notches * kStepsPerNotch * bar.singleStep() / kEighthsPerNotch);
+  return true;
 }
 
 void CameraPane::Detach() {

@@ -48,6 +48,9 @@ class CameraPane : public QScrollArea {
   /// Every group reads the camera again.
   void ReloadAll();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Attach(LiveSession* session);
   void Detach();
