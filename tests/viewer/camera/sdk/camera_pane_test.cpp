@@ -211,6 +211,37 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   emit mode->activated(0);
 }
 
+TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
+  Open(false);
+  SliderRow& temperature = Row(GroupId::WhiteBalance, "Temperature");
+  temperature.Slider().setValue(2000);
+  int kelvin = 0, tint = 0;
+  Camera().get_TempTint(&kelvin, &tint);
+  ASSERT_EQ(kelvin, 2000);
+  NextFrame();
+  // The group's caption reads the same; the button is the push button.
+  Pane().Section(GroupId::WhiteBalance)->findChildren<QPushButton*>().first()->click();
+  const bool done = WaitFor([&] { return temperature.ValueText().text().toInt() > 4000; });
+  Camera().get_TempTint(&kelvin, &tint);
+  EXPECT_TRUE(done) << kelvin << " " << temperature.ValueText().text().toStdString();
+  EXPECT_EQ(temperature.Slider().value(), kelvin);
+}
+
+TEST_F(CameraPaneTest, TheRegionTypedIsApplied) {
+  LiveSession& session = Open(false);
+  GroupSection& roi = *Pane().Section(GroupId::Roi);
+  roi.SetCollapsed(false);
+  const auto fields = roi.findChildren<QSpinBox*>();
+  ASSERT_EQ(fields.size(), 4);
+  const std::array values{400, 200, 1024, 768};
+  for (int index = 0; index < 4; ++index) fields[index]->setValue(values[index]);
+  ASSERT_TRUE(ClickButton(roi, "Apply"));
+  EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
+  EXPECT_EQ(NextFrame().image->Size(), QSize(1024, 768));
+  ASSERT_TRUE(ClickButton(roi, "Clear"));
+  EXPECT_EQ(fields[2]->value(), 2448);
+}
+
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
   Open(false);
   Order("unplug");
