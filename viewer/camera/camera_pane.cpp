@@ -63,7 +63,7 @@ void GroupSection::SetCollapsed(bool collapsed) {
 }
 
 CameraPane::CameraPane(Shell& shell, QWidget* parent)
-    : QScrollArea(parent), shell_(shell), content_(new QWidget), message_(new QLabel(Tr("ids_nocamera"))) {
+    : QScrollArea(parent), shell_(shell), content_(new QWidget), message_(new QLabel(Tr("ids_camerapaneempty"))) {
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -140,7 +140,7 @@ void CameraPane::Detach() {
   // The groups hold the camera; they go before it does.
   for (GroupSection* section : sections_) delete section;
   sections_.clear();
-  message_->setText(Tr("ids_nocamera"));
+  message_->setText(Tr("ids_camerapaneempty"));
   message_->show();
   content_->setEnabled(true);
 }
