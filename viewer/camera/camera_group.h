@@ -21,9 +21,11 @@ struct CameraTraits {
   bool fan = false;
   bool trigger = false;
   bool presets = false;
+  bool whiteBalance = true;
   int maxBitDepth = 8;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
+  static CameraTraits Probe(kavrel::V4l2Device& device);
 };
 
 /// The ids that name a group in the settings and in the OEM file; they are fixed.
@@ -54,7 +56,8 @@ class CameraGroup : public QWidget {
 struct GroupContext {
   Shell& shell;
   LiveSession& session;
-  orvex::ICam& camera;
+  orvex::ICam* sdk;          ///< of an SDK camera
+  kavrel::V4l2Device* v4l2;  ///< of a UVC device
   const CameraTraits& traits;
   /// Makes every group read the camera again, after something changed many settings at once.
   std::function<void()> reloadAll;
@@ -70,5 +73,7 @@ struct GroupSpec {
 };
 
 std::span<const GroupSpec> SdkGroups();
+/// Devices over Video4Linux.
+std::span<const GroupSpec> UvcGroups();
 
 }  // namespace skylarq::camera

@@ -88,7 +88,7 @@ GroupSection* CameraPane::Section(GroupId id) const {
 
 void CameraPane::Attach(LiveSession* session) {
   Detach();
-  if (!session || !session->Camera()) return;
+  if (!session || (!session->Camera() && !session->Source().V4l2())) return;
   session_ = session;
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
@@ -100,11 +100,12 @@ void CameraPane::Attach(LiveSession* session) {
 }
 
 void CameraPane::Build() {
-  orvex::ICam& camera = *session_->Camera();
-  traits_ = CameraTraits::Probe(camera, session_->Device());
-  const GroupContext context{shell_, *session_, camera, traits_, [this] { ReloadAll(); }};
+  orvex::ICam* camera = session_->Camera();
+  kavrel::V4l2Device* v4l2 = session_->Source().V4l2();
+  traits_ = camera ? CameraTraits::Probe(*camera, session_->Device()) : CameraTraits::Probe(*v4l2);
+  const GroupContext context{shell_, *session_, camera, v4l2, traits_, [this] { ReloadAll(); }};
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-  for (const GroupSpec& spec : SdkGroups()) {
+  for (const GroupSpec& spec : camera ? SdkGroups() : UvcGroups()) {
     if (!spec.shown(traits_) || !IsVisible(spec)) continue;
     auto* section = new GroupSection(spec, spec.make(context));
     layout->insertWidget(layout->count() - 1, section);

@@ -1,5 +1,7 @@
 #include "viewer/camera/control.h"
 
+#include <linux/videodev2.h>
+
 #include <array>
 
 #include "include/orvex/options.h"
@@ -191,6 +193,24 @@ HRESULT Control::Set(int64_t value) const {
   if (!Exists()) return ORVEX_E_NOTIMPL;
   if (!range_->Contains(value)) return ORVEX_E_INVALIDARG;
   return write_(value);
+}
+
+Control V4l2Control(kavrel::V4l2Device& device, uint32_t id) {
+  v4l2_queryctrl query{};
+  query.id = id;
+  const bool exists = device.Ioctl(VIDIOC_QUERYCTRL, &query) == 0 && !(query.flags & V4L2_CTRL_FLAG_DISABLED) &&
+                      query.minimum <= query.maximum;
+  return Control(
+      exists ? std::optional(Range{query.minimum, query.maximum, query.default_value}) : std::nullopt,
+      [&device, id]() -> std::optional<int64_t> {
+        v4l2_control control{.id = id, .value = 0};
+        if (device.Ioctl(VIDIOC_G_CTRL, &control) != 0) return std::nullopt;
+        return control.value;
+      },
+      [&device, id](int64_t value) {
+        v4l2_control control{.id = id, .value = static_cast<int32_t>(value)};
+        return device.Ioctl(VIDIOC_S_CTRL, &control) == 0 ? ORVEX_S_OK : ORVEX_E_FAIL;
+      });
 }
 
 Control SdkControl(ICam& camera, SdkSetting setting) {

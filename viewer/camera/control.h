@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "include/orvex/icam.h"
+#include "viewer/libs/kavrel/v4l2_device.h"
 
 namespace skylarq::camera {
 
@@ -73,5 +74,8 @@ enum class SdkSetting {
 
 /// Asks the camera once whether it has the setting and within which range.
 Control SdkControl(orvex::ICam& camera, SdkSetting setting);
+
+/// A control of a Video4Linux device by its V4L2_CID_*. Controls that the driver marks disabled do not exist.
+Control V4l2Control(kavrel::V4l2Device& device, uint32_t id);
 
 }  // namespace skylarq::camera

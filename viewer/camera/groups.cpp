@@ -75,7 +75,7 @@ class ExposureGroup final : public CameraGroup {
  public:
   explicit ExposureGroup(const GroupContext& context)
       : auto_(new QCheckBox(Tr("ids_autoexposure"))), timeEdit_(new QLineEdit) {
-    orvex::ICam& camera = context.camera;
+    orvex::ICam& camera = *context.sdk;
     autoControl_ = std::make_unique<Control>(SdkControl(camera, SdkSetting::AutoExposure));
     target_ = new SliderRow(Tr("ids_aetarget"), SdkControl(camera, SdkSetting::AutoExposureTarget));
     time_ = new SliderRow(Tr("ids_exposuretime"), SdkControl(camera, SdkSetting::ExposureTime));
@@ -193,7 +193,7 @@ class SliderGroup : public CameraGroup {
 
   SliderGroup(const GroupContext& context, std::initializer_list<Row> rows) : layout_(Column(this)) {
     for (const Row& row : rows) {
-      Control control = SdkControl(context.camera, row.setting);
+      Control control = SdkControl(*context.sdk, row.setting);
       if (!control.Exists()) continue;  // monochrome cameras have no hue, for one
       rows_.push_back(new SliderRow(Tr(row.caption), std::move(control)));
       layout_->addWidget(rows_.back());
@@ -228,7 +228,7 @@ class WhiteBalanceGroup final : public SliderGroup {
                                  : std::initializer_list<Row>{{SdkSetting::Temperature, "ids_temperature"},
                                                               {SdkSetting::Tint, "ids_tint"}}) {
     auto* once = Button("ids_whitebalanceonce", this);
-    orvex::ICam& camera = context.camera;
+    orvex::ICam& camera = *context.sdk;
     const bool gains = context.traits.rgbGain;
     // The result comes back as a camera event, which refreshes the sliders.
     connect(once, &QPushButton::clicked, this, [&camera, gains] {
@@ -281,7 +281,7 @@ Control LevelControl(orvex::ICam& camera, int channel, bool high, bool colour) {
 class LevelsGroup final : public CameraGroup {
  public:
   explicit LevelsGroup(const GroupContext& context)
-      : camera_(context.camera), colour_(context.traits.colour), channel_(Combo()), layout_(Column(this)) {
+      : camera_(*context.sdk), colour_(context.traits.colour), channel_(Combo()), layout_(Column(this)) {
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_channel"), channel_);
     layout_->addLayout(form);
@@ -440,7 +440,7 @@ class RoiGroup final : public CameraGroup {
 class CaptureGroup final : public CameraGroup {
  public:
   explicit CaptureGroup(const GroupContext& context)
-      : session_(context.session), camera_(context.camera), resolution_(Combo()), still_(Combo()) {
+      : session_(context.session), camera_(*context.sdk), resolution_(Combo()), still_(Combo()) {
     QVBoxLayout* layout = Column(this);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
@@ -607,18 +607,18 @@ class CoolGroup final : public CameraGroup {
  public:
   explicit CoolGroup(const GroupContext& context)
       : session_(context.session),
-        cooler_(std::make_unique<Control>(SdkControl(context.camera, SdkSetting::Cooler))),
+        cooler_(std::make_unique<Control>(SdkControl(*context.sdk, SdkSetting::Cooler))),
         on_(new QCheckBox(Tr("ids_cooler"))),
         temperature_(new QLabel) {
     QVBoxLayout* layout = Column(this);
     layout->addWidget(temperature_);
     if (cooler_->Exists()) layout->addWidget(on_);
     on_->setVisible(cooler_->Exists());
-    target_ = new SliderRow(Tr("ids_coolertarget"), SdkControl(context.camera, SdkSetting::CoolerTarget));
+    target_ = new SliderRow(Tr("ids_coolertarget"), SdkControl(*context.sdk, SdkSetting::CoolerTarget));
     target_->SetFormatter([](int64_t tenths) { return Tr("ids_celsius", static_cast<double>(tenths) / kTenths); });
     target_->setVisible(target_->GetControl().Exists());
     layout->addWidget(target_);
-    fan_ = new SliderRow(Tr("ids_fan"), SdkControl(context.camera, SdkSetting::Fan));
+    fan_ = new SliderRow(Tr("ids_fan"), SdkControl(*context.sdk, SdkSetting::Fan));
     fan_->setVisible(fan_->GetControl().Exists());
     layout->addWidget(fan_);
     connect(on_, &QCheckBox::toggled, this, [this](bool on) {
@@ -657,7 +657,7 @@ class CoolGroup final : public CameraGroup {
 class PresetGroup final : public CameraGroup {
  public:
   explicit PresetGroup(const GroupContext& context)
-      : session_(context.session), camera_(context.camera), reloadAll_(context.reloadAll), list_(Combo()) {
+      : session_(context.session), camera_(*context.sdk), reloadAll_(context.reloadAll), list_(Combo()) {
     QVBoxLayout* layout = Column(this);
     layout->addWidget(list_);
     load_ = Button("ids_presetload", this);
