@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -26,11 +27,45 @@ Setting<bool> Collapsed(GroupId id) {
   return Setting<bool>(QStringLiteral("CameraPane/Collapse%1").arg(static_cast<unsigned>(id)), !open);
 }
 
-bool IsVisible(const GroupSpec& spec) {
-  if (spec.id == GroupId::Exposure) return true;  // the one group that cannot be hidden
+constexpr int kPreferencePageOrder = 40;
+
+/// Whether the user wants the group; the OEM file may hide it until the user says otherwise.
+Setting<bool> Shown(const GroupSpec& spec) {
   const bool hiddenByOem = *spec.name && Oem().hiddenCameraGroups.contains(QString::fromLatin1(spec.name));
-  return Setting<bool>(QStringLiteral("CameraSidebar/%1").arg(static_cast<unsigned>(spec.id)), !hiddenByOem).Get();
+  return Setting<bool>(QStringLiteral("CameraSidebar/%1").arg(static_cast<unsigned>(spec.id)), !hiddenByOem);
 }
+
+/// The one group that cannot be hidden.
+bool CanHide(const GroupSpec& spec) { return spec.id != GroupId::Exposure; }
+
+bool IsVisible(const GroupSpec& spec) { return !CanHide(spec) || Shown(spec).Get(); }
+
+/// Every group of every kind of camera once, in the order of the tables.
+std::vector<GroupSpec> AllGroups() {
+  std::vector<GroupSpec> groups;
+  for (const auto table : {SdkGroups(), UvcGroups()}) {
+    for (const GroupSpec& spec : table) {
+      if (std::ranges::find(groups, spec.id, &GroupSpec::id) == groups.end()) groups.push_back(spec);
+    }
+  }
+  return groups;
+}
+
+/// Which groups the pane shows.
+class GroupsPage final : public QWidget {
+ public:
+  explicit GroupsPage(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    for (const GroupSpec& spec : AllGroups()) {
+      if (!CanHide(spec)) continue;
+      auto* box = new QCheckBox(Tr(spec.caption));
+      box->setChecked(Shown(spec).Get());
+      connect(box, &QCheckBox::toggled, this, [spec](bool on) { Shown(spec).Set(on); });
+      layout->addWidget(box);
+    }
+    layout->addStretch(1);
+  }
+};
 
 }  // namespace
 
@@ -75,6 +110,13 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
   layout->addStretch(1);
   setWidget(content_);
 
+  for (const GroupSpec& spec : AllGroups()) {
+    Shown(spec).OnChange(this, [this] {
+      if (!session_) return;
+      ClearGroups();
+      Build();
+    });
+  }
   LiveVideo& live = shell.Service<LiveVideo>();
   connect(&live, &LiveVideo::Started, this, &CameraPane::Attach);
   connect(&live, &LiveVideo::Stopped, this, &CameraPane::Detach);
@@ -138,12 +180,16 @@ bool CameraPane::eventFilter(QObject* watched, QEvent* event) {
 void CameraPane::Detach() {
   if (session_) session_->disconnect(this);
   session_ = nullptr;
-  // The groups hold the camera; they go before it does.
-  for (GroupSection* section : sections_) delete section;
-  sections_.clear();
+  ClearGroups();
   message_->setText(Tr("ids_camerapaneempty"));
   message_->show();
   content_->setEnabled(true);
+}
+
+void CameraPane::ClearGroups() {
+  // The groups hold the camera; they go before it does.
+  for (GroupSection* section : sections_) delete section;
+  sections_.clear();
 }
 
 void CameraPane::OnFailed() {

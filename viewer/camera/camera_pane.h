@@ -54,6 +54,7 @@ class CameraPane : public QScrollArea {
  private:
   void Attach(LiveSession* session);
   void Detach();
+  void ClearGroups();
   void Build();
   void OnFailed();
 

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/oem_config.h"
+#include "viewer/base/settings.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/slider_row.h"
 
@@ -110,6 +112,20 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, -20);
   pane.Section(GroupId::Flip)->findChild<QCheckBox*>()->click();
   EXPECT_EQ(device.controls[V4L2_CID_HFLIP].value, 1);
+}
+
+TEST_F(UvcPaneTest, GroupsHiddenByTheOemFileOrTheUserGoExceptExposure) {
+  UseOem({.hiddenCameraGroups = {"coloradjust"}});
+  CameraPane& pane = OpenDevice();
+  EXPECT_FALSE(pane.Section(GroupId::ColourAdjust));
+  ASSERT_TRUE(pane.Section(GroupId::Flip));
+
+  Setting<bool>("CameraSidebar/8").Set(false);
+  Setting<bool>("CameraSidebar/1").Set(false);
+  EXPECT_FALSE(pane.Section(GroupId::Flip));
+  EXPECT_TRUE(pane.Section(GroupId::Exposure));
+  Setting<bool>("CameraSidebar/4").Set(true);
+  EXPECT_TRUE(pane.Section(GroupId::ColourAdjust));
 }
 
 }  // namespace
