@@ -481,7 +481,10 @@ class CaptureGroup final : public CameraGroup {
 
   ~CaptureGroup() override {
     // The camera goes back to video, as the next user of it expects.
-    if (run_ && run_->Mode() != TriggerMode::Video) run_->SetMode(TriggerMode::Video);
+    if (run_ && run_->Mode() != TriggerMode::Video) {
+      run_->SetMode(TriggerMode::Video);
+      camera_.put_Option(ORVEX_OPTION_TRIGGER, ORVEX_TRIGGERMODE_VIDEO);
+    }
   }
 
   void Refresh() override {
