@@ -1,5 +1,6 @@
 #include "viewer/app/features.h"
 
+#include "viewer/camera/camera_pane.h"
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
@@ -16,6 +17,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterSerFiles(shell);
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
+  RegisterCameraPane(shell);
   RegisterFiles(shell);
 }
 

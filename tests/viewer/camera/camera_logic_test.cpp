@@ -1,0 +1,165 @@
+// The camera pane's arithmetic and its trigger runs, without a camera.
+
+#include <gtest/gtest.h>
+
+#include "viewer/camera/control.h"
+#include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/trigger_run.h"
+
+namespace skylarq::camera {
+namespace {
+
+TEST(ExposureText, WritesTheFractionWithAsFewDigitsAsItNeeds) {
+  const std::pair<uint32_t, const char*> kCases[] = {
+      {0, "0ms"},     {1500, "1.5ms"},   {1250, "1.25ms"},       {1234, "1.234ms"},     {250, "0.25ms"},
+      {5, "0.005ms"}, {1'000'000, "1s"}, {1'250'000, "1s250ms"}, {2'000'500, "2s.5ms"}, {3'001'234, "3s1.234ms"}};
+  for (const auto& [time, text] : kCases) EXPECT_EQ(FormatExposureTime(time), text) << time;
+}
+
+TEST(ExposureScale, GivesTheCamerasOwnLimitsAtBothEndsAndACubeBetween) {
+  const ExposureScale scale(100, 2'000'000);
+  EXPECT_EQ(scale.Top(), 2000);
+  EXPECT_EQ(scale.Bottom(), 74);
+  const std::pair<int, uint32_t> kPositions[] = {{2000, 2'000'000}, {74, 100}, {75, 105}, {1000, 250'000}};
+  for (const auto& [position, time] : kPositions) EXPECT_EQ(scale.ToTime(position), time) << position;
+  EXPECT_EQ(scale.ToPosition(250'000), 1000);
+  EXPECT_EQ(scale.ToPosition(50), 74);
+  EXPECT_EQ(scale.ToPosition(UINT32_MAX), 2000);
+
+  // A camera whose longest time is under a millisecond still gets a slider that divides by nothing.
+  const ExposureScale tiny(10, 500);
+  EXPECT_LE(tiny.Bottom(), tiny.Top());
+  EXPECT_EQ(tiny.ToTime(tiny.Bottom()), 10);
+}
+
+TEST(GainText, IsTwentyTimesTheTenLogarithm) {
+  EXPECT_EQ(FormatGainDecibels(100), "0.00dB");
+  EXPECT_EQ(FormatGainDecibels(200), "6.02dB");
+  EXPECT_EQ(FormatGainDecibels(1000), "20.00dB");
+}
+
+TEST(TypedNumbers, AreTestedWholeBeforeAnythingNarrowsThem) {
+  struct Case {
+    const char* text;
+    EntryError error;
+    int64_t value;
+  };
+  const Case kCases[] = {
+      {" 150 ", EntryError::None, 150},     {"65736", EntryError::OutOfRange, 65736},  // 200 once cut to 16 bits
+      {"-56", EntryError::OutOfRange, -56}, {"12a", EntryError::NotANumber, 0},
+      {"", EntryError::Empty, 0},           {"   ", EntryError::Empty, 0}};
+  for (const Case& entry : kCases) {
+    const Entry read = ReadWholeNumber(entry.text, 100, 200);
+    EXPECT_EQ(read.error, entry.error) << entry.text;
+    if (entry.error != EntryError::NotANumber && entry.error != EntryError::Empty) {
+      EXPECT_EQ(read.value, entry.value) << entry.text;
+    }
+  }
+}
+
+TEST(TypedTimes, RefuseWhatCannotBeATime) {
+  const std::pair<const char*, EntryError> kCases[] = {
+      {"12.5", EntryError::None},      {"-1", EntryError::OutOfRange}, {"nan", EntryError::NotANumber},
+      {"inf", EntryError::NotANumber}, {"", EntryError::Empty},        {"5000000", EntryError::OutOfRange}};
+  for (const auto& [text, error] : kCases) EXPECT_EQ(ReadMilliseconds(text, 100, 2'000'000).error, error) << text;
+  EXPECT_EQ(ReadMilliseconds("12.5", 100, 2'000'000).value, 12'500);
+}
+
+TEST(Control, RefusesValuesOutsideItsRangeBeforeTheCameraSeesThem) {
+  std::vector<int64_t> written;
+  const Control control(
+      Range{20, 180, 100}, [] { return std::optional<int64_t>(100); },
+      [&](int64_t value) {
+        written.push_back(value);
+        return ORVEX_S_OK;
+      });
+  EXPECT_EQ(control.Set(181), ORVEX_E_INVALIDARG);
+  EXPECT_EQ(control.Set(19), ORVEX_E_INVALIDARG);
+  EXPECT_EQ(control.Set(180), ORVEX_S_OK);
+  EXPECT_EQ(control.Reset(), ORVEX_S_OK);
+  EXPECT_EQ(written, (std::vector<int64_t>{180, 100}));
+
+  const Control missing(
+      std::nullopt, [] { return std::optional<int64_t>(1); }, [](int64_t) { return ORVEX_S_OK; });
+  EXPECT_FALSE(missing.Get());
+  EXPECT_EQ(missing.Set(1), ORVEX_E_NOTIMPL);
+}
+
+class TriggerRunTest : public testing::Test {
+ protected:
+  TriggerRun Make(TriggerCamera camera) {
+    camera.canTrigger = true;
+    return TriggerRun(
+        camera, [this](uint16_t frames) { sent.push_back(frames); }, [this] { return now; });
+  }
+
+  std::vector<uint16_t> sent;
+  std::chrono::milliseconds now{1000};
+};
+
+TEST_F(TriggerRunTest, MultipleSendsOneCountOrOneTriggerPerFrame) {
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "single-trigger camera" : "counting camera");
+    sent.clear();
+    TriggerRun run = Make({.singleTrigger = single});
+    EXPECT_FALSE(run.StartMultiple(5)) << "video mode takes no triggers";
+    run.SetMode(TriggerMode::Software);
+    ASSERT_TRUE(run.StartMultiple(5));
+    EXPECT_FALSE(run.StartSingle()) << "one run at a time";
+    for (int frame = 0; frame < 5; ++frame) run.OnFrame();
+    EXPECT_EQ(run.State(), RunState::Idle);
+    EXPECT_EQ(run.Count(), 5);
+    EXPECT_EQ(sent, single ? std::vector<uint16_t>(5, 1) : std::vector<uint16_t>{5});
+  }
+}
+
+TEST_F(TriggerRunTest, ALostTriggerIsSentAgain) {
+  TriggerRun run = Make({.singleTrigger = true});
+  run.SetMode(TriggerMode::Software);
+  run.SetExposure(50'000);
+  ASSERT_TRUE(run.StartSingle());
+  run.OnLostTrigger();
+  EXPECT_EQ(sent, (std::vector<uint16_t>{1, 1}));
+
+  // (51,000 + 4,000,000) / 1000 = 4051 against 50 + 8000 = 8050: the larger holds.
+  EXPECT_EQ(TriggerTimeout{}.For(50'000), std::chrono::milliseconds(8050));
+  now += std::chrono::milliseconds(8050);
+  run.Poll();
+  EXPECT_EQ(sent.size(), 2) << "not yet";
+  now += std::chrono::milliseconds(1);
+  run.Poll();
+  EXPECT_EQ(sent.size(), 3);
+  run.OnFrame();
+  now += std::chrono::hours(1);
+  run.Poll();
+  EXPECT_EQ(sent.size(), 3) << "a finished run sends nothing";
+}
+
+TEST_F(TriggerRunTest, LoopsRepeatByThemselvesOrTriggerAfterEachFrame) {
+  for (const bool repeats : {true, false}) {
+    sent.clear();
+    TriggerRun run = Make({.repeatsItself = repeats});
+    run.SetMode(TriggerMode::Software);
+    ASSERT_TRUE(run.StartLoop());
+    run.OnFrame();
+    run.OnFrame();
+    run.SetMode(TriggerMode::Video);
+    EXPECT_EQ(run.State(), RunState::Idle);
+    const std::vector<uint16_t> expected = repeats ? std::vector<uint16_t>{TriggerRun::kEndless, TriggerRun::kCancel}
+                                                   : std::vector<uint16_t>{1, 1, 1, TriggerRun::kCancel};
+    EXPECT_EQ(sent, expected);
+  }
+}
+
+TEST_F(TriggerRunTest, ExternalTriggersTakeSoftwareOnesOnlyWhenMixed) {
+  TriggerRun plain = Make({.hasMix = false});
+  plain.SetMode(TriggerMode::External, true);
+  EXPECT_FALSE(plain.StartSingle());
+  TriggerRun mixed = Make({.hasMix = true});
+  mixed.SetMode(TriggerMode::External, true);
+  EXPECT_TRUE(mixed.StartSingle());
+  EXPECT_FALSE(mixed.StartMultiple(0));
+}
+
+}  // namespace
+}  // namespace skylarq::camera

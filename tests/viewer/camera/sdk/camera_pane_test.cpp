@@ -1,0 +1,253 @@
+// The camera pane over the real SDK and simulated cameras.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/preset_manager.h"
+#include "viewer/camera/slider_row.h"
+
+namespace skylarq::camera {
+namespace {
+
+void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
+
+double MeanGreen(const ImageDib& image) {
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < image.Height(); y += 8) {
+    for (int x = 0; x < image.Width(); x += 8, ++count) sum += image.Row(y)[3 * x + 1];
+  }
+  return sum / count;
+}
+
+class CameraPaneTest : public LiveTest {
+ protected:
+  LiveSession& Open(bool mono) {
+    StartSdkShell({RegisterCameraPane});
+    const auto& devices = Live().Devices();
+    const auto found = std::ranges::find(devices, mono, [](const auto& one) { return one.HasFlag(ORVEX_FLAG_MONO); });
+    LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
+    // The SDK remembers what an earlier test set.
+    session.ChangeGeometry([](kavrel::Source& source) {
+      return orvex::Query<orvex::IPreset>(*source.Camera())->Load(orvex::IPreset::kDefaults);
+    });
+    session.SetRoi({});
+    Pane().ReloadAll();
+    return session;
+  }
+
+  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
+  orvex::ICam& Camera() { return *Live().Session()->Camera(); }
+
+  /// The slider row with this caption in a group.
+  SliderRow& Row(GroupId id, const QString& caption) {
+    GroupSection* section = Pane().Section(id);
+    if (!section) throw std::runtime_error("The group is not there.");
+    section->SetCollapsed(false);
+    for (SliderRow* row : section->findChildren<SliderRow*>()) {
+      if (row->Slider().accessibleName() == caption) return *row;
+    }
+    throw std::runtime_error("There is no such slider.");
+  }
+
+  unsigned ExposureTime() {
+    unsigned time = 0;
+    Camera().get_ExpoTime(&time);
+    return time;
+  }
+};
+
+TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
+  Open(false);
+  std::vector<GroupId> ids;
+  for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
+  EXPECT_EQ(ids, (std::vector{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::ColourAdjust,
+                              GroupId::Flip, GroupId::Roi, GroupId::Histogram, GroupId::Preset}));
+  EXPECT_FALSE(Pane().Section(GroupId::Exposure)->IsCollapsed());
+  EXPECT_TRUE(Pane().Section(GroupId::Flip)->IsCollapsed());
+
+  // A group that the user folds stays folded for the next camera.
+  Pane().Section(GroupId::Exposure)->Caption().click();
+  Live().Close();
+  EXPECT_TRUE(Pane().Sections().empty());
+  LiveSession& mono = OpenCamera(1);
+  ASSERT_TRUE(mono.Device().HasFlag(ORVEX_FLAG_MONO));
+  EXPECT_FALSE(Pane().Section(GroupId::WhiteBalance));
+  EXPECT_TRUE(Pane().Section(GroupId::Exposure)->IsCollapsed());
+  SliderRow& hue = Row(GroupId::ColourAdjust, "Contrast");
+  EXPECT_TRUE(hue.isEnabled());
+  for (SliderRow* row : Pane().Section(GroupId::ColourAdjust)->findChildren<SliderRow*>()) {
+    EXPECT_NE(row->Slider().accessibleName(), "Hue") << "monochrome pictures have no hue";
+  }
+}
+
+TEST_F(CameraPaneTest, DraggingExposureChangesThePictureAtOnceAndAutomaticExposureMovesTheSlider) {
+  Open(false);
+  Camera().put_AutoExpoEnable(0);
+  Camera().put_ExpoTime(1000);
+  Pane().ReloadAll();
+  SliderRow& time = Row(GroupId::Exposure, "Exposure time");
+  NextFrame();
+  const double dark = MeanGreen(*NextFrame().image);
+
+  time.Slider().setSliderDown(true);
+  const int start = time.Slider().value();
+  time.Slider().setValue(start + 200);
+  const unsigned dragged = ExposureTime();
+  EXPECT_GT(dragged, 2000u) << "every move reaches the camera";
+  Camera().put_ExpoTime(3000);
+  time.Refresh();
+  EXPECT_EQ(time.Slider().value(), start + 200) << "the camera never pulls the slider from under the mouse";
+  time.Slider().setSliderDown(false);
+  EXPECT_EQ(time.ValueText().text(), "3ms");
+  Camera().put_ExpoTime(dragged);
+  NextFrame();
+  const double bright = MeanGreen(*NextFrame().image);
+  EXPECT_GT(bright, dark + 30);
+
+  Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>()->click();
+  EXPECT_FALSE(time.isEnabled());
+  EXPECT_TRUE(WaitFor([&] { return ExposureTime() != dragged; })) << "the scene is too bright for the target";
+  EXPECT_TRUE(WaitFor(
+      [&] { return time.ValueText().text() == FormatExposureTime(ExposureTime()) && ExposureTime() != dragged; }));
+}
+
+TEST_F(CameraPaneTest, TheLevelNamedBlueChangesBlue) {
+  Open(false);
+  GroupSection& levels = *Pane().Section(GroupId::Histogram);
+  levels.SetCollapsed(false);
+  levels.findChild<QComboBox*>()->setCurrentText("Blue");
+  Row(GroupId::Histogram, "Low").Slider().setValue(100);
+  std::array<unsigned short, 4> low{}, high{};
+  Camera().get_LevelRange(low.data(), high.data());
+  EXPECT_EQ(low, (std::array<unsigned short, 4>{0, 0, 100, 0}));
+
+  levels.findChild<QComboBox*>()->setCurrentText("All");
+  Row(GroupId::Histogram, "High").Slider().setValue(200);
+  Camera().get_LevelRange(low.data(), high.data());
+  EXPECT_EQ(high, (std::array<unsigned short, 4>{200, 200, 200, 200}));
+}
+
+TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
+  Open(false);
+  Camera().put_AutoExpoEnable(0);
+  Camera().put_ExpoTime(12'345);
+  PresetList presets(Camera());
+  presets.Remove(0);
+  while (!presets.Records().empty()) presets.Remove(0);
+  ASSERT_EQ(presets.Commit(), 0);
+  EXPECT_EQ(presets.Save(" Bright "), 0);
+  EXPECT_EQ(presets.Save("Bright"), static_cast<int>(orvex::PresetStatus::DuplicateName));
+  EXPECT_EQ(presets.Save("  "), static_cast<int>(orvex::PresetStatus::EmptyName));
+  ASSERT_EQ(presets.Names(), QStringList{"Bright"});
+
+  const QString file = TempPath("bright.pgt");
+  ASSERT_EQ(presets.Export(file), 0);
+  // The manager removes it, and OK hands the camera the list without it.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QListWidget*>()->setCurrentRow(0);
+    EXPECT_TRUE(ClickButton(dialog, "Remove"));
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  RunPresetManager(shell->MainWindow(), presets);
+  EXPECT_TRUE(PresetList(Camera()).Names().isEmpty());
+
+  // A damaged file and one of another model change nothing.
+  QFile bytes(file);
+  ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+  QByteArray damaged = bytes.readAll();
+  bytes.close();
+  damaged[200] = static_cast<char>(damaged[200] ^ 1);
+  const QString broken = WriteTempFile("broken.pgt", damaged);
+  const QString foreign = TempPath("foreign.pgt");
+  ASSERT_EQ(orvex::PresetExportFile(ToStdPath(foreign), u"Another model", presets.Records()), orvex::PresetStatus::Ok);
+  presets.Import(file);
+  ASSERT_EQ(presets.Names(), QStringList{"Bright"});
+  presets.Remove(0);
+  EXPECT_EQ(presets.Import(broken), static_cast<int>(orvex::PresetStatus::BadFormat));
+  EXPECT_EQ(presets.Import(foreign), static_cast<int>(orvex::PresetStatus::OtherModel));
+  EXPECT_TRUE(presets.Names().isEmpty());
+  EXPECT_EQ(PresetList::ErrorText(presets.Import(foreign)), "The file belongs to another camera model.");
+
+  ASSERT_EQ(presets.Import(file), 0);
+  ASSERT_EQ(presets.Commit(), 0);
+  Camera().put_ExpoTime(40'000);
+  ASSERT_EQ(PresetList(Camera()).Load(0), 0);
+  EXPECT_EQ(ExposureTime(), 12'345u);
+}
+
+TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
+  LiveSession& session = Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  const auto button = [&](const QString& text) {
+    const auto buttons = capture.findChildren<QPushButton*>();
+    const auto found = std::ranges::find(buttons, text, &QPushButton::text);
+    return found == buttons.end() ? nullptr : *found;
+  };
+  auto* mode = capture.findChildren<QComboBox*>().last();
+  ASSERT_EQ(mode->itemText(1), "Software trigger");
+  mode->setCurrentIndex(1);
+  emit mode->activated(1);
+  capture.findChild<QSpinBox*>()->setValue(5);
+  ASSERT_TRUE(button("&Multiple")->isEnabled());
+  // Frames of video mode may still be on their way.
+  QTest::qWait(500);
+  const uint64_t before = session.DeliveredFrames();
+  button("&Multiple")->click();
+  EXPECT_TRUE(button("&Stop"));
+  EXPECT_TRUE(WaitFor([&] { return button("&Multiple") != nullptr; })) << "the run ends by itself";
+  QTest::qWait(300);
+  EXPECT_EQ(session.DeliveredFrames(), before + 5);
+  mode->setCurrentIndex(0);
+  emit mode->activated(0);
+}
+
+TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
+  Open(false);
+  SliderRow& temperature = Row(GroupId::WhiteBalance, "Temperature");
+  temperature.Slider().setValue(2000);
+  int kelvin = 0, tint = 0;
+  Camera().get_TempTint(&kelvin, &tint);
+  ASSERT_EQ(kelvin, 2000);
+  NextFrame();
+  // The group's caption reads the same; the button is the push button.
+  Pane().Section(GroupId::WhiteBalance)->findChildren<QPushButton*>().first()->click();
+  const bool done = WaitFor([&] { return temperature.ValueText().text().toInt() > 4000; });
+  Camera().get_TempTint(&kelvin, &tint);
+  EXPECT_TRUE(done) << kelvin << " " << temperature.ValueText().text().toStdString();
+  EXPECT_EQ(temperature.Slider().value(), kelvin);
+}
+
+TEST_F(CameraPaneTest, TheRegionTypedIsApplied) {
+  LiveSession& session = Open(false);
+  GroupSection& roi = *Pane().Section(GroupId::Roi);
+  roi.SetCollapsed(false);
+  const auto fields = roi.findChildren<QSpinBox*>();
+  ASSERT_EQ(fields.size(), 4);
+  const std::array values{400, 200, 1024, 768};
+  for (int index = 0; index < 4; ++index) fields[index]->setValue(values[index]);
+  ASSERT_TRUE(ClickButton(roi, "Apply"));
+  EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
+  EXPECT_EQ(NextFrame().image->Size(), QSize(1024, 768));
+  ASSERT_TRUE(ClickButton(roi, "Clear"));
+  EXPECT_EQ(fields[2]->value(), 2448);
+}
+
+TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
+  Open(false);
+  Order("unplug");
+  EXPECT_TRUE(WaitFor([&] { return !Pane().widget()->isEnabled() || Pane().Sections().empty(); }));
+  Order("plug");
+}
+
+}  // namespace
+}  // namespace skylarq::camera

@@ -1,0 +1,132 @@
+// The camera pane over a Video4Linux device whose controls a test holds.
+
+#include <linux/videodev2.h>
+
+#include <QCheckBox>
+#include <cerrno>
+#include <map>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/oem_config.h"
+#include "viewer/base/settings.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/slider_row.h"
+
+namespace skylarq::camera {
+namespace {
+
+/// Answers the control requests of a driver from a table.
+class FakeV4l2Device final : public kavrel::V4l2Device {
+ public:
+  struct Entry {
+    v4l2_queryctrl query;
+    int32_t value;
+  };
+
+  void Add(uint32_t id, int32_t minimum, int32_t maximum, int32_t fallback, uint32_t flags = 0) {
+    controls[id] = {{.id = id, .minimum = minimum, .maximum = maximum, .default_value = fallback, .flags = flags},
+                    fallback};
+  }
+
+  int Ioctl(unsigned long request, void* argument) override {
+    const auto id = *static_cast<uint32_t*>(argument);  // both records begin with the id
+    const auto found = controls.find(id);
+    if (found == controls.end()) return EINVAL;
+    switch (request) {
+      case VIDIOC_QUERYCTRL: *static_cast<v4l2_queryctrl*>(argument) = found->second.query; return 0;
+      case VIDIOC_G_CTRL: static_cast<v4l2_control*>(argument)->value = found->second.value; return 0;
+      case VIDIOC_S_CTRL: found->second.value = static_cast<v4l2_control*>(argument)->value; return 0;
+      default: return ENOTTY;
+    }
+  }
+  std::shared_ptr<const uint8_t> Map(uint32_t, size_t) override { return nullptr; }
+  bool WaitForFrame(std::chrono::milliseconds) override { return false; }
+
+  std::map<uint32_t, Entry> controls;
+};
+
+class FakeUvcSource final : public FakeSource {
+ public:
+  FakeUvcSource(const kavrel::DeviceInfo& info, FakeV4l2Device& device) : FakeSource(info), device_(device) {}
+  kavrel::V4l2Device* V4l2() override { return &device_; }
+
+ private:
+  FakeV4l2Device& device_;
+};
+
+class UvcPaneTest : public LiveTest {
+ protected:
+  void SetUp() override {
+    device.Add(V4L2_CID_EXPOSURE_AUTO, 0, 3, V4L2_EXPOSURE_APERTURE_PRIORITY);
+    device.Add(V4L2_CID_EXPOSURE_ABSOLUTE, 1, 5000, 156);
+    device.Add(V4L2_CID_BRIGHTNESS, -64, 64, 0);
+    device.Add(V4L2_CID_HUE, -40, 40, 0, V4L2_CTRL_FLAG_DISABLED);
+    device.Add(V4L2_CID_HFLIP, 0, 1, 0);
+  }
+
+  CameraPane& OpenDevice() {
+    // A kind of its own, so that its provider and not the plain fake one opens it.
+    const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Fake UVC", "fakeuvc"};
+    StartLiveShell({RegisterCameraPane, [this, info](Shell& shell) {
+                      shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
+                                                              [this](const kavrel::DeviceInfo& opened) {
+                                                                return kavrel::OpenResult{
+                                                                    std::make_unique<FakeUvcSource>(opened, device)};
+                                                              }});
+                    }});
+    Live().EnumerateCameras();
+    EXPECT_TRUE(WaitFor([this] { return Live().Devices().size() == 2; }));
+    OpenCamera(1);
+    return *shell->MainWindow()->findChild<CameraPane*>();
+  }
+
+  SliderRow* Row(CameraPane& pane, const QString& caption) {
+    for (SliderRow* row : pane.findChildren<SliderRow*>()) {
+      if (row->Slider().accessibleName() == caption) return row;
+    }
+    return nullptr;
+  }
+
+  FakeV4l2Device device;
+};
+
+TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
+  CameraPane& pane = OpenDevice();
+  ASSERT_TRUE(pane.Section(GroupId::Exposure));
+  EXPECT_FALSE(pane.Section(GroupId::WhiteBalance)) << "the device has no white balance";
+  EXPECT_FALSE(Row(pane, "Hue")) << "a disabled control is left out";
+
+  SliderRow& time = *Row(pane, "Exposure time");
+  EXPECT_EQ(time.ValueText().text(), "15.6ms");
+  EXPECT_FALSE(time.isEnabled()) << "the device exposes by itself";
+  auto* automatic = pane.Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  ASSERT_TRUE(automatic->isChecked());
+  automatic->click();
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_MANUAL);
+  ASSERT_TRUE(time.isEnabled());
+  time.Slider().setValue(400);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 400);
+  EXPECT_EQ(time.ValueText().text(), "40ms");
+
+  Row(pane, "Brightness")->Slider().setValue(-20);
+  EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, -20);
+  pane.Section(GroupId::Flip)->findChild<QCheckBox*>()->click();
+  EXPECT_EQ(device.controls[V4L2_CID_HFLIP].value, 1);
+}
+
+TEST_F(UvcPaneTest, GroupsHiddenByTheOemFileOrTheUserGoExceptExposure) {
+  UseOem({.hiddenCameraGroups = {"coloradjust"}});
+  CameraPane& pane = OpenDevice();
+  EXPECT_FALSE(pane.Section(GroupId::ColourAdjust));
+  ASSERT_TRUE(pane.Section(GroupId::Flip));
+
+  Setting<bool>("CameraSidebar/8").Set(false);
+  Setting<bool>("CameraSidebar/1").Set(false);
+  EXPECT_FALSE(pane.Section(GroupId::Flip));
+  EXPECT_TRUE(pane.Section(GroupId::Exposure));
+  Setting<bool>("CameraSidebar/4").Set(true);
+  EXPECT_TRUE(pane.Section(GroupId::ColourAdjust));
+}
+
+}  // namespace
+}  // namespace skylarq::camera

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <span>
+
+#include "viewer/document/live_session.h"
+
+namespace skylarq {
+class Shell;
+}
+
+namespace skylarq::camera {
+
+/// What the pane learnt of the camera when it was opened; the groups and their conditions read it.
+struct CameraTraits {
+  uint64_t modelFlags = 0;
+  bool colour = true;
+  bool rgbGain = false;  ///< white balance in gains rather than temperature and tint
+  bool cooler = false;
+  bool fan = false;
+  bool trigger = false;
+  bool presets = false;
+  bool whiteBalance = true;
+  int maxBitDepth = 8;
+
+  static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
+  static CameraTraits Probe(kavrel::V4l2Device& device);
+};
+
+/// The ids that name a group in the settings and in the OEM file; they are fixed.
+enum class GroupId : unsigned {
+  Capture = 0,
+  Exposure = 1,
+  WhiteBalance = 3,
+  ColourAdjust = 4,
+  Flip = 8,
+  Rotate = 9,
+  Roi = 11,
+  Histogram = 13,
+  Cool = 17,
+  Preset = 19,
+};
+
+/// The body of one group of the pane. It reads the camera when made and on `Refresh`, and never writes to it
+/// unless the user asks.
+class CameraGroup : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+  virtual void Refresh() {}
+  /// An ORVEX_EVENT_* of the camera.
+  virtual void OnCameraEvent(unsigned /*code*/) {}
+};
+
+struct GroupContext {
+  Shell& shell;
+  LiveSession& session;
+  orvex::ICam* sdk;          ///< of an SDK camera
+  kavrel::V4l2Device* v4l2;  ///< of a UVC device
+  const CameraTraits& traits;
+  /// Makes every group read the camera again, after something changed many settings at once.
+  std::function<void()> reloadAll;
+};
+
+/// One row of the pane's table: the groups appear in this order, when their condition holds.
+struct GroupSpec {
+  GroupId id;
+  const char* name;     ///< the name by which the OEM file hides it at first; empty when it cannot
+  const char* caption;  ///< text key
+  bool (*shown)(const CameraTraits&);
+  CameraGroup* (*make)(const GroupContext&);
+};
+
+std::span<const GroupSpec> SdkGroups();
+/// Devices over Video4Linux.
+std::span<const GroupSpec> UvcGroups();
+
+}  // namespace skylarq::camera

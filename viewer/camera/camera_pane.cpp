@@ -1,0 +1,214 @@
+#include "viewer/camera/camera_pane.h"
+
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "viewer/base/oem_config.h"
+#include "viewer/base/settings.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+namespace camera {
+namespace {
+
+constexpr int kMargin = 6;
+constexpr int kSpacing = 2;
+constexpr int kBodyIndent = 4;
+
+Setting<bool> Collapsed(GroupId id) {
+  // The capture and exposure groups are what a new user looks for first.
+  const bool open = id == GroupId::Capture || id == GroupId::Exposure;
+  return Setting<bool>(QStringLiteral("CameraPane/Collapse%1").arg(static_cast<unsigned>(id)), !open);
+}
+
+constexpr int kPreferencePageOrder = 40;
+
+/// Whether the user wants the group; the OEM file may hide it until the user says otherwise.
+Setting<bool> Shown(const GroupSpec& spec) {
+  const bool hiddenByOem = *spec.name && Oem().hiddenCameraGroups.contains(QString::fromLatin1(spec.name));
+  return Setting<bool>(QStringLiteral("CameraSidebar/%1").arg(static_cast<unsigned>(spec.id)), !hiddenByOem);
+}
+
+/// The one group that cannot be hidden.
+bool CanHide(const GroupSpec& spec) { return spec.id != GroupId::Exposure; }
+
+bool IsVisible(const GroupSpec& spec) { return !CanHide(spec) || Shown(spec).Get(); }
+
+/// Every group of every kind of camera once, in the order of the tables.
+std::vector<GroupSpec> AllGroups() {
+  std::vector<GroupSpec> groups;
+  for (const auto table : {SdkGroups(), UvcGroups()}) {
+    for (const GroupSpec& spec : table) {
+      if (std::ranges::find(groups, spec.id, &GroupSpec::id) == groups.end()) groups.push_back(spec);
+    }
+  }
+  return groups;
+}
+
+/// Which groups the pane shows.
+class GroupsPage final : public QWidget {
+ public:
+  explicit GroupsPage(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    for (const GroupSpec& spec : AllGroups()) {
+      if (!CanHide(spec)) continue;
+      auto* box = new QCheckBox(Tr(spec.caption));
+      box->setChecked(Shown(spec).Get());
+      connect(box, &QCheckBox::toggled, this, [spec](bool on) { Shown(spec).Set(on); });
+      layout->addWidget(box);
+    }
+    layout->addStretch(1);
+  }
+};
+
+}  // namespace
+
+GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, QWidget* parent)
+    : QWidget(parent), id_(spec.id), caption_(new QToolButton), body_(body) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(kSpacing);
+  caption_->setText(Tr(spec.caption));
+  caption_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  caption_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  caption_->setAutoRaise(true);
+  QFont bold = caption_->font();
+  bold.setBold(true);
+  caption_->setFont(bold);
+  layout->addWidget(caption_);
+  body_->setContentsMargins(kBodyIndent, 0, 0, kMargin);
+  layout->addWidget(body_);
+  connect(caption_, &QToolButton::clicked, this, [this] {
+    SetCollapsed(!IsCollapsed());
+    Collapsed(id_).Set(IsCollapsed());
+  });
+  SetCollapsed(Collapsed(id_).Get());
+}
+
+void GroupSection::SetCollapsed(bool collapsed) {
+  body_->setHidden(collapsed);
+  caption_->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
+  if (!collapsed) body_->Refresh();
+}
+
+CameraPane::CameraPane(Shell& shell, QWidget* parent)
+    : QScrollArea(parent), shell_(shell), content_(new QWidget), message_(new QLabel(Tr("ids_camerapaneempty"))) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* layout = new QVBoxLayout(content_);
+  layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  layout->setSpacing(kSpacing);
+  message_->setWordWrap(true);
+  layout->addWidget(message_);
+  layout->addStretch(1);
+  setWidget(content_);
+
+  for (const GroupSpec& spec : AllGroups()) {
+    Shown(spec).OnChange(this, [this] {
+      if (!session_) return;
+      ClearGroups();
+      Build();
+    });
+  }
+  LiveVideo& live = shell.Service<LiveVideo>();
+  connect(&live, &LiveVideo::Started, this, &CameraPane::Attach);
+  connect(&live, &LiveVideo::Stopped, this, &CameraPane::Detach);
+  if (live.Session()) Attach(live.Session());
+}
+
+GroupSection* CameraPane::Section(GroupId id) const {
+  const auto found = std::ranges::find(sections_, id, &GroupSection::Id);
+  return found == sections_.end() ? nullptr : *found;
+}
+
+void CameraPane::Attach(LiveSession* session) {
+  Detach();
+  if (!session || (!session->Camera() && !session->Source().V4l2())) return;
+  session_ = session;
+  connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
+  connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
+  connect(session, &LiveSession::CameraEvent, this, [this](unsigned code) {
+    if (code == ORVEX_EVENT_FACTORY) return ReloadAll();
+    for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
+  });
+  Build();
+}
+
+void CameraPane::Build() {
+  orvex::ICam* camera = session_->Camera();
+  kavrel::V4l2Device* v4l2 = session_->Source().V4l2();
+  traits_ = camera ? CameraTraits::Probe(*camera, session_->Device()) : CameraTraits::Probe(*v4l2);
+  const GroupContext context{shell_, *session_, camera, v4l2, traits_, [this] { ReloadAll(); }};
+  auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+  for (const GroupSpec& spec : camera ? SdkGroups() : UvcGroups()) {
+    if (!spec.shown(traits_) || !IsVisible(spec)) continue;
+    auto* section = new GroupSection(spec, spec.make(context));
+    layout->insertWidget(layout->count() - 1, section);
+    sections_.push_back(section);
+  }
+  // Turning the wheel scrolls the pane; it changes a setting only in the control that the user has clicked.
+  for (QWidget* control : content_->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractSlider*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+        qobject_cast<QComboBox*>(control)) {
+      control->setFocusPolicy(Qt::StrongFocus);
+      control->installEventFilter(this);
+    }
+  }
+  message_->hide();
+  content_->setEnabled(true);
+}
+
+bool CameraPane::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel || !watched->isWidgetType() || static_cast<QWidget*>(watched)->hasFocus()) {
+    return QScrollArea::eventFilter(watched, event);
+  }
+  constexpr int kStepsPerNotch = 3;
+  constexpr int kEighthsPerNotch = 120;
+  QScrollBar& bar = *verticalScrollBar();
+  const int notches = static_cast<QWheelEvent*>(event)->angleDelta().y();
+  bar.setValue(bar.value() - notches * kStepsPerNotch * bar.singleStep() / kEighthsPerNotch);
+  return true;
+}
+
+void CameraPane::Detach() {
+  if (session_) session_->disconnect(this);
+  session_ = nullptr;
+  ClearGroups();
+  message_->setText(Tr("ids_camerapaneempty"));
+  message_->show();
+  content_->setEnabled(true);
+}
+
+void CameraPane::ClearGroups() {
+  // The groups hold the camera; they go before it does.
+  for (GroupSection* section : sections_) delete section;
+  sections_.clear();
+}
+
+void CameraPane::OnFailed() {
+  // The camera is gone or broken: nothing may reach it until the session is closed.
+  content_->setEnabled(false);
+  message_->setText(Tr("ids_cameragone"));
+  message_->show();
+}
+
+void CameraPane::ReloadAll() {
+  for (GroupSection* section : sections_) section->Body().Refresh();
+}
+
+}  // namespace camera
+
+void RegisterCameraPane(Shell& shell) {
+  shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {
+                   return new camera::CameraPane(shell, parent);
+                 }});
+}
+
+}  // namespace skylarq

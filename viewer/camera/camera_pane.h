@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <vector>
+
+#include "viewer/camera/camera_group.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq {
+
+namespace camera {
+
+/// One collapsible group of the pane: a caption that folds it, and its body.
+class GroupSection : public QWidget {
+ public:
+  GroupSection(const GroupSpec& spec, CameraGroup* body, QWidget* parent = nullptr);
+
+  GroupId Id() const { return id_; }
+  CameraGroup& Body() const { return *body_; }
+  QToolButton& Caption() const { return *caption_; }
+  bool IsCollapsed() const { return body_->isHidden(); }
+  void SetCollapsed(bool collapsed);
+
+ private:
+  GroupId id_;
+  QToolButton* caption_;
+  CameraGroup* body_;
+};
+
+/// The docked pane that controls the camera of the live window, one group per feature that the camera has. The
+/// groups are made from the table when a camera starts, before anything else hears of it, and go when it stops.
+class CameraPane : public QScrollArea {
+ public:
+  CameraPane(Shell& shell, QWidget* parent = nullptr);
+
+  const std::vector<GroupSection*>& Sections() const { return sections_; }
+  GroupSection* Section(GroupId id) const;
+  template <typename T>
+  T* Group() const {
+    for (GroupSection* section : sections_) {
+      if (auto* group = dynamic_cast<T*>(&section->Body())) return group;
+    }
+    return nullptr;
+  }
+
+  /// Every group reads the camera again.
+  void ReloadAll();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Attach(LiveSession* session);
+  void Detach();
+  void ClearGroups();
+  void Build();
+  void OnFailed();
+
+  Shell& shell_;
+  QWidget* content_;
+  QLabel* message_;
+  LiveSession* session_ = nullptr;
+  CameraTraits traits_;
+  std::vector<GroupSection*> sections_;
+};
+
+}  // namespace camera
+
+void RegisterCameraPane(Shell& shell);
+
+}  // namespace skylarq

@@ -1,0 +1,250 @@
+#include "viewer/camera/control.h"
+
+#include <linux/videodev2.h>
+
+#include <array>
+
+#include "include/orvex/options.h"
+
+namespace skylarq::camera {
+namespace {
+
+using orvex::ICam;
+
+constexpr Range kAutoTarget{16, 220, 120};
+constexpr Range kTemperature{2000, 15000, 6503};
+constexpr Range kTint{200, 2500, 1000};
+constexpr Range kChannelGain{-127, 127, 0};
+constexpr Range kHue{-180, 180, 0};
+constexpr Range kSaturation{0, 255, 128};
+constexpr Range kSigned255{-255, 255, 0};
+constexpr int kGammaMinimum = 20;
+constexpr int kGammaDefault = 100;
+constexpr int kGammaMaximum = 180;
+constexpr Range kSwitch{0, 1, 0};
+constexpr Range kLevel{0, 255, 0};
+constexpr Range kLevelHigh{0, 255, 255};
+constexpr int kChannels = 4;
+/// The cooler target range comes as maximum << 16 | minimum, both signed.
+constexpr int kHalfShift = 16;
+constexpr Range kFallbackCoolerTarget{-500, 400, -100};
+
+/// Called after the read, never beside it: the order in which arguments are evaluated is not fixed.
+std::optional<int64_t> Read(HRESULT result, int64_t value) {
+  return result >= 0 ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+/// A setting read and written as one int.
+Control IntControl(ICam& camera, Range range, HRESULT (ICam::*get)(int*), HRESULT (ICam::*put)(int)) {
+  int probe = 0;
+  const bool exists = (camera.*get)(&probe) >= 0;
+  return Control(
+      exists ? std::optional(range) : std::nullopt,
+      [&camera, get] {
+        int value = 0;
+        const HRESULT result = (camera.*get)(&value);
+        return Read(result, value);
+      },
+      [&camera, put](int64_t value) { return (camera.*put)(static_cast<int>(value)); });
+}
+
+Control ExposureTime(ICam& camera) {
+  unsigned minimum = 0, maximum = 0, initial = 0;
+  const bool exists = camera.get_ExpTimeRange(&minimum, &maximum, &initial) >= 0 && minimum <= maximum;
+  return Control(
+      exists ? std::optional(Range{minimum, maximum, initial}) : std::nullopt,
+      [&camera] {
+        unsigned value = 0;
+        const HRESULT result = camera.get_ExpoTime(&value);
+        return Read(result, value);
+      },
+      [&camera](int64_t value) { return camera.put_ExpoTime(static_cast<unsigned>(value)); });
+}
+
+Control Gain(ICam& camera) {
+  unsigned short minimum = 0, maximum = 0, initial = 0;
+  const bool exists = camera.get_ExpoAGainRange(&minimum, &maximum, &initial) >= 0 && minimum < maximum;
+  return Control(
+      exists ? std::optional(Range{minimum, maximum, initial}) : std::nullopt,
+      [&camera] {
+        unsigned short value = 0;
+        const HRESULT result = camera.get_ExpoAGain(&value);
+        return Read(result, value);
+      },
+      [&camera](int64_t value) { return camera.put_ExpoAGain(static_cast<unsigned short>(value)); });
+}
+
+Control AutoTarget(ICam& camera) {
+  unsigned short probe = 0;
+  const bool exists = camera.get_AutoExpoTarget(&probe) >= 0;
+  return Control(
+      exists ? std::optional(kAutoTarget) : std::nullopt,
+      [&camera] {
+        unsigned short value = 0;
+        const HRESULT result = camera.get_AutoExpoTarget(&value);
+        return Read(result, value);
+      },
+      [&camera](int64_t value) { return camera.put_AutoExpoTarget(static_cast<unsigned short>(value)); });
+}
+
+/// Temperature and tint are set together; each control keeps the other's value.
+Control TempTint(ICam& camera, bool temperature) {
+  int probeTemperature = 0, probeTint = 0;
+  const bool exists = camera.get_TempTint(&probeTemperature, &probeTint) >= 0;
+  return Control(
+      exists ? std::optional(temperature ? kTemperature : kTint) : std::nullopt,
+      [&camera, temperature] {
+        int t = 0, tint = 0;
+        const HRESULT result = camera.get_TempTint(&t, &tint);
+        return Read(result, temperature ? t : tint);
+      },
+      [&camera, temperature](int64_t value) {
+        int t = 0, tint = 0;
+        if (const HRESULT result = camera.get_TempTint(&t, &tint); result < 0) return result;
+        (temperature ? t : tint) = static_cast<int>(value);
+        return camera.put_TempTint(t, tint);
+      });
+}
+
+Control ChannelGain(ICam& camera, int channel) {
+  std::array<int, 3> probe{};
+  const bool exists = camera.get_WhiteBalanceGain(probe.data()) >= 0;
+  return Control(
+      exists ? std::optional(kChannelGain) : std::nullopt,
+      [&camera, channel] {
+        std::array<int, 3> gains{};
+        const HRESULT result = camera.get_WhiteBalanceGain(gains.data());
+        return Read(result, gains[channel]);
+      },
+      [&camera, channel](int64_t value) {
+        std::array<int, 3> gains{};
+        if (const HRESULT result = camera.get_WhiteBalanceGain(gains.data()); result < 0) return result;
+        gains[channel] = static_cast<int>(value);
+        return camera.put_WhiteBalanceGain(gains.data());
+      });
+}
+
+/// One end of the level range of one channel; the camera takes all eight values at once. Entry 0 is red, as the
+/// pipeline applies it.
+Control Level(ICam& camera, int channel, bool high) {
+  std::array<unsigned short, kChannels> probeLow{}, probeHigh{};
+  const bool exists = camera.get_LevelRange(probeLow.data(), probeHigh.data()) >= 0;
+  return Control(
+      exists ? std::optional(high ? kLevelHigh : kLevel) : std::nullopt,
+      [&camera, channel, high] {
+        std::array<unsigned short, kChannels> low{}, highs{};
+        const HRESULT result = camera.get_LevelRange(low.data(), highs.data());
+        return Read(result, (high ? highs : low)[channel]);
+      },
+      [&camera, channel, high](int64_t value) {
+        std::array<unsigned short, kChannels> low{}, highs{};
+        if (const HRESULT result = camera.get_LevelRange(low.data(), highs.data()); result < 0) return result;
+        (high ? highs : low)[channel] = static_cast<unsigned short>(value);
+        return camera.put_LevelRange(low.data(), highs.data());
+      });
+}
+
+Control Fan(ICam& camera) {
+  const HRESULT maximum = camera.get_FanMaxSpeed();
+  unsigned short probe = 0;
+  const bool exists = maximum > 0 && camera.get_Fan(&probe) >= 0;
+  return Control(
+      exists ? std::optional(Range{0, maximum, maximum}) : std::nullopt,
+      [&camera] {
+        unsigned short value = 0;
+        const HRESULT result = camera.get_Fan(&value);
+        return Read(result, value);
+      },
+      [&camera](int64_t value) { return camera.put_Fan(static_cast<int>(value)); });
+}
+
+Control CoolerTarget(ICam& camera) {
+  Range range = kFallbackCoolerTarget;
+  if (int packed = 0; camera.get_Option(ORVEX_OPTION_TEC_TARGET_RANGE, &packed) >= 0) {
+    const auto minimum = static_cast<int16_t>(packed & 0xFFFF);
+    const auto maximum = static_cast<int16_t>(static_cast<uint32_t>(packed) >> kHalfShift);
+    if (minimum < maximum) range = {minimum, maximum, std::clamp<int64_t>(range.fallback, minimum, maximum)};
+  }
+  Control control = IntControl(camera, range, &ICam::get_TECTarget, &ICam::put_TECTarget);
+  return control;
+}
+
+Control Speed(ICam& camera) {
+  const HRESULT maximum = camera.get_MaxSpeed();
+  unsigned short probe = 0;
+  const bool exists = maximum > 0 && camera.get_Speed(&probe) >= 0;
+  return Control(
+      exists ? std::optional(Range{0, maximum, maximum}) : std::nullopt,
+      [&camera] {
+        unsigned short value = 0;
+        const HRESULT result = camera.get_Speed(&value);
+        return Read(result, value);
+      },
+      [&camera](int64_t value) { return camera.put_Speed(static_cast<unsigned short>(value)); });
+}
+
+Control Gamma(ICam& camera) {
+  return IntControl(camera, {kGammaMinimum, kGammaMaximum, kGammaDefault}, &ICam::get_Gamma, &ICam::put_Gamma);
+}
+
+}  // namespace
+
+HRESULT Control::Set(int64_t value) const {
+  if (!Exists()) return ORVEX_E_NOTIMPL;
+  if (!range_->Contains(value)) return ORVEX_E_INVALIDARG;
+  return write_(value);
+}
+
+Control V4l2Control(kavrel::V4l2Device& device, uint32_t id) {
+  v4l2_queryctrl query{};
+  query.id = id;
+  const bool exists = device.Ioctl(VIDIOC_QUERYCTRL, &query) == 0 && !(query.flags & V4L2_CTRL_FLAG_DISABLED) &&
+                      query.minimum <= query.maximum;
+  return Control(
+      exists ? std::optional(Range{query.minimum, query.maximum, query.default_value}) : std::nullopt,
+      [&device, id]() -> std::optional<int64_t> {
+        v4l2_control control{.id = id, .value = 0};
+        if (device.Ioctl(VIDIOC_G_CTRL, &control) != 0) return std::nullopt;
+        return control.value;
+      },
+      [&device, id](int64_t value) {
+        v4l2_control control{.id = id, .value = static_cast<int32_t>(value)};
+        return device.Ioctl(VIDIOC_S_CTRL, &control) == 0 ? ORVEX_S_OK : ORVEX_E_FAIL;
+      });
+}
+
+Control SdkControl(ICam& camera, SdkSetting setting) {
+  using enum SdkSetting;
+  switch (setting) {
+    case ExposureTime: return camera::ExposureTime(camera);
+    case Gain: return camera::Gain(camera);
+    case AutoExposure: return IntControl(camera, kSwitch, &ICam::get_AutoExpoEnable, &ICam::put_AutoExpoEnable);
+    case AutoExposureTarget: return AutoTarget(camera);
+    case Temperature: return TempTint(camera, true);
+    case Tint: return TempTint(camera, false);
+    case RedGain: return ChannelGain(camera, 0);
+    case GreenGain: return ChannelGain(camera, 1);
+    case BlueGain: return ChannelGain(camera, 2);
+    case Hue: return IntControl(camera, kHue, &ICam::get_Hue, &ICam::put_Hue);
+    case Saturation: return IntControl(camera, kSaturation, &ICam::get_Saturation, &ICam::put_Saturation);
+    case Brightness: return IntControl(camera, kSigned255, &ICam::get_Brightness, &ICam::put_Brightness);
+    case Contrast: return IntControl(camera, kSigned255, &ICam::get_Contrast, &ICam::put_Contrast);
+    case camera::SdkSetting::Gamma: return camera::Gamma(camera);
+    case LevelLowRed:
+    case LevelLowGreen:
+    case LevelLowBlue:
+    case LevelLowGrey: return Level(camera, static_cast<int>(setting) - static_cast<int>(LevelLowRed), false);
+    case LevelHighRed:
+    case LevelHighGreen:
+    case LevelHighBlue:
+    case LevelHighGrey: return Level(camera, static_cast<int>(setting) - static_cast<int>(LevelHighRed), true);
+    case camera::SdkSetting::Fan: return camera::Fan(camera);
+    case Cooler: return IntControl(camera, kSwitch, &ICam::get_TEC, &ICam::put_TEC);
+    case camera::SdkSetting::CoolerTarget: return camera::CoolerTarget(camera);
+    case Negative: return IntControl(camera, kSwitch, &ICam::get_Negative, &ICam::put_Negative);
+    case camera::SdkSetting::Speed: return camera::Speed(camera);
+  }
+  return Control(std::nullopt, {}, {});
+}
+
+}  // namespace skylarq::camera

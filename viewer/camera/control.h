@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "include/orvex/icam.h"
+#include "viewer/libs/kavrel/v4l2_device.h"
+
+namespace skylarq::camera {
+
+struct Range {
+  int64_t minimum = 0;
+  int64_t maximum = 0;
+  int64_t fallback = 0;  ///< what "Default" restores
+
+  bool Contains(int64_t value) const { return value >= minimum && value <= maximum; }
+};
+
+/// One setting of a camera, whatever reaches it. A camera that lacks the setting has no range. Values are in the
+/// units of the camera; a `Set` outside the range is refused with ORVEX_E_INVALIDARG before the camera sees it.
+class Control {
+ public:
+  using Reader = std::function<std::optional<int64_t>()>;
+  using Writer = std::function<HRESULT(int64_t)>;
+
+  Control(std::optional<Range> range, Reader read, Writer write)
+      : range_(range), read_(std::move(read)), write_(std::move(write)) {}
+
+  bool Exists() const { return range_.has_value(); }
+  /// Only for a control that exists.
+  const Range& GetRange() const { return *range_; }
+  std::optional<int64_t> Get() const { return Exists() ? read_() : std::nullopt; }
+  HRESULT Set(int64_t value) const;
+  HRESULT Reset() const { return Exists() ? Set(range_->fallback) : ORVEX_E_NOTIMPL; }
+
+ private:
+  std::optional<Range> range_;
+  Reader read_;
+  Writer write_;
+};
+
+/// The settings that the pane offers for SDK cameras.
+enum class SdkSetting {
+  ExposureTime,  ///< microseconds
+  Gain,          ///< percent
+  AutoExposure,  ///< 0 or 1
+  AutoExposureTarget,
+  Temperature,  ///< of the white balance, in Kelvin
+  Tint,
+  RedGain,  ///< white balance by gains, -127..127 around neutral
+  GreenGain,
+  BlueGain,
+  Hue,
+  Saturation,
+  Brightness,
+  Contrast,
+  Gamma,
+  LevelLowRed,  ///< the level range, by the channel of the picture that it changes
+  LevelLowGreen,
+  LevelLowBlue,
+  LevelLowGrey,
+  LevelHighRed,
+  LevelHighGreen,
+  LevelHighBlue,
+  LevelHighGrey,
+  Fan,
+  Cooler,        ///< 0 or 1
+  CoolerTarget,  ///< tenths of a degree Celsius
+  Negative,
+  Speed,
+};
+
+/// Asks the camera once whether it has the setting and within which range.
+Control SdkControl(orvex::ICam& camera, SdkSetting setting);
+
+/// A control of a Video4Linux device by its V4L2_CID_*. Controls that the driver marks disabled do not exist.
+Control V4l2Control(kavrel::V4l2Device& device, uint32_t id);
+
+}  // namespace skylarq::camera

@@ -1,0 +1,95 @@
+#include "viewer/camera/exposure_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace skylarq::camera {
+namespace {
+
+constexpr uint32_t kMicrosecondsPerSecond = 1'000'000;
+constexpr uint32_t kMicrosecondsPerMillisecond = 1'000;
+/// The scale needs at least one position; cameras with shorter maxima still get a usable slider.
+constexpr uint32_t kSmallestMaximum = 2 * kMicrosecondsPerMillisecond;
+constexpr int kPercentUnity = 100;
+
+/// The fraction of a millisecond with as few digits as its trailing zeros allow.
+QString Fraction(uint32_t us) {
+  if (us % 100 == 0) return QString::number(us / 100);
+  if (us % 10 == 0) return QString::asprintf("%02u", us / 10);
+  return QString::asprintf("%03u", us);
+}
+
+}  // namespace
+
+QString FormatExposureTime(uint32_t t) {
+  const uint32_t s = t / kMicrosecondsPerSecond;
+  const uint32_t ms = t % kMicrosecondsPerSecond / kMicrosecondsPerMillisecond;
+  const uint32_t us = t % kMicrosecondsPerMillisecond;
+  QString text = s ? QString::number(s) + 's' : QString();
+  if (us == 0) {
+    if (s == 0 || ms != 0) text += QString::number(ms) + "ms";
+    return text;
+  }
+  // With whole seconds and no milliseconds the fraction follows the "s" directly: "2s.5ms".
+  if (s == 0 || ms != 0) text += QString::number(ms);
+  return text + '.' + Fraction(us) + "ms";
+}
+
+ExposureScale::ExposureScale(uint32_t minimum, uint32_t maximum)
+    : minimum_(minimum), maximum_(std::max({maximum, minimum, kSmallestMaximum})) {
+  top_ = static_cast<int>(std::floor(maximum_ / 1000.0));
+  const double product = static_cast<double>(minimum_) * maximum_ * maximum_;
+  // The power 1/3 and not cbrt: the bottom position must agree with the one that stored settings were made with.
+  bottom_ = std::min(static_cast<int>(std::floor(std::pow(product, 1.0 / 3) / 1000 + 1)), top_);
+}
+
+int ExposureScale::ToPosition(uint32_t t) const {
+  const double position = std::floor(top_ * std::pow(t / (top_ * 1000.0), 1.0 / 3));
+  return static_cast<int>(std::clamp(position, static_cast<double>(bottom_), static_cast<double>(top_)));
+}
+
+uint32_t ExposureScale::ToTime(int position) const {
+  if (position <= bottom_) return minimum_;
+  if (position >= top_) return maximum_;
+  const double ratio = static_cast<double>(position) / top_;
+  const double t = std::floor(1000.0 * ratio * ratio * ratio * top_);
+  return static_cast<uint32_t>(std::clamp(t, static_cast<double>(minimum_), static_cast<double>(maximum_)));
+}
+
+QString FormatGainDecibels(unsigned percent) {
+  const double decibels = percent ? 20 * std::log10(static_cast<double>(percent) / kPercentUnity) : 0;
+  return QString::asprintf("%.2fdB", decibels);
+}
+
+Entry ReadWholeNumber(const QString& text, int64_t minimum, int64_t maximum) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return {.error = EntryError::Empty};
+  bool ok = false;
+  const qlonglong value = trimmed.toLongLong(&ok);
+  if (!ok) return {.error = EntryError::NotANumber};
+  if (value < minimum || value > maximum) return {.value = value, .error = EntryError::OutOfRange};
+  return {.value = value};
+}
+
+Entry ReadMilliseconds(const QString& text, uint32_t minimum, uint32_t maximum) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return {.error = EntryError::Empty};
+  bool ok = false;
+  const double milliseconds = trimmed.toDouble(&ok);
+  if (!ok || !std::isfinite(milliseconds)) return {.error = EntryError::NotANumber};
+  const double microseconds = std::floor(milliseconds * kMicrosecondsPerMillisecond);
+  if (microseconds < minimum || microseconds > maximum) return {.error = EntryError::OutOfRange};
+  return {.value = static_cast<int64_t>(microseconds)};
+}
+
+const char* EntryErrorKey(EntryError error) {
+  switch (error) {
+    case EntryError::None: return "ids_inputv";
+    case EntryError::Empty: return "ids_inputempty";
+    case EntryError::NotANumber: return "ids_inputv";
+    case EntryError::OutOfRange: return "ids_outofrange";
+  }
+  return "ids_inputv";
+}
+
+}  // namespace skylarq::camera

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace skylarq::camera {
+
+/// An exposure time as the camera groups show it everywhere: "1s250ms", "1.25ms", "0.005ms".
+QString FormatExposureTime(uint32_t microseconds);
+
+/// Maps exposure times onto slider positions along a cube root, so that short times get as much travel as long
+/// ones. The top position stands for `maximum` and gives 1 ms per position there.
+class ExposureScale {
+ public:
+  ExposureScale(uint32_t minimum, uint32_t maximum);
+
+  int Bottom() const { return bottom_; }
+  int Top() const { return top_; }
+  int ToPosition(uint32_t microseconds) const;
+  /// Both ends give the camera's own limits exactly.
+  uint32_t ToTime(int position) const;
+
+ private:
+  uint32_t minimum_;
+  uint32_t maximum_;
+  int top_;
+  int bottom_;
+};
+
+/// Analogue gain in percent as decibels, 20·log10(gain / 100): twice the gain is "6.02dB".
+QString FormatGainDecibels(unsigned percent);
+
+/// Why a typed number was refused.
+enum class EntryError { None, Empty, NotANumber, OutOfRange };
+
+struct Entry {
+  int64_t value = 0;
+  EntryError error = EntryError::None;
+  explicit operator bool() const { return error == EntryError::None; }
+};
+
+/// Reads a whole decimal number from a typed text, blanks around it allowed, and tests it against the range before
+/// anything narrows it. An empty text is refused rather than read as 0.
+Entry ReadWholeNumber(const QString& text, int64_t minimum, int64_t maximum);
+
+/// Reads a time typed in milliseconds ("12.5") as microseconds within the range. Negative, infinite and
+/// not-a-number inputs are refused.
+Entry ReadMilliseconds(const QString& text, uint32_t minimum, uint32_t maximum);
+
+/// The text key that tells the user why an entry was refused.
+const char* EntryErrorKey(EntryError error);
+
+}  // namespace skylarq::camera

@@ -1,0 +1,776 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+
+#include "include/orvex/options.h"
+#include "viewer/base/app_settings.h"
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/preset_manager.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/camera/trigger_run.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
+
+namespace skylarq::camera {
+namespace {
+
+/// The camera reports a trigger that brought no frame with this event.
+constexpr unsigned kEventTriggerLost = 0x0007;
+constexpr int kTriggerPollMs = 500;
+constexpr int kAutoFollowMs = 500;
+constexpr int kRotations[] = {0, 90, 180, 270};
+constexpr int kTenths = 10;
+
+QVBoxLayout* Column(QWidget* group) {
+  auto* layout = new QVBoxLayout(group);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return layout;
+}
+
+/// A combo box that fits a narrow pane rather than its longest item.
+QComboBox* Combo() {
+  constexpr int kShortestChars = 8;
+  auto* combo = new QComboBox;
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(kShortestChars);
+  return combo;
+}
+
+QPushButton* Button(const char* key, QWidget* parent) {
+  auto* button = new QPushButton(Tr(key), parent);
+  button->setAutoDefault(false);
+  return button;
+}
+
+/// Rows of buttons that share the width.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
+  auto* row = new QHBoxLayout;
+  for (QPushButton* button : buttons) {
+    // They share the width of the pane equally, however narrow it is made.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(button);
+  }
+  return row;
+}
+
+void ShowRefusal(QWidget* field, EntryError error) {
+  field->setFocus();
+  ShowInformation(Tr(EntryErrorKey(error)));
+}
+
+// Exposure and gain.
+
+class ExposureGroup final : public CameraGroup {
+ public:
+  explicit ExposureGroup(const GroupContext& context)
+      : auto_(new QCheckBox(Tr("ids_autoexposure"))), timeEdit_(new QLineEdit) {
+    orvex::ICam& camera = *context.sdk;
+    autoControl_ = std::make_unique<Control>(SdkControl(camera, SdkSetting::AutoExposure));
+    target_ = new SliderRow(Tr("ids_aetarget"), SdkControl(camera, SdkSetting::AutoExposureTarget));
+    time_ = new SliderRow(Tr("ids_exposuretime"), SdkControl(camera, SdkSetting::ExposureTime));
+    gain_ = new SliderRow(Tr("ids_gain"), SdkControl(camera, SdkSetting::Gain));
+
+    if (time_->GetControl().Exists()) {
+      const Range& range = time_->GetControl().GetRange();
+      const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
+      time_->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+                       [scale](int position) { return int64_t{scale.ToTime(position)}; }},
+                      scale.Bottom(), scale.Top());
+      time_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
+    }
+    gain_->SetFormatter(
+        [](int64_t gain) { return Tr("ids_gainpercent", gain, FormatGainDecibels(static_cast<unsigned>(gain))); });
+
+    QVBoxLayout* layout = Column(this);
+    layout->addWidget(auto_);
+    layout->addWidget(target_);
+    layout->addWidget(time_);
+    auto* entry = new QFormLayout;
+    entry->addRow(Tr("ids_exposurems"), timeEdit_);
+    layout->addLayout(entry);
+    layout->addWidget(gain_);
+    auto* defaults = Button("ids_default", this);
+    layout->addLayout(ButtonRow({defaults}));
+
+    auto_->setEnabled(autoControl_->Exists());
+    connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
+      autoControl_->Set(on ? 1 : 0);
+      Refresh();
+    });
+    connect(timeEdit_, &QLineEdit::editingFinished, this, &ExposureGroup::ApplyTypedTime);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      autoControl_->Set(0);
+      for (SliderRow* row : {target_, time_, gain_}) row->Reset();
+      Refresh();
+    });
+    connect(time_, &SliderRow::Changed, this, [this](int64_t t) { ShowTime(t); });
+    // Automatic exposure tells of its changes; this catches cameras that do not.
+    connect(&follow_, &QTimer::timeout, this, [this] {
+      time_->Refresh();
+      gain_->Refresh();
+    });
+    Refresh();
+  }
+
+  void Refresh() override {
+    const bool automatic = autoControl_->Get().value_or(0) != 0;
+    {
+      const QSignalBlocker blocker(auto_);
+      auto_->setChecked(automatic);
+    }
+    target_->setEnabled(automatic && target_->GetControl().Exists());
+    time_->setEnabled(!automatic && time_->GetControl().Exists());
+    gain_->setEnabled(!automatic && gain_->GetControl().Exists());
+    timeEdit_->setEnabled(time_->isEnabled());
+    automatic ? follow_.start(kAutoFollowMs) : follow_.stop();
+    for (SliderRow* row : {target_, time_, gain_}) row->Refresh();
+    if (const auto t = time_->GetControl().Get()) ShowTime(*t);
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    if (code == ORVEX_EVENT_EXPOSURE) {
+      time_->Refresh();
+      gain_->Refresh();
+      if (const auto t = time_->GetControl().Get()) ShowTime(*t);
+    }
+  }
+
+  SliderRow& Time() { return *time_; }
+
+ private:
+  void ShowTime(int64_t t) {
+    if (!timeEdit_->hasFocus()) timeEdit_->setText(QString::number(static_cast<double>(t) / 1000, 'g', 10));
+  }
+
+  void ApplyTypedTime() {
+    if (!time_->GetControl().Exists() || !timeEdit_->isModified()) return;
+    timeEdit_->setModified(false);
+    const Range& range = time_->GetControl().GetRange();
+    const Entry entry =
+        ReadMilliseconds(timeEdit_->text(), static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
+    if (!entry) {
+      if (entry.error == EntryError::OutOfRange) {
+        timeEdit_->setFocus();
+        ShowInformation(Tr("ids_outofrangevalues", FormatExposureTime(static_cast<uint32_t>(range.minimum)),
+                           FormatExposureTime(static_cast<uint32_t>(range.maximum))));
+      } else {
+        ShowRefusal(timeEdit_, entry.error);
+      }
+      return;
+    }
+    time_->GetControl().Set(entry.value);
+    time_->Refresh();
+  }
+
+  QCheckBox* auto_;
+  QLineEdit* timeEdit_;
+  std::unique_ptr<Control> autoControl_;
+  SliderRow* target_;
+  SliderRow* time_;
+  SliderRow* gain_;
+  QTimer follow_;
+};
+
+// A group of plain sliders with a default button.
+
+class SliderGroup : public CameraGroup {
+ public:
+  struct Row {
+    SdkSetting setting;
+    const char* caption;
+  };
+
+  SliderGroup(const GroupContext& context, std::initializer_list<Row> rows) : layout_(Column(this)) {
+    for (const Row& row : rows) {
+      Control control = SdkControl(*context.sdk, row.setting);
+      if (!control.Exists()) continue;  // monochrome cameras have no hue, for one
+      rows_.push_back(new SliderRow(Tr(row.caption), std::move(control)));
+      layout_->addWidget(rows_.back());
+    }
+  }
+
+  void Refresh() override {
+    for (SliderRow* row : rows_) row->Refresh();
+  }
+
+ protected:
+  QPushButton* AddDefaultButton(QWidget* before = nullptr) {
+    auto* defaults = Button("ids_default", this);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : rows_) row->Reset();
+    });
+    layout_->addLayout(before ? ButtonRow({static_cast<QPushButton*>(before), defaults}) : ButtonRow({defaults}));
+    return defaults;
+  }
+
+  QVBoxLayout* layout_;
+  std::vector<SliderRow*> rows_;
+};
+
+class WhiteBalanceGroup final : public SliderGroup {
+ public:
+  explicit WhiteBalanceGroup(const GroupContext& context)
+      : SliderGroup(context, context.traits.rgbGain
+                                 ? std::initializer_list<Row>{{SdkSetting::RedGain, "ids_redgain"},
+                                                              {SdkSetting::GreenGain, "ids_greengain"},
+                                                              {SdkSetting::BlueGain, "ids_bluegain"}}
+                                 : std::initializer_list<Row>{{SdkSetting::Temperature, "ids_temperature"},
+                                                              {SdkSetting::Tint, "ids_tint"}}) {
+    auto* once = Button("ids_whitebalanceonce", this);
+    orvex::ICam& camera = *context.sdk;
+    const bool gains = context.traits.rgbGain;
+    // The result comes back as a camera event, which refreshes the sliders.
+    connect(once, &QPushButton::clicked, this, [&camera, gains] {
+      const HRESULT result = gains ? camera.AwbInit(nullptr, nullptr) : camera.AwbOnce(nullptr, nullptr);
+      if (result < 0) ShowSystemErrorMessage(result);
+    });
+    AddDefaultButton(once);
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    if (code == ORVEX_EVENT_TEMPTINT || code == ORVEX_EVENT_WB_GAIN) Refresh();
+  }
+};
+
+class ColourGroup final : public SliderGroup {
+ public:
+  explicit ColourGroup(const GroupContext& context)
+      : SliderGroup(context, {{SdkSetting::Hue, "ids_hue"},
+                              {SdkSetting::Saturation, "ids_saturation"},
+                              {SdkSetting::Brightness, "ids_brightness"},
+                              {SdkSetting::Contrast, "ids_contrast"},
+                              {SdkSetting::Gamma, "ids_gamma"}}) {
+    AddDefaultButton();
+  }
+};
+
+// Levels.
+
+/// The two ends of one channel, or of all of them at once.
+Control LevelControl(orvex::ICam& camera, int channel, bool high, bool colour) {
+  constexpr int kAll = -1;
+  constexpr std::array kLow{SdkSetting::LevelLowRed, SdkSetting::LevelLowGreen, SdkSetting::LevelLowBlue,
+                            SdkSetting::LevelLowGrey};
+  constexpr std::array kHigh{SdkSetting::LevelHighRed, SdkSetting::LevelHighGreen, SdkSetting::LevelHighBlue,
+                             SdkSetting::LevelHighGrey};
+  const auto& ends = high ? kHigh : kLow;
+  if (channel != kAll) return SdkControl(camera, ends[channel]);
+  auto first = std::make_shared<Control>(SdkControl(camera, ends[colour ? 0 : 3]));
+  if (!first->Exists()) return Control(std::nullopt, {}, {});
+  return Control(
+      first->GetRange(), [first] { return first->Get(); },
+      [&camera, high](int64_t value) {
+        std::array<unsigned short, 4> low{}, highs{};
+        if (const HRESULT result = camera.get_LevelRange(low.data(), highs.data()); result < 0) return result;
+        (high ? highs : low).fill(static_cast<unsigned short>(value));
+        return camera.put_LevelRange(low.data(), highs.data());
+      });
+}
+
+class LevelsGroup final : public CameraGroup {
+ public:
+  explicit LevelsGroup(const GroupContext& context)
+      : camera_(*context.sdk), colour_(context.traits.colour), channel_(Combo()), layout_(Column(this)) {
+    auto* form = new QFormLayout;
+    form->addRow(Tr("ids_channel"), channel_);
+    layout_->addLayout(form);
+    if (colour_) {
+      channel_->addItem(Tr("ids_channelall"), -1);
+      channel_->addItem(Tr("ids_channelred"), 0);
+      channel_->addItem(Tr("ids_channelgreen"), 1);
+      channel_->addItem(Tr("ids_channelblue"), 2);
+    } else {
+      channel_->addItem(Tr("ids_channelgrey"), 3);
+    }
+    channel_->setEnabled(colour_);
+    auto* automatic = Button("ids_levelauto", this);
+    auto* defaults = Button("ids_default", this);
+    buttons_ = ButtonRow({automatic, defaults});
+    connect(channel_, &QComboBox::currentIndexChanged, this, &LevelsGroup::MakeRows);
+    connect(automatic, &QPushButton::clicked, this, [this] {
+      if (const HRESULT result = camera_.LevelRangeAuto(); result < 0) ShowSystemErrorMessage(result);
+      Refresh();
+    });
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      const std::array<unsigned short, 4> low{0, 0, 0, 0}, high{255, 255, 255, 255};
+      camera_.put_LevelRange(low.data(), high.data());
+      Refresh();
+    });
+    MakeRows();
+    layout_->addLayout(buttons_);
+  }
+
+  void Refresh() override {
+    for (SliderRow* row : {low_, high_}) {
+      if (row) row->Refresh();
+    }
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    if (code == ORVEX_EVENT_LEVEL_RANGE) Refresh();
+  }
+
+ private:
+  void MakeRows() {
+    delete low_;
+    delete high_;
+    const int channel = channel_->currentData().toInt();
+    low_ = new SliderRow(Tr("ids_levellow"), LevelControl(camera_, channel, false, colour_));
+    high_ = new SliderRow(Tr("ids_levelhigh"), LevelControl(camera_, channel, true, colour_));
+    layout_->insertWidget(1, low_);
+    layout_->insertWidget(2, high_);
+  }
+
+  orvex::ICam& camera_;
+  bool colour_;
+  QComboBox* channel_;
+  QVBoxLayout* layout_;
+  QHBoxLayout* buttons_ = nullptr;
+  SliderRow* low_ = nullptr;
+  SliderRow* high_ = nullptr;
+};
+
+// Geometry.
+
+class FlipGroup final : public CameraGroup {
+ public:
+  explicit FlipGroup(const GroupContext& context)
+      : session_(context.session),
+        horizontal_(new QCheckBox(Tr("ids_fliphorizontal"))),
+        vertical_(new QCheckBox(Tr("ids_flipvertical"))),
+        rotation_(Combo()) {
+    QVBoxLayout* layout = Column(this);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(horizontal_);
+    boxes->addWidget(vertical_);
+    layout->addLayout(boxes);
+    auto* form = new QFormLayout;
+    for (const int degrees : kRotations) rotation_->addItem(QString::number(degrees) + u'°', degrees);
+    form->addRow(Tr("ids_rotate"), rotation_);
+    layout->addLayout(form);
+    for (QCheckBox* box : {horizontal_, vertical_}) {
+      connect(box, &QCheckBox::toggled, this, [this] {
+        if (const HRESULT result = session_.SetFlip(horizontal_->isChecked(), vertical_->isChecked()); result < 0) {
+          ShowSystemErrorMessage(result);
+        }
+        Refresh();
+      });
+    }
+    connect(rotation_, &QComboBox::activated, this, [this] {
+      if (const HRESULT result = session_.SetRotation(rotation_->currentData().toInt()); result < 0) {
+        ShowSystemErrorMessage(result);
+      }
+      Refresh();
+    });
+    connect(&session_, &LiveSession::GeometryChanged, this, &FlipGroup::Refresh);
+    Refresh();
+  }
+
+  void Refresh() override {
+    const kavrel::VideoGeometry& geometry = session_.Geometry();
+    const QSignalBlocker a(horizontal_), b(vertical_), c(rotation_);
+    horizontal_->setChecked(geometry.flipHorizontal);
+    vertical_->setChecked(geometry.flipVertical);
+    rotation_->setCurrentIndex(std::max(rotation_->findData(geometry.rotation), 0));
+  }
+
+ private:
+  LiveSession& session_;
+  QCheckBox* horizontal_;
+  QCheckBox* vertical_;
+  QComboBox* rotation_;
+};
+
+class RoiGroup final : public CameraGroup {
+ public:
+  explicit RoiGroup(const GroupContext& context) : session_(context.session) {
+    QVBoxLayout* layout = Column(this);
+    auto* form = new QFormLayout;
+    const std::array keys{"ids_roix", "ids_roiy", "ids_roiwidth", "ids_roiheight"};
+    for (size_t index = 0; index < fields_.size(); ++index) {
+      fields_[index] = new QSpinBox;
+      form->addRow(Tr(keys[index]), fields_[index]);
+    }
+    layout->addLayout(form);
+    auto* apply = Button("ids_apply", this);
+    auto* clear = Button("ids_clear", this);
+    layout->addLayout(ButtonRow({apply, clear}));
+    connect(apply, &QPushButton::clicked, this,
+            [this] { Set(QRect(fields_[0]->value(), fields_[1]->value(), fields_[2]->value(), fields_[3]->value())); });
+    connect(clear, &QPushButton::clicked, this, [this] { Set({}); });
+    connect(&session_, &LiveSession::GeometryChanged, this, &RoiGroup::Refresh);
+    Refresh();
+  }
+
+  void Refresh() override {
+    const kavrel::VideoGeometry& geometry = session_.Geometry();
+    const QRect roi = geometry.roi.isNull() ? QRect(QPoint(), geometry.sensor) : geometry.roi;
+    const std::array values{roi.x(), roi.y(), roi.width(), roi.height()};
+    const std::array limits{geometry.sensor.width(), geometry.sensor.height(), geometry.sensor.width(),
+                            geometry.sensor.height()};
+    for (size_t index = 0; index < fields_.size(); ++index) {
+      fields_[index]->setRange(0, limits[index]);
+      fields_[index]->setValue(values[index]);
+    }
+  }
+
+ private:
+  void Set(const QRect& roi) {
+    if (const HRESULT result = session_.SetRoi(roi); result < 0) ShowSystemErrorMessage(result);
+    Refresh();
+  }
+
+  LiveSession& session_;
+  std::array<QSpinBox*, 4> fields_{};
+};
+
+// Capture resolution, bit depth and trigger.
+
+class CaptureGroup final : public CameraGroup {
+ public:
+  explicit CaptureGroup(const GroupContext& context)
+      : session_(context.session), camera_(*context.sdk), resolution_(Combo()), still_(Combo()) {
+    QVBoxLayout* layout = Column(this);
+    auto* form = new QFormLayout;
+    form->addRow(Tr("ids_resolution"), resolution_);
+    for (const QSize size : session_.Source().Resolutions()) {
+      resolution_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+    }
+    connect(resolution_, &QComboBox::activated, this, [this](int index) {
+      if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
+      Refresh();
+    });
+    const QList<QSize> stills = session_.Source().StillResolutions();
+    if (!stills.isEmpty()) {
+      for (const QSize size : stills) still_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+      form->addRow(Tr("ids_stillresolution"), still_);
+      connect(still_, &QComboBox::activated, this, [this](int index) {
+        if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
+          ShowSystemErrorMessage(result);
+        }
+      });
+    }
+    if (context.traits.maxBitDepth > 8) {
+      depth_ = Combo();
+      depth_->addItem(Tr("ids_bits", 8));
+      depth_->addItem(Tr("ids_bits", context.traits.maxBitDepth));
+      form->addRow(Tr("ids_bitdepthlabel"), depth_);
+      connect(depth_, &QComboBox::activated, this, [this](int index) {
+        const HRESULT result = session_.ChangeGeometry(
+            [index](kavrel::Source& source) { return source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, index); });
+        if (result < 0) ShowSystemErrorMessage(result);
+        Refresh();
+      });
+    }
+    layout->addLayout(form);
+    if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
+    connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
+    Refresh();
+  }
+
+  ~CaptureGroup() override {
+    // The camera goes back to video, as the next user of it expects.
+    if (run_ && run_->Mode() != TriggerMode::Video) {
+      run_->SetMode(TriggerMode::Video);
+      camera_.put_Option(ORVEX_OPTION_TRIGGER, ORVEX_TRIGGERMODE_VIDEO);
+    }
+  }
+
+  void Refresh() override {
+    const QSignalBlocker a(resolution_), b(still_);
+    resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
+    // The still keeps its own selection, whatever the video size.
+    if (still_->count()) still_->setCurrentIndex(session_.Source().StillResolution());
+    if (depth_) {
+      int deep = 0;
+      camera_.get_Option(ORVEX_OPTION_BITDEPTH, &deep);
+      const QSignalBlocker c(depth_);
+      depth_->setCurrentIndex(deep ? 1 : 0);
+    }
+    UpdateTrigger();
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    if (code == kEventTriggerLost && run_) run_->OnLostTrigger();
+  }
+
+ private:
+  void AddTrigger(QVBoxLayout& layout, QFormLayout& form, const CameraTraits& traits) {
+    TriggerCamera camera{.canTrigger = true, .singleTrigger = (traits.modelFlags & ORVEX_FLAG_TRIGGER_SINGLE) != 0};
+    camera.hasMix = camera_.query_Capability("triggermix") > 0;
+    camera.repeatsItself = camera_.query_Capability("islooptriggersupport") > 0;
+    std::array<int, 3> timeout{};
+    if (camera_.query_Name("triggertimeout", timeout.data(), sizeof(timeout)) >= 0 && timeout[0] > 0) {
+      camera.timeout = {timeout[0], timeout[1], timeout[2]};
+    }
+    clock_.start();
+    run_ = std::make_unique<TriggerRun>(
+        camera, [this](uint16_t frames) { camera_.Trigger(frames); },
+        [this] { return std::chrono::milliseconds(clock_.elapsed()); });
+
+    mode_ = Combo();
+    mode_->addItem(Tr("ids_videomode"), static_cast<int>(TriggerMode::Video));
+    if (traits.modelFlags & ORVEX_FLAG_TRIGGER_SOFTWARE) {
+      mode_->addItem(Tr("ids_softwaretrigger"), static_cast<int>(TriggerMode::Software));
+    }
+    if (traits.modelFlags & ORVEX_FLAG_TRIGGER_EXTERNAL) {
+      mode_->addItem(Tr("ids_externaltrigger"), static_cast<int>(TriggerMode::External));
+    }
+    form.addRow(Tr("ids_trigger"), mode_);
+    count_ = new QSpinBox;
+    count_->setRange(1, TriggerRun::kMaxCount);
+    count_->setValue(1);
+    status_ = new QLabel;
+    form.addRow(status_, count_);
+    single_ = Button("ids_single", this);
+    loop_ = Button("ids_loop", this);
+    multiple_ = Button("ids_multiple", this);
+    layout.addLayout(ButtonRow({single_, loop_, multiple_}));
+
+    connect(mode_, &QComboBox::activated, this, [this] {
+      const auto mode = static_cast<TriggerMode>(mode_->currentData().toInt());
+      run_->SetMode(mode);
+      camera_.put_Option(ORVEX_OPTION_TRIGGER, static_cast<int>(mode));
+      UpdateTrigger();
+    });
+    const auto toggle = [this](RunState state, const std::function<bool()>& start) {
+      if (run_->State() == state) {
+        run_->Stop();
+      } else {
+        unsigned exposure = 0;
+        camera_.get_ExpoTime(&exposure);
+        run_->SetExposure(exposure);
+        start();
+      }
+      UpdateTrigger();
+    };
+    connect(single_, &QPushButton::clicked, this,
+            [this, toggle] { toggle(RunState::Single, [this] { return run_->StartSingle(); }); });
+    connect(loop_, &QPushButton::clicked, this,
+            [this, toggle] { toggle(RunState::Loop, [this] { return run_->StartLoop(); }); });
+    connect(multiple_, &QPushButton::clicked, this, [this, toggle] {
+      toggle(RunState::Multiple, [this] { return run_->StartMultiple(static_cast<uint16_t>(count_->value())); });
+    });
+    connect(&session_, &LiveSession::FrameDelivered, this, [this] {
+      if (run_->Mode() == TriggerMode::Video) return;
+      run_->OnFrame();
+      UpdateTrigger();
+    });
+    connect(&poll_, &QTimer::timeout, this, [this] { run_->Poll(); });
+    poll_.start(kTriggerPollMs);
+  }
+
+  void UpdateTrigger() {
+    if (!run_) return;
+    const bool software = run_->SoftwareSide();
+    const RunState state = run_->State();
+    const std::array<std::pair<QPushButton*, RunState>, 3> buttons{
+        {{single_, RunState::Single}, {loop_, RunState::Loop}, {multiple_, RunState::Multiple}}};
+    const std::array keys{"ids_single", "ids_loop", "ids_multiple"};
+    for (size_t index = 0; index < buttons.size(); ++index) {
+      auto [button, own] = buttons[index];
+      button->setEnabled(software && (state == RunState::Idle || state == own));
+      button->setText(Tr(state == own ? "ids_stop" : keys[index]));
+    }
+    count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    status_->setText(run_->Target() ? Tr("ids_triggercount", run_->Count(), run_->Target()) : QString());
+    mode_->setEnabled(state == RunState::Idle);
+  }
+
+  LiveSession& session_;
+  orvex::ICam& camera_;
+  QComboBox* resolution_;
+  QComboBox* still_;
+  QComboBox* depth_ = nullptr;
+  std::unique_ptr<TriggerRun> run_;
+  QElapsedTimer clock_;
+  QTimer poll_;
+  QComboBox* mode_ = nullptr;
+  QSpinBox* count_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* single_ = nullptr;
+  QPushButton* loop_ = nullptr;
+  QPushButton* multiple_ = nullptr;
+};
+
+// Cooling.
+
+class CoolGroup final : public CameraGroup {
+ public:
+  explicit CoolGroup(const GroupContext& context)
+      : session_(context.session),
+        cooler_(std::make_unique<Control>(SdkControl(*context.sdk, SdkSetting::Cooler))),
+        on_(new QCheckBox(Tr("ids_cooler"))),
+        temperature_(new QLabel) {
+    QVBoxLayout* layout = Column(this);
+    layout->addWidget(temperature_);
+    if (cooler_->Exists()) layout->addWidget(on_);
+    on_->setVisible(cooler_->Exists());
+    target_ = new SliderRow(Tr("ids_coolertarget"), SdkControl(*context.sdk, SdkSetting::CoolerTarget));
+    target_->SetFormatter([](int64_t tenths) { return Tr("ids_celsius", static_cast<double>(tenths) / kTenths); });
+    target_->setVisible(target_->GetControl().Exists());
+    layout->addWidget(target_);
+    fan_ = new SliderRow(Tr("ids_fan"), SdkControl(*context.sdk, SdkSetting::Fan));
+    fan_->setVisible(fan_->GetControl().Exists());
+    layout->addWidget(fan_);
+    connect(on_, &QCheckBox::toggled, this, [this](bool on) {
+      cooler_->Set(on ? 1 : 0);
+      Refresh();
+    });
+    connect(&session_, &LiveSession::TemperatureRead, this, &CoolGroup::ShowTemperature);
+    if (const auto tenths = session_.Temperature()) ShowTemperature(*tenths);
+    Refresh();
+  }
+
+  void Refresh() override {
+    {
+      const QSignalBlocker blocker(on_);
+      on_->setChecked(cooler_->Get().value_or(0) != 0);
+    }
+    target_->Refresh();
+    fan_->Refresh();
+  }
+
+ private:
+  void ShowTemperature(int tenths) {
+    temperature_->setText(Tr("ids_sensortemperature", Tr("ids_celsius", static_cast<double>(tenths) / kTenths)));
+  }
+
+  LiveSession& session_;
+  std::unique_ptr<Control> cooler_;
+  QCheckBox* on_;
+  QLabel* temperature_;
+  SliderRow* target_;
+  SliderRow* fan_;
+};
+
+// Presets.
+
+class PresetGroup final : public CameraGroup {
+ public:
+  explicit PresetGroup(const GroupContext& context)
+      : session_(context.session), camera_(*context.sdk), reloadAll_(context.reloadAll), list_(Combo()) {
+    QVBoxLayout* layout = Column(this);
+    layout->addWidget(list_);
+    load_ = Button("ids_presetload", this);
+    overwrite_ = Button("ids_presetoverwrite", this);
+    auto* save = Button("ids_presetsave", this);
+    auto* manage = Button("ids_presetmanage", this);
+    layout->addLayout(ButtonRow({load_, overwrite_}));
+    layout->addLayout(ButtonRow({save, manage}));
+    connect(load_, &QPushButton::clicked, this, &PresetGroup::Load);
+    connect(overwrite_, &QPushButton::clicked, this, [this] {
+      PresetList presets(camera_);
+      Report(presets.Overwrite(list_->currentIndex()));
+    });
+    connect(save, &QPushButton::clicked, this, &PresetGroup::Save);
+    connect(manage, &QPushButton::clicked, this, [this] {
+      PresetList presets(camera_);
+      RunPresetManager(this, presets);
+      Refresh();
+    });
+    Refresh();
+  }
+
+  void Refresh() override {
+    const int current = list_->currentIndex();
+    list_->clear();
+    const QStringList names = PresetList(camera_).Names();
+    list_->addItems(names);
+    if (names.isEmpty()) list_->setPlaceholderText(Tr("ids_nopresets"));
+    list_->setCurrentIndex(std::clamp(current, names.isEmpty() ? -1 : 0, static_cast<int>(names.size()) - 1));
+    load_->setEnabled(!names.isEmpty());
+    overwrite_->setEnabled(!names.isEmpty());
+  }
+
+ private:
+  void Report(int status) {
+    if (status < 0) ShowWarning(PresetList::ErrorText(status));
+    Refresh();
+  }
+
+  void Save() {
+    PresetList presets(camera_);
+    const QStringList taken = presets.Names();
+    const std::optional<QString> name =
+        AskName(this, {.label = Tr("ids_presetname"),
+                       .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
+                       .objection = [taken](const QString& typed) {
+                         return taken.contains(typed.trimmed()) ? Tr("ids_errsamename") : QString();
+                       }});
+    if (name) Report(presets.Save(*name));
+  }
+
+  void Load() {
+    int status = 0;
+    // A preset may change the format or the size of the frames, so it goes through the session.
+    const HRESULT result = session_.ChangeGeometry([this, &status](kavrel::Source&) {
+      status = PresetList(camera_).Load(list_->currentIndex());
+      return status < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
+    });
+    if (status < 0) return Report(status);
+    if (result < 0) ShowSystemErrorMessage(result);
+    // Every group shows what the preset has set; this one among them, later, since it is rebuilt.
+    QMetaObject::invokeMethod(this, reloadAll_, Qt::QueuedConnection);
+  }
+
+  LiveSession& session_;
+  orvex::ICam& camera_;
+  std::function<void()> reloadAll_;
+  QComboBox* list_;
+  QPushButton* load_;
+  QPushButton* overwrite_;
+};
+
+template <typename T>
+CameraGroup* Make(const GroupContext& context) {
+  return new T(context);
+}
+
+constexpr bool Always(const CameraTraits&) { return true; }
+constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
+constexpr bool Cooled(const CameraTraits& traits) { return traits.cooler || traits.fan; }
+constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
+
+constexpr GroupSpec kSdkGroups[] = {
+    {GroupId::Capture, "", "ids_capres", Always, Make<CaptureGroup>},
+    {GroupId::Exposure, "", "ids_expandgain", Always, Make<ExposureGroup>},
+    {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<WhiteBalanceGroup>},
+    {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<ColourGroup>},
+    {GroupId::Flip, "flip", "ids_flip", Always, Make<FlipGroup>},
+    {GroupId::Roi, "roi", "ids_roi", Always, Make<RoiGroup>},
+    {GroupId::Histogram, "histogram", "ids_histogram", Always, Make<LevelsGroup>},
+    {GroupId::Cool, "cool", "ids_cool", Cooled, Make<CoolGroup>},
+    {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<PresetGroup>},
+};
+
+}  // namespace
+
+CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device) {
+  CameraTraits traits;
+  traits.modelFlags = device.model ? device.model->flags : 0;
+  traits.colour = !(traits.modelFlags & ORVEX_FLAG_MONO);
+  int temperature = 0, tint = 0;
+  traits.rgbGain = traits.colour && camera.get_TempTint(&temperature, &tint) == ORVEX_E_NOTIMPL;
+  traits.cooler = (traits.modelFlags & (ORVEX_FLAG_TEC | ORVEX_FLAG_TEC_SWITCHABLE)) != 0;
+  traits.fan = (traits.modelFlags & ORVEX_FLAG_FAN) != 0 && camera.get_FanMaxSpeed() > 0;
+  traits.trigger = (traits.modelFlags & ORVEX_FLAGS_TRIGGER) != 0;
+  traits.presets = orvex::Query<orvex::IPreset>(camera) != nullptr;
+  traits.maxBitDepth = std::max<int>(camera.get_MaxBitDepth(), 8);
+  return traits;
+}
+
+std::span<const GroupSpec> SdkGroups() { return kSdkGroups; }
+
+}  // namespace skylarq::camera

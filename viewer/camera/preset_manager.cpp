@@ -1,0 +1,113 @@
+#include "viewer/camera/preset_manager.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::camera {
+namespace {
+
+class ListManagerDialog final : public QDialog {
+ public:
+  ListManagerDialog(QWidget* parent, const QString& title, const ManagedList& list)
+      : QDialog(parent), list_(list), view_(new QListWidget) {
+    setWindowTitle(title);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(view_, 1);
+    auto* buttons = new QVBoxLayout;
+    layout->addLayout(buttons);
+    remove_ = AddButton(
+        *buttons, "ids_presetremove", [this](int index) { return list_.remove(index); }, 0);
+    up_ = AddButton(
+        *buttons, "ids_presetup", [this](int index) { return list_.swap(index, index - 1); }, -1);
+    down_ = AddButton(
+        *buttons, "ids_presetdown", [this](int index) { return list_.swap(index, index + 1); }, 1);
+    auto* importButton = new QPushButton(Tr("ids_presetimport"));
+    auto* exportButton = new QPushButton(Tr("ids_presetexport"));
+    buttons->addWidget(importButton);
+    buttons->addWidget(exportButton);
+    buttons->addStretch(1);
+    buttons->addWidget(MakeDialogButtons(*this));
+    connect(importButton, &QPushButton::clicked, this, [this] {
+      const QString path = ChooseFileToOpen(this, Tr("ids_presetimport"), {list_.files, AllFilesFilter()});
+      if (!path.isEmpty()) Report(list_.importFrom(path), -1);
+    });
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+      const QString path = ChooseFileToSave(this, Tr("ids_presetexport"), list_.files);
+      if (!path.isEmpty()) Report(list_.exportTo(path), view_->currentRow());
+    });
+    connect(view_, &QListWidget::currentRowChanged, this, &ListManagerDialog::UpdateButtons);
+    Fill(-1);
+  }
+
+ private:
+  QPushButton* AddButton(QVBoxLayout& column, const char* key, std::function<int(int)> action, int step) {
+    auto* button = new QPushButton(Tr(key));
+    button->setAutoDefault(false);
+    column.addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action), step] {
+      const int index = view_->currentRow();
+      const int count = view_->count();
+      if (index < 0 || index + step < 0 || index + step >= count) return;
+      Report(action(index), step == 0 ? -1 : index + step);
+    });
+    return button;
+  }
+
+  void Report(int status, int select) {
+    if (status < 0) {
+      ShowWarning(list_.errorText(status));
+      return;
+    }
+    Fill(select);
+  }
+
+  void Fill(int select) {
+    view_->clear();
+    int number = 0;
+    for (const QString& name : list_.names()) view_->addItem(QStringLiteral("%1. %2").arg(++number).arg(name));
+    view_->setCurrentRow(select);
+    UpdateButtons();
+  }
+
+  void UpdateButtons() {
+    const int index = view_->currentRow();
+    remove_->setEnabled(index >= 0);
+    up_->setEnabled(index > 0);
+    down_->setEnabled(index >= 0 && index + 1 < view_->count());
+  }
+
+  const ManagedList& list_;
+  QListWidget* view_;
+  QPushButton* remove_ = nullptr;
+  QPushButton* up_ = nullptr;
+  QPushButton* down_ = nullptr;
+};
+
+}  // namespace
+
+bool RunListManager(QWidget* parent, const QString& title, const ManagedList& list) {
+  ListManagerDialog dialog(parent, title, list);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void RunPresetManager(QWidget* parent, PresetList& presets) {
+  const ManagedList list{
+      .names = [&presets] { return presets.Names(); },
+      .remove = [&presets](int index) { return presets.Remove(index); },
+      .swap = [&presets](int from, int to) { return presets.Swap(from, to); },
+      .importFrom = [&presets](const QString& path) { return presets.Import(path); },
+      .exportTo = [&presets](const QString& path) { return presets.Export(path); },
+      .errorText = &PresetList::ErrorText,
+      .files = {Tr("ids_presetfiles"), {"*.pgt"}},
+  };
+  if (!RunListManager(parent, Tr("ids_presetmanagement"), list)) return;
+  if (const int status = presets.Commit(); status < 0) ShowWarning(PresetList::ErrorText(status));
+}
+
+}  // namespace skylarq::camera

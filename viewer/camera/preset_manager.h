@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+#include "viewer/camera/presets.h"
+#include "viewer/widgets/file_dialogs.h"
+
+class QWidget;
+
+namespace skylarq::camera {
+
+/// A list that the manager edits: names in order, and what removing, moving, importing and exporting do to it.
+/// Every operation answers 0 or a negative code that `errorText` explains.
+struct ManagedList {
+  std::function<QStringList()> names;
+  std::function<int(int index)> remove;
+  std::function<int(int from, int to)> swap;
+  std::function<int(const QString& path)> importFrom;
+  std::function<int(const QString& path)> exportTo;
+  std::function<QString(int code)> errorText;
+  FileFilter files;
+};
+
+/// The one dialog that manages every kind of preset list. True when the user pressed OK; the caller then stores
+/// the list. Cancel leaves the caller's own list as it was, since the dialog only edits what `list` reaches.
+bool RunListManager(QWidget* parent, const QString& title, const ManagedList& list);
+
+/// Edits a copy of the camera's presets and hands it to the camera on OK; a failure is reported.
+void RunPresetManager(QWidget* parent, PresetList& presets);
+
+}  // namespace skylarq::camera

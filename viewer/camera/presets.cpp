@@ -1,0 +1,109 @@
+#include "viewer/camera/presets.h"
+
+#include <array>
+
+#include "viewer/base/paths.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq::camera {
+namespace {
+
+using orvex::PresetStatus;
+
+constexpr int Code(PresetStatus status) { return static_cast<int>(status); }
+
+}  // namespace
+
+PresetList::PresetList(orvex::ICam& camera) : store_(orvex::Query<orvex::IPreset>(camera)) {
+  if (!store_) return;
+  std::array<char16_t, ORVEX_MAX_TEXT> owner{};
+  store_->get_Name(owner.data());
+  // Bounded by the field, whatever the camera left in it.
+  owner_.assign(owner.data(), std::char_traits<char16_t>::length(owner.data()) < owner.size()
+                                  ? std::char_traits<char16_t>::length(owner.data())
+                                  : owner.size());
+  Reload();
+}
+
+void PresetList::Reload() {
+  records_.clear();
+  if (!store_) return;
+  const int count = std::max(store_->get_Count(), 0);
+  records_.resize(count);
+  for (int index = 0; index < count; ++index) store_->get_Record(index, &records_[index]);
+}
+
+QStringList PresetList::Names() const {
+  QStringList names;
+  for (const orvex::PresetRecord& record : records_) {
+    const std::u16string_view name = record.Name();
+    names << QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return names;
+}
+
+int PresetList::Save(const QString& name) {
+  if (!store_) return Code(PresetStatus::Failed);
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty()) return Code(PresetStatus::EmptyName);
+  if (Names().contains(trimmed)) return Code(PresetStatus::DuplicateName);
+  const std::u16string text = trimmed.left(orvex::IPreset::kMaxNameLength).toStdU16String();
+  const int result = store_->SaveAs(text.c_str());
+  Reload();
+  return result;
+}
+
+int PresetList::Load(int index) {
+  if (!store_ || index < 0 || index >= static_cast<int>(records_.size())) return Code(PresetStatus::Failed);
+  return store_->Load(index);
+}
+
+int PresetList::Overwrite(int index) {
+  if (!store_ || index < 0 || index >= static_cast<int>(records_.size())) return Code(PresetStatus::Failed);
+  const int result = store_->Overwrite(index);
+  Reload();
+  return result;
+}
+
+int PresetList::Remove(int index) {
+  if (index < 0 || index >= static_cast<int>(records_.size())) return Code(PresetStatus::Failed);
+  records_.erase(records_.begin() + index);
+  return Code(PresetStatus::Ok);
+}
+
+int PresetList::Swap(int from, int to) {
+  const auto count = static_cast<int>(records_.size());
+  if (from < 0 || to < 0 || from >= count || to >= count) return Code(PresetStatus::Failed);
+  std::swap(records_[from], records_[to]);
+  return Code(PresetStatus::Ok);
+}
+
+int PresetList::Import(const QString& path) { return Code(orvex::PresetImportFile(ToStdPath(path), owner_, records_)); }
+
+int PresetList::Export(const QString& path) const {
+  return Code(orvex::PresetExportFile(ToStdPath(path), owner_, records_));
+}
+
+int PresetList::Commit() {
+  if (!store_) return Code(PresetStatus::Failed);
+  const int result = store_->put_All(records_.empty() ? nullptr : records_.data(), static_cast<int>(records_.size()));
+  Reload();
+  return result < 0 ? result : Code(PresetStatus::Ok);
+}
+
+QString PresetList::ErrorText(int status) {
+  switch (static_cast<PresetStatus>(status)) {
+    case PresetStatus::Ok: return {};
+    case PresetStatus::EmptyName: return Tr("ids_errnullname");
+    case PresetStatus::DuplicateName: return Tr("ids_errsamename");
+    case PresetStatus::CannotOpen: return Tr("ids_erropenfile");
+    case PresetStatus::BadFormat: return Tr("ids_errfileformat");
+    case PresetStatus::OtherModel: return Tr("ids_errmsgproduct");
+    case PresetStatus::OtherUsbVariant: return Tr("ids_errusb");
+    case PresetStatus::OtherWhiteBalance: return Tr("ids_errmode");
+    case PresetStatus::Failed: break;
+  }
+  return status >= 0 ? QString() : Tr("ids_errgeneric");
+}
+
+}  // namespace skylarq::camera

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "common/preset_codec.h"
+#include "include/orvex/icam.h"
+
+namespace skylarq::camera {
+
+/// The presets that an SDK camera keeps, as a list the user edits. Edits change a copy; `Commit` hands the whole
+/// list to the camera. Results are `orvex::PresetStatus` codes: 0 for success, negative for failure.
+class PresetList {
+ public:
+  /// Reads the camera's list and owner. Without `IPreset` the list is empty and `Exists` is false.
+  explicit PresetList(orvex::ICam& camera);
+
+  bool Exists() const { return store_ != nullptr; }
+  /// The model and white-balance mode that the presets belong to.
+  const std::u16string& Owner() const { return owner_; }
+  const std::vector<orvex::PresetRecord>& Records() const { return records_; }
+  QStringList Names() const;
+
+  // On the camera at once.
+
+  /// Stores the settings in force under a new name, and reads the list again.
+  int Save(const QString& name);
+  int Load(int index);
+  int Overwrite(int index);
+
+  // On the copy.
+
+  int Remove(int index);
+  int Swap(int from, int to);
+  /// Replaces the copy by the file's presets. A file of another model, or a damaged one, changes nothing.
+  int Import(const QString& path);
+  int Export(const QString& path) const;
+  /// Hands the copy to the camera.
+  int Commit();
+
+  /// The message for a result, or empty for success.
+  static QString ErrorText(int status);
+
+ private:
+  void Reload();
+
+  orvex::IPreset* store_;
+  std::u16string owner_;
+  std::vector<orvex::PresetRecord> records_;
+};
+
+}  // namespace skylarq::camera

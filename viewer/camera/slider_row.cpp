@@ -1,0 +1,81 @@
+#include "viewer/camera/slider_row.h"
+
+#include <QGridLayout>
+#include <QSignalBlocker>
+
+namespace skylarq::camera {
+namespace {
+
+constexpr int kValueColumnChars = 9;
+
+}  // namespace
+
+SliderRow::SliderRow(const QString& caption, Control control, QWidget* parent)
+    : QWidget(parent),
+      control_(std::move(control)),
+      slider_(new QSlider(Qt::Horizontal)),
+      value_(new QLabel),
+      scale_{[](int64_t value) { return static_cast<int>(value); }, [](int position) { return int64_t{position}; }},
+      format_([](int64_t value) { return QString::number(value); }) {
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setVerticalSpacing(0);
+  auto* label = new QLabel(caption);
+  label->setBuddy(slider_);
+  layout->addWidget(label, 0, 0);
+  value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  value_->setMinimumWidth(value_->fontMetrics().averageCharWidth() * kValueColumnChars);
+  layout->addWidget(value_, 0, 1);
+  layout->addWidget(slider_, 1, 0, 1, 2);
+  layout->setColumnStretch(0, 1);
+  slider_->setAccessibleName(label->text().remove('&'));
+
+  if (control_.Exists()) {
+    const Range& range = control_.GetRange();
+    slider_->setRange(static_cast<int>(range.minimum), static_cast<int>(range.maximum));
+  }
+  setEnabled(control_.Exists());
+  connect(slider_, &QSlider::valueChanged, this, &SliderRow::OnMoved);
+  connect(slider_, &QSlider::sliderReleased, this, &SliderRow::Refresh);
+  Refresh();
+}
+
+void SliderRow::SetScale(Scale scale, int bottom, int top) {
+  scale_ = std::move(scale);
+  const QSignalBlocker blocker(slider_);
+  slider_->setRange(bottom, top);
+  Refresh();
+}
+
+void SliderRow::SetFormatter(Formatter formatter) {
+  format_ = std::move(formatter);
+  Refresh();
+}
+
+void SliderRow::Refresh() {
+  if (const std::optional<int64_t> value = control_.Get()) Show(*value, !IsDragging());
+}
+
+void SliderRow::Reset() {
+  if (control_.Reset() >= 0) Refresh();
+}
+
+void SliderRow::OnMoved(int position) {
+  if (quiet_) return;
+  const int64_t value = scale_.toValue(position);
+  if (control_.Set(value) < 0) return Refresh();
+  // The camera may round what it was given; the text shows what it took, the slider stays with the mouse.
+  const std::optional<int64_t> taken = control_.Get();
+  Show(taken.value_or(value), !IsDragging());
+  emit Changed(taken.value_or(value));
+}
+
+void SliderRow::Show(int64_t value, bool moveSlider) {
+  value_->setText(format_(value));
+  if (!moveSlider) return;
+  quiet_ = true;
+  slider_->setValue(scale_.toPosition(value));
+  quiet_ = false;
+}
+
+}  // namespace skylarq::camera

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QLabel>
+#include <QSlider>
+#include <QWidget>
+#include <functional>
+
+#include "viewer/camera/control.h"
+
+namespace skylarq::camera {
+
+/// A caption, a slider and the value as text, over one `Control`. While the user drags, every move is sent to the
+/// camera at once, but what the camera reports back never pulls the slider from under the mouse; on release, and on
+/// `Refresh`, the slider shows what the camera has really taken.
+class SliderRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Between the camera's values and slider positions; the identity unless given.
+  struct Scale {
+    std::function<int(int64_t)> toPosition;
+    std::function<int64_t(int)> toValue;
+  };
+  using Formatter = std::function<QString(int64_t)>;
+
+  SliderRow(const QString& caption, Control control, QWidget* parent = nullptr);
+
+  void SetScale(Scale scale, int bottom, int top);
+  void SetFormatter(Formatter formatter);
+
+  const Control& GetControl() const { return control_; }
+  QSlider& Slider() { return *slider_; }
+  const QLabel& ValueText() const { return *value_; }
+  bool IsDragging() const { return slider_->isSliderDown(); }
+
+  /// Reads the camera again; nothing moves while the user drags.
+  void Refresh();
+  /// Sends the control's default.
+  void Reset();
+
+ signals:
+  /// The user changed the value, and the camera took it.
+  void Changed(int64_t value);
+
+ private:
+  void OnMoved(int position);
+  void Show(int64_t value, bool moveSlider);
+
+  Control control_;
+  QSlider* slider_;
+  QLabel* value_;
+  Scale scale_;
+  Formatter format_;
+  bool quiet_ = false;
+};
+
+}  // namespace skylarq::camera

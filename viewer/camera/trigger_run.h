@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace skylarq::camera {
+
+enum class TriggerMode { Video = 0, Software = 1, External = 2 };
+enum class RunState { Idle = 0, Single = 1, Loop = 2, Record = 3, Multiple = 4 };
+
+/// How long a camera may take to answer a trigger: its share of the exposure, a base and a minimum. The camera
+/// may report its own; these hold otherwise.
+struct TriggerTimeout {
+  int percent = 102;
+  int baseMs = 4000;
+  int minimumMs = 8000;
+
+  /// The larger of (T·percent/100 + base·1000)/1000 and T/1000 + minimum, for an exposure of T µs.
+  std::chrono::milliseconds For(uint32_t exposureUs) const;
+};
+
+struct TriggerCamera {
+  bool canTrigger = false;
+  bool singleTrigger = false;  ///< one frame per trigger request; counts above 1 are refused
+  bool repeatsItself = false;  ///< a trigger of "without end" keeps the camera going
+  bool hasMix = false;         ///< takes software triggers in external mode as well
+  TriggerTimeout timeout{};
+};
+
+/// The trigger runs of a camera, without widgets: which triggers to send, which frames end a run, and when a lost
+/// trigger is sent again. Time comes from the injected clock, so a test can move it; `Poll` is called regularly.
+class TriggerRun {
+ public:
+  /// Sends a trigger for n frames: 0 cancels, 0xFFFF goes on until cancelled.
+  using Send = std::function<void(uint16_t frames)>;
+  using Now = std::function<std::chrono::milliseconds()>;
+
+  static constexpr uint16_t kCancel = 0;
+  static constexpr uint16_t kEndless = 0xFFFF;
+  static constexpr uint16_t kMaxCount = 65534;
+
+  TriggerRun(TriggerCamera camera, Send send, Now now);
+
+  TriggerMode Mode() const { return mode_; }
+  /// Ends any run. Mixing applies in external mode only, and only when the camera has it.
+  void SetMode(TriggerMode mode, bool mix = false);
+  /// Whether software triggers are taken now.
+  bool SoftwareSide() const { return mode_ == TriggerMode::Software || mix_; }
+
+  RunState State() const { return state_; }
+  uint16_t Count() const { return count_; }
+  uint16_t Target() const { return target_; }
+  /// The exposure of triggered frames, which the time-out follows.
+  void SetExposure(uint32_t microseconds) { exposureUs_ = microseconds; }
+
+  /// Each answers false and changes nothing when a run is going or software triggers are not taken.
+  bool StartSingle();
+  bool StartLoop();
+  /// `frames` between 1 and `kMaxCount`.
+  bool StartMultiple(uint16_t frames);
+  void Stop();
+
+  /// A triggered frame arrived.
+  void OnFrame();
+  /// The camera says that a trigger brought no frame.
+  void OnLostTrigger();
+  /// Sends a trigger again when a single-trigger camera has not answered within its time-out.
+  void Poll();
+
+ private:
+  bool MayStart() const { return camera_.canTrigger && SoftwareSide() && state_ == RunState::Idle; }
+  void Begin(RunState state);
+  void Fire(uint16_t frames);
+  bool RetriggerWanted() const;
+
+  TriggerCamera camera_;
+  Send send_;
+  Now now_;
+  TriggerMode mode_ = TriggerMode::Video;
+  bool mix_ = false;
+  RunState state_ = RunState::Idle;
+  uint16_t count_ = 0;
+  uint16_t target_ = 0;
+  uint32_t exposureUs_ = 0;
+  std::chrono::milliseconds lastTrigger_{};
+};
+
+}  // namespace skylarq::camera

@@ -1,0 +1,208 @@
+#include <linux/videodev2.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QVBoxLayout>
+
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::camera {
+namespace {
+
+/// UVC devices count exposure in units of 100 µs.
+constexpr int64_t kMicrosecondsPerUvcUnit = 100;
+
+/// A check box over a control, with the values that mean off and on.
+class CheckRow final : public QCheckBox {
+ public:
+  CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed)
+      : QCheckBox(text), control_(std::move(control)), off_(off), on_(on) {
+    setVisible(control_.Exists());
+    connect(this, &QCheckBox::toggled, this, [this, changed = std::move(changed)](bool checked) {
+      control_.Set(checked ? on_ : off_);
+      if (changed) changed();
+    });
+    Refresh();
+  }
+
+  void Refresh() {
+    const QSignalBlocker blocker(this);
+    setChecked(control_.Get().value_or(off_) != off_);
+  }
+
+ private:
+  Control control_;
+  int64_t off_;
+  int64_t on_;
+};
+
+QVBoxLayout* Column(QWidget* group) {
+  auto* layout = new QVBoxLayout(group);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return layout;
+}
+
+/// Sliders, and a check box that hands some of them to the device.
+class UvcSliderGroup : public CameraGroup {
+ public:
+  struct Row {
+    uint32_t id;
+    const char* caption;
+  };
+  struct Automatic {
+    uint32_t id = 0;  ///< 0: none
+    const char* caption = nullptr;
+    int64_t off = 0;
+    int64_t on = 1;
+  };
+
+  UvcSliderGroup(kavrel::V4l2Device& device, Automatic automatic, std::initializer_list<Row> rows)
+      : layout_(Column(this)) {
+    if (automatic.id) {
+      auto_ = new CheckRow(Tr(automatic.caption), V4l2Control(device, automatic.id), automatic.off, automatic.on,
+                           [this] { Refresh(); });
+      layout_->addWidget(auto_);
+    }
+    for (const Row& row : rows) {
+      Control control = V4l2Control(device, row.id);
+      if (!control.Exists()) continue;
+      rows_.push_back(new SliderRow(Tr(row.caption), std::move(control)));
+      layout_->addWidget(rows_.back());
+    }
+  }
+
+  void Refresh() override {
+    if (auto_) auto_->Refresh();
+    // While the device decides, its values are shown but not taken from the user.
+    const bool manual = !auto_ || !auto_->isChecked();
+    for (SliderRow* row : rows_) {
+      row->setEnabled(manual);
+      row->Refresh();
+    }
+  }
+
+ protected:
+  QVBoxLayout* layout_;
+  CheckRow* auto_ = nullptr;
+  std::vector<SliderRow*> rows_;
+};
+
+class UvcExposureGroup final : public UvcSliderGroup {
+ public:
+  explicit UvcExposureGroup(const GroupContext& context)
+      : UvcSliderGroup(
+            *context.v4l2,
+            {V4L2_CID_EXPOSURE_AUTO, "ids_autoexposure", V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_APERTURE_PRIORITY},
+            {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain"}}) {
+    if (!rows_.empty() && rows_.front()->Slider().accessibleName() == PlainText(Tr("ids_exposuretime"))) {
+      rows_.front()->SetFormatter(
+          [](int64_t units) { return FormatExposureTime(static_cast<uint32_t>(units * kMicrosecondsPerUvcUnit)); });
+    }
+    Refresh();
+  }
+};
+
+class UvcWhiteBalanceGroup final : public UvcSliderGroup {
+ public:
+  explicit UvcWhiteBalanceGroup(const GroupContext& context)
+      : UvcSliderGroup(*context.v4l2, {V4L2_CID_AUTO_WHITE_BALANCE, "ids_autowhitebalance"},
+                       {{V4L2_CID_WHITE_BALANCE_TEMPERATURE, "ids_temperature"}}) {
+    Refresh();
+  }
+};
+
+class UvcColourGroup final : public UvcSliderGroup {
+ public:
+  explicit UvcColourGroup(const GroupContext& context)
+      : UvcSliderGroup(*context.v4l2, {},
+                       {{V4L2_CID_HUE, "ids_hue"},
+                        {V4L2_CID_SATURATION, "ids_saturation"},
+                        {V4L2_CID_BRIGHTNESS, "ids_brightness"},
+                        {V4L2_CID_CONTRAST, "ids_contrast"},
+                        {V4L2_CID_GAMMA, "ids_gamma"},
+                        {V4L2_CID_SHARPNESS, "ids_sharpness"}}) {
+    Refresh();
+  }
+};
+
+class UvcFlipGroup final : public CameraGroup {
+ public:
+  explicit UvcFlipGroup(const GroupContext& context) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [id, key] :
+         {std::pair{V4L2_CID_HFLIP, "ids_fliphorizontal"}, {V4L2_CID_VFLIP, "ids_flipvertical"}}) {
+      boxes_.push_back(new CheckRow(Tr(key), V4l2Control(*context.v4l2, id), 0, 1, {}));
+      layout->addWidget(boxes_.back());
+    }
+  }
+
+  void Refresh() override {
+    for (CheckRow* box : boxes_) box->Refresh();
+  }
+
+ private:
+  std::vector<CheckRow*> boxes_;
+};
+
+class UvcCaptureGroup final : public CameraGroup {
+ public:
+  explicit UvcCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(new QComboBox) {
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    resolution_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    for (const QSize size : session_.Source().Resolutions()) {
+      resolution_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+    }
+    form->addRow(Tr("ids_resolution"), resolution_);
+    connect(resolution_, &QComboBox::activated, this, [this](int index) {
+      if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
+      Refresh();
+    });
+    connect(&session_, &LiveSession::GeometryChanged, this, &UvcCaptureGroup::Refresh);
+    Refresh();
+  }
+
+  void Refresh() override {
+    const QSignalBlocker blocker(resolution_);
+    resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
+  }
+
+ private:
+  LiveSession& session_;
+  QComboBox* resolution_;
+};
+
+template <typename T>
+CameraGroup* Make(const GroupContext& context) {
+  return new T(context);
+}
+
+constexpr bool Always(const CameraTraits&) { return true; }
+constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
+
+constexpr GroupSpec kUvcGroups[] = {
+    {GroupId::Capture, "", "ids_capres", Always, Make<UvcCaptureGroup>},
+    {GroupId::Exposure, "", "ids_expandgain", Always, Make<UvcExposureGroup>},
+    {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<UvcWhiteBalanceGroup>},
+    {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<UvcColourGroup>},
+    {GroupId::Flip, "flip", "ids_flip", Always, Make<UvcFlipGroup>},
+};
+
+}  // namespace
+
+CameraTraits CameraTraits::Probe(kavrel::V4l2Device& device) {
+  CameraTraits traits;
+  traits.whiteBalance = V4l2Control(device, V4L2_CID_WHITE_BALANCE_TEMPERATURE).Exists() ||
+                        V4l2Control(device, V4L2_CID_AUTO_WHITE_BALANCE).Exists();
+  return traits;
+}
+
+std::span<const GroupSpec> UvcGroups() { return kUvcGroups; }
+
+}  // namespace skylarq::camera
