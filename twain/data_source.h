@@ -1,0 +1,74 @@
+#pragma once
+
+// The one source object of the library: identities, state 3 to 7, the condition code, and every triplet a host sends.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "twain/capabilities.h"
+#include "twain/device.h"
+#include "twain/protocol.h"
+
+namespace orvex::twain {
+
+/// What one open of the source holds, from MSG_OPENDS to MSG_CLOSEDS.
+struct DsSession {
+  std::unique_ptr<Device> device;
+  std::string fileName;  ///< The target of a file transfer, at most 255 characters.
+
+  /// A packed bitmap in a new moveable block, or null.
+  HGLOBAL NativeImage();
+};
+
+class DataSource {
+ public:
+  explicit DataSource(HINSTANCE module);
+  ~DataSource();
+
+  uint16_t Entry(Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data);
+  INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  uint16_t Dispatch(Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data);
+  uint16_t Fail(uint16_t condition) {
+    conditionCode_ = condition;
+    return kRcFailure;
+  }
+  bool In(int low, int high) const { return state_ >= low && state_ <= high; }
+
+  uint16_t IdentityTriplet(Identity* origin, uint16_t msg, Identity* data);
+  uint16_t UserInterfaceTriplet(uint16_t msg, UserInterface* data);
+  uint16_t PendingXfersTriplet(uint16_t msg, PendingXfers* data);
+  uint16_t SetupFileXferTriplet(uint16_t msg, SetupFileXfer* data);
+  uint16_t ImageTriplet(uint16_t dat, uint16_t msg, void* data);
+  uint16_t NativeTransfer(HGLOBAL* data);
+  uint16_t MemoryTransfer(ImageMemXfer* data);
+  uint16_t FileTransfer();
+  void ImageSize(int& width, int& height);
+
+  bool CreateDialogWindow(HWND parent, bool showUi);
+  void DestroyDialogWindow();
+  void EndSession();
+  /// Ends a session whose end had to wait for a running transfer.
+  void EndDeferredSession();
+  int NotifyDsm(uint16_t msg);
+
+  HINSTANCE module_;
+  CapTable capTable_;
+  std::unique_ptr<DsSession> session_;
+  bool sessionEndPending_ = false;
+  Identity ownIdentity_{};
+  Identity appIdentity_{};
+  uint16_t conditionCode_ = kCcSuccess;
+  int state_ = 3;
+  bool neverClaimEvents_ = false;
+  bool swapRedBlue_ = false;
+  std::wstring hostExeName_;
+  HWND dialog_ = nullptr;
+  HWND parent_ = nullptr;
+  bool showUi_ = true;
+};
+
+}  // namespace orvex::twain
