@@ -91,7 +91,8 @@ Item FromWire(uint16_t type, const uint8_t* in) {
 }
 
 bool SameItem(uint16_t type, const Item& a, const Item& b) {
-  if (IsText(type)) return std::strncmp(reinterpret_cast<const char*>(a.data()), reinterpret_cast<const char*>(b.data()), 33) == 0;
+  if (IsText(type))
+    return std::strncmp(reinterpret_cast<const char*>(a.data()), reinterpret_cast<const char*>(b.data()), 33) == 0;
   return std::memcmp(a.data(), b.data(), ItemSize(type)) == 0;
 }
 
@@ -138,7 +139,8 @@ uint16_t BuildList(Capability& cap, uint16_t conType, const CapEntry& entry, std
       std::memcpy(block + 6, &currentIndex, 4);
       std::memcpy(block + 10, &defaultIndex, 4);
     }
-    for (size_t index = 0; index < items.size(); ++index) ToWire(entry.itemType, items[index], block + header + index * size, false);
+    for (size_t index = 0; index < items.size(); ++index)
+      ToWire(entry.itemType, items[index], block + header + index * size, false);
   });
 }
 
@@ -167,15 +169,13 @@ uint16_t BuildFrom(Capability& cap, const CapEntry& entry, const std::vector<Ite
 
 uint16_t CapGet(Capability& cap, const CapEntry& entry) {
   switch (entry.getContainer) {
-    case kConArray:
-      return BuildList(cap, kConArray, entry, entry.allowed, 0, 0);
+    case kConArray: return BuildList(cap, kConArray, entry, entry.allowed, 0, 0);
     case kConEnumeration:
-      return BuildList(cap, kConEnumeration, entry, entry.allowed, FindItemIndex(entry, entry.allowed, entry.current[0]),
+      return BuildList(cap, kConEnumeration, entry, entry.allowed,
+                       FindItemIndex(entry, entry.allowed, entry.current[0]),
                        FindItemIndex(entry, entry.allowed, entry.defaults[0]));
-    case kConRange:
-      return BuildRange(cap, entry);
-    default:
-      return BuildOneValue(cap, entry.itemType, entry.current[0]);
+    case kConRange: return BuildRange(cap, entry);
+    default: return BuildOneValue(cap, entry.itemType, entry.current[0]);
   }
 }
 
@@ -195,21 +195,16 @@ constexpr std::array<uint16_t, 35> kSupportedCaps{
 uint32_t ItemSize(uint16_t type) {
   switch (type) {
     case kTyInt8:
-    case kTyUint8:
-      return 1;
+    case kTyUint8: return 1;
     case kTyInt32:
     case kTyUint32:
-    case kTyFix32:
-      return 4;
-    case kTyFrame:
-      return 16;
+    case kTyFix32: return 4;
+    case kTyFrame: return 16;
     case kTyStr32:
     case kTyStr64:
     case kTyStr128:
-    case kTyStr255:
-      return 34;
-    default:
-      return 2;
+    case kTyStr255: return 34;
+    default: return 2;
   }
 }
 
@@ -339,9 +334,7 @@ uint16_t CapTable::Dispatch(uint16_t msg, CapEntry& entry, Capability& cap, uint
       }
       return kRcFailure;
     }
-    default:
-      condition = kCcCapBadOperation;
-      return kRcFailure;
+    default: condition = kCcCapBadOperation; return kRcFailure;
   }
 }
 

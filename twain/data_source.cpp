@@ -125,10 +125,8 @@ uint16_t DataSource::Dispatch(Identity* origin, uint32_t dg, uint16_t dat, uint1
       if (!cap) return Fail(kCcBadValue);
       return capTable_.Handle(msg, *cap, appIdentity_.protocolMajor, appIdentity_.protocolMinor, conditionCode_);
     }
-    case kDatIdentity:
-      return IdentityTriplet(origin, msg, static_cast<Identity*>(data));
-    case kDatPendingXfers:
-      return PendingXfersTriplet(msg, static_cast<PendingXfers*>(data));
+    case kDatIdentity: return IdentityTriplet(origin, msg, static_cast<Identity*>(data));
+    case kDatPendingXfers: return PendingXfersTriplet(msg, static_cast<PendingXfers*>(data));
     case kDatSetupMemXfer: {
       if (msg != kMsgGet) return Fail(kCcBadProtocol);
       if (!In(4, 6)) return Fail(kCcSeqError);
@@ -140,39 +138,30 @@ uint16_t DataSource::Dispatch(Identity* origin, uint32_t dg, uint16_t dat, uint1
       *setup = bytes ? SetupMemXfer{bytes, bytes, bytes} : SetupMemXfer{0x4000, 0xFFFF, 0xFFFF};
       return kRcSuccess;
     }
-    case kDatSetupFileXfer:
-      return SetupFileXferTriplet(msg, static_cast<SetupFileXfer*>(data));
+    case kDatSetupFileXfer: return SetupFileXferTriplet(msg, static_cast<SetupFileXfer*>(data));
     case kDatStatus: {
       if (msg != kMsgGet) return Fail(kCcBadProtocol);
       *static_cast<Status*>(data) = {conditionCode_, 0};
       conditionCode_ = kCcSuccess;
       return kRcSuccess;
     }
-    case kDatUserInterface:
-      return UserInterfaceTriplet(msg, static_cast<UserInterface*>(data));
+    case kDatUserInterface: return UserInterfaceTriplet(msg, static_cast<UserInterface*>(data));
     case kDatXferGroup:
       switch (msg) {
         case kMsgGet:
         case kMsgGetCurrent:
         case kMsgGetDefault:
-        case kMsgReset:
-          *static_cast<uint32_t*>(data) = kDgImage;
-          return kRcSuccess;
-        case kMsgSet:
-          return kRcSuccess;
-        default:
-          return Fail(kCcBadProtocol);
+        case kMsgReset: *static_cast<uint32_t*>(data) = kDgImage; return kRcSuccess;
+        case kMsgSet: return kRcSuccess;
+        default: return Fail(kCcBadProtocol);
       }
-    default:
-      return Fail(kCcBadProtocol);
+    default: return Fail(kCcBadProtocol);
   }
 }
 
 uint16_t DataSource::IdentityTriplet(Identity* origin, uint16_t msg, Identity* data) {
   switch (msg) {
-    case kMsgGet:
-      *data = ownIdentity_;
-      return kRcSuccess;
+    case kMsgGet: *data = ownIdentity_; return kRcSuccess;
     case kMsgOpenDs: {
       if (!In(3, 3)) return Fail(kCcSeqError);
       if (appIdentity_.id != 0) return Fail(kCcMaxConnections);
@@ -185,7 +174,8 @@ uint16_t DataSource::IdentityTriplet(Identity* origin, uint16_t msg, Identity* d
       if (data) ownIdentity_ = *data;
       state_ = 4;
       neverClaimEvents_ = std::strstr(appIdentity_.manufacturer, "MICSS") &&
-                          std::strstr(appIdentity_.productFamily, "Generic") && SameName(hostExeName_, L"TWAIN-image.exe");
+                          std::strstr(appIdentity_.productFamily, "Generic") &&
+                          SameName(hostExeName_, L"TWAIN-image.exe");
       return kRcSuccess;
     }
     case kMsgCloseDs:
@@ -199,8 +189,7 @@ uint16_t DataSource::IdentityTriplet(Identity* origin, uint16_t msg, Identity* d
       appIdentity_.id = 0;
       state_ = 3;
       return kRcSuccess;
-    default:
-      return Fail(kCcBadProtocol);
+    default: return Fail(kCcBadProtocol);
   }
 }
 
@@ -243,8 +232,7 @@ uint16_t DataSource::UserInterfaceTriplet(uint16_t msg, UserInterface* data) {
       DestroyDialogWindow();
       state_ = 4;
       return kRcSuccess;
-    default:
-      return Fail(kCcBadProtocol);
+    default: return Fail(kCcBadProtocol);
   }
 }
 
@@ -264,8 +252,7 @@ uint16_t DataSource::PendingXfersTriplet(uint16_t msg, PendingXfers* data) {
       if (!In(7, 7)) return Fail(kCcSeqError);
       state_ = 6;
       return kRcSuccess;
-    default:
-      return Fail(kCcBadProtocol);
+    default: return Fail(kCcBadProtocol);
   }
 }
 
@@ -275,7 +262,8 @@ uint16_t DataSource::SetupFileXferTriplet(uint16_t msg, SetupFileXfer* data) {
   if (msg == kMsgSet) {
     char name[256] = {};
     CopyText(name, sizeof name, std::string(data->fileName, strnlen(data->fileName, 255)).c_str());
-    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kRcFailure;
     CloseHandle(file);
     if (session_) session_->fileName = name;
@@ -352,8 +340,7 @@ uint16_t DataSource::ImageTriplet(uint16_t dat, uint16_t msg, void* data) {
       // Only an image that waits can be written; otherwise there is nothing to transfer.
       if (!In(6, 6) || !session_) return Fail(kCcSeqError);
       return FileTransfer();
-    default:
-      return Fail(kCcBadProtocol);
+    default: return Fail(kCcBadProtocol);
   }
 }
 
@@ -400,7 +387,8 @@ uint16_t DataSource::MemoryTransfer(ImageMemXfer* data) {
     data->memory.theMem = memory;
     data->memory.length = bytes;
   }
-  const bool filled = bytes && session_ && session_->device->GetImage(static_cast<uint8_t*>(data->memory.theMem), bytes);
+  const bool filled =
+      bytes && session_ && session_->device->GetImage(static_cast<uint8_t*>(data->memory.theMem), bytes);
   if (sessionEndPending_) {
     EndDeferredSession();
     return Fail(kCcOperationError);
@@ -430,8 +418,8 @@ uint16_t DataSource::FileTransfer() {
   fileHeader.bfSize = static_cast<DWORD>(((header.biBitCount * header.biWidth + 31) / 32) * header.biHeight * 4 + 54);
   fileHeader.bfOffBits = header.biClrUsed * 4 + 54;
   bool written = false;
-  HANDLE file = CreateFileA(session_->fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileA(session_->fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     written = AllWritten(file, &fileHeader, sizeof fileHeader) && AllWritten(file, block, fileHeader.bfSize - 14);
     // A file cut short is no image: it must not pass as one.
@@ -531,8 +519,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case kMsgTransferReady:
       if (state_ == 5) NotifyDsm(kMsgXferReady);
       return TRUE;
-    default:
-      return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
+    default: return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
   }
 }
 

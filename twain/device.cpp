@@ -72,7 +72,7 @@ bool Device::Open(const std::string& id) {
   if (camera_->get_Option(ORVEX_OPTION_OPEN_RESULT, &openResult) == S_OK && openResult < 0) {
     CloseCamera();
     Warn(static_cast<unsigned>(openResult) == 0x800700AAu ? L"The camera is used by other application."
-                                                           : L"Failed to open.");
+                                                          : L"Failed to open.");
     return false;
   }
   camera_->put_RealTime(1);
@@ -136,6 +136,27 @@ void Device::GetImageSize(int& width, int& height) {
   }
 }
 
+bool Device::Dispatch(MSG& message) {
+  if (message.hwnd == dialog_ && message.message == kMsgCameraEvent && message.wParam == kEventStill) {
+    stillArrived_ = true;
+    return true;
+  }
+  if (message.message == WM_QUIT) {
+    // The host's loop must still see it.
+    PostQuitMessage(static_cast<int>(message.wParam));
+    return false;
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+  return true;
+}
+
+void Device::Drain() {
+  MSG message;
+  while (camera_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    if (!Dispatch(message)) return;
+}
+
 template <typename Done>
 void Device::Pump(Done done) {
   while (camera_ && !done()) {
@@ -143,16 +164,7 @@ void Device::Pump(Done done) {
     bool handled = false;
     while (camera_ && !done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       handled = true;
-      if (message.hwnd == dialog_ && message.message == kMsgCameraEvent && message.wParam == kEventStill) {
-        stillArrived_ = true;
-        continue;
-      }
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
+      if (!Dispatch(message)) return;
     }
     if (!handled && camera_ && !done()) WaitMessage();
   }
@@ -165,6 +177,9 @@ bool Device::GetImage(uint8_t* out, size_t capacity) {
     int& count;
     ~Leave() { --count; }
   } leave{waiting_};
+  // Events that wait in the queue come first: the newest frame, or the news that the camera is gone.
+  Drain();
+  if (!camera_) return false;
 
   int width = 0;
   int height = 0;
@@ -239,8 +254,7 @@ void Device::OnCameraEvent(unsigned event) {
       CloseCamera();
       Warn(event == kEventDisconnected ? L"The camera was pulled out." : L"Failed to preview.");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -252,8 +266,8 @@ void Device::DrawPreview(HDC dc, const RECT& area) {
     return;
   }
   // Fit the whole image, never enlarged.
-  const double zoom = std::min({1.0, static_cast<double>(clientWidth) / heldWidth_,
-                                static_cast<double>(clientHeight) / heldHeight_});
+  const double zoom =
+      std::min({1.0, static_cast<double>(clientWidth) / heldWidth_, static_cast<double>(clientHeight) / heldHeight_});
   const int width = static_cast<int>(heldWidth_ * zoom);
   const int height = static_cast<int>(heldHeight_ * zoom);
   const int left = area.left + (clientWidth - width) / 2;
@@ -283,8 +297,7 @@ void Device::Layout() {
   GetClientRect(dialog_, &client);
   const int margin = 8;
   const int button = 28;
-  if (HWND list = GetDlgItem(dialog_, kIdCameraList))
-    MoveWindow(list, margin, margin, 240, 200, TRUE);
+  if (HWND list = GetDlgItem(dialog_, kIdCameraList)) MoveWindow(list, margin, margin, 240, 200, TRUE);
   if (HWND capture = GetDlgItem(dialog_, kIdCapture))
     MoveWindow(capture, client.right - margin - 100, margin, 100, button, TRUE);
   if (preview_)
@@ -294,19 +307,14 @@ void Device::Layout() {
 
 LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_SIZE:
-      Layout();
-      return 1;
+    case WM_SIZE: Layout(); return 1;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (item->CtlID == kIdPreview) DrawPreview(item->hDC, item->rcItem);
       return 1;
     }
-    case kMsgCameraEvent:
-      OnCameraEvent(static_cast<unsigned>(wParam));
-      return 0;
-    default:
-      return 0;
+    case kMsgCameraEvent: OnCameraEvent(static_cast<unsigned>(wParam)); return 0;
+    default: return 0;
   }
 }
 

@@ -84,6 +84,10 @@ class Device final : public Bridge {
   void DrawPreview(HDC dc, const RECT& area);
   void Warn(const wchar_t* text);
   void Layout();
+  /// Dispatches one message of the thread; a still event of the camera is only noted. False on WM_QUIT.
+  bool Dispatch(MSG& message);
+  /// Dispatches what waits in the thread's queue.
+  void Drain();
   /// Pumps the thread's messages until `done` holds or the camera has gone.
   template <typename Done>
   void Pump(Done done);

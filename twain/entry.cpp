@@ -32,8 +32,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
   return TRUE;
 }
 
-extern "C" __declspec(dllexport) uint16_t WINAPI DS_Entry(orvex::twain::Identity* origin, uint32_t dg, uint16_t dat,
-                                                         uint16_t msg, void* data) {
+extern "C" __declspec(dllexport) uint16_t WINAPI
+    DS_Entry(orvex::twain::Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
   if (!source) return orvex::twain::kRcFailure;
   return source->Entry(origin, dg, dat, msg, data);
 }

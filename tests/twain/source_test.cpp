@@ -1,0 +1,271 @@
+// A host of our own drives the data source through its one export, as a source manager would, over simulated cameras.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/support/windows/simulated_machine.h"
+#include "twain/protocol.h"
+
+namespace orvex::twain {
+namespace {
+
+using DsEntryProc = uint16_t(WINAPI*)(Identity*, uint32_t, uint16_t, uint16_t, void*);
+using NoticesProc = unsigned (*)(uint16_t);
+
+constexpr int kIdCapture = 1092;
+
+/// The source as a host sees it. Every test leaves it closed again.
+class Host {
+ public:
+  Host() {
+    manager_ = LoadLibraryW(L"twaindsm.dll");
+    source_ = LoadLibraryW(L"orvex_twain.ds");
+    entry_ = reinterpret_cast<DsEntryProc>(reinterpret_cast<void*>(GetProcAddress(source_, "DS_Entry")));
+    notices_ = reinterpret_cast<NoticesProc>(reinterpret_cast<void*>(GetProcAddress(manager_, "StandInNotices")));
+    app_.id = 7;
+    app_.protocolMajor = 2;
+    app_.protocolMinor = 4;
+    std::strcpy(app_.manufacturer, "Test house");
+    std::strcpy(app_.productName, "Test host");
+  }
+  ~Host() {
+    Call(kDgControl, kDatUserInterface, kMsgDisableDs, &ui_);
+    Call(kDgControl, kDatIdentity, kMsgCloseDs, &identity_);
+  }
+
+  bool Loaded() const { return entry_ && notices_; }
+  uint16_t Call(uint32_t dg, uint16_t dat, uint16_t msg, void* data) { return entry_(&app_, dg, dat, msg, data); }
+  uint16_t CallFrom(Identity& origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
+    return entry_(&origin, dg, dat, msg, data);
+  }
+  uint16_t Condition() {
+    Status status{};
+    Call(kDgControl, kDatStatus, kMsgGet, &status);
+    return status.conditionCode;
+  }
+  uint16_t Open() {
+    identity_.id = 42;
+    return Call(kDgControl, kDatIdentity, kMsgOpenDs, &identity_);
+  }
+  uint16_t Enable(bool showUi) {
+    ui_ = {static_cast<uint16_t>(showUi), 0, nullptr};
+    return Call(kDgControl, kDatUserInterface, kMsgEnableDs, &ui_);
+  }
+  uint16_t Disable() { return Call(kDgControl, kDatUserInterface, kMsgDisableDs, &ui_); }
+  uint16_t EndTransfer() {
+    PendingXfers pending{99, 0};
+    const uint16_t rc = Call(kDgControl, kDatPendingXfers, kMsgEndXfer, &pending);
+    EXPECT_EQ(pending.count, 0);
+    return rc;
+  }
+  unsigned TransfersReady() const { return notices_(kMsgXferReady); }
+  Identity& App() { return app_; }
+
+  /// Pixels of a native transfer, or empty.
+  std::vector<uint8_t> Native(BITMAPINFOHEADER* header = nullptr) {
+    HGLOBAL image = nullptr;
+    if (Call(kDgImage, kDatImageNativeXfer, kMsgGet, &image) != kRcXferDone) return {};
+    const auto* block = static_cast<const uint8_t*>(GlobalLock(image));
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, block, sizeof info);
+    if (header) *header = info;
+    std::vector<uint8_t> pixels(block + sizeof info, block + sizeof info + info.biSizeImage);
+    GlobalUnlock(image);
+    GlobalFree(image);
+    return pixels;
+  }
+
+  /// Pixels of a memory transfer into a block that is too small at first, or empty.
+  std::vector<uint8_t> Memory(ImageMemXfer* record = nullptr) {
+    HGLOBAL block = GlobalAlloc(GHND, 65536);
+    ImageMemXfer transfer{};
+    transfer.memory = {0, 65536, GlobalLock(block)};
+    const uint16_t rc = Call(kDgImage, kDatImageMemXfer, kMsgGet, &transfer);
+    std::vector<uint8_t> pixels;
+    if (rc == kRcXferDone) {
+      const auto* data = static_cast<const uint8_t*>(transfer.memory.theMem);
+      pixels.assign(data, data + transfer.bytesWritten);
+    }
+    if (record) *record = transfer;
+    HGLOBAL now = GlobalHandle(transfer.memory.theMem);
+    GlobalUnlock(now);
+    GlobalFree(now);
+    return pixels;
+  }
+
+  /// Pixels of a file transfer to `path`, or empty.
+  std::vector<uint8_t> File(const char* path) {
+    SetupFileXfer setup{};
+    std::strcpy(setup.fileName, path);
+    setup.format = kFileFormatBmp;
+    if (Call(kDgControl, kDatSetupFileXfer, kMsgSet, &setup) != kRcSuccess) return {};
+    if (Call(kDgImage, kDatImageFileXfer, kMsgGet, nullptr) != kRcXferDone) return {};
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return {};
+    uint32_t size = 0;
+    std::memcpy(&size, &bytes[2], 4);
+    EXPECT_EQ(size, bytes.size());
+    return {bytes.begin() + 54, bytes.end()};
+  }
+
+ private:
+  HMODULE manager_ = nullptr;
+  HMODULE source_ = nullptr;
+  DsEntryProc entry_ = nullptr;
+  NoticesProc notices_ = nullptr;
+  Identity app_{};
+  Identity identity_{};
+  UserInterface ui_{};
+};
+
+class TwainSource : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.Loaded()); }
+
+  SimulatedMachine machine{"usb 140a"};
+  Host host;
+};
+
+TEST_F(TwainSource, RefusesTripletsOutOfStateWithTheirConditionCode) {
+  struct Case {
+    uint32_t dg;
+    uint16_t dat;
+    uint16_t msg;
+    uint16_t condition;
+  };
+  PendingXfers pending{};
+  std::vector<uint8_t> room(1024);
+  // In state 3, then in state 4.
+  const std::vector<Case> closed{
+      {kDgControl, kDatPendingXfers, kMsgGet, kCcSeqError},
+      {kDgControl, kDatUserInterface, kMsgDisableDs, kCcSeqError},
+      {kDgControl, kDatIdentity, kMsgCloseDs, kCcSeqError},
+      {kDgImage, kDatImageInfo, kMsgGet, kCcSeqError},
+      {kDgImage, kDatImageFileXfer, kMsgGet, kCcSeqError},
+      {kDgImage, kDatImageMemXfer, kMsgGet, kCcBadProtocol},
+      {kDgControl, kDatUserInterface, kMsgEnableDsUiOnly, kCcBadProtocol},
+  };
+  const std::vector<Case> open{
+      {kDgControl, kDatIdentity, kMsgOpenDs, kCcSeqError},   {kDgControl, kDatPendingXfers, kMsgReset, kCcSeqError},
+      {kDgImage, kDatImageNativeXfer, kMsgGet, kCcSeqError}, {kDgImage, kDatImageFileXfer, kMsgGet, kCcSeqError},
+      {kDgImage, kDatImageMemXfer, kMsgGet, kCcBadProtocol}, {kDgImage, kDatImageInfo, kMsgSet, kCcBadProtocol},
+  };
+  for (const Case& c : closed) {
+    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, room.data()), kRcFailure) << c.dat << "/" << c.msg;
+    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
+  }
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  for (const Case& c : open) {
+    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, room.data()), kRcFailure) << c.dat << "/" << c.msg;
+    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
+  }
+  // An end of transfer out of state still writes the count; the code is read once.
+  EXPECT_EQ(host.EndTransfer(), kRcFailure);
+  EXPECT_EQ(host.Condition(), kCcSeqError);
+  EXPECT_EQ(host.Condition(), kCcSuccess);
+  // A failed control call keeps its code past another control call, but an image call clears it.
+  EXPECT_EQ(host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending), kRcFailure);
+  EXPECT_EQ(host.Call(kDgControl, kDatPendingXfers, kMsgGet, &pending), kRcSuccess);
+  EXPECT_EQ(host.Condition(), kCcSeqError);
+  EXPECT_EQ(host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending), kRcFailure);
+  Palette8 palette{};
+  EXPECT_EQ(host.Call(kDgImage, kDatPalette8, kMsgGet, &palette), kRcSuccess);
+  EXPECT_EQ(palette.paletteType, 2);
+  EXPECT_EQ(host.Condition(), kCcSuccess);
+  // Another host is not served while this one holds the source.
+  Identity other = host.App();
+  other.id = 8;
+  EXPECT_EQ(host.CallFrom(other, kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcFailure);
+  EXPECT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcSuccess);
+  EXPECT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcFailure);
+  EXPECT_EQ(host.Condition(), kCcSeqError);
+}
+
+TEST_F(TwainSource, DeliversTheSamePixelsByNativeMemoryAndFileTransfer) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  SetupMemXfer setup{};
+  ASSERT_EQ(host.Call(kDgControl, kDatSetupMemXfer, kMsgGet, &setup), kRcSuccess);
+  const unsigned before = host.TransfersReady();
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  EXPECT_EQ(host.TransfersReady(), before + 1);
+
+  ImageInfo info{};
+  ASSERT_EQ(host.Call(kDgImage, kDatImageInfo, kMsgGet, &info), kRcSuccess);
+  EXPECT_EQ(info.imageWidth, 2448);
+  EXPECT_EQ(info.imageLength, 2048);
+  EXPECT_EQ(info.bitsPerPixel, 24);
+
+  BITMAPINFOHEADER header{};
+  const std::vector<uint8_t> native = host.Native(&header);
+  ASSERT_EQ(native.size(), 2448u * 3 * 2048);
+  EXPECT_EQ(header.biWidth, 2448);
+  EXPECT_EQ(header.biHeight, 2048);
+  EXPECT_EQ(header.biBitCount, 24);
+  EXPECT_GT(std::count_if(native.begin(), native.end(), [](uint8_t v) { return v != 0; }), 1000);
+  // A second transfer follows an end of transfer without a new notice.
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+
+  ImageMemXfer record{};
+  const std::vector<uint8_t> memory = host.Memory(&record);
+  EXPECT_EQ(record.bytesPerRow, 2448u * 3);
+  EXPECT_EQ(record.rows, 2048u);
+  EXPECT_EQ(record.memory.length, 2448u * 3 * 2048);
+  EXPECT_TRUE(memory == native);
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+
+  EXPECT_TRUE(host.File("transfer.bmp") == native);
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+  DeleteFileA("transfer.bmp");
+}
+
+TEST_F(TwainSource, EnablesAgainAfterDisablingWithAndWithoutUserInterface) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  for (const bool showUi : {false, true, false, true}) {
+    const unsigned before = host.TransfersReady();
+    ASSERT_EQ(host.Enable(showUi), kRcSuccess) << showUi;
+    if (showUi) {
+      // The user presses the capture button of the source's dialog.
+      HWND dialog = FindWindowW(nullptr, L"TWAIN");
+      ASSERT_NE(dialog, nullptr);
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kIdCapture, BN_CLICKED), 0);
+      for (MSG message; host.TransfersReady() == before && GetMessageW(&message, nullptr, 0, 0);) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+    EXPECT_EQ(host.TransfersReady(), before + 1);
+    EXPECT_EQ(host.Native().size(), 2448u * 3 * 2048) << showUi;
+    ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+    ASSERT_EQ(host.Disable(), kRcSuccess);
+    EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
+  }
+}
+
+TEST_F(TwainSource, FailsATransferCleanlyWhenTheCameraIsGoneAndReopensItWhenItIsBack) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  ASSERT_FALSE(host.Native().empty());
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+  machine.Order("unplug 0");
+  // The camera's error closes it; a transfer cannot take a frame and reports that.
+  std::vector<uint8_t> lost = host.Native();
+  for (int attempt = 0; attempt < 600 && !lost.empty(); ++attempt) {
+    ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+    // Until the camera core has noticed, the last frame is what the camera shows.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    lost = host.Native();
+  }
+  EXPECT_TRUE(lost.empty());
+  EXPECT_EQ(host.Condition(), kCcOperationError);
+  machine.Order("plug 0");
+  EXPECT_EQ(host.Native().size(), 2448u * 3 * 2048);
+}
+
+}  // namespace
+}  // namespace orvex::twain
