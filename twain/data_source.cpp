@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "sdk/core/enumeration.h"
 #include "twain/settings.h"
 
 namespace orvex::twain {
@@ -223,7 +224,7 @@ uint16_t DataSource::UserInterfaceTriplet(uint16_t msg, UserInterface* data) {
                    place(reference.top, reference.bottom, height, work.top, work.bottom), 0, 0,
                    SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
       ShowWindow(dialog_, SW_SHOW);
-      session_->device->Open({});
+      Relist();
       state_ = 5;
       return kRcSuccess;
     }
@@ -487,19 +488,57 @@ int DataSource::NotifyDsm(uint16_t msg) {
   return 0;
 }
 
+void DataSource::Relist() {
+  if (!cameraPage_) return;
+  std::vector<pages::CameraEntry> cameras;
+  for (const CameraIdentity& camera : ListDevices()) cameras.push_back({camera.id, camera.displayName});
+  cameraPage_->Relist(cameras);
+  if (cameraPageWindow_) cameraPageWindow_->Refresh();
+}
+
+void DataSource::OnPageEvent(int code) {
+  if (!cameraPage_) return;
+  if (code == pages::kZoomChanged) {
+    const auto [numerator, denominator] = session_->device->Zoom();
+    cameraPage_->ShowZoom(numerator, denominator);
+  } else {
+    cameraPage_->OnEvent(code);
+  }
+  if (cameraPageWindow_) cameraPageWindow_->Refresh();
+}
+
 INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   Device* device = session_ ? session_->device.get() : nullptr;
   switch (message) {
     case WM_INITDIALOG:
-      CreateWindowExW(0, L"BUTTON", L"Capture", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, dialog,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdCapture)), module_, nullptr);
       CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, dialog,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPreview)), module_, nullptr);
-      if (device) device->Attach(dialog, showUi_);
+      if (device) {
+        cameraPage_ = std::make_unique<pages::CameraPage>(*device);
+        cameraPageWindow_ = std::make_unique<pages::CameraPageWindow>(dialog, module_, *cameraPage_, POINT{4, 2});
+        device->OnPageEvent([this](int code) { OnPageEvent(code); });
+        device->Attach(dialog, showUi_);
+      }
       return TRUE;
     case WM_DESTROY:
-      if (device) device->Detach(true);
+      if (device) {
+        device->Detach(true);
+        device->OnPageEvent(nullptr);
+      }
+      cameraPageWindow_.reset();
+      cameraPage_.reset();
       return FALSE;
+    case WM_DEVICECHANGE:
+      // Devices take a while to arrive: look again after half a second, two and four.
+      for (const auto& [timer, delay] : {std::pair{1u, 500u}, {2u, 2000u}, {3u, 4000u}})
+        SetTimer(dialog, timer, delay, nullptr);
+      return TRUE;
+    case WM_TIMER:
+      if (wParam >= 1 && wParam <= 3) {
+        KillTimer(dialog, wParam);
+        Relist();
+      }
+      return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDCANCEL) {
         if (!device || !device->OnCancel()) NotifyDsm(kMsgCloseDsReq);
@@ -509,6 +548,8 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         PostMessageW(dialog, kMsgTransferReady, 0, 0);
         return TRUE;
       }
+      if (cameraPageWindow_ && device)
+        return cameraPageWindow_->OnCommand(wParam, device->FrameSize(), device->PreviewSize());
       return FALSE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE && device) device->CloseCamera();

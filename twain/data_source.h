@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "pages/camera_page.h"
+#include "pages/windows/page_window.h"
 #include "twain/capabilities.h"
 #include "twain/device.h"
 #include "twain/protocol.h"
@@ -54,6 +56,9 @@ class DataSource {
   /// Ends a session whose end had to wait for a running transfer.
   void EndDeferredSession();
   int NotifyDsm(uint16_t msg);
+  /// Lists the attached cameras on the camera page, which opens one when none is open.
+  void Relist();
+  void OnPageEvent(int code);
 
   HINSTANCE module_;
   CapTable capTable_;
@@ -69,6 +74,9 @@ class DataSource {
   HWND dialog_ = nullptr;
   HWND parent_ = nullptr;
   bool showUi_ = true;
+  // The camera page, while the dialog is there.
+  std::unique_ptr<pages::CameraPage> cameraPage_;
+  std::unique_ptr<pages::CameraPageWindow> cameraPageWindow_;
 };
 
 }  // namespace orvex::twain

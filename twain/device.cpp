@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "include/orvex/options.h"
 #include "sdk/core/open.h"
@@ -64,6 +66,7 @@ void Device::Warn(const wchar_t* text) {
 
 bool Device::Open(const std::string& id) {
   CloseCamera();
+  NotifyPages(pages::kClosed);
   // White balance by gains asks the core for a camera in that mode.
   const std::string openId = ReadBoolSetting(L"AwbRGB", false) ? "@" + id : id;
   camera_ = OpenCamera(openId);
@@ -75,6 +78,7 @@ bool Device::Open(const std::string& id) {
                                                           : L"Failed to open.");
     return false;
   }
+  NotifyPages(pages::kOpened);
   camera_->put_RealTime(1);
   if (!StartPreview()) {
     // A camera that does not stream is of no use to a transfer: say so rather than count it as opened.
@@ -92,14 +96,18 @@ bool Device::StartPreview() {
   if (FAILED(started)) return false;
   int width = 0;
   int height = 0;
-  if (camera_->get_Size(&width, &height) == S_OK)
+  if (camera_->get_Size(&width, &height) == S_OK && width > 0 && height > 0) {
     camera_->put_Option(ORVEX_OPTION_FRAMERATE, PreviewFrameRateLimit(width, height, GetSystemMetrics(SM_CYSCREEN)));
+    const pages::Resolution client = PreviewSize();
+    if (client.width > 0 && client.height > 0)
+      SetZoom(std::min({client.height * 100 / height, client.width * 100 / width, 100}), 100);
+  }
   return true;
 }
 
 bool Device::EnsureCamera() {
   if (camera_) return true;
-  return dialog_ && Open({});
+  return dialog_ && Open(std::string());
 }
 
 void Device::CloseCamera() {
@@ -109,6 +117,82 @@ void Device::CloseCamera() {
     camera_->Close();
     camera_ = nullptr;
   }
+  zoomNumerator_ = zoomDenominator_ = 100;
+}
+
+pages::Resolution Device::PreviewSize() const {
+  RECT client{};
+  if (preview_) GetClientRect(preview_, &client);
+  return {client.right, client.bottom};
+}
+
+std::vector<pages::Resolution> Device::VideoResolutions() {
+  std::vector<pages::Resolution> resolutions;
+  if (!camera_) return resolutions;
+  const int count = camera_->get_ResolutionNumber();
+  for (int index = 0; index < count; ++index) {
+    pages::Resolution resolution{};
+    if (camera_->get_Resolution(index, &resolution.width, &resolution.height) == S_OK)
+      resolutions.push_back(resolution);
+  }
+  return resolutions;
+}
+
+std::vector<pages::Resolution> Device::StillResolutions() {
+  std::vector<pages::Resolution> resolutions;
+  auto* still = camera_ ? Query<IStillImage>(*camera_) : nullptr;
+  if (!still) return resolutions;
+  const int count = still->get_StillResolutionNumber();
+  for (int index = 0; index < count; ++index) {
+    pages::Resolution resolution{};
+    if (still->get_StillResolution(index, &resolution.width, &resolution.height) == S_OK)
+      resolutions.push_back(resolution);
+  }
+  return resolutions;
+}
+
+std::optional<unsigned> Device::VideoIndex() {
+  unsigned index = 0;
+  if (!camera_ || camera_->get_eSize(&index) != S_OK) return std::nullopt;
+  return index;
+}
+
+std::optional<unsigned> Device::StillIndex() {
+  auto* still = camera_ ? Query<IStillImage>(*camera_) : nullptr;
+  unsigned index = 0;
+  if (!still || still->get_eStillSize(&index) != S_OK) return std::nullopt;
+  return index;
+}
+
+void Device::PutStillIndex(unsigned index) {
+  if (auto* still = camera_ ? Query<IStillImage>(*camera_) : nullptr) still->put_eStillSize(index);
+}
+
+bool Device::SetVideoResolution(unsigned index) {
+  const std::optional<unsigned> current = VideoIndex();
+  if (!current || *current == index) return false;
+  firstFramePending_ = true;
+  held_.clear();
+  heldWidth_ = heldHeight_ = 0;
+  camera_->Stop(false);
+  const bool changed = SUCCEEDED(camera_->put_eSize(index));
+  // A refused resolution must not leave the camera stopped: it goes on at the one it had.
+  if (!changed) camera_->put_eSize(*current);
+  if (!StartPreview()) {
+    CloseCamera();
+    NotifyPages(pages::kClosed);
+    Warn(L"Failed to preview.");
+    return false;
+  }
+  if (preview_) InvalidateRect(preview_, nullptr, FALSE);
+  return changed;
+}
+
+void Device::SetZoom(int numerator, int denominator) {
+  if (!camera_ || numerator <= 0 || denominator <= 0) return;
+  std::tie(zoomNumerator_, zoomDenominator_) = pages::ClampZoom(numerator, denominator);
+  if (preview_) InvalidateRect(preview_, nullptr, FALSE);
+  NotifyPages(pages::kZoomChanged);
 }
 
 void Device::Detach(bool close) {
@@ -188,7 +272,9 @@ bool Device::GetImage(uint8_t* out, size_t capacity) {
     if (FAILED(camera_->Snap(stillIndex, 1, 0, 0))) return false;
     firstFramePending_ = true;
     stillArrived_ = false;
+    NotifyPages(pages::kStillBegins);
     Pump([&] { return stillArrived_; });
+    if (dialog_) NotifyPages(pages::kStillEnded);
     if (!camera_ || !stillArrived_) return false;
     OrvexFrameInfoExt info{};
     if (camera_->pull_stillimage(0, nullptr, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return false;
@@ -244,14 +330,16 @@ void Device::TakeVideoFrame() {
 void Device::OnCameraEvent(unsigned event) {
   switch (event) {
     case kEventImage:
-      firstFramePending_ = false;
+      if (std::exchange(firstFramePending_, false)) NotifyPages(pages::kFirstFrame);
       TakeVideoFrame();
       break;
     case kEventError:
     case kEventDisconnected:
     case kEventNoFrame:
+      NotifyPages(pages::kStopping);
       firstFramePending_ = true;
       CloseCamera();
+      NotifyPages(pages::kClosed);
       Warn(event == kEventDisconnected ? L"The camera was pulled out." : L"Failed to preview.");
       break;
     default: break;
@@ -295,14 +383,12 @@ void Device::Layout() {
   if (!dialog_) return;
   RECT client;
   GetClientRect(dialog_, &client);
-  const int margin = 8;
-  const int button = 28;
-  if (HWND list = GetDlgItem(dialog_, kIdCameraList)) MoveWindow(list, margin, margin, 240, 200, TRUE);
-  if (HWND capture = GetDlgItem(dialog_, kIdCapture))
-    MoveWindow(capture, client.right - margin - 100, margin, 100, button, TRUE);
+  // The camera page's controls stand above the preview.
+  RECT page{0, 0, 4, 84};
+  MapDialogRect(dialog_, &page);
   if (preview_)
-    MoveWindow(preview_, margin, margin * 2 + button, std::max<int>(client.right - margin * 2, 0),
-               std::max<int>(client.bottom - margin * 3 - button, 0), TRUE);
+    MoveWindow(preview_, page.right, page.bottom, std::max<int>(client.right - page.right * 2, 0),
+               std::max<int>(client.bottom - page.bottom - page.right, 0), TRUE);
 }
 
 LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "include/orvex/icam.h"
+#include "pages/camera_page.h"
 #include "twain/protocol.h"
 
 namespace orvex::twain {
@@ -21,9 +23,8 @@ constexpr UINT kMsgTransferReady = WM_APP + 102;
 constexpr UINT kMsgZoomChanged = WM_APP + 104;
 
 // Controls of the source dialog.
-constexpr int kIdCapture = 1092;
+constexpr int kIdCapture = pages::kIdSnapButton;
 constexpr int kIdPreview = 1103;
-constexpr int kIdCameraList = 1001;
 
 /// What the data source asks of its camera bridge.
 class Bridge {
@@ -57,7 +58,7 @@ constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * 24 + 
 /// The frame-rate limit for a preview of that size on a screen that many pixels high.
 int PreviewFrameRateLimit(int width, int height, int screenHeight);
 
-class Device final : public Bridge {
+class Device final : public Bridge, public pages::CameraPort {
  public:
   Device(HostRules rules, bool showUi);
   ~Device() override;
@@ -65,7 +66,22 @@ class Device final : public Bridge {
   void Attach(HWND dialog, bool showUi);
   /// An empty id opens the first camera.
   bool Open(const std::string& id);
-  bool HasCamera() const { return camera_ != nullptr; }
+  /// Where page events go.
+  void OnPageEvent(std::function<void(int)> notify) { notify_ = std::move(notify); }
+  std::pair<int, int> Zoom() const { return {zoomNumerator_, zoomDenominator_}; }
+  pages::Resolution FrameSize() const { return {heldWidth_, heldHeight_}; }
+  pages::Resolution PreviewSize() const;
+
+  // The camera page's view of the camera.
+  bool IsOpen() const override { return camera_ != nullptr; }
+  bool Open(const pages::CameraEntry& camera) override { return Open(camera.id); }
+  std::vector<pages::Resolution> VideoResolutions() override;
+  std::vector<pages::Resolution> StillResolutions() override;
+  std::optional<unsigned> VideoIndex() override;
+  std::optional<unsigned> StillIndex() override;
+  void PutStillIndex(unsigned index) override;
+  bool SetVideoResolution(unsigned index) override;
+  void SetZoom(int numerator, int denominator) override;
 
   void GetImageSize(int& width, int& height) override;
   void Detach(bool close) override;
@@ -79,6 +95,9 @@ class Device final : public Bridge {
   bool EnsureCamera();
   bool WouldSnap(unsigned& stillIndex);
   bool StartPreview();
+  void NotifyPages(int code) {
+    if (notify_) notify_(code);
+  }
   void TakeVideoFrame();
   void OnCameraEvent(unsigned event);
   void DrawPreview(HDC dc, const RECT& area);
@@ -103,6 +122,9 @@ class Device final : public Bridge {
   int waiting_ = 0;
   HWND dialog_ = nullptr;
   HWND preview_ = nullptr;
+  int zoomNumerator_ = 100;
+  int zoomDenominator_ = 100;
+  std::function<void(int)> notify_;
 };
 
 }  // namespace orvex::twain

@@ -18,6 +18,22 @@ using DsEntryProc = uint16_t(WINAPI*)(Identity*, uint32_t, uint16_t, uint16_t, v
 using NoticesProc = unsigned (*)(uint16_t);
 
 constexpr int kIdCapture = 1092;
+constexpr int kIdLiveList = 1143;
+constexpr int kIdSnapList = 1147;
+
+/// Picks item `index` of a list on the source's dialog, as the user would.
+void Choose(HWND dialog, int id, int index) {
+  HWND list = GetDlgItem(dialog, id);
+  SendMessageW(list, CB_SETCURSEL, index, 0);
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+  HWND list = GetDlgItem(dialog, id);
+  wchar_t text[64] = {};
+  SendMessageW(list, CB_GETLBTEXT, SendMessageW(list, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
+  return text;
+}
 
 /// The source as a host sees it. Every test leaves it closed again.
 class Host {
@@ -64,6 +80,15 @@ class Host {
     return rc;
   }
   unsigned TransfersReady() const { return notices_(kMsgXferReady); }
+  /// Presses the dialog's Snap button and pumps messages until the source says an image is ready.
+  void Snap(HWND dialog) {
+    const unsigned before = TransfersReady();
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kIdCapture, BN_CLICKED), 0);
+    for (MSG message; TransfersReady() == before && GetMessageW(&message, nullptr, 0, 0);) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
   Identity& App() { return app_; }
 
   /// Pixels of a native transfer, or empty.
@@ -202,7 +227,15 @@ TEST_F(TwainSource, DeliversTheSamePixelsByNativeMemoryAndFileTransfer) {
   EXPECT_EQ(info.bitsPerPixel, 24);
 
   BITMAPINFOHEADER header{};
-  const std::vector<uint8_t> native = host.Native(&header);
+  // Each transfer takes the newest frame: wait until automatic exposure has settled and frames repeat.
+  std::vector<uint8_t> native = host.Native(&header);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    std::vector<uint8_t> next = host.Native(&header);
+    if (next == native) break;
+    native = std::move(next);
+  }
   ASSERT_EQ(native.size(), 2448u * 3 * 2048);
   EXPECT_EQ(header.biWidth, 2448);
   EXPECT_EQ(header.biHeight, 2048);
@@ -230,14 +263,9 @@ TEST_F(TwainSource, EnablesAgainAfterDisablingWithAndWithoutUserInterface) {
     const unsigned before = host.TransfersReady();
     ASSERT_EQ(host.Enable(showUi), kRcSuccess) << showUi;
     if (showUi) {
-      // The user presses the capture button of the source's dialog.
       HWND dialog = FindWindowW(nullptr, L"TWAIN");
       ASSERT_NE(dialog, nullptr);
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kIdCapture, BN_CLICKED), 0);
-      for (MSG message; host.TransfersReady() == before && GetMessageW(&message, nullptr, 0, 0);) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
+      host.Snap(dialog);
     }
     EXPECT_EQ(host.TransfersReady(), before + 1);
     EXPECT_EQ(host.Native().size(), 2448u * 3 * 2048) << showUi;
@@ -265,6 +293,33 @@ TEST_F(TwainSource, FailsATransferCleanlyWhenTheCameraIsGoneAndReopensItWhenItIs
   EXPECT_EQ(host.Condition(), kCcOperationError);
   machine.Order("plug 0");
   EXPECT_EQ(host.Native().size(), 2448u * 3 * 2048);
+}
+
+TEST(TwainStill, TakesAFullSizeStillDuringASmallPreview) {
+  const SimulatedMachine machine("usb 1388");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  ASSERT_NE(dialog, nullptr);
+  Choose(dialog, kIdLiveList, 1);
+  Choose(dialog, kIdSnapList, 0);
+  EXPECT_EQ(ItemText(dialog, kIdLiveList), L"1920 * 1080");
+  EXPECT_EQ(ItemText(dialog, kIdSnapList), L"3840 * 2160");
+  host.Snap(dialog);
+
+  ImageInfo info{};
+  ASSERT_EQ(host.Call(kDgImage, kDatImageInfo, kMsgGet, &info), kRcSuccess);
+  EXPECT_EQ(info.imageWidth, 3840);
+  EXPECT_EQ(info.imageLength, 2160);
+  BITMAPINFOHEADER header{};
+  EXPECT_EQ(host.Native(&header).size(), 3840u * 3 * 2160);
+  EXPECT_EQ(header.biWidth, 3840);
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+  // With the snap resolution that of the preview, the preview's frame is what the host gets.
+  Choose(dialog, kIdSnapList, 1);
+  EXPECT_EQ(host.Native(&header).size(), 1920u * 3 * 1080);
 }
 
 }  // namespace
