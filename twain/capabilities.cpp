@@ -209,7 +209,7 @@ uint32_t ItemSize(uint16_t type) {
 }
 
 Fix32 ToFix32(float value) {
-  const auto fixed = static_cast<int32_t>(value * 65536.0f + 0.5f);
+  const auto fixed = static_cast<int32_t>(static_cast<double>(value) * 65536.0 + 0.5);
   return {static_cast<int16_t>(fixed >> 16), static_cast<uint16_t>(fixed & 0xFFFF)};
 }
 

@@ -295,6 +295,95 @@ TEST_F(TwainSource, FailsATransferCleanlyWhenTheCameraIsGoneAndReopensItWhenItIs
   EXPECT_EQ(host.Native().size(), 2448u * 3 * 2048);
 }
 
+/// A one-value container for MSG_SET.
+HGLOBAL OneValueOf(uint16_t type, uint32_t item) {
+  HGLOBAL handle = GlobalAlloc(GHND, 64);
+  auto* block = static_cast<uint8_t*>(GlobalLock(handle));
+  std::memcpy(block, &type, 2);
+  std::memcpy(block + 2, &item, 4);
+  GlobalUnlock(handle);
+  return handle;
+}
+
+uint32_t Fixed(int16_t whole, uint16_t frac) { return static_cast<uint16_t>(whole) | uint32_t{frac} << 16; }
+
+TEST_F(TwainSource, AnswersCapabilitiesFromItsTable) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  const auto get = [&](uint16_t msg, uint16_t id, std::vector<uint8_t>& block) {
+    Capability cap{id, 0, nullptr};
+    const uint16_t rc = host.Call(kDgControl, kDatCapability, msg, &cap);
+    if (cap.container) {
+      const auto* data = static_cast<const uint8_t*>(GlobalLock(cap.container));
+      block.assign(data, data + GlobalSize(cap.container));
+      GlobalUnlock(cap.container);
+      GlobalFree(cap.container);
+    }
+    return std::pair{rc, cap.conType};
+  };
+  std::vector<uint8_t> block;
+  // The bit depth: an enumeration of the one value 24.
+  EXPECT_EQ(get(kMsgGet, 0x112B, block), (std::pair<uint16_t, uint16_t>{kRcSuccess, kConEnumeration}));
+  Enumeration depth;
+  std::memcpy(&depth, block.data(), sizeof depth);
+  EXPECT_EQ(depth.numItems, 1u);
+  EXPECT_EQ(depth.currentIndex, 0u);
+  EXPECT_EQ(block[offsetof(Enumeration, items)], 24);
+  // Brightness: a range whose minimum -1000.0 carries a fraction of 1.
+  EXPECT_EQ(get(kMsgGet, 0x1101, block).second, kConRange);
+  Range range;
+  std::memcpy(&range, block.data(), sizeof range);
+  EXPECT_EQ(range.minValue, Fixed(-1000, 1));
+  EXPECT_EQ(range.stepSize, Fixed(1000, 0));
+  EXPECT_EQ(get(kMsgQuerySupport, 0x0103, block).first, kRcSuccess);
+  EXPECT_EQ(block[2], 0x1F);
+  EXPECT_EQ(get(kMsgGet, 0x1119, block).first, kRcFailure);
+  EXPECT_EQ(host.Condition(), kCcCapUnsupported);
+
+  const struct {
+    uint16_t id;
+    uint16_t type;
+    uint32_t item;
+    uint16_t container;
+    uint16_t rc;
+    uint16_t condition;
+  } sets[] = {
+      {0x1101, kTyFix32, Fixed(500, 0), kConOneValue, kRcFailure, kCcBadValue},
+      {0x1101, kTyFix32, Fixed(1000, 0), kConOneValue, kRcSuccess, kCcSuccess},
+      {0x0001, kTyInt16, 0, kConOneValue, kRcFailure, kCcBadValue},
+      {0x0001, kTyInt16, 26, kConOneValue, kRcFailure, kCcBadValue},
+      {0x0001, kTyInt16, 25, kConOneValue, kRcSuccess, kCcSuccess},
+      {0x1120, kTyUint16, 0, kConOneValue, kRcFailure, kCcCapBadOperation},
+      {0x0102, kTyUint32, 1, kConOneValue, kRcFailure, kCcBadValue},
+      // An enumeration is not read as a one-value: its count would pass for the value.
+      {0x0102, kTyUint16, 1, kConEnumeration, kRcFailure, kCcBadValue},
+      {0x0102, kTyUint16, 1, kConOneValue, kRcSuccess, kCcSuccess},
+  };
+  for (const auto& c : sets) {
+    Capability cap{c.id, c.container, OneValueOf(c.type, c.item)};
+    EXPECT_EQ(host.Call(kDgControl, kDatCapability, kMsgSet, &cap), c.rc) << c.id << " " << c.item;
+    EXPECT_EQ(host.Condition(), c.condition) << c.id << " " << c.item;
+    GlobalFree(cap.container);
+  }
+  EXPECT_EQ(get(kMsgGetCurrent, 0x0001, block).first, kRcSuccess);
+  EXPECT_EQ(block[2], 25);
+  // A reset gives the default back; -1 travels zero-extended.
+  EXPECT_EQ(get(kMsgReset, 0x0001, block).first, kRcSuccess);
+  uint32_t count = 0;
+  std::memcpy(&count, block.data() + 2, 4);
+  EXPECT_EQ(count, 0xFFFFu);
+  for (const uint16_t id : {uint16_t{0x0102}, uint16_t{0x1101}}) get(kMsgReset, id, block);
+
+  // A host of protocol 1.5 hears of a forbidden operation as a bad capability.
+  ASSERT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcSuccess);
+  host.App().protocolMajor = 1;
+  host.App().protocolMinor = 5;
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  Capability planar{0x1120, kConOneValue, OneValueOf(kTyUint16, 0)};
+  EXPECT_EQ(host.Call(kDgControl, kDatCapability, kMsgSet, &planar), kRcFailure);
+  EXPECT_EQ(host.Condition(), kCcBadCap);
+  GlobalFree(planar.container);
+}
+
 TEST(TwainStill, TakesAFullSizeStillDuringASmallPreview) {
   const SimulatedMachine machine("usb 1388");
   Host host;
@@ -320,6 +409,45 @@ TEST(TwainStill, TakesAFullSizeStillDuringASmallPreview) {
   // With the snap resolution that of the preview, the preview's frame is what the host gets.
   Choose(dialog, kIdSnapList, 1);
   EXPECT_EQ(host.Native(&header).size(), 1920u * 3 * 1080);
+}
+
+Host* closingHost = nullptr;
+
+/// A window of the host whose message closes the source, as a host's own button might while a still is awaited.
+LRESULT CALLBACK ClosingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP && closingHost) {
+    closingHost->Call(kDgControl, kDatUserInterface, kMsgDisableDs, nullptr);
+    closingHost->Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(TwainStill, OutlivesAHostThatClosesTheSourceDuringTheStillWait) {
+  const SimulatedMachine machine("usb 1388");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  Choose(dialog, kIdLiveList, 1);
+  Choose(dialog, kIdSnapList, 0);
+  host.Snap(dialog);
+
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = ClosingProc;
+  windowClass.lpszClassName = L"ClosingHost";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowW(L"ClosingHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  closingHost = &host;
+  PostMessageW(window, WM_APP, 0, 0);
+  EXPECT_TRUE(host.Native().empty());
+  EXPECT_EQ(host.Condition(), kCcOperationError);
+  closingHost = nullptr;
+  DestroyWindow(window);
+  EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
+  // Closed, and open to the next host.
+  EXPECT_EQ(host.Open(), kRcSuccess);
 }
 
 }  // namespace
