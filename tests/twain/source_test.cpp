@@ -291,6 +291,10 @@ TEST_F(TwainSource, FailsATransferCleanlyWhenTheCameraIsGoneAndReopensItWhenItIs
   }
   EXPECT_TRUE(lost.empty());
   EXPECT_EQ(host.Condition(), kCcOperationError);
+  // A memory transfer that fills nothing says so, and still counts as one.
+  EXPECT_TRUE(host.Memory().empty());
+  EXPECT_EQ(host.Condition(), kCcOperationError);
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
   machine.Order("plug 0");
   EXPECT_EQ(host.Native().size(), 2448u * 3 * 2048);
 }
