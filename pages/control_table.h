@@ -6,7 +6,7 @@
 
 namespace orvex::pages {
 
-enum class ControlKind : uint8_t { Label, DropDownList, EditCombo, PushButton };
+enum class ControlKind : uint8_t { Label, DropDownList, EditCombo, PushButton, CheckBox };
 
 struct ControlSpec {
   int id;  ///< -1 for a label that nothing refers to.

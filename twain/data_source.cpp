@@ -488,6 +488,15 @@ int DataSource::NotifyDsm(uint16_t msg) {
   return 0;
 }
 
+void DataSource::SetSwapRedBlue(bool on) {
+  swapRedBlue_ = on;
+  if (session_) session_->device->SetSwapRedBlue(on);
+}
+
+bool DataSource::ReadBool(const std::wstring& name, bool fallback) const { return ReadBoolSetting(name, fallback); }
+
+void DataSource::WriteBool(const std::wstring& name, bool value) { WriteBoolSetting(name, value); }
+
 void DataSource::Relist() {
   if (!cameraPage_) return;
   std::vector<pages::CameraEntry> cameras;
@@ -516,6 +525,8 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       if (device) {
         cameraPage_ = std::make_unique<pages::CameraPage>(*device);
         cameraPageWindow_ = std::make_unique<pages::CameraPageWindow>(dialog, module_, *cameraPage_, POINT{4, 2});
+        globalPage_ = std::make_unique<pages::GlobalPage>(*this);
+        globalPageWindow_ = std::make_unique<pages::GlobalPageWindow>(dialog, module_, *globalPage_, POINT{190, 2});
         device->OnPageEvent([this](int code) { OnPageEvent(code); });
         device->Attach(dialog, showUi_);
       }
@@ -527,6 +538,8 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       cameraPageWindow_.reset();
       cameraPage_.reset();
+      globalPageWindow_.reset();
+      globalPage_.reset();
       return FALSE;
     case WM_DEVICECHANGE:
       // Devices take a while to arrive: look again after half a second, two and four.
@@ -548,6 +561,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         PostMessageW(dialog, kMsgTransferReady, 0, 0);
         return TRUE;
       }
+      if (globalPageWindow_ && globalPageWindow_->OnCommand(wParam)) return TRUE;
       if (cameraPageWindow_ && device)
         return cameraPageWindow_->OnCommand(wParam, device->FrameSize(), device->PreviewSize());
       return FALSE;

@@ -24,13 +24,20 @@ struct DsSession {
   HGLOBAL NativeImage();
 };
 
-class DataSource {
+class DataSource final : public pages::GlobalPort {
  public:
   explicit DataSource(HINSTANCE module);
   ~DataSource();
 
   uint16_t Entry(Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data);
   INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // What the global page edits.
+  bool SwapRedBlue() const override { return swapRedBlue_; }
+  void SetSwapRedBlue(bool on) override;
+  std::wstring HostName() const override { return hostExeName_; }
+  bool ReadBool(const std::wstring& name, bool fallback) const override;
+  void WriteBool(const std::wstring& name, bool value) override;
 
  private:
   uint16_t Dispatch(Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data);
@@ -77,6 +84,8 @@ class DataSource {
   // The camera page, while the dialog is there.
   std::unique_ptr<pages::CameraPage> cameraPage_;
   std::unique_ptr<pages::CameraPageWindow> cameraPageWindow_;
+  std::unique_ptr<pages::GlobalPage> globalPage_;
+  std::unique_ptr<pages::GlobalPageWindow> globalPageWindow_;
 };
 
 }  // namespace orvex::twain

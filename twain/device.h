@@ -66,6 +66,7 @@ class Device final : public Bridge, public pages::CameraPort {
   void Attach(HWND dialog, bool showUi);
   /// An empty id opens the first camera.
   bool Open(const std::string& id);
+  void SetSwapRedBlue(bool on) { rules_.swapRedBlue = on; }
   /// Where page events go.
   void OnPageEvent(std::function<void(int)> notify) { notify_ = std::move(notify); }
   std::pair<int, int> Zoom() const { return {zoomNumerator_, zoomDenominator_}; }

@@ -34,6 +34,10 @@ void CreateControls(HWND parent, HINSTANCE module, std::span<const ControlSpec> 
         windowClass = L"BUTTON";
         style |= BS_PUSHBUTTON | WS_TABSTOP;
         break;
+      case ControlKind::CheckBox:
+        windowClass = L"BUTTON";
+        style |= BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP;
+        break;
     }
     const HWND control = CreateWindowExW(0, windowClass, Wide(spec.text).c_str(), style, box.left, box.top,
                                          box.right - box.left, box.bottom - box.top, parent,
@@ -119,6 +123,26 @@ void CameraPageWindow::Refresh() {
     SetWindowTextW(zoom, Wide(page_.ZoomText()).c_str());
   EnableWindow(zoom, page_.ZoomEnabled());
   EnableWindow(GetDlgItem(parent_, kIdSnapButton), page_.SnapButtonEnabled());
+}
+
+GlobalPageWindow::GlobalPageWindow(HWND parent, HINSTANCE module, GlobalPage& page, POINT origin)
+    : parent_(parent), page_(page) {
+  CreateControls(parent, module, kGlobalPageControls, origin);
+  CheckDlgButton(parent, kIdSwapRedBlue, page_.SwapRedBlue() ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(parent, kIdWhiteBalanceRgb, page_.WhiteBalanceRgb() ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool GlobalPageWindow::OnCommand(WPARAM wParam) {
+  if (HIWORD(wParam) != BN_CLICKED) return false;
+  const int id = LOWORD(wParam);
+  const bool checked = IsDlgButtonChecked(parent_, id) == BST_CHECKED;
+  if (id == kIdSwapRedBlue)
+    page_.CheckSwapRedBlue(checked);
+  else if (id == kIdWhiteBalanceRgb)
+    page_.CheckWhiteBalanceRgb(checked);
+  else
+    return false;
+  return true;
 }
 
 }  // namespace orvex::pages

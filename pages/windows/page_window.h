@@ -7,6 +7,7 @@
 #include <span>
 
 #include "pages/camera_page.h"
+#include "pages/global_page.h"
 
 namespace orvex::pages {
 
@@ -36,6 +37,18 @@ class CameraPageWindow {
   CameraPage& page_;
   HWND zoomEdit_ = nullptr;
   WNDPROC previousEditProc_ = nullptr;
+};
+
+/// The global page on a window that holds its check boxes.
+class GlobalPageWindow {
+ public:
+  GlobalPageWindow(HWND parent, HINSTANCE module, GlobalPage& page, POINT origin);
+  /// A WM_COMMAND of the parent; true when it was one of the page's.
+  bool OnCommand(WPARAM wParam);
+
+ private:
+  HWND parent_;
+  GlobalPage& page_;
 };
 
 }  // namespace orvex::pages

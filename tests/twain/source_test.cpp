@@ -415,6 +415,43 @@ TEST(TwainStill, TakesAFullSizeStillDuringASmallPreview) {
   EXPECT_EQ(host.Native(&header).size(), 1920u * 3 * 1080);
 }
 
+bool RegistryFlag(const wchar_t* name) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+  return value != 0;
+}
+
+TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
+  constexpr int kIdSwapRedBlue = 1468;
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const auto settled = [&] {
+    std::vector<uint8_t> image;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      host.Snap(dialog);
+      std::vector<uint8_t> next = host.Native();
+      EXPECT_EQ(host.EndTransfer(), kRcSuccess);
+      PendingXfers pending{};
+      host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending);
+      if (next == image) break;
+      image = std::move(next);
+    }
+    return image;
+  };
+  const std::vector<uint8_t> before = settled();
+  const bool was = IsDlgButtonChecked(dialog, kIdSwapRedBlue) == BST_CHECKED;
+  SendMessageW(GetDlgItem(dialog, kIdSwapRedBlue), BM_CLICK, 0, 0);
+  EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), !was);
+  std::vector<uint8_t> after = settled();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t pixel = 0; pixel + 2 < after.size(); pixel += 3) std::swap(after[pixel], after[pixel + 2]);
+  EXPECT_TRUE(after == before);
+  SendMessageW(GetDlgItem(dialog, kIdSwapRedBlue), BM_CLICK, 0, 0);
+  EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), was);
+}
+
 Host* closingHost = nullptr;
 
 /// A window of the host whose message closes the source, as a host's own button might while a still is awaited.
