@@ -415,6 +415,51 @@ TEST(TwainStill, TakesAFullSizeStillDuringASmallPreview) {
   EXPECT_EQ(host.Native(&header).size(), 1920u * 3 * 1080);
 }
 
+/// A native transfer once frames repeat, the source enabled without its dialog; the transfer is ended again.
+std::vector<uint8_t> SettledNative(Host& host) {
+  std::vector<uint8_t> image;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::vector<uint8_t> next = host.Native();
+    EXPECT_EQ(host.EndTransfer(), kRcSuccess);
+    if (next == image) break;
+    image = std::move(next);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return image;
+}
+
+TEST_F(TwainSource, TurnsImagesUpsideDownForTheHostsThatWantIt) {
+  // The chart is red above blue; a bitmap's first row is its bottom one. Its colours, not its exposure, tell which way
+  // up an image is.
+  const auto firstRowIsBlue = [&] {
+    const std::vector<uint8_t> image = SettledNative(host);
+    EXPECT_FALSE(image.empty());
+    return image.size() > 2 && image[0] > image[2];
+  };
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  EXPECT_TRUE(firstRowIsBlue());
+  ASSERT_EQ(host.Disable(), kRcSuccess);
+  ASSERT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcSuccess);
+  std::strcpy(host.App().manufacturer, "Adobe Systems");
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  EXPECT_FALSE(firstRowIsBlue());
+}
+
+TEST_F(TwainSource, ClaimsOnlyTheEventsOfItsDialog) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  MSG forDialog{GetDlgItem(dialog, 1092), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  Event event{&forDialog, 0xFFFF};
+  EXPECT_EQ(host.Call(kDgControl, kDatEvent, kMsgProcessEvent, &event), kRcDsEvent);
+  EXPECT_EQ(event.message, kMsgNull);
+  MSG other{nullptr, WM_USER, 0, 0, 0, {}};
+  event = {&other, 0xFFFF};
+  EXPECT_EQ(host.Call(kDgControl, kDatEvent, kMsgProcessEvent, &event), kRcNotDsEvent);
+}
+
 bool RegistryFlag(const wchar_t* name) {
   DWORD value = 0;
   DWORD size = sizeof value;
