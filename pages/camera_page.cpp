@@ -40,6 +40,22 @@ std::pair<int, int> ClampZoom(int numerator, int denominator) {
   return {clamped, below ? numerator * 10 : denominator};
 }
 
+std::optional<int> WheelZoomStep(int numerator, int denominator, bool up) {
+  if (denominator <= 0) return std::nullopt;
+  // Compared as numerator / denominator against step / 100, without rounding.
+  const auto compare = [&](int step) {
+    return static_cast<long long>(numerator) * 100 - static_cast<long long>(step) * denominator;
+  };
+  if (up) {
+    for (const int step : kZoomSteps)
+      if (compare(step) < 0) return step;
+    return std::nullopt;
+  }
+  for (auto step = kZoomSteps.rbegin(); step != kZoomSteps.rend(); ++step)
+    if (compare(*step) > 0) return *step;
+  return std::nullopt;
+}
+
 std::optional<std::pair<int, int>> ParseZoom(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);

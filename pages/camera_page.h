@@ -61,6 +61,10 @@ constexpr int kZoomFullScreen = 11;
 /// The zoom the preview takes for a request of numerator / denominator: between 10 % and 1000 %.
 std::pair<int, int> ClampZoom(int numerator, int denominator);
 
+/// The zoom step, in percent, that a turn of the wheel leads to from numerator / denominator: the next step up or down
+/// the list, or nothing past its ends.
+std::optional<int> WheelZoomStep(int numerator, int denominator, bool up);
+
 /// The zoom a typed text asks for, as (tenths of a percent, 1000), or nothing for text of another form or a zoom not
 /// above 0.
 std::optional<std::pair<int, int>> ParseZoom(std::string_view text);

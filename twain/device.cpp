@@ -52,11 +52,37 @@ Device::Device(HostRules rules, bool showUi) : rules_(rules), showUi_(showUi) {}
 
 Device::~Device() { CloseCamera(); }
 
+// Finds the bridge of a subclassed preview window.
+constexpr wchar_t kPreviewProperty[] = L"{9B1E5C52-3F0D-4A6B-9C1E-58F2D6A4B7E3}";
+constexpr UINT kMouseHorizontalWheel = 0x020E;
+
 void Device::Attach(HWND dialog, bool showUi) {
   dialog_ = dialog;
   showUi_ = showUi;
   preview_ = GetDlgItem(dialog, kIdPreview);
+  if (preview_) {
+    SetPropW(preview_, kPreviewProperty, this);
+    previousPreviewProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(preview_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Device::PreviewProc)));
+  }
   Layout();
+}
+
+LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = static_cast<Device*>(GetPropW(preview, kPreviewProperty));
+  if (!self) return DefWindowProcW(preview, message, wParam, lParam);
+  const WNDPROC previous = self->previousPreviewProc_;
+  if (message == kMouseHorizontalWheel && self->camera_) {
+    const auto [numerator, denominator] = self->Zoom();
+    if (const auto step = pages::WheelZoomStep(numerator, denominator, GET_WHEEL_DELTA_WPARAM(wParam) > 0))
+      self->SetZoom(*step, 100);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(preview, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    RemovePropW(preview, kPreviewProperty);
+  }
+  return CallWindowProcW(previous, preview, message, wParam, lParam);
 }
 
 void Device::Warn(const wchar_t* text) {
@@ -196,8 +222,15 @@ void Device::SetZoom(int numerator, int denominator) {
 }
 
 void Device::Detach(bool close) {
-  if (close) CloseCamera();
-  if (close) dialog_ = preview_ = nullptr;
+  if (preview_ && previousPreviewProc_ && IsWindow(preview_)) {
+    SetWindowLongPtrW(preview_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousPreviewProc_));
+    RemovePropW(preview_, kPreviewProperty);
+  }
+  previousPreviewProc_ = nullptr;
+  if (close) {
+    CloseCamera();
+    dialog_ = preview_ = nullptr;
+  }
 }
 
 bool Device::WouldSnap(unsigned& stillIndex) {

@@ -96,6 +96,7 @@ class Device final : public Bridge, public pages::CameraPort {
   bool EnsureCamera();
   bool WouldSnap(unsigned& stillIndex);
   bool StartPreview();
+  static LRESULT CALLBACK PreviewProc(HWND preview, UINT message, WPARAM wParam, LPARAM lParam);
   void NotifyPages(int code) {
     if (notify_) notify_(code);
   }
@@ -123,6 +124,7 @@ class Device final : public Bridge, public pages::CameraPort {
   int waiting_ = 0;
   HWND dialog_ = nullptr;
   HWND preview_ = nullptr;
+  WNDPROC previousPreviewProc_ = nullptr;
   int zoomNumerator_ = 100;
   int zoomDenominator_ = 100;
   std::function<void(int)> notify_;

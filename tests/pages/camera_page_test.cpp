@@ -134,6 +134,14 @@ TEST(CameraPage, ShowsTheZoomAsAListItemOrAsText) {
   EXPECT_EQ(page.ZoomText(), "75%");
 }
 
+TEST(CameraPage, StepsTheZoomWithTheWheel) {
+  EXPECT_EQ(WheelZoomStep(100, 100, true), 150);
+  EXPECT_EQ(WheelZoomStep(100, 100, false), 80);
+  EXPECT_EQ(WheelZoomStep(29, 100, true), 33);
+  EXPECT_EQ(WheelZoomStep(400, 100, true), std::nullopt);
+  EXPECT_EQ(WheelZoomStep(10, 100, false), std::nullopt);
+}
+
 TEST(CameraPage, KeepsTheZoomBetweenATenthAndTenTimes) {
   EXPECT_EQ(ClampZoom(150, 100), (std::pair{150, 100}));
   EXPECT_EQ(ClampZoom(5000, 100), (std::pair{1000, 100}));

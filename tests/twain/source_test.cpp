@@ -460,6 +460,21 @@ TEST_F(TwainSource, ClaimsOnlyTheEventsOfItsDialog) {
   EXPECT_EQ(host.Call(kDgControl, kDatEvent, kMsgProcessEvent, &event), kRcNotDsEvent);
 }
 
+TEST_F(TwainSource, StepsThePreviewZoomWithTheHorizontalWheel) {
+  constexpr int kIdZoom = 1152;
+  constexpr int kIdPreview = 1103;
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND zoom = GetDlgItem(dialog, kIdZoom);
+  Choose(dialog, kIdZoom, 6);  // 100 %
+  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(SendMessageW(zoom, CB_GETCURSEL, 0, 0), 7);  // 150 %
+  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageW(zoom, CB_GETCURSEL, 0, 0), 5);  // 80 %
+}
+
 bool RegistryFlag(const wchar_t* name) {
   DWORD value = 0;
   DWORD size = sizeof value;
