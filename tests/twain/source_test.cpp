@@ -1,0 +1,555 @@
+// A host of our own drives the data source through its one export, as a source manager would, over simulated cameras.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/support/windows/simulated_machine.h"
+#include "twain/protocol.h"
+
+namespace orvex::twain {
+namespace {
+
+using DsEntryProc = uint16_t(WINAPI*)(Identity*, uint32_t, uint16_t, uint16_t, void*);
+using NoticesProc = unsigned (*)(uint16_t);
+
+constexpr int kIdCapture = 1092;
+constexpr int kIdLiveList = 1143;
+constexpr int kIdSnapList = 1147;
+
+/// Picks item `index` of a list on the source's dialog, as the user would.
+void Choose(HWND dialog, int id, int index) {
+  HWND list = GetDlgItem(dialog, id);
+  SendMessageW(list, CB_SETCURSEL, index, 0);
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+  HWND list = GetDlgItem(dialog, id);
+  wchar_t text[64] = {};
+  SendMessageW(list, CB_GETLBTEXT, SendMessageW(list, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+/// The source as a host sees it. Every test leaves it closed again.
+class Host {
+ public:
+  Host() {
+    manager_ = LoadLibraryW(L"twaindsm.dll");
+    source_ = LoadLibraryW(L"orvex_twain.ds");
+    entry_ = reinterpret_cast<DsEntryProc>(reinterpret_cast<void*>(GetProcAddress(source_, "DS_Entry")));
+    notices_ = reinterpret_cast<NoticesProc>(reinterpret_cast<void*>(GetProcAddress(manager_, "StandInNotices")));
+    app_.id = 7;
+    app_.protocolMajor = 2;
+    app_.protocolMinor = 4;
+    std::strcpy(app_.manufacturer, "Test house");
+    std::strcpy(app_.productName, "Test host");
+  }
+  ~Host() {
+    Call(kDgControl, kDatUserInterface, kMsgDisableDs, &ui_);
+    Call(kDgControl, kDatIdentity, kMsgCloseDs, &identity_);
+  }
+
+  bool Loaded() const { return entry_ && notices_; }
+  uint16_t Call(uint32_t dg, uint16_t dat, uint16_t msg, void* data) { return entry_(&app_, dg, dat, msg, data); }
+  uint16_t CallFrom(Identity& origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
+    return entry_(&origin, dg, dat, msg, data);
+  }
+  uint16_t Condition() {
+    Status status{};
+    Call(kDgControl, kDatStatus, kMsgGet, &status);
+    return status.conditionCode;
+  }
+  uint16_t Open() {
+    identity_.id = 42;
+    return Call(kDgControl, kDatIdentity, kMsgOpenDs, &identity_);
+  }
+  uint16_t Enable(bool showUi) {
+    ui_ = {static_cast<uint16_t>(showUi), 0, nullptr};
+    return Call(kDgControl, kDatUserInterface, kMsgEnableDs, &ui_);
+  }
+  uint16_t Disable() { return Call(kDgControl, kDatUserInterface, kMsgDisableDs, &ui_); }
+  uint16_t EndTransfer() {
+    PendingXfers pending{99, 0};
+    const uint16_t rc = Call(kDgControl, kDatPendingXfers, kMsgEndXfer, &pending);
+    EXPECT_EQ(pending.count, 0);
+    return rc;
+  }
+  unsigned TransfersReady() const { return notices_(kMsgXferReady); }
+  /// Presses the dialog's Snap button and pumps messages until the source says an image is ready.
+  void Snap(HWND dialog) {
+    const unsigned before = TransfersReady();
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kIdCapture, BN_CLICKED), 0);
+    for (MSG message; TransfersReady() == before && GetMessageW(&message, nullptr, 0, 0);) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  Identity& App() { return app_; }
+
+  /// Pixels of a native transfer, or empty.
+  std::vector<uint8_t> Native(BITMAPINFOHEADER* header = nullptr) {
+    HGLOBAL image = nullptr;
+    if (Call(kDgImage, kDatImageNativeXfer, kMsgGet, &image) != kRcXferDone) return {};
+    const auto* block = static_cast<const uint8_t*>(GlobalLock(image));
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, block, sizeof info);
+    if (header) *header = info;
+    std::vector<uint8_t> pixels(block + sizeof info, block + sizeof info + info.biSizeImage);
+    GlobalUnlock(image);
+    GlobalFree(image);
+    return pixels;
+  }
+
+  /// Pixels of a memory transfer into a block that is too small at first, or empty.
+  std::vector<uint8_t> Memory(ImageMemXfer* record = nullptr) {
+    HGLOBAL block = GlobalAlloc(GHND, 65536);
+    ImageMemXfer transfer{};
+    transfer.memory = {0, 65536, GlobalLock(block)};
+    const uint16_t rc = Call(kDgImage, kDatImageMemXfer, kMsgGet, &transfer);
+    std::vector<uint8_t> pixels;
+    if (rc == kRcXferDone) {
+      const auto* data = static_cast<const uint8_t*>(transfer.memory.theMem);
+      pixels.assign(data, data + transfer.bytesWritten);
+    }
+    if (record) *record = transfer;
+    HGLOBAL now = GlobalHandle(transfer.memory.theMem);
+    GlobalUnlock(now);
+    GlobalFree(now);
+    return pixels;
+  }
+
+  /// Pixels of a file transfer to `path`, or empty.
+  std::vector<uint8_t> File(const char* path) {
+    SetupFileXfer setup{};
+    std::strcpy(setup.fileName, path);
+    setup.format = kFileFormatBmp;
+    if (Call(kDgControl, kDatSetupFileXfer, kMsgSet, &setup) != kRcSuccess) return {};
+    if (Call(kDgImage, kDatImageFileXfer, kMsgGet, nullptr) != kRcXferDone) return {};
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return {};
+    uint32_t size = 0;
+    std::memcpy(&size, &bytes[2], 4);
+    EXPECT_EQ(size, bytes.size());
+    return {bytes.begin() + 54, bytes.end()};
+  }
+
+ private:
+  HMODULE manager_ = nullptr;
+  HMODULE source_ = nullptr;
+  DsEntryProc entry_ = nullptr;
+  NoticesProc notices_ = nullptr;
+  Identity app_{};
+  Identity identity_{};
+  UserInterface ui_{};
+};
+
+class TwainSource : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.Loaded()); }
+
+  SimulatedMachine machine{"usb 140a"};
+  Host host;
+};
+
+TEST_F(TwainSource, RefusesTripletsOutOfStateWithTheirConditionCode) {
+  struct Case {
+    uint32_t dg;
+    uint16_t dat;
+    uint16_t msg;
+    uint16_t condition;
+  };
+  PendingXfers pending{};
+  std::vector<uint8_t> room(1024);
+  // In state 3, then in state 4.
+  const std::vector<Case> closed{
+      {kDgControl, kDatPendingXfers, kMsgGet, kCcSeqError},
+      {kDgControl, kDatUserInterface, kMsgDisableDs, kCcSeqError},
+      {kDgControl, kDatIdentity, kMsgCloseDs, kCcSeqError},
+      {kDgImage, kDatImageInfo, kMsgGet, kCcSeqError},
+      {kDgImage, kDatImageFileXfer, kMsgGet, kCcSeqError},
+      {kDgImage, kDatImageMemXfer, kMsgGet, kCcBadProtocol},
+      {kDgControl, kDatUserInterface, kMsgEnableDsUiOnly, kCcBadProtocol},
+  };
+  const std::vector<Case> open{
+      {kDgControl, kDatIdentity, kMsgOpenDs, kCcSeqError},   {kDgControl, kDatPendingXfers, kMsgReset, kCcSeqError},
+      {kDgImage, kDatImageNativeXfer, kMsgGet, kCcSeqError}, {kDgImage, kDatImageFileXfer, kMsgGet, kCcSeqError},
+      {kDgImage, kDatImageMemXfer, kMsgGet, kCcBadProtocol}, {kDgImage, kDatImageInfo, kMsgSet, kCcBadProtocol},
+  };
+  for (const Case& c : closed) {
+    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, room.data()), kRcFailure) << c.dat << "/" << c.msg;
+    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
+  }
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  for (const Case& c : open) {
+    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, room.data()), kRcFailure) << c.dat << "/" << c.msg;
+    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
+  }
+  // An end of transfer out of state still writes the count; the code is read once.
+  EXPECT_EQ(host.EndTransfer(), kRcFailure);
+  EXPECT_EQ(host.Condition(), kCcSeqError);
+  EXPECT_EQ(host.Condition(), kCcSuccess);
+  // A failed control call keeps its code past another control call, but an image call clears it.
+  EXPECT_EQ(host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending), kRcFailure);
+  EXPECT_EQ(host.Call(kDgControl, kDatPendingXfers, kMsgGet, &pending), kRcSuccess);
+  EXPECT_EQ(host.Condition(), kCcSeqError);
+  EXPECT_EQ(host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending), kRcFailure);
+  Palette8 palette{};
+  EXPECT_EQ(host.Call(kDgImage, kDatPalette8, kMsgGet, &palette), kRcSuccess);
+  EXPECT_EQ(palette.paletteType, 2);
+  EXPECT_EQ(host.Condition(), kCcSuccess);
+  // Another host is not served while this one holds the source.
+  Identity other = host.App();
+  other.id = 8;
+  EXPECT_EQ(host.CallFrom(other, kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcFailure);
+  EXPECT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcSuccess);
+  EXPECT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcFailure);
+  EXPECT_EQ(host.Condition(), kCcSeqError);
+}
+
+TEST_F(TwainSource, DeliversTheSamePixelsByNativeMemoryAndFileTransfer) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  SetupMemXfer setup{};
+  ASSERT_EQ(host.Call(kDgControl, kDatSetupMemXfer, kMsgGet, &setup), kRcSuccess);
+  const unsigned before = host.TransfersReady();
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  EXPECT_EQ(host.TransfersReady(), before + 1);
+
+  ImageInfo info{};
+  ASSERT_EQ(host.Call(kDgImage, kDatImageInfo, kMsgGet, &info), kRcSuccess);
+  EXPECT_EQ(info.imageWidth, 2448);
+  EXPECT_EQ(info.imageLength, 2048);
+  EXPECT_EQ(info.bitsPerPixel, 24);
+
+  BITMAPINFOHEADER header{};
+  // Each transfer takes the newest frame: wait until automatic exposure has settled and frames repeat.
+  std::vector<uint8_t> native = host.Native(&header);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    std::vector<uint8_t> next = host.Native(&header);
+    if (next == native) break;
+    native = std::move(next);
+  }
+  ASSERT_EQ(native.size(), 2448u * 3 * 2048);
+  EXPECT_EQ(header.biWidth, 2448);
+  EXPECT_EQ(header.biHeight, 2048);
+  EXPECT_EQ(header.biBitCount, 24);
+  EXPECT_GT(std::count_if(native.begin(), native.end(), [](uint8_t v) { return v != 0; }), 1000);
+  // A second transfer follows an end of transfer without a new notice.
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+
+  ImageMemXfer record{};
+  const std::vector<uint8_t> memory = host.Memory(&record);
+  EXPECT_EQ(record.bytesPerRow, 2448u * 3);
+  EXPECT_EQ(record.rows, 2048u);
+  EXPECT_EQ(record.memory.length, 2448u * 3 * 2048);
+  EXPECT_TRUE(memory == native);
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+
+  EXPECT_TRUE(host.File("transfer.bmp") == native);
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+  DeleteFileA("transfer.bmp");
+}
+
+TEST_F(TwainSource, EnablesAgainAfterDisablingWithAndWithoutUserInterface) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  for (const bool showUi : {false, true, false, true}) {
+    const unsigned before = host.TransfersReady();
+    ASSERT_EQ(host.Enable(showUi), kRcSuccess) << showUi;
+    if (showUi) {
+      HWND dialog = FindWindowW(nullptr, L"TWAIN");
+      ASSERT_NE(dialog, nullptr);
+      host.Snap(dialog);
+    }
+    EXPECT_EQ(host.TransfersReady(), before + 1);
+    EXPECT_EQ(host.Native().size(), 2448u * 3 * 2048) << showUi;
+    ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+    ASSERT_EQ(host.Disable(), kRcSuccess);
+    EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
+  }
+}
+
+TEST_F(TwainSource, FailsATransferCleanlyWhenTheCameraIsGoneAndReopensItWhenItIsBack) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  ASSERT_FALSE(host.Native().empty());
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+  machine.Order("unplug 0");
+  // The camera's error closes it; a transfer cannot take a frame and reports that.
+  std::vector<uint8_t> lost = host.Native();
+  for (int attempt = 0; attempt < 600 && !lost.empty(); ++attempt) {
+    ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+    // Until the camera core has noticed, the last frame is what the camera shows.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    lost = host.Native();
+  }
+  EXPECT_TRUE(lost.empty());
+  EXPECT_EQ(host.Condition(), kCcOperationError);
+  // A memory transfer that fills nothing says so, and still counts as one.
+  EXPECT_TRUE(host.Memory().empty());
+  EXPECT_EQ(host.Condition(), kCcOperationError);
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+  machine.Order("plug 0");
+  EXPECT_EQ(host.Native().size(), 2448u * 3 * 2048);
+}
+
+/// A one-value container for MSG_SET.
+HGLOBAL OneValueOf(uint16_t type, uint32_t item) {
+  HGLOBAL handle = GlobalAlloc(GHND, 64);
+  auto* block = static_cast<uint8_t*>(GlobalLock(handle));
+  std::memcpy(block, &type, 2);
+  std::memcpy(block + 2, &item, 4);
+  GlobalUnlock(handle);
+  return handle;
+}
+
+uint32_t Fixed(int16_t whole, uint16_t frac) { return static_cast<uint16_t>(whole) | uint32_t{frac} << 16; }
+
+TEST_F(TwainSource, AnswersCapabilitiesFromItsTable) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  const auto get = [&](uint16_t msg, uint16_t id, std::vector<uint8_t>& block) {
+    Capability cap{id, 0, nullptr};
+    const uint16_t rc = host.Call(kDgControl, kDatCapability, msg, &cap);
+    if (cap.container) {
+      const auto* data = static_cast<const uint8_t*>(GlobalLock(cap.container));
+      block.assign(data, data + GlobalSize(cap.container));
+      GlobalUnlock(cap.container);
+      GlobalFree(cap.container);
+    }
+    return std::pair{rc, cap.conType};
+  };
+  std::vector<uint8_t> block;
+  // The bit depth: an enumeration of the one value 24.
+  EXPECT_EQ(get(kMsgGet, 0x112B, block), (std::pair<uint16_t, uint16_t>{kRcSuccess, kConEnumeration}));
+  Enumeration depth;
+  std::memcpy(&depth, block.data(), sizeof depth);
+  EXPECT_EQ(depth.numItems, 1u);
+  EXPECT_EQ(depth.currentIndex, 0u);
+  EXPECT_EQ(block[offsetof(Enumeration, items)], 24);
+  // Brightness: a range whose minimum -1000.0 carries a fraction of 1.
+  EXPECT_EQ(get(kMsgGet, 0x1101, block).second, kConRange);
+  Range range;
+  std::memcpy(&range, block.data(), sizeof range);
+  EXPECT_EQ(range.minValue, Fixed(-1000, 1));
+  EXPECT_EQ(range.stepSize, Fixed(1000, 0));
+  EXPECT_EQ(get(kMsgQuerySupport, 0x0103, block).first, kRcSuccess);
+  EXPECT_EQ(block[2], 0x1F);
+  EXPECT_EQ(get(kMsgGet, 0x1119, block).first, kRcFailure);
+  EXPECT_EQ(host.Condition(), kCcCapUnsupported);
+
+  const struct {
+    uint16_t id;
+    uint16_t type;
+    uint32_t item;
+    uint16_t container;
+    uint16_t rc;
+    uint16_t condition;
+  } sets[] = {
+      {0x1101, kTyFix32, Fixed(500, 0), kConOneValue, kRcFailure, kCcBadValue},
+      {0x1101, kTyFix32, Fixed(1000, 0), kConOneValue, kRcSuccess, kCcSuccess},
+      {0x0001, kTyInt16, 0, kConOneValue, kRcFailure, kCcBadValue},
+      {0x0001, kTyInt16, 26, kConOneValue, kRcFailure, kCcBadValue},
+      {0x0001, kTyInt16, 25, kConOneValue, kRcSuccess, kCcSuccess},
+      {0x1120, kTyUint16, 0, kConOneValue, kRcFailure, kCcCapBadOperation},
+      {0x0102, kTyUint32, 1, kConOneValue, kRcFailure, kCcBadValue},
+      // An enumeration is not read as a one-value: its count would pass for the value.
+      {0x0102, kTyUint16, 1, kConEnumeration, kRcFailure, kCcBadValue},
+      {0x0102, kTyUint16, 1, kConOneValue, kRcSuccess, kCcSuccess},
+  };
+  for (const auto& c : sets) {
+    Capability cap{c.id, c.container, OneValueOf(c.type, c.item)};
+    EXPECT_EQ(host.Call(kDgControl, kDatCapability, kMsgSet, &cap), c.rc) << c.id << " " << c.item;
+    EXPECT_EQ(host.Condition(), c.condition) << c.id << " " << c.item;
+    GlobalFree(cap.container);
+  }
+  EXPECT_EQ(get(kMsgGetCurrent, 0x0001, block).first, kRcSuccess);
+  EXPECT_EQ(block[2], 25);
+  // A reset gives the default back; -1 travels zero-extended.
+  EXPECT_EQ(get(kMsgReset, 0x0001, block).first, kRcSuccess);
+  uint32_t count = 0;
+  std::memcpy(&count, block.data() + 2, 4);
+  EXPECT_EQ(count, 0xFFFFu);
+  for (const uint16_t id : {uint16_t{0x0102}, uint16_t{0x1101}}) get(kMsgReset, id, block);
+
+  // A host of protocol 1.5 hears of a forbidden operation as a bad capability.
+  ASSERT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcSuccess);
+  host.App().protocolMajor = 1;
+  host.App().protocolMinor = 5;
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  Capability planar{0x1120, kConOneValue, OneValueOf(kTyUint16, 0)};
+  EXPECT_EQ(host.Call(kDgControl, kDatCapability, kMsgSet, &planar), kRcFailure);
+  EXPECT_EQ(host.Condition(), kCcBadCap);
+  GlobalFree(planar.container);
+}
+
+TEST(TwainStill, TakesAFullSizeStillDuringASmallPreview) {
+  const SimulatedMachine machine("usb 1388");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  ASSERT_NE(dialog, nullptr);
+  Choose(dialog, kIdLiveList, 1);
+  Choose(dialog, kIdSnapList, 0);
+  EXPECT_EQ(ItemText(dialog, kIdLiveList), L"1920 * 1080");
+  EXPECT_EQ(ItemText(dialog, kIdSnapList), L"3840 * 2160");
+  host.Snap(dialog);
+
+  ImageInfo info{};
+  ASSERT_EQ(host.Call(kDgImage, kDatImageInfo, kMsgGet, &info), kRcSuccess);
+  EXPECT_EQ(info.imageWidth, 3840);
+  EXPECT_EQ(info.imageLength, 2160);
+  BITMAPINFOHEADER header{};
+  EXPECT_EQ(host.Native(&header).size(), 3840u * 3 * 2160);
+  EXPECT_EQ(header.biWidth, 3840);
+  ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+  // With the snap resolution that of the preview, the preview's frame is what the host gets.
+  Choose(dialog, kIdSnapList, 1);
+  EXPECT_EQ(host.Native(&header).size(), 1920u * 3 * 1080);
+}
+
+/// A native transfer once frames repeat, the source enabled without its dialog; the transfer is ended again.
+std::vector<uint8_t> SettledNative(Host& host) {
+  std::vector<uint8_t> image;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::vector<uint8_t> next = host.Native();
+    EXPECT_EQ(host.EndTransfer(), kRcSuccess);
+    if (next == image) break;
+    image = std::move(next);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return image;
+}
+
+TEST_F(TwainSource, TurnsImagesUpsideDownForTheHostsThatWantIt) {
+  // The chart is red above blue; a bitmap's first row is its bottom one. Its colours, not its exposure, tell which way
+  // up an image is.
+  const auto firstRowIsBlue = [&] {
+    const std::vector<uint8_t> image = SettledNative(host);
+    EXPECT_FALSE(image.empty());
+    return image.size() > 2 && image[0] > image[2];
+  };
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  EXPECT_TRUE(firstRowIsBlue());
+  ASSERT_EQ(host.Disable(), kRcSuccess);
+  ASSERT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcSuccess);
+  std::strcpy(host.App().manufacturer, "Adobe Systems");
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  EXPECT_FALSE(firstRowIsBlue());
+}
+
+TEST_F(TwainSource, ClaimsOnlyTheEventsOfItsDialog) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  MSG forDialog{GetDlgItem(dialog, 1092), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  Event event{&forDialog, 0xFFFF};
+  EXPECT_EQ(host.Call(kDgControl, kDatEvent, kMsgProcessEvent, &event), kRcDsEvent);
+  EXPECT_EQ(event.message, kMsgNull);
+  MSG other{nullptr, WM_USER, 0, 0, 0, {}};
+  event = {&other, 0xFFFF};
+  EXPECT_EQ(host.Call(kDgControl, kDatEvent, kMsgProcessEvent, &event), kRcNotDsEvent);
+}
+
+TEST_F(TwainSource, StepsThePreviewZoomWithTheHorizontalWheel) {
+  constexpr int kIdZoom = 1152;
+  constexpr int kIdPreview = 1103;
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND zoom = GetDlgItem(dialog, kIdZoom);
+  Choose(dialog, kIdZoom, 6);  // 100 %
+  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(SendMessageW(zoom, CB_GETCURSEL, 0, 0), 7);  // 150 %
+  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageW(zoom, CB_GETCURSEL, 0, 0), 5);  // 80 %
+}
+
+bool RegistryFlag(const wchar_t* name) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+  return value != 0;
+}
+
+TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
+  constexpr int kIdSwapRedBlue = 1468;
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const auto settled = [&] {
+    std::vector<uint8_t> image;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      host.Snap(dialog);
+      std::vector<uint8_t> next = host.Native();
+      EXPECT_EQ(host.EndTransfer(), kRcSuccess);
+      PendingXfers pending{};
+      host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending);
+      if (next == image) break;
+      image = std::move(next);
+    }
+    return image;
+  };
+  const std::vector<uint8_t> before = settled();
+  const bool was = IsDlgButtonChecked(dialog, kIdSwapRedBlue) == BST_CHECKED;
+  SendMessageW(GetDlgItem(dialog, kIdSwapRedBlue), BM_CLICK, 0, 0);
+  EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), !was);
+  std::vector<uint8_t> after = settled();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t pixel = 0; pixel + 2 < after.size(); pixel += 3) std::swap(after[pixel], after[pixel + 2]);
+  EXPECT_TRUE(after == before);
+  SendMessageW(GetDlgItem(dialog, kIdSwapRedBlue), BM_CLICK, 0, 0);
+  EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), was);
+}
+
+Host* closingHost = nullptr;
+
+/// A window of the host whose message closes the source, as a host's own button might while a still is awaited.
+LRESULT CALLBACK ClosingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP && closingHost) {
+    closingHost->Call(kDgControl, kDatUserInterface, kMsgDisableDs, nullptr);
+    closingHost->Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(TwainStill, OutlivesAHostThatClosesTheSourceDuringTheStillWait) {
+  const SimulatedMachine machine("usb 1388");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  Choose(dialog, kIdLiveList, 1);
+  Choose(dialog, kIdSnapList, 0);
+  host.Snap(dialog);
+
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = ClosingProc;
+  windowClass.lpszClassName = L"ClosingHost";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowW(L"ClosingHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  closingHost = &host;
+  PostMessageW(window, WM_APP, 0, 0);
+  EXPECT_TRUE(host.Native().empty());
+  EXPECT_EQ(host.Condition(), kCcOperationError);
+  closingHost = nullptr;
+  DestroyWindow(window);
+  EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
+  // Closed, and open to the next host.
+  EXPECT_EQ(host.Open(), kRcSuccess);
+}
+
+}  // namespace
+}  // namespace orvex::twain

@@ -1,0 +1,581 @@
+#include "twain/data_source.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cwctype>
+
+#include "sdk/core/enumeration.h"
+#include "twain/settings.h"
+
+namespace orvex::twain {
+namespace {
+
+DataSource* theSource = nullptr;
+
+INT_PTR CALLBACK TwainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return theSource ? theSource->DialogProc(dialog, message, wParam, lParam) : FALSE;
+}
+
+void CopyText(char* to, size_t room, const char* from) {
+  const size_t length = std::min(std::strlen(from), room - 1);
+  std::memcpy(to, from, length);
+  to[length] = 0;
+}
+
+bool SameName(const std::wstring& a, const wchar_t* b) {
+  const std::wstring other(b);
+  return a.size() == other.size() &&
+         std::equal(a.begin(), a.end(), other.begin(), [](wchar_t x, wchar_t y) { return towlower(x) == towlower(y); });
+}
+
+/// The dialog template of the source window: a resizable box captioned "TWAIN", its children made at start.
+struct DialogTemplate {
+  DLGTEMPLATE header;
+  WORD menu = 0;
+  WORD windowClass = 0;
+  wchar_t title[6] = L"TWAIN";
+};
+
+bool AllWritten(HANDLE file, const void* data, DWORD bytes) {
+  DWORD written = 0;
+  return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
+}
+
+}  // namespace
+
+HGLOBAL DsSession::NativeImage() {
+  int width = 0;
+  int height = 0;
+  if (device) device->GetImageSize(width, height);
+  if (width <= 0 || height <= 0) return nullptr;
+  const size_t pixels = Stride(width) * static_cast<size_t>(height);
+  HGLOBAL handle = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + pixels);
+  if (!handle) return nullptr;
+  auto* block = static_cast<uint8_t*>(GlobalLock(handle));
+  if (!block) {
+    GlobalFree(handle);
+    return nullptr;
+  }
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(pixels);
+  std::memcpy(block, &header, sizeof header);
+  const bool filled = device->GetImage(block + sizeof header, pixels);
+  GlobalUnlock(handle);
+  if (!filled) {
+    GlobalFree(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+DataSource::DataSource(HINSTANCE module) : module_(module) {
+  theSource = this;
+  ownIdentity_.version = {3, 2, 1, 1, {}};
+  CopyText(ownIdentity_.version.info, sizeof ownIdentity_.version.info, "OrVex");
+  ownIdentity_.protocolMajor = 1;
+  ownIdentity_.protocolMinor = 8;
+  ownIdentity_.supportedGroups = kDgControl | kDgImage;
+  CopyText(ownIdentity_.manufacturer, sizeof ownIdentity_.manufacturer, "Quellik");
+  CopyText(ownIdentity_.productFamily, sizeof ownIdentity_.productFamily, "OrVex");
+  CopyText(ownIdentity_.productName, sizeof ownIdentity_.productName, "OrVex");
+
+  std::array<wchar_t, MAX_PATH> path{};
+  GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  hostExeName_ = path.data();
+  hostExeName_.erase(0, hostExeName_.find_last_of(L"\\/") + 1);
+  swapRedBlue_ = SameName(hostExeName_, L"imagecounter.exe");
+  if (!hostExeName_.empty()) swapRedBlue_ = ReadBoolSetting(L"BGR" + hostExeName_, swapRedBlue_);
+}
+
+DataSource::~DataSource() {
+  DestroyDialogWindow();
+  session_.reset();
+  theSource = nullptr;
+}
+
+uint16_t DataSource::Entry(Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
+  // Another host than the one that holds the source is not served.
+  if (origin && appIdentity_.id != 0 && origin->id != appIdentity_.id) return kRcFailure;
+  if (msg == kMsgProcessEvent) {
+    auto* event = static_cast<Event*>(data);
+    if (neverClaimEvents_ || !event || !dialog_ || !IsDialogMessageW(dialog_, static_cast<MSG*>(event->event)))
+      return kRcNotDsEvent;
+    event->message = kMsgNull;
+    return kRcDsEvent;
+  }
+  if (dg != kDgControl && dat != kDatStatus) conditionCode_ = kCcSuccess;
+  return Dispatch(origin, dg, dat, msg, data);
+}
+
+uint16_t DataSource::Dispatch(Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
+  if (dg == kDgImage) return ImageTriplet(dat, msg, data);
+  if (dg != kDgControl) return Fail(kCcBadProtocol);
+  switch (dat) {
+    case kDatCapability: {
+      auto* cap = static_cast<Capability*>(data);
+      if (!cap) return Fail(kCcBadValue);
+      return capTable_.Handle(msg, *cap, appIdentity_.protocolMajor, appIdentity_.protocolMinor, conditionCode_);
+    }
+    case kDatIdentity: return IdentityTriplet(origin, msg, static_cast<Identity*>(data));
+    case kDatPendingXfers: return PendingXfersTriplet(msg, static_cast<PendingXfers*>(data));
+    case kDatSetupMemXfer: {
+      if (msg != kMsgGet) return Fail(kCcBadProtocol);
+      if (!In(4, 6)) return Fail(kCcSeqError);
+      int width = 0;
+      int height = 0;
+      ImageSize(width, height);
+      auto* setup = static_cast<SetupMemXfer*>(data);
+      const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3;
+      *setup = bytes ? SetupMemXfer{bytes, bytes, bytes} : SetupMemXfer{0x4000, 0xFFFF, 0xFFFF};
+      return kRcSuccess;
+    }
+    case kDatSetupFileXfer: return SetupFileXferTriplet(msg, static_cast<SetupFileXfer*>(data));
+    case kDatStatus: {
+      if (msg != kMsgGet) return Fail(kCcBadProtocol);
+      *static_cast<Status*>(data) = {conditionCode_, 0};
+      conditionCode_ = kCcSuccess;
+      return kRcSuccess;
+    }
+    case kDatUserInterface: return UserInterfaceTriplet(msg, static_cast<UserInterface*>(data));
+    case kDatXferGroup:
+      switch (msg) {
+        case kMsgGet:
+        case kMsgGetCurrent:
+        case kMsgGetDefault:
+        case kMsgReset: *static_cast<uint32_t*>(data) = kDgImage; return kRcSuccess;
+        case kMsgSet: return kRcSuccess;
+        default: return Fail(kCcBadProtocol);
+      }
+    default: return Fail(kCcBadProtocol);
+  }
+}
+
+uint16_t DataSource::IdentityTriplet(Identity* origin, uint16_t msg, Identity* data) {
+  switch (msg) {
+    case kMsgGet: *data = ownIdentity_; return kRcSuccess;
+    case kMsgOpenDs: {
+      if (!In(3, 3)) return Fail(kCcSeqError);
+      if (appIdentity_.id != 0) return Fail(kCcMaxConnections);
+      if (origin) appIdentity_ = *origin;
+      if (!session_) {
+        session_ = std::make_unique<DsSession>();
+        session_->device = std::make_unique<Device>(RulesFor(appIdentity_, swapRedBlue_), true);
+      }
+      sessionEndPending_ = false;
+      if (data) ownIdentity_ = *data;
+      state_ = 4;
+      neverClaimEvents_ = std::strstr(appIdentity_.manufacturer, "MICSS") &&
+                          std::strstr(appIdentity_.productFamily, "Generic") &&
+                          SameName(hostExeName_, L"TWAIN-image.exe");
+      return kRcSuccess;
+    }
+    case kMsgCloseDs:
+      if (!In(4, 7)) return Fail(kCcSeqError);
+      // The dialog goes first: its windows must not outlive the bridge that paints them.
+      DestroyDialogWindow();
+      if (session_ && session_->device->Busy())
+        sessionEndPending_ = true;
+      else
+        EndSession();
+      appIdentity_.id = 0;
+      state_ = 3;
+      return kRcSuccess;
+    default: return Fail(kCcBadProtocol);
+  }
+}
+
+uint16_t DataSource::UserInterfaceTriplet(uint16_t msg, UserInterface* data) {
+  switch (msg) {
+    case kMsgEnableDs: {
+      if (!In(4, 4)) return Fail(kCcSeqError);
+      parent_ = data->parent;
+      if (!CreateDialogWindow(parent_, data->showUi != 0)) return Fail(kCcLowMemory);
+      if (!data->showUi) {
+        NotifyDsm(kMsgXferReady);
+        state_ = 6;
+        return kRcSuccess;
+      }
+      RECT work;
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+      RECT reference = work;
+      const LONG parentStyle = parent_ ? GetWindowLongW(parent_, GWL_STYLE) : 0;
+      if (parent_ && (parentStyle & WS_VISIBLE) && !(parentStyle & WS_MINIMIZE)) GetWindowRect(parent_, &reference);
+      RECT box;
+      GetWindowRect(dialog_, &box);
+      const int width = box.right - box.left;
+      const int height = box.bottom - box.top;
+      const auto place = [](LONG low, LONG high, int size, LONG workLow, LONG workHigh) {
+        int at = (low + high) / 2 - size / 2;
+        if (at < workLow) return static_cast<int>(workLow);
+        if (at + size > workHigh) return static_cast<int>(workHigh - size);
+        return at;
+      };
+      SetWindowPos(dialog_, nullptr, place(reference.left, reference.right, width, work.left, work.right),
+                   place(reference.top, reference.bottom, height, work.top, work.bottom), 0, 0,
+                   SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+      ShowWindow(dialog_, SW_SHOW);
+      Relist();
+      state_ = 5;
+      return kRcSuccess;
+    }
+    case kMsgDisableDs:
+      if (!In(5, 7)) return Fail(kCcSeqError);
+      DestroyDialogWindow();
+      state_ = 4;
+      return kRcSuccess;
+    default: return Fail(kCcBadProtocol);
+  }
+}
+
+uint16_t DataSource::PendingXfersTriplet(uint16_t msg, PendingXfers* data) {
+  switch (msg) {
+    case kMsgGet:
+      if (!In(4, 7)) return Fail(kCcSeqError);
+      data->count = 0;
+      return kRcSuccess;
+    case kMsgReset:
+      if (!In(6, 7)) return Fail(kCcSeqError);
+      state_ = 5;
+      data->count = 0;
+      return kRcSuccess;
+    case kMsgEndXfer:
+      data->count = 0;
+      if (!In(7, 7)) return Fail(kCcSeqError);
+      state_ = 6;
+      return kRcSuccess;
+    default: return Fail(kCcBadProtocol);
+  }
+}
+
+uint16_t DataSource::SetupFileXferTriplet(uint16_t msg, SetupFileXfer* data) {
+  if (msg != kMsgSet && msg != kMsgGet && msg != kMsgGetCurrent && msg != kMsgGetDefault) return Fail(kCcBadProtocol);
+  if (!In(4, 6)) return Fail(kCcSeqError);
+  if (msg == kMsgSet) {
+    char name[256] = {};
+    CopyText(name, sizeof name, std::string(data->fileName, strnlen(data->fileName, 255)).c_str());
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kRcFailure;
+    CloseHandle(file);
+    if (session_) session_->fileName = name;
+    return kRcSuccess;
+  }
+  char path[260] = {};
+  OPENFILENAMEA dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.lpstrFilter = "Image Files\0*.bmp\0All Files\0*.*\0";
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = sizeof path;
+  dialog.lpstrTitle = "Save Image File";
+  dialog.lpstrDefExt = "bmp";
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+  if (!GetSaveFileNameA(&dialog)) return kRcFailure;
+  CopyText(data->fileName, sizeof data->fileName, path);
+  data->format = kFileFormatBmp;
+  data->vRefNum = 0;
+  return kRcSuccess;
+}
+
+void DataSource::ImageSize(int& width, int& height) {
+  width = height = 0;
+  if (session_ && session_->device) session_->device->GetImageSize(width, height);
+}
+
+uint16_t DataSource::ImageTriplet(uint16_t dat, uint16_t msg, void* data) {
+  switch (dat) {
+    case kDatImageInfo: {
+      if (msg != kMsgGet) return Fail(kCcBadProtocol);
+      if (!In(6, 6)) return Fail(kCcSeqError);
+      int width = 0;
+      int height = 0;
+      ImageSize(width, height);
+      ImageInfo info{};
+      info.imageWidth = width;
+      info.imageLength = height;
+      info.samplesPerPixel = 3;
+      for (int sample = 0; sample < 4; ++sample) info.bitsPerSample[sample] = 8;
+      info.bitsPerPixel = 24;
+      info.pixelType = kPixelTypeRgb;
+      *static_cast<ImageInfo*>(data) = info;
+      return kRcSuccess;
+    }
+    case kDatImageLayout: {
+      if (msg == kMsgSet || msg == kMsgReset) return kRcSuccess;
+      if (msg != kMsgGet && msg != kMsgGetCurrent && msg != kMsgGetDefault) return Fail(kCcBadProtocol);
+      int width = 0;
+      int height = 0;
+      ImageSize(width, height);
+      ImageLayout layout{};
+      layout.frame = {ToFix32(0), ToFix32(0), ToFix32(static_cast<float>(width)), ToFix32(static_cast<float>(height))};
+      *static_cast<ImageLayout*>(data) = layout;
+      return kRcSuccess;
+    }
+    case kDatPalette8: {
+      if (msg != kMsgGet) return Fail(kCcBadProtocol);
+      if (!In(4, 6)) return Fail(kCcSeqError);
+      auto* palette = static_cast<Palette8*>(data);
+      palette->numColors = 0;
+      palette->paletteType = 2;
+      return kRcSuccess;
+    }
+    case kDatImageNativeXfer:
+      if (msg != kMsgGet) return Fail(kCcBadProtocol);
+      if (!In(6, 6)) return Fail(kCcSeqError);
+      return NativeTransfer(static_cast<HGLOBAL*>(data));
+    case kDatImageMemXfer:
+      if (!In(6, 6)) return Fail(kCcBadProtocol);
+      return MemoryTransfer(static_cast<ImageMemXfer*>(data));
+    case kDatImageFileXfer:
+      if (msg != kMsgGet) return Fail(kCcBadProtocol);
+      // Only an image that waits can be written; otherwise there is nothing to transfer.
+      if (!In(6, 6) || !session_) return Fail(kCcSeqError);
+      return FileTransfer();
+    default: return Fail(kCcBadProtocol);
+  }
+}
+
+uint16_t DataSource::NativeTransfer(HGLOBAL* data) {
+  HGLOBAL image = session_ ? session_->NativeImage() : nullptr;
+  if (sessionEndPending_) {
+    if (image) GlobalFree(image);
+    EndDeferredSession();
+    return Fail(kCcOperationError);
+  }
+  if (!image) return Fail(kCcOperationError);
+  *data = image;
+  state_ = 7;
+  return kRcXferDone;
+}
+
+uint16_t DataSource::MemoryTransfer(ImageMemXfer* data) {
+  int width = 0;
+  int height = 0;
+  ImageSize(width, height);
+  const uint32_t stride = static_cast<uint32_t>(Stride(width));
+  const uint32_t bytes = stride * static_cast<uint32_t>(height);
+  data->compression = 0;
+  data->bytesPerRow = stride;
+  data->columns = static_cast<uint32_t>(width);
+  data->rows = static_cast<uint32_t>(height);
+  data->xOffset = data->yOffset = 0;
+  data->bytesWritten = bytes;
+  if (data->memory.length < bytes) {
+    HGLOBAL handle = GlobalHandle(data->memory.theMem);
+    if (!handle) {
+      state_ = 7;
+      return Fail(kCcLowMemory);
+    }
+    GlobalUnlock(handle);
+    HGLOBAL bigger = GlobalReAlloc(handle, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    void* memory = bigger ? GlobalLock(bigger) : nullptr;
+    if (!memory) {
+      // The host's block stays as it was, locked again.
+      data->memory.theMem = GlobalLock(handle);
+      state_ = 7;
+      return Fail(kCcLowMemory);
+    }
+    data->memory.theMem = memory;
+    data->memory.length = bytes;
+  }
+  const bool filled =
+      bytes && session_ && session_->device->GetImage(static_cast<uint8_t*>(data->memory.theMem), bytes);
+  if (sessionEndPending_) {
+    EndDeferredSession();
+    return Fail(kCcOperationError);
+  }
+  state_ = 7;
+  if (!filled) return Fail(kCcOperationError);
+  return kRcXferDone;
+}
+
+uint16_t DataSource::FileTransfer() {
+  HGLOBAL image = session_->NativeImage();
+  if (sessionEndPending_) {
+    if (image) GlobalFree(image);
+    EndDeferredSession();
+    return Fail(kCcOperationError);
+  }
+  if (!image) return Fail(kCcOperationError);
+  const auto* block = static_cast<const uint8_t*>(GlobalLock(image));
+  if (!block) {
+    GlobalFree(image);
+    return Fail(kCcOperationError);
+  }
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, block, sizeof header);
+  BITMAPFILEHEADER fileHeader{};
+  fileHeader.bfType = 0x4D42;
+  fileHeader.bfSize = static_cast<DWORD>(((header.biBitCount * header.biWidth + 31) / 32) * header.biHeight * 4 + 54);
+  fileHeader.bfOffBits = header.biClrUsed * 4 + 54;
+  bool written = false;
+  HANDLE file =
+      CreateFileA(session_->fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    written = AllWritten(file, &fileHeader, sizeof fileHeader) && AllWritten(file, block, fileHeader.bfSize - 14);
+    // A file cut short is no image: it must not pass as one.
+    written = CloseHandle(file) && written;
+    if (!written) DeleteFileA(session_->fileName.c_str());
+  }
+  GlobalUnlock(image);
+  GlobalFree(image);
+  if (!written) return Fail(kCcOperationError);
+  state_ = 7;
+  conditionCode_ = kCcSuccess;
+  return kRcXferDone;
+}
+
+bool DataSource::CreateDialogWindow(HWND parent, bool showUi) {
+  DestroyDialogWindow();
+  static const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  DialogTemplate layout{};
+  layout.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | DS_CENTER;
+  layout.header.cx = 420;
+  layout.header.cy = 300;
+  showUi_ = showUi;
+  const HWND owner = parent && IsWindowVisible(parent) ? parent : nullptr;
+  dialog_ = CreateDialogIndirectParamW(module_, &layout.header, owner, TwainDlgProc, 0);
+  return dialog_ != nullptr;
+}
+
+void DataSource::DestroyDialogWindow() {
+  if (!dialog_) return;
+  if (session_) session_->device->Detach(false);
+  const HWND dialog = dialog_;
+  DestroyWindow(dialog);
+  dialog_ = nullptr;
+}
+
+void DataSource::EndSession() {
+  sessionEndPending_ = false;
+  session_.reset();
+}
+
+void DataSource::EndDeferredSession() {
+  if (sessionEndPending_ && session_ && !session_->device->Busy()) EndSession();
+}
+
+int DataSource::NotifyDsm(uint16_t msg) {
+  static constexpr std::array<const wchar_t*, 3> kManagers{L"twaindsm.dll", L"twain_64.dll", L"twain_32.dll"};
+  HMODULE manager = nullptr;
+  bool loaded = false;
+  for (const wchar_t* name : kManagers)
+    if ((manager = GetModuleHandleW(name))) break;
+  for (size_t index = 0; !manager && index < kManagers.size(); ++index) {
+    manager = LoadLibraryW(kManagers[index]);
+    loaded = manager != nullptr;
+  }
+  if (!manager) return 1;
+  const auto entry = reinterpret_cast<DsmEntryProc>(reinterpret_cast<void*>(GetProcAddress(manager, "DSM_Entry")));
+  if (!entry) {
+    if (loaded) FreeLibrary(manager);
+    return 1;
+  }
+  if (msg == kMsgXferReady) state_ = 6;
+  entry(&ownIdentity_, &appIdentity_, kDgControl, kDatNull, msg, nullptr);
+  if (loaded) FreeLibrary(manager);
+  return 0;
+}
+
+void DataSource::SetSwapRedBlue(bool on) {
+  swapRedBlue_ = on;
+  if (session_) session_->device->SetSwapRedBlue(on);
+}
+
+bool DataSource::ReadBool(const std::wstring& name, bool fallback) const { return ReadBoolSetting(name, fallback); }
+
+void DataSource::WriteBool(const std::wstring& name, bool value) { WriteBoolSetting(name, value); }
+
+void DataSource::Relist() {
+  if (!cameraPage_) return;
+  std::vector<pages::CameraEntry> cameras;
+  for (const CameraIdentity& camera : ListDevices()) cameras.push_back({camera.id, camera.displayName});
+  cameraPage_->Relist(cameras);
+  if (cameraPageWindow_) cameraPageWindow_->Refresh();
+}
+
+void DataSource::OnPageEvent(int code) {
+  if (!cameraPage_) return;
+  if (code == pages::kZoomChanged) {
+    const auto [numerator, denominator] = session_->device->Zoom();
+    cameraPage_->ShowZoom(numerator, denominator);
+  } else {
+    cameraPage_->OnEvent(code);
+  }
+  if (cameraPageWindow_) cameraPageWindow_->Refresh();
+}
+
+INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  Device* device = session_ ? session_->device.get() : nullptr;
+  switch (message) {
+    case WM_INITDIALOG:
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, dialog,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPreview)), module_, nullptr);
+      if (device) {
+        cameraPage_ = std::make_unique<pages::CameraPage>(*device);
+        cameraPageWindow_ = std::make_unique<pages::CameraPageWindow>(dialog, module_, *cameraPage_, POINT{4, 2});
+        globalPage_ = std::make_unique<pages::GlobalPage>(*this);
+        globalPageWindow_ = std::make_unique<pages::GlobalPageWindow>(dialog, module_, *globalPage_, POINT{190, 2});
+        device->OnPageEvent([this](int code) { OnPageEvent(code); });
+        device->Attach(dialog, showUi_);
+      }
+      return TRUE;
+    case WM_DESTROY:
+      if (device) {
+        device->Detach(true);
+        device->OnPageEvent(nullptr);
+      }
+      cameraPageWindow_.reset();
+      cameraPage_.reset();
+      globalPageWindow_.reset();
+      globalPage_.reset();
+      return FALSE;
+    case WM_DEVICECHANGE:
+      // Devices take a while to arrive: look again after half a second, two and four.
+      for (const auto& [timer, delay] : {std::pair{1u, 500u}, {2u, 2000u}, {3u, 4000u}})
+        SetTimer(dialog, timer, delay, nullptr);
+      return TRUE;
+    case WM_TIMER:
+      if (wParam >= 1 && wParam <= 3) {
+        KillTimer(dialog, wParam);
+        Relist();
+      }
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL) {
+        if (!device || !device->OnCancel()) NotifyDsm(kMsgCloseDsReq);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == kIdCapture && HIWORD(wParam) == BN_CLICKED) {
+        PostMessageW(dialog, kMsgTransferReady, 0, 0);
+        return TRUE;
+      }
+      if (globalPageWindow_ && globalPageWindow_->OnCommand(wParam)) return TRUE;
+      if (cameraPageWindow_ && device)
+        return cameraPageWindow_->OnCommand(wParam, device->FrameSize(), device->PreviewSize());
+      return FALSE;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE && device) device->CloseCamera();
+      return FALSE;
+    case kMsgDetachBridge:
+      if (device) device->Detach(false);
+      return TRUE;
+    case kMsgTransferReady:
+      if (state_ == 5) NotifyDsm(kMsgXferReady);
+      return TRUE;
+    default: return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
+  }
+}
+
+}  // namespace orvex::twain

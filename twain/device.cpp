@@ -1,0 +1,440 @@
+#include "twain/device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "include/orvex/options.h"
+#include "sdk/core/open.h"
+#include "twain/settings.h"
+
+namespace orvex::twain {
+namespace {
+
+// Camera events that the bridge acts on.
+constexpr unsigned kEventExposure = 0x0001;
+constexpr unsigned kEventImage = 0x0004;
+constexpr unsigned kEventStill = 0x0005;
+constexpr unsigned kEventError = 0x0080;
+constexpr unsigned kEventDisconnected = 0x0081;
+constexpr unsigned kEventNoFrame = 0x0082;
+
+void PostCameraEvent(unsigned event, void* context) {
+  PostMessageW(static_cast<HWND>(context), kMsgCameraEvent, event, 0);
+}
+
+bool Contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+bool BeginsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+}  // namespace
+
+HostRules RulesFor(const Identity& app, bool swapRedBlue) {
+  HostRules rules;
+  rules.flipVertically = Contains(app.productName, "Image-Pro Plus") || BeginsWith(app.manufacturer, "Cybernetics") ||
+                         BeginsWith(app.manufacturer, "Adobe");
+  rules.swapRedBlue = swapRedBlue;
+  return rules;
+}
+
+int PreviewFrameRateLimit(int width, int height, int screenHeight) {
+  const uint64_t area = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  const unsigned base = area < 4920320 ? 50 : area < 12000000 ? 35 : area < 15200000 ? 25 : 15;
+  const unsigned divisor = static_cast<unsigned>(std::max(screenHeight, 1)) * 100;
+  const unsigned v = base * 97200 / divisor;
+  if (v <= 1) return 2;
+  if (v >= 61) return 0;
+  return static_cast<int>(v);
+}
+
+Device::Device(HostRules rules, bool showUi) : rules_(rules), showUi_(showUi) {}
+
+Device::~Device() { CloseCamera(); }
+
+// Finds the bridge of a subclassed preview window.
+constexpr wchar_t kPreviewProperty[] = L"{9B1E5C52-3F0D-4A6B-9C1E-58F2D6A4B7E3}";
+constexpr UINT kMouseHorizontalWheel = 0x020E;
+
+void Device::Attach(HWND dialog, bool showUi) {
+  dialog_ = dialog;
+  showUi_ = showUi;
+  preview_ = GetDlgItem(dialog, kIdPreview);
+  if (preview_) {
+    SetPropW(preview_, kPreviewProperty, this);
+    previousPreviewProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(preview_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Device::PreviewProc)));
+  }
+  Layout();
+}
+
+LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = static_cast<Device*>(GetPropW(preview, kPreviewProperty));
+  if (!self) return DefWindowProcW(preview, message, wParam, lParam);
+  const WNDPROC previous = self->previousPreviewProc_;
+  if (message == kMouseHorizontalWheel && self->camera_) {
+    const auto [numerator, denominator] = self->Zoom();
+    if (const auto step = pages::WheelZoomStep(numerator, denominator, GET_WHEEL_DELTA_WPARAM(wParam) > 0))
+      self->SetZoom(*step, 100);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(preview, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    RemovePropW(preview, kPreviewProperty);
+  }
+  return CallWindowProcW(previous, preview, message, wParam, lParam);
+}
+
+void Device::Warn(const wchar_t* text) {
+  // A host that asked for no user interface hears of failures through the transfer alone.
+  if (showUi_) MessageBoxW(dialog_, text, L"Error", MB_ICONWARNING);
+}
+
+bool Device::Open(const std::string& id) {
+  CloseCamera();
+  NotifyPages(pages::kClosed);
+  // White balance by gains asks the core for a camera in that mode.
+  const std::string openId = ReadBoolSetting(L"AwbRGB", false) ? "@" + id : id;
+  camera_ = OpenCamera(openId);
+  if (!camera_) return false;
+  int openResult = 0;
+  if (camera_->get_Option(ORVEX_OPTION_OPEN_RESULT, &openResult) == S_OK && openResult < 0) {
+    CloseCamera();
+    Warn(static_cast<unsigned>(openResult) == 0x800700AAu ? L"The camera is used by other application."
+                                                          : L"Failed to open.");
+    return false;
+  }
+  NotifyPages(pages::kOpened);
+  camera_->put_RealTime(1);
+  if (!StartPreview()) {
+    // A camera that does not stream is of no use to a transfer: say so rather than count it as opened.
+    CloseCamera();
+    Warn(L"Failed to preview.");
+    return false;
+  }
+  return true;
+}
+
+bool Device::StartPreview() {
+  if (!dialog_) return false;
+  const HRESULT started = camera_->StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                             nullptr, PostCameraEvent, nullptr, dialog_, nullptr, 0);
+  if (FAILED(started)) return false;
+  int width = 0;
+  int height = 0;
+  if (camera_->get_Size(&width, &height) == S_OK && width > 0 && height > 0) {
+    camera_->put_Option(ORVEX_OPTION_FRAMERATE, PreviewFrameRateLimit(width, height, GetSystemMetrics(SM_CYSCREEN)));
+    const pages::Resolution client = PreviewSize();
+    if (client.width > 0 && client.height > 0)
+      SetZoom(std::min({client.height * 100 / height, client.width * 100 / width, 100}), 100);
+  }
+  return true;
+}
+
+bool Device::EnsureCamera() {
+  if (camera_) return true;
+  return dialog_ && Open(std::string());
+}
+
+void Device::CloseCamera() {
+  held_.clear();
+  heldWidth_ = heldHeight_ = 0;
+  if (camera_) {
+    camera_->Close();
+    camera_ = nullptr;
+  }
+  zoomNumerator_ = zoomDenominator_ = 100;
+}
+
+pages::Resolution Device::PreviewSize() const {
+  RECT client{};
+  if (preview_) GetClientRect(preview_, &client);
+  return {client.right, client.bottom};
+}
+
+std::vector<pages::Resolution> Device::VideoResolutions() {
+  std::vector<pages::Resolution> resolutions;
+  if (!camera_) return resolutions;
+  const int count = camera_->get_ResolutionNumber();
+  for (int index = 0; index < count; ++index) {
+    pages::Resolution resolution{};
+    if (camera_->get_Resolution(index, &resolution.width, &resolution.height) == S_OK)
+      resolutions.push_back(resolution);
+  }
+  return resolutions;
+}
+
+std::vector<pages::Resolution> Device::StillResolutions() {
+  std::vector<pages::Resolution> resolutions;
+  auto* still = camera_ ? Query<IStillImage>(*camera_) : nullptr;
+  if (!still) return resolutions;
+  const int count = still->get_StillResolutionNumber();
+  for (int index = 0; index < count; ++index) {
+    pages::Resolution resolution{};
+    if (still->get_StillResolution(index, &resolution.width, &resolution.height) == S_OK)
+      resolutions.push_back(resolution);
+  }
+  return resolutions;
+}
+
+std::optional<unsigned> Device::VideoIndex() {
+  unsigned index = 0;
+  if (!camera_ || camera_->get_eSize(&index) != S_OK) return std::nullopt;
+  return index;
+}
+
+std::optional<unsigned> Device::StillIndex() {
+  auto* still = camera_ ? Query<IStillImage>(*camera_) : nullptr;
+  unsigned index = 0;
+  if (!still || still->get_eStillSize(&index) != S_OK) return std::nullopt;
+  return index;
+}
+
+void Device::PutStillIndex(unsigned index) {
+  if (auto* still = camera_ ? Query<IStillImage>(*camera_) : nullptr) still->put_eStillSize(index);
+}
+
+bool Device::SetVideoResolution(unsigned index) {
+  const std::optional<unsigned> current = VideoIndex();
+  if (!current || *current == index) return false;
+  firstFramePending_ = true;
+  held_.clear();
+  heldWidth_ = heldHeight_ = 0;
+  camera_->Stop(false);
+  const bool changed = SUCCEEDED(camera_->put_eSize(index));
+  // A refused resolution must not leave the camera stopped: it goes on at the one it had.
+  if (!changed) camera_->put_eSize(*current);
+  if (!StartPreview()) {
+    CloseCamera();
+    NotifyPages(pages::kClosed);
+    Warn(L"Failed to preview.");
+    return false;
+  }
+  if (preview_) InvalidateRect(preview_, nullptr, FALSE);
+  return changed;
+}
+
+void Device::SetZoom(int numerator, int denominator) {
+  if (!camera_ || numerator <= 0 || denominator <= 0) return;
+  std::tie(zoomNumerator_, zoomDenominator_) = pages::ClampZoom(numerator, denominator);
+  if (preview_) InvalidateRect(preview_, nullptr, FALSE);
+  NotifyPages(pages::kZoomChanged);
+}
+
+void Device::Detach(bool close) {
+  if (preview_ && previousPreviewProc_ && IsWindow(preview_)) {
+    SetWindowLongPtrW(preview_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousPreviewProc_));
+    RemovePropW(preview_, kPreviewProperty);
+  }
+  previousPreviewProc_ = nullptr;
+  if (close) {
+    CloseCamera();
+    dialog_ = preview_ = nullptr;
+  }
+}
+
+bool Device::WouldSnap(unsigned& stillIndex) {
+  auto* still = Query<IStillImage>(*camera_);
+  unsigned videoIndex = 0;
+  if (!still || camera_->get_eSize(&videoIndex) != S_OK) return false;
+  if (still->get_StillResolutionNumber() < 1) return false;
+  if (still->get_eStillSize(&stillIndex) != S_OK) return false;
+  return stillIndex != videoIndex;
+}
+
+void Device::GetImageSize(int& width, int& height) {
+  width = height = 0;
+  if (!EnsureCamera()) return;
+  unsigned stillIndex = 0;
+  if (WouldSnap(stillIndex)) {
+    Query<IStillImage>(*camera_)->get_StillResolution(stillIndex, &width, &height);
+  } else if (camera_->get_Size(&width, &height) != S_OK) {
+    width = height = 0;
+  }
+}
+
+bool Device::Dispatch(MSG& message) {
+  if (message.hwnd == dialog_ && message.message == kMsgCameraEvent && message.wParam == kEventStill) {
+    stillArrived_ = true;
+    return true;
+  }
+  if (message.message == WM_QUIT) {
+    // The host's loop must still see it.
+    PostQuitMessage(static_cast<int>(message.wParam));
+    return false;
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+  return true;
+}
+
+void Device::Drain() {
+  MSG message;
+  while (camera_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    if (!Dispatch(message)) return;
+}
+
+template <typename Done>
+void Device::Pump(Done done) {
+  while (camera_ && !done()) {
+    MSG message;
+    bool handled = false;
+    while (camera_ && !done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      handled = true;
+      if (!Dispatch(message)) return;
+    }
+    if (!handled && camera_ && !done()) WaitMessage();
+  }
+}
+
+bool Device::GetImage(uint8_t* out, size_t capacity) {
+  if (!out || !EnsureCamera()) return false;
+  ++waiting_;
+  struct Leave {
+    int& count;
+    ~Leave() { --count; }
+  } leave{waiting_};
+  // Events that wait in the queue come first: the newest frame, or the news that the camera is gone.
+  Drain();
+  if (!camera_) return false;
+
+  int width = 0;
+  int height = 0;
+  unsigned stillIndex = 0;
+  if (WouldSnap(stillIndex)) {
+    if (FAILED(camera_->Snap(stillIndex, 1, 0, 0))) return false;
+    firstFramePending_ = true;
+    stillArrived_ = false;
+    NotifyPages(pages::kStillBegins);
+    Pump([&] { return stillArrived_; });
+    if (dialog_) NotifyPages(pages::kStillEnded);
+    if (!camera_ || !stillArrived_) return false;
+    OrvexFrameInfoExt info{};
+    if (camera_->pull_stillimage(0, nullptr, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return false;
+    width = static_cast<int>(info.width);
+    height = static_cast<int>(info.height);
+    if (width <= 0 || height <= 0 || Stride(width) * height > capacity) {
+      // Take it off the queue all the same, so that the next still is not this one.
+      std::vector<uint8_t> discard(Stride(std::max(width, 1)) * std::max(height, 1));
+      camera_->pull_stillimage(0, discard.data(), 24, ORVEX_PITCH_PADDED, &info);
+      return false;
+    }
+    if (camera_->pull_stillimage(0, out, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return false;
+  } else {
+    // Without a preview running yet, the first frame is awaited.
+    Pump([&] { return !held_.empty(); });
+    if (held_.empty()) return false;
+    width = heldWidth_;
+    height = heldHeight_;
+    if (width <= 0 || height <= 0 || Stride(width) * height > capacity) return false;
+    std::memcpy(out, held_.data(), Stride(width) * height);
+  }
+
+  const size_t stride = Stride(width);
+  if (rules_.flipVertically) {
+    std::vector<uint8_t> row(stride);
+    for (int top = 0; top < height / 2; ++top) {
+      uint8_t* a = out + top * stride;
+      uint8_t* b = out + (height - 1 - top) * stride;
+      std::memcpy(row.data(), a, stride);
+      std::memcpy(a, b, stride);
+      std::memcpy(b, row.data(), stride);
+    }
+  }
+  if (rules_.swapRedBlue) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) std::swap(out[y * stride + x * 3], out[y * stride + x * 3 + 2]);
+  }
+  return true;
+}
+
+void Device::TakeVideoFrame() {
+  if (!camera_) return;
+  OrvexFrameInfoExt info{};
+  if (camera_->pull_image(0, nullptr, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return;
+  std::vector<uint8_t> frame(Stride(static_cast<int>(info.width)) * info.height);
+  if (frame.empty() || camera_->pull_image(0, frame.data(), 24, ORVEX_PITCH_PADDED, &info) != S_OK) return;
+  held_ = std::move(frame);
+  heldWidth_ = static_cast<int>(info.width);
+  heldHeight_ = static_cast<int>(info.height);
+  if (preview_) InvalidateRect(preview_, nullptr, FALSE);
+}
+
+void Device::OnCameraEvent(unsigned event) {
+  switch (event) {
+    case kEventImage:
+      if (std::exchange(firstFramePending_, false)) NotifyPages(pages::kFirstFrame);
+      TakeVideoFrame();
+      break;
+    case kEventError:
+    case kEventDisconnected:
+    case kEventNoFrame:
+      NotifyPages(pages::kStopping);
+      firstFramePending_ = true;
+      CloseCamera();
+      NotifyPages(pages::kClosed);
+      Warn(event == kEventDisconnected ? L"The camera was pulled out." : L"Failed to preview.");
+      break;
+    default: break;
+  }
+}
+
+void Device::DrawPreview(HDC dc, const RECT& area) {
+  const int clientWidth = area.right - area.left;
+  const int clientHeight = area.bottom - area.top;
+  if (held_.empty() || clientWidth <= 0 || clientHeight <= 0) {
+    FillRect(dc, &area, GetSysColorBrush(COLOR_APPWORKSPACE));
+    return;
+  }
+  // Fit the whole image, never enlarged.
+  const double zoom =
+      std::min({1.0, static_cast<double>(clientWidth) / heldWidth_, static_cast<double>(clientHeight) / heldHeight_});
+  const int width = static_cast<int>(heldWidth_ * zoom);
+  const int height = static_cast<int>(heldHeight_ * zoom);
+  const int left = area.left + (clientWidth - width) / 2;
+  const int top = area.top + (clientHeight - height) / 2;
+  const HRGN keep = CreateRectRgnIndirect(&area);
+  const HRGN image = CreateRectRgn(left, top, left + width, top + height);
+  CombineRgn(keep, keep, image, RGN_DIFF);
+  FillRgn(dc, keep, GetSysColorBrush(COLOR_APPWORKSPACE));
+  DeleteObject(image);
+  DeleteObject(keep);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = heldWidth_;
+  header.biHeight = heldHeight_;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(held_.size());
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchDIBits(dc, left, top, width, height, 0, 0, heldWidth_, heldHeight_, held_.data(),
+                reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+}
+
+void Device::Layout() {
+  if (!dialog_) return;
+  RECT client;
+  GetClientRect(dialog_, &client);
+  // The camera page's controls stand above the preview.
+  RECT page{0, 0, 4, 84};
+  MapDialogRect(dialog_, &page);
+  if (preview_)
+    MoveWindow(preview_, page.right, page.bottom, std::max<int>(client.right - page.right * 2, 0),
+               std::max<int>(client.bottom - page.bottom - page.right, 0), TRUE);
+}
+
+LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE: Layout(); return 1;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item->CtlID == kIdPreview) DrawPreview(item->hDC, item->rcItem);
+      return 1;
+    }
+    case kMsgCameraEvent: OnCameraEvent(static_cast<unsigned>(wParam)); return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace orvex::twain

@@ -1,0 +1,133 @@
+#pragma once
+
+// The camera bridge: one camera of the built-in core, its preview in the source dialog, and the image a transfer takes.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "include/orvex/icam.h"
+#include "pages/camera_page.h"
+#include "twain/protocol.h"
+
+namespace orvex::twain {
+
+// Private messages of the source dialog.
+constexpr UINT kMsgNetworkChanged = WM_APP + 5;
+constexpr UINT kMsgCameraEvent = WM_APP + 100;
+constexpr UINT kMsgDetachBridge = WM_APP + 101;
+constexpr UINT kMsgTransferReady = WM_APP + 102;
+constexpr UINT kMsgZoomChanged = WM_APP + 104;
+
+// Controls of the source dialog.
+constexpr int kIdCapture = pages::kIdSnapButton;
+constexpr int kIdPreview = 1103;
+
+/// What the data source asks of its camera bridge.
+class Bridge {
+ public:
+  virtual ~Bridge() = default;
+  /// The size of the image that `GetImage` will deliver: the still size when it would snap, else the video size.
+  virtual void GetImageSize(int& width, int& height) = 0;
+  /// Lets go of the dialog; with `close` also of the camera.
+  virtual void Detach(bool close) = 0;
+  virtual void CloseCamera() = 0;
+  /// Fills `out` with a 24-bit image of rows padded to 4 bytes. False when it cannot.
+  virtual bool GetImage(uint8_t* out, size_t capacity) = 0;
+  virtual LRESULT WindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  /// True when it consumed the cancel.
+  virtual bool OnCancel() = 0;
+  /// True while a transfer waits for the camera inside `GetImage`.
+  virtual bool Busy() const = 0;
+};
+
+/// How the host wants its pixels.
+struct HostRules {
+  bool flipVertically = false;
+  bool swapRedBlue = false;
+};
+
+HostRules RulesFor(const Identity& app, bool swapRedBlue);
+
+/// Bytes in one padded row of 24-bit pixels.
+constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
+
+/// The frame-rate limit for a preview of that size on a screen that many pixels high.
+int PreviewFrameRateLimit(int width, int height, int screenHeight);
+
+class Device final : public Bridge, public pages::CameraPort {
+ public:
+  Device(HostRules rules, bool showUi);
+  ~Device() override;
+
+  void Attach(HWND dialog, bool showUi);
+  /// An empty id opens the first camera.
+  bool Open(const std::string& id);
+  void SetSwapRedBlue(bool on) { rules_.swapRedBlue = on; }
+  /// Where page events go.
+  void OnPageEvent(std::function<void(int)> notify) { notify_ = std::move(notify); }
+  std::pair<int, int> Zoom() const { return {zoomNumerator_, zoomDenominator_}; }
+  pages::Resolution FrameSize() const { return {heldWidth_, heldHeight_}; }
+  pages::Resolution PreviewSize() const;
+
+  // The camera page's view of the camera.
+  bool IsOpen() const override { return camera_ != nullptr; }
+  bool Open(const pages::CameraEntry& camera) override { return Open(camera.id); }
+  std::vector<pages::Resolution> VideoResolutions() override;
+  std::vector<pages::Resolution> StillResolutions() override;
+  std::optional<unsigned> VideoIndex() override;
+  std::optional<unsigned> StillIndex() override;
+  void PutStillIndex(unsigned index) override;
+  bool SetVideoResolution(unsigned index) override;
+  void SetZoom(int numerator, int denominator) override;
+
+  void GetImageSize(int& width, int& height) override;
+  void Detach(bool close) override;
+  void CloseCamera() override;
+  bool GetImage(uint8_t* out, size_t capacity) override;
+  LRESULT WindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool OnCancel() override { return false; }
+  bool Busy() const override { return waiting_ > 0; }
+
+ private:
+  bool EnsureCamera();
+  bool WouldSnap(unsigned& stillIndex);
+  bool StartPreview();
+  static LRESULT CALLBACK PreviewProc(HWND preview, UINT message, WPARAM wParam, LPARAM lParam);
+  void NotifyPages(int code) {
+    if (notify_) notify_(code);
+  }
+  void TakeVideoFrame();
+  void OnCameraEvent(unsigned event);
+  void DrawPreview(HDC dc, const RECT& area);
+  void Warn(const wchar_t* text);
+  void Layout();
+  /// Dispatches one message of the thread; a still event of the camera is only noted. False on WM_QUIT.
+  bool Dispatch(MSG& message);
+  /// Dispatches what waits in the thread's queue.
+  void Drain();
+  /// Pumps the thread's messages until `done` holds or the camera has gone.
+  template <typename Done>
+  void Pump(Done done);
+
+  HostRules rules_;
+  bool showUi_;
+  ICam* camera_ = nullptr;
+  std::vector<uint8_t> held_;
+  int heldWidth_ = 0;
+  int heldHeight_ = 0;
+  bool firstFramePending_ = true;
+  bool stillArrived_ = false;
+  int waiting_ = 0;
+  HWND dialog_ = nullptr;
+  HWND preview_ = nullptr;
+  WNDPROC previousPreviewProc_ = nullptr;
+  int zoomNumerator_ = 100;
+  int zoomDenominator_ = 100;
+  std::function<void(int)> notify_;
+};
+
+}  // namespace orvex::twain

@@ -1,0 +1,29 @@
+#include "twain/settings.h"
+
+#include <windows.h>
+
+namespace orvex::twain {
+namespace {
+
+constexpr wchar_t kKey[] = L"Software\\Quellik\\twain";
+
+}  // namespace
+
+bool ReadBoolSetting(const std::wstring& name, bool fallback) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+    return fallback;
+  return value != 0;
+}
+
+void WriteBoolSetting(const std::wstring& name, bool value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  const DWORD data = value ? 1 : 0;
+  RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+  RegCloseKey(key);
+}
+
+}  // namespace orvex::twain
