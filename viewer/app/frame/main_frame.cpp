@@ -56,7 +56,11 @@ void MainFrame::Build() {
   for (const QString& id : commands.Ids()) addAction(commands.Action(id));
 
   const bool isScreenSmall = size() != kFirstSize;
-  if (!RestoreLayout(*this) && isScreenSmall) setWindowState(Qt::WindowMaximized);
+  if (!RestoreLayout(*this) && isScreenSmall) {
+    // Without a window manager nobody maximises the window, so it is given the whole screen first.
+    setGeometry(screen()->availableGeometry());
+    setWindowState(Qt::WindowMaximized);
+  }
   toolBar_->show();
   area_->setFocus();
   commands.Update();
