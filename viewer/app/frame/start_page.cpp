@@ -68,6 +68,7 @@ QWidget* MakeStartPage(Shell& shell) {
   auto* scroller = new QScrollArea;
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidgetResizable(true);
+  scroller->setFocusPolicy(Qt::NoFocus);  // the buttons on the page take the focus, and it scrolls to them
   scroller->setWidget(page);
   return scroller;
 }
