@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include "viewer/app/frame/command_layout.h"
@@ -260,7 +261,7 @@ class KeyboardPage : public QWidget {
 void ShowCustomizeDialog(QWidget* parent, CommandRegistry& commands, MainToolBar& toolBar) {
   QDialog dialog(parent);
   dialog.setWindowTitle(Tr("ids_customize"));
-  dialog.resize(kDialogSize);
+  dialog.resize(kDialogSize.boundedTo(dialog.screen()->availableSize()));
   auto* pages = new QTabWidget;
   pages->addTab(new ToolBarPage(commands, toolBar), Tr("ids_tctitle"));
   pages->addTab(new KeyboardPage(commands), Tr("ids_tckey"));

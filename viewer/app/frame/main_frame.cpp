@@ -56,7 +56,15 @@ void MainFrame::Build() {
   for (const QString& id : commands.Ids()) addAction(commands.Action(id));
 
   const bool isScreenSmall = size() != kFirstSize;
-  if (!RestoreLayout(*this) && isScreenSmall) setWindowState(Qt::WindowMaximized);
+  const QRect screenArea = screen()->availableGeometry();
+  if (RestoreLayout(*this)) {
+    // A layout saved on a larger screen, or maximised where nobody maximises again, must not leave the screen.
+    if (!screenArea.contains(geometry())) setGeometry({screenArea.topLeft(), size().boundedTo(screenArea.size())});
+  } else if (isScreenSmall) {
+    // Without a window manager nobody maximises the window, so it is given the whole screen first.
+    setGeometry(screenArea);
+    setWindowState(Qt::WindowMaximized);
+  }
   toolBar_->show();
   area_->setFocus();
   commands.Update();

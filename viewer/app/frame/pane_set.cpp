@@ -1,5 +1,7 @@
 #include "viewer/app/frame/pane_set.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,8 +78,10 @@ void PaneSet::Create() {
   for (auto dock = docks_.rbegin(); dock != docks_.rend(); ++dock) {
     (*dock)->raise();  // so that the first of each area ends up in front
     const bool isAtSide = window_.dockWidgetArea(dock->get()) & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    window_.resizeDocks({dock->get()}, {isAtSide ? kSidePaneWidth : kBottomPaneHeight},
-                        isAtSide ? Qt::Horizontal : Qt::Vertical);
+    // On a small screen the panes leave the larger share to the pictures.
+    const int size =
+        isAtSide ? std::min(kSidePaneWidth, window_.width() / 4) : std::min(kBottomPaneHeight, window_.height() / 3);
+    window_.resizeDocks({dock->get()}, {size}, isAtSide ? Qt::Horizontal : Qt::Vertical);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "viewer/app/frame/branding.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -62,7 +63,14 @@ QWidget* MakeStartPage(Shell& shell) {
   }
   layout->addLayout(buttons);
   layout->addStretch(3);
-  return page;
+
+  // On a small or strongly scaled screen the page scrolls rather than pushing the window past the screen's edges.
+  auto* scroller = new QScrollArea;
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setFocusPolicy(Qt::NoFocus);  // the buttons on the page take the focus, and it scrolls to them
+  scroller->setWidget(page);
+  return scroller;
 }
 
 }  // namespace skylarq

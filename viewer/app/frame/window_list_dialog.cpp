@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 #include "viewer/app/frame/window_closer.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -18,7 +19,7 @@ class WindowListDialog : public QDialog {
  public:
   WindowListDialog(Shell& shell, DocumentArea& area) : QDialog(shell.MainWindow()), shell_(shell), area_(area) {
     setWindowTitle(Tr("ids_wmdtitle"));
-    resize(kDialogSize);
+    resize(kDialogSize.boundedTo(screen()->availableSize()));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* label = new QLabel(Tr("ids_wmdselwin"));
     label->setBuddy(list_);

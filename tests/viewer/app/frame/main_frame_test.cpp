@@ -132,6 +132,19 @@ TEST_F(MainFrameTest, ACaptureStaysBehindWhenTheUserPrefersThat) {
   EXPECT_FALSE(capture->isVisible());
 }
 
+TEST_F(MainFrameTest, AWideStartPageStillFitsAScreenAtTwiceTheScale) {
+  static constexpr QSize kScaledScreen(683, 384);  // 1366 x 768 at 200 %
+  StartShell({[](Shell& app) {
+    app.Hooks().createCameraChooser = [] {
+      auto* cameras = new QLabel("cameras");
+      cameras->setMinimumSize(kScaledScreen * 2);
+      return cameras;
+    };
+  }});
+  const QSize smallest = shell->MainWindow()->minimumSizeHint();
+  EXPECT_EQ(smallest.boundedTo(kScaledScreen), smallest);
+}
+
 TEST_F(MainFrameTest, TheAboutTitleDoesNotRepeatTheCompany) {
   EXPECT_EQ(AboutTitle({.app = "Scope", .company = "Acme", .appTradeMark = "tm", .companyTradeMark = "r"}),
             "Acme® Scope™");
