@@ -2,6 +2,7 @@
 
 #include "sdk/grabber/feature_access.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <type_traits>

@@ -4,6 +4,8 @@
 #include <minizip/zip.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 

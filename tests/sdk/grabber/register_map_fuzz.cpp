@@ -1,6 +1,10 @@
 #include "sdk/grabber/description_url.h"
 #include "sdk/grabber/register_map.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 using namespace orvex;
 using namespace orvex::grabber;
 
