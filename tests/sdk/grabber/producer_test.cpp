@@ -68,3 +68,20 @@ TEST(Producer, SkipsProducersThatCannotServe) {
 
 }  // namespace
 }  // namespace orvex::grabber
+
+namespace orvex::grabber {
+namespace {
+
+// Run under orvex-sim --gentl, which names the producer's folder in the search path.
+TEST(SimulatedProducer, IsFoundThroughTheSearchPath) {
+  const char* searchPath = std::getenv("GENICAM_GENTL64_PATH");
+  if (!searchPath) GTEST_SKIP() << "runs under orvex-sim --gentl";
+  std::vector<std::filesystem::path> list;
+  find_producers(searchPath, list);
+  const auto modules = OpenProducers(list);
+  ASSERT_EQ(modules.size(), 1u);
+  EXPECT_EQ(modules[0]->interfaces().size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvex::grabber
