@@ -113,6 +113,10 @@ HRESULT TLReadString(const TLPort& read, const TLXml* map, std::string_view name
   if (!map) return E_UNEXPECTED;
   const TLNode* node = map->findNode(name);
   if (!node) return E_NOTIMPL;
+  if (node->length > kMaxStringLength) {
+    LOG_DEBUG("TLReadString", "%s, too long, %u", node->name.c_str(), node->length);
+    return E_INVALIDARG;
+  }
   text.assign(node->length, '\0');
   uint64_t size = node->length;
   const HRESULT hr = read(node->address, text.data(), &size);
@@ -138,7 +142,7 @@ HRESULT TLWriteString(const TLPort& write, const TLXml* map, std::string_view te
     LOG_DEBUG("TLWriteString", "invalidarg, %s", kName);
     return E_INVALIDARG;
   }
-  if (text.size() > node->length) {
+  if (text.size() > node->length || node->length > kMaxStringLength) {
     LOG_DEBUG("TLWriteString", "too long, %s", kName);
     return E_INVALIDARG;
   }

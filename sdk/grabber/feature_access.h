@@ -37,6 +37,9 @@ HRESULT TLWriteIntegral(const TLPort& write, const TLXml* map, std::string_view 
   return WriteIntegral(write, *node, value);
 }
 
+/// String registers are refused above this length: the length comes from the description, not from memory.
+inline constexpr uint32_t kMaxStringLength = 64 * 1024;
+
 HRESULT TLWriteCommand(const TLPort& write, const TLXml* map, std::string_view name);
 HRESULT TLReadString(const TLPort& read, const TLXml* map, std::string_view name, std::string& text);
 /// Writes the user id, the one string a camera takes.

@@ -130,6 +130,13 @@ TEST(FeatureAccess, StringsStopAtTheirEndOrFirstNul) {
   EXPECT_EQ(TLWriteString(registers.Write(), &Map(), full + "y"), E_INVALIDARG);
   registers.failure = E_FAIL;
   EXPECT_EQ(TLWriteString(registers.Write(), &Map(), "a"), E_INVALIDARG);
+
+  const TLXml huge(R"(<RegisterDescription><StringReg Name="DeviceUserID"><Address>0</Address>
+                      <Length>0xFFFFFFFF</Length></StringReg></RegisterDescription>)",
+                   kTypes);
+  registers.failure = S_OK;
+  EXPECT_EQ(TLReadString(registers.Read(), &huge, "DeviceUserID", text), E_INVALIDARG) << "nothing is allocated";
+  EXPECT_EQ(TLWriteString(registers.Write(), &huge, "a"), E_INVALIDARG);
 }
 
 TEST(FeatureAccess, FlashZonesBoundTheirRanges) {
