@@ -240,8 +240,11 @@ std::vector<std::unique_ptr<CtiModule>> OpenProducers(const std::vector<std::fil
         break;
       }
       LOG_DEBUG("init", "hIface = %p", handle);
-      opening.interfaces.push_back(
-          std::make_shared<CtiInterface>(CtiInterface{handle, interfaceId, Text(tlType, sizeof tlType)}));
+      auto interface = std::make_shared<CtiInterface>();
+      interface->handle = handle;
+      interface->id = interfaceId;
+      interface->tlType = Text(tlType, sizeof tlType);
+      opening.interfaces.push_back(std::move(interface));
     }
     if (!ok) {
       opening.GiveUp(path);

@@ -13,6 +13,7 @@
 #include "sdk/grabber/gentl_types.h"
 #include "sdk/grabber/producer_rules.h"
 #include "sdk/grabber/register_map.h"
+#include "sdk/grabber/slot_lock.h"
 #include "sdk/platform/module.h"
 
 namespace orvex::grabber {
@@ -25,6 +26,9 @@ struct CtiInterface {
   gentl::IF_HANDLE handle = nullptr;
   std::string id;
   std::string tlType;
+  CtiLock lock;
+  /// The number of the next device record; never reused.
+  std::atomic<int32_t> nextNumber{0};
 };
 
 /// A producer that opened, with its interfaces.
