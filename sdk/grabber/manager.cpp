@@ -271,6 +271,41 @@ std::optional<CameraIdentity> CtiMngr::Find(std::string_view camId) {
   return IdentityOf(*camera);
 }
 
+HRESULT CtiMngr::replug(std::string_view camId) {
+  constexpr auto kPowerOffTime = std::chrono::milliseconds(30);
+  const std::string key(camId);
+  const int index = cti_index(camId);
+  if (!ready_ || index < 0 || static_cast<size_t>(index) >= modules_.size()) return E_INVALIDARG;
+  const CtiModule& module = *modules_[static_cast<size_t>(index)];
+  if (!module.vendor()[Vendor::Magewell]) {
+    LOG_ERROR("replug", "notimpl, %s", key.c_str());
+    return E_NOTIMPL;
+  }
+  CtiInterface* interface = nullptr;
+  {
+    CtiDevices& devices = *devices_[static_cast<size_t>(index)];
+    const std::lock_guard lock(devices.mutex);
+    const auto found = devices.cameras.find(key);
+    if (found == devices.cameras.end()) return E_INVALIDARG;
+    interface = found->second->interface;
+  }
+  const auto link = module.load_xml(interface->handle, LinkFeatureTypes());
+  if (!link) return E_INVALIDARG;
+  if (!interface->lock.lock_slot(CtiLock::kWholeSlot, true, clock_)) {
+    LOG_ERROR("replug", "timeout, %s", key.c_str());
+    return RPC_E_TIMEOUT;
+  }
+  const TLPort write = module.WritePort(interface->handle);
+  HRESULT hr = TLWriteCommand(write, link.get(), "CxpPoCxpTurnOff");
+  if (SUCCEEDED(hr)) {
+    clock_.Sleep(kPowerOffTime);
+    hr = TLWriteCommand(write, link.get(), "CxpPoCxpAuto");
+  }
+  interface->lock.unlock_slot(CtiLock::kWholeSlot);
+  LOG_DEBUG("replug", "%s, hr = 0x%08x", key.c_str(), static_cast<unsigned>(hr));
+  return hr;
+}
+
 std::unique_ptr<Cam> CtiMngr::MakeDevice(const CameraIdentity& camera, const Implcfg&) {
   LOG_ERROR("new_cticam", "not supported, %s", camera.id.c_str());
   return nullptr;

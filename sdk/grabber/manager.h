@@ -64,6 +64,8 @@ class CtiMngr final : public CameraTransport {
   bool loopiface(size_t module);
   /// Opens the producers, as the thread does first.
   void init();
+  /// Power-cycles a camera through its interface, where the producer offers that.
+  HRESULT replug(std::string_view camId);
   [[nodiscard]] const std::vector<std::unique_ptr<CtiModule>>& modules() const { return modules_; }
 
  private:
