@@ -1,8 +1,10 @@
-// A producer with one interface and one camera, whose description lies in the camera's own registers.
+// A producer with one interface, one camera of ours and one of another maker. Descriptions lie in the cameras'
+// own registers.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,13 +48,21 @@ struct Camera {
   }
 };
 
+/// A camera of another maker: its description has none of our features.
+constexpr char kForeignDescription[] = R"(<?xml version="1.0"?>
+<RegisterDescription><IntReg Name="Width"><Address>0</Address></IntReg></RegisterDescription>
+)";
+
 struct State {
   int initialised = 0;
   int systemHandle = 0;
   int interfaceHandle = 0;
   int deviceHandle = 0;
+  int foreignHandle = 0;
   Camera camera;
 } state;
+
+constexpr const char* kDeviceIds[] = {"simcam0", "foreign0"};
 
 GC_ERROR CopyText(const std::string& text, void* buffer, size_t* size) {
   if (!size) return GC_ERR_INVALID_PARAMETER;
@@ -66,11 +76,18 @@ GC_ERROR CopyText(const std::string& text, void* buffer, size_t* size) {
   return GC_ERR_SUCCESS;
 }
 
-std::string DescriptionUrl() {
+std::string DescriptionUrl(size_t length) {
   char url[128];
   std::snprintf(url, sizeof url, "local:sim.xml;%llx;%zx?SchemaVersion=1.1.0",
-                static_cast<unsigned long long>(kDescriptionAddress), sizeof kDescription - 1);
+                static_cast<unsigned long long>(kDescriptionAddress), length);
   return url;
+}
+
+/// Copies from a description that lies at its address.
+bool ReadDescription(const char* text, size_t length, uint64_t address, void* buffer, size_t size) {
+  if (address < kDescriptionAddress || address - kDescriptionAddress + size > length) return false;
+  std::memcpy(buffer, text + (address - kDescriptionAddress), size);
+  return true;
 }
 
 }  // namespace
@@ -90,11 +107,13 @@ EXPORT GC_ERROR GCGetInfo(int32_t command, INFO_DATATYPE* type, void* buffer, si
   return CopyText(command == TL_INFO_MODEL ? "simulated producer" : "1.0", buffer, size);
 }
 EXPORT GC_ERROR GCReadPort(PORT_HANDLE port, uint64_t address, void* buffer, size_t* size) {
-  if (port != &state.deviceHandle) return GC_ERR_INVALID_HANDLE;
-  if (address >= kDescriptionAddress && address - kDescriptionAddress + *size <= sizeof kDescription - 1) {
-    std::memcpy(buffer, kDescription + (address - kDescriptionAddress), *size);
-    return GC_ERR_SUCCESS;
+  if (port == &state.foreignHandle) {
+    return ReadDescription(kForeignDescription, sizeof kForeignDescription - 1, address, buffer, *size)
+               ? GC_ERR_SUCCESS
+               : GC_ERR_INVALID_ADDRESS;
   }
+  if (port != &state.deviceHandle) return GC_ERR_INVALID_HANDLE;
+  if (ReadDescription(kDescription, sizeof kDescription - 1, address, buffer, *size)) return GC_ERR_SUCCESS;
   if (address + *size > kRegisterCount) return GC_ERR_INVALID_ADDRESS;
   std::memcpy(buffer, state.camera.registers + address, *size);
   return GC_ERR_SUCCESS;
@@ -107,10 +126,11 @@ EXPORT GC_ERROR GCWritePort(PORT_HANDLE port, uint64_t address, const void* buff
 }
 EXPORT GC_ERROR GCGetPortURLInfo(PORT_HANDLE port, uint32_t index, int32_t command, INFO_DATATYPE* type, void* buffer,
                                  size_t* size) {
-  if (port != &state.deviceHandle) return GC_ERR_NOT_IMPLEMENTED;
+  if (port != &state.deviceHandle && port != &state.foreignHandle) return GC_ERR_NOT_IMPLEMENTED;
   if (index != 0 || command != URL_INFO_URL) return GC_ERR_INVALID_INDEX;
   if (type) *type = INFO_DATATYPE_STRING;
-  return CopyText(DescriptionUrl(), buffer, size);
+  const size_t length = port == &state.deviceHandle ? sizeof kDescription - 1 : sizeof kForeignDescription - 1;
+  return CopyText(DescriptionUrl(length), buffer, size);
 }
 EXPORT GC_ERROR GCRegisterEvent(EVENTSRC_HANDLE, int32_t, EVENT_HANDLE*) { return GC_ERR_NOT_IMPLEMENTED; }
 EXPORT GC_ERROR GCUnregisterEvent(EVENTSRC_HANDLE, int32_t) { return GC_ERR_NOT_IMPLEMENTED; }
@@ -151,20 +171,25 @@ EXPORT GC_ERROR IFUpdateDeviceList(IF_HANDLE, bool8_t* changed, uint64_t) {
   return GC_ERR_SUCCESS;
 }
 EXPORT GC_ERROR IFGetNumDevices(IF_HANDLE, uint32_t* count) {
-  *count = 1;
+  *count = std::size(kDeviceIds);
   return GC_ERR_SUCCESS;
 }
 EXPORT GC_ERROR IFGetDeviceID(IF_HANDLE, uint32_t index, char* id, size_t* size) {
-  if (index != 0) return GC_ERR_INVALID_INDEX;
-  return CopyText("simcam0", id, size);
+  if (index >= std::size(kDeviceIds)) return GC_ERR_INVALID_INDEX;
+  return CopyText(kDeviceIds[index], id, size);
 }
 EXPORT GC_ERROR IFOpenDevice(IF_HANDLE, const char* id, int32_t, DEV_HANDLE* device) {
-  if (std::strcmp(id, "simcam0") != 0) return GC_ERR_INVALID_ID;
-  *device = &state.deviceHandle;
+  if (std::strcmp(id, kDeviceIds[0]) == 0) {
+    *device = &state.deviceHandle;
+  } else if (std::strcmp(id, kDeviceIds[1]) == 0) {
+    *device = &state.foreignHandle;
+  } else {
+    return GC_ERR_INVALID_ID;
+  }
   return GC_ERR_SUCCESS;
 }
-EXPORT GC_ERROR DevGetPort(DEV_HANDLE, PORT_HANDLE* port) {
-  *port = &state.deviceHandle;
+EXPORT GC_ERROR DevGetPort(DEV_HANDLE device, PORT_HANDLE* port) {
+  *port = device;
   return GC_ERR_SUCCESS;
 }
 EXPORT GC_ERROR DevClose(DEV_HANDLE) { return GC_ERR_SUCCESS; }

@@ -26,11 +26,15 @@ TEST(GrabberManager, ListsTheProducersCameraAfterAPass) {
   EXPECT_EQ(list[0].displayName, "Simulated Grabber Camera");
   EXPECT_TRUE(list[0].model->IsGrabber());
   EXPECT_STREQ(list[0].model->modelCode, "SIMGT1");
-  EXPECT_FALSE(manager.loopiface(0)) << "a known device is no change";
+  EXPECT_TRUE(manager.loopiface(0)) << "the other maker's camera is probed again on every pass";
+  EXPECT_EQ(manager.List().size(), 1u);
+  EXPECT_EQ(manager.cticam_find("^0^foreign0"), nullptr);
 
   const auto camera = manager.cticam_find("^0^simcam0");
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->number, 0);
+  EXPECT_NE(manager.cticam_find("sn:"), nullptr) << "the camera reports no serial number";
+  EXPECT_EQ(manager.cticam_find("name:"), nullptr) << "an empty user name names no camera";
   EXPECT_EQ(manager.cticam_find("^1^simcam0"), nullptr);
   EXPECT_EQ(manager.cticam_find("^0^other"), nullptr);
   EXPECT_TRUE(manager.Find("^0^simcam0").has_value());

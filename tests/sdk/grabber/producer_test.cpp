@@ -30,7 +30,7 @@ TEST(Producer, OpensAProducerOnTheSearchPathAndReadsItsCamera) {
   ASSERT_EQ(f.IFUpdateDeviceList(interface, nullptr, 1000), 0);
   uint32_t count = 0;
   ASSERT_EQ(f.IFGetNumDevices(interface, &count), 0);
-  ASSERT_EQ(count, 1u);
+  ASSERT_EQ(count, 2u);
   char id[64];
   size_t size = sizeof id;
   ASSERT_EQ(f.IFGetDeviceID(interface, 0, id, &size), 0);
