@@ -1,8 +1,10 @@
 #include "sdk/grabber/feature_access.h"
 
 #include <gtest/gtest.h>
+
 #include <minizip/zip.h>
 #include <sys/stat.h>
+#include "tests/sdk/grabber/scratch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -158,7 +160,7 @@ TEST(FeatureAccess, FlashZonesBoundTheirRanges) {
 
 /// A zip archive of the given files, in order.
 Bytes Zip(std::initializer_list<std::pair<const char*, std::string>> files) {
-  const auto path = std::filesystem::temp_directory_path() / "orvex_feature_access.zip";
+  const auto path = ScratchPath("orvex_feature_access.zip");
   zipFile archive = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
   for (const auto& [name, content] : files) {
     zipOpenNewFileInZip64(archive, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
@@ -197,7 +199,7 @@ class DescriptionUrl : public testing::Test {
         .write(reinterpret_cast<const char*>(zipped.data()), static_cast<std::streamsize>(zipped.size()));
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
-  const std::filesystem::path folder_ = std::filesystem::temp_directory_path() / "orvex_description_url";
+  const std::filesystem::path folder_ = ScratchPath("orvex_description_url");
 };
 
 TEST_F(DescriptionUrl, ReadsLocalRegisters) {

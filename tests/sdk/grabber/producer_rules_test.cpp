@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sdk/grabber/scratch.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -46,7 +48,7 @@ TEST(ProducerRules, RecognisesVendorsByFileName) {
 }
 
 TEST(ProducerRules, FindsKnownProducersOncePerDirectory) {
-  const auto root = std::filesystem::temp_directory_path() / "orvex_producers";
+  const auto root = ScratchPath("orvex_producers");
   std::filesystem::create_directories(root / "a");
   std::filesystem::create_directories(root / "b");
   for (const char* name : {"a/coaxlink.cti", "a/MvFGProducerCML.cti", "a/unknown.cti", "b/ItkCXPBoardTL.cti"}) {
@@ -62,7 +64,7 @@ TEST(ProducerRules, FindsKnownProducersOncePerDirectory) {
 }
 
 TEST(ProducerRules, WritesTheProtocolFileOnlyWhenEmpty) {
-  const auto root = std::filesystem::temp_directory_path() / "orvex_cl_protocol";
+  const auto root = ScratchPath("orvex_cl_protocol");
   std::filesystem::create_directories(root);
   const auto file = root / "CLProtocolMap.txt";
   const auto read = [&] {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sdk/grabber/scratch.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -135,7 +137,7 @@ TEST(RegisterMap, RefusesDeepDocumentsBeforeReading) {
 }
 
 TEST(RegisterMap, ResolvesNoEntities) {
-  const auto file = std::filesystem::temp_directory_path() / "orvex_register_map_entity.txt";
+  const auto file = ScratchPath("orvex_register_map_entity.txt");
   std::ofstream(file) << "0x10";
   const TLXml map("<!DOCTYPE RegisterDescription [<!ENTITY e SYSTEM \"" + file.string() + "\">]>" +
                       Doc("<Integer Name=\"Exposure\"><Address>&e;</Address></Integer>"),
