@@ -30,6 +30,13 @@ TEST(GrabberManager, ListsTheProducersCameraAfterAPass) {
   EXPECT_EQ(manager.List().size(), 1u);
   EXPECT_EQ(manager.cticam_find("^0^foreign0"), nullptr);
 
+  // The camera is seen again, as after a replug, though its model code is not its model name: it takes no new slot.
+  CtiMngr again(Producers(SIM_GENTL_GOOD), {}, clock, CtiMngr::Start::Manual);
+  again.init();
+  again.loopiface(0);
+  ASSERT_EQ(again.List().size(), 1u);
+  EXPECT_EQ(again.List()[0].model, list[0].model);
+
   const auto camera = manager.cticam_find("^0^simcam0");
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->number, 0);
