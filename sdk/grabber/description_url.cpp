@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/utf.h"
 #include "sdk/base/log.h"
 
 namespace orvex::grabber {
@@ -111,10 +112,10 @@ std::string DescriptionFromUrl(std::string_view url, const TLPort& read) {
     const std::string path = FileUrlPath(url);
     if (path.ends_with(".zip")) {
       std::string zipped;
-      readfile(path, zipped);
+      readfile(PathFromUtf8(path), zipped);
       if (!zipped.empty()) unzip(AsBytes(zipped), text);
     } else {
-      readfile(path, text);
+      readfile(PathFromUtf8(path), text);
     }
   }
   LOG_DEBUG("getxml", "%u", static_cast<unsigned>(text.size()));

@@ -10,6 +10,7 @@
 #include <minizip/ioapi.h>
 #include <minizip/unzip.h>
 
+#include "common/utf.h"
 #include "sdk/base/log.h"
 
 namespace orvex::grabber {
@@ -288,10 +289,10 @@ bool unzip(ByteSpan zipped, std::string& text) {
 }
 
 void readfile(const std::filesystem::path& path, std::string& bytes) {
-  LOG_DEBUG("readfile", "%s", path.string().c_str());
+  const std::string native = PathToUtf8(path);
+  LOG_DEBUG("readfile", "%s", native.c_str());
   std::error_code error;
   // Only a local regular file: a description URL comes from the device and must not reach devices, pipes or shares.
-  const std::string native = path.string();
   if (native.starts_with("\\\\") || native.starts_with("//")) return;
   if (!std::filesystem::is_regular_file(path, error)) return;
   const auto size = std::filesystem::file_size(path, error);

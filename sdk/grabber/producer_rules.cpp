@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "common/utf.h"
 #include "sdk/base/log.h"
 
 namespace orvex::grabber {
@@ -89,7 +90,7 @@ HRESULT gentl_hresult(int32_t code) {
 }
 
 bool IsVendor(Vendor vendor, const std::filesystem::path& path) {
-  const std::string name = Upper(path.filename().string());
+  const std::string name = Upper(PathToUtf8(path.filename()));
   return std::any_of(std::begin(kVendorRules), std::end(kVendorRules), [&](const VendorRule& rule) {
     const std::string text = Upper(rule.text);
     return rule.vendor == vendor && (rule.rule == Rule::Equals ? name == text : name.starts_with(text));
@@ -135,7 +136,7 @@ void find_producers(std::string_view searchPath, std::vector<std::filesystem::pa
     const std::string_view piece = searchPath.substr(start, end - start);
     if (!piece.empty()) {
       try {
-        directories.insert(std::filesystem::path(piece).lexically_normal());
+        directories.insert(PathFromUtf8(piece).lexically_normal());
       } catch (const std::exception&) {
       }
     }
