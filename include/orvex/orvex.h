@@ -70,8 +70,9 @@ ORVEX_API HRESULT Orvex_GigeEnableV2(OrvexNotifyCallback callback, void* context
 ORVEX_API HRESULT Orvex_PciEnable(OrvexNotifyCallback callback, void* context, const void* reserved1,
                                   const void* reserved2) ORVEX_NOEXCEPT;
 /**
- * Loads GenTL producers and returns their number; S_FALSE after the first call. producers is a list of paths ended by
- * a null pointer, or null for those on the GenTL search path.
+ * Starts loading GenTL producers on a thread of their own and returns S_OK; S_FALSE after the first call, E_NOTIMPL
+ * where GenTL is switched off or not offered. producers is a list of paths ended by a null pointer or an empty text,
+ * or null for those on the GenTL search path. callback tells when the list of their cameras has changed.
  */
 ORVEX_API HRESULT Orvex_CtiEnable(OrvexNotifyCallback callback, void* context, const OrvexChar* const* producers,
                                   const void* reserved) ORVEX_NOEXCEPT;

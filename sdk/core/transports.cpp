@@ -54,8 +54,4 @@ void StopTransports() {
 HRESULT pcicam_init(ChangeCallback) { return E_NOTIMPL; }
 HRESULT pcicam_busy(std::string_view) { return E_INVALIDARG; }
 
-HRESULT cticam_init(std::optional<std::vector<std::string>>, ChangeCallback) { return E_NOTIMPL; }
-HRESULT cticam_busy(std::string_view) { return E_INVALIDARG; }
-HRESULT cticam_replug(std::string_view) { return E_NOTIMPL; }
-
 }  // namespace orvex

@@ -19,6 +19,7 @@ Runs COMMAND with simulated devices attached, and returns its exit status.
   --gige [PRODUCT]    attach a network camera: colour (the default), mono, quad (four streams), lens or rich;
                       may be repeated. COMMAND then runs on a private network, and sees no other.
   --network           that private network, even without a camera
+  --gentl             put a producer module with one frame-grabber camera on the producer search path
   --scene SCENE       slide (the default), stars, chart, flat, dark, or an image file
   --flawless          no noise, drift, vignetting or hot pixels
   --trace FILE        write down every vendor request and register write
@@ -81,7 +82,7 @@ CommandLine ParseCommandLine(std::span<char* const> arguments) {
     } else if (option == "--network") {
       line.network = true;
     } else if (option == "--gentl") {
-      throw std::invalid_argument(option + ": only USB and network cameras can be simulated");
+      line.gentl = true;
     } else {
       throw std::invalid_argument("unknown option '" + option + "'; see --help");
     }

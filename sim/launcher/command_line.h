@@ -22,6 +22,7 @@ struct CommandLine {
   std::vector<UsbArgument> usb;
   bool network = false;
   std::vector<std::string> gige;  ///< The products of the network cameras.
+  bool gentl = false;             ///< The simulated producer module is on the search path.
   std::string scene = "slide";
   bool flawless = false;
   std::string traceFile;

@@ -31,6 +31,9 @@ constexpr int kExitSignalBase = 128;
 constexpr const char* kPreload = "libumockdev-preload.so.0";
 constexpr const char* kOwnPreload = "liborvex-sim-preload.so";
 constexpr const char* kOwnPreloadFolder = "../lib/orvex-sim";
+/// Beside the simulator, where the build puts the simulated producer module.
+constexpr const char* kProducerFolder = "gentl";
+constexpr const char* kProducerSearchPath = "GENICAM_GENTL64_PATH";
 
 void ListProducts() {
   for (const CameraProfile& profile : AllProfiles()) {
@@ -145,6 +148,10 @@ int Main(int count, char** arguments) {
     SendOrder(line.order);
   } else {
     if (line.network) EnterPrivateNetwork(arguments);
+    if (line.gentl && Environment("LD_PRELOAD").find(kOwnPreload) == std::string::npos) {
+      const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+      PrependToEnvironment(kProducerSearchPath, program.parent_path() / kProducerFolder);
+    }
     RestartWithPreload(arguments);
     return RunCommand(line);
   }
