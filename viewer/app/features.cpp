@@ -1,5 +1,6 @@
 #include "viewer/app/features.h"
 
+#include "viewer/capture/capture.h"
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
@@ -14,6 +15,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterLiveVideo(shell);
   RegisterCameraProviders(shell);
   RegisterSerFiles(shell);
+  RegisterCapture(shell);
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
   RegisterFiles(shell);

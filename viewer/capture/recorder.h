@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "viewer/capture/capture_controller.h"
+#include "viewer/capture/video_writer.h"
+#include "viewer/document/live_session.h"
+
+namespace skylarq::capture {
+
+/// One recording of the live video into a file. It takes every frame that the source delivers, after the hooks that
+/// change pictures, until its limit, a stop, a change of the picture's size, the end of the source or a failure to
+/// write; in each case the file is finished and plays.
+class Recorder : public QObject {
+  Q_OBJECT
+
+ public:
+  using Now = std::function<Instant()>;
+
+  Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now);
+  ~Recorder() override;
+
+  /// An empty text when it runs; the reason otherwise, and then there is no file.
+  QString Start();
+  /// Finishes the file. A reason says why it ended early; it goes to `Finished` with any failure to finish.
+  void Stop(const QString& reason = {});
+
+  bool IsRunning() const { return running_; }
+  const QString& Path() const { return path_; }
+  int64_t Frames() const;
+
+ signals:
+  /// Once. The message is empty when the recording ended as planned.
+  void Finished(const QString& path, qint64 frames, const QString& message);
+
+ private:
+  void OnFrame(kavrel::Frame& frame);
+  void Check();
+
+  LiveSession& session_;
+  const QString path_;
+  const int container_;
+  const RecordLimits limits_;
+  const Now now_;
+  kavrel::CaptureFormat format_{};
+  mutable std::mutex mutex_;
+  std::unique_ptr<VideoWriter> writer_;
+  std::optional<RecordingLimiter> limiter_;
+  QString failure_;
+  bool running_ = false;
+  bool stopPosted_ = false;
+  FrameHookHandle hook_;
+  QTimer timer_;
+  std::vector<QMetaObject::Connection> connections_;
+};
+
+}  // namespace skylarq::capture
