@@ -73,7 +73,7 @@ void SaveQueue::Run(const std::stop_token& stop) {
     }
     const QString path = FreePath(job.path);
     const FileStatus status =
-        job.image ? SaveImageFile(path, *job.image, job.metadata) : FileStatus{FileError::Damaged};
+        job.image ? SaveImageFile(path, *job.image, job.metadata, job.options) : FileStatus{FileError::Damaged};
     if (report_) report_(path, status ? QString() : status.Text());
     {
       const std::scoped_lock lock(mutex_);

@@ -8,6 +8,7 @@
 
 #include "viewer/base/image.h"
 #include "viewer/base/jobs.h"
+#include "viewer/formats/save_options.h"
 #include "viewer/libs/pixora/picture.h"
 
 namespace skylarq::capture {
@@ -16,6 +17,8 @@ struct SaveJob {
   QString path{};
   SharedImage image{};
   ImageMetadata metadata{};
+  /// Read where the still is taken, as the settings belong to the user-interface thread.
+  SaveOptions options = SaveOptions::Load();
 };
 
 /// Writes captured stills on a thread of its own, so that live video keeps its rate. It holds at most so many bytes

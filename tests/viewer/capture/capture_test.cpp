@@ -198,9 +198,10 @@ TEST_F(CaptureTest, TimeLapseTakesOneStillPerIntervalUpToItsTotal) {
   EXPECT_EQ(QDir(TempPath("lapse")).entryList(QDir::Files).size(), 2);
 }
 
-TEST(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
-  QTemporaryDir folder;
-  const QString path = folder.filePath("a.png");
+using SaveQueueTest = ViewerTest;
+
+TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
+  const QString path = TempPath("a.png");
   {
     QFile existing(path);
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -226,7 +227,7 @@ TEST(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
   QFile kept(path);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "keep");
-  EXPECT_EQ(written.first(), folder.filePath("a(1).png"));
+  EXPECT_EQ(written.first(), TempPath("a(1).png"));
 }
 
 }  // namespace
