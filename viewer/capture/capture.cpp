@@ -7,6 +7,7 @@
 #include "viewer/base/app_settings.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
+#include "viewer/capture/output_pages.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/widgets/messages.h"
@@ -274,6 +275,7 @@ void Capture::FinishQueue() {
 }
 
 void RegisterCapture(Shell& shell) {
+  AddCapturePages(shell);
   Capture& capture = shell.Service<Capture>();
   const auto hasLive = [&shell] { return shell.Service<LiveVideo>().Session() != nullptr; };
   QObject::connect(&shell, &Shell::ShuttingDown, &capture, [&capture] {

@@ -1,11 +1,16 @@
 #include "viewer/capture/capture.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/capture/output_pages.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/live_video.h"
 
@@ -228,6 +233,48 @@ TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "keep");
   EXPECT_EQ(written.first(), TempPath("a(1).png"));
+}
+
+using OutputLocationTest = ViewerTest;
+
+TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken) {
+  settings::kRecordFolder.Set(TempPath("rec"));
+  settings::kRecordSubfolder.Set(3);
+  settings::kRecordNameStyle.Set(kRunningNumberStyle);
+  settings::kRecordTitle.Set("M42");
+  OutputLocation location({.folder = &settings::kRecordFolder,
+                           .subfolder = &settings::kRecordSubfolder,
+                           .nameStyle = [] { return settings::kRecordNameStyle.Get(); },
+                           .setNameStyle = [](int style) { settings::kRecordNameStyle.Set(style); },
+                           .prefix = [] { return settings::kRecordTitle.Get(); },
+                           .setPrefix = [](const QString& title) { settings::kRecordTitle.Set(title); },
+                           .types = {"SER", "AVI", "MP4"},
+                           .type = [] { return settings::kRecordContainer.Get(); },
+                           .setType = [](int container) { settings::kRecordContainer.Set(container); },
+                           .extension = [](int container) { return capture::ContainerExtension(container); }});
+  const QString day = QDate::currentDate().toString("yyyy/MM/dd");
+  EXPECT_EQ(location.Sample(), TempPath("rec/" + day + "/M420001.ser"));
+
+  auto* type = location.findChildren<QComboBox*>().at(2);
+  type->setCurrentIndex(2);
+  EXPECT_EQ(settings::kRecordContainer.Get(), 2);
+  EXPECT_TRUE(location.Sample().endsWith("M420001.mp4"));
+
+  auto* prefix = location.findChildren<QLineEdit*>().at(1);
+  dialogs.Press("OK");
+  QTest::keyClick(prefix, Qt::Key_Colon);
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(settings::kRecordTitle.Get(), "M42");
+  EXPECT_TRUE(location.Sample().endsWith("M420001.mp4"));
+}
+
+TEST_F(OutputLocationTest, AFolderMustBeFullAndWritable) {
+  dialogs.Press("OK");
+  EXPECT_EQ(CheckOutputDirectory("  "), "");
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("not valid"));
+  EXPECT_EQ(CheckOutputDirectory(TempPath("a/b/../c")), TempPath("a/c"));
+  EXPECT_TRUE(QFileInfo(TempPath("a/c")).isDir());
+  EXPECT_TRUE(QDir(TempPath("a/c")).isEmpty());
 }
 
 }  // namespace
