@@ -174,6 +174,39 @@ TEST_F(CaptureTest, ASizeChangeEndsTheRecordingWithAPlayableFile) {
   EXPECT_EQ(ProbeFrames(path), 5);
 }
 
+TEST_F(CaptureTest, AnUnpluggedCameraEndsTheRecordingWithItsFrames) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(2);
+  DeliverRaw(3);
+  dialogs.Press("OK");  // the camera's failure
+  dialogs.Press("OK");  // the recording's end
+  Fake().Fail(ORVEX_E_NOT_FOUND);
+  const auto [path, message] = Finished(finished);
+  EXPECT_THAT(message.toStdString(), HasSubstr("video stopped"));
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  EXPECT_EQ(ser.FrameCount(), 2);
+}
+
+TEST_F(CaptureTest, ABatchRecordsItsNumberOfFilesOneAfterAnother) {
+  settings::kBatchNumber.Set(2);
+  settings::kBatchInterval.Set(0);
+  settings::kRecordFrameLimitOn.Set(true);
+  settings::kRecordFrameLimit.Set(2);
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  capture().ToggleBatchRecord();  // the command belongs to the astronomy edition
+  for (uint8_t level = 2; finished.size() < 2 && level < 100; ++level) DeliverRaw(level);
+  ASSERT_EQ(finished.size(), 2);
+  EXPECT_TRUE(WaitFor([&] { return !capture().IsBatchRecording(); }));
+  EXPECT_EQ(QDir(TempPath("rec")).entryList(QDir::Files), (QStringList{"0001.ser", "0002.ser"}));
+  for (const QList<QVariant>& arguments : finished) EXPECT_EQ(arguments.at(1).toLongLong(), 2);
+}
+
 TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
