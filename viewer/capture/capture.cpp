@@ -7,6 +7,7 @@
 #include "viewer/base/app_settings.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
+#include "viewer/capture/batch_save.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
@@ -276,6 +277,19 @@ void Capture::FinishQueue() {
 
 void RegisterCapture(Shell& shell) {
   AddCapturePages(shell);
+  shell.Hooks().runBatchSave = [&shell](const QList<DocumentPtr>& documents) { return RunBatchSave(shell, documents); };
+  const auto unsaved = [&shell] {
+    QList<DocumentPtr> documents;
+    for (const DocumentPtr& document : shell.StillDocuments()) {
+      if (document->NeedsSave()) documents += document;
+    }
+    return documents;
+  };
+  shell.AddCommand({.id = "file.batchsave",
+                    .text = "ids_cmdbatchsave",
+                    .icon = "batch-save",
+                    .run = [&shell, unsaved] { RunBatchSave(shell, unsaved()); },
+                    .enabled = [unsaved] { return !unsaved().isEmpty(); }});
   Capture& capture = shell.Service<Capture>();
   const auto hasLive = [&shell] { return shell.Service<LiveVideo>().Session() != nullptr; };
   QObject::connect(&shell, &Shell::ShuttingDown, &capture, [&capture] {

@@ -36,6 +36,9 @@ inline const Setting<int> kAstroSubfolder{"Autoastro/Subdir", 6, 0, 7};
 inline const Setting<QString> kQuickSaveFolder{"QuickSave/Path"};
 inline const Setting<bool> kQuickSaveRename{"QuickSave/ShowRenameDlg", false};
 inline const Setting<int> kDateSubfolder{"Auto/Subdir", 0, 0, 2};
+inline const Setting<QString> kAutoFolder{"Auto/Path"};
+inline const Setting<int> kSequenceStart{"Auto/SeqStart", 1};
+inline const Setting<bool> kSequenceEnable{"Auto/SeqEnable", false};
 
 inline const Setting<int> kBatchNumber{"BatchRecord/Number", 10, 2, 10000};
 inline const Setting<int> kBatchInterval{"BatchRecord/Inteval", 10};

@@ -268,6 +268,19 @@ TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
   EXPECT_EQ(written.first(), TempPath("a(1).png"));
 }
 
+TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) {
+  settings::kAutoFolder.Set(TempPath("batch"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kCaptureFormat.Set("png");
+  settings::kSequenceEnable.Set(true);
+  settings::kSequenceStart.Set(7);
+  for (int i = 0; i < 3; ++i) shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+  dialogs.Press("OK");
+  RunCommand("file.batchsave");
+  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files), (QStringList{"0007.png", "0008.png", "0009.png"}));
+  for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
+}
+
 using OutputLocationTest = ViewerTest;
 
 TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken) {
