@@ -14,6 +14,7 @@
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/progress_dialog.h"
+#include "viewer/widgets/rename_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -142,11 +143,12 @@ void Capture::OnStill(const kavrel::Frame& still) {
   if (still.tag == kSnapTag) {
     shell_.OpenCapturedImage({.image = image, .info = InfoOf(still, *session), .captured = true});
   } else if (still.tag == kQuickSaveTag) {
-    Enqueue(still, QuickSaveFolder(), format == kavrel::CaptureFormat::Raw && still.raw);
+    Enqueue(still, QuickSaveFolder(), format == kavrel::CaptureFormat::Raw && still.raw,
+            settings::kQuickSaveRename.Get());
   }
 }
 
-bool Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw) {
+bool Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName) {
   LiveSession* session = Session();
   const kavrel::CaptureFormat format = session ? session->GetCaptureFormat() : kavrel::CaptureFormat::Rgb24;
   const SharedImage& image = frame.In(format);
@@ -157,7 +159,13 @@ bool Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool ra
     ShowWarning(Tr("ids_capnofolder", folder));
     return false;
   }
-  capture::SaveJob job{.path = *path, .image = image};
+  QString chosen = *path;
+  if (askName) {
+    const std::optional<QString> entered = AskCaptureName(shell_.MainWindow(), chosen, settings::kQuickSaveRename);
+    if (!entered) return false;
+    chosen = *entered;
+  }
+  capture::SaveJob job{.path = chosen, .image = image};
   if (session) job.metadata.info = InfoOf(frame, *session);
   if (queue_->Push(std::move(job))) {
     queueFullShown_ = false;

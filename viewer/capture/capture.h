@@ -89,7 +89,7 @@ class Capture : public QObject {
   void OnRecordingFinished(const QString& path, qint64 frames, const QString& message);
   void OnStill(const kavrel::Frame& still);
   void OnFrameForTimeLapse();
-  bool Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw);
+  bool Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false);
   LiveSession* Session() const;
   void Forget();
 
