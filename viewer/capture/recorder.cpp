@@ -8,6 +8,8 @@ namespace skylarq::capture {
 namespace {
 
 constexpr int kCheckMilliseconds = 250;
+/// How much may wait for the disk: a few seconds of the largest pictures.
+constexpr int64_t kMaxPendingBytes = int64_t{512} << 20;
 
 const SharedImage& PictureOf(const kavrel::Frame& frame, kavrel::CaptureFormat format) { return frame.In(format); }
 
@@ -34,6 +36,7 @@ QString Recorder::Start() {
   limiter_.emplace(limits_, now_());
   running_ = true;
   session_.SetActivity(Activity::Recording, true);
+  thread_ = std::jthread([this](const std::stop_token& stop) { Write(stop); });
   hook_ = session_.AddFrameHook(HookStage::Capture, [this](kavrel::Frame& frame) { OnFrame(frame); });
   connections_ = {
       connect(&session_, &LiveSession::GeometryAboutToChange, this, [this] { Stop(Tr("ids_capsizechanged")); }),
@@ -48,22 +51,48 @@ void Recorder::OnFrame(kavrel::Frame& frame) {
   const std::scoped_lock lock(mutex_);
   if (!writer_ || stopPosted_) return;
   const SharedImage& picture = PictureOf(frame, format_);
-  QString reason;
-  if (!picture) {
-    return;
-  } else if (!limiter_->Admit(now_())) {
-    reason = {};
-  } else if (QString failure = writer_->Append(*picture); !failure.isEmpty()) {
+  if (!picture) return;
+  if (!limiter_->Admit(now_())) return PostStop({});
+  const auto size = static_cast<int64_t>(picture->Bytes().size());
+  if (pendingBytes_ > 0 && pendingBytes_ + size > kMaxPendingBytes) {
     limiter_->Unadmit();
-    reason = Tr("ids_caprecordfailed", failure);
-  } else if (limits_.frames <= 0 || limiter_->Frames() < limits_.frames) {
+    ++dropped_;
     return;
   }
-  // The frame limit is reached, or the file cannot take more: the user-interface thread finishes the file.
+  pending_.push_back(picture);
+  pendingBytes_ += size;
+  queued_.notify_all();
+  if (limits_.frames > 0 && limiter_->Frames() >= limits_.frames) PostStop({});
+}
+
+void Recorder::PostStop(const QString& failure) {
+  // Called with the lock held. The user-interface thread finishes the file.
   stopPosted_ = true;
-  failure_ = reason;
+  if (failure_.isEmpty()) failure_ = failure;
   QMetaObject::invokeMethod(
       this, [this] { Stop(); }, Qt::QueuedConnection);
+}
+
+void Recorder::Write(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    queued_.wait(lock, stop, [this] { return !pending_.empty(); });
+    if (pending_.empty()) return;
+    const SharedImage picture = std::move(pending_.front());
+    pending_.pop_front();
+    lock.unlock();
+    const QString failure = writer_->Append(*picture);
+    lock.lock();
+    pendingBytes_ -= static_cast<int64_t>(picture->Bytes().size());
+    if (failure.isEmpty()) {
+      ++written_;
+      continue;
+    }
+    // The file keeps what it has; what waits is given up, as the disk takes no more.
+    pending_.clear();
+    pendingBytes_ = 0;
+    if (!stopPosted_) PostStop(Tr("ids_caprecordfailed", failure));
+  }
 }
 
 void Recorder::Check() {
@@ -77,11 +106,6 @@ void Recorder::Check() {
   if (!QFileInfo::exists(path_)) Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
 }
 
-int64_t Recorder::Frames() const {
-  const std::scoped_lock lock(mutex_);
-  return writer_ ? writer_->Frames() : 0;
-}
-
 void Recorder::Stop(const QString& reason) {
   if (!running_) return;
   running_ = false;
@@ -89,6 +113,10 @@ void Recorder::Stop(const QString& reason) {
   for (const QMetaObject::Connection& connection : connections_) disconnect(connection);
   // Letting go of the hook waits for a frame that is being written, so the lock is taken only afterwards.
   hook_.reset();
+  // The writer empties the queue before it ends, so every frame that was counted is in the file.
+  thread_.request_stop();
+  queued_.notify_all();
+  thread_ = {};
   QString message;
   int64_t frames = 0;
   {

@@ -2,9 +2,13 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "viewer/capture/capture_controller.h"
 #include "viewer/capture/video_writer.h"
@@ -14,7 +18,8 @@ namespace skylarq::capture {
 
 /// One recording of the live video into a file. It takes every frame that the source delivers, after the hooks that
 /// change pictures, until its limit, a stop, a change of the picture's size, the end of the source or a failure to
-/// write; in each case the file is finished and plays.
+/// write; in each case the file is finished and plays. A thread of its own writes, so the camera never waits for the
+/// disk; frames that come while too many wait are left out and not counted.
 class Recorder : public QObject {
   Q_OBJECT
 
@@ -31,7 +36,10 @@ class Recorder : public QObject {
 
   bool IsRunning() const { return running_; }
   const QString& Path() const { return path_; }
-  int64_t Frames() const;
+  /// Frames written so far.
+  int64_t Frames() const { return written_; }
+  /// Frames left out because the disk could not keep up.
+  int64_t Dropped() const { return dropped_; }
 
  signals:
   /// Once. The message is empty when the recording ended as planned.
@@ -39,6 +47,8 @@ class Recorder : public QObject {
 
  private:
   void OnFrame(kavrel::Frame& frame);
+  void Write(const std::stop_token& stop);
+  void PostStop(const QString& failure);
   void Check();
 
   LiveSession& session_;
@@ -50,10 +60,16 @@ class Recorder : public QObject {
   mutable std::mutex mutex_;
   std::unique_ptr<VideoWriter> writer_;
   std::optional<RecordingLimiter> limiter_;
+  std::condition_variable_any queued_;
+  std::deque<SharedImage> pending_;
+  int64_t pendingBytes_ = 0;
+  std::atomic<int64_t> written_ = 0;
+  std::atomic<int64_t> dropped_ = 0;
   QString failure_;
   bool running_ = false;
   bool stopPosted_ = false;
   FrameHookHandle hook_;
+  std::jthread thread_;
   QTimer timer_;
   std::vector<QMetaObject::Connection> connections_;
 };
