@@ -7,6 +7,7 @@
 #include "viewer/base/app_settings.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
+#include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/batch_save.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -80,7 +81,7 @@ Capture::Capture(Shell& shell)
   connect(this, &Capture::StillSaved, this, [this](const QString& path, const QString& failure) {
     if (failure.isEmpty()) return;
     // A full disk or a folder that went away ends a time-lapse, which would otherwise lose every further still.
-    timeLapse_.reset();
+    if (timeLapse_) EndTimeLapse();
     ShowWarning(Tr("ids_capsavefailed", path, failure));
   });
   LiveVideo& live = shell_.Service<LiveVideo>();
@@ -97,7 +98,7 @@ LiveSession* Capture::Session() const { return shell_.Service<LiveVideo>().Sessi
 
 void Capture::Forget() {
   if (recorder_) recorder_->Stop(Tr("ids_capsourcegone"));
-  timeLapse_.reset();
+  if (timeLapse_) EndTimeLapse();
   batch_.reset();
   batchTimer_.stop();
   disconnect(stillConnection_);
@@ -148,13 +149,13 @@ void Capture::OnStill(const kavrel::Frame& still) {
   }
 }
 
-bool Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName) {
+bool Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName, unsigned number) {
   LiveSession* session = Session();
   const kavrel::CaptureFormat format = session ? session->GetCaptureFormat() : kavrel::CaptureFormat::Rgb24;
   const SharedImage& image = frame.In(format);
   const CaptureNameSettings names = CaptureNameSettings::Load();
   const std::optional<QString> path = stillNames_.MakeAutoCaptureFileName(
-      names, {.folder = folder, .raw = raw, .deep = image == frame.deep && frame.deep != nullptr});
+      names, {.folder = folder, .raw = raw, .deep = image == frame.deep && frame.deep != nullptr, .number = number});
   if (!path) {
     ShowWarning(Tr("ids_capnofolder", folder));
     return false;
@@ -177,33 +178,70 @@ bool Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool ra
 }
 
 void Capture::ToggleTimeLapse() {
-  if (timeLapse_) {
-    timeLapse_.reset();
-    if (LiveSession* session = Session()) session->SetActivity(Activity::TimeLapse, false);
-    return;
-  }
+  if (timeLapse_) return EndTimeLapse();
   LiveSession* session = Session();
   if (!session) return;
-  timeLapse_.emplace(capture::TimeLapsePlan{.everyFrame = settings::kAstroEveryFrame.Get(),
-                                            .totalLimit = settings::kAstroTotalOn.Get(),
-                                            .total = static_cast<unsigned>(settings::kAstroTotal.Get()),
-                                            .interval = static_cast<unsigned>(settings::kAstroInterval.Get())},
-                     now_());
+  capture::TimeLapsePlan plan{.everyFrame = settings::kAstroEveryFrame.Get(),
+                              .totalLimit = settings::kAstroTotalOn.Get(),
+                              .total = static_cast<unsigned>(settings::kAstroTotal.Get()),
+                              .interval = static_cast<unsigned>(settings::kAstroInterval.Get())};
+  lapseFolder_.clear();
+  lapseNumber_.reset();
+  if (!AstronomyMode()) {
+    const std::optional<AutoCapture> wizard =
+        RunAutoCaptureWizard(shell_.MainWindow(), session->GetCaptureFormat() == kavrel::CaptureFormat::Raw);
+    if (!wizard || !Session()) return;
+    plan = wizard->plan;
+    lapseFolder_ = wizard->folder;
+    lapseNumber_ = wizard->firstNumber;
+    if (!wizard->aviPath.isEmpty()) {
+      const SharedImage& picture = session->CurrentFrame().image;
+      if (!picture) return;
+      QString failure;
+      lapseVideo_ = capture::CreateVideoWriter(static_cast<int>(capture::Container::Avi), wizard->aviPath,
+                                               {.size = QSize(picture->Width(), picture->Height()),
+                                                .format = picture->Format(),
+                                                .frameRate = static_cast<double>(wizard->frameRate),
+                                                .quality = wizard->quality},
+                                               failure);
+      if (!lapseVideo_) return ShowWarning(failure);
+    }
+  }
+  timeLapse_.emplace(plan, now_());
   session->SetActivity(Activity::TimeLapse, true);
   OnFrameForTimeLapse();
+}
+
+void Capture::EndTimeLapse(const QString& failure) {
+  timeLapse_.reset();
+  QString message = failure;
+  if (lapseVideo_) {
+    const QString finish = lapseVideo_->Finish();
+    if (message.isEmpty()) message = finish;
+    lapseVideo_.reset();
+  }
+  if (LiveSession* session = Session()) session->SetActivity(Activity::TimeLapse, false);
+  if (!message.isEmpty()) ShowWarning(message);
 }
 
 void Capture::OnFrameForTimeLapse() {
   LiveSession* session = Session();
   if (!timeLapse_ || !session || !session->CurrentFrame().image) return;
   if (timeLapse_->Take(now_())) {
-    const bool raw = session->GetCaptureFormat() == kavrel::CaptureFormat::Raw && session->CurrentFrame().raw;
-    if (!Enqueue(session->CurrentFrame(), ImageFolder(), raw)) timeLapse_->Untake();
+    const kavrel::Frame& frame = session->CurrentFrame();
+    if (lapseVideo_) {
+      if (const QString failure = lapseVideo_->Append(*frame.image); !failure.isEmpty()) {
+        return EndTimeLapse(Tr("ids_caprecordfailed", failure));
+      }
+    } else {
+      const bool raw = session->GetCaptureFormat() == kavrel::CaptureFormat::Raw && frame.raw;
+      const unsigned number = lapseNumber_ ? (*lapseNumber_)++ : 0;
+      if (!Enqueue(frame, lapseFolder_.isEmpty() ? ImageFolder() : lapseFolder_, raw, false, number)) {
+        timeLapse_->Untake();
+      }
+    }
   }
-  if (timeLapse_ && timeLapse_->IsDone()) {
-    timeLapse_.reset();
-    session->SetActivity(Activity::TimeLapse, false);
-  }
+  if (timeLapse_ && timeLapse_->IsDone()) EndTimeLapse();
 }
 
 bool Capture::StartRecording(bool allowRename) {

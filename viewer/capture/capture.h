@@ -89,7 +89,8 @@ class Capture : public QObject {
   void OnRecordingFinished(const QString& path, qint64 frames, const QString& message);
   void OnStill(const kavrel::Frame& still);
   void OnFrameForTimeLapse();
-  bool Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false);
+  bool Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false, unsigned number = 0);
+  void EndTimeLapse(const QString& failure = {});
   LiveSession* Session() const;
   void Forget();
 
@@ -100,6 +101,9 @@ class Capture : public QObject {
   std::unique_ptr<capture::SaveQueue> queue_;
   std::unique_ptr<capture::Recorder> recorder_;
   std::optional<capture::TimeLapse> timeLapse_;
+  QString lapseFolder_;
+  std::optional<unsigned> lapseNumber_;
+  std::unique_ptr<capture::VideoWriter> lapseVideo_;
   std::optional<capture::BatchRecording> batch_;
   QTimer batchTimer_;
   QMetaObject::Connection stillConnection_;

@@ -67,8 +67,12 @@ class EncoderVideoWriter final : public VideoWriter {
                     "-preset",   "veryfast",
                     "-pix_fmt",  "yuv420p",
                     "-movflags", "+faststart"};
+    } else if (format.quality <= 0) {
+      arguments += {"-c:v", "rawvideo"};
     } else {
-      arguments += {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj444p"};
+      // The encoder's scale runs from 2, the best, to 31.
+      const int scale = std::clamp(2 + (100 - format.quality) * 29 / 75, 2, 31);
+      arguments += {"-c:v", "mjpeg", "-q:v", QString::number(scale), "-pix_fmt", "yuvj444p"};
     }
     arguments += {"-f", static_cast<Container>(container) == Container::Mp4 ? "mp4" : "avi", path};
 

@@ -1,8 +1,11 @@
 #include "viewer/capture/capture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QWizard>
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 #include <QSignalSpy>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/live_video.h"
@@ -220,12 +224,27 @@ TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
   EXPECT_FALSE(capture().IsRecording());
 }
 
+/// Goes through the time-lapse wizard to its end, with the file for a video.
+void FinishWizard(QDialog& dialog, const QString& videoPath = {}) {
+  auto& wizard = dynamic_cast<QWizard&>(dialog);
+  wizard.next();
+  if (!videoPath.isEmpty()) wizard.currentPage()->findChild<QLineEdit*>()->setText(videoPath);
+  wizard.button(QWizard::FinishButton)->click();
+}
+
 TEST_F(CaptureTest, TimeLapseTakesOneStillPerIntervalUpToItsTotal) {
-  settings::kAstroFolder.Set(TempPath("lapse"));
-  settings::kAstroSubfolder.Set(0);
-  settings::kAstroTotal.Set(2);
-  settings::kAstroInterval.Set(10);
+  settings::kAutoFolder.Set(TempPath("lapse"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kSequenceStart.Set(5);
+  settings::kAutoTotal.Set(2);
+  settings::kAutoInterval.Set(10);
   QSignalSpy saved(&capture(), &Capture::StillSaved);
+  dialogs.Then([](QDialog& dialog) {
+    auto& wizard = dynamic_cast<QWizard&>(dialog);
+    wizard.next();
+    wizard.currentPage()->findChild<QCheckBox*>()->setChecked(true);
+    wizard.button(QWizard::FinishButton)->click();
+  });
   RunCommand("capture.timelapse");
   EXPECT_TRUE(capture().IsTimeLapse());
   NextFrame();
@@ -233,7 +252,23 @@ TEST_F(CaptureTest, TimeLapseTakesOneStillPerIntervalUpToItsTotal) {
   NextFrame();
   ASSERT_TRUE(WaitFor([&] { return saved.size() == 2; }));
   EXPECT_FALSE(capture().IsTimeLapse());
-  EXPECT_EQ(QDir(TempPath("lapse")).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(QDir(TempPath("lapse")).entryList(QDir::Files), (QStringList{"0005.tif", "0006.tif"}));
+}
+
+TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
+  settings::kAutoAvi.Set(true);
+  settings::kAutoMjpg.Set(true);
+  settings::kAutoTotal.Set(3);
+  settings::kAutoInterval.Set(1);
+  dialogs.Then([this](QDialog& dialog) { FinishWizard(dialog, TempPath("clip")); });
+  RunCommand("capture.timelapse");
+  ASSERT_TRUE(capture().IsTimeLapse());
+  for (int i = 0; i < 6 && capture().IsTimeLapse(); ++i) {
+    now += std::chrono::milliseconds(600);
+    NextFrame();
+  }
+  EXPECT_FALSE(capture().IsTimeLapse());
+  EXPECT_EQ(ProbeFrames(TempPath("clip.avi")), 3);
 }
 
 using SaveQueueTest = ViewerTest;
