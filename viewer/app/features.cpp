@@ -1,6 +1,7 @@
 #include "viewer/app/features.h"
 
 #include "viewer/camera/camera_pane.h"
+#include "viewer/capture/capture.h"
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
@@ -15,6 +16,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterLiveVideo(shell);
   RegisterCameraProviders(shell);
   RegisterSerFiles(shell);
+  RegisterCapture(shell);
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
   RegisterCameraPane(shell);

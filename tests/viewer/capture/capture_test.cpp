@@ -1,0 +1,362 @@
+#include "viewer/capture/capture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWizard>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/capture/auto_capture_wizard.h"
+#include "viewer/capture/output_pages.h"
+#include "viewer/formats/ser_sequence.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq {
+namespace {
+
+using testing::HasSubstr;
+
+/// Frames as the ffprobe of the system counts them by decoding; -1 when it cannot read the file.
+int ProbeFrames(const QString& path) {
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                          "stream=nb_read_frames", "-of", "csv=p=0", path});
+  if (!probe.waitForFinished(60000) || probe.exitCode() != 0) return -1;
+  bool isNumber = false;
+  const int frames = QString(probe.readAllStandardOutput()).trimmed().toInt(&isNumber);
+  return isNumber ? frames : -1;
+}
+
+class CaptureTest : public LiveTest {
+ protected:
+  void SetUp() override {
+    LiveTest::SetUp();
+    settings::kRecordFolder.Set(TempPath("rec"));
+    settings::kRecordSubfolder.Set(0);
+    settings::kRecordNameStyle.Set(kRunningNumberStyle);
+    StartLiveShell({RegisterCapture});
+    OpenCamera();
+    NextFrame();
+    capture().SetClock([this] { return now; });
+  }
+
+  Capture& capture() { return shell->Service<Capture>(); }
+
+  /// Sends a frame with raw samples, and waits until the screen has it.
+  void DeliverRaw(uint8_t level) {
+    LiveSession& session = *Live().Session();
+    const QSize size = session.Geometry().FrameSize();
+    ImageDib raw = ImageDib::Create(size.width(), size.height(), {8, BayerCode::Rggb});
+    std::ranges::fill(raw.Bytes(), level);
+    const SharedImage image = FlatImage(size, level);
+    const uint64_t wanted = session.DeliveredFrames() + 1;
+    Fake().Deliver({.image = image, .raw = Share(std::move(raw)), .info = kavrel::DescribeFrame(*image, level)});
+    ASSERT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= wanted; }));
+  }
+
+  void DeliverColour(int count) {
+    LiveSession& session = *Live().Session();
+    const uint64_t wanted = session.DeliveredFrames() + count;
+    for (int i = 0; i < count; ++i) Fake().Deliver(static_cast<uint8_t>(i * 20));
+    ASSERT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= wanted; }));
+  }
+
+  /// Waits for the end of the recording, and gives its path and what it said.
+  std::pair<QString, QString> Finished(QSignalSpy& spy) {
+    EXPECT_TRUE(WaitFor([&] { return !spy.isEmpty(); }));
+    if (spy.isEmpty()) return {};
+    return {spy.first().at(0).toString(), spy.first().at(2).toString()};
+  }
+
+  capture::Instant now{};
+};
+
+TEST_F(CaptureTest, SnapOpensAStillAtTheStillResolutionWithItsMetadata) {
+  Live().Session()->SetResolution(1);
+  NextFrame();
+  RunCommand("capture.snap");
+  ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  const DocumentPtr still = shell->StillDocuments().front();
+  EXPECT_EQ(still->Image()->Width(), 640);
+  EXPECT_EQ(still->Info().model, "Fake camera");
+  EXPECT_EQ(still->Info().sensorTemperature, "21.5");
+  EXPECT_TRUE(still->NeedsSave());
+}
+
+TEST_F(CaptureTest, QuickSaveWritesNewFilesAndKeepsExistingOnes) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  RunCommand("capture.quicksave");
+  RunCommand("capture.quicksave");
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 2; }));
+  EXPECT_NE(saved.at(0).at(0), saved.at(1).at(0));
+  for (const QList<QVariant>& arguments : saved) {
+    EXPECT_EQ(arguments.at(1).toString(), "");
+    EXPECT_TRUE(QFileInfo::exists(arguments.at(0).toString()));
+  }
+}
+
+TEST_F(CaptureTest, SerRecordingHoldsExactlyTheFrameLimit) {
+  settings::kRecordFrameLimitOn.Set(true);
+  settings::kRecordFrameLimit.Set(4);
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  for (uint8_t level = 10; level < 17; ++level) DeliverRaw(level);
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(QFileInfo(path).fileName(), "0001.ser");
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  ASSERT_EQ(ser.FrameCount(), 4);
+  EXPECT_EQ(ser.ReadFrame(0).image.Bytes()[0], 10);
+  EXPECT_EQ(ser.ReadFrame(3).image.Bytes()[0], 13);
+  EXPECT_EQ(finished.first().at(1).toLongLong(), 4);
+  EXPECT_FALSE(capture().IsRecording());
+}
+
+TEST_F(CaptureTest, TheTimeLimitEndsARecordingOnTheInjectedClock) {
+  settings::kRecordTimeLimitOn.Set(true);
+  settings::kRecordTimeLimit.Set(60);
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(2);
+  now += std::chrono::seconds(59);
+  DeliverRaw(3);
+  now += std::chrono::seconds(1);
+  DeliverRaw(4);
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  EXPECT_EQ(ser.FrameCount(), 2);
+}
+
+TEST_F(CaptureTest, SerOfColourFramesIsRefusedWithAReason) {
+  dialogs.Press("OK");
+  RunCommand("capture.record");
+  EXPECT_FALSE(capture().IsRecording());
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_THAT(dialogs.Messages()[0].toStdString(), HasSubstr("raw"));
+  EXPECT_TRUE(QDir(TempPath("rec")).isEmpty());
+}
+
+TEST_F(CaptureTest, AviAndMp4PassTheProbeWithEveryFrame) {
+  for (const int container : {1, 2}) {
+    settings::kRecordContainer.Set(container);
+    QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+    RunCommand("capture.record");
+    ASSERT_TRUE(capture().IsRecording());
+    DeliverColour(7);
+    RunCommand("capture.record");
+    const auto [path, message] = Finished(finished);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(QFileInfo(path).suffix(), container == 1 ? "avi" : "mp4");
+    EXPECT_EQ(ProbeFrames(path), 7) << container;
+  }
+}
+
+TEST_F(CaptureTest, ASizeChangeEndsTheRecordingWithAPlayableFile) {
+  settings::kRecordContainer.Set(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverColour(5);
+  dialogs.Press("OK");
+  Live().Session()->SetResolution(1);
+  const auto [path, message] = Finished(finished);
+  EXPECT_THAT(message.toStdString(), HasSubstr("size"));
+  EXPECT_EQ(ProbeFrames(path), 5);
+}
+
+TEST_F(CaptureTest, AnUnpluggedCameraEndsTheRecordingWithItsFrames) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(2);
+  DeliverRaw(3);
+  dialogs.Press("OK");  // the camera's failure
+  dialogs.Press("OK");  // the recording's end
+  Fake().Fail(ORVEX_E_NOT_FOUND);
+  const auto [path, message] = Finished(finished);
+  EXPECT_THAT(message.toStdString(), HasSubstr("video stopped"));
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  EXPECT_EQ(ser.FrameCount(), 2);
+}
+
+TEST_F(CaptureTest, ABatchRecordsItsNumberOfFilesOneAfterAnother) {
+  settings::kBatchNumber.Set(2);
+  settings::kBatchInterval.Set(0);
+  settings::kRecordFrameLimitOn.Set(true);
+  settings::kRecordFrameLimit.Set(2);
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  capture().ToggleBatchRecord();  // the command belongs to the astronomy edition
+  for (uint8_t level = 2; finished.size() < 2 && level < 100; ++level) DeliverRaw(level);
+  ASSERT_EQ(finished.size(), 2);
+  EXPECT_TRUE(WaitFor([&] { return !capture().IsBatchRecording(); }));
+  EXPECT_EQ(QDir(TempPath("rec")).entryList(QDir::Files), (QStringList{"0001.ser", "0002.ser"}));
+  for (const QList<QVariant>& arguments : finished) EXPECT_EQ(arguments.at(1).toLongLong(), 2);
+}
+
+TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverRaw(2);
+  dialogs.Press("OK");
+  ASSERT_TRUE(QDir(TempPath("rec")).removeRecursively());
+  const auto [path, message] = Finished(finished);
+  EXPECT_THAT(message.toStdString(), HasSubstr("cannot be written"));
+  EXPECT_FALSE(capture().IsRecording());
+}
+
+/// Goes through the time-lapse wizard to its end, with the file for a video.
+void FinishWizard(QDialog& dialog, const QString& videoPath = {}) {
+  auto& wizard = dynamic_cast<QWizard&>(dialog);
+  wizard.next();
+  if (!videoPath.isEmpty()) wizard.currentPage()->findChild<QLineEdit*>()->setText(videoPath);
+  wizard.button(QWizard::FinishButton)->click();
+}
+
+TEST_F(CaptureTest, TimeLapseTakesOneStillPerIntervalUpToItsTotal) {
+  settings::kAutoFolder.Set(TempPath("lapse"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kSequenceStart.Set(5);
+  settings::kAutoTotal.Set(2);
+  settings::kAutoInterval.Set(10);
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  dialogs.Then([](QDialog& dialog) {
+    auto& wizard = dynamic_cast<QWizard&>(dialog);
+    wizard.next();
+    wizard.currentPage()->findChild<QCheckBox*>()->setChecked(true);
+    wizard.button(QWizard::FinishButton)->click();
+  });
+  RunCommand("capture.timelapse");
+  EXPECT_TRUE(capture().IsTimeLapse());
+  NextFrame();
+  now += std::chrono::seconds(10);
+  NextFrame();
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 2; }));
+  EXPECT_FALSE(capture().IsTimeLapse());
+  EXPECT_EQ(QDir(TempPath("lapse")).entryList(QDir::Files), (QStringList{"0005.tif", "0006.tif"}));
+}
+
+TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
+  settings::kAutoAvi.Set(true);
+  settings::kAutoMjpg.Set(true);
+  settings::kAutoTotal.Set(3);
+  settings::kAutoInterval.Set(1);
+  dialogs.Then([this](QDialog& dialog) { FinishWizard(dialog, TempPath("clip")); });
+  RunCommand("capture.timelapse");
+  ASSERT_TRUE(capture().IsTimeLapse());
+  for (int i = 0; i < 6 && capture().IsTimeLapse(); ++i) {
+    now += std::chrono::milliseconds(600);
+    NextFrame();
+  }
+  EXPECT_FALSE(capture().IsTimeLapse());
+  EXPECT_EQ(ProbeFrames(TempPath("clip.avi")), 3);
+}
+
+using SaveQueueTest = ViewerTest;
+
+TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
+  const QString path = TempPath("a.png");
+  {
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+  }
+  std::mutex mutex;
+  QStringList written;
+  const SharedImage image = FlatImage({64, 64}, 9);
+  const int64_t size = static_cast<int64_t>(image->Bytes().size());
+  {
+    capture::SaveQueue queue(size, [&](const QString& done, const QString& failure) {
+      const std::scoped_lock lock(mutex);
+      written.push_back(failure.isEmpty() ? done : failure);
+    });
+    ASSERT_TRUE(queue.Push({.path = path, .image = image}));
+    // Until the first still is written, a second would go beyond the bound. Either way, nothing is lost silently.
+    const bool second = queue.Push({.path = path, .image = image});
+    JobProgress progress;
+    queue.Drain(progress);
+    EXPECT_EQ(queue.Pending(), 0);
+    EXPECT_EQ(written.size(), second ? 2 : 1);
+  }
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "keep");
+  EXPECT_EQ(written.first(), TempPath("a(1).png"));
+}
+
+TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) {
+  settings::kAutoFolder.Set(TempPath("batch"));
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kCaptureFormat.Set("png");
+  settings::kSequenceEnable.Set(true);
+  settings::kSequenceStart.Set(7);
+  for (int i = 0; i < 3; ++i) shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+  dialogs.Press("OK");
+  RunCommand("file.batchsave");
+  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files), (QStringList{"0007.png", "0008.png", "0009.png"}));
+  for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
+}
+
+using OutputLocationTest = ViewerTest;
+
+TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken) {
+  settings::kRecordFolder.Set(TempPath("rec"));
+  settings::kRecordSubfolder.Set(3);
+  settings::kRecordNameStyle.Set(kRunningNumberStyle);
+  settings::kRecordTitle.Set("M42");
+  OutputLocation location({.folder = &settings::kRecordFolder,
+                           .subfolder = &settings::kRecordSubfolder,
+                           .nameStyle = [] { return settings::kRecordNameStyle.Get(); },
+                           .setNameStyle = [](int style) { settings::kRecordNameStyle.Set(style); },
+                           .prefix = [] { return settings::kRecordTitle.Get(); },
+                           .setPrefix = [](const QString& title) { settings::kRecordTitle.Set(title); },
+                           .types = {"SER", "AVI", "MP4"},
+                           .type = [] { return settings::kRecordContainer.Get(); },
+                           .setType = [](int container) { settings::kRecordContainer.Set(container); },
+                           .extension = [](int container) { return capture::ContainerExtension(container); }});
+  const QString day = QDate::currentDate().toString("yyyy/MM/dd");
+  EXPECT_EQ(location.Sample(), TempPath("rec/" + day + "/M420001.ser"));
+
+  auto* type = location.findChildren<QComboBox*>().at(2);
+  type->setCurrentIndex(2);
+  EXPECT_EQ(settings::kRecordContainer.Get(), 2);
+  EXPECT_TRUE(location.Sample().endsWith("M420001.mp4"));
+
+  auto* prefix = location.findChildren<QLineEdit*>().at(1);
+  dialogs.Press("OK");
+  QTest::keyClick(prefix, Qt::Key_Colon);
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(settings::kRecordTitle.Get(), "M42");
+  EXPECT_TRUE(location.Sample().endsWith("M420001.mp4"));
+}
+
+TEST_F(OutputLocationTest, AFolderMustBeFullAndWritable) {
+  dialogs.Press("OK");
+  EXPECT_EQ(CheckOutputDirectory("  "), "");
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("not valid"));
+  EXPECT_EQ(CheckOutputDirectory(TempPath("a/b/../c")), TempPath("a/c"));
+  EXPECT_TRUE(QFileInfo(TempPath("a/c")).isDir());
+  EXPECT_TRUE(QDir(TempPath("a/c")).isEmpty());
+}
+
+}  // namespace
+}  // namespace skylarq

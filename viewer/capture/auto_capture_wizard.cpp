@@ -1,0 +1,225 @@
+#include "viewer/capture/auto_capture_wizard.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWizard>
+
+#include "viewer/base/paths.h"
+#include "viewer/capture/capture.h"
+#include "viewer/capture/output_pages.h"
+#include "viewer/capture/output_paths.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/path_edit.h"
+
+namespace skylarq {
+namespace {
+
+enum PageId { kRhythmPage, kImagesPage, kAviPage };
+
+QSpinBox* Spin(int minimum, int maximum, int value) {
+  auto* box = new QSpinBox;
+  box->setRange(minimum, maximum);
+  box->setValue(value);
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(QString::number(maximum).size() + 3, '0')));
+  return box;
+}
+
+class RhythmPage : public QWizardPage {
+ public:
+  RhythmPage() {
+    setTitle(Tr("ids_tl"));
+    image_ = new QRadioButton(Tr("ids_image"));
+    avi_ = new QRadioButton("AVI");
+    every_ = new QRadioButton(Tr("ids_everyframe"));
+    auto* slot = new QRadioButton(Tr("ids_timeslot"));
+    interval_ = Spin(1, 86400, settings::kAutoInterval.Get());
+    total_ = new QCheckBox(Tr("ids_totalimages"));
+    count_ = Spin(1, 99999, settings::kAutoTotal.Get());
+    (settings::kAutoAvi.Get() ? avi_ : image_)->setChecked(true);
+    (settings::kAutoEveryFrame.Get() ? every_ : slot)->setChecked(true);
+    total_->setChecked(settings::kAutoTotalOn.Get());
+    interval_->setEnabled(!every_->isChecked());
+    count_->setEnabled(total_->isChecked());
+    connect(every_, &QRadioButton::toggled, interval_, [this](bool on) { interval_->setEnabled(!on); });
+    connect(total_, &QCheckBox::toggled, count_, &QSpinBox::setEnabled);
+    auto* kind = new QHBoxLayout;
+    kind->addWidget(image_);
+    kind->addWidget(avi_);
+    auto* form = new QFormLayout(this);
+    form->addRow(Tr("ids_filetype"), kind);
+    form->addRow(every_);
+    form->addRow(slot, interval_);
+    form->addRow(total_, count_);
+  }
+
+  bool validatePage() override {
+    settings::kAutoAvi.Set(avi_->isChecked());
+    settings::kAutoEveryFrame.Set(every_->isChecked());
+    settings::kAutoTotalOn.Set(total_->isChecked());
+    settings::kAutoInterval.Set(interval_->value());
+    settings::kAutoTotal.Set(count_->value());
+    return true;
+  }
+  int nextId() const override { return avi_->isChecked() ? kAviPage : kImagesPage; }
+
+ private:
+  QRadioButton* image_;
+  QRadioButton* avi_;
+  QRadioButton* every_;
+  QSpinBox* interval_;
+  QCheckBox* total_;
+  QSpinBox* count_;
+};
+
+class ImagesPage : public QWizardPage {
+ public:
+  explicit ImagesPage(bool raw) {
+    setTitle(Tr("ids_tl"));
+    settings::kSequenceEnable.Set(false);
+    const QStringList types = raw ? QStringList{"dng", "raw"} : QStringList{"tif", "png", "jpg"};
+    const Setting<QString>& format = raw ? settings::kCaptureRawFormat : settings::kCaptureFormat;
+    auto* location =
+        new OutputLocation({.folder = &settings::kAutoFolder,
+                            .subfolder = &settings::kDateSubfolder,
+                            .targetFolders = false,
+                            .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
+                            .setNameStyle =
+                                [this](int style) {
+                                  settings::kCaptureNameStyle.Set(style);
+                                  UpdateSequence();
+                                },
+                            .prefix = [] { return CaptureNameSettings::Load().prefix; },
+                            .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
+                            .types = types,
+                            .type = [types, &format] { return std::max<int>(0, types.indexOf(format.Get())); },
+                            .setType = [types, &format](int index) { format.Set(types.value(index)); },
+                            .extension = [types](int index) { return types.value(index); }});
+    numbered_ = new QCheckBox(Tr("ids_sequencestart"));
+    start_ = Spin(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
+    auto* form = new QFormLayout;
+    form->addRow(numbered_, start_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(location);
+    layout->addLayout(form);
+    UpdateSequence();
+  }
+
+  bool validatePage() override {
+    const QString stored = settings::kAutoFolder.Get().trimmed();
+    folder_ = CheckOutputDirectory(stored.isEmpty() ? DefaultCaptureFolder() : stored);
+    if (folder_.isEmpty()) return false;
+    if (CaptureNameSettings::Load().nameStyle == kRunningNumberStyle) {
+      settings::kSequenceEnable.Set(numbered_->isChecked());
+      if (numbered_->isChecked()) settings::kSequenceStart.Set(start_->value());
+    }
+    return true;
+  }
+  int nextId() const override { return -1; }
+
+  const QString& Folder() const { return folder_; }
+  std::optional<unsigned> FirstNumber() const {
+    const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle && numbered_->isChecked();
+    return numbers ? std::optional(static_cast<unsigned>(start_->value())) : std::nullopt;
+  }
+
+ private:
+  void UpdateSequence() {
+    const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle;
+    numbered_->setEnabled(numbers);
+    start_->setEnabled(numbers);
+  }
+
+  QCheckBox* numbered_;
+  QSpinBox* start_;
+  QString folder_;
+};
+
+class AviPage : public QWizardPage {
+ public:
+  AviPage() {
+    setTitle(Tr("ids_tl"));
+    file_ = new PathEdit(PathEdit::Mode::SaveFile, {"AVI", {"*.avi"}});
+    auto* none = new QRadioButton(Tr("ids_none"));
+    mjpg_ = new QRadioButton("MJPG");
+    quality_ = Spin(25, 100, settings::kAutoQuality.Get());
+    rate_ = Spin(1, 30, settings::kAutoFrameRate.Get());
+    (settings::kAutoMjpg.Get() ? mjpg_ : none)->setChecked(true);
+    quality_->setEnabled(mjpg_->isChecked());
+    connect(mjpg_, &QRadioButton::toggled, quality_, &QSpinBox::setEnabled);
+    auto* compression = new QHBoxLayout;
+    compression->addWidget(none);
+    compression->addWidget(mjpg_);
+    auto* form = new QFormLayout(this);
+    form->addRow(Tr("ids_avifile"), file_);
+    form->addRow(Tr("ids_compression"), compression);
+    form->addRow(Tr("ids_quality"), quality_);
+    form->addRow(Tr("ids_framerate"), rate_);
+  }
+
+  bool validatePage() override {
+    QString path = file_->text().trimmed();
+    if (path.isEmpty()) {
+      ShowWarning(Tr("ids_stepdir"));
+      return false;
+    }
+    if (!QDir::isAbsolutePath(path)) path = QDir(DefaultCaptureFolder()).filePath(path);
+    path = QDir::cleanPath(path);
+    if (!path.endsWith(".avi", Qt::CaseInsensitive)) path += path.endsWith('.') ? "avi" : ".avi";
+    // The encoder never replaces a file, so an existing one has to be given up here, by the user.
+    if (QFileInfo::exists(path)) {
+      if (!Confirm(Tr("ids_savedlgreplace", path)) || !QFile::remove(path)) return false;
+    }
+    if (CheckOutputDirectory(QFileInfo(path).absolutePath()).isEmpty()) return false;
+    path_ = path;
+    settings::kAutoMjpg.Set(mjpg_->isChecked());
+    settings::kAutoQuality.Set(quality_->value());
+    settings::kAutoFrameRate.Set(rate_->value());
+    return true;
+  }
+  int nextId() const override { return -1; }
+
+  const QString& Path() const { return path_; }
+
+ private:
+  PathEdit* file_;
+  QRadioButton* mjpg_;
+  QSpinBox* quality_;
+  QSpinBox* rate_;
+  QString path_;
+};
+
+}  // namespace
+
+std::optional<AutoCapture> RunAutoCaptureWizard(QWidget* parent, bool raw) {
+  QWizard wizard(parent);
+  wizard.setWindowTitle(Tr("ids_tl"));
+  auto* rhythm = new RhythmPage;
+  auto* images = new ImagesPage(raw);
+  auto* avi = new AviPage;
+  wizard.setPage(kRhythmPage, rhythm);
+  wizard.setPage(kImagesPage, images);
+  wizard.setPage(kAviPage, avi);
+  if (wizard.exec() != QDialog::Accepted) return std::nullopt;
+
+  AutoCapture result{.plan = {.everyFrame = settings::kAutoEveryFrame.Get(),
+                              .totalLimit = settings::kAutoTotalOn.Get(),
+                              .total = static_cast<unsigned>(settings::kAutoTotal.Get()),
+                              .interval = static_cast<unsigned>(settings::kAutoInterval.Get())}};
+  if (settings::kAutoAvi.Get()) {
+    result.aviPath = avi->Path();
+    result.quality = settings::kAutoMjpg.Get() ? settings::kAutoQuality.Get() : 0;
+    result.frameRate = settings::kAutoFrameRate.Get();
+  } else {
+    result.folder = capture::AppendDateFolder(images->Folder(), settings::kDateSubfolder.Get(), QDate::currentDate());
+    result.firstNumber = images->FirstNumber();
+  }
+  return result;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,166 @@
+#include "viewer/capture/batch_save.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/base/oem_config.h"
+#include "viewer/base/paths.h"
+#include "viewer/capture/capture.h"
+#include "viewer/capture/output_pages.h"
+#include "viewer/capture/output_paths.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq {
+namespace {
+
+const Setting<QString>& FolderSetting() { return AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder; }
+const Setting<int>& SubfolderSetting() {
+  return AstronomyMode() ? settings::kAstroSubfolder : settings::kDateSubfolder;
+}
+
+QString DatedFolder(const QString& base) {
+  const QDate today = QDate::currentDate();
+  return AstronomyMode() ? capture::BuildDatedOutputPath(base, SubfolderSetting().Get(), settings::kTarget.Get(), today)
+                         : capture::AppendDateFolder(base, SubfolderSetting().Get(), today);
+}
+
+/// The batch save dialog. It writes its choices to the settings as they change, as the pages do.
+class BatchSaveDialog : public QDialog {
+ public:
+  explicit BatchSaveDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Tr("ids_batchsave"));
+    const QStringList types = {"png", "tif", "jpg", AstronomyMode() ? "fit" : "bmp"};
+    auto* location = new OutputLocation(
+        {.folder = &FolderSetting(),
+         .subfolder = &SubfolderSetting(),
+         .targetFolders = AstronomyMode(),
+         .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
+         .setNameStyle =
+             [this](int style) {
+               settings::kCaptureNameStyle.Set(style);
+               UpdateSequence();
+             },
+         .prefix = [] { return CaptureNameSettings::Load().prefix; },
+         .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
+         .types = types,
+         .type = [types] { return std::max<int>(0, types.indexOf(CaptureNameSettings::Load().imageFormat)); },
+         .setType = [types](int index) { settings::kCaptureFormat.Set(types.value(index)); },
+         .extension = [types](int index) { return types.value(index); }});
+    numbered_ = new QCheckBox(Tr("ids_sequencestart"));
+    start_ = new QSpinBox;
+    start_->setRange(0, std::numeric_limits<int>::max());
+    start_->setValue(settings::kSequenceStart.Get());
+    numbered_->setChecked(settings::kSequenceEnable.Get());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* sequence = new QFormLayout;
+    sequence->addRow(numbered_, start_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(location);
+    layout->addLayout(sequence);
+    layout->addWidget(buttons);
+    UpdateSequence();
+  }
+
+  void accept() override {
+    const QString folder = CheckOutputDirectory(FolderSetting().Get().trimmed().isEmpty() ? DefaultCaptureFolder()
+                                                                                          : FolderSetting().Get());
+    if (folder.isEmpty()) return;
+    folder_ = folder;
+    if (CaptureNameSettings::Load().nameStyle == kRunningNumberStyle) {
+      settings::kSequenceEnable.Set(numbered_->isChecked());
+      if (numbered_->isChecked()) settings::kSequenceStart.Set(start_->value());
+      firstNumber_ = numbered_->isChecked() ? std::optional(static_cast<unsigned>(start_->value())) : std::nullopt;
+    }
+    QDialog::accept();
+  }
+
+  const QString& Folder() const { return folder_; }
+  std::optional<unsigned> FirstNumber() const { return firstNumber_; }
+
+ private:
+  void UpdateSequence() {
+    const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle;
+    numbered_->setEnabled(numbers);
+    start_->setEnabled(numbers);
+  }
+
+  QCheckBox* numbered_;
+  QSpinBox* start_;
+  QString folder_;
+  std::optional<unsigned> firstNumber_;
+};
+
+struct BatchItem {
+  DocumentPtr document;
+  QString path;
+  SharedImage image;
+  ImageMetadata metadata;
+  std::optional<FileStatus> status;  ///< none when cancelled before its turn
+};
+
+}  // namespace
+
+bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
+  BatchSaveDialog dialog(shell.MainWindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+
+  const QString folder = DatedFolder(dialog.Folder());
+  const CaptureNameSettings names = CaptureNameSettings::Load();
+  CaptureNamer namer;
+  std::vector<BatchItem> items;
+  unsigned number = dialog.FirstNumber().value_or(0);
+  for (const DocumentPtr& document : documents) {
+    const SharedImage image = document->Image();
+    const std::optional<QString> path =
+        namer.MakeAutoCaptureFileName(names, {.folder = folder,
+                                              .measurementSize = document->MeasureBlock().size(),
+                                              .raw = image->Form() == ImageForm::Raw,
+                                              .deep = image->Form() == ImageForm::DeepColour,
+                                              .number = dialog.FirstNumber() ? number++ : 0});
+    if (!path) {
+      ShowWarning(Tr("ids_capnofolder", folder));
+      return false;
+    }
+    items.push_back({.document = document,
+                     .path = *path,
+                     .image = image,
+                     .metadata = {document->Info(), document->Resolution(), document->MagnificationName(),
+                                  document->MeasureBlock()}});
+  }
+
+  const SaveOptions options = SaveOptions::Load();
+  RunWithProgress(shell.MainWindow(), Tr("ids_capfinishing"), [&](JobProgress& progress) {
+    for (size_t i = 0; i < items.size() && !progress.IsCancelled(); ++i) {
+      progress.Report(static_cast<int64_t>(i), static_cast<int64_t>(items.size()));
+      items[i].path = capture::FreePath(items[i].path);
+      items[i].status = SaveImageFile(items[i].path, *items[i].image, items[i].metadata, options);
+    }
+  });
+
+  QStringList failures;
+  bool allSaved = true;
+  for (BatchItem& item : items) {
+    if (item.status && *item.status) {
+      item.document->MarkSaved(item.path);
+      shell.AddRecentFile(item.path);
+      continue;
+    }
+    allSaved = false;
+    if (item.status) failures += Tr("ids_capsavefailed", item.path, item.status->Text());
+  }
+  if (!failures.isEmpty()) ShowError(failures.join('\n'));
+  return allSaved;
+}
+
+}  // namespace skylarq

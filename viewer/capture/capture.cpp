@@ -1,0 +1,388 @@
+#include "viewer/capture/capture.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/base/oem_config.h"
+#include "viewer/base/paths.h"
+#include "viewer/capture/auto_capture_wizard.h"
+#include "viewer/capture/batch_save.h"
+#include "viewer/capture/output_pages.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
+#include "viewer/widgets/progress_dialog.h"
+#include "viewer/widgets/rename_dialog.h"
+
+namespace skylarq {
+namespace {
+
+// Tags of the stills that this feature asks for; others belong to somebody else.
+constexpr uint64_t kSnapTag = 0x534E4150;
+constexpr uint64_t kQuickSaveTag = 0x51534156;
+constexpr int64_t kMegabyte = 1 << 20;
+constexpr int kMaxBatchInterval = 36000;
+
+QString ResolveFolder(const Setting<QString>& setting) {
+  const QString stored = setting.Get().trimmed();
+  return stored.isEmpty() ? DefaultCaptureFolder() : stored;
+}
+
+QString Created(const QString& folder) {
+  QDir().mkpath(folder);
+  return folder;
+}
+
+ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
+  ImageInfo info;
+  const OrvexFrameInfoExt& raw = frame.info;
+  if ((raw.flag & ORVEX_FRAMEINFO_EXPO_TIME) != 0 && raw.expoTime > 0) {
+    info.exposureNumerator = static_cast<int32_t>(raw.expoTime);
+    info.exposureDenominator = 1000000;
+  }
+  if ((raw.flag & ORVEX_FRAMEINFO_EXPO_GAIN) != 0) info.gain = raw.expoGain;
+  if ((raw.flag & ORVEX_FRAMEINFO_TIMESTAMP) != 0) info.timestamp = raw.timestamp;
+  if ((raw.flag & ORVEX_FRAMEINFO_SEQ) != 0) info.sequence = raw.seq;
+  const QDateTime taken = QDateTime::fromMSecsSinceEpoch(
+      std::chrono::duration_cast<std::chrono::milliseconds>(frame.time.time_since_epoch()).count());
+  info.dateTimeOriginal = taken.toLocalTime().toString("yyyy-MM-ddTHH:mm:ss");
+  info.dateTimeDigitized = info.dateTimeOriginal;
+  info.model = session.Device().name;
+  if (const std::optional<int> temperature = session.Temperature()) {
+    info.sensorTemperature = QString::number(*temperature / 10.0, 'f', 1);
+  }
+  const QString target = settings::kTarget.Get();
+  if (target != capture::kNoTarget) info.objectName = target;
+  return info;
+}
+
+}  // namespace
+
+int BatchIntervalSeconds() {
+  const auto stored = static_cast<unsigned>(settings::kBatchInterval.Get());
+  return static_cast<int>(std::min(stored, static_cast<unsigned>(kMaxBatchInterval)));
+}
+
+Capture::Capture(Shell& shell)
+    : shell_(shell),
+      now_([] { return std::chrono::steady_clock::now(); }),
+      recordNames_([](const QString& path) { return QFileInfo::exists(path); }),
+      queue_(std::make_unique<capture::SaveQueue>(
+          settings::kSaveQueueMegabytes.Get() * kMegabyte, [this](const QString& path, const QString& failure) {
+            QMetaObject::invokeMethod(this, [this, path, failure] { emit StillSaved(path, failure); });
+          })) {
+  batchTimer_.setSingleShot(true);
+  connect(&batchTimer_, &QTimer::timeout, this, [this] {
+    if (batch_ && !StartRecording(false)) batch_.reset();
+  });
+  connect(this, &Capture::StillSaved, this, [this](const QString& path, const QString& failure) {
+    if (failure.isEmpty()) return;
+    // A full disk or a folder that went away ends a time-lapse, which would otherwise lose every further still.
+    if (timeLapse_) EndTimeLapse();
+    ShowWarning(Tr("ids_capsavefailed", path, failure));
+  });
+  LiveVideo& live = shell_.Service<LiveVideo>();
+  connect(&live, &LiveVideo::Started, this, [this](LiveSession* session) {
+    stillConnection_ = connect(session, &LiveSession::StillArrived, this, &Capture::OnStill);
+    frameConnection_ = connect(session, &LiveSession::FrameChanged, this, &Capture::OnFrameForTimeLapse);
+    connect(session, &LiveSession::AboutToStop, this, &Capture::Forget);
+  });
+}
+
+Capture::~Capture() = default;
+
+LiveSession* Capture::Session() const { return shell_.Service<LiveVideo>().Session(); }
+
+void Capture::Forget() {
+  if (recorder_) recorder_->Stop(Tr("ids_capsourcegone"));
+  if (timeLapse_) EndTimeLapse();
+  batch_.reset();
+  batchTimer_.stop();
+  disconnect(stillConnection_);
+  disconnect(frameConnection_);
+}
+
+QString Capture::RecordFolder() const {
+  const QString base = Created(ResolveFolder(settings::kRecordFolder));
+  return Created(capture::BuildDatedOutputPath(base, settings::kRecordSubfolder.Get(), settings::kTarget.Get(),
+                                               QDate::currentDate()));
+}
+
+QString Capture::ImageFolder() const {
+  const QString base = Created(ResolveFolder(settings::kAstroFolder));
+  return Created(capture::BuildDatedOutputPath(base, settings::kAstroSubfolder.Get(), settings::kTarget.Get(),
+                                               QDate::currentDate()));
+}
+
+QString Capture::QuickSaveFolder() const {
+  if (AstronomyMode()) return ImageFolder();
+  const QString base = Created(ResolveFolder(settings::kQuickSaveFolder));
+  return Created(capture::AppendDateFolder(base, settings::kDateSubfolder.Get(), QDate::currentDate()));
+}
+
+void Capture::Snap() {
+  LiveSession* session = Session();
+  if (!session) return;
+  if (const HRESULT result = session->RequestStill(kSnapTag); result < 0) ShowSystemErrorMessage(result);
+}
+
+void Capture::QuickSave() {
+  LiveSession* session = Session();
+  if (!session) return;
+  if (const HRESULT result = session->RequestStill(kQuickSaveTag); result < 0) ShowSystemErrorMessage(result);
+}
+
+void Capture::OnStill(const kavrel::Frame& still) {
+  LiveSession* session = Session();
+  if (!session) return;
+  const kavrel::CaptureFormat format = session->GetCaptureFormat();
+  const SharedImage& image = still.In(format);
+  if (!image) return;
+  if (still.tag == kSnapTag) {
+    shell_.OpenCapturedImage({.image = image, .info = InfoOf(still, *session), .captured = true});
+  } else if (still.tag == kQuickSaveTag) {
+    Enqueue(still, QuickSaveFolder(), format == kavrel::CaptureFormat::Raw && still.raw,
+            settings::kQuickSaveRename.Get());
+  }
+}
+
+bool Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName, unsigned number) {
+  LiveSession* session = Session();
+  const kavrel::CaptureFormat format = session ? session->GetCaptureFormat() : kavrel::CaptureFormat::Rgb24;
+  const SharedImage& image = frame.In(format);
+  const CaptureNameSettings names = CaptureNameSettings::Load();
+  const std::optional<QString> path = stillNames_.MakeAutoCaptureFileName(
+      names, {.folder = folder, .raw = raw, .deep = image == frame.deep && frame.deep != nullptr, .number = number});
+  if (!path) {
+    ShowWarning(Tr("ids_capnofolder", folder));
+    return false;
+  }
+  QString chosen = *path;
+  if (askName) {
+    const std::optional<QString> entered = AskCaptureName(shell_.MainWindow(), chosen, settings::kQuickSaveRename);
+    if (!entered) return false;
+    chosen = *entered;
+  }
+  capture::SaveJob job{.path = chosen, .image = image};
+  if (session) job.metadata.info = InfoOf(frame, *session);
+  if (queue_->Push(std::move(job))) {
+    queueFullShown_ = false;
+    return true;
+  }
+  // Said once for a run of refused stills, so that a time-lapse cannot bury the user in messages.
+  if (!std::exchange(queueFullShown_, true)) ShowWarning(Tr("ids_capqueuefull"));
+  return false;
+}
+
+void Capture::ToggleTimeLapse() {
+  if (timeLapse_) return EndTimeLapse();
+  LiveSession* session = Session();
+  if (!session) return;
+  capture::TimeLapsePlan plan{.everyFrame = settings::kAstroEveryFrame.Get(),
+                              .totalLimit = settings::kAstroTotalOn.Get(),
+                              .total = static_cast<unsigned>(settings::kAstroTotal.Get()),
+                              .interval = static_cast<unsigned>(settings::kAstroInterval.Get())};
+  lapseFolder_.clear();
+  lapseNumber_.reset();
+  if (!AstronomyMode()) {
+    const std::optional<AutoCapture> wizard =
+        RunAutoCaptureWizard(shell_.MainWindow(), session->GetCaptureFormat() == kavrel::CaptureFormat::Raw);
+    if (!wizard || !Session()) return;
+    plan = wizard->plan;
+    lapseFolder_ = wizard->folder;
+    lapseNumber_ = wizard->firstNumber;
+    if (!wizard->aviPath.isEmpty()) {
+      const SharedImage& picture = session->CurrentFrame().image;
+      if (!picture) return;
+      QString failure;
+      lapseVideo_ = capture::CreateVideoWriter(static_cast<int>(capture::Container::Avi), wizard->aviPath,
+                                               {.size = QSize(picture->Width(), picture->Height()),
+                                                .format = picture->Format(),
+                                                .frameRate = static_cast<double>(wizard->frameRate),
+                                                .quality = wizard->quality},
+                                               failure);
+      if (!lapseVideo_) return ShowWarning(failure);
+    }
+  }
+  timeLapse_.emplace(plan, now_());
+  session->SetActivity(Activity::TimeLapse, true);
+  OnFrameForTimeLapse();
+}
+
+void Capture::EndTimeLapse(const QString& failure) {
+  timeLapse_.reset();
+  QString message = failure;
+  if (lapseVideo_) {
+    const QString finish = lapseVideo_->Finish();
+    if (message.isEmpty()) message = finish;
+    lapseVideo_.reset();
+  }
+  if (LiveSession* session = Session()) session->SetActivity(Activity::TimeLapse, false);
+  if (!message.isEmpty()) ShowWarning(message);
+}
+
+void Capture::OnFrameForTimeLapse() {
+  LiveSession* session = Session();
+  if (!timeLapse_ || !session || !session->CurrentFrame().image) return;
+  if (timeLapse_->Take(now_())) {
+    const kavrel::Frame& frame = session->CurrentFrame();
+    if (lapseVideo_) {
+      if (const QString failure = lapseVideo_->Append(*frame.image); !failure.isEmpty()) {
+        return EndTimeLapse(Tr("ids_caprecordfailed", failure));
+      }
+    } else {
+      const bool raw = session->GetCaptureFormat() == kavrel::CaptureFormat::Raw && frame.raw;
+      const unsigned number = lapseNumber_ ? (*lapseNumber_)++ : 0;
+      if (!Enqueue(frame, lapseFolder_.isEmpty() ? ImageFolder() : lapseFolder_, raw, false, number)) {
+        timeLapse_->Untake();
+      }
+    }
+  }
+  if (timeLapse_ && timeLapse_->IsDone()) EndTimeLapse();
+}
+
+bool Capture::StartRecording(bool allowRename) {
+  LiveSession* session = Session();
+  if (!session) return false;
+  capture::RecordNamer::AskName ask;
+  if (allowRename && settings::kRecordRename.Get()) {
+    ask = [this](const QString& proposed) -> std::optional<QString> {
+      NameDialog dialog(shell_.MainWindow(),
+                        {.title = Tr("ids_caprecordname"), .name = proposed, .validator = [](const QString& name) {
+                           return capture::IsValidFileName(name) && name != "." && name != "..";
+                         }});
+      if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+      return dialog.Name();
+    };
+  }
+  const std::optional<QString> path = recordNames_.Next({.folder = RecordFolder(),
+                                                         .title = settings::kRecordTitle.Get(),
+                                                         .nameStyle = settings::kRecordNameStyle.Get(),
+                                                         .container = settings::kRecordContainer.Get()},
+                                                        QDateTime::currentDateTime(), ask);
+  if (!path) return false;
+  const capture::RecordLimits limits{
+      .seconds = settings::kRecordTimeLimitOn.Get() ? settings::kRecordTimeLimit.Get() : 0,
+      .frames = settings::kRecordFrameLimitOn.Get() ? settings::kRecordFrameLimit.Get() : 0};
+  auto recorder = std::make_unique<capture::Recorder>(*session, *path, settings::kRecordContainer.Get(), limits, now_);
+  if (const QString failure = recorder->Start(); !failure.isEmpty()) {
+    ShowWarning(failure);
+    return false;
+  }
+  connect(recorder.get(), &capture::Recorder::Finished, this, &Capture::OnRecordingFinished, Qt::QueuedConnection);
+  recorder_ = std::move(recorder);
+  if (batch_) batch_->Started();
+  return true;
+}
+
+void Capture::ToggleRecord() {
+  if (IsRecording()) {
+    batch_.reset();
+    recorder_->Stop();
+    return;
+  }
+  StartRecording(true);
+}
+
+void Capture::ToggleBatchRecord() {
+  if (batch_ || IsRecording()) {
+    batch_.reset();
+    batchTimer_.stop();
+    if (IsRecording()) recorder_->Stop();
+    return;
+  }
+  batch_.emplace(capture::BatchPlan{.number = settings::kBatchNumber.Get(), .interval = BatchIntervalSeconds()});
+  if (!StartRecording(false)) batch_.reset();
+}
+
+void Capture::OnRecordingFinished(const QString& path, qint64 frames, const QString& message) {
+  emit RecordingFinished(path, frames, message);
+  if (!message.isEmpty()) {
+    batch_.reset();
+    ShowWarning(message);
+    return;
+  }
+  if (!batch_) return;
+  const std::optional<capture::Instant> next = batch_->Ended(now_());
+  if (!next) {
+    batch_.reset();
+    return;
+  }
+  batchTimer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(*next - now_()));
+}
+
+void Capture::FinishQueue() {
+  if (queue_->Pending() == 0) return;
+  RunWithProgress(
+      shell_.MainWindow(), Tr("ids_capfinishing"), [this](JobProgress& progress) { queue_->Drain(progress); },
+      Cancellable::No);
+}
+
+void RegisterCapture(Shell& shell) {
+  AddCapturePages(shell);
+  shell.Hooks().runBatchSave = [&shell](const QList<DocumentPtr>& documents) { return RunBatchSave(shell, documents); };
+  const auto unsaved = [&shell] {
+    QList<DocumentPtr> documents;
+    for (const DocumentPtr& document : shell.StillDocuments()) {
+      if (document->NeedsSave()) documents += document;
+    }
+    return documents;
+  };
+  shell.AddCommand({.id = "file.batchsave",
+                    .text = "ids_cmdbatchsave",
+                    .icon = "batch-save",
+                    .run = [&shell, unsaved] { RunBatchSave(shell, unsaved()); },
+                    .enabled = [unsaved] { return !unsaved().isEmpty(); }});
+  Capture& capture = shell.Service<Capture>();
+  const auto hasLive = [&shell] { return shell.Service<LiveVideo>().Session() != nullptr; };
+  QObject::connect(&shell, &Shell::ShuttingDown, &capture, [&capture] {
+    if (capture.IsRecording()) capture.ToggleRecord();
+    capture.FinishQueue();
+  });
+  shell.AddCommand({.id = "capture.snap",
+                    .text = "ids_cmdsnap",
+                    .icon = "snap",
+                    .shortcut = "F8",
+                    .run = [&capture] { capture.Snap(); },
+                    .enabled = hasLive});
+  shell.AddCommand({.id = "capture.quicksave",
+                    .text = "ids_cmdquicksavestill",
+                    .icon = "quick-save",
+                    .shortcut = "Ctrl+F8",
+                    .run = [&capture] { capture.QuickSave(); },
+                    .enabled = hasLive});
+  shell.AddCommand({.id = "capture.timelapse",
+                    .text = "ids_cmdtimelapse",
+                    .icon = "time-lapse",
+                    .run = [&capture] { capture.ToggleTimeLapse(); },
+                    .enabled = hasLive,
+                    .checked = [&capture] { return capture.IsTimeLapse(); }});
+  shell.AddCommand({.id = "capture.record",
+                    .text = "ids_cmdrecord",
+                    .icon = "record",
+                    .shortcut = "F9",
+                    .run = [&capture] { capture.ToggleRecord(); },
+                    .enabled = [hasLive, &capture] { return hasLive() && !capture.IsBatchRecording(); },
+                    .checked = [&capture] { return capture.IsRecording() && !capture.IsBatchRecording(); }});
+  shell.AddCommand(
+      {.id = "capture.batchrecord",
+       .text = "ids_cmdbatchrecord",
+       .icon = "batch-record",
+       .modes = Modes::Astronomy,
+       .run = [&capture] { capture.ToggleBatchRecord(); },
+       .enabled = [hasLive, &capture] { return hasLive() && (!capture.IsRecording() || capture.IsBatchRecording()); },
+       .checked = [&capture] { return capture.IsBatchRecording(); }});
+  shell.AddCommand({.id = "capture.imagefolder", .text = "ids_cmdimagefolder", .icon = "folder", .run = [&capture] {
+                      QDesktopServices::openUrl(QUrl::fromLocalFile(capture.ImageFolder()));
+                    }});
+  shell.AddCommand({.id = "capture.recordfolder",
+                    .text = "ids_cmdrecordfolder",
+                    .icon = "folder",
+                    .modes = Modes::Astronomy,
+                    .run = [&capture] { QDesktopServices::openUrl(QUrl::fromLocalFile(capture.RecordFolder())); }});
+}
+
+}  // namespace skylarq

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+#include "viewer/base/settings.h"
+#include "viewer/capture/capture_controller.h"
+#include "viewer/capture/output_paths.h"
+#include "viewer/capture/recorder.h"
+#include "viewer/capture/save_queue.h"
+#include "viewer/document/capture_naming.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+
+namespace settings {
+inline const Setting<QString> kRecordFolder{"Record/Path"};
+inline const Setting<QString> kRecordTitle{"Record/Title"};
+inline const Setting<int> kRecordContainer{"Record/Ext", 0, 0, 2};
+inline const Setting<int> kRecordNameStyle{"Record/Format", 4, 0, kRunningNumberStyle};
+inline const Setting<bool> kRecordTimeLimitOn{"Record/bLimitTime", false};
+inline const Setting<bool> kRecordFrameLimitOn{"Record/bLimitFrame", false};
+inline const Setting<int> kRecordTimeLimit{"Record/LimitTime", 60, 1, 36000};
+inline const Setting<int> kRecordFrameLimit{"Record/LimitFrame", 1000, 1, 1000000};
+inline const Setting<int> kRecordSubfolder{"Record/Subdir", 6, 0, 7};
+inline const Setting<bool> kRecordRename{"Record/ShowRenameDlg", false};
+
+inline const Setting<QString> kAstroFolder{"Autoastro/Path"};
+inline const Setting<bool> kAstroEveryFrame{"Autoastro/AutoastroAll", false};
+inline const Setting<bool> kAstroTotalOn{"Autoastro/bAutoastroTimes", true};
+inline const Setting<int> kAstroTotal{"Autoastro/AutoastroTimes", 100, 1, 99999};
+inline const Setting<int> kAstroInterval{"Autoastro/AutoastroInteval", 6, 1, 86400};
+inline const Setting<int> kAstroSubfolder{"Autoastro/Subdir", 6, 0, 7};
+
+inline const Setting<QString> kQuickSaveFolder{"QuickSave/Path"};
+inline const Setting<bool> kQuickSaveRename{"QuickSave/ShowRenameDlg", false};
+inline const Setting<int> kDateSubfolder{"Auto/Subdir", 0, 0, 2};
+inline const Setting<QString> kAutoFolder{"Auto/Path"};
+inline const Setting<int> kSequenceStart{"Auto/SeqStart", 1};
+inline const Setting<bool> kSequenceEnable{"Auto/SeqEnable", false};
+
+inline const Setting<int> kBatchNumber{"BatchRecord/Number", 10, 2, 10000};
+inline const Setting<int> kBatchInterval{"BatchRecord/Inteval", 10};
+/// How much memory stills that wait to be written may take, in megabytes.
+inline const Setting<int> kSaveQueueMegabytes{"Capture/QueueMB", 512, 16, 65536};
+}  // namespace settings
+
+/// The batch interval as stored: anything beyond 36000 seconds, negative numbers taken as large ones, is 36000.
+int BatchIntervalSeconds();
+
+/// Stills, quick save, time-lapse and recording of the live video. Features reach it as `Service<Capture>()`.
+class Capture : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Capture(Shell& shell);
+  ~Capture() override;
+
+  /// Where the clock for limits and intervals comes from; tests put their own.
+  void SetClock(capture::Recorder::Now now) { now_ = std::move(now); }
+
+  void Snap();
+  void QuickSave();
+  void ToggleRecord();
+  void ToggleTimeLapse();
+  void ToggleBatchRecord();
+
+  bool IsRecording() const { return recorder_ && recorder_->IsRunning(); }
+  bool IsTimeLapse() const { return timeLapse_.has_value(); }
+  bool IsBatchRecording() const { return batch_.has_value(); }
+  const capture::Recorder* CurrentRecorder() const { return recorder_.get(); }
+  capture::SaveQueue& Queue() { return *queue_; }
+
+  /// The folders with their sub-folders for today, created when missing.
+  QString RecordFolder() const;
+  QString ImageFolder() const;
+  QString QuickSaveFolder() const;
+
+  /// Writes what waits in the queue, showing how far it is. At exit.
+  void FinishQueue();
+
+ signals:
+  void RecordingFinished(const QString& path, qint64 frames, const QString& message);
+  void StillSaved(const QString& path, const QString& failure);
+
+ private:
+  bool StartRecording(bool allowRename);
+  void OnRecordingFinished(const QString& path, qint64 frames, const QString& message);
+  void OnStill(const kavrel::Frame& still);
+  void OnFrameForTimeLapse();
+  bool Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false, unsigned number = 0);
+  void EndTimeLapse(const QString& failure = {});
+  LiveSession* Session() const;
+  void Forget();
+
+  Shell& shell_;
+  capture::Recorder::Now now_;
+  CaptureNamer stillNames_;
+  capture::RecordNamer recordNames_;
+  std::unique_ptr<capture::SaveQueue> queue_;
+  std::unique_ptr<capture::Recorder> recorder_;
+  std::optional<capture::TimeLapse> timeLapse_;
+  QString lapseFolder_;
+  std::optional<unsigned> lapseNumber_;
+  std::unique_ptr<capture::VideoWriter> lapseVideo_;
+  std::optional<capture::BatchRecording> batch_;
+  QTimer batchTimer_;
+  QMetaObject::Connection stillConnection_;
+  QMetaObject::Connection frameConnection_;
+  uint64_t snapTag_ = 0;
+  uint64_t quickSaveTag_ = 0;
+  bool queueFullShown_ = false;
+};
+
+void RegisterCapture(Shell& shell);
+
+}  // namespace skylarq

@@ -1,0 +1,313 @@
+#include "viewer/capture/output_pages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryFile>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/base/paths.h"
+#include "viewer/capture/capture.h"
+#include "viewer/capture/output_paths.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/path_edit.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kRecordPageOrder = 40;
+constexpr int kBatchRecordPageOrder = 41;
+constexpr int kCapturePageOrder = 42;
+constexpr int kQuickSavePageOrder = 40;
+
+constexpr std::array kDateStyleTexts = {"yymmddHHMMSS",        "yyyymmddHHMMSS",    "yy-mm-dd-HH-MM-SS",
+                                        "yyyy-mm-dd-HH-MM-SS", "yyyymmddHHMMSSsss", "yyyy-mm-dd-HH-MM-SS-sss"};
+
+QStringList TargetFolderTexts() {
+  const QString target = Tr("ids_target");
+  const QString date = Tr("ids_date") + "(YYYYMMDD)";
+  const QString nested = QString("%1(YYYY)/%2(MM)/%3(DD)").arg(Tr("ids_year"), Tr("ids_month"), Tr("ids_day"));
+  return {Tr("ids_none"),       target, date, nested, target + '/' + date, target + '/' + nested, date + '/' + target,
+          nested + '/' + target};
+}
+
+QStringList DateFolderTexts() {
+  const QStringList all = TargetFolderTexts();
+  return {all[0], all[2], all[3]};
+}
+
+QSpinBox* NumberBox(int minimum, int maximum, int value) {
+  auto* box = new QSpinBox;
+  box->setRange(minimum, maximum);
+  box->setValue(value);
+  // Wide enough for the largest value, whatever the style adds around the digits.
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(QString::number(maximum).size() + 3, '0')));
+  return box;
+}
+
+QStringList ImageTypes() {
+  QStringList types = {"png", "tif", "jpg"};
+  types += AstronomyMode() ? QStringList{"fit"} : QStringList{"bmp"};
+  if (!AstronomyMode() && !settings::kAllowBmp.Get()) types.removeAll("bmp");
+  return types;
+}
+
+OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setting<int>& subfolder, bool targets) {
+  const QStringList types = ImageTypes();
+  return {.folder = &folder,
+          .subfolder = &subfolder,
+          .targetFolders = targets,
+          .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
+          .setNameStyle = [](int style) { settings::kCaptureNameStyle.Set(style); },
+          .prefix = [] { return CaptureNameSettings::Load().prefix; },
+          .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
+          .types = types,
+          .type = [types] { return std::max<int>(0, types.indexOf(CaptureNameSettings::Load().imageFormat)); },
+          .setType = [types](int index) { settings::kCaptureFormat.Set(types.value(index, types.front())); },
+          .extension = [types](int index) { return types.value(index, types.front()); }};
+}
+
+QWidget* RecordPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(
+      new OutputLocation({.folder = &settings::kRecordFolder,
+                          .subfolder = &settings::kRecordSubfolder,
+                          .nameStyle = [] { return settings::kRecordNameStyle.Get(); },
+                          .setNameStyle = [](int style) { settings::kRecordNameStyle.Set(style); },
+                          .prefix = [] { return settings::kRecordTitle.Get(); },
+                          .setPrefix = [](const QString& title) { settings::kRecordTitle.Set(title); },
+                          .types = {"SER", "AVI", "MP4"},
+                          .type = [] { return settings::kRecordContainer.Get(); },
+                          .setType = [](int container) { settings::kRecordContainer.Set(container); },
+                          .extension = [](int container) { return capture::ContainerExtension(container); }}));
+
+  auto* rename = new QCheckBox(Tr("ids_showrename"));
+  rename->setChecked(settings::kRecordRename.Get());
+  QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kRecordRename.Set(on); });
+  auto* limits = new QFormLayout;
+  const auto addLimit = [limits](const char* text, const Setting<bool>& on, const Setting<int>& value, int minimum,
+                                 int maximum) {
+    auto* box = new QCheckBox(Tr(text));
+    auto* number = NumberBox(minimum, maximum, value.Get());
+    box->setChecked(on.Get());
+    number->setEnabled(on.Get());
+    QObject::connect(box, &QCheckBox::toggled, number, [&on, number](bool checked) {
+      on.Set(checked);
+      number->setEnabled(checked);
+    });
+    QObject::connect(number, &QSpinBox::valueChanged, [&value](int set) { value.Set(set); });
+    limits->addRow(box, number);
+  };
+  addLimit("ids_timelimit", settings::kRecordTimeLimitOn, settings::kRecordTimeLimit, 1, 36000);
+  addLimit("ids_framelimit", settings::kRecordFrameLimitOn, settings::kRecordFrameLimit, 1, 1000000);
+  layout->addWidget(rename);
+  layout->addLayout(limits);
+  layout->addStretch();
+  return page;
+}
+
+QWidget* BatchRecordPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* form = new QFormLayout(page);
+  auto* number = NumberBox(2, 10000, settings::kBatchNumber.Get());
+  auto* interval = NumberBox(0, 36000, BatchIntervalSeconds());
+  QObject::connect(number, &QSpinBox::valueChanged, [](int value) { settings::kBatchNumber.Set(value); });
+  QObject::connect(interval, &QSpinBox::valueChanged, [](int value) { settings::kBatchInterval.Set(value); });
+  form->addRow(Tr("ids_numvideos"), number);
+  form->addRow(Tr("ids_videointerval"), interval);
+  return page;
+}
+
+QWidget* CapturePage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new OutputLocation(StillBinding(settings::kAstroFolder, settings::kAstroSubfolder, true)));
+  auto* every = new QRadioButton(Tr("ids_everyframe"));
+  auto* slot = new QRadioButton(Tr("ids_timeslot"));
+  auto* interval = NumberBox(1, 86400, settings::kAstroInterval.Get());
+  auto* total = new QCheckBox(Tr("ids_totalimages"));
+  auto* count = NumberBox(1, 99999, settings::kAstroTotal.Get());
+  (settings::kAstroEveryFrame.Get() ? every : slot)->setChecked(true);
+  interval->setEnabled(slot->isChecked());
+  total->setChecked(settings::kAstroTotalOn.Get());
+  count->setEnabled(total->isChecked());
+  QObject::connect(every, &QRadioButton::toggled, interval, [interval](bool on) {
+    settings::kAstroEveryFrame.Set(on);
+    interval->setEnabled(!on);
+  });
+  QObject::connect(interval, &QSpinBox::valueChanged, [](int value) { settings::kAstroInterval.Set(value); });
+  QObject::connect(total, &QCheckBox::toggled, count, [count](bool on) {
+    settings::kAstroTotalOn.Set(on);
+    count->setEnabled(on);
+  });
+  QObject::connect(count, &QSpinBox::valueChanged, [](int value) { settings::kAstroTotal.Set(value); });
+  auto* rhythm = new QFormLayout;
+  rhythm->addRow(every);
+  rhythm->addRow(slot, interval);
+  rhythm->addRow(total, count);
+  layout->addLayout(rhythm);
+  layout->addStretch();
+  return page;
+}
+
+QWidget* QuickSavePage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new OutputLocation(StillBinding(settings::kQuickSaveFolder, settings::kDateSubfolder, false)));
+  auto* raw = new QComboBox;
+  raw->addItems({"dng (DNG)", "raw (RAW)"});
+  raw->setCurrentIndex(CaptureNameSettings::Load().rawFormat == "raw" ? 1 : 0);
+  QObject::connect(raw, &QComboBox::currentIndexChanged,
+                   [](int index) { settings::kCaptureRawFormat.Set(index == 1 ? "raw" : "dng"); });
+  auto* rename = new QCheckBox(Tr("ids_showrename"));
+  rename->setChecked(settings::kQuickSaveRename.Get());
+  QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kQuickSaveRename.Set(on); });
+  auto* form = new QFormLayout;
+  form->addRow(Tr("ids_rawtype"), raw);
+  layout->addLayout(form);
+  layout->addWidget(rename);
+  layout->addStretch();
+  return page;
+}
+
+}  // namespace
+
+QString CheckOutputDirectory(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty() || trimmed.size() > capture::kMaxPathLength) {
+    ShowWarning(Tr("ids_invaliddir"));
+    return {};
+  }
+  const QString folder =
+      QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir(DefaultCaptureFolder()).filePath(trimmed));
+  QTemporaryFile probe(QDir(folder).filePath("XXXXXX.probe"));
+  if (!QDir().mkpath(folder) || !probe.open()) {
+    ShowWarning(Tr("ids_writabledir"));
+    return {};
+  }
+  return folder;
+}
+
+OutputLocation::OutputLocation(Binding binding, QWidget* parent)
+    : QWidget(parent),
+      binding_(std::move(binding)),
+      folder_(new PathEdit(PathEdit::Mode::Folder)),
+      subfolder_(new QComboBox),
+      nameStyle_(new QComboBox),
+      prefix_(new QLineEdit),
+      type_(new QComboBox),
+      sample_(new QLineEdit) {
+  const QString stored = binding_.folder->Get().trimmed();
+  folder_->setText(stored.isEmpty() ? DefaultCaptureFolder() : stored);
+  subfolder_->addItems(binding_.targetFolders ? TargetFolderTexts() : DateFolderTexts());
+  const int kind = binding_.subfolder->Get();
+  subfolder_->setCurrentIndex(binding_.targetFolders ? kind : std::min(kind, 2));
+  for (const char* text : kDateStyleTexts) nameStyle_->addItem(text);
+  nameStyle_->addItem(Tr("ids_nameformatnnnn"));
+  nameStyle_->setCurrentIndex(binding_.nameStyle());
+  prefix_->setText(binding_.prefix());
+  type_->addItems(binding_.types);
+  type_->setCurrentIndex(binding_.type());
+  sample_->setReadOnly(true);
+
+  auto* form = new QFormLayout(this);
+  form->setContentsMargins({});
+  form->addRow(Tr("ids_base"), folder_);
+  form->addRow(Tr("ids_sub"), subfolder_);
+  form->addRow(Tr("ids_nameformat"), nameStyle_);
+  form->addRow(Tr("ids_fileprefix"), prefix_);
+  form->addRow(Tr("ids_filetype"), type_);
+  form->addRow(Tr("ids_sample"), sample_);
+
+  connect(folder_, &QLineEdit::editingFinished, this, &OutputLocation::CommitFolder);
+  connect(folder_, &QLineEdit::textChanged, this, &OutputLocation::UpdateSample);
+  connect(prefix_, &QLineEdit::textEdited, this, &OutputLocation::CommitPrefix);
+  connect(subfolder_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    binding_.subfolder->Set(index);
+    UpdateSample();
+  });
+  connect(nameStyle_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    binding_.setNameStyle(index);
+    UpdateSample();
+  });
+  connect(type_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    binding_.setType(index);
+    UpdateSample();
+  });
+  UpdateSample();
+}
+
+QString OutputLocation::Sample() const { return sample_->text(); }
+
+void OutputLocation::UpdateSample() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const int kind = subfolder_->currentIndex();
+  const QString folder = folder_->text().trimmed();
+  const QString dated = binding_.targetFolders
+                            ? capture::BuildDatedOutputPath(folder, kind, settings::kTarget.Get(), now.date())
+                            : capture::AppendDateFolder(folder, kind, now.date());
+  const std::optional<QString> sample = capture::SamplePath(dated, prefix_->text(), nameStyle_->currentIndex(), 1,
+                                                            binding_.extension(type_->currentIndex()), now);
+  if (sample) sample_->setText(QDir::toNativeSeparators(*sample));
+}
+
+void OutputLocation::CommitFolder() {
+  if (folder_->text().trimmed() == binding_.folder->Get()) return;
+  const QString folder = CheckOutputDirectory(folder_->text());
+  if (folder.isEmpty()) {
+    folder_->setFocus();
+    return;
+  }
+  binding_.folder->Set(folder);
+  folder_->setText(folder);
+}
+
+void OutputLocation::CommitPrefix() {
+  const QString prefix = prefix_->text().trimmed();
+  if (!capture::IsValidFileName(prefix)) {
+    ShowInformation(Tr("ids_filenr"));
+    prefix_->setFocus();
+    return;
+  }
+  binding_.setPrefix(prefix);
+  UpdateSample();
+}
+
+void AddCapturePages(Shell& shell) {
+  shell.AddPreferencePage({.id = "record",
+                           .title = "ids_record",
+                           .icon = "record",
+                           .order = kRecordPageOrder,
+                           .modes = Modes::Astronomy,
+                           .create = RecordPage});
+  shell.AddPreferencePage({.id = "batchrecord",
+                           .title = "ids_batchrecord",
+                           .icon = "batch-record",
+                           .order = kBatchRecordPageOrder,
+                           .modes = Modes::Astronomy,
+                           .create = BatchRecordPage});
+  shell.AddPreferencePage({.id = "autocapture",
+                           .title = "ids_autocapture",
+                           .icon = "time-lapse",
+                           .order = kCapturePageOrder,
+                           .modes = Modes::Astronomy,
+                           .create = CapturePage});
+  shell.AddPreferencePage({.id = "quicksave",
+                           .title = "ids_quicksave",
+                           .icon = "quick-save",
+                           .order = kQuickSavePageOrder,
+                           .modes = Modes::Microscopy,
+                           .create = QuickSavePage});
+}
+
+}  // namespace skylarq

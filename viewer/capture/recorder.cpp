@@ -1,0 +1,133 @@
+#include "viewer/capture/recorder.h"
+
+#include <QFileInfo>
+
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq::capture {
+namespace {
+
+constexpr int kCheckMilliseconds = 250;
+/// How much may wait for the disk: a few seconds of the largest pictures.
+constexpr int64_t kMaxPendingBytes = int64_t{512} << 20;
+
+const SharedImage& PictureOf(const kavrel::Frame& frame, kavrel::CaptureFormat format) { return frame.In(format); }
+
+}  // namespace
+
+Recorder::Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now)
+    : session_(session), path_(std::move(path)), container_(container), limits_(limits), now_(std::move(now)) {
+  timer_.setInterval(kCheckMilliseconds);
+  connect(&timer_, &QTimer::timeout, this, &Recorder::Check);
+}
+
+Recorder::~Recorder() { Stop(); }
+
+QString Recorder::Start() {
+  format_ = session_.GetCaptureFormat();
+  const SharedImage& picture = PictureOf(session_.CurrentFrame(), format_);
+  if (!picture) return Tr("ids_capnopicture");
+  const VideoFormat video{.size = QSize(picture->Width(), picture->Height()),
+                          .format = picture->Format(),
+                          .frameRate = session_.FrameRate() > 0 ? session_.FrameRate() : 25};
+  QString error;
+  writer_ = CreateVideoWriter(container_, path_, video, error);
+  if (!writer_) return error;
+  limiter_.emplace(limits_, now_());
+  running_ = true;
+  session_.SetActivity(Activity::Recording, true);
+  thread_ = std::jthread([this](const std::stop_token& stop) { Write(stop); });
+  hook_ = session_.AddFrameHook(HookStage::Capture, [this](kavrel::Frame& frame) { OnFrame(frame); });
+  connections_ = {
+      connect(&session_, &LiveSession::GeometryAboutToChange, this, [this] { Stop(Tr("ids_capsizechanged")); }),
+      connect(&session_, &LiveSession::AboutToStop, this, [this] { Stop(Tr("ids_capsourcegone")); }),
+      connect(&session_, &LiveSession::Failed, this, [this] { Stop(Tr("ids_capsourcegone")); }),
+  };
+  timer_.start();
+  return {};
+}
+
+void Recorder::OnFrame(kavrel::Frame& frame) {
+  const std::scoped_lock lock(mutex_);
+  if (!writer_ || stopPosted_) return;
+  const SharedImage& picture = PictureOf(frame, format_);
+  if (!picture) return;
+  if (!limiter_->Admit(now_())) return PostStop({});
+  const auto size = static_cast<int64_t>(picture->Bytes().size());
+  if (pendingBytes_ > 0 && pendingBytes_ + size > kMaxPendingBytes) {
+    limiter_->Unadmit();
+    ++dropped_;
+    return;
+  }
+  pending_.push_back(picture);
+  pendingBytes_ += size;
+  queued_.notify_all();
+  if (limits_.frames > 0 && limiter_->Frames() >= limits_.frames) PostStop({});
+}
+
+void Recorder::PostStop(const QString& failure) {
+  // Called with the lock held. The user-interface thread finishes the file.
+  stopPosted_ = true;
+  if (failure_.isEmpty()) failure_ = failure;
+  QMetaObject::invokeMethod(
+      this, [this] { Stop(); }, Qt::QueuedConnection);
+}
+
+void Recorder::Write(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    queued_.wait(lock, stop, [this] { return !pending_.empty(); });
+    if (pending_.empty()) return;
+    const SharedImage picture = std::move(pending_.front());
+    pending_.pop_front();
+    lock.unlock();
+    const QString failure = writer_->Append(*picture);
+    lock.lock();
+    pendingBytes_ -= static_cast<int64_t>(picture->Bytes().size());
+    if (failure.isEmpty()) {
+      ++written_;
+      continue;
+    }
+    // The file keeps what it has; what waits is given up, as the disk takes no more.
+    pending_.clear();
+    pendingBytes_ = 0;
+    if (!stopPosted_) PostStop(Tr("ids_caprecordfailed", failure));
+  }
+}
+
+void Recorder::Check() {
+  bool timeUp = false;
+  {
+    const std::scoped_lock lock(mutex_);
+    timeUp = limiter_ && limiter_->TimeIsUp(now_());
+  }
+  if (timeUp) return Stop();
+  // A folder that was removed or a medium that was pulled out must not swallow the rest of the night unnoticed.
+  if (!QFileInfo::exists(path_)) Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
+}
+
+void Recorder::Stop(const QString& reason) {
+  if (!running_) return;
+  running_ = false;
+  timer_.stop();
+  for (const QMetaObject::Connection& connection : connections_) disconnect(connection);
+  // Letting go of the hook waits for a frame that is being written, so the lock is taken only afterwards.
+  hook_.reset();
+  // The writer empties the queue before it ends, so every frame that was counted is in the file.
+  thread_.request_stop();
+  queued_.notify_all();
+  thread_ = {};
+  QString message;
+  int64_t frames = 0;
+  {
+    const std::scoped_lock lock(mutex_);
+    frames = writer_->Frames();
+    const QString finish = writer_->Finish();
+    message = !failure_.isEmpty() ? failure_ : !reason.isEmpty() ? reason : finish;
+    writer_.reset();
+  }
+  session_.SetActivity(Activity::Recording, false);
+  emit Finished(path_, frames, message);
+}
+
+}  // namespace skylarq::capture

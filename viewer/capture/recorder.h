@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "viewer/capture/capture_controller.h"
+#include "viewer/capture/video_writer.h"
+#include "viewer/document/live_session.h"
+
+namespace skylarq::capture {
+
+/// One recording of the live video into a file. It takes every frame that the source delivers, after the hooks that
+/// change pictures, until its limit, a stop, a change of the picture's size, the end of the source or a failure to
+/// write; in each case the file is finished and plays. A thread of its own writes, so the camera never waits for the
+/// disk; frames that come while too many wait are left out and not counted.
+class Recorder : public QObject {
+  Q_OBJECT
+
+ public:
+  using Now = std::function<Instant()>;
+
+  Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now);
+  ~Recorder() override;
+
+  /// An empty text when it runs; the reason otherwise, and then there is no file.
+  QString Start();
+  /// Finishes the file. A reason says why it ended early; it goes to `Finished` with any failure to finish.
+  void Stop(const QString& reason = {});
+
+  bool IsRunning() const { return running_; }
+  const QString& Path() const { return path_; }
+  /// Frames written so far.
+  int64_t Frames() const { return written_; }
+  /// Frames left out because the disk could not keep up.
+  int64_t Dropped() const { return dropped_; }
+
+ signals:
+  /// Once. The message is empty when the recording ended as planned.
+  void Finished(const QString& path, qint64 frames, const QString& message);
+
+ private:
+  void OnFrame(kavrel::Frame& frame);
+  void Write(const std::stop_token& stop);
+  void PostStop(const QString& failure);
+  void Check();
+
+  LiveSession& session_;
+  const QString path_;
+  const int container_;
+  const RecordLimits limits_;
+  const Now now_;
+  kavrel::CaptureFormat format_{};
+  mutable std::mutex mutex_;
+  std::unique_ptr<VideoWriter> writer_;
+  std::optional<RecordingLimiter> limiter_;
+  std::condition_variable_any queued_;
+  std::deque<SharedImage> pending_;
+  int64_t pendingBytes_ = 0;
+  std::atomic<int64_t> written_ = 0;
+  std::atomic<int64_t> dropped_ = 0;
+  QString failure_;
+  bool running_ = false;
+  bool stopPosted_ = false;
+  FrameHookHandle hook_;
+  std::jthread thread_;
+  QTimer timer_;
+  std::vector<QMetaObject::Connection> connections_;
+};
+
+}  // namespace skylarq::capture

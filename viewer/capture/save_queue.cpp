@@ -1,0 +1,87 @@
+#include "viewer/capture/save_queue.h"
+
+#include <QFileInfo>
+
+#include "viewer/document/capture_naming.h"
+#include "viewer/formats/image_file.h"
+
+namespace skylarq::capture {
+
+int64_t SizeOf(const SaveJob& job) { return job.image ? static_cast<int64_t>(job.image->Bytes().size()) : 0; }
+
+QString FreePath(const QString& path) {
+  QString free = path;
+  for (int number = 1; QFileInfo::exists(free); ++number) free = MakeNumberedFileName(path, number);
+  return free;
+}
+
+SaveQueue::SaveQueue(int64_t capacityBytes, Report report)
+    : capacity_(capacityBytes),
+      report_(std::move(report)),
+      thread_([this](const std::stop_token& stop) { Run(stop); }) {}
+
+SaveQueue::~SaveQueue() {
+  JobProgress progress;
+  Drain(progress);
+  thread_.request_stop();
+  changed_.notify_all();
+}
+
+bool SaveQueue::Push(SaveJob job) {
+  const int64_t size = SizeOf(job);
+  {
+    const std::scoped_lock lock(mutex_);
+    // One still always fits into an empty queue, however large it is.
+    if (bytes_ > 0 && bytes_ + size > capacity_) return false;
+    bytes_ += size;
+    jobs_.push_back(std::move(job));
+  }
+  changed_.notify_all();
+  return true;
+}
+
+int64_t SaveQueue::PendingBytes() const {
+  const std::scoped_lock lock(mutex_);
+  return bytes_;
+}
+
+int SaveQueue::Pending() const {
+  const std::scoped_lock lock(mutex_);
+  return static_cast<int>(jobs_.size()) + (writing_ ? 1 : 0);
+}
+
+void SaveQueue::Drain(JobProgress& progress) {
+  std::unique_lock lock(mutex_);
+  const int64_t total = std::max<int64_t>(bytes_, 1);
+  while ((!jobs_.empty() || writing_) && !progress.IsCancelled()) {
+    progress.Report(total - bytes_, total);
+    changed_.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  progress.Report(total, total);
+}
+
+void SaveQueue::Run(const std::stop_token& stop) {
+  while (true) {
+    SaveJob job;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, stop, [this] { return !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      writing_ = true;
+    }
+    const QString path = FreePath(job.path);
+    const FileStatus status =
+        job.image ? SaveImageFile(path, *job.image, job.metadata, job.options) : FileStatus{FileError::Damaged};
+    if (report_) report_(path, status ? QString() : status.Text());
+    {
+      const std::scoped_lock lock(mutex_);
+      bytes_ -= SizeOf(job);
+      writing_ = false;
+    }
+    changed_.notify_all();
+  }
+}
+
+}  // namespace skylarq::capture

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "viewer/base/image.h"
+#include "viewer/base/jobs.h"
+#include "viewer/formats/save_options.h"
+#include "viewer/libs/pixora/picture.h"
+
+namespace skylarq::capture {
+
+struct SaveJob {
+  QString path{};
+  SharedImage image{};
+  ImageMetadata metadata{};
+  /// Read where the still is taken, as the settings belong to the user-interface thread.
+  SaveOptions options = SaveOptions::Load();
+};
+
+/// Writes captured stills on a thread of its own, so that live video keeps its rate. It holds at most so many bytes
+/// of pictures; beyond that it refuses, and the caller tells the user. A file that appeared meanwhile is never
+/// replaced: the still goes beside it, numbered.
+class SaveQueue {
+ public:
+  /// Gets the path written, or the reason it failed, on the queue's thread.
+  using Report = std::function<void(const QString& path, const QString& failure)>;
+
+  SaveQueue(int64_t capacityBytes, Report report);
+  /// Writes what is left first.
+  ~SaveQueue();
+
+  /// False when the still does not fit.
+  bool Push(SaveJob job);
+  int64_t PendingBytes() const;
+  int Pending() const;
+  int64_t Capacity() const { return capacity_; }
+  /// Waits until everything is written, reporting how far it is. Cancelling stops waiting, not writing.
+  void Drain(JobProgress& progress);
+
+ private:
+  void Run(const std::stop_token& stop);
+
+  const int64_t capacity_;
+  Report report_;
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<SaveJob> jobs_;
+  int64_t bytes_ = 0;
+  bool writing_ = false;
+  std::jthread thread_;
+};
+
+/// The bytes of a still in memory.
+int64_t SizeOf(const SaveJob& job);
+/// The path itself, or the first numbered one beside it that is free.
+QString FreePath(const QString& path);
+
+}  // namespace skylarq::capture

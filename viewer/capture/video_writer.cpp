@@ -1,0 +1,184 @@
+#include "viewer/capture/video_writer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <cerrno>
+#include <vector>
+
+#include "viewer/capture/output_paths.h"
+#include "viewer/libs/langpak/langpak.h"
+
+extern char** environ;
+
+namespace skylarq::capture {
+namespace {
+
+class SerVideoWriter final : public VideoWriter {
+ public:
+  QString Open(const QString& path, const VideoFormat& format) {
+    const FileStatus status = writer_.Create(path, {.size = format.size, .format = format.format});
+    return status ? QString() : status.Text();
+  }
+  QString Append(const ImageDib& frame) override {
+    const FileStatus status = writer_.Append(frame);
+    return status ? QString() : status.Text();
+  }
+  QString Finish() override {
+    const FileStatus status = writer_.Finish();
+    return status ? QString() : status.Text();
+  }
+  int64_t Frames() const override { return writer_.FrameCount(); }
+  int64_t Bytes() const override { return writer_.BytesWritten(); }
+
+ private:
+  SerWriter writer_;
+};
+
+/// Feeds plain pictures to the encoder program through a pipe. Its arguments go to it as they are, never through a
+/// shell, so no file name can change what it does.
+class EncoderVideoWriter final : public VideoWriter {
+ public:
+  ~EncoderVideoWriter() override { static_cast<void>(Finish()); }
+
+  QString Open(int container, const QString& path, const VideoFormat& format) {
+    // A path that exists is refused here, as the encoder would otherwise ask on its input.
+    if (QFileInfo::exists(path)) return Tr("ids_capexists", path);
+    if (!QFileInfo(path).absoluteDir().exists()) return Tr("ids_capnofolder", QFileInfo(path).absolutePath());
+    size_ = format.size;
+    row_ = static_cast<size_t>(size_.width()) * 3;
+    const QString size = QString("%1x%2").arg(size_.width()).arg(size_.height());
+    QStringList arguments = {"ffmpeg",       "-nostdin",
+                             "-hide_banner", "-loglevel",
+                             "error",        "-n",
+                             "-f",           "rawvideo",
+                             "-pix_fmt",     "bgr24",
+                             "-s",           size,
+                             "-framerate",   QString::number(format.frameRate, 'f', 3),
+                             "-i",           "pipe:0",
+                             "-fps_mode",    "passthrough"};
+    if (static_cast<Container>(container) == Container::Mp4) {
+      arguments += {"-vf",       "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+                    "-c:v",      "libx264",
+                    "-preset",   "veryfast",
+                    "-pix_fmt",  "yuv420p",
+                    "-movflags", "+faststart"};
+    } else if (format.quality <= 0) {
+      arguments += {"-c:v", "rawvideo"};
+    } else {
+      // The encoder's scale runs from 2, the best, to 31.
+      const int scale = std::clamp(2 + (100 - format.quality) * 29 / 75, 2, 31);
+      arguments += {"-c:v", "mjpeg", "-q:v", QString::number(scale), "-pix_fmt", "yuvj444p"};
+    }
+    arguments += {"-f", static_cast<Container>(container) == Container::Mp4 ? "mp4" : "avi", path};
+
+    std::vector<QByteArray> bytes;
+    for (const QString& argument : arguments) bytes.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : bytes) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return FileStatus::FromErrno().Text();
+    // A failed encoder must come back as an error from `write`, not end the program.
+    signal(SIGPIPE, SIG_IGN);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    const int spawned = posix_spawnp(&process_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[0]);
+    if (spawned != 0) {
+      close(pipeEnds[1]);
+      return FileStatus::FromCode(std::error_code(spawned, std::generic_category())).Text();
+    }
+    input_ = pipeEnds[1];
+    path_ = path;
+    return {};
+  }
+
+  QString Append(const ImageDib& frame) override {
+    if (input_ < 0) return Tr("ids_capstopped");
+    if (QSize(frame.Width(), frame.Height()) != size_ || frame.Format().bitCount != 24) {
+      return Tr("ids_capsizechanged");
+    }
+    for (int y = 0; y < frame.Height(); ++y) {
+      if (!WriteAll(frame.Row(y), row_)) return Failure();
+    }
+    ++frames_;
+    return {};
+  }
+
+  QString Finish() override {
+    if (input_ < 0) return std::exchange(failure_, {});
+    close(std::exchange(input_, -1));
+    int status = 0;
+    while (waitpid(process_, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Tr("ids_capencoderfailed", path_);
+    return std::exchange(failure_, {});
+  }
+
+  int64_t Frames() const override { return frames_; }
+  int64_t Bytes() const override { return QFileInfo(path_).size(); }
+
+ private:
+  bool WriteAll(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const ssize_t written = write(input_, data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      data += written;
+      size -= static_cast<size_t>(written);
+    }
+    return true;
+  }
+
+  QString Failure() {
+    // The encoder ends when it cannot write, most often for a full disk; what it wrote so far stays playable.
+    failure_ = Finish();
+    if (failure_.isEmpty()) failure_ = Tr("ids_capencoderfailed", path_);
+    return failure_;
+  }
+
+  QSize size_{};
+  size_t row_ = 0;
+  pid_t process_ = -1;
+  int input_ = -1;
+  QString path_;
+  QString failure_;
+  int64_t frames_ = 0;
+};
+
+}  // namespace
+
+bool CanWrite(int container, const VideoFormat& format) {
+  if (static_cast<Container>(container) == Container::Ser || container < 0 || container > 2) {
+    return SerWriter::CanRecord(format.size, format.format);
+  }
+  return format.format.bitCount == 24 && format.format.bayer == BayerCode::None && !format.size.isEmpty();
+}
+
+std::unique_ptr<VideoWriter> CreateVideoWriter(int container, const QString& path, const VideoFormat& format,
+                                               QString& error) {
+  if (!CanWrite(container, format)) {
+    error = Tr(ContainerExtension(container) == "ser" ? "ids_capsernotraw" : "ids_capnotcolour");
+    return nullptr;
+  }
+  if (ContainerExtension(container) == "ser") {
+    auto writer = std::make_unique<SerVideoWriter>();
+    error = writer->Open(path, format);
+    if (!error.isEmpty()) return nullptr;
+    return writer;
+  }
+  auto writer = std::make_unique<EncoderVideoWriter>();
+  error = writer->Open(container, path, format);
+  if (!error.isEmpty()) return nullptr;
+  return writer;
+}
+
+}  // namespace skylarq::capture
