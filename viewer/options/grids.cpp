@@ -1,6 +1,7 @@
 #include "viewer/options/grids.h"
 
 #include <QtEndian>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -128,6 +129,43 @@ GridLines CollectGridLines(const std::vector<GuideLine>& lines, QSize image, dou
     }
   }
   return result;
+}
+
+int RulerLabelInterval(double zoomPercent) {
+  constexpr std::array<std::pair<double, int>, 8> kIntervals{
+      {{2, 500}, {4, 200}, {10, 100}, {50, 50}, {80, 20}, {200, 10}, {400, 5}, {800, 2}}};
+  for (auto [upTo, interval] : kIntervals) {
+    if (zoomPercent <= upTo) return interval;
+  }
+  return 1;
+}
+
+double RulerStep(double pixelsPerUnit, double zoomFactor, double screenPixels) {
+  if (!(pixelsPerUnit > 0) || !(zoomFactor > 0)) return 0;
+  const double covered = screenPixels / zoomFactor / pixelsPerUnit;  // units
+  const double exponent = std::floor(std::log10(covered));
+  const double power = std::pow(10.0, exponent);
+  for (double mantissa : {5.0, 2.0, 1.0}) {
+    if (mantissa * power <= covered) return mantissa * power;
+  }
+  return power;
+}
+
+GridLines AutoGridLines(QSize image, double pixelsPerUnit, double zoomFactor) {
+  GridLines lines;
+  const auto fill = [](std::vector<int>& axis, double spacing, int extent) {
+    if (!(spacing >= 1)) return;
+    for (int k = 1;; ++k) {
+      const int position = static_cast<int>(k * spacing + 0.5);
+      if (position >= extent) break;
+      if (position > 0) axis.push_back(position);
+    }
+  };
+  const double spacing = pixelsPerUnit > 0 ? RulerStep(pixelsPerUnit, zoomFactor) * pixelsPerUnit
+                                           : 10.0 * RulerLabelInterval(zoomFactor * 100);
+  fill(lines.columns, spacing, image.width());
+  fill(lines.rows, spacing, image.height());
+  return lines;
 }
 
 bool CanBurnGrid(const ImageDib& image) {

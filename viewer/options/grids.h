@@ -69,6 +69,14 @@ struct GridLines {
 };
 GridLines CollectGridLines(const std::vector<GuideLine>& lines, QSize image, double resolution);
 
+/// The interval of the labelled marks of an uncalibrated ruler at a zoom in percent: 500 pixels far out, 1 close in.
+int RulerLabelInterval(double zoomPercent);
+/// The step of a calibrated ruler, in units: the largest 1, 2 or 5 x 10^n that `screenPixels` cover.
+double RulerStep(double pixelsPerUnit, double zoomFactor, double screenPixels = 180);
+/// The automatic grid in image pixels from the top left, as it is drawn and merged: every 10 label intervals when
+/// uncalibrated, else every ruler step.
+GridLines AutoGridLines(QSize image, double pixelsPerUnit, double zoomFactor);
+
 /// Whether a grid can be burnt into images of this kind.
 bool CanBurnGrid(const ImageDib& image);
 /// Draws a 1-pixel line in `colour` (0x00BBGGRR). False when it falls outside or at 0.

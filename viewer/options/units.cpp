@@ -51,7 +51,10 @@ constexpr std::array<BuiltInUnit, kBuiltInUnitCount> kBuiltIn{{
 }};
 
 QString Abbreviation(const QString& symbol) {
-  const QByteArray key = "ids_abbr" + symbol.toUtf8();
+  const QByteArray key = QByteArray(
+                             "ids_"
+                             "abbr") +
+                         symbol.toUtf8();
   const QString text = qtTrId(key.constData());
   return text.isEmpty() || text == QString::fromUtf8(key) ? symbol : text;
 }
