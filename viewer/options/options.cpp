@@ -1,5 +1,6 @@
 #include "viewer/options/options.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/calibration.h"
@@ -509,10 +511,19 @@ void RegisterOptions(Shell& shell) {
   AddPreferences(shell, store);
   QObject::connect(&shell, &Shell::WindowAdded, &store,
                    [&shell, &store](DocumentWindow* window) { AttachToWindow(shell, store, window); });
-  QObject::connect(&shell, &Shell::Started, &store, [&store] {
-    if (!store.Problems().isEmpty()) {
+  QObject::connect(&shell, &Shell::Started, &store, [&shell, &store] {
+    if (store.Problems().isEmpty()) return;
+    // Told once the main window has the keyboard, so that the message does not come up behind it.
+    const auto tell = [&store] {
       QTimer::singleShot(0, &store, [&store] { ShowWarning(store.Problems().join("\n")); });
-    }
+    };
+    if (shell.MainWindow()->isActiveWindow()) return tell();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &store, [&shell, tell, connection] {
+      if (!shell.MainWindow()->isActiveWindow()) return;
+      QObject::disconnect(*connection);
+      tell();
+    });
   });
   QObject::connect(&shell, &Shell::ShuttingDown, &store, [&store] { store.SaveAtExit(); });
 }

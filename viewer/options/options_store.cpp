@@ -37,12 +37,15 @@ bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
 void OptionsStore::SetUnits(const UnitTable& units) {
   if (units == units_) return;
   units_ = units;
+  // Kept at once as well as at exit, so that a crash does not take the user's units with it.
+  Save(kUnitFileExtension, WriteUnitFile(units_));
   emit UnitsChanged();
 }
 
 void OptionsStore::SetCurrentUnit(int row) {
   if (row < 0 || row >= kUnitCount || !units_.rows[row].used || row == units_.currentUnit) return;
   units_.currentUnit = row;
+  Save(kUnitFileExtension, WriteUnitFile(units_));
   emit UnitsChanged();
 }
 

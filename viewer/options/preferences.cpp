@@ -97,7 +97,10 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
       group->setFont(0, bold);
     }
     const int value = option.get();
-    auto* item = new QTreeWidgetItem(group, {Caption(option.caption, option.hint)});
+    // A choice that is its group's only subject puts its buttons straight into the group.
+    const bool ownGroup = option.kind == MiscOption::Kind::Choice && QByteArrayView(option.caption) == option.group;
+    QTreeWidgetItem* item = ownGroup ? group : new QTreeWidgetItem(group, {Caption(option.caption, option.hint)});
+    if (ownGroup && option.hint) group->setText(0, Caption(option.group, option.hint));
     item->setData(0, kOptionRole, static_cast<int>(index));
     switch (option.kind) {
       case MiscOption::Kind::Check:
@@ -105,7 +108,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
         item->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
         break;
       case MiscOption::Kind::Choice:
-        item->setFlags(Qt::ItemIsEnabled);
+        if (!ownGroup) item->setFlags(Qt::ItemIsEnabled);
         for (size_t c = 0; c < option.choices.size(); ++c) {
           auto* button = new QTreeWidgetItem(item, {Tr(option.choices[c])});
           button->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

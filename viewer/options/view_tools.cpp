@@ -175,7 +175,7 @@ void Ruler::paintEvent(QPaintEvent*) {
     const QPointF screen = view.ToView(horizontal ? QPointF(at, 0) : QPointF(0, at));
     const int s = qRound(horizontal ? screen.x() : screen.y());
     if (s > length) break;
-    for (int minor = 1; minor < 10 && stepPixels * zoom >= 40; ++minor) {
+    for (int minor = 1; minor < 10 && stepPixels * zoom >= 40 && at + minor * stepPixels / 10 <= extent; ++minor) {
       const QPointF m =
           view.ToView(horizontal ? QPointF(at + minor * stepPixels / 10, 0) : QPointF(0, at + minor * stepPixels / 10));
       const int ms = qRound(horizontal ? m.x() : m.y());
@@ -210,7 +210,7 @@ void Ruler::paintEvent(QPaintEvent*) {
 void Ruler::mousePressEvent(QMouseEvent* event) {
   const std::shared_ptr<GridOverlay> grid = Grid();
   if (!grid || event->button() != Qt::LeftButton || window_.Canvas().View().ImageSize().isEmpty()) return;
-  const QPoint inCanvas = window_.Canvas().viewport()->mapFrom(this, event->position().toPoint());
+  const QPoint inCanvas = window_.Canvas().viewport()->mapFromGlobal(event->globalPosition().toPoint());
   const bool vertical = orientation_ == Qt::Horizontal;
   const QPoint along = vertical ? QPoint(inCanvas.x(), 0) : QPoint(0, inCanvas.y());
   grabbed_ = grid->LineAt(ToImage(along), vertical, 4 / window_.Canvas().View().GetZoom().Factor());
@@ -221,7 +221,7 @@ void Ruler::mousePressEvent(QMouseEvent* event) {
 void Ruler::mouseMoveEvent(QMouseEvent* event) {
   const std::shared_ptr<GridOverlay> grid = Grid();
   if (!dragging_ || !grid) return;
-  const QPoint inCanvas = window_.Canvas().viewport()->mapFrom(this, event->position().toPoint());
+  const QPoint inCanvas = window_.Canvas().viewport()->mapFromGlobal(event->globalPosition().toPoint());
   const bool vertical = orientation_ == Qt::Horizontal;
   grid->ShowDrag(qRound(ToImage(vertical ? QPoint(inCanvas.x(), 0) : QPoint(0, inCanvas.y()))), vertical);
 }
@@ -230,7 +230,7 @@ void Ruler::mouseReleaseEvent(QMouseEvent* event) {
   const std::shared_ptr<GridOverlay> grid = Grid();
   if (!dragging_ || !grid) return;
   dragging_ = false;
-  const QPoint inCanvas = window_.Canvas().viewport()->mapFrom(this, event->position().toPoint());
+  const QPoint inCanvas = window_.Canvas().viewport()->mapFromGlobal(event->globalPosition().toPoint());
   const bool vertical = orientation_ == Qt::Horizontal;
   const double at = ToImage(vertical ? QPoint(inCanvas.x(), 0) : QPoint(0, inCanvas.y()));
   // Only a release over the picture itself places a line; the ruler's own strip lies outside it.
@@ -284,7 +284,9 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   name_->setEditable(true);
   name_->addItems(CommonMagnifications());
   name_->setCurrentIndex(-1);
+  name_->setObjectName("magnification");
   length_ = new QLineEdit(this);
+  length_->setObjectName("length");
   unit_ = new QComboBox(this);
   FillUnitCombo(*unit_, store.Units());
   const int current = store.Units().currentUnit;

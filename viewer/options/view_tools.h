@@ -102,9 +102,10 @@ class CalibrationDialog : public QDialog {
   void SetMeasuredLine(QPointF from, QPointF to);
   /// Pixels per metre, or -1 after showing why there is none.
   double ComputeResolution();
+  /// Stores the calibration; stays open with a message when it cannot.
+  void accept() override;
 
  private:
-  void accept() override;
   void Apply();
   QString LineLabel() const;
 
