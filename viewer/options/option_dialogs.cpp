@@ -70,6 +70,7 @@ UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(row);
   layout->addWidget(MakeDialogButtons(*this));
+  resize(640, 460);
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     QTreeWidgetItem* item = list_->currentItem();
     const int index = item ? list_->indexOfTopLevelItem(item) : -1;

@@ -326,6 +326,26 @@ QWidget* MakeMagnificationCombo(QWidget* parent, OptionsStore& store) {
   return combo;
 }
 
+/// The targets followed by "not applicable"; the current one is selected, or the last item when it is not listed.
+QWidget* MakeTargetCombo(QWidget* parent, OptionsStore& store) {
+  auto* combo = new QComboBox(parent);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  combo->setToolTip(Tr("ids_target"));
+  const auto fill = [combo, &store] {
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const QString& name : store.Targets()) combo->addItem(name, name);
+    combo->addItem(Tr("ids_na"), settings::kNotApplicable);
+    const int found = store.Targets().indexOf(settings::kTarget.Get());
+    combo->setCurrentIndex(found >= 0 ? found : combo->count() - 1);
+  };
+  fill();
+  QObject::connect(&store, &OptionsStore::TargetsChanged, combo, fill);
+  QObject::connect(combo, &QComboBox::activated, combo,
+                   [combo](int item) { settings::kTarget.Set(combo->itemData(item).toString()); });
+  return combo;
+}
+
 void AddUnitCommands(Shell& shell, OptionsStore& store) {
   shell.AddCommand({.id = "setup.units", .text = "ids_cmdunits", .icon = "ruler", .run = [&shell, &store] {
                       UnitDialog dialog(shell.MainWindow(), store.Units());
@@ -496,6 +516,10 @@ void AddPreferences(Shell& shell, OptionsStore& store) {
   shell.AddCommand({.id = "setup.preferences", .text = "ids_cmdpreferences", .icon = "preferences", .run = [&shell] {
                       shell.Hooks().showPreferences({});
                     }});
+  shell.AddCommand({.id = "setup.currenttarget",
+                    .text = "ids_target",
+                    .modes = Modes::Astronomy,
+                    .widget = [&store](QWidget* parent) { return MakeTargetCombo(parent, store); }});
   shell.AddCommand({.id = "setup.targets", .text = "ids_cmdtargets", .modes = Modes::Astronomy, .run = [&shell] {
                       shell.Hooks().showPreferences("target");
                     }});
