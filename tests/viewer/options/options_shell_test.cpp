@@ -2,12 +2,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/document/image_document.h"
 #include "viewer/options/options.h"
 #include "viewer/options/options_store.h"
+#include "viewer/options/preferences.h"
 #include "viewer/options/view_tools.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_commands.h"
@@ -115,6 +118,37 @@ TEST_F(OptionsShellTest, ADamagedTableIsSetAsideAndNotOverwritten) {
   Start();  // the exit writes a fresh table beside the kept one
   EXPECT_TRUE(QFile::exists(path));
   EXPECT_EQ(FindUserDataFiles("*.damaged"), setAside);
+}
+
+inline const Setting<bool> kTestSwitch{"Test/Switch", true};
+inline const Setting<int> kTestChoice{"Test/Choice", 0, -1, 1};
+inline const Setting<int> kTestCount{"Test/Count", 4, 0, 16};
+
+TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
+  MiscOptions options;
+  options.Add(CheckOption("ids_miscgeneral", "ids_miscsplash", kTestSwitch));
+  options.Add(ChoiceOption("ids_interp", "ids_video", kTestChoice, {"ids_default", "ids_interp0", "ids_interp1"}, -1));
+  options.Add(NumberOption("ids_recentfiles", "ids_recentfilecount", kTestCount));
+  MiscPage page(nullptr, options.Options());
+  auto* tree = page.findChild<QTreeWidget*>();
+  ASSERT_TRUE(tree);
+
+  QTreeWidgetItem* check = tree->topLevelItem(0)->child(0);
+  check->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(kTestSwitch.Get());
+
+  QTreeWidgetItem* buttons = tree->topLevelItem(1)->child(0);
+  ASSERT_EQ(buttons->childCount(), 3);
+  EXPECT_EQ(buttons->child(1)->checkState(0), Qt::Checked);  // the value 0 is the second button
+  buttons->child(2)->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(kTestChoice.Get(), 1);
+  EXPECT_EQ(buttons->child(1)->checkState(0), Qt::Unchecked);  // one button at a time
+
+  auto* spin = qobject_cast<QSpinBox*>(tree->itemWidget(tree->topLevelItem(2)->child(0), 1));
+  ASSERT_TRUE(spin);
+  EXPECT_EQ(spin->maximum(), 16);
+  spin->setValue(0);
+  EXPECT_EQ(kTestCount.Get(), 0);
 }
 
 }  // namespace
