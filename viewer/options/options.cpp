@@ -16,6 +16,7 @@
 #include "viewer/base/app_settings.h"
 #include "viewer/base/calibration.h"
 #include "viewer/document/image_document.h"
+#include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/preferences.h"
@@ -23,6 +24,7 @@
 #include "viewer/options/view_tools.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/color_button.h"
 #include "viewer/widgets/file_dialogs.h"
@@ -58,6 +60,9 @@ void AttachToWindow(Shell& shell, OptionsStore& store, DocumentWindow* documentW
       grid->resolution = document->Resolution();
       window->Canvas().viewport()->update();
     });
+  }
+  if (auto* live = dynamic_cast<LiveWindow*>(window)) {
+    grid->origin = [live] { return live->Session() ? FullFrameOffset(live->Session()->Geometry()) : QPointF(); };
   }
   auto* top = new Ruler(*window, store, Qt::Horizontal);
   auto* left = new Ruler(*window, store, Qt::Vertical);

@@ -40,6 +40,23 @@ QPen GridPen() {
 
 }  // namespace
 
+QPointF FullFrameOffset(const kavrel::VideoGeometry& geometry) {
+  if (geometry.roi.isNull() || geometry.sensor.isEmpty()) return {};
+  kavrel::VideoGeometry whole = geometry;
+  whole.roi = {};
+  // Both frames are binned, flipped and turned alike, so between them there is only a shift.
+  return (geometry.SensorToFrame().inverted() * whole.SensorToFrame()).map(QPointF(0, 0));
+}
+
+std::vector<GuideLine> GridOverlay::InPicture() const {
+  const QPointF offset = Origin();
+  std::vector<GuideLine> lines = lines_;
+  for (GuideLine& line : lines) {
+    if (!line.IsGrid()) line.value -= static_cast<int32_t>(std::lround(line.IsVertical() ? offset.x() : offset.y()));
+  }
+  return lines;
+}
+
 GridOverlay::GridOverlay(OptionsStore& store) : store_(store), mode_(static_cast<GridMode>(kGridModeSetting.Get())) {
   if (mode_ == GridMode::Manual || mode_ == GridMode::Divided) {
     std::vector<GuideLine> lines = DecodeGuideLines(kGuideLinesSetting.Get()).value_or(std::vector<GuideLine>{});
@@ -71,7 +88,7 @@ GridLines GridOverlay::Positions(QSize image, double pictureResolution, double z
   switch (mode_) {
     case GridMode::Auto: return AutoGridLines(image, store_.Units().PixelsPerUnit(pictureResolution), zoomFactor);
     case GridMode::Manual:
-    case GridMode::Divided: return CollectGridLines(lines_, image, pictureResolution);
+    case GridMode::Divided: return CollectGridLines(InPicture(), image, pictureResolution);
     case GridMode::None: break;
   }
   return {};
@@ -86,15 +103,17 @@ void GridOverlay::ShowDrag(std::optional<int> position, bool vertical) {
 void GridOverlay::EndDrag(int position, bool vertical, int grabbed, QSize image) {
   drag_.reset();
   const bool inside = position >= 1 && position < (vertical ? image.width() : image.height());
+  const QPointF offset = Origin();
+  const int32_t stored = position + static_cast<int32_t>(std::lround(vertical ? offset.x() : offset.y()));
   if (grabbed >= 0 && grabbed < static_cast<int>(lines_.size())) {
     if (inside) {
-      lines_[grabbed].value = position;
+      lines_[grabbed].value = stored;
     } else {
       lines_.erase(lines_.begin() + grabbed);
     }
   } else if (inside) {
     if (mode_ != GridMode::Manual) SetMode(GridMode::Manual);
-    lines_.push_back({vertical ? GuideLine::kVertical : 0u, position, 0});
+    lines_.push_back({vertical ? GuideLine::kVertical : 0u, stored, 0});
   }
   Store();
   Repaint();
@@ -102,8 +121,9 @@ void GridOverlay::EndDrag(int position, bool vertical, int grabbed, QSize image)
 
 int GridOverlay::LineAt(double position, bool vertical, double reach) const {
   if (mode_ != GridMode::Manual) return -1;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (!lines_[i].IsGrid() && lines_[i].IsVertical() == vertical && std::abs(lines_[i].value - position) <= reach) {
+  const std::vector<GuideLine> lines = InPicture();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].IsGrid() && lines[i].IsVertical() == vertical && std::abs(lines[i].value - position) <= reach) {
       return static_cast<int>(i);
     }
   }

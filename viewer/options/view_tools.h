@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "viewer/libs/kavrel/video_geometry.h"
 #include "viewer/options/grids.h"
 #include "viewer/view/overlay.h"
 
@@ -17,7 +18,12 @@ class ImageWindow;
 class OptionsStore;
 class Shell;
 
-/// The grid and guide lines of one window. Positions are the picture's pixels from its top left.
+/// Where the top left of the picture lies in the frame that the whole sensor would give, so that guide lines keep
+/// their place on the sensor when a region of interest is chosen or left.
+QPointF FullFrameOffset(const kavrel::VideoGeometry& geometry);
+
+/// The grid and guide lines of one window. Single lines are kept in full-frame pixels (see `FullFrameOffset`), and
+/// drawn, dragged and burnt in the picture's pixels from its top left.
 class GridOverlay : public Overlay {
  public:
   explicit GridOverlay(OptionsStore& store);
@@ -41,9 +47,14 @@ class GridOverlay : public Overlay {
 
   /// The resolution of the picture under the overlay, to place physical grids.
   double resolution = 0;
+  /// The picture's offset in the full frame; absent for stills, whose picture is the whole frame.
+  std::function<QPointF()> origin{};
 
  private:
   void Store() const;
+  QPointF Origin() const { return origin ? origin() : QPointF(); }
+  /// The single lines moved into the picture's pixels.
+  std::vector<GuideLine> InPicture() const;
 
   OptionsStore& store_;
   GridMode mode_;

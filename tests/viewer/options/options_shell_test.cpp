@@ -120,6 +120,27 @@ TEST_F(OptionsShellTest, ADamagedTableIsSetAsideAndNotOverwritten) {
   EXPECT_EQ(FindUserDataFiles("*.damaged"), setAside);
 }
 
+TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
+  kavrel::VideoGeometry geometry{.sensor = {2000, 1000}, .roi = QRect(200, 100, 800, 600)};
+  EXPECT_EQ(FullFrameOffset(geometry), QPointF(200, 100));
+  geometry.binning = 2;
+  EXPECT_EQ(FullFrameOffset(geometry), QPointF(100, 50));
+  geometry.roi = {};
+  EXPECT_EQ(FullFrameOffset(geometry), QPointF());
+
+  Start();
+  GridOverlay grid(shell->Service<OptionsStore>());
+  QPointF origin(100, 50);
+  grid.origin = [&origin] { return origin; };
+  grid.EndDrag(10, true, -1, {400, 300});
+  ASSERT_EQ(grid.Lines().size(), 1u);
+  EXPECT_EQ(grid.Lines()[0].value, 110);  // stored in full-frame pixels
+  EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{10});
+  EXPECT_EQ(grid.LineAt(10, true, 1), 0);
+  origin = {};  // the region is left: the line stays on the same sensor column
+  EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{110});
+}
+
 inline const Setting<bool> kTestSwitch{"Test/Switch", true};
 inline const Setting<int> kTestChoice{"Test/Choice", 0, -1, 1};
 inline const Setting<int> kTestCount{"Test/Count", 4, 0, 16};
