@@ -3,6 +3,7 @@
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/options/grids.h"
 #include "viewer/options/magnification.h"
+#include "viewer/options/measure_defaults.h"
 #include "viewer/options/scale_bar_dialogs.h"
 
 namespace skylarq {
@@ -149,6 +150,38 @@ TEST_F(CalibrationTest, ScaleBarDialogsRefuseWhatIsNoLength) {
   pixels.findChild<QSpinBox*>()->setValue(10000);
   pixels.accept();
   EXPECT_EQ(pixels.Pixels(), 10000);
+}
+
+TEST_F(CalibrationTest, MeasureTypeDefaultsNameTheirValuesAndKeepTheirRanges) {
+  ASSERT_EQ(MeasureTypes().size(), 30u);
+  const MeasureTypeDefaults* line = FindMeasureType("LINE");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(DefaultValueName(*line, DefaultProperty::Width), "LINE_logpen.lopnWidth.x");
+  EXPECT_EQ(LabelValueName(*line), "LINE_labelMix");
+  EXPECT_EQ(BuiltInValue(*line, DefaultProperty::Colour), 0xff);
+
+  const MeasureTypeDefaults* ellipse = FindMeasureType("ELLIPSE");
+  EXPECT_EQ(ellipse->labelInitial, 0x20u);
+  EXPECT_EQ(ellipse->labelDefault, 0x200u);
+  const MeasureTypeDefaults* parallel = FindMeasureType("PARALLEL");
+  EXPECT_EQ(BuiltInValue(*parallel, DefaultProperty::AuxiliaryColour), 0xc000ff);
+  EXPECT_EQ(BuiltInValue(*parallel, DefaultProperty::AuxiliaryStyle), 2);
+  EXPECT_EQ(BuiltInValue(*FindMeasureType("POLY"), DefaultProperty::ConnectionPoints), 0);
+  EXPECT_EQ(BuiltInValue(*FindMeasureType("CURVE1"), DefaultProperty::ConnectionPoints), 1);
+  EXPECT_NE(DefaultValueName(*FindMeasureType("CIRCLE"), DefaultProperty::Centre),
+            DefaultValueName(*FindMeasureType("CIRCLE"), DefaultProperty::Diameter));
+
+  EXPECT_EQ(LimitValue(DefaultProperty::Width, 12), 8);
+  EXPECT_EQ(LimitValue(DefaultProperty::PointSize, 1), 2);
+  EXPECT_EQ(BuiltInNamePrefix(1), "Pt");
+  EXPECT_EQ(BuiltInNamePrefix(28), "Nc");
+  EXPECT_EQ(BuiltInNamePrefix(29), "");
+  // Every slot that a type names has a prefix.
+  for (const MeasureTypeDefaults& type : MeasureTypes()) {
+    if (type.kind >= 0) {
+      EXPECT_FALSE(BuiltInNamePrefix(type.slot).isEmpty()) << type.prefix;
+    }
+  }
 }
 
 }  // namespace
