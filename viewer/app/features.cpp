@@ -5,6 +5,7 @@
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
+#include "viewer/options/options.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
 #include "viewer/view/image_commands.h"
@@ -21,6 +22,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterHistogramPane(shell);
   RegisterCameraPane(shell);
   RegisterFiles(shell);
+  RegisterOptions(shell);
 }
 
 }  // namespace skylarq

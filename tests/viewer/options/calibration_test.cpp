@@ -1,0 +1,188 @@
+#include <QLineEdit>
+#include <QSpinBox>
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/options/grids.h"
+#include "viewer/options/magnification.h"
+#include "viewer/options/measure_defaults.h"
+#include "viewer/options/scale_bar_dialogs.h"
+
+namespace skylarq {
+namespace {
+
+class CalibrationTest : public ViewerTest {};
+
+TEST_F(CalibrationTest, ALineAndItsLengthGiveTheResolution) {
+  struct Case {
+    double pixels;
+    const char* length;
+    double resolution;
+    const char* error;
+  };
+  for (const Case& c : {Case{500, "100", 5e6, ""}, Case{0, "5", -1, "ids_calibratedlgtoobig"},
+                        Case{500, "-5", -1, "ids_calibratedlgtoosmall"}, Case{500, "0", -1, "ids_calibratedlgtoobig"},
+                        Case{500, "10um", -1, ""}, Case{500, "", -1, ""}}) {
+    SCOPED_TRACE(c.length);
+    const CalibrationResult result = ComputeCalibration(c.pixels, c.length, 1e6);
+    EXPECT_DOUBLE_EQ(result.resolution, c.resolution);
+    EXPECT_STREQ(result.error, c.error);
+  }
+}
+
+TEST_F(CalibrationTest, MagnificationNamesAreNormalised) {
+  for (auto [typed, stored] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"40", "40X"}, {" 40x ", "40X"}, {"40X", "40X"}, {"x", "x"}, {"ax", "ax"}, {"1.5x", "1.5x"}, {"", ""}}) {
+    EXPECT_EQ(NormalizeMagnificationName(typed), stored) << typed;
+  }
+}
+
+TEST_F(CalibrationTest, AFullTableRefusesTheCalibration) {
+  MagnificationTable table;
+  for (int i = 0; i < kMagnificationCount; ++i) ASSERT_TRUE(table.Add({QString::number(i), 1, "um"}));
+  EXPECT_FALSE(table.Add({"new", 2, "um"}));
+  EXPECT_TRUE(table.Exists("1023"));
+  table.Remove(0);
+  EXPECT_EQ(table.entries[0].name, "1");
+  EXPECT_TRUE(table.Add({"new", 2, "um"}));
+  EXPECT_EQ(table.current, kMagnificationCount - 1);
+}
+
+TEST_F(CalibrationTest, DeletingTheLastEntryKeepsItsResolution) {
+  MagnificationTable table;
+  table.Add({"4X", 10, "um"});
+  table.Add({"10x", 20, "um"});
+  EXPECT_TRUE(table.Exists("10X"));
+  table.Remove(1);
+  EXPECT_EQ(table.Count(), 1);
+  EXPECT_EQ(table.entries[1].resolution, 20);
+  EXPECT_EQ(table.current, 0);
+}
+
+ImageDib Colour(int width, int height, int bits = 24) { return ImageDib::Create(width, height, {bits}); }
+
+TEST_F(CalibrationTest, GridsBurnWhereTheyAreDrawn) {
+  // A divided grid of 100 pixels over 250 pixels: lines at 100 and 200 both ways, rows counted from the top.
+  ImageDib image = Colour(250, 250);
+  ASSERT_TRUE(BurnGuideLines(image, {{GuideLine::kGrid, 100, 0}}, 0, 0x0000ff));
+  EXPECT_EQ(image.Row(0)[3 * 100 + 2], 255);  // red of column 100
+  EXPECT_EQ(image.Row(100)[3 * 7 + 2], 255);
+  EXPECT_EQ(image.Row(50)[3 * 50 + 2], 0);
+  EXPECT_EQ(GridPositions(100, 250), (std::vector<int>{0, 100, 200}));
+  EXPECT_EQ(GridPositions(33.5, 100), (std::vector<int>{0, 34, 67}));  // rounded to the nearest
+
+  // A physical grid of 50 um at 4,000,000 px/m is 200 px; uncalibrated it is skipped.
+  const GuideLine physical{GuideLine::kGrid | GuideLine::kPhysical, 0, 5e-5};
+  EXPECT_DOUBLE_EQ(GridSpacing(physical, 4e6), 200);
+  EXPECT_DOUBLE_EQ(GridSpacing(physical, 4e4), 2);
+  EXPECT_EQ(GridSpacing(physical, 3e4), 0);
+  EXPECT_EQ(GridSpacing(physical, 0), 0);
+}
+
+TEST_F(CalibrationTest, SingleGuideLinesBurnInsideTheImageOnly) {
+  ImageDib image = Colour(100, 100);
+  EXPECT_FALSE(BurnGuideLine(image, 0, false, 0xff));
+  EXPECT_FALSE(BurnGuideLine(image, 100, true, 0xff));
+  ASSERT_TRUE(BurnGuideLine(image, 10, false, 0x00ff00));
+  EXPECT_EQ(image.Row(10)[1], 255);  // green, ten rows below the top
+
+  ImageDib deep = Colour(20, 20, 36);
+  ASSERT_TRUE(BurnGuideLine(deep, 5, true, 0x010203));
+  const uint16_t* pixel = deep.Row<uint16_t>(3) + 3 * 5;
+  EXPECT_EQ(pixel[0], 0x01 << 4);
+  EXPECT_EQ(pixel[2], 0x03 << 4);
+
+  ImageDib grey = ImageDib::Create(20, 20, {8});
+  EXPECT_FALSE(CanBurnGrid(grey));
+  EXPECT_FALSE(BurnGuideLine(grey, 5, true, 0xff));
+}
+
+TEST_F(CalibrationTest, GuideLinesRoundTripThroughTheProfile) {
+  const std::vector<GuideLine> lines{{GuideLine::kVertical, 12, 0}, {0, 7, 0}};
+  const QByteArray bytes = EncodeGuideLines(lines);
+  EXPECT_EQ(bytes.size(), 32);
+  EXPECT_EQ(DecodeGuideLines(bytes), lines);
+  EXPECT_FALSE(DecodeGuideLines(bytes.left(20)));
+  EXPECT_FALSE(DecodeGuideLines({}));
+}
+
+TEST_F(CalibrationTest, ScaleBarLengthsAreWrittenWithoutTrailingZeros) {
+  const UnitTable units = UnitTable::BuiltIn();
+  struct Case {
+    double metres;
+    int unit;
+    const char* text;
+  };
+  for (const Case& c : {Case{5e-6, 4, "5"}, Case{1.25e-3, 3, "1.25"}, Case{2.5e-6, 3, "0.0025"},
+                        Case{1.23456e-3, 3, "1.23"}, Case{0, 3, ""}, Case{1, 0, ""}}) {
+    EXPECT_EQ(FormatScaleBarLength(c.metres, units.rows[c.unit]), c.text) << c.metres;
+  }
+  EXPECT_EQ(ChooseScaleBarUnit(units, 0.0005), 4);  // 0.5 mm is at least 1 first in micrometres
+  EXPECT_EQ(ChooseScaleBarUnit(units, 0), 0);
+  UnitTable micrometres = units;
+  micrometres.currentUnit = 4;
+  EXPECT_EQ(ChooseScaleBarUnit(micrometres, 0), 4);
+}
+
+TEST_F(CalibrationTest, ScaleBarDialogsRefuseWhatIsNoLength) {
+  UnitTable units = UnitTable::BuiltIn();
+  units.currentUnit = 4;
+  ScaleBarLengthDialog length(nullptr, units, 0);
+  auto* value = length.findChild<QLineEdit*>();
+  value->setText("5um");
+  dialogs.Press("OK");
+  length.accept();
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  value->setText("-5");
+  dialogs.Press("OK");
+  length.accept();
+  EXPECT_EQ(length.result(), QDialog::Rejected);
+  value->setText(" 5 ");
+  length.accept();
+  EXPECT_EQ(length.result(), QDialog::Accepted);
+  EXPECT_DOUBLE_EQ(length.Length(), 5e-6);
+
+  ScaleBarPixelDialog pixels(nullptr, 100);
+  for (int refused : {9, 10001}) {
+    pixels.findChild<QSpinBox*>()->setValue(refused);
+    dialogs.Press("OK");
+    pixels.accept();
+    EXPECT_EQ(pixels.Pixels(), 100);
+  }
+  pixels.findChild<QSpinBox*>()->setValue(10000);
+  pixels.accept();
+  EXPECT_EQ(pixels.Pixels(), 10000);
+}
+
+TEST_F(CalibrationTest, MeasureTypeDefaultsNameTheirValuesAndKeepTheirRanges) {
+  ASSERT_EQ(MeasureTypes().size(), 30u);
+  const MeasureTypeDefaults* line = FindMeasureType("LINE");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(DefaultValueName(*line, DefaultProperty::Width), "LINE_logpen.lopnWidth.x");
+  EXPECT_EQ(LabelValueName(*line), "LINE_labelMix");
+  EXPECT_EQ(BuiltInValue(*line, DefaultProperty::Colour), 0xff);
+
+  const MeasureTypeDefaults* ellipse = FindMeasureType("ELLIPSE");
+  EXPECT_EQ(ellipse->labelInitial, 0x20u);
+  EXPECT_EQ(ellipse->labelDefault, 0x200u);
+  const MeasureTypeDefaults* parallel = FindMeasureType("PARALLEL");
+  EXPECT_EQ(BuiltInValue(*parallel, DefaultProperty::AuxiliaryColour), 0xc000ff);
+  EXPECT_EQ(BuiltInValue(*parallel, DefaultProperty::AuxiliaryStyle), 2);
+  EXPECT_EQ(BuiltInValue(*FindMeasureType("POLY"), DefaultProperty::ConnectionPoints), 0);
+  EXPECT_EQ(BuiltInValue(*FindMeasureType("CURVE1"), DefaultProperty::ConnectionPoints), 1);
+  EXPECT_NE(DefaultValueName(*FindMeasureType("CIRCLE"), DefaultProperty::Centre),
+            DefaultValueName(*FindMeasureType("CIRCLE"), DefaultProperty::Diameter));
+
+  EXPECT_EQ(LimitValue(DefaultProperty::Width, 12), 8);
+  EXPECT_EQ(LimitValue(DefaultProperty::PointSize, 1), 2);
+  EXPECT_EQ(BuiltInNamePrefix(1), "Pt");
+  EXPECT_EQ(BuiltInNamePrefix(28), "Nc");
+  EXPECT_EQ(BuiltInNamePrefix(29), "");
+  // Every slot that a type names has a prefix.
+  for (const MeasureTypeDefaults& type : MeasureTypes()) {
+    if (type.kind >= 0) {
+      EXPECT_FALSE(BuiltInNamePrefix(type.slot).isEmpty()) << type.prefix;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,176 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/document/image_document.h"
+#include "viewer/options/options.h"
+#include "viewer/options/options_store.h"
+#include "viewer/options/preferences.h"
+#include "viewer/options/view_tools.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+namespace {
+
+class OptionsShellTest : public ShellTest {
+ protected:
+  void Start() { StartShell({RegisterImageView, RegisterOptions}); }
+
+  ImageWindow& Open() {
+    auto* window =
+        dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(ImageDib::Create(400, 300, {24}))}));
+    QCoreApplication::processEvents();
+    return *window;
+  }
+
+  static CalibrationDialog* FindCalibration() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = dynamic_cast<CalibrationDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
+  Start();
+  ImageWindow& window = Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  dialog->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
+  dialog->findChild<QLineEdit*>("length")->setText("100");  // in micrometres, the unit it opens on
+  dialog->findChild<QComboBox*>("magnification")->setCurrentText("10");
+  dialog->accept();
+  QCoreApplication::processEvents();
+
+  EXPECT_DOUBLE_EQ(window.Document()->Resolution(), 5e6);
+  EXPECT_EQ(StatusText(StatusField::Resolution), "5000000.00 px/m");
+  const OptionsStore& store = shell->Service<OptionsStore>();
+  ASSERT_EQ(store.Magnifications().Count(), 1);
+  EXPECT_EQ(store.Magnifications().entries[0].name, "10X");
+  EXPECT_EQ(store.Magnifications().entries[0].unit, "um");
+
+  window.Document()->SetModified(false);
+  Start();
+  const OptionsStore& restarted = shell->Service<OptionsStore>();
+  ASSERT_EQ(restarted.Magnifications().Count(), 1);
+  EXPECT_DOUBLE_EQ(restarted.Magnifications().entries[0].resolution, 5e6);
+  EXPECT_EQ(restarted.Magnifications().current, 0);
+}
+
+TEST_F(OptionsShellTest, TheChosenUnitShowsInTheStatusBarAndLasts) {
+  Start();
+  ImageWindow& window = Open();
+  window.Document()->SetResolution(4e6);
+  shell->Service<OptionsStore>().SetCurrentUnit(4);
+  EXPECT_EQ(StatusText(StatusField::Unit), "Micrometre");
+  EXPECT_EQ(StatusText(StatusField::Resolution), "4.00 px/um");
+  window.Document()->SetModified(false);
+  Start();
+  EXPECT_EQ(shell->Service<OptionsStore>().Units().currentUnit, 4);
+}
+
+TEST_F(OptionsShellTest, GuideLinesAreMergedIntoTheImageAndUndone) {
+  Start();
+  ImageWindow& window = Open();
+  const auto grid = window.Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(grid);
+  grid->EndDrag(10, false, -1, {400, 300});  // a horizontal line dropped ten rows below the top
+  grid->EndDrag(500, true, -1, {400, 300});  // beyond the picture: nothing
+  ASSERT_EQ(grid->Lines().size(), 1u);
+  EXPECT_EQ(grid->Mode(), GridMode::Manual);
+
+  RunCommand("grid.merge");
+  const DocumentPtr& document = window.Document();
+  EXPECT_EQ(document->Image()->Row(10)[2], 255);
+  EXPECT_EQ(document->Image()->Row(11)[2], 0);
+  document->Undo();
+  EXPECT_EQ(document->Image()->Row(10)[2], 0);
+
+  // The lines are kept for the next window.
+  Start();
+  ImageWindow& next = Open();
+  EXPECT_EQ(next.Canvas().FindOverlay<GridOverlay>()->Lines().size(), 1u);
+}
+
+TEST_F(OptionsShellTest, ADamagedTableIsSetAsideAndNotOverwritten) {
+  const QString path = SettingsFilePath(kMagnificationFileExtension);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(106'516, 'x'));
+  }
+  dialogs.Press("OK");
+  Start();
+  EXPECT_TRUE(WaitFor([this] { return dialogs.IsDone(); }));
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages()[0].contains("damaged")) << dialogs.Messages()[0].toStdString();
+  EXPECT_FALSE(QFile::exists(path));
+  const QStringList setAside = FindUserDataFiles("*.damaged");
+  ASSERT_EQ(setAside.size(), 1);
+  Start();  // the exit writes a fresh table beside the kept one
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_EQ(FindUserDataFiles("*.damaged"), setAside);
+}
+
+TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
+  kavrel::VideoGeometry geometry{.sensor = {2000, 1000}, .roi = QRect(200, 100, 800, 600)};
+  EXPECT_EQ(FullFrameOffset(geometry), QPointF(200, 100));
+  geometry.binning = 2;
+  EXPECT_EQ(FullFrameOffset(geometry), QPointF(100, 50));
+  geometry.roi = {};
+  EXPECT_EQ(FullFrameOffset(geometry), QPointF());
+
+  Start();
+  GridOverlay grid(shell->Service<OptionsStore>());
+  QPointF origin(100, 50);
+  grid.origin = [&origin] { return origin; };
+  grid.EndDrag(10, true, -1, {400, 300});
+  ASSERT_EQ(grid.Lines().size(), 1u);
+  EXPECT_EQ(grid.Lines()[0].value, 110);  // stored in full-frame pixels
+  EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{10});
+  EXPECT_EQ(grid.LineAt(10, true, 1), 0);
+  origin = {};  // the region is left: the line stays on the same sensor column
+  EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{110});
+}
+
+inline const Setting<bool> kTestSwitch{"Test/Switch", true};
+inline const Setting<int> kTestChoice{"Test/Choice", 0, -1, 1};
+inline const Setting<int> kTestCount{"Test/Count", 4, 0, 16};
+
+TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
+  MiscOptions options;
+  options.Add(CheckOption("ids_miscgeneral", "ids_miscsplash", kTestSwitch));
+  options.Add(ChoiceOption("ids_interp", "ids_video", kTestChoice, {"ids_default", "ids_interp0", "ids_interp1"}, -1));
+  options.Add(NumberOption("ids_recentfiles", "ids_recentfilecount", kTestCount));
+  MiscPage page(nullptr, options.Options());
+  auto* tree = page.findChild<QTreeWidget*>();
+  ASSERT_TRUE(tree);
+
+  QTreeWidgetItem* check = tree->topLevelItem(0)->child(0);
+  check->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(kTestSwitch.Get());
+
+  QTreeWidgetItem* buttons = tree->topLevelItem(1)->child(0);
+  ASSERT_EQ(buttons->childCount(), 3);
+  EXPECT_EQ(buttons->child(1)->checkState(0), Qt::Checked);  // the value 0 is the second button
+  buttons->child(2)->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(kTestChoice.Get(), 1);
+  EXPECT_EQ(buttons->child(1)->checkState(0), Qt::Unchecked);  // one button at a time
+
+  auto* spin = qobject_cast<QSpinBox*>(tree->itemWidget(tree->topLevelItem(2)->child(0), 1));
+  ASSERT_TRUE(spin);
+  EXPECT_EQ(spin->maximum(), 16);
+  spin->setValue(0);
+  EXPECT_EQ(kTestCount.Get(), 0);
+}
+
+}  // namespace
+}  // namespace skylarq

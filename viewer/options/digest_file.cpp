@@ -1,0 +1,120 @@
+#include "viewer/options/digest_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+#include <bit>
+#include <cstring>
+
+namespace skylarq {
+
+namespace {
+
+constexpr qsizetype kDigestSize = 16;
+
+}  // namespace
+
+std::optional<QByteArrayView> DigestReader::Take(qsizetype size, bool hashed) {
+  if (size < 0 || size > Remaining()) return std::nullopt;
+  const QByteArrayView part = bytes_.sliced(position_, size);
+  position_ += size;
+  if (hashed) hash_.addData(part);
+  return part;
+}
+
+std::optional<uint32_t> DigestReader::TakeUint32(bool hashed) {
+  const auto part = Take(4, hashed);
+  if (!part) return std::nullopt;
+  return qFromLittleEndian<uint32_t>(part->data());
+}
+
+std::optional<int32_t> DigestReader::TakeInt32(bool hashed) {
+  const auto value = TakeUint32(hashed);
+  if (!value) return std::nullopt;
+  return static_cast<int32_t>(*value);
+}
+
+std::optional<double> DigestReader::TakeDouble(bool hashed) {
+  const auto part = Take(8, hashed);
+  if (!part) return std::nullopt;
+  return std::bit_cast<double>(qFromLittleEndian<uint64_t>(part->data()));
+}
+
+bool DigestReader::TakeDigest() {
+  const QByteArray expected = hash_.result();
+  const auto stored = Take(kDigestSize, false);
+  return stored && *stored == expected;
+}
+
+void DigestWriter::Put(QByteArrayView bytes, bool hashed) {
+  bytes_.append(bytes);
+  if (hashed) hash_.addData(bytes);
+}
+
+void DigestWriter::PutUint32(uint32_t value, bool hashed) {
+  char bytes[4];
+  qToLittleEndian(value, bytes);
+  Put(QByteArrayView(bytes, 4), hashed);
+}
+
+void DigestWriter::PutDouble(double value, bool hashed) {
+  char bytes[8];
+  qToLittleEndian(std::bit_cast<uint64_t>(value), bytes);
+  Put(QByteArrayView(bytes, 8), hashed);
+}
+
+QByteArray DigestWriter::Finish() {
+  bytes_.append(hash_.result());
+  return std::move(bytes_);
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+  if (path.isEmpty()) return false;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maximum) {
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (file.size() > maximum) return QByteArray();  // too large to be ours: reads as damaged
+  return file.readAll();
+}
+
+QString ReadFixedUtf16(QByteArrayView field) {
+  const qsizetype units = field.size() / 2;
+  QString text;
+  for (qsizetype i = 0; i + 1 < units; ++i) {
+    const char16_t unit = qFromLittleEndian<uint16_t>(field.data() + 2 * i);
+    if (unit == 0) break;
+    text.append(QChar(unit));
+  }
+  return text;
+}
+
+QByteArray WriteFixedUtf16(const QString& text, int units) {
+  QByteArray field(2 * units, '\0');
+  const qsizetype length = std::min<qsizetype>(text.size(), units - 1);
+  for (qsizetype i = 0; i < length; ++i) qToLittleEndian<uint16_t>(text[i].unicode(), field.data() + 2 * i);
+  return field;
+}
+
+QString Utf16FromBytes(QByteArrayView bytes) {
+  QString text;
+  text.reserve(bytes.size() / 2);
+  for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) text.append(QChar(qFromLittleEndian<uint16_t>(bytes.data() + i)));
+  return text;
+}
+
+QByteArray Utf16Bytes(const QString& text) {
+  QByteArray bytes(2 * text.size(), '\0');
+  for (qsizetype i = 0; i < text.size(); ++i) qToLittleEndian<uint16_t>(text[i].unicode(), bytes.data() + 2 * i);
+  return bytes;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace skylarq {
+
+/// How reading one of the option files went. A damaged file changes nothing that it would have filled.
+enum class FileStatus { Loaded, Missing, Damaged };
+
+/// Reads little-endian fields from a whole file held in memory, and hashes what the caller says belongs to the
+/// digest. It never reads past the end: every read that would is refused, and counts are checked against what is left.
+class DigestReader {
+ public:
+  explicit DigestReader(QByteArrayView bytes) : bytes_(bytes) {}
+
+  qsizetype Remaining() const { return bytes_.size() - position_; }
+  bool AtEnd() const { return Remaining() == 0; }
+
+  /// The next `size` bytes, or nothing when fewer are left.
+  std::optional<QByteArrayView> Take(qsizetype size, bool hashed = true);
+  std::optional<uint32_t> TakeUint32(bool hashed = true);
+  std::optional<int32_t> TakeInt32(bool hashed = true);
+  std::optional<double> TakeDouble(bool hashed = true);
+  /// Whether the next 16 bytes are the digest of everything hashed so far.
+  bool TakeDigest();
+
+ private:
+  QByteArrayView bytes_;
+  qsizetype position_ = 0;
+  QCryptographicHash hash_{QCryptographicHash::Md5};
+};
+
+/// Builds a file, hashing what belongs to the digest.
+class DigestWriter {
+ public:
+  void Put(QByteArrayView bytes, bool hashed = true);
+  void PutUint32(uint32_t value, bool hashed = true);
+  void PutInt32(int32_t value, bool hashed = true) { PutUint32(static_cast<uint32_t>(value), hashed); }
+  void PutDouble(double value, bool hashed = true);
+  /// Appends the digest of everything hashed, and hands the whole file over.
+  QByteArray Finish();
+
+ private:
+  QByteArray bytes_;
+  QCryptographicHash hash_{QCryptographicHash::Md5};
+};
+
+/// Replaces the file in one step, so that a failed write leaves the old file whole. False when it could not.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+/// The whole file, or nothing when it cannot be read. `maximum` bounds what a stray huge file can cost.
+std::optional<QByteArray> ReadWholeFile(const QString& path, qint64 maximum = qint64{64} << 20);
+
+/// A UTF-16 text of a fixed-width field: up to the first NUL, and never more than the field less its terminator.
+QString ReadFixedUtf16(QByteArrayView field);
+/// The text in a field of `units` code units, cut to leave room for the NUL and zero-filled behind it.
+QByteArray WriteFixedUtf16(const QString& text, int units);
+/// A text of `units` code units with no terminator, as the list files keep their names.
+QString Utf16FromBytes(QByteArrayView bytes);
+QByteArray Utf16Bytes(const QString& text);
+
+}  // namespace skylarq

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+
+#include "viewer/options/options_store.h"
+
+class QLineEdit;
+class QTreeWidget;
+class QPushButton;
+class QLabel;
+
+namespace skylarq {
+
+class ImageDocument;
+
+/// Fills a combo box with the length units 1 to 23 as "name (symbol)"; item i is unit i + 1.
+void FillUnitCombo(QComboBox& combo, const UnitTable& units);
+
+/// The length units: which one is current, and the user's own.
+class UnitDialog : public QDialog {
+ public:
+  UnitDialog(QWidget* parent, const UnitTable& units);
+  const UnitTable& Units() const { return units_; }
+
+ private:
+  void Fill();
+  void AddUnit();
+  void DeleteUnit();
+
+  UnitTable units_;
+  QTreeWidget* list_;
+  QPushButton* delete_;
+};
+
+/// Asks for the name, symbol and ratio of a new unit.
+class AddUnitDialog : public QDialog {
+ public:
+  AddUnitDialog(QWidget* parent, const UnitTable& units);
+  QString Name() const;
+  QString Symbol() const;
+  double Ratio() const;
+
+ private:
+  void accept() override;
+
+  const UnitTable& units_;
+  QLineEdit* name_;
+  QLineEdit* symbol_;
+  QLineEdit* ratio_;
+};
+
+/// The magnification table.
+class MagnificationDialog : public QDialog {
+ public:
+  MagnificationDialog(QWidget* parent, const MagnificationTable& table, const UnitTable& units);
+  const MagnificationTable& Table() const { return table_; }
+
+ private:
+  void Fill(int select = -1);
+  int Selected() const;
+  void UpdateButtons();
+  void Edit();
+  void Move(int by);
+  void Import();
+  void Export();
+
+  MagnificationTable table_;
+  const UnitTable& units_;
+  QTreeWidget* list_;
+  QList<QPushButton*> needSelection_;
+  QPushButton* up_;
+  QPushButton* down_;
+};
+
+/// One entry of the table: its name, resolution and unit.
+class MagnificationEditor : public QDialog {
+ public:
+  MagnificationEditor(QWidget* parent, MagnificationTable& table, int index, const UnitTable& units);
+
+ private:
+  void accept() override;
+
+  MagnificationTable& table_;
+  int index_;
+  const UnitTable& units_;
+  QComboBox* name_;
+  QLineEdit* resolution_;
+  QComboBox* unit_;
+};
+
+/// Sets an image's resolution in a unit, or from a magnification.
+class ResolutionDialog : public QDialog {
+ public:
+  ResolutionDialog(QWidget* parent, double resolution, const MagnificationTable& table, const UnitTable& units);
+  double Resolution() const { return resolution_; }
+  /// The magnification chosen, or -1 for a typed value.
+  int MagnificationIndex() const { return magnification_; }
+
+ private:
+  void ShowValue();
+  void accept() override;
+
+  double resolution_;
+  int magnification_ = -1;
+  const MagnificationTable& table_;
+  const UnitTable& units_;
+  QLineEdit* value_;
+  QComboBox* unit_;
+  QComboBox* magnifications_;
+  QPushButton* ok_;
+};
+
+inline const Setting<int> kResolutionDialogUnit{"Settings/ResDlgCombo", 3};
+inline const Setting<int> kCalibrationDialogUnit{"Settings/Man2DlgCombo", 4};
+
+/// The magnification names that the name combo boxes offer.
+QStringList CommonMagnifications();
+
+}  // namespace skylarq

@@ -1,0 +1,560 @@
+#include "viewer/options/options.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/base/calibration.h"
+#include "viewer/document/image_document.h"
+#include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/options/option_dialogs.h"
+#include "viewer/options/preferences.h"
+#include "viewer/options/targets.h"
+#include "viewer/options/view_tools.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
+#include "viewer/view/live_window.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/color_button.h"
+#include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+
+namespace {
+
+inline const Setting<bool> kShowRulers{"Ruler/Show", true};
+
+constexpr int kMiscPageOrder = 90;
+constexpr int kGridPageOrder = 40;
+constexpr int kTargetPageOrder = 35;
+constexpr int kMaxDividedSpacing = 32767;
+
+ImageWindow* ActiveImageWindow(Shell& shell) { return shell.ActiveWindowAs<ImageWindow>(); }
+
+std::shared_ptr<GridOverlay> ActiveGrid(Shell& shell) {
+  ImageWindow* window = ActiveImageWindow(shell);
+  return window ? window->Canvas().FindOverlay<GridOverlay>() : nullptr;
+}
+
+/// The grid of a window follows its picture's calibration, for physical grids.
+void AttachToWindow(Shell& shell, OptionsStore& store, DocumentWindow* documentWindow) {
+  auto* window = dynamic_cast<ImageWindow*>(documentWindow);
+  if (!window) return;
+  auto grid = std::make_shared<GridOverlay>(store);
+  window->Canvas().AddOverlay(grid, OverlayLevel::Grid);
+  if (const DocumentPtr& document = window->Document()) {
+    grid->resolution = document->Resolution();
+    QObject::connect(document.get(), &ImageDocument::ResolutionChanged, window, [window, grid, document] {
+      grid->resolution = document->Resolution();
+      window->Canvas().viewport()->update();
+    });
+  }
+  if (auto* live = dynamic_cast<LiveWindow*>(window)) {
+    grid->origin = [live] { return live->Session() ? FullFrameOffset(live->Session()->Geometry()) : QPointF(); };
+  }
+  auto* top = new Ruler(*window, store, Qt::Horizontal);
+  auto* left = new Ruler(*window, store, Qt::Vertical);
+  auto* corner = new QWidget(window);
+  corner->setAutoFillBackground(true);
+  window->SetRulers(top, left, corner);
+  const auto show = [top, left, corner] {
+    for (QWidget* widget : {static_cast<QWidget*>(top), static_cast<QWidget*>(left), corner}) {
+      widget->setVisible(kShowRulers.Get());
+    }
+  };
+  show();
+  kShowRulers.OnChange(window, show);
+  (void)shell;
+}
+
+void MergeGrid(Shell& shell, OptionsStore& store) {
+  ImageWindow* window = ActiveImageWindow(shell);
+  const std::shared_ptr<GridOverlay> grid = ActiveGrid(shell);
+  const DocumentPtr document = shell.ActiveDocument();
+  if (!window || !grid || !document || !document->CanEdit() || !document->Image()) return;
+  ImageDib image = document->Image()->Clone();
+  const double zoom = window->Canvas().View().GetZoom().Factor();
+  const GridLines lines = grid->Positions(image.Size(), document->Resolution(), zoom);
+  const uint32_t colour = static_cast<uint32_t>(kGridColour.Get());
+  bool drawn = false;
+  for (int x : lines.columns) drawn |= BurnGuideLine(image, x, true, colour);
+  for (int y : lines.rows) drawn |= BurnGuideLine(image, y, false, colour);
+  (void)store;
+  if (drawn) document->ReplaceImage(Share(std::move(image)), Tr("ids_gridm"));
+}
+
+bool CanMergeGrid(Shell& shell) {
+  const std::shared_ptr<GridOverlay> grid = ActiveGrid(shell);
+  const DocumentPtr document = shell.ActiveDocument();
+  if (!grid || !document || !document->CanEdit() || !document->Image() || !CanBurnGrid(*document->Image())) {
+    return false;
+  }
+  return grid->Mode() == GridMode::Auto ||
+         ((grid->Mode() == GridMode::Manual || grid->Mode() == GridMode::Divided) && !grid->Lines().empty());
+}
+
+void DivideGrid(Shell& shell, OptionsStore& store) {
+  const std::shared_ptr<GridOverlay> grid = ActiveGrid(shell);
+  const DocumentPtr document = shell.ActiveDocument();
+  if (!grid) return;
+  QDialog dialog(shell.MainWindow());
+  dialog.setWindowTitle(PlainText(Tr("ids_cmdgriddivide")));
+  auto* kind = new QComboBox(&dialog);
+  kind->addItem(Tr("ids_px"));
+  const bool calibrated = document && document->Resolution() > 0;
+  if (calibrated) kind->addItem(store.Units().rows[std::max(1, store.Units().currentUnit)].symbol);
+  auto* spacing = new QLineEdit("100", &dialog);
+  auto* row = new QHBoxLayout;
+  row->addWidget(spacing, 1);
+  row->addWidget(kind);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(Tr("ids_gridspacing"), row);
+  form->addRow(MakeDialogButtons(dialog));
+  while (dialog.exec() == QDialog::Accepted) {
+    const std::optional<double> value = ParseWholeNumber(spacing->text());
+    if (kind->currentIndex() == 0) {
+      if (!value || *value < 2 || *value > kMaxDividedSpacing || *value != std::floor(*value)) {
+        ShowInformation(Tr("ids_intminmax", 2, kMaxDividedSpacing));
+        continue;
+      }
+      grid->SetLines({{GuideLine::kGrid, static_cast<int32_t>(*value), 0}});
+    } else {
+      const double ratio = store.Units().rows[std::max(1, store.Units().currentUnit)].ratio;
+      if (!value || !(*value > 0)) {
+        ShowInformation(Tr("ids_inputv"));
+        continue;
+      }
+      grid->SetLines({{GuideLine::kGrid | GuideLine::kPhysical, 0, *value / ratio}});
+    }
+    return;
+  }
+}
+
+void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
+  const QList<GridPreset>& presets = store.GridPresets();
+  const bool hasView = ActiveGrid(shell) != nullptr;
+  if (presets.isEmpty()) menu.addAction(Tr("ids_none"))->setEnabled(false);
+  for (int i = 0; i < std::min<int>(presets.size(), kMaxGridPresets); ++i) {
+    QAction* action = menu.addAction(EscapeMnemonics(presets[i].name), [&shell, &store, i] {
+      if (const auto grid = ActiveGrid(shell); grid && i < store.GridPresets().size()) {
+        grid->SetLines(store.GridPresets()[i].lines);
+      }
+    });
+    action->setEnabled(hasView);
+  }
+  menu.addSeparator();
+  const std::shared_ptr<GridOverlay> grid = ActiveGrid(shell);
+  QAction* save = menu.addAction(Tr("ids_gridpresetsave"), [&shell, &store] {
+    const std::shared_ptr<GridOverlay> active = ActiveGrid(shell);
+    if (!active) return;
+    const QString name =
+        QInputDialog::getText(shell.MainWindow(), PlainText(Tr("ids_gridpresetsave")), Tr("ids_name")).trimmed();
+    if (name.isEmpty()) return;
+    QList<GridPreset> edited = store.GridPresets();
+    for (const GridPreset& preset : edited) {
+      if (preset.name == name) {
+        ShowInformation(Tr("ids_errsamename"));
+        return;
+      }
+    }
+    edited.append({name.left(255), active->Lines()});
+    store.SetGridPresets(edited);
+  });
+  save->setEnabled(grid && (grid->Mode() == GridMode::Manual || grid->Mode() == GridMode::Divided) &&
+                   !grid->Lines().empty() && presets.size() < kMaxGridPresets);
+  QAction* remove = menu.addAction(Tr("ids_gridpresetclear"), [&store] {
+    if (Confirm(Tr("ids_deleteallitem"))) store.SetGridPresets({});
+  });
+  remove->setEnabled(!presets.isEmpty());
+}
+
+QWidget* MakeGridPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* style = new QComboBox(page);
+  style->addItems(
+      {Tr("ids_linestylesolid"), Tr("ids_linestyledash"), Tr("ids_linestyledot"), Tr("ids_linestyledashdot")});
+  style->setCurrentIndex(kGridStyle.Get());
+  auto* width = new QComboBox(page);
+  width->addItems({"1", "2", "3"});
+  width->setCurrentIndex(kGridPixel.Get() == 0 ? 0 : kGridPixel.Get() - 1);
+  auto* colour = new ColorButton(FromColorRef(255), page);
+  colour->SetColor(FromColorRef(static_cast<uint32_t>(kGridColour.Get())));
+  QObject::connect(style, &QComboBox::currentIndexChanged, page, [](int item) { kGridStyle.Set(item); });
+  QObject::connect(width, &QComboBox::currentIndexChanged, page,
+                   [](int item) { kGridPixel.Set(item == 0 ? 0 : item + 1); });
+  QObject::connect(colour, &ColorButton::ColorChosen, page,
+                   [](const QColor& chosen) { kGridColour.Set(static_cast<int>(ToColorRef(chosen))); });
+  auto* form = new QFormLayout(page);
+  form->addRow(Tr("ids_linestyle"), style);
+  form->addRow(Tr("ids_linewidth"), width);
+  form->addRow(Tr("ids_linecolor"), colour);
+  return page;
+}
+
+/// Edits a copy of the targets; every change is applied at once.
+QWidget* MakeTargetPage(QWidget* parent, OptionsStore& store) {
+  auto* page = new QWidget(parent);
+  auto* list = new QTreeWidget(page);
+  list->setRootIsDecorated(false);
+  list->setHeaderLabels({Tr("ids_index"), Tr("ids_name")});
+  list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  auto targets = std::make_shared<QStringList>(store.Targets());
+  auto* add = new QPushButton(Tr("ids_addbutton"), page);
+  auto* remove = new QPushButton(Tr("ids_remove"), page);
+  auto* up = new QPushButton(Tr("ids_up"), page);
+  auto* down = new QPushButton(Tr("ids_down"), page);
+  auto* import = new QPushButton(Tr("ids_importbutton"), page);
+  auto* exportButton = new QPushButton(Tr("ids_exportbutton"), page);
+  const auto selected = [list] {
+    const QList<QTreeWidgetItem*> items = list->selectedItems();
+    return items.size() == 1 ? list->indexOfTopLevelItem(items[0]) : -1;
+  };
+  const auto updateButtons = [=] {
+    const int index = selected();
+    remove->setEnabled(index >= 0);
+    up->setEnabled(index >= 0 && targets->size() >= 2);
+    down->setEnabled(index >= 0 && targets->size() >= 2);
+  };
+  const auto fill = [=](int select) {
+    list->clear();
+    for (int i = 0; i < targets->size(); ++i) new QTreeWidgetItem(list, {QString::number(i + 1), (*targets)[i]});
+    if (select >= 0 && select < list->topLevelItemCount()) list->setCurrentItem(list->topLevelItem(select));
+    updateButtons();
+  };
+  const auto commit = [=, &store](int select) {
+    store.SetTargets(*targets);
+    fill(select);
+  };
+  QObject::connect(list, &QTreeWidget::itemSelectionChanged, page, updateButtons);
+  QObject::connect(add, &QPushButton::clicked, page, [=] {
+    const QString name = QInputDialog::getText(page, PlainText(Tr("ids_target")), Tr("ids_name")).trimmed();
+    if (name.isEmpty()) return;
+    if (targets->contains(name)) {
+      ShowInformation(Tr("ids_sametarget", name));
+      return;
+    }
+    targets->append(name);
+    commit(-1);
+  });
+  QObject::connect(remove, &QPushButton::clicked, page, [=] {
+    if (const int index = selected(); index >= 0) {
+      targets->removeAt(index);
+      commit(-1);
+    }
+  });
+  QObject::connect(up, &QPushButton::clicked, page, [=] {
+    if (const int index = selected(); index > 0) {
+      targets->swapItemsAt(index, index - 1);
+      commit(index - 1);
+    }
+  });
+  QObject::connect(down, &QPushButton::clicked, page, [=] {
+    if (const int index = selected(); index >= 0 && index + 1 < targets->size()) {
+      targets->swapItemsAt(index, index + 1);
+      commit(index + 1);
+    }
+  });
+  const FileFilter filter{Tr("ids_targetfiles"), {"*.tgt"}};
+  QObject::connect(import, &QPushButton::clicked, page, [=] {
+    const QString path = ChooseFileToOpen(page, Tr("ids_importbutton"), {filter, AllFilesFilter()});
+    if (path.isEmpty()) return;
+    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    if (!bytes || ReadTargetFile(*bytes, *targets) != FileStatus::Loaded) {
+      ShowWarning(Tr("ids_errfileformat"));
+      return;
+    }
+    commit(-1);
+  });
+  QObject::connect(exportButton, &QPushButton::clicked, page, [=] {
+    const QString path = ChooseFileToSave(page, Tr("ids_exportbutton"), filter);
+    if (!path.isEmpty() && !WriteFileAtomically(path, WriteTargetFile(*targets))) {
+      ShowError(Tr("ids_optionsfilenotsaved", path));
+    }
+  });
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* button : {add, remove, up, down, import, exportButton}) buttons->addWidget(button);
+  buttons->addStretch();
+  auto* layout = new QHBoxLayout(page);
+  layout->addWidget(list, 1);
+  layout->addLayout(buttons);
+  fill(-1);
+  return page;
+}
+
+QWidget* MakeUnitCombo(QWidget* parent, OptionsStore& store) {
+  auto* combo = new QComboBox(parent);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  combo->setToolTip(Tr("ids_lengthunit"));
+  const auto fill = [combo, &store] {
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (int row = 0; row < kUnitCount && store.Units().rows[row].used; ++row) {
+      combo->addItem(store.Units().rows[row].name, row);
+    }
+    combo->setCurrentIndex(store.Units().currentUnit);
+  };
+  fill();
+  QObject::connect(&store, &OptionsStore::UnitsChanged, combo, fill);
+  QObject::connect(combo, &QComboBox::activated, combo,
+                   [combo, &store](int item) { store.SetCurrentUnit(combo->itemData(item).toInt()); });
+  return combo;
+}
+
+QWidget* MakeMagnificationCombo(QWidget* parent, OptionsStore& store) {
+  auto* combo = new QComboBox(parent);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  combo->setToolTip(Tr("ids_magnification"));
+  const auto fill = [combo, &store] {
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    const MagnificationTable& table = store.Magnifications();
+    for (int i = 0; i < table.Count(); ++i) combo->addItem(table.entries[i].name, i);
+    combo->addItem(Tr("ids_na"), -1);
+    combo->setCurrentIndex(table.Current() ? table.current : combo->count() - 1);
+  };
+  fill();
+  QObject::connect(&store, &OptionsStore::MagnificationsChanged, combo, fill);
+  QObject::connect(combo, &QComboBox::activated, combo,
+                   [combo, &store](int item) { store.SetCurrentMagnification(combo->itemData(item).toInt()); });
+  return combo;
+}
+
+/// The targets followed by "not applicable"; the current one is selected, or the last item when it is not listed.
+QWidget* MakeTargetCombo(QWidget* parent, OptionsStore& store) {
+  auto* combo = new QComboBox(parent);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  combo->setToolTip(Tr("ids_target"));
+  const auto fill = [combo, &store] {
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const QString& name : store.Targets()) combo->addItem(name, name);
+    combo->addItem(Tr("ids_na"), settings::kNotApplicable);
+    const int found = store.Targets().indexOf(settings::kTarget.Get());
+    combo->setCurrentIndex(found >= 0 ? found : combo->count() - 1);
+  };
+  fill();
+  QObject::connect(&store, &OptionsStore::TargetsChanged, combo, fill);
+  QObject::connect(combo, &QComboBox::activated, combo,
+                   [combo](int item) { settings::kTarget.Set(combo->itemData(item).toString()); });
+  return combo;
+}
+
+void AddUnitCommands(Shell& shell, OptionsStore& store) {
+  shell.AddCommand({.id = "setup.units", .text = "ids_cmdunits", .icon = "ruler", .run = [&shell, &store] {
+                      UnitDialog dialog(shell.MainWindow(), store.Units());
+                      if (dialog.exec() == QDialog::Accepted) store.SetUnits(dialog.Units());
+                    }});
+  shell.AddCommand({.id = "view.unit", .text = "ids_cmdviewunit", .populate = [&store](QMenu& menu) {
+                      for (int row = 0; row < kUnitCount && store.Units().rows[row].used; ++row) {
+                        QAction* action = menu.addAction(EscapeMnemonics(store.Units().rows[row].name),
+                                                         [&store, row] { store.SetCurrentUnit(row); });
+                        action->setCheckable(true);
+                        action->setChecked(row == store.Units().currentUnit);
+                      }
+                    }});
+  shell.AddCommand({.id = "setup.currentunit",
+                    .text = "ids_lengthunit",
+                    .modes = Modes::Microscopy,
+                    .widget = [&store](QWidget* parent) { return MakeUnitCombo(parent, store); }});
+  shell.AddStatusSource(StatusField::Unit,
+                        [&store](DocumentWindow&) { return StatusValue(store.Units().Current().name); });
+  shell.AddStatusSource(StatusField::Resolution, [&store](DocumentWindow& window) {
+    const DocumentPtr& document = window.Document();
+    if (!document || document->Resolution() <= 0) return StatusValue(Tr("ids_uncalibrated"));
+    const UnitTable& units = store.Units();
+    const UnitEntry& unit = units.currentUnit > 0 ? units.Current() : units.rows[1];
+    return StatusValue(
+        Tr("ids_resolutionstatus", FormatDecimals(document->Resolution() / unit.ratio), unit.abbreviation));
+  });
+}
+
+void AddCalibrationCommands(Shell& shell, OptionsStore& store) {
+  shell.AddCommand({.id = "setup.magnification",
+                    .text = "ids_cmdmagnification",
+                    .icon = "magnification",
+                    .modes = Modes::Microscopy,
+                    .run = [&shell, &store] {
+                      MagnificationDialog dialog(shell.MainWindow(), store.Magnifications(), store.Units());
+                      if (dialog.exec() == QDialog::Accepted) store.SetMagnifications(dialog.Table());
+                    }});
+  shell.AddCommand({.id = "setup.currentmagnification",
+                    .text = "ids_magnification",
+                    .modes = Modes::Microscopy,
+                    .widget = [&store](QWidget* parent) { return MakeMagnificationCombo(parent, store); }});
+  shell.AddCommand({.id = "setup.calibrate",
+                    .text = "ids_cmdcalibrate",
+                    .icon = "calibrate",
+                    .modes = Modes::Microscopy,
+                    .run =
+                        [&shell, &store] {
+                          ImageWindow* window = ActiveImageWindow(shell);
+                          if (!window) return;
+                          auto* dialog = new CalibrationDialog(shell, store, *window);
+                          dialog->show();
+                        },
+                    .enabled =
+                        [&shell] {
+                          ImageWindow* window = ActiveImageWindow(shell);
+                          return window && window->Document() && window->Document()->Image();
+                        }});
+  shell.AddCommand(
+      {.id = "image.resolution",
+       .text = "ids_cmdresolution",
+       .modes = Modes::Microscopy,
+       .run =
+           [&shell, &store] {
+             const DocumentPtr document = shell.ActiveDocument();
+             if (!document || !document->CanEdit()) return;
+             ResolutionDialog dialog(shell.MainWindow(), document->Resolution(), store.Magnifications(), store.Units());
+             if (dialog.exec() != QDialog::Accepted) return;
+             const int index = dialog.MagnificationIndex();
+             if (std::abs(dialog.Resolution() - document->Resolution()) >= kMinResolution || index >= 0) {
+               document->SetResolution(dialog.Resolution(),
+                                       index >= 0 ? store.Magnifications().entries[index].name : QString());
+             }
+           },
+       .enabled =
+           [&shell] {
+             const DocumentPtr document = shell.ActiveDocument();
+             return document && document->CanEdit();
+           }});
+}
+
+void AddGridCommands(Shell& shell, OptionsStore& store) {
+  shell.AddCommand({.id = "view.rulers",
+                    .text = "ids_cmdrulers",
+                    .run = [] { kShowRulers.Set(!kShowRulers.Get()); },
+                    .checked = [] { return kShowRulers.Get(); }});
+  struct ModeCommand {
+    const char* id;
+    const char* text;
+    GridMode mode;
+  };
+  for (const ModeCommand& mode : {ModeCommand{"grid.none", "ids_cmdgridnone", GridMode::None},
+                                  ModeCommand{"grid.auto", "ids_cmdgridauto", GridMode::Auto},
+                                  ModeCommand{"grid.manual", "ids_cmdgridmanual", GridMode::Manual}}) {
+    shell.AddCommand({.id = mode.id,
+                      .text = mode.text,
+                      .run =
+                          [&shell, m = mode.mode] {
+                            if (const auto grid = ActiveGrid(shell)) grid->SetMode(m);
+                          },
+                      .enabled = [&shell] { return ActiveGrid(shell) != nullptr; },
+                      .checked =
+                          [&shell, m = mode.mode] {
+                            const auto grid = ActiveGrid(shell);
+                            return grid && grid->Mode() == m;
+                          }});
+  }
+  shell.AddCommand({.id = "grid.divide",
+                    .text = "ids_cmdgriddivide",
+                    .run = [&shell, &store] { DivideGrid(shell, store); },
+                    .enabled = [&shell] { return ActiveGrid(shell) != nullptr; },
+                    .checked =
+                        [&shell] {
+                          const auto grid = ActiveGrid(shell);
+                          return grid && grid->Mode() == GridMode::Divided;
+                        }});
+  shell.AddCommand({.id = "grid.presets", .text = "ids_cmdgridpresets", .populate = [&shell, &store](QMenu& menu) {
+                      FillPresetMenu(shell, store, menu);
+                    }});
+  shell.AddCommand({.id = "grid.removeall",
+                    .text = "ids_cmdgridremoveall",
+                    .run =
+                        [&shell] {
+                          if (const auto grid = ActiveGrid(shell)) grid->SetLines({});
+                        },
+                    .enabled =
+                        [&shell] {
+                          const auto grid = ActiveGrid(shell);
+                          return grid && !grid->Lines().empty();
+                        }});
+  shell.AddCommand({.id = "grid.merge",
+                    .text = "ids_cmdgridmerge",
+                    .run = [&shell, &store] { MergeGrid(shell, store); },
+                    .enabled = [&shell] { return CanMergeGrid(shell); }});
+  shell.AddCommand({.id = "grid.settings", .text = "ids_cmdgridsettings", .run = [&shell] {
+                      if (shell.Hooks().showPreferences) shell.Hooks().showPreferences("grids");
+                    }});
+  shell.AddPreferencePage(
+      {.id = "grids", .title = "ids_grids", .icon = "grid", .order = kGridPageOrder, .create = MakeGridPage});
+  const auto repaint = [&shell] {
+    for (DocumentWindow* window : shell.Windows()) {
+      if (auto* image = dynamic_cast<ImageWindow*>(window)) image->Canvas().viewport()->update();
+    }
+  };
+  kGridColour.OnChange(&shell, repaint);
+  kGridStyle.OnChange(&shell, repaint);
+  kGridPixel.OnChange(&shell, repaint);
+}
+
+void AddPreferences(Shell& shell, OptionsStore& store) {
+  MiscOptions& options = shell.Service<MiscOptions>();
+  AddShellOptions(options);
+  shell.AddPreferencePage({.id = "misc",
+                           .title = "ids_misc",
+                           .icon = "sliders",
+                           .order = kMiscPageOrder,
+                           .create = [&options](QWidget* parent) { return new MiscPage(parent, options.Options()); }});
+  shell.AddPreferencePage({.id = "target",
+                           .title = "ids_target",
+                           .icon = "target",
+                           .order = kTargetPageOrder,
+                           .modes = Modes::Astronomy,
+                           .create = [&store](QWidget* parent) { return MakeTargetPage(parent, store); }});
+  shell.Hooks().showPreferences = [&shell](const QString& page) {
+    PreferencesDialog dialog(shell, page);
+    dialog.exec();
+  };
+  shell.AddCommand({.id = "setup.preferences", .text = "ids_cmdpreferences", .icon = "preferences", .run = [&shell] {
+                      shell.Hooks().showPreferences({});
+                    }});
+  shell.AddCommand({.id = "setup.currenttarget",
+                    .text = "ids_target",
+                    .modes = Modes::Astronomy,
+                    .widget = [&store](QWidget* parent) { return MakeTargetCombo(parent, store); }});
+  shell.AddCommand({.id = "setup.targets", .text = "ids_cmdtargets", .modes = Modes::Astronomy, .run = [&shell] {
+                      shell.Hooks().showPreferences("target");
+                    }});
+}
+
+}  // namespace
+
+void RegisterOptions(Shell& shell) {
+  OptionsStore& store = shell.Service<OptionsStore>();
+  AddUnitCommands(shell, store);
+  AddCalibrationCommands(shell, store);
+  AddGridCommands(shell, store);
+  AddPreferences(shell, store);
+  QObject::connect(&shell, &Shell::WindowAdded, &store,
+                   [&shell, &store](DocumentWindow* window) { AttachToWindow(shell, store, window); });
+  QObject::connect(&shell, &Shell::Started, &store, [&shell, &store] {
+    if (store.Problems().isEmpty()) return;
+    // Told once the main window has the keyboard, so that the message does not come up behind it.
+    const auto tell = [&store] {
+      QTimer::singleShot(0, &store, [&store] { ShowWarning(store.Problems().join("\n")); });
+    };
+    if (shell.MainWindow()->isActiveWindow()) return tell();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &store, [&shell, tell, connection] {
+      if (!shell.MainWindow()->isActiveWindow()) return;
+      QObject::disconnect(*connection);
+      tell();
+    });
+  });
+  QObject::connect(&shell, &Shell::ShuttingDown, &store, [&store] { store.SaveAtExit(); });
+}
+
+}  // namespace skylarq

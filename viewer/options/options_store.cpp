@@ -1,0 +1,94 @@
+#include "viewer/options/options_store.h"
+
+#include "viewer/base/calibration.h"
+#include "viewer/base/paths.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/options/targets.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+
+OptionsStore::OptionsStore(Shell& shell) : shell_(shell) {
+  Load(kUnitFileExtension, units_, &ReadUnitFile);
+  if (!AstronomyMode()) Load(kMagnificationFileExtension, magnifications_, &ReadMagnificationFile);
+  Load(kGridFileExtension, presets_, &ReadGridFile);
+  if (AstronomyMode()) Load(kTargetFileExtension, targets_, &ReadTargetFile);
+  PublishMagnification();
+}
+
+template <typename T>
+void OptionsStore::Load(const char* extension, T& value, FileStatus (*read)(QByteArrayView, T&)) {
+  const QString path = SettingsFilePath(extension);
+  const std::optional<QByteArray> bytes = ReadWholeFile(path);
+  if (!bytes || read(*bytes, value) == FileStatus::Loaded) return;
+  const QString setAside = SetAsideDamagedFile(path);
+  problems_.append(setAside.isEmpty() ? Tr("ids_optionsfiledamaged", path)
+                                      : Tr("ids_optionsfilesetaside", path, setAside));
+}
+
+bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
+  const QString path = SettingsFilePath(extension);
+  if (WriteFileAtomically(path, bytes)) return true;
+  ShowError(Tr("ids_optionsfilenotsaved", path));
+  return false;
+}
+
+void OptionsStore::SetUnits(const UnitTable& units) {
+  if (units == units_) return;
+  units_ = units;
+  // Kept at once as well as at exit, so that a crash does not take the user's units with it.
+  Save(kUnitFileExtension, WriteUnitFile(units_));
+  emit UnitsChanged();
+}
+
+void OptionsStore::SetCurrentUnit(int row) {
+  if (row < 0 || row >= kUnitCount || !units_.rows[row].used || row == units_.currentUnit) return;
+  units_.currentUnit = row;
+  Save(kUnitFileExtension, WriteUnitFile(units_));
+  emit UnitsChanged();
+}
+
+bool OptionsStore::SetMagnifications(const MagnificationTable& table) {
+  magnifications_ = table;
+  magnifications_.ClampCurrent();
+  PublishMagnification();
+  emit MagnificationsChanged();
+  return Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+}
+
+void OptionsStore::SetCurrentMagnification(int index) {
+  const int before = magnifications_.current;
+  magnifications_.SetCurrent(index);
+  if (magnifications_.current == before) return;
+  PublishMagnification();
+  emit MagnificationsChanged();
+}
+
+bool OptionsStore::SetGridPresets(const QList<GridPreset>& presets) {
+  presets_ = presets;
+  emit GridPresetsChanged();
+  return Save(kGridFileExtension, WriteGridFile(presets_));
+}
+
+bool OptionsStore::SetTargets(const QStringList& targets) {
+  if (targets == targets_) return true;
+  targets_ = targets;
+  emit TargetsChanged();
+  return Save(kTargetFileExtension, WriteTargetFile(targets_));
+}
+
+bool OptionsStore::SaveAtExit() {
+  bool saved = Save(kUnitFileExtension, WriteUnitFile(units_));
+  if (!AstronomyMode()) {
+    saved &= Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+  }
+  return saved;
+}
+
+void OptionsStore::PublishMagnification() {
+  const MagnificationEntry* current = magnifications_.Current();
+  shell_.Service<CurrentMagnification>().Set(current ? current->name : QString(), current ? current->resolution : 0);
+}
+
+}  // namespace skylarq

@@ -1,0 +1,223 @@
+#include "viewer/options/preferences.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <map>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/icons.h"
+
+namespace skylarq {
+
+namespace {
+
+constexpr int kOptionRole = Qt::UserRole;
+constexpr int kChoiceRole = Qt::UserRole + 1;
+
+QString Caption(const char* caption, const char* hint) {
+  return hint ? QString("%1 (%2)").arg(Tr(caption), Tr(hint)) : Tr(caption);
+}
+
+}  // namespace
+
+MiscOption CheckOption(const char* group, const char* caption, const Setting<bool>& setting, const char* hint) {
+  return {.group = group,
+          .caption = caption,
+          .hint = hint,
+          .kind = MiscOption::Kind::Check,
+          .get = [&setting] { return setting.Get() ? 1 : 0; },
+          .set = [&setting](int value) { setting.Set(value != 0); }};
+}
+
+MiscOption NumberOption(const char* group, const char* caption, const Setting<int>& setting, const char* hint) {
+  return {.group = group,
+          .caption = caption,
+          .hint = hint,
+          .kind = MiscOption::Kind::Number,
+          .get = [&setting] { return setting.Get(); },
+          .set = [&setting](int value) { setting.Set(value); },
+          .minimum = setting.Minimum().value_or(0),
+          .maximum = setting.Maximum().value_or(1 << 30)};
+}
+
+MiscOption ChoiceOption(const char* group, const char* caption, const Setting<int>& setting,
+                        std::vector<const char*> choices, int first, const char* hint) {
+  return {.group = group,
+          .caption = caption,
+          .hint = hint,
+          .kind = MiscOption::Kind::Choice,
+          .get = [&setting] { return setting.Get(); },
+          .set = [&setting](int value) { setting.Set(value); },
+          .minimum = first,
+          .maximum = first + static_cast<int>(choices.size()) - 1,
+          .choices = std::move(choices)};
+}
+
+MiscOption ChoiceOption(const char* group, const char* caption, const Setting<bool>& setting, const char* off,
+                        const char* on, const char* hint) {
+  return {.group = group,
+          .caption = caption,
+          .hint = hint,
+          .kind = MiscOption::Kind::Choice,
+          .get = [&setting] { return setting.Get() ? 1 : 0; },
+          .set = [&setting](int value) { setting.Set(value != 0); },
+          .minimum = 0,
+          .maximum = 1,
+          .choices = {off, on}};
+}
+
+MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QWidget(parent), options_(options) {
+  tree_ = new QTreeWidget(this);
+  tree_->setHeaderHidden(true);
+  tree_->setColumnCount(2);
+  tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tree_);
+
+  std::map<QString, QTreeWidgetItem*> groups;
+  for (size_t index = 0; index < options.size(); ++index) {
+    const MiscOption& option = options[index];
+    if (!IsCurrentMode(option.modes)) continue;
+    QTreeWidgetItem*& group = groups[option.group];
+    if (!group) {
+      group = new QTreeWidgetItem(tree_, {Tr(option.group)});
+      group->setFlags(Qt::ItemIsEnabled);
+      QFont bold = group->font(0);
+      bold.setBold(true);
+      group->setFont(0, bold);
+    }
+    const int value = option.get();
+    // A choice that is its group's only subject puts its buttons straight into the group.
+    const bool ownGroup = option.kind == MiscOption::Kind::Choice && QByteArrayView(option.caption) == option.group;
+    QTreeWidgetItem* item = ownGroup ? group : new QTreeWidgetItem(group, {Caption(option.caption, option.hint)});
+    if (ownGroup && option.hint) group->setText(0, Caption(option.group, option.hint));
+    item->setData(0, kOptionRole, static_cast<int>(index));
+    switch (option.kind) {
+      case MiscOption::Kind::Check:
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
+        break;
+      case MiscOption::Kind::Choice:
+        if (!ownGroup) item->setFlags(Qt::ItemIsEnabled);
+        for (size_t c = 0; c < option.choices.size(); ++c) {
+          auto* button = new QTreeWidgetItem(item, {Tr(option.choices[c])});
+          button->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+          button->setData(0, kOptionRole, static_cast<int>(index));
+          button->setData(0, kChoiceRole, option.minimum + static_cast<int>(c));
+          button->setCheckState(0, option.minimum + static_cast<int>(c) == value ? Qt::Checked : Qt::Unchecked);
+        }
+        break;
+      case MiscOption::Kind::Number: {
+        item->setFlags(Qt::ItemIsEnabled);
+        auto* spin = new QSpinBox;
+        spin->setRange(option.minimum, option.maximum);
+        spin->setValue(value);
+        spin->setToolTip(QString("%1 .. %2").arg(option.minimum).arg(option.maximum));
+        tree_->setItemWidget(item, 1, spin);
+        connect(spin, &QSpinBox::valueChanged, this, [&option](int changed) { option.set(changed); });
+        break;
+      }
+    }
+  }
+  tree_->expandAll();
+  tree_->scrollToTop();
+  connect(tree_, &QTreeWidget::itemChanged, this, &MiscPage::OnItemChanged);
+  filling_ = false;
+}
+
+void MiscPage::OnItemChanged(QTreeWidgetItem* item) {
+  if (filling_) return;
+  const MiscOption& option = options_[item->data(0, kOptionRole).toInt()];
+  if (option.kind == MiscOption::Kind::Check) {
+    option.set(item->checkState(0) == Qt::Checked ? 1 : 0);
+    return;
+  }
+  if (option.kind != MiscOption::Kind::Choice) return;
+  // The buttons of a choice behave as radio buttons: the one checked wins, and unchecking the chosen one undoes it.
+  filling_ = true;
+  QTreeWidgetItem* parent = item->parent();
+  if (item->checkState(0) == Qt::Checked) {
+    option.set(item->data(0, kChoiceRole).toInt());
+  }
+  const int value = option.get();
+  for (int i = 0; i < parent->childCount(); ++i) {
+    QTreeWidgetItem* button = parent->child(i);
+    button->setCheckState(0, button->data(0, kChoiceRole).toInt() == value ? Qt::Checked : Qt::Unchecked);
+  }
+  filling_ = false;
+}
+
+PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : QDialog(shell.MainWindow()) {
+  setWindowTitle(PlainText(Tr("ids_preferences")));
+  list_ = new QListWidget(this);
+  pages_ = new QStackedWidget(this);
+  std::vector<const PreferencePage*> pages;
+  for (const PreferencePage& page : shell.PreferencePages()) {
+    if (IsCurrentMode(page.modes)) pages.push_back(&page);
+  }
+  std::stable_sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->order < b->order; });
+  int start = 0;
+  for (const PreferencePage* page : pages) {
+    auto* item = new QListWidgetItem(PlainText(Tr(page->title)), list_);
+    if (page->icon) item->setIcon(Icon(page->icon));
+    pages_->addWidget(page->create(pages_));
+    if (page->id == startPage) start = list_->count() - 1;
+  }
+  // Wide enough for every title, so that none is cut.
+  list_->setFixedWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24);
+  connect(list_, &QListWidget::currentRowChanged, pages_, &QStackedWidget::setCurrentIndex);
+  list_->setCurrentRow(start);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->button(QDialogButtonBox::Close)->setText(Tr("ids_close"));
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
+  auto* row = new QHBoxLayout;
+  row->addWidget(list_);
+  row->addWidget(pages_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(row, 1);
+  layout->addWidget(buttons);
+  resize(760, 520);
+}
+
+void AddShellOptions(MiscOptions& options) {
+  using namespace settings;
+  options.Add(CheckOption("ids_miscgeneral", "ids_miscsplash", kSplashWindow));
+  options.Add(CheckOption("ids_miscsidebar", "ids_miscsidebarcamerastartup", kStartupCameraPane));
+  options.Add(ChoiceOption("ids_tempunit", "ids_tempunit", kCentigrade, "ids_fahrenheit", "ids_celsius"));
+  options.Add(ChoiceOption("ids_interp", "ids_video", kVideoInterpolation,
+                           {"ids_default", "ids_interp0", "ids_interp1", "ids_interp2", "ids_interp3", "ids_interp4"},
+                           -1));
+  options.Add(ChoiceOption("ids_interp", "ids_imag", kImageInterpolation,
+                           {"ids_default", "ids_interp0", "ids_interp1", "ids_interp2", "ids_interp3", "ids_interp4"},
+                           -1));
+  options.Add(NumberOption("ids_deqdepth", "ids_fend", kFrontEndDepth, "ids_tecam"));
+  options.Add(NumberOption("ids_deqdepth", "ids_bend", kBackEndDepth, "ids_tecam"));
+  options.Add(CheckOption("ids_fscr", "ids_fstbar", kFullScreenToolbar));
+  options.Add(CheckOption("ids_fscr", "ids_fsamd", kFullScreenFitWindow));
+  options.Add(ChoiceOption("ids_zoom", "ids_zoom", kCtrlZoom, "ids_zoomnoctrl", "ids_zoomctrl"));
+  options.Add(NumberOption("ids_recentfiles", "ids_recentfilecount", kMaxRecentFiles));
+  options.Add(CheckOption("ids_recentfiles", "ids_clearrecent", kClearRecentFiles));
+  options.Add(CheckOption("ids_recentfiles", "ids_savecurrentdir", kSaveCurrentDirectory));
+  MiscOption focus = CheckOption("ids_miscgeneral", "ids_fnew", kFocusNewCapture);
+  focus.modes = Modes::Astronomy;
+  options.Add(std::move(focus));
+  MiscOption rgb =
+      ChoiceOption("ids_whitebalance", "ids_whitebalance", kRgbGain, "ids_temptint", "ids_rgbgain", "ids_miscte");
+  rgb.modes = Modes::Microscopy;
+  options.Add(std::move(rgb));
+  MiscOption fan = CheckOption("ids_cool", "ids_tecfan", kFanFollowsCooler, "ids_tecam");
+  fan.modes = Modes::Microscopy;
+  options.Add(std::move(fan));
+}
+
+}  // namespace skylarq

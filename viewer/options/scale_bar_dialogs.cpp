@@ -1,0 +1,142 @@
+#include "viewer/options/scale_bar_dialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/options/option_dialogs.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+QString Trimmed(QString text) {
+  if (!text.contains(u'.')) return text;
+  while (text.endsWith(u'0')) text.chop(1);
+  if (text.endsWith(u'.')) text.chop(1);
+  return text;
+}
+
+QString FormatAtLeastOne(double value) {
+  const int decimals = std::max(2, kDecimals.Get());
+  return Trimmed(QString::asprintf("%.*f", decimals, value));
+}
+
+}  // namespace
+
+QString FormatScaleBarLength(double metres, const UnitEntry& unit) {
+  if (!(unit.ratio > kEpsilon) || !(metres > kEpsilon)) return {};
+  double value = unit.ratio * metres;
+  if (value >= 1) return FormatAtLeastOne(value);
+  int zeros = 0;
+  while (value < 1) {
+    value *= 10;
+    ++zeros;
+  }
+  QString digits = FormatAtLeastOne(value);
+  digits.remove(u'.');
+  return "0." + QString(zeros - 1, u'0') + digits;
+}
+
+int ChooseScaleBarUnit(const UnitTable& units, double metres) {
+  if (units.currentUnit > 0) return units.currentUnit;
+  if (!(metres > kEpsilon)) return 0;
+  for (int row = 1; row < kUnitCount && units.rows[row].used; ++row) {
+    if (metres * units.rows[row].ratio >= 1) return row;
+  }
+  return 1;
+}
+
+ScaleBarLengthDialog::ScaleBarLengthDialog(QWidget* parent, const UnitTable& units, double metres)
+    : QDialog(parent), units_(units), metres_(metres) {
+  setWindowTitle(PlainText(Tr("ids_scalebar")));
+  value_ = new QLineEdit(this);
+  unit_ = new QComboBox(this);
+  FillUnitCombo(*unit_, units);
+  auto* row = new QHBoxLayout;
+  row->addWidget(value_, 1);
+  row->addWidget(unit_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(row);
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
+  ok_ = buttons->button(QDialogButtonBox::Ok);
+  layout->addWidget(buttons);
+  const int unit = ChooseScaleBarUnit(units, metres);
+  unit_->setCurrentIndex(unit - 1);
+  if (unit > 0 && metres > kEpsilon) value_->setText(FormatScaleBarLength(metres, units.rows[unit]));
+  UpdateOk();
+  connect(value_, &QLineEdit::textChanged, this, &ScaleBarLengthDialog::UpdateOk);
+  connect(unit_, &QComboBox::currentIndexChanged, this, &ScaleBarLengthDialog::UpdateOk);
+}
+
+void ScaleBarLengthDialog::UpdateOk() {
+  ok_->setEnabled(unit_->currentIndex() >= 0 && !value_->text().trimmed().isEmpty());
+}
+
+void ScaleBarLengthDialog::accept() {
+  if (unit_->currentIndex() < 0) return;
+  const std::optional<double> value = ParseWholeNumber(value_->text());
+  const double metres = value ? *value / units_.rows[unit_->currentData().toInt()].ratio : 0;
+  if (metres > kEpsilon) {
+    metres_ = metres;
+    QDialog::accept();
+    return;
+  }
+  value_->setFocus();
+  ShowWarning(Tr("ids_inputv"));
+}
+
+ScaleBarPixelDialog::ScaleBarPixelDialog(QWidget* parent, int pixels) : QDialog(parent), pixels_(pixels) {
+  setWindowTitle(PlainText(Tr("ids_scalebar")));
+  value_ = new QSpinBox(this);
+  // The spin box takes any number, so that one out of range gets the message rather than a silent limit.
+  value_->setRange(0, std::numeric_limits<int>::max());
+  value_->setValue(pixels);
+  value_->setSingleStep(1);
+  auto* row = new QHBoxLayout;
+  row->addWidget(value_, 1);
+  row->addWidget(new QLabel(Tr("ids_calibratedlgpixels")));
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(row);
+  layout->addWidget(MakeDialogButtons(*this));
+}
+
+void ScaleBarPixelDialog::accept() {
+  const int value = value_->value();
+  if (value >= kMinScaleBarPixels && value <= kMaxScaleBarPixels) {
+    pixels_ = value;
+    QDialog::accept();
+    return;
+  }
+  value_->setFocus();
+  ShowWarning(Tr("ids_intminmax", kMinScaleBarPixels, kMaxScaleBarPixels));
+}
+
+TextDialog::TextDialog(QWidget* parent, const QString& text) : QDialog(parent) {
+  setWindowTitle(PlainText(Tr("ids_text")));
+  edit_ = new QPlainTextEdit(text, this);
+  edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(edit_);
+  layout->addWidget(MakeDialogButtons(*this));
+  edit_->setFocus();
+  edit_->moveCursor(QTextCursor::End);
+  edit_->ensureCursorVisible();
+}
+
+QString TextDialog::Text() const { return edit_->toPlainText(); }
+
+}  // namespace skylarq

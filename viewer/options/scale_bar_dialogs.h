@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+
+#include "viewer/options/units.h"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace skylarq {
+
+/// A scale bar's length of `metres` in a unit, with the user's decimals and without trailing zeros; lengths below
+/// one unit keep their significant digits ("0.0025"). Empty when the unit or the length is not above zero.
+QString FormatScaleBarLength(double metres, const UnitEntry& unit);
+
+/// The unit a scale bar's length dialog opens on: the current one, or for a bar of a length when the current unit is
+/// the pixel, the first unit in which the bar is at least 1 long. 0 when there is none to offer.
+int ChooseScaleBarUnit(const UnitTable& units, double metres);
+
+/// Asks for a scale bar's length in a calibrated unit. `Length` is in metres.
+class ScaleBarLengthDialog : public QDialog {
+ public:
+  ScaleBarLengthDialog(QWidget* parent, const UnitTable& units, double metres);
+  double Length() const { return metres_; }
+
+  void accept() override;
+
+ private:
+  void UpdateOk();
+
+  const UnitTable& units_;
+  double metres_;
+  QLineEdit* value_;
+  QComboBox* unit_;
+  QPushButton* ok_;
+};
+
+/// Asks for a scale bar's length in pixels, 10 to 10000.
+class ScaleBarPixelDialog : public QDialog {
+ public:
+  ScaleBarPixelDialog(QWidget* parent, int pixels);
+  int Pixels() const { return pixels_; }
+
+  void accept() override;
+
+ private:
+  int pixels_;
+  QSpinBox* value_;
+};
+
+/// The text of a text object, over several lines.
+class TextDialog : public QDialog {
+ public:
+  TextDialog(QWidget* parent, const QString& text);
+  QString Text() const;
+
+ private:
+  QPlainTextEdit* edit_;
+};
+
+inline constexpr int kMinScaleBarPixels = 10;
+inline constexpr int kMaxScaleBarPixels = 10000;
+
+}  // namespace skylarq

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+#include "viewer/options/digest_file.h"
+
+namespace skylarq {
+
+/// The targets offered when the user has kept none.
+QStringList DefaultTargets();
+
+/// A target file: its kind, the names each with its length, and the MD5 of all behind the kind.
+QByteArray WriteTargetFile(const QStringList& targets);
+/// A damaged file leaves `targets` as it was.
+FileStatus ReadTargetFile(QByteArrayView bytes, QStringList& targets);
+
+}  // namespace skylarq
