@@ -18,6 +18,11 @@ TEST(Mdl41, Registers) {
     rig.cam.PutTriggerMode(TriggerMode::Software);
     return rig.cam.bSetExpoTime(1000);
   };
+  const auto stillAndRawVideo = [](DriverRig& rig) {
+    rig.config.raw = true;
+    RETURN_IF_FAILED(rig.cam.SwitchResolution(0, true, false));
+    return rig.cam.SwitchResolution(1, false, false);
+  };
   const auto skip = [](DriverRig& rig) {
     rig.host.settings.skip = true;
     return rig.cam.bSetBinSkip();
@@ -47,6 +52,7 @@ TEST(Mdl41, Registers) {
       {"up to the longest exposure", kMdl42, Still(false), {{0xEC05, 0x2CB4}}, 2, {.expoTime = 10'000'000}},
       {"a raw still is not processed", kMdl44, Still(true), {{0xF200, 0}}, 1},
       {"a plain one is", kMdl44, Still(false), {{0xF200, 1}}, 1},
+      {"raw video stays raw after a plain still", kMdl44, stillAndRawVideo, {{0xF200, 1}, {0xF200, 0}}, 1},
   };
   // clang-format on
   ExpectRegisters(kCases);
