@@ -58,6 +58,31 @@ TEST(Mdl41, Registers) {
   ExpectRegisters(kCases);
 }
 
+TEST(Mdl41, WindowGridRateLimitsAndLineLength) {
+  DriverRig rig(kMdl41);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_EQ(rig.cam.bAdjustRoi({10, 5, 100, 20}), (Rect{0, 0, 256, 32}));
+  EXPECT_EQ(rig.cam.bAdjustRoi({4400, 4480, 4496, 4496}), (Rect{4240, 4464, 4496, 4496}));
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 175U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  for (const auto& [percent, lineLength] : {std::pair{50, 1828U}, {33, 2770U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
+TEST(Mdl41, AnEndlessBurstPulsesOnlyForTheSoftwareSource) {
+  for (const auto& [mode, pulses] : {std::pair{TriggerMode::External, false}, {TriggerMode::Software, true}}) {
+    DriverRig rig(kMdl41);
+    rig.cam.Io()->SetTriggerSource(3);
+    rig.cam.PutTriggerMode(mode);
+    ASSERT_EQ(rig.Start(0), S_OK);
+    const Writes writes = rig.WritesOf([&] { return rig.cam.bTrigger(kTriggerContinuous); });
+    EXPECT_EQ(writes.front(), (sim::RegisterWrite{0xEC03, 0xFFFF}));
+    EXPECT_EQ(writes.size() > 1, pulses) << (pulses ? "software" : "external");
+  }
+}
+
 TEST(Mdl41, ReadsItsThermometer) {
   DriverRig rig(kMdl42);
   ASSERT_EQ(rig.Open(), S_OK);
