@@ -62,6 +62,26 @@ TEST(Mdl25, Registers) {
   ExpectRegisters(kCases);
 }
 
+TEST(Mdl25, WindowGridRateLimitsAndLineLength) {
+  DriverRig rig(kMdl25);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  const std::pair<Rect, Rect> kWindows[] = {{{}, {0, 0, 1600, 1100}},
+                                            {{10, 5, 100, 20}, {0, 4, 256, 36}},
+                                            {{1500, 1090, 1600, 1100}, {1344, 1068, 1600, 1100}}};
+  for (const auto& [asked, given] : kWindows) EXPECT_EQ(rig.cam.bAdjustRoi(asked), given);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 986U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  ASSERT_EQ(rig.cam.bSetBandwidth(7, false), S_OK);
+  EXPECT_EQ(rig.cam.bGetLineLength(), 9142U);
+
+  DriverRig slow(kMdl25 + 1);
+  ASSERT_EQ(slow.Start(0), S_OK);
+  for (const auto& [percent, lineLength] : {std::pair{100, 3320U}, {33, 10060U}, {1, 0xFFFEU}}) {
+    ASSERT_EQ(slow.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(slow.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
 TEST(Mdl25, EarlyFpgasLackFeatures) {
   const struct {
     uint16_t productId;
