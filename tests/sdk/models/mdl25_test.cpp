@@ -130,6 +130,25 @@ TEST(Mdl31, Registers) {
   ExpectRegisters(kCases);
 }
 
+TEST(Mdl31, WindowGridRateLimitsAndLineLength) {
+  for (const uint8_t resolution : {0, 1}) {
+    DriverRig rig(kMdl31);
+    ASSERT_EQ(rig.Start(resolution), S_OK);
+    EXPECT_EQ(rig.cam.bAdjustRoi({100, 10, 200, 20}), (Rect{96, 8, 352, 40})) << "resolution " << int{resolution};
+    EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  }
+  DriverRig rig(kMdl31);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  for (const auto& [percent, lineLength] : {std::pair{100, 640U}, {33, 1940U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+  DriverRig slow(kMdl31 + 1);
+  ASSERT_EQ(slow.Start(0), S_OK);
+  ASSERT_EQ(slow.cam.bSetBandwidth(100, false), S_OK);
+  EXPECT_EQ(slow.cam.bGetLineLength(), 6580U);
+}
+
 TEST(Mdl35, Registers) {
   // clang-format off
   const RegisterCase kCases[] = {
