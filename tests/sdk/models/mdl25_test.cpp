@@ -170,6 +170,23 @@ TEST(Mdl35, Registers) {
   ExpectRegisters(kCases);
 }
 
+TEST(Mdl35, RateLimitsAndLineLength) {
+  DriverRig rig(kMdl35);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 234U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  // The base of 1041 clocks is odd, and a line is always even.
+  for (const auto& [percent, lineLength] : {std::pair{33, 3154U}, {100, 1042U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+  DriverRig slow(kMdl35 + 1);
+  ASSERT_EQ(slow.Start(0), S_OK);
+  EXPECT_EQ(slow.cam.bGetLineLength(), 9132U);
+  ASSERT_EQ(slow.Start(1), S_OK);
+  EXPECT_EQ(slow.cam.bGetLineLength(), 4404U);
+}
+
 TEST(Mdl35, AWindowEndsWithTheFrame) {
   DriverRig rig(kMdl35);
   ASSERT_EQ(rig.Start(2), S_OK);
