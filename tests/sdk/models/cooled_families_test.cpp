@@ -170,24 +170,6 @@ TEST(Mdl09, DoesNotStartWithAnUntrainedLink) {
   }
 }
 
-TEST(Cooled, ExposesAsAskedAfterAPrimingFrame) {
-  for (const uint16_t product : {kMdl09, kMdl10, kMdl11, kMdl12, kMdl15, kMdl16, kMdl19, kMdl21, kMdl58, kMdl66}) {
-    for (const TriggerMode mode : {TriggerMode::Software, TriggerMode::External}) {
-      DriverRig rig(product);
-      rig.host.settings.expoTime = 10'000;
-      rig.cam.PutTriggerMode(mode);
-      ASSERT_EQ(rig.Start(), S_OK);
-      EXPECT_NEAR(rig.device.Settings().exposureUs, 10'000, 50) << rig.model.modelCode << ", triggered start";
-
-      rig.cam.PutTriggerMode(TriggerMode::Video);
-      ASSERT_EQ(rig.cam.bSetTrigger(mode), S_OK);
-      rig.cam.PutTriggerMode(mode);
-      ASSERT_EQ(rig.cam.bSetTrigger(TriggerMode::Video), S_OK);
-      EXPECT_NEAR(rig.device.Settings().exposureUs, 10'000, 50) << rig.model.modelCode << ", switched from video";
-    }
-  }
-}
-
 TEST(Mdl12, ExposesForMinutesAndThenBrieflyAgain) {
   DriverRig rig(kMdl16);
   ASSERT_EQ(rig.Start(), S_OK);

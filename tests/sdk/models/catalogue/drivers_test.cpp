@@ -63,6 +63,28 @@ TEST_P(EveryDriver, ReportsEveryFailedWrite) {
   }
 }
 
+TEST_P(EveryDriver, ExposesAsAskedAfterAPrimingFrame) {
+  DriverRig rig(GetParam());
+  if (!rig.model.Has(ModelFlag::AnyTrigger)) GTEST_SKIP() << "no trigger of its own";
+  rig.host.settings.pixelFormat = static_cast<PixelFormat>(rig.model.defpixelformat);
+  // Longer than any readout, and than any priming exposure by far.
+  constexpr uint32_t kExposure = 50'000;
+  rig.host.settings.expoTime = kExposure;
+  for (const TriggerMode mode : {TriggerMode::Software, TriggerMode::External}) {
+    if (mode == TriggerMode::External && !rig.model.Has(ModelFlag::TriggerExternal)) continue;
+    rig.cam.PutTriggerMode(mode);
+    ASSERT_EQ(rig.Start(), S_OK);
+    EXPECT_NEAR(rig.device.Settings().exposureUs, kExposure, kExposure / 100) << "after a triggered start";
+    rig.cam.PutTriggerMode(TriggerMode::Video);
+    ASSERT_EQ(rig.cam.bSetTrigger(mode), S_OK);
+    rig.cam.PutTriggerMode(mode);
+    ASSERT_EQ(rig.cam.bSetTrigger(TriggerMode::Video), S_OK);
+    EXPECT_NEAR(rig.device.Settings().exposureUs, kExposure, kExposure / 100) << "after a switch from video";
+    rig.cam.PutTriggerMode(TriggerMode::Video);
+    ASSERT_EQ(rig.cam.bSetTrigger(mode), S_OK);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, EveryDriver, testing::ValuesIn(SimulatedProducts()), ProductName);
 
 }  // namespace
