@@ -184,6 +184,18 @@ TEST(Mdl12, ExposesForMinutesAndThenBrieflyAgain) {
   }
 }
 
+TEST(Mdl19, DigitalGainStartsAtOneAndTakesPowersOfTwo) {
+  DriverRig rig(kMdl19);
+  ASSERT_EQ(rig.Open(), S_OK);
+  int32_t gain = 0;
+  ASSERT_EQ(rig.cam.bGetDigitalGain(gain), S_OK);
+  EXPECT_EQ(gain, 1);
+  EXPECT_EQ(rig.cam.bSetDigitalGain(3), E_INVALIDARG);
+  ASSERT_EQ(rig.cam.bSetDigitalGain(4), S_OK);
+  ASSERT_EQ(rig.cam.bGetDigitalGain(gain), S_OK);
+  EXPECT_EQ(gain, 4);
+}
+
 TEST(Mdl19, StaysInLongExposureModeUntilAShortOne) {
   using testing::IsSupersetOf;
   DriverRig rig(kMdl19);
