@@ -170,6 +170,13 @@ TEST(Mdl09, DoesNotStartWithAnUntrainedLink) {
   }
 }
 
+TEST(Mdl11, WidensASmallWindowInsideTheFrame) {
+  DriverRig rig(kMdl11);
+  ASSERT_EQ(rig.Start(), S_OK);
+  EXPECT_EQ(rig.cam.bAdjustRoi({}), (Rect{0, 0, 1600, 1100}));
+  EXPECT_EQ(rig.cam.bAdjustRoi({1590, 0, 1600, 30}), (Rect{1536, 0, 1600, 64}));
+}
+
 TEST(Mdl12, ExposesForMinutesAndThenBrieflyAgain) {
   DriverRig rig(kMdl16);
   ASSERT_EQ(rig.Start(), S_OK);
