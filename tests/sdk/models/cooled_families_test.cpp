@@ -90,6 +90,7 @@ TEST(Mdl12, Writes) {
       {"exposure", kMdl12, Expose(1000, 1000),
        {{0x1004, 0x4026}, {0x1004, 0x4104}, {0x0600, 1176}, {0xEC30, 7}, {0xEC31, 0x10B8}, {0xEC10, 0xC256},
         {0xEC0C, 7}, {0xEC25, 0xD2E0}, {0xEC63, 115}, {0xEC66, 1176}}},
+      {"exposure past the frame", kMdl12, Expose(2'000'000, 1000), {{0x0500, 3}, {0x0600, 0x7FFD}}},
       {"layout", kMdl12, Crop({}),
        {{0x0B00, 0x23}, {0xB600, 289}, {0xB800, 0xEB00}, {0xBA00, 26}, {0x5A00, 0x3400}, {0x5C00, 1718}}},
       {"large exposure", kMdl16, Expose(1000, 510),
@@ -175,6 +176,20 @@ TEST(Mdl11, WidensASmallWindowInsideTheFrame) {
   ASSERT_EQ(rig.Start(), S_OK);
   EXPECT_EQ(rig.cam.bAdjustRoi({}), (Rect{0, 0, 1600, 1100}));
   EXPECT_EQ(rig.cam.bAdjustRoi({1590, 0, 1600, 30}), (Rect{1536, 0, 1600, 64}));
+}
+
+TEST(Mdl12, WindowGridRateLimitsAndLineLength) {
+  DriverRig rig(kMdl12);
+  ASSERT_EQ(rig.Start(), S_OK);
+  const std::pair<Rect, Rect> kWindows[] = {
+      {{}, {0, 0, 1600, 1100}}, {{1590, 1090, 1600, 1100}, {1344, 1068, 1600, 1100}}, {{0, 0, 0, 20}, {0, 0, 256, 32}}};
+  for (const auto& [asked, given] : kWindows) EXPECT_EQ(rig.cam.bAdjustRoi(asked), given);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 975U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  for (const auto& [percent, lineLength] : {std::pair{50, 872U}, {3, 14'534U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
 }
 
 TEST(Mdl12, ExposesForMinutesAndThenBrieflyAgain) {

@@ -72,6 +72,20 @@ TEST(Mdl60, Writes) {
 }
 // clang-format on
 
+TEST(Mdl22, WindowsKeepToTheirGrids) {
+  const struct {
+    uint16_t productId;
+    uint8_t resolution;
+    Rect asked;
+    Rect given;
+  } kCases[] = {{kMdl22, 0, {1, 1, 100, 100}, {0, 0, 368, 320}}, {kMdl24, 1, {5, 5, 10, 10}, {4, 4, 12, 12}}};
+  for (const auto& [productId, resolution, asked, given] : kCases) {
+    DriverRig rig(productId);
+    ASSERT_EQ(rig.Start(resolution), S_OK);
+    EXPECT_EQ(rig.cam.bAdjustRoi(asked), given) << rig.model.modelCode;
+  }
+}
+
 TEST(Mdl24, ReadsTheBoardsThermometer) {
   DriverRig rig(kMdl24);
   ASSERT_EQ(rig.Open(), S_OK);
