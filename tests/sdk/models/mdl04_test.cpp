@@ -114,6 +114,24 @@ TEST(Mdl04, NoMemberStartsWithAnUntrainedLink) {
   }
 }
 
+TEST(Mdl04, WindowsKeepToTheirGrids) {
+  const struct {
+    uint16_t productId;
+    Rect asked;
+    Rect given;
+  } kCases[] = {{kMdl03, {5, 5, 70, 20}, {0, 4, 128, 36}},
+                {kMdl04, {8, 4, 40, 20}, {8, 4, 136, 36}},
+                {kMdl04, {2000, 2020, 2040, 2040}, {1912, 2008, 2040, 2040}},
+                {kMdl06, {8, 0, 40, 8}, {0, 0, 128, 16}},
+                {kMdl08, {10, 3, 50, 20}, {8, 0, 272, 32}}};
+  for (const auto& [productId, asked, given] : kCases) {
+    DriverRig rig(productId);
+    ASSERT_EQ(rig.Start(), S_OK);
+    EXPECT_EQ(rig.cam.bAdjustRoi(asked), given) << rig.model.modelCode;
+    EXPECT_EQ(rig.cam.bAdjustRoi({}), Rect::FromSize(rig.cam.GetResolution())) << rig.model.modelCode;
+  }
+}
+
 TEST(Mdl04, AFailedThermometerReadIsReported) {
   // Mdl03 reads its thermometer in two halves.
   for (const auto& [productId, reads] : {std::pair{kMdl03, 2}, {kMdl04, 1}, {kMdl06, 1}}) {
