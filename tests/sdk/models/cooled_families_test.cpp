@@ -114,6 +114,9 @@ TEST(Mdl19, Writes) {
       {"short exposure", kMdl19, Expose(500), {{0x1F0C, 1}}},
       {"gain", kMdl19, Amplify(794), {{0x1000, 0x30FC}, {0x1000, 0x310D}, {0x1000, 0x2F11}, {0x1000, 0x4F04}},
        0, {.conversionGain = 1}},
+      {"last gain of the middle range", kMdl19, Amplify(793), {{0x1000, 0x30FB}, {0x1000, 0x310D}, {0x1000, 0x4F02}}},
+      {"first gain of the middle range", kMdl19, Amplify(200), {{0x1000, 0x3000}, {0x1000, 0x3108}, {0x1000, 0x4F02}}},
+      {"last gain of the low range", kMdl19, Amplify(199), {{0x1000, 0x30F6}, {0x1000, 0x3107}, {0x1000, 0x4F00}}},
       {"window", kMdl19, Crop({32, 8, 128, 40}),
        {{0x1000, 0x0821}, {0x1000, 0x0A48}, {0x1000, 0xA802}, {0x1001, 0xDD88}, {0x0A00, 6}, {0x0B00, 44},
         {0x0700, 450}}},
@@ -203,6 +206,17 @@ TEST(Mdl12, ExposesForMinutesAndThenBrieflyAgain) {
     ASSERT_EQ(rig.cam.bSetExpoTime(1000), S_OK);
     EXPECT_NEAR(rig.device.Settings().exposureUs, 1000, 5);
     EXPECT_EQ(rig.cam.bGetMaxFrameRate(), rate);
+  }
+}
+
+TEST(Mdl19, WindowGridAndLineLengthOnUsb2) {
+  DriverRig rig(kMdl19 + kOnUsb2);
+  ASSERT_EQ(rig.Start(), S_OK);
+  EXPECT_EQ(rig.cam.bAdjustRoi({0, 0, 100, 10}), (Rect{0, 0, 112, 32}));
+  EXPECT_EQ(rig.cam.bAdjustRoi({0, 8, 0, 40}).right, 96);
+  for (const auto& [percent, lineLength] : {std::pair{100, 14'400U}, {50, 28'800U}, {1, 0xFFFEU}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
   }
 }
 
