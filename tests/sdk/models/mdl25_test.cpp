@@ -56,6 +56,7 @@ TEST(Mdl25, Registers) {
         {0x5C00, 1718}, {0x5E00, 0}}},
       {"USB 2.0", kMdl28 + 1, slowDown, {{0x1002, 0xD84C}, {0x1002, 0xD927}, {0xEC28, 9000}}},
       {"priming", kMdl28, StartTriggered, {{0xEC00, 1}, {0xEC06, 2250}, {0xEC03, 3}, {0xEC0A, 1}, {0xEC03, 1}, {0xB200, 1}}},
+      {"priming of two frames", kMdl26, StartTriggered, {{0xEC03, 2}, {0xEC0A, 1}, {0xEC03, 1}}},
       {"raw video stays raw", kMdl27, StillAndBack(0, true), {{0xF200, 0}, {0xF200, 0}}},
   };
   // clang-format on
@@ -150,6 +151,10 @@ TEST(Mdl31, WindowGridRateLimitsAndLineLength) {
 }
 
 TEST(Mdl35, Registers) {
+  const auto toSoftware = [](DriverRig& rig) {
+    rig.cam.PutTriggerMode(TriggerMode::Software);
+    return rig.cam.bSetTrigger(TriggerMode::Video);
+  };
   // clang-format off
   const RegisterCase kCases[] = {
       // 712 lines of 1042 clocks, in a frame of 3562.
@@ -163,6 +168,7 @@ TEST(Mdl35, Registers) {
       {"quarter window", kMdl35, Crop({16, 100, 272, 132}), {{0x0800, 128}, {0x0900, 64}, {0x0A00, 9}, {0x0B00, 211}}, 2},
       {"doubled window", kMdl36, Crop({0, 5000, 4096, 6000}),
        {{0x1005, 0x12C4}, {0x1005, 0x1309}, {0x1005, 0x16FC}, {0x1005, 0x1701}, {0x0900, 500}}},
+      {"arming", kMdl35, toSoftware, {{0xEC03, 1}, {0xEC0A, 1}, {0xEC0A, 0}, {0xEC03, 1}}},
       {"a still of single frames", kMdl36, StillAndBack(1, false),
        {{0x0400, 0}, {0x1002, 0x2100}, {0x1004, 0x0001}, {0xF200, 1}, {0x1002, 0x2101}, {0x0400, 2}, {0xF200, 0}}},
   };
