@@ -195,6 +195,23 @@ TEST(Mdl12, WindowGridRateLimitsAndLineLength) {
   }
 }
 
+TEST(Mdl12, LargeModelsRateLimitsAndLineLength) {
+  DriverRig rig(kMdl16);
+  ASSERT_EQ(rig.Start(1), S_OK);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 1338U);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 514U);
+  EXPECT_EQ(rig.cam.bGetLineLength(), 640U);
+
+  DriverRig slow(kMdl16 + kOnUsb2);
+  slow.host.settings.pixelFormat = Raw12;
+  ASSERT_EQ(slow.Start(0), S_OK);
+  for (const auto& [percent, lineLength] : {std::pair{50, 26'320U}, {20, 0xFFFEU}}) {
+    ASSERT_EQ(slow.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(slow.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
 TEST(Mdl12, ExposesForMinutesAndThenBrieflyAgain) {
   DriverRig rig(kMdl16);
   ASSERT_EQ(rig.Start(), S_OK);

@@ -100,6 +100,13 @@ TEST(Mdl60, WidensASmallWindowOnItsGrid) {
   EXPECT_EQ(rig.cam.bAdjustRoi({10, 10, 20, 20}), (Rect{0, 8, 128, 40}));
 }
 
+TEST(Mdl60, Mdl61sRateLimits) {
+  DriverRig rig(kMdl61);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 470U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 60U);
+}
+
 TEST(Mdl60, AStillLeavesTheFrameRateAlone) {
   DriverRig rig(kMdl61);
   rig.host.settings.precise = 2000;
