@@ -90,6 +90,7 @@ TEST(Mdl12, Writes) {
       {"exposure", kMdl12, Expose(1000, 1000),
        {{0x1004, 0x4026}, {0x1004, 0x4104}, {0x0600, 1176}, {0xEC30, 7}, {0xEC31, 0x10B8}, {0xEC10, 0xC256},
         {0xEC0C, 7}, {0xEC25, 0xD2E0}, {0xEC63, 115}, {0xEC66, 1176}}},
+      {"exposure past the frame", kMdl12, Expose(2'000'000, 1000), {{0x0500, 3}, {0x0600, 0x7FFD}}},
       {"layout", kMdl12, Crop({}),
        {{0x0B00, 0x23}, {0xB600, 289}, {0xB800, 0xEB00}, {0xBA00, 26}, {0x5A00, 0x3400}, {0x5C00, 1718}}},
       {"large exposure", kMdl16, Expose(1000, 510),
@@ -113,6 +114,9 @@ TEST(Mdl19, Writes) {
       {"short exposure", kMdl19, Expose(500), {{0x1F0C, 1}}},
       {"gain", kMdl19, Amplify(794), {{0x1000, 0x30FC}, {0x1000, 0x310D}, {0x1000, 0x2F11}, {0x1000, 0x4F04}},
        0, {.conversionGain = 1}},
+      {"last gain of the middle range", kMdl19, Amplify(793), {{0x1000, 0x30FB}, {0x1000, 0x310D}, {0x1000, 0x4F02}}},
+      {"first gain of the middle range", kMdl19, Amplify(200), {{0x1000, 0x3000}, {0x1000, 0x3108}, {0x1000, 0x4F02}}},
+      {"last gain of the low range", kMdl19, Amplify(199), {{0x1000, 0x30F6}, {0x1000, 0x3107}, {0x1000, 0x4F00}}},
       {"window", kMdl19, Crop({32, 8, 128, 40}),
        {{0x1000, 0x0821}, {0x1000, 0x0A48}, {0x1000, 0xA802}, {0x1001, 0xDD88}, {0x0A00, 6}, {0x0B00, 44},
         {0x0700, 450}}},
@@ -170,6 +174,44 @@ TEST(Mdl09, DoesNotStartWithAnUntrainedLink) {
   }
 }
 
+TEST(Mdl11, WidensASmallWindowInsideTheFrame) {
+  DriverRig rig(kMdl11);
+  ASSERT_EQ(rig.Start(), S_OK);
+  EXPECT_EQ(rig.cam.bAdjustRoi({}), (Rect{0, 0, 1600, 1100}));
+  EXPECT_EQ(rig.cam.bAdjustRoi({1590, 0, 1600, 30}), (Rect{1536, 0, 1600, 64}));
+}
+
+TEST(Mdl12, WindowGridRateLimitsAndLineLength) {
+  DriverRig rig(kMdl12);
+  ASSERT_EQ(rig.Start(), S_OK);
+  const std::pair<Rect, Rect> kWindows[] = {
+      {{}, {0, 0, 1600, 1100}}, {{1590, 1090, 1600, 1100}, {1344, 1068, 1600, 1100}}, {{0, 0, 0, 20}, {0, 0, 256, 32}}};
+  for (const auto& [asked, given] : kWindows) EXPECT_EQ(rig.cam.bAdjustRoi(asked), given);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 975U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  for (const auto& [percent, lineLength] : {std::pair{50, 872U}, {3, 14'534U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
+TEST(Mdl12, LargeModelsRateLimitsAndLineLength) {
+  DriverRig rig(kMdl16);
+  ASSERT_EQ(rig.Start(1), S_OK);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 1338U);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 514U);
+  EXPECT_EQ(rig.cam.bGetLineLength(), 640U);
+
+  DriverRig slow(kMdl16 + kOnUsb2);
+  slow.host.settings.pixelFormat = Raw12;
+  ASSERT_EQ(slow.Start(0), S_OK);
+  for (const auto& [percent, lineLength] : {std::pair{50, 26'320U}, {20, 0xFFFEU}}) {
+    ASSERT_EQ(slow.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(slow.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
 TEST(Mdl12, ExposesForMinutesAndThenBrieflyAgain) {
   DriverRig rig(kMdl16);
   ASSERT_EQ(rig.Start(), S_OK);
@@ -182,6 +224,29 @@ TEST(Mdl12, ExposesForMinutesAndThenBrieflyAgain) {
     EXPECT_NEAR(rig.device.Settings().exposureUs, 1000, 5);
     EXPECT_EQ(rig.cam.bGetMaxFrameRate(), rate);
   }
+}
+
+TEST(Mdl19, WindowGridAndLineLengthOnUsb2) {
+  DriverRig rig(kMdl19 + kOnUsb2);
+  ASSERT_EQ(rig.Start(), S_OK);
+  EXPECT_EQ(rig.cam.bAdjustRoi({0, 0, 100, 10}), (Rect{0, 0, 112, 32}));
+  EXPECT_EQ(rig.cam.bAdjustRoi({0, 8, 0, 40}).right, 96);
+  for (const auto& [percent, lineLength] : {std::pair{100, 14'400U}, {50, 28'800U}, {1, 0xFFFEU}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
+TEST(Mdl19, DigitalGainStartsAtOneAndTakesPowersOfTwo) {
+  DriverRig rig(kMdl19);
+  ASSERT_EQ(rig.Open(), S_OK);
+  int32_t gain = 0;
+  ASSERT_EQ(rig.cam.bGetDigitalGain(gain), S_OK);
+  EXPECT_EQ(gain, 1);
+  EXPECT_EQ(rig.cam.bSetDigitalGain(3), E_INVALIDARG);
+  ASSERT_EQ(rig.cam.bSetDigitalGain(4), S_OK);
+  ASSERT_EQ(rig.cam.bGetDigitalGain(gain), S_OK);
+  EXPECT_EQ(gain, 4);
 }
 
 TEST(Mdl19, StaysInLongExposureModeUntilAShortOne) {

@@ -57,6 +57,11 @@ TEST(Mdl60, Writes) {
       {"exposure", kMdl60, Expose(10'000), {{0x1001, 0x20F0}, {0x1001, 0x2105}, {0x1002, 0x20F0}, {0x0600, 1880}}},
       {"low gain", kMdl60, Amplify(100), {{0x1000, 0x98E7}, {0x1001, 0x7E7F}, {0x1002, 0x7F01}}},
       {"high gain", kMdl60, Amplify(260), {{0x1000, 0x9800}}},
+      {"long exposure", kMdl60, Expose(1'000'000), {{0x1001, 0x200F}, {0x1001, 0x2100}, {0x0600, 36'015}}},
+      {"binned exposure", kMdl60, Expose(10'000), {{0x1001, 0x2022}, {0x1001, 0x2103}, {0x0600, 2002}}, 2,
+       {.speed = 0}},
+      {"last low gain", kMdl60, Amplify(259), {{0x1000, 0x98E7}, {0x1001, 0x7E2A}, {0x1002, 0x7F05}}},
+      {"most gain", kMdl60, Amplify(2200), {{0x1000, 0x9800}, {0x1001, 0x7EA4}, {0x1002, 0x7F07}}},
       {"speed by three", kMdl60, AtSpeed(0), {{0x0700, 600}, {0x1000, 0x1010}, {0x1000, 0x1103}}, 2},
       {"window", kMdl60, Crop({}), {{0x1001, 0x5003}, {0x1002, 0x5003}, {0x0A00, 14}, {0x0B00, 0x11}}, 1},
       {"black level", kMdl60, BlackLevel(10), {{0x1001, 0x3E28}}},
@@ -67,12 +72,39 @@ TEST(Mdl60, Writes) {
 }
 // clang-format on
 
+TEST(Mdl22, WindowsKeepToTheirGrids) {
+  const struct {
+    uint16_t productId;
+    uint8_t resolution;
+    Rect asked;
+    Rect given;
+  } kCases[] = {{kMdl22, 0, {1, 1, 100, 100}, {0, 0, 368, 320}}, {kMdl24, 1, {5, 5, 10, 10}, {4, 4, 12, 12}}};
+  for (const auto& [productId, resolution, asked, given] : kCases) {
+    DriverRig rig(productId);
+    ASSERT_EQ(rig.Start(resolution), S_OK);
+    EXPECT_EQ(rig.cam.bAdjustRoi(asked), given) << rig.model.modelCode;
+  }
+}
+
 TEST(Mdl24, ReadsTheBoardsThermometer) {
   DriverRig rig(kMdl24);
   ASSERT_EQ(rig.Open(), S_OK);
   int16_t temperature = 0;
   EXPECT_EQ(rig.cam.bGetTemperature(temperature), S_OK);
   EXPECT_EQ(temperature, 315);
+}
+
+TEST(Mdl60, WidensASmallWindowOnItsGrid) {
+  DriverRig rig(kMdl60);
+  ASSERT_EQ(rig.Start(), S_OK);
+  EXPECT_EQ(rig.cam.bAdjustRoi({10, 10, 20, 20}), (Rect{0, 8, 128, 40}));
+}
+
+TEST(Mdl60, Mdl61sRateLimits) {
+  DriverRig rig(kMdl61);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 470U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 60U);
 }
 
 TEST(Mdl60, AStillLeavesTheFrameRateAlone) {

@@ -7,6 +7,7 @@ namespace {
 
 using enum PixelFormat;
 
+constexpr uint16_t kMdl03 = 0x1337;
 constexpr uint16_t kMdl04 = 0x133B;
 constexpr uint16_t kMdl05 = 0x1605;
 constexpr uint16_t kMdl06 = 0x149F;
@@ -110,6 +111,37 @@ TEST(Mdl04, NoMemberStartsWithAnUntrainedLink) {
     rig.device.PinRegister(productId == kMdl06 || productId == kMdl07 ? 0x1F01 : 0x7E00, 1);
     EXPECT_EQ(rig.Start(), E_GEN_FAILURE) << rig.model.modelCode;
     EXPECT_EQ(rig.device.Register(0xEE00), 0);
+  }
+}
+
+TEST(Mdl04, WindowsKeepToTheirGrids) {
+  const struct {
+    uint16_t productId;
+    Rect asked;
+    Rect given;
+  } kCases[] = {{kMdl03, {5, 5, 70, 20}, {0, 4, 128, 36}},
+                {kMdl04, {8, 4, 40, 20}, {8, 4, 136, 36}},
+                {kMdl04, {2000, 2020, 2040, 2040}, {1912, 2008, 2040, 2040}},
+                {kMdl06, {8, 0, 40, 8}, {0, 0, 128, 16}},
+                {kMdl08, {10, 3, 50, 20}, {8, 0, 272, 32}}};
+  for (const auto& [productId, asked, given] : kCases) {
+    DriverRig rig(productId);
+    ASSERT_EQ(rig.Start(), S_OK);
+    EXPECT_EQ(rig.cam.bAdjustRoi(asked), given) << rig.model.modelCode;
+    EXPECT_EQ(rig.cam.bAdjustRoi({}), Rect::FromSize(rig.cam.GetResolution())) << rig.model.modelCode;
+  }
+}
+
+TEST(Mdl04, AFailedThermometerReadIsReported) {
+  // Mdl03 reads its thermometer in two halves.
+  for (const auto& [productId, reads] : {std::pair{kMdl03, 2}, {kMdl04, 1}, {kMdl06, 1}}) {
+    DriverRig rig(productId);
+    ASSERT_EQ(rig.Start(), S_OK);
+    int16_t temperature = 0;
+    for (int nth = 1; nth <= reads; ++nth) {
+      rig.device.FailRequest(nth);
+      EXPECT_EQ(rig.cam.bGetTemperature(temperature), E_FAIL) << rig.model.modelCode << ", request " << nth;
+    }
   }
 }
 

@@ -56,10 +56,31 @@ TEST(Mdl25, Registers) {
         {0x5C00, 1718}, {0x5E00, 0}}},
       {"USB 2.0", kMdl28 + 1, slowDown, {{0x1002, 0xD84C}, {0x1002, 0xD927}, {0xEC28, 9000}}},
       {"priming", kMdl28, StartTriggered, {{0xEC00, 1}, {0xEC06, 2250}, {0xEC03, 3}, {0xEC0A, 1}, {0xEC03, 1}, {0xB200, 1}}},
+      {"priming of two frames", kMdl26, StartTriggered, {{0xEC03, 2}, {0xEC0A, 1}, {0xEC03, 1}}},
       {"raw video stays raw", kMdl27, StillAndBack(0, true), {{0xF200, 0}, {0xF200, 0}}},
   };
   // clang-format on
   ExpectRegisters(kCases);
+}
+
+TEST(Mdl25, WindowGridRateLimitsAndLineLength) {
+  DriverRig rig(kMdl25);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  const std::pair<Rect, Rect> kWindows[] = {{{}, {0, 0, 1600, 1100}},
+                                            {{10, 5, 100, 20}, {0, 4, 256, 36}},
+                                            {{1500, 1090, 1600, 1100}, {1344, 1068, 1600, 1100}}};
+  for (const auto& [asked, given] : kWindows) EXPECT_EQ(rig.cam.bAdjustRoi(asked), given);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 986U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  ASSERT_EQ(rig.cam.bSetBandwidth(7, false), S_OK);
+  EXPECT_EQ(rig.cam.bGetLineLength(), 9142U);
+
+  DriverRig slow(kMdl25 + 1);
+  ASSERT_EQ(slow.Start(0), S_OK);
+  for (const auto& [percent, lineLength] : {std::pair{100, 3320U}, {33, 10060U}, {1, 0xFFFEU}}) {
+    ASSERT_EQ(slow.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(slow.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
 }
 
 TEST(Mdl25, EarlyFpgasLackFeatures) {
@@ -110,7 +131,30 @@ TEST(Mdl31, Registers) {
   ExpectRegisters(kCases);
 }
 
+TEST(Mdl31, WindowGridRateLimitsAndLineLength) {
+  for (const uint8_t resolution : {0, 1}) {
+    DriverRig rig(kMdl31);
+    ASSERT_EQ(rig.Start(resolution), S_OK);
+    EXPECT_EQ(rig.cam.bAdjustRoi({100, 10, 200, 20}), (Rect{96, 8, 352, 40})) << "resolution " << int{resolution};
+    EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  }
+  DriverRig rig(kMdl31);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  for (const auto& [percent, lineLength] : {std::pair{100, 640U}, {33, 1940U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+  DriverRig slow(kMdl31 + 1);
+  ASSERT_EQ(slow.Start(0), S_OK);
+  ASSERT_EQ(slow.cam.bSetBandwidth(100, false), S_OK);
+  EXPECT_EQ(slow.cam.bGetLineLength(), 6580U);
+}
+
 TEST(Mdl35, Registers) {
+  const auto toSoftware = [](DriverRig& rig) {
+    rig.cam.PutTriggerMode(TriggerMode::Software);
+    return rig.cam.bSetTrigger(TriggerMode::Video);
+  };
   // clang-format off
   const RegisterCase kCases[] = {
       // 712 lines of 1042 clocks, in a frame of 3562.
@@ -124,11 +168,29 @@ TEST(Mdl35, Registers) {
       {"quarter window", kMdl35, Crop({16, 100, 272, 132}), {{0x0800, 128}, {0x0900, 64}, {0x0A00, 9}, {0x0B00, 211}}, 2},
       {"doubled window", kMdl36, Crop({0, 5000, 4096, 6000}),
        {{0x1005, 0x12C4}, {0x1005, 0x1309}, {0x1005, 0x16FC}, {0x1005, 0x1701}, {0x0900, 500}}},
+      {"arming", kMdl35, toSoftware, {{0xEC03, 1}, {0xEC0A, 1}, {0xEC0A, 0}, {0xEC03, 1}}},
       {"a still of single frames", kMdl36, StillAndBack(1, false),
        {{0x0400, 0}, {0x1002, 0x2100}, {0x1004, 0x0001}, {0xF200, 1}, {0x1002, 0x2101}, {0x0400, 2}, {0xF200, 0}}},
   };
   // clang-format on
   ExpectRegisters(kCases);
+}
+
+TEST(Mdl35, RateLimitsAndLineLength) {
+  DriverRig rig(kMdl35);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 234U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  // The base of 1041 clocks is odd, and a line is always even.
+  for (const auto& [percent, lineLength] : {std::pair{33, 3154U}, {100, 1042U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+  DriverRig slow(kMdl35 + 1);
+  ASSERT_EQ(slow.Start(0), S_OK);
+  EXPECT_EQ(slow.cam.bGetLineLength(), 9132U);
+  ASSERT_EQ(slow.Start(1), S_OK);
+  EXPECT_EQ(slow.cam.bGetLineLength(), 4404U);
 }
 
 TEST(Mdl35, AWindowEndsWithTheFrame) {

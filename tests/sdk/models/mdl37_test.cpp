@@ -88,6 +88,30 @@ TEST(Mdl37, BandwidthLaysOutMemoryAndSetsTheRateLimits) {
   EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 876U);
 }
 
+TEST(Mdl37, WindowGridAndLineLengthByBandwidth) {
+  DriverRig rig;
+  ASSERT_EQ(rig.Start(0), S_OK);
+  const std::pair<Rect, Rect> kWindows[] = {{{10, 5, 100, 20}, {0, 5, 256, 37}},
+                                            {{2400, 2040, 2448, 2048}, {2192, 2016, 2448, 2048}},
+                                            {{17, 0, 1000, 1000}, {16, 0, 1008, 1000}},
+                                            {{}, {0, 0, 2448, 2048}}};
+  for (const auto& [asked, given] : kWindows) EXPECT_EQ(rig.cam.bAdjustRoi(asked), given);
+
+  for (const auto& [percent, lineLength] : {std::pair{13, 7662U}, {1, 0xFFFEU}, {100, 996U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
+TEST(Mdl37, AnEndlessBurstIsNotRemembered) {
+  DriverRig rig;
+  rig.cam.PutTriggerMode(TriggerMode::Software);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_THAT(rig.WritesOf([&] { return rig.cam.bTrigger(kTriggerContinuous); }),
+              Contains(sim::RegisterWrite{0xEC03, 0xFFFF}));
+  EXPECT_THAT(rig.WritesOf([&] { return rig.cam.bTrigger(0); }), Contains(sim::RegisterWrite{0xEC03, 1}));
+}
+
 TEST(Mdl37, DeepSamplesDoubleTheLineOnUsb2) {
   DriverRig rig(kMonoCameraOnUsb2);
   rig.host.settings.bandwidth = 50;

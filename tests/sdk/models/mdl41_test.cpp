@@ -18,6 +18,11 @@ TEST(Mdl41, Registers) {
     rig.cam.PutTriggerMode(TriggerMode::Software);
     return rig.cam.bSetExpoTime(1000);
   };
+  const auto stillAndRawVideo = [](DriverRig& rig) {
+    rig.config.raw = true;
+    RETURN_IF_FAILED(rig.cam.SwitchResolution(0, true, false));
+    return rig.cam.SwitchResolution(1, false, false);
+  };
   const auto skip = [](DriverRig& rig) {
     rig.host.settings.skip = true;
     return rig.cam.bSetBinSkip();
@@ -47,9 +52,35 @@ TEST(Mdl41, Registers) {
       {"up to the longest exposure", kMdl42, Still(false), {{0xEC05, 0x2CB4}}, 2, {.expoTime = 10'000'000}},
       {"a raw still is not processed", kMdl44, Still(true), {{0xF200, 0}}, 1},
       {"a plain one is", kMdl44, Still(false), {{0xF200, 1}}, 1},
+      {"raw video stays raw after a plain still", kMdl44, stillAndRawVideo, {{0xF200, 1}, {0xF200, 0}}, 1},
   };
   // clang-format on
   ExpectRegisters(kCases);
+}
+
+TEST(Mdl41, WindowGridRateLimitsAndLineLength) {
+  DriverRig rig(kMdl41);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  EXPECT_EQ(rig.cam.bAdjustRoi({10, 5, 100, 20}), (Rect{0, 0, 256, 32}));
+  EXPECT_EQ(rig.cam.bAdjustRoi({4400, 4480, 4496, 4496}), (Rect{4240, 4464, 4496, 4496}));
+  EXPECT_EQ(rig.cam.bGetMaxFrameRate(), 175U);
+  EXPECT_EQ(rig.cam.bGetMinFrameRate(), 1U);
+  for (const auto& [percent, lineLength] : {std::pair{50, 1828U}, {33, 2770U}}) {
+    ASSERT_EQ(rig.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(rig.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
+TEST(Mdl41, AnEndlessBurstPulsesOnlyForTheSoftwareSource) {
+  for (const auto& [mode, pulses] : {std::pair{TriggerMode::External, false}, {TriggerMode::Software, true}}) {
+    DriverRig rig(kMdl41);
+    rig.cam.Io()->SetTriggerSource(3);
+    rig.cam.PutTriggerMode(mode);
+    ASSERT_EQ(rig.Start(0), S_OK);
+    const Writes writes = rig.WritesOf([&] { return rig.cam.bTrigger(kTriggerContinuous); });
+    EXPECT_EQ(writes.front(), (sim::RegisterWrite{0xEC03, 0xFFFF}));
+    EXPECT_EQ(writes.size() > 1, pulses) << (pulses ? "software" : "external");
+  }
 }
 
 TEST(Mdl41, ReadsItsThermometer) {

@@ -63,6 +63,25 @@ TEST(Mdl45, Registers) {
   ExpectRegisters(kCases);
 }
 
+TEST(Mdl45, WindowGridAndLineLengthByBandwidth) {
+  DriverRig rig(kMdl45);
+  ASSERT_EQ(rig.Start(0), S_OK);
+  const std::pair<Rect, Rect> kWindows[] = {
+      {{3, 5, 100, 20}, {0, 4, 112, 36}}, {{6208, 0, 6224, 40}, {6192, 0, 6224, 40}}, {{}, {0, 0, 6224, 4168}}};
+  for (const auto& [asked, given] : kWindows) EXPECT_EQ(rig.cam.bAdjustRoi(asked), given);
+  ASSERT_EQ(rig.Start(2), S_OK);
+  ASSERT_EQ(rig.cam.bSetBandwidth(3, false), S_OK);
+  EXPECT_EQ(rig.cam.bGetLineLength(), 15'134U);
+
+  DriverRig slow(kMdl45 + 1);
+  slow.host.settings.pixelFormat = Raw16;
+  ASSERT_EQ(slow.Start(0), S_OK);
+  for (const auto& [percent, lineLength] : {std::pair{44, 65'454U}, {40, 0xFFFEU}}) {
+    ASSERT_EQ(slow.cam.bSetBandwidth(percent, false), S_OK);
+    EXPECT_EQ(slow.cam.bGetLineLength(), lineLength) << percent << " %";
+  }
+}
+
 TEST(Mdl45, RateLimitsAndWindowGrid) {
   DriverRig rig(kMdl48);
   ASSERT_EQ(rig.Start(0), S_OK);

@@ -32,12 +32,21 @@ TEST_P(EveryDriver, ReportsEveryFailedWrite) {
   rig.host.settings.pixelFormat = static_cast<PixelFormat>(rig.model.defpixelformat);
   ASSERT_EQ(rig.Start(), S_OK);
   const bool hasGain = rig.cam.bSetExpoGain(100) != E_NOTIMPL;
+  const bool triggered = rig.model.Has(ModelFlag::AnyTrigger);
   const Rect window = rig.cam.bAdjustRoi({0, 0, 256, std::min(256, rig.cam.GetBinHeight())});
   const std::pair<const char*, std::function<HRESULT()>> kOperations[] = {
       {"exposure", [&] { return rig.cam.bSetExpoTime(1000); }},
       {"gain", [&] { return hasGain ? rig.cam.bSetExpoGain(200) : S_OK; }},
       {"window", [&] { return rig.cam.bWriteRoi(window); }},
       {"start", [&] { return rig.cam.StartStream(0); }},
+      // A triggered start primes the sensor, and a trigger pulses it.
+      {"triggered start",
+       [&] {
+         if (!triggered) return S_OK;
+         rig.cam.PutTriggerMode(TriggerMode::Software);
+         return rig.cam.StartStream(0);
+       }},
+      {"trigger", [&] { return triggered ? rig.cam.bTrigger(1) : S_OK; }},
   };
 
   for (const auto& [name, operation] : kOperations) {
@@ -51,6 +60,28 @@ TEST_P(EveryDriver, ReportsEveryFailedWrite) {
       EXPECT_EQ(FAILED(result), writes >= nth) << name << ", write " << nth;
       if (writes < nth) break;
     }
+  }
+}
+
+TEST_P(EveryDriver, ExposesAsAskedAfterAPrimingFrame) {
+  DriverRig rig(GetParam());
+  if (!rig.model.Has(ModelFlag::AnyTrigger)) GTEST_SKIP() << "no trigger of its own";
+  rig.host.settings.pixelFormat = static_cast<PixelFormat>(rig.model.defpixelformat);
+  // Longer than any readout, and than any priming exposure by far.
+  constexpr uint32_t kExposure = 50'000;
+  rig.host.settings.expoTime = kExposure;
+  for (const TriggerMode mode : {TriggerMode::Software, TriggerMode::External}) {
+    if (mode == TriggerMode::External && !rig.model.Has(ModelFlag::TriggerExternal)) continue;
+    rig.cam.PutTriggerMode(mode);
+    ASSERT_EQ(rig.Start(), S_OK);
+    EXPECT_NEAR(rig.device.Settings().exposureUs, kExposure, kExposure / 100) << "after a triggered start";
+    rig.cam.PutTriggerMode(TriggerMode::Video);
+    ASSERT_EQ(rig.cam.bSetTrigger(mode), S_OK);
+    rig.cam.PutTriggerMode(mode);
+    ASSERT_EQ(rig.cam.bSetTrigger(TriggerMode::Video), S_OK);
+    EXPECT_NEAR(rig.device.Settings().exposureUs, kExposure, kExposure / 100) << "after a switch from video";
+    rig.cam.PutTriggerMode(TriggerMode::Video);
+    ASSERT_EQ(rig.cam.bSetTrigger(mode), S_OK);
   }
 }
 
