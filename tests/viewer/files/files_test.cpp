@@ -151,6 +151,9 @@ TEST_F(FilesTest, NamesRefuseTheCharactersThatFilesCannotHave) {
   Enter({"  onion "});
   RunCommand("file.rename");
   EXPECT_EQ(document->Title(), "onion");
+  Enter({QString(300, 'n')});
+  RunCommand("file.rename");
+  EXPECT_EQ(document->Title(), QString(259, 'n'));
 
   const Setting<bool> ask{"QuickSave/ShowRenameDlg", true};
   for (const char* typed : {"b", "b.", "b.png"}) {

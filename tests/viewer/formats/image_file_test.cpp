@@ -159,6 +159,13 @@ TEST_F(ImageFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
     EXPECT_EQ(SaveImageFile(TempPath("missing/" + name), image).code, std::errc::no_such_file_or_directory) << name;
     EXPECT_EQ(Contents(name), "old") << name;
   }
+  // A folder in the way fails only at the final move.
+  for (const QString name : {"out/d.fit", "out/d.png"}) {
+    QDir().mkpath(TempPath(name));
+    WriteTempFile(name + "/kept", "old");
+    EXPECT_FALSE(SaveImageFile(TempPath(name), image)) << name;
+    EXPECT_EQ(Contents(name + "/kept"), "old") << name;
+  }
   EXPECT_EQ(QDir(TempPath("out")).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
