@@ -180,6 +180,10 @@ TEST_F(ImageFileTest, TruncatedAndForeignFilesAreRefused) {
   QByteArray huge = Contents("a.bmp");
   huge.replace(18, 8, QByteArray::fromHex("ffffff7f00000080"));
   EXPECT_EQ(LoadImageFile(WriteTempFile("huge.bmp", huge)).status.error, FileError::Damaged);
+  for (const char* length : {"00000000", "ffff0000"}) {
+    const QByteArray embedded = "pjpjpjpjpj" + QByteArray::fromHex(length) + Contents("a.jpg");
+    EXPECT_EQ(LoadImageFile(WriteTempFile("cut.vkf", embedded)).status.error, FileError::Damaged) << length;
+  }
   EXPECT_EQ(LoadImageFile(WriteTempFile("text.png", "hello")).status.error, FileError::UnknownFormat);
   EXPECT_EQ(LoadImageFile(TempPath("none.png")).status.code, std::errc::no_such_file_or_directory);
 }
