@@ -159,7 +159,7 @@ void WriteWithCfitsio(const QString& path, int bitpix, std::vector<long> size, c
   ASSERT_EQ(status, 0) << path.toStdString();
 }
 
-TEST_F(FitsTest, FilesMadeByTheLibraryOpen) {
+TEST_F(FitsTest, RowsAndPlanesAgreeWithTheLibrary) {
   // Unsigned 16 bits, stored signed with an offset; the second row is the lower one.
   WriteWithCfitsio<uint16_t>(TempPath("grey.fits"), USHORT_IMG, {3, 2}, {1, 2, 3, 60000, 50000, 40000});
   const LoadedImage grey = LoadImageFile(TempPath("grey.fits"));
@@ -173,6 +173,20 @@ TEST_F(FitsTest, FilesMadeByTheLibraryOpen) {
   const ImageDib signedImage = LoadImageFile(TempPath("signed.fit")).image;
   EXPECT_EQ(ColourAt(signedImage, 0, 0), (Colour{0, 0, 0}));
   EXPECT_EQ(ColourAt(signedImage, 1, 0), (Colour{300, 300, 300}));
+
+  // And the library reads ours top row first.
+  ImageDib rows = ImageDib::Create(2, 2, {16});
+  std::ranges::copy(std::array<uint16_t, 2>{1, 2}, rows.Row<uint16_t>(0));
+  std::ranges::copy(std::array<uint16_t, 2>{3, 4}, rows.Row<uint16_t>(1));
+  ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("rows.fit"), rows)));
+  fitsfile* file = nullptr;
+  int status = 0;
+  std::array<uint16_t, 4> read{};
+  fits_open_diskfile(&file, qPrintable(TempPath("rows.fit")), READONLY, &status);
+  fits_read_img(file, TUSHORT, 1, 4, nullptr, read.data(), nullptr, &status);
+  fits_close_file(file, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read, (std::array<uint16_t, 4>{1, 2, 3, 4}));
 
   // Three planes, red first, in compressed tiles.
   for (const int compression : {RICE_1, GZIP_1}) {
