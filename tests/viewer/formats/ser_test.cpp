@@ -95,6 +95,9 @@ TEST_F(SerTest, DeletingAFrameTakesItsTimeStampAlong) {
     ASSERT_TRUE(Succeeds(sequence.DeleteFrame(index)));
     EXPECT_EQ(Numbers(), left);
     EXPECT_EQ(Contents("a.ser").size(), 178 + std::ssize(left) * (80 + 8));
+    const QByteArray counted =
+        RunTool("ffprobe -v quiet -count_frames -show_entries stream=nb_read_frames -of csv=p=0 a.ser");
+    EXPECT_EQ(counted.trimmed().toInt(), std::ssize(left));
   }
   EXPECT_EQ(sequence.DeleteFrame(0).error, FileError::LastFrame);
   EXPECT_EQ(Numbers(), std::vector{2});
