@@ -1,5 +1,7 @@
 #include <libraw/libraw.h>
 
+#include <future>
+
 #include "tests/viewer/formats/formats_test.h"
 #include "viewer/base/image_convert.h"
 
@@ -186,6 +188,36 @@ TEST_F(ImageFileTest, TruncatedAndForeignFilesAreRefused) {
   }
   EXPECT_EQ(LoadImageFile(WriteTempFile("text.png", "hello")).status.error, FileError::UnknownFormat);
   EXPECT_EQ(LoadImageFile(TempPath("none.png")).status.code, std::errc::no_such_file_or_directory);
+}
+
+TEST_F(ImageFileTest, CodecsRunSideBySide) {
+  const ImageDib image = NoiseImage(300, 200, {48});
+  const QStringList names = {"a.png", "a.tif", "a.jpg"};
+  for (const QString& name : names) {
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath(name), image)));
+    WriteTempFile("cut." + QFileInfo(name).suffix(), Contents(name).left(Contents(name).size() / 2));
+  }
+  // Each thread reads every file several times and must see what one reader alone sees.
+  std::map<QString, LoadedImage> alone;
+  for (const QString& name : names) {
+    alone.emplace(name, LoadImageFile(TempPath(name)));
+    alone.emplace("cut." + QFileInfo(name).suffix(), LoadImageFile(TempPath("cut." + QFileInfo(name).suffix())));
+  }
+  std::vector<std::future<int>> readers;
+  for (int thread = 0; thread < 4; ++thread) {
+    readers.push_back(std::async(std::launch::async, [&] {
+      int differences = 0;
+      for (int round = 0; round < 5; ++round) {
+        for (const auto& [name, expected] : alone) {
+          const LoadedImage loaded = LoadImageFile(TempPath(name));
+          differences += loaded.status.error != expected.status.error || !AreSame(loaded.image, expected.image);
+        }
+      }
+      return differences;
+    }));
+  }
+  for (auto& reader : readers) EXPECT_EQ(reader.get(), 0);
+  EXPECT_FALSE(alone.at("cut.png").status);
 }
 
 }  // namespace
