@@ -83,6 +83,14 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
   EXPECT_THAT(LastMessage(), HasSubstr("JPEG (*.jpg;*.jpeg)"));
   EXPECT_TRUE(document->NeedsSave() && !QFile::exists(TempPath("a.bmp")));
 
+  // A block too long for one JPEG segment leaves JPEG out of the formats that could keep it.
+  document->SetMeasureBlock(QByteArray(70'000, 'x'));
+  AnswerSaveDialog("a.bmp");
+  dialogs.Press("Reselect");
+  dialogs.Then([](QDialog& dialog) { dialog.reject(); });
+  RunCommand("file.saveas");
+  EXPECT_THAT(LastMessage(), testing::AllOf(HasSubstr("PNG"), testing::Not(HasSubstr("JPEG"))));
+
   AnswerSaveDialog("a.bmp");
   dialogs.Then([](QDialog& dialog) { ClickButton(dialog, "Don't remind later.") && ClickButton(dialog, "Continue"); });
   RunCommand("file.saveas");
