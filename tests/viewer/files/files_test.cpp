@@ -212,5 +212,47 @@ TEST_F(FilesTest, TheMetadataPageEditsFieldsAndKeywords) {
   EXPECT_TRUE(store.CustomFields()[0].value == "good" && !store.CustomFields()[0].enabled);
 }
 
+TEST_F(FilesTest, KeywordsAreCheckedAsTheyAreAdded) {
+  UseAstronomyMode();
+  MetadataPage page(nullptr);
+  auto& list = *page.findChild<QTreeWidget*>();
+  constexpr int kReal = 1;
+  const auto add = [&](const QString& name, const QString& value, int type = 0, bool isRefused = false) {
+    dialogs.Then([=](QDialog& dialog) {
+      dialog.findChild<QComboBox*>()->setCurrentIndex(type);
+      dialog.findChildren<QLineEdit*>().at(0)->setText(name);
+      dialog.findChildren<QLineEdit*>().at(1)->setText(value);
+      dialog.accept();
+      if (dialog.isVisible()) dialog.reject();
+    });
+    if (isRefused) dialogs.Press("OK");
+    const int addRow = list.topLevelItemCount() - 1;
+    emit list.doubleClicked(list.model()->index(addRow, 0));
+  };
+
+  add("SEEING", "good");
+  const struct {
+    const char* name;
+    const char* value;
+    int type;
+    const char* message;
+  } refused[] = {{"SEEING", "x", 0, "already"},
+                 {"FOCALLEN", "5", 0, "reserved"},
+                 {"NINECHARS", "x", 0, "valid"},
+                 {"A_B", "x", 0, "valid"},
+                 {"RATIO", "1.5x", kReal, "valid"}};
+  for (const auto& [name, value, type, message] : refused) {
+    add(name, value, type, true);
+    EXPECT_THAT(LastMessage(), HasSubstr(message)) << name;
+  }
+  add("RATIO", "1.5e3", kReal);
+
+  const MetadataFieldStore store = MetadataFieldStore::Load();
+  ASSERT_EQ(store.CustomFields().size(), 2);
+  EXPECT_EQ(store.CustomFields()[0].value, "good");
+  EXPECT_TRUE(store.CustomFields()[1].value == "1.5e3" && store.CustomFields()[1].type == FieldType::Real);
+  EXPECT_EQ(dialogs.Messages().size(), std::size(refused));
+}
+
 }  // namespace
 }  // namespace skylarq
