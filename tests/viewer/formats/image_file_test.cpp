@@ -67,6 +67,10 @@ TEST_F(ImageFileTest, MonochromeCapturesAreStoredAsGreyWhileTheyAreGrey) {
   EXPECT_TRUE(AreSame(SaveAndLoad("a.bmp", DibToDib24(grey), monochrome).image, grey));
   EXPECT_EQ(SaveAndLoad("a.bmp", DibToDib24(grey), monochrome, {.greyFromMonochrome = false}).image.BitCount(), 24);
   EXPECT_EQ(SaveAndLoad("a.bmp", NoiseImage(8, 8, {24}), monochrome).image.BitCount(), 24);
+  // FITS keeps a grey capture in one plane whatever the choice for the other formats.
+  const LoadedImage fits = SaveAndLoad("a.fit", DibToDib24(grey), monochrome, {.greyFromMonochrome = false});
+  EXPECT_TRUE(Contents("a.fit").contains("NAXIS   =                    2"));
+  EXPECT_TRUE(AreSame(fits.image, DibToDib24(grey)));
 }
 
 TEST_F(ImageFileTest, ExiftoolReadsTheMetadata) {
