@@ -135,6 +135,16 @@ TEST_F(ImageFileTest, ExchangesFilesWithImageMagick) {
 
   RunTool("convert -size 16x16 xc:rgb(200,100,50) theirs.jpg");
   EXPECT_NEAR(ColourAt(LoadImageFile(TempPath("theirs.jpg")).image, 8, 8)[0], 200, 3);
+  for (const char* depth : {"8", "16"}) {
+    RunTool(QString("convert -size 5x3 xc:rgb(200,100,50) -depth %1 theirs.fits").arg(depth));
+    const Colour expected = depth == std::string_view("8") ? Colour{200, 100, 50} : Colour{51400, 25700, 12850};
+    EXPECT_EQ(ColourAt(LoadImageFile(TempPath("theirs.fits")).image, 4, 2), expected) << depth;
+  }
+  RunTool("convert -size 5x3 xc:gray50 -colorspace gray -depth 16 grey.fits");
+  const QByteArray greyFile = Contents("grey.fits");
+  const int stored = (uint8_t(greyFile.at(2880)) ^ 0x80) << 8 | uint8_t(greyFile.at(2881));  // BZERO 32768
+  EXPECT_GT(stored, 30000);
+  EXPECT_EQ(ColourAt(LoadImageFile(TempPath("grey.fits")).image, 0, 0), (Colour{stored, stored, stored}));
   RunTool("convert -size 4x4 xc:none clear.png");
   EXPECT_EQ(ColourAt(DibToDib24(LoadImageFile(TempPath("clear.png")).image), 1, 1), (Colour{255, 255, 255}));
 }
