@@ -64,6 +64,7 @@ TEST_F(FitsTest, ColourImagesSurviveEveryCompression) {
       const ImageDib image = NoiseImage(35, 21, {bits});
       EXPECT_TRUE(AreSame(SaveAndLoad("a.fit", image, {}, {.fits = {compression}}).image, image))
           << bits << ' ' << int(compression);
+      EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
     }
   }
   EXPECT_EQ(SaveImageFile(TempPath("b.fit"), ImageDib::Create(4, 4, {32})).error, FileError::Unsupported);
