@@ -83,6 +83,14 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
   EXPECT_THAT(LastMessage(), HasSubstr("JPEG (*.jpg;*.jpeg)"));
   EXPECT_TRUE(document->NeedsSave() && !QFile::exists(TempPath("a.bmp")));
 
+  // A block too long for one JPEG segment leaves JPEG out of the formats that could keep it.
+  document->SetMeasureBlock(QByteArray(70'000, 'x'));
+  AnswerSaveDialog("a.bmp");
+  dialogs.Press("Reselect");
+  dialogs.Then([](QDialog& dialog) { dialog.reject(); });
+  RunCommand("file.saveas");
+  EXPECT_THAT(LastMessage(), testing::AllOf(HasSubstr("PNG"), testing::Not(HasSubstr("JPEG"))));
+
   AnswerSaveDialog("a.bmp");
   dialogs.Then([](QDialog& dialog) { ClickButton(dialog, "Don't remind later.") && ClickButton(dialog, "Continue"); });
   RunCommand("file.saveas");
@@ -151,6 +159,9 @@ TEST_F(FilesTest, NamesRefuseTheCharactersThatFilesCannotHave) {
   Enter({"  onion "});
   RunCommand("file.rename");
   EXPECT_EQ(document->Title(), "onion");
+  Enter({QString(300, 'n')});
+  RunCommand("file.rename");
+  EXPECT_EQ(document->Title(), QString(259, 'n'));
 
   const Setting<bool> ask{"QuickSave/ShowRenameDlg", true};
   for (const char* typed : {"b", "b.", "b.png"}) {
@@ -199,6 +210,48 @@ TEST_F(FilesTest, TheMetadataPageEditsFieldsAndKeywords) {
   EXPECT_EQ(store.FindBuiltinField("latitude").value, "90S");
   ASSERT_EQ(store.CustomFields().size(), 1);
   EXPECT_TRUE(store.CustomFields()[0].value == "good" && !store.CustomFields()[0].enabled);
+}
+
+TEST_F(FilesTest, KeywordsAreCheckedAsTheyAreAdded) {
+  UseAstronomyMode();
+  MetadataPage page(nullptr);
+  auto& list = *page.findChild<QTreeWidget*>();
+  constexpr int kReal = 1;
+  const auto add = [&](const QString& name, const QString& value, int type = 0, bool isRefused = false) {
+    dialogs.Then([=](QDialog& dialog) {
+      dialog.findChild<QComboBox*>()->setCurrentIndex(type);
+      dialog.findChildren<QLineEdit*>().at(0)->setText(name);
+      dialog.findChildren<QLineEdit*>().at(1)->setText(value);
+      dialog.accept();
+      if (dialog.isVisible()) dialog.reject();
+    });
+    if (isRefused) dialogs.Press("OK");
+    const int addRow = list.topLevelItemCount() - 1;
+    emit list.doubleClicked(list.model()->index(addRow, 0));
+  };
+
+  add("SEEING", "good");
+  const struct {
+    const char* name;
+    const char* value;
+    int type;
+    const char* message;
+  } refused[] = {{"SEEING", "x", 0, "already"},
+                 {"FOCALLEN", "5", 0, "reserved"},
+                 {"NINECHARS", "x", 0, "valid"},
+                 {"A_B", "x", 0, "valid"},
+                 {"RATIO", "1.5x", kReal, "valid"}};
+  for (const auto& [name, value, type, message] : refused) {
+    add(name, value, type, true);
+    EXPECT_THAT(LastMessage(), HasSubstr(message)) << name;
+  }
+  add("RATIO", "1.5e3", kReal);
+
+  const MetadataFieldStore store = MetadataFieldStore::Load();
+  ASSERT_EQ(store.CustomFields().size(), 2);
+  EXPECT_EQ(store.CustomFields()[0].value, "good");
+  EXPECT_TRUE(store.CustomFields()[1].value == "1.5e3" && store.CustomFields()[1].type == FieldType::Real);
+  EXPECT_EQ(dialogs.Messages().size(), std::size(refused));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "viewer/formats/fits.h"
 
+#include <fitsio.h>
+
 #include "tests/viewer/formats/formats_test.h"
 
 namespace skylarq {
@@ -62,6 +64,7 @@ TEST_F(FitsTest, ColourImagesSurviveEveryCompression) {
       const ImageDib image = NoiseImage(35, 21, {bits});
       EXPECT_TRUE(AreSame(SaveAndLoad("a.fit", image, {}, {.fits = {compression}}).image, image))
           << bits << ' ' << int(compression);
+      EXPECT_THAT(RunTool("fitsverify -q a.fit").toStdString(), testing::HasSubstr("verification OK"));
     }
   }
   EXPECT_EQ(SaveImageFile(TempPath("b.fit"), ImageDib::Create(4, 4, {32})).error, FileError::Unsupported);
@@ -134,6 +137,66 @@ TEST_F(FitsTest, AnyClaimedDepthGivesALegalImage) {
     EXPECT_EQ(ColourAt(loaded.image, 1, 1), (Colour{shown, shown, shown})) << depth;
   }
   EXPECT_EQ(LoadHandMade(-32, {}, 0).status.error, FileError::Unsupported);
+}
+
+/// Writes a file with the library alone: an empty primary header and then an image of `size` in `type`, whose
+/// sample n is `samples[n]`.
+template <typename Sample>
+void WriteWithCfitsio(const QString& path, int bitpix, std::vector<long> size, const std::vector<Sample>& samples,
+                      int compression = 0) {
+  fitsfile* file = nullptr;
+  int status = 0;
+  QFile::remove(path);
+  fits_create_diskfile(&file, qPrintable(path), &status);
+  fits_create_img(file, BYTE_IMG, 0, nullptr, &status);
+  ASSERT_EQ(status, 0) << path.toStdString();
+  if (compression) fits_set_compression_type(file, compression, &status);
+  fits_create_img(file, bitpix, static_cast<int>(size.size()), size.data(), &status);
+  double seconds = 2.5;
+  fits_write_key(file, TDOUBLE, "EXPTIME", &seconds, "", &status);
+  const int type = std::is_same_v<Sample, uint8_t> ? TBYTE : std::is_same_v<Sample, int16_t> ? TSHORT : TUSHORT;
+  fits_write_img(file, type, 1, std::ssize(samples), const_cast<Sample*>(samples.data()), &status);
+  fits_close_file(file, &status);
+  ASSERT_EQ(status, 0) << path.toStdString();
+}
+
+TEST_F(FitsTest, RowsAndPlanesAgreeWithTheLibrary) {
+  // Unsigned 16 bits, stored signed with an offset; the second row is the lower one.
+  WriteWithCfitsio<uint16_t>(TempPath("grey.fits"), USHORT_IMG, {3, 2}, {1, 2, 3, 60000, 50000, 40000});
+  const LoadedImage grey = LoadImageFile(TempPath("grey.fits"));
+  ASSERT_TRUE(Succeeds(grey.status));
+  EXPECT_EQ(ColourAt(grey.image, 2, 0), (Colour{3, 3, 3}));
+  EXPECT_EQ(ColourAt(grey.image, 0, 1), (Colour{60000, 60000, 60000}));
+  EXPECT_DOUBLE_EQ(grey.metadata.info.ExposureSeconds(), 2.5);
+
+  // Signed samples below zero are shown black.
+  WriteWithCfitsio<int16_t>(TempPath("signed.fit"), SHORT_IMG, {2, 1}, {-5, 300});
+  const ImageDib signedImage = LoadImageFile(TempPath("signed.fit")).image;
+  EXPECT_EQ(ColourAt(signedImage, 0, 0), (Colour{0, 0, 0}));
+  EXPECT_EQ(ColourAt(signedImage, 1, 0), (Colour{300, 300, 300}));
+
+  // And the library reads ours top row first.
+  ImageDib rows = ImageDib::Create(2, 2, {16});
+  std::ranges::copy(std::array<uint16_t, 2>{1, 2}, rows.Row<uint16_t>(0));
+  std::ranges::copy(std::array<uint16_t, 2>{3, 4}, rows.Row<uint16_t>(1));
+  ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("rows.fit"), rows)));
+  fitsfile* file = nullptr;
+  int status = 0;
+  std::array<uint16_t, 4> read{};
+  fits_open_diskfile(&file, qPrintable(TempPath("rows.fit")), READONLY, &status);
+  fits_read_img(file, TUSHORT, 1, 4, nullptr, read.data(), nullptr, &status);
+  fits_close_file(file, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read, (std::array<uint16_t, 4>{1, 2, 3, 4}));
+
+  // Three planes, red first, in compressed tiles.
+  for (const int compression : {RICE_1, GZIP_1}) {
+    std::vector<uint8_t> planes(3 * 16 * 4);
+    for (size_t i = 0; i < planes.size(); ++i) planes[i] = static_cast<uint8_t>(10 + 100 * (i / 64) + i % 64);
+    WriteWithCfitsio(TempPath("cube.fits"), BYTE_IMG, {16, 4, 3}, planes, compression);
+    const ImageDib cube = LoadImageFile(TempPath("cube.fits")).image;
+    EXPECT_EQ(ColourAt(cube, 5, 2), (Colour{10 + 37, 110 + 37, 210 + 37})) << compression;
+  }
 }
 
 }  // namespace

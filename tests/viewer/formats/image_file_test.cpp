@@ -1,5 +1,7 @@
 #include <libraw/libraw.h>
 
+#include <future>
+
 #include "tests/viewer/formats/formats_test.h"
 #include "viewer/base/image_convert.h"
 
@@ -65,6 +67,10 @@ TEST_F(ImageFileTest, MonochromeCapturesAreStoredAsGreyWhileTheyAreGrey) {
   EXPECT_TRUE(AreSame(SaveAndLoad("a.bmp", DibToDib24(grey), monochrome).image, grey));
   EXPECT_EQ(SaveAndLoad("a.bmp", DibToDib24(grey), monochrome, {.greyFromMonochrome = false}).image.BitCount(), 24);
   EXPECT_EQ(SaveAndLoad("a.bmp", NoiseImage(8, 8, {24}), monochrome).image.BitCount(), 24);
+  // FITS keeps a grey capture in one plane whatever the choice for the other formats.
+  const LoadedImage fits = SaveAndLoad("a.fit", DibToDib24(grey), monochrome, {.greyFromMonochrome = false});
+  EXPECT_TRUE(Contents("a.fit").contains("NAXIS   =                    2"));
+  EXPECT_TRUE(AreSame(fits.image, DibToDib24(grey)));
 }
 
 TEST_F(ImageFileTest, ExiftoolReadsTheMetadata) {
@@ -129,6 +135,16 @@ TEST_F(ImageFileTest, ExchangesFilesWithImageMagick) {
 
   RunTool("convert -size 16x16 xc:rgb(200,100,50) theirs.jpg");
   EXPECT_NEAR(ColourAt(LoadImageFile(TempPath("theirs.jpg")).image, 8, 8)[0], 200, 3);
+  for (const char* depth : {"8", "16"}) {
+    RunTool(QString("convert -size 5x3 xc:rgb(200,100,50) -depth %1 theirs.fits").arg(depth));
+    const Colour expected = depth == std::string_view("8") ? Colour{200, 100, 50} : Colour{51400, 25700, 12850};
+    EXPECT_EQ(ColourAt(LoadImageFile(TempPath("theirs.fits")).image, 4, 2), expected) << depth;
+  }
+  RunTool("convert -size 5x3 xc:gray50 -colorspace gray -depth 16 grey.fits");
+  const QByteArray greyFile = Contents("grey.fits");
+  const int stored = (uint8_t(greyFile.at(2880)) ^ 0x80) << 8 | uint8_t(greyFile.at(2881));  // BZERO 32768
+  EXPECT_GT(stored, 30000);
+  EXPECT_EQ(ColourAt(LoadImageFile(TempPath("grey.fits")).image, 0, 0), (Colour{stored, stored, stored}));
   RunTool("convert -size 4x4 xc:none clear.png");
   EXPECT_EQ(ColourAt(DibToDib24(LoadImageFile(TempPath("clear.png")).image), 1, 1), (Colour{255, 255, 255}));
 }
@@ -159,6 +175,13 @@ TEST_F(ImageFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
     EXPECT_EQ(SaveImageFile(TempPath("missing/" + name), image).code, std::errc::no_such_file_or_directory) << name;
     EXPECT_EQ(Contents(name), "old") << name;
   }
+  // A folder in the way fails only at the final move.
+  for (const QString name : {"out/d.fit", "out/d.png"}) {
+    QDir().mkpath(TempPath(name));
+    WriteTempFile(name + "/kept", "old");
+    EXPECT_FALSE(SaveImageFile(TempPath(name), image)) << name;
+    EXPECT_EQ(Contents(name + "/kept"), "old") << name;
+  }
   EXPECT_EQ(QDir(TempPath("out")).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
@@ -173,8 +196,42 @@ TEST_F(ImageFileTest, TruncatedAndForeignFilesAreRefused) {
   QByteArray huge = Contents("a.bmp");
   huge.replace(18, 8, QByteArray::fromHex("ffffff7f00000080"));
   EXPECT_EQ(LoadImageFile(WriteTempFile("huge.bmp", huge)).status.error, FileError::Damaged);
+  for (const char* length : {"00000000", "ffff0000"}) {
+    const QByteArray embedded = "pjpjpjpjpj" + QByteArray::fromHex(length) + Contents("a.jpg");
+    EXPECT_EQ(LoadImageFile(WriteTempFile("cut.vkf", embedded)).status.error, FileError::Damaged) << length;
+  }
   EXPECT_EQ(LoadImageFile(WriteTempFile("text.png", "hello")).status.error, FileError::UnknownFormat);
   EXPECT_EQ(LoadImageFile(TempPath("none.png")).status.code, std::errc::no_such_file_or_directory);
+}
+
+TEST_F(ImageFileTest, CodecsRunSideBySide) {
+  const ImageDib image = NoiseImage(300, 200, {48});
+  const QStringList names = {"a.png", "a.tif", "a.jpg"};
+  for (const QString& name : names) {
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath(name), image)));
+    WriteTempFile("cut." + QFileInfo(name).suffix(), Contents(name).left(Contents(name).size() / 2));
+  }
+  // Each thread reads every file several times and must see what one reader alone sees.
+  std::map<QString, LoadedImage> alone;
+  for (const QString& name : names) {
+    alone.emplace(name, LoadImageFile(TempPath(name)));
+    alone.emplace("cut." + QFileInfo(name).suffix(), LoadImageFile(TempPath("cut." + QFileInfo(name).suffix())));
+  }
+  std::vector<std::future<int>> readers;
+  for (int thread = 0; thread < 4; ++thread) {
+    readers.push_back(std::async(std::launch::async, [&] {
+      int differences = 0;
+      for (int round = 0; round < 5; ++round) {
+        for (const auto& [name, expected] : alone) {
+          const LoadedImage loaded = LoadImageFile(TempPath(name));
+          differences += loaded.status.error != expected.status.error || !AreSame(loaded.image, expected.image);
+        }
+      }
+      return differences;
+    }));
+  }
+  for (auto& reader : readers) EXPECT_EQ(reader.get(), 0);
+  EXPECT_FALSE(alone.at("cut.png").status);
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ TEST_F(SerTest, DeletingAFrameTakesItsTimeStampAlong) {
     ASSERT_TRUE(Succeeds(sequence.DeleteFrame(index)));
     EXPECT_EQ(Numbers(), left);
     EXPECT_EQ(Contents("a.ser").size(), 178 + std::ssize(left) * (80 + 8));
+    const QByteArray counted =
+        RunTool("ffprobe -v quiet -count_frames -show_entries stream=nb_read_frames -of csv=p=0 a.ser");
+    EXPECT_EQ(counted.trimmed().toInt(), std::ssize(left));
   }
   EXPECT_EQ(sequence.DeleteFrame(0).error, FileError::LastFrame);
   EXPECT_EQ(Numbers(), std::vector{2});
@@ -138,6 +141,29 @@ TEST_F(SerTest, HeadersAreChecked) {
   SerSequence shallow;
   ASSERT_TRUE(Succeeds(shallow.Open(Patched(kDepth, 2))));
   EXPECT_EQ(ColourAt(shallow.ReadFrame(99).image, 0, 0), (Colour{192, 192, 192}));
+}
+
+TEST_F(SerTest, EveryStatedDepthGivesALegalImage) {
+  constexpr int kDepth = 34;
+  ImageDib mosaic = ImageDib::Create(10, 9, {8, BayerCode::Rggb});
+  for (int y = 0; y < mosaic.Height(); ++y) {
+    for (int x = 0; x < mosaic.Width(); ++x) mosaic.Row(y)[x] = x % 2 + y % 2 == 0 ? 12 : x % 2 + y % 2 == 1 ? 8 : 4;
+  }
+  ImageDib grey = ImageDib::Create(10, 8, {16});
+  std::ranges::fill(std::span(grey.Row<uint16_t>(0), 80), uint16_t{100});
+  const struct {
+    const ImageDib& frame;
+    int32_t depth;
+    int bitCount;
+    Colour shown;
+  } cases[] = {{mosaic, 4, 24, {192, 128, 64}}, {mosaic, 1, 24, {12, 8, 4}},     {grey, 9, 30, {200, 200, 200}},
+               {grey, 13, 42, {200, 200, 200}}, {grey, 15, 48, {200, 200, 200}}, {grey, 12, 36, {100, 100, 100}}};
+  for (const auto& [frame, depth, bitCount, shown] : cases) {
+    RecordOne(frame);
+    const ImageDib loaded = LoadImageFile(Patched(kDepth, depth)).image;
+    EXPECT_EQ(loaded.BitCount(), bitCount) << depth;
+    EXPECT_EQ(ColourAt(loaded, 4, 4), shown) << depth;
+  }
 }
 
 }  // namespace
