@@ -1,0 +1,240 @@
+// The capture filter as a host meets it: registered with the system, found by its device enumerator and run in the
+// system's own filter graph, over simulated cameras.
+
+#include <dshow.h>
+#include <qedit.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/windows/simulated_machine.h"
+
+namespace orvex {
+namespace {
+
+const CLSID kSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+
+/// The filter module and its exports.
+struct Module {
+  Module() : handle(LoadLibraryW(L"orvex_capture.ax")) {}
+  template <typename Function>
+  Function* Export(const char* name) {
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+  }
+  HMODULE handle;
+};
+
+/// The friendly names that the system device enumerator lists as video inputs.
+std::multiset<std::wstring> VideoInputs() {
+  std::multiset<std::wstring> names;
+  ICreateDevEnum* devices = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                              reinterpret_cast<void**>(&devices))))
+    return names;
+  IEnumMoniker* monikers = nullptr;
+  if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) == S_OK) {
+    for (IMoniker* moniker = nullptr; monikers->Next(1, &moniker, nullptr) == S_OK; moniker->Release()) {
+      IPropertyBag* bag = nullptr;
+      if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) continue;
+      VARIANT name;
+      VariantInit(&name);
+      if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr))) names.insert(name.bstrVal);
+      VariantClear(&name);
+      bag->Release();
+    }
+    monikers->Release();
+  }
+  devices->Release();
+  return names;
+}
+
+class Com : public testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_NE(module.handle, nullptr);
+  }
+  void TearDown() override { CoUninitialize(); }
+  Module module;
+};
+
+TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
+  SimulatedMachine machine("usb 140a, usb 1388");
+  auto* reg = module.Export<HRESULT WINAPI()>("DllRegisterServer");
+  auto* unreg = module.Export<HRESULT WINAPI()>("DllUnregisterServer");
+  auto* monitor = module.Export<void WINAPI(wchar_t*, int)>("DshowMon");
+  auto* count = module.Export<int WINAPI()>("DshowEnumCamera");
+  auto* model = module.Export<const wchar_t * WINAPI(unsigned)>("DshowGetModelName");
+  ASSERT_TRUE(reg && unreg && monitor && count && model);
+
+  EXPECT_EQ(count(), 2);
+  ASSERT_NE(model(1), nullptr);
+  EXPECT_EQ(model(2), nullptr);
+  const std::multiset<std::wstring> before = VideoInputs();
+  ASSERT_EQ(reg(), S_OK);
+  std::multiset<std::wstring> expected = before;
+  expected.insert(L"OrVex");
+  EXPECT_EQ(VideoInputs(), expected);
+
+  std::vector<wchar_t> state(2049);
+  monitor(state.data(), 0);
+  const std::multiset<std::wstring> listed = VideoInputs();
+  EXPECT_EQ(listed.size(), before.size() + 2);
+  EXPECT_EQ(listed.count(L"OrVex"), 0u);
+  const std::wstring text = state.data();
+  EXPECT_EQ(std::count(text.begin(), text.end(), L'|'), 4);
+
+  // One camera gone: its device goes with the next call.
+  machine.Order("unplug 1");
+  monitor(state.data(), 0);
+  EXPECT_EQ(VideoInputs().size(), before.size() + 1);
+
+  ASSERT_EQ(unreg(), S_OK);
+  EXPECT_EQ(VideoInputs(), before);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{EA6387A5-60C7-41D3-B058-8D90580A7BE1}", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+}
+
+/// Counts the samples that reach the grabber and keeps the last one's times and bytes.
+class Grabber final : public ISampleGrabberCB {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_ISampleGrabberCB) return E_NOINTERFACE;
+    *object = this;
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    timed = sample->GetTime(&start, &stop) == S_OK && stop >= start;
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    std::set<BYTE> values(data, data + sample->GetActualDataLength());
+    distinctValues = values.size();
+    bytes = sample->GetActualDataLength();
+    ++samples;
+    SetEvent(arrived);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
+
+  /// True once `count` more samples have come within `rounds` waits of 50 ms.
+  bool WaitFor(int count, int rounds = 400) {
+    const int target = samples + count;
+    for (int attempt = 0; attempt < rounds && samples < target; ++attempt) WaitForSingleObject(arrived, 50);
+    return samples >= target;
+  }
+
+  std::atomic<int> samples = 0;
+  std::atomic<bool> timed = false;
+  std::atomic<size_t> distinctValues = 0;
+  std::atomic<long> bytes = 0;
+  HANDLE arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+};
+
+IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION wanted, const wchar_t* name = nullptr) {
+  IEnumPins* pins = nullptr;
+  filter->EnumPins(&pins);
+  IPin* found = nullptr;
+  for (IPin* pin = nullptr; !found && pins->Next(1, &pin, nullptr) == S_OK;) {
+    PIN_INFO info{};
+    pin->QueryPinInfo(&info);
+    if (info.pFilter) info.pFilter->Release();
+    if (info.dir == wanted && (!name || std::wstring(info.achName) == name))
+      found = pin;
+    else
+      pin->Release();
+  }
+  pins->Release();
+  return found;
+}
+
+/// A graph of the system's own builder: the camera's pin, a sample grabber and a null renderer.
+struct Graph {
+  Graph(IUnknown* camera, const wchar_t* pinName) {
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(&builder));
+    camera->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
+    CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                     reinterpret_cast<void**>(&grabberFilter));
+    CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                     reinterpret_cast<void**>(&renderer));
+    if (!builder || !source || !grabberFilter || !renderer) return;
+    builder->AddFilter(source, L"camera");
+    builder->AddFilter(grabberFilter, L"grabber");
+    builder->AddFilter(renderer, L"renderer");
+    ISampleGrabber* control = nullptr;
+    grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&control));
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = MEDIASUBTYPE_RGB24;
+    control->SetMediaType(&type);
+    control->SetCallback(&grabber, 0);
+    control->Release();
+    IPin* out = PinOf(source, PINDIR_OUTPUT, pinName);
+    IPin* in = PinOf(grabberFilter, PINDIR_INPUT);
+    IPin* grabbed = PinOf(grabberFilter, PINDIR_OUTPUT);
+    IPin* rendered = PinOf(renderer, PINDIR_INPUT);
+    connected = out && in && grabbed && rendered && builder->ConnectDirect(out, in, nullptr) == S_OK &&
+                builder->ConnectDirect(grabbed, rendered, nullptr) == S_OK;
+    for (IPin* pin : {out, in, grabbed, rendered})
+      if (pin) pin->Release();
+    builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
+  }
+  ~Graph() {
+    if (control_) {
+      control_->Stop();
+      control_->Release();
+    }
+    for (IUnknown* object : std::initializer_list<IUnknown*>{renderer, grabberFilter, source, builder})
+      if (object) object->Release();
+  }
+  HRESULT Run() { return control_->Run(); }
+  HRESULT Pause() { return control_->Pause(); }
+
+  IGraphBuilder* builder = nullptr;
+  IBaseFilter* source = nullptr;
+  IBaseFilter* grabberFilter = nullptr;
+  IBaseFilter* renderer = nullptr;
+  IMediaControl* control_ = nullptr;
+  Grabber grabber;
+  bool connected = false;
+};
+
+TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
+  SimulatedMachine machine("usb 140a");
+  auto* open = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open(1), nullptr);
+  IUnknown* camera = open(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, L"Preview");
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    ASSERT_TRUE(graph.grabber.WaitFor(3));
+    EXPECT_TRUE(graph.grabber.timed);
+    EXPECT_GT(graph.grabber.distinctValues, 16u);
+    EXPECT_GT(graph.grabber.bytes, 0);
+
+    ASSERT_TRUE(SUCCEEDED(graph.Pause()));
+    const int paused = graph.grabber.samples;
+    // Several frame times of the camera pass without a sample.
+    EXPECT_FALSE(graph.grabber.WaitFor(1, 10));
+    EXPECT_EQ(graph.grabber.samples, paused);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_TRUE(graph.grabber.WaitFor(2));
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+}  // namespace
+}  // namespace orvex
