@@ -161,10 +161,9 @@ HRESULT Filter::Pause() {
         return hr;
       }
     }
-  } else if (state_ == State_Running) {
-    for (Pin* pin : {preview_.get(), still_.get()})
-      if (pin) pin->Pause();
   }
+  // The workers see the state before each delivery. They are not waited for: a renderer downstream that is
+  // paused already may hold a worker inside a delivery until the graph runs again.
   state_ = State_Paused;
   return S_OK;
 }
@@ -173,9 +172,9 @@ HRESULT Filter::Run(REFERENCE_TIME) {
   std::lock_guard lock(stateLock_);
   if (state_ == State_Stopped)
     if (const HRESULT hr = Pause(); FAILED(hr)) return hr;
+  state_ = State_Running;
   for (Pin* pin : {preview_.get(), still_.get()})
     if (pin) pin->Run();
-  state_ = State_Running;
   return S_OK;
 }
 

@@ -75,7 +75,6 @@ class Pin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
 
   // The filter's state changes.
   HRESULT Activate();
-  void Pause() { worker_.Send(Command::Pause); }
   void Run() { worker_.Send(Command::Run); }
   void Deactivate();
   /// For changes of the camera that the worker must not see half done. Without a running worker nothing is sent.
@@ -143,6 +142,8 @@ class Filter final : public IBaseFilter, public IAMFilterMiscFlags, public IAMVi
   Holder* Shared() const { return holder_.get(); }
   std::recursive_mutex& StateLock() { return stateLock_; }
   FILTER_STATE State() const { return state_; }
+  /// True while the graph is paused: the workers then deliver nothing.
+  bool Paused() const { return state_ != State_Running; }
   Pin* PreviewPin() const { return preview_.get(); }
   Pin* StillPin() const { return still_.get(); }
   HANDLE StillEvent() const { return stillEvent_; }
@@ -169,7 +170,7 @@ class Filter final : public IBaseFilter, public IAMFilterMiscFlags, public IAMVi
   const int slot_;
   const CLSID classId_;
   std::recursive_mutex stateLock_;
-  FILTER_STATE state_ = State_Stopped;
+  std::atomic<FILTER_STATE> state_ = State_Stopped;
   IReferenceClock* clock_ = nullptr;
   IFilterGraph* graph_ = nullptr;
   std::wstring name_;

@@ -424,13 +424,17 @@ void Pin::Loop() {
       if (*command == Command::Pause) worker_.WaitForCommand();
       continue;
     }
+    if (filter_.Paused()) {
+      worker_.WaitForCommand();
+      continue;
+    }
     IMediaSample* sample = nullptr;
     if (FAILED(allocator_->GetBuffer(&sample, nullptr, nullptr, 0))) {
       Sleep(1);
       continue;
     }
     const HRESULT filled = kind_ == PinKind::Preview ? FillPreview(*sample) : FillStill(*sample);
-    if (filled == S_FALSE) {
+    if (filled == S_FALSE || (filled == S_OK && filter_.Paused())) {
       sample->Release();
       continue;
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <set>
 #include <string>
@@ -117,8 +119,9 @@ class Grabber final : public ISampleGrabberCB {
     timed = sample->GetTime(&start, &stop) == S_OK && stop >= start;
     BYTE* data = nullptr;
     sample->GetPointer(&data);
-    std::set<BYTE> values(data, data + sample->GetActualDataLength());
-    distinctValues = values.size();
+    std::array<bool, 256> seen{};
+    for (long i = 0; i < sample->GetActualDataLength(); ++i) seen[data[i]] = true;
+    distinctValues = std::count(seen.begin(), seen.end(), true);
     bytes = sample->GetActualDataLength();
     ++samples;
     SetEvent(arrived);
@@ -226,6 +229,8 @@ TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
     EXPECT_GT(graph.grabber.bytes, 0);
 
     ASSERT_TRUE(SUCCEEDED(graph.Pause()));
+    // A sample that was on its way when the graph paused may still come.
+    graph.grabber.WaitFor(1, 2);
     const int paused = graph.grabber.samples;
     // Several frame times of the camera pass without a sample.
     EXPECT_FALSE(graph.grabber.WaitFor(1, 10));
