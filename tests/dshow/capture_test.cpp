@@ -129,6 +129,9 @@ class Grabber final : public ISampleGrabberCB {
   }
   HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
 
+  Grabber() = default;
+  Grabber(const Grabber&) {}
+
   /// True once `count` more samples have come within `rounds` waits of 50 ms.
   bool WaitFor(int count, int rounds = 400) {
     const int target = samples + count;
@@ -160,20 +163,51 @@ IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION wanted, const wchar_t* name = nul
   return found;
 }
 
-/// A graph of the system's own builder: the camera's pin, a sample grabber and a null renderer.
+/// A graph of the system's own builder: each named pin of the camera into a sample grabber and a null renderer.
 struct Graph {
-  Graph(IUnknown* camera, const wchar_t* pinName) {
+  Graph(IUnknown* camera, std::initializer_list<const wchar_t*> pinNames) : grabbers(pinNames.size()) {
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                      reinterpret_cast<void**>(&builder));
     camera->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
+    if (!builder || !source) return;
+    builder->AddFilter(source, L"camera");
+    connected = true;
+    size_t chain = 0;
+    for (const wchar_t* pinName : pinNames) connected = Chain(pinName, grabbers[chain++]) && connected;
+    builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
+  }
+  ~Graph() {
+    if (control_) {
+      control_->Stop();
+      control_->Release();
+    }
+    for (IUnknown* object : filters) object->Release();
+    if (source) source->Release();
+    if (builder) builder->Release();
+  }
+  HRESULT Run() { return control_->Run(); }
+  HRESULT Pause() { return control_->Pause(); }
+
+  IGraphBuilder* builder = nullptr;
+  IBaseFilter* source = nullptr;
+  std::vector<IBaseFilter*> filters;
+  IMediaControl* control_ = nullptr;
+  std::vector<Grabber> grabbers;
+  bool connected = false;
+
+ private:
+  bool Chain(const wchar_t* pinName, Grabber& grabber) {
+    IBaseFilter* grabberFilter = nullptr;
+    IBaseFilter* renderer = nullptr;
     CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                      reinterpret_cast<void**>(&grabberFilter));
     CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                      reinterpret_cast<void**>(&renderer));
-    if (!builder || !source || !grabberFilter || !renderer) return;
-    builder->AddFilter(source, L"camera");
-    builder->AddFilter(grabberFilter, L"grabber");
-    builder->AddFilter(renderer, L"renderer");
+    if (!grabberFilter || !renderer) return false;
+    filters.push_back(grabberFilter);
+    filters.push_back(renderer);
+    builder->AddFilter(grabberFilter, nullptr);
+    builder->AddFilter(renderer, nullptr);
     ISampleGrabber* control = nullptr;
     grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&control));
     AM_MEDIA_TYPE type{};
@@ -186,30 +220,12 @@ struct Graph {
     IPin* in = PinOf(grabberFilter, PINDIR_INPUT);
     IPin* grabbed = PinOf(grabberFilter, PINDIR_OUTPUT);
     IPin* rendered = PinOf(renderer, PINDIR_INPUT);
-    connected = out && in && grabbed && rendered && builder->ConnectDirect(out, in, nullptr) == S_OK &&
-                builder->ConnectDirect(grabbed, rendered, nullptr) == S_OK;
+    const bool done = out && in && grabbed && rendered && builder->ConnectDirect(out, in, nullptr) == S_OK &&
+                      builder->ConnectDirect(grabbed, rendered, nullptr) == S_OK;
     for (IPin* pin : {out, in, grabbed, rendered})
       if (pin) pin->Release();
-    builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
+    return done;
   }
-  ~Graph() {
-    if (control_) {
-      control_->Stop();
-      control_->Release();
-    }
-    for (IUnknown* object : std::initializer_list<IUnknown*>{renderer, grabberFilter, source, builder})
-      if (object) object->Release();
-  }
-  HRESULT Run() { return control_->Run(); }
-  HRESULT Pause() { return control_->Pause(); }
-
-  IGraphBuilder* builder = nullptr;
-  IBaseFilter* source = nullptr;
-  IBaseFilter* grabberFilter = nullptr;
-  IBaseFilter* renderer = nullptr;
-  IMediaControl* control_ = nullptr;
-  Grabber grabber;
-  bool connected = false;
 };
 
 TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
@@ -220,25 +236,81 @@ TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
   IUnknown* camera = open(0);
   ASSERT_NE(camera, nullptr);
   {
-    Graph graph(camera, L"Preview");
+    Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(graph.connected);
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
-    ASSERT_TRUE(graph.grabber.WaitFor(3));
-    EXPECT_TRUE(graph.grabber.timed);
-    EXPECT_GT(graph.grabber.distinctValues, 16u);
-    EXPECT_GT(graph.grabber.bytes, 0);
+    ASSERT_TRUE(graph.grabbers[0].WaitFor(3));
+    EXPECT_TRUE(graph.grabbers[0].timed);
+    EXPECT_GT(graph.grabbers[0].distinctValues, 16u);
+    EXPECT_GT(graph.grabbers[0].bytes, 0);
 
     ASSERT_TRUE(SUCCEEDED(graph.Pause()));
     // A sample that was on its way when the graph paused may still come.
-    graph.grabber.WaitFor(1, 2);
-    const int paused = graph.grabber.samples;
+    graph.grabbers[0].WaitFor(1, 2);
+    const int paused = graph.grabbers[0].samples;
     // Several frame times of the camera pass without a sample.
-    EXPECT_FALSE(graph.grabber.WaitFor(1, 10));
-    EXPECT_EQ(graph.grabber.samples, paused);
+    EXPECT_FALSE(graph.grabbers[0].WaitFor(1, 10));
+    EXPECT_EQ(graph.grabbers[0].samples, paused);
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
-    EXPECT_TRUE(graph.grabber.WaitFor(2));
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(2));
   }
   EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"Preview", L"~Still"});
+    ASSERT_TRUE(graph.connected);
+    Grabber& preview = graph.grabbers[0];
+    Grabber& stills = graph.grabbers[1];
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    ASSERT_TRUE(preview.WaitFor(2));
+    EXPECT_EQ(stills.samples, 0);
+
+    IAMVideoControl* control = nullptr;
+    ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
+    IPin* previewPin = PinOf(graph.source, PINDIR_OUTPUT, L"Preview");
+    IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
+    LONG caps = 0;
+    EXPECT_EQ(control->GetCaps(stillPin, &caps), S_OK);
+    EXPECT_EQ(caps, VideoControlFlag_Trigger);
+    EXPECT_EQ(control->SetMode(previewPin, VideoControlFlag_Trigger), E_FAIL);
+    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
+    ASSERT_TRUE(stills.WaitFor(1));
+    EXPECT_EQ(stills.bytes, 3840 * 3 * 2160);
+    EXPECT_GT(stills.distinctValues, 16u);
+    EXPECT_TRUE(preview.WaitFor(2));
+    EXPECT_FALSE(stills.WaitFor(1, 4));
+    previewPin->Release();
+    stillPin->Release();
+    control->Release();
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, SharesOneCameraBetweenFiltersUntilTheLastIsReleased) {
+  SimulatedMachine machine("usb 140a");
+  auto* open = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera");
+  IUnknown* first = open(0);
+  ASSERT_NE(first, nullptr);
+  // The device is open already; a second filter can only have it by sharing.
+  IUnknown* second = open(0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->Release(), 0u);
+  {
+    Graph graph(second, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(2));
+  }
+  EXPECT_EQ(second->Release(), 0u);
+  // Closed with the last filter, the camera opens again.
+  IUnknown* again = open(0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Release(), 0u);
 }
 
 }  // namespace
