@@ -121,6 +121,10 @@ HRESULT Filter::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMFilterMiscFlags*>(this);
   } else if (iid == IID_IAMVideoControl) {
     *object = static_cast<IAMVideoControl*>(this);
+  } else if (iid == IID_IAMVideoProcAmp) {
+    *object = static_cast<IAMVideoProcAmp*>(this);
+  } else if (iid == IID_IAMCameraControl) {
+    *object = static_cast<IAMCameraControl*>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;

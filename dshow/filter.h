@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "dshow/controls.h"
 #include "dshow/worker.h"
 #include "include/orvex/icam.h"
 
@@ -29,7 +30,11 @@ class Filter;
 
 enum class PinKind { Preview, Still };
 
-class Pin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
+class Pin final : public IPin,
+                  public IAMStreamConfig,
+                  public IKsPropertySet,
+                  public ProcAmpFace<Pin>,
+                  public CameraControlFace<Pin> {
  public:
   Pin(Filter& filter, PinKind kind);
   ~Pin();
@@ -72,6 +77,7 @@ class Pin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
   HRESULT GetMediaType(int position, AM_MEDIA_TYPE& type);
   HRESULT CheckMediaType(const AM_MEDIA_TYPE& type);
   bool IsConnected() const { return connected_ != nullptr; }
+  ICam* Camera() const;
 
   // The filter's state changes.
   HRESULT Activate();
@@ -101,7 +107,11 @@ class Pin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
   Worker worker_;
 };
 
-class Filter final : public IBaseFilter, public IAMFilterMiscFlags, public IAMVideoControl {
+class Filter final : public IBaseFilter,
+                     public IAMFilterMiscFlags,
+                     public IAMVideoControl,
+                     public ProcAmpFace<Filter>,
+                     public CameraControlFace<Filter> {
  public:
   /// `slot` is -1 for the default filter, else a registered camera slot; `index` the camera of the default filter.
   /// The result is a failure when the filter found no camera.

@@ -244,6 +244,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                        reinterpret_cast<LPCWSTR>(&DllMain), &pinned);
     std::setlocale(LC_ALL, "");
+    wchar_t host[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, host, MAX_PATH);
+    const wchar_t* file = wcsrchr(host, L'\\');
+    file = file ? file + 1 : host;
+    testHostMode = _wcsicmp(file, L"NIMax.exe") == 0 || _wcsicmp(file, L"CameraValidator.exe") == 0;
     orvex::InitDll();
   } else if (reason == DLL_PROCESS_DETACH) {
     orvex::FiniDll();

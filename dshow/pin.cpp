@@ -41,6 +41,10 @@ HRESULT Pin::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMStreamConfig*>(this);
   } else if (iid == IID_IKsPropertySet) {
     *object = static_cast<IKsPropertySet*>(this);
+  } else if (iid == IID_IAMVideoProcAmp) {
+    *object = static_cast<IAMVideoProcAmp*>(this);
+  } else if (iid == IID_IAMCameraControl) {
+    *object = static_cast<IAMCameraControl*>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -50,6 +54,7 @@ HRESULT Pin::QueryInterface(REFIID iid, void** object) {
 }
 
 ULONG Pin::AddRef() { return filter_.AddRef(); }
+ICam* Pin::Camera() const { return filter_.Camera(); }
 ULONG Pin::Release() { return filter_.Release(); }
 
 HRESULT Pin::GetMediaType(int position, AM_MEDIA_TYPE& type) {

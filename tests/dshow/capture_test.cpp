@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dshow/controls.h"
 #include "tests/support/windows/simulated_machine.h"
 
 namespace orvex {
@@ -311,6 +313,68 @@ TEST_F(Com, SharesOneCameraBetweenFiltersUntilTheLastIsReleased) {
   IUnknown* again = open(0);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->Release(), 0u);
+}
+
+TEST(ExposureSteps, RoundUpToAPowerOfTwoOfSecondsAndHoldEveryTime) {
+  const struct {
+    unsigned microseconds;
+    long step;
+  } cases[] = {{1, -19},
+               {1000, -9},
+               {10000, -6},
+               {15625, -6},
+               {1000000, 0},
+               {2048000000u, 11},
+               // Beyond what a signed 32-bit time holds: the longest exposures of the slowest models.
+               {3600000000u, 11},
+               {UINT32_MAX, 11}};
+  for (const auto& c : cases) EXPECT_EQ(dshow::ExposureStep(c.microseconds), c.step) << c.microseconds;
+  EXPECT_EQ(dshow::ExposureTime(-6), 15625u);
+  EXPECT_EQ(dshow::ExposureTime(0), 1000000u);
+  EXPECT_EQ(dshow::ExposureTime(11), 2048000000u);
+  EXPECT_EQ(dshow::ExposureTime(12), 4096000000u);
+  EXPECT_EQ(dshow::ExposureTime(13), UINT32_MAX);
+  EXPECT_EQ(dshow::ExposureTime(-40), 0u);
+  EXPECT_EQ(dshow::ExposureTime(LONG_MAX), UINT32_MAX);
+}
+
+TEST_F(Com, AnswersTheStandardControlsFromTheCamera) {
+  SimulatedMachine machine("usb 140a");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  IAMVideoProcAmp* amp = nullptr;
+  IAMCameraControl* control = nullptr;
+  ASSERT_EQ(camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp)), S_OK);
+  ASSERT_EQ(camera->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&control)), S_OK);
+
+  long value = 0;
+  long flags = 0;
+  EXPECT_EQ(control->Set(CameraControl_Exposure, -6, CameraControl_Flags_Manual), S_OK);
+  EXPECT_EQ(control->Get(CameraControl_Exposure, &value, &flags), S_OK);
+  EXPECT_EQ(value, -6);
+  EXPECT_EQ(flags, CameraControl_Flags_Manual);
+  EXPECT_EQ(control->Get(CameraControl_Focus, &value, &flags), E_PROP_ID_UNSUPPORTED);
+  long low = 0, high = 0, step = 0, initial = 0, caps = 0;
+  EXPECT_EQ(control->GetRange(CameraControl_Exposure, &low, &high, &step, &initial, &caps), S_OK);
+  EXPECT_LT(low, high);
+  EXPECT_EQ(caps, CameraControl_Flags_Auto | CameraControl_Flags_Manual);
+
+  EXPECT_EQ(amp->Set(VideoProcAmp_Brightness, 10, VideoProcAmp_Flags_Manual), S_OK);
+  EXPECT_EQ(amp->Get(VideoProcAmp_Brightness, &value, &flags), S_OK);
+  EXPECT_EQ(value, 10);
+  EXPECT_EQ(amp->Set(VideoProcAmp_WhiteBalance, 5000, VideoProcAmp_Flags_Manual), S_OK);
+  EXPECT_EQ(amp->Get(VideoProcAmp_WhiteBalance, &value, &flags), S_OK);
+  EXPECT_EQ(value, 5000);
+  EXPECT_EQ(amp->Get(VideoProcAmp_Sharpness, &value, &flags), E_PROP_ID_UNSUPPORTED);
+  EXPECT_EQ(amp->Get(VideoProcAmp_Gain, nullptr, &flags), S_OK);
+  EXPECT_EQ(flags, VideoProcAmp_Flags_Manual);
+  const long powerLine = 13;
+  EXPECT_EQ(amp->Set(powerLine, 3, VideoProcAmp_Flags_Manual), E_INVALIDARG);
+  EXPECT_EQ(amp->Set(powerLine, 1, VideoProcAmp_Flags_Auto), E_PROP_ID_UNSUPPORTED);
+
+  amp->Release();
+  control->Release();
+  EXPECT_EQ(camera->Release(), 0u);
 }
 
 }  // namespace
