@@ -278,7 +278,9 @@ HRESULT Filter::TriggerStill(IPin* pin) {
 
 void Filter::OnCameraEvent(unsigned event, void* context) {
   auto* filter = static_cast<Filter*>(context);
-  if (event == ORVEX_EVENT_IMAGE) SetEvent(filter->frameEvent_);
+  // A stream that stopped wakes the preview worker too, which then finds no frame will come.
+  if (event == ORVEX_EVENT_IMAGE || event == ORVEX_EVENT_ERROR || event == ORVEX_EVENT_DISCONNECTED)
+    SetEvent(filter->frameEvent_);
   if (event == ORVEX_EVENT_STILL_IMAGE) SetEvent(filter->stillReady_);
 }
 

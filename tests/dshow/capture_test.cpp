@@ -377,5 +377,32 @@ TEST_F(Com, AnswersTheStandardControlsFromTheCamera) {
   EXPECT_EQ(camera->Release(), 0u);
 }
 
+TEST_F(Com, EndsTheStreamWithAnAbortWhenTheCameraIsUnplugged) {
+  SimulatedMachine machine("usb 140a");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    IMediaEvent* events = nullptr;
+    ASSERT_EQ(graph.builder->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    ASSERT_TRUE(graph.grabbers[0].WaitFor(1));
+    machine.Order("unplug 0");
+    bool aborted = false;
+    for (int attempt = 0; attempt < 200 && !aborted; ++attempt) {
+      long code = 0;
+      LONG_PTR first = 0;
+      LONG_PTR second = 0;
+      if (events->GetEvent(&code, &first, &second, 100) != S_OK) continue;
+      aborted = code == EC_ERRORABORT && FAILED(static_cast<HRESULT>(first));
+      events->FreeEventParams(code, first, second);
+    }
+    EXPECT_TRUE(aborted);
+    events->Release();
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace orvex
