@@ -123,6 +123,8 @@ HRESULT Filter::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMVideoControl*>(this);
   } else if (iid == IID_IAMVideoProcAmp) {
     *object = static_cast<IAMVideoProcAmp*>(this);
+  } else if (iid == kPageHookId) {
+    *object = static_cast<PageHook*>(this);
   } else if (iid == IID_IAMCameraControl) {
     *object = static_cast<IAMCameraControl*>(this);
   } else {
@@ -282,6 +284,7 @@ void Filter::OnCameraEvent(unsigned event, void* context) {
   if (event == ORVEX_EVENT_IMAGE || event == ORVEX_EVENT_ERROR || event == ORVEX_EVENT_DISCONNECTED)
     SetEvent(filter->frameEvent_);
   if (event == ORVEX_EVENT_STILL_IMAGE) SetEvent(filter->stillReady_);
+  if (HWND page = filter->pageWindow_) PostMessageW(page, kMsgPageCameraEvent, event, 0);
 }
 
 bool Filter::StartStreaming() {

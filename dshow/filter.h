@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dshow/controls.h"
+#include "dshow/page_hook.h"
 #include "dshow/worker.h"
 #include "include/orvex/icam.h"
 
@@ -111,7 +112,8 @@ class Filter final : public IBaseFilter,
                      public IAMFilterMiscFlags,
                      public IAMVideoControl,
                      public ProcAmpFace<Filter>,
-                     public CameraControlFace<Filter> {
+                     public CameraControlFace<Filter>,
+                     public PageHook {
  public:
   /// `slot` is -1 for the default filter, else a registered camera slot; `index` the camera of the default filter.
   /// The result is a failure when the filter found no camera.
@@ -145,6 +147,13 @@ class Filter final : public IBaseFilter,
   HRESULT STDMETHODCALLTYPE GetCurrentActualFrameRate(IPin*, LONGLONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetMaxAvailableFrameRate(IPin*, LONG, SIZE, LONGLONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetFrameRateList(IPin*, LONG, SIZE, LONG*, LONGLONG**) override { return E_NOTIMPL; }
+  // PageHook
+  ICam* STDMETHODCALLTYPE PageCamera() override { return Camera(); }
+  HRESULT STDMETHODCALLTYPE SetPageWindow(HWND window) override {
+    pageWindow_ = window;
+    return S_OK;
+  }
+
   /// Asks the still pin for one still.
   HRESULT TriggerStill(IPin* pin);
 
@@ -193,6 +202,7 @@ class Filter final : public IBaseFilter,
   HANDLE frameEvent_;
   HANDLE stillReady_;
   std::atomic<uint32_t> cameraTimes_ = 1;
+  std::atomic<HWND> pageWindow_ = nullptr;
   std::mutex streamingLock_;
   int streaming_ = 0;
   REFERENCE_TIME lastStop_ = 0;
