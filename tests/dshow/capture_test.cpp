@@ -433,5 +433,40 @@ TEST_F(Com, RelaysCameraEventsToThePageThatAsksForThem) {
   EXPECT_EQ(camera->Release(), 0u);
 }
 
+TEST_F(Com, RefusesAnotherSizeOnAConnectedPin) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    IPin* pin = PinOf(graph.source, PINDIR_OUTPUT, L"Preview");
+    IAMStreamConfig* config = nullptr;
+    ASSERT_EQ(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)), S_OK);
+    int count = 0;
+    int size = 0;
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    ASSERT_EQ(count, 2);
+    AM_MEDIA_TYPE* current = nullptr;
+    AM_MEDIA_TYPE* other = nullptr;
+    ASSERT_EQ(config->GetFormat(&current), S_OK);
+    ASSERT_EQ(config->GetStreamCaps(1, &other, reinterpret_cast<BYTE*>(std::vector<BYTE>(size).data())), S_OK);
+    EXPECT_EQ(config->SetFormat(other), static_cast<HRESULT>(VFW_E_ALREADY_CONNECTED));
+    EXPECT_EQ(config->SetFormat(current), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_EQ(config->SetFormat(current), static_cast<HRESULT>(VFW_E_WRONG_STATE));
+    // The frames keep the size that the connection announced.
+    ASSERT_TRUE(graph.grabbers[0].WaitFor(1));
+    EXPECT_EQ(graph.grabbers[0].bytes, static_cast<long>(current->lSampleSize));
+    for (AM_MEDIA_TYPE* type : {current, other}) {
+      CoTaskMemFree(type->pbFormat);
+      CoTaskMemFree(type);
+    }
+    config->Release();
+    pin->Release();
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
 }  // namespace
 }  // namespace orvex
