@@ -1,0 +1,221 @@
+#pragma once
+
+// The capture filter: one camera of the built-in core, its preview and still pins, and the graph's view of them.
+
+#include <dshow.h>
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "dshow/controls.h"
+#include "dshow/page_hook.h"
+#include "dshow/worker.h"
+#include "include/orvex/icam.h"
+
+namespace orvex::dshow {
+
+/// One open camera, shared by every filter object of its id in the process.
+struct Holder {
+  ICam* camera = nullptr;
+  bool previewFormatFixed = false;
+  bool stillFormatFixed = false;
+};
+
+/// Objects alive in the module, for DllCanUnloadNow.
+extern std::atomic<long> liveObjects;
+
+class Filter;
+
+enum class PinKind { Preview, Still };
+
+class Pin final : public IPin,
+                  public IAMStreamConfig,
+                  public IKsPropertySet,
+                  public ProcAmpFace<Pin>,
+                  public CameraControlFace<Pin> {
+ public:
+  Pin(Filter& filter, PinKind kind);
+  ~Pin();
+
+  // IUnknown: the pin lives as long as its filter and counts on it.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // IPin
+  HRESULT STDMETHODCALLTYPE Connect(IPin* receiver, const AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE Disconnect() override;
+  HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override;
+  HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override;
+  HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override;
+  HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* id) override;
+  HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** types) override;
+  HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EndOfStream() override { return E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE BeginFlush() override { return E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE EndFlush() override { return E_UNEXPECTED; }
+  HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+
+  // IAMStreamConfig
+  HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
+  HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
+  HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
+
+  // IKsPropertySet
+  HRESULT STDMETHODCALLTYPE Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
+                                DWORD* returned) override;
+  HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+  /// The type at `position` of the pin's list, as the pin offers it.
+  HRESULT GetMediaType(int position, AM_MEDIA_TYPE& type);
+  HRESULT CheckMediaType(const AM_MEDIA_TYPE& type);
+  bool IsConnected() const { return connected_ != nullptr; }
+  ICam* Camera() const;
+
+  // The filter's state changes.
+  HRESULT Activate();
+  void Run() { worker_.Send(Command::Run); }
+  void Deactivate();
+  /// For changes of the camera that the worker must not see half done. Without a running worker nothing is sent.
+  void Hold() { worker_.Send(Command::Pause); }
+  void Resume() { worker_.Send(Command::Run); }
+
+ private:
+  HRESULT SetMediaType(const AM_MEDIA_TYPE& type);
+  HRESULT TryConnect(IPin* receiver, const AM_MEDIA_TYPE& type);
+  HRESULT DecideAllocator(IMemInputPin& input);
+  void Loop();
+  /// S_OK with a sample to deliver, S_FALSE to try again, a failure to end the stream.
+  HRESULT FillPreview(IMediaSample& sample);
+  HRESULT FillStill(IMediaSample& sample);
+  /// The size that the sample's type announces.
+  long AnnouncedSize() const;
+
+  Filter& filter_;
+  const PinKind kind_;
+  IPin* connected_ = nullptr;
+  IMemInputPin* input_ = nullptr;
+  IMemAllocator* allocator_ = nullptr;
+  AM_MEDIA_TYPE type_{};
+  Worker worker_;
+};
+
+class Filter final : public IBaseFilter,
+                     public IAMFilterMiscFlags,
+                     public IAMVideoControl,
+                     public ProcAmpFace<Filter>,
+                     public CameraControlFace<Filter>,
+                     public PageHook {
+ public:
+  /// `slot` is -1 for the default filter, else a registered camera slot; `index` the camera of the default filter.
+  /// The result is a failure when the filter found no camera.
+  Filter(int slot, unsigned index, HRESULT& result);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  // IPersist, IMediaFilter, IBaseFilter
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
+  HRESULT STDMETHODCALLTYPE Stop() override;
+  HRESULT STDMETHODCALLTYPE Pause() override;
+  HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
+  HRESULT STDMETHODCALLTYPE GetState(DWORD timeout, FILTER_STATE* state) override;
+  HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock* clock) override;
+  HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock** clock) override;
+  HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override;
+  HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR id, IPin** pin) override;
+  HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO* info) override;
+  HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+  HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
+
+  // IAMFilterMiscFlags
+  ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+
+  // IAMVideoControl
+  HRESULT STDMETHODCALLTYPE GetCaps(IPin* pin, LONG* caps) override;
+  HRESULT STDMETHODCALLTYPE SetMode(IPin* pin, LONG mode) override;
+  HRESULT STDMETHODCALLTYPE GetMode(IPin* pin, LONG* mode) override;
+  HRESULT STDMETHODCALLTYPE GetCurrentActualFrameRate(IPin*, LONGLONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetMaxAvailableFrameRate(IPin*, LONG, SIZE, LONGLONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetFrameRateList(IPin*, LONG, SIZE, LONG*, LONGLONG**) override { return E_NOTIMPL; }
+  // PageHook
+  ICam* STDMETHODCALLTYPE PageCamera() override { return Camera(); }
+  HRESULT STDMETHODCALLTYPE SetPageWindow(HWND window) override {
+    pageWindow_ = window;
+    return S_OK;
+  }
+
+  /// Asks the still pin for one still.
+  HRESULT TriggerStill(IPin* pin);
+
+  ICam* Camera() const { return holder_ ? holder_->camera : nullptr; }
+  Holder* Shared() const { return holder_.get(); }
+  std::recursive_mutex& StateLock() { return stateLock_; }
+  FILTER_STATE State() const { return state_; }
+  /// True while the graph is paused: the workers then deliver nothing.
+  bool Paused() const { return state_ != State_Running; }
+  Pin* PreviewPin() const { return preview_.get(); }
+  Pin* StillPin() const { return still_.get(); }
+  HANDLE StillEvent() const { return stillEvent_; }
+  HANDLE FrameEvent() const { return frameEvent_; }
+  HANDLE StillReadyEvent() const { return stillReady_; }
+  bool CameraTimes() const { return cameraTimes_ != 0; }
+  /// Tells the graph of an event, as EC_ERRORABORT when the stream failed.
+  void Notify(long code, LONG_PTR first, LONG_PTR second);
+
+  /// The pins' workers start the camera with the first and stop it with the last.
+  bool StartStreaming();
+  void StopStreaming();
+  /// The next preview sample's times from the frame's own time stamp in microseconds, or the clock when it has none.
+  void SampleTimes(uint64_t stamp, REFERENCE_TIME& start, REFERENCE_TIME& stop);
+
+  const std::wstring& ModelName() const { return modelName_; }
+
+ private:
+  ~Filter();
+  void OpenCamera(HRESULT& result);
+  static void OnCameraEvent(unsigned event, void* context);
+
+  std::atomic<ULONG> references_ = 1;
+  const int slot_;
+  const CLSID classId_;
+  std::recursive_mutex stateLock_;
+  std::atomic<FILTER_STATE> state_ = State_Stopped;
+  IReferenceClock* clock_ = nullptr;
+  IFilterGraph* graph_ = nullptr;
+  std::wstring name_;
+  std::wstring cameraId_;
+  std::wstring modelName_;
+  std::shared_ptr<Holder> holder_;
+  std::unique_ptr<Pin> preview_;
+  std::unique_ptr<Pin> still_;
+  HANDLE stillEvent_;
+  HANDLE frameEvent_;
+  HANDLE stillReady_;
+  std::atomic<uint32_t> cameraTimes_ = 1;
+  std::atomic<HWND> pageWindow_ = nullptr;
+  std::mutex streamingLock_;
+  int streaming_ = 0;
+  REFERENCE_TIME lastStop_ = 0;
+  uint32_t lastTick_ = 0;
+};
+
+// Class ids of the module.
+extern const CLSID kDefaultFilterId;
+/// The filter of camera slot `slot`, 0 to 15.
+CLSID SlotFilterId(int slot);
+constexpr int kCameraSlots = 16;
+
+/// The "Id" value of the first registered video-input instance of `id`, or empty.
+std::wstring FindRegisteredId(const CLSID& id);
+
+}  // namespace orvex::dshow

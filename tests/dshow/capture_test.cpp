@@ -1,0 +1,472 @@
+// The capture filter as a host meets it: registered with the system, found by its device enumerator and run in the
+// system's own filter graph, over simulated cameras.
+
+#include <dshow.h>
+#include <qedit.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dshow/controls.h"
+#include "dshow/page_hook.h"
+#include "include/orvex/constants.h"
+#include "tests/support/windows/simulated_machine.h"
+
+namespace orvex {
+namespace {
+
+const CLSID kSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+
+/// The filter module and its exports.
+struct Module {
+  Module() : handle(LoadLibraryW(L"orvex_capture.ax")) {}
+  template <typename Function>
+  Function* Export(const char* name) {
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+  }
+  HMODULE handle;
+};
+
+/// The friendly names that the system device enumerator lists as video inputs.
+std::multiset<std::wstring> VideoInputs() {
+  std::multiset<std::wstring> names;
+  ICreateDevEnum* devices = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                              reinterpret_cast<void**>(&devices))))
+    return names;
+  IEnumMoniker* monikers = nullptr;
+  if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) == S_OK) {
+    for (IMoniker* moniker = nullptr; monikers->Next(1, &moniker, nullptr) == S_OK; moniker->Release()) {
+      IPropertyBag* bag = nullptr;
+      if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) continue;
+      VARIANT name;
+      VariantInit(&name);
+      if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr))) names.insert(name.bstrVal);
+      VariantClear(&name);
+      bag->Release();
+    }
+    monikers->Release();
+  }
+  devices->Release();
+  return names;
+}
+
+class Com : public testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_NE(module.handle, nullptr);
+  }
+  void TearDown() override { CoUninitialize(); }
+  Module module;
+};
+
+TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
+  SimulatedMachine machine("usb 140a, usb 1388");
+  auto* reg = module.Export<HRESULT WINAPI()>("DllRegisterServer");
+  auto* unreg = module.Export<HRESULT WINAPI()>("DllUnregisterServer");
+  auto* monitor = module.Export<void WINAPI(wchar_t*, int)>("DshowMon");
+  auto* count = module.Export<int WINAPI()>("DshowEnumCamera");
+  auto* model = module.Export<const wchar_t * WINAPI(unsigned)>("DshowGetModelName");
+  ASSERT_TRUE(reg && unreg && monitor && count && model);
+
+  EXPECT_EQ(count(), 2);
+  ASSERT_NE(model(1), nullptr);
+  EXPECT_EQ(model(2), nullptr);
+  const std::multiset<std::wstring> before = VideoInputs();
+  ASSERT_EQ(reg(), S_OK);
+  std::multiset<std::wstring> expected = before;
+  expected.insert(L"OrVex");
+  EXPECT_EQ(VideoInputs(), expected);
+
+  std::vector<wchar_t> state(2049);
+  monitor(state.data(), 0);
+  const std::multiset<std::wstring> listed = VideoInputs();
+  EXPECT_EQ(listed.size(), before.size() + 2);
+  EXPECT_EQ(listed.count(L"OrVex"), 0u);
+  const std::wstring text = state.data();
+  EXPECT_EQ(std::count(text.begin(), text.end(), L'|'), 4);
+
+  // One camera gone: its device goes with the next call.
+  machine.Order("unplug 1");
+  monitor(state.data(), 0);
+  EXPECT_EQ(VideoInputs().size(), before.size() + 1);
+
+  ASSERT_EQ(unreg(), S_OK);
+  EXPECT_EQ(VideoInputs(), before);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{EA6387A5-60C7-41D3-B058-8D90580A7BE1}", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+}
+
+/// Counts the samples that reach the grabber and keeps the last one's times and bytes.
+class Grabber final : public ISampleGrabberCB {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (iid != IID_IUnknown && iid != IID_ISampleGrabberCB) return E_NOINTERFACE;
+    *object = this;
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    timed = sample->GetTime(&start, &stop) == S_OK && stop >= start;
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    std::array<bool, 256> seen{};
+    for (long i = 0; i < sample->GetActualDataLength(); ++i) seen[data[i]] = true;
+    distinctValues = std::count(seen.begin(), seen.end(), true);
+    bytes = sample->GetActualDataLength();
+    ++samples;
+    SetEvent(arrived);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
+
+  Grabber() = default;
+  Grabber(const Grabber&) {}
+
+  /// True once `count` more samples have come within `rounds` waits of 50 ms.
+  bool WaitFor(int count, int rounds = 400) {
+    const int target = samples + count;
+    for (int attempt = 0; attempt < rounds && samples < target; ++attempt) WaitForSingleObject(arrived, 50);
+    return samples >= target;
+  }
+
+  std::atomic<int> samples = 0;
+  std::atomic<bool> timed = false;
+  std::atomic<size_t> distinctValues = 0;
+  std::atomic<long> bytes = 0;
+  HANDLE arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+};
+
+IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION wanted, const wchar_t* name = nullptr) {
+  IEnumPins* pins = nullptr;
+  filter->EnumPins(&pins);
+  IPin* found = nullptr;
+  for (IPin* pin = nullptr; !found && pins->Next(1, &pin, nullptr) == S_OK;) {
+    PIN_INFO info{};
+    pin->QueryPinInfo(&info);
+    if (info.pFilter) info.pFilter->Release();
+    if (info.dir == wanted && (!name || std::wstring(info.achName) == name))
+      found = pin;
+    else
+      pin->Release();
+  }
+  pins->Release();
+  return found;
+}
+
+/// A graph of the system's own builder: each named pin of the camera into a sample grabber and a null renderer.
+struct Graph {
+  Graph(IUnknown* camera, std::initializer_list<const wchar_t*> pinNames) : grabbers(pinNames.size()) {
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(&builder));
+    camera->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
+    if (!builder || !source) return;
+    builder->AddFilter(source, L"camera");
+    connected = true;
+    size_t chain = 0;
+    for (const wchar_t* pinName : pinNames) connected = Chain(pinName, grabbers[chain++]) && connected;
+    builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
+  }
+  ~Graph() {
+    if (control_) {
+      control_->Stop();
+      control_->Release();
+    }
+    for (IUnknown* object : filters) object->Release();
+    if (source) source->Release();
+    if (builder) builder->Release();
+  }
+  HRESULT Run() { return control_->Run(); }
+  HRESULT Pause() { return control_->Pause(); }
+
+  IGraphBuilder* builder = nullptr;
+  IBaseFilter* source = nullptr;
+  std::vector<IBaseFilter*> filters;
+  IMediaControl* control_ = nullptr;
+  std::vector<Grabber> grabbers;
+  bool connected = false;
+
+ private:
+  bool Chain(const wchar_t* pinName, Grabber& grabber) {
+    IBaseFilter* grabberFilter = nullptr;
+    IBaseFilter* renderer = nullptr;
+    CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                     reinterpret_cast<void**>(&grabberFilter));
+    CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                     reinterpret_cast<void**>(&renderer));
+    if (!grabberFilter || !renderer) return false;
+    filters.push_back(grabberFilter);
+    filters.push_back(renderer);
+    builder->AddFilter(grabberFilter, nullptr);
+    builder->AddFilter(renderer, nullptr);
+    ISampleGrabber* control = nullptr;
+    grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&control));
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = MEDIASUBTYPE_RGB24;
+    control->SetMediaType(&type);
+    control->SetCallback(&grabber, 0);
+    control->Release();
+    IPin* out = PinOf(source, PINDIR_OUTPUT, pinName);
+    IPin* in = PinOf(grabberFilter, PINDIR_INPUT);
+    IPin* grabbed = PinOf(grabberFilter, PINDIR_OUTPUT);
+    IPin* rendered = PinOf(renderer, PINDIR_INPUT);
+    const bool done = out && in && grabbed && rendered && builder->ConnectDirect(out, in, nullptr) == S_OK &&
+                      builder->ConnectDirect(grabbed, rendered, nullptr) == S_OK;
+    for (IPin* pin : {out, in, grabbed, rendered})
+      if (pin) pin->Release();
+    return done;
+  }
+};
+
+TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
+  SimulatedMachine machine("usb 140a");
+  auto* open = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open(1), nullptr);
+  IUnknown* camera = open(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    ASSERT_TRUE(graph.grabbers[0].WaitFor(3));
+    EXPECT_TRUE(graph.grabbers[0].timed);
+    EXPECT_GT(graph.grabbers[0].distinctValues, 16u);
+    EXPECT_GT(graph.grabbers[0].bytes, 0);
+
+    ASSERT_TRUE(SUCCEEDED(graph.Pause()));
+    // A sample that was on its way when the graph paused may still come.
+    graph.grabbers[0].WaitFor(1, 2);
+    const int paused = graph.grabbers[0].samples;
+    // Several frame times of the camera pass without a sample.
+    EXPECT_FALSE(graph.grabbers[0].WaitFor(1, 10));
+    EXPECT_EQ(graph.grabbers[0].samples, paused);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(2));
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"Preview", L"~Still"});
+    ASSERT_TRUE(graph.connected);
+    Grabber& preview = graph.grabbers[0];
+    Grabber& stills = graph.grabbers[1];
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    ASSERT_TRUE(preview.WaitFor(2));
+    EXPECT_EQ(stills.samples, 0);
+
+    IAMVideoControl* control = nullptr;
+    ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
+    IPin* previewPin = PinOf(graph.source, PINDIR_OUTPUT, L"Preview");
+    IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
+    LONG caps = 0;
+    EXPECT_EQ(control->GetCaps(stillPin, &caps), S_OK);
+    EXPECT_EQ(caps, VideoControlFlag_Trigger);
+    EXPECT_EQ(control->SetMode(previewPin, VideoControlFlag_Trigger), E_FAIL);
+    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
+    ASSERT_TRUE(stills.WaitFor(1));
+    EXPECT_EQ(stills.bytes, 3840 * 3 * 2160);
+    EXPECT_GT(stills.distinctValues, 16u);
+    EXPECT_TRUE(preview.WaitFor(2));
+    EXPECT_FALSE(stills.WaitFor(1, 4));
+    previewPin->Release();
+    stillPin->Release();
+    control->Release();
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, SharesOneCameraBetweenFiltersUntilTheLastIsReleased) {
+  SimulatedMachine machine("usb 140a");
+  auto* open = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera");
+  IUnknown* first = open(0);
+  ASSERT_NE(first, nullptr);
+  // The device is open already; a second filter can only have it by sharing.
+  IUnknown* second = open(0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->Release(), 0u);
+  {
+    Graph graph(second, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(2));
+  }
+  EXPECT_EQ(second->Release(), 0u);
+  // Closed with the last filter, the camera opens again.
+  IUnknown* again = open(0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Release(), 0u);
+}
+
+TEST(ExposureSteps, RoundUpToAPowerOfTwoOfSecondsAndHoldEveryTime) {
+  const struct {
+    unsigned microseconds;
+    long step;
+  } cases[] = {{1, -19},
+               {1000, -9},
+               {10000, -6},
+               {15625, -6},
+               {1000000, 0},
+               {2048000000u, 11},
+               // Beyond what a signed 32-bit time holds: the longest exposures of the slowest models.
+               {3600000000u, 11},
+               {UINT32_MAX, 11}};
+  for (const auto& c : cases) EXPECT_EQ(dshow::ExposureStep(c.microseconds), c.step) << c.microseconds;
+  EXPECT_EQ(dshow::ExposureTime(-6), 15625u);
+  EXPECT_EQ(dshow::ExposureTime(0), 1000000u);
+  EXPECT_EQ(dshow::ExposureTime(11), 2048000000u);
+  EXPECT_EQ(dshow::ExposureTime(12), 4096000000u);
+  EXPECT_EQ(dshow::ExposureTime(13), UINT32_MAX);
+  EXPECT_EQ(dshow::ExposureTime(-40), 0u);
+  EXPECT_EQ(dshow::ExposureTime(LONG_MAX), UINT32_MAX);
+}
+
+TEST_F(Com, AnswersTheStandardControlsFromTheCamera) {
+  SimulatedMachine machine("usb 140a");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  IAMVideoProcAmp* amp = nullptr;
+  IAMCameraControl* control = nullptr;
+  ASSERT_EQ(camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp)), S_OK);
+  ASSERT_EQ(camera->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&control)), S_OK);
+
+  long value = 0;
+  long flags = 0;
+  EXPECT_EQ(control->Set(CameraControl_Exposure, -6, CameraControl_Flags_Manual), S_OK);
+  EXPECT_EQ(control->Get(CameraControl_Exposure, &value, &flags), S_OK);
+  EXPECT_EQ(value, -6);
+  EXPECT_EQ(flags, CameraControl_Flags_Manual);
+  EXPECT_EQ(control->Get(CameraControl_Focus, &value, &flags), E_PROP_ID_UNSUPPORTED);
+  long low = 0, high = 0, step = 0, initial = 0, caps = 0;
+  EXPECT_EQ(control->GetRange(CameraControl_Exposure, &low, &high, &step, &initial, &caps), S_OK);
+  EXPECT_LT(low, high);
+  EXPECT_EQ(caps, CameraControl_Flags_Auto | CameraControl_Flags_Manual);
+
+  EXPECT_EQ(amp->Set(VideoProcAmp_Brightness, 10, VideoProcAmp_Flags_Manual), S_OK);
+  EXPECT_EQ(amp->Get(VideoProcAmp_Brightness, &value, &flags), S_OK);
+  EXPECT_EQ(value, 10);
+  EXPECT_EQ(amp->Set(VideoProcAmp_WhiteBalance, 5000, VideoProcAmp_Flags_Manual), S_OK);
+  EXPECT_EQ(amp->Get(VideoProcAmp_WhiteBalance, &value, &flags), S_OK);
+  EXPECT_EQ(value, 5000);
+  EXPECT_EQ(amp->Get(VideoProcAmp_Sharpness, &value, &flags), E_PROP_ID_UNSUPPORTED);
+  EXPECT_EQ(amp->Get(VideoProcAmp_Gain, nullptr, &flags), S_OK);
+  EXPECT_EQ(flags, VideoProcAmp_Flags_Manual);
+  const long powerLine = 13;
+  EXPECT_EQ(amp->Set(powerLine, 3, VideoProcAmp_Flags_Manual), E_INVALIDARG);
+  EXPECT_EQ(amp->Set(powerLine, 1, VideoProcAmp_Flags_Auto), E_PROP_ID_UNSUPPORTED);
+
+  amp->Release();
+  control->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, EndsTheStreamWithAnAbortWhenTheCameraIsUnplugged) {
+  SimulatedMachine machine("usb 140a");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    IMediaEvent* events = nullptr;
+    ASSERT_EQ(graph.builder->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    ASSERT_TRUE(graph.grabbers[0].WaitFor(1));
+    machine.Order("unplug 0");
+    bool aborted = false;
+    for (int attempt = 0; attempt < 200 && !aborted; ++attempt) {
+      long code = 0;
+      LONG_PTR first = 0;
+      LONG_PTR second = 0;
+      if (events->GetEvent(&code, &first, &second, 100) != S_OK) continue;
+      aborted = code == EC_ERRORABORT && FAILED(static_cast<HRESULT>(first));
+      events->FreeEventParams(code, first, second);
+    }
+    EXPECT_TRUE(aborted);
+    events->Release();
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, RelaysCameraEventsToThePageThatAsksForThem) {
+  SimulatedMachine machine("usb 140a");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  dshow::PageHook* hook = nullptr;
+  ASSERT_EQ(camera->QueryInterface(dshow::kPageHookId, reinterpret_cast<void**>(&hook)), S_OK);
+  ASSERT_NE(hook->PageCamera(), nullptr);
+  HWND page = CreateWindowExW(0, L"STATIC", L"page", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  hook->SetPageWindow(page);
+  {
+    Graph graph(camera, {L"Preview"});
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    bool relayed = false;
+    for (int attempt = 0; attempt < 200 && !relayed; ++attempt) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
+      for (MSG message;
+           PeekMessageW(&message, page, dshow::kMsgPageCameraEvent, dshow::kMsgPageCameraEvent, PM_REMOVE);)
+        relayed = relayed || message.wParam == ORVEX_EVENT_IMAGE;
+    }
+    EXPECT_TRUE(relayed);
+    hook->SetPageWindow(nullptr);
+  }
+  DestroyWindow(page);
+  hook->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, RefusesAnotherSizeOnAConnectedPin) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    IPin* pin = PinOf(graph.source, PINDIR_OUTPUT, L"Preview");
+    IAMStreamConfig* config = nullptr;
+    ASSERT_EQ(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)), S_OK);
+    int count = 0;
+    int size = 0;
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    ASSERT_EQ(count, 2);
+    AM_MEDIA_TYPE* current = nullptr;
+    AM_MEDIA_TYPE* other = nullptr;
+    ASSERT_EQ(config->GetFormat(&current), S_OK);
+    ASSERT_EQ(config->GetStreamCaps(1, &other, reinterpret_cast<BYTE*>(std::vector<BYTE>(size).data())), S_OK);
+    EXPECT_EQ(config->SetFormat(other), static_cast<HRESULT>(VFW_E_ALREADY_CONNECTED));
+    EXPECT_EQ(config->SetFormat(current), S_OK);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_EQ(config->SetFormat(current), static_cast<HRESULT>(VFW_E_WRONG_STATE));
+    // The frames keep the size that the connection announced.
+    ASSERT_TRUE(graph.grabbers[0].WaitFor(1));
+    EXPECT_EQ(graph.grabbers[0].bytes, static_cast<long>(current->lSampleSize));
+    for (AM_MEDIA_TYPE* type : {current, other}) {
+      CoTaskMemFree(type->pbFormat);
+      CoTaskMemFree(type);
+    }
+    config->Release();
+    pin->Release();
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+}  // namespace
+}  // namespace orvex
