@@ -42,7 +42,7 @@ void DeviceSession::StartAutofocus() {
     if (!parts_.model.IsAccessory()) parts_.settings.hardwareEvents = true;
     for (const uint16_t event : {Autofocus::kLensEvent, Autofocus::kMotorEvent}) parts_.device.bSetHwEvent(event, true);
   }
-  ownedAutofocus_ = parts_.device.MakeAutofocus(*this);
+  ownedAutofocus_ = parts_.device.MakeAutofocus(*this, parts_.clock);
   autofocus_ = ownedAutofocus_.get();
 }
 

@@ -18,6 +18,7 @@
 
 namespace orvex {
 
+class Clock;
 class Implcfg;
 struct Model;
 
@@ -99,8 +100,9 @@ class Cam : public DeviceOperations {
 
   // Further faces of the device. Those of accessories are found with dynamic_cast.
   virtual CIo* Io() { return nullptr; }
-  /// The controller of the camera's motorised lens, made once after the device has opened. `camera` outlives it.
-  virtual std::unique_ptr<Autofocus> MakeAutofocus(IAF& /*camera*/) { return nullptr; }
+  /// The controller of the camera's motorised lens, made once after the device has opened. `camera` and `clock`
+  /// outlive it.
+  virtual std::unique_ptr<Autofocus> MakeAutofocus(IAF& /*camera*/, Clock& /*clock*/) { return nullptr; }
   /// Runs one action of an FPGA programming image.
   virtual HRESULT ProgramFpga(uint8_t /*action*/, const void* /*image*/, OrvexProgressCallback /*progress*/,
                               void* /*context*/) {

@@ -16,6 +16,8 @@ constexpr uint32_t kZoneMask = 0x00FF0000;
 constexpr uint32_t kInvalidArgument = 0x80070057;
 constexpr uint32_t kContinuousTrigger = 0xFFFF;
 constexpr uint8_t kErased = 0xFF;
+/// The registers that a lens answers, first and last.
+constexpr std::array<uint32_t, 2> kLensRegisters{0x3100, 0x311F};
 
 constexpr NetworkTime kSessionTimeout = 10s;
 constexpr NetworkTime kEventRepeat = 20ms;
@@ -47,6 +49,7 @@ NetworkCamera::NetworkCamera(NetworkDescription described, NetworkSender send)
       stage_(std::make_shared<Stage>(Stage{ChartScene(), kFlawless})) {
   for (const uint32_t size : description.flashZones) flash.emplace_back(size, kErased);
   for (const ParameterRange& range : description.ranges) parameters[range.id][0] = range.initial;
+  if (description.HasLens()) lens = std::make_unique<SimulatedLens>(SimulatedLens::Spec{});
 }
 
 void NetworkCamera::OnDatagram(uint16_t port, NetworkAddress sender, ByteSpan datagram, NetworkTime now) {
@@ -172,6 +175,12 @@ std::optional<Bytes> NetworkCamera::Put(uint32_t id, ByteReader in) {
     case para::kWriteRegister:
       registers[first] = second;
       if (onRegisterWrite) onRegisterWrite(first, second);
+      if (lens) {
+        const auto address = static_cast<uint16_t>(first);
+        if (const auto report = lens->Write(address, static_cast<uint16_t>(second))) {
+          PostEvent(report->front(), std::span(*report).subspan(1));
+        }
+      }
       break;
     default:
       if (IsPerLine(id)) {
@@ -193,7 +202,11 @@ std::optional<Bytes> NetworkCamera::Get(uint32_t id, ByteReader in) {
   }
   switch (id & ~kZoneMask) {
     case para::kCommandSequence: return Word(1);
-    case para::kReadRegister: return Word(registers[first]);
+    case para::kReadRegister:
+      if (lens && first >= kLensRegisters.front() && first <= kLensRegisters.back()) {
+        return Word(lens->Read(static_cast<uint16_t>(first)));
+      }
+      return Word(registers[first]);
     case para::kHwEvent: return Word(parameters[id][1]);
     case para::kUartRead: return std::exchange(uart_, {});
     case para::kEnumRead: return block.Append(enumBlock_).PadTo(kLongReply).Take();
@@ -288,7 +301,17 @@ NetworkTime NetworkCamera::RunAcquisition(NetworkTime now) {
 Bytes NetworkCamera::TakePicture(NetworkTime now) {
   Shot& shot = acquisition_->shot;
   const uint32_t exposure = parameters[para::kExpoTime][0];
-  const Focus focus = onFrame ? onFrame() : Focus{};
+  Focus focus = onFrame ? onFrame() : Focus{};
+  if (lens && !onFrame) {
+    const SimulatedLens::SharpnessReport report = lens->Frame();
+    PostEvent(report.front(), std::span(report).subspan(1));
+    const auto field = [&](size_t at, size_t size) {
+      uint64_t value = 0;
+      for (size_t i = size; i-- > 0;) value = value << 8 | report[at + i];
+      return value;
+    };
+    focus = {field(1, 8), static_cast<uint32_t>(field(9, 4))};
+  }
   const size_t bytes = FrameBytes(acquisition_->format, size_t{1} * shot.window.width * shot.window.height);
 
   Bytes frame;

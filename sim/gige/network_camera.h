@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "sim/accessories/lens.h"
 #include "sim/gige/frame_sender.h"
 #include "sim/gige/parameters.h"
 
@@ -44,6 +45,8 @@ class NetworkCamera {
   /// For a lens or other hardware behind the registers. All may be empty.
   std::function<void(uint16_t address, uint16_t value)> onRegisterWrite;
   std::function<Focus()> onFrame;
+  /// The lens of a product with one: it answers the lens registers and reports its moves and each frame's sharpness.
+  std::unique_ptr<SimulatedLens> lens;
 
  private:
   struct Acquisition {

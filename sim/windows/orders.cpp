@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sim/camera/usb_camera.h"
+#include "sim/windows/guide_box.h"
 #include "sim/windows/machine.h"
 #include "sim/windows/usb_port.h"
 
@@ -40,9 +41,15 @@ void SpoilBlock(Machine& machine, std::istream& arguments) {
   port->Device().FailBlock(1, Fault);
 }
 
+/// "guide-box".
+void AttachGuideBox(Machine& machine, std::istream& /*arguments*/) {
+  machine.Attach(std::make_shared<GuideBox>(static_cast<int>(machine.DeviceCount())));
+}
+
 constexpr std::pair<std::string_view, void (*)(Machine&, std::istream&)> kOrders[] = {
     {"usb", AttachCamera<UsbDriver::WinUsb>},
     {"kernel-usb", AttachCamera<UsbDriver::Kernel>},
+    {"guide-box", AttachGuideBox},
     {"plug", SetPlugged<true>},
     {"unplug", SetPlugged<false>},
     {"stall", SpoilBlock<BlockFault::Stall>},

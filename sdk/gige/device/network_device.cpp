@@ -1,11 +1,13 @@
 #include "sdk/gige/device/network_device.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "sdk/base/implcfg.h"
 #include "sdk/base/options.h"
 #include "sdk/device/gps_record.h"
 #include "sdk/gige/wire/trailer.h"
+#include "sdk/usb/accessories/af_controller.h"
 
 namespace orvex::gige {
 namespace {
@@ -171,6 +173,16 @@ HRESULT GImpl::bFlush() {
 HRESULT GImpl::bSetRealtime(bool newestOnly) {
   PutEngine(EngineSetting::WaitPercent, WaitPercent());
   return Put(Para::Realtime, {newestOnly});
+}
+
+std::unique_ptr<Autofocus> GImpl::MakeAutofocus(IAF& camera, Clock& clock) {
+  try {
+    return std::make_unique<AfController>(camera, clock, true);
+  } catch (const std::system_error& error) {
+    // Without its thread the lens cannot be driven; the camera works on without it.
+    LOG_ERROR("MakeAutofocus", "%s", error.what());
+    return nullptr;
+  }
 }
 
 Capabilities GImpl::bQueryCaps() const {

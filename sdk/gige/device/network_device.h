@@ -148,6 +148,7 @@ class GImpl final : public Cam, public CIo, private FrameSink {
 
   // IO lines and the UART: io_parameters.cpp.
   CIo* Io() override { return this; }
+  std::unique_ptr<Autofocus> MakeAutofocus(IAF& camera, Clock& clock) override;
   HRESULT IoControl(uint32_t line, uint32_t type, uint32_t value, int32_t* out) override;
   HRESULT SetTriggerSource(uint8_t source) override;
   int UartWrite(std::span<const uint8_t> data) override { return bWriteUART(data); }

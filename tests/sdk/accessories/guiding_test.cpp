@@ -4,6 +4,7 @@
 #include "sdk/base/model.h"
 #include "sdk/core/accessories.h"
 #include "sdk/core/enumeration.h"
+#include "sdk/core/guide_box.h"
 #include "sdk/usb/accessories/lens_table.h"
 #include "tests/support/usb/camera_test.h"
 
@@ -81,6 +82,32 @@ TEST_F(Guiding, GuiderIsTheFirstListedCameraWithAPortThatOpens) {
   EXPECT_EQ(DllST4PlusGuideState(), 0);
   const CameraIdentity none[] = {withoutPort};
   EXPECT_FALSE(ConnectGuider(none));
+}
+
+TEST(GuideBox, PulseReportCarriesTheDirectionAndASixteenBitDuration) {
+  EXPECT_EQ(MakeGuidePulse(2, 1000), (GuidePulseReport{3, 0x84, 0xE8, 0x03}));
+  EXPECT_EQ(MakeGuidePulse(4, 0xFFFF), (GuidePulseReport{3, 0x86, 0xFF, 0xFF}));
+  // Direction 5 and above would be the box's other requests; a longer pulse would be cut short.
+  EXPECT_EQ(MakeGuidePulse(5, 10), std::nullopt);
+  EXPECT_EQ(MakeGuidePulse(174, 10), std::nullopt);
+  EXPECT_EQ(MakeGuidePulse(0, 0x10000), std::nullopt);
+}
+
+TEST(GuideBox, IsFoundByItsIdsInEitherCase) {
+  struct Case {
+    const char* path;
+    bool box;
+  };
+  for (const Case& c : {
+           Case{R"(\\?\usb#vid_10c4&pid_82cd#guide1#{05476310-0000-0000-0000-000000000000})", true},
+           Case{R"(\\?\USB#VID_10C4&PID_82CD#7&1)", true},
+           Case{R"(\\?\usb#vid_10c4&pid_82ce#1)", false},
+           Case{R"(\\?\usb#vid_0547&pid_140a#5&2c705bfe&0&1)", false},
+           Case{R"(\\.\nuvolux-0-82cd)", false},
+           Case{"", false},
+       }) {
+    EXPECT_EQ(IsGuideBoxPath(c.path), c.box) << c.path;
+  }
 }
 
 TEST(LensTable, FindsLensesByTheLow16BitsAndSelectsCalibratedCurves) {

@@ -135,7 +135,7 @@ class StubLens : public Autofocus {
 class LensDevice : public ScriptedDevice {
  public:
   using ScriptedDevice::ScriptedDevice;
-  std::unique_ptr<Autofocus> MakeAutofocus(IAF&) override {
+  std::unique_ptr<Autofocus> MakeAutofocus(IAF&, Clock&) override {
     auto made = std::make_unique<StubLens>();
     lens = made.get();
     return made;

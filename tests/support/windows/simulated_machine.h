@@ -3,11 +3,13 @@
 // For Windows programs that orvex_use_simulated_windows() has put beside the stand-in DLLs.
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 extern "C" __declspec(dllimport) bool OrvexSimOrder(const char* orders);
 extern "C" __declspec(dllimport) void OrvexSimPowerSettings(std::array<unsigned long, 6>* values);
+extern "C" __declspec(dllimport) bool OrvexSimLastGuidePulse(uint8_t* pulse);
 
 namespace orvex {
 

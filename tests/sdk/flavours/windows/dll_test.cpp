@@ -1,5 +1,6 @@
 // orvex.dll itself, over the stand-ins for WinUSB, the kernel driver, SetupAPI, the device tree and the power schemes.
 
+#include "include/orvex/helpers.h"
 #include "tests/support/usb/camera_test.h"
 #include "tests/support/windows/simulated_machine.h"
 
@@ -34,6 +35,30 @@ TEST(WindowsDll, EnableSwitchesOnlyTheCameraThatIsNamed) {
   EXPECT_THAT(ListedIds(), ElementsAre(kFirstPath));
   EXPECT_EQ(Orvex_Enable(Wide(kSecondPath).c_str(), 1), 1);
   EXPECT_THAT(ListedIds(), ElementsAre(kFirstPath, kSecondPath));
+}
+
+TEST(WindowsDll, GuidesThroughTheGuideBoxWithoutACamera) {
+  SimulatedMachine machine;
+  EXPECT_EQ(DllST4Connect(1), 0);
+
+  machine.Order("guide-box");
+  ASSERT_EQ(DllST4Connect(1), 1);
+  EXPECT_EQ(DllST4Connect(1), 1);
+  EXPECT_EQ(DllST4PlusGuide(2, 1000), 1);
+  std::array<uint8_t, 4> pulse{};
+  ASSERT_TRUE(OrvexSimLastGuidePulse(pulse.data()));
+  EXPECT_THAT(pulse, ElementsAre(3, 0x84, 0xE8, 0x03));
+  EXPECT_EQ(DllST4PlusGuideState(), 1);
+  EXPECT_EQ(DllST4PlusGuideState(), 0);
+
+  // A direction past the last would reach the box as another of its requests.
+  EXPECT_EQ(DllST4PlusGuide(6, 10), 0);
+  ASSERT_TRUE(OrvexSimLastGuidePulse(pulse.data()));
+  EXPECT_EQ(pulse[1], 0x84);
+
+  EXPECT_EQ(DllST4Connect(0), 1);
+  EXPECT_EQ(DllST4PlusGuide(2, 10), 0);
+  EXPECT_EQ(DllST4PlusGuideState(), 0);
 }
 
 TEST(WindowsDll, HoldsThePowerSchemeFromTheFirstStartToTheLastStop) {

@@ -1,0 +1,190 @@
+#pragma once
+
+// The controller of a lens on an electronic mount: its own thread initialises the lens, holds focus and aperture at
+// the caller's targets and runs contrast autofocus over the camera's lens bridge.
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "sdk/device/autofocus.h"
+#include "sdk/platform/clock.h"
+#include "sdk/usb/accessories/lens_table.h"
+
+namespace orvex {
+
+/// How a run of autofocus ended, as `AfState::state` reports it.
+enum class AfResult : uint32_t {
+  Focused = 1,
+  Flat = 2,
+  AtLowerBound = 3,
+  AtUpperBound = 4,
+  WindowChanged = 5,
+  Aborted = 7,
+  Running = 8,
+};
+
+/// The aperture codes, in eighths of a stop, that a lens may offer, with their f-numbers.
+struct ApertureStop {
+  uint8_t code;
+  const char* fNumber;
+};
+std::span<const ApertureStop> ApertureStops();
+
+/// One frame's measurement in the autofocus window.
+struct LensSharpness {
+  double sharpness = 0;  ///< The sum over the window divided by the luminance.
+  double luminance = 0;
+  uint32_t sequence = 0;
+};
+/// Reads a sharpness report without its type byte; none when it is short or its luminance is 0.
+std::optional<LensSharpness> ReadSharpnessReport(std::span<const uint8_t> body);
+
+class AfController final : public Autofocus {
+ public:
+  /// Starts the controller's thread; throws std::system_error when it cannot. `remote` is true for a network camera.
+  AfController(IAF& camera, Clock& clock, bool remote);
+  ~AfController() override;
+  AfController(const AfController&) = delete;
+  AfController& operator=(const AfController&) = delete;
+
+  HRESULT AF_Set_Mode(uint32_t mode, bool fixedDistance, int32_t nearLimit, int32_t farLimit) override;
+  bool IsAtRest() const override { return activity_ == kModeRest; }
+  AfState State() const override;
+  LensInfo Lens() const override;
+  void SetWindow(const Rect& window) override;
+  void UseAutomaticWindow() override;
+  Rect Window() const override;
+  void RequestAperture(uint8_t index) override { apertureIndex_ = index; }
+  void RequestFocusPosition(int32_t position) override { target_ = position; }
+  HRESULT AfXferState(int32_t send) override;
+  void ParseLensReply(uint8_t type, std::span<const uint8_t> body) override;
+
+ private:
+  using Sharpness = LensSharpness;
+  struct Sample {
+    int direction = 0;
+    int32_t position = 0;
+    double sharpness = 0;
+  };
+  struct Peak {
+    size_t sample = 0;
+    int32_t position = 0;
+    double sharpness = 0;
+  };
+  enum class Next { None = 0, Focused = 1, WindowChanged = 3, AtBound = 4, BufferFull = 5 };
+
+  void Run();
+
+  // The lens bridge.
+  void Command(uint16_t address, uint16_t value);
+  void WaitLensReady();
+  bool WaitMoveReport();
+  void ReadFocusPosition();
+  void ReadApertureRange();
+  void ReadLensFlag();
+  void ReadFocalLength();
+  void BridgeStartup();
+  void Homing();
+  void LensInit();
+  void BuildApertureList();
+  template <typename Change>
+  void Update(Change change) {
+    std::lock_guard lock(lensMutex_);
+    change(lens_);
+  }
+
+  // Focus moves and measurements.
+  bool MoveFocus(bool toEnd, int32_t steps = 0);
+  bool WaitMeasurement();
+  void MarkConsumed();
+  void RecordSample();
+  uint8_t BoundedApertureIndex() const;
+  bool AfStateIs(uint32_t state) const { return afState_ == state; }
+  bool AfRunning() const { return afState_ == 2 || afState_ == 3; }
+  void SetResult(AfResult result) { result_ = static_cast<uint32_t>(result); }
+  AfResult Result() const { return static_cast<AfResult>(result_.load()); }
+  void Reverse() { direction_ ^= 1; }
+
+  // The modes.
+  void ManualFollow();
+  void PrepareAf();
+  void CoarseScan(uint32_t startState);
+  void OneShotAf();
+  void FineClimb(uint32_t startState);
+  void EvaluatePeakWindow();
+  void Settle();
+  bool SceneChanged() const;
+  void ContinuousAf();
+
+  IAF& camera_;
+  Clock& clock_;
+  const bool remote_;
+
+  // Shared with the callers and the event thread.
+  std::atomic<bool> running_ = true;
+  std::atomic<uint32_t> afState_ = kModeRest;
+  std::atomic<uint32_t> requested_ = kModeRest;
+  std::atomic<uint32_t> activity_ = kModeRest;
+  std::atomic<uint32_t> result_ = 0;
+  std::atomic<bool> listReady_ = false;
+  std::atomic<uint8_t> apertureIndex_ = 0;
+  std::atomic<int32_t> target_ = 0;
+  std::atomic<int> windowState_ = kWindowUnchanged;
+  std::atomic<bool> fixedDistance_ = false;
+  std::atomic<int32_t> near_ = 0;
+  std::atomic<int32_t> far_ = 0;
+
+  mutable std::mutex reportMutex_;
+  std::optional<std::array<uint8_t, 6>> moveReport_;
+  std::optional<Sharpness> latest_;
+  std::optional<uint32_t> consumed_;
+
+  mutable std::mutex windowMutex_;
+  Rect window_;
+
+  mutable std::mutex lensMutex_;
+  LensInfo lens_{};  ///< Written by the thread under the lock; absolute motor positions.
+  std::array<uint8_t, 30> codes_{};
+  std::array<const char*, 30> names_{};
+  uint32_t codeCount_ = 0;
+  const char* lensName_ = nullptr;
+
+  // The thread's own.
+  static constexpr int kWindowNew = 0;
+  static constexpr int kWindowCleared = 1;
+  static constexpr int kWindowUnchanged = 2;
+
+  bool waitForever_;
+  bool endReached_ = false;
+  int32_t lowerEnd_ = 0, upperEnd_ = 0, lowerBound_ = 0, upperBound_ = 0;
+  int32_t position_ = 0;
+  int direction_ = 1;
+  int lastDirection_ = 1;
+  int reversals_ = 0;
+  int32_t lastPosition_ = 0;
+  int samePosition_ = 0;
+  int32_t fineStep_ = 0;
+  Next next_ = Next::None;
+  int subState_ = 0;
+  std::array<Sample, 5> history_{};
+  uint32_t sampleCount_ = 0;
+  bool bounce_ = false;
+  std::vector<double> samples_;
+  Peak peak_;
+  double sharpness_ = 0, luminance_ = 0, previousLuminance_ = 0;
+  double fNumber_ = 1;
+  int32_t small_ = 20, middle_ = 60, coarseMin_ = 150, coarseMax_ = 1500;
+  int32_t tolerance_ = 1;
+  const LensEntry* row_ = nullptr;
+  std::optional<FocusCurve> curve_;
+  uint16_t curveFocal_ = 0;
+  double focusSharpness_ = 0, focusLuminance_ = 0;
+
+  std::thread thread_;  ///< Last, so that it starts with everything else in place.
+};
+
+}  // namespace orvex

@@ -1,0 +1,248 @@
+#include <gmock/gmock.h>
+
+#include <map>
+#include <vector>
+
+#include "sdk/usb/accessories/af_controller.h"
+#include "sim/accessories/lens.h"
+#include "tests/support/eventually.h"
+
+namespace orvex {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr uint32_t kInit = 0, kManual = 1, kOneShot = 2, kContinuous = 3;
+constexpr uint32_t kFocused = static_cast<uint32_t>(AfResult::Focused);
+constexpr int32_t kNearEnough = 60;  ///< A few fine steps.
+
+/// Virtual time in which the camera sends a sharpness report every frame.
+class FrameClock final : public Clock {
+ public:
+  static constexpr Duration kFrame = std::chrono::milliseconds(20);
+
+  std::function<void()> onFrame;  ///< Runs on the sleeping thread.
+
+  Duration Now() const override { return Duration(now_.load()); }
+  std::chrono::system_clock::time_point WallTime() const override { return {}; }
+  void Sleep(Duration duration) override {
+    const auto before = now_.fetch_add(std::max(duration, Duration(0)).count());
+    if (onFrame && before / kFrame.count() != now_.load() / kFrame.count()) onFrame();
+    std::this_thread::yield();
+  }
+
+ private:
+  std::atomic<Duration::rep> now_ = std::chrono::hours(1).count();
+};
+
+/// The camera side of a lens: registers through to the lens, its reports back to the controller, and the EEPROM.
+class LensBridge final : public IAF {
+ public:
+  explicit LensBridge(sim::SimulatedLens::Spec spec) : lens(spec) {}
+
+  HRESULT WriteReg(uint16_t address, uint16_t value) override {
+    if (const auto report = lens.Write(address, value)) Deliver(*report);
+    return S_OK;
+  }
+  HRESULT ReadReg(uint16_t address, uint16_t& value) override {
+    value = lens.Read(address);
+    return S_OK;
+  }
+  HRESULT WriteEEPROM(uint32_t address, std::span<const uint8_t> data) override {
+    std::copy(data.begin(), data.end(), eeprom.begin() + address);
+    return static_cast<HRESULT>(data.size());
+  }
+  HRESULT ReadEEPROM(uint32_t address, std::span<uint8_t> buffer) override {
+    std::copy_n(eeprom.begin() + address, buffer.size(), buffer.begin());
+    return static_cast<HRESULT>(buffer.size());
+  }
+
+  template <size_t N>
+  void Deliver(const std::array<uint8_t, N>& report) {
+    if (AfController* to = controller) to->ParseLensReply(report[0], std::span(report).subspan(1));
+  }
+
+  sim::SimulatedLens lens;
+  std::atomic<AfController*> controller = nullptr;
+  std::array<uint8_t, 64> eeprom{};
+};
+
+class Autofocusing : public testing::Test {
+ protected:
+  void Start(sim::SimulatedLens::Spec spec = {}) {
+    bridge_.emplace(spec);
+    clock_.onFrame = [this] {
+      if (filming_) bridge_->Deliver(bridge_->lens.Frame());
+    };
+    controller_.emplace(*bridge_, clock_, false);
+    bridge_->controller = &*controller_;
+  }
+  void TearDown() override {
+    controller_.reset();
+    clock_.onFrame = {};
+  }
+
+  /// Initialises the lens and waits until the controller follows the caller's targets.
+  void Initialise(sim::SimulatedLens::Spec spec = {}) {
+    Start(spec);
+    controller_->AF_Set_Mode(kInit, false, 0, 0);
+    ASSERT_TRUE(Eventually([&] { return controller_->State().mode == kManual && controller_->State().status; }));
+  }
+
+  AfController& Controller() { return *controller_; }
+  sim::SimulatedLens& Lens() { return bridge_->lens; }
+  int32_t Position() const { return controller_->Lens().curFocusPos; }
+
+  FrameClock clock_;
+  std::atomic<bool> filming_ = true;  ///< False holds the frames back.
+  std::optional<LensBridge> bridge_;
+  std::optional<AfController> controller_;
+};
+
+std::vector<std::string> Names(const LensInfo& info) {
+  return {info.apertureNames, info.apertureNames + info.apertureCount};
+}
+
+TEST_F(Autofocusing, InitialisationHomesTheMotorAndListsTheApertures) {
+  Initialise();
+  const LensInfo info = Controller().Lens();
+  EXPECT_EQ(info.lensId, 4146);
+  ASSERT_NE(FindLens(4146), nullptr);
+  EXPECT_EQ(info.lensName, FindLens(4146)->name);
+  EXPECT_EQ(info.minFocusPos, 0);
+  EXPECT_EQ(info.maxFocusPos, 3000);
+  EXPECT_EQ(info.curFocalLength, 50);
+  EXPECT_EQ(info.curAperture, 16);  // opened fully
+  EXPECT_EQ(info.apertureCount, 22u);
+  EXPECT_EQ(Names(info).front(), "1.4");
+  EXPECT_EQ(Names(info).back(), "16");
+}
+
+TEST_F(Autofocusing, ApertureListFollowsTheLensRange) {
+  struct Case {
+    uint8_t widest, narrowest;
+    uint32_t count;
+    const char* first;
+    bool listed;
+  };
+  for (const Case& c : {Case{16, 72, 22, "1.4", true}, Case{91, 91, 30, "1.2", true}, Case{20, 50, 13, "1.6", true},
+                        // A lens that reports its range upside down gets no list rather than a negative length.
+                        Case{72, 16, 0, nullptr, false}}) {
+    SCOPED_TRACE(testing::Message() << int{c.widest} << ".." << int{c.narrowest});
+    Start({.widest = c.widest, .narrowest = c.narrowest});
+    Controller().AF_Set_Mode(kInit, false, 0, 0);
+    ASSERT_TRUE(Eventually([&] { return Controller().State().mode == kManual; }));
+    const LensInfo info = Controller().Lens();
+    EXPECT_EQ(info.apertureCount, c.count);
+    EXPECT_EQ(Controller().State().status != 0, c.listed);
+    if (c.first) {
+      EXPECT_EQ(Names(info).front(), c.first);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(Autofocusing, ManualFollowHoldsTheTargets) {
+  Initialise();
+  Controller().RequestFocusPosition(1000);
+  EXPECT_TRUE(Eventually([&] { return Lens().Position() == 1000; }));
+
+  // A target at the near end drives the motor to the end instead of counting steps.
+  Controller().RequestFocusPosition(1);
+  EXPECT_TRUE(Eventually([&] { return Lens().Position() == 0 && Position() == 0; }));
+
+  const LensInfo info = Controller().Lens();
+  Controller().RequestAperture(5);
+  EXPECT_TRUE(Eventually([&] { return Lens().Aperture() == 29; }));  // f/2.5
+  // An index past the list goes no further than the narrowest aperture.
+  Controller().RequestAperture(200);
+  EXPECT_TRUE(Eventually([&] {
+    return Lens().Aperture() == info.narrowestAperture && Controller().Lens().curAperture == info.narrowestAperture;
+  }));
+}
+
+TEST_F(Autofocusing, OneShotFindsThePeakAndFallsBackToManual) {
+  Initialise();
+  Lens().peak = 1850;
+  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+  ASSERT_TRUE(
+      Eventually([&] { return Controller().State().state == kFocused && Controller().State().mode == kManual; }));
+  EXPECT_NEAR(Lens().Position(), 1850, kNearEnough);
+  // Manual follow now holds the focus that was found.
+  EXPECT_NEAR(Controller().Lens().targetFocusPos, Lens().Position(), 1);
+}
+
+TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {
+  Initialise();
+  Lens().peak = 1200;
+  Controller().AF_Set_Mode(kContinuous, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
+  ASSERT_NEAR(Lens().Position(), 1200, kNearEnough);
+
+  Lens().peak = 2300;
+  ASSERT_TRUE(Eventually([&] { return std::abs(Lens().Position() - 2300) < kNearEnough; }));
+  EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
+  EXPECT_EQ(Controller().State().mode, kContinuous);
+}
+
+TEST_F(Autofocusing, ChangingTheWindowEndsAOneShotRun) {
+  Initialise();
+  Lens().peak = 2500;
+  filming_ = false;
+  Controller().AF_Set_Mode(kOneShot, false, 0, 0);
+  ASSERT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::Running); }));
+  // Cleared rather than replaced: the run does not start again until a window is set.
+  Controller().UseAutomaticWindow();
+  filming_ = true;
+  EXPECT_TRUE(Eventually([&] { return Controller().State().state == static_cast<uint32_t>(AfResult::WindowChanged); }));
+  Controller().SetWindow(Rect{64, 64, 256, 256});
+  EXPECT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
+  EXPECT_NEAR(Lens().Position(), 2500, kNearEnough);
+}
+
+TEST_F(Autofocusing, LensStateRecordRestoresOnlyTheSameLens) {
+  Initialise();
+  Controller().RequestAperture(3);
+  Controller().RequestFocusPosition(900);
+  ASSERT_EQ(Controller().AfXferState(1), S_OK);
+  EXPECT_THAT(std::span(bridge_->eeprom).first(6), ElementsAre(1, 3, 0x32, 0x10, 0x84, 0x03));
+
+  Controller().RequestAperture(0);
+  Controller().RequestFocusPosition(100);
+  ASSERT_EQ(Controller().AfXferState(0), S_OK);
+  EXPECT_EQ(Controller().Lens().apertureIndex, 3);
+  EXPECT_EQ(Controller().Lens().targetFocusPos, 900);
+
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  };
+  for (const Case& c : {Case{"another lens", 2, 0x33}, Case{"an index past the list", 1, 22}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Controller().AfXferState(1), S_OK);
+    bridge_->eeprom[c.at] = c.value;
+    Controller().RequestFocusPosition(500);
+    EXPECT_EQ(Controller().AfXferState(0), ORVEX_E_CRC);
+    EXPECT_EQ(Controller().Lens().apertureIndex, 3);
+    EXPECT_EQ(Controller().Lens().targetFocusPos, 500);
+  }
+}
+
+TEST(SharpnessReport, IsReadOnlyWhenWholeAndLit) {
+  // sum 50000, luminance 1000, sequence 7
+  const std::vector<uint8_t> whole{0x50, 0xC3, 0, 0, 0, 0, 0, 0, 0xE8, 0x03, 0, 0, 7, 0, 0, 0};
+  const std::optional<LensSharpness> read = ReadSharpnessReport(whole);
+  ASSERT_TRUE(read);
+  EXPECT_DOUBLE_EQ(read->sharpness, 50.0);
+  EXPECT_DOUBLE_EQ(read->luminance, 1000.0);
+  EXPECT_EQ(read->sequence, 7u);
+
+  std::vector<uint8_t> dark = whole;
+  dark[8] = dark[9] = 0;
+  EXPECT_FALSE(ReadSharpnessReport(dark));
+  EXPECT_FALSE(ReadSharpnessReport(std::span(whole).first(15)));
+}
+
+}  // namespace
+}  // namespace orvex
