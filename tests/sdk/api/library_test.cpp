@@ -10,6 +10,7 @@
 #include "sdk/base/log.h"
 #include "sdk/base/options.h"
 #include "sdk/base/result.h"
+#include "sdk/platform/flavour.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvex {
@@ -184,6 +185,16 @@ TEST(ById, RefusesWhatTheTransportOfTheIdCannotDo) {
   EXPECT_EQ(DllGigeWriteId(ORVEX_TEXT("~1"), "ip", 50, nullptr), E_INVALIDARG);
   EXPECT_EQ(DllGigeWriteId(ORVEX_TEXT("~1"), "mac", 6, nullptr), E_POINTER);
   EXPECT_EQ(DllGigeReadId(ORVEX_TEXT("~1"), "mac", 6, record), E_INVALIDARG);
+}
+
+TEST(Flavours, TheMobileAndMacBuildsRefuseFrameGrabbersAndProducers) {
+  if (ThisFlavour() != Flavour::Android && ThisFlavour() != Flavour::Macos) GTEST_SKIP() << "this build has them";
+  // Even with a producer named, as the desktop builds would take it.
+  const OrvexChar* const producers[] = {ORVEX_TEXT("/tmp/any.cti"), nullptr};
+  EXPECT_EQ(Orvex_PciEnable(nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(DllInitPci(nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(Orvex_CtiEnable(nullptr, nullptr, producers, nullptr), E_NOTIMPL);
+  EXPECT_EQ(DllInitCti(producers, nullptr, nullptr, nullptr), E_NOTIMPL);
 }
 
 }  // namespace

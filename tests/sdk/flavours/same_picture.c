@@ -1,6 +1,7 @@
 /*
  * Every flavour of the library must make the same bytes of the same raw frame. This program takes one raw and one
  * processed picture of the simulator's flawless chart, and compares their digests with those of the Linux build.
+ * Built with OVER_NETWORK it takes them from the simulator's colour network camera instead of its USB camera.
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -8,8 +9,20 @@
 
 #include <orvex/orvex.h>
 
+#ifdef OVER_NETWORK
+#ifdef _WIN32
+#include <windows.h>
+#define PAUSE_A_TWENTIETH() Sleep(50)
+#else
+#include <time.h>
+#define PAUSE_A_TWENTIETH() nanosleep(&(struct timespec){.tv_nsec = 50000000}, NULL)
+#endif
+#define RAW_DIGEST 0xB5F27DC5u
+#define PROCESSED_DIGEST 0xE1B38B57u
+#else
 #define RAW_DIGEST 0xDFD60BC5u
 #define PROCESSED_DIGEST 0x2092792Au
+#endif
 
 #define MUST(call)                                                         \
   do {                                                                     \
@@ -27,6 +40,17 @@ static OrvexHandle open_camera(void) {
   char id[32];
   snprintf(id, sizeof id, "fd-%d-0547-140a", OpenSimulatedUsbfs(0x140A));
   return Orvex_Open(id);
+}
+#elif defined(OVER_NETWORK)
+/* Discovery answers within its first pass; a busy computer gets half a minute. */
+static OrvexHandle open_camera(void) {
+  static OrvexDeviceEntry devices[ORVEX_MAX_DEVICES];
+  MUST(Orvex_GigeEnable(NULL, NULL));
+  for (int pass = 0; pass < 600; ++pass) {
+    if (Orvex_EnumV2(devices) == 1) return Orvex_Open(devices[0].id);
+    PAUSE_A_TWENTIETH();
+  }
+  return NULL;
 }
 #else
 static OrvexHandle open_camera(void) {

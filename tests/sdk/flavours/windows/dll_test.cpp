@@ -8,6 +8,7 @@ namespace orvex {
 namespace {
 
 using testing::ElementsAre;
+using testing::Not;
 
 constexpr char kFirstPath[] = R"(\\?\usb#vid_0547&pid_140a#5&2c705bfe&0&1)";
 constexpr char kSecondPath[] = R"(\\?\usb#vid_0547&pid_140a#5&2c705bfe&0&2)";
@@ -71,7 +72,9 @@ TEST(WindowsDll, HoldsThePowerSchemeFromTheFirstStartToTheLastStop) {
   const auto before = settings();
   OpenCamera first(ListedIds().at(0), OpenCamera::Preset::Quick);
   OpenCamera second(ListedIds().at(1), OpenCamera::Preset::Quick);
+  ASSERT_THAT(before, Not(ElementsAre(0, 100, 100, 0, 100, 100)));
   ASSERT_EQ(first.Start(), S_OK);
+  EXPECT_THAT(settings(), ElementsAre(0, 100, 100, 0, 100, 100));
   ASSERT_EQ(second.Start(), S_OK);
   Orvex_Stop(first);
   EXPECT_THAT(settings(), ElementsAre(0, 100, 100, 0, 100, 100));
