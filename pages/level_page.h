@@ -26,7 +26,7 @@ class LevelPort {
   virtual bool IsOpen() const = 0;
   /// True for a camera that keeps its level range with a mode.
   virtual bool HasModes() const = 0;
-  virtual bool IsMono() const = 0;
+  virtual bool IsMono() = 0;
   virtual std::optional<bool> Grey() = 0;
   virtual std::optional<LevelRange> Read() = 0;
   virtual std::optional<LevelMode> Mode() = 0;

@@ -11,7 +11,7 @@ class FakeLevels final : public LevelPort {
  public:
   bool IsOpen() const override { return true; }
   bool HasModes() const override { return modes; }
-  bool IsMono() const override { return mono; }
+  bool IsMono() override { return mono; }
   std::optional<bool> Grey() override { return mono; }
   std::optional<LevelRange> Read() override { return range; }
   std::optional<LevelMode> Mode() override { return mode; }

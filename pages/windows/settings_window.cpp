@@ -1,0 +1,372 @@
+#include "pages/windows/settings_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "pages/windows/page_window.h"
+
+namespace orvex::pages {
+namespace {
+
+constexpr wchar_t kPageClass[] = L"OrvexSettingsPage";
+constexpr int kPageWidthUnits = 180;
+
+std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }
+
+void SetText(HWND page, int id, const std::string& text) {
+  const HWND control = GetDlgItem(page, id);
+  if (!control) return;
+  wchar_t shown[128] = {};
+  GetWindowTextW(control, shown, 128);
+  const std::wstring wide = Wide(text);
+  if (wide != shown) SetWindowTextW(control, wide.c_str());
+}
+
+void SetSlider(HWND page, int id, int min, int max, int position, bool enabled) {
+  const HWND slider = GetDlgItem(page, id);
+  if (!slider) return;
+  SendMessageW(slider, TBM_SETRANGEMIN, FALSE, min);
+  SendMessageW(slider, TBM_SETRANGEMAX, TRUE, max);
+  SendMessageW(slider, TBM_SETPOS, TRUE, position);
+  EnableWindow(slider, enabled);
+}
+
+void Enable(HWND page, int id, bool on) {
+  if (const HWND control = GetDlgItem(page, id)) EnableWindow(control, on);
+}
+
+void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+// Controls of the exposure page.
+constexpr int kIdAuto = 1046, kIdTargetValue = 1052, kIdTarget = 1048, kIdTimeButton = 1054, kIdTime = 1051,
+              kIdGainValue = 1058, kIdGain = 1053, kIdOptions = 1092, kIdDefaults = 1006;
+
+class ExposureView final : public PageView {
+ public:
+  ExposureView(ExposurePort& port, bool hasGain) : page_(port, hasGain) {}
+
+  std::vector<ControlSpec> Controls() const override {
+    std::vector<ControlSpec> controls{
+        {kIdAuto, ControlKind::CheckBox, "Auto Exposure", 4, 2, 163, 13},
+        {-1, ControlKind::Label, "Exposure Target:", 4, 19, 60, 10},
+        {kIdTargetValue, ControlKind::Value, "0", 123, 19, 53, 8},
+        {kIdTarget, ControlKind::Slider, "", 2, 29, 174, 12},
+        {-1, ControlKind::Label, "Exposure Time:", 3, 44, 60, 10},
+        {kIdTimeButton, ControlKind::Value, "0", 112, 44, 64, 10},
+        {kIdTime, ControlKind::Slider, "", 2, 59, 174, 12},
+    };
+    const int buttons = page_.HasGain() ? 106 : 80;
+    if (page_.HasGain()) {
+      controls.push_back({-1, ControlKind::Label, "Gain:", 4, 74, 60, 10});
+      controls.push_back({kIdGainValue, ControlKind::Value, "0", 123, 78, 53, 8});
+      controls.push_back({kIdGain, ControlKind::Slider, "", 2, 87, 174, 12});
+    }
+    controls.push_back({kIdOptions, ControlKind::PushButton, "Options...", 9, buttons, 67, 15});
+    controls.push_back({kIdDefaults, ControlKind::PushButton, "Defaults", 103, buttons, 67, 15});
+    return controls;
+  }
+  void OnEvent(int code) override { page_.OnEvent(code); }
+  bool OnCommand(HWND page, int id, int notification) override {
+    if (notification != BN_CLICKED) return false;
+    if (id == kIdAuto)
+      page_.CheckAuto(IsDlgButtonChecked(page, kIdAuto) == BST_CHECKED);
+    else if (id == kIdDefaults)
+      page_.Defaults();
+    else
+      return false;
+    return true;
+  }
+  void OnSlider(int id, int position) override {
+    if (id == kIdTarget) page_.MoveTarget(position);
+    if (id == kIdTime) page_.MoveTime(position);
+    if (id == kIdGain) page_.MoveGain(position);
+  }
+  void Show(HWND page) override {
+    const bool on = page_.Enabled();
+    Check(page, kIdAuto, page_.Auto());
+    Enable(page, kIdAuto, on);
+    Enable(page, kIdDefaults, on);
+    Enable(page, kIdOptions, on);
+    SetText(page, kIdTargetValue, std::to_string(page_.Target()));
+    SetSlider(page, kIdTarget, kTargetMin, kTargetMax, page_.Target(), page_.TargetEnabled());
+    SetText(page, kIdTimeButton, page_.RealTimeText());
+    SetSlider(page, kIdTime, page_.Slider().First(), std::max(page_.Slider().First(), page_.Slider().Last()),
+              page_.TimePosition(), page_.TimeEnabled());
+    if (page_.HasGain()) {
+      SetText(page, kIdGainValue, page_.GainText());
+      SetSlider(page, kIdGain, page_.GainMin(), page_.GainMax(), page_.GainPosition(), page_.GainEnabled());
+    }
+  }
+
+ private:
+  ExposurePage page_;
+};
+
+// Controls of the colour pages.
+constexpr int kIdFirstSlider = 2000, kIdFirstValue = 2100, kIdColourDefaults = 1023, kIdOnce = 1055,
+              kIdContinuous = 1102, kIdWbOptions = 1061;
+constexpr int kSliderRow = 26;
+
+class ColourView final : public PageView {
+ public:
+  ColourView(ColourPort& port, ColourPageKind kind) : page_(port, kind) {}
+
+  std::vector<ControlSpec> Controls() const override {
+    std::vector<ControlSpec> controls;
+    const bool white = page_.Kind() == ColourPageKind::TempTint || page_.Kind() == ColourPageKind::WhiteBalanceRgb;
+    int y = 2;
+    if (white) {
+      controls.push_back({kIdContinuous, ControlKind::CheckBox, "Continuous mode", 4, y, 163, 12});
+      y += 16;
+    }
+    for (size_t slider = 0; slider < page_.Specs().size(); ++slider) {
+      const int id = static_cast<int>(slider);
+      controls.push_back({-1, ControlKind::Label, page_.Specs()[slider].label, 4, y, 80, 10});
+      controls.push_back({kIdFirstValue + id, ControlKind::Value, "0", 123, y, 53, 10});
+      controls.push_back({kIdFirstSlider + id, ControlKind::Slider, "", 2, y + 10, 174, 12});
+      y += kSliderRow;
+    }
+    y += 2;
+    if (page_.Kind() == ColourPageKind::Colour) {
+      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 57, y, 67, 15});
+    } else if (white) {
+      controls.push_back({kIdOnce, ControlKind::PushButton, "Once", 4, y, 54, 15});
+      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 63, y, 54, 15});
+      controls.push_back({kIdWbOptions, ControlKind::PushButton, "Options...", 122, y, 54, 15});
+    } else {
+      controls.push_back({kIdOnce, ControlKind::PushButton, "Once", 9, y, 67, 15});
+      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 103, y, 67, 15});
+    }
+    return controls;
+  }
+  void OnEvent(int code) override { page_.OnEvent(code); }
+  bool OnCommand(HWND page, int id, int notification) override {
+    if (notification != BN_CLICKED) return false;
+    switch (id) {
+      case kIdColourDefaults: page_.Defaults(); return true;
+      case kIdOnce: page_.Once(); return true;
+      case kIdContinuous: page_.CheckContinuous(IsDlgButtonChecked(page, kIdContinuous) == BST_CHECKED); return true;
+      default: return false;
+    }
+  }
+  void OnSlider(int id, int position) override {
+    if (id >= kIdFirstSlider && id < kIdFirstValue) page_.Move(static_cast<size_t>(id - kIdFirstSlider), position);
+  }
+  void Show(HWND page) override {
+    const auto& sliders = page_.Sliders();
+    for (size_t slider = 0; slider < sliders.size(); ++slider) {
+      const int id = static_cast<int>(slider);
+      SetText(page, kIdFirstValue + id, sliders[slider].text);
+      SetSlider(page, kIdFirstSlider + id, sliders[slider].min, sliders[slider].max, sliders[slider].position,
+                sliders[slider].enabled);
+    }
+    Check(page, kIdContinuous, page_.Continuous());
+    for (const int id : {kIdColourDefaults, kIdOnce, kIdContinuous, kIdWbOptions}) Enable(page, id, page_.Enabled());
+  }
+
+ private:
+  ColourPage page_;
+};
+
+class RadioView final : public PageView {
+ public:
+  RadioView(SettingPort& port, RadioPageKind kind) : page_(port, kind) {}
+
+  std::vector<ControlSpec> Controls() const override {
+    std::vector<ControlSpec> controls;
+    const auto& radios = page_.Spec().radios;
+    const int width = 172 / static_cast<int>(radios.size());
+    for (size_t radio = 0; radio < radios.size(); ++radio)
+      controls.push_back({radios[radio].id, ControlKind::RadioButton, radios[radio].text,
+                          4 + static_cast<int>(radio) * width, 3, width - 4, 12});
+    return controls;
+  }
+  void OnEvent(int code) override { page_.OnEvent(code); }
+  bool OnCommand(HWND, int id, int notification) override {
+    if (notification != BN_CLICKED) return false;
+    const auto& radios = page_.Spec().radios;
+    for (size_t radio = 0; radio < radios.size(); ++radio)
+      if (radios[radio].id == id) {
+        page_.Click(radio);
+        return true;
+      }
+    return false;
+  }
+  void Show(HWND page) override {
+    const auto& radios = page_.Spec().radios;
+    for (size_t radio = 0; radio < radios.size(); ++radio) {
+      Check(page, radios[radio].id, static_cast<int>(radio) == page_.Checked());
+      Enable(page, radios[radio].id, page_.Enabled());
+    }
+  }
+
+ private:
+  RadioPage page_;
+};
+
+class SliderView final : public PageView {
+ public:
+  SliderView(SettingPort& port, SliderPageKind kind) : page_(port, kind) {}
+
+  std::vector<ControlSpec> Controls() const override {
+    std::vector<ControlSpec> controls;
+    int y = 2;
+    const auto& sliders = page_.Spec().sliders;
+    for (size_t slider = 0; slider < sliders.size(); ++slider) {
+      controls.push_back({-1, ControlKind::Label, sliders[slider].label, 4, y, 80, 10});
+      controls.push_back({kIdFirstValue + static_cast<int>(slider), ControlKind::Value, "0", 123, y, 53, 10});
+      controls.push_back({sliders[slider].id, ControlKind::Slider, "", 2, y + 10, 174, 12});
+      y += kSliderRow;
+    }
+    const auto& buttons = page_.Spec().buttons;
+    for (size_t button = 0; button < buttons.size(); ++button)
+      controls.push_back({buttons[button].id, ControlKind::PushButton, buttons[button].text,
+                          9 + static_cast<int>(button) * 94, y + 2, 67, 15});
+    return controls;
+  }
+  void OnEvent(int code) override { page_.OnEvent(code); }
+  bool OnCommand(HWND, int id, int notification) override {
+    if (notification != BN_CLICKED) return false;
+    const auto& buttons = page_.Spec().buttons;
+    for (size_t button = 0; button < buttons.size(); ++button)
+      if (buttons[button].id == id) {
+        page_.Press(button);
+        return true;
+      }
+    return false;
+  }
+  void OnSlider(int id, int position) override {
+    const auto& sliders = page_.Spec().sliders;
+    for (size_t slider = 0; slider < sliders.size(); ++slider)
+      if (sliders[slider].id == id) page_.Move(slider, position);
+  }
+  void Show(HWND page) override {
+    const auto& sliders = page_.Spec().sliders;
+    for (size_t slider = 0; slider < sliders.size(); ++slider) {
+      SetText(page, kIdFirstValue + static_cast<int>(slider), page_.Fields()[slider].text);
+      SetSlider(page, sliders[slider].id, sliders[slider].min, sliders[slider].max, page_.Fields()[slider].position,
+                page_.Enabled());
+    }
+    for (const SliderButton& button : page_.Spec().buttons) Enable(page, button.id, page_.Enabled());
+  }
+
+ private:
+  SliderPage page_;
+};
+
+class FlipView final : public PageView {
+ public:
+  explicit FlipView(SettingPort& port) : page_(port, kFlipBoxes) {}
+
+  std::vector<ControlSpec> Controls() const override {
+    return {{kFlipBoxes[0].id, ControlKind::CheckBox, kFlipBoxes[0].text, 4, 3, 80, 12},
+            {kFlipBoxes[1].id, ControlKind::CheckBox, kFlipBoxes[1].text, 92, 3, 80, 12}};
+  }
+  void OnEvent(int code) override { page_.OnEvent(code); }
+  bool OnCommand(HWND page, int id, int notification) override {
+    if (notification != BN_CLICKED) return false;
+    for (size_t box = 0; box < kFlipBoxes.size(); ++box)
+      if (kFlipBoxes[box].id == id) {
+        page_.Check(box, IsDlgButtonChecked(page, id) == BST_CHECKED);
+        return true;
+      }
+    return false;
+  }
+  void Show(HWND page) override {
+    for (size_t box = 0; box < kFlipBoxes.size(); ++box) {
+      Check(page, kFlipBoxes[box].id, page_.States()[box].checked);
+      Enable(page, kFlipBoxes[box].id, page_.States()[box].enabled);
+    }
+  }
+
+ private:
+  CheckPage page_;
+};
+
+}  // namespace
+
+PageWindow::PageWindow(HWND parent, HWND units, HINSTANCE module, std::unique_ptr<PageView> view, int width)
+    : view_(std::move(view)), units_(units) {
+  static const ATOM registered = [module] {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &PageWindow::WindowProc;
+    windowClass.hInstance = module;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kPageClass;
+    return RegisterClassW(&windowClass);
+  }();
+  (void)registered;
+  const std::vector<ControlSpec> controls = view_->Controls();
+  int bottom = 0;
+  for (const ControlSpec& control : controls)
+    if (control.kind != ControlKind::DropDownList && control.kind != ControlKind::EditCombo)
+      bottom = std::max(bottom, control.y + control.height);
+    else
+      bottom = std::max(bottom, control.y + 14);
+  RECT box{0, 0, kPageWidthUnits, bottom + 3};
+  MapDialogRect(units, &box);
+  height_ = box.bottom;
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, width, height_,
+                            parent, nullptr, module, this);
+  if (!window_) return;
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SendMessageW(window_, WM_SETFONT, SendMessageW(units, WM_GETFONT, 0, 0), FALSE);
+  CreateControls(window_, module, controls, POINT{0, 0}, units);
+  view_->Created(window_);
+  view_->OnEvent(18);
+  view_->Show(window_);
+}
+
+PageWindow::~PageWindow() {
+  if (window_ && IsWindow(window_)) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+}
+
+void PageWindow::OnEvent(int code) {
+  view_->OnEvent(code);
+  if (window_) view_->Show(window_);
+}
+
+LRESULT CALLBACK PageWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  switch (message) {
+    case WM_COMMAND:
+      if (self->view_->OnCommand(window, LOWORD(wParam), HIWORD(wParam))) {
+        self->view_->Show(window);
+        return 0;
+      }
+      // What the page does not take, such as the Snap button, is the dialog's.
+      return SendMessageW(self->units_, message, wParam, lParam);
+    case WM_HSCROLL:
+      if (lParam) {
+        const HWND slider = reinterpret_cast<HWND>(lParam);
+        self->view_->OnSlider(GetDlgCtrlID(slider), static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0)));
+        self->view_->Show(window);
+      }
+      return 0;
+    case WM_GETFONT: return SendMessageW(self->units_, WM_GETFONT, 0, 0);
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+std::unique_ptr<PageView> MakeExposureView(ExposurePort& port, bool hasGain) {
+  return std::make_unique<ExposureView>(port, hasGain);
+}
+std::unique_ptr<PageView> MakeColourView(ColourPort& port, ColourPageKind kind) {
+  return std::make_unique<ColourView>(port, kind);
+}
+std::unique_ptr<PageView> MakeRadioView(SettingPort& port, RadioPageKind kind) {
+  return std::make_unique<RadioView>(port, kind);
+}
+std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind) {
+  return std::make_unique<SliderView>(port, kind);
+}
+std::unique_ptr<PageView> MakeFlipView(SettingPort& port) { return std::make_unique<FlipView>(port); }
+
+}  // namespace orvex::pages
