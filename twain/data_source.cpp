@@ -441,7 +441,7 @@ bool DataSource::CreateDialogWindow(HWND parent, bool showUi) {
   InitCommonControlsEx(&controls);
   DialogTemplate layout{};
   layout.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | DS_CENTER;
-  layout.header.cx = 420;
+  layout.header.cx = 540;
   layout.header.cy = 300;
   showUi_ = showUi;
   const HWND owner = parent && IsWindowVisible(parent) ? parent : nullptr;
@@ -514,6 +514,86 @@ void DataSource::OnPageEvent(int code) {
     cameraPage_->OnEvent(code);
   }
   if (cameraPageWindow_) cameraPageWindow_->Refresh();
+  if (!pane_) return;
+  if (code == pages::kOpened) UpdatePages();
+  pane_->Notify(code);
+}
+
+namespace {
+
+// The pages of the settings list, in their order.
+struct PaneEntry {
+  const char* caption;
+  const char* pageId;
+};
+constexpr PaneEntry kExposure{"Exposure & Gain", "IDD_EXPOSURE"};
+constexpr PaneEntry kExposureNoGain{"Exposure", "IDD_EXPOSUREGH"};
+constexpr PaneEntry kTempTint{"White Balance", "IDD_TEMPTINT"};
+constexpr PaneEntry kWbRgb{"White Balance", "IDD_WBRGB"};
+constexpr PaneEntry kColour{"Color Adjustment", "IDD_COLOR"};
+constexpr PaneEntry kBbRgb{"Black Balance", "IDD_BBRGB"};
+constexpr PaneEntry kBbMono{"Black Balance", "IDD_BBMONO"};
+constexpr PaneEntry kMode{"Color/Gray", "IDD_MODE"};
+constexpr PaneEntry kFlip{"Flip", "IDD_FLIP"};
+constexpr PaneEntry kSample{"Sampling", "IDD_SAMPLE"};
+constexpr PaneEntry kHz{"Power Frequency (Anti-flicker)", "IDD_HZ"};
+constexpr PaneEntry kSharpen{"Sharpening", "IDD_USM"};
+constexpr PaneEntry kDefect{"Dynamic Defect Correction", "IDD_DYNAMICDEFECT"};
+
+/// The width of the settings list in dialog units: a page and a scroll bar.
+constexpr int kPaneWidthUnits = 190;
+
+}  // namespace
+
+void DataSource::CreatePane(HWND dialog, Device& device) {
+  ports_ = std::make_unique<CameraPorts>(device, [this](int code) {
+    if (pane_) pane_->Notify(code);
+  });
+  pane_ = std::make_unique<TaskPaneWindow>(dialog, module_);
+  CameraPorts& ports = *ports_;
+  pane_->Append(kExposure.caption, kExposure.pageId, pages::MakeExposureView(ports, true));
+  pane_->Append(kExposureNoGain.caption, kExposureNoGain.pageId, pages::MakeExposureView(ports, false));
+  pane_->Append(kTempTint.caption, kTempTint.pageId, pages::MakeColourView(ports, pages::ColourPageKind::TempTint));
+  pane_->Append(kWbRgb.caption, kWbRgb.pageId, pages::MakeColourView(ports, pages::ColourPageKind::WhiteBalanceRgb));
+  pane_->Append(kColour.caption, kColour.pageId, pages::MakeColourView(ports, pages::ColourPageKind::Colour));
+  pane_->Append(kBbRgb.caption, kBbRgb.pageId, pages::MakeColourView(ports, pages::ColourPageKind::BlackBalanceRgb));
+  pane_->Append(kBbMono.caption, kBbMono.pageId, pages::MakeColourView(ports, pages::ColourPageKind::BlackBalanceMono));
+  pane_->Append(kMode.caption, kMode.pageId, pages::MakeRadioView(ports, pages::RadioPageKind::ColourMode));
+  pane_->Append(kFlip.caption, kFlip.pageId, pages::MakeFlipView(ports));
+  pane_->Append(kSample.caption, kSample.pageId, pages::MakeRadioView(ports, pages::RadioPageKind::Sampling));
+  pane_->Append(kHz.caption, kHz.pageId, pages::MakeRadioView(ports, pages::RadioPageKind::Frequency));
+  pane_->Append(kSharpen.caption, kSharpen.pageId, pages::MakeSliderView(ports, pages::SliderPageKind::Sharpening));
+  pane_->Append(kDefect.caption, kDefect.pageId, pages::MakeSliderView(ports, pages::SliderPageKind::DynamicDefect));
+  UpdatePages();
+  LayoutPane(dialog);
+}
+
+void DataSource::UpdatePages() {
+  if (!pane_ || !ports_) return;
+  const bool open = ports_->IsOpen();
+  const bool mono = open && ports_->IsMono();
+  const auto gain = ports_->GainRange();
+  const bool hasGain = gain && (*gain)[1] > (*gain)[0];
+  const bool rgbGains = ReadBool(L"AwbRGB", false);
+  pane_->SetPresent(kExposure.pageId, !open || hasGain);
+  pane_->SetPresent(kExposureNoGain.pageId, open && !hasGain);
+  pane_->SetPresent(kTempTint.pageId, !mono && !rgbGains);
+  pane_->SetPresent(kWbRgb.pageId, !mono && rgbGains);
+  pane_->SetPresent(kBbRgb.pageId, !mono);
+  pane_->SetPresent(kBbMono.pageId, mono);
+  pane_->SetPresent(kMode.pageId, !mono);
+  pane_->SetPresent(kDefect.pageId, !open || ports_->Option(86).has_value());
+  pane_->SetPresent(kSharpen.pageId, !open || ports_->Option(30).has_value());
+}
+
+void DataSource::LayoutPane(HWND dialog) {
+  if (!pane_) return;
+  RECT client;
+  GetClientRect(dialog, &client);
+  RECT width{0, 0, kPaneWidthUnits, 40};
+  MapDialogRect(dialog, &width);
+  // Below the global page, along the right edge.
+  pane_->Move({std::max<LONG>(client.right - width.right, 0), width.bottom, client.right, client.bottom});
 }
 
 INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -528,6 +608,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         globalPage_ = std::make_unique<pages::GlobalPage>(*this);
         globalPageWindow_ = std::make_unique<pages::GlobalPageWindow>(dialog, module_, *globalPage_, POINT{190, 2});
         device->OnPageEvent([this](int code) { OnPageEvent(code); });
+        CreatePane(dialog, *device);
         device->Attach(dialog, showUi_);
       }
       return TRUE;
@@ -536,6 +617,8 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         device->Detach(true);
         device->OnPageEvent(nullptr);
       }
+      pane_.reset();
+      ports_.reset();
       cameraPageWindow_.reset();
       cameraPage_.reset();
       globalPageWindow_.reset();
@@ -574,6 +657,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case kMsgTransferReady:
       if (state_ == 5) NotifyDsm(kMsgXferReady);
       return TRUE;
+    case WM_SIZE: LayoutPane(dialog); return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
     default: return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
   }
 }
