@@ -289,3 +289,81 @@ void CameraPorts::Auto() {
 }
 
 }  // namespace orvex::twain
+
+namespace orvex::twain {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+  if (length > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+  return wide;
+}
+
+}  // namespace
+
+std::optional<unsigned> CameraPorts::Status(unsigned option) {
+  if (const auto value = Option(option)) return static_cast<unsigned>(*value);
+  return std::nullopt;
+}
+
+bool CameraPorts::SetStatus(unsigned option, unsigned value) {
+  ICam* camera = device_.Camera();
+  return camera && Ok(camera->put_Option(option, static_cast<int>(value)));
+}
+
+void CameraPorts::Capture(pages::Calibration calibration) {
+  ICam* camera = device_.Camera();
+  if (!camera) return;
+  switch (calibration) {
+    case pages::Calibration::FlatField: camera->FfcOnce(); break;
+    case pages::Calibration::DarkField: camera->DfcOnce(); break;
+    case pages::Calibration::FixedPattern: camera->FpncOnce(); break;
+  }
+}
+
+int CameraPorts::Import(pages::Calibration calibration, const std::string& path, bool& mismatch) {
+  ICam* camera = device_.Camera();
+  if (!camera) return E_FAIL;
+  const std::wstring file = Wide(path);
+  HRESULT result = E_FAIL;
+  switch (calibration) {
+    case pages::Calibration::FlatField: result = camera->FfcImport(file.c_str()); break;
+    case pages::Calibration::DarkField: result = camera->DfcImport(file.c_str()); break;
+    case pages::Calibration::FixedPattern: result = camera->FpncImport(file.c_str()); break;
+  }
+  mismatch = result == E_INVALIDARG;
+  return Ok(result) ? 0 : -1;
+}
+
+int CameraPorts::Export(pages::Calibration calibration, const std::string& path) {
+  ICam* camera = device_.Camera();
+  if (!camera) return -1;
+  const std::wstring file = Wide(path);
+  HRESULT result = E_FAIL;
+  switch (calibration) {
+    case pages::Calibration::FlatField: result = camera->FfcExport(file.c_str()); break;
+    case pages::Calibration::DarkField: result = camera->DfcExport(file.c_str()); break;
+    case pages::Calibration::FixedPattern: result = camera->FpncExport(file.c_str()); break;
+  }
+  return Ok(result) ? 0 : -1;
+}
+
+bool CameraPorts::HasShutter() {
+  ICam* camera = device_.Camera();
+  return camera && camera->get_Option(pages::kOptionMechanicalShutter, nullptr) != E_NOTIMPL;
+}
+
+void CameraPorts::SetShutter(int value) { SetOption(pages::kOptionMechanicalShutter, value); }
+
+int CameraPorts::StoredQuantity(const wchar_t* setting) { return ReadRangedSetting(setting, 5, 1, 99); }
+
+void CameraPorts::StoreQuantity(const wchar_t* setting, int frames) {
+  WriteDwordSetting(setting, static_cast<unsigned>(frames));
+}
+
+void CameraPorts::ShowMessage(const std::string& text, const std::string& caption, bool error) {
+  MessageBoxW(owner_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | (error ? MB_ICONERROR : MB_ICONWARNING));
+}
+
+}  // namespace orvex::twain

@@ -16,7 +16,8 @@ namespace orvex::twain {
 class CameraPorts final : public pages::ExposurePort,
                           public pages::ColourPort,
                           public pages::SettingPort,
-                          public pages::LevelPort {
+                          public pages::LevelPort,
+                          public pages::CalibrationPort {
  public:
   CameraPorts(Device& device, std::function<void(int)> announce) : device_(device), announce_(std::move(announce)) {}
 
@@ -66,10 +67,25 @@ class CameraPorts final : public pages::ExposurePort,
   void Write(pages::LevelMode mode, const pages::LevelRange& range) override;
   void Auto() override;
 
- private:
+  // Calibration.
+  std::optional<unsigned> Status(unsigned option) override;
+  bool SetStatus(unsigned option, unsigned value) override;
+  void Capture(pages::Calibration calibration) override;
+  int Import(pages::Calibration calibration, const std::string& path, bool& mismatch) override;
+  int Export(pages::Calibration calibration, const std::string& path) override;
+  bool HasShutter() override;
+  void SetShutter(int value) override;
+  int StoredQuantity(const wchar_t* setting) override;
+  void StoreQuantity(const wchar_t* setting, int frames) override;
+  void ShowMessage(const std::string& text, const std::string& caption, bool error) override;
+
   static constexpr unsigned kOptionContinuousWhiteBalance = 108;
 
+  void SetOwner(HWND owner) { owner_ = owner; }
+
+ private:
   Device& device_;
+  HWND owner_ = nullptr;
   std::function<void(int)> announce_;
 };
 

@@ -539,6 +539,9 @@ constexpr PaneEntry kSample{"Sampling", "IDD_SAMPLE"};
 constexpr PaneEntry kHz{"Power Frequency (Anti-flicker)", "IDD_HZ"};
 constexpr PaneEntry kSharpen{"Sharpening", "IDD_USM"};
 constexpr PaneEntry kDefect{"Dynamic Defect Correction", "IDD_DYNAMICDEFECT"};
+constexpr PaneEntry kLevels{"Histogram", "IDD_HISTOGRAM"};
+constexpr PaneEntry kFlatField{"Flat Field Correction", "IDD_FFC"};
+constexpr PaneEntry kDarkField{"Dark Field Correction", "IDD_DFC"};
 
 /// The width of the settings list in dialog units: a page and a scroll bar.
 constexpr int kPaneWidthUnits = 190;
@@ -556,6 +559,7 @@ void DataSource::CreatePane(HWND dialog, Device& device) {
   pane_->Append(kTempTint.caption, kTempTint.pageId, pages::MakeColourView(ports, pages::ColourPageKind::TempTint));
   pane_->Append(kWbRgb.caption, kWbRgb.pageId, pages::MakeColourView(ports, pages::ColourPageKind::WhiteBalanceRgb));
   pane_->Append(kColour.caption, kColour.pageId, pages::MakeColourView(ports, pages::ColourPageKind::Colour));
+  pane_->Append(kLevels.caption, kLevels.pageId, pages::MakeLevelView(ports));
   pane_->Append(kBbRgb.caption, kBbRgb.pageId, pages::MakeColourView(ports, pages::ColourPageKind::BlackBalanceRgb));
   pane_->Append(kBbMono.caption, kBbMono.pageId, pages::MakeColourView(ports, pages::ColourPageKind::BlackBalanceMono));
   pane_->Append(kMode.caption, kMode.pageId, pages::MakeRadioView(ports, pages::RadioPageKind::ColourMode));
@@ -564,6 +568,11 @@ void DataSource::CreatePane(HWND dialog, Device& device) {
   pane_->Append(kHz.caption, kHz.pageId, pages::MakeRadioView(ports, pages::RadioPageKind::Frequency));
   pane_->Append(kSharpen.caption, kSharpen.pageId, pages::MakeSliderView(ports, pages::SliderPageKind::Sharpening));
   pane_->Append(kDefect.caption, kDefect.pageId, pages::MakeSliderView(ports, pages::SliderPageKind::DynamicDefect));
+  pane_->Append(kFlatField.caption, kFlatField.pageId,
+                pages::MakeCalibrationView(ports, pages::Calibration::FlatField));
+  pane_->Append(kDarkField.caption, kDarkField.pageId,
+                pages::MakeCalibrationView(ports, pages::Calibration::DarkField));
+  ports_->SetOwner(dialog);
   UpdatePages();
   LayoutPane(dialog);
 }
@@ -584,6 +593,8 @@ void DataSource::UpdatePages() {
   pane_->SetPresent(kMode.pageId, !mono);
   pane_->SetPresent(kDefect.pageId, !open || ports_->Option(86).has_value());
   pane_->SetPresent(kSharpen.pageId, !open || ports_->Option(30).has_value());
+  pane_->SetPresent(kFlatField.pageId, !open || ports_->Option(27).has_value());
+  pane_->SetPresent(kDarkField.pageId, !open || ports_->Option(29).has_value());
 }
 
 void DataSource::LayoutPane(HWND dialog) {

@@ -1,6 +1,7 @@
 #include "pages/windows/settings_window.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <algorithm>
 #include <string>
@@ -285,6 +286,167 @@ class FlipView final : public PageView {
   CheckPage page_;
 };
 
+std::string EditText(HWND page, int id) {
+  wchar_t text[257] = {};
+  GetDlgItemTextW(page, id, text, 257);
+  std::string narrow;
+  for (const wchar_t* c = text; *c; ++c) narrow += static_cast<char>(*c < 0x80 ? *c : '?');
+  return narrow;
+}
+
+void FillList(HWND page, int id, const std::vector<std::string>& items, int selected, bool enabled) {
+  const HWND list = GetDlgItem(page, id);
+  if (!list) return;
+  const int count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+  bool same = count == static_cast<int>(items.size());
+  for (int item = 0; same && item < count; ++item) {
+    wchar_t text[64] = {};
+    SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
+    same = Wide(items[item]) == text;
+  }
+  if (!same) {
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items)
+      SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+  }
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  EnableWindow(list, enabled);
+}
+
+// Controls of the level page.
+constexpr int kIdLevelMode = 1452, kIdChannel = 1024, kIdLow = 1041, kIdHigh = 1449;
+
+class LevelView final : public PageView {
+ public:
+  explicit LevelView(LevelPort& port) : page_(port) {}
+
+  std::vector<ControlSpec> Controls() const override {
+    return {{kIdLevelMode, ControlKind::DropDownList, "", 2, 2, 96, 72},
+            {kIdChannel, ControlKind::DropDownList, "", 2, 17, 96, 72},
+            {-1, ControlKind::Value, "Left:", 103, 3, 43, 9},
+            {kIdLow, ControlKind::Edit, "", 149, 2, 29, 12},
+            {-1, ControlKind::Value, "Right:", 103, 18, 43, 9},
+            {kIdHigh, ControlKind::Edit, "", 149, 17, 29, 12}};
+  }
+  void Created(HWND page) override {
+    for (const int id : {kIdLow, kIdHigh}) SendDlgItemMessageW(page, id, EM_LIMITTEXT, 3, 0);
+  }
+  void OnEvent(int code) override { page_.OnEvent(code); }
+  bool OnCommand(HWND page, int id, int notification) override {
+    const int selected = static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0));
+    if (id == kIdLevelMode && notification == CBN_SELCHANGE && selected >= 0) {
+      page_.SelectMode(static_cast<LevelModeItem>(selected));
+    } else if (id == kIdChannel && notification == CBN_SELCHANGE) {
+      page_.SelectChannel(selected);
+    } else if ((id == kIdLow || id == kIdHigh) && notification == EN_KILLFOCUS) {
+      // The level is taken when the user leaves the box, so that typing is never interrupted.
+      page_.EnterLevel(id == kIdLow, EditText(page, id));
+    } else {
+      return false;
+    }
+    return true;
+  }
+  void Show(HWND page) override {
+    FillList(page, kIdLevelMode, page_.ModeItems(), page_.ModeItem(), page_.Enabled());
+    FillList(page, kIdChannel, page_.ChannelItems(), page_.ChannelItem(), page_.Enabled());
+    const auto [low, high] = page_.Shown();
+    SetText(page, kIdLow, std::to_string(low));
+    SetText(page, kIdHigh, std::to_string(high));
+    Enable(page, kIdLow, page_.LevelsEnabled());
+    Enable(page, kIdHigh, page_.LevelsEnabled());
+  }
+
+ private:
+  LevelPage page_;
+};
+
+// Controls of the calibration pages.
+constexpr int kIdCalibrationEnable = 1102, kIdCalibrationCapture = 1092, kIdQuantity = 1041, kIdProgress = 1453,
+              kIdImport = 1101, kIdExport = 1131;
+
+std::wstring WideOf(const char* text) { return Wide(text); }
+
+class CalibrationView final : public PageView {
+ public:
+  CalibrationView(CalibrationPort& port, Calibration calibration) : page_(port, calibration) {}
+
+  std::vector<ControlSpec> Controls() const override {
+    const char* notice = page_.Kind().calibration == Calibration::FlatField
+                             ? "Remove the samples from the field of view. Click the \"Capture\" button to obtain the "
+                               "background for flat field correction. Check \"Enable\" button to perform the flat "
+                               "field correction function."
+                             : "Cover the lens, and then push the \"Capture\" button to capture the dark field. Check "
+                               "the \"Enable\" button to enable \"Dark Field Correction\".";
+    return {{-1, ControlKind::Label, notice, 4, 2, 172, 34},
+            {kIdCalibrationEnable, ControlKind::CheckBox, "Enable", 4, 39, 60, 12},
+            {-1, ControlKind::Label, "Quantity:", 70, 41, 40, 10},
+            {kIdQuantity, ControlKind::Edit, "", 112, 39, 24, 12},
+            {kIdProgress, ControlKind::Value, "", 138, 41, 38, 10},
+            {kIdCalibrationCapture, ControlKind::PushButton, "Capture", 4, 55, 54, 15},
+            {kIdImport, ControlKind::PushButton, "Import...", 63, 55, 54, 15},
+            {kIdExport, ControlKind::PushButton, "Export...", 122, 55, 54, 15}};
+  }
+  void Created(HWND page) override {
+    SendDlgItemMessageW(page, kIdQuantity, EM_LIMITTEXT, 2, 0);
+    SetDlgItemInt(page, kIdQuantity, static_cast<UINT>(page_.InitialQuantity()), FALSE);
+  }
+  void OnEvent(int code) override { page_.OnEvent(code); }
+  bool OnCommand(HWND page, int id, int notification) override {
+    if (notification != BN_CLICKED) return false;
+    switch (id) {
+      case kIdCalibrationCapture: page_.Capture(EditText(page, kIdQuantity)); return true;
+      case kIdCalibrationEnable:
+        page_.CheckEnable(IsDlgButtonChecked(page, kIdCalibrationEnable) == BST_CHECKED);
+        return true;
+      case kIdImport:
+      case kIdExport: {
+        const std::string path = AskPath(page, id == kIdImport);
+        if (path.empty()) return true;
+        if (id == kIdImport)
+          page_.Import(path);
+        else
+          page_.Export(path);
+        return true;
+      }
+      default: return false;
+    }
+  }
+  void Show(HWND page) override {
+    const bool on = page_.Enabled();
+    for (const int id : {kIdCalibrationCapture, kIdImport, kIdQuantity}) Enable(page, id, on);
+    Check(page, kIdCalibrationEnable, page_.EnableChecked());
+    Enable(page, kIdCalibrationEnable, page_.EnableEnabled());
+    Enable(page, kIdExport, page_.ExportEnabled());
+    SetText(page, kIdProgress, page_.Progress());
+  }
+
+ private:
+  std::string AskPath(HWND page, bool open) const {
+    const CalibrationKind& kind = page_.Kind();
+    std::wstring filter =
+        WideOf(kind.filterName) + L'\0' + WideOf(kind.pattern) + L'\0' + L"All Files (*.*)" + L'\0' + L"*.*" + L'\0';
+    const std::wstring extension = WideOf(kind.extension);
+    wchar_t file[MAX_PATH] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = page;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrDefExt = extension.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY |
+                   (open ? OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+    if (!(open ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog))) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, file, -1, nullptr, 0, nullptr, nullptr);
+    std::string path(length > 0 ? length - 1 : 0, '\0');
+    if (length > 1) WideCharToMultiByte(CP_UTF8, 0, file, -1, path.data(), length, nullptr, nullptr);
+    return path;
+  }
+
+  CalibrationPage page_;
+};
+
 }  // namespace
 
 PageWindow::PageWindow(HWND parent, HWND units, HINSTANCE module, std::unique_ptr<PageView> view, int width)
@@ -368,5 +530,9 @@ std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind)
   return std::make_unique<SliderView>(port, kind);
 }
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port) { return std::make_unique<FlipView>(port); }
+std::unique_ptr<PageView> MakeLevelView(LevelPort& port) { return std::make_unique<LevelView>(port); }
+std::unique_ptr<PageView> MakeCalibrationView(CalibrationPort& port, Calibration calibration) {
+  return std::make_unique<CalibrationView>(port, calibration);
+}
 
 }  // namespace orvex::pages

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "pages/calibration_page.h"
 #include "pages/colour_page.h"
 #include "pages/control_table.h"
 #include "pages/exposure_page.h"
+#include "pages/level_page.h"
 #include "pages/setting_pages.h"
 
 namespace orvex::pages {
@@ -61,5 +63,7 @@ std::unique_ptr<PageView> MakeColourView(ColourPort& port, ColourPageKind kind);
 std::unique_ptr<PageView> MakeRadioView(SettingPort& port, RadioPageKind kind);
 std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind);
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port);
+std::unique_ptr<PageView> MakeLevelView(LevelPort& port);
+std::unique_ptr<PageView> MakeCalibrationView(CalibrationPort& port, Calibration calibration);
 
 }  // namespace orvex::pages
