@@ -366,4 +366,51 @@ void CameraPorts::ShowMessage(const std::string& text, const std::string& captio
   MessageBoxW(owner_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | (error ? MB_ICONERROR : MB_ICONWARNING));
 }
 
+IPreset* CameraPorts::Presets() {
+  ICam* camera = device_.Camera();
+  return camera ? Query<IPreset>(*camera) : nullptr;
+}
+
+std::vector<pages::PresetRecord> CameraPorts::Records() {
+  std::vector<pages::PresetRecord> records;
+  IPreset* presets = Presets();
+  if (!presets) return records;
+  const int count = presets->get_Count();
+  for (int index = 0; index < count; ++index) {
+    pages::PresetRecord record;
+    if (presets->get_Record(index, record.bytes.data()) >= 0) records.push_back(record);
+  }
+  return records;
+}
+
+int CameraPorts::Save(const std::u16string& name) {
+  IPreset* presets = Presets();
+  return presets ? presets->SaveAs(name.c_str()) : -1;
+}
+
+int CameraPorts::Load(int index) {
+  IPreset* presets = Presets();
+  return presets ? presets->Load(index) : -1;
+}
+
+int CameraPorts::Overwrite(int index) {
+  IPreset* presets = Presets();
+  return presets ? presets->Overwrite(index) : -1;
+}
+
+int CameraPorts::SetAll(const std::vector<pages::PresetRecord>& records) {
+  IPreset* presets = Presets();
+  if (!presets) return -1;
+  std::vector<uint8_t> block;
+  for (const pages::PresetRecord& record : records) block.insert(block.end(), record.bytes.begin(), record.bytes.end());
+  return presets->put_All(block.data(), static_cast<int>(records.size()));
+}
+
+std::u16string CameraPorts::Head() {
+  IPreset* presets = Presets();
+  char16_t owner[ORVEX_MAX_TEXT] = {};
+  if (!presets || presets->get_Name(owner) < 0) return {};
+  return owner;
+}
+
 }  // namespace orvex::twain

@@ -8,6 +8,7 @@
 #include "pages/colour_page.h"
 #include "pages/exposure_page.h"
 #include "pages/level_page.h"
+#include "pages/preset_page.h"
 #include "pages/setting_pages.h"
 #include "twain/device.h"
 
@@ -17,7 +18,8 @@ class CameraPorts final : public pages::ExposurePort,
                           public pages::ColourPort,
                           public pages::SettingPort,
                           public pages::LevelPort,
-                          public pages::CalibrationPort {
+                          public pages::CalibrationPort,
+                          public pages::PresetPort {
  public:
   CameraPorts(Device& device, std::function<void(int)> announce) : device_(device), announce_(std::move(announce)) {}
 
@@ -79,11 +81,23 @@ class CameraPorts final : public pages::ExposurePort,
   void StoreQuantity(const wchar_t* setting, int frames) override;
   void ShowMessage(const std::string& text, const std::string& caption, bool error) override;
 
+  // Presets.
+  std::vector<pages::PresetRecord> Records() override;
+  int Save(const std::u16string& name) override;
+  int Load(int index) override;
+  int Overwrite(int index) override;
+  int SetAll(const std::vector<pages::PresetRecord>& records) override;
+  std::u16string Head() override;
+  void NotifyPages() override { Announce(7); }
+  void ShowMessage(const std::string& text, const std::string& caption) override { ShowMessage(text, caption, false); }
+
   static constexpr unsigned kOptionContinuousWhiteBalance = 108;
 
   void SetOwner(HWND owner) { owner_ = owner; }
 
  private:
+  IPreset* Presets();
+
   Device& device_;
   HWND owner_ = nullptr;
   std::function<void(int)> announce_;

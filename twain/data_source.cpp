@@ -521,30 +521,74 @@ void DataSource::OnPageEvent(int code) {
 
 namespace {
 
-// The pages of the settings list, in their order.
+/// When a page of the settings list applies to the open camera.
+enum class Presence { Always, Gain, NoGain, ColourTempTint, ColourRgbGains, Colour, Mono, Flags, Option };
+
+/// The pages of the settings list, in their order.
 struct PaneEntry {
   const char* caption;
   const char* pageId;
+  Presence presence;
+  uint64_t flags = 0;  ///< For `Flags`: all must be set; `excluded` none.
+  uint64_t excluded = 0;
+  unsigned option = 0;  ///< For `Option`: the option must be readable.
 };
-constexpr PaneEntry kExposure{"Exposure & Gain", "IDD_EXPOSURE"};
-constexpr PaneEntry kExposureNoGain{"Exposure", "IDD_EXPOSUREGH"};
-constexpr PaneEntry kTempTint{"White Balance", "IDD_TEMPTINT"};
-constexpr PaneEntry kWbRgb{"White Balance", "IDD_WBRGB"};
-constexpr PaneEntry kColour{"Color Adjustment", "IDD_COLOR"};
-constexpr PaneEntry kBbRgb{"Black Balance", "IDD_BBRGB"};
-constexpr PaneEntry kBbMono{"Black Balance", "IDD_BBMONO"};
-constexpr PaneEntry kMode{"Color/Gray", "IDD_MODE"};
-constexpr PaneEntry kFlip{"Flip", "IDD_FLIP"};
-constexpr PaneEntry kSample{"Sampling", "IDD_SAMPLE"};
-constexpr PaneEntry kHz{"Power Frequency (Anti-flicker)", "IDD_HZ"};
-constexpr PaneEntry kSharpen{"Sharpening", "IDD_USM"};
-constexpr PaneEntry kDefect{"Dynamic Defect Correction", "IDD_DYNAMICDEFECT"};
-constexpr PaneEntry kLevels{"Histogram", "IDD_HISTOGRAM"};
-constexpr PaneEntry kFlatField{"Flat Field Correction", "IDD_FFC"};
-constexpr PaneEntry kDarkField{"Dark Field Correction", "IDD_DFC"};
+
+constexpr uint64_t Bit(int n) { return uint64_t{1} << n; }
+
+const std::array<PaneEntry, 22> kPaneEntries{{
+    {"Exposure", "IDD_EXPOSURE", Presence::Gain},
+    {"Exposure", "IDD_EXPOSUREGH", Presence::NoGain},
+    {"White Balance", "IDD_TEMPTINT", Presence::ColourTempTint},
+    {"White Balance", "IDD_WBRGB", Presence::ColourRgbGains},
+    {"Black Balance", "IDD_BBRGB", Presence::Colour},
+    {"Black Balance", "IDD_BBMONO", Presence::Mono},
+    {"Color", "IDD_COLOR", Presence::Always},
+    {"Mode", "IDD_MODE", Presence::Colour},
+    {"Flip", "IDD_FLIP", Presence::Always},
+    {"Sampling", "IDD_SAMPLE", Presence::Flags, Bit(5)},
+    {"Anti-flicker (Power Frequency)", "IDD_HZ", Presence::Always},
+    {"Conversion Gain", "IDD_CG", Presence::Flags, Bit(26), Bit(56) | Bit(35)},
+    {"Conversion Gain", "IDD_CGHDR", Presence::Flags, Bit(35), Bit(56)},
+    {"Conversion Gain", "IDD_CGHML", Presence::Flags, Bit(56)},
+    {"Histogram", "IDD_HISTOGRAM", Presence::Always},
+    {"Denoise", "IDD_NR", Presence::Option, 0, 0, 53},
+    {"High Dynamic Range (HDR)", "IDD_HDR", Presence::Option, 0, 0, 88},
+    {"Sharpness", "IDD_USM", Presence::Always},
+    {"Flat Field Correction", "IDD_FFC", Presence::Always},
+    {"Dark Field Correction", "IDD_DFC", Presence::Always},
+    {"Dynamic Defect Pixel Correction", "IDD_DYNAMICDEFECT", Presence::Always},
+    {"Preset", "IDD_PRESET", Presence::Always},
+}};
 
 /// The width of the settings list in dialog units: a page and a scroll bar.
 constexpr int kPaneWidthUnits = 190;
+
+std::unique_ptr<pages::PageView> MakeView(const std::string& pageId, CameraPorts& ports) {
+  using namespace pages;
+  if (pageId == "IDD_EXPOSURE") return MakeExposureView(ports, true);
+  if (pageId == "IDD_EXPOSUREGH") return MakeExposureView(ports, false);
+  if (pageId == "IDD_TEMPTINT") return MakeColourView(ports, ColourPageKind::TempTint);
+  if (pageId == "IDD_WBRGB") return MakeColourView(ports, ColourPageKind::WhiteBalanceRgb);
+  if (pageId == "IDD_BBRGB") return MakeColourView(ports, ColourPageKind::BlackBalanceRgb);
+  if (pageId == "IDD_BBMONO") return MakeColourView(ports, ColourPageKind::BlackBalanceMono);
+  if (pageId == "IDD_COLOR") return MakeColourView(ports, ColourPageKind::Colour);
+  if (pageId == "IDD_MODE") return MakeRadioView(ports, RadioPageKind::ColourMode);
+  if (pageId == "IDD_FLIP") return MakeFlipView(ports);
+  if (pageId == "IDD_SAMPLE") return MakeRadioView(ports, RadioPageKind::Sampling);
+  if (pageId == "IDD_HZ") return MakeRadioView(ports, RadioPageKind::Frequency);
+  if (pageId == "IDD_CG") return MakeRadioView(ports, RadioPageKind::ConversionGain);
+  if (pageId == "IDD_CGHDR") return MakeRadioView(ports, RadioPageKind::ConversionGainHdr);
+  if (pageId == "IDD_CGHML") return MakeRadioView(ports, RadioPageKind::ConversionGainHml);
+  if (pageId == "IDD_HISTOGRAM") return MakeLevelView(ports);
+  if (pageId == "IDD_NR") return MakeSliderView(ports, SliderPageKind::NoiseReduction);
+  if (pageId == "IDD_HDR") return MakeSliderView(ports, SliderPageKind::Hdr);
+  if (pageId == "IDD_USM") return MakeSliderView(ports, SliderPageKind::Sharpening);
+  if (pageId == "IDD_FFC") return MakeCalibrationView(ports, Calibration::FlatField);
+  if (pageId == "IDD_DFC") return MakeCalibrationView(ports, Calibration::DarkField);
+  if (pageId == "IDD_DYNAMICDEFECT") return MakeSliderView(ports, SliderPageKind::DynamicDefect);
+  return MakePresetView(ports);
+}
 
 }  // namespace
 
@@ -552,27 +596,10 @@ void DataSource::CreatePane(HWND dialog, Device& device) {
   ports_ = std::make_unique<CameraPorts>(device, [this](int code) {
     if (pane_) pane_->Notify(code);
   });
-  pane_ = std::make_unique<TaskPaneWindow>(dialog, module_);
-  CameraPorts& ports = *ports_;
-  pane_->Append(kExposure.caption, kExposure.pageId, pages::MakeExposureView(ports, true));
-  pane_->Append(kExposureNoGain.caption, kExposureNoGain.pageId, pages::MakeExposureView(ports, false));
-  pane_->Append(kTempTint.caption, kTempTint.pageId, pages::MakeColourView(ports, pages::ColourPageKind::TempTint));
-  pane_->Append(kWbRgb.caption, kWbRgb.pageId, pages::MakeColourView(ports, pages::ColourPageKind::WhiteBalanceRgb));
-  pane_->Append(kColour.caption, kColour.pageId, pages::MakeColourView(ports, pages::ColourPageKind::Colour));
-  pane_->Append(kLevels.caption, kLevels.pageId, pages::MakeLevelView(ports));
-  pane_->Append(kBbRgb.caption, kBbRgb.pageId, pages::MakeColourView(ports, pages::ColourPageKind::BlackBalanceRgb));
-  pane_->Append(kBbMono.caption, kBbMono.pageId, pages::MakeColourView(ports, pages::ColourPageKind::BlackBalanceMono));
-  pane_->Append(kMode.caption, kMode.pageId, pages::MakeRadioView(ports, pages::RadioPageKind::ColourMode));
-  pane_->Append(kFlip.caption, kFlip.pageId, pages::MakeFlipView(ports));
-  pane_->Append(kSample.caption, kSample.pageId, pages::MakeRadioView(ports, pages::RadioPageKind::Sampling));
-  pane_->Append(kHz.caption, kHz.pageId, pages::MakeRadioView(ports, pages::RadioPageKind::Frequency));
-  pane_->Append(kSharpen.caption, kSharpen.pageId, pages::MakeSliderView(ports, pages::SliderPageKind::Sharpening));
-  pane_->Append(kDefect.caption, kDefect.pageId, pages::MakeSliderView(ports, pages::SliderPageKind::DynamicDefect));
-  pane_->Append(kFlatField.caption, kFlatField.pageId,
-                pages::MakeCalibrationView(ports, pages::Calibration::FlatField));
-  pane_->Append(kDarkField.caption, kDarkField.pageId,
-                pages::MakeCalibrationView(ports, pages::Calibration::DarkField));
   ports_->SetOwner(dialog);
+  pane_ = std::make_unique<TaskPaneWindow>(dialog, module_);
+  for (const PaneEntry& entry : kPaneEntries)
+    pane_->Append(entry.caption, entry.pageId, MakeView(entry.pageId, *ports_));
   UpdatePages();
   LayoutPane(dialog);
 }
@@ -582,19 +609,24 @@ void DataSource::UpdatePages() {
   const bool open = ports_->IsOpen();
   const bool mono = open && ports_->IsMono();
   const auto gain = ports_->GainRange();
-  const bool hasGain = gain && (*gain)[1] > (*gain)[0];
+  const bool hasGain = !open || (gain && (*gain)[1] > (*gain)[0]);
   const bool rgbGains = ReadBool(L"AwbRGB", false);
-  pane_->SetPresent(kExposure.pageId, !open || hasGain);
-  pane_->SetPresent(kExposureNoGain.pageId, open && !hasGain);
-  pane_->SetPresent(kTempTint.pageId, !mono && !rgbGains);
-  pane_->SetPresent(kWbRgb.pageId, !mono && rgbGains);
-  pane_->SetPresent(kBbRgb.pageId, !mono);
-  pane_->SetPresent(kBbMono.pageId, mono);
-  pane_->SetPresent(kMode.pageId, !mono);
-  pane_->SetPresent(kDefect.pageId, !open || ports_->Option(86).has_value());
-  pane_->SetPresent(kSharpen.pageId, !open || ports_->Option(30).has_value());
-  pane_->SetPresent(kFlatField.pageId, !open || ports_->Option(27).has_value());
-  pane_->SetPresent(kDarkField.pageId, !open || ports_->Option(29).has_value());
+  const uint64_t flags = open ? ports_->ModelFlags() : 0;
+  for (const PaneEntry& entry : kPaneEntries) {
+    bool present = true;
+    switch (entry.presence) {
+      case Presence::Always: break;
+      case Presence::Gain: present = hasGain; break;
+      case Presence::NoGain: present = !hasGain; break;
+      case Presence::ColourTempTint: present = !mono && !rgbGains; break;
+      case Presence::ColourRgbGains: present = !mono && rgbGains; break;
+      case Presence::Colour: present = !mono; break;
+      case Presence::Mono: present = mono; break;
+      case Presence::Flags: present = (flags & entry.flags) == entry.flags && (flags & entry.excluded) == 0; break;
+      case Presence::Option: present = open && ports_->Option(entry.option).has_value(); break;
+    }
+    pane_->SetPresent(entry.pageId, present);
+  }
 }
 
 void DataSource::LayoutPane(HWND dialog) {

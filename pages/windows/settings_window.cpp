@@ -447,7 +447,120 @@ class CalibrationView final : public PageView {
   CalibrationPage page_;
 };
 
+// Controls of the preset page and its name box.
+constexpr int kIdPresetList = 1452, kIdPresetSave = 1112, kIdPresetLoad = 1114, kIdPresetOverwrite = 1117,
+              kIdPresetName = 1041;
+
+class PresetView final : public PageView {
+ public:
+  explicit PresetView(PresetPort& port) : page_(port) {}
+
+  std::vector<ControlSpec> Controls() const override {
+    return {{kIdPresetList, ControlKind::DropDownList, "", 2, 2, 176, 100},
+            {kIdPresetSave, ControlKind::PushButton, "Save...", 4, 19, 54, 15},
+            {kIdPresetLoad, ControlKind::PushButton, "Load", 63, 19, 54, 15},
+            {kIdPresetOverwrite, ControlKind::PushButton, "Overwrite", 122, 19, 54, 15}};
+  }
+  void OnEvent(int code) override { page_.OnEvent(code); }
+  bool OnCommand(HWND page, int id, int notification) override {
+    if (id == kIdPresetList && notification == CBN_SELCHANGE) {
+      page_.Select(static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0)));
+      return true;
+    }
+    if (notification != BN_CLICKED) return false;
+    switch (id) {
+      case kIdPresetSave: {
+        std::u16string name;
+        if (AskPresetName(page, name)) page_.Save(name);
+        return true;
+      }
+      case kIdPresetLoad: page_.Load(); return true;
+      case kIdPresetOverwrite: page_.Overwrite(); return true;
+      default: return false;
+    }
+  }
+  void Show(HWND page) override {
+    const HWND list = GetDlgItem(page, kIdPresetList);
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    for (const std::u16string& item : page_.Items()) {
+      const std::wstring wide(item.begin(), item.end());
+      SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    }
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(page_.Selected()), 0);
+    for (const int id : {kIdPresetList, kIdPresetSave, kIdPresetLoad}) Enable(page, id, page_.Enabled());
+    Enable(page, kIdPresetOverwrite, page_.OverwriteEnabled());
+  }
+
+ private:
+  PresetPage page_;
+};
+
+struct NameBox {
+  std::u16string* name;
+};
+
+INT_PTR CALLBACK NameBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto update = [box] {
+    wchar_t text[PresetRecord::kNameChars] = {};
+    GetDlgItemTextW(box, kIdPresetName, text, PresetRecord::kNameChars);
+    const std::u16string typed(text, text + wcslen(text));
+    EnableWindow(GetDlgItem(box, IDOK), ConfirmPresetName(typed).has_value());
+    return typed;
+  };
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(box, DWLP_USER, lParam);
+      const HFONT font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+      const auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
+        MapDialogRect(box, &area);
+        const HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, area.left,
+                                             area.top, area.right - area.left, area.bottom - area.top, box,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return control;
+      };
+      const HWND edit = make(L"EDIT", L"", WS_BORDER | ES_AUTOHSCROLL, kIdPresetName, {7, 7, 193, 21});
+      // The name field of a preset holds this many characters and its end.
+      SendMessageW(edit, EM_LIMITTEXT, PresetRecord::kMaxName, 0);
+      make(L"BUTTON", L"OK", BS_DEFPUSHBUTTON, IDOK, {89, 28, 139, 42});
+      make(L"BUTTON", L"Cancel", BS_PUSHBUTTON, IDCANCEL, {143, 28, 193, 42});
+      update();
+      SetFocus(edit);
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kIdPresetName && HIWORD(wParam) == EN_CHANGE) {
+        update();
+      } else if (LOWORD(wParam) == IDOK) {
+        if (const auto name = ConfirmPresetName(update())) {
+          *reinterpret_cast<NameBox*>(GetWindowLongPtrW(box, DWLP_USER))->name = *name;
+          EndDialog(box, IDOK);
+        }
+      } else if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(box, IDCANCEL);
+      }
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
 }  // namespace
+
+bool AskPresetName(HWND owner, std::u16string& name) {
+  struct {
+    DLGTEMPLATE header;
+    WORD menu = 0, windowClass = 0;
+    wchar_t title[5] = L"Name";
+    WORD pointSize = 8;
+    wchar_t font[14] = L"MS Shell Dlg";
+  } layout{};
+  layout.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
+  layout.header.cx = 200;
+  layout.header.cy = 49;
+  NameBox box{&name};
+  return DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)), &layout.header,
+                                 owner, NameBoxProc, reinterpret_cast<LPARAM>(&box)) == IDOK;
+}
 
 PageWindow::PageWindow(HWND parent, HWND units, HINSTANCE module, std::unique_ptr<PageView> view, int width)
     : view_(std::move(view)), units_(units) {
@@ -531,6 +644,7 @@ std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind)
 }
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port) { return std::make_unique<FlipView>(port); }
 std::unique_ptr<PageView> MakeLevelView(LevelPort& port) { return std::make_unique<LevelView>(port); }
+std::unique_ptr<PageView> MakePresetView(PresetPort& port) { return std::make_unique<PresetView>(port); }
 std::unique_ptr<PageView> MakeCalibrationView(CalibrationPort& port, Calibration calibration) {
   return std::make_unique<CalibrationView>(port, calibration);
 }

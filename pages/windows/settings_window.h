@@ -14,6 +14,7 @@
 #include "pages/control_table.h"
 #include "pages/exposure_page.h"
 #include "pages/level_page.h"
+#include "pages/preset_page.h"
 #include "pages/setting_pages.h"
 
 namespace orvex::pages {
@@ -64,6 +65,9 @@ std::unique_ptr<PageView> MakeRadioView(SettingPort& port, RadioPageKind kind);
 std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind);
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port);
 std::unique_ptr<PageView> MakeLevelView(LevelPort& port);
+std::unique_ptr<PageView> MakePresetView(PresetPort& port);
+/// Asks for a preset name in a modal box; false when the user cancelled.
+bool AskPresetName(HWND owner, std::u16string& name);
 std::unique_ptr<PageView> MakeCalibrationView(CalibrationPort& port, Calibration calibration);
 
 }  // namespace orvex::pages
