@@ -652,5 +652,35 @@ TEST_F(TwainSource, PageControlsReachTheCameraAndThePaneRemembersItsPages) {
   EXPECT_TRUE(IsWindowVisible(PageWith(dialog, L"Auto Exposure")));
 }
 
+TEST_F(TwainSource, TheBlueLevelsOfTheHistogramPageChangeOnlyBlue) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND levels = PageWith(dialog, L"Left:");
+  ASSERT_NE(levels, nullptr);
+  constexpr int kIdChannel = 1024, kIdLow = 1041;
+  BITMAPINFOHEADER info{};
+  const std::vector<uint8_t> before = SettledSnap(host, dialog, info);
+  const HWND channel = GetDlgItem(levels, kIdChannel);
+  SendMessageW(channel, CB_SETCURSEL, 0, 0);  // "Blue"
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdChannel, CBN_SELCHANGE), reinterpret_cast<LPARAM>(channel));
+  SetDlgItemTextW(levels, kIdLow, L"200");
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+  const std::vector<uint8_t> after = SettledSnap(host, dialog, info);
+  ASSERT_EQ(after.size(), before.size());
+  // Rows of 24-bit pixels hold blue, green and red in that order.
+  size_t blueChanged = 0, otherChanged = 0;
+  for (size_t pixel = 0; pixel + 2 < after.size(); pixel += 3) {
+    blueChanged += after[pixel] != before[pixel];
+    otherChanged += after[pixel + 1] != before[pixel + 1] || after[pixel + 2] != before[pixel + 2];
+  }
+  EXPECT_GT(blueChanged, 0u);
+  EXPECT_EQ(otherChanged, 0u);
+  SetDlgItemTextW(levels, kIdLow, L"0");
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+}
+
 }  // namespace
 }  // namespace orvex::twain
