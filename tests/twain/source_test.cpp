@@ -682,5 +682,29 @@ TEST_F(TwainSource, TheBlueLevelsOfTheHistogramPageChangeOnlyBlue) {
                reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
 }
 
+TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND colour = PageWith(dialog, L"Gamma:");
+  const HWND preset = PageWith(dialog, L"Overwrite");
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(preset, nullptr);
+  constexpr int kIdGamma = 2004, kIdGammaValue = 2104, kIdPresetList = 1452, kIdLoad = 1114;
+  const HWND gamma = GetDlgItem(colour, kIdGamma);
+  SendMessageW(gamma, TBM_SETPOS, TRUE, 60);
+  SendMessageW(colour, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 60), reinterpret_cast<LPARAM>(gamma));
+  wchar_t text[32] = {};
+  GetDlgItemTextW(colour, kIdGammaValue, text, 32);
+  ASSERT_STREQ(text, L"0.60");
+  wchar_t item[64] = {};
+  SendDlgItemMessageW(preset, kIdPresetList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_STREQ(item, L"Factory Settings");
+  EXPECT_EQ(SendDlgItemMessageW(preset, kIdPresetList, CB_GETCURSEL, 0, 0), 0);
+  SendMessageW(GetDlgItem(preset, kIdLoad), BM_CLICK, 0, 0);
+  GetDlgItemTextW(colour, kIdGammaValue, text, 32);
+  EXPECT_STREQ(text, L"1.00");
+}
+
 }  // namespace
 }  // namespace orvex::twain
