@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "pages/windows/page_window.h"
@@ -451,15 +452,18 @@ class CalibrationView final : public PageView {
 constexpr int kIdPresetList = 1452, kIdPresetSave = 1112, kIdPresetLoad = 1114, kIdPresetOverwrite = 1117,
               kIdPresetName = 1041;
 
+constexpr int kIdPresetManagement = 1122;
+
 class PresetView final : public PageView {
  public:
-  explicit PresetView(PresetPort& port) : page_(port) {}
+  PresetView(PresetPort& port, PresetFiles files) : port_(port), files_(std::move(files)), page_(port) {}
 
   std::vector<ControlSpec> Controls() const override {
     return {{kIdPresetList, ControlKind::DropDownList, "", 2, 2, 176, 100},
             {kIdPresetSave, ControlKind::PushButton, "Save...", 4, 19, 54, 15},
             {kIdPresetLoad, ControlKind::PushButton, "Load", 63, 19, 54, 15},
-            {kIdPresetOverwrite, ControlKind::PushButton, "Overwrite", 122, 19, 54, 15}};
+            {kIdPresetOverwrite, ControlKind::PushButton, "Overwrite", 122, 19, 54, 15},
+            {kIdPresetManagement, ControlKind::PushButton, "Management...", 63, 37, 54, 15}};
   }
   void OnEvent(int code) override { page_.OnEvent(code); }
   bool OnCommand(HWND page, int id, int notification) override {
@@ -476,6 +480,9 @@ class PresetView final : public PageView {
       }
       case kIdPresetLoad: page_.Load(); return true;
       case kIdPresetOverwrite: page_.Overwrite(); return true;
+      case kIdPresetManagement:
+        if (RunPresetManagement(page, port_, files_)) page_.Managed();
+        return true;
       default: return false;
     }
   }
@@ -487,11 +494,14 @@ class PresetView final : public PageView {
       SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     }
     SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(page_.Selected()), 0);
-    for (const int id : {kIdPresetList, kIdPresetSave, kIdPresetLoad}) Enable(page, id, page_.Enabled());
+    for (const int id : {kIdPresetList, kIdPresetSave, kIdPresetLoad, kIdPresetManagement})
+      Enable(page, id, page_.Enabled());
     Enable(page, kIdPresetOverwrite, page_.OverwriteEnabled());
   }
 
  private:
+  PresetPort& port_;
+  PresetFiles files_;
   PresetPage page_;
 };
 
@@ -544,7 +554,157 @@ INT_PTR CALLBACK NameBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
   }
 }
 
+// Controls of the preset management.
+constexpr int kIdManagementList = 1005, kIdRename = 1123, kIdRemove = 1124, kIdDown = 1121, kIdUp = 1120,
+              kIdExportPresets = 1119, kIdImportPresets = 1118;
+
+struct ManagementBox {
+  PresetManagement management;
+  const PresetFiles& files;
+  bool stored = false;
+};
+
+std::string AskPresetFile(HWND owner, bool open) {
+  static constexpr wchar_t kFilter[] = L"Preset Files (*.pgt)\0*.pgt\0All Files (*.*)\0*.*\0";
+  wchar_t file[MAX_PATH] = {};
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = kFilter;
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrDefExt = L"pgt";
+  dialog.lpstrTitle = open ? L"Import" : L"Export";
+  dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | (open ? OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+  if (!(open ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog))) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, file, -1, nullptr, 0, nullptr, nullptr);
+  std::string path(length > 0 ? length - 1 : 0, '\0');
+  if (length > 1) WideCharToMultiByte(CP_UTF8, 0, file, -1, path.data(), length, nullptr, nullptr);
+  return path;
+}
+
+void FillManagement(HWND box, ManagementBox& state) {
+  const HWND list = GetDlgItem(box, kIdManagementList);
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  const auto& records = state.management.Records();
+  for (size_t index = 0; index < records.size(); ++index) {
+    const std::u16string name = records[index].Name();
+    const std::wstring row = std::to_wstring(index + 1) + L"\t" + std::wstring(name.begin(), name.end());
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  }
+  for (const int row : state.management.Selection()) SendMessageW(list, LB_SETSEL, TRUE, row);
+}
+
+void UpdateManagementButtons(HWND box, ManagementBox& state) {
+  const HWND list = GetDlgItem(box, kIdManagementList);
+  std::vector<int> rows(static_cast<size_t>(std::max<LRESULT>(SendMessageW(list, LB_GETSELCOUNT, 0, 0), 0)));
+  if (!rows.empty()) SendMessageW(list, LB_GETSELITEMS, rows.size(), reinterpret_cast<LPARAM>(rows.data()));
+  state.management.SelectRows(rows);
+  const PresetManagement& management = state.management;
+  EnableWindow(GetDlgItem(box, kIdRename), management.RenameEnabled());
+  EnableWindow(GetDlgItem(box, kIdRemove), management.RemoveEnabled());
+  EnableWindow(GetDlgItem(box, kIdUp), management.UpEnabled());
+  EnableWindow(GetDlgItem(box, kIdDown), management.DownEnabled());
+  EnableWindow(GetDlgItem(box, kIdExportPresets), management.ExportEnabled());
+}
+
+INT_PTR CALLBACK ManagementProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* state = reinterpret_cast<ManagementBox*>(GetWindowLongPtrW(box, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(box, DWLP_USER, lParam);
+      state = reinterpret_cast<ManagementBox*>(lParam);
+      const HFONT font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+      const auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
+        MapDialogRect(box, &area);
+        const HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, area.left,
+                                             area.top, area.right - area.left, area.bottom - area.top, box,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      };
+      make(L"LISTBOX", L"",
+           WS_BORDER | WS_VSCROLL | LBS_EXTENDEDSEL | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
+           kIdManagementList, {7, 7, 160, 150});
+      const std::array<std::pair<int, const wchar_t*>, 8> buttons{{{kIdRename, L"Rename..."},
+                                                                   {kIdRemove, L"Remove"},
+                                                                   {kIdUp, L"Up"},
+                                                                   {kIdDown, L"Down"},
+                                                                   {kIdImportPresets, L"Import..."},
+                                                                   {kIdExportPresets, L"Export..."},
+                                                                   {IDOK, L"OK"},
+                                                                   {IDCANCEL, L"Cancel"}}};
+      for (size_t button = 0; button < buttons.size(); ++button) {
+        const int top = 7 + static_cast<int>(button) * 18 + (button >= 6 ? 10 : 0);
+        make(L"BUTTON", buttons[button].second, buttons[button].first == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON,
+             buttons[button].first, {166, top, 226, top + 15});
+      }
+      FillManagement(box, *state);
+      UpdateManagementButtons(box, *state);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      if (!state) return FALSE;
+      const int id = LOWORD(wParam);
+      if (id == kIdManagementList) {
+        if (HIWORD(wParam) == LBN_SELCHANGE) UpdateManagementButtons(box, *state);
+        return TRUE;
+      }
+      PresetManagement& management = state->management;
+      switch (id) {
+        case kIdRename: {
+          if (!management.RenameEnabled()) return TRUE;
+          std::u16string name = management.Records()[management.Selection()[0]].Name();
+          if (AskPresetName(box, name)) management.Rename(name);
+          break;
+        }
+        case kIdRemove: management.Remove(); break;
+        case kIdUp: management.Up(); break;
+        case kIdDown: management.Down(); break;
+        case kIdImportPresets:
+          if (const std::string path = AskPresetFile(box, true); !path.empty())
+            management.Import(path, state->files.read);
+          break;
+        case kIdExportPresets:
+          if (const std::string path = AskPresetFile(box, false); !path.empty())
+            management.Export(path, state->files.make, state->files.write);
+          break;
+        case IDOK:
+          // A store that refuses the list keeps the box open, so that nothing the user did is lost unseen.
+          if (management.Ok()) {
+            state->stored = true;
+            EndDialog(box, IDOK);
+          }
+          return TRUE;
+        case IDCANCEL: EndDialog(box, IDCANCEL); return TRUE;
+        default: return FALSE;
+      }
+      FillManagement(box, *state);
+      UpdateManagementButtons(box, *state);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
 }  // namespace
+
+bool RunPresetManagement(HWND owner, PresetPort& port, const PresetFiles& files) {
+  struct {
+    DLGTEMPLATE header;
+    WORD menu = 0, windowClass = 0;
+    wchar_t title[11] = L"Management";
+    WORD pointSize = 8;
+    wchar_t font[14] = L"MS Shell Dlg";
+  } layout{};
+  layout.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
+  layout.header.cx = 233;
+  layout.header.cy = 157;
+  ManagementBox box{PresetManagement(port), files};
+  DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)), &layout.header, owner,
+                          ManagementProc, reinterpret_cast<LPARAM>(&box));
+  return box.stored;
+}
 
 bool AskPresetName(HWND owner, std::u16string& name) {
   struct {
@@ -644,7 +804,9 @@ std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind)
 }
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port) { return std::make_unique<FlipView>(port); }
 std::unique_ptr<PageView> MakeLevelView(LevelPort& port) { return std::make_unique<LevelView>(port); }
-std::unique_ptr<PageView> MakePresetView(PresetPort& port) { return std::make_unique<PresetView>(port); }
+std::unique_ptr<PageView> MakePresetView(PresetPort& port, PresetFiles files) {
+  return std::make_unique<PresetView>(port, std::move(files));
+}
 std::unique_ptr<PageView> MakeCalibrationView(CalibrationPort& port, Calibration calibration) {
   return std::make_unique<CalibrationView>(port, calibration);
 }

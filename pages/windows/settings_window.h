@@ -65,7 +65,15 @@ std::unique_ptr<PageView> MakeRadioView(SettingPort& port, RadioPageKind kind);
 std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind);
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port);
 std::unique_ptr<PageView> MakeLevelView(LevelPort& port);
-std::unique_ptr<PageView> MakePresetView(PresetPort& port);
+/// How the preset management reads and writes preset files.
+struct PresetFiles {
+  PresetFileReader read;
+  PresetFileMaker make;
+  FileWriter write;
+};
+std::unique_ptr<PageView> MakePresetView(PresetPort& port, PresetFiles files);
+/// The preset management over a working copy of the store; true when it ended with OK and the store took the copy.
+bool RunPresetManagement(HWND owner, PresetPort& port, const PresetFiles& files);
 /// Asks for a preset name in a modal box; false when the user cancelled.
 bool AskPresetName(HWND owner, std::u16string& name);
 std::unique_ptr<PageView> MakeCalibrationView(CalibrationPort& port, Calibration calibration);
