@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "pages/windows/page_window.h"
@@ -56,7 +57,7 @@ class ExposureView final : public PageView {
         {kIdTargetValue, ControlKind::Value, "0", 123, 19, 53, 8},
         {kIdTarget, ControlKind::Slider, "", 2, 29, 174, 12},
         {-1, ControlKind::Label, "Exposure Time:", 3, 44, 60, 10},
-        {kIdTimeButton, ControlKind::Value, "0", 112, 44, 64, 10},
+        {kIdTimeButton, ControlKind::PushButton, "0", 122, 42, 54, 14},
         {kIdTime, ControlKind::Slider, "", 2, 59, 174, 12},
     };
     const int buttons = page_.HasGain() ? 106 : 80;
@@ -76,6 +77,8 @@ class ExposureView final : public PageView {
       page_.CheckAuto(IsDlgButtonChecked(page, kIdAuto) == BST_CHECKED);
     else if (id == kIdDefaults)
       page_.Defaults();
+    else if (id == kIdTimeButton)
+      AskTime(page);
     else
       return false;
     return true;
@@ -94,6 +97,7 @@ class ExposureView final : public PageView {
     SetText(page, kIdTargetValue, std::to_string(page_.Target()));
     SetSlider(page, kIdTarget, kTargetMin, kTargetMax, page_.Target(), page_.TargetEnabled());
     SetText(page, kIdTimeButton, page_.RealTimeText());
+    Enable(page, kIdTimeButton, page_.TimeEnabled());
     SetSlider(page, kIdTime, page_.Slider().First(), std::max(page_.Slider().First(), page_.Slider().Last()),
               page_.TimePosition(), page_.TimeEnabled());
     if (page_.HasGain()) {
@@ -103,6 +107,72 @@ class ExposureView final : public PageView {
   }
 
  private:
+  struct TimeBox {
+    ExposurePage* page;
+  };
+
+  static INT_PTR CALLBACK TimeBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    constexpr int kIdTimeEdit = 1041, kIdRange = 1446;
+    auto* state = reinterpret_cast<TimeBox*>(GetWindowLongPtrW(box, DWLP_USER));
+    if (message == WM_INITDIALOG) {
+      SetWindowLongPtrW(box, DWLP_USER, lParam);
+      state = reinterpret_cast<TimeBox*>(lParam);
+      const HFONT font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+      const auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
+        MapDialogRect(box, &area);
+        const HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, area.left, area.top,
+                                             area.right - area.left, area.bottom - area.top, box,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return control;
+      };
+      const TimeSlider& slider = state->page->Slider();
+      char range[64];
+      std::snprintf(range, sizeof range, "Range: [%.3f, %.3f] ms", slider.min / 1000.0, slider.max / 1000.0);
+      char time[32];
+      std::snprintf(time, sizeof time, "%.3f", state->page->CurrentTime() / 1000.0);
+      const HWND edit = make(L"EDIT", Wide(time).c_str(), WS_BORDER | WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL,
+                             kIdTimeEdit, {60, 14, 140, 28});
+      make(L"STATIC", L"ms", 0, -1, {144, 16, 160, 26});
+      make(L"STATIC", Wide(range).c_str(), SS_CENTER, kIdRange, {7, 36, 207, 46});
+      make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {50, 62, 100, 76});
+      make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {114, 62, 164, 76});
+      SetFocus(edit);
+      return FALSE;
+    }
+    if (message != WM_COMMAND || !state) return FALSE;
+    if (LOWORD(wParam) == IDCANCEL) EndDialog(box, IDCANCEL);
+    if (LOWORD(wParam) == IDOK) {
+      wchar_t text[257] = {};
+      GetDlgItemTextW(box, kIdTimeEdit, text, 257);
+      std::string narrow;
+      for (const wchar_t* c = text; *c; ++c) narrow += static_cast<char>(*c < 0x80 ? *c : '?');
+      if (const auto error = state->page->EnterTime(narrow)) {
+        SetFocus(GetDlgItem(box, kIdTimeEdit));
+        MessageBoxW(box, Wide(*error).c_str(), L"Error", MB_OK | MB_ICONINFORMATION);
+      } else {
+        EndDialog(box, IDOK);
+      }
+    }
+    return TRUE;
+  }
+
+  void AskTime(HWND page) {
+    struct {
+      DLGTEMPLATE header;
+      WORD menu = 0, windowClass = 0;
+      wchar_t title[14] = L"Exposure Time";
+      WORD pointSize = 8;
+      wchar_t font[14] = L"MS Shell Dlg";
+    } layout{};
+    layout.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
+    layout.header.cx = 214;
+    layout.header.cy = 84;
+    TimeBox box{&page_};
+    DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(page, GWLP_HINSTANCE)), &layout.header, page,
+                            TimeBoxProc, reinterpret_cast<LPARAM>(&box));
+  }
+
   ExposurePage page_;
 };
 
