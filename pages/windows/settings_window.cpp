@@ -48,7 +48,7 @@ constexpr int kIdAuto = 1046, kIdTargetValue = 1052, kIdTarget = 1048, kIdTimeBu
 
 class ExposureView final : public PageView {
  public:
-  ExposureView(ExposurePort& port, bool hasGain) : page_(port, hasGain) {}
+  ExposureView(ExposurePort& port, bool hasGain) : port_(port), page_(port, hasGain) {}
 
   std::vector<ControlSpec> Controls() const override {
     std::vector<ControlSpec> controls{
@@ -79,6 +79,8 @@ class ExposureView final : public PageView {
       page_.Defaults();
     else if (id == kIdTimeButton)
       AskTime(page);
+    else if (id == kIdOptions)
+      AskOptions(page);
     else
       return false;
     return true;
@@ -157,6 +159,120 @@ class ExposureView final : public PageView {
     return TRUE;
   }
 
+  struct OptionsBox {
+    ExposurePort* port;
+    bool hasGain;
+  };
+  static constexpr int kIdPolicy = 1452, kIdMaxTime = 1041, kIdMaxGain = 1449, kIdThreshold = 1097, kIdPeakOn = 1221,
+                       kIdPeakOff = 1209, kIdPercent = 1057;
+
+  static INT_PTR CALLBACK OptionsProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<OptionsBox*>(GetWindowLongPtrW(box, DWLP_USER));
+    if (message == WM_INITDIALOG) {
+      SetWindowLongPtrW(box, DWLP_USER, lParam);
+      state = reinterpret_cast<OptionsBox*>(lParam);
+      const HFONT font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+      const auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
+        MapDialogRect(box, &area);
+        const HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, area.left, area.top,
+                                             area.right - area.left, area.bottom - area.top, box,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return control;
+      };
+      const AutoExposureOptions options = ReadAutoExposureOptions(*state->port, state->hasGain, 1);
+      make(L"STATIC", L"Policy:", 0, -1, {7, 9, 110, 19});
+      const HWND policy =
+          make(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, kIdPolicy, {112, 7, 327, 80});
+      // Without gain, exposure is all that automatic exposure can change.
+      constexpr std::array<const wchar_t*, 4> kPolicies{L"Exposure Only", L"Exposure Preferred (Default)", L"Gain Only",
+                                                        L"Gain Preferred"};
+      for (size_t item = 0; item < (state->hasGain ? kPolicies.size() : 1); ++item)
+        SendMessageW(policy, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPolicies[item]));
+      SendMessageW(policy, CB_SETCURSEL, state->hasGain ? options.policy : 0, 0);
+      EnableWindow(policy, state->hasGain);
+      struct Row {
+        const wchar_t* label;
+        int id;
+        std::wstring value;
+        const wchar_t* range;
+      };
+      const std::array<Row, 3> rows{{
+          {L"Maximum Exposure Time:", kIdMaxTime, std::to_wstring(options.maxTimeMs),
+           L"(Range:[10, 5000], Default:350ms)"},
+          {L"Maximum Gain:", kIdMaxGain, std::to_wstring(options.maxGain), L"(Range:[100, 5000], Default:500)"},
+          {L"Threshold:", kIdThreshold, std::to_wstring(options.threshold), L"(Range:[2, 15], Default:5)"},
+      }};
+      for (size_t row = 0; row < rows.size(); ++row) {
+        const int top = 26 + static_cast<int>(row) * 17;
+        make(L"STATIC", rows[row].label, 0, -1, {7, top + 2, 110, top + 12});
+        const HWND edit = make(L"EDIT", rows[row].value.c_str(), WS_TABSTOP | WS_BORDER | ES_NUMBER | ES_RIGHT,
+                               rows[row].id, {112, top, 152, top + 13});
+        SendMessageW(edit, EM_LIMITTEXT, rows[row].id == kIdThreshold ? 2 : 5, 0);
+        make(L"STATIC", rows[row].range, 0, -1, {156, top + 2, 327, top + 12});
+        if (rows[row].id == kIdMaxGain) EnableWindow(edit, state->hasGain);
+      }
+      make(L"BUTTON", L"Peak mode of brightness calculation method", BS_GROUPBOX, -1, {7, 78, 327, 112});
+      make(L"BUTTON", L"Enable", WS_TABSTOP | BS_AUTORADIOBUTTON | WS_GROUP, kIdPeakOn, {14, 92, 64, 104});
+      make(L"BUTTON", L"Disable", BS_AUTORADIOBUTTON, kIdPeakOff, {70, 92, 120, 104});
+      make(L"STATIC", L"Percent:", 0, -1, {150, 94, 190, 104});
+      const HWND percent = make(L"EDIT", std::to_wstring(options.percent).c_str(),
+                                WS_TABSTOP | WS_BORDER | ES_NUMBER | ES_RIGHT, kIdPercent, {192, 92, 222, 105});
+      SendMessageW(percent, EM_LIMITTEXT, 2, 0);
+      CheckDlgButton(box, options.peak ? kIdPeakOn : kIdPeakOff, BST_CHECKED);
+      make(L"STATIC",
+           L"Tips: Calculate the average brightness of specified percentage top brightest pixels in interest area. "
+           L"Enable the peak mode option when the background is dark and the target is overexposed in average mode. "
+           L"Frame rate may be affected when this option is enabled due to higher CPU consumption.",
+           0, -1, {7, 116, 327, 152});
+      make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {213, 158, 263, 172});
+      make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {270, 158, 320, 172});
+      return TRUE;
+    }
+    if (message != WM_COMMAND || !state || HIWORD(wParam) != BN_CLICKED) return FALSE;
+    if (LOWORD(wParam) == IDCANCEL) EndDialog(box, IDCANCEL);
+    if (LOWORD(wParam) != IDOK) return TRUE;
+    const auto text = [box](int id) {
+      wchar_t typed[16] = {};
+      GetDlgItemTextW(box, id, typed, 16);
+      std::string narrow;
+      for (const wchar_t* c = typed; *c; ++c) narrow += static_cast<char>(*c < 0x80 ? *c : '?');
+      return narrow;
+    };
+    AutoExposureTexts texts{text(kIdMaxTime),
+                            text(kIdMaxGain),
+                            text(kIdThreshold),
+                            text(kIdPercent),
+                            static_cast<int>(SendDlgItemMessageW(box, kIdPolicy, CB_GETCURSEL, 0, 0)),
+                            IsDlgButtonChecked(box, kIdPeakOn) == BST_CHECKED};
+    const AutoExposureResult result = ApplyAutoExposureOptions(*state->port, state->hasGain, texts);
+    if (result.badField >= 0) {
+      constexpr std::array kFields{kIdMaxTime, kIdMaxGain, kIdThreshold, kIdPercent};
+      SetFocus(GetDlgItem(box, kFields[static_cast<size_t>(result.badField)]));
+      MessageBoxW(box, L"The input value is invalid.", L"Error", MB_OK | MB_ICONWARNING);
+      return TRUE;
+    }
+    EndDialog(box, IDOK);
+    return TRUE;
+  }
+
+  void AskOptions(HWND page) {
+    struct {
+      DLGTEMPLATE header;
+      WORD menu = 0, windowClass = 0;
+      wchar_t title[14] = L"Auto Exposure";
+      WORD pointSize = 8;
+      wchar_t font[14] = L"MS Shell Dlg";
+    } layout{};
+    layout.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
+    layout.header.cx = 334;
+    layout.header.cy = 181;
+    OptionsBox box{&port_, page_.HasGain()};
+    if (DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(page, GWLP_HINSTANCE)), &layout.header,
+                                page, OptionsProc, reinterpret_cast<LPARAM>(&box)) == IDOK)
+      page_.OnEvent(7);
+  }
+
   void AskTime(HWND page) {
     struct {
       DLGTEMPLATE header;
@@ -173,6 +289,7 @@ class ExposureView final : public PageView {
                             TimeBoxProc, reinterpret_cast<LPARAM>(&box));
   }
 
+  ExposurePort& port_;
   ExposurePage page_;
 };
 
