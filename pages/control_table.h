@@ -6,7 +6,19 @@
 
 namespace orvex::pages {
 
-enum class ControlKind : uint8_t { Label, DropDownList, EditCombo, PushButton, CheckBox };
+enum class ControlKind : uint8_t {
+  Label,
+  DropDownList,
+  EditCombo,
+  PushButton,
+  CheckBox,
+  /// A right-aligned label that shows a value.
+  Value,
+  Slider,
+  RadioButton,
+  /// A right-aligned edit for a number.
+  Edit,
+};
 
 struct ControlSpec {
   int id;  ///< -1 for a label that nothing refers to.

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstring>
 #include <cwctype>
+#include <filesystem>
 
+#include "common/preset_codec.h"
 #include "sdk/core/enumeration.h"
 #include "twain/settings.h"
 
@@ -441,7 +443,7 @@ bool DataSource::CreateDialogWindow(HWND parent, bool showUi) {
   InitCommonControlsEx(&controls);
   DialogTemplate layout{};
   layout.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | DS_CENTER;
-  layout.header.cx = 420;
+  layout.header.cx = 540;
   layout.header.cy = 300;
   showUi_ = showUi;
   const HWND owner = parent && IsWindowVisible(parent) ? parent : nullptr;
@@ -514,6 +516,163 @@ void DataSource::OnPageEvent(int code) {
     cameraPage_->OnEvent(code);
   }
   if (cameraPageWindow_) cameraPageWindow_->Refresh();
+  if (!pane_) return;
+  if (code == pages::kOpened) UpdatePages();
+  pane_->Notify(code);
+}
+
+namespace {
+
+/// When a page of the settings list applies to the open camera.
+enum class Presence { Always, Gain, NoGain, ColourTempTint, ColourRgbGains, Colour, Mono, Flags, Option };
+
+/// The pages of the settings list, in their order.
+struct PaneEntry {
+  const char* caption;
+  const char* pageId;
+  Presence presence;
+  uint64_t flags = 0;  ///< For `Flags`: all must be set; `excluded` none.
+  uint64_t excluded = 0;
+  unsigned option = 0;  ///< For `Option`: the option must be readable.
+};
+
+constexpr uint64_t Bit(int n) { return uint64_t{1} << n; }
+
+const std::array<PaneEntry, 22> kPaneEntries{{
+    {"Exposure", "IDD_EXPOSURE", Presence::Gain},
+    {"Exposure", "IDD_EXPOSUREGH", Presence::NoGain},
+    {"White Balance", "IDD_TEMPTINT", Presence::ColourTempTint},
+    {"White Balance", "IDD_WBRGB", Presence::ColourRgbGains},
+    {"Black Balance", "IDD_BBRGB", Presence::Colour},
+    {"Black Balance", "IDD_BBMONO", Presence::Mono},
+    {"Color", "IDD_COLOR", Presence::Always},
+    {"Mode", "IDD_MODE", Presence::Colour},
+    {"Flip", "IDD_FLIP", Presence::Always},
+    {"Sampling", "IDD_SAMPLE", Presence::Flags, Bit(5)},
+    {"Anti-flicker (Power Frequency)", "IDD_HZ", Presence::Always},
+    {"Conversion Gain", "IDD_CG", Presence::Flags, Bit(26), Bit(56) | Bit(35)},
+    {"Conversion Gain", "IDD_CGHDR", Presence::Flags, Bit(35), Bit(56)},
+    {"Conversion Gain", "IDD_CGHML", Presence::Flags, Bit(56)},
+    {"Histogram", "IDD_HISTOGRAM", Presence::Always},
+    {"Denoise", "IDD_NR", Presence::Option, 0, 0, 53},
+    {"High Dynamic Range (HDR)", "IDD_HDR", Presence::Option, 0, 0, 88},
+    {"Sharpness", "IDD_USM", Presence::Always},
+    {"Flat Field Correction", "IDD_FFC", Presence::Always},
+    {"Dark Field Correction", "IDD_DFC", Presence::Always},
+    {"Dynamic Defect Pixel Correction", "IDD_DYNAMICDEFECT", Presence::Always},
+    {"Preset", "IDD_PRESET", Presence::Always},
+}};
+
+/// The width of the settings list in dialog units: a page and a scroll bar.
+constexpr int kPaneWidthUnits = 190;
+
+/// Preset files in the store's own format.
+pages::PresetFiles PresetFilesOnDisk() {
+  const auto toStore = [](const std::vector<pages::PresetRecord>& records) {
+    std::vector<PresetRecord> stored(records.size());
+    for (size_t index = 0; index < records.size(); ++index)
+      std::memcpy(&stored[index], records[index].bytes.data(), sizeof(PresetRecord));
+    return stored;
+  };
+  pages::PresetFiles files;
+  files.read = [](const std::string& path, const std::u16string& head, std::vector<pages::PresetRecord>& records) {
+    std::vector<PresetRecord> stored;
+    const PresetStatus status = PresetImportFile(std::filesystem::u8path(path), head, stored);
+    if (status != PresetStatus::Ok) return static_cast<int>(status);
+    records.assign(stored.size(), {});
+    for (size_t index = 0; index < stored.size(); ++index)
+      std::memcpy(records[index].bytes.data(), &stored[index], sizeof(PresetRecord));
+    return 0;
+  };
+  files.make = [toStore](const std::u16string& head,
+                         const std::vector<pages::PresetRecord>& records) -> std::optional<std::vector<uint8_t>> {
+    std::vector<uint8_t> image = make_preset_blob(toStore(records), head);
+    if (image.empty()) return std::nullopt;
+    return image;
+  };
+  files.write = [](const std::string& path, const std::vector<uint8_t>& image) {
+    const HANDLE file = CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool written = AllWritten(file, image.data(), static_cast<DWORD>(image.size()));
+    return CloseHandle(file) && written;
+  };
+  return files;
+}
+
+std::unique_ptr<pages::PageView> MakeView(const std::string& pageId, CameraPorts& ports) {
+  using namespace pages;
+  if (pageId == "IDD_EXPOSURE") return MakeExposureView(ports, true);
+  if (pageId == "IDD_EXPOSUREGH") return MakeExposureView(ports, false);
+  if (pageId == "IDD_TEMPTINT") return MakeColourView(ports, ColourPageKind::TempTint);
+  if (pageId == "IDD_WBRGB") return MakeColourView(ports, ColourPageKind::WhiteBalanceRgb);
+  if (pageId == "IDD_BBRGB") return MakeColourView(ports, ColourPageKind::BlackBalanceRgb);
+  if (pageId == "IDD_BBMONO") return MakeColourView(ports, ColourPageKind::BlackBalanceMono);
+  if (pageId == "IDD_COLOR") return MakeColourView(ports, ColourPageKind::Colour);
+  if (pageId == "IDD_MODE") return MakeRadioView(ports, RadioPageKind::ColourMode);
+  if (pageId == "IDD_FLIP") return MakeFlipView(ports);
+  if (pageId == "IDD_SAMPLE") return MakeRadioView(ports, RadioPageKind::Sampling);
+  if (pageId == "IDD_HZ") return MakeRadioView(ports, RadioPageKind::Frequency);
+  if (pageId == "IDD_CG") return MakeRadioView(ports, RadioPageKind::ConversionGain);
+  if (pageId == "IDD_CGHDR") return MakeRadioView(ports, RadioPageKind::ConversionGainHdr);
+  if (pageId == "IDD_CGHML") return MakeRadioView(ports, RadioPageKind::ConversionGainHml);
+  if (pageId == "IDD_HISTOGRAM") return MakeLevelView(ports);
+  if (pageId == "IDD_NR") return MakeSliderView(ports, SliderPageKind::NoiseReduction);
+  if (pageId == "IDD_HDR") return MakeSliderView(ports, SliderPageKind::Hdr);
+  if (pageId == "IDD_USM") return MakeSliderView(ports, SliderPageKind::Sharpening);
+  if (pageId == "IDD_FFC") return MakeCalibrationView(ports, Calibration::FlatField);
+  if (pageId == "IDD_DFC") return MakeCalibrationView(ports, Calibration::DarkField);
+  if (pageId == "IDD_DYNAMICDEFECT") return MakeSliderView(ports, SliderPageKind::DynamicDefect);
+  return MakePresetView(ports, PresetFilesOnDisk());
+}
+
+}  // namespace
+
+void DataSource::CreatePane(HWND dialog, Device& device) {
+  ports_ = std::make_unique<CameraPorts>(device, [this](int code) {
+    if (pane_) pane_->Notify(code);
+  });
+  ports_->SetOwner(dialog);
+  pane_ = std::make_unique<TaskPaneWindow>(dialog, module_);
+  for (const PaneEntry& entry : kPaneEntries)
+    pane_->Append(entry.caption, entry.pageId, MakeView(entry.pageId, *ports_));
+  UpdatePages();
+  LayoutPane(dialog);
+}
+
+void DataSource::UpdatePages() {
+  if (!pane_ || !ports_) return;
+  const bool open = ports_->IsOpen();
+  const bool mono = open && ports_->IsMono();
+  const auto gain = ports_->GainRange();
+  const bool hasGain = !open || (gain && (*gain)[1] > (*gain)[0]);
+  const bool rgbGains = ReadBool(L"AwbRGB", false);
+  const uint64_t flags = open ? ports_->ModelFlags() : 0;
+  for (const PaneEntry& entry : kPaneEntries) {
+    bool present = true;
+    switch (entry.presence) {
+      case Presence::Always: break;
+      case Presence::Gain: present = hasGain; break;
+      case Presence::NoGain: present = !hasGain; break;
+      case Presence::ColourTempTint: present = !mono && !rgbGains; break;
+      case Presence::ColourRgbGains: present = !mono && rgbGains; break;
+      case Presence::Colour: present = !mono; break;
+      case Presence::Mono: present = mono; break;
+      case Presence::Flags: present = (flags & entry.flags) == entry.flags && (flags & entry.excluded) == 0; break;
+      case Presence::Option: present = open && ports_->Option(entry.option).has_value(); break;
+    }
+    pane_->SetPresent(entry.pageId, present);
+  }
+}
+
+void DataSource::LayoutPane(HWND dialog) {
+  if (!pane_) return;
+  RECT client;
+  GetClientRect(dialog, &client);
+  RECT width{0, 0, kPaneWidthUnits, 40};
+  MapDialogRect(dialog, &width);
+  // Below the global page, along the right edge.
+  pane_->Move({std::max<LONG>(client.right - width.right, 0), width.bottom, client.right, client.bottom});
 }
 
 INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -528,6 +687,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         globalPage_ = std::make_unique<pages::GlobalPage>(*this);
         globalPageWindow_ = std::make_unique<pages::GlobalPageWindow>(dialog, module_, *globalPage_, POINT{190, 2});
         device->OnPageEvent([this](int code) { OnPageEvent(code); });
+        CreatePane(dialog, *device);
         device->Attach(dialog, showUi_);
       }
       return TRUE;
@@ -536,6 +696,8 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         device->Detach(true);
         device->OnPageEvent(nullptr);
       }
+      pane_.reset();
+      ports_.reset();
       cameraPageWindow_.reset();
       cameraPage_.reset();
       globalPageWindow_.reset();
@@ -574,6 +736,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case kMsgTransferReady:
       if (state_ == 5) NotifyDsm(kMsgXferReady);
       return TRUE;
+    case WM_SIZE: LayoutPane(dialog); return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
     default: return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
   }
 }

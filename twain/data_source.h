@@ -9,9 +9,11 @@
 
 #include "pages/camera_page.h"
 #include "pages/windows/page_window.h"
+#include "twain/camera_ports.h"
 #include "twain/capabilities.h"
 #include "twain/device.h"
 #include "twain/protocol.h"
+#include "twain/task_pane.h"
 
 namespace orvex::twain {
 
@@ -66,6 +68,11 @@ class DataSource final : public pages::GlobalPort {
   /// Lists the attached cameras on the camera page, which opens one when none is open.
   void Relist();
   void OnPageEvent(int code);
+  /// Builds the settings list beside the preview.
+  void CreatePane(HWND dialog, Device& device);
+  /// Shows the pages that apply to the open camera.
+  void UpdatePages();
+  void LayoutPane(HWND dialog);
 
   HINSTANCE module_;
   CapTable capTable_;
@@ -86,6 +93,8 @@ class DataSource final : public pages::GlobalPort {
   std::unique_ptr<pages::CameraPageWindow> cameraPageWindow_;
   std::unique_ptr<pages::GlobalPage> globalPage_;
   std::unique_ptr<pages::GlobalPageWindow> globalPageWindow_;
+  std::unique_ptr<CameraPorts> ports_;
+  std::unique_ptr<TaskPaneWindow> pane_;
 };
 
 }  // namespace orvex::twain

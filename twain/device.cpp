@@ -419,8 +419,11 @@ void Device::Layout() {
   // The camera page's controls stand above the preview.
   RECT page{0, 0, 4, 84};
   MapDialogRect(dialog_, &page);
+  // The settings list takes the right edge.
+  RECT pane{0, 0, 190, 0};
+  MapDialogRect(dialog_, &pane);
   if (preview_)
-    MoveWindow(preview_, page.right, page.bottom, std::max<int>(client.right - page.right * 2, 0),
+    MoveWindow(preview_, page.right, page.bottom, std::max<int>(client.right - page.right * 2 - pane.right, 0),
                std::max<int>(client.bottom - page.bottom - page.right, 0), TRUE);
 }
 

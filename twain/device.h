@@ -72,6 +72,8 @@ class Device final : public Bridge, public pages::CameraPort {
   std::pair<int, int> Zoom() const { return {zoomNumerator_, zoomDenominator_}; }
   pages::Resolution FrameSize() const { return {heldWidth_, heldHeight_}; }
   pages::Resolution PreviewSize() const;
+  /// The open camera, or null.
+  ICam* Camera() const { return camera_; }
 
   // The camera page's view of the camera.
   bool IsOpen() const override { return camera_ != nullptr; }

@@ -1,5 +1,7 @@
 #include "pages/windows/page_window.h"
 
+#include <commctrl.h>
+
 #include <string>
 
 namespace orvex::pages {
@@ -13,11 +15,12 @@ std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; 
 
 }  // namespace
 
-void CreateControls(HWND parent, HINSTANCE module, std::span<const ControlSpec> table, POINT origin) {
-  const HFONT font = reinterpret_cast<HFONT>(SendMessageW(parent, WM_GETFONT, 0, 0));
+void CreateControls(HWND parent, HINSTANCE module, std::span<const ControlSpec> table, POINT origin, HWND units) {
+  if (!units) units = parent;
+  const HFONT font = reinterpret_cast<HFONT>(SendMessageW(units, WM_GETFONT, 0, 0));
   for (const ControlSpec& spec : table) {
     RECT box{origin.x + spec.x, origin.y + spec.y, origin.x + spec.x + spec.width, origin.y + spec.y + spec.height};
-    MapDialogRect(parent, &box);
+    MapDialogRect(units, &box);
     const wchar_t* windowClass = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
     switch (spec.kind) {
@@ -38,6 +41,19 @@ void CreateControls(HWND parent, HINSTANCE module, std::span<const ControlSpec> 
         windowClass = L"BUTTON";
         style |= BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP;
         break;
+      case ControlKind::Value: style |= SS_RIGHT; break;
+      case ControlKind::Slider:
+        windowClass = TRACKBAR_CLASSW;
+        style |= TBS_HORZ | TBS_NOTICKS | TBS_BOTH | WS_TABSTOP;
+        break;
+      case ControlKind::RadioButton:
+        windowClass = L"BUTTON";
+        style |= BS_AUTORADIOBUTTON | WS_TABSTOP;
+        break;
+      case ControlKind::Edit:
+        windowClass = L"EDIT";
+        style |= ES_RIGHT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+        break;
     }
     const HWND control = CreateWindowExW(0, windowClass, Wide(spec.text).c_str(), style, box.left, box.top,
                                          box.right - box.left, box.bottom - box.top, parent,
@@ -56,9 +72,9 @@ void ShowList(HWND parent, int id, const ListState& state) {
   EnableWindow(list, state.enabled);
 }
 
-CameraPageWindow::CameraPageWindow(HWND parent, HINSTANCE module, CameraPage& page, POINT origin)
+CameraPageWindow::CameraPageWindow(HWND parent, HINSTANCE module, CameraPage& page, POINT origin, HWND units)
     : parent_(parent), page_(page) {
-  CreateControls(parent, module, kCameraPageControls, origin);
+  CreateControls(parent, module, kCameraPageControls, origin, units);
   const HWND zoom = GetDlgItem(parent, kIdZoom);
   for (const int step : kZoomSteps)
     SendMessageW(zoom, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>((std::to_wstring(step) + L"%").c_str()));
@@ -125,9 +141,9 @@ void CameraPageWindow::Refresh() {
   EnableWindow(GetDlgItem(parent_, kIdSnapButton), page_.SnapButtonEnabled());
 }
 
-GlobalPageWindow::GlobalPageWindow(HWND parent, HINSTANCE module, GlobalPage& page, POINT origin)
+GlobalPageWindow::GlobalPageWindow(HWND parent, HINSTANCE module, GlobalPage& page, POINT origin, HWND units)
     : parent_(parent), page_(page) {
-  CreateControls(parent, module, kGlobalPageControls, origin);
+  CreateControls(parent, module, kGlobalPageControls, origin, units);
   CheckDlgButton(parent, kIdSwapRedBlue, page_.SwapRedBlue() ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(parent, kIdWhiteBalanceRgb, page_.WhiteBalanceRgb() ? BST_CHECKED : BST_UNCHECKED);
 }

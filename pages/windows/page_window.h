@@ -11,8 +11,10 @@
 
 namespace orvex::pages {
 
-/// Creates the controls of `table` in `parent`, their dialog units offset by `origin` dialog units.
-void CreateControls(HWND parent, HINSTANCE module, std::span<const ControlSpec> table, POINT origin);
+/// Creates the controls of `table` in `parent`, their dialog units offset by `origin` dialog units and measured by
+/// the dialog `units` (`parent` when null).
+void CreateControls(HWND parent, HINSTANCE module, std::span<const ControlSpec> table, POINT origin,
+                    HWND units = nullptr);
 
 /// Shows `state` in the list control `id` of `parent`.
 void ShowList(HWND parent, int id, const ListState& state);
@@ -20,7 +22,7 @@ void ShowList(HWND parent, int id, const ListState& state);
 /// The camera page on a window that holds its controls.
 class CameraPageWindow {
  public:
-  CameraPageWindow(HWND parent, HINSTANCE module, CameraPage& page, POINT origin);
+  CameraPageWindow(HWND parent, HINSTANCE module, CameraPage& page, POINT origin, HWND units = nullptr);
   ~CameraPageWindow();
   CameraPageWindow(const CameraPageWindow&) = delete;
   CameraPageWindow& operator=(const CameraPageWindow&) = delete;
@@ -42,7 +44,7 @@ class CameraPageWindow {
 /// The global page on a window that holds its check boxes.
 class GlobalPageWindow {
  public:
-  GlobalPageWindow(HWND parent, HINSTANCE module, GlobalPage& page, POINT origin);
+  GlobalPageWindow(HWND parent, HINSTANCE module, GlobalPage& page, POINT origin, HWND units = nullptr);
   /// A WM_COMMAND of the parent; true when it was one of the page's.
   bool OnCommand(WPARAM wParam);
 

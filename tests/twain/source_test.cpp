@@ -11,6 +11,9 @@
 #include "tests/support/windows/simulated_machine.h"
 #include "twain/protocol.h"
 
+// After the system headers that it needs.
+#include <commctrl.h>
+
 namespace orvex::twain {
 namespace {
 
@@ -549,6 +552,158 @@ TEST(TwainStill, OutlivesAHostThatClosesTheSourceDuringTheStillWait) {
   EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
   // Closed, and open to the next host.
   EXPECT_EQ(host.Open(), kRcSuccess);
+}
+
+}  // namespace
+}  // namespace orvex::twain
+
+namespace orvex::twain {
+namespace {
+
+/// The settings page of the dialog that holds a control with this text.
+HWND PageWith(HWND dialog, const wchar_t* text) {
+  const HWND pane = FindWindowExW(dialog, nullptr, L"OrvexTaskPane", nullptr);
+  for (HWND page = FindWindowExW(pane, nullptr, L"OrvexSettingsPage", nullptr); page;
+       page = FindWindowExW(pane, page, L"OrvexSettingsPage", nullptr))
+    if (FindWindowExW(page, nullptr, nullptr, text)) return page;
+  return nullptr;
+}
+
+/// A frame of the dialog's camera once frames repeat; the transfer is reset again.
+std::vector<uint8_t> SettledSnap(Host& host, HWND dialog, BITMAPINFOHEADER& header) {
+  std::vector<uint8_t> image;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    host.Snap(dialog);
+    std::vector<uint8_t> next = host.Native(&header);
+    EXPECT_EQ(host.EndTransfer(), kRcSuccess);
+    PendingXfers pending{};
+    host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending);
+    if (next == image) break;
+    image = std::move(next);
+  }
+  return image;
+}
+
+TEST_F(TwainSource, TheFlipPageMirrorsTheCamerasImage) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND flip = PageWith(dialog, L"Horizontal");
+  ASSERT_NE(flip, nullptr);
+  BITMAPINFOHEADER header{};
+  const std::vector<uint8_t> before = SettledSnap(host, dialog, header);
+  SendMessageW(GetDlgItem(flip, 1222), BM_CLICK, 0, 0);
+  EXPECT_EQ(IsDlgButtonChecked(flip, 1222), BST_CHECKED);
+  std::vector<uint8_t> after = SettledSnap(host, dialog, header);
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_GT(header.biWidth, 0);
+  const size_t stride = (static_cast<size_t>(header.biWidth) * 24 + 31) / 32 * 4;
+  for (size_t row = 0; row + stride <= after.size(); row += stride)
+    for (int left = 0, right = header.biWidth - 1; left < right; ++left, --right)
+      for (int byte = 0; byte < 3; ++byte) std::swap(after[row + left * 3 + byte], after[row + right * 3 + byte]);
+  EXPECT_TRUE(after == before);
+  SendMessageW(GetDlgItem(flip, 1222), BM_CLICK, 0, 0);
+}
+
+void SetRegistryFlag(const wchar_t* name, bool on) {
+  const DWORD value = on ? 1 : 0;
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", name, REG_DWORD, &value, sizeof value);
+}
+
+TEST_F(TwainSource, PageControlsReachTheCameraAndThePaneRemembersItsPages) {
+  SetRegistryFlag(L"IDD_COLORSHOW", true);
+  SetRegistryFlag(L"IDD_EXPOSURESHOW", true);
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND colour = PageWith(dialog, L"Gamma:");
+  ASSERT_NE(colour, nullptr);
+  // The fifth slider of the colour page is gamma; its value label follows it.
+  constexpr int kIdGamma = 2004, kIdGammaValue = 2104;
+  BITMAPINFOHEADER info{};
+  const std::vector<uint8_t> before = SettledSnap(host, dialog, info);
+  const HWND gamma = GetDlgItem(colour, kIdGamma);
+  SendMessageW(gamma, TBM_SETPOS, TRUE, 150);
+  SendMessageW(colour, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 150), reinterpret_cast<LPARAM>(gamma));
+  wchar_t text[32] = {};
+  GetDlgItemTextW(colour, kIdGammaValue, text, 32);
+  EXPECT_STREQ(text, L"1.50");
+  const std::vector<uint8_t> after = SettledSnap(host, dialog, info);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_FALSE(after == before);
+
+  // The header of a page expands or collapses it, and the pane remembers that when the dialog goes.
+  const HWND pane = FindWindowExW(dialog, nullptr, L"OrvexTaskPane", nullptr);
+  ASSERT_TRUE(IsWindowVisible(colour));
+  RECT page;
+  GetWindowRect(colour, &page);
+  POINT header{page.left + 4, page.top - 2};
+  ScreenToClient(pane, &header);
+  SendMessageW(pane, WM_LBUTTONUP, 0, MAKELPARAM(header.x, header.y));
+  EXPECT_FALSE(IsWindowVisible(colour));
+  ASSERT_EQ(host.Disable(), kRcSuccess);
+  EXPECT_FALSE(RegistryFlag(L"IDD_COLORSHOW"));
+
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  dialog = FindWindowW(nullptr, L"TWAIN");
+  colour = PageWith(dialog, L"Gamma:");
+  ASSERT_NE(colour, nullptr);
+  EXPECT_FALSE(IsWindowVisible(colour));
+  EXPECT_TRUE(IsWindowVisible(PageWith(dialog, L"Auto Exposure")));
+}
+
+TEST_F(TwainSource, TheBlueLevelsOfTheHistogramPageChangeOnlyBlue) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND levels = PageWith(dialog, L"Left:");
+  ASSERT_NE(levels, nullptr);
+  constexpr int kIdChannel = 1024, kIdLow = 1041;
+  BITMAPINFOHEADER info{};
+  const std::vector<uint8_t> before = SettledSnap(host, dialog, info);
+  const HWND channel = GetDlgItem(levels, kIdChannel);
+  SendMessageW(channel, CB_SETCURSEL, 0, 0);  // "Blue"
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdChannel, CBN_SELCHANGE), reinterpret_cast<LPARAM>(channel));
+  SetDlgItemTextW(levels, kIdLow, L"200");
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+  const std::vector<uint8_t> after = SettledSnap(host, dialog, info);
+  ASSERT_EQ(after.size(), before.size());
+  // Rows of 24-bit pixels hold blue, green and red in that order.
+  size_t blueChanged = 0, otherChanged = 0;
+  for (size_t pixel = 0; pixel + 2 < after.size(); pixel += 3) {
+    blueChanged += after[pixel] != before[pixel];
+    otherChanged += after[pixel + 1] != before[pixel + 1] || after[pixel + 2] != before[pixel + 2];
+  }
+  EXPECT_GT(blueChanged, 0u);
+  EXPECT_EQ(otherChanged, 0u);
+  SetDlgItemTextW(levels, kIdLow, L"0");
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+}
+
+TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND colour = PageWith(dialog, L"Gamma:");
+  const HWND preset = PageWith(dialog, L"Overwrite");
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(preset, nullptr);
+  constexpr int kIdGamma = 2004, kIdGammaValue = 2104, kIdPresetList = 1452, kIdLoad = 1114;
+  const HWND gamma = GetDlgItem(colour, kIdGamma);
+  SendMessageW(gamma, TBM_SETPOS, TRUE, 60);
+  SendMessageW(colour, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 60), reinterpret_cast<LPARAM>(gamma));
+  wchar_t text[32] = {};
+  GetDlgItemTextW(colour, kIdGammaValue, text, 32);
+  ASSERT_STREQ(text, L"0.60");
+  wchar_t item[64] = {};
+  SendDlgItemMessageW(preset, kIdPresetList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_STREQ(item, L"Factory Settings");
+  EXPECT_EQ(SendDlgItemMessageW(preset, kIdPresetList, CB_GETCURSEL, 0, 0), 0);
+  SendMessageW(GetDlgItem(preset, kIdLoad), BM_CLICK, 0, 0);
+  GetDlgItemTextW(colour, kIdGammaValue, text, 32);
+  EXPECT_STREQ(text, L"1.00");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// show-source PICTURE.bmp [ORDERS]: shows the source's dialog for a few seconds and saves what it looks like.
+// show-source PICTURE.bmp [ORDERS] [PAGES]: shows the source's dialog for a few seconds and saves what it looks like.
+// PAGES, comma-separated page ids, are expanded; the settings list is then pictured page by page as it scrolls, into
+// PICTURE-1.bmp, PICTURE-2.bmp and so on.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "tests/support/windows/simulated_machine.h"
@@ -52,11 +56,30 @@ bool Save(HWND window, const char* path) {
 
 }  // namespace
 
+/// Remembers the pages as expanded, as the settings list stores them.
+void Expand(const std::string& pages) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  size_t start = 0;
+  while (start < pages.size()) {
+    const size_t end = std::min(pages.find(',', start), pages.size());
+    const std::string page = pages.substr(start, end - start) + "SHOW";
+    const std::wstring name(page.begin(), page.end());
+    const DWORD on = 1;
+    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    start = end + 1;
+  }
+  RegCloseKey(key);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: show-source PICTURE.bmp [ORDERS]\n");
+    std::fprintf(stderr, "usage: show-source PICTURE.bmp [ORDERS] [PAGES]\n");
     return 2;
   }
+  if (argc > 3) Expand(argv[3]);
   const orvex::SimulatedMachine machine(argc > 2 ? argv[2] : "usb 1388");
   LoadLibraryW(L"twaindsm.dll");
   const auto entry = reinterpret_cast<DsEntryProc>(
@@ -71,7 +94,16 @@ int main(int argc, char** argv) {
   if (entry(&app, kDgControl, kDatUserInterface, kMsgEnableDs, &ui) != kRcSuccess) return 1;
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
   Pump(3000);
-  const bool saved = dialog && Save(dialog, argv[1]);
+  bool saved = dialog && Save(dialog, argv[1]);
+  const HWND pane = dialog ? FindWindowExW(dialog, nullptr, L"OrvexTaskPane", nullptr) : nullptr;
+  for (int picture = 1; argc > 3 && pane && saved && picture < 10; ++picture) {
+    const int before = GetScrollPos(pane, SB_VERT);
+    SendMessageW(pane, WM_VSCROLL, SB_PAGEDOWN, 0);
+    Pump(300);
+    if (GetScrollPos(pane, SB_VERT) == before) break;
+    const std::string path = std::string(argv[1]) + "-" + std::to_string(picture) + ".bmp";
+    saved = Save(dialog, path.c_str());
+  }
   entry(&app, kDgControl, kDatUserInterface, kMsgDisableDs, &ui);
   entry(&app, kDgControl, kDatIdentity, kMsgCloseDs, nullptr);
   return saved ? 0 : 1;

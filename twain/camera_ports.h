@@ -1,0 +1,106 @@
+#pragma once
+
+// The settings pages' view of the bridge's camera: every port of the pages, answered by the open camera.
+
+#include <functional>
+
+#include "pages/calibration_page.h"
+#include "pages/colour_page.h"
+#include "pages/exposure_page.h"
+#include "pages/level_page.h"
+#include "pages/preset_page.h"
+#include "pages/setting_pages.h"
+#include "twain/device.h"
+
+namespace orvex::twain {
+
+class CameraPorts final : public pages::ExposurePort,
+                          public pages::ColourPort,
+                          public pages::SettingPort,
+                          public pages::LevelPort,
+                          public pages::CalibrationPort,
+                          public pages::PresetPort {
+ public:
+  CameraPorts(Device& device, std::function<void(int)> announce) : device_(device), announce_(std::move(announce)) {}
+
+  bool IsOpen() const override { return device_.Camera() != nullptr; }
+  bool IsMono() override;
+
+  // Exposure.
+  std::optional<bool> AutoExposure() override;
+  void SetAutoExposure(bool on) override;
+  std::optional<int> Target() override;
+  void SetTarget(int target) override;
+  std::optional<std::array<unsigned, 3>> TimeRange() override;
+  std::optional<unsigned> Time() override;
+  void SetTime(unsigned microseconds) override;
+  std::optional<unsigned> RealTime() override;
+  std::optional<std::array<int, 3>> GainRange() override;
+  std::optional<int> Gain() override;
+  void SetGain(int gain) override;
+  std::optional<int> Option(unsigned id) override;
+  void SetOption(unsigned id, int value) override;
+  std::optional<std::pair<unsigned, int>> MaxAutoTimeGain() override;
+  void SetMaxAutoTimeGain(unsigned microseconds, int gain) override;
+
+  // Colour.
+  std::optional<std::vector<int>> Read(pages::ColourValue value) override;
+  void Write(pages::ColourValue value, std::span<const int> numbers) override;
+  void Once(pages::ColourValue value) override;
+  std::optional<int> ContinuousInterval() override { return Option(kOptionContinuousWhiteBalance); }
+  void SetContinuousInterval(int milliseconds) override { SetOption(kOptionContinuousWhiteBalance, milliseconds); }
+  int StoredInterval() override;
+  void StoreInterval(int milliseconds) override;
+  int BlackLevelMax() override;
+
+  // Single values.
+  std::optional<int> Get(pages::Setting setting) override;
+  void Set(pages::Setting setting, int value) override;
+  uint64_t ModelFlags() override;
+  void Announce(int event) override {
+    if (announce_) announce_(event);
+  }
+
+  // Levels.
+  bool HasModes() const override;
+  std::optional<bool> Grey() override;
+  std::optional<pages::LevelRange> Read() override;
+  std::optional<pages::LevelMode> Mode() override;
+  void Write(pages::LevelMode mode, const pages::LevelRange& range) override;
+  void Auto() override;
+
+  // Calibration.
+  std::optional<unsigned> Status(unsigned option) override;
+  bool SetStatus(unsigned option, unsigned value) override;
+  void Capture(pages::Calibration calibration) override;
+  int Import(pages::Calibration calibration, const std::string& path, bool& mismatch) override;
+  int Export(pages::Calibration calibration, const std::string& path) override;
+  bool HasShutter() override;
+  void SetShutter(int value) override;
+  int StoredQuantity(const wchar_t* setting) override;
+  void StoreQuantity(const wchar_t* setting, int frames) override;
+  void ShowMessage(const std::string& text, const std::string& caption, bool error) override;
+
+  // Presets.
+  std::vector<pages::PresetRecord> Records() override;
+  int Save(const std::u16string& name) override;
+  int Load(int index) override;
+  int Overwrite(int index) override;
+  int SetAll(const std::vector<pages::PresetRecord>& records) override;
+  std::u16string Head() override;
+  void NotifyPages() override { Announce(7); }
+  void ShowMessage(const std::string& text, const std::string& caption) override { ShowMessage(text, caption, false); }
+
+  static constexpr unsigned kOptionContinuousWhiteBalance = 108;
+
+  void SetOwner(HWND owner) { owner_ = owner; }
+
+ private:
+  IPreset* Presets();
+
+  Device& device_;
+  HWND owner_ = nullptr;
+  std::function<void(int)> announce_;
+};
+
+}  // namespace orvex::twain
