@@ -24,7 +24,8 @@ mkdir -p "$WINEPREFIX"
   flock 9
   if ! { [[ -f $display_file ]] && read -r number pid <"$display_file" && kill -0 "$pid" 2>/dev/null &&
     [[ -S /tmp/.X11-unix/X$number ]]; }; then
-    exec 8< <(Xvfb -displayfd 7 -nolisten tcp -screen 0 1366x768x24 7>&1 >/dev/null 2>&1 & echo "pid $!")
+    # The display must not hold the lock, or every later program would wait for it.
+    exec 8< <(Xvfb -displayfd 7 -nolisten tcp -screen 0 1366x768x24 7>&1 9>&- >/dev/null 2>&1 & echo "pid $!")
     read -r _ pid <&8
     read -r number <&8
     echo "$number $pid" >"$display_file"
