@@ -22,7 +22,7 @@ fi
 mkdir -p "$WINEPREFIX"
 (
   flock 9
-  if ! { [[ -f $display_file ]] && read -r number pid <"$display_file" && kill -0 "$pid" 2>/dev/null &&
+  if ! { [[ -f $display_file ]] && read -r number pid <"$display_file" && [[ -d /proc/$pid ]] &&
     [[ -S /tmp/.X11-unix/X$number ]]; }; then
     # The display must not hold the lock, or every later program would wait for it.
     exec 8< <(Xvfb -displayfd 7 -nolisten tcp -screen 0 1366x768x24 7>&1 9>&- >/dev/null 2>&1 & echo "pid $!")

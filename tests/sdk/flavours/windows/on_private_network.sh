@@ -24,5 +24,6 @@ done
 mount -t tmpfs -o mode=700 none "/tmp/$(cat "$prefix/wineserver")"
 status=0
 "$wine" "$2" || status=$?
-"$wine" --stop
+# Only this network's server ends here; the prefix's display belongs to the whole run.
+WINEPREFIX=$prefix wineserver --kill
 exit $status
