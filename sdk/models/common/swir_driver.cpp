@@ -136,7 +136,9 @@ uint32_t SwirDriver::ReadoutTicks(uint32_t lines) const {
 }
 
 uint32_t SwirDriver::ExposureTicksOf(uint32_t time) const {
-  return static_cast<uint32_t>(Ticks(static_cast<double>(time) - swir::kExposureOffsetUs));
+  // A time within the sensor's own offset leaves the FPGA nothing to count; it must not wrap to a long exposure.
+  if (time <= swir::kExposureOffsetUs) return 0;
+  return static_cast<uint32_t>(Ticks(static_cast<double>(time - swir::kExposureOffsetUs)));
 }
 
 HRESULT SwirDriver::LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how) {

@@ -136,7 +136,7 @@ class SwirDriver : public TriggeredDriver {
   uint32_t FrameLinesAt(uint32_t rate) const;
   /// The FPGA's ticks of `lines` readout lines.
   uint32_t ReadoutTicks(uint32_t lines) const;
-  /// The FPGA's ticks of an exposure, from the sensor's offset on.
+  /// The FPGA's ticks of an exposure, from the sensor's offset on; 0 within the offset.
   uint32_t ExposureTicksOf(uint32_t time) const;
   uint32_t FrameTicksAt(uint32_t rate) const { return static_cast<uint32_t>(Ticks(FramePeriodUs(rate))); }
 

@@ -46,6 +46,11 @@ TEST(Mdl01, Registers) {
         {0xEC06, 50}, {0xEC0C, 5}, {0xEC25, 0xAC55}, {0x1002, 0x3400}, {0xEC03, 2}, {0xEC0A, 1}, {0xEC03, 1},
         {0x1002, 0x3401}, {0x1002, 0xD804}, {0x1002, 0x3400}, {0xEC06, 0x9F90}, {0xEC01, 5}, {0xB200, 1}}},
       {"Mdl57 cancel", kMdl57, cancel, {{0xEC00, 0}, {0xEC00, 1}, {0xB200, 1}}},
+      // A sequencer step within the sensor's 8 us offset counts no ticks, rather than wrapping to about 86 s.
+      {"sequencer step of 5 us", kMdl01, [](DriverRig& rig) { return rig.cam.bSetSequencerExpoTime(1, 5); },
+       {{0xEC52, 1}, {0xEC44, 0}, {0xEC46, 0}}},
+      {"sequencer step of 1000 us", kMdl01, [](DriverRig& rig) { return rig.cam.bSetSequencerExpoTime(2, 1000); },
+       {{0xEC52, 2}, {0xEC44, 0}, {0xEC46, 49600}}},
   };
   // clang-format on
   ExpectRegisters(kCases);

@@ -37,6 +37,11 @@ TEST(Mdl50, Registers) {
        {{0x1002, 0x0C01}, {0x1006, 0x0001}, {0x1004, 0x302B}, {0xEC00, 1}, {0x1002, 0x0C00}, {0xEC01, 5},
         {0xEC06, 2100}, {0xEC03, 2}, {0xEC0A, 1}, {0xEC03, 1}, {0xEC06, 0x9F90}, {0xEC01, 5}, {0xB200, 1}}},
       {"binned window", kMdl51, Crop({64, 16, 320, 144}), {{0xA200, 64}, {0xA400, 128}, {0xA600, 16}, {0xA800, 40}}, 1},
+      // (1000 - 8) x 50 ticks; a step within the sensor's 8 us offset counts none rather than wrapping.
+      {"sequencer step", kMdl50, [](DriverRig& rig) { return rig.cam.bSetSequencerExpoTime(3, 1000); },
+       {{0xEC52, 3}, {0xEC41, 0}, {0xEC42, 49600}}},
+      {"sequencer step within the offset", kMdl50, [](DriverRig& rig) { return rig.cam.bSetSequencerExpoTime(3, 6); },
+       {{0xEC52, 3}, {0xEC41, 0}, {0xEC42, 0}}},
   };
   // clang-format on
   ExpectRegisters(kCases);
