@@ -78,6 +78,8 @@ std::string_view PixelFormatName(PixelFormat format, uint8_t bayer) {
   return {};
 }
 
+HRESULT CtiImpl::NotImplemented(const char* kind, std::string_view name) { return NotImpl(kind, name); }
+
 CtiImpl::CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock)
     : Cam(&model, &config), record_(device), clock_(clock), device_(std::move(device)) {}
 

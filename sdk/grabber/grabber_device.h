@@ -15,7 +15,7 @@ namespace orvex::grabber {
 /// The name that "PixelFormat" takes for a format and mosaic order, or empty for a format without one.
 std::string_view PixelFormatName(PixelFormat format, uint8_t bayer);
 
-class CtiImpl final : public Cam {
+class CtiImpl final : public Cam, public CIo {
  public:
   CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock);
   ~CtiImpl() override;
@@ -63,6 +63,19 @@ class CtiImpl final : public Cam {
   HRESULT bSetTestPattern(uint16_t pattern) override { return put_integral<int32_t>("TestPattern", pattern); }
   HRESULT bSetBitRange(uint8_t range) override { return put_integral<uint8_t>("BitRange", range); }
 
+  // IO lines, the serial port, the EEPROM and the flash: grabber_io.cpp.
+  CIo* Io() override { return this; }
+  HRESULT IoControl(uint32_t line, uint32_t type, uint32_t value, int32_t* out) override;
+  HRESULT SetTriggerSource(uint8_t source) override;
+  int UartWrite(std::span<const uint8_t> data) override { return bWriteUART(data); }
+  int UartRead(std::span<uint8_t> buffer) override { return bReadUART(buffer); }
+  int bWriteUART(std::span<const uint8_t> data) override;
+  int bReadUART(std::span<uint8_t> buffer) override;
+  int bEEPROMSize() override;
+  int bRdEEPROM(uint32_t address, std::span<uint8_t> buffer) override;
+  int bWrEEPROM(uint32_t address, std::span<const uint8_t> data) override;
+  int bRwcFlash(uint32_t action, uint32_t address, uint32_t length, void* data) override;
+
   HRESULT bSetPixelFormat(bool deep) override;
   HRESULT bSwitchPixelFormat(PixelFormat previous) override;
   std::vector<PixelFormat> bPixelFormatList() override;
@@ -92,6 +105,12 @@ class CtiImpl final : public Cam {
   uint32_t ReadOrZero(std::string_view name);
   bool IsCxp() const;
   void onframe(FrontBuffer& frame);
+  /// Moves a block through the camera port in transfers that a producer takes: the bytes moved, or a failure. A
+  /// short write fails; a short read ends with what came.
+  int MoveBlock(bool write, std::string_view name, uint64_t address, void* data, uint32_t length);
+  int TransferEeprom(bool write, uint32_t address, void* data, size_t length);
+  int BlockSize(std::string_view name, uint32_t fallback);
+  static HRESULT NotImplemented(const char* kind, std::string_view name);
 
   const std::shared_ptr<CtiCam> record_;
   Clock& clock_;

@@ -43,6 +43,11 @@ constexpr char kDescription[] = R"(<?xml version="1.0"?>
     <Boolean Name="TriggerMode"><Address>0x68</Address><Length>4</Length><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
     <Integer Name="ExposureTimeDef"><Value>20000</Value></Integer>
     <Command Name="AcquisitionStart"><Address>0x50</Address><Length>4</Length><CommandValue>1</CommandValue></Command>
+    <IntReg Name="EEPROMLength"><Address>0x70</Address><Length>4</Length></IntReg>
+    <IntReg Name="EEPROMAddress"><Address>0x80</Address><Length>4</Length></IntReg>
+    <IntReg Name="UART"><Address>0xC0</Address><Length>4</Length></IntReg>
+    <Enumeration Name="TriggerSource"><Address>0xE0</Address><Length>4</Length>
+      <EnumEntry Name="Software"><Value>0</Value></EnumEntry><EnumEntry Name="Line0"><Value>1</Value></EnumEntry></Enumeration>
     <Command Name="AcquisitionStop"><Address>0x6C</Address><Length>4</Length><CommandValue>1</CommandValue></Command>
   </Category>
 </RegisterDescription>
@@ -55,6 +60,9 @@ constexpr uint64_t kHeightRegister = 0x58;
 constexpr uint64_t kOffsetXRegister = 0x5C;
 constexpr uint64_t kOffsetYRegister = 0x60;
 constexpr uint64_t kTriggerModeRegister = 0x68;
+// The EEPROM is a window of registers; the serial port is another, whose bytes read back as written.
+constexpr uint64_t kEepromLengthRegister = 0x70;
+constexpr uint32_t kEepromSize = 64;
 /// The "PixelFormat" value of the 12-bit format, whose samples take two bytes.
 constexpr uint32_t kMono12Value = 2;
 
@@ -69,6 +77,7 @@ struct Camera {
     Put(kWidthRegister, width);
     Put(kHeightRegister, height);
     Put(kExposureRegister, 20000);
+    Put(kEepromLengthRegister, kEepromSize);
   }
   void Put(uint64_t address, uint32_t value) { std::memcpy(registers + address, &value, 4); }
   [[nodiscard]] uint32_t Get(uint64_t address) const {

@@ -161,3 +161,43 @@ TEST_F(GrabberStream, ASecondOpenIsRefusedAndDisturbsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class GrabberStorage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnableAndList());
+    camera_ = Orvex_Open(kCameraId);
+    ASSERT_NE(camera_, nullptr);
+  }
+  void TearDown() override {
+    if (camera_) Orvex_Close(camera_);
+  }
+  OrvexHandle camera_ = nullptr;
+};
+
+TEST_F(GrabberStorage, EepromTransfersLandAtTheirAddressUpToTheLastByte) {
+  // The simulated EEPROM has 64 bytes.
+  const uint8_t first[4] = {1, 2, 3, 4}, last[4] = {5, 6, 7, 8};
+  EXPECT_EQ(Orvex_write_EEPROM(camera_, 0, first, 4), 4);
+  EXPECT_EQ(Orvex_write_EEPROM(camera_, 60, last, 4), 4);
+  uint8_t back[4] = {};
+  EXPECT_EQ(Orvex_read_EEPROM(camera_, 60, back, 4), 4);
+  EXPECT_EQ(std::memcmp(back, last, 4), 0);
+  EXPECT_EQ(Orvex_read_EEPROM(camera_, 0, back, 4), 4);
+  EXPECT_EQ(std::memcmp(back, first, 4), 0);
+
+  EXPECT_EQ(Orvex_write_EEPROM(camera_, 62, first, 4), ORVEX_E_INVALIDARG);
+  EXPECT_EQ(Orvex_read_EEPROM(camera_, 64, back, 1), ORVEX_E_INVALIDARG);
+}
+
+TEST_F(GrabberStorage, UartBytesGoThroughItsFeature) {
+  const uint8_t sent[3] = {'a', 'b', 'c'};
+  EXPECT_EQ(Orvex_write_UART(camera_, sent, 3), ORVEX_S_OK);
+  uint8_t received[3] = {};
+  EXPECT_EQ(Orvex_read_UART(camera_, received, 3), 3);
+  EXPECT_EQ(std::memcmp(received, sent, 3), 0);
+}
+
+}  // namespace
