@@ -325,6 +325,91 @@ uint32_t CtiImpl::ReadOrZero(std::string_view name) {
   return value;
 }
 
+uint32_t CtiImpl::ReadOrResult(std::string_view name) {
+  uint32_t value = 0;
+  const auto camera = Description();
+  if (!camera) return static_cast<uint32_t>(E_NOTIMPL);
+  const HRESULT hr = TLReadIntegral(RemoteRead(), camera.get(), name, value);
+  return FAILED(hr) ? static_cast<uint32_t>(hr) : value;
+}
+
+template <typename T>
+HRESULT CtiImpl::ReadInto(std::string_view name, T& value) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  return TLReadIntegral(RemoteRead(), camera.get(), name, value);
+}
+
+uint8_t CtiImpl::bGetOverclockMax() {
+  const auto camera = Description();
+  const TLNode* node = camera ? camera->findNode("OverClock") : nullptr;
+  return node ? static_cast<uint8_t>(node->max) : 0;
+}
+
+int CtiImpl::bGetTecVoltage() {
+  int32_t value = 0;
+  return SUCCEEDED(ReadInto("TecVoltage", value)) && value >= 0 ? value : 0;
+}
+
+HRESULT CtiImpl::bGetSequencer(bool& on) {
+  uint32_t value = 0;
+  RETURN_IF_FAILED(ReadInto("SequencerMode", value));
+  on = value != 0;
+  return S_OK;
+}
+
+HRESULT CtiImpl::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  return put_integral<uint32_t>("SequencerExposureTime", time, uint32_t{index} * camera->sequencerInc());
+}
+
+HRESULT CtiImpl::bSetSequencerExpoGain(uint16_t index, uint16_t gain) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  return put_integral<uint32_t>("SequencerGain", gain, uint32_t{index} * camera->sequencerInc());
+}
+
+HRESULT CtiImpl::WriteData(std::string_view name, ByteSpan data) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  const TLNode* node = camera->findNode(name);
+  if (!node) return E_NOTIMPL;
+  uint64_t count = data.size();
+  const HRESULT hr = RemoteWrite()(node->address, const_cast<uint8_t*>(data.data()), &count);
+  if (FAILED(hr)) {
+    LOG_DEBUG("TLWriteData", "%s, hr = 0x%08x, length = %zu, addr = 0x%llx", node->name.c_str(),
+              static_cast<unsigned>(hr), data.size(), static_cast<unsigned long long>(node->address));
+    return hr;
+  }
+  if (count != data.size()) {
+    LOG_DEBUG("TLWriteData", "%s, outlen = %u, length = %zu, addr = 0x%llx", node->name.c_str(),
+              static_cast<unsigned>(count), data.size(), static_cast<unsigned long long>(node->address));
+    return kWrongByteCount;
+  }
+  LOG_DEBUG("TLWriteData", "%s, ok, length = %zu, addr = 0x%llx", node->name.c_str(), data.size(),
+            static_cast<unsigned long long>(node->address));
+  return S_OK;
+}
+
+HRESULT CtiImpl::bSetLEDState(uint16_t led, uint16_t state, uint16_t period) {
+  ByteWriter block;
+  for (const uint32_t word : {uint32_t{led}, uint32_t{state}, uint32_t{period}}) block.Le<uint32_t>(word);
+  return WriteData("Led", block.View());
+}
+
+HRESULT CtiImpl::bIspSetWB(std::span<const int32_t, 3> gains) {
+  ByteWriter block;
+  for (const int32_t gain : gains) block.Le<uint32_t>(static_cast<uint32_t>(gain));
+  return WriteData("WhiteBalance", block.View());
+}
+
+HRESULT CtiImpl::bIspSetBB(std::span<const uint16_t, 3> offsets) {
+  ByteWriter block;
+  for (const uint16_t offset : offsets) block.Le<uint32_t>(offset);
+  return WriteData("BlackBalance", block.View());
+}
+
 HRESULT CtiImpl::bSetTrigger(TriggerMode) {
   WriteBool("TriggerMode", GetTriggerMode() != TriggerMode::Video);
   WriteBool("SoftwareTriggerAlwaysEnable", GetTriggerMix());

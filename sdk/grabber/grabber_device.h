@@ -76,6 +76,61 @@ class CtiImpl final : public Cam, public CIo {
   int bWrEEPROM(uint32_t address, std::span<const uint8_t> data) override;
   int bRwcFlash(uint32_t action, uint32_t address, uint32_t length, void* data) override;
 
+  HRESULT bSetAntiShutter(uint8_t on) override { return WriteBool("AntiShutter", on != 0); }
+  HRESULT bSetMechanicalShutter(uint8_t on) override { return WriteBool("MechanicalShutter", on != 0); }
+  HRESULT bSetReadoutMode(uint8_t mode) override { return WriteEnum("ReadoutMode", mode != 0 ? "ITR" : "IWR"); }
+  HRESULT bSetHwPercent(uint8_t percent) override { return put_integral<uint8_t>("HwPercent", percent); }
+  HRESULT bSetOverclock(uint8_t level) override { return put_integral<uint8_t>("OverClock", level); }
+  uint8_t bGetOverclockMax() override;
+  HRESULT bSetLightSource(uint16_t level) override { return put_integral<uint16_t>("LightSource", level); }
+  HRESULT bSetTecVoltageMax(uint16_t voltage) override { return put_integral<uint32_t>("TecVoltage", voltage); }
+  int bGetTecVoltage() override;
+  HRESULT bSetHdrThreshold(uint16_t threshold) override { return put_integral<uint16_t>("HdrThreshold", threshold); }
+  HRESULT bSetHdrKb(uint16_t k, uint16_t b) override { return Pair<uint16_t>("HdrK", k, "HdrB", b); }
+  HRESULT bSetDynamicDefect(int32_t t1, int32_t t2) override {
+    return Pair<int32_t>("DynamicDefectT1", t1, "DynamicDefectT2", t2);
+  }
+  HRESULT bResetDefect() override { return Supports(Capability::HwDefect) ? WriteCommand("ResetDefect") : E_NOTIMPL; }
+  HRESULT bSetExposurePreDelay(uint32_t delay) override { return PutDelay("ExposurePreDelay", delay); }
+  HRESULT bSetExposurePostDelay(uint32_t delay) override { return PutDelay("ExposurePostDelay", delay); }
+  HRESULT bSetLinePreDelay(uint32_t delay) override { return PutDelay("LinePreDelay", delay); }
+  HRESULT bSetLinePostDelay(uint32_t delay) override { return PutDelay("LinePostDelay", delay); }
+  HRESULT bSetLineLength(uint32_t ticks) override { return put_integral<uint32_t>("LineLength", ticks); }
+  uint32_t bGetLineTime() override { return ReadOrResult("LineTime"); }
+  uint32_t bGetLineLength() override { return ReadOrResult("LineLength"); }
+  HRESULT bGetUptime(uint32_t& milliseconds) override { return ReadInto("Uptime", milliseconds); }
+  HRESULT bGetPower(int32_t& milliwatts) override { return ReadInto("Power", milliwatts); }
+  HRESULT bGetChamberHT(int32_t& reading) override { return ReadInto("ChamberHT", reading); }
+  HRESULT bGetEnvHT(int32_t& reading) override { return ReadInto("EnvHT", reading); }
+  HRESULT bSetSequencer(bool on) override { return put_integral<int32_t>("SequencerMode", on ? 1 : 0); }
+  HRESULT bGetSequencer(bool& on) override;
+  HRESULT bSetSequencerNumber(uint16_t count) override { return put_integral<uint32_t>("SequencerNumber", count); }
+  HRESULT bSetSequencerExpoTime(uint16_t index, uint32_t time) override;
+  HRESULT bSetSequencerExpoGain(uint16_t index, uint16_t gain) override;
+  HRESULT bSetAEMode(uint8_t mode) override { return put_integral<uint8_t>("AEMode", mode); }
+  HRESULT bSetAETarget(uint16_t target) override { return put_integral<uint16_t>("AETarget", target); }
+  HRESULT bSetAEPolicy(uint8_t policy) override { return put_integral<uint8_t>("AEPolicy", policy); }
+  HRESULT bSetAETimeRange(uint32_t min, uint32_t max) override {
+    return Pair<uint32_t>("AETimeMin", min, "AETimeMax", max);
+  }
+  HRESULT bSetAEGainRange(uint16_t min, uint16_t max) override {
+    return Pair<uint16_t>("AEGainMin", min, "AEGainMax", max);
+  }
+  HRESULT bSetAEThreshold(uint8_t threshold) override { return put_integral<uint8_t>("AEThreshold", threshold); }
+  HRESULT bSetAEPeak(uint8_t peak) override { return put_integral<uint8_t>("AEPeak", peak); }
+  // The second name is the one that cameras register.
+  HRESULT bSetAEDamp(uint16_t time, uint16_t gain) override {
+    return Pair<uint16_t>("AEDampTime", time, "AEDamoGain", gain);
+  }
+  HRESULT bSetAEOverThreshold(uint16_t threshold) override {
+    return put_integral<uint16_t>("AEOverThreshold", threshold);
+  }
+  HRESULT bSetAEOverPolicy(uint16_t policy) override { return put_integral<uint16_t>("AEOverPolicy", policy); }
+  HRESULT bSetHz(uint8_t mainsCode) override { return put_integral<uint8_t>("HZ", mainsCode); }
+  HRESULT bSetLEDState(uint16_t led, uint16_t state, uint16_t period) override;
+  HRESULT bIspSetWB(std::span<const int32_t, 3> gains) override;
+  HRESULT bIspSetBB(std::span<const uint16_t, 3> offsets) override;
+
   HRESULT bSetPixelFormat(bool deep) override;
   HRESULT bSwitchPixelFormat(PixelFormat previous) override;
   std::vector<PixelFormat> bPixelFormatList() override;
@@ -103,6 +158,21 @@ class CtiImpl final : public Cam, public CIo {
   std::shared_ptr<TLCamXml> Description() const;
   std::shared_ptr<CtiEng> Engine() const;
   uint32_t ReadOrZero(std::string_view name);
+  /// The value, or the failed read's result in its place.
+  uint32_t ReadOrResult(std::string_view name);
+  template <typename T>
+  HRESULT ReadInto(std::string_view name, T& value);
+  /// Two writes, the second only when the first succeeded.
+  template <typename T>
+  HRESULT Pair(std::string_view first, T a, std::string_view second, T b) {
+    RETURN_IF_FAILED(put_integral<T>(first, a));
+    return put_integral<T>(second, b);
+  }
+  HRESULT PutDelay(std::string_view name, uint32_t delay) {
+    return Supports(Capability::Delay) ? put_integral<uint32_t>(name, delay) : E_NOTIMPL;
+  }
+  /// Writes a block of bytes at a feature's address.
+  HRESULT WriteData(std::string_view name, ByteSpan data);
   bool IsCxp() const;
   void onframe(FrontBuffer& frame);
   /// Moves a block through the camera port in transfers that a producer takes: the bytes moved, or a failure. A
