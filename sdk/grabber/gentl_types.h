@@ -36,6 +36,7 @@ inline constexpr GC_ERROR GC_ERR_INVALID_PARAMETER = -1009;
 inline constexpr GC_ERROR GC_ERR_INVALID_ADDRESS = -1015;
 inline constexpr GC_ERROR GC_ERR_BUFFER_TOO_SMALL = -1016;
 inline constexpr GC_ERROR GC_ERR_INVALID_INDEX = -1017;
+inline constexpr GC_ERROR GC_ERR_TIMEOUT = -1011;
 
 inline constexpr INFO_DATATYPE INFO_DATATYPE_STRING = 1;
 inline constexpr int32_t TL_INFO_MODEL = 2;
@@ -43,6 +44,16 @@ inline constexpr int32_t TL_INFO_VERSION = 3;
 inline constexpr int32_t INTERFACE_INFO_TLTYPE = 2;
 inline constexpr int32_t URL_INFO_URL = 0;
 inline constexpr uint64_t GENTL_INFINITE = UINT64_MAX;
+inline constexpr int32_t DEVICE_ACCESS_EXCLUSIVE = 4;
+inline constexpr int32_t EVENT_NEW_BUFFER = 1;
+inline constexpr int32_t ACQ_START_FLAGS_DEFAULT = 0;
+inline constexpr int32_t ACQ_STOP_FLAGS_KILL = 1;
+
+/// What a new-buffer event carries: the buffer, and the pointer given when it was announced.
+struct EVENT_NEW_BUFFER_DATA {
+  BUFFER_HANDLE BufferHandle;
+  void* pUserPointer;
+};
 
 extern "C" {
 using PGCInitLib = GC_ERROR(ORVEX_GENTL_CALL*)();

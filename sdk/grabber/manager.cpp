@@ -6,6 +6,7 @@
 
 #include "sdk/base/log.h"
 #include "sdk/device/cam.h"
+#include "sdk/grabber/grabber_device.h"
 #include "sdk/models/model_table.h"
 
 namespace orvex::grabber {
@@ -306,9 +307,11 @@ HRESULT CtiMngr::replug(std::string_view camId) {
   return hr;
 }
 
-std::unique_ptr<Cam> CtiMngr::MakeDevice(const CameraIdentity& camera, const Implcfg&) {
-  LOG_ERROR("new_cticam", "not supported, %s", camera.id.c_str());
-  return nullptr;
+std::unique_ptr<Cam> CtiMngr::MakeDevice(const CameraIdentity& camera, const Implcfg& config) {
+  std::shared_ptr<CtiCam> device = cticam_find(camera.id);
+  if (!device || device->model != camera.model) return nullptr;
+  LOG_DEBUG("new_cticam", "sn = %s, model = %s", device->camera->deviceId().c_str(), camera.displayName.c_str());
+  return std::make_unique<CtiImpl>(std::move(device), *camera.model, config, clock_);
 }
 
 }  // namespace orvex::grabber

@@ -55,7 +55,6 @@ class CtiMngr final : public CameraTransport {
 
   std::vector<CameraIdentity> List() override;
   std::optional<CameraIdentity> Find(std::string_view camId) override;
-  /// The camera object of a frame-grabber camera is not part of this build: nothing can be opened yet.
   std::unique_ptr<Cam> MakeDevice(const CameraIdentity& camera, const Implcfg& config) override;
 
   [[nodiscard]] bool ready() const { return ready_.load(); }

@@ -1,10 +1,14 @@
 // A producer with one interface, one camera of ours and one of another maker. Descriptions lie in the cameras'
-// own registers.
+// own registers; the camera of ours streams.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,15 +31,40 @@ constexpr char kDescription[] = R"(<?xml version="1.0"?>
     <IntReg Name="SensorHeight"><Address>0x44</Address><Length>4</Length></IntReg>
     <Enumeration Name="SensorType"><Value>0</Value>
       <EnumEntry Name="GlobalShutterCMOS"><Value>0</Value></EnumEntry></Enumeration>
-    <Enumeration Name="PixelFormat"><Address>0x48</Address>
+    <Enumeration Name="PixelFormat"><Address>0x48</Address><Length>4</Length>
       <EnumEntry Name="Mono8"><Value>0</Value></EnumEntry>
       <EnumEntry Name="Mono12"><Value>2</Value></EnumEntry></Enumeration>
-    <Integer Name="ExposureTime"><Address>0x4C</Address><Min>10</Min><Max>1000000</Max></Integer>
+    <Integer Name="ExposureTime"><Address>0x4C</Address><Length>4</Length><Min>10</Min><Max>1000000</Max></Integer>
+    <Integer Name="Width"><Address>0x54</Address><Length>4</Length><Min>16</Min><Max>640</Max><Inc>2</Inc></Integer>
+    <Integer Name="Height"><Address>0x58</Address><Length>4</Length><Min>16</Min><Max>480</Max><Inc>2</Inc></Integer>
+    <Integer Name="OffsetX"><Address>0x5C</Address><Length>4</Length><Inc>2</Inc></Integer>
+    <Integer Name="OffsetY"><Address>0x60</Address><Length>4</Length><Inc>2</Inc></Integer>
+    <Integer Name="Gain"><Address>0x64</Address><Length>4</Length><Min>100</Min><Max>500</Max></Integer>
+    <Boolean Name="TriggerMode"><Address>0x68</Address><Length>4</Length><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
     <Integer Name="ExposureTimeDef"><Value>20000</Value></Integer>
-    <Command Name="AcquisitionStart"><Address>0x50</Address><CommandValue>1</CommandValue></Command>
+    <Command Name="AcquisitionStart"><Address>0x50</Address><Length>4</Length><CommandValue>1</CommandValue></Command>
+    <IntReg Name="EEPROMLength"><Address>0x70</Address><Length>4</Length></IntReg>
+    <IntReg Name="EEPROMAddress"><Address>0x80</Address><Length>4</Length></IntReg>
+    <IntReg Name="UART"><Address>0xC0</Address><Length>4</Length></IntReg>
+    <Enumeration Name="TriggerSource"><Address>0xE0</Address><Length>4</Length>
+      <EnumEntry Name="Software"><Value>0</Value></EnumEntry><EnumEntry Name="Line0"><Value>1</Value></EnumEntry></Enumeration>
+    <Command Name="AcquisitionStop"><Address>0x6C</Address><Length>4</Length><CommandValue>1</CommandValue></Command>
   </Category>
 </RegisterDescription>
 )";
+
+constexpr uint64_t kPixelFormatRegister = 0x48;
+constexpr uint64_t kExposureRegister = 0x4C;
+constexpr uint64_t kWidthRegister = 0x54;
+constexpr uint64_t kHeightRegister = 0x58;
+constexpr uint64_t kOffsetXRegister = 0x5C;
+constexpr uint64_t kOffsetYRegister = 0x60;
+constexpr uint64_t kTriggerModeRegister = 0x68;
+// The EEPROM is a window of registers; the serial port is another, whose bytes read back as written.
+constexpr uint64_t kEepromLengthRegister = 0x70;
+constexpr uint32_t kEepromSize = 64;
+/// The "PixelFormat" value of the 12-bit format, whose samples take two bytes.
+constexpr uint32_t kMono12Value = 2;
 
 struct Camera {
   uint8_t registers[kRegisterCount] = {};
@@ -45,6 +74,16 @@ struct Camera {
     const uint32_t width = 640, height = 480;
     std::memcpy(registers + 0x40, &width, 4);
     std::memcpy(registers + 0x44, &height, 4);
+    Put(kWidthRegister, width);
+    Put(kHeightRegister, height);
+    Put(kExposureRegister, 20000);
+    Put(kEepromLengthRegister, kEepromSize);
+  }
+  void Put(uint64_t address, uint32_t value) { std::memcpy(registers + address, &value, 4); }
+  [[nodiscard]] uint32_t Get(uint64_t address) const {
+    uint32_t value = 0;
+    std::memcpy(&value, registers + address, 4);
+    return value;
   }
 };
 
@@ -53,6 +92,24 @@ constexpr char kForeignDescription[] = R"(<?xml version="1.0"?>
 <RegisterDescription><IntReg Name="Width"><Address>0</Address></IntReg></RegisterDescription>
 )";
 
+struct Buffer {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  void* user = nullptr;
+};
+
+/// The one data stream of our camera: buffers wait in `queued` until a wait for an event fills one.
+struct Stream {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Buffer> buffers;
+  std::deque<Buffer*> queued;
+  bool open = false;
+  bool acquiring = false;
+  bool eventRegistered = false;
+  uint32_t frames = 0;
+};
+
 struct State {
   int initialised = 0;
   int systemHandle = 0;
@@ -60,6 +117,8 @@ struct State {
   int deviceHandle = 0;
   int foreignHandle = 0;
   Camera camera;
+  Stream stream;
+  int eventHandle = 0;
 } state;
 
 constexpr const char* kDeviceIds[] = {"simcam0", "foreign0"};
@@ -121,7 +180,9 @@ EXPORT GC_ERROR GCReadPort(PORT_HANDLE port, uint64_t address, void* buffer, siz
 EXPORT GC_ERROR GCWritePort(PORT_HANDLE port, uint64_t address, const void* buffer, size_t* size) {
   if (port != &state.deviceHandle) return GC_ERR_INVALID_HANDLE;
   if (address + *size > kRegisterCount) return GC_ERR_INVALID_ADDRESS;
+  const std::lock_guard lock(state.stream.mutex);
   std::memcpy(state.camera.registers + address, buffer, *size);
+  state.stream.changed.notify_all();
   return GC_ERR_SUCCESS;
 }
 EXPORT GC_ERROR GCGetPortURLInfo(PORT_HANDLE port, uint32_t index, int32_t command, INFO_DATATYPE* type, void* buffer,
@@ -132,9 +193,6 @@ EXPORT GC_ERROR GCGetPortURLInfo(PORT_HANDLE port, uint32_t index, int32_t comma
   const size_t length = port == &state.deviceHandle ? sizeof kDescription - 1 : sizeof kForeignDescription - 1;
   return CopyText(DescriptionUrl(length), buffer, size);
 }
-EXPORT GC_ERROR GCRegisterEvent(EVENTSRC_HANDLE, int32_t, EVENT_HANDLE*) { return GC_ERR_NOT_IMPLEMENTED; }
-EXPORT GC_ERROR GCUnregisterEvent(EVENTSRC_HANDLE, int32_t) { return GC_ERR_NOT_IMPLEMENTED; }
-EXPORT GC_ERROR EventGetData(EVENT_HANDLE, void*, size_t*, uint64_t) { return GC_ERR_NOT_IMPLEMENTED; }
 
 EXPORT GC_ERROR TLOpen(TL_HANDLE* system) {
   if (!state.initialised) return -1002;
@@ -194,14 +252,103 @@ EXPORT GC_ERROR DevGetPort(DEV_HANDLE device, PORT_HANDLE* port) {
 }
 EXPORT GC_ERROR DevClose(DEV_HANDLE) { return GC_ERR_SUCCESS; }
 
-// Streaming is not offered yet.
-EXPORT GC_ERROR DevGetDataStreamID(DEV_HANDLE, uint32_t, char*, size_t*) { return GC_ERR_NOT_IMPLEMENTED; }
-EXPORT GC_ERROR DevOpenDataStream(DEV_HANDLE, const char*, DS_HANDLE*) { return GC_ERR_NOT_IMPLEMENTED; }
+// Frames are made when they are waited for. In video mode a queued buffer is filled at once: each sample is the
+// exposure time in hundreds of microseconds plus the position in its row, and the frame has the size that width,
+// height and pixel format give. In trigger mode no frame comes.
+EXPORT GC_ERROR DevGetDataStreamID(DEV_HANDLE device, uint32_t index, char* id, size_t* size) {
+  if (device != &state.deviceHandle) return GC_ERR_INVALID_HANDLE;
+  if (index != 0) return GC_ERR_INVALID_INDEX;
+  return CopyText("stream0", id, size);
+}
+EXPORT GC_ERROR DevOpenDataStream(DEV_HANDLE device, const char* id, DS_HANDLE* stream) {
+  if (device != &state.deviceHandle || std::strcmp(id, "stream0") != 0) return GC_ERR_INVALID_ID;
+  const std::lock_guard lock(state.stream.mutex);
+  state.stream.open = true;
+  *stream = &state.stream;
+  return GC_ERR_SUCCESS;
+}
 EXPORT GC_ERROR DSGetInfo(DS_HANDLE, int32_t, INFO_DATATYPE*, void*, size_t*) { return GC_ERR_NOT_IMPLEMENTED; }
-EXPORT GC_ERROR DSAnnounceBuffer(DS_HANDLE, void*, size_t, void*, BUFFER_HANDLE*) { return GC_ERR_NOT_IMPLEMENTED; }
-EXPORT GC_ERROR DSStartAcquisition(DS_HANDLE, int32_t, uint64_t) { return GC_ERR_NOT_IMPLEMENTED; }
-EXPORT GC_ERROR DSStopAcquisition(DS_HANDLE, int32_t) { return GC_ERR_NOT_IMPLEMENTED; }
-EXPORT GC_ERROR DSClose(DS_HANDLE) { return GC_ERR_NOT_IMPLEMENTED; }
+EXPORT GC_ERROR DSAnnounceBuffer(DS_HANDLE stream, void* buffer, size_t size, void* user, BUFFER_HANDLE* handle) {
+  if (stream != &state.stream) return GC_ERR_INVALID_HANDLE;
+  const std::lock_guard lock(state.stream.mutex);
+  state.stream.buffers.push_back({static_cast<uint8_t*>(buffer), size, user});
+  *handle = &state.stream.buffers.back();
+  return GC_ERR_SUCCESS;
+}
+EXPORT GC_ERROR DSStartAcquisition(DS_HANDLE stream, int32_t, uint64_t) {
+  if (stream != &state.stream) return GC_ERR_INVALID_HANDLE;
+  const std::lock_guard lock(state.stream.mutex);
+  state.stream.acquiring = true;
+  state.stream.changed.notify_all();
+  return GC_ERR_SUCCESS;
+}
+EXPORT GC_ERROR DSStopAcquisition(DS_HANDLE stream, int32_t) {
+  if (stream != &state.stream) return GC_ERR_INVALID_HANDLE;
+  const std::lock_guard lock(state.stream.mutex);
+  state.stream.acquiring = false;
+  state.stream.changed.notify_all();
+  return GC_ERR_SUCCESS;
+}
+EXPORT GC_ERROR DSClose(DS_HANDLE stream) {
+  if (stream != &state.stream) return GC_ERR_INVALID_HANDLE;
+  const std::lock_guard lock(state.stream.mutex);
+  state.stream.open = false;
+  state.stream.acquiring = false;
+  state.stream.queued.clear();
+  state.stream.buffers.clear();
+  return GC_ERR_SUCCESS;
+}
 #ifndef ORVEX_SIM_GENTL_BROKEN
-EXPORT GC_ERROR DSQueueBuffer(DS_HANDLE, BUFFER_HANDLE) { return GC_ERR_NOT_IMPLEMENTED; }
+EXPORT GC_ERROR DSQueueBuffer(DS_HANDLE stream, BUFFER_HANDLE buffer) {
+  if (stream != &state.stream || !buffer) return GC_ERR_INVALID_HANDLE;
+  const std::lock_guard lock(state.stream.mutex);
+  state.stream.queued.push_back(static_cast<Buffer*>(buffer));
+  state.stream.changed.notify_all();
+  return GC_ERR_SUCCESS;
+}
 #endif
+EXPORT GC_ERROR GCRegisterEvent(EVENTSRC_HANDLE source, int32_t event, EVENT_HANDLE* handle) {
+  if (source != &state.stream || event != EVENT_NEW_BUFFER) return GC_ERR_NOT_IMPLEMENTED;
+  state.stream.eventRegistered = true;
+  *handle = &state.eventHandle;
+  return GC_ERR_SUCCESS;
+}
+EXPORT GC_ERROR GCUnregisterEvent(EVENTSRC_HANDLE source, int32_t) {
+  if (source != &state.stream) return GC_ERR_INVALID_HANDLE;
+  state.stream.eventRegistered = false;
+  return GC_ERR_SUCCESS;
+}
+EXPORT GC_ERROR EventGetData(EVENT_HANDLE event, void* buffer, size_t* size, uint64_t timeoutMs) {
+  if (event != &state.eventHandle || !size || *size < sizeof(EVENT_NEW_BUFFER_DATA)) return GC_ERR_INVALID_PARAMETER;
+  Stream& stream = state.stream;
+  std::unique_lock lock(stream.mutex);
+  const auto ready = [&] {
+    return stream.acquiring && !stream.queued.empty() && state.camera.Get(kTriggerModeRegister) == 0;
+  };
+  if (!stream.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) return GC_ERR_TIMEOUT;
+  Buffer* filled = stream.queued.front();
+  stream.queued.pop_front();
+  const Camera& camera = state.camera;
+  const uint32_t width = camera.Get(kWidthRegister), height = camera.Get(kHeightRegister);
+  const size_t sampleBytes = camera.Get(kPixelFormatRegister) == kMono12Value ? 2 : 1;
+  if (size_t{width} * height * sampleBytes > filled->size) return GC_ERR_BUFFER_TOO_SMALL;
+  const uint32_t level = camera.Get(kExposureRegister) / 100;
+  const uint32_t left = camera.Get(kOffsetXRegister);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t sample = level + left + x;
+      const size_t at = (size_t{y} * width + x) * sampleBytes;
+      if (sampleBytes == 2) {
+        const auto word = static_cast<uint16_t>(sample & 0xFFF);
+        std::memcpy(filled->data + at, &word, 2);
+      } else {
+        filled->data[at] = static_cast<uint8_t>(sample);
+      }
+    }
+  }
+  ++stream.frames;
+  const EVENT_NEW_BUFFER_DATA data{filled, filled->user};
+  std::memcpy(buffer, &data, sizeof data);
+  *size = sizeof data;
+  return GC_ERR_SUCCESS;
+}

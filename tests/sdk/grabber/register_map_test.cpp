@@ -148,7 +148,11 @@ TEST(RegisterMap, ResolvesNoEntities) {
 }
 
 TEST(RegisterMap, CameraMapKnowsItsFeatures) {
-  EXPECT_EQ(CamFeatureTypes().size(), 160u);
+  EXPECT_EQ(CamFeatureTypes().size(), 190u);
+  // Names that the device operations use, beyond what older descriptions carry.
+  EXPECT_EQ(CamFeatureTypes().at("EEPROMLength"), TLType::Integer);
+  EXPECT_EQ(CamFeatureTypes().at("UART"), TLType::Integer);
+  EXPECT_EQ(CamFeatureTypes().at("Flush"), TLType::Command);
   EXPECT_EQ(CamFeatureTypes().at("PixelFormat"), TLType::Enumeration);
   EXPECT_EQ(CamFeatureTypes().at("BlacklevelAutoadjust"), TLType::Boolean);
   EXPECT_EQ(LinkFeatureTypes().at("CxpPoCxpAuto"), TLType::Command);

@@ -1,0 +1,540 @@
+#include "sdk/grabber/grabber_device.h"
+
+#include <array>
+
+#include "sdk/base/log.h"
+
+namespace orvex::grabber {
+namespace {
+
+using namespace gentl;
+
+/// The model flag of a camera that resets its own defect table, and where the capability word carries it.
+constexpr unsigned kOwnDefectResetFlagBit = 56;
+constexpr unsigned kOwnDefectResetCapabilityBit = 16;
+/// The device event of a stream whose producer stopped answering.
+constexpr uint32_t kEventStreamBroken = 0x0081;
+/// The device event of a region that the camera took.
+constexpr uint32_t kEventRoiApplied = 11;
+/// Below this a temperature reading is the sensor's "no value".
+constexpr int32_t kNoTemperature = -2730;
+
+struct FormatNames {
+  PixelFormat format;
+  std::string_view mono;
+  std::array<std::string_view, 4> bayer;  ///< By mosaic order: GBRG, RGGB, BGGR, GRBG.
+};
+
+constexpr FormatNames kFormatNames[] = {
+    {PixelFormat::Raw8, "Mono8", {"BayerGB8", "BayerRG8", "BayerBG8", "BayerGR8"}},
+    {PixelFormat::Raw10, "Mono10", {"BayerGB10", "BayerRG10", "BayerBG10", "BayerGR10"}},
+    {PixelFormat::Raw12, "Mono12", {"BayerGB12", "BayerRG12", "BayerBG12", "BayerGR12"}},
+    {PixelFormat::Raw14, "Mono14", {"BayerGB14", "BayerRG14", "BayerBG14", "BayerGR14"}},
+    {PixelFormat::Raw16, "Mono16", {"BayerGB16", "BayerRG16", "BayerBG16", "BayerGR16"}},
+    {PixelFormat::Raw12Pack,
+     "Mono12Packed",
+     {"BayerGB12Packed", "BayerRG12Packed", "BayerBG12Packed", "BayerGR12Packed"}},
+    {PixelFormat::Raw10Pack,
+     "Mono10Packed",
+     {"BayerGB10Packed", "BayerRG10Packed", "BayerBG10Packed", "BayerGR10Packed"}},
+    {PixelFormat::Raw14Pack,
+     "Mono14Packed",
+     {"BayerGB14Packed", "BayerRG14Packed", "BayerBG14Packed", "BayerGR14Packed"}},
+    {PixelFormat::Hdr8Hl, "HDR8HL", {"HDR8HL", "HDR8HL", "HDR8HL", "HDR8HL"}},
+    {PixelFormat::Hdr10Hl, "HDR10HL", {"HDR10HL", "HDR10HL", "HDR10HL", "HDR10HL"}},
+    {PixelFormat::Hdr11Hl, "HDR11HL", {"HDR11HL", "HDR11HL", "HDR11HL", "HDR11HL"}},
+    {PixelFormat::Hdr12Hl, "HDR12HL", {"HDR12HL", "HDR12HL", "HDR12HL", "HDR12HL"}},
+    {PixelFormat::Hdr14Hl, "HDR14HL", {"HDR14HL", "HDR14HL", "HDR14HL", "HDR14HL"}},
+};
+
+HRESULT NotImpl(const char* kind, std::string_view name) {
+  LOG_DEBUG(kind, "notimpl, %.*s", static_cast<int>(name.size()), name.data());
+  return E_NOTIMPL;
+}
+
+/// Writes the entry `entry` of the enumeration `name` of `map`.
+HRESULT WriteEntry(const TLPort& write, const TLXml& map, std::string_view name, std::string_view entry) {
+  const TLNode* node = map.findNode(name);
+  if (!node) return NotImpl("TLWriteEnum", name);
+  if (node->type != TLType::Enumeration) {
+    LOG_DEBUG("TLWriteEnum", "invalidarg, %s", node->name.c_str());
+    return E_INVALIDARG;
+  }
+  const TLEnumEntry* found = node->Entry(entry);
+  if (!found) {
+    LOG_DEBUG("TLWriteEnum", "invalidarg, %s, %.*s", node->name.c_str(), static_cast<int>(entry.size()), entry.data());
+    return E_INVALIDARG;
+  }
+  return WriteIntegral<uint32_t>(write, *node, found->value);
+}
+
+}  // namespace
+
+std::string_view PixelFormatName(PixelFormat format, uint8_t bayer) {
+  for (const FormatNames& names : kFormatNames) {
+    if (names.format != format) continue;
+    return bayer < names.bayer.size() ? names.bayer[bayer] : names.mono;
+  }
+  return {};
+}
+
+HRESULT CtiImpl::NotImplemented(const char* kind, std::string_view name) { return NotImpl(kind, name); }
+
+CtiImpl::CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock)
+    : Cam(&model, &config), record_(device), clock_(clock), device_(std::move(device)) {}
+
+CtiImpl::~CtiImpl() {
+  std::shared_ptr<CtiEng> engine;
+  {
+    const std::lock_guard lock(mutex_);
+    engine = std::move(engine_);
+  }
+  engine.reset();
+  release();
+}
+
+std::shared_ptr<TLCamXml> CtiImpl::Description() const { return record_->camera; }
+
+std::shared_ptr<CtiEng> CtiImpl::Engine() const {
+  const std::lock_guard lock(mutex_);
+  return engine_;
+}
+
+TLPort CtiImpl::RemoteRead() const {
+  return [this](uint64_t address, void* data, uint64_t* size) {
+    return record_->module->ReadPort(remote_.load())(address, data, size);
+  };
+}
+
+TLPort CtiImpl::RemoteWrite() const {
+  return [this](uint64_t address, void* data, uint64_t* size) {
+    return record_->module->WritePort(remote_.load())(address, data, size);
+  };
+}
+
+TLPort CtiImpl::DeviceWrite() const {
+  return [this](uint64_t address, void* data, uint64_t* size) {
+    return record_->module->WritePort(handle_.load())(address, data, size);
+  };
+}
+
+bool CtiImpl::IsCxp() const { return record_->interface && record_->interface->tlType == "CXP"; }
+
+std::string CtiImpl::SerialNumber() const { return record_->camera ? record_->camera->deviceId() : std::string(); }
+
+HRESULT CtiImpl::acquire(FrontBufferSource& frames) {
+  std::shared_ptr<CtiCam> device;
+  {
+    const std::lock_guard lock(mutex_);
+    device = device_;
+  }
+  if (!device || !device->interface || !device->module) return E_UNEXPECTED;
+  const bool taken = device->interface->lock.lock_slot(static_cast<uint32_t>(device->number), true, clock_);
+  LOG_DEBUG("acquire", "%s, id = %s", taken ? "ok" : "busy", device->key.c_str());
+  if (!taken) return ORVEX_RESULT(0x800700AA);
+  {
+    const std::lock_guard lock(mutex_);
+    busyTaken_ = true;
+  }
+  // The producer's own id follows the second "^" of the camera id.
+  const size_t mark = device->key.find('^', 1);
+  const std::string producerId = mark == std::string::npos ? device->key : device->key.substr(mark + 1);
+  const FunctionTable& f = device->module->functions();
+  DEV_HANDLE handle = nullptr;
+  if (const GC_ERROR error =
+          f.IFOpenDevice(device->interface->handle, producerId.c_str(), DEVICE_ACCESS_EXCLUSIVE, &handle);
+      error < 0 || !handle) {
+    LOG_ERROR("bOpen", "IFOpenDevice, err = %d, id = %s", error, device->key.c_str());
+    return error < 0 ? gentl_hresult(error) : E_FAIL;
+  }
+  handle_ = handle;
+  const bool magewellCxp = device->module->vendor()[Vendor::Magewell] && IsCxp();
+  if (magewellCxp && device->deviceModule) {
+    constexpr uint32_t kCxpControlPacketSize = 128;
+    TLWriteIntegral<uint32_t>(DeviceWrite(), device->deviceModule.get(), "CxpCtrlPktPayloadSize",
+                              kCxpControlPacketSize);
+  }
+  PORT_HANDLE remote = nullptr;
+  if (const GC_ERROR error = f.DevGetPort(handle, &remote); error < 0) {
+    LOG_ERROR("bOpen", "DevGetPort, err = %d, id = %s", error, device->key.c_str());
+    return gentl_hresult(error);
+  }
+  remote_ = remote;
+  const std::lock_guard lock(mutex_);
+  frames_ = &frames;
+  return S_OK;
+}
+
+void CtiImpl::release() {
+  std::shared_ptr<CtiCam> device;
+  bool taken = false;
+  {
+    const std::lock_guard lock(mutex_);
+    device = std::move(device_);
+    taken = std::exchange(busyTaken_, false);
+    frames_ = nullptr;
+  }
+  if (!device) return;
+  if (DEV_HANDLE handle = handle_.exchange(nullptr)) {
+    remote_ = nullptr;
+    device->module->functions().DevClose(handle);
+  }
+  // Only a mark that this object took is given back: another object may hold the device.
+  if (taken) device->interface->lock.unlock_slot(static_cast<uint32_t>(device->number));
+}
+
+HRESULT CtiImpl::bFirstOpen() {
+  // After a refused open another object may be streaming from the device: its settings are not ours to rewrite.
+  if (!remote_.load()) return E_UNEXPECTED;
+  RETURN_IF_FAILED(WritePixelFormat());
+  RETURN_IF_FAILED(WriteBinning());
+  return WriteRoi();
+}
+
+HRESULT CtiImpl::StartStream(uint8_t resolution) {
+  Host().InitPipeLineStep1(resolution);
+  bSetTrigger(GetTriggerMode());
+  return S_OK;
+}
+
+void CtiImpl::onframe(FrontBuffer& frame) {
+  const uint32_t count = ++frameCount_;
+  FrontBufferSource* frames = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    frames = frames_;
+  }
+  if (!frames) return;
+  FrontBuffer* taken = frames->Take(&frame);
+  if (!taken) return;
+  if (count % 100 == 0) LOG_VERBOSE("onframe", "%u", count);
+  Host().DoAutoExposure(*taken);
+  frames->Queue(*taken, true);
+}
+
+HRESULT CtiImpl::bEng(std::span<FrontBuffer* const> frames) {
+  if (frames.empty()) {
+    StopStream();
+    return S_OK;
+  }
+  std::shared_ptr<CtiEng> engine = Engine();
+  if (!engine) {
+    if (IsCxp()) RETURN_IF_FAILED(WriteCommand("AcquisitionStart"));
+    if (!handle_.load()) return E_UNEXPECTED;
+    engine = std::make_shared<CtiEng>(*record_->module, handle_.load(), record_->key,
+                                      CtiEng::Owner{
+                                          .onframe = [this](FrontBuffer& frame) { onframe(frame); },
+                                          .onbroken = [this] { bEvtCallback(kEventStreamBroken); },
+                                      },
+                                      frames);
+    const std::lock_guard lock(mutex_);
+    engine_ = engine;
+  }
+  LOG_DEBUG("bEng", "hr = 0x%08x", static_cast<unsigned>(engine->status()));
+  return FAILED(engine->status()) ? engine->status() : S_FALSE;
+}
+
+HRESULT CtiImpl::cycle(std::span<FrontBuffer* const> frames) {
+  const std::shared_ptr<CtiEng> engine = Engine();
+  return engine ? engine->cycle(frames) : E_UNEXPECTED;
+}
+
+bool CtiImpl::interrupt_grab(bool enter) {
+  const std::shared_ptr<CtiEng> engine = Engine();
+  return engine && engine->interrupt_grab(enter);
+}
+
+void CtiImpl::StopStream() {
+  if (IsCxp()) WriteCommand("AcquisitionStop");
+  std::shared_ptr<CtiEng> engine;
+  {
+    const std::lock_guard lock(mutex_);
+    engine = std::move(engine_);
+  }
+  if (engine) {
+    LOG_DEBUG("StopStream", "%p", static_cast<const void*>(engine.get()));
+  } else {
+    LOG_DEBUG("StopStream", "sfalse");
+  }
+}
+
+Capabilities CtiImpl::bQueryCaps() const {
+  uint64_t word = ((GetModel().flags >> kOwnDefectResetFlagBit) & 1) << kOwnDefectResetCapabilityBit;
+  if (const auto camera = Description()) word |= camera->queryCaps();
+  return Capabilities::FromWord(word);
+}
+
+template <typename T>
+HRESULT CtiImpl::put_integral(std::string_view name, T value, uint32_t index) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  const TLNode* node = camera->findNode(name);
+  if (!node) return NotImpl("TLWriteIntegral", name);
+  RETURN_IF_FAILED(WriteIntegral<T>(RemoteWrite(), *node, value, index));
+  const std::shared_ptr<TLXml> grabber = record_->deviceModule;
+  if (!grabber) return S_OK;
+  const std::optional<std::string> mirror = grabber->matchName(name);
+  if (!mirror) return S_OK;
+  const TLNode* grabberNode = grabber->findNode(*mirror);
+  if (!grabberNode) return NotImpl("TLWriteIntegral", *mirror);
+  return WriteIntegral<T>(DeviceWrite(), *grabberNode, value, index);
+}
+
+template HRESULT CtiImpl::put_integral<uint8_t>(std::string_view, uint8_t, uint32_t);
+template HRESULT CtiImpl::put_integral<uint16_t>(std::string_view, uint16_t, uint32_t);
+template HRESULT CtiImpl::put_integral<uint32_t>(std::string_view, uint32_t, uint32_t);
+template HRESULT CtiImpl::put_integral<int32_t>(std::string_view, int32_t, uint32_t);
+template HRESULT CtiImpl::put_integral<uint64_t>(std::string_view, uint64_t, uint32_t);
+
+HRESULT CtiImpl::WriteEnum(std::string_view name, std::string_view entry) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  // A camera of one format has nothing to choose, but its grabber must still be told.
+  if (name != "PixelFormat" || camera->pixelFormats().size() >= 2) {
+    RETURN_IF_FAILED(WriteEntry(RemoteWrite(), *camera, name, entry));
+  }
+  const std::shared_ptr<TLXml> grabber = record_->deviceModule;
+  if (!grabber) return S_OK;
+  const std::optional<std::string> mirror = grabber->matchName(name);
+  if (!mirror) return S_OK;
+  return WriteEntry(DeviceWrite(), *grabber, *mirror, entry);
+}
+
+HRESULT CtiImpl::WriteBool(std::string_view name, bool on) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  const TLNode* node = camera->findNode(name);
+  if (!node) return NotImpl("TLWriteBool", name);
+  switch (node->type) {
+    case TLType::Integer:
+    case TLType::Enumeration: return WriteIntegral<int32_t>(RemoteWrite(), *node, on ? 1 : 0);
+    case TLType::Boolean: return WriteIntegral<uint8_t>(RemoteWrite(), *node, on ? node->onValue : node->offValue);
+    default: LOG_DEBUG("TLWriteBool", "bad type, %s", node->name.c_str()); return E_INVALIDARG;
+  }
+}
+
+HRESULT CtiImpl::WriteCommand(std::string_view name) {
+  const auto camera = Description();
+  return camera ? TLWriteCommand(RemoteWrite(), camera.get(), name) : E_UNEXPECTED;
+}
+
+uint32_t CtiImpl::ReadOrZero(std::string_view name) {
+  uint32_t value = 0;
+  const auto camera = Description();
+  if (!camera || FAILED(TLReadIntegral(RemoteRead(), camera.get(), name, value))) return 0;
+  return value;
+}
+
+uint32_t CtiImpl::ReadOrResult(std::string_view name) {
+  uint32_t value = 0;
+  const auto camera = Description();
+  if (!camera) return static_cast<uint32_t>(E_NOTIMPL);
+  const HRESULT hr = TLReadIntegral(RemoteRead(), camera.get(), name, value);
+  return FAILED(hr) ? static_cast<uint32_t>(hr) : value;
+}
+
+template <typename T>
+HRESULT CtiImpl::ReadInto(std::string_view name, T& value) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  return TLReadIntegral(RemoteRead(), camera.get(), name, value);
+}
+
+uint8_t CtiImpl::bGetOverclockMax() {
+  const auto camera = Description();
+  const TLNode* node = camera ? camera->findNode("OverClock") : nullptr;
+  return node ? static_cast<uint8_t>(node->max) : 0;
+}
+
+int CtiImpl::bGetTecVoltage() {
+  int32_t value = 0;
+  return SUCCEEDED(ReadInto("TecVoltage", value)) && value >= 0 ? value : 0;
+}
+
+HRESULT CtiImpl::bGetSequencer(bool& on) {
+  uint32_t value = 0;
+  RETURN_IF_FAILED(ReadInto("SequencerMode", value));
+  on = value != 0;
+  return S_OK;
+}
+
+HRESULT CtiImpl::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  return put_integral<uint32_t>("SequencerExposureTime", time, uint32_t{index} * camera->sequencerInc());
+}
+
+HRESULT CtiImpl::bSetSequencerExpoGain(uint16_t index, uint16_t gain) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  return put_integral<uint32_t>("SequencerGain", gain, uint32_t{index} * camera->sequencerInc());
+}
+
+HRESULT CtiImpl::WriteData(std::string_view name, ByteSpan data) {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  const TLNode* node = camera->findNode(name);
+  if (!node) return E_NOTIMPL;
+  uint64_t count = data.size();
+  const HRESULT hr = RemoteWrite()(node->address, const_cast<uint8_t*>(data.data()), &count);
+  if (FAILED(hr)) {
+    LOG_DEBUG("TLWriteData", "%s, hr = 0x%08x, length = %zu, addr = 0x%llx", node->name.c_str(),
+              static_cast<unsigned>(hr), data.size(), static_cast<unsigned long long>(node->address));
+    return hr;
+  }
+  if (count != data.size()) {
+    LOG_DEBUG("TLWriteData", "%s, outlen = %u, length = %zu, addr = 0x%llx", node->name.c_str(),
+              static_cast<unsigned>(count), data.size(), static_cast<unsigned long long>(node->address));
+    return kWrongByteCount;
+  }
+  LOG_DEBUG("TLWriteData", "%s, ok, length = %zu, addr = 0x%llx", node->name.c_str(), data.size(),
+            static_cast<unsigned long long>(node->address));
+  return S_OK;
+}
+
+HRESULT CtiImpl::bSetLEDState(uint16_t led, uint16_t state, uint16_t period) {
+  ByteWriter block;
+  for (const uint32_t word : {uint32_t{led}, uint32_t{state}, uint32_t{period}}) block.Le<uint32_t>(word);
+  return WriteData("Led", block.View());
+}
+
+HRESULT CtiImpl::bIspSetWB(std::span<const int32_t, 3> gains) {
+  ByteWriter block;
+  for (const int32_t gain : gains) block.Le<uint32_t>(static_cast<uint32_t>(gain));
+  return WriteData("WhiteBalance", block.View());
+}
+
+HRESULT CtiImpl::bIspSetBB(std::span<const uint16_t, 3> offsets) {
+  ByteWriter block;
+  for (const uint16_t offset : offsets) block.Le<uint32_t>(offset);
+  return WriteData("BlackBalance", block.View());
+}
+
+HRESULT CtiImpl::bSetTrigger(TriggerMode) {
+  WriteBool("TriggerMode", GetTriggerMode() != TriggerMode::Video);
+  WriteBool("SoftwareTriggerAlwaysEnable", GetTriggerMix());
+  return S_OK;
+}
+
+HRESULT CtiImpl::bTrigger(uint16_t count) {
+  RETURN_IF_FAILED(put_integral<uint16_t>("BurstCounter", count));
+  return WriteCommand("SoftwareTrigger");
+}
+
+HRESULT CtiImpl::bGetTemperature(int16_t& temperature) {
+  int32_t value = -2732;
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  RETURN_IF_FAILED(TLReadIntegral(RemoteRead(), camera.get(), "SensorTemperature", value));
+  if (value <= kNoTemperature) return E_FAIL;
+  temperature = static_cast<int16_t>(value);
+  return S_OK;
+}
+
+HRESULT CtiImpl::WritePixelFormat() {
+  if (!Description()) return E_UNEXPECTED;
+  return WriteEnum("PixelFormat", PixelFormatName(Host().Settings().pixelFormat, GetModel().bayer));
+}
+
+HRESULT CtiImpl::bSetPixelFormat(bool) {
+  if (!Engine()) WritePixelFormat();
+  return S_OK;
+}
+
+HRESULT CtiImpl::bSwitchPixelFormat(PixelFormat) { return bSetPixelFormat(false); }
+
+std::vector<PixelFormat> CtiImpl::bPixelFormatList() {
+  const auto camera = Description();
+  return camera ? camera->pixelFormats() : std::vector<PixelFormat>{};
+}
+
+HRESULT CtiImpl::WriteRoi() {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  const RoiState roi = GetRoi();
+  if (roi.columns.empty() || roi.rows.empty()) {
+    const Rect& r = roi.effective;
+    const auto width = static_cast<uint32_t>(r.right - r.left), height = static_cast<uint32_t>(r.bottom - r.top);
+    const auto binWidth = static_cast<uint32_t>(GetBinWidth()), binHeight = static_cast<uint32_t>(GetBinHeight());
+    const bool partial = !r.IsNull() && (width < binWidth || height < binHeight);
+    if (partial) {
+      LOG_DEBUG("WriteRoi", "%d, %d, %d, %d", r.left, r.top, width, height);
+      RETURN_IF_FAILED(put_integral<int32_t>("OffsetX", r.left));
+      RETURN_IF_FAILED(put_integral<int32_t>("OffsetY", r.top));
+      RETURN_IF_FAILED(put_integral<int32_t>("Width", static_cast<int32_t>(width)));
+      RETURN_IF_FAILED(put_integral<int32_t>("Height", static_cast<int32_t>(height)));
+    } else {
+      LOG_DEBUG("WriteRoi", "%d, %d, %d, %d", 0, 0, binWidth, binHeight);
+      RETURN_IF_FAILED(put_integral<int32_t>("OffsetX", 0));
+      RETURN_IF_FAILED(put_integral<int32_t>("OffsetY", 0));
+      RETURN_IF_FAILED(put_integral<uint32_t>("Width", binWidth));
+      RETURN_IF_FAILED(put_integral<uint32_t>("Height", binHeight));
+    }
+    if (camera->hasNode("ROIEnable")) RETURN_IF_FAILED(WriteCommand("ROIEnable"));
+    return S_OK;
+  }
+  RETURN_IF_FAILED(put_integral<uint64_t>("HorizontalMultiROINumber", roi.columns.size()));
+  RETURN_IF_FAILED(put_integral<uint64_t>("VerticalMultiROINumber", roi.rows.size()));
+  const uint32_t inc = camera->multiRoiInc();
+  for (uint32_t i = 0; i < roi.columns.size(); ++i) {
+    const Range& strip = roi.columns[i];
+    RETURN_IF_FAILED(put_integral<int32_t>("HorizontalMultiROIOffset", strip.start, i * inc));
+    RETURN_IF_FAILED(put_integral<int32_t>("HorizontalMultiROIWidth", strip.end - strip.start, i * inc));
+  }
+  for (uint32_t i = 0; i < roi.rows.size(); ++i) {
+    const Range& strip = roi.rows[i];
+    RETURN_IF_FAILED(put_integral<int32_t>("VerticalMultiROIOffset", strip.start, i * inc));
+    RETURN_IF_FAILED(put_integral<int32_t>("VerticalMultiROIHeight", strip.end - strip.start, i * inc));
+  }
+  return S_OK;
+}
+
+HRESULT CtiImpl::bWriteRoi(const Rect&) {
+  RETURN_IF_FAILED(WriteRoi());
+  bEvtCallback(kEventRoiApplied);
+  return S_OK;
+}
+
+Rect CtiImpl::bAdjustRoi(const Rect& in) {
+  Rect out = in;
+  const auto camera = Description();
+  if (!camera) return out;
+  const auto snap = [](int32_t& low, int32_t& high, uint32_t inc) {
+    if (inc <= 1) return;
+    const auto step = static_cast<int32_t>(inc);
+    low -= low % step;
+    if (high % step != 0) high += step - high % step;
+  };
+  if (const TLNode* node = camera->findNode("OffsetY")) snap(out.top, out.bottom, node->inc);
+  if (const TLNode* node = camera->findNode("OffsetX")) snap(out.left, out.right, node->inc);
+  const auto binWidth = static_cast<uint32_t>(GetBinWidth()), binHeight = static_cast<uint32_t>(GetBinHeight());
+  if (out.IsNull()) return {0, 0, static_cast<int32_t>(binWidth), static_cast<int32_t>(binHeight)};
+  const auto widen = [](int32_t& low, int32_t& high, uint32_t minimum, uint32_t extent) {
+    if (minimum == 0 || static_cast<uint32_t>(high - low) >= minimum) return;
+    if (extent - static_cast<uint32_t>(high) > static_cast<uint32_t>(low)) {
+      high = low + static_cast<int32_t>(minimum);
+    } else {
+      low = high - static_cast<int32_t>(minimum);
+    }
+  };
+  if (const TLNode* node = camera->findNode("Width")) widen(out.left, out.right, node->min, binWidth);
+  if (const TLNode* node = camera->findNode("Height")) widen(out.top, out.bottom, node->min, binHeight);
+  return out;
+}
+
+HRESULT CtiImpl::WriteBinning() {
+  const auto camera = Description();
+  if (!camera) return E_UNEXPECTED;
+  const auto& names = camera->binningNames();
+  if (names.size() < 2) return S_FALSE;
+  const HardwareBin bin = GetHardwareBin();
+  const size_t index = std::min<size_t>(bin.valueIndex, names.size() - 1);
+  RETURN_IF_FAILED(WriteEnum("Binning", names[index]));
+  const auto& methods = camera->binningMethods();
+  if (methods.size() >= 2) {
+    RETURN_IF_FAILED(WriteEnum("BinningMode", methods[std::min<size_t>(bin.methodIndex, methods.size() - 1)]));
+  }
+  return S_OK;
+}
+
+}  // namespace orvex::grabber

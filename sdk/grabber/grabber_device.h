@@ -1,0 +1,197 @@
+#pragma once
+
+// The device part of a frame-grabber camera: every operation reads or writes a named feature of the camera's register
+// map, and writes of the image geometry are repeated on the grabber so that both agree.
+
+#include <memory>
+#include <mutex>
+
+#include "sdk/device/cam.h"
+#include "sdk/grabber/manager.h"
+#include "sdk/grabber/stream_engine.h"
+
+namespace orvex::grabber {
+
+/// The name that "PixelFormat" takes for a format and mosaic order, or empty for a format without one.
+std::string_view PixelFormatName(PixelFormat format, uint8_t bayer);
+
+class CtiImpl final : public Cam, public CIo {
+ public:
+  CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock);
+  ~CtiImpl() override;
+
+  HRESULT acquire(FrontBufferSource& frames) override;
+  void release() override;
+  HRESULT bFirstOpen() override;
+  HRESULT StartStream(uint8_t resolution) override;
+  uint32_t bExtraBytes() override { return 0; }
+  HRESULT bStartStream() override { return S_FALSE; }
+  HRESULT bEng(std::span<FrontBuffer* const> frames) override;
+  HRESULT cycle(std::span<FrontBuffer* const> frames) override;
+  bool interrupt_grab(bool enter) override;
+  void StopStream() override;
+  Capabilities bQueryCaps() const override;
+  std::string SerialNumber() const override;
+
+  HRESULT bDeviceReset() override { return WriteCommand("DeviceReset"); }
+  HRESULT bIspEn(bool on) override { return WriteBool("ISP", on); }
+  HRESULT bSetExpoTime(uint32_t time) override { return put_integral<uint32_t>("ExposureTime", time); }
+  HRESULT bSetExpoGain(uint16_t gain) override { return put_integral<uint16_t>("Gain", gain); }
+  HRESULT bSetTrigger(TriggerMode previous) override;
+  HRESULT bTrigger(uint16_t count) override;
+  HRESULT bSetHeat(uint16_t level) override { return put_integral<uint16_t>("Heat", level); }
+  HRESULT bSetTec(bool on) override { return WriteBool("TECEnable", on); }
+  HRESULT bSetTecTarget(int32_t target) override { return put_integral<int32_t>("TECTarget", target); }
+  HRESULT bSetFan(uint16_t speed) override { return put_integral<uint16_t>("Fan", speed); }
+  HRESULT bSetBlackLevel(uint16_t level) override { return put_integral<uint16_t>("BlackLevel", level); }
+  HRESULT bGetTemperature(int16_t& temperature) override;
+  HRESULT bPause(bool pause) override { return put_integral<int32_t>("Pause", pause ? 1 : 0); }
+  HRESULT bFlush() override { return WriteCommand("Flush"); }
+  HRESULT bSetRealtime(bool newestOnly) override { return WriteBool("Realtime", newestOnly); }
+  uint32_t bGetMaxFrameRate() override { return ReadOrZero("MaxFrameRate"); }
+  uint32_t bGetMinFrameRate() override { return ReadOrZero("MinFrameRate"); }
+  HRESULT bSetFrameRate(uint32_t precise) override { return put_integral<uint32_t>("AcquisitionFrameRate", precise); }
+  HRESULT bSetGlobalReset(bool on) override { return WriteBool("GlobalReset", on); }
+  HRESULT bSetDefectHw(bool on) override { return WriteBool("DPCEnable", on); }
+  HRESULT bSetLowPower(bool on) override { return WriteBool("LowPower", on); }
+  HRESULT bSetTaillight(bool on) override { return WriteBool("TailLight", on); }
+  // The camera takes every level up to its maximum, not only on and off.
+  HRESULT bSetCDS(uint8_t mode) override { return put_integral<uint8_t>("CDS", mode); }
+  HRESULT bSetAntiBlooming(uint8_t level) override { return put_integral<uint8_t>("AntiBlooming", level); }
+  HRESULT bSetLane(uint8_t count) override { return put_integral<uint8_t>("Lane", count); }
+  HRESULT bSetVoltageBias(uint16_t bias) override { return put_integral<uint16_t>("VoltageBias", bias); }
+  HRESULT bSetTestPattern(uint16_t pattern) override { return put_integral<int32_t>("TestPattern", pattern); }
+  HRESULT bSetBitRange(uint8_t range) override { return put_integral<uint8_t>("BitRange", range); }
+
+  // IO lines, the serial port, the EEPROM and the flash: grabber_io.cpp.
+  CIo* Io() override { return this; }
+  HRESULT IoControl(uint32_t line, uint32_t type, uint32_t value, int32_t* out) override;
+  HRESULT SetTriggerSource(uint8_t source) override;
+  int UartWrite(std::span<const uint8_t> data) override { return bWriteUART(data); }
+  int UartRead(std::span<uint8_t> buffer) override { return bReadUART(buffer); }
+  int bWriteUART(std::span<const uint8_t> data) override;
+  int bReadUART(std::span<uint8_t> buffer) override;
+  int bEEPROMSize() override;
+  int bRdEEPROM(uint32_t address, std::span<uint8_t> buffer) override;
+  int bWrEEPROM(uint32_t address, std::span<const uint8_t> data) override;
+  int bRwcFlash(uint32_t action, uint32_t address, uint32_t length, void* data) override;
+
+  HRESULT bSetAntiShutter(uint8_t on) override { return WriteBool("AntiShutter", on != 0); }
+  HRESULT bSetMechanicalShutter(uint8_t on) override { return WriteBool("MechanicalShutter", on != 0); }
+  HRESULT bSetReadoutMode(uint8_t mode) override { return WriteEnum("ReadoutMode", mode != 0 ? "ITR" : "IWR"); }
+  HRESULT bSetHwPercent(uint8_t percent) override { return put_integral<uint8_t>("HwPercent", percent); }
+  HRESULT bSetOverclock(uint8_t level) override { return put_integral<uint8_t>("OverClock", level); }
+  uint8_t bGetOverclockMax() override;
+  HRESULT bSetLightSource(uint16_t level) override { return put_integral<uint16_t>("LightSource", level); }
+  HRESULT bSetTecVoltageMax(uint16_t voltage) override { return put_integral<uint32_t>("TecVoltage", voltage); }
+  int bGetTecVoltage() override;
+  HRESULT bSetHdrThreshold(uint16_t threshold) override { return put_integral<uint16_t>("HdrThreshold", threshold); }
+  HRESULT bSetHdrKb(uint16_t k, uint16_t b) override { return Pair<uint16_t>("HdrK", k, "HdrB", b); }
+  HRESULT bSetDynamicDefect(int32_t t1, int32_t t2) override {
+    return Pair<int32_t>("DynamicDefectT1", t1, "DynamicDefectT2", t2);
+  }
+  HRESULT bResetDefect() override { return Supports(Capability::HwDefect) ? WriteCommand("ResetDefect") : E_NOTIMPL; }
+  HRESULT bSetExposurePreDelay(uint32_t delay) override { return PutDelay("ExposurePreDelay", delay); }
+  HRESULT bSetExposurePostDelay(uint32_t delay) override { return PutDelay("ExposurePostDelay", delay); }
+  HRESULT bSetLinePreDelay(uint32_t delay) override { return PutDelay("LinePreDelay", delay); }
+  HRESULT bSetLinePostDelay(uint32_t delay) override { return PutDelay("LinePostDelay", delay); }
+  HRESULT bSetLineLength(uint32_t ticks) override { return put_integral<uint32_t>("LineLength", ticks); }
+  uint32_t bGetLineTime() override { return ReadOrResult("LineTime"); }
+  uint32_t bGetLineLength() override { return ReadOrResult("LineLength"); }
+  HRESULT bGetUptime(uint32_t& milliseconds) override { return ReadInto("Uptime", milliseconds); }
+  HRESULT bGetPower(int32_t& milliwatts) override { return ReadInto("Power", milliwatts); }
+  HRESULT bGetChamberHT(int32_t& reading) override { return ReadInto("ChamberHT", reading); }
+  HRESULT bGetEnvHT(int32_t& reading) override { return ReadInto("EnvHT", reading); }
+  HRESULT bSetSequencer(bool on) override { return put_integral<int32_t>("SequencerMode", on ? 1 : 0); }
+  HRESULT bGetSequencer(bool& on) override;
+  HRESULT bSetSequencerNumber(uint16_t count) override { return put_integral<uint32_t>("SequencerNumber", count); }
+  HRESULT bSetSequencerExpoTime(uint16_t index, uint32_t time) override;
+  HRESULT bSetSequencerExpoGain(uint16_t index, uint16_t gain) override;
+  HRESULT bSetAEMode(uint8_t mode) override { return put_integral<uint8_t>("AEMode", mode); }
+  HRESULT bSetAETarget(uint16_t target) override { return put_integral<uint16_t>("AETarget", target); }
+  HRESULT bSetAEPolicy(uint8_t policy) override { return put_integral<uint8_t>("AEPolicy", policy); }
+  HRESULT bSetAETimeRange(uint32_t min, uint32_t max) override {
+    return Pair<uint32_t>("AETimeMin", min, "AETimeMax", max);
+  }
+  HRESULT bSetAEGainRange(uint16_t min, uint16_t max) override {
+    return Pair<uint16_t>("AEGainMin", min, "AEGainMax", max);
+  }
+  HRESULT bSetAEThreshold(uint8_t threshold) override { return put_integral<uint8_t>("AEThreshold", threshold); }
+  HRESULT bSetAEPeak(uint8_t peak) override { return put_integral<uint8_t>("AEPeak", peak); }
+  // The second name is the one that cameras register.
+  HRESULT bSetAEDamp(uint16_t time, uint16_t gain) override {
+    return Pair<uint16_t>("AEDampTime", time, "AEDamoGain", gain);
+  }
+  HRESULT bSetAEOverThreshold(uint16_t threshold) override {
+    return put_integral<uint16_t>("AEOverThreshold", threshold);
+  }
+  HRESULT bSetAEOverPolicy(uint16_t policy) override { return put_integral<uint16_t>("AEOverPolicy", policy); }
+  HRESULT bSetHz(uint8_t mainsCode) override { return put_integral<uint8_t>("HZ", mainsCode); }
+  HRESULT bSetLEDState(uint16_t led, uint16_t state, uint16_t period) override;
+  HRESULT bIspSetWB(std::span<const int32_t, 3> gains) override;
+  HRESULT bIspSetBB(std::span<const uint16_t, 3> offsets) override;
+
+  HRESULT bSetPixelFormat(bool deep) override;
+  HRESULT bSwitchPixelFormat(PixelFormat previous) override;
+  std::vector<PixelFormat> bPixelFormatList() override;
+  Rect bAdjustRoi(const Rect& roi) override;
+  using Cam::bWriteRoi;
+  HRESULT bWriteRoi(const Rect& roi) override;
+  HRESULT bSetBinning() override { return WriteBinning(); }
+
+  HRESULT WritePixelFormat();
+  HRESULT WriteRoi();
+  HRESULT WriteBinning();
+
+  /// A camera feature write, repeated on the grabber's feature of that name.
+  template <typename T>
+  HRESULT put_integral(std::string_view name, T value, uint32_t index = 0);
+  HRESULT WriteEnum(std::string_view name, std::string_view entry);
+  HRESULT WriteBool(std::string_view name, bool on);
+  HRESULT WriteCommand(std::string_view name);
+
+ private:
+  /// Ports that read the handles of the moment, null ones included.
+  TLPort RemoteRead() const;
+  TLPort RemoteWrite() const;
+  TLPort DeviceWrite() const;
+  std::shared_ptr<TLCamXml> Description() const;
+  std::shared_ptr<CtiEng> Engine() const;
+  uint32_t ReadOrZero(std::string_view name);
+  /// The value, or the failed read's result in its place.
+  uint32_t ReadOrResult(std::string_view name);
+  template <typename T>
+  HRESULT ReadInto(std::string_view name, T& value);
+  /// Two writes, the second only when the first succeeded.
+  template <typename T>
+  HRESULT Pair(std::string_view first, T a, std::string_view second, T b) {
+    RETURN_IF_FAILED(put_integral<T>(first, a));
+    return put_integral<T>(second, b);
+  }
+  HRESULT PutDelay(std::string_view name, uint32_t delay) {
+    return Supports(Capability::Delay) ? put_integral<uint32_t>(name, delay) : E_NOTIMPL;
+  }
+  /// Writes a block of bytes at a feature's address.
+  HRESULT WriteData(std::string_view name, ByteSpan data);
+  bool IsCxp() const;
+  void onframe(FrontBuffer& frame);
+  /// Moves a block through the camera port in transfers that a producer takes: the bytes moved, or a failure. A
+  /// short write fails; a short read ends with what came.
+  int MoveBlock(bool write, std::string_view name, uint64_t address, void* data, uint32_t length);
+  int TransferEeprom(bool write, uint32_t address, void* data, size_t length);
+  int BlockSize(std::string_view name, uint32_t fallback);
+  static HRESULT NotImplemented(const char* kind, std::string_view name);
+
+  const std::shared_ptr<CtiCam> record_;
+  Clock& clock_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<CtiCam> device_;
+  std::shared_ptr<CtiEng> engine_;
+  FrontBufferSource* frames_ = nullptr;
+  bool busyTaken_ = false;
+  std::atomic<gentl::DEV_HANDLE> handle_{nullptr};
+  std::atomic<gentl::PORT_HANDLE> remote_{nullptr};
+  std::atomic<uint32_t> frameCount_{0};
+};
+
+}  // namespace orvex::grabber
