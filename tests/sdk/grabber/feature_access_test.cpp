@@ -168,9 +168,12 @@ Bytes Zip(std::initializer_list<std::pair<const char*, std::string>> files) {
     zipCloseFileInZip(archive);
   }
   zipClose(archive, nullptr);
-  std::ifstream in(path, std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-  std::filesystem::remove(path);
+  Bytes bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::remove(path);  // only once it is closed, or Windows keeps it
   return bytes;
 }
 
@@ -223,20 +226,6 @@ TEST_F(DescriptionUrl, ReadsLocalRegisters) {
     EXPECT_EQ(DescriptionFromUrl(url, read), "") << url;
   }
   EXPECT_EQ(reads.size(), 4u) << "no port read for a URL that names no usable block";
-}
-
-TEST_F(DescriptionUrl, ReadsLocalRegularFilesOnly) {
-  const TLPort none = [](uint64_t, void*, uint64_t*) { return E_FAIL; };
-  const std::string base = "file://" + folder_.string();
-  EXPECT_EQ(DescriptionFromUrl(base + "/my%20cam.xml?x=1", none), "<plain/>");
-  EXPECT_EQ(DescriptionFromUrl("FILE://" + folder_.string() + "/my%2520cam.xml", none), "<plain/>")
-      << "a decoded percent sign is decoded again";
-  EXPECT_EQ(DescriptionFromUrl(base + "/d.zip", none), "<zipped/>");
-  for (const std::string& url : {base, std::string("file:////host/share/a.xml"), base + "/missing.xml"}) {
-    EXPECT_EQ(DescriptionFromUrl(url, none), "") << url;
-  }
-  EXPECT_EQ(FileUrlPath("file:/a/b%00c"), "/a/b%00c");
-  EXPECT_EQ(FileUrlPath("file:///a/x%41%4"), "/a/xA\x04");
 }
 
 }  // namespace

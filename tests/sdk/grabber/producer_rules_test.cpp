@@ -57,7 +57,8 @@ TEST(ProducerRules, FindsKnownProducersOncePerDirectory) {
   std::vector<std::filesystem::path> list;
   const std::string a = (root / "a").string();
   const std::string b = (root / "b").string();
-  find_producers(b + "::" + root.string() + "/b/../a:" + a + ":/no/such/folder", list);
+  const std::string s(1, SearchPathSeparator());
+  find_producers(b + s + s + root.string() + "/b/../a" + s + a + s + "/no/such/folder", list);
   EXPECT_EQ(list, (std::vector<std::filesystem::path>{root / "a/MvFGProducerCML.cti", root / "a/coaxlink.cti",
                                                       root / "b/ItkCXPBoardTL.cti"}));
   std::filesystem::remove_all(root);

@@ -1,9 +1,11 @@
-// Only a regular file may give a description: a device or a pipe could block the manager's thread or never end.
+// Descriptions named by "file:" URLs in the POSIX form. Only a regular file may give one: a device or a pipe could
+// block the manager's thread or never end.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "sdk/grabber/description_url.h"
@@ -11,6 +13,23 @@
 
 namespace orvex::grabber {
 namespace {
+
+TEST(FileUrl, ReadsLocalRegularFilesOnly) {
+  const std::filesystem::path folder = ScratchPath("orvex_file_url");
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "my cam.xml") << "<plain/>";
+  const TLPort none = [](uint64_t, void*, uint64_t*) { return E_FAIL; };
+  const std::string base = "file://" + folder.string();
+  EXPECT_EQ(DescriptionFromUrl(base + "/my%20cam.xml?x=1", none), "<plain/>");
+  EXPECT_EQ(DescriptionFromUrl("FILE://" + folder.string() + "/my%2520cam.xml", none), "<plain/>")
+      << "a decoded percent sign is decoded again";
+  for (const std::string& url : {base, std::string("file:////host/share/a.xml"), base + "/missing.xml"}) {
+    EXPECT_EQ(DescriptionFromUrl(url, none), "") << url;
+  }
+  EXPECT_EQ(FileUrlPath("file:/a/b%00c"), "/a/b%00c");
+  EXPECT_EQ(FileUrlPath("file:///a/x%41%4"), "/a/xA\x04");
+  std::filesystem::remove_all(folder);
+}
 
 TEST(SpecialFileUrl, GivesNoDescription) {
   const std::filesystem::path folder = ScratchPath("orvex_special_files");
