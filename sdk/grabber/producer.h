@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/gentl_types.h"
 #include "sdk/grabber/feature_access.h"
-#include "sdk/grabber/gentl_types.h"
 #include "sdk/grabber/producer_rules.h"
 #include "sdk/grabber/register_map.h"
 #include "sdk/grabber/slot_lock.h"

@@ -8,10 +8,10 @@
 #include <span>
 #include <thread>
 
+#include "common/gentl_types.h"
 #include "sdk/base/result.h"
 #include "sdk/device/front_buffer.h"
 #include "sdk/device/interrupt_gate.h"
-#include "sdk/grabber/gentl_types.h"
 
 namespace orvex::grabber {
 

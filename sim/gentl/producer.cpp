@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "sdk/grabber/gentl_types.h"
+#include "common/gentl_types.h"
 
-using namespace orvex::grabber::gentl;
+using namespace orvex::gentl;
 
 namespace {
 

@@ -31,8 +31,9 @@ class GroupSection : public QWidget {
 
 /// The docked pane that controls the camera of the live window, one group per feature that the camera has. The
 /// groups are made from the table when a camera starts, before anything else hears of it, and go when it stops.
+// Its own meta-object lets the pane be told from the other scroll areas of the window.
 class CameraPane : public QScrollArea {
-  Q_OBJECT  // so that the pane can be told from the other scroll areas of the window
+  Q_OBJECT
 
  public:
   CameraPane(Shell& shell, QWidget* parent = nullptr);

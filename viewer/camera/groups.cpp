@@ -618,7 +618,8 @@ class CoolGroup final : public CameraGroup {
     if (cooler_->Exists()) layout->addWidget(on_);
     on_->setVisible(cooler_->Exists());
     target_ = new SliderRow(Tr("ids_coolertarget"), SdkControl(*context.sdk, SdkSetting::CoolerTarget));
-    target_->SetFormatter([](int64_t tenths) { return Tr("ids_degreescelsius", static_cast<double>(tenths) / kTenths); });
+    target_->SetFormatter(
+        [](int64_t tenths) { return Tr("ids_degreescelsius", static_cast<double>(tenths) / kTenths); });
     target_->setVisible(target_->GetControl().Exists());
     layout->addWidget(target_);
     fan_ = new SliderRow(Tr("ids_fan"), SdkControl(*context.sdk, SdkSetting::Fan));

@@ -1,12 +1,12 @@
 #pragma once
 
-// The C interface of producer modules, as the SDK calls it: handles, the information codes it asks for, and the
-// functions it binds by name.
+// The C interface of producer modules, as the SDK calls it and the simulated producer answers it: handles, the
+// information codes that the SDK asks for, and the functions that it binds by name.
 
 #include <cstddef>
 #include <cstdint>
 
-namespace orvex::grabber::gentl {
+namespace orvex::gentl {
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ORVEX_GENTL_CALL __stdcall
@@ -128,4 +128,4 @@ struct FunctionTable {
   PGCGetPortURLInfo GCGetPortURLInfo = nullptr;
 };
 
-}  // namespace orvex::grabber::gentl
+}  // namespace orvex::gentl
