@@ -4,6 +4,16 @@
 
 namespace orvex {
 
+/// An accessory that keeps its settings in its own EEPROM.
+class IStoredRecord {
+ public:
+  /// Whether a valid stored record was loaded when the device was opened.
+  virtual bool RecordLoaded() const = 0;
+
+ protected:
+  ~IStoredRecord() = default;
+};
+
 /// A filter wheel. Its `Cam` derives from this as well.
 class IFILTERWHEEL {
  public:

@@ -120,6 +120,15 @@ HRESULT getAccessoryOption(const CameraParts& camera, uint32_t id, int32_t* valu
   return WriteRequired(value, answer);
 }
 
+// An accessory tells whether it found its own stored record; a camera's pipeline tells it for a camera.
+HRESULT RecordLoaded(const CameraParts& camera, const PlBase& pipeline) {
+  if (camera.model.IsAccessory()) {
+    const auto* stored = dynamic_cast<const IStoredRecord*>(&camera.device);
+    return stored && stored->RecordLoaded() ? S_OK : E_NOTIMPL;
+  }
+  return pipeline.DefectPositions() ? S_OK : E_NOTIMPL;
+}
+
 }  // namespace
 
 HRESULT BaseImpl::put_Option(unsigned id, int value) {
@@ -131,7 +140,7 @@ HRESULT BaseImpl::get_Option(unsigned id, int* value) {
   // Accessories answer these four as well. The first two answer in the result.
   switch (id) {
     case ORVEX_OPTION_EEPROM_SIZE: return device_->bEEPROMSize();
-    case ORVEX_OPTION_PIPELINE_FEATURE: return pipeline_.DefectPositions() ? S_OK : E_NOTIMPL;
+    case ORVEX_OPTION_PIPELINE_FEATURE: return RecordLoaded(camera_, pipeline_);
     case ORVEX_OPTION_OPEN_RESULT: return WriteRequired(value, OpenResult());
     case ORVEX_OPTION_UPTIME: return GetOption(camera_, FindOption(id), value);
     default: break;

@@ -285,10 +285,12 @@ CFokar01::~CFokar01() { StoreIfChanged(); }
 
 HRESULT CFokar01::OpenUSB() {
   const auto lock = Lock();
+  recordLoaded_ = false;
   RETURN_IF_FAILED(bOpenUSB(false));
   if (const EepromSettings stored = LoadEEPROMCfg(*this);
       stored.version >= kFokarVersion && stored.data.size() >= FokarRecord::kSize) {
     record_ = Deserialise(ByteSpan(stored.data).first(FokarRecord::kSize));
+    recordLoaded_ = true;
   }
   opened_ = record_;
 
@@ -455,10 +457,14 @@ CFilterWheel::CFilterWheel(std::string_view id, const Model& model, const Implcf
 
 HRESULT CFilterWheel::OpenUSB() {
   const auto lock = Lock();
+  recordLoaded_ = false;
   RETURN_IF_FAILED(bOpenUSB(false));
   if (const EepromSettings stored = LoadEEPROMCfg(*this); stored.version >= kWheelVersion && stored.data.size() >= 4) {
     const uint32_t count = LoadLe<uint32_t>(stored.data.data());
-    if (std::ranges::count(kWheelSlotCounts, count) != 0) SetSlot(static_cast<int>(count), false);
+    if (std::ranges::count(kWheelSlotCounts, count) != 0) {
+      recordLoaded_ = true;
+      SetSlot(static_cast<int>(count), false);
+    }
   }
   RETURN_IF_FAILED(SendCommand(kCmdMoveFlagOrWheelOpen, kWheelOpenArgument));
   return ResetFilter();

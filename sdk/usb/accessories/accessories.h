@@ -16,9 +16,11 @@ namespace orvex {
 std::unique_ptr<Cam> MakeAccessory(const Model& model, std::string_view id, const Implcfg& config);
 
 /// The base of the four: a device that may answer a version word.
-class AccessoryDevice : public CUsb {
+class AccessoryDevice : public CUsb, public IStoredRecord {
  public:
   AccessoryDevice(std::string_view id, const Model& model, const Implcfg& config, uint8_t endpoint);
+
+  bool RecordLoaded() const override { return recordLoaded_; }
 
   HRESULT bFpgaVersion(uint16_t& version) override;
   void EnableIsp() override;
@@ -32,6 +34,7 @@ class AccessoryDevice : public CUsb {
   HRESULT AwaitChipId(uint16_t address, uint16_t expected, bool direct);
 
   std::optional<uint16_t> version_;
+  bool recordLoaded_ = false;
 };
 
 class CLedLightSource final : public AccessoryDevice {

@@ -63,6 +63,14 @@ TEST_F(Accessories, FilterWheelTurnsToItsSlotAndReportsItOnceThere) {
 
 TEST_F(Accessories, FilterWheelRemembersOnlyTheSizesItComesIn) {
   sim::SimFilterWheel& wheel = Attach<sim::SimFilterWheel>();
+  int unused = 0;
+  {
+    // A wheel that never stored its size has no record to load.
+    OpenCamera camera = Open(wheel);
+    EXPECT_EQ(Orvex_get_Option(camera, ORVEX_OPTION_PIPELINE_FEATURE, &unused), E_NOTIMPL);
+  }
+  wheel.Unplug();
+  wheel.Plug();
   const std::pair<int, int> kCases[] = {{8, 8}, {5, 5}, {6, 7}, {7, 7}};
   for (const auto& [count, remembered] : kCases) {
     {
@@ -74,6 +82,9 @@ TEST_F(Accessories, FilterWheelRemembersOnlyTheSizesItComesIn) {
     wheel.Plug();
     OpenCamera camera = Open(wheel);
     EXPECT_EQ(camera.Get(ORVEX_OPTION_FILTERWHEEL_SLOTS), remembered) << count;
+    // The wheel tells whether it loaded its own record, whatever the camera core's pipeline holds.
+    EXPECT_EQ(Orvex_get_Option(camera, ORVEX_OPTION_PIPELINE_FEATURE, &unused), count == remembered ? S_OK : E_NOTIMPL)
+        << count;
     // Without a size worth remembering the wheel is told none, and keeps its own.
     EXPECT_EQ(wheel.SlotCount(), count == remembered ? count : 7) << count;
   }
@@ -85,6 +96,7 @@ TEST_F(Accessories, FocuserKeepsItsPositionAcrossReopening) {
     OpenCamera camera = Open(focuser);
     // A focuser whose record was never stored starts at 0.
     EXPECT_EQ(focuser.Commands().back(), (RegisterWrite{kCmdSync, 0}));
+    EXPECT_EQ(Orvex_get_Option(camera, ORVEX_OPTION_PIPELINE_FEATURE, nullptr), E_NOTIMPL);
     EXPECT_EQ(Orvex_Fokar(camera, ORVEX_FOKAR_MOVE, 1200, nullptr), S_OK);
     EXPECT_EQ(focuser.Position(), 1200);
     EXPECT_EQ(Orvex_Fokar(camera, ORVEX_FOKAR_SET_REVERSE, 1, nullptr), S_OK);
@@ -100,6 +112,7 @@ TEST_F(Accessories, FocuserKeepsItsPositionAcrossReopening) {
 
   OpenCamera camera = Open(focuser);
   EXPECT_EQ(focuser.Position(), 1000);
+  EXPECT_EQ(Orvex_get_Option(camera, ORVEX_OPTION_PIPELINE_FEATURE, nullptr), S_OK);
   EXPECT_TRUE(focuser.Reversed());
   int value = 0;
   EXPECT_EQ(Orvex_Fokar(camera, ORVEX_FOKAR_GET_POSITION, 0, &value), S_OK);
