@@ -115,8 +115,10 @@ std::set<std::string> ListedBootloaders() {
 
 class Session {
  public:
-  Session(CameraPtr camera, const FwPackage& package, OrvexProgressCallback callback, void* context)
+  Session(CameraPtr camera, std::string_view id, const FwPackage& package, OrvexProgressCallback callback,
+          void* context)
       : camera_(std::move(camera)),
+        id_(id),
         package_(package),
         progress_(callback, context),
         callback_(callback),
@@ -139,6 +141,7 @@ class Session {
   FlashTarget Target() { return {*camera_, *update_, clock_}; }
 
   CameraPtr camera_;
+  std::string id_;  ///< Of `camera_`: the boot loader's once the camera has switched to it.
   const FwPackage& package_;
   UpdateProgress progress_;
   OrvexProgressCallback callback_;
@@ -280,6 +283,7 @@ HRESULT Session::EnterBootloader(double share) {
       if (others.contains(id)) continue;
       clock_.SleepMs(kEnumerationPollMs);
       camera_ = OpenForUpdate(id);
+      id_ = id;
       if (camera_) {
         if (const std::optional<HRESULT> failed = FailedOpen(*camera_)) result = *failed;
       }
@@ -302,7 +306,8 @@ HRESULT Session::LeaveBootloader(double share) {
   for (;;) {
     clock_.SleepMs(kEnumerationPollMs);
     MoveShare(remaining, slice);
-    if (ListedBootloaders().empty()) break;
+    // Another camera's boot loader may stay listed; only this one has to go.
+    if (!ListedBootloaders().contains(id_)) break;
     if (clock_.NowMs() - started >= kReenumerationMs) return RPC_E_TIMEOUT;
   }
   clock_.SleepMs(kEnumerationPollMs);
@@ -321,7 +326,7 @@ HRESULT DoUpdate(std::string_view camId, const std::filesystem::path& file, Orve
   if (const std::optional<HRESULT> failed = FailedOpen(*camera)) return *failed;
   if (!CheckModel(*camera, package)) return E_INVALIDARG;
   if (!IsInBootloader(*camera) && !CheckHardware(*camera, package)) return E_INVALIDARG;
-  return Session(std::move(camera), package, progress, context).Run();
+  return Session(std::move(camera), camId, package, progress, context).Run();
 }
 
 HRESULT WriteFlashBlock(ICam& camera, const FlashBlockTarget& target, std::span<const uint8_t> block) {

@@ -72,6 +72,8 @@ struct CameraProfile {
   const Family* family = nullptr;
   const ColourFilter* filter = nullptr;  ///< Null on a monochrome camera.
   bool hasIsp = false;
+  /// Request 0x83 with no value and no index restarts it into its boot loader, which enumerates as 04B4:00E1.
+  bool hasBootLoader = false;
 };
 
 std::span<const CameraProfile> AllProfiles();

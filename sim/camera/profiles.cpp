@@ -90,6 +90,7 @@ constexpr ColourFilter kMdl60Filter{
 };
 
 constexpr bool kWithIsp = true;
+constexpr bool kWithBootLoader = true;
 
 constexpr std::array kProfiles{
     CameraProfile{"Mdl01", 0x14E9, 0x14EA, &kMdl01Family},
@@ -152,9 +153,9 @@ constexpr std::array kProfiles{
     CameraProfile{"Mdl56", 0x1535, 0x1536, &kMdl56Family},
     CameraProfile{"Mdl57", 0x14E7, 0x14E8, &kMdl57Family},
     CameraProfile{"Mdl58", 0x1527, 0x1528, &kMdl58Family},
-    CameraProfile{"Mdl59", 0x15ED, 0x15EE, &kMdl59Family, &kMdl24Filter, kWithIsp},
-    CameraProfile{"Mdl60", 0x1607, 0x1608, &kMdl60Family, &kMdl60Filter, kWithIsp},
-    CameraProfile{"Mdl61", 0x1609, 0x160A, &kMdl61Family, &kMdl60Filter, kWithIsp},
+    CameraProfile{"Mdl59", 0x15ED, 0x15EE, &kMdl59Family, &kMdl24Filter, kWithIsp, kWithBootLoader},
+    CameraProfile{"Mdl60", 0x1607, 0x1608, &kMdl60Family, &kMdl60Filter, kWithIsp, kWithBootLoader},
+    CameraProfile{"Mdl61", 0x1609, 0x160A, &kMdl61Family, &kMdl60Filter, kWithIsp, kWithBootLoader},
     CameraProfile{"Mdl62", 0x15E7, 0x15E8, &kMdl62Family},
     CameraProfile{"Mdl63", 0x155A, 0x155B, &kMdl63Family},
     CameraProfile{"Mdl64", 0x1592, 0x1593, &kMdl64Family},

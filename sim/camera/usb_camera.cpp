@@ -113,6 +113,11 @@ uint32_t UsbCamera::FrameCount() const {
   return board_.sequence;
 }
 
+bool UsbCamera::AskedToEnterBootLoader() const {
+  const auto lock = Lock();
+  return askedToEnterBootLoader_;
+}
+
 Outcome UsbCamera::OnRequest(const Request& request, std::span<uint8_t> data) {
   switch (request.code) {
     case kReqFeatureByte: return request.in ? Reply(data, Bytes{profile_.family->featureByte}) : kRefused;
@@ -142,6 +147,12 @@ Outcome UsbCamera::OnRequest(const Request& request, std::span<uint8_t> data) {
       return outcome;
     }
     case kReqWriteTable: return request.in ? kRefused : WriteTable(request.index, data);
+    case kReqEnterBootLoader:
+      if (!profile_.hasBootLoader || request.in || request.length != 0 || request.value != 0 || request.index != 0) {
+        return Controller::OnRequest(request, data);
+      }
+      askedToEnterBootLoader_ = true;
+      return kAccepted;
     default: return Controller::OnRequest(request, data);
   }
 }
@@ -223,6 +234,7 @@ void UsbCamera::OnRun(bool running) {
 
 void UsbCamera::OnReset() {
   Controller::OnReset();
+  askedToEnterBootLoader_ = false;
   Discard(kFrameEndpoint);
   PowerOn();
 }

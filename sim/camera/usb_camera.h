@@ -44,6 +44,9 @@ class UsbCamera final : public Controller {
   bool IsStreaming() const;
   /// Frames begun since the power came on, which is also the next sequence number.
   uint32_t FrameCount() const;
+  /// Whether the host has told it to restart into its boot loader. The test plugs it out and the boot loader in, as
+  /// the re-enumeration would.
+  bool AskedToEnterBootLoader() const;
 
  private:
   /// What does not outlast a loss of power.
@@ -97,6 +100,7 @@ class UsbCamera final : public Controller {
   std::optional<Duration> pace_;
   std::map<uint16_t, uint16_t> pinned_;
   Board board_;
+  bool askedToEnterBootLoader_ = false;
 };
 
 }  // namespace orvex::sim

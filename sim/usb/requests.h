@@ -32,6 +32,7 @@ enum RequestCode : uint8_t {
   kReqGuideState = 0x81,
   kReqGuideNorth = 0x82,
   kReqGuideSouth = 0x83,
+  kReqEnterBootLoader = 0x83,  ///< The same code, bare, on a camera that has a boot loader.
   kReqGuideEast = 0x84,
   kReqGuideWest = 0x85,
   kReqGuideStop = 0x86,

@@ -8,6 +8,7 @@
 #include "sdk/usb/update/fpga_engine.h"
 #include "sdk/usb/update/md5.h"
 #include "sim/accessories/accessories.h"
+#include "sim/camera/usb_camera.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usb/camera_test.h"
 
@@ -359,6 +360,52 @@ TEST(BootloaderUpdate, WritesThroughTheBootloaderAndWaitsUntilItHasLeft) {
   bootloader->Poke(sim::Store::Flash, 0, Bytes(firmware.size()));
   EXPECT_EQ(UpdateBootloader(bus, *bootloader, folder / "fw.bin", false, reports), RPC_E_TIMEOUT);
   EXPECT_EQ(bootloader->Flash(0, firmware.size()), firmware);
+}
+
+TEST(BootloaderUpdate, CameraThatCannotRewriteItsRunningFirmwareIsSwitchedIntoItsBootloader) {
+  SimulatedBus bus;
+  TempDir folder;
+  // A boot loader of another camera, listed before the switch, is left alone.
+  const auto stranger = std::make_shared<sim::SimBootloader>();
+  bus.Attach(stranger);
+  const auto camera = std::make_shared<sim::UsbCamera>(0x15ED);
+  bus.Attach(camera);
+  const auto bootloader = std::make_shared<sim::SimBootloader>();
+
+  const Bytes firmware = Pattern(3 * 512 + 7, 9);
+  const Bytes untouched = stranger->Flash(0, firmware.size());
+  const Bytes file = MakeFwFile(Body("MODEL OrvexM59\nFIRMWARE 2.0.0 0 1543", {firmware}));
+  std::ofstream(folder / "fw.bin", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+
+  struct Watch {
+    SimulatedBus& bus;
+    sim::UsbCamera& camera;
+    std::shared_ptr<sim::SimBootloader> bootloader;
+    std::vector<int> reports;
+  } watch{bus, *camera, bootloader, {}};
+  const auto record = [](int percent, void* context) {
+    auto& self = *static_cast<Watch*>(context);
+    self.reports.push_back(percent);
+    // The camera restarts into its boot loader, and the boot loader back into the camera's firmware.
+    if (self.camera.AskedToEnterBootLoader() && self.camera.IsPlugged()) {
+      self.camera.Unplug();
+      self.bus.Attach(self.bootloader);
+    }
+    if (self.bootloader->AskedToLeave() && self.bootloader->IsPlugged()) self.bootloader->Unplug();
+  };
+  const std::string id = bus.IdOf(*camera);
+  const std::string path = (folder / "fw.bin").string();
+  ASSERT_EQ(Orvex_Update(std::basic_string<OrvexChar>(id.begin(), id.end()).c_str(),
+                         std::basic_string<OrvexChar>(path.begin(), path.end()).c_str(), record, &watch),
+            S_OK);
+  EXPECT_FALSE(camera->IsPlugged());
+  EXPECT_FALSE(bootloader->IsPlugged()) << "it was told to leave";
+  EXPECT_EQ(bootloader->Flash(0, firmware.size()), firmware);
+  EXPECT_EQ(stranger->Flash(0, firmware.size()), untouched);
+  EXPECT_FALSE(stranger->AskedToLeave());
+  ASSERT_FALSE(watch.reports.empty());
+  EXPECT_EQ(watch.reports.back(), 100);
+  EXPECT_TRUE(std::ranges::is_sorted(watch.reports));
 }
 
 }  // namespace
