@@ -27,6 +27,8 @@ TEST_F(NetworkLens, AutofocusFindsThePeakAndFollowsTheScene) {
       return condition();
     });
   };
+  // The lens reports the sharpness itself, so a small window keeps the frames cheap, also under the sanitizers.
+  ASSERT_EQ(Orvex_put_Roi(camera, 0, 0, 256, 192), S_OK);
   // The lens is driven only while the camera streams.
   EXPECT_EQ(Orvex_put_AFMode(camera, kInitialise, 0, 0, 0), E_UNEXPECTED);
   ASSERT_EQ(camera.Start(), S_OK);
