@@ -11,6 +11,7 @@ stamp=$(cksum <"$0")
 echo "Fetching the dependencies of the $flavour build"
 rm -rf "$target"
 mkdir -p "$target"/{include,apt/lists/partial,apt/cache/archives/partial,apt/download}
+: >"$target/apt/status"  # an empty list of installed packages: nothing of the machine's own counts
 cd "$target/apt/download"
 
 # shellcheck disable=SC2016  # apt expands these fields itself
@@ -20,7 +21,7 @@ repositories=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-B
 
 private_apt() {
   apt-get -qq -o Dir::Etc::SourceList="$target/apt/sources.list" -o Dir::Etc::SourceParts=- \
-    -o Dir::State::Lists="$target/apt/lists" -o Dir::State::Status=/dev/null -o Dir::Cache="$target/apt/cache" \
+    -o Dir::State::Lists="$target/apt/lists" -o Dir::State::Status="$target/apt/status" -o Dir::Cache="$target/apt/cache" \
     -o APT::Architecture=armhf -o APT::Architectures=armhf -o Acquire::Languages=none -o Acquire::Retries=3 \
     -o APT::Sandbox::User="$(id -un)" "$@"
 }

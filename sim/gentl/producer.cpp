@@ -334,18 +334,18 @@ EXPORT GC_ERROR EventGetData(EVENT_HANDLE event, void* buffer, size_t* size, uin
   if (size_t{width} * height * sampleBytes > filled->size) return GC_ERR_BUFFER_TOO_SMALL;
   const uint32_t level = camera.Get(kExposureRegister) / 100;
   const uint32_t left = camera.Get(kOffsetXRegister);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t sample = level + left + x;
-      const size_t at = (size_t{y} * width + x) * sampleBytes;
-      if (sampleBytes == 2) {
-        const auto word = static_cast<uint16_t>(sample & 0xFFF);
-        std::memcpy(filled->data + at, &word, 2);
-      } else {
-        filled->data[at] = static_cast<uint8_t>(sample);
-      }
+  // Every row is the same ramp, so it is made once and copied.
+  std::vector<uint8_t> row(size_t{width} * sampleBytes);
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t sample = level + left + x;
+    if (sampleBytes == 2) {
+      const auto word = static_cast<uint16_t>(sample & 0xFFF);
+      std::memcpy(row.data() + size_t{x} * 2, &word, 2);
+    } else {
+      row[x] = static_cast<uint8_t>(sample);
     }
   }
+  for (uint32_t y = 0; y < height; ++y) std::memcpy(filled->data + size_t{y} * row.size(), row.data(), row.size());
   ++stream.frames;
   const EVENT_NEW_BUFFER_DATA data{filled, filled->user};
   std::memcpy(buffer, &data, sizeof data);
