@@ -1,9 +1,10 @@
 #!/bin/bash
-# Runs a Windows program in the checkout's own Wine prefix, creating the prefix on first use.
+# Runs a Windows program in the checkout's own Wine prefix, creating the prefix on first use. ORVEX_WINE_PREFIX names
+# another prefix, for programs that cannot share a server with the rest.
 # With --stop, ends that prefix's wineserver and its display.
 set -euo pipefail
 build=$(realpath -m "$(dirname "$0")/../build")
-export WINEPREFIX=$build/wine WINEDEBUG=${WINEDEBUG:--all} LC_ALL=C.UTF-8
+export WINEPREFIX=${ORVEX_WINE_PREFIX:-$build/wine} WINEDEBUG=${WINEDEBUG:--all} LC_ALL=C.UTF-8
 # No add-ons or menu entries; and a program that lies beside the simulator's stand-in DLLs gets those.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=;cfgmgr32,hid,powrprof,setupapi,winusb=n,b"
 # Wine's desktop takes the display of whichever program starts it, so every program of the prefix draws on one

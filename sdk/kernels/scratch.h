@@ -26,6 +26,11 @@ class Scratch {
 
   size_t Capacity() const { return memory_.size(); }
 
+  /// Grows the memory to at least `bytes`.
+  void Reserve(size_t bytes) {
+    if (memory_.size() < bytes) memory_ = AlignedBuffer(bytes);
+  }
+
  private:
   AlignedBuffer memory_;
 };

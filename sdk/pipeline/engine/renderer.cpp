@@ -199,6 +199,28 @@ void Renderer<T>::ForEachBand(const Task& task) {
   pool_->ForEachBand(size_.height, output_.Transposes() ? kRotatedBandRows : kBandRows, [&](RowRange rows, int worker) {
     if (!Interrupted()) task(rows, worker);
   });
+  ShareScratchSizes();
+}
+
+// A helper that a busy system wakes late takes no band of the first frames, and would grow its memory when it first
+// joins in, in the middle of a stream. It is given what the others needed as soon as they have needed it.
+template <Sample T>
+void Renderer<T>::ShareScratchSizes() {
+  size_t raw = 0, image = 0, output = 0, kernel = 0;
+  for (int worker = 0; worker < pool_->Size(); ++worker) {
+    const Bands& bands = bands_[static_cast<size_t>(worker)];
+    raw = std::max(raw, bands.raw.Capacity());
+    image = std::max(image, bands.image.Capacity());
+    output = std::max(output, bands.output.Capacity());
+    kernel = std::max(kernel, pool_->ScratchOf(worker).Capacity());
+  }
+  for (int worker = 0; worker < pool_->Size(); ++worker) {
+    Bands& bands = bands_[static_cast<size_t>(worker)];
+    bands.raw.Reserve(raw);
+    bands.image.Reserve(image);
+    bands.output.Reserve(output);
+    pool_->ScratchOf(worker).Reserve(kernel);
+  }
 }
 
 /// An application writes its image in the usual layout, which the caller's image has only if no rows are reversed.

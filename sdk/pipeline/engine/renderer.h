@@ -84,6 +84,7 @@ class Renderer {
 
   template <typename Task>
   void ForEachBand(const Task& task);
+  void ShareScratchSizes();
   ImageView<T> WholeImage(bool forApplication);
   ImageView<T> BandImage(RowRange rows, int worker);
   void Develop(ImageView<const T> raw, const Lookup<T>& lookup, ImageView<T> band, RowRange rows, int worker);

@@ -178,6 +178,10 @@ TEST_F(Autofocusing, ContinuousRefocusesAfterTheSceneChanges) {
   Controller().AF_Set_Mode(kContinuous, false, 0, 0);
   ASSERT_TRUE(Eventually([&] { return Controller().State().state == kFocused; }));
   ASSERT_NEAR(Lens().Position(), 1200, kNearEnough);
+  // The run reports its focus before it settles and takes the sharpness that later scenes are compared with; a
+  // scene that changed before then would be the baseline. Two seconds of frames are well past it.
+  const Clock::Duration focusedAt = clock_.Now();
+  ASSERT_TRUE(Eventually([&] { return clock_.Now() > focusedAt + std::chrono::seconds(2); }));
 
   Lens().peak = 2300;
   ASSERT_TRUE(Eventually([&] { return std::abs(Lens().Position() - 2300) < kNearEnough; }));
