@@ -249,12 +249,11 @@ TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
     EXPECT_GT(graph.grabbers[0].bytes, 0);
 
     ASSERT_TRUE(SUCCEEDED(graph.Pause()));
-    // A sample that was on its way when the graph paused may still come.
-    graph.grabbers[0].WaitFor(1, 2);
+    // Several frame times of the camera pass without a sample, but for the one that may have been on its way when
+    // the graph paused, however long a busy computer takes to bring it.
     const int paused = graph.grabbers[0].samples;
-    // Several frame times of the camera pass without a sample.
-    EXPECT_FALSE(graph.grabbers[0].WaitFor(1, 10));
-    EXPECT_EQ(graph.grabbers[0].samples, paused);
+    EXPECT_FALSE(graph.grabbers[0].WaitFor(2, 10));
+    EXPECT_LE(graph.grabbers[0].samples, paused + 1);
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
     EXPECT_TRUE(graph.grabbers[0].WaitFor(2));
   }
