@@ -35,6 +35,8 @@ enum class GridMode { None = 0, Auto = 1, Manual = 2, Divided = 3 };
 inline const Setting<int> kGridColour{"Ruler/clrGrid", 255};
 inline const Setting<int> kGridStyle{"Ruler/GridStyle", 0, 0, 3};
 inline const Setting<int> kGridPixel{"Ruler/GridPixel", 0, 0, 3};
+/// The colour of the live video's reticle, offered in astronomy only.
+inline const Setting<int> kReticleColour{"Ruler/clrReticule", 255};
 inline const Setting<int> kGridModeSetting{"Ruler/Grid", 0, 0, 3};
 inline const Setting<QByteArray> kGuideLinesSetting{"Ruler/GridLineV2"};
 

@@ -14,6 +14,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
 
@@ -33,6 +34,7 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& headers) {
   list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   list->setMinimumWidth(420);
+  EnableRowCopy(*list);
   return list;
 }
 

@@ -5,7 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -18,6 +18,8 @@
 #include "viewer/document/image_document.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/options/grid_presets.h"
+#include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/preferences.h"
 #include "viewer/options/targets.h"
@@ -29,6 +31,7 @@
 #include "viewer/widgets/color_button.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq {
 
@@ -142,6 +145,11 @@ void DivideGrid(Shell& shell, OptionsStore& store) {
   }
 }
 
+void ManageGridPresets(QWidget* parent, OptionsStore& store) {
+  GridPresetManager manager(parent, store.GridPresets());
+  if (manager.exec() == QDialog::Accepted) store.SetGridPresets(manager.Presets());
+}
+
 void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
   const QList<GridPreset>& presets = store.GridPresets();
   const bool hasView = ActiveGrid(shell) != nullptr;
@@ -159,17 +167,16 @@ void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
   QAction* save = menu.addAction(Tr("ids_gridpresetsave"), [&shell, &store] {
     const std::shared_ptr<GridOverlay> active = ActiveGrid(shell);
     if (!active) return;
-    const QString name =
-        QInputDialog::getText(shell.MainWindow(), PlainText(Tr("ids_gridpresetsave")), Tr("ids_name")).trimmed();
-    if (name.isEmpty()) return;
+    const std::optional<QString> name =
+        AskName(shell.MainWindow(), {.title = PlainText(Tr("ids_gridpresetsave")),
+                                     .maxLength = kMaxGridPresetName + 1,
+                                     .objection = [&store](const QString& typed) {
+                                       const char* objection = GridPresetNameObjection(store.GridPresets(), -1, typed);
+                                       return *objection ? Tr(objection) : QString();
+                                     }});
+    if (!name) return;
     QList<GridPreset> edited = store.GridPresets();
-    for (const GridPreset& preset : edited) {
-      if (preset.name == name) {
-        ShowInformation(Tr("ids_errsamename"));
-        return;
-      }
-    }
-    edited.append({name.left(255), active->Lines()});
+    edited.append({GridPresetName(*name), active->Lines()});
     store.SetGridPresets(edited);
   });
   save->setEnabled(grid && (grid->Mode() == GridMode::Manual || grid->Mode() == GridMode::Divided) &&
@@ -178,9 +185,10 @@ void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
     if (Confirm(Tr("ids_deleteallitem"))) store.SetGridPresets({});
   });
   remove->setEnabled(!presets.isEmpty());
+  menu.addAction(Tr("ids_presetmanage"), [&shell, &store] { ManageGridPresets(shell.MainWindow(), store); });
 }
 
-QWidget* MakeGridPage(QWidget* parent) {
+QWidget* MakeGridPage(QWidget* parent, OptionsStore& store) {
   auto* page = new QWidget(parent);
   auto* style = new QComboBox(page);
   style->addItems(
@@ -200,96 +208,69 @@ QWidget* MakeGridPage(QWidget* parent) {
   form->addRow(Tr("ids_linestyle"), style);
   form->addRow(Tr("ids_linewidth"), width);
   form->addRow(Tr("ids_linecolor"), colour);
+  if (AstronomyMode()) {
+    auto* reticle = new ColorButton(FromColorRef(255), page);
+    reticle->SetColor(FromColorRef(static_cast<uint32_t>(kReticleColour.Get())));
+    QObject::connect(reticle, &ColorButton::ColorChosen, page,
+                     [](const QColor& chosen) { kReticleColour.Set(static_cast<int>(ToColorRef(chosen))); });
+    form->addRow(Tr("ids_reticlecolor"), reticle);
+  }
+  auto* manage = new QPushButton(Tr("ids_gridpresetman"), page);
+  QObject::connect(manage, &QPushButton::clicked, page, [page, &store] { ManageGridPresets(page, store); });
+  form->addRow(QString(), manage);
   return page;
 }
 
-/// Edits a copy of the targets; every change is applied at once.
+/// Edits the targets; every change is applied at once.
 QWidget* MakeTargetPage(QWidget* parent, OptionsStore& store) {
-  auto* page = new QWidget(parent);
-  auto* list = new QTreeWidget(page);
-  list->setRootIsDecorated(false);
-  list->setHeaderLabels({Tr("ids_index"), Tr("ids_name")});
-  list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   auto targets = std::make_shared<QStringList>(store.Targets());
-  auto* add = new QPushButton(Tr("ids_addbutton"), page);
-  auto* remove = new QPushButton(Tr("ids_remove"), page);
-  auto* up = new QPushButton(Tr("ids_up"), page);
-  auto* down = new QPushButton(Tr("ids_down"), page);
-  auto* import = new QPushButton(Tr("ids_importbutton"), page);
-  auto* exportButton = new QPushButton(Tr("ids_exportbutton"), page);
-  const auto selected = [list] {
-    const QList<QTreeWidgetItem*> items = list->selectedItems();
-    return items.size() == 1 ? list->indexOfTopLevelItem(items[0]) : -1;
-  };
-  const auto updateButtons = [=] {
-    const int index = selected();
-    remove->setEnabled(index >= 0);
-    up->setEnabled(index >= 0 && targets->size() >= 2);
-    down->setEnabled(index >= 0 && targets->size() >= 2);
-  };
-  const auto fill = [=](int select) {
-    list->clear();
-    for (int i = 0; i < targets->size(); ++i) new QTreeWidgetItem(list, {QString::number(i + 1), (*targets)[i]});
-    if (select >= 0 && select < list->topLevelItemCount()) list->setCurrentItem(list->topLevelItem(select));
-    updateButtons();
-  };
-  const auto commit = [=, &store](int select) {
-    store.SetTargets(*targets);
-    fill(select);
-  };
-  QObject::connect(list, &QTreeWidget::itemSelectionChanged, page, updateButtons);
-  QObject::connect(add, &QPushButton::clicked, page, [=] {
-    const QString name = QInputDialog::getText(page, PlainText(Tr("ids_target")), Tr("ids_name")).trimmed();
-    if (name.isEmpty()) return;
-    if (targets->contains(name)) {
-      ShowInformation(Tr("ids_sametarget", name));
-      return;
-    }
-    targets->append(name);
-    commit(-1);
-  });
-  QObject::connect(remove, &QPushButton::clicked, page, [=] {
-    if (const int index = selected(); index >= 0) {
-      targets->removeAt(index);
-      commit(-1);
-    }
-  });
-  QObject::connect(up, &QPushButton::clicked, page, [=] {
-    if (const int index = selected(); index > 0) {
-      targets->swapItemsAt(index, index - 1);
-      commit(index - 1);
-    }
-  });
-  QObject::connect(down, &QPushButton::clicked, page, [=] {
-    if (const int index = selected(); index >= 0 && index + 1 < targets->size()) {
-      targets->swapItemsAt(index, index + 1);
-      commit(index + 1);
-    }
-  });
   const FileFilter filter{Tr("ids_targetfiles"), {"*.tgt"}};
-  QObject::connect(import, &QPushButton::clicked, page, [=] {
-    const QString path = ChooseFileToOpen(page, Tr("ids_importbutton"), {filter, AllFilesFilter()});
-    if (path.isEmpty()) return;
-    const std::optional<QByteArray> bytes = ReadWholeFile(path);
-    if (!bytes || ReadTargetFile(*bytes, *targets) != FileStatus::Loaded) {
-      ShowWarning(Tr("ids_errfileformat"));
-      return;
-    }
-    commit(-1);
-  });
-  QObject::connect(exportButton, &QPushButton::clicked, page, [=] {
-    const QString path = ChooseFileToSave(page, Tr("ids_exportbutton"), filter);
-    if (!path.isEmpty() && !WriteFileAtomically(path, WriteTargetFile(*targets))) {
-      ShowError(Tr("ids_optionsfilenotsaved", path));
-    }
-  });
-  auto* buttons = new QVBoxLayout;
-  for (QPushButton* button : {add, remove, up, down, import, exportButton}) buttons->addWidget(button);
-  buttons->addStretch();
-  auto* layout = new QHBoxLayout(page);
-  layout->addWidget(list, 1);
-  layout->addLayout(buttons);
-  fill(-1);
+  auto* page = new QWidget(parent);
+  const auto commit = [targets, &store](std::optional<int> select) {
+    store.SetTargets(*targets);
+    return select;
+  };
+  NamedListActions actions{
+      .names = [targets] { return *targets; },
+      .add = [=]() -> std::optional<int> {
+        const std::optional<QString> name = AskName(page, {.title = PlainText(Tr("ids_target"))});
+        if (!name) return std::nullopt;
+        if (targets->contains(*name)) {
+          ShowInformation(Tr("ids_sametarget", *name));
+          return std::nullopt;
+        }
+        targets->append(*name);
+        return commit(std::nullopt);
+      },
+      .remove = [=](int row) -> std::optional<int> {
+        targets->removeAt(row);
+        return commit(std::nullopt);
+      },
+      .swap = [=](int from, int to) -> std::optional<int> {
+        targets->swapItemsAt(from, to);
+        return commit(to);
+      },
+      .importFile =
+          [=] {
+            const QString path = ChooseFileToOpen(page, Tr("ids_importbutton"), {filter, AllFilesFilter()});
+            if (path.isEmpty()) return;
+            const std::optional<QByteArray> bytes = ReadWholeFile(path);
+            if (!bytes || ReadTargetFile(*bytes, *targets) != FileStatus::Loaded) {
+              ShowWarning(Tr("ids_errfileformat"));
+              return;
+            }
+            commit(std::nullopt);
+          },
+      .exportFile =
+          [=] {
+            const QString path = ChooseFileToSave(page, Tr("ids_exportbutton"), filter);
+            if (!path.isEmpty() && !WriteFileAtomically(path, WriteTargetFile(*targets))) {
+              ShowError(Tr("ids_optionsfilenotsaved", path));
+            }
+          },
+  };
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new NamedListEditor(page, std::move(actions)));
   return page;
 }
 
@@ -488,8 +469,11 @@ void AddGridCommands(Shell& shell, OptionsStore& store) {
   shell.AddCommand({.id = "grid.settings", .text = "ids_cmdgridsettings", .run = [&shell] {
                       if (shell.Hooks().showPreferences) shell.Hooks().showPreferences("grids");
                     }});
-  shell.AddPreferencePage(
-      {.id = "grids", .title = "ids_grids", .icon = "grid", .order = kGridPageOrder, .create = MakeGridPage});
+  shell.AddPreferencePage({.id = "grids",
+                           .title = "ids_grids",
+                           .icon = "grid",
+                           .order = kGridPageOrder,
+                           .create = [&store](QWidget* parent) { return MakeGridPage(parent, store); }});
   const auto repaint = [&shell] {
     for (DocumentWindow* window : shell.Windows()) {
       if (auto* image = dynamic_cast<ImageWindow*>(window)) image->Canvas().viewport()->update();
