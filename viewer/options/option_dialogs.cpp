@@ -1,17 +1,20 @@
 #include "viewer/options/option_dialogs.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
 
 #include "viewer/base/paths.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixora/samples.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/row_copy.h"
@@ -380,5 +383,56 @@ void ResolutionDialog::accept() {
   }
   QDialog::accept();
 }
+
+int DotsPerInch(QSize density) { return static_cast<int>(std::lround(density.width() * pixora::kMetresPerInch)); }
+
+QSize DensityOfDpi(int dpi) {
+  const int perMetre = static_cast<int>(std::lround(dpi / pixora::kMetresPerInch));
+  return {perMetre, perMetre};
+}
+
+DpiDialog::DpiDialog(QWidget* parent, int dpi) : QDialog(parent), dpi_(dpi) {
+  setWindowTitle(PlainText(Tr("ids_cmddpi")));
+  value_ = new QSpinBox(this);
+  value_->setRange(0, std::numeric_limits<int>::max());
+  value_->setGroupSeparatorShown(false);
+  value_->setValue(dpi);
+  value_->setMinimumWidth(140);
+  auto* form = new QFormLayout(this);
+  form->addRow(Tr("ids_dpi"), value_);
+  form->addRow(MakeDialogButtons(*this));
+}
+
+void DpiDialog::accept() {
+  if (!value_->hasAcceptableInput()) {
+    value_->setFocus();
+    ShowInformation(Tr("ids_integerinvalid"));
+    return;
+  }
+  dpi_ = value_->value();
+  QDialog::accept();
+}
+
+QString AngleUnitCaption(int unit) {
+  const QString name = Tr(QString("ids_angle%1").arg(unit).toLatin1().constData());
+  const QString symbol = Tr(QString("ids_anglesym%1").arg(unit).toLatin1().constData());
+  return name == symbol ? name : QString("%1 (%2)").arg(name, symbol);
+}
+
+AngleUnitDialog::AngleUnitDialog(QWidget* parent, int angleUnit) : QDialog(parent) {
+  setWindowTitle(PlainText(Tr("ids_angleunit")));
+  unit_ = new QComboBox(this);
+  for (int unit = 0; unit < kAngleUnitCount; ++unit) unit_->addItem(AngleUnitCaption(unit));
+  unit_->setCurrentIndex(std::clamp(angleUnit, 0, kAngleUnitCount - 1));
+  showAll_ = new QCheckBox(Tr("ids_showallangle"), this);
+  showAll_->setChecked(kShowAllAngles.Get());
+  auto* form = new QFormLayout(this);
+  form->addRow(Tr("ids_angleunit"), unit_);
+  form->addRow(showAll_);
+  form->addRow(MakeDialogButtons(*this));
+}
+
+int AngleUnitDialog::AngleUnit() const { return unit_->currentIndex(); }
+bool AngleUnitDialog::ShowAll() const { return showAll_->isChecked(); }
 
 }  // namespace skylarq

@@ -8,7 +8,9 @@
 class QLineEdit;
 class QTreeWidget;
 class QPushButton;
+class QCheckBox;
 class QLabel;
+class QSpinBox;
 
 namespace skylarq {
 
@@ -110,6 +112,40 @@ class ResolutionDialog : public QDialog {
   QComboBox* magnifications_;
   QPushButton* ok_;
 };
+
+/// An image's printing density in dots per inch, the same both ways.
+class DpiDialog : public QDialog {
+ public:
+  DpiDialog(QWidget* parent, int dpi);
+  int Dpi() const { return dpi_; }
+  void accept() override;
+
+ private:
+  int dpi_;
+  QSpinBox* value_;
+};
+
+/// The dots per inch of a density in pixels per metre, taken from its width; and back.
+int DotsPerInch(QSize density);
+QSize DensityOfDpi(int dpi);
+
+/// Lists every angle in all three units in the measurement panes.
+inline const Setting<bool> kShowAllAngles{"layerdll/ShowAllAngle", false};
+
+/// The unit that angles are shown in, and whether the panes show every angle in all of them.
+class AngleUnitDialog : public QDialog {
+ public:
+  AngleUnitDialog(QWidget* parent, int angleUnit);
+  int AngleUnit() const;
+  bool ShowAll() const;
+
+ private:
+  QComboBox* unit_;
+  QCheckBox* showAll_;
+};
+
+/// An angle unit's name as the unit lists show it: with its symbol when that says more.
+QString AngleUnitCaption(int unit);
 
 inline const Setting<int> kResolutionDialogUnit{"Settings/ResDlgCombo", 3};
 inline const Setting<int> kCalibrationDialogUnit{"Settings/Man2DlgCombo", 4};

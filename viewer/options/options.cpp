@@ -337,6 +337,14 @@ void AddUnitCommands(Shell& shell, OptionsStore& store) {
                       UnitDialog dialog(shell.MainWindow(), store.Units());
                       if (dialog.exec() == QDialog::Accepted) store.SetUnits(dialog.Units());
                     }});
+  shell.AddCommand({.id = "setup.angleunit", .text = "ids_cmdangleunit", .run = [&shell, &store] {
+                      AngleUnitDialog dialog(shell.MainWindow(), store.Units().angleUnit);
+                      if (dialog.exec() != QDialog::Accepted) return;
+                      UnitTable units = store.Units();
+                      units.angleUnit = dialog.AngleUnit();
+                      store.SetUnits(units);
+                      kShowAllAngles.Set(dialog.ShowAll());
+                    }});
   shell.AddCommand({.id = "view.unit", .text = "ids_cmdviewunit", .populate = [&store](QMenu& menu) {
                       for (int row = 0; row < kUnitCount && store.Units().rows[row].used; ++row) {
                         QAction* action = menu.addAction(EscapeMnemonics(store.Units().rows[row].name),
@@ -413,7 +421,27 @@ void AddCalibrationCommands(Shell& shell, OptionsStore& store) {
            }});
 }
 
+/// The printing density of a still, in dots per inch both ways.
+void SetDpi(Shell& shell) {
+  const DocumentPtr document = shell.ActiveDocument();
+  if (!document || !document->CanEdit()) return;
+  const int before = DotsPerInch(document->Image()->Density());
+  DpiDialog dialog(shell.MainWindow(), before);
+  if (dialog.exec() != QDialog::Accepted || dialog.Dpi() == before) return;
+  ImageDib image = document->Image()->Clone();
+  image.SetDensity(DensityOfDpi(dialog.Dpi()));
+  document->ReplaceImage(Share(std::move(image)), Tr("ids_dpi"));
+}
+
 void AddGridCommands(Shell& shell, OptionsStore& store) {
+  shell.AddCommand({.id = "image.dpi",
+                    .text = "ids_cmddpi",
+                    .run = [&shell] { SetDpi(shell); },
+                    .enabled =
+                        [&shell] {
+                          const DocumentPtr document = shell.ActiveDocument();
+                          return document && document->CanEdit();
+                        }});
   shell.AddCommand({.id = "view.rulers",
                     .text = "ids_cmdrulers",
                     .run = [] { kShowRulers.Set(!kShowRulers.Get()); },

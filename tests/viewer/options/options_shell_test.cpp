@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/document/image_document.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/options/options.h"
 #include "viewer/options/options_store.h"
 #include "viewer/options/preferences.h"
@@ -139,6 +141,40 @@ TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
   EXPECT_EQ(grid.LineAt(10, true, 1), 0);
   origin = {};  // the region is left: the line stays on the same sensor column
   EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{110});
+}
+
+TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
+  Start();
+  ImageWindow& window = Open();
+  const DocumentPtr& document = window.Document();
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>()->setValue(300);
+    dialog.accept();
+  });
+  RunCommand("image.dpi");
+  EXPECT_EQ(document->Image()->Density(), QSize(11811, 11811));
+  EXPECT_EQ(DotsPerInch(document->Image()->Density()), 300);
+  EXPECT_TRUE(document->IsImageModified());
+  document->Undo();
+  EXPECT_EQ(document->Image()->Density(), QSize(0, 0));
+}
+
+TEST_F(OptionsShellTest, TheAngleUnitIsChosenAndLasts) {
+  EXPECT_EQ(AngleUnitCaption(1), QString::fromUtf8("Degree (\u00b0)"));
+  Start();
+  dialogs.Then([](QDialog& dialog) {
+    auto* combo = dialog.findChild<QComboBox*>();
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentIndex(), 1);  // degrees at first
+    combo->setCurrentIndex(0);
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+    dialog.accept();
+  });
+  RunCommand("setup.angleunit");
+  EXPECT_EQ(shell->Service<OptionsStore>().Units().angleUnit, 0);
+  EXPECT_TRUE(kShowAllAngles.Get());
+  Start();
+  EXPECT_EQ(shell->Service<OptionsStore>().Units().angleUnit, 0);
 }
 
 inline const Setting<bool> kTestSwitch{"Test/Switch", true};
