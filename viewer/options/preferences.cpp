@@ -1,6 +1,7 @@
 #include "viewer/options/preferences.h"
 
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
@@ -9,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <map>
 
 #include "viewer/base/app_settings.h"
@@ -29,52 +31,6 @@ QString Caption(const char* caption, const char* hint) {
 
 }  // namespace
 
-MiscOption CheckOption(const char* group, const char* caption, const Setting<bool>& setting, const char* hint) {
-  return {.group = group,
-          .caption = caption,
-          .hint = hint,
-          .kind = MiscOption::Kind::Check,
-          .get = [&setting] { return setting.Get() ? 1 : 0; },
-          .set = [&setting](int value) { setting.Set(value != 0); }};
-}
-
-MiscOption NumberOption(const char* group, const char* caption, const Setting<int>& setting, const char* hint) {
-  return {.group = group,
-          .caption = caption,
-          .hint = hint,
-          .kind = MiscOption::Kind::Number,
-          .get = [&setting] { return setting.Get(); },
-          .set = [&setting](int value) { setting.Set(value); },
-          .minimum = setting.Minimum().value_or(0),
-          .maximum = setting.Maximum().value_or(1 << 30)};
-}
-
-MiscOption ChoiceOption(const char* group, const char* caption, const Setting<int>& setting,
-                        std::vector<const char*> choices, int first, const char* hint) {
-  return {.group = group,
-          .caption = caption,
-          .hint = hint,
-          .kind = MiscOption::Kind::Choice,
-          .get = [&setting] { return setting.Get(); },
-          .set = [&setting](int value) { setting.Set(value); },
-          .minimum = first,
-          .maximum = first + static_cast<int>(choices.size()) - 1,
-          .choices = std::move(choices)};
-}
-
-MiscOption ChoiceOption(const char* group, const char* caption, const Setting<bool>& setting, const char* off,
-                        const char* on, const char* hint) {
-  return {.group = group,
-          .caption = caption,
-          .hint = hint,
-          .kind = MiscOption::Kind::Choice,
-          .get = [&setting] { return setting.Get() ? 1 : 0; },
-          .set = [&setting](int value) { setting.Set(value != 0); },
-          .minimum = 0,
-          .maximum = 1,
-          .choices = {off, on}};
-}
-
 MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QWidget(parent), options_(options) {
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
@@ -84,8 +40,11 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tree_);
 
+  std::vector<size_t> order(options.size());
+  for (size_t index = 0; index < options.size(); ++index) order[index] = index;
+  std::ranges::stable_sort(order, {}, [&options](size_t index) { return options[index].rank; });
   std::map<QString, QTreeWidgetItem*> groups;
-  for (size_t index = 0; index < options.size(); ++index) {
+  for (size_t index : order) {
     const MiscOption& option = options[index];
     if (!IsCurrentMode(option.modes)) continue;
     QTreeWidgetItem*& group = groups[option.group];
@@ -104,7 +63,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
     item->setData(0, kOptionRole, static_cast<int>(index));
     switch (option.kind) {
       case MiscOption::Kind::Check:
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setFlags(option.enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemFlags());
         item->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
         break;
       case MiscOption::Kind::Choice:
@@ -119,6 +78,20 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
         break;
       case MiscOption::Kind::Number: {
         item->setFlags(Qt::ItemIsEnabled);
+        if (option.scale != 1) {
+          auto* spin = new QDoubleSpinBox;
+          spin->setDecimals(2);
+          spin->setSingleStep(0.1);
+          spin->setRange(double(option.minimum) / option.scale, double(option.maximum) / option.scale);
+          spin->setValue(double(value) / option.scale);
+          spin->setToolTip(QString("%1 .. %2").arg(spin->minimum(), 0, 'f', 2).arg(spin->maximum(), 0, 'f', 2));
+          tree_->setItemWidget(item, 1, spin);
+          connect(spin, &QDoubleSpinBox::valueChanged, this, [&option](double changed) {
+            // The float epsilon keeps 2.2 from becoming 219.
+            option.set(static_cast<int>(std::floor(changed * option.scale + 0x1p-23)));
+          });
+          break;
+        }
         auto* spin = new QSpinBox;
         spin->setRange(option.minimum, option.maximum);
         spin->setValue(value);
@@ -215,6 +188,16 @@ void AddShellOptions(MiscOptions& options) {
       ChoiceOption("ids_whitebalance", "ids_whitebalance", kRgbGain, "ids_temptint", "ids_rgbgain", "ids_miscte");
   rgb.modes = Modes::Microscopy;
   options.Add(std::move(rgb));
+  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kMaxGamma, "ids_miscte");
+  gamma.scale = 100;
+  gamma.modes = Modes::Microscopy;
+  options.Add(std::move(gamma));
+  MiscOption limit = ChoiceOption("ids_cool", "ids_mintectarget", kLimitCoolerTarget, "ids_tecd", "ids_tech");
+  limit.modes = Modes::Microscopy;
+  options.Add(std::move(limit));
+  MiscOption minimum = NumberOption("ids_cool", "ids_usrv", kMinCoolerTarget, "ids_ucelsius");
+  minimum.modes = Modes::Microscopy;
+  options.Add(std::move(minimum));
   MiscOption fan = CheckOption("ids_cool", "ids_tecfan", kFanFollowsCooler, "ids_tecam");
   fan.modes = Modes::Microscopy;
   options.Add(std::move(fan));

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -206,6 +207,36 @@ TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   EXPECT_EQ(spin->maximum(), 16);
   spin->setValue(0);
   EXPECT_EQ(kTestCount.Get(), 0);
+}
+
+inline const Setting<int> kTestGamma{"Test/Gamma", 180, 180, 400};
+
+TEST_F(OptionsShellTest, TheSettingsTreeShowsScaledNumbersAndFixedRows) {
+  MiscOptions options;
+  MiscOption fixed = CheckOption(
+      "ids_shsidebar", "ids_cool", [] { return true; }, [](bool) {});
+  fixed.enabled = false;
+  fixed.rank = 1;
+  options.Add(std::move(fixed));  // added first, shown last
+  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma);
+  gamma.scale = 100;
+  options.Add(std::move(gamma));
+  MiscPage page(nullptr, options.Options());
+  auto* tree = page.findChild<QTreeWidget*>();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->text(0), "Groups of the camera sidebar");
+  QTreeWidgetItem* row = tree->topLevelItem(1)->child(0);
+  EXPECT_EQ(row->checkState(0), Qt::Checked);
+  EXPECT_FALSE(row->flags() & Qt::ItemIsUserCheckable);
+
+  auto* spin = qobject_cast<QDoubleSpinBox*>(tree->itemWidget(tree->topLevelItem(0)->child(0), 1));
+  ASSERT_TRUE(spin);
+  EXPECT_EQ(spin->value(), 1.8);
+  for (const auto& [typed, stored] : {std::pair{2.2, 220}, {4.0, 400}, {1.8, 180}}) {
+    spin->setValue(typed);
+    EXPECT_EQ(kTestGamma.Get(), stored) << typed;
+  }
+  EXPECT_EQ(spin->maximum(), 4.0);  // 4.01 cannot be entered
 }
 
 }  // namespace
