@@ -1,6 +1,7 @@
 #include "viewer/options/options.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include "viewer/options/view_tools.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/live_video.h"
 #include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/color_button.h"
@@ -49,6 +51,24 @@ ImageWindow* ActiveImageWindow(Shell& shell) { return shell.ActiveWindowAs<Image
 std::shared_ptr<GridOverlay> ActiveGrid(Shell& shell) {
   ImageWindow* window = ActiveImageWindow(shell);
   return window ? window->Canvas().FindOverlay<GridOverlay>() : nullptr;
+}
+
+/// With "capture with grid" on, a still gets the grid that the live window shows, where it shows it: the lines are
+/// taken in the video's pixels from the top left and moved onto the still, which may be larger.
+void BurnGridIntoStill(LiveWindow& window, const GridOverlay& grid, kavrel::Frame& still) {
+  const SharedImage& shown = window.Session()->CurrentFrame().image;
+  if (!kCaptureWithGrid.Get() || grid.Mode() == GridMode::None || !shown) return;
+  const double zoom = window.Canvas().View().GetZoom().Factor();
+  const DocumentPtr& document = window.Document();
+  const GridLines lines = grid.Positions(shown->Size(), document ? document->Resolution() : 0, zoom);
+  for (SharedImage* image : {&still.image, &still.deep}) {
+    if (!*image || !CanBurnGrid(**image)) continue;
+    ImageDib burnt = (*image)->Clone();
+    if (BurnGridLines(burnt, ScaleGridLines(lines, shown->Size(), burnt.Size()),
+                      static_cast<uint32_t>(kGridColour.Get()))) {
+      *image = Share(std::move(burnt));
+    }
+  }
 }
 
 /// The grid of a window follows its picture's calibration, for physical grids.
@@ -90,12 +110,10 @@ void MergeGrid(Shell& shell, OptionsStore& store) {
   ImageDib image = document->Image()->Clone();
   const double zoom = window->Canvas().View().GetZoom().Factor();
   const GridLines lines = grid->Positions(image.Size(), document->Resolution(), zoom);
-  const uint32_t colour = static_cast<uint32_t>(kGridColour.Get());
-  bool drawn = false;
-  for (int x : lines.columns) drawn |= BurnGuideLine(image, x, true, colour);
-  for (int y : lines.rows) drawn |= BurnGuideLine(image, y, false, colour);
   (void)store;
-  if (drawn) document->ReplaceImage(Share(std::move(image)), Tr("ids_gridm"));
+  if (BurnGridLines(image, lines, static_cast<uint32_t>(kGridColour.Get()))) {
+    document->ReplaceImage(Share(std::move(image)), Tr("ids_gridm"));
+  }
 }
 
 bool CanMergeGrid(Shell& shell) {
@@ -215,6 +233,10 @@ QWidget* MakeGridPage(QWidget* parent, OptionsStore& store) {
                      [](const QColor& chosen) { kReticleColour.Set(static_cast<int>(ToColorRef(chosen))); });
     form->addRow(Tr("ids_reticlecolor"), reticle);
   }
+  auto* capture = new QCheckBox(Tr("ids_capturewithgrid"), page);
+  capture->setChecked(kCaptureWithGrid.Get());
+  QObject::connect(capture, &QCheckBox::toggled, page, [](bool on) { kCaptureWithGrid.Set(on); });
+  form->addRow(QString(), capture);
   auto* manage = new QPushButton(Tr("ids_gridpresetman"), page);
   QObject::connect(manage, &QPushButton::clicked, page, [page, &store] { ManageGridPresets(page, store); });
   form->addRow(QString(), manage);
@@ -552,6 +574,13 @@ void RegisterOptions(Shell& shell) {
   AddPreferences(shell, store);
   QObject::connect(&shell, &Shell::WindowAdded, &store,
                    [&shell, &store](DocumentWindow* window) { AttachToWindow(shell, store, window); });
+  LiveVideo& live = shell.Service<LiveVideo>();
+  QObject::connect(&live, &LiveVideo::Started, &store, [&live](LiveSession* session) {
+    session->SetStillEditor([window = QPointer(live.Window())](kavrel::Frame& still) {
+      if (!window) return;
+      if (const auto grid = window->Canvas().FindOverlay<GridOverlay>()) BurnGridIntoStill(*window, *grid, still);
+    });
+  });
   QObject::connect(&shell, &Shell::Started, &store, [&shell, &store] {
     if (store.Problems().isEmpty()) return;
     // Told once the main window has the keyboard, so that the message does not come up behind it.
