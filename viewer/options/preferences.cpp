@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -27,6 +28,20 @@ constexpr int kChoiceRole = Qt::UserRole + 1;
 
 QString Caption(const char* caption, const char* hint) {
   return hint ? QString("%1 (%2)").arg(Tr(caption), Tr(hint)) : Tr(caption);
+}
+
+/// The pages in the order of each edition. Pages that neither names follow them, by their own order.
+constexpr std::array kMicroscopyPages{"quicksave", "quickrecord", "file",     "report",
+                                      "grids",     "capture",     "metadata", "misc"};
+constexpr std::array kAstronomyPages{"record", "batchrecord", "autocapture", "file", "target",
+                                     "grids",  "overlaytext", "metadata",    "misc"};
+
+int PageRank(const QString& id) {
+  const auto rank = [&id](const auto& pages) {
+    const auto found = std::ranges::find(pages, id);
+    return found == pages.end() ? static_cast<int>(pages.size()) : static_cast<int>(found - pages.begin());
+  };
+  return AstronomyMode() ? rank(kAstronomyPages) : rank(kMicroscopyPages);
 }
 
 }  // namespace
@@ -138,7 +153,8 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
   for (const PreferencePage& page : shell.PreferencePages()) {
     if (IsCurrentMode(page.modes)) pages.push_back(&page);
   }
-  std::stable_sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->order < b->order; });
+  std::ranges::stable_sort(pages, {},
+                           [](const PreferencePage* page) { return std::pair(PageRank(page->id), page->order); });
   int start = 0;
   for (const PreferencePage* page : pages) {
     auto* item = new QListWidgetItem(PlainText(Tr(page->title)), list_);
@@ -146,8 +162,9 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
     pages_->addWidget(page->create(pages_));
     if (page->id == startPage) start = list_->count() - 1;
   }
-  // Wide enough for every title, so that none is cut.
+  // Wide enough for every title, and tall enough for all of them, so that none is cut or scrolled away.
   list_->setFixedWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24);
+  if (list_->count() > 0) list_->setMinimumHeight(list_->count() * list_->sizeHintForRow(0) + 2 * list_->frameWidth());
   connect(list_, &QListWidget::currentRowChanged, pages_, &QStackedWidget::setCurrentIndex);
   list_->setCurrentRow(start);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -176,6 +177,26 @@ TEST_F(OptionsShellTest, TheAngleUnitIsChosenAndLasts) {
   EXPECT_TRUE(kShowAllAngles.Get());
   Start();
   EXPECT_EQ(shell->Service<OptionsStore>().Units().angleUnit, 0);
+}
+
+TEST_F(OptionsShellTest, ThePreferencesKeepTheOrderOfTheirEditionAndOpenOnTheGrids) {
+  for (const bool astronomy : {false, true}) {
+    if (astronomy) UseAstronomyMode();
+    Start();
+    QStringList titles;
+    QString current;
+    dialogs.Then([&](QDialog& dialog) {
+      auto* list = dialog.findChild<QListWidget*>();
+      for (int row = 0; row < list->count(); ++row) titles << list->item(row)->text();
+      current = list->currentItem()->text();
+      EXPECT_GE(list->height(), list->count() * list->sizeHintForRow(0));  // no title scrolled away
+      dialog.reject();
+    });
+    RunCommand("grid.settings");
+    EXPECT_EQ(current, "Grids");
+    EXPECT_EQ(titles,
+              astronomy ? QStringList({"Target", "Grids", "Miscellaneous"}) : QStringList({"Grids", "Miscellaneous"}));
+  }
 }
 
 inline const Setting<bool> kTestSwitch{"Test/Switch", true};
