@@ -210,8 +210,7 @@ void RegisterCameraPane(Shell& shell) {
   using namespace camera;
   for (const GroupSpec& spec : AllGroups()) {
     MiscOption row = CheckOption(
-        "ids_shsidebar", spec.caption, [spec] { return IsVisible(spec); }, [spec](bool on) { Shown(spec).Set(on); },
-        "ids_tecam");
+        "ids_shsidebar", spec.caption, [spec] { return IsVisible(spec); }, [spec](bool on) { Shown(spec).Set(on); });
     row.enabled = CanHide(spec);
     row.rank = 1;
     shell.Service<MiscOptions>().Add(std::move(row));

@@ -27,7 +27,8 @@ constexpr int kOptionRole = Qt::UserRole;
 constexpr int kChoiceRole = Qt::UserRole + 1;
 
 QString Caption(const char* caption, const char* hint) {
-  return hint ? QString("%1 (%2)").arg(Tr(caption), Tr(hint)) : Tr(caption);
+  // Captions shared with menus and group titles carry mnemonics, which a tree does not show.
+  return hint ? QString("%1 (%2)").arg(PlainText(Tr(caption)), Tr(hint)) : PlainText(Tr(caption));
 }
 
 /// The pages in the order of each edition. Pages that neither names follow them, by their own order.
@@ -64,7 +65,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
     if (!IsCurrentMode(option.modes)) continue;
     QTreeWidgetItem*& group = groups[option.group];
     if (!group) {
-      group = new QTreeWidgetItem(tree_, {Tr(option.group)});
+      group = new QTreeWidgetItem(tree_, {PlainText(Tr(option.group))});
       group->setFlags(Qt::ItemIsEnabled);
       QFont bold = group->font(0);
       bold.setBold(true);
@@ -84,7 +85,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
       case MiscOption::Kind::Choice:
         if (!ownGroup) item->setFlags(Qt::ItemIsEnabled);
         for (size_t c = 0; c < option.choices.size(); ++c) {
-          auto* button = new QTreeWidgetItem(item, {Tr(option.choices[c])});
+          auto* button = new QTreeWidgetItem(item, {PlainText(Tr(option.choices[c]))});
           button->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
           button->setData(0, kOptionRole, static_cast<int>(index));
           button->setData(0, kChoiceRole, option.minimum + static_cast<int>(c));
