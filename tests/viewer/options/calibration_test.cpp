@@ -77,6 +77,21 @@ TEST_F(CalibrationTest, GridsBurnWhereTheyAreDrawn) {
   EXPECT_EQ(GridSpacing(physical, 0), 0);
 }
 
+TEST_F(CalibrationTest, TheAutomaticGridIsMergedInImagePixelsFromTheTopLeft) {
+  // Every ten ruler labels: 50 pixels apart at 50 %, 10 at 200 %; the spacing stays in image pixels at any zoom.
+  EXPECT_EQ(AutoGridLines({1200, 800}, 0, 0.5).columns, (std::vector<int>{500, 1000}));
+  EXPECT_EQ(AutoGridLines({1200, 800}, 0, 0.5).rows, (std::vector<int>{500}));
+  EXPECT_EQ(AutoGridLines({250, 250}, 0, 2).rows, (std::vector<int>{100, 200}));
+  // Calibrated at 2 px/um: 180 screen pixels cover 90 um, so the step is 50 um, 100 pixels.
+  EXPECT_EQ(AutoGridLines({500, 500}, 2, 1).columns, (std::vector<int>{100, 200, 300, 400}));
+
+  ImageDib image = Colour(1200, 800);
+  ASSERT_TRUE(BurnGridLines(image, AutoGridLines(image.Size(), 0, 0.5), 0x0000ff));
+  EXPECT_EQ(image.Row(500)[3 * 7 + 2], 255);  // row 500 counted from the top
+  EXPECT_EQ(image.Row(299)[3 * 7 + 2], 0);
+  EXPECT_EQ(ScaleGridLines({{100}, {50}}, {320, 240}, {640, 480}).columns, std::vector<int>{200});
+}
+
 TEST_F(CalibrationTest, SingleGuideLinesBurnInsideTheImageOnly) {
   ImageDib image = Colour(100, 100);
   EXPECT_FALSE(BurnGuideLine(image, 0, false, 0xff));

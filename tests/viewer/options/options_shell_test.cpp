@@ -1,16 +1,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/document/image_document.h"
+#include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/options.h"
 #include "viewer/options/options_store.h"
@@ -197,6 +200,48 @@ TEST_F(OptionsShellTest, ThePreferencesKeepTheOrderOfTheirEditionAndOpenOnTheGri
     EXPECT_EQ(titles,
               astronomy ? QStringList({"Target", "Grids", "Miscellaneous"}) : QStringList({"Grids", "Miscellaneous"}));
   }
+}
+
+TEST_F(OptionsShellTest, TargetsAreAddedOnceInTheirExactLettersAndMoved) {
+  UseAstronomyMode();
+  Start();
+  const auto name = [](const QString& typed) {
+    return [typed](QDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>();
+      edit->setText("   ");
+      EXPECT_FALSE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+      edit->setText(typed);
+      dialog.accept();
+    };
+  };
+  QStringList shown;
+  dialogs.Then([&](QDialog& dialog) {
+    ClickButton(dialog, "Add");
+    ClickButton(dialog, "Add");
+    NamedListEditor* editor = nullptr;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+      if (auto* found = dynamic_cast<NamedListEditor*>(widget)) editor = found;
+    }
+    ASSERT_TRUE(editor);
+    QTreeWidget* list = editor->List();
+    list->setCurrentItem(list->topLevelItem(10));
+    ClickButton(dialog, "Up");
+    for (int row = 0; row < list->topLevelItemCount(); ++row) shown << list->topLevelItem(row)->text(1);
+    dialog.reject();
+  });
+  dialogs.Then(name("Moon"));
+  dialogs.Press("OK");  // "Moon" is in the list already
+  dialogs.Then(name("moon"));
+  shell->Hooks().showPreferences("target");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(dialogs.Messages()[0], "The target Moon is in the list already.");
+  const QStringList& targets = shell->Service<OptionsStore>().Targets();
+  ASSERT_EQ(targets.size(), 11);
+  EXPECT_EQ(targets[9], "moon");  // moved up past Pluto
+  EXPECT_EQ(shown, targets);
+  Start();
+  EXPECT_EQ(shell->Service<OptionsStore>().Targets()[9], "moon");
 }
 
 inline const Setting<bool> kTestSwitch{"Test/Switch", true};
