@@ -15,6 +15,8 @@
 #include <map>
 
 #include "viewer/base/app_settings.h"
+#include "viewer/document/capture_naming.h"
+#include "viewer/formats/save_options.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/icons.h"
@@ -206,6 +208,16 @@ void AddShellOptions(MiscOptions& options) {
       ChoiceOption("ids_whitebalance", "ids_whitebalance", kRgbGain, "ids_temptint", "ids_rgbgain", "ids_miscte");
   rgb.modes = Modes::Microscopy;
   options.Add(std::move(rgb));
+  MiscOption remind = CheckOption("ids_miscvkf", "ids_miscvkfremind", kRemindSaveNotQsf);
+  remind.modes = Modes::Microscopy;
+  options.Add(std::move(remind));
+  MiscOption bmp = CheckOption("ids_miscvkf", "ids_miscbmp", kAllowBmp);
+  bmp.modes = Modes::Microscopy;
+  bmp.set = [](int on) {
+    kAllowBmp.Set(on != 0);
+    FixAutoCaptureFormat();  // a capture format that is no longer offered becomes TIFF
+  };
+  options.Add(std::move(bmp));
   MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kMaxGamma, "ids_miscte");
   gamma.scale = 100;
   gamma.modes = Modes::Microscopy;

@@ -12,6 +12,7 @@
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/document/capture_naming.h"
 #include "viewer/document/image_document.h"
 #include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
@@ -273,6 +274,19 @@ TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   EXPECT_EQ(spin->maximum(), 16);
   spin->setValue(0);
   EXPECT_EQ(kTestCount.Get(), 0);
+}
+
+TEST_F(OptionsShellTest, SwitchingBmpOffMovesTheCaptureFormatToTiff) {
+  MiscOptions options;
+  AddShellOptions(options);
+  const auto row = std::ranges::find_if(
+      options.Options(), [](const MiscOption& option) { return QByteArrayView(option.caption) == "ids_miscbmp"; });
+  ASSERT_NE(row, options.Options().end());
+  settings::kAllowBmp.Set(true);
+  settings::kCaptureFormat.Set("bmp");
+  row->set(0);
+  EXPECT_FALSE(settings::kAllowBmp.Get());
+  EXPECT_EQ(settings::kCaptureFormat.Get(), "tif");
 }
 
 inline const Setting<int> kTestGamma{"Test/Gamma", 180, 180, 400};
