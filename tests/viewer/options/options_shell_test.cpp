@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -71,6 +72,25 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   ASSERT_EQ(restarted.Magnifications().Count(), 1);
   EXPECT_DOUBLE_EQ(restarted.Magnifications().entries[0].resolution, 5e6);
   EXPECT_EQ(restarted.Magnifications().current, 0);
+}
+
+TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {
+  kCalibrationEndStyle.Set(0);
+  Start();
+  ImageWindow& window = Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  const auto line = std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool());
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->barEnds);
+  const QList<QAction*> styles = dialog->findChild<QPushButton*>("endpoint")->menu()->actions();
+  ASSERT_EQ(styles.size(), 2);
+  styles[1]->trigger();
+  EXPECT_TRUE(line->barEnds);
+  EXPECT_EQ(kCalibrationEndStyle.Get(), 1);
+  EXPECT_TRUE(styles[1]->isChecked());
+  dialog->reject();
 }
 
 TEST_F(OptionsShellTest, TheChosenUnitShowsInTheStatusBarAndLasts) {
