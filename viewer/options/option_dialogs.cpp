@@ -170,6 +170,7 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
   auto* exportButton = AddButton(buttons, "ids_exportbutton");
   buttons->addStretch();
   needSelection_ = {edit, remove};
+  needEntries_ = {clear, exportButton};
   connect(edit, &QPushButton::clicked, this, &MagnificationDialog::Edit);
   connect(list_, &QTreeWidget::itemDoubleClicked, this, &MagnificationDialog::Edit);
   connect(remove, &QPushButton::clicked, this, [this] {
@@ -217,6 +218,7 @@ void MagnificationDialog::UpdateButtons() {
   const int index = Selected();
   const int count = list_->topLevelItemCount();
   for (QPushButton* button : needSelection_) button->setEnabled(index >= 0);
+  for (QPushButton* button : needEntries_) button->setEnabled(count > 0);
   up_->setEnabled(index > 0 && count >= 2);
   down_->setEnabled(index >= 0 && index + 1 < count);
 }

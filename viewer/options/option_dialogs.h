@@ -71,6 +71,7 @@ class MagnificationDialog : public QDialog {
   const UnitTable& units_;
   QTreeWidget* list_;
   QList<QPushButton*> needSelection_;
+  QList<QPushButton*> needEntries_;
   QPushButton* up_;
   QPushButton* down_;
 };

@@ -15,6 +15,7 @@
 #include "viewer/base/paths.h"
 #include "viewer/document/capture_naming.h"
 #include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/options.h"
@@ -24,6 +25,7 @@
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
 namespace {
@@ -91,6 +93,34 @@ TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {
   EXPECT_EQ(kCalibrationEndStyle.Get(), 1);
   EXPECT_TRUE(styles[1]->isChecked());
   dialog->reject();
+}
+
+TEST_F(OptionsShellTest, TheMagnificationButtonsFollowTheListAndItsSelection) {
+  const auto enabled = [](QDialog& dialog, const QString& text) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (PlainText(button->text()) == text) return button->isEnabled();
+    }
+    ADD_FAILURE() << text.toStdString();
+    return false;
+  };
+  const UnitTable units = UnitTable::BuiltIn();
+  MagnificationDialog empty(nullptr, {}, units);
+  EXPECT_FALSE(enabled(empty, "Clear All"));
+  EXPECT_FALSE(enabled(empty, "Export"));
+
+  MagnificationTable table;
+  table.Add({"4X", 1e5, "um"});
+  table.Add({"10X", 2.5e5, "um"});
+  MagnificationDialog dialog(nullptr, table, units);
+  EXPECT_TRUE(enabled(dialog, "Clear All"));
+  EXPECT_TRUE(enabled(dialog, "Export"));
+  EXPECT_FALSE(enabled(dialog, "Delete"));
+  auto* list = dialog.findChild<QTreeWidget*>();
+  list->setCurrentItem(list->topLevelItem(0));
+  EXPECT_TRUE(enabled(dialog, "Delete"));
+  EXPECT_FALSE(enabled(dialog, "Up"));
+  EXPECT_TRUE(enabled(dialog, "Down"));
+  EXPECT_EQ(RowsAsText(*list), "4X\t100000.00");  // what Ctrl+C copies
 }
 
 TEST_F(OptionsShellTest, TheChosenUnitShowsInTheStatusBarAndLasts) {
