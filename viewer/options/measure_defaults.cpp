@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "viewer/base/settings.h"
+
 namespace skylarq {
 
 namespace {
@@ -386,6 +388,31 @@ QStringList FontValueNames(const MeasureTypeDefaults& type) {
 
 QString BuiltInNamePrefix(int slot) {
   return slot >= 1 && slot <= kNamePrefixSlots ? QString(kNamePrefixes[slot - 1]) : QString();
+}
+
+namespace {
+
+Setting<QString> StoredNamePrefix(int slot) { return Setting<QString>(QString("layerdll/NamePrefix%1").arg(slot)); }
+
+}  // namespace
+
+QString NamePrefix(int slot) {
+  const QString builtIn = BuiltInNamePrefix(slot);
+  if (builtIn.isEmpty()) return builtIn;
+  // A stored prefix that no page would have taken is not used.
+  const QString stored = StoredNamePrefix(slot).Get().trimmed();
+  return stored.isEmpty() || stored.size() > kMaxNamePrefix ? builtIn : stored;
+}
+
+bool SetNamePrefix(int slot, const QString& prefix) {
+  const QString trimmed = prefix.trimmed();
+  if (BuiltInNamePrefix(slot).isEmpty() || trimmed.isEmpty() || trimmed.size() > kMaxNamePrefix) return false;
+  if (trimmed == BuiltInNamePrefix(slot)) {
+    StoredNamePrefix(slot).Reset();
+  } else {
+    StoredNamePrefix(slot).Set(trimmed);
+  }
+  return true;
 }
 
 }  // namespace skylarq

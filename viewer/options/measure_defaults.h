@@ -129,4 +129,10 @@ QString BuiltInNamePrefix(int slot);
 inline constexpr int kNamePrefixSlots = 28;
 inline constexpr int kMaxNamePrefix = 8;
 
+/// The prefix of a slot's automatic names: the user's, else the built-in one.
+QString NamePrefix(int slot);
+/// Keeps the prefix of a slot, trimmed, when it differs from the built-in one; the built-in text removes what was
+/// kept. False, and nothing kept, for a prefix that is empty after trimming or longer than `kMaxNamePrefix`.
+bool SetNamePrefix(int slot, const QString& prefix);
+
 }  // namespace skylarq

@@ -199,6 +199,21 @@ TEST_F(CalibrationTest, MeasureTypeDefaultsNameTheirValuesAndKeepTheirRanges) {
   }
 }
 
+TEST_F(CalibrationTest, NamePrefixesAreKeptOnlyWhereTheyDiffer) {
+  EXPECT_EQ(NamePrefix(3), "L");
+  EXPECT_TRUE(SetNamePrefix(3, " Length8 "));
+  EXPECT_FALSE(SetNamePrefix(3, "   "));
+  EXPECT_FALSE(SetNamePrefix(3, "Length789"));
+  EXPECT_FALSE(SetNamePrefix(29, "X"));
+  ReloadSettings();
+  EXPECT_EQ(NamePrefix(3), "Length8");
+  const Setting<QString> stored("layerdll/NamePrefix3");
+  EXPECT_TRUE(stored.IsStored());
+  EXPECT_TRUE(SetNamePrefix(3, "L"));  // the built-in text again
+  EXPECT_FALSE(stored.IsStored());
+  EXPECT_EQ(NamePrefix(3), "L");
+}
+
 TEST_F(CalibrationTest, StoredDefaultsAreReadByTheRulesOfTheirKind) {
   const auto type = [](const char* prefix) { return *FindMeasureType(prefix); };
   struct Case {
