@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixora/samples.h"
@@ -382,6 +384,56 @@ void ResolutionDialog::accept() {
       resolution_ = resolution;
     }
     magnification_ = -1;
+  }
+  QDialog::accept();
+}
+
+DivideDialog::DivideDialog(QWidget* parent, const UnitTable& units, bool pixelOnly)
+    : QDialog(parent), units_(units), pixelOnly_(pixelOnly) {
+  setWindowTitle(PlainText(Tr("ids_cmdgriddivide")));
+  value_ = new QLineEdit(this);
+  unit_ = new QComboBox(this);
+  // Item i is unit i here, the pixel first.
+  for (int row = 0; row < (pixelOnly ? 1 : kUnitCount) && units.rows[row].used; ++row) {
+    unit_->addItem(QString("%1 (%2)").arg(units.rows[row].name, units.rows[row].symbol), row);
+  }
+  unit_->setCurrentIndex(pixelOnly ? 0 : std::clamp(units.currentUnit, 0, unit_->count() - 1));
+  unit_->setVisible(!AstronomyMode());
+  if (pixelOnly) value_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), value_));
+  auto* row = new QHBoxLayout;
+  row->addWidget(value_, 1);
+  row->addWidget(unit_);
+  auto* form = new QFormLayout(this);
+  form->addRow(Tr("ids_gridspacing"), row);
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
+  ok_ = buttons->button(QDialogButtonBox::Ok);
+  ok_->setEnabled(false);
+  form->addRow(buttons);
+  connect(value_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { ok_->setEnabled(!text.trimmed().isEmpty()); });
+}
+
+void DivideDialog::accept() {
+  if (!pixelOnly_ && unit_->currentIndex() < 0) {
+    ok_->setEnabled(false);
+    return;
+  }
+  const int unit = pixelOnly_ ? kPixelUnit : unit_->currentData().toInt();
+  const std::optional<double> value = ParseWholeNumber(value_->text());
+  const auto refuse = [this](const char* message) {
+    value_->setFocus();
+    ShowError(Tr(message));
+  };
+  if (!value) return refuse("ids_inputv");
+  if (unit == kPixelUnit) {
+    bool whole = false;
+    const int pixels = value_->text().trimmed().toInt(&whole, 10);
+    if (!whole || pixels < kMinDividedSpacing || pixels > kMaxDividedSpacing) return refuse("ids_outofrange");
+    grid_ = {GuideLine::kGrid, pixels, 0};
+  } else {
+    const double metres = *value / units_.rows[unit].ratio;
+    if (!(metres > kFloatMin && metres < kFloatMax)) return refuse("ids_outofrange");
+    grid_ = {GuideLine::kGrid | GuideLine::kPhysical, 0, metres};
   }
   QDialog::accept();
 }

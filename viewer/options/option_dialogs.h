@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include "viewer/options/grids.h"
 #include "viewer/options/options_store.h"
 
 class QLineEdit;
@@ -113,6 +114,27 @@ class ResolutionDialog : public QDialog {
   QComboBox* magnifications_;
   QPushButton* ok_;
 };
+
+/// The spacing of an evenly divided grid, in pixels or in a length unit.
+class DivideDialog : public QDialog {
+ public:
+  /// `pixelOnly`: the picture is not calibrated, or lengths are not offered at all.
+  DivideDialog(QWidget* parent, const UnitTable& units, bool pixelOnly);
+  /// The grid record that the dialog gives.
+  GuideLine Grid() const { return grid_; }
+  void accept() override;
+
+ private:
+  const UnitTable& units_;
+  bool pixelOnly_;
+  GuideLine grid_;
+  QLineEdit* value_;
+  QComboBox* unit_;
+  QPushButton* ok_;
+};
+
+inline constexpr int kMinDividedSpacing = 2;
+inline constexpr int kMaxDividedSpacing = 32767;
 
 /// An image's printing density in dots per inch, the same both ways.
 class DpiDialog : public QDialog {

@@ -44,7 +44,6 @@ inline const Setting<bool> kShowRulers{"Ruler/Show", true};
 constexpr int kMiscPageOrder = 90;
 constexpr int kGridPageOrder = 40;
 constexpr int kTargetPageOrder = 35;
-constexpr int kMaxDividedSpacing = 32767;
 
 ImageWindow* ActiveImageWindow(Shell& shell) { return shell.ActiveWindowAs<ImageWindow>(); }
 
@@ -130,37 +129,9 @@ void DivideGrid(Shell& shell, OptionsStore& store) {
   const std::shared_ptr<GridOverlay> grid = ActiveGrid(shell);
   const DocumentPtr document = shell.ActiveDocument();
   if (!grid) return;
-  QDialog dialog(shell.MainWindow());
-  dialog.setWindowTitle(PlainText(Tr("ids_cmdgriddivide")));
-  auto* kind = new QComboBox(&dialog);
-  kind->addItem(Tr("ids_px"));
-  const bool calibrated = document && document->Resolution() > 0;
-  if (calibrated) kind->addItem(store.Units().rows[std::max(1, store.Units().currentUnit)].symbol);
-  auto* spacing = new QLineEdit("100", &dialog);
-  auto* row = new QHBoxLayout;
-  row->addWidget(spacing, 1);
-  row->addWidget(kind);
-  auto* form = new QFormLayout(&dialog);
-  form->addRow(Tr("ids_gridspacing"), row);
-  form->addRow(MakeDialogButtons(dialog));
-  while (dialog.exec() == QDialog::Accepted) {
-    const std::optional<double> value = ParseWholeNumber(spacing->text());
-    if (kind->currentIndex() == 0) {
-      if (!value || *value < 2 || *value > kMaxDividedSpacing || *value != std::floor(*value)) {
-        ShowInformation(Tr("ids_intminmax", 2, kMaxDividedSpacing));
-        continue;
-      }
-      grid->SetLines({{GuideLine::kGrid, static_cast<int32_t>(*value), 0}});
-    } else {
-      const double ratio = store.Units().rows[std::max(1, store.Units().currentUnit)].ratio;
-      if (!value || !(*value > 0)) {
-        ShowInformation(Tr("ids_inputv"));
-        continue;
-      }
-      grid->SetLines({{GuideLine::kGrid | GuideLine::kPhysical, 0, *value / ratio}});
-    }
-    return;
-  }
+  const bool pixelOnly = AstronomyMode() || !document || document->Resolution() <= kMinResolution;
+  DivideDialog dialog(shell.MainWindow(), store.Units(), pixelOnly);
+  if (dialog.exec() == QDialog::Accepted) grid->SetLines({dialog.Grid()});
 }
 
 void ManageGridPresets(QWidget* parent, OptionsStore& store) {

@@ -123,6 +123,47 @@ TEST_F(OptionsShellTest, TheMagnificationButtonsFollowTheListAndItsSelection) {
   EXPECT_EQ(RowsAsText(*list), "4X\t100000.00");  // what Ctrl+C copies
 }
 
+TEST_F(OptionsShellTest, ADividedGridIsSpacedInPixelsOrInALength) {
+  UnitTable units = UnitTable::BuiltIn();
+  units.currentUnit = 4;  // micrometres
+  struct Case {
+    int unit;
+    QString typed;
+    std::optional<GuideLine> grid;  ///< nothing: refused with this message
+    QString message = {};
+  };
+  const Case cases[] = {
+      {4, "50", GuideLine{GuideLine::kGrid | GuideLine::kPhysical, 0, 5e-5}},
+      {0, "100", GuideLine{GuideLine::kGrid, 100, 0}},
+      {0, "2", GuideLine{GuideLine::kGrid, 2, 0}},
+      {0, "1", std::nullopt, "The value is out of range."},
+      {0, "32768", std::nullopt, "The value is out of range."},
+      {0, "2.5", std::nullopt, "The value is out of range."},
+      {4, "5 um", std::nullopt, "Enter a valid value."},
+      {4, "-5", std::nullopt, "The value is out of range."},
+  };
+  for (const Case& c : cases) {
+    DivideDialog dialog(nullptr, units, false);
+    auto* combo = dialog.findChild<QComboBox*>();
+    EXPECT_EQ(combo->currentIndex(), 4);  // the current unit; item i is unit i
+    combo->setCurrentIndex(c.unit);
+    dialog.findChild<QLineEdit*>()->setText(c.typed);
+    if (!c.grid) dialogs.Press("OK");
+    dialog.accept();
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.grid.has_value()) << c.typed;
+    if (c.grid) {
+      EXPECT_EQ(dialog.Grid().flags, c.grid->flags) << c.typed;
+      EXPECT_EQ(dialog.Grid().value, c.grid->value) << c.typed;
+      EXPECT_DOUBLE_EQ(dialog.Grid().spacing, c.grid->spacing) << c.typed;
+    } else {
+      ASSERT_FALSE(dialogs.Messages().isEmpty());
+      EXPECT_EQ(dialogs.Messages().last(), c.message) << c.typed;
+    }
+  }
+  DivideDialog pixels(nullptr, units, true);  // uncalibrated: the pixel alone
+  EXPECT_EQ(pixels.findChild<QComboBox*>()->count(), 1);
+}
+
 TEST_F(OptionsShellTest, TheChosenUnitShowsInTheStatusBarAndLasts) {
   Start();
   ImageWindow& window = Open();
