@@ -20,6 +20,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/icons.h"
+#include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
 
@@ -86,8 +87,9 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
         break;
       case MiscOption::Kind::Choice:
         if (!ownGroup) item->setFlags(Qt::ItemIsEnabled);
-        for (size_t c = 0; c < option.choices.size(); ++c) {
-          auto* button = new QTreeWidgetItem(item, {PlainText(Tr(option.choices[c]))});
+        for (int c = 0; c <= option.maximum - option.minimum; ++c) {
+          const QString text = option.choiceTexts.isEmpty() ? PlainText(Tr(option.choices[c])) : option.choiceTexts[c];
+          auto* button = new QTreeWidgetItem(item, {text});
           button->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
           button->setData(0, kOptionRole, static_cast<int>(index));
           button->setData(0, kChoiceRole, option.minimum + static_cast<int>(c));
@@ -208,6 +210,27 @@ void AddShellOptions(MiscOptions& options) {
       ChoiceOption("ids_whitebalance", "ids_whitebalance", kRgbGain, "ids_temptint", "ids_rgbgain", "ids_miscte");
   rgb.modes = Modes::Microscopy;
   options.Add(std::move(rgb));
+  QStringList styles;
+  for (int style = 0; style < kUiStyleCount; ++style) styles << UiStyleName(style);
+  options.Add(ChoiceOption(
+      "ids_miscuistyle", "ids_miscuistyle", styles, [] { return UiStyle(); }, [](int style) { kUiStyle.Set(style); }));
+  // The first button follows the system's language; an unknown stored name counts as that.
+  const QList<langpak::Language> languages = langpak::Languages();
+  QStringList languageNames{Tr("ids_default")};
+  for (const langpak::Language& language : languages) languageNames << language.name;
+  options.Add(ChoiceOption(
+      "ids_misclang", "ids_misclang", languageNames,
+      [languages] {
+        const QString stored = kLanguageName.Get();
+        for (int i = 0; i < languages.size(); ++i) {
+          if (languages[i].code == stored) return i + 1;
+        }
+        return 0;
+      },
+      [languages](int index) {
+        kLanguageName.Set(index > 0 && index <= languages.size() ? languages[index - 1].code : langpak::kAutomatic);
+      },
+      "ids_miscte"));
   MiscOption remind = CheckOption("ids_miscvkf", "ids_miscvkfremind", kRemindSaveNotQsf);
   remind.modes = Modes::Microscopy;
   options.Add(std::move(remind));

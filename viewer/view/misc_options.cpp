@@ -58,4 +58,17 @@ MiscOption ChoiceOption(const char* group, const char* caption, const Setting<bo
           .choices = {off, on}};
 }
 
+MiscOption ChoiceOption(const char* group, const char* caption, QStringList texts, std::function<int()> get,
+                        std::function<void(int)> set, const char* hint) {
+  return {.group = group,
+          .caption = caption,
+          .hint = hint,
+          .kind = MiscOption::Kind::Choice,
+          .get = std::move(get),
+          .set = std::move(set),
+          .minimum = 0,
+          .maximum = static_cast<int>(texts.size()) - 1,
+          .choiceTexts = std::move(texts)};
+}
+
 }  // namespace skylarq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct MiscOption {
   int minimum = 0;  ///< a number's range; a choice's value of its first button
   int maximum = 1;
   std::vector<const char*> choices{};  ///< text keys of a choice's buttons
+  QStringList choiceTexts{};           ///< the buttons' own texts, for names that are not translated, in its place
   Modes modes = Modes::Both;
   bool enabled = true;  ///< false: shown, but not to be changed
   int scale = 1;        ///< a number stored as its value times this, as a gamma of 2.2 is kept as 220
@@ -38,6 +40,10 @@ MiscOption NumberOption(const char* group, const char* caption, const Setting<in
 /// Buttons for the values `first`, `first` + 1, ...
 MiscOption ChoiceOption(const char* group, const char* caption, const Setting<int>& setting,
                         std::vector<const char*> choices, int first = 0, const char* hint = nullptr);
+
+/// Buttons with texts of their own for the values 0, 1, ...
+MiscOption ChoiceOption(const char* group, const char* caption, QStringList texts, std::function<int()> get,
+                        std::function<void(int)> set, const char* hint = nullptr);
 
 /// Two buttons for a switch: off, then on.
 MiscOption ChoiceOption(const char* group, const char* caption, const Setting<bool>& setting, const char* off,

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
 #include "viewer/document/capture_naming.h"
 #include "viewer/document/image_document.h"
@@ -367,17 +368,40 @@ TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   EXPECT_EQ(kTestCount.Get(), 0);
 }
 
+const MiscOption& ShellRow(const MiscOptions& options, const char* caption) {
+  const auto row = std::ranges::find_if(
+      options.Options(), [caption](const MiscOption& option) { return QByteArrayView(option.caption) == caption; });
+  EXPECT_NE(row, options.Options().end()) << caption;
+  return *row;
+}
+
 TEST_F(OptionsShellTest, SwitchingBmpOffMovesTheCaptureFormatToTiff) {
   MiscOptions options;
   AddShellOptions(options);
-  const auto row = std::ranges::find_if(
-      options.Options(), [](const MiscOption& option) { return QByteArrayView(option.caption) == "ids_miscbmp"; });
-  ASSERT_NE(row, options.Options().end());
   settings::kAllowBmp.Set(true);
   settings::kCaptureFormat.Set("bmp");
-  row->set(0);
+  ShellRow(options, "ids_miscbmp").set(0);
   EXPECT_FALSE(settings::kAllowBmp.Get());
   EXPECT_EQ(settings::kCaptureFormat.Get(), "tif");
+}
+
+TEST_F(OptionsShellTest, AnUnknownLanguageShowsAsTheDefaultAndIsStoredAsAutomatic) {
+  MiscOptions options;
+  AddShellOptions(options);
+  const MiscOption& language = ShellRow(options, "ids_misclang");
+  EXPECT_EQ(language.choiceTexts.first(), "Default");
+  settings::kLanguageName.Set("tlh");
+  EXPECT_EQ(language.get(), 0);
+  language.set(1);  // the first language of the list
+  EXPECT_EQ(settings::kLanguageName.Get(), langpak::Languages().first().code);
+  EXPECT_EQ(language.get(), 1);
+  language.set(0);
+  EXPECT_EQ(settings::kLanguageName.Get(), "auto");
+
+  const MiscOption& style = ShellRow(options, "ids_miscuistyle");
+  style.set(2);
+  EXPECT_EQ(settings::UiStyle(), 2);
+  EXPECT_EQ(style.get(), 2);
 }
 
 inline const Setting<int> kTestGamma{"Test/Gamma", 180, 180, 400};
