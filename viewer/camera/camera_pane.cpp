@@ -11,6 +11,7 @@
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
@@ -206,6 +207,14 @@ void CameraPane::ReloadAll() {
 }  // namespace camera
 
 void RegisterCameraPane(Shell& shell) {
+  using namespace camera;
+  for (const GroupSpec& spec : AllGroups()) {
+    MiscOption row = CheckOption(
+        "ids_shsidebar", spec.caption, [spec] { return IsVisible(spec); }, [spec](bool on) { Shown(spec).Set(on); });
+    row.enabled = CanHide(spec);
+    row.rank = 1;
+    shell.Service<MiscOptions>().Add(std::move(row));
+  }
   shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {
                    return new camera::CameraPane(shell, parent);
                  }});

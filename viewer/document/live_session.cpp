@@ -160,7 +160,10 @@ void LiveSession::OnStill(kavrel::Frame still) {
   PostToSession([this, still = std::move(still)] {
     pendingStills_ = std::max(pendingStills_ - 1, 0);
     SetActivity(Activity::StillPending, pendingStills_ > 0);
-    emit StillArrived(still);
+    if (!stillEditor_) return emit StillArrived(still);
+    kavrel::Frame edited = still;
+    stillEditor_(edited);
+    emit StillArrived(edited);
   });
 }
 

@@ -61,6 +61,8 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   void SetCaptureFormat(kavrel::CaptureFormat format);
   /// Asks for a still in the capture format, which comes as `StillArrived`. It is `Activity::StillPending` meanwhile.
   HRESULT RequestStill(uint64_t tag = 0);
+  /// Changes each still on the user-interface thread before `StillArrived` hands it on, as burning a grid does.
+  void SetStillEditor(std::function<void(kavrel::Frame&)> editor) { stillEditor_ = std::move(editor); }
 
   bool IsDoing(Activity activity) const;
   bool IsIdle() const { return activities_ == 0; }
@@ -137,6 +139,7 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   Inbox inbox_;
 
   kavrel::Frame current_;
+  std::function<void(kavrel::Frame&)> stillEditor_;
   kavrel::VideoGeometry geometry_;
   kavrel::CaptureFormat captureFormat_ = kavrel::CaptureFormat::Rgb24;
   unsigned activities_ = 0;

@@ -202,11 +202,24 @@ bool BurnGuideLine(ImageDib& image, int position, bool vertical, uint32_t colour
 
 bool BurnGuideLines(ImageDib& image, const std::vector<GuideLine>& lines, double resolution, uint32_t colour) {
   if (!CanBurnGrid(image)) return false;
-  const GridLines grid = CollectGridLines(lines, image.Size(), resolution);
+  return BurnGridLines(image, CollectGridLines(lines, image.Size(), resolution), colour);
+}
+
+bool BurnGridLines(ImageDib& image, const GridLines& lines, uint32_t colour) {
   bool drawn = false;
-  for (int x : grid.columns) drawn |= BurnGuideLine(image, x, true, colour);
-  for (int y : grid.rows) drawn |= BurnGuideLine(image, y, false, colour);
+  for (int x : lines.columns) drawn |= BurnGuideLine(image, x, true, colour);
+  for (int y : lines.rows) drawn |= BurnGuideLine(image, y, false, colour);
   return drawn;
+}
+
+GridLines ScaleGridLines(const GridLines& lines, QSize from, QSize to) {
+  if (from == to || from.isEmpty()) return lines;
+  const auto scale = [](const std::vector<int>& axis, int before, int after) {
+    std::vector<int> scaled;
+    for (int position : axis) scaled.push_back(static_cast<int>(std::lround(double(position) * after / before)));
+    return scaled;
+  };
+  return {scale(lines.columns, from.width(), to.width()), scale(lines.rows, from.height(), to.height())};
 }
 
 }  // namespace skylarq

@@ -35,8 +35,12 @@ enum class GridMode { None = 0, Auto = 1, Manual = 2, Divided = 3 };
 inline const Setting<int> kGridColour{"Ruler/clrGrid", 255};
 inline const Setting<int> kGridStyle{"Ruler/GridStyle", 0, 0, 3};
 inline const Setting<int> kGridPixel{"Ruler/GridPixel", 0, 0, 3};
+/// The colour of the live video's reticle, offered in astronomy only.
+inline const Setting<int> kReticleColour{"Ruler/clrReticule", 255};
 inline const Setting<int> kGridModeSetting{"Ruler/Grid", 0, 0, 3};
 inline const Setting<QByteArray> kGuideLinesSetting{"Ruler/GridLineV2"};
+/// Burns the live view's grid into every captured still.
+inline const Setting<bool> kCaptureWithGrid{"Settings/CaptureWithGrid", false};
 
 struct GridPreset {
   QString name;
@@ -81,6 +85,12 @@ GridLines AutoGridLines(QSize image, double pixelsPerUnit, double zoomFactor);
 bool CanBurnGrid(const ImageDib& image);
 /// Draws a 1-pixel line in `colour` (0x00BBGGRR). False when it falls outside or at 0.
 bool BurnGuideLine(ImageDib& image, int position, bool vertical, uint32_t colour);
+/// Burns the lines of every axis. False when none was drawn.
+bool BurnGridLines(ImageDib& image, const GridLines& lines, uint32_t colour);
+/// The lines shown over a picture of size `from`, moved onto a picture of the same scene of size `to`, as a still
+/// at a larger resolution than the video shows.
+GridLines ScaleGridLines(const GridLines& lines, QSize from, QSize to);
+
 /// Burns every line of the list. False when none was drawn.
 bool BurnGuideLines(ImageDib& image, const std::vector<GuideLine>& lines, double resolution, uint32_t colour);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "viewer/base/settings.h"
+
 namespace skylarq {
 
 namespace {
@@ -12,32 +14,84 @@ using K = DefaultKind;
 
 constexpr int kTypeColour = -1;
 
-constexpr std::array<DefaultPropertyRow, 23> kProperties{{
+using R = OutOfRange;
+
+constexpr std::array<DefaultPropertyRow, 35> kProperties{{
     {P::PointSize, "ids_lsize", "_len", K::Number, 2, 16, 8},
     {P::LabelPosition, "ids_labelpos", "_labelpos", K::LabelPosition, 0, 1, 0},
-    {P::Width, "ids_linewidth", "_logpen.lopnWidth.x", K::Number, 0, 8, 0},
-    {P::Colour, "ids_linecolor", "_logpen.lopnColor", K::Colour, 0, 0xffffff, kTypeColour},
-    {P::Style, "ids_linestyle", "_logpen.lopnStyle", K::Number, 0, 4, 0},
+    {P::Width, "ids_linewidth", "_logpen.lopnWidth.x", K::Number, 0, 8, 0, R::Zero},
+    {P::Colour, "ids_linecolor", "_logpen.lopnColor", K::Colour, 0, 0xffffff, kTypeColour, R::Kept},
+    {P::Style, "ids_linestyle", "_logpen.lopnStyle", K::Number, 0, 4, 0, R::BuiltIn},
     {P::FirstArrow, "ids_arrow", "_arrow1", K::Number, 0, 5, 0},
-    {P::SecondArrow, "ids_arrow", "_arrow2", K::Number, 0, 5, 0},
+    // Read back as it was stored, unlike the first end's.
+    {P::SecondArrow, "ids_arrow", "_arrow2", K::Number, 0, 5, 0, R::Kept},
     {P::Arrow, "ids_arrow", "_arrow", K::Number, 0, 2, 0},
     {P::SingleArrow, "ids_arrow", "_arrow", K::Number, 0, 1, 0},
     {P::Midpoint, "ids_showmp", "_midpoint", K::Flag, 0, 1, 0},
     {P::AuxiliaryLine, "ids_mline", "_auxiliary", K::Flag, 0, 1, 0},
     {P::AuxiliaryLines, "ids_mline", "_blogpenx", K::Flag, 0, 1, 1},
-    {P::AuxiliaryWidth, "ids_mlinewidth", "_logpenx.lopnWidth.x", K::Number, 0, 8, 0},
-    {P::AuxiliaryColour, "ids_mlinecolor", "_logpenx.lopnColor", K::Colour, 0, 0xffffff, kTypeColour},
-    {P::AuxiliaryStyle, "ids_mlinestyle", "_logpenx.lopnStyle", K::Number, 0, 4, 2},
+    {P::AuxiliaryWidth, "ids_mlinewidth", "_logpenx.lopnWidth.x", K::Number, 0, 8, 0, R::Zero},
+    {P::AuxiliaryColour, "ids_mlinecolor", "_logpenx.lopnColor", K::Colour, 0, 0xffffff, kTypeColour, R::Kept},
+    {P::AuxiliaryStyle, "ids_mlinestyle", "_logpenx.lopnStyle", K::Number, 0, 4, 2, R::BuiltIn},
     {P::Cumulative, "ids_acum", "_cumulative", K::Flag, 0, 1, 0},
     {P::AngleMarker, "ids_amarker", "_Marker", K::Flag, 0, 1, 0},
     {P::Fill, "ids_fill", "_bBrush", K::Flag, 0, 1, 0},
-    {P::FillColour, "ids_fillcolor", "_logbrush.lbColor", K::Colour, 0, 0xffffff, kDefaultFillColour},
+    {P::FillColour, "ids_fillcolor", "_logbrush.lbColor", K::Colour, 0, 0xffffff, kDefaultFillColour, R::Kept},
     {P::CrossMarker, "ids_markercross", "_bCross", K::Flag, 0, 1, 0},
     {P::Diameter, "ids_circled", "_bDiameter", K::Flag, 0, 1, 1},
     // The centre flag has no value of its own elsewhere; this name keeps it apart from the diameter's.
     {P::Centre, "ids_circlec", "_bCenter", K::Flag, 0, 1, 0},
     {P::ConnectionPoints, "ids_showcp", "_bConnectionPoint", K::Flag, 0, 1, 0},
+    {P::WidthPercent, "ids_linewidth", "_logpen.lopnWidth.x.Percent", K::Number, 25, 400, 100, R::BuiltIn},
+    {P::FontPercent, "ids_fontsize", "_fontsizePercent", K::Number, 25, 400, 100},
+    {P::FontWeight, "ids_fontweight", "_fnWeight", K::Number, 0, 2, 0},
+    {P::TextColour, "ids_textcolor", "_color", K::Colour, 0, 0xffffff, 0xff, R::Kept},
+    {P::Transparent, "ids_ltrans", "_bkmode", K::Flag, 0, 1, 1},
+    {P::BackgroundColour, "ids_lbkclr", "_bkcolor", K::Colour, 0, 0xffffff, 0xffffff, R::Kept},
+    {P::ShowMagnification, "ids_mf", "_mag", K::Flag, 0, 1, 0},
+    {P::Rotation, "ids_rotate", "_rotate", K::Number, 0, 3, 0},
+    {P::EndStyle, "ids_hsty", "_hstyle", K::Number, 0, 2, 1},
+    {P::Frame, "ids_lframe", "_bPen", K::Flag, 0, 1, 0},
+    {P::Font, "ids_font", "_logfont", K::Font, 0, 0, 0, R::Kept},
+    {P::TextAlignment, "ids_textalign", "_format", K::Number, 0, 2, 1, R::BuiltIn},
 }};
+
+// The value lines that each kind's label offers (`LabelValueId`), by kind.
+const std::array<std::vector<int>, 30> kKindValueIds{{
+    {11, 1},                // 0
+    {11, 8},                // 1
+    {11, 2},                // 2
+    {11, 9, 3, 10, 19},     // 3
+    {},                     // 4
+    {11, 9, 3, 5, 12, 19},  // 5
+    {11, 9, 3, 19},         // 6
+    {},                     // 7
+    {11, 4},                // 8
+    {11, 2},                // 9
+    {11, 9, 3, 7, 6, 19},   // 10
+    {11, 2, 7, 6, 8},       // 11
+    {11, 9, 3, 7, 6, 19},   // 12
+    {11, 4, 19},            // 13
+    {11, 4},                // 14
+    {},                     // 15
+    {11, 2},                // 16
+    {11, 14, 13, 15},       // 17
+    {},                     // 18
+    {11, 14, 13, 15},       // 19
+    {11, 16},               // 20
+    {11, 17},               // 21
+    {11, 17},               // 22
+    {11, 18},               // 23
+    {},                     // 24
+    {11, 21, 22, 20},       // 25
+    {11, 9, 3, 19},         // 26
+    {11, 4},                // 27
+    {11, 2, 21, 22, 20},    // 28
+    {11, 23},               // 29
+}};
+
+constexpr int kMinFontHeight = 4;
+constexpr int kMaxFontHeight = 144;
 
 const std::vector<MeasureTypeDefaults>& Table() {
   // W, C, S: the pen; X..XS: the auxiliary pen; F, FC: the fill.
@@ -71,7 +125,8 @@ const std::vector<MeasureTypeDefaults>& Table() {
        0x2000,
        0x2000,
        {P::LabelPosition, P::Width, P::Colour, P::Style},
-       0xff,
+       // Drawn in the polygons' green, as the registry's defaults have it, not in the other lines' red.
+       0x508000,
        {30}},
       {"parallel3", "ids_line3", nullptr, "PARALLEL3", 27, 25, 0x10, 0x10, pen, 0x8000ff, {40}},
       {"parallel2", "ids_line2", nullptr, "PARALLEL", 8, 7, 0x10, 0x10, with(auxiliary), 0xc000ff, {10}},
@@ -194,8 +249,29 @@ const std::vector<MeasureTypeDefaults>& Table() {
        0x508000,
        {25},
        true},
-      {nullptr, "ids_scalebar", nullptr, "SCALEBAR", -1, 0, 0, 0, {}, 0xff, {}},
-      {nullptr, "ids_text", nullptr, "TEXT", -1, 0, 0, 0, {}, 0x800000, {}},
+      {nullptr,
+       "ids_scalebar",
+       nullptr,
+       "SCALEBAR",
+       -1,
+       0,
+       0,
+       0,
+       {P::WidthPercent, P::Colour, P::FontPercent, P::FontWeight, P::TextColour, P::Transparent, P::BackgroundColour,
+        P::ShowMagnification, P::Rotation, P::EndStyle},
+       0xff,
+       {}},
+      {nullptr,
+       "ids_text",
+       nullptr,
+       "TEXT",
+       -1,
+       0,
+       0,
+       0,
+       {P::Frame, P::Width, P::Colour, P::Style, P::Fill, P::FillColour, P::Font, P::TextColour, P::TextAlignment},
+       0x800000,
+       {}},
       {nullptr, "ids_arrow", nullptr, "ARROW", -1, 0, 0, 0, {P::Width, P::Colour, P::SingleArrow}, 0xff, {}},
       {"profiledegree", "ids_pdegree", nullptr, "PROFILEDEGREE", 20, 14, 0x10000, 0x10000, pen, 0x605078, {35}},
       {"flatnessratio", "ids_fratio", nullptr, "FLATNESSRATIO", 23, 17, 0x40000, 0x40000, pen, 0x60c060, {38}},
@@ -253,8 +329,90 @@ int LimitValue(DefaultProperty property, int value) {
   return std::clamp(value, row.minimum, row.maximum);
 }
 
+int ReadStoredValue(const MeasureTypeDefaults& type, DefaultProperty property, std::optional<int64_t> stored) {
+  const int builtIn = BuiltInValue(type, property);
+  if (!stored) return builtIn;
+  const DefaultPropertyRow& row = PropertyRow(property);
+  switch (row.kind) {
+    case K::Flag: return *stored != 0 ? 1 : 0;
+    case K::LabelPosition: return (*stored & 0xff) > 1 ? 0 : static_cast<int>(*stored & 0xff);
+    case K::Colour: return static_cast<int>(static_cast<uint32_t>(*stored));
+    case K::Font:
+    case K::Number: break;
+  }
+  const int64_t value = *stored;
+  if (value >= row.minimum && value <= row.maximum) return static_cast<int>(value);
+  switch (row.outOfRange) {
+    case R::Clamp: return static_cast<int>(std::clamp<int64_t>(value, row.minimum, row.maximum));
+    case R::Zero: return 0;
+    case R::BuiltIn: return builtIn;
+    case R::Kept: break;
+  }
+  return static_cast<int>(value);
+}
+
+std::span<const int> KindValueIds(int kind) {
+  if (kind < 0 || kind >= static_cast<int>(kKindValueIds.size())) return {};
+  return kKindValueIds[kind];
+}
+
+uint64_t ReadLabelMask(const MeasureTypeDefaults& type, std::optional<uint64_t> stored) {
+  uint64_t mask = stored.value_or(type.labelInitial);
+  // Older versions kept these kinds' first value line at another bit.
+  if ((type.kind == 17 || type.kind == 19) && mask == 0x2) mask = 0x4000;
+  if ((type.kind == 25 || type.kind == 28) && mask == 0x4) mask = 0x200000;
+  if (mask == 0) return 0;
+  uint64_t offered = 0;
+  for (int id : KindValueIds(type.kind)) offered |= uint64_t{1} << id;
+  return mask & offered;
+}
+
+std::optional<int64_t> EndStyleOfOlderSwitch(std::optional<int64_t> noEnds) {
+  if (!noEnds) return std::nullopt;
+  return *noEnds == 0 ? 1 : 0;
+}
+
+int ReadFontHeight(int stored) {
+  const int size = std::abs(stored);
+  if (size < kMinFontHeight) return -kMinFontHeight;
+  if (size > kMaxFontHeight) return -kMaxFontHeight;
+  return stored;
+}
+
+int ReadFontWeight(int stored) { return stored == kBoldFontWeight ? kBoldFontWeight : kNormalFontWeight; }
+
+QStringList FontValueNames(const MeasureTypeDefaults& type) {
+  const QString font = DefaultValueName(type, P::Font);
+  return {font + ".lfHeight", font + ".lfWeight", font + ".lfItalic", font + ".lfFaceName"};
+}
+
 QString BuiltInNamePrefix(int slot) {
   return slot >= 1 && slot <= kNamePrefixSlots ? QString(kNamePrefixes[slot - 1]) : QString();
+}
+
+namespace {
+
+Setting<QString> StoredNamePrefix(int slot) { return Setting<QString>(QString("layerdll/NamePrefix%1").arg(slot)); }
+
+}  // namespace
+
+QString NamePrefix(int slot) {
+  const QString builtIn = BuiltInNamePrefix(slot);
+  if (builtIn.isEmpty()) return builtIn;
+  // A stored prefix that no page would have taken is not used.
+  const QString stored = StoredNamePrefix(slot).Get().trimmed();
+  return stored.isEmpty() || stored.size() > kMaxNamePrefix ? builtIn : stored;
+}
+
+bool SetNamePrefix(int slot, const QString& prefix) {
+  const QString trimmed = prefix.trimmed();
+  if (BuiltInNamePrefix(slot).isEmpty() || trimmed.isEmpty() || trimmed.size() > kMaxNamePrefix) return false;
+  if (trimmed == BuiltInNamePrefix(slot)) {
+    StoredNamePrefix(slot).Reset();
+  } else {
+    StoredNamePrefix(slot).Set(trimmed);
+  }
+  return true;
 }
 
 }  // namespace skylarq

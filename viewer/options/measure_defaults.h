@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,9 +34,30 @@ enum class DefaultProperty {
   Diameter,
   Centre,
   ConnectionPoints,
+  // The scale bar's and the text's own.
+  WidthPercent,  ///< the scale bar's line width, in percent of its standard
+  FontPercent,   ///< the scale bar's font size, in percent of its standard
+  FontWeight,    ///< normal, bold, heavy
+  TextColour,
+  Transparent,  ///< the background is left transparent
+  BackgroundColour,
+  ShowMagnification,
+  Rotation,       ///< quarter turns
+  EndStyle,       ///< the bar's ends: none, full, half
+  Frame,          ///< the text is framed with its pen
+  Font,           ///< height, weight, italic and face, each a value of its own
+  TextAlignment,  ///< left, centre, right
 };
 
-enum class DefaultKind { Number, Colour, Flag, LabelPosition };
+enum class DefaultKind { Number, Colour, Flag, LabelPosition, Font };
+
+/// How a stored value outside its range is taken when the defaults are read.
+enum class OutOfRange {
+  Clamp,    ///< the nearer limit
+  Zero,     ///< 0, as pen widths
+  BuiltIn,  ///< the built-in value, as pen styles
+  Kept,     ///< taken as it is stored
+};
 
 /// How one property is shown, stored and limited.
 struct DefaultPropertyRow {
@@ -46,6 +68,7 @@ struct DefaultPropertyRow {
   int minimum;
   int maximum;
   int defaultValue;  ///< for colours: unused, the type's own colour stands in
+  OutOfRange outOfRange = OutOfRange::Clamp;
 };
 
 inline constexpr uint32_t kDefaultFillColour = 0xc0c0c0;
@@ -79,9 +102,37 @@ int BuiltInValue(const MeasureTypeDefaults& type, DefaultProperty property);
 /// A value typed or read is brought into its range: a width of 12 becomes 8, a point size of 1 becomes 2.
 int LimitValue(DefaultProperty property, int value);
 
+/// What a stored value of a property reads as: out-of-range values as `PropertyRow` says, switches as 0 or 1, label
+/// positions from their low byte; the built-in value when nothing is stored.
+int ReadStoredValue(const MeasureTypeDefaults& type, DefaultProperty property, std::optional<int64_t> stored);
+
+/// The label value ids that objects of a kind offer, in the order of the label's options.
+std::span<const int> KindValueIds(int kind);
+/// A stored label mask as it is read: the built-in one when nothing is stored, values of older versions converted,
+/// and only the bits of the values that the type's kind offers kept.
+uint64_t ReadLabelMask(const MeasureTypeDefaults& type, std::optional<uint64_t> stored);
+
+/// The scale bar's end style when only the older switch "no ends" is stored: off gives full ends, anything else none.
+std::optional<int64_t> EndStyleOfOlderSwitch(std::optional<int64_t> noEnds);
+
+/// The text font's stored height as it is read: its size kept to 4..144, its sign as stored but negative at the limits.
+int ReadFontHeight(int stored);
+/// Only normal (400) and bold (700) are taken; anything else reads as normal.
+int ReadFontWeight(int stored);
+inline constexpr int kNormalFontWeight = 400;
+inline constexpr int kBoldFontWeight = 700;
+/// The names of the text font's four values: height, weight, italic and face.
+QStringList FontValueNames(const MeasureTypeDefaults& type);
+
 /// The built-in prefix of automatic names of slots 1 to 28.
 QString BuiltInNamePrefix(int slot);
 inline constexpr int kNamePrefixSlots = 28;
 inline constexpr int kMaxNamePrefix = 8;
+
+/// The prefix of a slot's automatic names: the user's, else the built-in one.
+QString NamePrefix(int slot);
+/// Keeps the prefix of a slot, trimmed, when it differs from the built-in one; the built-in text removes what was
+/// kept. False, and nothing kept, for a prefix that is empty after trimming or longer than `kMaxNamePrefix`.
+bool SetNamePrefix(int slot, const QString& prefix);
 
 }  // namespace skylarq

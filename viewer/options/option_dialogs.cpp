@@ -1,19 +1,25 @@
 #include "viewer/options/option_dialogs.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixora/samples.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
 
@@ -33,6 +39,7 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& headers) {
   list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   list->setMinimumWidth(420);
+  EnableRowCopy(*list);
   return list;
 }
 
@@ -165,6 +172,7 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
   auto* exportButton = AddButton(buttons, "ids_exportbutton");
   buttons->addStretch();
   needSelection_ = {edit, remove};
+  needEntries_ = {clear, exportButton};
   connect(edit, &QPushButton::clicked, this, &MagnificationDialog::Edit);
   connect(list_, &QTreeWidget::itemDoubleClicked, this, &MagnificationDialog::Edit);
   connect(remove, &QPushButton::clicked, this, [this] {
@@ -212,6 +220,7 @@ void MagnificationDialog::UpdateButtons() {
   const int index = Selected();
   const int count = list_->topLevelItemCount();
   for (QPushButton* button : needSelection_) button->setEnabled(index >= 0);
+  for (QPushButton* button : needEntries_) button->setEnabled(count > 0);
   up_->setEnabled(index > 0 && count >= 2);
   down_->setEnabled(index >= 0 && index + 1 < count);
 }
@@ -378,5 +387,106 @@ void ResolutionDialog::accept() {
   }
   QDialog::accept();
 }
+
+DivideDialog::DivideDialog(QWidget* parent, const UnitTable& units, bool pixelOnly)
+    : QDialog(parent), units_(units), pixelOnly_(pixelOnly) {
+  setWindowTitle(PlainText(Tr("ids_cmdgriddivide")));
+  value_ = new QLineEdit(this);
+  unit_ = new QComboBox(this);
+  // Item i is unit i here, the pixel first.
+  for (int row = 0; row < (pixelOnly ? 1 : kUnitCount) && units.rows[row].used; ++row) {
+    unit_->addItem(QString("%1 (%2)").arg(units.rows[row].name, units.rows[row].symbol), row);
+  }
+  unit_->setCurrentIndex(pixelOnly ? 0 : std::clamp(units.currentUnit, 0, unit_->count() - 1));
+  unit_->setVisible(!AstronomyMode());
+  if (pixelOnly) value_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), value_));
+  auto* row = new QHBoxLayout;
+  row->addWidget(value_, 1);
+  row->addWidget(unit_);
+  auto* form = new QFormLayout(this);
+  form->addRow(Tr("ids_gridspacing"), row);
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
+  ok_ = buttons->button(QDialogButtonBox::Ok);
+  ok_->setEnabled(false);
+  form->addRow(buttons);
+  connect(value_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { ok_->setEnabled(!text.trimmed().isEmpty()); });
+}
+
+void DivideDialog::accept() {
+  if (!pixelOnly_ && unit_->currentIndex() < 0) {
+    ok_->setEnabled(false);
+    return;
+  }
+  const int unit = pixelOnly_ ? kPixelUnit : unit_->currentData().toInt();
+  const std::optional<double> value = ParseWholeNumber(value_->text());
+  const auto refuse = [this](const char* message) {
+    value_->setFocus();
+    ShowError(Tr(message));
+  };
+  if (!value) return refuse("ids_inputv");
+  if (unit == kPixelUnit) {
+    bool whole = false;
+    const int pixels = value_->text().trimmed().toInt(&whole, 10);
+    if (!whole || pixels < kMinDividedSpacing || pixels > kMaxDividedSpacing) return refuse("ids_outofrange");
+    grid_ = {GuideLine::kGrid, pixels, 0};
+  } else {
+    const double metres = *value / units_.rows[unit].ratio;
+    if (!(metres > kFloatMin && metres < kFloatMax)) return refuse("ids_outofrange");
+    grid_ = {GuideLine::kGrid | GuideLine::kPhysical, 0, metres};
+  }
+  QDialog::accept();
+}
+
+int DotsPerInch(QSize density) { return static_cast<int>(std::lround(density.width() * pixora::kMetresPerInch)); }
+
+QSize DensityOfDpi(int dpi) {
+  const int perMetre = static_cast<int>(std::lround(dpi / pixora::kMetresPerInch));
+  return {perMetre, perMetre};
+}
+
+DpiDialog::DpiDialog(QWidget* parent, int dpi) : QDialog(parent), dpi_(dpi) {
+  setWindowTitle(PlainText(Tr("ids_cmddpi")));
+  value_ = new QSpinBox(this);
+  value_->setRange(0, std::numeric_limits<int>::max());
+  value_->setGroupSeparatorShown(false);
+  value_->setValue(dpi);
+  value_->setMinimumWidth(140);
+  auto* form = new QFormLayout(this);
+  form->addRow(Tr("ids_dpi"), value_);
+  form->addRow(MakeDialogButtons(*this));
+}
+
+void DpiDialog::accept() {
+  if (!value_->hasAcceptableInput()) {
+    value_->setFocus();
+    ShowInformation(Tr("ids_integerinvalid"));
+    return;
+  }
+  dpi_ = value_->value();
+  QDialog::accept();
+}
+
+QString AngleUnitCaption(int unit) {
+  const QString name = Tr(QString("ids_angle%1").arg(unit).toLatin1().constData());
+  const QString symbol = Tr(QString("ids_anglesym%1").arg(unit).toLatin1().constData());
+  return name == symbol ? name : QString("%1 (%2)").arg(name, symbol);
+}
+
+AngleUnitDialog::AngleUnitDialog(QWidget* parent, int angleUnit) : QDialog(parent) {
+  setWindowTitle(PlainText(Tr("ids_angleunit")));
+  unit_ = new QComboBox(this);
+  for (int unit = 0; unit < kAngleUnitCount; ++unit) unit_->addItem(AngleUnitCaption(unit));
+  unit_->setCurrentIndex(std::clamp(angleUnit, 0, kAngleUnitCount - 1));
+  showAll_ = new QCheckBox(Tr("ids_showallangle"), this);
+  showAll_->setChecked(kShowAllAngles.Get());
+  auto* form = new QFormLayout(this);
+  form->addRow(Tr("ids_angleunit"), unit_);
+  form->addRow(showAll_);
+  form->addRow(MakeDialogButtons(*this));
+}
+
+int AngleUnitDialog::AngleUnit() const { return unit_->currentIndex(); }
+bool AngleUnitDialog::ShowAll() const { return showAll_->isChecked(); }
 
 }  // namespace skylarq

@@ -3,12 +3,15 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include "viewer/options/grids.h"
 #include "viewer/options/options_store.h"
 
 class QLineEdit;
 class QTreeWidget;
 class QPushButton;
+class QCheckBox;
 class QLabel;
+class QSpinBox;
 
 namespace skylarq {
 
@@ -69,6 +72,7 @@ class MagnificationDialog : public QDialog {
   const UnitTable& units_;
   QTreeWidget* list_;
   QList<QPushButton*> needSelection_;
+  QList<QPushButton*> needEntries_;
   QPushButton* up_;
   QPushButton* down_;
 };
@@ -110,6 +114,61 @@ class ResolutionDialog : public QDialog {
   QComboBox* magnifications_;
   QPushButton* ok_;
 };
+
+/// The spacing of an evenly divided grid, in pixels or in a length unit.
+class DivideDialog : public QDialog {
+ public:
+  /// `pixelOnly`: the picture is not calibrated, or lengths are not offered at all.
+  DivideDialog(QWidget* parent, const UnitTable& units, bool pixelOnly);
+  /// The grid record that the dialog gives.
+  GuideLine Grid() const { return grid_; }
+  void accept() override;
+
+ private:
+  const UnitTable& units_;
+  bool pixelOnly_;
+  GuideLine grid_;
+  QLineEdit* value_;
+  QComboBox* unit_;
+  QPushButton* ok_;
+};
+
+inline constexpr int kMinDividedSpacing = 2;
+inline constexpr int kMaxDividedSpacing = 32767;
+
+/// An image's printing density in dots per inch, the same both ways.
+class DpiDialog : public QDialog {
+ public:
+  DpiDialog(QWidget* parent, int dpi);
+  int Dpi() const { return dpi_; }
+  void accept() override;
+
+ private:
+  int dpi_;
+  QSpinBox* value_;
+};
+
+/// The dots per inch of a density in pixels per metre, taken from its width; and back.
+int DotsPerInch(QSize density);
+QSize DensityOfDpi(int dpi);
+
+/// Lists every angle in all three units in the measurement panes.
+inline const Setting<bool> kShowAllAngles{"layerdll/ShowAllAngle", false};
+
+/// The unit that angles are shown in, and whether the panes show every angle in all of them.
+class AngleUnitDialog : public QDialog {
+ public:
+  AngleUnitDialog(QWidget* parent, int angleUnit);
+  int AngleUnit() const;
+  bool ShowAll() const;
+
+ private:
+  QComboBox* unit_;
+  QCheckBox* showAll_;
+};
+
+/// An angle unit's name as the unit lists show it: with its symbol when that says more.
+QString AngleUnitCaption(int unit);
 
 inline const Setting<int> kResolutionDialogUnit{"Settings/ResDlgCombo", 3};
 inline const Setting<int> kCalibrationDialogUnit{"Settings/Man2DlgCombo", 4};

@@ -1,11 +1,12 @@
 #include "viewer/options/options.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -18,17 +19,21 @@
 #include "viewer/document/image_document.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/options/grid_presets.h"
+#include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/preferences.h"
 #include "viewer/options/targets.h"
 #include "viewer/options/view_tools.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/live_video.h"
 #include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/color_button.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq {
 
@@ -39,13 +44,30 @@ inline const Setting<bool> kShowRulers{"Ruler/Show", true};
 constexpr int kMiscPageOrder = 90;
 constexpr int kGridPageOrder = 40;
 constexpr int kTargetPageOrder = 35;
-constexpr int kMaxDividedSpacing = 32767;
 
 ImageWindow* ActiveImageWindow(Shell& shell) { return shell.ActiveWindowAs<ImageWindow>(); }
 
 std::shared_ptr<GridOverlay> ActiveGrid(Shell& shell) {
   ImageWindow* window = ActiveImageWindow(shell);
   return window ? window->Canvas().FindOverlay<GridOverlay>() : nullptr;
+}
+
+/// With "capture with grid" on, a still gets the grid that the live window shows, where it shows it: the lines are
+/// taken in the video's pixels from the top left and moved onto the still, which may be larger.
+void BurnGridIntoStill(LiveWindow& window, const GridOverlay& grid, kavrel::Frame& still) {
+  const SharedImage& shown = window.Session()->CurrentFrame().image;
+  if (!kCaptureWithGrid.Get() || grid.Mode() == GridMode::None || !shown) return;
+  const double zoom = window.Canvas().View().GetZoom().Factor();
+  const DocumentPtr& document = window.Document();
+  const GridLines lines = grid.Positions(shown->Size(), document ? document->Resolution() : 0, zoom);
+  for (SharedImage* image : {&still.image, &still.deep}) {
+    if (!*image || !CanBurnGrid(**image)) continue;
+    ImageDib burnt = (*image)->Clone();
+    if (BurnGridLines(burnt, ScaleGridLines(lines, shown->Size(), burnt.Size()),
+                      static_cast<uint32_t>(kGridColour.Get()))) {
+      *image = Share(std::move(burnt));
+    }
+  }
 }
 
 /// The grid of a window follows its picture's calibration, for physical grids.
@@ -87,12 +109,10 @@ void MergeGrid(Shell& shell, OptionsStore& store) {
   ImageDib image = document->Image()->Clone();
   const double zoom = window->Canvas().View().GetZoom().Factor();
   const GridLines lines = grid->Positions(image.Size(), document->Resolution(), zoom);
-  const uint32_t colour = static_cast<uint32_t>(kGridColour.Get());
-  bool drawn = false;
-  for (int x : lines.columns) drawn |= BurnGuideLine(image, x, true, colour);
-  for (int y : lines.rows) drawn |= BurnGuideLine(image, y, false, colour);
   (void)store;
-  if (drawn) document->ReplaceImage(Share(std::move(image)), Tr("ids_gridm"));
+  if (BurnGridLines(image, lines, static_cast<uint32_t>(kGridColour.Get()))) {
+    document->ReplaceImage(Share(std::move(image)), Tr("ids_gridm"));
+  }
 }
 
 bool CanMergeGrid(Shell& shell) {
@@ -109,37 +129,14 @@ void DivideGrid(Shell& shell, OptionsStore& store) {
   const std::shared_ptr<GridOverlay> grid = ActiveGrid(shell);
   const DocumentPtr document = shell.ActiveDocument();
   if (!grid) return;
-  QDialog dialog(shell.MainWindow());
-  dialog.setWindowTitle(PlainText(Tr("ids_cmdgriddivide")));
-  auto* kind = new QComboBox(&dialog);
-  kind->addItem(Tr("ids_px"));
-  const bool calibrated = document && document->Resolution() > 0;
-  if (calibrated) kind->addItem(store.Units().rows[std::max(1, store.Units().currentUnit)].symbol);
-  auto* spacing = new QLineEdit("100", &dialog);
-  auto* row = new QHBoxLayout;
-  row->addWidget(spacing, 1);
-  row->addWidget(kind);
-  auto* form = new QFormLayout(&dialog);
-  form->addRow(Tr("ids_gridspacing"), row);
-  form->addRow(MakeDialogButtons(dialog));
-  while (dialog.exec() == QDialog::Accepted) {
-    const std::optional<double> value = ParseWholeNumber(spacing->text());
-    if (kind->currentIndex() == 0) {
-      if (!value || *value < 2 || *value > kMaxDividedSpacing || *value != std::floor(*value)) {
-        ShowInformation(Tr("ids_intminmax", 2, kMaxDividedSpacing));
-        continue;
-      }
-      grid->SetLines({{GuideLine::kGrid, static_cast<int32_t>(*value), 0}});
-    } else {
-      const double ratio = store.Units().rows[std::max(1, store.Units().currentUnit)].ratio;
-      if (!value || !(*value > 0)) {
-        ShowInformation(Tr("ids_inputv"));
-        continue;
-      }
-      grid->SetLines({{GuideLine::kGrid | GuideLine::kPhysical, 0, *value / ratio}});
-    }
-    return;
-  }
+  const bool pixelOnly = AstronomyMode() || !document || document->Resolution() <= kMinResolution;
+  DivideDialog dialog(shell.MainWindow(), store.Units(), pixelOnly);
+  if (dialog.exec() == QDialog::Accepted) grid->SetLines({dialog.Grid()});
+}
+
+void ManageGridPresets(QWidget* parent, OptionsStore& store) {
+  GridPresetManager manager(parent, store.GridPresets());
+  if (manager.exec() == QDialog::Accepted) store.SetGridPresets(manager.Presets());
 }
 
 void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
@@ -159,17 +156,16 @@ void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
   QAction* save = menu.addAction(Tr("ids_gridpresetsave"), [&shell, &store] {
     const std::shared_ptr<GridOverlay> active = ActiveGrid(shell);
     if (!active) return;
-    const QString name =
-        QInputDialog::getText(shell.MainWindow(), PlainText(Tr("ids_gridpresetsave")), Tr("ids_name")).trimmed();
-    if (name.isEmpty()) return;
+    const std::optional<QString> name =
+        AskName(shell.MainWindow(), {.title = PlainText(Tr("ids_gridpresetsave")),
+                                     .maxLength = kMaxGridPresetName + 1,
+                                     .objection = [&store](const QString& typed) {
+                                       const char* objection = GridPresetNameObjection(store.GridPresets(), -1, typed);
+                                       return *objection ? Tr(objection) : QString();
+                                     }});
+    if (!name) return;
     QList<GridPreset> edited = store.GridPresets();
-    for (const GridPreset& preset : edited) {
-      if (preset.name == name) {
-        ShowInformation(Tr("ids_errsamename"));
-        return;
-      }
-    }
-    edited.append({name.left(255), active->Lines()});
+    edited.append({GridPresetName(*name), active->Lines()});
     store.SetGridPresets(edited);
   });
   save->setEnabled(grid && (grid->Mode() == GridMode::Manual || grid->Mode() == GridMode::Divided) &&
@@ -178,9 +174,10 @@ void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
     if (Confirm(Tr("ids_deleteallitem"))) store.SetGridPresets({});
   });
   remove->setEnabled(!presets.isEmpty());
+  menu.addAction(Tr("ids_presetmanage"), [&shell, &store] { ManageGridPresets(shell.MainWindow(), store); });
 }
 
-QWidget* MakeGridPage(QWidget* parent) {
+QWidget* MakeGridPage(QWidget* parent, OptionsStore& store) {
   auto* page = new QWidget(parent);
   auto* style = new QComboBox(page);
   style->addItems(
@@ -200,96 +197,73 @@ QWidget* MakeGridPage(QWidget* parent) {
   form->addRow(Tr("ids_linestyle"), style);
   form->addRow(Tr("ids_linewidth"), width);
   form->addRow(Tr("ids_linecolor"), colour);
+  if (AstronomyMode()) {
+    auto* reticle = new ColorButton(FromColorRef(255), page);
+    reticle->SetColor(FromColorRef(static_cast<uint32_t>(kReticleColour.Get())));
+    QObject::connect(reticle, &ColorButton::ColorChosen, page,
+                     [](const QColor& chosen) { kReticleColour.Set(static_cast<int>(ToColorRef(chosen))); });
+    form->addRow(Tr("ids_reticlecolor"), reticle);
+  }
+  auto* capture = new QCheckBox(Tr("ids_capturewithgrid"), page);
+  capture->setChecked(kCaptureWithGrid.Get());
+  QObject::connect(capture, &QCheckBox::toggled, page, [](bool on) { kCaptureWithGrid.Set(on); });
+  form->addRow(QString(), capture);
+  auto* manage = new QPushButton(Tr("ids_gridpresetman"), page);
+  QObject::connect(manage, &QPushButton::clicked, page, [page, &store] { ManageGridPresets(page, store); });
+  form->addRow(QString(), manage);
   return page;
 }
 
-/// Edits a copy of the targets; every change is applied at once.
+/// Edits the targets; every change is applied at once.
 QWidget* MakeTargetPage(QWidget* parent, OptionsStore& store) {
-  auto* page = new QWidget(parent);
-  auto* list = new QTreeWidget(page);
-  list->setRootIsDecorated(false);
-  list->setHeaderLabels({Tr("ids_index"), Tr("ids_name")});
-  list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   auto targets = std::make_shared<QStringList>(store.Targets());
-  auto* add = new QPushButton(Tr("ids_addbutton"), page);
-  auto* remove = new QPushButton(Tr("ids_remove"), page);
-  auto* up = new QPushButton(Tr("ids_up"), page);
-  auto* down = new QPushButton(Tr("ids_down"), page);
-  auto* import = new QPushButton(Tr("ids_importbutton"), page);
-  auto* exportButton = new QPushButton(Tr("ids_exportbutton"), page);
-  const auto selected = [list] {
-    const QList<QTreeWidgetItem*> items = list->selectedItems();
-    return items.size() == 1 ? list->indexOfTopLevelItem(items[0]) : -1;
-  };
-  const auto updateButtons = [=] {
-    const int index = selected();
-    remove->setEnabled(index >= 0);
-    up->setEnabled(index >= 0 && targets->size() >= 2);
-    down->setEnabled(index >= 0 && targets->size() >= 2);
-  };
-  const auto fill = [=](int select) {
-    list->clear();
-    for (int i = 0; i < targets->size(); ++i) new QTreeWidgetItem(list, {QString::number(i + 1), (*targets)[i]});
-    if (select >= 0 && select < list->topLevelItemCount()) list->setCurrentItem(list->topLevelItem(select));
-    updateButtons();
-  };
-  const auto commit = [=, &store](int select) {
-    store.SetTargets(*targets);
-    fill(select);
-  };
-  QObject::connect(list, &QTreeWidget::itemSelectionChanged, page, updateButtons);
-  QObject::connect(add, &QPushButton::clicked, page, [=] {
-    const QString name = QInputDialog::getText(page, PlainText(Tr("ids_target")), Tr("ids_name")).trimmed();
-    if (name.isEmpty()) return;
-    if (targets->contains(name)) {
-      ShowInformation(Tr("ids_sametarget", name));
-      return;
-    }
-    targets->append(name);
-    commit(-1);
-  });
-  QObject::connect(remove, &QPushButton::clicked, page, [=] {
-    if (const int index = selected(); index >= 0) {
-      targets->removeAt(index);
-      commit(-1);
-    }
-  });
-  QObject::connect(up, &QPushButton::clicked, page, [=] {
-    if (const int index = selected(); index > 0) {
-      targets->swapItemsAt(index, index - 1);
-      commit(index - 1);
-    }
-  });
-  QObject::connect(down, &QPushButton::clicked, page, [=] {
-    if (const int index = selected(); index >= 0 && index + 1 < targets->size()) {
-      targets->swapItemsAt(index, index + 1);
-      commit(index + 1);
-    }
-  });
   const FileFilter filter{Tr("ids_targetfiles"), {"*.tgt"}};
-  QObject::connect(import, &QPushButton::clicked, page, [=] {
-    const QString path = ChooseFileToOpen(page, Tr("ids_importbutton"), {filter, AllFilesFilter()});
-    if (path.isEmpty()) return;
-    const std::optional<QByteArray> bytes = ReadWholeFile(path);
-    if (!bytes || ReadTargetFile(*bytes, *targets) != FileStatus::Loaded) {
-      ShowWarning(Tr("ids_errfileformat"));
-      return;
-    }
-    commit(-1);
-  });
-  QObject::connect(exportButton, &QPushButton::clicked, page, [=] {
-    const QString path = ChooseFileToSave(page, Tr("ids_exportbutton"), filter);
-    if (!path.isEmpty() && !WriteFileAtomically(path, WriteTargetFile(*targets))) {
-      ShowError(Tr("ids_optionsfilenotsaved", path));
-    }
-  });
-  auto* buttons = new QVBoxLayout;
-  for (QPushButton* button : {add, remove, up, down, import, exportButton}) buttons->addWidget(button);
-  buttons->addStretch();
-  auto* layout = new QHBoxLayout(page);
-  layout->addWidget(list, 1);
-  layout->addLayout(buttons);
-  fill(-1);
+  auto* page = new QWidget(parent);
+  const auto commit = [targets, &store](std::optional<int> select) {
+    store.SetTargets(*targets);
+    return select;
+  };
+  NamedListActions actions{
+      .names = [targets] { return *targets; },
+      .add = [=]() -> std::optional<int> {
+        const std::optional<QString> name = AskName(page, {.title = PlainText(Tr("ids_target"))});
+        if (!name) return std::nullopt;
+        if (targets->contains(*name)) {
+          ShowInformation(Tr("ids_sametarget", *name));
+          return std::nullopt;
+        }
+        targets->append(*name);
+        return commit(std::nullopt);
+      },
+      .remove = [=](int row) -> std::optional<int> {
+        targets->removeAt(row);
+        return commit(std::nullopt);
+      },
+      .swap = [=](int from, int to) -> std::optional<int> {
+        targets->swapItemsAt(from, to);
+        return commit(to);
+      },
+      .importFile =
+          [=] {
+            const QString path = ChooseFileToOpen(page, Tr("ids_importbutton"), {filter, AllFilesFilter()});
+            if (path.isEmpty()) return;
+            const std::optional<QByteArray> bytes = ReadWholeFile(path);
+            if (!bytes || ReadTargetFile(*bytes, *targets) != FileStatus::Loaded) {
+              ShowWarning(Tr("ids_errfileformat"));
+              return;
+            }
+            commit(std::nullopt);
+          },
+      .exportFile =
+          [=] {
+            const QString path = ChooseFileToSave(page, Tr("ids_exportbutton"), filter);
+            if (!path.isEmpty() && !WriteFileAtomically(path, WriteTargetFile(*targets))) {
+              ShowError(Tr("ids_optionsfilenotsaved", path));
+            }
+          },
+  };
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(new NamedListEditor(page, std::move(actions)));
   return page;
 }
 
@@ -355,6 +329,14 @@ void AddUnitCommands(Shell& shell, OptionsStore& store) {
   shell.AddCommand({.id = "setup.units", .text = "ids_cmdunits", .icon = "ruler", .run = [&shell, &store] {
                       UnitDialog dialog(shell.MainWindow(), store.Units());
                       if (dialog.exec() == QDialog::Accepted) store.SetUnits(dialog.Units());
+                    }});
+  shell.AddCommand({.id = "setup.angleunit", .text = "ids_cmdangleunit", .run = [&shell, &store] {
+                      AngleUnitDialog dialog(shell.MainWindow(), store.Units().angleUnit);
+                      if (dialog.exec() != QDialog::Accepted) return;
+                      UnitTable units = store.Units();
+                      units.angleUnit = dialog.AngleUnit();
+                      store.SetUnits(units);
+                      kShowAllAngles.Set(dialog.ShowAll());
                     }});
   shell.AddCommand({.id = "view.unit", .text = "ids_cmdviewunit", .populate = [&store](QMenu& menu) {
                       for (int row = 0; row < kUnitCount && store.Units().rows[row].used; ++row) {
@@ -432,7 +414,27 @@ void AddCalibrationCommands(Shell& shell, OptionsStore& store) {
            }});
 }
 
+/// The printing density of a still, in dots per inch both ways.
+void SetDpi(Shell& shell) {
+  const DocumentPtr document = shell.ActiveDocument();
+  if (!document || !document->CanEdit()) return;
+  const int before = DotsPerInch(document->Image()->Density());
+  DpiDialog dialog(shell.MainWindow(), before);
+  if (dialog.exec() != QDialog::Accepted || dialog.Dpi() == before) return;
+  ImageDib image = document->Image()->Clone();
+  image.SetDensity(DensityOfDpi(dialog.Dpi()));
+  document->ReplaceImage(Share(std::move(image)), Tr("ids_dpi"));
+}
+
 void AddGridCommands(Shell& shell, OptionsStore& store) {
+  shell.AddCommand({.id = "image.dpi",
+                    .text = "ids_cmddpi",
+                    .run = [&shell] { SetDpi(shell); },
+                    .enabled =
+                        [&shell] {
+                          const DocumentPtr document = shell.ActiveDocument();
+                          return document && document->CanEdit();
+                        }});
   shell.AddCommand({.id = "view.rulers",
                     .text = "ids_cmdrulers",
                     .run = [] { kShowRulers.Set(!kShowRulers.Get()); },
@@ -488,8 +490,11 @@ void AddGridCommands(Shell& shell, OptionsStore& store) {
   shell.AddCommand({.id = "grid.settings", .text = "ids_cmdgridsettings", .run = [&shell] {
                       if (shell.Hooks().showPreferences) shell.Hooks().showPreferences("grids");
                     }});
-  shell.AddPreferencePage(
-      {.id = "grids", .title = "ids_grids", .icon = "grid", .order = kGridPageOrder, .create = MakeGridPage});
+  shell.AddPreferencePage({.id = "grids",
+                           .title = "ids_grids",
+                           .icon = "grid",
+                           .order = kGridPageOrder,
+                           .create = [&store](QWidget* parent) { return MakeGridPage(parent, store); }});
   const auto repaint = [&shell] {
     for (DocumentWindow* window : shell.Windows()) {
       if (auto* image = dynamic_cast<ImageWindow*>(window)) image->Canvas().viewport()->update();
@@ -540,6 +545,13 @@ void RegisterOptions(Shell& shell) {
   AddPreferences(shell, store);
   QObject::connect(&shell, &Shell::WindowAdded, &store,
                    [&shell, &store](DocumentWindow* window) { AttachToWindow(shell, store, window); });
+  LiveVideo& live = shell.Service<LiveVideo>();
+  QObject::connect(&live, &LiveVideo::Started, &store, [&live](LiveSession* session) {
+    session->SetStillEditor([window = QPointer(live.Window())](kavrel::Frame& still) {
+      if (!window) return;
+      if (const auto grid = window->Canvas().FindOverlay<GridOverlay>()) BurnGridIntoStill(*window, *grid, still);
+    });
+  });
   QObject::connect(&shell, &Shell::Started, &store, [&shell, &store] {
     if (store.Problems().isEmpty()) return;
     // Told once the main window has the keyboard, so that the message does not come up behind it.

@@ -1,6 +1,7 @@
 #include "viewer/options/preferences.h"
 
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
@@ -9,12 +10,17 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <array>
+#include <cmath>
 #include <map>
 
 #include "viewer/base/app_settings.h"
+#include "viewer/document/capture_naming.h"
+#include "viewer/formats/save_options.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/icons.h"
+#include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
 
@@ -24,56 +30,25 @@ constexpr int kOptionRole = Qt::UserRole;
 constexpr int kChoiceRole = Qt::UserRole + 1;
 
 QString Caption(const char* caption, const char* hint) {
-  return hint ? QString("%1 (%2)").arg(Tr(caption), Tr(hint)) : Tr(caption);
+  // Captions shared with menus and group titles carry mnemonics, which a tree does not show.
+  return hint ? QString("%1 (%2)").arg(PlainText(Tr(caption)), Tr(hint)) : PlainText(Tr(caption));
+}
+
+/// The pages in the order of each edition. Pages that neither names follow them, by their own order.
+constexpr std::array kMicroscopyPages{"quicksave", "quickrecord", "file",     "report",
+                                      "grids",     "capture",     "metadata", "misc"};
+constexpr std::array kAstronomyPages{"record", "batchrecord", "autocapture", "file", "target",
+                                     "grids",  "overlaytext", "metadata",    "misc"};
+
+int PageRank(const QString& id) {
+  const auto rank = [&id](const auto& pages) {
+    const auto found = std::ranges::find(pages, id);
+    return found == pages.end() ? static_cast<int>(pages.size()) : static_cast<int>(found - pages.begin());
+  };
+  return AstronomyMode() ? rank(kAstronomyPages) : rank(kMicroscopyPages);
 }
 
 }  // namespace
-
-MiscOption CheckOption(const char* group, const char* caption, const Setting<bool>& setting, const char* hint) {
-  return {.group = group,
-          .caption = caption,
-          .hint = hint,
-          .kind = MiscOption::Kind::Check,
-          .get = [&setting] { return setting.Get() ? 1 : 0; },
-          .set = [&setting](int value) { setting.Set(value != 0); }};
-}
-
-MiscOption NumberOption(const char* group, const char* caption, const Setting<int>& setting, const char* hint) {
-  return {.group = group,
-          .caption = caption,
-          .hint = hint,
-          .kind = MiscOption::Kind::Number,
-          .get = [&setting] { return setting.Get(); },
-          .set = [&setting](int value) { setting.Set(value); },
-          .minimum = setting.Minimum().value_or(0),
-          .maximum = setting.Maximum().value_or(1 << 30)};
-}
-
-MiscOption ChoiceOption(const char* group, const char* caption, const Setting<int>& setting,
-                        std::vector<const char*> choices, int first, const char* hint) {
-  return {.group = group,
-          .caption = caption,
-          .hint = hint,
-          .kind = MiscOption::Kind::Choice,
-          .get = [&setting] { return setting.Get(); },
-          .set = [&setting](int value) { setting.Set(value); },
-          .minimum = first,
-          .maximum = first + static_cast<int>(choices.size()) - 1,
-          .choices = std::move(choices)};
-}
-
-MiscOption ChoiceOption(const char* group, const char* caption, const Setting<bool>& setting, const char* off,
-                        const char* on, const char* hint) {
-  return {.group = group,
-          .caption = caption,
-          .hint = hint,
-          .kind = MiscOption::Kind::Choice,
-          .get = [&setting] { return setting.Get() ? 1 : 0; },
-          .set = [&setting](int value) { setting.Set(value != 0); },
-          .minimum = 0,
-          .maximum = 1,
-          .choices = {off, on}};
-}
 
 MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QWidget(parent), options_(options) {
   tree_ = new QTreeWidget(this);
@@ -84,13 +59,16 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tree_);
 
+  std::vector<size_t> order(options.size());
+  for (size_t index = 0; index < options.size(); ++index) order[index] = index;
+  std::ranges::stable_sort(order, {}, [&options](size_t index) { return options[index].rank; });
   std::map<QString, QTreeWidgetItem*> groups;
-  for (size_t index = 0; index < options.size(); ++index) {
+  for (size_t index : order) {
     const MiscOption& option = options[index];
     if (!IsCurrentMode(option.modes)) continue;
     QTreeWidgetItem*& group = groups[option.group];
     if (!group) {
-      group = new QTreeWidgetItem(tree_, {Tr(option.group)});
+      group = new QTreeWidgetItem(tree_, {PlainText(Tr(option.group))});
       group->setFlags(Qt::ItemIsEnabled);
       QFont bold = group->font(0);
       bold.setBold(true);
@@ -104,13 +82,14 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
     item->setData(0, kOptionRole, static_cast<int>(index));
     switch (option.kind) {
       case MiscOption::Kind::Check:
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setFlags(option.enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemFlags());
         item->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
         break;
       case MiscOption::Kind::Choice:
         if (!ownGroup) item->setFlags(Qt::ItemIsEnabled);
-        for (size_t c = 0; c < option.choices.size(); ++c) {
-          auto* button = new QTreeWidgetItem(item, {Tr(option.choices[c])});
+        for (int c = 0; c <= option.maximum - option.minimum; ++c) {
+          const QString text = option.choiceTexts.isEmpty() ? PlainText(Tr(option.choices[c])) : option.choiceTexts[c];
+          auto* button = new QTreeWidgetItem(item, {text});
           button->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
           button->setData(0, kOptionRole, static_cast<int>(index));
           button->setData(0, kChoiceRole, option.minimum + static_cast<int>(c));
@@ -119,6 +98,20 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
         break;
       case MiscOption::Kind::Number: {
         item->setFlags(Qt::ItemIsEnabled);
+        if (option.scale != 1) {
+          auto* spin = new QDoubleSpinBox;
+          spin->setDecimals(2);
+          spin->setSingleStep(0.1);
+          spin->setRange(double(option.minimum) / option.scale, double(option.maximum) / option.scale);
+          spin->setValue(double(value) / option.scale);
+          spin->setToolTip(QString("%1 .. %2").arg(spin->minimum(), 0, 'f', 2).arg(spin->maximum(), 0, 'f', 2));
+          tree_->setItemWidget(item, 1, spin);
+          connect(spin, &QDoubleSpinBox::valueChanged, this, [&option](double changed) {
+            // The float epsilon keeps 2.2 from becoming 219.
+            option.set(static_cast<int>(std::floor(changed * option.scale + 0x1p-23)));
+          });
+          break;
+        }
         auto* spin = new QSpinBox;
         spin->setRange(option.minimum, option.maximum);
         spin->setValue(value);
@@ -165,7 +158,8 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
   for (const PreferencePage& page : shell.PreferencePages()) {
     if (IsCurrentMode(page.modes)) pages.push_back(&page);
   }
-  std::stable_sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->order < b->order; });
+  std::ranges::stable_sort(pages, {},
+                           [](const PreferencePage* page) { return std::pair(PageRank(page->id), page->order); });
   int start = 0;
   for (const PreferencePage* page : pages) {
     auto* item = new QListWidgetItem(PlainText(Tr(page->title)), list_);
@@ -173,8 +167,9 @@ PreferencesDialog::PreferencesDialog(Shell& shell, const QString& startPage) : Q
     pages_->addWidget(page->create(pages_));
     if (page->id == startPage) start = list_->count() - 1;
   }
-  // Wide enough for every title, so that none is cut.
+  // Wide enough for every title, and tall enough for all of them, so that none is cut or scrolled away.
   list_->setFixedWidth(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24);
+  if (list_->count() > 0) list_->setMinimumHeight(list_->count() * list_->sizeHintForRow(0) + 2 * list_->frameWidth());
   connect(list_, &QListWidget::currentRowChanged, pages_, &QStackedWidget::setCurrentIndex);
   list_->setCurrentRow(start);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -215,6 +210,47 @@ void AddShellOptions(MiscOptions& options) {
       ChoiceOption("ids_whitebalance", "ids_whitebalance", kRgbGain, "ids_temptint", "ids_rgbgain", "ids_miscte");
   rgb.modes = Modes::Microscopy;
   options.Add(std::move(rgb));
+  QStringList styles;
+  for (int style = 0; style < kUiStyleCount; ++style) styles << UiStyleName(style);
+  options.Add(ChoiceOption(
+      "ids_miscuistyle", "ids_miscuistyle", styles, [] { return UiStyle(); }, [](int style) { kUiStyle.Set(style); }));
+  // The first button follows the system's language; an unknown stored name counts as that.
+  const QList<langpak::Language> languages = langpak::Languages();
+  QStringList languageNames{Tr("ids_default")};
+  for (const langpak::Language& language : languages) languageNames << language.name;
+  options.Add(ChoiceOption(
+      "ids_misclang", "ids_misclang", languageNames,
+      [languages] {
+        const QString stored = kLanguageName.Get();
+        for (int i = 0; i < languages.size(); ++i) {
+          if (languages[i].code == stored) return i + 1;
+        }
+        return 0;
+      },
+      [languages](int index) {
+        kLanguageName.Set(index > 0 && index <= languages.size() ? languages[index - 1].code : langpak::kAutomatic);
+      },
+      "ids_miscte"));
+  MiscOption remind = CheckOption("ids_miscvkf", "ids_miscvkfremind", kRemindSaveNotQsf);
+  remind.modes = Modes::Microscopy;
+  options.Add(std::move(remind));
+  MiscOption bmp = CheckOption("ids_miscvkf", "ids_miscbmp", kAllowBmp);
+  bmp.modes = Modes::Microscopy;
+  bmp.set = [](int on) {
+    kAllowBmp.Set(on != 0);
+    FixAutoCaptureFormat();  // a capture format that is no longer offered becomes TIFF
+  };
+  options.Add(std::move(bmp));
+  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kMaxGamma, "ids_miscte");
+  gamma.scale = 100;
+  gamma.modes = Modes::Microscopy;
+  options.Add(std::move(gamma));
+  MiscOption limit = ChoiceOption("ids_cool", "ids_mintectarget", kLimitCoolerTarget, "ids_tecd", "ids_tech");
+  limit.modes = Modes::Microscopy;
+  options.Add(std::move(limit));
+  MiscOption minimum = NumberOption("ids_cool", "ids_usrv", kMinCoolerTarget, "ids_ucelsius");
+  minimum.modes = Modes::Microscopy;
+  options.Add(std::move(minimum));
   MiscOption fan = CheckOption("ids_cool", "ids_tecfan", kFanFollowsCooler, "ids_tecam");
   fan.modes = Modes::Microscopy;
   options.Add(std::move(fan));

@@ -14,7 +14,6 @@ constexpr QByteArrayView kMarker{"{D67AA8E2-D559-4B75-9C1B-D03F58D42DE7}\0", 39}
 constexpr QByteArrayView kOlderMarker{"{064E3698-563A-4457-AB34-2A4B85014F4B}\0", 39};
 constexpr int kOlderRecordCount = 12;
 constexpr qsizetype kRecordSize = 176;
-constexpr int kAngleUnitCount = 3;
 
 struct BuiltInUnit {
   const char* symbol;

@@ -23,6 +23,7 @@ struct UnitEntry {
 inline constexpr int kUnitCount = 24;
 inline constexpr int kBuiltInUnitCount = 10;
 inline constexpr int kPixelUnit = 0;
+inline constexpr int kAngleUnitCount = 3;    ///< radian, degree, multiples of pi
 inline constexpr int kUnitNameUnits = 64;    ///< UTF-16 code units of a stored name, with its NUL
 inline constexpr int kUnitSymbolUnits = 16;  ///< the same for a symbol
 /// Ratios a user unit may have, both bounds excluded.

@@ -1,9 +1,13 @@
 #include "viewer/options/view_tools.h"
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -259,6 +263,12 @@ void Ruler::mouseReleaseEvent(QMouseEvent* event) {
   grabbed_ = -1;
 }
 
+bool CalibrationEndsAreBars() {
+  // China's stage micrometers are read between bars, so that is the usual style there.
+  const int usual = QLocale::system().territory() == QLocale::China ? 1 : 0;
+  return kCalibrationEndStyle.GetOr(usual) != 0;
+}
+
 void CalibrationLine::Paint(QPainter& painter, const PaintContext& context) {
   if (!start_ || !end_ || context.burning) return;
   painter.save();
@@ -268,13 +278,17 @@ void CalibrationLine::Paint(QPainter& painter, const PaintContext& context) {
   const QPointF a = context.Scaled(*start_);
   const QPointF b = context.Scaled(*end_);
   painter.drawLine(a, b);
-  // Short bars across both ends, so that the ends can be set on the marks of a scale.
+  // Bars across both ends help to set them on the marks of a scale; circles leave the marks in view.
   const QPointF direction = b - a;
   const double length = std::hypot(direction.x(), direction.y());
-  if (length > 0) {
-    const QPointF across(-direction.y() / length * 6, direction.x() / length * 6);
+  constexpr double kEndSize = 6;
+  if (barEnds && length > 0) {
+    const QPointF across(-direction.y() / length * kEndSize, direction.x() / length * kEndSize);
     painter.drawLine(a - across, a + across);
     painter.drawLine(b - across, b + across);
+  } else if (!barEnds) {
+    painter.drawEllipse(a, kEndSize / 2, kEndSize / 2);
+    painter.drawEllipse(b, kEndSize / 2, kEndSize / 2);
   }
   if (!label.isEmpty()) painter.drawText((a + b) / 2 + QPointF(6, -6), label);
   painter.restore();
@@ -319,11 +333,28 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   auto* lengthRow = new QHBoxLayout;
   lengthRow->addWidget(length_, 1);
   lengthRow->addWidget(unit_);
+  ends_ = new QPushButton(Tr("ids_endpoint"), this);
+  ends_->setObjectName("endpoint");
+  ends_->setAutoDefault(false);
+  auto* endMenu = new QMenu(ends_);
+  auto* endGroup = new QActionGroup(endMenu);
+  for (const auto& [text, bars] : {std::pair{"ids_endnormal", false}, {"ids_endh", true}}) {
+    QAction* action = endMenu->addAction(Tr(text));
+    action->setCheckable(true);
+    action->setChecked(bars == CalibrationEndsAreBars());
+    endGroup->addAction(action);
+    connect(action, &QAction::triggered, this, [this, bars] {
+      kCalibrationEndStyle.Set(bars ? 1 : 0);
+      line_->barEnds = bars;
+      if (window_) window_->Canvas().viewport()->update();
+    });
+  }
+  ends_->setMenu(endMenu);
   auto* form = new QFormLayout(this);
   form->addRow(new QLabel(Tr("ids_calibratehint")));
   form->addRow(Tr("ids_magnification"), name_);
   form->addRow(Tr("ids_actuallength"), lengthRow);
-  form->addRow(Tr("ids_calibratedlgpixels"), pixelText_);
+  form->addRow(Tr("ids_pixel"), pixelText_);
   form->addRow(Tr("ids_pixelpermetre"), resolutionText_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
   buttons->button(QDialogButtonBox::Ok)->setText(Tr("ids_ok"));
@@ -334,7 +365,11 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   connect(buttons, &QDialogButtonBox::accepted, this, &CalibrationDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CalibrationDialog::reject);
   connect(apply_, &QPushButton::clicked, this, &CalibrationDialog::Apply);
-  form->addRow(buttons);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(ends_);
+  bottom->addStretch(1);
+  bottom->addWidget(buttons);
+  form->addRow(bottom);
   const bool still = window.Document() && IsStillKind(window.Document()->Kind());
   apply_->setVisible(still);
 
@@ -344,6 +379,7 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   connect(name_, &QComboBox::currentTextChanged, this, recompute);
 
   line_ = std::make_shared<CalibrationLine>();
+  line_->barEnds = CalibrationEndsAreBars();
   line_->changed = [this](QPointF from, QPointF to) { SetMeasuredLine(from, to); };
   window.Canvas().SetTool(line_);
   ComputeResolution();

@@ -88,11 +88,17 @@ class Ruler : public QWidget {
   int grabbed_ = -1;
 };
 
+/// How the calibration line's ends are drawn: 0 with small circles, 1 with bars across (an "H").
+inline const Setting<int> kCalibrationEndStyle{"Settings/EndPoint"};
+/// Whether the ends are bars: what the user chose, else what is usual in the user's country.
+bool CalibrationEndsAreBars();
+
 /// The line that the user draws over a feature of known length.
 class CalibrationLine : public Overlay {
  public:
   std::function<void(QPointF, QPointF)> changed;
   QString label;
+  bool barEnds = false;
 
   void Paint(QPainter& painter, const PaintContext& context) override;
   bool Press(const PointerEvent& event) override;
@@ -132,6 +138,7 @@ class CalibrationDialog : public QDialog {
   QLineEdit* resolutionText_;
   QPushButton* ok_;
   QPushButton* apply_;
+  QPushButton* ends_;
 };
 
 }  // namespace skylarq

@@ -77,6 +77,21 @@ TEST_F(CalibrationTest, GridsBurnWhereTheyAreDrawn) {
   EXPECT_EQ(GridSpacing(physical, 0), 0);
 }
 
+TEST_F(CalibrationTest, TheAutomaticGridIsMergedInImagePixelsFromTheTopLeft) {
+  // Every ten ruler labels: 50 pixels apart at 50 %, 10 at 200 %; the spacing stays in image pixels at any zoom.
+  EXPECT_EQ(AutoGridLines({1200, 800}, 0, 0.5).columns, (std::vector<int>{500, 1000}));
+  EXPECT_EQ(AutoGridLines({1200, 800}, 0, 0.5).rows, (std::vector<int>{500}));
+  EXPECT_EQ(AutoGridLines({250, 250}, 0, 2).rows, (std::vector<int>{100, 200}));
+  // Calibrated at 2 px/um: 180 screen pixels cover 90 um, so the step is 50 um, 100 pixels.
+  EXPECT_EQ(AutoGridLines({500, 500}, 2, 1).columns, (std::vector<int>{100, 200, 300, 400}));
+
+  ImageDib image = Colour(1200, 800);
+  ASSERT_TRUE(BurnGridLines(image, AutoGridLines(image.Size(), 0, 0.5), 0x0000ff));
+  EXPECT_EQ(image.Row(500)[3 * 7 + 2], 255);  // row 500 counted from the top
+  EXPECT_EQ(image.Row(299)[3 * 7 + 2], 0);
+  EXPECT_EQ(ScaleGridLines({{100}, {50}}, {320, 240}, {640, 480}).columns, std::vector<int>{200});
+}
+
 TEST_F(CalibrationTest, SingleGuideLinesBurnInsideTheImageOnly) {
   ImageDib image = Colour(100, 100);
   EXPECT_FALSE(BurnGuideLine(image, 0, false, 0xff));
@@ -182,6 +197,75 @@ TEST_F(CalibrationTest, MeasureTypeDefaultsNameTheirValuesAndKeepTheirRanges) {
       EXPECT_FALSE(BuiltInNamePrefix(type.slot).isEmpty()) << type.prefix;
     }
   }
+}
+
+TEST_F(CalibrationTest, NamePrefixesAreKeptOnlyWhereTheyDiffer) {
+  EXPECT_EQ(NamePrefix(3), "L");
+  EXPECT_TRUE(SetNamePrefix(3, " Length8 "));
+  EXPECT_FALSE(SetNamePrefix(3, "   "));
+  EXPECT_FALSE(SetNamePrefix(3, "Length789"));
+  EXPECT_FALSE(SetNamePrefix(29, "X"));
+  ReloadSettings();
+  EXPECT_EQ(NamePrefix(3), "Length8");
+  const Setting<QString> stored("layerdll/NamePrefix3");
+  EXPECT_TRUE(stored.IsStored());
+  EXPECT_TRUE(SetNamePrefix(3, "L"));  // the built-in text again
+  EXPECT_FALSE(stored.IsStored());
+  EXPECT_EQ(NamePrefix(3), "L");
+}
+
+TEST_F(CalibrationTest, StoredDefaultsAreReadByTheRulesOfTheirKind) {
+  const auto type = [](const char* prefix) { return *FindMeasureType(prefix); };
+  struct Case {
+    const char* prefix;
+    DefaultProperty property;
+    std::optional<int64_t> stored;
+    int read;
+  };
+  const Case cases[] = {
+      {"ANGLE", DefaultProperty::Style, 7, 0},              // a style out of range: the built-in one
+      {"PARALLEL", DefaultProperty::AuxiliaryStyle, 7, 2},  // whose built-in style is the dot
+      {"POLY", DefaultProperty::Width, 9, 0},               // a width out of range: 0
+      {"LINE", DefaultProperty::Width, 8, 8},
+      {"LINE", DefaultProperty::FirstArrow, 9, 5},   // clamped
+      {"LINE", DefaultProperty::SecondArrow, 9, 9},  // taken as stored
+      {"LINE3P", DefaultProperty::Arrow, -1, 0},
+      {"ANGLE4P", DefaultProperty::Arrow, 3, 2},
+      {"ARROW", DefaultProperty::SingleArrow, 5, 1},
+      {"LINE", DefaultProperty::LabelPosition, 0x101, 1},  // the low byte
+      {"CIRCLE", DefaultProperty::LabelPosition, 2, 0},
+      {"CIRCLE", DefaultProperty::Diameter, std::nullopt, 1},
+      {"RECTANGLE", DefaultProperty::CrossMarker, 5, 1},      // any non-zero switch is on
+      {"SCALEBAR", DefaultProperty::WidthPercent, 500, 100},  // outside: the standard width
+      {"SCALEBAR", DefaultProperty::FontPercent, 500, 400},   // outside: the nearer limit
+      {"SCALEBAR", DefaultProperty::FontWeight, 3, 2},
+      {"SCALEBAR", DefaultProperty::Rotation, -1, 0},
+      {"SCALEBAR", DefaultProperty::EndStyle, std::nullopt, 1},
+      {"SCALEBAR", DefaultProperty::Colour, std::nullopt, 0xff},
+      {"TEXT", DefaultProperty::TextAlignment, 3, 1},
+      {"TEXT", DefaultProperty::Colour, std::nullopt, 0x800000},
+      {"LINEMULTI", DefaultProperty::Colour, std::nullopt, 0x508000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadStoredValue(type(c.prefix), c.property, c.stored), c.read)
+        << c.prefix << " " << DefaultValueName(type(c.prefix), c.property).toStdString();
+  }
+  EXPECT_EQ(DefaultValueName(type("SCALEBAR"), DefaultProperty::WidthPercent), "SCALEBAR_logpen.lopnWidth.x.Percent");
+  EXPECT_EQ(FontValueNames(type("TEXT")).first(), "TEXT_logfont.lfHeight");
+  EXPECT_EQ(EndStyleOfOlderSwitch(1), 0);
+  EXPECT_EQ(EndStyleOfOlderSwitch(0), 1);
+
+  EXPECT_EQ(ReadLabelMask(type("CURVE2"), 2), 0x4000u);  // an older version's first line
+  EXPECT_EQ(ReadLabelMask(type("PARALLELANY"), 4), 0x200000u);
+  EXPECT_EQ(ReadLabelMask(type("POINT"), 0), 0u);
+  EXPECT_EQ(ReadLabelMask(type("LINE"), 0xffff), 0x804u);  // only the name and the length are offered
+  EXPECT_EQ(ReadLabelMask(type("ELLIPSE"), std::nullopt), 0x20u);
+
+  for (const auto& [stored, read] : {std::pair{200, -144}, {-3, -4}, {20, 20}, {-200, -144}}) {
+    EXPECT_EQ(ReadFontHeight(stored), read) << stored;
+  }
+  EXPECT_EQ(ReadFontWeight(600), 400);
+  EXPECT_EQ(ReadFontWeight(700), 700);
 }
 
 }  // namespace

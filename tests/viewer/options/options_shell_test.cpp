@@ -1,13 +1,24 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
+#include "viewer/document/capture_naming.h"
 #include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/options/list_editor.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/options/options.h"
 #include "viewer/options/options_store.h"
 #include "viewer/options/preferences.h"
@@ -15,6 +26,7 @@
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
 namespace {
@@ -63,6 +75,94 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   ASSERT_EQ(restarted.Magnifications().Count(), 1);
   EXPECT_DOUBLE_EQ(restarted.Magnifications().entries[0].resolution, 5e6);
   EXPECT_EQ(restarted.Magnifications().current, 0);
+}
+
+TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {
+  kCalibrationEndStyle.Set(0);
+  Start();
+  ImageWindow& window = Open();
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  const auto line = std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool());
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->barEnds);
+  const QList<QAction*> styles = dialog->findChild<QPushButton*>("endpoint")->menu()->actions();
+  ASSERT_EQ(styles.size(), 2);
+  styles[1]->trigger();
+  EXPECT_TRUE(line->barEnds);
+  EXPECT_EQ(kCalibrationEndStyle.Get(), 1);
+  EXPECT_TRUE(styles[1]->isChecked());
+  dialog->reject();
+}
+
+TEST_F(OptionsShellTest, TheMagnificationButtonsFollowTheListAndItsSelection) {
+  const auto enabled = [](QDialog& dialog, const QString& text) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (PlainText(button->text()) == text) return button->isEnabled();
+    }
+    ADD_FAILURE() << text.toStdString();
+    return false;
+  };
+  const UnitTable units = UnitTable::BuiltIn();
+  MagnificationDialog empty(nullptr, {}, units);
+  EXPECT_FALSE(enabled(empty, "Clear All"));
+  EXPECT_FALSE(enabled(empty, "Export"));
+
+  MagnificationTable table;
+  table.Add({"4X", 1e5, "um"});
+  table.Add({"10X", 2.5e5, "um"});
+  MagnificationDialog dialog(nullptr, table, units);
+  EXPECT_TRUE(enabled(dialog, "Clear All"));
+  EXPECT_TRUE(enabled(dialog, "Export"));
+  EXPECT_FALSE(enabled(dialog, "Delete"));
+  auto* list = dialog.findChild<QTreeWidget*>();
+  list->setCurrentItem(list->topLevelItem(0));
+  EXPECT_TRUE(enabled(dialog, "Delete"));
+  EXPECT_FALSE(enabled(dialog, "Up"));
+  EXPECT_TRUE(enabled(dialog, "Down"));
+  EXPECT_EQ(RowsAsText(*list), "4X\t100000.00");  // what Ctrl+C copies
+}
+
+TEST_F(OptionsShellTest, ADividedGridIsSpacedInPixelsOrInALength) {
+  UnitTable units = UnitTable::BuiltIn();
+  units.currentUnit = 4;  // micrometres
+  struct Case {
+    int unit;
+    QString typed;
+    std::optional<GuideLine> grid;  ///< nothing: refused with this message
+    QString message = {};
+  };
+  const Case cases[] = {
+      {4, "50", GuideLine{GuideLine::kGrid | GuideLine::kPhysical, 0, 5e-5}},
+      {0, "100", GuideLine{GuideLine::kGrid, 100, 0}},
+      {0, "2", GuideLine{GuideLine::kGrid, 2, 0}},
+      {0, "1", std::nullopt, "The value is out of range."},
+      {0, "32768", std::nullopt, "The value is out of range."},
+      {0, "2.5", std::nullopt, "The value is out of range."},
+      {4, "5 um", std::nullopt, "Enter a valid value."},
+      {4, "-5", std::nullopt, "The value is out of range."},
+  };
+  for (const Case& c : cases) {
+    DivideDialog dialog(nullptr, units, false);
+    auto* combo = dialog.findChild<QComboBox*>();
+    EXPECT_EQ(combo->currentIndex(), 4);  // the current unit; item i is unit i
+    combo->setCurrentIndex(c.unit);
+    dialog.findChild<QLineEdit*>()->setText(c.typed);
+    if (!c.grid) dialogs.Press("OK");
+    dialog.accept();
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.grid.has_value()) << c.typed;
+    if (c.grid) {
+      EXPECT_EQ(dialog.Grid().flags, c.grid->flags) << c.typed;
+      EXPECT_EQ(dialog.Grid().value, c.grid->value) << c.typed;
+      EXPECT_DOUBLE_EQ(dialog.Grid().spacing, c.grid->spacing) << c.typed;
+    } else {
+      ASSERT_FALSE(dialogs.Messages().isEmpty());
+      EXPECT_EQ(dialogs.Messages().last(), c.message) << c.typed;
+    }
+  }
+  DivideDialog pixels(nullptr, units, true);  // uncalibrated: the pixel alone
+  EXPECT_EQ(pixels.findChild<QComboBox*>()->count(), 1);
 }
 
 TEST_F(OptionsShellTest, TheChosenUnitShowsInTheStatusBarAndLasts) {
@@ -141,6 +241,102 @@ TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
   EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{110});
 }
 
+TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
+  Start();
+  ImageWindow& window = Open();
+  const DocumentPtr& document = window.Document();
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>()->setValue(300);
+    dialog.accept();
+  });
+  RunCommand("image.dpi");
+  EXPECT_EQ(document->Image()->Density(), QSize(11811, 11811));
+  EXPECT_EQ(DotsPerInch(document->Image()->Density()), 300);
+  EXPECT_TRUE(document->IsImageModified());
+  document->Undo();
+  EXPECT_EQ(document->Image()->Density(), QSize(0, 0));
+}
+
+TEST_F(OptionsShellTest, TheAngleUnitIsChosenAndLasts) {
+  EXPECT_EQ(AngleUnitCaption(1), QString::fromUtf8("Degree (\u00b0)"));
+  Start();
+  dialogs.Then([](QDialog& dialog) {
+    auto* combo = dialog.findChild<QComboBox*>();
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentIndex(), 1);  // degrees at first
+    combo->setCurrentIndex(0);
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+    dialog.accept();
+  });
+  RunCommand("setup.angleunit");
+  EXPECT_EQ(shell->Service<OptionsStore>().Units().angleUnit, 0);
+  EXPECT_TRUE(kShowAllAngles.Get());
+  Start();
+  EXPECT_EQ(shell->Service<OptionsStore>().Units().angleUnit, 0);
+}
+
+TEST_F(OptionsShellTest, ThePreferencesKeepTheOrderOfTheirEditionAndOpenOnTheGrids) {
+  for (const bool astronomy : {false, true}) {
+    if (astronomy) UseAstronomyMode();
+    Start();
+    QStringList titles;
+    QString current;
+    dialogs.Then([&](QDialog& dialog) {
+      auto* list = dialog.findChild<QListWidget*>();
+      for (int row = 0; row < list->count(); ++row) titles << list->item(row)->text();
+      current = list->currentItem()->text();
+      EXPECT_GE(list->height(), list->count() * list->sizeHintForRow(0));  // no title scrolled away
+      dialog.reject();
+    });
+    RunCommand("grid.settings");
+    EXPECT_EQ(current, "Grids");
+    EXPECT_EQ(titles,
+              astronomy ? QStringList({"Target", "Grids", "Miscellaneous"}) : QStringList({"Grids", "Miscellaneous"}));
+  }
+}
+
+TEST_F(OptionsShellTest, TargetsAreAddedOnceInTheirExactLettersAndMoved) {
+  UseAstronomyMode();
+  Start();
+  const auto name = [](const QString& typed) {
+    return [typed](QDialog& dialog) {
+      auto* edit = dialog.findChild<QLineEdit*>();
+      edit->setText("   ");
+      EXPECT_FALSE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+      edit->setText(typed);
+      dialog.accept();
+    };
+  };
+  QStringList shown;
+  dialogs.Then([&](QDialog& dialog) {
+    ClickButton(dialog, "Add");
+    ClickButton(dialog, "Add");
+    NamedListEditor* editor = nullptr;
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+      if (auto* found = dynamic_cast<NamedListEditor*>(widget)) editor = found;
+    }
+    ASSERT_TRUE(editor);
+    QTreeWidget* list = editor->List();
+    list->setCurrentItem(list->topLevelItem(10));
+    ClickButton(dialog, "Up");
+    for (int row = 0; row < list->topLevelItemCount(); ++row) shown << list->topLevelItem(row)->text(1);
+    dialog.reject();
+  });
+  dialogs.Then(name("Moon"));
+  dialogs.Press("OK");  // "Moon" is in the list already
+  dialogs.Then(name("moon"));
+  shell->Hooks().showPreferences("target");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(dialogs.Messages()[0], "The target Moon is in the list already.");
+  const QStringList& targets = shell->Service<OptionsStore>().Targets();
+  ASSERT_EQ(targets.size(), 11);
+  EXPECT_EQ(targets[9], "moon");  // moved up past Pluto
+  EXPECT_EQ(shown, targets);
+  Start();
+  EXPECT_EQ(shell->Service<OptionsStore>().Targets()[9], "moon");
+}
+
 inline const Setting<bool> kTestSwitch{"Test/Switch", true};
 inline const Setting<int> kTestChoice{"Test/Choice", 0, -1, 1};
 inline const Setting<int> kTestCount{"Test/Count", 4, 0, 16};
@@ -170,6 +366,72 @@ TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   EXPECT_EQ(spin->maximum(), 16);
   spin->setValue(0);
   EXPECT_EQ(kTestCount.Get(), 0);
+}
+
+const MiscOption& ShellRow(const MiscOptions& options, const char* caption) {
+  const auto row = std::ranges::find_if(
+      options.Options(), [caption](const MiscOption& option) { return QByteArrayView(option.caption) == caption; });
+  EXPECT_NE(row, options.Options().end()) << caption;
+  return *row;
+}
+
+TEST_F(OptionsShellTest, SwitchingBmpOffMovesTheCaptureFormatToTiff) {
+  MiscOptions options;
+  AddShellOptions(options);
+  settings::kAllowBmp.Set(true);
+  settings::kCaptureFormat.Set("bmp");
+  ShellRow(options, "ids_miscbmp").set(0);
+  EXPECT_FALSE(settings::kAllowBmp.Get());
+  EXPECT_EQ(settings::kCaptureFormat.Get(), "tif");
+}
+
+TEST_F(OptionsShellTest, AnUnknownLanguageShowsAsTheDefaultAndIsStoredAsAutomatic) {
+  MiscOptions options;
+  AddShellOptions(options);
+  const MiscOption& language = ShellRow(options, "ids_misclang");
+  EXPECT_EQ(language.choiceTexts.first(), "Default");
+  settings::kLanguageName.Set("tlh");
+  EXPECT_EQ(language.get(), 0);
+  language.set(1);  // the first language of the list
+  EXPECT_EQ(settings::kLanguageName.Get(), langpak::Languages().first().code);
+  EXPECT_EQ(language.get(), 1);
+  language.set(0);
+  EXPECT_EQ(settings::kLanguageName.Get(), "auto");
+
+  const MiscOption& style = ShellRow(options, "ids_miscuistyle");
+  style.set(2);
+  EXPECT_EQ(settings::UiStyle(), 2);
+  EXPECT_EQ(style.get(), 2);
+}
+
+inline const Setting<int> kTestGamma{"Test/Gamma", 180, 180, 400};
+
+TEST_F(OptionsShellTest, TheSettingsTreeShowsScaledNumbersAndFixedRows) {
+  MiscOptions options;
+  MiscOption fixed = CheckOption(
+      "ids_shsidebar", "ids_cool", [] { return true; }, [](bool) {});
+  fixed.enabled = false;
+  fixed.rank = 1;
+  options.Add(std::move(fixed));  // added first, shown last
+  MiscOption gamma = NumberOption("ids_coloradjust", "ids_maxgamma", kTestGamma);
+  gamma.scale = 100;
+  options.Add(std::move(gamma));
+  MiscPage page(nullptr, options.Options());
+  auto* tree = page.findChild<QTreeWidget*>();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(1)->text(0), "Groups of the camera sidebar");
+  QTreeWidgetItem* row = tree->topLevelItem(1)->child(0);
+  EXPECT_EQ(row->checkState(0), Qt::Checked);
+  EXPECT_FALSE(row->flags() & Qt::ItemIsUserCheckable);
+
+  auto* spin = qobject_cast<QDoubleSpinBox*>(tree->itemWidget(tree->topLevelItem(0)->child(0), 1));
+  ASSERT_TRUE(spin);
+  EXPECT_EQ(spin->value(), 1.8);
+  for (const auto& [typed, stored] : {std::pair{2.2, 220}, {4.0, 400}, {1.8, 180}}) {
+    spin->setValue(typed);
+    EXPECT_EQ(kTestGamma.Get(), stored) << typed;
+  }
+  EXPECT_EQ(spin->maximum(), 4.0);  // 4.01 cannot be entered
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/options/options.h"
+#include "viewer/options/view_tools.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/live_window.h"
+
+namespace skylarq {
+namespace {
+
+using CaptureGridTest = LiveTest;
+
+/// The first and last rows and columns that hold the grid's red in a 24-bit image, counted from the top left.
+std::vector<int> RedRows(const ImageDib& image) {
+  std::vector<int> rows;
+  for (int y = 0; y < image.Height(); ++y) {
+    if (image.Row(y)[3 * 5 + 2] == 255) rows.push_back(y);
+  }
+  return rows;
+}
+
+std::vector<int> RedColumns(const ImageDib& image) {
+  std::vector<int> columns;
+  for (int x = 0; x < image.Width(); ++x) {
+    if (image.Row(5)[3 * x + 2] == 255) columns.push_back(x);
+  }
+  return columns;
+}
+
+kavrel::Frame TakeStill(LiveSession& session) {
+  std::optional<kavrel::Frame> still;
+  QObject::connect(&session, &LiveSession::StillArrived, &session,
+                   [&still](const kavrel::Frame& frame) { still = frame; });
+  EXPECT_EQ(session.RequestStill(7), ORVEX_S_OK);
+  EXPECT_TRUE(WaitFor([&still] { return still.has_value(); }));
+  return still.value_or(kavrel::Frame{});
+}
+
+TEST_F(CaptureGridTest, StillsGetTheGridWhereTheVideoShowsIt) {
+  StartLiveShell({RegisterOptions});
+  LiveSession& session = OpenCamera();
+  session.SetResolution(1);  // the video shows 320 x 240, the still comes at 640 x 480
+  ASSERT_EQ(NextFrame().image->Size(), QSize(320, 240));
+  const auto grid = Live().Window()->Canvas().FindOverlay<GridOverlay>();
+  ASSERT_TRUE(grid);
+  grid->SetLines({{GuideLine::kGrid, 100, 0}});
+
+  const kavrel::Frame plain = TakeStill(session);  // off at first
+  EXPECT_TRUE(RedRows(*plain.image).empty());
+
+  kCaptureWithGrid.Set(true);
+  const kavrel::Frame burnt = TakeStill(session);
+  ASSERT_EQ(burnt.image->Size(), QSize(640, 480));
+  EXPECT_EQ(RedColumns(*burnt.image), (std::vector<int>{200, 400, 600}));
+  EXPECT_EQ(RedRows(*burnt.image), (std::vector<int>{200, 400}));  // from the top
+
+  grid->SetMode(GridMode::None);
+  EXPECT_TRUE(RedRows(*TakeStill(session).image).empty());
+}
+
+}  // namespace
+}  // namespace skylarq
