@@ -22,14 +22,6 @@ namespace {
 
 enum PageId { kRhythmPage, kImagesPage, kAviPage };
 
-QSpinBox* Spin(int minimum, int maximum, int value) {
-  auto* box = new QSpinBox;
-  box->setRange(minimum, maximum);
-  box->setValue(value);
-  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(QString::number(maximum).size() + 3, '0')));
-  return box;
-}
-
 class RhythmPage : public QWizardPage {
  public:
   RhythmPage() {
@@ -38,9 +30,9 @@ class RhythmPage : public QWizardPage {
     avi_ = new QRadioButton("AVI");
     every_ = new QRadioButton(Tr("ids_everyframe"));
     auto* slot = new QRadioButton(Tr("ids_timeslot"));
-    interval_ = Spin(1, 86400, settings::kAutoInterval.Get());
+    interval_ = NumberBox(1, 86400, settings::kAutoInterval.Get());
     total_ = new QCheckBox(Tr("ids_totalimages"));
-    count_ = Spin(1, 99999, settings::kAutoTotal.Get());
+    count_ = NumberBox(1, 99999, settings::kAutoTotal.Get());
     (settings::kAutoAvi.Get() ? avi_ : image_)->setChecked(true);
     (settings::kAutoEveryFrame.Get() ? every_ : slot)->setChecked(true);
     total_->setChecked(settings::kAutoTotalOn.Get());
@@ -101,7 +93,7 @@ class ImagesPage : public QWizardPage {
                             .setType = [types, &format](int index) { format.Set(types.value(index)); },
                             .extension = [types](int index) { return types.value(index); }});
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
-    start_ = Spin(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
+    start_ = NumberBox(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
     auto* form = new QFormLayout;
     form->addRow(numbered_, start_);
     auto* layout = new QVBoxLayout(this);
@@ -147,8 +139,8 @@ class AviPage : public QWizardPage {
     file_ = new PathEdit(PathEdit::Mode::SaveFile, {"AVI", {"*.avi"}});
     auto* none = new QRadioButton(Tr("ids_none"));
     mjpg_ = new QRadioButton("MJPG");
-    quality_ = Spin(25, 100, settings::kAutoQuality.Get());
-    rate_ = Spin(1, 30, settings::kAutoFrameRate.Get());
+    quality_ = NumberBox(25, 100, settings::kAutoQuality.Get());
+    rate_ = NumberBox(1, 30, settings::kAutoFrameRate.Get());
     (settings::kAutoMjpg.Get() ? mjpg_ : none)->setChecked(true);
     quality_->setEnabled(mjpg_->isChecked());
     connect(mjpg_, &QRadioButton::toggled, quality_, &QSpinBox::setEnabled);

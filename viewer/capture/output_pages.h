@@ -6,7 +6,9 @@
 #include "viewer/base/settings.h"
 
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
+class QSpinBox;
 
 namespace skylarq {
 
@@ -18,6 +20,9 @@ class OutputLocation : public QWidget {
   Q_OBJECT
 
  public:
+  /// Which rows it shows; the sample is always there.
+  enum class Rows { All, Folders, Names };
+
   struct Binding {
     const Setting<QString>* folder = nullptr;
     const Setting<int>* subfolder = nullptr;
@@ -30,6 +35,7 @@ class OutputLocation : public QWidget {
     std::function<int()> type;
     std::function<void(int)> setType;
     std::function<QString(int type)> extension;
+    Rows rows = Rows::All;
   };
 
   OutputLocation(Binding binding, QWidget* parent = nullptr);
@@ -49,6 +55,18 @@ class OutputLocation : public QWidget {
   QComboBox* type_;
   QLineEdit* sample_;
 };
+
+/// The binding of a recording's place and name: the folder, its sub-folders, the title, the name style and the
+/// container, which gives the extension.
+OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Setting<int>& subfolder,
+                                      const Setting<QString>& title, const Setting<int>& nameStyle,
+                                      const Setting<int>& container, bool targetFolders);
+
+/// A number field wide enough for its largest value.
+QSpinBox* NumberBox(int minimum, int maximum, int value);
+/// A check box that switches a limit on, beside the limit's number, which is enabled only while it is on.
+void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, const Setting<int>& value, int minimum,
+                 int maximum);
 
 /// Makes a typed folder absolute and checks that it can be written, telling the user why not. Empty when it fails.
 QString CheckOutputDirectory(const QString& text);

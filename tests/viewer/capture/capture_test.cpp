@@ -1,5 +1,7 @@
 #include "viewer/capture/capture.h"
 
+#include <csignal>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,6 +9,9 @@
 #include <QTest>
 #include <QWizard>
 
+#include <sys/resource.h>
+
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,6 +28,9 @@ namespace {
 
 using testing::HasSubstr;
 
+constexpr qint64 kSerHeaderBytes = 178;
+constexpr qint64 kSerStampBytes = 8;
+
 /// Frames as the ffprobe of the system counts them by decoding; -1 when it cannot read the file.
 int ProbeFrames(const QString& path) {
   QProcess probe;
@@ -34,13 +42,38 @@ int ProbeFrames(const QString& path) {
   return isNumber ? frames : -1;
 }
 
+/// Lets no file of this process grow beyond `bytes` while it lives, as a disk that is full: a write past the limit
+/// fails as it would there, from the same calls.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    // Without this the kernel ends the process at the first write past the limit.
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*signal_)(int) = SIG_DFL;
+};
+
 class CaptureTest : public LiveTest {
  protected:
   void SetUp() override {
     LiveTest::SetUp();
-    settings::kRecordFolder.Set(TempPath("rec"));
-    settings::kRecordSubfolder.Set(0);
-    settings::kRecordNameStyle.Set(kRunningNumberStyle);
+    settings::kMicroRecordFolder.Set(TempPath("rec"));
+    settings::kMicroRecordSubfolder.Set(0);
+    settings::kMicroRecordNameStyle.Set(kRunningNumberStyle);
+    settings::kMicroRecordContainer.Set(0);
+    settings::kQuickRecord.Set(true);
     StartLiveShell({RegisterCapture});
     OpenCamera();
     NextFrame();
@@ -104,8 +137,8 @@ TEST_F(CaptureTest, QuickSaveWritesNewFilesAndKeepsExistingOnes) {
 }
 
 TEST_F(CaptureTest, SerRecordingHoldsExactlyTheFrameLimit) {
-  settings::kRecordFrameLimitOn.Set(true);
-  settings::kRecordFrameLimit.Set(4);
+  settings::kMicroRecordFrameLimitOn.Set(true);
+  settings::kMicroRecordFrameLimit.Set(4);
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
@@ -124,8 +157,8 @@ TEST_F(CaptureTest, SerRecordingHoldsExactlyTheFrameLimit) {
 }
 
 TEST_F(CaptureTest, TheTimeLimitEndsARecordingOnTheInjectedClock) {
-  settings::kRecordTimeLimitOn.Set(true);
-  settings::kRecordTimeLimit.Set(60);
+  settings::kMicroRecordTimeLimitOn.Set(true);
+  settings::kMicroRecordTimeLimit.Set(60);
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
@@ -153,7 +186,7 @@ TEST_F(CaptureTest, SerOfColourFramesIsRefusedWithAReason) {
 
 TEST_F(CaptureTest, AviAndMp4PassTheProbeWithEveryFrame) {
   for (const int container : {1, 2}) {
-    settings::kRecordContainer.Set(container);
+    settings::kMicroRecordContainer.Set(container);
     QSignalSpy finished(&capture(), &Capture::RecordingFinished);
     RunCommand("capture.record");
     ASSERT_TRUE(capture().IsRecording());
@@ -167,7 +200,7 @@ TEST_F(CaptureTest, AviAndMp4PassTheProbeWithEveryFrame) {
 }
 
 TEST_F(CaptureTest, ASizeChangeEndsTheRecordingWithAPlayableFile) {
-  settings::kRecordContainer.Set(1);
+  settings::kMicroRecordContainer.Set(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
   RunCommand("capture.record");
   DeliverColour(5);
@@ -198,8 +231,8 @@ TEST_F(CaptureTest, AnUnpluggedCameraEndsTheRecordingWithItsFrames) {
 TEST_F(CaptureTest, ABatchRecordsItsNumberOfFilesOneAfterAnother) {
   settings::kBatchNumber.Set(2);
   settings::kBatchInterval.Set(0);
-  settings::kRecordFrameLimitOn.Set(true);
-  settings::kRecordFrameLimit.Set(2);
+  settings::kMicroRecordFrameLimitOn.Set(true);
+  settings::kMicroRecordFrameLimit.Set(2);
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
@@ -222,6 +255,108 @@ TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
   const auto [path, message] = Finished(finished);
   EXPECT_THAT(message.toStdString(), HasSubstr("cannot be written"));
   EXPECT_FALSE(capture().IsRecording());
+}
+
+TEST_F(CaptureTest, TheRecordWizardProposesTheNameAndNeverTakesAFileThatExists) {
+  settings::kQuickRecord.Set(false);
+  settings::kMicroRecordContainer.Set(1);
+  ASSERT_TRUE(QDir().mkpath(TempPath("rec")));
+  {
+    QFile taken(TempPath("rec/taken.avi"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("keep");
+  }
+  QString proposed;
+  dialogs.Then([&](QDialog& dialog) {
+    auto* file = dialog.findChild<QLineEdit*>();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    proposed = file->text();
+    file->setText(TempPath("rec/taken"));
+    ok->click();
+    file->setText(TempPath("rec/mine"));
+    ok->click();
+  });
+  dialogs.Press("OK");
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  ASSERT_TRUE(capture().IsRecording());
+  DeliverColour(3);
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(QDir::fromNativeSeparators(proposed), TempPath("rec/0001.avi"));
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("exists"));
+  EXPECT_EQ(path, TempPath("rec/mine.avi"));
+  EXPECT_EQ(ProbeFrames(path), 3);
+  QFile taken(TempPath("rec/taken.avi"));
+  ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+  EXPECT_EQ(taken.readAll(), "keep");
+}
+
+TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  const QSize size = Live().Session()->Geometry().FrameSize();
+  const auto frameBytes = static_cast<rlim_t>(size.width()) * size.height();
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  dialogs.Press("OK");
+  {
+    // The header and two frames fit; the third does not.
+    const FileSizeLimit full(kSerHeaderBytes + frameBytes * 5 / 2);
+    for (uint8_t level = 2; level < 6 && finished.isEmpty(); ++level) DeliverRaw(level);
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+  }
+  const auto [path, message] = Finished(finished);
+  EXPECT_THAT(message.toStdString(), HasSubstr("recording was stopped"));
+  EXPECT_FALSE(capture().IsRecording());
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  ASSERT_EQ(ser.FrameCount(), 2);
+  EXPECT_EQ(ser.ReadFrame(1).image.Bytes()[0], 3);
+  // Nothing of the third frame is left behind; the two frames' time stamps close the file.
+  EXPECT_EQ(QFileInfo(path).size(), kSerHeaderBytes + 2 * (static_cast<qint64>(frameBytes) + kSerStampBytes));
+}
+
+TEST_F(CaptureTest, AFullDiskOrAVanishedFolderEndsATimeLapseAndKeepsItsStills) {
+  enum class Fault { FullDisk, VanishedFolder };
+  const std::pair<Fault, const char*> cases[] = {{Fault::FullDisk, "could not be saved"},
+                                                 {Fault::VanishedFolder, "cannot be written"}};
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kAutoEveryFrame.Set(true);
+  settings::kAutoTotalOn.Set(false);
+  for (const auto& [fault, text] : cases) {
+    const QString folder = TempPath(fault == Fault::FullDisk ? "full" : "vanished");
+    settings::kAutoFolder.Set(folder);
+    QSignalSpy saved(&capture(), &Capture::StillSaved);
+    dialogs.Then([](QDialog& dialog) {
+      auto& wizard = dynamic_cast<QWizard&>(dialog);
+      wizard.next();
+      wizard.button(QWizard::FinishButton)->click();
+    });
+    RunCommand("capture.timelapse");
+    ASSERT_TRUE(capture().IsTimeLapse());
+    ASSERT_TRUE(WaitFor([&] { return saved.size() == 1; }));
+    const QStringList kept = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const qsizetype before = dialogs.Messages().size();
+    dialogs.Press("OK");
+    std::optional<FileSizeLimit> full;
+    if (fault == Fault::FullDisk) {
+      full.emplace(64);
+    } else {
+      ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+    NextFrame();
+    EXPECT_TRUE(WaitFor([&] { return !capture().IsTimeLapse() && dialogs.Messages().size() > before; }));
+    full.reset();
+    JobProgress progress;
+    capture().Queue().Drain(progress);
+    EXPECT_THAT(dialogs.Messages().value(before).toStdString(), HasSubstr(text));
+    if (fault == Fault::FullDisk) {
+      EXPECT_EQ(QDir(folder).entryList(QDir::Files), kept);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder) && fault == Fault::VanishedFolder) << "made again";
+  }
 }
 
 /// Goes through the time-lapse wizard to its end, with the file for a video.
@@ -323,16 +458,8 @@ TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken)
   settings::kRecordSubfolder.Set(3);
   settings::kRecordNameStyle.Set(kRunningNumberStyle);
   settings::kRecordTitle.Set("M42");
-  OutputLocation location({.folder = &settings::kRecordFolder,
-                           .subfolder = &settings::kRecordSubfolder,
-                           .nameStyle = [] { return settings::kRecordNameStyle.Get(); },
-                           .setNameStyle = [](int style) { settings::kRecordNameStyle.Set(style); },
-                           .prefix = [] { return settings::kRecordTitle.Get(); },
-                           .setPrefix = [](const QString& title) { settings::kRecordTitle.Set(title); },
-                           .types = {"SER", "AVI", "MP4"},
-                           .type = [] { return settings::kRecordContainer.Get(); },
-                           .setType = [](int container) { settings::kRecordContainer.Set(container); },
-                           .extension = [](int container) { return capture::ContainerExtension(container); }});
+  OutputLocation location(RecordBinding(settings::kRecordFolder, settings::kRecordSubfolder, settings::kRecordTitle,
+                                        settings::kRecordNameStyle, settings::kRecordContainer, true));
   const QString day = QDate::currentDate().toString("yyyy/MM/dd");
   EXPECT_EQ(location.Sample(), TempPath("rec/" + day + "/M420001.ser"));
 
