@@ -27,12 +27,14 @@
 namespace skylarq {
 namespace {
 
-constexpr int kRecordPageOrder = 40;
-constexpr int kBatchRecordPageOrder = 41;
-constexpr int kCapturePageOrder = 42;
-constexpr int kQuickSavePageOrder = 40;
-constexpr int kQuickRecordPageOrder = 41;
+// The capture pages come before all others.
+constexpr int kRecordPageOrder = 1;
+constexpr int kBatchRecordPageOrder = 2;
+constexpr int kCapturePageOrder = 3;
+constexpr int kQuickSavePageOrder = 1;
+constexpr int kQuickRecordPageOrder = 2;
 constexpr int kMp4 = static_cast<int>(capture::Container::Mp4);
+constexpr int kPathCharacters = 60;
 
 constexpr std::array kDateStyleTexts = {"yymmddHHMMSS",        "yyyymmddHHMMSS",    "yy-mm-dd-HH-MM-SS",
                                         "yyyy-mm-dd-HH-MM-SS", "yyyymmddHHMMSSsss", "yyyy-mm-dd-HH-MM-SS-sss"};
@@ -289,6 +291,10 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   type_->addItems(binding_.types);
   type_->setCurrentIndex(binding_.type());
   sample_->setReadOnly(true);
+  // Wide enough that a whole path can be read.
+  const int pathWidth = fontMetrics().averageCharWidth() * kPathCharacters;
+  folder_->setMinimumWidth(pathWidth);
+  sample_->setMinimumWidth(pathWidth);
 
   auto* form = new QFormLayout(this);
   form->setContentsMargins({});

@@ -21,6 +21,7 @@ namespace skylarq {
 namespace {
 
 constexpr int kMp4 = static_cast<int>(capture::Container::Mp4);
+constexpr int kPathCharacters = 60;
 
 QSpinBox* BitrateBox() {
   auto* box = NumberBox(*settings::kRecordBitrate.Minimum(), *settings::kRecordBitrate.Maximum(),
@@ -55,6 +56,7 @@ class RecordWizard : public QDialog {
     setWindowTitle(PlainText(Tr("ids_caprecordname")));
     file_ = new PathEdit(PathEdit::Mode::SaveFile, {"SER, AVI, MP4", {"*.ser", "*.avi", "*.mp4"}});
     file_->setText(QDir::toNativeSeparators(proposedPath));
+    file_->setMinimumWidth(fontMetrics().averageCharWidth() * kPathCharacters);
     type_ = new QComboBox;
     type_->addItems({"SER", "AVI", "MP4"});
     type_->setCurrentIndex(settings::kMicroRecordContainer.Get());

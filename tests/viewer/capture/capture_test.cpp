@@ -22,6 +22,7 @@
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/live_video.h"
+#include "viewer/widgets/path_edit.h"
 
 namespace skylarq {
 namespace {
@@ -404,6 +405,69 @@ TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
   }
   EXPECT_FALSE(capture().IsTimeLapse());
   EXPECT_EQ(ProbeFrames(TempPath("clip.avi")), 3);
+}
+
+/// One page of the preferences, by its id, as the preferences dialog makes it.
+std::unique_ptr<QWidget> CreatePage(Shell& shell, const QString& id) {
+  for (const PreferencePage& page : shell.PreferencePages()) {
+    if (page.id == id) return std::unique_ptr<QWidget>(page.create(nullptr));
+  }
+  ADD_FAILURE() << id.toStdString();
+  return std::make_unique<QWidget>();
+}
+
+TEST_F(CaptureTest, TheQuickRecordPageOffersRenamingOnlyWithQuickRecordAndOpensTheNameOptions) {
+  settings::kQuickRecord.Set(false);
+  settings::kRecordRename.Set(true);
+  const std::unique_ptr<QWidget> page = CreatePage(*shell, "quickrecord");
+  const QList<QCheckBox*> boxes = page->findChildren<QCheckBox*>();
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_FALSE(boxes[1]->isEnabled());
+  EXPECT_TRUE(boxes[1]->isChecked());
+  boxes[0]->setChecked(true);
+  EXPECT_TRUE(settings::kQuickRecord.Get());
+  EXPECT_TRUE(boxes[1]->isEnabled());
+
+  settings::kMicroRecordTitle.Set("cells");
+  settings::kMicroRecordContainer.Set(2);
+  QString sample;
+  bool showsFolder = true;
+  dialogs.Then([&](QDialog& dialog) {
+    auto* location = dialog.findChild<OutputLocation*>();
+    sample = location->Sample();
+    showsFolder = location->findChild<PathEdit*>()->isVisibleTo(location);
+    dialog.accept();
+  });
+  page->findChildren<QPushButton*>().at(0)->click();
+  EXPECT_FALSE(showsFolder);
+  EXPECT_EQ(sample, TempPath("rec/cells0001.mp4"));
+}
+
+class AstroCaptureTest : public CaptureTest {
+ protected:
+  void SetUp() override {
+    UseAstronomyMode();
+    CaptureTest::SetUp();
+  }
+};
+
+TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesInFits) {
+  settings::kCaptureFormat.Set("png");
+  const std::pair<kavrel::CaptureFormat, QStringList> cases[] = {
+      {kavrel::CaptureFormat::Rgb24, {"png", "tif", "jpg", "fit"}},
+      {kavrel::CaptureFormat::Raw, {"fit"}},
+  };
+  for (const auto& [format, types] : cases) {
+    Live().Session()->SetCaptureFormat(format);
+    const std::unique_ptr<QWidget> page = CreatePage(*shell, "autocapture");
+    auto* location = page->findChild<OutputLocation*>();
+    const QComboBox* type = location->findChildren<QComboBox*>().at(2);
+    QStringList offered;
+    for (int i = 0; i < type->count(); ++i) offered += type->itemText(i);
+    EXPECT_EQ(offered, types);
+    EXPECT_EQ(QFileInfo(location->Sample()).suffix(), format == kavrel::CaptureFormat::Raw ? "fit" : "png");
+  }
+  EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
 }
 
 using SaveQueueTest = ViewerTest;
