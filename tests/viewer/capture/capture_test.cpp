@@ -407,6 +407,23 @@ TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
   EXPECT_EQ(ProbeFrames(TempPath("clip.avi")), 3);
 }
 
+TEST_F(CaptureTest, ClosingEndsTheRecordingAndWritesEveryStillThatWaits) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  settings::kMicroRecordContainer.Set(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverColour(2);
+  for (int i = 0; i < 3; ++i) RunCommand("capture.quicksave");
+  ASSERT_TRUE(WaitFor([&] { return !Live().Session()->IsDoing(Activity::StillPending); }));
+  emit shell->ShuttingDown();
+  EXPECT_EQ(capture().Queue().Pending(), 0);
+  EXPECT_EQ(QDir(TempPath("quick")).entryList(QDir::Files).size(), 3);
+  EXPECT_FALSE(capture().IsRecording());
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(ProbeFrames(path), 2);
+}
+
 /// One page of the preferences, by its id, as the preferences dialog makes it.
 std::unique_ptr<QWidget> CreatePage(Shell& shell, const QString& id) {
   for (const PreferencePage& page : shell.PreferencePages()) {
