@@ -27,11 +27,6 @@ constexpr uint64_t kQuickSaveTag = 0x51534156;
 constexpr int64_t kMegabyte = 1 << 20;
 constexpr int kMaxBatchInterval = 36000;
 
-QString ResolveFolder(const Setting<QString>& setting) {
-  const QString stored = setting.Get().trimmed();
-  return stored.isEmpty() ? DefaultCaptureFolder() : stored;
-}
-
 QString Created(const QString& folder) {
   QDir().mkpath(folder);
   return folder;
@@ -112,23 +107,23 @@ void Capture::Forget() {
 
 QString Capture::RecordFolder() const {
   if (!AstronomyMode()) {
-    const QString base = Created(ResolveFolder(settings::kMicroRecordFolder));
+    const QString base = Created(CaptureFolder(settings::kMicroRecordFolder));
     return Created(capture::AppendDateFolder(base, settings::kMicroRecordSubfolder.Get(), QDate::currentDate()));
   }
-  const QString base = Created(ResolveFolder(settings::kRecordFolder));
+  const QString base = Created(CaptureFolder(settings::kRecordFolder));
   return Created(capture::BuildDatedOutputPath(base, settings::kRecordSubfolder.Get(), settings::kTarget.Get(),
                                                QDate::currentDate()));
 }
 
 QString Capture::ImageFolder() const {
-  const QString base = Created(ResolveFolder(settings::kAstroFolder));
+  const QString base = Created(CaptureFolder(settings::kAstroFolder));
   return Created(capture::BuildDatedOutputPath(base, settings::kAstroSubfolder.Get(), settings::kTarget.Get(),
                                                QDate::currentDate()));
 }
 
 QString Capture::QuickSaveFolder() const {
   if (AstronomyMode()) return ImageFolder();
-  const QString base = Created(ResolveFolder(settings::kQuickSaveFolder));
+  const QString base = Created(CaptureFolder(settings::kQuickSaveFolder));
   return Created(capture::AppendDateFolder(base, settings::kDateSubfolder.Get(), QDate::currentDate()));
 }
 
@@ -219,7 +214,7 @@ void Capture::ToggleTimeLapse() {
       if (!lapseVideo_) return ShowWarning(failure);
     }
   }
-  lapseBase_ = Created(lapseFolder_.isEmpty() ? ResolveFolder(settings::kAstroFolder) : lapseFolder_);
+  lapseBase_ = Created(lapseFolder_.isEmpty() ? CaptureFolder(settings::kAstroFolder) : lapseFolder_);
   timeLapse_.emplace(plan, now_());
   session->SetActivity(Activity::TimeLapse, true);
   OnFrameForTimeLapse();

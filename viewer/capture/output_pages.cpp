@@ -75,7 +75,7 @@ OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setti
           .prefix = [] { return CaptureNameSettings::Load().prefix; },
           .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
           .types = types,
-          .type = [types] { return std::max<int>(0, types.indexOf(CaptureNameSettings::Load().imageFormat)); },
+          .type = [types] { return static_cast<int>(types.indexOf(CaptureNameSettings::Load().imageFormat)); },
           .setType = [types](int index) { settings::kCaptureFormat.Set(types.value(index, types.front())); },
           .extension = [types](int index) { return types.value(index, types.front()); }};
 }
@@ -254,14 +254,20 @@ void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, c
   form.addRow(box, number);
 }
 
+QString CaptureFolder(const Setting<QString>& folder) {
+  const QString stored = folder.Get().trimmed();
+  return stored.isEmpty() ? DefaultCaptureFolder() : stored;
+}
+
 QString CheckOutputDirectory(const QString& text) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty() || trimmed.size() > capture::kMaxPathLength) {
     ShowWarning(Tr("ids_invaliddir"));
     return {};
   }
-  const QString folder =
-      QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir(DefaultCaptureFolder()).filePath(trimmed));
+  const QString stored = CaptureFolder(AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder);
+  const QString base = QDir::isAbsolutePath(stored) ? stored : DefaultCaptureFolder();
+  const QString folder = QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir(base).filePath(trimmed));
   QTemporaryFile probe(QDir(folder).filePath("XXXXXX.probe"));
   if (!QDir().mkpath(folder) || !probe.open()) {
     ShowWarning(Tr("ids_writabledir"));
@@ -279,8 +285,7 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
       prefix_(new QLineEdit),
       type_(new QComboBox),
       sample_(new QLineEdit) {
-  const QString stored = binding_.folder->Get().trimmed();
-  folder_->setText(stored.isEmpty() ? DefaultCaptureFolder() : stored);
+  folder_->setText(CaptureFolder(*binding_.folder));
   subfolder_->addItems(binding_.targetFolders ? TargetFolderTexts() : DateFolderTexts());
   const int kind = binding_.subfolder->Get();
   subfolder_->setCurrentIndex(binding_.targetFolders ? kind : std::min(kind, 2));
@@ -289,7 +294,10 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   nameStyle_->setCurrentIndex(binding_.nameStyle());
   prefix_->setText(binding_.prefix());
   type_->addItems(binding_.types);
-  type_->setCurrentIndex(binding_.type());
+  const int type = binding_.type();
+  type_->setCurrentIndex(std::max(type, 0));
+  // What the list shows is what is used.
+  if (type < 0) binding_.setType(0);
   sample_->setReadOnly(true);
   // Wide enough that a whole path can be read.
   const int pathWidth = fontMetrics().averageCharWidth() * kPathCharacters;
@@ -345,10 +353,25 @@ void OutputLocation::UpdateSample() {
   if (sample) sample_->setText(QDir::toNativeSeparators(*sample));
 }
 
-void OutputLocation::CommitFolder() {
-  if (folder_->text().trimmed() == binding_.folder->Get()) return;
+QString OutputLocation::CheckedFolder() {
   const QString folder = CheckOutputDirectory(folder_->text());
   if (folder.isEmpty()) {
+    refused_ = folder_->text().trimmed();
+    folder_->setFocus();
+    return {};
+  }
+  binding_.folder->Set(folder);
+  folder_->setText(folder);
+  return folder;
+}
+
+void OutputLocation::CommitFolder() {
+  // Leaving the field again, or closing the dialog, does not repeat what the user was told about this text.
+  const QString text = folder_->text().trimmed();
+  if (text == binding_.folder->Get() || text == refused_) return;
+  const QString folder = CheckOutputDirectory(text);
+  if (folder.isEmpty()) {
+    refused_ = text;
     folder_->setFocus();
     return;
   }

@@ -31,8 +31,8 @@ class OutputLocation : public QWidget {
     std::function<void(int)> setNameStyle;
     std::function<QString()> prefix;
     std::function<void(const QString&)> setPrefix;
-    QStringList types{};  ///< as the list shows them
-    std::function<int()> type;
+    QStringList types{};        ///< as the list shows them
+    std::function<int()> type;  ///< -1 when the stored type is not in the list: then the first is taken
     std::function<void(int)> setType;
     std::function<QString(int type)> extension;
     Rows rows = Rows::All;
@@ -41,6 +41,9 @@ class OutputLocation : public QWidget {
   OutputLocation(Binding binding, QWidget* parent = nullptr);
 
   QString Sample() const;
+  /// The folder in the field, checked as on OK: made absolute, created and stored. Empty, after telling the user why,
+  /// when it cannot be written.
+  QString CheckedFolder();
 
  private:
   void UpdateSample();
@@ -54,6 +57,7 @@ class OutputLocation : public QWidget {
   QLineEdit* prefix_;
   QComboBox* type_;
   QLineEdit* sample_;
+  QString refused_;  ///< the last folder text that the user was told cannot be used
 };
 
 /// The binding of a recording's place and name: the folder, its sub-folders, the title, the name style and the
@@ -68,7 +72,11 @@ QSpinBox* NumberBox(int minimum, int maximum, int value);
 void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, const Setting<int>& value, int minimum,
                  int maximum);
 
-/// Makes a typed folder absolute and checks that it can be written, telling the user why not. Empty when it fails.
+/// The folder that a setting holds, or the default one of captures while it holds none.
+QString CaptureFolder(const Setting<QString>& folder);
+
+/// Makes a typed folder absolute, under the edition's capture folder when it is relative, and checks that it can be
+/// written, telling the user why not. Empty when it fails.
 QString CheckOutputDirectory(const QString& text);
 
 void AddCapturePages(class Shell& shell);

@@ -94,10 +94,7 @@ class RecordWizard : public QDialog {
     }
     const int container = type_->currentIndex();
     const QString extension = capture::ContainerExtension(container);
-    if (!QDir::isAbsolutePath(path)) {
-      const QString base = settings::kMicroRecordFolder.Get().trimmed();
-      path = QDir(base.isEmpty() ? DefaultCaptureFolder() : base).filePath(path);
-    }
+    if (!QDir::isAbsolutePath(path)) path = QDir(CaptureFolder(settings::kMicroRecordFolder)).filePath(path);
     path = QDir::cleanPath(path);
     if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0) {
       path += path.endsWith('.') ? extension : '.' + extension;

@@ -532,6 +532,24 @@ TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) 
   for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
 }
 
+TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderSaysSoAndStaysOpen) {
+  settings::kAutoFolder.Set(TempPath("batch"));
+  shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+  bool stayed = false;
+  dialogs.Then([&](QDialog& dialog) {
+    dialog.findChild<PathEdit*>()->clear();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    stayed = dialog.isVisible();
+    dialog.reject();
+  });
+  dialogs.Press("OK");
+  RunCommand("file.batchsave");
+  EXPECT_TRUE(stayed);
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("not valid"));
+  EXPECT_TRUE(shell->StillDocuments().front()->NeedsSave());
+  EXPECT_FALSE(QFileInfo::exists(TempPath("batch")));
+}
+
 using OutputLocationTest = ViewerTest;
 
 TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken) {
@@ -564,6 +582,9 @@ TEST_F(OutputLocationTest, AFolderMustBeFullAndWritable) {
   EXPECT_EQ(CheckOutputDirectory(TempPath("a/b/../c")), TempPath("a/c"));
   EXPECT_TRUE(QFileInfo(TempPath("a/c")).isDir());
   EXPECT_TRUE(QDir(TempPath("a/c")).isEmpty());
+  // A relative folder goes under the edition's own capture folder.
+  settings::kAutoFolder.Set(TempPath("auto"));
+  EXPECT_EQ(CheckOutputDirectory("caps"), TempPath("auto/caps"));
 }
 
 }  // namespace
