@@ -197,7 +197,9 @@ void Capture::ToggleTimeLapse() {
   if (!AstronomyMode()) {
     const std::optional<AutoCapture> wizard =
         RunAutoCaptureWizard(shell_.MainWindow(), session->GetCaptureFormat() == kavrel::CaptureFormat::Raw);
-    if (!wizard || !Session()) return;
+    // The camera may have gone, or another may have come, while the wizard was open.
+    session = Session();
+    if (!wizard || !session) return;
     plan = wizard->plan;
     lapseFolder_ = wizard->folder;
     lapseNumber_ = wizard->firstNumber;
@@ -214,7 +216,7 @@ void Capture::ToggleTimeLapse() {
       if (!lapseVideo_) return ShowWarning(failure);
     }
   }
-  lapseBase_ = Created(lapseFolder_.isEmpty() ? CaptureFolder(settings::kAstroFolder) : lapseFolder_);
+  if (!lapseVideo_) lapseBase_ = Created(lapseFolder_.isEmpty() ? CaptureFolder(settings::kAstroFolder) : lapseFolder_);
   timeLapse_.emplace(plan, now_());
   session->SetActivity(Activity::TimeLapse, true);
   OnFrameForTimeLapse();
