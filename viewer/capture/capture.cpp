@@ -136,6 +136,7 @@ void Capture::Snap() {
 void Capture::QuickSave() {
   LiveSession* session = Session();
   if (!session) return;
+  queueFullShown_ = false;
   if (const HRESULT result = session->RequestStill(kQuickSaveTag); result < 0) ShowSystemErrorMessage(result);
 }
 
@@ -158,13 +159,15 @@ Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& fold
   LiveSession* session = Session();
   const kavrel::CaptureFormat format = session ? session->GetCaptureFormat() : kavrel::CaptureFormat::Rgb24;
   const SharedImage& image = frame.In(format);
+  // Checked before the still gets a name, so that a still left out takes no number.
+  if (!image || !queue_->Fits(static_cast<int64_t>(image->Bytes().size()))) return QueueFull();
   const CaptureNameSettings names = CaptureNameSettings::Load();
   const bool deep = image == frame.deep && frame.deep != nullptr;
   // The astronomy edition keeps raw frames and deep colour in FITS, as its capture page shows.
   const std::optional<QString> path = stillNames_.MakeAutoCaptureFileName(
       names, {.folder = folder, .raw = raw || (AstronomyMode() && deep), .deep = deep, .number = number});
   if (!path) {
-    ShowWarning(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
+    Tell(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
     return Queued::NoFolder;
   }
   QString chosen = *path;
@@ -175,13 +178,19 @@ Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& fold
   }
   capture::SaveJob job{.path = chosen, .image = image};
   if (session) job.metadata.info = InfoOf(frame, *session);
-  if (queue_->Push(std::move(job))) {
-    queueFullShown_ = false;
-    return Queued::Yes;
-  }
-  // Said once for a run of refused stills, so that a time-lapse cannot bury the user in messages.
-  if (!std::exchange(queueFullShown_, true)) ShowWarning(Tr("ids_capqueuefull"));
+  return queue_->Push(std::move(job)) ? Queued::Yes : QueueFull();
+}
+
+Capture::Queued Capture::QueueFull() {
+  // Said once for each capture, so that a time-lapse cannot bury the user in messages.
+  if (!std::exchange(queueFullShown_, true)) Tell(Tr("ids_capqueuefull"));
   return Queued::Refused;
+}
+
+void Capture::Tell(const QString& warning) {
+  // Frames keep coming while a message box is open; they must not find a capture half way through a step.
+  QMetaObject::invokeMethod(
+      this, [warning] { ShowWarning(warning); }, Qt::QueuedConnection);
 }
 
 void Capture::ToggleTimeLapse() {
@@ -194,6 +203,7 @@ void Capture::ToggleTimeLapse() {
                               .interval = static_cast<unsigned>(settings::kAstroInterval.Get())};
   lapseFolder_.clear();
   lapseNumber_.reset();
+  queueFullShown_ = false;
   if (!AstronomyMode()) {
     const std::optional<AutoCapture> wizard =
         RunAutoCaptureWizard(shell_.MainWindow(), session->GetCaptureFormat() == kavrel::CaptureFormat::Raw);
@@ -249,10 +259,14 @@ void Capture::OnFrameForTimeLapse() {
         return EndTimeLapse(Tr("ids_capnofolder", QDir::toNativeSeparators(lapseBase_)));
       }
       const bool raw = session->GetCaptureFormat() == kavrel::CaptureFormat::Raw && frame.raw;
-      const unsigned number = lapseNumber_ ? (*lapseNumber_)++ : 0;
-      const Queued queued = Enqueue(frame, lapseFolder_.isEmpty() ? ImageFolder() : lapseFolder_, raw, false, number);
+      const Queued queued =
+          Enqueue(frame, lapseFolder_.isEmpty() ? ImageFolder() : lapseFolder_, raw, false, lapseNumber_.value_or(0));
       if (queued == Queued::NoFolder) return EndTimeLapse();
-      if (queued != Queued::Yes) timeLapse_->Untake();
+      if (queued != Queued::Yes) {
+        timeLapse_->Untake();
+      } else if (lapseNumber_) {
+        ++*lapseNumber_;
+      }
     }
   }
   if (timeLapse_ && timeLapse_->IsDone()) EndTimeLapse();

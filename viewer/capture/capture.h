@@ -95,6 +95,9 @@ class Capture : public QObject {
   enum class Queued { Yes, Refused, NoFolder };
   Queued Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false,
                  unsigned number = 0);
+  Queued QueueFull();
+  /// Shows a warning once the current event is handled.
+  void Tell(const QString& warning);
   void EndTimeLapse(const QString& failure = {});
   LiveSession* Session() const;
   void Forget();
