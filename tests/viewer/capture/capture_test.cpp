@@ -424,6 +424,25 @@ TEST_F(CaptureTest, ClosingEndsTheRecordingAndWritesEveryStillThatWaits) {
   EXPECT_EQ(ProbeFrames(path), 2);
 }
 
+TEST_F(CaptureTest, QuickRecordAsksForTheNameWhenToldAndStepsOverAFileOfThatName) {
+  settings::kRecordRename.Set(true);
+  settings::kMicroRecordContainer.Set(1);
+  ASSERT_TRUE(QDir().mkpath(TempPath("rec")));
+  QFile(TempPath("rec/orion.avi")).open(QIODevice::WriteOnly);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("orion");
+    dialog.accept();
+  });
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverColour(2);
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(path, TempPath("rec/orion(1).avi"));
+  EXPECT_EQ(ProbeFrames(path), 2);
+  EXPECT_EQ(QFileInfo(TempPath("rec/orion.avi")).size(), 0);
+}
+
 /// One page of the preferences, by its id, as the preferences dialog makes it.
 std::unique_ptr<QWidget> CreatePage(Shell& shell, const QString& id) {
   for (const PreferencePage& page : shell.PreferencePages()) {
