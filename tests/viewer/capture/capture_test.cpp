@@ -487,11 +487,12 @@ class AstroCaptureTest : public CaptureTest {
   }
 };
 
-TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesInFits) {
+TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
   settings::kCaptureFormat.Set("png");
   const std::pair<kavrel::CaptureFormat, QStringList> cases[] = {
       {kavrel::CaptureFormat::Rgb24, {"png", "tif", "jpg", "fit"}},
       {kavrel::CaptureFormat::Raw, {"fit"}},
+      {kavrel::CaptureFormat::Rgb48, {"png", "tif", "jpg", "fit"}},
   };
   for (const auto& [format, types] : cases) {
     Live().Session()->SetCaptureFormat(format);
@@ -501,7 +502,7 @@ TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesInFits) {
     QStringList offered;
     for (int i = 0; i < type->count(); ++i) offered += type->itemText(i);
     EXPECT_EQ(offered, types);
-    EXPECT_EQ(QFileInfo(location->Sample()).suffix(), format == kavrel::CaptureFormat::Raw ? "fit" : "png");
+    EXPECT_EQ(QFileInfo(location->Sample()).suffix(), format == kavrel::CaptureFormat::Rgb24 ? "png" : "fit");
   }
   EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
 }
