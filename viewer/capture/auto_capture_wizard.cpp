@@ -22,14 +22,6 @@ namespace {
 
 enum PageId { kRhythmPage, kImagesPage, kAviPage };
 
-QSpinBox* Spin(int minimum, int maximum, int value) {
-  auto* box = new QSpinBox;
-  box->setRange(minimum, maximum);
-  box->setValue(value);
-  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(QString::number(maximum).size() + 3, '0')));
-  return box;
-}
-
 class RhythmPage : public QWizardPage {
  public:
   RhythmPage() {
@@ -38,9 +30,9 @@ class RhythmPage : public QWizardPage {
     avi_ = new QRadioButton("AVI");
     every_ = new QRadioButton(Tr("ids_everyframe"));
     auto* slot = new QRadioButton(Tr("ids_timeslot"));
-    interval_ = Spin(1, 86400, settings::kAutoInterval.Get());
+    interval_ = NumberBox(1, 86400, settings::kAutoInterval.Get());
     total_ = new QCheckBox(Tr("ids_totalimages"));
-    count_ = Spin(1, 99999, settings::kAutoTotal.Get());
+    count_ = NumberBox(1, 99999, settings::kAutoTotal.Get());
     (settings::kAutoAvi.Get() ? avi_ : image_)->setChecked(true);
     (settings::kAutoEveryFrame.Get() ? every_ : slot)->setChecked(true);
     total_->setChecked(settings::kAutoTotalOn.Get());
@@ -84,35 +76,33 @@ class ImagesPage : public QWizardPage {
     settings::kSequenceEnable.Set(false);
     const QStringList types = raw ? QStringList{"dng", "raw"} : QStringList{"tif", "png", "jpg"};
     const Setting<QString>& format = raw ? settings::kCaptureRawFormat : settings::kCaptureFormat;
-    auto* location =
-        new OutputLocation({.folder = &settings::kAutoFolder,
-                            .subfolder = &settings::kDateSubfolder,
-                            .targetFolders = false,
-                            .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
-                            .setNameStyle =
-                                [this](int style) {
-                                  settings::kCaptureNameStyle.Set(style);
-                                  UpdateSequence();
-                                },
-                            .prefix = [] { return CaptureNameSettings::Load().prefix; },
-                            .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
-                            .types = types,
-                            .type = [types, &format] { return std::max<int>(0, types.indexOf(format.Get())); },
-                            .setType = [types, &format](int index) { format.Set(types.value(index)); },
-                            .extension = [types](int index) { return types.value(index); }});
+    location_ = new OutputLocation({.folder = &settings::kAutoFolder,
+                                    .subfolder = &settings::kDateSubfolder,
+                                    .targetFolders = false,
+                                    .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
+                                    .setNameStyle =
+                                        [this](int style) {
+                                          settings::kCaptureNameStyle.Set(style);
+                                          UpdateSequence();
+                                        },
+                                    .prefix = [] { return CaptureNameSettings::Load().prefix; },
+                                    .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
+                                    .types = types,
+                                    .type = [types, &format] { return static_cast<int>(types.indexOf(format.Get())); },
+                                    .setType = [types, &format](int index) { format.Set(types.value(index)); },
+                                    .extension = [types](int index) { return types.value(index); }});
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
-    start_ = Spin(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
+    start_ = NumberBox(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
     auto* form = new QFormLayout;
     form->addRow(numbered_, start_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(location);
+    layout->addWidget(location_);
     layout->addLayout(form);
     UpdateSequence();
   }
 
   bool validatePage() override {
-    const QString stored = settings::kAutoFolder.Get().trimmed();
-    folder_ = CheckOutputDirectory(stored.isEmpty() ? DefaultCaptureFolder() : stored);
+    folder_ = location_->CheckedFolder();
     if (folder_.isEmpty()) return false;
     if (CaptureNameSettings::Load().nameStyle == kRunningNumberStyle) {
       settings::kSequenceEnable.Set(numbered_->isChecked());
@@ -135,6 +125,7 @@ class ImagesPage : public QWizardPage {
     start_->setEnabled(numbers);
   }
 
+  OutputLocation* location_;
   QCheckBox* numbered_;
   QSpinBox* start_;
   QString folder_;
@@ -147,8 +138,8 @@ class AviPage : public QWizardPage {
     file_ = new PathEdit(PathEdit::Mode::SaveFile, {"AVI", {"*.avi"}});
     auto* none = new QRadioButton(Tr("ids_none"));
     mjpg_ = new QRadioButton("MJPG");
-    quality_ = Spin(25, 100, settings::kAutoQuality.Get());
-    rate_ = Spin(1, 30, settings::kAutoFrameRate.Get());
+    quality_ = NumberBox(25, 100, settings::kAutoQuality.Get());
+    rate_ = NumberBox(1, 30, settings::kAutoFrameRate.Get());
     (settings::kAutoMjpg.Get() ? mjpg_ : none)->setChecked(true);
     quality_->setEnabled(mjpg_->isChecked());
     connect(mjpg_, &QRadioButton::toggled, quality_, &QSpinBox::setEnabled);
@@ -168,7 +159,7 @@ class AviPage : public QWizardPage {
       ShowWarning(Tr("ids_stepdir"));
       return false;
     }
-    if (!QDir::isAbsolutePath(path)) path = QDir(DefaultCaptureFolder()).filePath(path);
+    if (!QDir::isAbsolutePath(path)) path = QDir(CaptureFolder(settings::kAutoFolder)).filePath(path);
     path = QDir::cleanPath(path);
     if (!path.endsWith(".avi", Qt::CaseInsensitive)) path += path.endsWith('.') ? "avi" : ".avi";
     // The encoder never replaces a file, so an existing one has to be given up here, by the user.

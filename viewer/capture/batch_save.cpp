@@ -39,7 +39,7 @@ class BatchSaveDialog : public QDialog {
   explicit BatchSaveDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Tr("ids_batchsave"));
     const QStringList types = {"png", "tif", "jpg", AstronomyMode() ? "fit" : "bmp"};
-    auto* location = new OutputLocation(
+    location_ = new OutputLocation(
         {.folder = &FolderSetting(),
          .subfolder = &SubfolderSetting(),
          .targetFolders = AstronomyMode(),
@@ -52,7 +52,7 @@ class BatchSaveDialog : public QDialog {
          .prefix = [] { return CaptureNameSettings::Load().prefix; },
          .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
          .types = types,
-         .type = [types] { return std::max<int>(0, types.indexOf(CaptureNameSettings::Load().imageFormat)); },
+         .type = [types] { return static_cast<int>(types.indexOf(CaptureNameSettings::Load().imageFormat)); },
          .setType = [types](int index) { settings::kCaptureFormat.Set(types.value(index)); },
          .extension = [types](int index) { return types.value(index); }});
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
@@ -66,15 +66,14 @@ class BatchSaveDialog : public QDialog {
     auto* sequence = new QFormLayout;
     sequence->addRow(numbered_, start_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(location);
+    layout->addWidget(location_);
     layout->addLayout(sequence);
     layout->addWidget(buttons);
     UpdateSequence();
   }
 
   void accept() override {
-    const QString folder = CheckOutputDirectory(FolderSetting().Get().trimmed().isEmpty() ? DefaultCaptureFolder()
-                                                                                          : FolderSetting().Get());
+    const QString folder = location_->CheckedFolder();
     if (folder.isEmpty()) return;
     folder_ = folder;
     if (CaptureNameSettings::Load().nameStyle == kRunningNumberStyle) {
@@ -95,6 +94,7 @@ class BatchSaveDialog : public QDialog {
     start_->setEnabled(numbers);
   }
 
+  OutputLocation* location_;
   QCheckBox* numbered_;
   QSpinBox* start_;
   QString folder_;

@@ -10,6 +10,7 @@
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/batch_save.h"
 #include "viewer/capture/output_pages.h"
+#include "viewer/capture/record_options.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/widgets/messages.h"
@@ -25,11 +26,6 @@ constexpr uint64_t kSnapTag = 0x534E4150;
 constexpr uint64_t kQuickSaveTag = 0x51534156;
 constexpr int64_t kMegabyte = 1 << 20;
 constexpr int kMaxBatchInterval = 36000;
-
-QString ResolveFolder(const Setting<QString>& setting) {
-  const QString stored = setting.Get().trimmed();
-  return stored.isEmpty() ? DefaultCaptureFolder() : stored;
-}
 
 QString Created(const QString& folder) {
   QDir().mkpath(folder);
@@ -55,7 +51,7 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
     info.sensorTemperature = QString::number(*temperature / 10.0, 'f', 1);
   }
   const QString target = settings::kTarget.Get();
-  if (target != capture::kNoTarget) info.objectName = target;
+  if (target != settings::kNotApplicable) info.objectName = target;
   return info;
 }
 
@@ -79,10 +75,14 @@ Capture::Capture(Shell& shell)
     if (batch_ && !StartRecording(false)) batch_.reset();
   });
   connect(this, &Capture::StillSaved, this, [this](const QString& path, const QString& failure) {
-    if (failure.isEmpty()) return;
+    if (failure.isEmpty()) {
+      saveFailureShown_ = false;
+      return;
+    }
     // A full disk or a folder that went away ends a time-lapse, which would otherwise lose every further still.
     if (timeLapse_) EndTimeLapse();
-    ShowWarning(Tr("ids_capsavefailed", path, failure));
+    // The stills that were waiting fail alike; the first says why.
+    if (!std::exchange(saveFailureShown_, true)) ShowWarning(Tr("ids_capsavefailed", path, failure));
   });
   LiveVideo& live = shell_.Service<LiveVideo>();
   connect(&live, &LiveVideo::Started, this, [this](LiveSession* session) {
@@ -106,20 +106,24 @@ void Capture::Forget() {
 }
 
 QString Capture::RecordFolder() const {
-  const QString base = Created(ResolveFolder(settings::kRecordFolder));
+  if (!AstronomyMode()) {
+    const QString base = Created(CaptureFolder(settings::kMicroRecordFolder));
+    return Created(capture::AppendDateFolder(base, settings::kMicroRecordSubfolder.Get(), QDate::currentDate()));
+  }
+  const QString base = Created(CaptureFolder(settings::kRecordFolder));
   return Created(capture::BuildDatedOutputPath(base, settings::kRecordSubfolder.Get(), settings::kTarget.Get(),
                                                QDate::currentDate()));
 }
 
 QString Capture::ImageFolder() const {
-  const QString base = Created(ResolveFolder(settings::kAstroFolder));
+  const QString base = Created(CaptureFolder(settings::kAstroFolder));
   return Created(capture::BuildDatedOutputPath(base, settings::kAstroSubfolder.Get(), settings::kTarget.Get(),
                                                QDate::currentDate()));
 }
 
 QString Capture::QuickSaveFolder() const {
   if (AstronomyMode()) return ImageFolder();
-  const QString base = Created(ResolveFolder(settings::kQuickSaveFolder));
+  const QString base = Created(CaptureFolder(settings::kQuickSaveFolder));
   return Created(capture::AppendDateFolder(base, settings::kDateSubfolder.Get(), QDate::currentDate()));
 }
 
@@ -132,6 +136,7 @@ void Capture::Snap() {
 void Capture::QuickSave() {
   LiveSession* session = Session();
   if (!session) return;
+  queueFullShown_ = false;
   if (const HRESULT result = session->RequestStill(kQuickSaveTag); result < 0) ShowSystemErrorMessage(result);
 }
 
@@ -149,32 +154,43 @@ void Capture::OnStill(const kavrel::Frame& still) {
   }
 }
 
-bool Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName, unsigned number) {
+Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName,
+                                 unsigned number) {
   LiveSession* session = Session();
   const kavrel::CaptureFormat format = session ? session->GetCaptureFormat() : kavrel::CaptureFormat::Rgb24;
   const SharedImage& image = frame.In(format);
+  // Checked before the still gets a name, so that a still left out takes no number.
+  if (!image || !queue_->Fits(static_cast<int64_t>(image->Bytes().size()))) return QueueFull();
   const CaptureNameSettings names = CaptureNameSettings::Load();
+  const bool deep = image == frame.deep && frame.deep != nullptr;
+  // The astronomy edition keeps raw frames and deep colour in FITS, as its capture page shows.
   const std::optional<QString> path = stillNames_.MakeAutoCaptureFileName(
-      names, {.folder = folder, .raw = raw, .deep = image == frame.deep && frame.deep != nullptr, .number = number});
+      names, {.folder = folder, .raw = raw || (AstronomyMode() && deep), .deep = deep, .number = number});
   if (!path) {
-    ShowWarning(Tr("ids_capnofolder", folder));
-    return false;
+    Tell(Tr("ids_capnofolder", QDir::toNativeSeparators(folder)));
+    return Queued::NoFolder;
   }
   QString chosen = *path;
   if (askName) {
     const std::optional<QString> entered = AskCaptureName(shell_.MainWindow(), chosen, settings::kQuickSaveRename);
-    if (!entered) return false;
+    if (!entered) return Queued::Refused;
     chosen = *entered;
   }
   capture::SaveJob job{.path = chosen, .image = image};
   if (session) job.metadata.info = InfoOf(frame, *session);
-  if (queue_->Push(std::move(job))) {
-    queueFullShown_ = false;
-    return true;
-  }
-  // Said once for a run of refused stills, so that a time-lapse cannot bury the user in messages.
-  if (!std::exchange(queueFullShown_, true)) ShowWarning(Tr("ids_capqueuefull"));
-  return false;
+  return queue_->Push(std::move(job)) ? Queued::Yes : QueueFull();
+}
+
+Capture::Queued Capture::QueueFull() {
+  // Said once for each capture, so that a time-lapse cannot bury the user in messages.
+  if (!std::exchange(queueFullShown_, true)) Tell(Tr("ids_capqueuefull"));
+  return Queued::Refused;
+}
+
+void Capture::Tell(const QString& warning) {
+  // Frames keep coming while a message box is open; they must not find a capture half way through a step.
+  QMetaObject::invokeMethod(
+      this, [warning] { ShowWarning(warning); }, Qt::QueuedConnection);
 }
 
 void Capture::ToggleTimeLapse() {
@@ -187,10 +203,13 @@ void Capture::ToggleTimeLapse() {
                               .interval = static_cast<unsigned>(settings::kAstroInterval.Get())};
   lapseFolder_.clear();
   lapseNumber_.reset();
+  queueFullShown_ = false;
   if (!AstronomyMode()) {
     const std::optional<AutoCapture> wizard =
         RunAutoCaptureWizard(shell_.MainWindow(), session->GetCaptureFormat() == kavrel::CaptureFormat::Raw);
-    if (!wizard || !Session()) return;
+    // The camera may have gone, or another may have come, while the wizard was open.
+    session = Session();
+    if (!wizard || !session) return;
     plan = wizard->plan;
     lapseFolder_ = wizard->folder;
     lapseNumber_ = wizard->firstNumber;
@@ -207,6 +226,7 @@ void Capture::ToggleTimeLapse() {
       if (!lapseVideo_) return ShowWarning(failure);
     }
   }
+  if (!lapseVideo_) lapseBase_ = Created(lapseFolder_.isEmpty() ? CaptureFolder(settings::kAstroFolder) : lapseFolder_);
   timeLapse_.emplace(plan, now_());
   session->SetActivity(Activity::TimeLapse, true);
   OnFrameForTimeLapse();
@@ -234,26 +254,30 @@ void Capture::OnFrameForTimeLapse() {
         return EndTimeLapse(Tr("ids_caprecordfailed", failure));
       }
     } else {
+      // A folder that was removed, or whose disk was pulled out, is not made again elsewhere: the night ends here.
+      if (!QFileInfo(lapseBase_).isDir()) {
+        return EndTimeLapse(Tr("ids_capnofolder", QDir::toNativeSeparators(lapseBase_)));
+      }
       const bool raw = session->GetCaptureFormat() == kavrel::CaptureFormat::Raw && frame.raw;
-      const unsigned number = lapseNumber_ ? (*lapseNumber_)++ : 0;
-      if (!Enqueue(frame, lapseFolder_.isEmpty() ? ImageFolder() : lapseFolder_, raw, false, number)) {
+      const Queued queued =
+          Enqueue(frame, lapseFolder_.isEmpty() ? ImageFolder() : lapseFolder_, raw, false, lapseNumber_.value_or(0));
+      if (queued == Queued::NoFolder) return EndTimeLapse();
+      if (queued != Queued::Yes) {
         timeLapse_->Untake();
+      } else if (lapseNumber_) {
+        ++*lapseNumber_;
       }
     }
   }
   if (timeLapse_ && timeLapse_->IsDone()) EndTimeLapse();
 }
 
-bool Capture::StartRecording(bool allowRename) {
-  LiveSession* session = Session();
-  if (!session) return false;
+std::optional<RecordRequest> Capture::AstroRecordRequest(bool allowRename) {
   capture::RecordNamer::AskName ask;
   if (allowRename && settings::kRecordRename.Get()) {
     ask = [this](const QString& proposed) -> std::optional<QString> {
       NameDialog dialog(shell_.MainWindow(),
-                        {.title = Tr("ids_caprecordname"), .name = proposed, .validator = [](const QString& name) {
-                           return capture::IsValidFileName(name) && name != "." && name != "..";
-                         }});
+                        {.title = Tr("ids_caprecordname"), .name = proposed, .validator = IsPlainFileName});
       if (dialog.exec() != QDialog::Accepted) return std::nullopt;
       return dialog.Name();
     };
@@ -263,11 +287,49 @@ bool Capture::StartRecording(bool allowRename) {
                                                          .nameStyle = settings::kRecordNameStyle.Get(),
                                                          .container = settings::kRecordContainer.Get()},
                                                         QDateTime::currentDateTime(), ask);
-  if (!path) return false;
-  const capture::RecordLimits limits{
-      .seconds = settings::kRecordTimeLimitOn.Get() ? settings::kRecordTimeLimit.Get() : 0,
-      .frames = settings::kRecordFrameLimitOn.Get() ? settings::kRecordFrameLimit.Get() : 0};
-  auto recorder = std::make_unique<capture::Recorder>(*session, *path, settings::kRecordContainer.Get(), limits, now_);
+  if (!path) return std::nullopt;
+  return RecordRequest{
+      .path = *path,
+      .container = settings::kRecordContainer.Get(),
+      .limits = {.seconds = settings::kRecordTimeLimitOn.Get() ? settings::kRecordTimeLimit.Get() : 0,
+                 .frames = settings::kRecordFrameLimitOn.Get() ? settings::kRecordFrameLimit.Get() : 0}};
+}
+
+std::optional<RecordRequest> Capture::MicroRecordRequest() {
+  const bool quick = settings::kQuickRecord.Get();
+  const QString folder = RecordFolder();
+  const int container = settings::kMicroRecordContainer.Get();
+  capture::RecordNamer::AskName ask;
+  if (quick && settings::kRecordRename.Get()) {
+    ask = [this, folder, container](const QString& proposed) -> std::optional<QString> {
+      const std::optional<QString> path = AskCaptureName(
+          shell_.MainWindow(), QDir(folder).filePath(proposed + '.' + capture::ContainerExtension(container)),
+          settings::kRecordRename);
+      if (!path) return std::nullopt;
+      return QFileInfo(*path).completeBaseName();
+    };
+  }
+  const std::optional<QString> path = recordNames_.Next({.folder = folder,
+                                                         .title = settings::kMicroRecordTitle.Get(),
+                                                         .nameStyle = settings::kMicroRecordNameStyle.Get(),
+                                                         .container = container},
+                                                        QDateTime::currentDateTime(), ask);
+  if (!path) return std::nullopt;
+  // Without quick record the wizard shows the generated name, which the user may change.
+  if (!quick) return RunRecordWizard(shell_.MainWindow(), *path);
+  return RecordRequest{.path = *path, .container = container, .limits = MicroRecordLimits()};
+}
+
+bool Capture::StartRecording(bool allowRename) {
+  if (!Session()) return false;
+  const std::optional<RecordRequest> request = AstronomyMode() ? AstroRecordRequest(allowRename) : MicroRecordRequest();
+  // The questions may have taken long enough for the camera to go.
+  LiveSession* session = Session();
+  if (!request || !session) return false;
+  const int bitrate =
+      request->container == static_cast<int>(capture::Container::Mp4) ? settings::kRecordBitrate.Get() : 0;
+  auto recorder =
+      std::make_unique<capture::Recorder>(*session, request->path, request->container, request->limits, now_, bitrate);
   if (const QString failure = recorder->Start(); !failure.isEmpty()) {
     ShowWarning(failure);
     return false;

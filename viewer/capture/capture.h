@@ -7,6 +7,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/capture/capture_controller.h"
 #include "viewer/capture/output_paths.h"
+#include "viewer/capture/record_options.h"
 #include "viewer/capture/recorder.h"
 #include "viewer/capture/save_queue.h"
 #include "viewer/document/capture_naming.h"
@@ -86,10 +87,17 @@ class Capture : public QObject {
 
  private:
   bool StartRecording(bool allowRename);
+  std::optional<RecordRequest> AstroRecordRequest(bool allowRename);
+  std::optional<RecordRequest> MicroRecordRequest();
   void OnRecordingFinished(const QString& path, qint64 frames, const QString& message);
   void OnStill(const kavrel::Frame& still);
   void OnFrameForTimeLapse();
-  bool Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false, unsigned number = 0);
+  enum class Queued { Yes, Refused, NoFolder };
+  Queued Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false,
+                 unsigned number = 0);
+  Queued QueueFull();
+  /// Shows a warning once the current event is handled.
+  void Tell(const QString& warning);
   void EndTimeLapse(const QString& failure = {});
   LiveSession* Session() const;
   void Forget();
@@ -102,6 +110,8 @@ class Capture : public QObject {
   std::unique_ptr<capture::Recorder> recorder_;
   std::optional<capture::TimeLapse> timeLapse_;
   QString lapseFolder_;
+  /// The folder that the time-lapse began in; when it goes, so does the time-lapse.
+  QString lapseBase_;
   std::optional<unsigned> lapseNumber_;
   std::unique_ptr<capture::VideoWriter> lapseVideo_;
   std::optional<capture::BatchRecording> batch_;
@@ -111,6 +121,7 @@ class Capture : public QObject {
   uint64_t snapTag_ = 0;
   uint64_t quickSaveTag_ = 0;
   bool queueFullShown_ = false;
+  bool saveFailureShown_ = false;
 };
 
 void RegisterCapture(Shell& shell);

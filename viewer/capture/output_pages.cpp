@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryFile>
@@ -16,7 +17,9 @@
 #include "viewer/base/paths.h"
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_paths.h"
+#include "viewer/capture/record_options.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
@@ -24,10 +27,14 @@
 namespace skylarq {
 namespace {
 
-constexpr int kRecordPageOrder = 40;
-constexpr int kBatchRecordPageOrder = 41;
-constexpr int kCapturePageOrder = 42;
-constexpr int kQuickSavePageOrder = 40;
+// The capture pages come before all others.
+constexpr int kRecordPageOrder = 1;
+constexpr int kBatchRecordPageOrder = 2;
+constexpr int kCapturePageOrder = 3;
+constexpr int kQuickSavePageOrder = 1;
+constexpr int kQuickRecordPageOrder = 2;
+constexpr int kMp4 = static_cast<int>(capture::Container::Mp4);
+constexpr int kPathCharacters = 60;
 
 constexpr std::array kDateStyleTexts = {"yymmddHHMMSS",        "yyyymmddHHMMSS",    "yy-mm-dd-HH-MM-SS",
                                         "yyyy-mm-dd-HH-MM-SS", "yyyymmddHHMMSSsss", "yyyy-mm-dd-HH-MM-SS-sss"};
@@ -45,13 +52,10 @@ QStringList DateFolderTexts() {
   return {all[0], all[2], all[3]};
 }
 
-QSpinBox* NumberBox(int minimum, int maximum, int value) {
-  auto* box = new QSpinBox;
-  box->setRange(minimum, maximum);
-  box->setValue(value);
-  // Wide enough for the largest value, whatever the style adds around the digits.
-  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(QString::number(maximum).size() + 3, '0')));
-  return box;
+QLabel* Tip(const char* key) {
+  auto* tip = new QLabel(Tr(key));
+  tip->setWordWrap(true);
+  return tip;
 }
 
 QStringList ImageTypes() {
@@ -61,8 +65,8 @@ QStringList ImageTypes() {
   return types;
 }
 
-OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setting<int>& subfolder, bool targets) {
-  const QStringList types = ImageTypes();
+OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setting<int>& subfolder, bool targets,
+                                     const QStringList& types = ImageTypes()) {
   return {.folder = &folder,
           .subfolder = &subfolder,
           .targetFolders = targets,
@@ -71,7 +75,7 @@ OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setti
           .prefix = [] { return CaptureNameSettings::Load().prefix; },
           .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
           .types = types,
-          .type = [types] { return std::max<int>(0, types.indexOf(CaptureNameSettings::Load().imageFormat)); },
+          .type = [types] { return static_cast<int>(types.indexOf(CaptureNameSettings::Load().imageFormat)); },
           .setType = [types](int index) { settings::kCaptureFormat.Set(types.value(index, types.front())); },
           .extension = [types](int index) { return types.value(index, types.front()); }};
 }
@@ -79,37 +83,25 @@ OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setti
 QWidget* RecordPage(QWidget* parent) {
   auto* page = new QWidget(parent);
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(
-      new OutputLocation({.folder = &settings::kRecordFolder,
-                          .subfolder = &settings::kRecordSubfolder,
-                          .nameStyle = [] { return settings::kRecordNameStyle.Get(); },
-                          .setNameStyle = [](int style) { settings::kRecordNameStyle.Set(style); },
-                          .prefix = [] { return settings::kRecordTitle.Get(); },
-                          .setPrefix = [](const QString& title) { settings::kRecordTitle.Set(title); },
-                          .types = {"SER", "AVI", "MP4"},
-                          .type = [] { return settings::kRecordContainer.Get(); },
-                          .setType = [](int container) { settings::kRecordContainer.Set(container); },
-                          .extension = [](int container) { return capture::ContainerExtension(container); }}));
+  auto* options = new QPushButton(Tr("ids_recordoptions"));
+  options->setEnabled(settings::kRecordContainer.Get() == kMp4);
+  QObject::connect(options, &QPushButton::clicked, page, [page] { ShowRecordOptions(page); });
+  OutputLocation::Binding binding =
+      RecordBinding(settings::kRecordFolder, settings::kRecordSubfolder, settings::kRecordTitle,
+                    settings::kRecordNameStyle, settings::kRecordContainer, true);
+  binding.setType = [options](int container) {
+    settings::kRecordContainer.Set(container);
+    options->setEnabled(container == kMp4);
+  };
+  layout->addWidget(new OutputLocation(std::move(binding)));
 
   auto* rename = new QCheckBox(Tr("ids_showrename"));
   rename->setChecked(settings::kRecordRename.Get());
   QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kRecordRename.Set(on); });
   auto* limits = new QFormLayout;
-  const auto addLimit = [limits](const char* text, const Setting<bool>& on, const Setting<int>& value, int minimum,
-                                 int maximum) {
-    auto* box = new QCheckBox(Tr(text));
-    auto* number = NumberBox(minimum, maximum, value.Get());
-    box->setChecked(on.Get());
-    number->setEnabled(on.Get());
-    QObject::connect(box, &QCheckBox::toggled, number, [&on, number](bool checked) {
-      on.Set(checked);
-      number->setEnabled(checked);
-    });
-    QObject::connect(number, &QSpinBox::valueChanged, [&value](int set) { value.Set(set); });
-    limits->addRow(box, number);
-  };
-  addLimit("ids_timelimit", settings::kRecordTimeLimitOn, settings::kRecordTimeLimit, 1, 36000);
-  addLimit("ids_framelimit", settings::kRecordFrameLimitOn, settings::kRecordFrameLimit, 1, 1000000);
+  AddLimitRow(*limits, "ids_timelimit", settings::kRecordTimeLimitOn, settings::kRecordTimeLimit, 1, 36000);
+  AddLimitRow(*limits, "ids_framelimit", settings::kRecordFrameLimitOn, settings::kRecordFrameLimit, 1, 1000000);
+  limits->addRow(options);
   layout->addWidget(rename);
   layout->addLayout(limits);
   layout->addStretch();
@@ -128,10 +120,16 @@ QWidget* BatchRecordPage(QWidget* parent) {
   return page;
 }
 
-QWidget* CapturePage(QWidget* parent) {
+QWidget* CapturePage(QWidget* parent, kavrel::CaptureFormat format) {
   auto* page = new QWidget(parent);
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new OutputLocation(StillBinding(settings::kAstroFolder, settings::kAstroSubfolder, true)));
+  // Raw frames and deep colour are kept in FITS, whatever is chosen for ordinary stills.
+  const bool raw = format == kavrel::CaptureFormat::Raw;
+  OutputLocation::Binding binding =
+      StillBinding(settings::kAstroFolder, settings::kAstroSubfolder, true, raw ? QStringList{"fit"} : ImageTypes());
+  if (raw) binding.setType = [](int) {};
+  if (raw || format == kavrel::CaptureFormat::Rgb48) binding.extension = [](int) { return QString("fit"); };
+  layout->addWidget(new OutputLocation(std::move(binding)));
   auto* every = new QRadioButton(Tr("ids_everyframe"));
   auto* slot = new QRadioButton(Tr("ids_timeslot"));
   auto* interval = NumberBox(1, 86400, settings::kAstroInterval.Get());
@@ -176,11 +174,90 @@ QWidget* QuickSavePage(QWidget* parent) {
   form->addRow(Tr("ids_rawtype"), raw);
   layout->addLayout(form);
   layout->addWidget(rename);
+  layout->addWidget(Tip("ids_quicksavetip"));
   layout->addStretch();
   return page;
 }
 
+QWidget* QuickRecordPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* enable = new QCheckBox(Tr("ids_enable"));
+  auto* rename = new QCheckBox(Tr("ids_showrename"));
+  auto* names = new QPushButton(Tr("ids_recordfileoptions"));
+  auto* folders = new QPushButton(Tr("ids_recorddiroptions"));
+  enable->setChecked(settings::kQuickRecord.Get());
+  rename->setChecked(settings::kRecordRename.Get());
+  rename->setEnabled(enable->isChecked());
+  QObject::connect(enable, &QCheckBox::toggled, rename, [rename](bool on) {
+    settings::kQuickRecord.Set(on);
+    rename->setEnabled(on);
+  });
+  QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kRecordRename.Set(on); });
+  QObject::connect(names, &QPushButton::clicked, page, [page] { ShowRecordFileOptions(page); });
+  QObject::connect(folders, &QPushButton::clicked, page, [page] { ShowRecordDirOptions(page); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(names);
+  buttons->addWidget(folders);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(page);
+  layout->addWidget(enable);
+  layout->addWidget(rename);
+  layout->addLayout(buttons);
+  layout->addWidget(Tip("ids_quickrecordtip"));
+  layout->addStretch();
+  return page;
+}
+
+kavrel::CaptureFormat CaptureFormatOf(Shell& shell) {
+  const LiveSession* session = shell.Service<LiveVideo>().Session();
+  return session ? session->GetCaptureFormat() : kavrel::CaptureFormat::Rgb24;
+}
+
 }  // namespace
+
+OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Setting<int>& subfolder,
+                                      const Setting<QString>& title, const Setting<int>& nameStyle,
+                                      const Setting<int>& container, bool targetFolders) {
+  return {.folder = &folder,
+          .subfolder = &subfolder,
+          .targetFolders = targetFolders,
+          .nameStyle = [&nameStyle] { return nameStyle.Get(); },
+          .setNameStyle = [&nameStyle](int style) { nameStyle.Set(style); },
+          .prefix = [&title] { return title.Get(); },
+          .setPrefix = [&title](const QString& text) { title.Set(text); },
+          .types = {"SER", "AVI", "MP4"},
+          .type = [&container] { return container.Get(); },
+          .setType = [&container](int kind) { container.Set(kind); },
+          .extension = [](int kind) { return capture::ContainerExtension(kind); }};
+}
+
+QSpinBox* NumberBox(int minimum, int maximum, int value) {
+  auto* box = new QSpinBox;
+  box->setRange(minimum, maximum);
+  box->setValue(value);
+  // Wide enough for the largest value, whatever the style adds around the digits.
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(QString::number(maximum).size() + 3, '0')));
+  return box;
+}
+
+void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, const Setting<int>& value, int minimum,
+                 int maximum) {
+  auto* box = new QCheckBox(Tr(text));
+  auto* number = NumberBox(minimum, maximum, value.Get());
+  box->setChecked(on.Get());
+  number->setEnabled(on.Get());
+  QObject::connect(box, &QCheckBox::toggled, number, [&on, number](bool checked) {
+    on.Set(checked);
+    number->setEnabled(checked);
+  });
+  QObject::connect(number, &QSpinBox::valueChanged, [&value](int set) { value.Set(set); });
+  form.addRow(box, number);
+}
+
+QString CaptureFolder(const Setting<QString>& folder) {
+  const QString stored = folder.Get().trimmed();
+  return stored.isEmpty() ? DefaultCaptureFolder() : stored;
+}
 
 QString CheckOutputDirectory(const QString& text) {
   const QString trimmed = text.trimmed();
@@ -188,8 +265,9 @@ QString CheckOutputDirectory(const QString& text) {
     ShowWarning(Tr("ids_invaliddir"));
     return {};
   }
-  const QString folder =
-      QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir(DefaultCaptureFolder()).filePath(trimmed));
+  const QString stored = CaptureFolder(AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder);
+  const QString base = QDir::isAbsolutePath(stored) ? stored : DefaultCaptureFolder();
+  const QString folder = QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir(base).filePath(trimmed));
   QTemporaryFile probe(QDir(folder).filePath("XXXXXX.probe"));
   if (!QDir().mkpath(folder) || !probe.open()) {
     ShowWarning(Tr("ids_writabledir"));
@@ -207,8 +285,7 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
       prefix_(new QLineEdit),
       type_(new QComboBox),
       sample_(new QLineEdit) {
-  const QString stored = binding_.folder->Get().trimmed();
-  folder_->setText(stored.isEmpty() ? DefaultCaptureFolder() : stored);
+  folder_->setText(CaptureFolder(*binding_.folder));
   subfolder_->addItems(binding_.targetFolders ? TargetFolderTexts() : DateFolderTexts());
   const int kind = binding_.subfolder->Get();
   subfolder_->setCurrentIndex(binding_.targetFolders ? kind : std::min(kind, 2));
@@ -217,8 +294,15 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   nameStyle_->setCurrentIndex(binding_.nameStyle());
   prefix_->setText(binding_.prefix());
   type_->addItems(binding_.types);
-  type_->setCurrentIndex(binding_.type());
+  const int type = binding_.type();
+  type_->setCurrentIndex(std::max(type, 0));
+  // What the list shows is what is used.
+  if (type < 0) binding_.setType(0);
   sample_->setReadOnly(true);
+  // Wide enough that a whole path can be read.
+  const int pathWidth = fontMetrics().averageCharWidth() * kPathCharacters;
+  folder_->setMinimumWidth(pathWidth);
+  sample_->setMinimumWidth(pathWidth);
 
   auto* form = new QFormLayout(this);
   form->setContentsMargins({});
@@ -228,6 +312,14 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   form->addRow(Tr("ids_fileprefix"), prefix_);
   form->addRow(Tr("ids_filetype"), type_);
   form->addRow(Tr("ids_sample"), sample_);
+  if (binding_.rows == Rows::Names) {
+    form->setRowVisible(folder_, false);
+    form->setRowVisible(subfolder_, false);
+  } else if (binding_.rows == Rows::Folders) {
+    form->setRowVisible(nameStyle_, false);
+    form->setRowVisible(prefix_, false);
+    form->setRowVisible(type_, false);
+  }
 
   connect(folder_, &QLineEdit::editingFinished, this, &OutputLocation::CommitFolder);
   connect(folder_, &QLineEdit::textChanged, this, &OutputLocation::UpdateSample);
@@ -261,10 +353,25 @@ void OutputLocation::UpdateSample() {
   if (sample) sample_->setText(QDir::toNativeSeparators(*sample));
 }
 
-void OutputLocation::CommitFolder() {
-  if (folder_->text().trimmed() == binding_.folder->Get()) return;
+QString OutputLocation::CheckedFolder() {
   const QString folder = CheckOutputDirectory(folder_->text());
   if (folder.isEmpty()) {
+    refused_ = folder_->text().trimmed();
+    folder_->setFocus();
+    return {};
+  }
+  binding_.folder->Set(folder);
+  folder_->setText(folder);
+  return folder;
+}
+
+void OutputLocation::CommitFolder() {
+  // Leaving the field again, or closing the dialog, does not repeat what the user was told about this text.
+  const QString text = folder_->text().trimmed();
+  if (text == binding_.folder->Get() || text == refused_) return;
+  const QString folder = CheckOutputDirectory(text);
+  if (folder.isEmpty()) {
+    refused_ = text;
     folder_->setFocus();
     return;
   }
@@ -296,18 +403,25 @@ void AddCapturePages(Shell& shell) {
                            .order = kBatchRecordPageOrder,
                            .modes = Modes::Astronomy,
                            .create = BatchRecordPage});
-  shell.AddPreferencePage({.id = "autocapture",
-                           .title = "ids_autocapture",
-                           .icon = "time-lapse",
-                           .order = kCapturePageOrder,
-                           .modes = Modes::Astronomy,
-                           .create = CapturePage});
+  shell.AddPreferencePage(
+      {.id = "autocapture",
+       .title = "ids_autocapture",
+       .icon = "time-lapse",
+       .order = kCapturePageOrder,
+       .modes = Modes::Astronomy,
+       .create = [&shell](QWidget* parent) { return CapturePage(parent, CaptureFormatOf(shell)); }});
   shell.AddPreferencePage({.id = "quicksave",
                            .title = "ids_quicksave",
                            .icon = "quick-save",
                            .order = kQuickSavePageOrder,
                            .modes = Modes::Microscopy,
                            .create = QuickSavePage});
+  shell.AddPreferencePage({.id = "quickrecord",
+                           .title = "ids_quickrecord",
+                           .icon = "record",
+                           .order = kQuickRecordPageOrder,
+                           .modes = Modes::Microscopy,
+                           .create = QuickRecordPage});
 }
 
 }  // namespace skylarq

@@ -6,7 +6,9 @@
 #include "viewer/base/settings.h"
 
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
+class QSpinBox;
 
 namespace skylarq {
 
@@ -18,6 +20,9 @@ class OutputLocation : public QWidget {
   Q_OBJECT
 
  public:
+  /// Which rows it shows; the sample is always there.
+  enum class Rows { All, Folders, Names };
+
   struct Binding {
     const Setting<QString>* folder = nullptr;
     const Setting<int>* subfolder = nullptr;
@@ -26,15 +31,19 @@ class OutputLocation : public QWidget {
     std::function<void(int)> setNameStyle;
     std::function<QString()> prefix;
     std::function<void(const QString&)> setPrefix;
-    QStringList types{};  ///< as the list shows them
-    std::function<int()> type;
+    QStringList types{};        ///< as the list shows them
+    std::function<int()> type;  ///< -1 when the stored type is not in the list: then the first is taken
     std::function<void(int)> setType;
     std::function<QString(int type)> extension;
+    Rows rows = Rows::All;
   };
 
   OutputLocation(Binding binding, QWidget* parent = nullptr);
 
   QString Sample() const;
+  /// The folder in the field, checked as on OK: made absolute, created and stored. Empty, after telling the user why,
+  /// when it cannot be written.
+  QString CheckedFolder();
 
  private:
   void UpdateSample();
@@ -48,9 +57,26 @@ class OutputLocation : public QWidget {
   QLineEdit* prefix_;
   QComboBox* type_;
   QLineEdit* sample_;
+  QString refused_;  ///< the last folder text that the user was told cannot be used
 };
 
-/// Makes a typed folder absolute and checks that it can be written, telling the user why not. Empty when it fails.
+/// The binding of a recording's place and name: the folder, its sub-folders, the title, the name style and the
+/// container, which gives the extension.
+OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Setting<int>& subfolder,
+                                      const Setting<QString>& title, const Setting<int>& nameStyle,
+                                      const Setting<int>& container, bool targetFolders);
+
+/// A number field wide enough for its largest value.
+QSpinBox* NumberBox(int minimum, int maximum, int value);
+/// A check box that switches a limit on, beside the limit's number, which is enabled only while it is on.
+void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, const Setting<int>& value, int minimum,
+                 int maximum);
+
+/// The folder that a setting holds, or the default one of captures while it holds none.
+QString CaptureFolder(const Setting<QString>& folder);
+
+/// Makes a typed folder absolute, under the edition's capture folder when it is relative, and checks that it can be
+/// written, telling the user why not. Empty when it fails.
 QString CheckOutputDirectory(const QString& text);
 
 void AddCapturePages(class Shell& shell);

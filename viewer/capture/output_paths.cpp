@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "viewer/base/app_settings.h"
+#include "viewer/base/paths.h"
 #include "viewer/document/capture_naming.h"
 
 namespace skylarq::capture {
 namespace {
-
-constexpr QStringView kRefused = u"<>:\"/\\|?*";
 
 QString JoinPath(const QString& folder, const QString& element) {
   if (element.isEmpty()) return folder;
@@ -29,19 +29,11 @@ QString ContainerExtension(int container) {
   return "ser";
 }
 
-bool IsValidFileName(const QString& text) {
-  return std::none_of(text.begin(), text.end(), [](QChar c) { return kRefused.contains(c); });
-}
-
-QString StripInvalidFileNameChars(QString text) {
-  text.removeIf([](QChar c) { return kRefused.contains(c); });
-  return text;
-}
+bool IsValidFileName(const QString& text) { return StripRefusedCharacters(text) == text.trimmed(); }
 
 QString TargetFolderName(const QString& target) {
-  const QString name = StripInvalidFileNameChars(target).trimmed();
-  if (name == kNoTarget || name == "." || name == "..") return {};
-  return name;
+  const QString name = StripRefusedCharacters(target);
+  return name == settings::kNotApplicable || !IsPlainFileName(name) ? QString() : name;
 }
 
 QString AppendDateFolder(const QString& folder, int kind, const QDate& date) {
@@ -89,7 +81,7 @@ QString RecordNamer::FirstFree(const QString& folder, const QString& name, const
 
 std::optional<QString> RecordNamer::Next(const RecordNaming& naming, const QDateTime& now, const AskName& ask) {
   const QString extension = ContainerExtension(naming.container);
-  const QString title = StripInvalidFileNameChars(naming.title).trimmed();
+  const QString title = StripRefusedCharacters(naming.title);
   if (naming.nameStyle != kRunningNumberStyle) {
     QString name = title + FormatDateTimeName(naming.nameStyle, now);
     if (ask) {

@@ -9,8 +9,6 @@
 /// given, and the time always comes from the caller, so every rule can be checked without a clock or a folder.
 namespace skylarq::capture {
 
-/// The target name that stands for "no target chosen".
-inline constexpr const char* kNoTarget = "NA";
 /// The largest folder or file path that the capture settings hold, as on the most restrictive system.
 inline constexpr qsizetype kMaxPathLength = 259;
 
@@ -35,10 +33,8 @@ QString ContainerExtension(int container);
 
 /// False when the text holds one of < > : " / \ | ? *. An empty text is valid.
 bool IsValidFileName(const QString& text);
-/// Removes every one of those characters.
-QString StripInvalidFileNameChars(QString text);
 /// The target as one folder name: refused characters stripped and blanks trimmed. Empty when nothing usable is left,
-/// when it is "NA", or when it would be "." or "..", which would leave the base folder.
+/// when it is the marker of no target, or when it would be "." or "..", which would leave the base folder.
 QString TargetFolderName(const QString& target);
 
 QString AppendDateFolder(const QString& folder, int kind, const QDate& date);

@@ -15,8 +15,13 @@ const SharedImage& PictureOf(const kavrel::Frame& frame, kavrel::CaptureFormat f
 
 }  // namespace
 
-Recorder::Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now)
-    : session_(session), path_(std::move(path)), container_(container), limits_(limits), now_(std::move(now)) {
+Recorder::Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now, int bitratePercent)
+    : session_(session),
+      path_(std::move(path)),
+      container_(container),
+      limits_(limits),
+      bitratePercent_(bitratePercent),
+      now_(std::move(now)) {
   timer_.setInterval(kCheckMilliseconds);
   connect(&timer_, &QTimer::timeout, this, &Recorder::Check);
 }
@@ -29,7 +34,8 @@ QString Recorder::Start() {
   if (!picture) return Tr("ids_capnopicture");
   const VideoFormat video{.size = QSize(picture->Width(), picture->Height()),
                           .format = picture->Format(),
-                          .frameRate = session_.FrameRate() > 0 ? session_.FrameRate() : 25};
+                          .frameRate = session_.FrameRate() > 0 ? session_.FrameRate() : 25,
+                          .bitratePercent = bitratePercent_};
   QString error;
   writer_ = CreateVideoWriter(container_, path_, video, error);
   if (!writer_) return error;

@@ -26,7 +26,8 @@ class Recorder : public QObject {
  public:
   using Now = std::function<Instant()>;
 
-  Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now);
+  /// `bitratePercent` is that of `VideoFormat`.
+  Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now, int bitratePercent = 0);
   ~Recorder() override;
 
   /// An empty text when it runs; the reason otherwise, and then there is no file.
@@ -55,6 +56,7 @@ class Recorder : public QObject {
   const QString path_;
   const int container_;
   const RecordLimits limits_;
+  const int bitratePercent_;
   const Now now_;
   kavrel::CaptureFormat format_{};
   mutable std::mutex mutex_;

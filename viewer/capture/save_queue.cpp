@@ -1,11 +1,20 @@
 #include "viewer/capture/save_queue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 
 #include "viewer/document/capture_naming.h"
 #include "viewer/formats/image_file.h"
 
 namespace skylarq::capture {
+namespace {
+
+/// How much less the writer of stills counts than the threads of the video, in steps of the system's scheduler.
+constexpr int kBackgroundNice = 5;
+
+}  // namespace
 
 int64_t SizeOf(const SaveJob& job) { return job.image ? static_cast<int64_t>(job.image->Bytes().size()) : 0; }
 
@@ -27,12 +36,21 @@ SaveQueue::~SaveQueue() {
   changed_.notify_all();
 }
 
+bool SaveQueue::Fits(int64_t bytes) const {
+  const std::scoped_lock lock(mutex_);
+  return FitsLocked(bytes);
+}
+
+bool SaveQueue::FitsLocked(int64_t bytes) const {
+  // One still always fits into an empty queue, however large it is.
+  return bytes_ == 0 || bytes_ + bytes <= capacity_;
+}
+
 bool SaveQueue::Push(SaveJob job) {
   const int64_t size = SizeOf(job);
   {
     const std::scoped_lock lock(mutex_);
-    // One still always fits into an empty queue, however large it is.
-    if (bytes_ > 0 && bytes_ + size > capacity_) return false;
+    if (!FitsLocked(size)) return false;
     bytes_ += size;
     jobs_.push_back(std::move(job));
   }
@@ -61,6 +79,8 @@ void SaveQueue::Drain(JobProgress& progress) {
 }
 
 void SaveQueue::Run(const std::stop_token& stop) {
+  // Encoding stills takes a core for a while; the live video is to keep its rate meanwhile.
+  static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice));
   while (true) {
     SaveJob job;
     {

@@ -33,6 +33,8 @@ class SaveQueue {
   /// Writes what is left first.
   ~SaveQueue();
 
+  /// Whether a still of so many bytes would be taken now. Only the writer makes room, so it still fits when pushed.
+  bool Fits(int64_t bytes) const;
   /// False when the still does not fit.
   bool Push(SaveJob job);
   int64_t PendingBytes() const;
@@ -43,6 +45,7 @@ class SaveQueue {
 
  private:
   void Run(const std::stop_token& stop);
+  bool FitsLocked(int64_t bytes) const;
 
   const int64_t capacity_;
   Report report_;

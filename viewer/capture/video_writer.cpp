@@ -18,6 +18,10 @@ extern char** environ;
 namespace skylarq::capture {
 namespace {
 
+/// The default bitrate of MP4 recordings, per pixel and frame.
+constexpr double kDefaultBitsPerPixel = 0.1;
+constexpr double kMinimumBitrate = 64000;
+
 class SerVideoWriter final : public VideoWriter {
  public:
   QString Open(const QString& path, const VideoFormat& format) {
@@ -67,6 +71,11 @@ class EncoderVideoWriter final : public VideoWriter {
                     "-preset",   "veryfast",
                     "-pix_fmt",  "yuv420p",
                     "-movflags", "+faststart"};
+      if (format.bitratePercent > 0) {
+        const double bits = static_cast<double>(size_.width()) * size_.height() * format.frameRate *
+                            kDefaultBitsPerPixel * format.bitratePercent / 100;
+        arguments += {"-b:v", QString::number(static_cast<qint64>(std::max(bits, kMinimumBitrate)))};
+      }
     } else if (format.quality <= 0) {
       arguments += {"-c:v", "rawvideo"};
     } else {

@@ -14,6 +14,8 @@ struct VideoFormat {
   double frameRate = 25;  ///< what a player shows; frames are never dropped or repeated for it
   /// For AVI: 25 to 100 compresses as MJPG at that quality, 0 keeps the pictures as they are.
   int quality = 90;
+  /// For MP4: the bitrate as a share, in percent, of the default for the size and rate; 0 leaves it to the encoder.
+  int bitratePercent = 0;
 };
 
 /// One open recording. It is used from one thread at a time; the file plays whenever `Finish` ran, also after a

@@ -1,5 +1,7 @@
 #include "viewer/capture/capture.h"
 
+#include <csignal>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,6 +9,9 @@
 #include <QTest>
 #include <QWizard>
 
+#include <sys/resource.h>
+
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,11 +22,15 @@
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/live_video.h"
+#include "viewer/widgets/path_edit.h"
 
 namespace skylarq {
 namespace {
 
 using testing::HasSubstr;
+
+constexpr qint64 kSerHeaderBytes = 178;
+constexpr qint64 kSerStampBytes = 8;
 
 /// Frames as the ffprobe of the system counts them by decoding; -1 when it cannot read the file.
 int ProbeFrames(const QString& path) {
@@ -34,13 +43,38 @@ int ProbeFrames(const QString& path) {
   return isNumber ? frames : -1;
 }
 
+/// Lets no file of this process grow beyond `bytes` while it lives, as a disk that is full: a write past the limit
+/// fails as it would there, from the same calls.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    // Without this the kernel ends the process at the first write past the limit.
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*signal_)(int) = SIG_DFL;
+};
+
 class CaptureTest : public LiveTest {
  protected:
   void SetUp() override {
     LiveTest::SetUp();
-    settings::kRecordFolder.Set(TempPath("rec"));
-    settings::kRecordSubfolder.Set(0);
-    settings::kRecordNameStyle.Set(kRunningNumberStyle);
+    settings::kMicroRecordFolder.Set(TempPath("rec"));
+    settings::kMicroRecordSubfolder.Set(0);
+    settings::kMicroRecordNameStyle.Set(kRunningNumberStyle);
+    settings::kMicroRecordContainer.Set(0);
+    settings::kQuickRecord.Set(true);
     StartLiveShell({RegisterCapture});
     OpenCamera();
     NextFrame();
@@ -104,8 +138,8 @@ TEST_F(CaptureTest, QuickSaveWritesNewFilesAndKeepsExistingOnes) {
 }
 
 TEST_F(CaptureTest, SerRecordingHoldsExactlyTheFrameLimit) {
-  settings::kRecordFrameLimitOn.Set(true);
-  settings::kRecordFrameLimit.Set(4);
+  settings::kMicroRecordFrameLimitOn.Set(true);
+  settings::kMicroRecordFrameLimit.Set(4);
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
@@ -124,8 +158,8 @@ TEST_F(CaptureTest, SerRecordingHoldsExactlyTheFrameLimit) {
 }
 
 TEST_F(CaptureTest, TheTimeLimitEndsARecordingOnTheInjectedClock) {
-  settings::kRecordTimeLimitOn.Set(true);
-  settings::kRecordTimeLimit.Set(60);
+  settings::kMicroRecordTimeLimitOn.Set(true);
+  settings::kMicroRecordTimeLimit.Set(60);
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
@@ -153,7 +187,7 @@ TEST_F(CaptureTest, SerOfColourFramesIsRefusedWithAReason) {
 
 TEST_F(CaptureTest, AviAndMp4PassTheProbeWithEveryFrame) {
   for (const int container : {1, 2}) {
-    settings::kRecordContainer.Set(container);
+    settings::kMicroRecordContainer.Set(container);
     QSignalSpy finished(&capture(), &Capture::RecordingFinished);
     RunCommand("capture.record");
     ASSERT_TRUE(capture().IsRecording());
@@ -167,7 +201,7 @@ TEST_F(CaptureTest, AviAndMp4PassTheProbeWithEveryFrame) {
 }
 
 TEST_F(CaptureTest, ASizeChangeEndsTheRecordingWithAPlayableFile) {
-  settings::kRecordContainer.Set(1);
+  settings::kMicroRecordContainer.Set(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
   RunCommand("capture.record");
   DeliverColour(5);
@@ -198,8 +232,8 @@ TEST_F(CaptureTest, AnUnpluggedCameraEndsTheRecordingWithItsFrames) {
 TEST_F(CaptureTest, ABatchRecordsItsNumberOfFilesOneAfterAnother) {
   settings::kBatchNumber.Set(2);
   settings::kBatchInterval.Set(0);
-  settings::kRecordFrameLimitOn.Set(true);
-  settings::kRecordFrameLimit.Set(2);
+  settings::kMicroRecordFrameLimitOn.Set(true);
+  settings::kMicroRecordFrameLimit.Set(2);
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
@@ -222,6 +256,108 @@ TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
   const auto [path, message] = Finished(finished);
   EXPECT_THAT(message.toStdString(), HasSubstr("cannot be written"));
   EXPECT_FALSE(capture().IsRecording());
+}
+
+TEST_F(CaptureTest, TheRecordWizardProposesTheNameAndNeverTakesAFileThatExists) {
+  settings::kQuickRecord.Set(false);
+  settings::kMicroRecordContainer.Set(1);
+  ASSERT_TRUE(QDir().mkpath(TempPath("rec")));
+  {
+    QFile taken(TempPath("rec/taken.avi"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("keep");
+  }
+  QString proposed;
+  dialogs.Then([&](QDialog& dialog) {
+    auto* file = dialog.findChild<QLineEdit*>();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    proposed = file->text();
+    file->setText(TempPath("rec/taken"));
+    ok->click();
+    file->setText(TempPath("rec/mine"));
+    ok->click();
+  });
+  dialogs.Press("OK");
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  ASSERT_TRUE(capture().IsRecording());
+  DeliverColour(3);
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(QDir::fromNativeSeparators(proposed), TempPath("rec/0001.avi"));
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("exists"));
+  EXPECT_EQ(path, TempPath("rec/mine.avi"));
+  EXPECT_EQ(ProbeFrames(path), 3);
+  QFile taken(TempPath("rec/taken.avi"));
+  ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+  EXPECT_EQ(taken.readAll(), "keep");
+}
+
+TEST_F(CaptureTest, AFullDiskStopsTheRecordingAndKeepsTheFramesWritten) {
+  Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
+  DeliverRaw(1);
+  const QSize size = Live().Session()->Geometry().FrameSize();
+  const auto frameBytes = static_cast<rlim_t>(size.width()) * size.height();
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  dialogs.Press("OK");
+  {
+    // The header and two frames fit; the third does not.
+    const FileSizeLimit full(kSerHeaderBytes + frameBytes * 5 / 2);
+    for (uint8_t level = 2; level < 6 && finished.isEmpty(); ++level) DeliverRaw(level);
+    ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+  }
+  const auto [path, message] = Finished(finished);
+  EXPECT_THAT(message.toStdString(), HasSubstr("recording was stopped"));
+  EXPECT_FALSE(capture().IsRecording());
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  ASSERT_EQ(ser.FrameCount(), 2);
+  EXPECT_EQ(ser.ReadFrame(1).image.Bytes()[0], 3);
+  // Nothing of the third frame is left behind; the two frames' time stamps close the file.
+  EXPECT_EQ(QFileInfo(path).size(), kSerHeaderBytes + 2 * (static_cast<qint64>(frameBytes) + kSerStampBytes));
+}
+
+TEST_F(CaptureTest, AFullDiskOrAVanishedFolderEndsATimeLapseAndKeepsItsStills) {
+  enum class Fault { FullDisk, VanishedFolder };
+  const std::pair<Fault, const char*> cases[] = {{Fault::FullDisk, "could not be saved"},
+                                                 {Fault::VanishedFolder, "cannot be written"}};
+  settings::kCaptureNameStyle.Set(kRunningNumberStyle);
+  settings::kAutoEveryFrame.Set(true);
+  settings::kAutoTotalOn.Set(false);
+  for (const auto& [fault, text] : cases) {
+    const QString folder = TempPath(fault == Fault::FullDisk ? "full" : "vanished");
+    settings::kAutoFolder.Set(folder);
+    QSignalSpy saved(&capture(), &Capture::StillSaved);
+    dialogs.Then([](QDialog& dialog) {
+      auto& wizard = dynamic_cast<QWizard&>(dialog);
+      wizard.next();
+      wizard.button(QWizard::FinishButton)->click();
+    });
+    RunCommand("capture.timelapse");
+    ASSERT_TRUE(capture().IsTimeLapse());
+    ASSERT_TRUE(WaitFor([&] { return saved.size() == 1; }));
+    const QStringList kept = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const qsizetype before = dialogs.Messages().size();
+    dialogs.Press("OK");
+    std::optional<FileSizeLimit> full;
+    if (fault == Fault::FullDisk) {
+      full.emplace(64);
+    } else {
+      ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+    NextFrame();
+    EXPECT_TRUE(WaitFor([&] { return !capture().IsTimeLapse() && dialogs.Messages().size() > before; }));
+    full.reset();
+    JobProgress progress;
+    capture().Queue().Drain(progress);
+    EXPECT_THAT(dialogs.Messages().value(before).toStdString(), HasSubstr(text));
+    if (fault == Fault::FullDisk) {
+      EXPECT_EQ(QDir(folder).entryList(QDir::Files), kept);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder) && fault == Fault::VanishedFolder) << "made again";
+  }
 }
 
 /// Goes through the time-lapse wizard to its end, with the file for a video.
@@ -271,6 +407,106 @@ TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
   EXPECT_EQ(ProbeFrames(TempPath("clip.avi")), 3);
 }
 
+TEST_F(CaptureTest, ClosingEndsTheRecordingAndWritesEveryStillThatWaits) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  settings::kMicroRecordContainer.Set(1);
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverColour(2);
+  for (int i = 0; i < 3; ++i) RunCommand("capture.quicksave");
+  ASSERT_TRUE(WaitFor([&] { return !Live().Session()->IsDoing(Activity::StillPending); }));
+  emit shell->ShuttingDown();
+  EXPECT_EQ(capture().Queue().Pending(), 0);
+  EXPECT_EQ(QDir(TempPath("quick")).entryList(QDir::Files).size(), 3);
+  EXPECT_FALSE(capture().IsRecording());
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(ProbeFrames(path), 2);
+}
+
+TEST_F(CaptureTest, QuickRecordAsksForTheNameWhenToldAndStepsOverAFileOfThatName) {
+  settings::kRecordRename.Set(true);
+  settings::kMicroRecordContainer.Set(1);
+  ASSERT_TRUE(QDir().mkpath(TempPath("rec")));
+  QFile(TempPath("rec/orion.avi")).open(QIODevice::WriteOnly);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("orion");
+    dialog.accept();
+  });
+  QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+  RunCommand("capture.record");
+  DeliverColour(2);
+  RunCommand("capture.record");
+  const auto [path, message] = Finished(finished);
+  EXPECT_EQ(path, TempPath("rec/orion(1).avi"));
+  EXPECT_EQ(ProbeFrames(path), 2);
+  EXPECT_EQ(QFileInfo(TempPath("rec/orion.avi")).size(), 0);
+}
+
+/// One page of the preferences, by its id, as the preferences dialog makes it.
+std::unique_ptr<QWidget> CreatePage(Shell& shell, const QString& id) {
+  for (const PreferencePage& page : shell.PreferencePages()) {
+    if (page.id == id) return std::unique_ptr<QWidget>(page.create(nullptr));
+  }
+  ADD_FAILURE() << id.toStdString();
+  return std::make_unique<QWidget>();
+}
+
+TEST_F(CaptureTest, TheQuickRecordPageOffersRenamingOnlyWithQuickRecordAndOpensTheNameOptions) {
+  settings::kQuickRecord.Set(false);
+  settings::kRecordRename.Set(true);
+  const std::unique_ptr<QWidget> page = CreatePage(*shell, "quickrecord");
+  const QList<QCheckBox*> boxes = page->findChildren<QCheckBox*>();
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_FALSE(boxes[1]->isEnabled());
+  EXPECT_TRUE(boxes[1]->isChecked());
+  boxes[0]->setChecked(true);
+  EXPECT_TRUE(settings::kQuickRecord.Get());
+  EXPECT_TRUE(boxes[1]->isEnabled());
+
+  settings::kMicroRecordTitle.Set("cells");
+  settings::kMicroRecordContainer.Set(2);
+  QString sample;
+  bool showsFolder = true;
+  dialogs.Then([&](QDialog& dialog) {
+    auto* location = dialog.findChild<OutputLocation*>();
+    sample = location->Sample();
+    showsFolder = location->findChild<PathEdit*>()->isVisibleTo(location);
+    dialog.accept();
+  });
+  page->findChildren<QPushButton*>().at(0)->click();
+  EXPECT_FALSE(showsFolder);
+  EXPECT_EQ(sample, TempPath("rec/cells0001.mp4"));
+}
+
+class AstroCaptureTest : public CaptureTest {
+ protected:
+  void SetUp() override {
+    UseAstronomyMode();
+    CaptureTest::SetUp();
+  }
+};
+
+TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
+  settings::kCaptureFormat.Set("png");
+  const std::pair<kavrel::CaptureFormat, QStringList> cases[] = {
+      {kavrel::CaptureFormat::Rgb24, {"png", "tif", "jpg", "fit"}},
+      {kavrel::CaptureFormat::Raw, {"fit"}},
+      {kavrel::CaptureFormat::Rgb48, {"png", "tif", "jpg", "fit"}},
+  };
+  for (const auto& [format, types] : cases) {
+    Live().Session()->SetCaptureFormat(format);
+    const std::unique_ptr<QWidget> page = CreatePage(*shell, "autocapture");
+    auto* location = page->findChild<OutputLocation*>();
+    const QComboBox* type = location->findChildren<QComboBox*>().at(2);
+    QStringList offered;
+    for (int i = 0; i < type->count(); ++i) offered += type->itemText(i);
+    EXPECT_EQ(offered, types);
+    EXPECT_EQ(QFileInfo(location->Sample()).suffix(), format == kavrel::CaptureFormat::Rgb24 ? "png" : "fit");
+  }
+  EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
+}
+
 using SaveQueueTest = ViewerTest;
 
 TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
@@ -316,6 +552,24 @@ TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) 
   for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
 }
 
+TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderSaysSoAndStaysOpen) {
+  settings::kAutoFolder.Set(TempPath("batch"));
+  shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+  bool stayed = false;
+  dialogs.Then([&](QDialog& dialog) {
+    dialog.findChild<PathEdit*>()->clear();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    stayed = dialog.isVisible();
+    dialog.reject();
+  });
+  dialogs.Press("OK");
+  RunCommand("file.batchsave");
+  EXPECT_TRUE(stayed);
+  EXPECT_THAT(dialogs.Messages().value(0).toStdString(), HasSubstr("not valid"));
+  EXPECT_TRUE(shell->StillDocuments().front()->NeedsSave());
+  EXPECT_FALSE(QFileInfo::exists(TempPath("batch")));
+}
+
 using OutputLocationTest = ViewerTest;
 
 TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken) {
@@ -323,16 +577,8 @@ TEST_F(OutputLocationTest, TheSampleFollowsTheFieldsAndARefusedPrefixIsNotTaken)
   settings::kRecordSubfolder.Set(3);
   settings::kRecordNameStyle.Set(kRunningNumberStyle);
   settings::kRecordTitle.Set("M42");
-  OutputLocation location({.folder = &settings::kRecordFolder,
-                           .subfolder = &settings::kRecordSubfolder,
-                           .nameStyle = [] { return settings::kRecordNameStyle.Get(); },
-                           .setNameStyle = [](int style) { settings::kRecordNameStyle.Set(style); },
-                           .prefix = [] { return settings::kRecordTitle.Get(); },
-                           .setPrefix = [](const QString& title) { settings::kRecordTitle.Set(title); },
-                           .types = {"SER", "AVI", "MP4"},
-                           .type = [] { return settings::kRecordContainer.Get(); },
-                           .setType = [](int container) { settings::kRecordContainer.Set(container); },
-                           .extension = [](int container) { return capture::ContainerExtension(container); }});
+  OutputLocation location(RecordBinding(settings::kRecordFolder, settings::kRecordSubfolder, settings::kRecordTitle,
+                                        settings::kRecordNameStyle, settings::kRecordContainer, true));
   const QString day = QDate::currentDate().toString("yyyy/MM/dd");
   EXPECT_EQ(location.Sample(), TempPath("rec/" + day + "/M420001.ser"));
 
@@ -356,6 +602,9 @@ TEST_F(OutputLocationTest, AFolderMustBeFullAndWritable) {
   EXPECT_EQ(CheckOutputDirectory(TempPath("a/b/../c")), TempPath("a/c"));
   EXPECT_TRUE(QFileInfo(TempPath("a/c")).isDir());
   EXPECT_TRUE(QDir(TempPath("a/c")).isEmpty());
+  // A relative folder goes under the edition's own capture folder.
+  settings::kAutoFolder.Set(TempPath("auto"));
+  EXPECT_EQ(CheckOutputDirectory("caps"), TempPath("auto/caps"));
 }
 
 }  // namespace

@@ -41,7 +41,6 @@ TEST(OutputPathsTest, RefusedCharactersAreAllNine) {
   EXPECT_TRUE(IsValidFileName(""));
   EXPECT_TRUE(IsValidFileName("M42 night-1"));
   for (const QChar c : QString("<>:\"/\\|?*")) EXPECT_FALSE(IsValidFileName(QString("a") + c)) << int(c.unicode());
-  EXPECT_EQ(StripInvalidFileNameChars("<a>:b\"c/d\\e|f?g*h"), "abcdefgh");
 }
 
 TEST(OutputPathsTest, SampleShowsTheWholePathOrNothing) {
