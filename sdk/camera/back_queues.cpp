@@ -78,7 +78,8 @@ void BackQueues::Free() {
 
 std::optional<BackRecord> BackQueues::TakeFree(bool mayDrop, const InterruptGate& gate) {
   std::unique_lock lock(mutex_);
-  for (bool waited = false; gate.IsRunning(); waited = true) {
+  const uint64_t wakes = wakes_;
+  for (bool waited = false; gate.IsRunning() && wakes_ == wakes; waited = true) {
     if (free_.empty() && mayDrop && video_.size() > 1) Discard(video_, 1, "pop_backbuffer");
     if (!free_.empty()) {
       // The one freed last is the likeliest to be in the cache.
@@ -97,6 +98,7 @@ std::optional<BackRecord> BackQueues::TakeFree(bool mayDrop, const InterruptGate
 
 void BackQueues::Wake() {
   const std::lock_guard lock(mutex_);
+  ++wakes_;
   recordFreed_.notify_all();
 }
 
@@ -110,6 +112,11 @@ std::optional<BackRecord> BackQueues::TakeStillRecord(size_t bytes) {
     }
   }
   return MakeRecord(BackRecord::Home::StillPool, bytes);
+}
+
+size_t BackQueues::RecordBytes() const {
+  const std::lock_guard lock(mutex_);
+  return bytes_;
 }
 
 void BackQueues::Push(FrameKind kind, BackRecord record, bool newestOnly) {

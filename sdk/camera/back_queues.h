@@ -51,12 +51,15 @@ class BackQueues {
   void Free();
 
   /// A record for the next video frame. Waits for one, unless `mayDrop` lets it sacrifice the oldest of several waiting
-  /// frames. Empty when `gate` asks its worker to stop; whoever asks must call `Wake`.
+  /// frames. Empty when `gate` asks its worker to stop, or when `Wake` is called during the wait.
   std::optional<BackRecord> TakeFree(bool mayDrop, const InterruptGate& gate);
+  /// Ends the waits of `TakeFree`, so that its caller looks at what it was asked meanwhile.
   void Wake();
 
   /// A record of at least `bytes` from the still pool. Empty when memory is short.
   std::optional<BackRecord> TakeStillRecord(size_t bytes);
+  /// The size of each video record.
+  size_t RecordBytes() const;
 
   /// Queues a finished frame. With `newestOnly` those of its kind that still wait are dropped.
   void Push(FrameKind kind, BackRecord record, bool newestOnly);
@@ -109,6 +112,7 @@ class BackQueues {
   bool open_ = false;
   uint32_t discards_ = 0;
   uint32_t overflows_ = 0;
+  uint64_t wakes_ = 0;  ///< Counts the calls of `Wake`.
 };
 
 }  // namespace orvex

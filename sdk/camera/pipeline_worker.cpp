@@ -98,8 +98,11 @@ void PipelineWorker::Accept(FrontBuffer& front, const std::optional<StillRequest
 
   OutgoingFrame frame;
   if (!rawRequest) {
+    // A still has a record of its own: the video records may all hold frames that nobody pulls while the caller waits
+    // for the still.
     std::optional<BackRecord> record =
-        state_.back.TakeFree(state_.intake.Rule() == DropRule::OnOverflow, state_.pipelineGate);
+        request ? state_.back.TakeStillRecord(state_.back.RecordBytes())
+                : state_.back.TakeFree(state_.intake.Rule() == DropRule::OnOverflow, state_.pipelineGate);
     if (!record) {
       pool.Requeue(front);
       return;

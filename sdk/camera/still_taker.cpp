@@ -23,8 +23,10 @@ void StillTaker::Add(const StillRequest& request) {
     const std::lock_guard lock(mutex_);
     requests_.push_back(request);
   }
-  // During a long exposure no frame would wake the pipeline thread for some time.
+  // During a long exposure no frame would wake the pipeline thread for some time; and a video frame may hold it
+  // waiting for a record that only a pull would free.
   state_.intake.pool().frameEvent().Set();
+  state_.back.Wake();
 }
 
 void StillTaker::Clear() {

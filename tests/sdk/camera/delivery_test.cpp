@@ -161,6 +161,21 @@ TEST(Pull, APeekOrABadArgumentLeavesTheFrameQueued) {
   EXPECT_EQ(pull(image, 24, 0), E_PENDING);
 }
 
+TEST(Pull, AStillFromTheVideoComesWhileEveryVideoRecordWaitsToBePulled) {
+  ScriptedCamera camera;
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_BACKEND_DEQUE_LENGTH, 2), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  camera.device->frames = 3;
+  ASSERT_TRUE(camera.events.Await(ORVEX_EVENT_IMAGE, 2));
+
+  ASSERT_EQ(Orvex_Snap(camera, ORVEX_SNAP_VIDEO_SIZE), S_OK);
+  camera.device->frames = ScriptedDevice::kEndless;
+  ASSERT_TRUE(camera.events.Await(ORVEX_EVENT_STILL_IMAGE));
+  EXPECT_EQ(camera.Pull(true), S_OK);
+  EXPECT_EQ(camera.info.width, unsigned{kPreviewWidth});
+  EXPECT_EQ(camera.Pull(), S_OK);
+}
+
 TEST(Pull, ARawFrameIsUnpackedAndCutToItsRegion) {
   ScriptedCamera camera(ModelFlag::Raw12Pack);
   camera.Put(ORVEX_OPTION_RAW, 1);
