@@ -138,7 +138,19 @@ AddUnitDialog::AddUnitDialog(QWidget* parent, const UnitTable& units) : QDialog(
   form->addRow(Tr("ids_lunitname"), name_);
   form->addRow(Tr("ids_lunitsymbol"), symbol_);
   form->addRow(Tr("ids_unitspermetre"), ratio_);
-  form->addRow(MakeDialogButtons(*this));
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
+  form->addRow(buttons);
+  // OK waits for a unit that could be taken; the checks on OK then say what is wrong with one that cannot.
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  const auto update = [this, ok] {
+    const qsizetype name = name_->text().trimmed().size();
+    const qsizetype symbol = symbol_->text().trimmed().size();
+    const std::optional<double> ratio = ParseWholeNumber(ratio_->text());
+    ok->setEnabled(name >= 1 && name < kUnitNameUnits && symbol >= 1 && symbol < kUnitSymbolUnits && ratio &&
+                   *ratio > kMinUnitRatio && *ratio < kMaxUnitRatio);
+  };
+  for (QLineEdit* edit : {name_, symbol_, ratio_}) connect(edit, &QLineEdit::textChanged, this, update);
+  ok->setEnabled(false);
 }
 
 QString AddUnitDialog::Name() const { return name_->text().trimmed(); }
@@ -189,7 +201,11 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
     table_.current = -1;
     Fill();
   });
-  connect(import, &QPushButton::clicked, this, &MagnificationDialog::Import);
+  connect(import, &QPushButton::clicked, this, [this] {
+    if (table_.Count() > 0 && !Confirm(Tr("ids_magimport"))) return;
+    const QString path = ChooseFileToOpen(this, Tr("ids_importbutton"), {MagnificationFilter(), AllFilesFilter()});
+    if (!path.isEmpty()) Import(path);
+  });
   connect(exportButton, &QPushButton::clicked, this, &MagnificationDialog::Export);
   connect(list_, &QTreeWidget::itemSelectionChanged, this, &MagnificationDialog::UpdateButtons);
 
@@ -240,16 +256,15 @@ void MagnificationDialog::Move(int by) {
   Fill(other);
 }
 
-void MagnificationDialog::Import() {
-  if (table_.Count() > 0 && !Confirm(Tr("ids_magimport"))) return;
-  const QString path = ChooseFileToOpen(this, Tr("ids_importbutton"), {MagnificationFilter(), AllFilesFilter()});
-  if (path.isEmpty()) return;
+void MagnificationDialog::Import(const QString& path) {
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
-  // A file that is not a table leaves the list as it was.
+  // A file that is not a table leaves the list as it was; the index that a file carries is not the user's choice here.
+  const int current = table_.current;
   if (!bytes || ReadMagnificationFile(*bytes, table_) != FileStatus::Loaded) {
     ShowWarning(Tr("ids_errfileformat"));
     return;
   }
+  table_.current = current;
   Fill();
 }
 

@@ -263,6 +263,13 @@ void Ruler::mouseReleaseEvent(QMouseEvent* event) {
   grabbed_ = -1;
 }
 
+int CalibrationUnitItem(int currentUnit, int items) {
+  // Without a calibrated unit in use, the dialog offers the unit chosen last, micrometres at first.
+  const int lastChosen = kCalibrationDialogUnit.Get();
+  const int unit = currentUnit >= 1 ? currentUnit : lastChosen >= 1 ? lastChosen : kCalibrationDialogUnit.Default();
+  return std::clamp(unit - 1, 0, items - 1);
+}
+
 bool CalibrationEndsAreBars() {
   // China's stage micrometers are read between bars, so that is the usual style there.
   const int usual = QLocale::system().territory() == QLocale::China ? 1 : 0;
@@ -322,10 +329,9 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   length_ = new QLineEdit(this);
   length_->setObjectName("length");
   unit_ = new QComboBox(this);
+  unit_->setObjectName("unit");
   FillUnitCombo(*unit_, store.Units());
-  const int current = store.Units().currentUnit;
-  unit_->setCurrentIndex(
-      std::clamp((current >= 1 ? current : std::max(1, kCalibrationDialogUnit.Get())) - 1, 0, unit_->count() - 1));
+  unit_->setCurrentIndex(CalibrationUnitItem(store.Units().currentUnit, unit_->count()));
   pixelText_ = new QLineEdit(this);
   pixelText_->setReadOnly(true);
   resolutionText_ = new QLineEdit(this);

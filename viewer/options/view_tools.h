@@ -90,6 +90,8 @@ class Ruler : public QWidget {
 
 /// How the calibration line's ends are drawn: 0 with small circles, 1 with bars across (an "H").
 inline const Setting<int> kCalibrationEndStyle{"Settings/EndPoint"};
+/// The item of the calibration dialog's unit list (item i is unit i + 1) that it opens on.
+int CalibrationUnitItem(int currentUnit, int items);
 /// Whether the ends are bars: what the user chose, else what is usual in the user's country.
 bool CalibrationEndsAreBars();
 

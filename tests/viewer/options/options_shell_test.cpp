@@ -77,6 +77,29 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   EXPECT_EQ(restarted.Magnifications().current, 0);
 }
 
+TEST_F(OptionsShellTest, AFullTableIsReportedAndTheCalibrationStaysOpen) {
+  Start();
+  ImageWindow& window = Open();
+  OptionsStore& store = shell->Service<OptionsStore>();
+  MagnificationTable full;
+  for (int i = 0; i < kMagnificationCount; ++i) full.Add({QString::number(i), 1e6, "um"});
+  store.SetMagnifications(full);
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  dialog->SetMeasuredLine({0, 0}, {300, 400});
+  dialog->findChild<QLineEdit*>("length")->setText("100");
+  dialog->findChild<QComboBox*>("magnification")->setCurrentText("Spare");
+  dialogs.Press("OK");
+  dialog->accept();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(FindCalibration(), dialog);
+  EXPECT_EQ(store.Magnifications(), full);
+  EXPECT_EQ(window.Document()->Resolution(), 0);
+  dialog->reject();
+}
+
 TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {
   kCalibrationEndStyle.Set(0);
   Start();
@@ -122,6 +145,50 @@ TEST_F(OptionsShellTest, TheMagnificationButtonsFollowTheListAndItsSelection) {
   EXPECT_FALSE(enabled(dialog, "Up"));
   EXPECT_TRUE(enabled(dialog, "Down"));
   EXPECT_EQ(RowsAsText(*list), "4X\t100000.00");  // what Ctrl+C copies
+}
+
+TEST_F(OptionsShellTest, AnImportKeepsTheCurrentEntryAndADamagedOneKeepsTheList) {
+  MagnificationTable table;
+  table.Add({"4X", 1e5, "um"});
+  table.Add({"10X", 2.5e5, "um"});  // current
+  MagnificationDialog dialog(nullptr, table, UnitTable::BuiltIn());
+  QByteArray damaged = WriteMagnificationFile(table, 0);
+  damaged[70] = damaged[70] ^ 1;
+  dialogs.Press("OK");
+  dialog.Import(WriteTempFile("damaged.magn", damaged));
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(dialog.Table(), table);
+
+  MagnificationTable other;
+  for (const char* name : {"20X", "40X", "100X"}) other.Add({name, 1e6, "um"});
+  dialog.Import(WriteTempFile("other.magn", WriteMagnificationFile(other, 0)));
+  EXPECT_EQ(dialog.Table().entries, other.entries);
+  EXPECT_EQ(dialog.Table().current, 1);  // the file's index 0 is not taken
+  EXPECT_EQ(dialog.findChild<QTreeWidget*>()->topLevelItemCount(), 3);
+}
+
+TEST_F(OptionsShellTest, ANewUnitCanBeConfirmedOnlyOnceItCouldBeTaken) {
+  const UnitTable units = UnitTable::BuiltIn();
+  AddUnitDialog dialog(nullptr, units);
+  QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();  // name, symbol, ratio
+  ASSERT_EQ(edits.size(), 3);
+  EXPECT_FALSE(ok->isEnabled());
+  struct Case {
+    const char* name;
+    const char* symbol;
+    const char* ratio;
+    bool enabled;
+  };
+  for (const Case& c :
+       {Case{"Decimetre", "dm", "10", true}, Case{"  ", "dm", "10", false}, Case{"Decimetre", "", "10", false},
+        Case{"Decimetre", "0123456789abcdef", "10", false}, Case{"Decimetre", "dm", "0", false},
+        Case{"Decimetre", "dm", "10 dm", false}, Case{"Decimetre", "dm", "1e36", false}}) {
+    edits[0]->setText(c.name);
+    edits[1]->setText(c.symbol);
+    edits[2]->setText(c.ratio);
+    EXPECT_EQ(ok->isEnabled(), c.enabled) << c.name << " " << c.symbol << " " << c.ratio;
+  }
 }
 
 TEST_F(OptionsShellTest, ADividedGridIsSpacedInPixelsOrInALength) {
