@@ -411,8 +411,8 @@ inline const Setting<int> kTestCount{"Test/Count", 4, 0, 16};
 TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   MiscOptions options;
   options.Add(CheckOption("ids_miscgeneral", "ids_miscsplash", kTestSwitch));
-  options.Add(ChoiceOption("ids_interp", "ids_video", kTestChoice, {"ids_default", "ids_interp0", "ids_interp1"}, -1));
-  options.Add(NumberOption("ids_recentfiles", "ids_recentfilecount", kTestCount));
+  options.Add(ChoiceOption("ids_interp", "ids_video", kTestChoice, {"ids_auto", "ids_interpnn", "ids_bilinear"}, -1));
+  options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kTestCount));
   MiscPage page(nullptr, options.Options());
   auto* tree = page.findChild<QTreeWidget*>();
   ASSERT_TRUE(tree);
@@ -469,6 +469,26 @@ TEST_F(OptionsShellTest, AnUnknownLanguageShowsAsTheDefaultAndIsStoredAsAutomati
   style.set(2);
   EXPECT_EQ(settings::UiStyle(), 2);
   EXPECT_EQ(style.get(), 2);
+}
+
+TEST_F(OptionsShellTest, ShellRowsListTheirButtonsInTheirOwnOrder) {
+  MiscOptions options;
+  AddShellOptions(options);
+  const MiscOption& video = ShellRow(options, "ids_video");
+  EXPECT_EQ(video.choiceTexts, QStringList({"Auto (Default)", "Nearest neighbour (lowest processor load)",
+                                            "Bilinear (high processor load)", "Bicubic (higher processor load)", "Area",
+                                            "Lanczos (highest processor load)"}));
+  EXPECT_EQ(ShellRow(options, "ids_imag").choiceTexts[1], "Nearest neighbour");
+  settings::kVideoInterpolation.Set(2);
+  EXPECT_EQ(video.get(), 3);
+  video.set(0);
+  EXPECT_EQ(settings::kVideoInterpolation.Get(), -1);
+
+  const MiscOption& temperature = ShellRow(options, "ids_tempunit");
+  EXPECT_EQ(temperature.choiceTexts, QStringList({"Celsius (°C)", "Fahrenheit (°F)"}));
+  EXPECT_EQ(temperature.get(), 0);
+  temperature.set(1);
+  EXPECT_FALSE(settings::kCentigrade.Get());
 }
 
 inline const Setting<int> kTestGamma{"Test/Gamma", 180, 180, 400};
