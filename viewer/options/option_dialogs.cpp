@@ -84,8 +84,9 @@ UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent
     delete_->setEnabled(index >= 0 && units_.rows[index].used && !units_.rows[index].builtIn);
   });
   connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-    if (column != kUnitCurrent || item->checkState(kUnitCurrent) != Qt::Checked) return;
-    units_.currentUnit = list_->indexOfTopLevelItem(item);
+    if (column != kUnitCurrent) return;
+    // One unit is always current: a click on its own box leaves it checked.
+    if (item->checkState(kUnitCurrent) == Qt::Checked) units_.currentUnit = list_->indexOfTopLevelItem(item);
     Fill();
   });
   Fill();

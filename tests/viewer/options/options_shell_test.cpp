@@ -167,6 +167,17 @@ TEST_F(OptionsShellTest, AnImportKeepsTheCurrentEntryAndADamagedOneKeepsTheList)
   EXPECT_EQ(dialog.findChild<QTreeWidget*>()->topLevelItemCount(), 3);
 }
 
+TEST_F(OptionsShellTest, OneUnitIsAlwaysCurrentInTheUnitList) {
+  UnitDialog dialog(nullptr, UnitTable::BuiltIn());
+  auto* list = dialog.findChild<QTreeWidget*>();
+  list->topLevelItem(4)->setCheckState(1, Qt::Checked);
+  EXPECT_EQ(dialog.Units().currentUnit, 4);
+  EXPECT_EQ(list->topLevelItem(0)->checkState(1), Qt::Unchecked);
+  list->topLevelItem(4)->setCheckState(1, Qt::Unchecked);
+  EXPECT_EQ(dialog.Units().currentUnit, 4);
+  EXPECT_EQ(list->topLevelItem(4)->checkState(1), Qt::Checked);
+}
+
 TEST_F(OptionsShellTest, ANewUnitCanBeConfirmedOnlyOnceItCouldBeTaken) {
   const UnitTable units = UnitTable::BuiltIn();
   AddUnitDialog dialog(nullptr, units);
