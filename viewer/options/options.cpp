@@ -88,6 +88,11 @@ void AttachToWindow(Shell& shell, OptionsStore& store, DocumentWindow* documentW
   }
   auto* top = new Ruler(*window, store, Qt::Horizontal);
   auto* left = new Ruler(*window, store, Qt::Vertical);
+  grid->changed = [top = QPointer(top), left = QPointer(left)] {
+    for (Ruler* ruler : {top.data(), left.data()}) {
+      if (ruler) ruler->update();
+    }
+  };
   auto* corner = new QWidget(window);
   corner->setAutoFillBackground(true);
   window->SetRulers(top, left, corner);

@@ -86,6 +86,7 @@ void GridOverlay::SetLines(std::vector<GuideLine> lines) {
 void GridOverlay::Store() const {
   kGridModeSetting.Set(static_cast<int>(mode_));
   kGuideLinesSetting.Set(EncodeGuideLines(lines_));
+  if (changed) changed();
 }
 
 GridLines GridOverlay::Positions(QSize image, double pictureResolution, double zoomFactor) const {
@@ -132,6 +133,17 @@ int GridOverlay::LineAt(double position, bool vertical, double reach) const {
     }
   }
   return -1;
+}
+
+std::vector<int> GridOverlay::RulerMarks(bool vertical, int extent) const {
+  std::vector<int> marks;
+  if (mode_ != GridMode::Manual) return marks;
+  for (const GuideLine& line : InPicture()) {
+    if (!line.IsGrid() && line.IsVertical() == vertical && line.value >= 0 && line.value < extent) {
+      marks.push_back(line.value);
+    }
+  }
+  return marks;
 }
 
 void GridOverlay::Paint(QPainter& painter, const PaintContext& context) {
@@ -222,6 +234,24 @@ void Ruler::paintEvent(QPaintEvent*) {
       painter.drawText(0, -width() + 4, 200, width() - 4, Qt::AlignLeft | Qt::AlignTop, text);
       painter.restore();
     }
+  }
+  // A small wedge in the grid's colour where each guide line meets the ruler, to grab it by.
+  if (const std::shared_ptr<GridOverlay> grid = Grid()) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(FromColorRef(static_cast<uint32_t>(kGridColour.Get())));
+    constexpr double kWedge = 5;
+    for (int position : grid->RulerMarks(horizontal, extent)) {
+      const QPointF screen = view.ToView(horizontal ? QPointF(position, 0) : QPointF(0, position));
+      const double s = horizontal ? screen.x() : screen.y();
+      const double edge = horizontal ? height() - 1 : width() - 1;
+      const QPolygonF wedge =
+          horizontal ? QPolygonF({{s - kWedge, edge - kWedge * 1.6}, {s + kWedge, edge - kWedge * 1.6}, {s, edge}})
+                     : QPolygonF({{edge - kWedge * 1.6, s - kWedge}, {edge - kWedge * 1.6, s + kWedge}, {edge, s}});
+      painter.drawPolygon(wedge);
+    }
+    painter.restore();
   }
   if (pixelsPerUnit > 0) {
     painter.fillRect(horizontal ? QRect(width() - 40, 0, 40, height() - 1) : QRect(0, height() - 40, width() - 1, 40),

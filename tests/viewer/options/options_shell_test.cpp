@@ -319,6 +319,20 @@ TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
   EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{110});
 }
 
+TEST_F(OptionsShellTest, TheRulersMarkTheGuideLinesInsideThePicture) {
+  Start();
+  GridOverlay grid(shell->Service<OptionsStore>());
+  int changes = 0;
+  grid.changed = [&changes] { ++changes; };
+  grid.SetLines(
+      {{GuideLine::kVertical, 50, 0}, {GuideLine::kVertical, 500, 0}, {0, 20, 0}, {GuideLine::kVertical, 399, 0}});
+  EXPECT_EQ(grid.RulerMarks(true, 400), std::vector<int>({50, 399}));  // the one beyond the width is not marked
+  EXPECT_EQ(grid.RulerMarks(false, 300), std::vector<int>{20});
+  grid.SetLines({{GuideLine::kGrid, 100, 0}});
+  EXPECT_TRUE(grid.RulerMarks(true, 400).empty());  // a divided grid has no lines to grab
+  EXPECT_EQ(changes, 2);
+}
+
 TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
   Start();
   ImageWindow& window = Open();
