@@ -65,7 +65,7 @@ void FillUnitCombo(QComboBox& combo, const UnitTable& units) {
 UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent), units_(units) {
   setWindowTitle(PlainText(Tr("ids_lengthunit")));
   list_ = MakeList(
-      this, {Tr("ids_lunitname"), Tr("ids_current"), Tr("ids_lunitsymbol"), Tr("ids_type"), Tr("ids_lunitratio")});
+      this, {Tr("ids_lunit0"), Tr("ids_current"), Tr("ids_lunit2"), Tr("ids_type"), Tr("ids_lunit4")});
   auto* buttons = new QVBoxLayout;
   connect(AddButton(buttons, "ids_addunitbutton"), &QPushButton::clicked, this, &UnitDialog::AddUnit);
   delete_ = AddButton(buttons, "ids_delete");
@@ -136,8 +136,8 @@ AddUnitDialog::AddUnitDialog(QWidget* parent, const UnitTable& units) : QDialog(
   ratio_ = new QLineEdit("1", this);
   auto* form = new QFormLayout(this);
   form->addRow(new QLabel(Tr("ids_addunit")));
-  form->addRow(Tr("ids_lunitname"), name_);
-  form->addRow(Tr("ids_lunitsymbol"), symbol_);
+  form->addRow(Tr("ids_lunit0"), name_);
+  form->addRow(Tr("ids_lunit2"), symbol_);
   form->addRow(Tr("ids_unitspermetre"), ratio_);
   QDialogButtonBox* buttons = MakeDialogButtons(*this);
   form->addRow(buttons);
@@ -174,6 +174,7 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
     : QDialog(parent), table_(table), units_(units) {
   setWindowTitle(PlainText(Tr("ids_cmdmagnification")));
   list_ = MakeList(this, {Tr("ids_name"), Tr("ids_res")});
+  list_->headerItem()->setTextAlignment(1, Qt::AlignCenter);
   auto* buttons = new QVBoxLayout;
   auto* edit = AddButton(buttons, "ids_editbutton");
   auto* remove = AddButton(buttons, "ids_delete");
@@ -222,7 +223,8 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
 void MagnificationDialog::Fill(int select) {
   list_->clear();
   for (int i = 0; i < table_.Count(); ++i) {
-    new QTreeWidgetItem(list_, {table_.entries[i].name, FormatDecimals(table_.entries[i].resolution)});
+    auto* item = new QTreeWidgetItem(list_, {table_.entries[i].name, FormatDecimals(table_.entries[i].resolution)});
+    item->setTextAlignment(1, Qt::AlignCenter);
   }
   if (select >= 0 && select < list_->topLevelItemCount()) list_->setCurrentItem(list_->topLevelItem(select));
   UpdateButtons();
