@@ -63,7 +63,7 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   QCoreApplication::processEvents();
 
   EXPECT_DOUBLE_EQ(window.Document()->Resolution(), 5e6);
-  EXPECT_EQ(StatusText(StatusField::Resolution), "5000000.00 px/m");
+  EXPECT_EQ(StatusText(StatusField::Resolution), "5.00 px/um");  // lengths follow the calibration's unit
   const OptionsStore& store = shell->Service<OptionsStore>();
   ASSERT_EQ(store.Magnifications().Count(), 1);
   EXPECT_EQ(store.Magnifications().entries[0].name, "10X");
@@ -75,6 +75,22 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   ASSERT_EQ(restarted.Magnifications().Count(), 1);
   EXPECT_DOUBLE_EQ(restarted.Magnifications().entries[0].resolution, 5e6);
   EXPECT_EQ(restarted.Magnifications().current, 0);
+}
+
+TEST_F(OptionsShellTest, ChoosingAMagnificationShowsLengthsInItsUnit) {
+  Start();
+  OptionsStore& store = shell->Service<OptionsStore>();
+  MagnificationTable table;
+  table.Add({"4X", 1e5, "mm"});
+  table.Add({"10X", 2.5e5, ""});  // current, and names no unit
+  table.Add({"40X", 1e6, "fur"});
+  table.SetCurrent(1);
+  store.SetMagnifications(table);
+  EXPECT_EQ(store.Units().currentUnit, kPixelUnit);
+  store.SetCurrentMagnification(0);
+  EXPECT_EQ(store.Units().currentUnit, 3);
+  store.SetCurrentMagnification(2);  // no such unit: the unit stays
+  EXPECT_EQ(store.Units().currentUnit, 3);
 }
 
 TEST_F(OptionsShellTest, AFullTableIsReportedAndTheCalibrationStaysOpen) {
