@@ -175,10 +175,6 @@ void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
   });
   save->setEnabled(grid && (grid->Mode() == GridMode::Manual || grid->Mode() == GridMode::Divided) &&
                    !grid->Lines().empty() && presets.size() < kMaxGridPresets);
-  QAction* remove = menu.addAction(Tr("ids_gridpresetclear"), [&store] {
-    if (Confirm(Tr("ids_deleteallitem"))) store.SetGridPresets({});
-  });
-  remove->setEnabled(!presets.isEmpty());
   menu.addAction(Tr("ids_presetmanage"), [&shell, &store] { ManageGridPresets(shell.MainWindow(), store); });
 }
 
