@@ -159,6 +159,8 @@ QString AddUnitDialog::Symbol() const { return symbol_->text().trimmed(); }
 double AddUnitDialog::Ratio() const { return ParseWholeNumber(ratio_->text()).value_or(0); }
 
 void AddUnitDialog::accept() {
+  name_->setText(name_->text().trimmed());
+  symbol_->setText(symbol_->text().trimmed());
   const char* error = CheckNewUnit(units_, name_->text(), symbol_->text(), ratio_->text());
   if (*error == '\0') {
     QDialog::accept();
