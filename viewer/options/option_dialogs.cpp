@@ -64,8 +64,7 @@ void FillUnitCombo(QComboBox& combo, const UnitTable& units) {
 
 UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent), units_(units) {
   setWindowTitle(PlainText(Tr("ids_lengthunit")));
-  list_ = MakeList(
-      this, {Tr("ids_lunit0"), Tr("ids_current"), Tr("ids_lunit2"), Tr("ids_type"), Tr("ids_lunit4")});
+  list_ = MakeList(this, {Tr("ids_lunit0"), Tr("ids_current"), Tr("ids_lunit2"), Tr("ids_type"), Tr("ids_lunit4")});
   auto* buttons = new QVBoxLayout;
   connect(AddButton(buttons, "ids_addunitbutton"), &QPushButton::clicked, this, &UnitDialog::AddUnit);
   delete_ = AddButton(buttons, "ids_delete");
