@@ -64,8 +64,7 @@ void FillUnitCombo(QComboBox& combo, const UnitTable& units) {
 
 UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent), units_(units) {
   setWindowTitle(PlainText(Tr("ids_lengthunit")));
-  list_ = MakeList(
-      this, {Tr("ids_lunitname"), Tr("ids_current"), Tr("ids_lunitsymbol"), Tr("ids_type"), Tr("ids_lunitratio")});
+  list_ = MakeList(this, {Tr("ids_lunit0"), Tr("ids_current"), Tr("ids_lunit2"), Tr("ids_type"), Tr("ids_lunit4")});
   auto* buttons = new QVBoxLayout;
   connect(AddButton(buttons, "ids_addunitbutton"), &QPushButton::clicked, this, &UnitDialog::AddUnit);
   delete_ = AddButton(buttons, "ids_delete");
@@ -84,8 +83,9 @@ UnitDialog::UnitDialog(QWidget* parent, const UnitTable& units) : QDialog(parent
     delete_->setEnabled(index >= 0 && units_.rows[index].used && !units_.rows[index].builtIn);
   });
   connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-    if (column != kUnitCurrent || item->checkState(kUnitCurrent) != Qt::Checked) return;
-    units_.currentUnit = list_->indexOfTopLevelItem(item);
+    if (column != kUnitCurrent) return;
+    // One unit is always current: a click on its own box leaves it checked.
+    if (item->checkState(kUnitCurrent) == Qt::Checked) units_.currentUnit = list_->indexOfTopLevelItem(item);
     Fill();
   });
   Fill();
@@ -135,10 +135,22 @@ AddUnitDialog::AddUnitDialog(QWidget* parent, const UnitTable& units) : QDialog(
   ratio_ = new QLineEdit("1", this);
   auto* form = new QFormLayout(this);
   form->addRow(new QLabel(Tr("ids_addunit")));
-  form->addRow(Tr("ids_lunitname"), name_);
-  form->addRow(Tr("ids_lunitsymbol"), symbol_);
+  form->addRow(Tr("ids_lunit0"), name_);
+  form->addRow(Tr("ids_lunit2"), symbol_);
   form->addRow(Tr("ids_unitspermetre"), ratio_);
-  form->addRow(MakeDialogButtons(*this));
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
+  form->addRow(buttons);
+  // OK waits for a unit that could be taken; the checks on OK then say what is wrong with one that cannot.
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  const auto update = [this, ok] {
+    const qsizetype name = name_->text().trimmed().size();
+    const qsizetype symbol = symbol_->text().trimmed().size();
+    const std::optional<double> ratio = ParseWholeNumber(ratio_->text());
+    ok->setEnabled(name >= 1 && name < kUnitNameUnits && symbol >= 1 && symbol < kUnitSymbolUnits && ratio &&
+                   *ratio > kMinUnitRatio && *ratio < kMaxUnitRatio);
+  };
+  for (QLineEdit* edit : {name_, symbol_, ratio_}) connect(edit, &QLineEdit::textChanged, this, update);
+  ok->setEnabled(false);
 }
 
 QString AddUnitDialog::Name() const { return name_->text().trimmed(); }
@@ -146,6 +158,8 @@ QString AddUnitDialog::Symbol() const { return symbol_->text().trimmed(); }
 double AddUnitDialog::Ratio() const { return ParseWholeNumber(ratio_->text()).value_or(0); }
 
 void AddUnitDialog::accept() {
+  name_->setText(name_->text().trimmed());
+  symbol_->setText(symbol_->text().trimmed());
   const char* error = CheckNewUnit(units_, name_->text(), symbol_->text(), ratio_->text());
   if (*error == '\0') {
     QDialog::accept();
@@ -161,6 +175,7 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
     : QDialog(parent), table_(table), units_(units) {
   setWindowTitle(PlainText(Tr("ids_cmdmagnification")));
   list_ = MakeList(this, {Tr("ids_name"), Tr("ids_res")});
+  list_->headerItem()->setTextAlignment(1, Qt::AlignCenter);
   auto* buttons = new QVBoxLayout;
   auto* edit = AddButton(buttons, "ids_editbutton");
   auto* remove = AddButton(buttons, "ids_delete");
@@ -189,7 +204,11 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
     table_.current = -1;
     Fill();
   });
-  connect(import, &QPushButton::clicked, this, &MagnificationDialog::Import);
+  connect(import, &QPushButton::clicked, this, [this] {
+    if (table_.Count() > 0 && !Confirm(Tr("ids_magimport"))) return;
+    const QString path = ChooseFileToOpen(this, Tr("ids_importbutton"), {MagnificationFilter(), AllFilesFilter()});
+    if (!path.isEmpty()) Import(path);
+  });
   connect(exportButton, &QPushButton::clicked, this, &MagnificationDialog::Export);
   connect(list_, &QTreeWidget::itemSelectionChanged, this, &MagnificationDialog::UpdateButtons);
 
@@ -205,7 +224,8 @@ MagnificationDialog::MagnificationDialog(QWidget* parent, const MagnificationTab
 void MagnificationDialog::Fill(int select) {
   list_->clear();
   for (int i = 0; i < table_.Count(); ++i) {
-    new QTreeWidgetItem(list_, {table_.entries[i].name, FormatDecimals(table_.entries[i].resolution)});
+    auto* item = new QTreeWidgetItem(list_, {table_.entries[i].name, FormatDecimals(table_.entries[i].resolution)});
+    item->setTextAlignment(1, Qt::AlignCenter);
   }
   if (select >= 0 && select < list_->topLevelItemCount()) list_->setCurrentItem(list_->topLevelItem(select));
   UpdateButtons();
@@ -240,16 +260,15 @@ void MagnificationDialog::Move(int by) {
   Fill(other);
 }
 
-void MagnificationDialog::Import() {
-  if (table_.Count() > 0 && !Confirm(Tr("ids_magimport"))) return;
-  const QString path = ChooseFileToOpen(this, Tr("ids_importbutton"), {MagnificationFilter(), AllFilesFilter()});
-  if (path.isEmpty()) return;
+void MagnificationDialog::Import(const QString& path) {
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
-  // A file that is not a table leaves the list as it was.
+  // A file that is not a table leaves the list as it was; the index that a file carries is not the user's choice here.
+  const int current = table_.current;
   if (!bytes || ReadMagnificationFile(*bytes, table_) != FileStatus::Loaded) {
     ShowWarning(Tr("ids_errfileformat"));
     return;
   }
+  table_.current = current;
   Fill();
 }
 

@@ -58,6 +58,9 @@ class MagnificationDialog : public QDialog {
  public:
   MagnificationDialog(QWidget* parent, const MagnificationTable& table, const UnitTable& units);
   const MagnificationTable& Table() const { return table_; }
+  /// Reads a table file into the working copy, whose current entry stays as it was. A damaged file is reported and
+  /// changes nothing.
+  void Import(const QString& path);
 
  private:
   void Fill(int select = -1);
@@ -65,7 +68,6 @@ class MagnificationDialog : public QDialog {
   void UpdateButtons();
   void Edit();
   void Move(int by);
-  void Import();
   void Export();
 
   MagnificationTable table_;

@@ -88,6 +88,11 @@ void AttachToWindow(Shell& shell, OptionsStore& store, DocumentWindow* documentW
   }
   auto* top = new Ruler(*window, store, Qt::Horizontal);
   auto* left = new Ruler(*window, store, Qt::Vertical);
+  grid->changed = [top = QPointer(top), left = QPointer(left)] {
+    for (Ruler* ruler : {top.data(), left.data()}) {
+      if (ruler) ruler->update();
+    }
+  };
   auto* corner = new QWidget(window);
   corner->setAutoFillBackground(true);
   window->SetRulers(top, left, corner);
@@ -170,10 +175,6 @@ void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
   });
   save->setEnabled(grid && (grid->Mode() == GridMode::Manual || grid->Mode() == GridMode::Divided) &&
                    !grid->Lines().empty() && presets.size() < kMaxGridPresets);
-  QAction* remove = menu.addAction(Tr("ids_gridpresetclear"), [&store] {
-    if (Confirm(Tr("ids_deleteallitem"))) store.SetGridPresets({});
-  });
-  remove->setEnabled(!presets.isEmpty());
   menu.addAction(Tr("ids_presetmanage"), [&shell, &store] { ManageGridPresets(shell.MainWindow(), store); });
 }
 

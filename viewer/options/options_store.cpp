@@ -54,15 +54,28 @@ bool OptionsStore::SetMagnifications(const MagnificationTable& table) {
   magnifications_.ClampCurrent();
   PublishMagnification();
   emit MagnificationsChanged();
-  return Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+  const bool saved =
+      Save(kMagnificationFileExtension, WriteMagnificationFile(magnifications_, magnifications_.current));
+  FollowMagnificationUnit();
+  return saved;
 }
 
 void OptionsStore::SetCurrentMagnification(int index) {
   const int before = magnifications_.current;
   magnifications_.SetCurrent(index);
-  if (magnifications_.current == before) return;
-  PublishMagnification();
-  emit MagnificationsChanged();
+  if (magnifications_.current != before) {
+    PublishMagnification();
+    emit MagnificationsChanged();
+  }
+  FollowMagnificationUnit();
+}
+
+void OptionsStore::FollowMagnificationUnit() {
+  const MagnificationEntry* current = magnifications_.Current();
+  if (!current || current->unit.isEmpty()) return;
+  for (int row = 1; row < kUnitCount && units_.rows[row].used; ++row) {
+    if (units_.rows[row].symbol == current->unit) return SetCurrentUnit(row);
+  }
 }
 
 bool OptionsStore::SetGridPresets(const QList<GridPreset>& presets) {

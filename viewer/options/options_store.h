@@ -26,7 +26,8 @@ class OptionsStore : public QObject {
   void SetCurrentUnit(int row);
 
   const MagnificationTable& Magnifications() const { return magnifications_; }
-  /// Replaces the table and saves it; false (after telling the user) when the file could not be written.
+  /// Replaces the table and saves it; false (after telling the user) when the file could not be written. The length
+  /// unit follows the current entry's, as it does when an entry is chosen.
   bool SetMagnifications(const MagnificationTable& table);
   void SetCurrentMagnification(int index);
 
@@ -52,6 +53,8 @@ class OptionsStore : public QObject {
   void Load(const char* extension, T& value, FileStatus (*read)(QByteArrayView, T&));
   bool Save(const char* extension, const QByteArray& bytes);
   void PublishMagnification();
+  /// Shows lengths in the unit that the current magnification was calibrated in, when it names one.
+  void FollowMagnificationUnit();
 
   Shell& shell_;
   UnitTable units_ = UnitTable::BuiltIn();

@@ -34,6 +34,25 @@ QString Caption(const char* caption, const char* hint) {
   return hint ? QString("%1 (%2)").arg(PlainText(Tr(caption)), Tr(hint)) : PlainText(Tr(caption));
 }
 
+/// The buttons of the interpolations -1 (automatic) to 4, with what each costs the processor when it is the video's,
+/// and with the mark of the edition's default.
+QStringList InterpolationTexts(bool video, int editionDefault) {
+  constexpr std::array kNames{"ids_auto",    "ids_interpnn",   "ids_bilinear",
+                              "ids_bicubic", "ids_interparea", "ids_interplanczos"};
+  constexpr std::array<const char*, 6> kCosts{nullptr,         "ids_lowestcpu", "ids_highcpu",
+                                              "ids_highercpu", nullptr,         "ids_highestcpu"};
+  QStringList texts;
+  for (size_t button = 0; button < kNames.size(); ++button) {
+    QStringList parts{Tr(kNames[button])};
+    if (video && kCosts[button]) parts << Tr(kCosts[button]);
+    if (static_cast<int>(button) - 1 == editionDefault) parts << Tr("ids_default");
+    QString text = parts.takeFirst();
+    for (const QString& part : parts) text = QString("%1 (%2)").arg(text, part);
+    texts << text;
+  }
+  return texts;
+}
+
 /// The pages in the order of each edition. Pages that neither names follow them, by their own order.
 constexpr std::array kMicroscopyPages{"quicksave", "quickrecord", "file",     "report",
                                       "grids",     "capture",     "metadata", "misc"};
@@ -188,21 +207,24 @@ void AddShellOptions(MiscOptions& options) {
   using namespace settings;
   options.Add(CheckOption("ids_miscgeneral", "ids_miscsplash", kSplashWindow));
   options.Add(CheckOption("ids_miscsidebar", "ids_miscsidebarcamerastartup", kStartupCameraPane));
-  options.Add(ChoiceOption("ids_tempunit", "ids_tempunit", kCentigrade, "ids_fahrenheit", "ids_celsius"));
-  options.Add(ChoiceOption("ids_interp", "ids_video", kVideoInterpolation,
-                           {"ids_default", "ids_interp0", "ids_interp1", "ids_interp2", "ids_interp3", "ids_interp4"},
-                           -1));
-  options.Add(ChoiceOption("ids_interp", "ids_imag", kImageInterpolation,
-                           {"ids_default", "ids_interp0", "ids_interp1", "ids_interp2", "ids_interp3", "ids_interp4"},
-                           -1));
+  options.Add(ChoiceOption(
+      "ids_tempunit", "ids_tempunit",
+      {Caption("ids_celsius", "ids_ucelsius"), Caption("ids_fahrenheit", "ids_ufahrenheit")},
+      [] { return kCentigrade.Get() ? 0 : 1; }, [](int button) { kCentigrade.Set(button == 0); }));
+  options.Add(ChoiceOption(
+      "ids_interp", "ids_video", InterpolationTexts(true, Oem().videoInterpolation),
+      [] { return VideoInterpolation() + 1; }, [](int button) { kVideoInterpolation.Set(button - 1); }));
+  options.Add(ChoiceOption(
+      "ids_interp", "ids_imag", InterpolationTexts(false, Oem().imageInterpolation),
+      [] { return ImageInterpolation() + 1; }, [](int button) { kImageInterpolation.Set(button - 1); }));
   options.Add(NumberOption("ids_deqdepth", "ids_fend", kFrontEndDepth, "ids_tecam"));
   options.Add(NumberOption("ids_deqdepth", "ids_bend", kBackEndDepth, "ids_tecam"));
   options.Add(CheckOption("ids_fscr", "ids_fstbar", kFullScreenToolbar));
   options.Add(CheckOption("ids_fscr", "ids_fsamd", kFullScreenFitWindow));
   options.Add(ChoiceOption("ids_zoom", "ids_zoom", kCtrlZoom, "ids_zoomnoctrl", "ids_zoomctrl"));
-  options.Add(NumberOption("ids_recentfiles", "ids_recentfilecount", kMaxRecentFiles));
-  options.Add(CheckOption("ids_recentfiles", "ids_clearrecent", kClearRecentFiles));
-  options.Add(CheckOption("ids_recentfiles", "ids_savecurrentdir", kSaveCurrentDirectory));
+  options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kMaxRecentFiles));
+  options.Add(CheckOption("ids_miscprivacy", "ids_miscclear", kClearRecentFiles));
+  options.Add(CheckOption("ids_miscprivacy", "ids_miscrestore", kSaveCurrentDirectory));
   MiscOption focus = CheckOption("ids_miscgeneral", "ids_fnew", kFocusNewCapture);
   focus.modes = Modes::Astronomy;
   options.Add(std::move(focus));

@@ -86,6 +86,7 @@ void GridOverlay::SetLines(std::vector<GuideLine> lines) {
 void GridOverlay::Store() const {
   kGridModeSetting.Set(static_cast<int>(mode_));
   kGuideLinesSetting.Set(EncodeGuideLines(lines_));
+  if (changed) changed();
 }
 
 GridLines GridOverlay::Positions(QSize image, double pictureResolution, double zoomFactor) const {
@@ -132,6 +133,17 @@ int GridOverlay::LineAt(double position, bool vertical, double reach) const {
     }
   }
   return -1;
+}
+
+std::vector<int> GridOverlay::RulerMarks(bool vertical, int extent) const {
+  std::vector<int> marks;
+  if (mode_ != GridMode::Manual) return marks;
+  for (const GuideLine& line : InPicture()) {
+    if (!line.IsGrid() && line.IsVertical() == vertical && line.value >= 0 && line.value < extent) {
+      marks.push_back(line.value);
+    }
+  }
+  return marks;
 }
 
 void GridOverlay::Paint(QPainter& painter, const PaintContext& context) {
@@ -223,6 +235,24 @@ void Ruler::paintEvent(QPaintEvent*) {
       painter.restore();
     }
   }
+  // A small wedge in the grid's colour where each guide line meets the ruler, to grab it by.
+  if (const std::shared_ptr<GridOverlay> grid = Grid()) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(FromColorRef(static_cast<uint32_t>(kGridColour.Get())));
+    constexpr double kWedge = 5;
+    for (int position : grid->RulerMarks(horizontal, extent)) {
+      const QPointF screen = view.ToView(horizontal ? QPointF(position, 0) : QPointF(0, position));
+      const double s = horizontal ? screen.x() : screen.y();
+      const double edge = horizontal ? height() - 1 : width() - 1;
+      const QPolygonF wedge =
+          horizontal ? QPolygonF({{s - kWedge, edge - kWedge * 1.6}, {s + kWedge, edge - kWedge * 1.6}, {s, edge}})
+                     : QPolygonF({{edge - kWedge * 1.6, s - kWedge}, {edge - kWedge * 1.6, s + kWedge}, {edge, s}});
+      painter.drawPolygon(wedge);
+    }
+    painter.restore();
+  }
   if (pixelsPerUnit > 0) {
     painter.fillRect(horizontal ? QRect(width() - 40, 0, 40, height() - 1) : QRect(0, height() - 40, width() - 1, 40),
                      palette().window());
@@ -261,6 +291,13 @@ void Ruler::mouseReleaseEvent(QMouseEvent* event) {
   const bool overPicture = window_.Canvas().viewport()->rect().contains(inCanvas);
   grid->EndDrag(overPicture ? qRound(at) : -1, vertical, grabbed_, window_.Canvas().View().ImageSize());
   grabbed_ = -1;
+}
+
+int CalibrationUnitItem(int currentUnit, int items) {
+  // Without a calibrated unit in use, the dialog offers the unit chosen last, micrometres at first.
+  const int lastChosen = kCalibrationDialogUnit.Get();
+  const int unit = currentUnit >= 1 ? currentUnit : lastChosen >= 1 ? lastChosen : kCalibrationDialogUnit.Default();
+  return std::clamp(unit - 1, 0, items - 1);
 }
 
 bool CalibrationEndsAreBars() {
@@ -322,10 +359,9 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   length_ = new QLineEdit(this);
   length_->setObjectName("length");
   unit_ = new QComboBox(this);
+  unit_->setObjectName("unit");
   FillUnitCombo(*unit_, store.Units());
-  const int current = store.Units().currentUnit;
-  unit_->setCurrentIndex(
-      std::clamp((current >= 1 ? current : std::max(1, kCalibrationDialogUnit.Get())) - 1, 0, unit_->count() - 1));
+  unit_->setCurrentIndex(CalibrationUnitItem(store.Units().currentUnit, unit_->count()));
   pixelText_ = new QLineEdit(this);
   pixelText_->setReadOnly(true);
   resolutionText_ = new QLineEdit(this);

@@ -42,6 +42,9 @@ class GridOverlay : public Overlay {
   void EndDrag(int position, bool vertical, int grabbed, QSize image);
   /// The list index of the line that a ruler press at `position` grabs, or -1.
   int LineAt(double position, bool vertical, double reach) const;
+  /// Where the ruler along the other axis marks the single lines of one orientation, in picture pixels: those that
+  /// fall inside `extent`, in list order. None outside the manual mode, where the rulers place no lines.
+  std::vector<int> RulerMarks(bool vertical, int extent) const;
 
   void Paint(QPainter& painter, const PaintContext& context) override;
 
@@ -49,6 +52,8 @@ class GridOverlay : public Overlay {
   double resolution = 0;
   /// The picture's offset in the full frame; absent for stills, whose picture is the whole frame.
   std::function<QPointF()> origin{};
+  /// Told after every change of the mode or of the lines, so that the rulers can show them.
+  std::function<void()> changed{};
 
  private:
   void Store() const;
@@ -90,6 +95,8 @@ class Ruler : public QWidget {
 
 /// How the calibration line's ends are drawn: 0 with small circles, 1 with bars across (an "H").
 inline const Setting<int> kCalibrationEndStyle{"Settings/EndPoint"};
+/// The item of the calibration dialog's unit list (item i is unit i + 1) that it opens on.
+int CalibrationUnitItem(int currentUnit, int items);
 /// Whether the ends are bars: what the user chose, else what is usual in the user's country.
 bool CalibrationEndsAreBars();
 

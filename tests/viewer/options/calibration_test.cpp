@@ -4,7 +4,9 @@
 #include "viewer/options/grids.h"
 #include "viewer/options/magnification.h"
 #include "viewer/options/measure_defaults.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/options/scale_bar_dialogs.h"
+#include "viewer/options/view_tools.h"
 
 namespace skylarq {
 namespace {
@@ -32,6 +34,24 @@ TEST_F(CalibrationTest, MagnificationNamesAreNormalised) {
   for (auto [typed, stored] : std::initializer_list<std::pair<const char*, const char*>>{
            {"40", "40X"}, {" 40x ", "40X"}, {"40X", "40X"}, {"x", "x"}, {"ax", "ax"}, {"1.5x", "1.5x"}, {"", ""}}) {
     EXPECT_EQ(NormalizeMagnificationName(typed), stored) << typed;
+  }
+}
+
+TEST_F(CalibrationTest, TheCalibrationOpensOnTheCurrentUnitElseTheLastChosen) {
+  struct Case {
+    int currentUnit;
+    std::optional<int> lastChosen;
+    int item;  // unit item + 1
+  };
+  for (const Case& c :
+       {Case{3, 5, 2}, Case{0, 5, 4}, Case{0, std::nullopt, 3}, Case{0, 0, 3}, Case{0, -2, 3}, Case{0, 40, 22}}) {
+    SCOPED_TRACE(testing::Message() << c.currentUnit << " " << c.lastChosen.value_or(99));
+    if (c.lastChosen) {
+      kCalibrationDialogUnit.Set(*c.lastChosen);
+    } else {
+      kCalibrationDialogUnit.Reset();
+    }
+    EXPECT_EQ(CalibrationUnitItem(c.currentUnit, 23), c.item);
   }
 }
 

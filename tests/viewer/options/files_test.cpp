@@ -98,6 +98,28 @@ TEST_F(OptionFilesTest, ShorterLayoutsKeepTheEntriesBehindThem) {
   EXPECT_EQ(table.Count(), 1);
 }
 
+TEST_F(OptionFilesTest, NamesWithoutTheirTerminatorEndInsideTheirField) {
+  Bytes current;
+  for (int i = 0; i < 1024; ++i) {
+    for (int unit = 0; unit < 32; ++unit) current.data.append(i == 0 ? "n\0" : "\0\0", 2);  // no NUL in the name
+    current.F64(5.0);
+    for (int unit = 0; unit < 16; ++unit) current.data.append(i == 0 ? "u\0" : "\0\0", 2);
+  }
+  current.U32(0).Digest();
+  Bytes ansi;
+  for (int i = 0; i < 20; ++i) ansi.Raw(QByteArray(32, i == 0 ? 'a' : '\0')).U32(7);
+  ansi.U32(0).Digest();
+  for (const QByteArray& file : {current.data, ansi.data}) {
+    MagnificationTable table;
+    ASSERT_EQ(ReadMagnificationFile(file, table), FileStatus::Loaded) << file.size();
+    EXPECT_EQ(table.Count(), 1);
+    EXPECT_EQ(table.entries[0].name.size(), kMaxMagnificationName) << file.size();
+  }
+  MagnificationTable table;
+  ASSERT_EQ(ReadMagnificationFile(current.data, table), FileStatus::Loaded);
+  EXPECT_EQ(table.entries[0].unit, QString(15, u'u'));
+}
+
 TEST_F(OptionFilesTest, TheMagnificationFileIsWrittenInTheCurrentLayoutAndReadBack) {
   MagnificationTable table;
   table.Add({"10X", 5e6, "um"});

@@ -63,7 +63,7 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   QCoreApplication::processEvents();
 
   EXPECT_DOUBLE_EQ(window.Document()->Resolution(), 5e6);
-  EXPECT_EQ(StatusText(StatusField::Resolution), "5000000.00 px/m");
+  EXPECT_EQ(StatusText(StatusField::Resolution), "5.00 px/um");  // lengths follow the calibration's unit
   const OptionsStore& store = shell->Service<OptionsStore>();
   ASSERT_EQ(store.Magnifications().Count(), 1);
   EXPECT_EQ(store.Magnifications().entries[0].name, "10X");
@@ -75,6 +75,45 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   ASSERT_EQ(restarted.Magnifications().Count(), 1);
   EXPECT_DOUBLE_EQ(restarted.Magnifications().entries[0].resolution, 5e6);
   EXPECT_EQ(restarted.Magnifications().current, 0);
+}
+
+TEST_F(OptionsShellTest, ChoosingAMagnificationShowsLengthsInItsUnit) {
+  Start();
+  OptionsStore& store = shell->Service<OptionsStore>();
+  MagnificationTable table;
+  table.Add({"4X", 1e5, "mm"});
+  table.Add({"10X", 2.5e5, ""});  // current, and names no unit
+  table.Add({"40X", 1e6, "fur"});
+  table.SetCurrent(1);
+  store.SetMagnifications(table);
+  EXPECT_EQ(store.Units().currentUnit, kPixelUnit);
+  store.SetCurrentMagnification(0);
+  EXPECT_EQ(store.Units().currentUnit, 3);
+  store.SetCurrentMagnification(2);  // no such unit: the unit stays
+  EXPECT_EQ(store.Units().currentUnit, 3);
+}
+
+TEST_F(OptionsShellTest, AFullTableIsReportedAndTheCalibrationStaysOpen) {
+  Start();
+  ImageWindow& window = Open();
+  OptionsStore& store = shell->Service<OptionsStore>();
+  MagnificationTable full;
+  for (int i = 0; i < kMagnificationCount; ++i) full.Add({QString::number(i), 1e6, "um"});
+  store.SetMagnifications(full);
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  dialog->SetMeasuredLine({0, 0}, {300, 400});
+  dialog->findChild<QLineEdit*>("length")->setText("100");
+  dialog->findChild<QComboBox*>("magnification")->setCurrentText("Spare");
+  dialogs.Press("OK");
+  dialog->accept();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(FindCalibration(), dialog);
+  EXPECT_EQ(store.Magnifications(), full);
+  EXPECT_EQ(window.Document()->Resolution(), 0);
+  dialog->reject();
 }
 
 TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {
@@ -122,6 +161,61 @@ TEST_F(OptionsShellTest, TheMagnificationButtonsFollowTheListAndItsSelection) {
   EXPECT_FALSE(enabled(dialog, "Up"));
   EXPECT_TRUE(enabled(dialog, "Down"));
   EXPECT_EQ(RowsAsText(*list), "4X\t100000.00");  // what Ctrl+C copies
+}
+
+TEST_F(OptionsShellTest, AnImportKeepsTheCurrentEntryAndADamagedOneKeepsTheList) {
+  MagnificationTable table;
+  table.Add({"4X", 1e5, "um"});
+  table.Add({"10X", 2.5e5, "um"});  // current
+  MagnificationDialog dialog(nullptr, table, UnitTable::BuiltIn());
+  QByteArray damaged = WriteMagnificationFile(table, 0);
+  damaged[70] = damaged[70] ^ 1;
+  dialogs.Press("OK");
+  dialog.Import(WriteTempFile("damaged.magn", damaged));
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(dialog.Table(), table);
+
+  MagnificationTable other;
+  for (const char* name : {"20X", "40X", "100X"}) other.Add({name, 1e6, "um"});
+  dialog.Import(WriteTempFile("other.magn", WriteMagnificationFile(other, 0)));
+  EXPECT_EQ(dialog.Table().entries, other.entries);
+  EXPECT_EQ(dialog.Table().current, 1);  // the file's index 0 is not taken
+  EXPECT_EQ(dialog.findChild<QTreeWidget*>()->topLevelItemCount(), 3);
+}
+
+TEST_F(OptionsShellTest, OneUnitIsAlwaysCurrentInTheUnitList) {
+  UnitDialog dialog(nullptr, UnitTable::BuiltIn());
+  auto* list = dialog.findChild<QTreeWidget*>();
+  list->topLevelItem(4)->setCheckState(1, Qt::Checked);
+  EXPECT_EQ(dialog.Units().currentUnit, 4);
+  EXPECT_EQ(list->topLevelItem(0)->checkState(1), Qt::Unchecked);
+  list->topLevelItem(4)->setCheckState(1, Qt::Unchecked);
+  EXPECT_EQ(dialog.Units().currentUnit, 4);
+  EXPECT_EQ(list->topLevelItem(4)->checkState(1), Qt::Checked);
+}
+
+TEST_F(OptionsShellTest, ANewUnitCanBeConfirmedOnlyOnceItCouldBeTaken) {
+  const UnitTable units = UnitTable::BuiltIn();
+  AddUnitDialog dialog(nullptr, units);
+  QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();  // name, symbol, ratio
+  ASSERT_EQ(edits.size(), 3);
+  EXPECT_FALSE(ok->isEnabled());
+  struct Case {
+    const char* name;
+    const char* symbol;
+    const char* ratio;
+    bool enabled;
+  };
+  for (const Case& c :
+       {Case{"Decimetre", "dm", "10", true}, Case{"  ", "dm", "10", false}, Case{"Decimetre", "", "10", false},
+        Case{"Decimetre", "0123456789abcdef", "10", false}, Case{"Decimetre", "dm", "0", false},
+        Case{"Decimetre", "dm", "10 dm", false}, Case{"Decimetre", "dm", "1e36", false}}) {
+    edits[0]->setText(c.name);
+    edits[1]->setText(c.symbol);
+    edits[2]->setText(c.ratio);
+    EXPECT_EQ(ok->isEnabled(), c.enabled) << c.name << " " << c.symbol << " " << c.ratio;
+  }
 }
 
 TEST_F(OptionsShellTest, ADividedGridIsSpacedInPixelsOrInALength) {
@@ -241,6 +335,20 @@ TEST_F(OptionsShellTest, GuideLinesKeepTheirPlaceOnTheSensorThroughARegion) {
   EXPECT_EQ(grid.Positions({400, 300}, 0, 1).columns, std::vector<int>{110});
 }
 
+TEST_F(OptionsShellTest, TheRulersMarkTheGuideLinesInsideThePicture) {
+  Start();
+  GridOverlay grid(shell->Service<OptionsStore>());
+  int changes = 0;
+  grid.changed = [&changes] { ++changes; };
+  grid.SetLines(
+      {{GuideLine::kVertical, 50, 0}, {GuideLine::kVertical, 500, 0}, {0, 20, 0}, {GuideLine::kVertical, 399, 0}});
+  EXPECT_EQ(grid.RulerMarks(true, 400), std::vector<int>({50, 399}));  // the one beyond the width is not marked
+  EXPECT_EQ(grid.RulerMarks(false, 300), std::vector<int>{20});
+  grid.SetLines({{GuideLine::kGrid, 100, 0}});
+  EXPECT_TRUE(grid.RulerMarks(true, 400).empty());  // a divided grid has no lines to grab
+  EXPECT_EQ(changes, 2);
+}
+
 TEST_F(OptionsShellTest, TheDpiIsSetBothWaysAndUndone) {
   Start();
   ImageWindow& window = Open();
@@ -344,8 +452,8 @@ inline const Setting<int> kTestCount{"Test/Count", 4, 0, 16};
 TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   MiscOptions options;
   options.Add(CheckOption("ids_miscgeneral", "ids_miscsplash", kTestSwitch));
-  options.Add(ChoiceOption("ids_interp", "ids_video", kTestChoice, {"ids_default", "ids_interp0", "ids_interp1"}, -1));
-  options.Add(NumberOption("ids_recentfiles", "ids_recentfilecount", kTestCount));
+  options.Add(ChoiceOption("ids_interp", "ids_video", kTestChoice, {"ids_auto", "ids_interpnn", "ids_bilinear"}, -1));
+  options.Add(NumberOption("ids_miscprivacy", "ids_miscrecent", kTestCount));
   MiscPage page(nullptr, options.Options());
   auto* tree = page.findChild<QTreeWidget*>();
   ASSERT_TRUE(tree);
@@ -402,6 +510,26 @@ TEST_F(OptionsShellTest, AnUnknownLanguageShowsAsTheDefaultAndIsStoredAsAutomati
   style.set(2);
   EXPECT_EQ(settings::UiStyle(), 2);
   EXPECT_EQ(style.get(), 2);
+}
+
+TEST_F(OptionsShellTest, ShellRowsListTheirButtonsInTheirOwnOrder) {
+  MiscOptions options;
+  AddShellOptions(options);
+  const MiscOption& video = ShellRow(options, "ids_video");
+  EXPECT_EQ(video.choiceTexts, QStringList({"Auto (Default)", "Nearest neighbour (lowest processor load)",
+                                            "Bilinear (high processor load)", "Bicubic (higher processor load)", "Area",
+                                            "Lanczos (highest processor load)"}));
+  EXPECT_EQ(ShellRow(options, "ids_imag").choiceTexts[1], "Nearest neighbour");
+  settings::kVideoInterpolation.Set(2);
+  EXPECT_EQ(video.get(), 3);
+  video.set(0);
+  EXPECT_EQ(settings::kVideoInterpolation.Get(), -1);
+
+  const MiscOption& temperature = ShellRow(options, "ids_tempunit");
+  EXPECT_EQ(temperature.choiceTexts, QStringList({"Celsius (°C)", "Fahrenheit (°F)"}));
+  EXPECT_EQ(temperature.get(), 0);
+  temperature.set(1);
+  EXPECT_FALSE(settings::kCentigrade.Get());
 }
 
 inline const Setting<int> kTestGamma{"Test/Gamma", 180, 180, 400};
