@@ -15,7 +15,9 @@
 #include "viewer/base/app_settings.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/trigger_run.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -31,43 +33,6 @@ constexpr int kTriggerPollMs = 500;
 constexpr int kAutoFollowMs = 500;
 constexpr int kRotations[] = {0, 90, 180, 270};
 constexpr int kTenths = 10;
-
-QVBoxLayout* Column(QWidget* group) {
-  auto* layout = new QVBoxLayout(group);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return layout;
-}
-
-/// A combo box that fits a narrow pane rather than its longest item.
-QComboBox* Combo() {
-  constexpr int kShortestChars = 8;
-  auto* combo = new QComboBox;
-  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  combo->setMinimumContentsLength(kShortestChars);
-  return combo;
-}
-
-QPushButton* Button(const char* key, QWidget* parent) {
-  auto* button = new QPushButton(Tr(key), parent);
-  button->setAutoDefault(false);
-  return button;
-}
-
-/// Rows of buttons that share the width.
-QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
-  auto* row = new QHBoxLayout;
-  for (QPushButton* button : buttons) {
-    // They share the width of the pane equally, however narrow it is made.
-    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(button);
-  }
-  return row;
-}
-
-void ShowRefusal(QWidget* field, EntryError error) {
-  field->setFocus();
-  ShowInformation(Tr(EntryErrorKey(error)));
-}
 
 // Exposure and gain.
 
@@ -392,49 +357,6 @@ class FlipGroup final : public CameraGroup {
   QComboBox* rotation_;
 };
 
-class RoiGroup final : public CameraGroup {
- public:
-  explicit RoiGroup(const GroupContext& context) : session_(context.session) {
-    QVBoxLayout* layout = Column(this);
-    auto* form = new QFormLayout;
-    const std::array keys{"ids_roix", "ids_roiy", "ids_roiwidth", "ids_roiheight"};
-    for (size_t index = 0; index < fields_.size(); ++index) {
-      fields_[index] = new QSpinBox;
-      form->addRow(Tr(keys[index]), fields_[index]);
-    }
-    layout->addLayout(form);
-    auto* apply = Button("ids_apply", this);
-    auto* clear = Button("ids_clear", this);
-    layout->addLayout(ButtonRow({apply, clear}));
-    connect(apply, &QPushButton::clicked, this,
-            [this] { Set(QRect(fields_[0]->value(), fields_[1]->value(), fields_[2]->value(), fields_[3]->value())); });
-    connect(clear, &QPushButton::clicked, this, [this] { Set({}); });
-    connect(&session_, &LiveSession::GeometryChanged, this, &RoiGroup::Refresh);
-    Refresh();
-  }
-
-  void Refresh() override {
-    const kavrel::VideoGeometry& geometry = session_.Geometry();
-    const QRect roi = geometry.roi.isNull() ? QRect(QPoint(), geometry.sensor) : geometry.roi;
-    const std::array values{roi.x(), roi.y(), roi.width(), roi.height()};
-    const std::array limits{geometry.sensor.width(), geometry.sensor.height(), geometry.sensor.width(),
-                            geometry.sensor.height()};
-    for (size_t index = 0; index < fields_.size(); ++index) {
-      fields_[index]->setRange(0, limits[index]);
-      fields_[index]->setValue(values[index]);
-    }
-  }
-
- private:
-  void Set(const QRect& roi) {
-    if (const HRESULT result = session_.SetRoi(roi); result < 0) ShowSystemErrorMessage(result);
-    Refresh();
-  }
-
-  LiveSession& session_;
-  std::array<QSpinBox*, 4> fields_{};
-};
-
 // Capture resolution, bit depth and trigger.
 
 class CaptureGroup final : public CameraGroup {
@@ -750,7 +672,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<WhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<ColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FlipGroup>},
-    {GroupId::Roi, "roi", "ids_roi", Always, Make<RoiGroup>},
+    {GroupId::Roi, "roi", "ids_roi", Always, MakeRoiGroup},
     {GroupId::Histogram, "histogram", "ids_histogram", Always, Make<LevelsGroup>},
     {GroupId::Cool, "cool", "ids_cool", Cooled, Make<CoolGroup>},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<PresetGroup>},

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -227,7 +229,7 @@ TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
   EXPECT_EQ(temperature.Slider().value(), kelvin);
 }
 
-TEST_F(CameraPaneTest, TheRegionTypedIsApplied) {
+TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
   LiveSession& session = Open(false);
   GroupSection& roi = *Pane().Section(GroupId::Roi);
   roi.SetCollapsed(false);
@@ -238,8 +240,34 @@ TEST_F(CameraPaneTest, TheRegionTypedIsApplied) {
   ASSERT_TRUE(ClickButton(roi, "Apply"));
   EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
   EXPECT_EQ(NextFrame().image->Size(), QSize(1024, 768));
+
+  // It is kept under a name, and the menu brings it back after the whole frame was shown.
+  QMenu* menu = nullptr;
+  for (QPushButton* button : roi.findChildren<QPushButton*>()) {
+    if (button->menu()) menu = button->menu();
+  }
+  ASSERT_NE(menu, nullptr);
+  const auto pick = [&](const QString& text) {
+    emit menu->aboutToShow();
+    for (QAction* action : menu->findChildren<QAction*>()) {
+      if (action->text().startsWith(text) && action->isEnabled()) {
+        action->trigger();
+        return true;
+      }
+    }
+    return false;
+  };
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText(" Cells ");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(pick("&Save..."));
   ASSERT_TRUE(ClickButton(roi, "Clear"));
   EXPECT_EQ(fields[2]->value(), 2448);
+  EXPECT_FALSE(pick("&Save...")) << "the whole frame is not kept";
+  ASSERT_TRUE(pick("Cells [1024"));
+  EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
+  ASSERT_TRUE(ClickButton(roi, "Clear"));
 }
 
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
