@@ -22,6 +22,7 @@ struct CameraTraits {
   bool trigger = false;
   bool presets = false;
   bool whiteBalance = true;
+  bool blackBalance = false;
   int maxBitDepth = 8;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
@@ -40,6 +41,7 @@ enum class GroupId : unsigned {
   Histogram = 13,
   Cool = 17,
   Preset = 19,
+  BlackBalance = 23,
 };
 
 /// The body of one group of the pane. It reads the camera when made and on `Refresh`, and never writes to it

@@ -665,11 +665,13 @@ constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool Cooled(const CameraTraits& traits) { return traits.cooler || traits.fan; }
 constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
+constexpr bool HasBlackBalance(const CameraTraits& traits) { return traits.blackBalance; }
 
 constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<CaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<ExposureGroup>},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<WhiteBalanceGroup>},
+    {GroupId::BlackBalance, "blackbalance", "ids_blackbalance", HasBlackBalance, MakeBlackBalanceGroup},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<ColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FlipGroup>},
     {GroupId::Roi, "roi", "ids_roi", Always, MakeRoiGroup},
@@ -690,6 +692,8 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.fan = (traits.modelFlags & ORVEX_FLAG_FAN) != 0 && camera.get_FanMaxSpeed() > 0;
   traits.trigger = (traits.modelFlags & ORVEX_FLAGS_TRIGGER) != 0;
   traits.presets = orvex::Query<orvex::IPreset>(camera) != nullptr;
+  std::array<unsigned short, 3> offsets{};
+  traits.blackBalance = camera.get_BlackBalance(offsets.data()) >= 0;
   traits.maxBitDepth = std::max<int>(camera.get_MaxBitDepth(), 8);
   return traits;
 }

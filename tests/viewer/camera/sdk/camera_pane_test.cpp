@@ -72,8 +72,22 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   Open(false);
   std::vector<GroupId> ids;
   for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
-  EXPECT_EQ(ids, (std::vector{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::ColourAdjust,
-                              GroupId::Flip, GroupId::Roi, GroupId::Histogram, GroupId::Preset}));
+  EXPECT_EQ(ids,
+            (std::vector{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::BlackBalance,
+                         GroupId::ColourAdjust, GroupId::Flip, GroupId::Roi, GroupId::Histogram, GroupId::Preset}));
+  EXPECT_EQ(Pane().Section(GroupId::BlackBalance)->findChildren<SliderRow*>().size(), 3);
+  // The offsets reach as far as the output is deep.
+  EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 255);
+  if (Camera().get_MaxBitDepth() == 12) {
+    Live().Session()->ChangeGeometry(
+        [](kavrel::Source& source) { return source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, 1); });
+    Pane().ReloadAll();
+    EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 4095);
+    Live().Session()->ChangeGeometry(
+        [](kavrel::Source& source) { return source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, 0); });
+  } else {
+    ADD_FAILURE() << "the simulated colour camera was expected to be 12 bits deep";
+  }
   EXPECT_FALSE(Pane().Section(GroupId::Exposure)->IsCollapsed());
   EXPECT_TRUE(Pane().Section(GroupId::Flip)->IsCollapsed());
 
@@ -85,6 +99,16 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   ASSERT_TRUE(mono.Device().HasFlag(ORVEX_FLAG_MONO));
   EXPECT_FALSE(Pane().Section(GroupId::WhiteBalance));
   EXPECT_TRUE(Pane().Section(GroupId::Exposure)->IsCollapsed());
+  // One black offset stands for all three.
+  SliderRow& black = Row(GroupId::BlackBalance, "Value");
+  EXPECT_EQ(Pane().Section(GroupId::BlackBalance)->findChildren<SliderRow*>().size(), 1);
+  black.Slider().setValue(40);
+  std::array<unsigned short, 3> offsets{};
+  Camera().get_BlackBalance(offsets.data());
+  EXPECT_EQ(offsets, (std::array<unsigned short, 3>{40, 40, 40}));
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::BlackBalance), "Default"));
+  Camera().get_BlackBalance(offsets.data());
+  EXPECT_EQ(offsets, (std::array<unsigned short, 3>{}));
   SliderRow& hue = Row(GroupId::ColourAdjust, "Contrast");
   EXPECT_TRUE(hue.isEnabled());
   for (SliderRow* row : Pane().Section(GroupId::ColourAdjust)->findChildren<SliderRow*>()) {
