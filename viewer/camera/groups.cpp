@@ -13,6 +13,8 @@
 
 #include "include/orvex/options.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/base/sdk_library.h"
+#include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
@@ -39,7 +41,7 @@ constexpr int kTenths = 10;
 class ExposureGroup final : public CameraGroup {
  public:
   explicit ExposureGroup(const GroupContext& context)
-      : auto_(new QCheckBox(Tr("ids_autoexposure"))), timeEdit_(new QLineEdit) {
+      : camera_(*context.sdk), auto_(new QCheckBox(Tr("ids_autoexposure"))), timeEdit_(new QLineEdit) {
     orvex::ICam& camera = *context.sdk;
     autoControl_ = std::make_unique<Control>(SdkControl(camera, SdkSetting::AutoExposure));
     target_ = new SliderRow(Tr("ids_aetarget"), SdkControl(camera, SdkSetting::AutoExposureTarget));
@@ -66,7 +68,12 @@ class ExposureGroup final : public CameraGroup {
     layout->addLayout(entry);
     layout->addWidget(gain_);
     auto* defaults = Button("ids_default", this);
-    layout->addLayout(ButtonRow({defaults}));
+    auto* options = Button("ids_aeoptions", this);
+    layout->addLayout(ButtonRow({defaults, options}));
+    options->setEnabled(autoControl_->Exists());
+    connect(options, &QPushButton::clicked, this, [this, &camera] {
+      if (RunAeOptions(this, camera, Sdk().DefaultAeMaxGain(), true)) Refresh();
+    });
 
     auto_->setEnabled(autoControl_->Exists());
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
@@ -94,9 +101,12 @@ class ExposureGroup final : public CameraGroup {
       const QSignalBlocker blocker(auto_);
       auto_->setChecked(automatic);
     }
+    // Policies 0 and 2 leave the gain, or the time, to the user while automatic exposure runs.
+    int policy = 1;
+    camera_.get_Option(ORVEX_OPTION_AUTOEXP_POLICY, &policy);
     target_->setEnabled(automatic && target_->GetControl().Exists());
-    time_->setEnabled(!automatic && time_->GetControl().Exists());
-    gain_->setEnabled(!automatic && gain_->GetControl().Exists());
+    time_->setEnabled((!automatic || policy == 2) && time_->GetControl().Exists());
+    gain_->setEnabled((!automatic || policy == 0) && gain_->GetControl().Exists());
     timeEdit_->setEnabled(time_->isEnabled());
     automatic ? follow_.start(kAutoFollowMs) : follow_.stop();
     for (SliderRow* row : {target_, time_, gain_}) row->Refresh();
@@ -138,6 +148,7 @@ class ExposureGroup final : public CameraGroup {
     time_->Refresh();
   }
 
+  orvex::ICam& camera_;
   QCheckBox* auto_;
   QLineEdit* timeEdit_;
   std::unique_ptr<Control> autoControl_;

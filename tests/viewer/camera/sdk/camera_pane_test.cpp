@@ -12,6 +12,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/preset_manager.h"
@@ -292,6 +293,42 @@ TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
   ASSERT_TRUE(pick("Cells [1024"));
   EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
   ASSERT_TRUE(ClickButton(roi, "Clear"));
+}
+
+TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) {
+  Open(false);
+  constexpr int kGain = 500;
+  AeOptions options = ReadAeOptions(Camera(), kGain, true);
+  options.policy = 2;
+  options.maxTimeMs = 120;
+  options.maxGain = 800;
+  options.threshold = 7;
+  options.peak = false;
+  options.peakPercent = 42;
+  options.timeDamp = 30;
+  options.over = AeOptions::Over::Percent;
+  options.overPercent = 30;
+  WriteAeOptions(Camera(), options, kGain, true);
+
+  int value = 0;
+  Camera().get_Option(ORVEX_OPTION_OVEREXP_POLICY, &value);
+  EXPECT_EQ(value, 300) << "the camera keeps tenths";
+  Camera().get_Option(ORVEX_OPTION_AUTOEXP_PERCENT, &value);
+  EXPECT_EQ(value, 0) << "peak mode is off";
+  unsigned time = 0;
+  unsigned short gain = 0;
+  Camera().get_MaxAutoExpoTimeAGain(&time, &gain);
+  EXPECT_EQ(time, 120'000u);
+  // What reopens is what was typed: 30 percent, not 300, and the percentage kept while peak mode is off.
+  EXPECT_EQ(ReadAeOptions(Camera(), kGain, true), options);
+
+  // With policy 2 the time stays the user's while automatic exposure runs, and the gain is not.
+  Camera().put_AutoExpoEnable(1);
+  Pane().ReloadAll();
+  EXPECT_TRUE(Row(GroupId::Exposure, "Exposure time").isEnabled());
+  EXPECT_FALSE(Row(GroupId::Exposure, "Gain").isEnabled());
+  Camera().put_AutoExpoEnable(0);
+  WriteAeOptions(Camera(), DefaultAeOptions(kGain), kGain, true);
 }
 
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
