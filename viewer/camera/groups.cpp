@@ -16,6 +16,7 @@
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
@@ -58,6 +59,18 @@ class ExposureGroup final : public CameraGroup {
     }
     gain_->SetFormatter(
         [](int64_t gain) { return Tr("ids_gainpercent", gain, FormatGainDecibels(static_cast<unsigned>(gain))); });
+    if (time_->GetControl().Exists()) {
+      const Range range = time_->GetControl().GetRange();
+      time_->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
+        return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
+                               static_cast<uint32_t>(current));
+      });
+    }
+    if (gain_->GetControl().Exists()) {
+      const Range range = gain_->GetControl().GetRange();
+      gain_->SetValueEditor(
+          [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
+    }
 
     QVBoxLayout* layout = Column(this);
     layout->addWidget(auto_);

@@ -65,6 +65,45 @@ TEST(TypedTimes, RefuseWhatCannotBeATime) {
   EXPECT_EQ(ReadMilliseconds("12.5", 100, 2'000'000).value, 12'500);
 }
 
+TEST(TypedTimes, RoundToTheNearestMicrosecondOrDropTheFraction) {
+  EXPECT_EQ(ReadMilliseconds("1.2345", 100, 2'000'000).value, 1235);
+  EXPECT_EQ(ReadMilliseconds("1.2345", 100, 2'000'000, Rounding::Down).value, 1234);
+  EXPECT_EQ(ReadMilliseconds("0.05", 100, 2'000'000).error, EntryError::OutOfRange);
+  EXPECT_EQ(ReadMilliseconds("12ms", 100, 2'000'000).error, EntryError::NotANumber);
+}
+
+TEST(TypedTimes, InThreePartsAddUpAndSayWhichPartIsWrong) {
+  struct Case {
+    const char *s, *ms, *us;
+    EntryError error;
+    int64_t value;
+    int wrongPart;
+  };
+  const Case kCases[] = {
+      {"1", "500", "250", EntryError::None, 1'500'250, -1},
+      {"", "", "", EntryError::OutOfRange, 0, -1},  // 0 is below the shortest time
+      {"", "2.5", "", EntryError::None, 2'500, -1},
+      {"1.5", "", "", EntryError::None, 1'500'000, -1},
+      {"x", "", "", EntryError::NotANumber, 0, 0},
+      {"", "1", "2.5", EntryError::NotANumber, 0, 2},  // whole microseconds only
+      {"-1", "", "", EntryError::NotANumber, 0, 0},
+      {"", "nan", "", EntryError::NotANumber, 0, 1},
+      {"5000", "", "", EntryError::OutOfRange, 0, -1},  // beyond 32 bits of microseconds
+      {"20", "0", "1", EntryError::OutOfRange, 0, -1},
+  };
+  for (const Case& entry : kCases) {
+    const TimeParts read = ReadTimeParts(entry.s, entry.ms, entry.us, 100, 20'000'000);
+    EXPECT_EQ(read.entry.error, entry.error) << entry.s << '/' << entry.ms << '/' << entry.us;
+    EXPECT_EQ(read.wrongPart, entry.wrongPart) << entry.s << '/' << entry.ms << '/' << entry.us;
+    if (entry.error == EntryError::None) {
+      EXPECT_EQ(read.entry.value, entry.value);
+    }
+  }
+  EXPECT_EQ(FormatMilliseconds(10), "0.01");
+  EXPECT_EQ(FormatMilliseconds(1'500'000), "1500");
+  EXPECT_EQ(FormatMilliseconds(2'500), "2.5");
+}
+
 TEST(Control, RefusesValuesOutsideItsRangeBeforeTheCameraSeesThem) {
   std::vector<int64_t> written;
   const Control control(

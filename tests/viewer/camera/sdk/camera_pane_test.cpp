@@ -331,6 +331,29 @@ TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) 
   WriteAeOptions(Camera(), DefaultAeOptions(kGain), kGain, true);
 }
 
+TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
+  Open(false);
+  Camera().put_AutoExpoEnable(0);
+  SliderRow& gain = Row(GroupId::Exposure, "Gain");
+  dialogs.Then([](QDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    edit->setText("65736");  // 200 once cut to 16 bits
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    EXPECT_TRUE(dialog.isVisible()) << "a refusal keeps the box open";
+    edit->setText("150");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Press("OK");
+  auto* value = const_cast<QLabel*>(&gain.ValueText());
+  QTest::mouseClick(value, Qt::LeftButton);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().value(0), "The value is out of range.");
+  unsigned short now = 0;
+  Camera().get_ExpoAGain(&now);
+  EXPECT_EQ(now, 150);
+  EXPECT_EQ(gain.Slider().value(), 150);
+}
+
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
   Open(false);
   Order("unplug");
