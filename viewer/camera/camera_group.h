@@ -20,6 +20,7 @@ struct CameraTraits {
   bool cooler = false;
   bool fan = false;
   bool trigger = false;
+  unsigned ioLines = 0;
   bool presets = false;
   bool whiteBalance = true;
   bool blackBalance = false;

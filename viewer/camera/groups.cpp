@@ -37,6 +37,10 @@ constexpr int kAutoFollowMs = 500;
 constexpr int kRotations[] = {0, 90, 180, 270};
 constexpr int kTenths = 10;
 
+const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
+const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
+const Setting<int> kFrameCount{"CameraTrigger/SeqNum", 1, 1, TriggerRun::kMaxCount};
+
 // Exposure and gain.
 
 class ExposureGroup final : public CameraGroup {
@@ -454,6 +458,7 @@ class CaptureGroup final : public CameraGroup {
  private:
   void AddTrigger(QVBoxLayout& layout, QFormLayout& form, const CameraTraits& traits) {
     TriggerCamera camera{.canTrigger = true, .singleTrigger = (traits.modelFlags & ORVEX_FLAG_TRIGGER_SINGLE) != 0};
+    singleTrigger_ = camera.singleTrigger;
     camera.hasMix = camera_.query_Capability("triggermix") > 0;
     camera.repeatsItself = camera_.query_Capability("islooptriggersupport") > 0;
     std::array<int, 3> timeout{};
@@ -466,17 +471,25 @@ class CaptureGroup final : public CameraGroup {
         [this] { return std::chrono::milliseconds(clock_.elapsed()); });
 
     mode_ = Combo();
-    mode_->addItem(Tr("ids_videomode"), static_cast<int>(TriggerMode::Video));
-    if (traits.modelFlags & ORVEX_FLAG_TRIGGER_SOFTWARE) {
-      mode_->addItem(Tr("ids_softwaretrigger"), static_cast<int>(TriggerMode::Software));
-    }
-    if (traits.modelFlags & ORVEX_FLAG_TRIGGER_EXTERNAL) {
-      mode_->addItem(Tr("ids_externaltrigger"), static_cast<int>(TriggerMode::External));
-    }
+    mode_->addItem(Tr("ids_videomode"), false);
+    mode_->addItem(Tr("ids_triggermode"), true);
     form.addRow(Tr("ids_trigger"), mode_);
+    // The source decides between software and external triggers, where the camera has both.
+    external_ = (traits.modelFlags & ORVEX_FLAG_TRIGGER_EXTERNAL) != 0;
+    sources_ = {.ioLines = traits.ioLines > 0};
+    source_ = Combo();
+    constexpr std::array kIoKeys{"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1",
+                                 "ids_ioctrlco", "ids_ioctrlpw", "ids_sw"};
+    constexpr std::array kPlainKeys{"ids_sw", "ids_extrigger"};
+    for (int index = 0; index < sources_.Count(); ++index) {
+      source_->addItem(
+          Tr(sources_.ioLines ? kIoKeys[static_cast<size_t>(index)] : kPlainKeys[static_cast<size_t>(index)]));
+    }
+    source_->setCurrentIndex(external_ ? sources_.Clamp(StoredSource().Get()) : 0);
+    form.addRow(Tr("ids_triggersource"), source_);
     count_ = new QSpinBox;
     count_->setRange(1, TriggerRun::kMaxCount);
-    count_->setValue(1);
+    count_->setValue(kFrameCount.Get());
     status_ = new QLabel;
     form.addRow(status_, count_);
     single_ = Button("ids_single", this);
@@ -484,11 +497,14 @@ class CaptureGroup final : public CameraGroup {
     multiple_ = Button("ids_multiple", this);
     layout.addLayout(ButtonRow({single_, loop_, multiple_}));
 
-    connect(mode_, &QComboBox::activated, this, [this] {
-      const auto mode = static_cast<TriggerMode>(mode_->currentData().toInt());
-      run_->SetMode(mode);
-      camera_.put_Option(ORVEX_OPTION_TRIGGER, static_cast<int>(mode));
-      UpdateTrigger();
+    connect(mode_, &QComboBox::activated, this, &CaptureGroup::ApplyMode);
+    connect(source_, &QComboBox::activated, this, [this](int index) {
+      StoredSource().Set(index);
+      ApplyMode();
+    });
+    connect(count_, &QSpinBox::valueChanged, this, [this](int frames) {
+      kFrameCount.Set(frames);
+      SendBurstCount();
     });
     const auto toggle = [this](RunState state, const std::function<bool()>& start) {
       if (run_->State() == state) {
@@ -517,6 +533,32 @@ class CaptureGroup final : public CameraGroup {
     poll_.start(kTriggerPollMs);
   }
 
+  const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
+
+  /// Sends the mode that the two combos give, with the source and the count of external triggers.
+  void ApplyMode() {
+    TriggerMode mode = TriggerMode::Video;
+    if (mode_->currentData().toBool()) {
+      mode = external_ ? sources_.ModeOf(source_->currentIndex()) : TriggerMode::Software;
+    }
+    run_->SetMode(mode);
+    camera_.put_Option(ORVEX_OPTION_TRIGGER, static_cast<int>(mode));
+    if (mode != TriggerMode::Video && sources_.ioLines) {
+      int unused = 0;
+      camera_.IoControl(0, ORVEX_IO_SET_TRIGGER_SOURCE, source_->currentIndex(), &unused);
+    }
+    if (mode == TriggerMode::External && singleTrigger_) count_->setValue(1);
+    SendBurstCount();
+    UpdateTrigger();
+  }
+
+  /// In external mode a camera with IO lines gives this many frames for each trigger.
+  void SendBurstCount() {
+    if (!run_ || run_->Mode() != TriggerMode::External || !sources_.ioLines) return;
+    int unused = 0;
+    camera_.IoControl(0, ORVEX_IO_SET_BURST_COUNTER, count_->value(), &unused);
+  }
+
   void UpdateTrigger() {
     if (!run_) return;
     const bool software = run_->SoftwareSide();
@@ -529,9 +571,11 @@ class CaptureGroup final : public CameraGroup {
       button->setEnabled(software && (state == RunState::Idle || state == own));
       button->setText(Tr(state == own ? "ids_stop" : keys[index]));
     }
-    count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    const bool singleExternal = run_->Mode() == TriggerMode::External && singleTrigger_;
+    count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle && !singleExternal);
     status_->setText(run_->Target() ? Tr("ids_triggercount", run_->Count(), run_->Target()) : QString());
     mode_->setEnabled(state == RunState::Idle);
+    source_->setEnabled(external_ && state == RunState::Idle);
   }
 
   LiveSession& session_;
@@ -543,6 +587,10 @@ class CaptureGroup final : public CameraGroup {
   QElapsedTimer clock_;
   QTimer poll_;
   QComboBox* mode_ = nullptr;
+  QComboBox* source_ = nullptr;
+  TriggerSources sources_;
+  bool external_ = false;
+  bool singleTrigger_ = false;
   QSpinBox* count_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* single_ = nullptr;
@@ -715,6 +763,7 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.cooler = (traits.modelFlags & (ORVEX_FLAG_TEC | ORVEX_FLAG_TEC_SWITCHABLE)) != 0;
   traits.fan = (traits.modelFlags & ORVEX_FLAG_FAN) != 0 && camera.get_FanMaxSpeed() > 0;
   traits.trigger = (traits.modelFlags & ORVEX_FLAGS_TRIGGER) != 0;
+  traits.ioLines = device.model ? device.model->ioLineCount : 0;
   traits.presets = orvex::Query<orvex::IPreset>(camera) != nullptr;
   std::array<unsigned short, 3> offsets{};
   traits.blackBalance = camera.get_BlackBalance(offsets.data()) >= 0;

@@ -202,3 +202,24 @@ TEST_F(TriggerRunTest, ExternalTriggersTakeSoftwareOnesOnlyWhenMixed) {
 
 }  // namespace
 }  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+TEST(TriggerSources, GiveTheModeAndKeepAStoredChoiceInTheList) {
+  const TriggerSources io{.ioLines = true}, plain{.ioLines = false};
+  EXPECT_EQ(io.Count(), 6);
+  EXPECT_EQ(plain.Count(), 2);
+  const std::tuple<TriggerSources, int, TriggerMode> kModes[] = {{io, 0, TriggerMode::External},
+                                                                 {io, 4, TriggerMode::External},
+                                                                 {io, 5, TriggerMode::Software},
+                                                                 {plain, 0, TriggerMode::Software},
+                                                                 {plain, 1, TriggerMode::External}};
+  for (const auto& [sources, source, mode] : kModes) EXPECT_EQ(sources.ModeOf(source), mode) << source;
+  EXPECT_EQ(io.Clamp(-3), 0);
+  EXPECT_EQ(io.Clamp(9), 5);
+  EXPECT_EQ(plain.Clamp(9), 1);
+}
+
+}  // namespace
+}  // namespace skylarq::camera

@@ -220,10 +220,28 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
     const auto found = std::ranges::find(buttons, text, &QPushButton::text);
     return found == buttons.end() ? nullptr : *found;
   };
-  auto* mode = capture.findChildren<QComboBox*>().last();
-  ASSERT_EQ(mode->itemText(1), "Software trigger");
+  const auto combo = [&](const QString& item) {
+    for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+      if (box->findText(item) >= 0) return box;
+    }
+    throw std::runtime_error("There is no such combo box.");
+  };
+  QComboBox* mode = combo("Trigger");
+  QComboBox* source = combo("Isolated input");
+  ASSERT_EQ(source->count(), 6) << "a camera with IO lines has five inputs and software";
+  // An input makes triggers external, which the buttons do not send.
   mode->setCurrentIndex(1);
   emit mode->activated(1);
+  source->setCurrentIndex(0);
+  emit source->activated(0);
+  EXPECT_FALSE(button("&Multiple")->isEnabled());
+  int sent = -1;
+  Camera().IoControl(0, ORVEX_IO_GET_TRIGGER_SOURCE, 0, &sent);
+  EXPECT_EQ(sent, 0);
+  source->setCurrentIndex(5);
+  emit source->activated(5);
+  Camera().IoControl(0, ORVEX_IO_GET_TRIGGER_SOURCE, 0, &sent);
+  EXPECT_EQ(sent, 5);
   capture.findChild<QSpinBox*>()->setValue(5);
   ASSERT_TRUE(button("&Multiple")->isEnabled());
   // Frames of video mode may still be on their way.
