@@ -575,7 +575,7 @@ class CaptureGroup final : public CameraGroup {
     count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle && !singleExternal);
     status_->setText(run_->Target() ? Tr("ids_triggercount", run_->Count(), run_->Target()) : QString());
     mode_->setEnabled(state == RunState::Idle);
-    source_->setEnabled(external_ && state == RunState::Idle);
+    source_->setEnabled(external_ && run_->Mode() != TriggerMode::Video && state == RunState::Idle);
   }
 
   LiveSession& session_;
