@@ -5,6 +5,7 @@
 #include <span>
 
 #include "viewer/document/live_session.h"
+#include "viewer/libs/kavrel/net_camera.h"
 
 namespace skylarq {
 class Shell;
@@ -28,6 +29,7 @@ struct CameraTraits {
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
+  static CameraTraits Probe(kavrel::NetCamera& camera);
 };
 
 /// The ids that name a group in the settings and in the OEM file; they are fixed.
@@ -61,6 +63,7 @@ struct GroupContext {
   LiveSession& session;
   orvex::ICam* sdk;          ///< of an SDK camera
   kavrel::V4l2Device* v4l2;  ///< of a UVC device
+  kavrel::NetCamera* net;    ///< of a network video camera
   const CameraTraits& traits;
   /// Makes every group read the camera again, after something changed many settings at once.
   std::function<void()> reloadAll;
@@ -78,5 +81,7 @@ struct GroupSpec {
 std::span<const GroupSpec> SdkGroups();
 /// Devices over Video4Linux.
 std::span<const GroupSpec> UvcGroups();
+/// Cameras of the network-camera library.
+std::span<const GroupSpec> NetGroups();
 
 }  // namespace skylarq::camera

@@ -40,4 +40,19 @@ void ShowRefusal(QWidget* field, EntryError error) {
   ShowInformation(Tr(EntryErrorKey(error)));
 }
 
+CheckRow::CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed)
+    : QCheckBox(text), control_(std::move(control)), off_(off), on_(on) {
+  setVisible(control_.Exists());
+  connect(this, &QCheckBox::toggled, this, [this, changed = std::move(changed)](bool checked) {
+    control_.Set(checked ? on_ : off_);
+    if (changed) changed();
+  });
+  Refresh();
+}
+
+void CheckRow::Refresh() {
+  const QSignalBlocker blocker(this);
+  setChecked(control_.Get().value_or(off_) != off_);
+}
+
 }  // namespace skylarq::camera

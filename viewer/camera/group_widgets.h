@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <initializer_list>
 
+#include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
 
 namespace skylarq::camera {
@@ -21,5 +24,17 @@ QPushButton* Button(const char* key, QWidget* parent);
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 /// Puts the focus on the field and says why its entry was refused.
 void ShowRefusal(QWidget* field, EntryError error);
+
+/// A switch over a control, hidden where the camera lacks it.
+class CheckRow final : public QCheckBox {
+ public:
+  CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed);
+  void Refresh();
+
+ private:
+  Control control_;
+  int64_t off_;
+  int64_t on_;
+};
 
 }  // namespace skylarq::camera

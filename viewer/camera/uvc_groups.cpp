@@ -7,6 +7,7 @@
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -18,35 +19,6 @@ namespace {
 constexpr int64_t kMicrosecondsPerUvcUnit = 100;
 
 /// A check box over a control, with the values that mean off and on.
-class CheckRow final : public QCheckBox {
- public:
-  CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed)
-      : QCheckBox(text), control_(std::move(control)), off_(off), on_(on) {
-    setVisible(control_.Exists());
-    connect(this, &QCheckBox::toggled, this, [this, changed = std::move(changed)](bool checked) {
-      control_.Set(checked ? on_ : off_);
-      if (changed) changed();
-    });
-    Refresh();
-  }
-
-  void Refresh() {
-    const QSignalBlocker blocker(this);
-    setChecked(control_.Get().value_or(off_) != off_);
-  }
-
- private:
-  Control control_;
-  int64_t off_;
-  int64_t on_;
-};
-
-QVBoxLayout* Column(QWidget* group) {
-  auto* layout = new QVBoxLayout(group);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return layout;
-}
-
 /// Sliders, and a check box that hands some of them to the device.
 class UvcSliderGroup : public CameraGroup {
  public:

@@ -223,3 +223,53 @@ TEST(TriggerSources, GiveTheModeAndKeepAStoredChoiceInTheList) {
 
 }  // namespace
 }  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+/// A network camera whose parameters are an array.
+class FakeNetCamera final : public kavrel::NetCamera {
+ public:
+  FakeNetCamera() {
+    for (QuintelParameter& parameter : record.parameters) parameter.fixed = 1;
+    record.parameters[QUINTEL_PARA_GAIN] = {0, 100, 1600, 100};
+    record.parameters[QUINTEL_PARA_ZOOM] = {0, 0, 10, 0};
+  }
+  const NetworkDeviceRecord& Record() const override { return record; }
+  std::optional<int> GetPara(unsigned id) override { return Has(id) ? std::optional(values[id]) : std::nullopt; }
+  HRESULT PutPara(unsigned id, int value) override {
+    if (!Has(id)) return ORVEX_E_NOTIMPL;
+    values[id] = value;
+    return ORVEX_S_OK;
+  }
+
+  NetworkDeviceRecord record{};
+  std::array<int, QUINTEL_PARA_COUNT> values{};
+};
+
+TEST(NetworkEvents, NameOnlyParametersThatTheRecordHas) {
+  FakeNetCamera camera;
+  const std::pair<unsigned, std::optional<unsigned>> kCases[] = {{QUINTEL_PARA_GAIN, QUINTEL_PARA_GAIN},
+                                                                 {QUINTEL_PARA_ZOOM, QUINTEL_PARA_ZOOM},
+                                                                 {QUINTEL_PARA_HUE, std::nullopt},
+                                                                 {63, std::nullopt},
+                                                                 {64, std::nullopt},
+                                                                 {0xFFFFFFFF, std::nullopt},
+                                                                 {QUINTEL_EVENT_LOST, std::nullopt}};
+  for (const auto& [code, parameter] : kCases) EXPECT_EQ(NetParameterOfEvent(camera.record, code), parameter) << code;
+}
+
+TEST(NetworkControls, TakeTheirRangeFromTheRecord) {
+  FakeNetCamera camera;
+  const Control gain = NetControl(camera, QUINTEL_PARA_GAIN);
+  ASSERT_TRUE(gain.Exists());
+  EXPECT_EQ(gain.GetRange().maximum, 1600);
+  EXPECT_EQ(gain.Set(1601), ORVEX_E_INVALIDARG);
+  EXPECT_EQ(gain.Set(800), ORVEX_S_OK);
+  EXPECT_EQ(gain.Get(), 800);
+  EXPECT_FALSE(NetControl(camera, QUINTEL_PARA_HUE).Exists());
+  EXPECT_FALSE(NetControl(camera, 64).Exists());
+}
+
+}  // namespace
+}  // namespace skylarq::camera
