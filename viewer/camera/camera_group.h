@@ -5,6 +5,7 @@
 #include <span>
 
 #include "viewer/document/live_session.h"
+#include "viewer/libs/kavrel/family_device.h"
 #include "viewer/libs/kavrel/net_camera.h"
 
 namespace skylarq {
@@ -30,6 +31,7 @@ struct CameraTraits {
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
   static CameraTraits Probe(kavrel::NetCamera& camera);
+  static CameraTraits Probe(kavrel::FamilyDevice& device);
 };
 
 /// The ids that name a group in the settings and in the OEM file; they are fixed.
@@ -61,9 +63,10 @@ class CameraGroup : public QWidget {
 struct GroupContext {
   Shell& shell;
   LiveSession& session;
-  orvex::ICam* sdk;          ///< of an SDK camera
-  kavrel::V4l2Device* v4l2;  ///< of a UVC device
-  kavrel::NetCamera* net;    ///< of a network video camera
+  orvex::ICam* sdk;              ///< of an SDK camera
+  kavrel::V4l2Device* v4l2;      ///< of a UVC device
+  kavrel::NetCamera* net;        ///< of a network video camera
+  kavrel::FamilyDevice* family;  ///< of a UVC device of the fbs, his or sam family
   const CameraTraits& traits;
   /// Makes every group read the camera again, after something changed many settings at once.
   std::function<void()> reloadAll;
@@ -83,5 +86,7 @@ std::span<const GroupSpec> SdkGroups();
 std::span<const GroupSpec> UvcGroups();
 /// Cameras of the network-camera library.
 std::span<const GroupSpec> NetGroups();
+/// UVC devices of the three families.
+std::span<const GroupSpec> FamilyGroups();
 
 }  // namespace skylarq::camera

@@ -43,7 +43,7 @@ bool IsVisible(const GroupSpec& spec) { return !CanHide(spec) || Shown(spec).Get
 /// Every group of every kind of camera once, in the order of the tables.
 std::vector<GroupSpec> AllGroups() {
   std::vector<GroupSpec> groups;
-  for (const auto table : {SdkGroups(), UvcGroups(), NetGroups()}) {
+  for (const auto table : {SdkGroups(), UvcGroups(), NetGroups(), FamilyGroups()}) {
     for (const GroupSpec& spec : table) {
       if (std::ranges::find(groups, spec.id, &GroupSpec::id) == groups.end()) groups.push_back(spec);
     }
@@ -130,7 +130,8 @@ GroupSection* CameraPane::Section(GroupId id) const {
 
 void CameraPane::Attach(LiveSession* session) {
   Detach();
-  if (!session || (!session->Camera() && !session->Source().V4l2() && !session->Source().Network())) return;
+  kavrel::Source* source = session ? &session->Source() : nullptr;
+  if (!source || (!session->Camera() && !source->V4l2() && !source->Network() && !source->Family())) return;
   session_ = session;
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
@@ -145,12 +146,14 @@ void CameraPane::Build() {
   orvex::ICam* camera = session_->Camera();
   kavrel::V4l2Device* v4l2 = session_->Source().V4l2();
   kavrel::NetCamera* net = session_->Source().Network();
-  traits_ = camera ? CameraTraits::Probe(*camera, session_->Device())
-            : net  ? CameraTraits::Probe(*net)
-                   : CameraTraits::Probe(*v4l2);
-  const GroupContext context{shell_, *session_, camera, v4l2, net, traits_, [this] { ReloadAll(); }};
+  kavrel::FamilyDevice* family = session_->Source().Family();
+  traits_ = camera   ? CameraTraits::Probe(*camera, session_->Device())
+            : net    ? CameraTraits::Probe(*net)
+            : family ? CameraTraits::Probe(*family)
+                     : CameraTraits::Probe(*v4l2);
+  const GroupContext context{shell_, *session_, camera, v4l2, net, family, traits_, [this] { ReloadAll(); }};
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-  for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : UvcGroups()) {
+  for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : family ? FamilyGroups() : UvcGroups()) {
     if (!spec.shown(traits_) || !IsVisible(spec)) continue;
     auto* section = new GroupSection(spec, spec.make(context));
     layout->insertWidget(layout->count() - 1, section);

@@ -1,5 +1,6 @@
 #include "viewer/camera/exposure_scale.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -103,6 +104,24 @@ TimeParts ReadTimeParts(const QString& seconds, const QString& milliseconds, con
       std::floor(parts[0] * kMicrosecondsPerSecond + parts[1] * kMicrosecondsPerMillisecond + parts[2]);
   if (total < minimum || total > maximum) return {.entry = {.error = EntryError::OutOfRange}};
   return {.entry = {.value = static_cast<int64_t>(total)}};
+}
+
+QString FormatShortMilliseconds(uint32_t v) {
+  constexpr uint32_t kTenth = 100, kHundredth = 10, kSmallest = 9;
+  QString text;
+  if (v == 0) {
+    text = QStringLiteral("0");
+  } else if (v <= kSmallest) {
+    text = QString::asprintf("0.00%u", v);
+  } else if (v < kTenth) {
+    text = QString::asprintf("0.0%u", v / kHundredth);
+  } else if (v % kMicrosecondsPerMillisecond >= kTenth) {
+    text = QString::asprintf("%u.%u", v / kMicrosecondsPerMillisecond, v % kMicrosecondsPerMillisecond / kTenth);
+  } else {
+    text = QString::number(v / kMicrosecondsPerMillisecond);
+  }
+  text.replace(u'.', QLocale().decimalPoint());
+  return text + QStringLiteral("ms");
 }
 
 QString FormatMilliseconds(uint32_t microseconds) {

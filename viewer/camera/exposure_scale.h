@@ -60,6 +60,10 @@ struct TimeParts {
 TimeParts ReadTimeParts(const QString& seconds, const QString& milliseconds, const QString& microseconds,
                         uint32_t minimum, uint32_t maximum);
 
+/// A time in milliseconds to a tenth, or to a microsecond below a tenth, as sam devices show it: "0.005ms",
+/// "0.04ms", "12.3ms", "1ms". The decimal point is the locale's.
+QString FormatShortMilliseconds(uint32_t microseconds);
+
 /// A time in milliseconds with no more digits than it needs: "1500", "0.01", "2.5".
 QString FormatMilliseconds(uint32_t microseconds);
 

@@ -100,6 +100,9 @@ TEST(TypedTimes, InThreePartsAddUpAndSayWhichPartIsWrong) {
     }
   }
   EXPECT_EQ(FormatMilliseconds(10), "0.01");
+  const std::pair<uint32_t, const char*> kShort[] = {{0, "0ms"},     {5, "0.005ms"},     {45, "0.04ms"},
+                                                     {450, "0.4ms"}, {12'345, "12.3ms"}, {1'050, "1ms"}};
+  for (const auto& [time, text] : kShort) EXPECT_EQ(FormatShortMilliseconds(time), text) << time;
   EXPECT_EQ(FormatMilliseconds(1'500'000), "1500");
   EXPECT_EQ(FormatMilliseconds(2'500), "2.5");
 }
