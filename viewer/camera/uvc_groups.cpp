@@ -124,10 +124,9 @@ class UvcFlipGroup final : public CameraGroup {
 
 class UvcCaptureGroup final : public CameraGroup {
  public:
-  explicit UvcCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(new QComboBox) {
+  explicit UvcCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(Combo()) {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
-    resolution_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const QSize size : session_.Source().Resolutions()) {
       resolution_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
     }
@@ -136,6 +135,17 @@ class UvcCaptureGroup final : public CameraGroup {
       if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
       Refresh();
     });
+    if (session_.Source().Codecs().size() > 1) {
+      format_ = Combo();
+      form->addRow(Tr("ids_videoformat"), format_);
+      connect(format_, &QComboBox::activated, this, [this] {
+        const auto codec = format_->currentData().toUInt();
+        const HRESULT result =
+            session_.ChangeGeometry([codec](kavrel::Source& source) { return source.SetCodec(codec); });
+        if (result < 0) ShowSystemErrorMessage(result);
+        Refresh();
+      });
+    }
     connect(&session_, &LiveSession::GeometryChanged, this, &UvcCaptureGroup::Refresh);
     Refresh();
   }
@@ -143,11 +153,26 @@ class UvcCaptureGroup final : public CameraGroup {
   void Refresh() override {
     const QSignalBlocker blocker(resolution_);
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
+    if (!format_) return;
+    // Filled afresh each time, so that a device's list never grows by repetition.
+    const QSignalBlocker formatBlocker(format_);
+    format_->clear();
+    for (const uint32_t codec : session_.Source().Codecs()) format_->addItem(FourCcText(codec), codec);
+    format_->setCurrentIndex(format_->findData(session_.Source().Codec()));
   }
 
+  QComboBox* Format() const { return format_; }
+
  private:
+  static QString FourCcText(uint32_t codec) {
+    QString text;
+    for (int shift = 0; shift < 32; shift += 8) text += QChar(static_cast<char16_t>((codec >> shift) & 0xFF));
+    return text.trimmed();
+  }
+
   LiveSession& session_;
   QComboBox* resolution_;
+  QComboBox* format_ = nullptr;
 };
 
 template <typename T>
