@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
+#include <map>
+#include <mutex>
 
 #include "include/orvex/options.h"
 #include "viewer/base/app_settings.h"
@@ -19,11 +21,13 @@
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/latest_value.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/trigger_run.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/histogram_graph.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 
@@ -274,7 +278,19 @@ Control LevelControl(orvex::ICam& camera, int channel, bool high, bool colour) {
 class LevelsGroup final : public CameraGroup {
  public:
   explicit LevelsGroup(const GroupContext& context)
-      : camera_(*context.sdk), colour_(context.traits.colour), channel_(Combo()), layout_(Column(this)) {
+      : camera_(*context.sdk),
+        colour_(context.traits.colour),
+        channel_(Combo()),
+        layout_(Column(this)),
+        graph_(new HistogramGraph(8)) {
+    graph_->setMinimumHeight(graph_->fontMetrics().height() * kGraphLines);
+    layout_->addWidget(graph_);
+    // The camera's processing thread delivers the histograms; the newest one waits here for the window thread.
+    internal_ = orvex::Query<orvex::IInternal>(camera_);
+    if (internal_) {
+      key_ = Hooks().Add(this);
+      internal_->SetHistogramHook(&OnHistogram, reinterpret_cast<void*>(key_), kExtendedHistogram);
+    }
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_channel"), channel_);
     layout_->addLayout(form);
@@ -304,6 +320,12 @@ class LevelsGroup final : public CameraGroup {
     layout_->addLayout(buttons_);
   }
 
+  ~LevelsGroup() override {
+    // A stopped camera keeps its hook, so the group is also struck from the list that the hook looks in.
+    if (internal_) internal_->SetHistogramHook(nullptr, nullptr, 0);
+    Hooks().Remove(key_);
+  }
+
   void Refresh() override {
     for (SliderRow* row : {low_, high_}) {
       if (row) row->Refresh();
@@ -315,14 +337,66 @@ class LevelsGroup final : public CameraGroup {
   }
 
  private:
+  static constexpr int kBins = 256;
+  static constexpr int kExtendedHistogram = 3;
+  static constexpr int kGraphLines = 5;
+  using Histogram = std::array<float, 4 * kBins>;
+
+  /// The groups that a camera's histogram hook may reach, by a key that never comes again; the camera holds the key
+  /// and not the group, which may be gone by the time a histogram comes.
+  class HookList {
+   public:
+    uintptr_t Add(LevelsGroup* group) {
+      const std::scoped_lock hold(lock_);
+      groups_[next_] = group;
+      return next_++;
+    }
+    void Remove(uintptr_t key) {
+      const std::scoped_lock hold(lock_);
+      groups_.erase(key);
+    }
+    template <typename Visit>
+    void With(uintptr_t key, Visit visit) {
+      const std::scoped_lock hold(lock_);
+      if (const auto found = groups_.find(key); found != groups_.end()) visit(*found->second);
+    }
+
+   private:
+    std::mutex lock_;
+    std::map<uintptr_t, LevelsGroup*> groups_;
+    uintptr_t next_ = 1;
+  };
+
+  static HookList& Hooks() {
+    static HookList hooks;
+    return hooks;
+  }
+
+  static void OnHistogram(const float luma[256], const float red[256], const float green[256], const float blue[256],
+                          void* context) {
+    if (!luma || !red || !green || !blue) return;
+    Histogram histogram{};
+    float* at = histogram.data();
+    for (const float* channel : {luma, red, green, blue}) at = std::copy_n(channel, kBins, at);
+    Hooks().With(reinterpret_cast<uintptr_t>(context), [&histogram](LevelsGroup& self) {
+      if (!self.latest_.Put(histogram)) return;
+      QMetaObject::invokeMethod(
+          &self,
+          [group = &self] {
+            if (const std::optional<Histogram> taken = group->latest_.Take()) group->graph_->SetData(*taken);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
   void MakeRows() {
     delete low_;
     delete high_;
     const int channel = channel_->currentData().toInt();
     low_ = new SliderRow(Tr("ids_levellow"), LevelControl(camera_, channel, false, colour_));
     high_ = new SliderRow(Tr("ids_levelhigh"), LevelControl(camera_, channel, true, colour_));
-    layout_->insertWidget(1, low_);
-    layout_->insertWidget(2, high_);
+    layout_->insertWidget(2, low_);
+    layout_->insertWidget(3, high_);
   }
 
   orvex::ICam& camera_;
@@ -332,6 +406,10 @@ class LevelsGroup final : public CameraGroup {
   QHBoxLayout* buttons_ = nullptr;
   SliderRow* low_ = nullptr;
   SliderRow* high_ = nullptr;
+  HistogramGraph* graph_;
+  orvex::IInternal* internal_ = nullptr;
+  uintptr_t key_ = 0;
+  LatestValue<Histogram> latest_;
 };
 
 // Geometry.

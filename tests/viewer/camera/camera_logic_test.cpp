@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/latest_value.h"
 #include "viewer/camera/trigger_run.h"
 
 namespace skylarq::camera {
@@ -272,6 +275,36 @@ TEST(NetworkControls, TakeTheirRangeFromTheRecord) {
   EXPECT_EQ(gain.Get(), 800);
   EXPECT_FALSE(NetControl(camera, QUINTEL_PARA_HUE).Exists());
   EXPECT_FALSE(NetControl(camera, 64).Exists());
+}
+
+}  // namespace
+}  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+TEST(LatestValue, WakesTheReaderOnceAndHandsOverOnlyTheNewest) {
+  LatestValue<std::array<int, 4>> latest;
+  EXPECT_FALSE(latest.Take());
+  EXPECT_TRUE(latest.Put({1, 1, 1, 1})) << "the first value wakes the reader";
+  EXPECT_FALSE(latest.Put({2, 2, 2, 2})) << "its wake-up is still on its way";
+  EXPECT_EQ(latest.Take(), (std::array<int, 4>{2, 2, 2, 2}));
+  EXPECT_FALSE(latest.Take());
+  EXPECT_TRUE(latest.Put({3, 3, 3, 3}));
+
+  // A writer that never stops: every value read is whole, never half of two.
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    for (int n = 0; !done; ++n) latest.Put({n, n, n, n});
+  });
+  for (int reads = 0; reads < 2000;) {
+    if (const auto value = latest.Take()) {
+      EXPECT_TRUE(std::ranges::all_of(*value, [&](int part) { return part == (*value)[0]; }));
+      ++reads;
+    }
+  }
+  done = true;
+  writer.join();
 }
 
 }  // namespace
