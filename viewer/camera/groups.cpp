@@ -284,12 +284,22 @@ class LevelsGroup final : public CameraGroup {
         layout_(Column(this)),
         graph_(new HistogramGraph(8)) {
     graph_->setMinimumHeight(graph_->fontMetrics().height() * kGraphLines);
+    graph_->SetOptions({.channel = colour_ ? HistogramGraph::kAllColours : HistogramGraph::kGrey,
+                        .greyOnly = !colour_,
+                        .curvesShown = true,
+                        .allColourCurves = true});
     layout_->addWidget(graph_);
     // The camera's processing thread delivers the histograms; the newest one waits here for the window thread.
     internal_ = orvex::Query<orvex::IInternal>(camera_);
     if (internal_) {
       key_ = Hooks().Add(this);
-      internal_->SetHistogramHook(&OnHistogram, reinterpret_cast<void*>(key_), kExtendedHistogram);
+      // The camera takes the hook only while it streams, and a restart forgets what it was asked for.
+      connect(&context.session, &LiveSession::FrameDelivered, this, [this] {
+        if (!hooked_ && isVisible()) {
+          hooked_ = internal_->SetHistogramHook(&OnHistogram, reinterpret_cast<void*>(key_), kExtendedHistogram) >= 0;
+        }
+      });
+      connect(&context.session, &LiveSession::GeometryChanged, this, [this] { hooked_ = false; });
     }
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_channel"), channel_);
@@ -306,7 +316,13 @@ class LevelsGroup final : public CameraGroup {
     auto* automatic = Button("ids_levelauto", this);
     auto* defaults = Button("ids_default", this);
     buttons_ = ButtonRow({automatic, defaults});
-    connect(channel_, &QComboBox::currentIndexChanged, this, &LevelsGroup::MakeRows);
+    connect(channel_, &QComboBox::currentIndexChanged, this, [this] {
+      MakeRows();
+      HistogramGraph::Options options = graph_->GetOptions();
+      const int channel = channel_->currentData().toInt();
+      options.channel = channel < 0 ? HistogramGraph::kAllColours : static_cast<HistogramGraph::Selection>(channel);
+      graph_->SetOptions(options);
+    });
     connect(automatic, &QPushButton::clicked, this, [this] {
       if (const HRESULT result = camera_.LevelRangeAuto(); result < 0) ShowSystemErrorMessage(result);
       Refresh();
@@ -330,10 +346,20 @@ class LevelsGroup final : public CameraGroup {
     for (SliderRow* row : {low_, high_}) {
       if (row) row->Refresh();
     }
+    LevelRange range;
+    if (camera_.get_LevelRange(range.low.data(), range.high.data()) >= 0) graph_->SetRange(range);
   }
 
   void OnCameraEvent(unsigned code) override {
     if (code == ORVEX_EVENT_LEVEL_RANGE) Refresh();
+  }
+
+ protected:
+  /// Histograms are asked for only while the group is open.
+  void hideEvent(QHideEvent* event) override {
+    if (internal_ && hooked_) internal_->SetHistogramHook(nullptr, nullptr, 0);
+    hooked_ = false;
+    CameraGroup::hideEvent(event);
   }
 
  private:
@@ -409,6 +435,7 @@ class LevelsGroup final : public CameraGroup {
   HistogramGraph* graph_;
   orvex::IInternal* internal_ = nullptr;
   uintptr_t key_ = 0;
+  bool hooked_ = false;
   LatestValue<Histogram> latest_;
 };
 
