@@ -4,6 +4,8 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -128,6 +130,21 @@ GroupSection* CameraPane::Section(GroupId id) const {
   return found == sections_.end() ? nullptr : *found;
 }
 
+void CameraPane::SetAllCollapsed(bool collapsed) {
+  for (GroupSection* section : sections_) {
+    section->SetCollapsed(collapsed);
+    Collapsed(section->Id()).Set(collapsed);
+  }
+}
+
+orvex::ICam* CameraPane::SdkCamera() const { return session_ ? session_->Camera() : nullptr; }
+
+void CameraPane::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  AddPaneCommands(menu, *this, temperatures_);
+  menu.exec(event->globalPos());
+}
+
 void CameraPane::Attach(LiveSession* session) {
   Detach();
   kavrel::Source* source = session ? &session->Source() : nullptr;
@@ -135,6 +152,10 @@ void CameraPane::Attach(LiveSession* session) {
   session_ = session;
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
+  temperatures_.clear();
+  connect(session, &LiveSession::TemperatureRead, this, [this](int tenths) {
+    temperatures_.push_back({QDateTime::currentDateTime(), tenths});
+  });
   connect(session, &LiveSession::CameraEvent, this, [this](unsigned code) {
     if (code == ORVEX_EVENT_FACTORY) return ReloadAll();
     for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
@@ -213,7 +234,10 @@ void CameraPane::ReloadAll() {
 
 void RegisterCameraPane(Shell& shell) {
   shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {
-                   return new camera::CameraPane(shell, parent);
+                   auto* pane = new camera::CameraPane(shell, parent);
+                   LiveVideo& live = shell.Service<LiveVideo>();
+                   QObject::connect(pane, &camera::CameraPane::CamerasRenamed, &live, &LiveVideo::EnumerateCameras);
+                   return pane;
                  }});
 }
 

@@ -7,6 +7,7 @@
 #include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/latest_value.h"
+#include "viewer/camera/pane_menu.h"
 #include "viewer/camera/trigger_run.h"
 
 namespace skylarq::camera {
@@ -305,6 +306,31 @@ TEST(LatestValue, WakesTheReaderOnceAndHandsOverOnlyTheNewest) {
   }
   done = true;
   writer.join();
+}
+
+}  // namespace
+}  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+TEST(PaneCommands, ReadAddressesWriteTheLogAndRefuseNamesThatNoFileTakes) {
+  const std::pair<const char*, std::optional<uint32_t>> kAddresses[] = {{"0x1F", 31},
+                                                                        {"31", 31},
+                                                                        {" 0X1f ", 31},
+                                                                        {"0x1G", std::nullopt},
+                                                                        {"12a", std::nullopt},
+                                                                        {"", std::nullopt},
+                                                                        {"0x100000000", std::nullopt},
+                                                                        {"-1", std::nullopt}};
+  for (const auto& [text, address] : kAddresses) EXPECT_EQ(ParseAddress(text), address) << text;
+
+  const std::vector<TemperatureSample> log{{QDateTime(QDate(2026, 1, 5), QTime(9, 3, 7)), -52},
+                                           {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), 215}};
+  EXPECT_EQ(TemperatureCsv(log), "\"20260105T09:03:07\", -5.2\n\"20261231T23:59:59\", 21.5\n");
+
+  EXPECT_TRUE(IsValidCameraName("Bench 2"));
+  for (const char* name : {"a/b", "a:b", "a*b", "a?b", "   "}) EXPECT_FALSE(IsValidCameraName(name)) << name;
 }
 
 }  // namespace

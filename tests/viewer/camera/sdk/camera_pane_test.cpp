@@ -17,6 +17,7 @@
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -370,6 +371,29 @@ TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
   Camera().get_ExpoAGain(&now);
   EXPECT_EQ(now, 150);
   EXPECT_EQ(gain.Slider().value(), 150);
+}
+
+TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
+  Open(false);
+  QMenu menu;
+  AddPaneCommands(menu, Pane(), Pane().Temperatures());
+  const auto find = [&menu](const QString& text) -> QAction* {
+    for (QAction* action : menu.findChildren<QAction*>()) {
+      if (PlainText(action->text()) == text) return action;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(find("Chromatic Diagonal Stripes"));
+  find("Chromatic Diagonal Stripes")->trigger();
+  int pattern = 0;
+  Camera().get_Option(ORVEX_OPTION_TEST_PATTERN, &pattern);
+  EXPECT_EQ(pattern, 9);
+  find("None")->trigger();
+  ASSERT_TRUE(find("Collapse All"));
+  find("Collapse All")->trigger();
+  EXPECT_TRUE(std::ranges::all_of(Pane().Sections(), &GroupSection::IsCollapsed));
+  find("Expand All")->trigger();
+  EXPECT_TRUE(std::ranges::none_of(Pane().Sections(), &GroupSection::IsCollapsed));
 }
 
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
