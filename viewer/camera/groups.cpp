@@ -365,7 +365,7 @@ class LevelsGroup final : public CameraGroup {
  private:
   static constexpr int kBins = 256;
   static constexpr int kExtendedHistogram = 3;
-  static constexpr int kGraphLines = 5;
+  static constexpr int kGraphLines = 7;
   using Histogram = std::array<float, 4 * kBins>;
 
   /// The groups that a camera's histogram hook may reach, by a key that never comes again; the camera holds the key

@@ -1,6 +1,7 @@
 #include <QFormLayout>
 
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -74,16 +75,23 @@ class NetExposureGroup final : public NetGroup {
     auto_ = AddBox(QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure", [this] { Enable(); });
     AddRow(QUINTEL_PARA_EXPO_TARGET, "ids_aetarget");
     if (SliderRow* time = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime")) {
-      const Range& range = time->GetControl().GetRange();
+      const Range range = time->GetControl().GetRange();
       const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
       time->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
                       [scale](int position) { return int64_t{scale.ToTime(position)}; }},
                      scale.Bottom(), scale.Top());
       time->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
+      time->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
+        return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
+                               static_cast<uint32_t>(current));
+      });
     }
     if (SliderRow* gain = AddRow(QUINTEL_PARA_GAIN, "ids_gain")) {
       gain->SetFormatter(
           [](int64_t value) { return Tr("ids_gainpercent", value, FormatGainDecibels(static_cast<unsigned>(value))); });
+      const Range range = gain->GetControl().GetRange();
+      gain->SetValueEditor(
+          [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
     }
     AddDefaultButton();
     Enable();
