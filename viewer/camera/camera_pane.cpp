@@ -139,6 +139,8 @@ void CameraPane::SetAllCollapsed(bool collapsed) {
 
 orvex::ICam* CameraPane::SdkCamera() const { return session_ ? session_->Camera() : nullptr; }
 
+QString CameraPane::DeviceId() const { return session_ ? session_->Device().id : QString(); }
+
 void CameraPane::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   AddPaneCommands(menu, *this, temperatures_);

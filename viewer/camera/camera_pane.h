@@ -55,6 +55,8 @@ class CameraPane : public QScrollArea {
   void SetAllCollapsed(bool collapsed);
   /// The SDK camera that the pane controls, if it does.
   orvex::ICam* SdkCamera() const;
+  /// The id by which the camera was opened; empty without one.
+  QString DeviceId() const;
   const std::vector<TemperatureSample>& Temperatures() const { return temperatures_; }
 
  signals:

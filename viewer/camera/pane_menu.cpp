@@ -1,12 +1,18 @@
 #include "viewer/camera/pane_menu.h"
 
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <array>
+#include <cstring>
 
 #include "common/file_io.h"
 #include "include/orvex/options.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/sdk_library.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/file_dialogs.h"
@@ -72,7 +78,79 @@ void Rename(QWidget* parent, orvex::ICam& camera, CameraPane& pane) {
   pane.CamerasRenamed();
 }
 
+/// The network address of a GigE camera, written only when the user changed it.
+void EditNetworkAddress(QWidget* parent, const QByteArray& id) {
+  const SdkLibrary& sdk = Sdk();
+  if (!sdk.GigeReadId || !sdk.GigeWriteId) return;
+  OrvexGigeIpRecord record{};
+  if (const HRESULT result = sdk.GigeReadId(id.constData(), "ip", sizeof record, &record); result < 0) {
+    return ShowSystemErrorMessage(result);
+  }
+  const OrvexGigeIpRecord before = record;
+
+  QDialog dialog(parent);
+  dialog.setWindowTitle(Tr("ids_ipaddress"));
+  auto* form = new QFormLayout(&dialog);
+  auto* automatic = new QRadioButton(Tr("ids_ipautomatic"));
+  auto* manual = new QRadioButton(Tr("ids_ipmanual"));
+  (record.mode == ORVEX_IPMODE_MANUAL ? manual : automatic)->setChecked(true);
+  auto* address = new QLineEdit(record.address ? Ipv4Text(record.address) : QString());
+  auto* mask = new QLineEdit(record.mask ? Ipv4Text(record.mask) : QString());
+  form->addRow(automatic);
+  form->addRow(manual);
+  form->addRow(Tr("ids_ipaddresslabel"), address);
+  form->addRow(Tr("ids_ipmasklabel"), mask);
+  form->addRow(MakeDialogButtons(dialog));
+  // The dialog stays open on a refusal, so OK is checked before it closes.
+  QObject::disconnect(dialog.findChild<QDialogButtonBox*>(), &QDialogButtonBox::accepted, &dialog, nullptr);
+  QObject::connect(dialog.findChild<QDialogButtonBox*>(), &QDialogButtonBox::accepted, &dialog, [&] {
+    const std::optional<uint32_t> ip = ParseIpv4(address->text());
+    if (!ip || *ip == 0) {
+      address->setFocus();
+      return ShowInformation(Tr("ids_inputv"));
+    }
+    const std::optional<uint32_t> subnet = ParseIpv4(mask->text());
+    if (!subnet) {
+      mask->setFocus();
+      return ShowInformation(Tr("ids_inputv"));
+    }
+    record.mode = manual->isChecked() ? ORVEX_IPMODE_MANUAL : ORVEX_IPMODE_LINK_LOCAL;
+    record.address = *ip;
+    if (*subnet) record.mask = *subnet;
+    dialog.accept();
+  });
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (std::memcmp(&before, &record, sizeof record) == 0) return;
+  if (const HRESULT result = sdk.GigeWriteId(id.constData(), "ip", sizeof record, &record); result < 0) {
+    return ShowSystemErrorMessage(result);
+  }
+  ShowInformation(Tr("ids_updategige"));
+}
+
 }  // namespace
+
+std::optional<uint32_t> ParseIpv4(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return 0;
+  const QStringList parts = trimmed.split(u'.');
+  if (parts.size() != 4) return std::nullopt;
+  uint32_t address = 0;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const uint value = part.toUInt(&ok);
+    if (!ok || value > 255) return std::nullopt;
+    address = address << 8 | value;
+  }
+  return address;
+}
+
+QString Ipv4Text(uint32_t address) {
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg(address >> 24)
+      .arg(address >> 16 & 0xFF)
+      .arg(address >> 8 & 0xFF)
+      .arg(address & 0xFF);
+}
 
 QByteArray TemperatureCsv(const std::vector<TemperatureSample>& samples) {
   QByteArray csv;
@@ -110,7 +188,11 @@ void AddPaneCommands(QMenu& menu, CameraPane& pane, const std::vector<Temperatur
         ->setEnabled(hasSpace);
     eeprom->addAction(Tr("ids_exsa"), &pane, [&pane, sdk] { ExportToEeprom(&pane, *sdk, true); })->setEnabled(hasSpace);
     camera->addSeparator();
-    camera->addAction(Tr("ids_rename"), &pane, [&pane, sdk] { Rename(&pane, *sdk, pane); });
+    camera->addAction(Tr("ids_renamecamera"), &pane, [&pane, sdk] { Rename(&pane, *sdk, pane); });
+    if (const OrvexModelDescriptor* model = sdk->query_Model(); model && (model->flags & ORVEX_FLAGS_NETWORK)) {
+      camera->addAction(Tr("ids_ipaddressmenu"), &pane,
+                        [&pane, id = pane.DeviceId().toUtf8()] { EditNetworkAddress(&pane, id); });
+    }
     camera->addSeparator();
     camera->addAction(Tr("ids_extemp"), &pane, [&pane, &temperatures] { WriteTemperatureLog(&pane, temperatures); })
         ->setEnabled(!temperatures.empty());

@@ -25,6 +25,10 @@ QByteArray TemperatureCsv(const std::vector<TemperatureSample>& samples);
 /// An EEPROM address typed as hexadecimal ("0x1F") or decimal ("31"); nothing when anything is left over.
 std::optional<uint32_t> ParseAddress(const QString& text);
 
+/// A dotted IPv4 address, first octet in the most significant byte; 0 for an empty text, nothing for a bad one.
+std::optional<uint32_t> ParseIpv4(const QString& text);
+QString Ipv4Text(uint32_t address);
+
 /// A camera's name may not hold the characters that a file name cannot.
 bool IsValidCameraName(const QString& name);
 

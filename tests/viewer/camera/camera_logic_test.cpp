@@ -329,6 +329,14 @@ TEST(PaneCommands, ReadAddressesWriteTheLogAndRefuseNamesThatNoFileTakes) {
                                            {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), 215}};
   EXPECT_EQ(TemperatureCsv(log), "\"20260105T09:03:07\", -5.2\n\"20261231T23:59:59\", 21.5\n");
 
+  const std::pair<const char*, std::optional<uint32_t>> kIps[] = {{"192.168.1.20", 0xC0A80114},
+                                                                  {"", 0},
+                                                                  {"256.1.1.1", std::nullopt},
+                                                                  {"1.2.3", std::nullopt},
+                                                                  {"a.b.c.d", std::nullopt}};
+  for (const auto& [text, ip] : kIps) EXPECT_EQ(ParseIpv4(text), ip) << text;
+  EXPECT_EQ(Ipv4Text(0xFFFFFF00), "255.255.255.0");
+
   EXPECT_TRUE(IsValidCameraName("Bench 2"));
   for (const char* name : {"a/b", "a:b", "a*b", "a?b", "   "}) EXPECT_FALSE(IsValidCameraName(name)) << name;
 }
