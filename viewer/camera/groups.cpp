@@ -18,6 +18,7 @@
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/capture_format.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
@@ -43,6 +44,8 @@ constexpr int kTenths = 10;
 
 const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
 const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
+const Setting<int> kCaptureChoice{"CameraTrigger/eCapture", 0};
+const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
 const Setting<int> kFrameCount{"CameraTrigger/SeqNum", 1, 1, TriggerRun::kMaxCount};
 
 // Exposure and gain.
@@ -528,6 +531,13 @@ class CaptureGroup final : public CameraGroup {
         Refresh();
       });
     }
+    format_ = Combo();
+    form->addRow(Tr("ids_captureformat"), format_);
+    connect(format_, &QComboBox::activated, this, [this] {
+      const auto chosen = static_cast<kavrel::CaptureFormat>(format_->currentData().toInt());
+      session_.SetCaptureFormat(chosen);
+      kCaptureChoice.Set(static_cast<int>(chosen));
+    });
     layout->addLayout(form);
     if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
     connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
@@ -553,6 +563,7 @@ class CaptureGroup final : public CameraGroup {
       const QSignalBlocker c(depth_);
       depth_->setCurrentIndex(deep ? 1 : 0);
     }
+    FillCaptureFormats();
     UpdateTrigger();
   }
 
@@ -561,6 +572,21 @@ class CaptureGroup final : public CameraGroup {
   }
 
  private:
+  /// The forms that captures can take follow the raw format, which the pixel format and the bit depth change.
+  void FillCaptureFormats() {
+    unsigned fourCc = 0, bits = 0;
+    const CaptureOffer offer =
+        camera_.get_RawFormat(&fourCc, &bits) >= 0 ? OfferedCaptures(fourCc, bits) : CaptureOffer{};
+    const kavrel::CaptureFormat chosen = ChooseCaptureFormat(kCaptureChoice.Get(), offer, kPreferRgb48.Get());
+    const QSignalBlocker blocker(format_);
+    format_->clear();
+    format_->addItem(QStringLiteral("RGB24"), static_cast<int>(kavrel::CaptureFormat::Rgb24));
+    if (offer.raw) format_->addItem(QStringLiteral("RAW"), static_cast<int>(kavrel::CaptureFormat::Raw));
+    if (offer.rgb48) format_->addItem(QStringLiteral("RGB48"), static_cast<int>(kavrel::CaptureFormat::Rgb48));
+    format_->setCurrentIndex(format_->findData(static_cast<int>(chosen)));
+    if (session_.GetCaptureFormat() != chosen) session_.SetCaptureFormat(chosen);
+  }
+
   void AddTrigger(QVBoxLayout& layout, QFormLayout& form, const CameraTraits& traits) {
     TriggerCamera camera{.canTrigger = true, .singleTrigger = (traits.modelFlags & ORVEX_FLAG_TRIGGER_SINGLE) != 0};
     singleTrigger_ = camera.singleTrigger;
@@ -688,6 +714,7 @@ class CaptureGroup final : public CameraGroup {
   QComboBox* resolution_;
   QComboBox* still_;
   QComboBox* depth_ = nullptr;
+  QComboBox* format_ = nullptr;
   std::unique_ptr<TriggerRun> run_;
   QElapsedTimer clock_;
   QTimer poll_;

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "viewer/camera/capture_format.h"
 #include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/latest_value.h"
@@ -339,6 +340,39 @@ TEST(PaneCommands, ReadAddressesWriteTheLogAndRefuseNamesThatNoFileTakes) {
 
   EXPECT_TRUE(IsValidCameraName("Bench 2"));
   for (const char* name : {"a/b", "a:b", "a*b", "a?b", "   "}) EXPECT_FALSE(IsValidCameraName(name)) << name;
+}
+
+}  // namespace
+}  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+TEST(CaptureFormats, FollowWhatTheRawFormatOffers) {
+  const uint32_t rggb = 'R' | 'G' << 8 | 'G' << 16 | 'B' << 24;
+  const uint32_t other = 'Y' | 'U' << 8 | 'Y' << 16 | 'V' << 24;
+  EXPECT_TRUE(OfferedCaptures(rggb, 12).rgb48);
+  EXPECT_FALSE(OfferedCaptures(rggb, 8).rgb48);
+  EXPECT_FALSE(OfferedCaptures(other, 12).raw);
+
+  using enum kavrel::CaptureFormat;
+  struct Case {
+    int stored;
+    CaptureOffer offer;
+    bool prefer;
+    kavrel::CaptureFormat chosen;
+  };
+  const Case kCases[] = {
+      {0, {true, true}, true, Rgb48},    // a 12-bit mosaic starts deep
+      {0, {true, true}, false, Rgb24},   // unless deep colour is not preferred
+      {1, {true, true}, true, Raw},      // a choice of its own stays
+      {2, {true, false}, true, Rgb24},   // an 8-bit mosaic has no deep colour
+      {1, {false, false}, true, Rgb24},  // nor raw without a mosaic
+      {7, {true, true}, false, Rgb24},   // a stored value beyond the list
+  };
+  for (const Case& entry : kCases) {
+    EXPECT_EQ(ChooseCaptureFormat(entry.stored, entry.offer, entry.prefer), entry.chosen) << entry.stored;
+  }
 }
 
 }  // namespace

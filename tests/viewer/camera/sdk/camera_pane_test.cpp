@@ -396,6 +396,29 @@ TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
   EXPECT_TRUE(std::ranges::none_of(Pane().Sections(), &GroupSection::IsCollapsed));
 }
 
+TEST_F(CameraPaneTest, CapturesTakeTheFormsThatTheRawFormatOffers) {
+  LiveSession& session = Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  QComboBox* format = nullptr;
+  for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+    if (box->findText("RGB24") >= 0) format = box;
+  }
+  ASSERT_NE(format, nullptr);
+  unsigned fourCc = 0, bits = 0;
+  Camera().get_RawFormat(&fourCc, &bits);
+  if (bits > 8) {
+    EXPECT_EQ(format->count(), 3);
+    EXPECT_EQ(session.GetCaptureFormat(), kavrel::CaptureFormat::Rgb48) << "deep colour is preferred at first";
+  }
+  format->setCurrentIndex(format->findText("RAW"));
+  emit format->activated(format->currentIndex());
+  EXPECT_EQ(session.GetCaptureFormat(), kavrel::CaptureFormat::Raw);
+  Pane().ReloadAll();
+  EXPECT_EQ(format->currentText(), "RAW") << "the choice is kept";
+  format->setCurrentIndex(0);
+  emit format->activated(0);
+}
+
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
   Open(false);
   Order("unplug");
