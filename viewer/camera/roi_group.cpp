@@ -70,8 +70,15 @@ class RoiGroup final : public CameraGroup {
     auto* menu = new QMenu(presetButton_);
     presetButton_->setMenu(menu);
     layout->addLayout(ButtonRow({apply, clear, presetButton_}));
-    connect(apply, &QPushButton::clicked, this,
-            [this] { Set(QRect(fields_[0]->value(), fields_[1]->value(), fields_[2]->value(), fields_[3]->value())); });
+    connect(apply, &QPushButton::clicked, this, [this] {
+      const std::array<int64_t, 4> typed{fields_[0]->value(), fields_[1]->value(), fields_[2]->value(),
+                                         fields_[3]->value()};
+      if (const std::optional<RoiRefusal> refusal = CheckTypedRoi(typed, session_.Geometry().sensor)) {
+        if (refusal->field >= 0) fields_[static_cast<size_t>(refusal->field)]->setFocus();
+        return ShowInformation(refusal->text);
+      }
+      Set(QRect(fields_[0]->value(), fields_[1]->value(), fields_[2]->value(), fields_[3]->value()));
+    });
     connect(clear, &QPushButton::clicked, this, [this] { Set({}); });
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillMenu(*menu); });
     connect(&session_, &LiveSession::GeometryChanged, this, &RoiGroup::Refresh);

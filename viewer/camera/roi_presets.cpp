@@ -179,6 +179,29 @@ void ToggleDefaultRoiPreset(RoiPresets& presets, size_t index) {
   presets[index].def = becomes ? 1 : 0;
 }
 
+std::optional<RoiRefusal> CheckTypedRoi(const std::array<int64_t, 4>& typed, QSize frame) {
+  const std::array<int64_t, 4> minimum{0, 0, kSmallestRoi, kSmallestRoi};
+  const std::array<int64_t, 4> maximum{frame.width(), frame.height(), frame.width(), frame.height()};
+  for (int field = 0; field < 4; ++field) {
+    const int64_t value = typed[static_cast<size_t>(field)];
+    if (value % 2 != 0) return RoiRefusal{field, Tr("ids_even")};
+    if (field >= 2 && value < kSmallestRoi) return RoiRefusal{field, Tr("ids_roitosmall")};
+    if (value < minimum[static_cast<size_t>(field)] || value > maximum[static_cast<size_t>(field)]) {
+      return RoiRefusal{field, Tr("ids_outofrange")};
+    }
+  }
+  const auto beyond = [](const char* offset, const char* size, int64_t sum, int limit) {
+    return RoiRefusal{
+        -1,
+        QStringLiteral("%1\n%2 + %3 = %4 > %5").arg(Tr("ids_outofrange"), Tr(offset), Tr(size)).arg(sum).arg(limit)};
+  };
+  if (typed[0] + typed[2] > frame.width()) return beyond("ids_xoff", "ids_width", typed[0] + typed[2], frame.width());
+  if (typed[1] + typed[3] > frame.height()) {
+    return beyond("ids_yoff", "ids_height", typed[1] + typed[3], frame.height());
+  }
+  return std::nullopt;
+}
+
 QString RoiPresetMenuText(const RoiPreset& preset) {
   QString name = preset.name;
   name.replace(u'&', QStringLiteral("&&"));

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "include/orvex/icam.h"
@@ -59,6 +61,14 @@ void SaveRoiPresets(const RoiPresets& presets, const RoiKey& key);
 const RoiPreset* DefaultRoiPreset(const RoiPresets& presets);
 /// Marks `index` as the only default, or clears it when it was.
 void ToggleDefaultRoiPreset(RoiPresets& presets, size_t index);
+
+/// Why a typed region is refused, in the order the fields are checked: X, Y, width, height, then the sums.
+struct RoiRefusal {
+  int field = -1;  ///< 0 X, 1 Y, 2 width, 3 height; -1 for the sum of offset and size
+  QString text;
+};
+/// Offsets and sizes must be even, sizes at least `kSmallestRoi`, and each region inside the frame.
+std::optional<RoiRefusal> CheckTypedRoi(const std::array<int64_t, 4>& typed, QSize frame);
 
 /// "name [w × h]*" as the load menu shows a region, with ampersands kept visible.
 QString RoiPresetMenuText(const RoiPreset& preset);

@@ -108,5 +108,31 @@ TEST(RoiPresetNames, FollowResolutionAndBinningAndOneDefaultAtMost) {
   EXPECT_TRUE(RoiPresetMenuText(presets[0]).endsWith("32]*"));
 }
 
+TEST(TypedRegion, IsEvenLargeEnoughAndInsideTheFrame) {
+  const QSize frame(2448, 2048);
+  struct Case {
+    std::array<int64_t, 4> typed;
+    int field;  // -2 when accepted
+    const char* start;
+  };
+  const Case kCases[] = {
+      {{400, 200, 1024, 768}, -2, ""},
+      {{3, 0, 64, 64}, 0, "Enter an even"},
+      {{0, 0, 30, 64}, 2, "The region is too small"},
+      {{0, 0, 32, 32}, -2, ""},
+      {{0, 0, 64, 31}, 3, "Enter an even"},
+      {{0, 0, 2450, 64}, 2, "The value is out of range"},
+      {{2, 0, 2448, 64}, -1, "The value is out of range.\nX offset + Width = 2450 > 2448"},
+      {{0, 100, 64, 2000}, -1, "The value is out of range.\nY offset + Height = 2100 > 2048"},
+  };
+  for (const Case& entry : kCases) {
+    const std::optional<RoiRefusal> refusal = CheckTypedRoi(entry.typed, frame);
+    EXPECT_EQ(refusal ? refusal->field : -2, entry.field) << entry.typed[0] << ',' << entry.typed[2];
+    if (refusal) {
+      EXPECT_TRUE(refusal->text.startsWith(entry.start)) << refusal->text.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera
