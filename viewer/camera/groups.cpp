@@ -799,8 +799,9 @@ class PresetGroup final : public CameraGroup {
     connect(load_, &QPushButton::clicked, this, &PresetGroup::Load);
     connect(overwrite_, &QPushButton::clicked, this, [this] {
       PresetList presets(camera_);
-      Report(presets.Overwrite(list_->currentIndex()));
+      if (list_->currentIndex() >= 1) Report(presets.Overwrite(list_->currentIndex() - 1));
     });
+    connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) { overwrite_->setEnabled(index >= 1); });
     connect(save, &QPushButton::clicked, this, &PresetGroup::Save);
     connect(manage, &QPushButton::clicked, this, [this] {
       PresetList presets(camera_);
@@ -810,15 +811,15 @@ class PresetGroup final : public CameraGroup {
     Refresh();
   }
 
+  /// Item 0 stands for the camera's factory settings; the presets follow.
   void Refresh() override {
     const int current = list_->currentIndex();
+    const QSignalBlocker blocker(list_);
     list_->clear();
-    const QStringList names = PresetList(camera_).Names();
-    list_->addItems(names);
-    if (names.isEmpty()) list_->setPlaceholderText(Tr("ids_nopresets"));
-    list_->setCurrentIndex(std::clamp(current, names.isEmpty() ? -1 : 0, static_cast<int>(names.size()) - 1));
-    load_->setEnabled(!names.isEmpty());
-    overwrite_->setEnabled(!names.isEmpty());
+    list_->addItem(Tr("ids_fset"));
+    list_->addItems(PresetList(camera_).Names());
+    list_->setCurrentIndex(current >= 0 && current < list_->count() ? current : 0);
+    overwrite_->setEnabled(list_->currentIndex() >= 1);
   }
 
  private:
@@ -829,7 +830,7 @@ class PresetGroup final : public CameraGroup {
 
   void Save() {
     PresetList presets(camera_);
-    const QStringList taken = presets.Names();
+    const QStringList taken = presets.Names() << Tr("ids_fset");
     const std::optional<QString> name =
         AskName(this, {.label = Tr("ids_presetname"),
                        .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
@@ -843,7 +844,8 @@ class PresetGroup final : public CameraGroup {
     int status = 0;
     // A preset may change the format or the size of the frames, so it goes through the session.
     const HRESULT result = session_.ChangeGeometry([this, &status](kavrel::Source&) {
-      status = PresetList(camera_).Load(list_->currentIndex());
+      const int index = list_->currentIndex();
+      status = PresetList(camera_).Load(index >= 1 ? index - 1 : orvex::IPreset::kDefaults);
       return status < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
     });
     if (status < 0) return Report(status);

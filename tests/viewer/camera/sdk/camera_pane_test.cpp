@@ -419,6 +419,22 @@ TEST_F(CameraPaneTest, CapturesTakeTheFormsThatTheRawFormatOffers) {
   emit format->activated(0);
 }
 
+TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
+  Open(false);
+  Camera().put_AutoExpoEnable(0);
+  Camera().put_Hue(40);
+  GroupSection& presets = *Pane().Section(GroupId::Preset);
+  presets.SetCollapsed(false);
+  auto* list = presets.findChild<QComboBox*>();
+  ASSERT_EQ(list->itemText(0), "Factory settings");
+  list->setCurrentIndex(0);
+  EXPECT_FALSE(presets.findChildren<QPushButton*>().at(1)->isEnabled()) << "the factory settings are not overwritten";
+  ASSERT_TRUE(ClickButton(presets, "Load"));
+  int hue = -1;
+  Camera().get_Hue(&hue);
+  EXPECT_EQ(hue, 0);
+}
+
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
   Open(false);
   Order("unplug");
