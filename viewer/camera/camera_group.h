@@ -26,6 +26,7 @@ struct CameraTraits {
   bool presets = false;
   bool whiteBalance = true;
   bool blackBalance = false;
+  bool colourAdjust = true;  ///< has any of hue, saturation, brightness, contrast and gamma
   int maxBitDepth = 8;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);

@@ -125,8 +125,22 @@ class NetWhiteBalanceGroup final : public NetGroup {
       AddRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature");
       AddRow(QUINTEL_PARA_TINT, "ids_tint");
     }
-    if (camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
-      AddBox(QUINTEL_PARA_AWB, "ids_autowhitebalance");
+    if (camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
+      // The balance is the user's, or the camera's over the whole picture or inside its rectangle.
+      mode_ = Combo();
+      mode_->addItem(Tr("ids_wbmanual"), 0);
+      mode_->addItem(Tr("ids_wbglobal"), 1);
+      mode_->addItem(Tr("ids_wbinroi"), 2);
+      auto* form = new QFormLayout;
+      form->addRow(Tr("ids_wbmode"), mode_);
+      layout_->insertLayout(0, form);
+      connect(mode_, &QComboBox::activated, this, [this] {
+        camera_.PutPara(QUINTEL_PARA_AWB, mode_->currentData().toInt());
+        Enable();
+      });
+      AddDefaultButton();
+    } else if (camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
+      switch_ = AddBox(QUINTEL_PARA_AWB, "ids_autowhitebalance", [this] { Enable(); });
       AddDefaultButton();
     } else {
       // 1 starts one balance; the camera reports the values it found.
@@ -137,7 +151,36 @@ class NetWhiteBalanceGroup final : public NetGroup {
       });
       AddDefaultButton(once);
     }
+    Enable();
   }
+
+  void Refresh() override {
+    NetGroup::Refresh();
+    Enable();
+  }
+
+ protected:
+  void Reported(unsigned id) override {
+    if (id == QUINTEL_PARA_AWB) Enable();
+  }
+
+ private:
+  /// The values are the user's only while the camera does not balance by itself.
+  void Enable() {
+    bool automatic = false;
+    if (mode_) {
+      const int mode = camera_.GetPara(QUINTEL_PARA_AWB).value_or(0);
+      const QSignalBlocker blocker(mode_);
+      mode_->setCurrentIndex(std::max(mode_->findData(mode), 0));
+      automatic = mode != 0;
+    } else if (switch_) {
+      automatic = switch_->isChecked();
+    }
+    for (const auto& [id, row] : rows_) row->setEnabled(row->GetControl().Exists() && !automatic);
+  }
+
+  QComboBox* mode_ = nullptr;
+  CheckRow* switch_ = nullptr;
 };
 
 class NetColourGroup final : public NetGroup {
@@ -194,12 +237,13 @@ CameraGroup* Make(const GroupContext& context) {
 
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
+constexpr bool CanAdjustColour(const CameraTraits& traits) { return traits.colourAdjust; }
 
 constexpr GroupSpec kNetGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<NetExposureGroup>},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
-    {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
+    {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", CanAdjustColour, Make<NetColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
 };
 
@@ -210,6 +254,10 @@ CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
   traits.rgbGain = camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
   traits.colour = camera.Has(QUINTEL_PARA_TEMPERATURE) || camera.Has(QUINTEL_PARA_RED);
   traits.whiteBalance = traits.colour;
+  traits.colourAdjust =
+      std::ranges::any_of(std::array{QUINTEL_PARA_HUE, QUINTEL_PARA_SATURATION, QUINTEL_PARA_BRIGHTNESS,
+                                     QUINTEL_PARA_CONTRAST, QUINTEL_PARA_GAMMA},
+                          [&camera](unsigned id) { return camera.Has(id); });
   return traits;
 }
 
