@@ -623,6 +623,7 @@ class CaptureGroup final : public CameraGroup {
     count_->setValue(kFrameCount.Get());
     status_ = new QLabel;
     form.addRow(status_, count_);
+    AddTriggerExposure(layout);
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);
     multiple_ = Button("ids_multiple", this);
@@ -642,7 +643,7 @@ class CaptureGroup final : public CameraGroup {
         run_->Stop();
       } else {
         unsigned exposure = 0;
-        camera_.get_ExpoTime(&exposure);
+        if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
         run_->SetExposure(exposure);
         start();
       }
@@ -665,6 +666,33 @@ class CaptureGroup final : public CameraGroup {
   }
 
   const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
+
+  /// Triggered frames have an exposure time of their own, which the camera keeps beside that of video.
+  void AddTriggerExposure(QVBoxLayout& layout) {
+    internal_ = orvex::Query<orvex::IInternal>(camera_);
+    unsigned minimum = 0, maximum = 0, initial = 0;
+    if (!internal_ || camera_.get_ExpTimeRange(&minimum, &maximum, &initial) < 0 || minimum > maximum) return;
+    orvex::IInternal& internal = *internal_;
+    triggerTime_ = new SliderRow(
+        Tr("ids_triggerexposure"),
+        Control(
+            Range{minimum, maximum, initial},
+            [&internal]() -> std::optional<int64_t> {
+              unsigned time = 0;
+              if (internal.get_ModeExpoTime(1, &time) < 0) return std::nullopt;
+              return time;
+            },
+            [&internal](int64_t time) { return internal.put_ModeExpoTime(1, static_cast<unsigned>(time)); }));
+    const ExposureScale scale(minimum, maximum);
+    triggerTime_->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+                            [scale](int position) { return int64_t{scale.ToTime(position)}; }},
+                           scale.Bottom(), scale.Top());
+    triggerTime_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
+    triggerTime_->SetValueEditor([this, minimum, maximum](int64_t current) -> std::optional<int64_t> {
+      return AskExposureTime(this, minimum, maximum, static_cast<uint32_t>(current));
+    });
+    layout.addWidget(triggerTime_);
+  }
 
   /// Sends the mode that the two combos give, with the source and the count of external triggers.
   void ApplyMode() {
@@ -707,6 +735,11 @@ class CaptureGroup final : public CameraGroup {
     status_->setText(run_->Target() ? Tr("ids_triggercount", run_->Count(), run_->Target()) : QString());
     mode_->setEnabled(state == RunState::Idle);
     source_->setEnabled(external_ && run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    if (triggerTime_) {
+      triggerTime_->setVisible(run_->Mode() != TriggerMode::Video);
+      triggerTime_->setEnabled(state == RunState::Idle);
+      triggerTime_->Refresh();
+    }
   }
 
   LiveSession& session_;
@@ -720,6 +753,8 @@ class CaptureGroup final : public CameraGroup {
   QTimer poll_;
   QComboBox* mode_ = nullptr;
   QComboBox* source_ = nullptr;
+  orvex::IInternal* internal_ = nullptr;
+  SliderRow* triggerTime_ = nullptr;
   TriggerSources sources_;
   bool external_ = false;
   bool singleTrigger_ = false;

@@ -243,6 +243,21 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   emit source->activated(5);
   Camera().IoControl(0, ORVEX_IO_GET_TRIGGER_SOURCE, 0, &sent);
   EXPECT_EQ(sent, 5);
+
+  // Triggered frames keep an exposure of their own beside that of video.
+  orvex::IInternal& internal = *orvex::Query<orvex::IInternal>(Camera());
+  unsigned videoTime = 0, triggerTime = 0;
+  internal.get_ModeExpoTime(0, &videoTime);
+  SliderRow& triggered = Row(GroupId::Capture, "Exposure of triggered frames");
+  ASSERT_FALSE(triggered.isHidden());
+  // A short time, so that the run below is quick.
+  triggered.Slider().setValue(triggered.Slider().minimum() + 40);
+  internal.get_ModeExpoTime(1, &triggerTime);
+  EXPECT_EQ(int64_t{triggerTime}, triggered.GetControl().Get().value_or(0));
+  EXPECT_LT(triggerTime, 10'000u);
+  unsigned unchanged = 0;
+  internal.get_ModeExpoTime(0, &unchanged);
+  EXPECT_EQ(unchanged, videoTime);
   capture.findChild<QSpinBox*>()->setValue(5);
   ASSERT_TRUE(button("&Multiple")->isEnabled());
   // Frames of video mode may still be on their way.
