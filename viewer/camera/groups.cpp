@@ -622,12 +622,13 @@ class CaptureGroup final : public CameraGroup {
     count_->setRange(1, TriggerRun::kMaxCount);
     count_->setValue(kFrameCount.Get());
     status_ = new QLabel;
-    form.addRow(status_, count_);
+    form.addRow(Tr("ids_framecount"), count_);
     AddTriggerExposure(layout);
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);
     multiple_ = Button("ids_multiple", this);
     layout.addLayout(ButtonRow({single_, loop_, multiple_}));
+    layout.addWidget(status_);
 
     connect(mode_, &QComboBox::activated, this, &CaptureGroup::ApplyMode);
     connect(source_, &QComboBox::activated, this, [this](int index) {
@@ -733,6 +734,7 @@ class CaptureGroup final : public CameraGroup {
     const bool singleExternal = run_->Mode() == TriggerMode::External && singleTrigger_;
     count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle && !singleExternal);
     status_->setText(run_->Target() ? Tr("ids_triggercount", run_->Count(), run_->Target()) : QString());
+    status_->setHidden(status_->text().isEmpty());
     mode_->setEnabled(state == RunState::Idle);
     source_->setEnabled(external_ && run_->Mode() != TriggerMode::Video && state == RunState::Idle);
     if (triggerTime_) {
