@@ -59,6 +59,8 @@ class CameraGroup : public QWidget {
   virtual void Refresh() {}
   /// An ORVEX_EVENT_* of the camera.
   virtual void OnCameraEvent(unsigned /*code*/) {}
+  /// A trigger run started or ended; what would change the frames under it waits meanwhile.
+  virtual void OnTriggerRun(bool /*running*/) {}
 };
 
 struct GroupContext {
@@ -71,6 +73,8 @@ struct GroupContext {
   const CameraTraits& traits;
   /// Makes every group read the camera again, after something changed many settings at once.
   std::function<void()> reloadAll;
+  /// Tells every group that a trigger run started or ended.
+  std::function<void(bool running)> triggerRun = {};
 };
 
 /// One row of the pane's table: the groups appear in this order, when their condition holds.

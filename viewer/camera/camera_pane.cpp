@@ -174,7 +174,17 @@ void CameraPane::Build() {
             : net    ? CameraTraits::Probe(*net)
             : family ? CameraTraits::Probe(*family)
                      : CameraTraits::Probe(*v4l2);
-  const GroupContext context{shell_, *session_, camera, v4l2, net, family, traits_, [this] { ReloadAll(); }};
+  const GroupContext context{shell_,
+                             *session_,
+                             camera,
+                             v4l2,
+                             net,
+                             family,
+                             traits_,
+                             [this] { ReloadAll(); },
+                             [this](bool running) {
+                               for (GroupSection* section : sections_) section->Body().OnTriggerRun(running);
+                             }};
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : family ? FamilyGroups() : UvcGroups()) {
     if (!spec.shown(traits_) || !IsVisible(spec)) continue;

@@ -498,7 +498,11 @@ class FlipGroup final : public CameraGroup {
 class CaptureGroup final : public CameraGroup {
  public:
   explicit CaptureGroup(const GroupContext& context)
-      : session_(context.session), camera_(*context.sdk), resolution_(Combo()), still_(Combo()) {
+      : session_(context.session),
+        camera_(*context.sdk),
+        triggerRun_(context.triggerRun),
+        resolution_(Combo()),
+        still_(Combo()) {
     QVBoxLayout* layout = Column(this);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
@@ -731,6 +735,10 @@ class CaptureGroup final : public CameraGroup {
       button->setEnabled(software && (state == RunState::Idle || state == own));
       button->setText(Tr(state == own ? "ids_stop" : keys[index]));
     }
+    if (const bool running = state != RunState::Idle; running != running_) {
+      running_ = running;
+      if (triggerRun_) triggerRun_(running);
+    }
     const bool singleExternal = run_->Mode() == TriggerMode::External && singleTrigger_;
     count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle && !singleExternal);
     status_->setText(run_->Target() ? Tr("ids_triggercount", run_->Count(), run_->Target()) : QString());
@@ -746,6 +754,8 @@ class CaptureGroup final : public CameraGroup {
 
   LiveSession& session_;
   orvex::ICam& camera_;
+  std::function<void(bool)> triggerRun_;
+  bool running_ = false;
   QComboBox* resolution_;
   QComboBox* still_;
   QComboBox* depth_ = nullptr;
@@ -847,6 +857,8 @@ class PresetGroup final : public CameraGroup {
     });
     Refresh();
   }
+
+  void OnTriggerRun(bool running) override { load_->setEnabled(!running); }
 
   /// Item 0 stands for the camera's factory settings; the presets follow.
   void Refresh() override {

@@ -64,8 +64,10 @@ class RoiGroup final : public CameraGroup {
       form->addRow(Tr(keys[index]), fields_[index]);
     }
     layout->addLayout(form);
-    auto* apply = Button("ids_apply", this);
-    auto* clear = Button("ids_clear", this);
+    apply_ = Button("ids_apply", this);
+    clear_ = Button("ids_clear", this);
+    auto* apply = apply_;
+    auto* clear = clear_;
     presetButton_ = Button("ids_roipresets", this);
     auto* menu = new QMenu(presetButton_);
     presetButton_->setMenu(menu);
@@ -97,7 +99,14 @@ class RoiGroup final : public CameraGroup {
     }
     key_ = CurrentRoiKey(camera_);
     presets_ = key_ ? LoadRoiPresets(*key_) : RoiPresets{};
-    presetButton_->setEnabled(key_.has_value());
+    presetButton_->setEnabled(key_.has_value() && !running_);
+  }
+
+  /// A region would change the frames that a run counts, so it waits for the run's end.
+  void OnTriggerRun(bool running) override {
+    running_ = running;
+    for (QPushButton* button : {apply_, clear_, presetButton_}) button->setEnabled(!running);
+    if (!running) presetButton_->setEnabled(key_.has_value());
   }
 
   const RoiPresets& Presets() const { return presets_; }
@@ -113,6 +122,7 @@ class RoiGroup final : public CameraGroup {
 
  private:
   void Set(const QRect& roi) {
+    if (running_) return;
     if (const HRESULT result = session_.SetRoi(roi); result < 0) ShowSystemErrorMessage(result);
     Refresh();
   }
@@ -193,7 +203,10 @@ class RoiGroup final : public CameraGroup {
   LiveSession& session_;
   orvex::ICam& camera_;
   std::array<QSpinBox*, 4> fields_{};
+  QPushButton* apply_;
+  QPushButton* clear_;
   QPushButton* presetButton_;
+  bool running_ = false;
   std::optional<RoiKey> key_;
   RoiPresets presets_;
 };

@@ -263,9 +263,16 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   // Frames of video mode may still be on their way.
   QTest::qWait(500);
   const uint64_t before = session.DeliveredFrames();
+  const auto roiApply = [&] {
+    const auto buttons = Pane().Section(GroupId::Roi)->findChildren<QPushButton*>();
+    return *std::ranges::find(buttons, "&Apply", &QPushButton::text);
+  };
+  EXPECT_TRUE(roiApply()->isEnabled());
   button("&Multiple")->click();
   EXPECT_TRUE(button("&Stop"));
+  EXPECT_FALSE(roiApply()->isEnabled()) << "the region waits for the run";
   EXPECT_TRUE(WaitFor([&] { return button("&Multiple") != nullptr; })) << "the run ends by itself";
+  EXPECT_TRUE(roiApply()->isEnabled());
   QTest::qWait(300);
   EXPECT_EQ(session.DeliveredFrames(), before + 5);
   mode->setCurrentIndex(0);
