@@ -144,7 +144,7 @@ int SimulatedCamera::Capture(QuintelFrameCallback still, void* context) {
 }
 
 void SimulatedCamera::Run(std::stop_token stop) {
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> pixels, received;
   for (uint64_t tick = 0; !stop.stop_requested(); ++tick) {
     int width = 0, height = 0;
     Size(&width, &height);
@@ -156,6 +156,8 @@ void SimulatedCamera::Run(std::stop_token stop) {
       frame = frame_;
       context = context_;
     }
+    // What comes out of the link is what is shown and measured, as with a real camera.
+    if (link_.Pass(pixels.data(), width, height, received)) pixels.swap(received);
     if (frame) frame(pixels.data(), width, height, width * 3, context);
     FollowAutomatics(pixels);
     std::this_thread::sleep_for(std::chrono::milliseconds(kFramePeriodMs));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "include/quintel/quintel.h"
+#include "viewer/libs/quintel/video_link.h"
 
 namespace quintel {
 
@@ -45,6 +46,7 @@ class SimulatedCamera {
   QuintelEventCallback event_ = nullptr;
   void* context_ = nullptr;
   int balanceRounds_ = 0;  ///< of the camera's thread
+  VideoLink link_;         ///< of the camera's thread
   std::jthread thread_;
 };
 

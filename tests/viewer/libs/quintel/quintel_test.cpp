@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "include/quintel/quintel.h"
@@ -81,6 +82,35 @@ TEST_F(QuintelTest, ThePictureFollowsExposureAndWhiteBalance) {
   Quintel_put_Para(camera, QUINTEL_PARA_TEMPERATURE, 8129);
   const Picture balanced = Take(camera);
   EXPECT_NEAR(balanced.Mean(2), balanced.Mean(0), 2);
+}
+
+}  // namespace
+
+#include "viewer/libs/quintel/video_link.h"
+
+namespace {
+
+TEST(VideoLink, BringsThePictureThroughNearlyAsItWas) {
+  constexpr int kWidth = 320, kHeight = 240;
+  std::vector<uint8_t> picture(static_cast<size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint8_t* pixel = &picture[(static_cast<size_t>(y) * kWidth + x) * 3];
+      pixel[0] = static_cast<uint8_t>(x * 255 / kWidth);  // blue grows to the right
+      pixel[1] = 128;
+      pixel[2] = static_cast<uint8_t>(y * 255 / kHeight);  // red grows downwards
+    }
+  }
+  quintel::VideoLink link;
+  std::vector<uint8_t> received;
+  ASSERT_TRUE(link.Pass(picture.data(), kWidth, kHeight, received));
+  ASSERT_EQ(received.size(), picture.size());
+  double difference = 0;
+  for (size_t at = 0; at < picture.size(); ++at) difference += std::abs(int{picture[at]} - int{received[at]});
+  EXPECT_LT(difference / static_cast<double>(picture.size()), 4) << "a little is lost to the compression, no more";
+  // Another size opens the link afresh.
+  ASSERT_TRUE(link.Pass(picture.data(), kWidth / 2, kHeight, received));
+  EXPECT_EQ(received.size(), picture.size() / 2);
 }
 
 }  // namespace
