@@ -5,6 +5,8 @@
 #include <span>
 
 #include "viewer/document/live_session.h"
+#include "viewer/libs/kavrel/family_device.h"
+#include "viewer/libs/kavrel/net_camera.h"
 
 namespace skylarq {
 class Shell;
@@ -20,12 +22,17 @@ struct CameraTraits {
   bool cooler = false;
   bool fan = false;
   bool trigger = false;
+  unsigned ioLines = 0;
   bool presets = false;
   bool whiteBalance = true;
+  bool blackBalance = false;
+  bool colourAdjust = true;  ///< has any of hue, saturation, brightness, contrast and gamma
   int maxBitDepth = 8;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
+  static CameraTraits Probe(kavrel::NetCamera& camera);
+  static CameraTraits Probe(kavrel::FamilyDevice& device);
 };
 
 /// The ids that name a group in the settings and in the OEM file; they are fixed.
@@ -40,6 +47,7 @@ enum class GroupId : unsigned {
   Histogram = 13,
   Cool = 17,
   Preset = 19,
+  BlackBalance = 23,
 };
 
 /// The body of one group of the pane. It reads the camera when made and on `Refresh`, and never writes to it
@@ -51,16 +59,22 @@ class CameraGroup : public QWidget {
   virtual void Refresh() {}
   /// An ORVEX_EVENT_* of the camera.
   virtual void OnCameraEvent(unsigned /*code*/) {}
+  /// A trigger run started or ended; what would change the frames under it waits meanwhile.
+  virtual void OnTriggerRun(bool /*running*/) {}
 };
 
 struct GroupContext {
   Shell& shell;
   LiveSession& session;
-  orvex::ICam* sdk;          ///< of an SDK camera
-  kavrel::V4l2Device* v4l2;  ///< of a UVC device
+  orvex::ICam* sdk;              ///< of an SDK camera
+  kavrel::V4l2Device* v4l2;      ///< of a UVC device
+  kavrel::NetCamera* net;        ///< of a network video camera
+  kavrel::FamilyDevice* family;  ///< of a UVC device of the fbs, his or sam family
   const CameraTraits& traits;
   /// Makes every group read the camera again, after something changed many settings at once.
   std::function<void()> reloadAll;
+  /// Tells every group that a trigger run started or ended.
+  std::function<void(bool running)> triggerRun = {};
 };
 
 /// One row of the pane's table: the groups appear in this order, when their condition holds.
@@ -75,5 +89,9 @@ struct GroupSpec {
 std::span<const GroupSpec> SdkGroups();
 /// Devices over Video4Linux.
 std::span<const GroupSpec> UvcGroups();
+/// Cameras of the network-camera library.
+std::span<const GroupSpec> NetGroups();
+/// UVC devices of the three families.
+std::span<const GroupSpec> FamilyGroups();
 
 }  // namespace skylarq::camera

@@ -4,6 +4,8 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -44,7 +46,7 @@ bool IsVisible(const GroupSpec& spec) { return !CanHide(spec) || Shown(spec).Get
 /// Every group of every kind of camera once, in the order of the tables.
 std::vector<GroupSpec> AllGroups() {
   std::vector<GroupSpec> groups;
-  for (const auto table : {SdkGroups(), UvcGroups()}) {
+  for (const auto table : {SdkGroups(), UvcGroups(), NetGroups(), FamilyGroups()}) {
     for (const GroupSpec& spec : table) {
       if (std::ranges::find(groups, spec.id, &GroupSpec::id) == groups.end()) groups.push_back(spec);
     }
@@ -129,12 +131,34 @@ GroupSection* CameraPane::Section(GroupId id) const {
   return found == sections_.end() ? nullptr : *found;
 }
 
+void CameraPane::SetAllCollapsed(bool collapsed) {
+  for (GroupSection* section : sections_) {
+    section->SetCollapsed(collapsed);
+    Collapsed(section->Id()).Set(collapsed);
+  }
+}
+
+orvex::ICam* CameraPane::SdkCamera() const { return session_ ? session_->Camera() : nullptr; }
+
+QString CameraPane::DeviceId() const { return session_ ? session_->Device().id : QString(); }
+
+void CameraPane::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  AddPaneCommands(menu, *this, temperatures_);
+  menu.exec(event->globalPos());
+}
+
 void CameraPane::Attach(LiveSession* session) {
   Detach();
-  if (!session || (!session->Camera() && !session->Source().V4l2())) return;
+  kavrel::Source* source = session ? &session->Source() : nullptr;
+  if (!source || (!session->Camera() && !source->V4l2() && !source->Network() && !source->Family())) return;
   session_ = session;
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
+  temperatures_.clear();
+  connect(session, &LiveSession::TemperatureRead, this, [this](int tenths) {
+    temperatures_.push_back({QDateTime::currentDateTime(), tenths});
+  });
   connect(session, &LiveSession::CameraEvent, this, [this](unsigned code) {
     if (code == ORVEX_EVENT_FACTORY) return ReloadAll();
     for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
@@ -145,10 +169,25 @@ void CameraPane::Attach(LiveSession* session) {
 void CameraPane::Build() {
   orvex::ICam* camera = session_->Camera();
   kavrel::V4l2Device* v4l2 = session_->Source().V4l2();
-  traits_ = camera ? CameraTraits::Probe(*camera, session_->Device()) : CameraTraits::Probe(*v4l2);
-  const GroupContext context{shell_, *session_, camera, v4l2, traits_, [this] { ReloadAll(); }};
+  kavrel::NetCamera* net = session_->Source().Network();
+  kavrel::FamilyDevice* family = session_->Source().Family();
+  traits_ = camera   ? CameraTraits::Probe(*camera, session_->Device())
+            : net    ? CameraTraits::Probe(*net)
+            : family ? CameraTraits::Probe(*family)
+                     : CameraTraits::Probe(*v4l2);
+  const GroupContext context{shell_,
+                             *session_,
+                             camera,
+                             v4l2,
+                             net,
+                             family,
+                             traits_,
+                             [this] { ReloadAll(); },
+                             [this](bool running) {
+                               for (GroupSection* section : sections_) section->Body().OnTriggerRun(running);
+                             }};
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-  for (const GroupSpec& spec : camera ? SdkGroups() : UvcGroups()) {
+  for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : family ? FamilyGroups() : UvcGroups()) {
     if (!spec.shown(traits_) || !IsVisible(spec)) continue;
     auto* section = new GroupSection(spec, spec.make(context));
     layout->insertWidget(layout->count() - 1, section);
@@ -216,7 +255,10 @@ void RegisterCameraPane(Shell& shell) {
     shell.Service<MiscOptions>().Add(std::move(row));
   }
   shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {
-                   return new camera::CameraPane(shell, parent);
+                   auto* pane = new camera::CameraPane(shell, parent);
+                   LiveVideo& live = shell.Service<LiveVideo>();
+                   QObject::connect(pane, &camera::CameraPane::CamerasRenamed, &live, &LiveVideo::EnumerateCameras);
+                   return pane;
                  }});
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/pane_menu.h"
 #include "viewer/view/live_video.h"
 
 namespace skylarq {
@@ -50,9 +51,21 @@ class CameraPane : public QScrollArea {
 
   /// Every group reads the camera again.
   void ReloadAll();
+  /// Folds or opens every group, and remembers it.
+  void SetAllCollapsed(bool collapsed);
+  /// The SDK camera that the pane controls, if it does.
+  orvex::ICam* SdkCamera() const;
+  /// The id by which the camera was opened; empty without one.
+  QString DeviceId() const;
+  const std::vector<TemperatureSample>& Temperatures() const { return temperatures_; }
+
+ signals:
+  /// A camera was given a new name, so the list of cameras is out of date.
+  void CamerasRenamed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void Attach(LiveSession* session);
@@ -67,6 +80,7 @@ class CameraPane : public QScrollArea {
   LiveSession* session_ = nullptr;
   CameraTraits traits_;
   std::vector<GroupSection*> sections_;
+  std::vector<TemperatureSample> temperatures_;
 };
 
 }  // namespace camera

@@ -195,6 +195,22 @@ HRESULT Control::Set(int64_t value) const {
   return write_(value);
 }
 
+std::optional<unsigned> NetParameterOfEvent(const NetworkDeviceRecord& record, unsigned code) {
+  if (code >= QUINTEL_PARA_COUNT || record.parameters[code].fixed) return std::nullopt;
+  return code;
+}
+
+Control NetControl(kavrel::NetCamera& camera, unsigned id) {
+  std::optional<Range> range;
+  if (camera.Has(id)) {
+    const QuintelParameter& parameter = camera.Record().parameters[id];
+    if (parameter.minimum <= parameter.maximum) range = Range{parameter.minimum, parameter.maximum, parameter.initial};
+  }
+  return Control(
+      range, [&camera, id]() -> std::optional<int64_t> { return camera.GetPara(id); },
+      [&camera, id](int64_t value) { return camera.PutPara(id, static_cast<int>(value)); });
+}
+
 Control V4l2Control(kavrel::V4l2Device& device, uint32_t id) {
   v4l2_queryctrl query{};
   query.id = id;

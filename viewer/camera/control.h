@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "include/orvex/icam.h"
+#include "viewer/libs/kavrel/net_camera.h"
 #include "viewer/libs/kavrel/v4l2_device.h"
 
 namespace skylarq::camera {
@@ -74,6 +75,13 @@ enum class SdkSetting {
 
 /// Asks the camera once whether it has the setting and within which range.
 Control SdkControl(orvex::ICam& camera, SdkSetting setting);
+
+/// A numbered parameter of a network camera, with the range that its record gives. A parameter that the record
+/// marks fixed does not exist.
+Control NetControl(kavrel::NetCamera& camera, unsigned id);
+/// The parameter that an event of a network camera reports, or nothing for a code that names none the camera has:
+/// the record holds 64 parameters, and a code beyond them must not reach into it.
+std::optional<unsigned> NetParameterOfEvent(const NetworkDeviceRecord& record, unsigned code);
 
 /// A control of a Video4Linux device by its V4L2_CID_*. Controls that the driver marks disabled do not exist.
 Control V4l2Control(kavrel::V4l2Device& device, uint32_t id);

@@ -1,6 +1,8 @@
 #include "viewer/camera/exposure_scale.h"
 
+#include <QLocale>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace skylarq::camera {
@@ -71,15 +73,64 @@ Entry ReadWholeNumber(const QString& text, int64_t minimum, int64_t maximum) {
   return {.value = value};
 }
 
-Entry ReadMilliseconds(const QString& text, uint32_t minimum, uint32_t maximum) {
+Entry ReadMilliseconds(const QString& text, uint32_t minimum, uint32_t maximum, Rounding rounding) {
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return {.error = EntryError::Empty};
   bool ok = false;
   const double milliseconds = trimmed.toDouble(&ok);
   if (!ok || !std::isfinite(milliseconds)) return {.error = EntryError::NotANumber};
-  const double microseconds = std::floor(milliseconds * kMicrosecondsPerMillisecond);
+  const double scaled = milliseconds * kMicrosecondsPerMillisecond;
+  const double microseconds = std::floor(rounding == Rounding::Nearest ? scaled + 0.5 : scaled);
+  // Tested as a double, so that a negative or huge time never wraps into the range.
   if (microseconds < minimum || microseconds > maximum) return {.error = EntryError::OutOfRange};
   return {.value = static_cast<int64_t>(microseconds)};
+}
+
+TimeParts ReadTimeParts(const QString& seconds, const QString& milliseconds, const QString& microseconds,
+                        uint32_t minimum, uint32_t maximum) {
+  const std::array<const QString*, 3> texts{&seconds, &milliseconds, &microseconds};
+  std::array<double, 3> parts{};
+  for (size_t index = 0; index < texts.size(); ++index) {
+    const QString trimmed = texts[index]->trimmed();
+    if (trimmed.isEmpty()) continue;
+    bool ok = false;
+    // Microseconds are whole; the others may have fractions.
+    parts[index] = index == 2 ? static_cast<double>(trimmed.toLongLong(&ok)) : trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(parts[index]) || parts[index] < 0) {
+      return {.entry = {.error = EntryError::NotANumber}, .wrongPart = static_cast<int>(index)};
+    }
+  }
+  const double total =
+      std::floor(parts[0] * kMicrosecondsPerSecond + parts[1] * kMicrosecondsPerMillisecond + parts[2]);
+  if (total < minimum || total > maximum) return {.entry = {.error = EntryError::OutOfRange}};
+  return {.entry = {.value = static_cast<int64_t>(total)}};
+}
+
+QString FormatShortMilliseconds(uint32_t v) {
+  constexpr uint32_t kTenth = 100, kHundredth = 10, kSmallest = 9;
+  QString text;
+  if (v == 0) {
+    text = QStringLiteral("0");
+  } else if (v <= kSmallest) {
+    text = QString::asprintf("0.00%u", v);
+  } else if (v < kTenth) {
+    text = QString::asprintf("0.0%u", v / kHundredth);
+  } else if (v % kMicrosecondsPerMillisecond >= kTenth) {
+    text = QString::asprintf("%u.%u", v / kMicrosecondsPerMillisecond, v % kMicrosecondsPerMillisecond / kTenth);
+  } else {
+    text = QString::number(v / kMicrosecondsPerMillisecond);
+  }
+  text.replace(u'.', QLocale().decimalPoint());
+  return text + QStringLiteral("ms");
+}
+
+QString FormatMilliseconds(uint32_t microseconds) {
+  const uint32_t whole = microseconds / kMicrosecondsPerMillisecond;
+  const uint32_t fraction = microseconds % kMicrosecondsPerMillisecond;
+  if (fraction == 0) return QString::number(whole);
+  QString text = QString::asprintf("%u.%03u", whole, fraction);
+  while (text.endsWith(u'0')) text.chop(1);
+  return text;
 }
 
 const char* EntryErrorKey(EntryError error) {

@@ -44,9 +44,28 @@ struct Entry {
 /// anything narrows it. An empty text is refused rather than read as 0.
 Entry ReadWholeNumber(const QString& text, int64_t minimum, int64_t maximum);
 
+/// How a typed fraction of a microsecond is dropped.
+enum class Rounding { Nearest, Down };
+
 /// Reads a time typed in milliseconds ("12.5") as microseconds within the range. Negative, infinite and
 /// not-a-number inputs are refused.
-Entry ReadMilliseconds(const QString& text, uint32_t minimum, uint32_t maximum);
+Entry ReadMilliseconds(const QString& text, uint32_t minimum, uint32_t maximum, Rounding rounding = Rounding::Nearest);
+
+/// Reads a time typed as seconds and milliseconds, both with fractions, and whole microseconds. An empty part
+/// counts as 0; the error tells which part was not a number (0 seconds, 1 milliseconds, 2 microseconds).
+struct TimeParts {
+  Entry entry;
+  int wrongPart = -1;
+};
+TimeParts ReadTimeParts(const QString& seconds, const QString& milliseconds, const QString& microseconds,
+                        uint32_t minimum, uint32_t maximum);
+
+/// A time in milliseconds to a tenth, or to a microsecond below a tenth, as sam devices show it: "0.005ms",
+/// "0.04ms", "12.3ms", "1ms". The decimal point is the locale's.
+QString FormatShortMilliseconds(uint32_t microseconds);
+
+/// A time in milliseconds with no more digits than it needs: "1500", "0.01", "2.5".
+QString FormatMilliseconds(uint32_t microseconds);
 
 /// The text key that tells the user why an entry was refused.
 const char* EntryErrorKey(EntryError error);

@@ -10,15 +10,25 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
+#include <map>
+#include <mutex>
 
 #include "include/orvex/options.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/base/sdk_library.h"
+#include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/capture_format.h"
+#include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/latest_value.h"
 #include "viewer/camera/preset_manager.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/trigger_run.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/histogram_graph.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 
@@ -32,49 +42,18 @@ constexpr int kAutoFollowMs = 500;
 constexpr int kRotations[] = {0, 90, 180, 270};
 constexpr int kTenths = 10;
 
-QVBoxLayout* Column(QWidget* group) {
-  auto* layout = new QVBoxLayout(group);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return layout;
-}
-
-/// A combo box that fits a narrow pane rather than its longest item.
-QComboBox* Combo() {
-  constexpr int kShortestChars = 8;
-  auto* combo = new QComboBox;
-  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  combo->setMinimumContentsLength(kShortestChars);
-  return combo;
-}
-
-QPushButton* Button(const char* key, QWidget* parent) {
-  auto* button = new QPushButton(Tr(key), parent);
-  button->setAutoDefault(false);
-  return button;
-}
-
-/// Rows of buttons that share the width.
-QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
-  auto* row = new QHBoxLayout;
-  for (QPushButton* button : buttons) {
-    // They share the width of the pane equally, however narrow it is made.
-    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(button);
-  }
-  return row;
-}
-
-void ShowRefusal(QWidget* field, EntryError error) {
-  field->setFocus();
-  ShowInformation(Tr(EntryErrorKey(error)));
-}
+const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
+const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
+const Setting<int> kCaptureChoice{"CameraTrigger/eCapture", 0};
+const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
+const Setting<int> kFrameCount{"CameraTrigger/SeqNum", 1, 1, TriggerRun::kMaxCount};
 
 // Exposure and gain.
 
 class ExposureGroup final : public CameraGroup {
  public:
   explicit ExposureGroup(const GroupContext& context)
-      : auto_(new QCheckBox(Tr("ids_autoexposure"))), timeEdit_(new QLineEdit) {
+      : camera_(*context.sdk), auto_(new QCheckBox(Tr("ids_autoexposure"))), timeEdit_(new QLineEdit) {
     orvex::ICam& camera = *context.sdk;
     autoControl_ = std::make_unique<Control>(SdkControl(camera, SdkSetting::AutoExposure));
     target_ = new SliderRow(Tr("ids_aetarget"), SdkControl(camera, SdkSetting::AutoExposureTarget));
@@ -91,6 +70,18 @@ class ExposureGroup final : public CameraGroup {
     }
     gain_->SetFormatter(
         [](int64_t gain) { return Tr("ids_gainpercent", gain, FormatGainDecibels(static_cast<unsigned>(gain))); });
+    if (time_->GetControl().Exists()) {
+      const Range range = time_->GetControl().GetRange();
+      time_->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
+        return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
+                               static_cast<uint32_t>(current));
+      });
+    }
+    if (gain_->GetControl().Exists()) {
+      const Range range = gain_->GetControl().GetRange();
+      gain_->SetValueEditor(
+          [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
+    }
 
     QVBoxLayout* layout = Column(this);
     layout->addWidget(auto_);
@@ -101,7 +92,12 @@ class ExposureGroup final : public CameraGroup {
     layout->addLayout(entry);
     layout->addWidget(gain_);
     auto* defaults = Button("ids_default", this);
-    layout->addLayout(ButtonRow({defaults}));
+    auto* options = Button("ids_aeoptions", this);
+    layout->addLayout(ButtonRow({defaults, options}));
+    options->setEnabled(autoControl_->Exists());
+    connect(options, &QPushButton::clicked, this, [this, &camera] {
+      if (RunAeOptions(this, camera, Sdk().DefaultAeMaxGain(), true)) Refresh();
+    });
 
     auto_->setEnabled(autoControl_->Exists());
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
@@ -129,9 +125,12 @@ class ExposureGroup final : public CameraGroup {
       const QSignalBlocker blocker(auto_);
       auto_->setChecked(automatic);
     }
+    // Policies 0 and 2 leave the gain, or the time, to the user while automatic exposure runs.
+    int policy = 1;
+    camera_.get_Option(ORVEX_OPTION_AUTOEXP_POLICY, &policy);
     target_->setEnabled(automatic && target_->GetControl().Exists());
-    time_->setEnabled(!automatic && time_->GetControl().Exists());
-    gain_->setEnabled(!automatic && gain_->GetControl().Exists());
+    time_->setEnabled((!automatic || policy == 2) && time_->GetControl().Exists());
+    gain_->setEnabled((!automatic || policy == 0) && gain_->GetControl().Exists());
     timeEdit_->setEnabled(time_->isEnabled());
     automatic ? follow_.start(kAutoFollowMs) : follow_.stop();
     for (SliderRow* row : {target_, time_, gain_}) row->Refresh();
@@ -173,6 +172,7 @@ class ExposureGroup final : public CameraGroup {
     time_->Refresh();
   }
 
+  orvex::ICam& camera_;
   QCheckBox* auto_;
   QLineEdit* timeEdit_;
   std::unique_ptr<Control> autoControl_;
@@ -281,7 +281,29 @@ Control LevelControl(orvex::ICam& camera, int channel, bool high, bool colour) {
 class LevelsGroup final : public CameraGroup {
  public:
   explicit LevelsGroup(const GroupContext& context)
-      : camera_(*context.sdk), colour_(context.traits.colour), channel_(Combo()), layout_(Column(this)) {
+      : camera_(*context.sdk),
+        colour_(context.traits.colour),
+        channel_(Combo()),
+        layout_(Column(this)),
+        graph_(new HistogramGraph(8)) {
+    graph_->setMinimumHeight(graph_->fontMetrics().height() * kGraphLines);
+    graph_->SetOptions({.channel = colour_ ? HistogramGraph::kAllColours : HistogramGraph::kGrey,
+                        .greyOnly = !colour_,
+                        .curvesShown = true,
+                        .allColourCurves = true});
+    layout_->addWidget(graph_);
+    // The camera's processing thread delivers the histograms; the newest one waits here for the window thread.
+    internal_ = orvex::Query<orvex::IInternal>(camera_);
+    if (internal_) {
+      key_ = Hooks().Add(this);
+      // The camera takes the hook only while it streams, and a restart forgets what it was asked for.
+      connect(&context.session, &LiveSession::FrameDelivered, this, [this] {
+        if (!hooked_ && isVisible()) {
+          hooked_ = internal_->SetHistogramHook(&OnHistogram, reinterpret_cast<void*>(key_), kExtendedHistogram) >= 0;
+        }
+      });
+      connect(&context.session, &LiveSession::GeometryChanged, this, [this] { hooked_ = false; });
+    }
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_channel"), channel_);
     layout_->addLayout(form);
@@ -297,7 +319,13 @@ class LevelsGroup final : public CameraGroup {
     auto* automatic = Button("ids_levelauto", this);
     auto* defaults = Button("ids_default", this);
     buttons_ = ButtonRow({automatic, defaults});
-    connect(channel_, &QComboBox::currentIndexChanged, this, &LevelsGroup::MakeRows);
+    connect(channel_, &QComboBox::currentIndexChanged, this, [this] {
+      MakeRows();
+      HistogramGraph::Options options = graph_->GetOptions();
+      const int channel = channel_->currentData().toInt();
+      options.channel = channel < 0 ? HistogramGraph::kAllColours : static_cast<HistogramGraph::Selection>(channel);
+      graph_->SetOptions(options);
+    });
     connect(automatic, &QPushButton::clicked, this, [this] {
       if (const HRESULT result = camera_.LevelRangeAuto(); result < 0) ShowSystemErrorMessage(result);
       Refresh();
@@ -311,25 +339,93 @@ class LevelsGroup final : public CameraGroup {
     layout_->addLayout(buttons_);
   }
 
+  ~LevelsGroup() override {
+    // A stopped camera keeps its hook, so the group is also struck from the list that the hook looks in.
+    if (internal_) internal_->SetHistogramHook(nullptr, nullptr, 0);
+    Hooks().Remove(key_);
+  }
+
   void Refresh() override {
     for (SliderRow* row : {low_, high_}) {
       if (row) row->Refresh();
     }
+    LevelRange range;
+    if (camera_.get_LevelRange(range.low.data(), range.high.data()) >= 0) graph_->SetRange(range);
   }
 
   void OnCameraEvent(unsigned code) override {
     if (code == ORVEX_EVENT_LEVEL_RANGE) Refresh();
   }
 
+ protected:
+  /// Histograms are asked for only while the group is open.
+  void hideEvent(QHideEvent* event) override {
+    if (internal_ && hooked_) internal_->SetHistogramHook(nullptr, nullptr, 0);
+    hooked_ = false;
+    CameraGroup::hideEvent(event);
+  }
+
  private:
+  static constexpr int kBins = 256;
+  static constexpr int kExtendedHistogram = 3;
+  static constexpr int kGraphLines = 7;
+  using Histogram = std::array<float, 4 * kBins>;
+
+  /// The groups that a camera's histogram hook may reach, by a key that never comes again; the camera holds the key
+  /// and not the group, which may be gone by the time a histogram comes.
+  class HookList {
+   public:
+    uintptr_t Add(LevelsGroup* group) {
+      const std::scoped_lock hold(lock_);
+      groups_[next_] = group;
+      return next_++;
+    }
+    void Remove(uintptr_t key) {
+      const std::scoped_lock hold(lock_);
+      groups_.erase(key);
+    }
+    template <typename Visit>
+    void With(uintptr_t key, Visit visit) {
+      const std::scoped_lock hold(lock_);
+      if (const auto found = groups_.find(key); found != groups_.end()) visit(*found->second);
+    }
+
+   private:
+    std::mutex lock_;
+    std::map<uintptr_t, LevelsGroup*> groups_;
+    uintptr_t next_ = 1;
+  };
+
+  static HookList& Hooks() {
+    static HookList hooks;
+    return hooks;
+  }
+
+  static void OnHistogram(const float luma[256], const float red[256], const float green[256], const float blue[256],
+                          void* context) {
+    if (!luma || !red || !green || !blue) return;
+    Histogram histogram{};
+    float* at = histogram.data();
+    for (const float* channel : {luma, red, green, blue}) at = std::copy_n(channel, kBins, at);
+    Hooks().With(reinterpret_cast<uintptr_t>(context), [&histogram](LevelsGroup& self) {
+      if (!self.latest_.Put(histogram)) return;
+      QMetaObject::invokeMethod(
+          &self,
+          [group = &self] {
+            if (const std::optional<Histogram> taken = group->latest_.Take()) group->graph_->SetData(*taken);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+
   void MakeRows() {
     delete low_;
     delete high_;
     const int channel = channel_->currentData().toInt();
     low_ = new SliderRow(Tr("ids_levellow"), LevelControl(camera_, channel, false, colour_));
     high_ = new SliderRow(Tr("ids_levelhigh"), LevelControl(camera_, channel, true, colour_));
-    layout_->insertWidget(1, low_);
-    layout_->insertWidget(2, high_);
+    layout_->insertWidget(2, low_);
+    layout_->insertWidget(3, high_);
   }
 
   orvex::ICam& camera_;
@@ -339,6 +435,11 @@ class LevelsGroup final : public CameraGroup {
   QHBoxLayout* buttons_ = nullptr;
   SliderRow* low_ = nullptr;
   SliderRow* high_ = nullptr;
+  HistogramGraph* graph_;
+  orvex::IInternal* internal_ = nullptr;
+  uintptr_t key_ = 0;
+  bool hooked_ = false;
+  LatestValue<Histogram> latest_;
 };
 
 // Geometry.
@@ -392,55 +493,16 @@ class FlipGroup final : public CameraGroup {
   QComboBox* rotation_;
 };
 
-class RoiGroup final : public CameraGroup {
- public:
-  explicit RoiGroup(const GroupContext& context) : session_(context.session) {
-    QVBoxLayout* layout = Column(this);
-    auto* form = new QFormLayout;
-    const std::array keys{"ids_roix", "ids_roiy", "ids_roiwidth", "ids_roiheight"};
-    for (size_t index = 0; index < fields_.size(); ++index) {
-      fields_[index] = new QSpinBox;
-      form->addRow(Tr(keys[index]), fields_[index]);
-    }
-    layout->addLayout(form);
-    auto* apply = Button("ids_apply", this);
-    auto* clear = Button("ids_clear", this);
-    layout->addLayout(ButtonRow({apply, clear}));
-    connect(apply, &QPushButton::clicked, this,
-            [this] { Set(QRect(fields_[0]->value(), fields_[1]->value(), fields_[2]->value(), fields_[3]->value())); });
-    connect(clear, &QPushButton::clicked, this, [this] { Set({}); });
-    connect(&session_, &LiveSession::GeometryChanged, this, &RoiGroup::Refresh);
-    Refresh();
-  }
-
-  void Refresh() override {
-    const kavrel::VideoGeometry& geometry = session_.Geometry();
-    const QRect roi = geometry.roi.isNull() ? QRect(QPoint(), geometry.sensor) : geometry.roi;
-    const std::array values{roi.x(), roi.y(), roi.width(), roi.height()};
-    const std::array limits{geometry.sensor.width(), geometry.sensor.height(), geometry.sensor.width(),
-                            geometry.sensor.height()};
-    for (size_t index = 0; index < fields_.size(); ++index) {
-      fields_[index]->setRange(0, limits[index]);
-      fields_[index]->setValue(values[index]);
-    }
-  }
-
- private:
-  void Set(const QRect& roi) {
-    if (const HRESULT result = session_.SetRoi(roi); result < 0) ShowSystemErrorMessage(result);
-    Refresh();
-  }
-
-  LiveSession& session_;
-  std::array<QSpinBox*, 4> fields_{};
-};
-
 // Capture resolution, bit depth and trigger.
 
 class CaptureGroup final : public CameraGroup {
  public:
   explicit CaptureGroup(const GroupContext& context)
-      : session_(context.session), camera_(*context.sdk), resolution_(Combo()), still_(Combo()) {
+      : session_(context.session),
+        camera_(*context.sdk),
+        triggerRun_(context.triggerRun),
+        resolution_(Combo()),
+        still_(Combo()) {
     QVBoxLayout* layout = Column(this);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
@@ -473,6 +535,13 @@ class CaptureGroup final : public CameraGroup {
         Refresh();
       });
     }
+    format_ = Combo();
+    form->addRow(Tr("ids_captureformat"), format_);
+    connect(format_, &QComboBox::activated, this, [this] {
+      const auto chosen = static_cast<kavrel::CaptureFormat>(format_->currentData().toInt());
+      session_.SetCaptureFormat(chosen);
+      kCaptureChoice.Set(static_cast<int>(chosen));
+    });
     layout->addLayout(form);
     if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
     connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
@@ -498,6 +567,7 @@ class CaptureGroup final : public CameraGroup {
       const QSignalBlocker c(depth_);
       depth_->setCurrentIndex(deep ? 1 : 0);
     }
+    FillCaptureFormats();
     UpdateTrigger();
   }
 
@@ -506,8 +576,24 @@ class CaptureGroup final : public CameraGroup {
   }
 
  private:
+  /// The forms that captures can take follow the raw format, which the pixel format and the bit depth change.
+  void FillCaptureFormats() {
+    unsigned fourCc = 0, bits = 0;
+    const CaptureOffer offer =
+        camera_.get_RawFormat(&fourCc, &bits) >= 0 ? OfferedCaptures(fourCc, bits) : CaptureOffer{};
+    const kavrel::CaptureFormat chosen = ChooseCaptureFormat(kCaptureChoice.Get(), offer, kPreferRgb48.Get());
+    const QSignalBlocker blocker(format_);
+    format_->clear();
+    format_->addItem(QStringLiteral("RGB24"), static_cast<int>(kavrel::CaptureFormat::Rgb24));
+    if (offer.raw) format_->addItem(QStringLiteral("RAW"), static_cast<int>(kavrel::CaptureFormat::Raw));
+    if (offer.rgb48) format_->addItem(QStringLiteral("RGB48"), static_cast<int>(kavrel::CaptureFormat::Rgb48));
+    format_->setCurrentIndex(format_->findData(static_cast<int>(chosen)));
+    if (session_.GetCaptureFormat() != chosen) session_.SetCaptureFormat(chosen);
+  }
+
   void AddTrigger(QVBoxLayout& layout, QFormLayout& form, const CameraTraits& traits) {
     TriggerCamera camera{.canTrigger = true, .singleTrigger = (traits.modelFlags & ORVEX_FLAG_TRIGGER_SINGLE) != 0};
+    singleTrigger_ = camera.singleTrigger;
     camera.hasMix = camera_.query_Capability("triggermix") > 0;
     camera.repeatsItself = camera_.query_Capability("islooptriggersupport") > 0;
     std::array<int, 3> timeout{};
@@ -520,36 +606,49 @@ class CaptureGroup final : public CameraGroup {
         [this] { return std::chrono::milliseconds(clock_.elapsed()); });
 
     mode_ = Combo();
-    mode_->addItem(Tr("ids_videomode"), static_cast<int>(TriggerMode::Video));
-    if (traits.modelFlags & ORVEX_FLAG_TRIGGER_SOFTWARE) {
-      mode_->addItem(Tr("ids_softwaretrigger"), static_cast<int>(TriggerMode::Software));
-    }
-    if (traits.modelFlags & ORVEX_FLAG_TRIGGER_EXTERNAL) {
-      mode_->addItem(Tr("ids_externaltrigger"), static_cast<int>(TriggerMode::External));
-    }
+    mode_->addItem(Tr("ids_videomode"), false);
+    mode_->addItem(Tr("ids_triggermode"), true);
     form.addRow(Tr("ids_trigger"), mode_);
+    // The source decides between software and external triggers, where the camera has both.
+    external_ = (traits.modelFlags & ORVEX_FLAG_TRIGGER_EXTERNAL) != 0;
+    sources_ = {.ioLines = traits.ioLines > 0};
+    source_ = Combo();
+    constexpr std::array kIoKeys{"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1",
+                                 "ids_ioctrlco", "ids_ioctrlpw", "ids_sw"};
+    constexpr std::array kPlainKeys{"ids_sw", "ids_extrigger"};
+    for (int index = 0; index < sources_.Count(); ++index) {
+      source_->addItem(
+          Tr(sources_.ioLines ? kIoKeys[static_cast<size_t>(index)] : kPlainKeys[static_cast<size_t>(index)]));
+    }
+    source_->setCurrentIndex(external_ ? sources_.Clamp(StoredSource().Get()) : 0);
+    form.addRow(Tr("ids_triggersource"), source_);
     count_ = new QSpinBox;
     count_->setRange(1, TriggerRun::kMaxCount);
-    count_->setValue(1);
+    count_->setValue(kFrameCount.Get());
     status_ = new QLabel;
-    form.addRow(status_, count_);
+    form.addRow(Tr("ids_framecount"), count_);
+    AddTriggerExposure(layout);
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);
     multiple_ = Button("ids_multiple", this);
     layout.addLayout(ButtonRow({single_, loop_, multiple_}));
+    layout.addWidget(status_);
 
-    connect(mode_, &QComboBox::activated, this, [this] {
-      const auto mode = static_cast<TriggerMode>(mode_->currentData().toInt());
-      run_->SetMode(mode);
-      camera_.put_Option(ORVEX_OPTION_TRIGGER, static_cast<int>(mode));
-      UpdateTrigger();
+    connect(mode_, &QComboBox::activated, this, &CaptureGroup::ApplyMode);
+    connect(source_, &QComboBox::activated, this, [this](int index) {
+      StoredSource().Set(index);
+      ApplyMode();
+    });
+    connect(count_, &QSpinBox::valueChanged, this, [this](int frames) {
+      kFrameCount.Set(frames);
+      SendBurstCount();
     });
     const auto toggle = [this](RunState state, const std::function<bool()>& start) {
       if (run_->State() == state) {
         run_->Stop();
       } else {
         unsigned exposure = 0;
-        camera_.get_ExpoTime(&exposure);
+        if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
         run_->SetExposure(exposure);
         start();
       }
@@ -571,6 +670,59 @@ class CaptureGroup final : public CameraGroup {
     poll_.start(kTriggerPollMs);
   }
 
+  const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
+
+  /// Triggered frames have an exposure time of their own, which the camera keeps beside that of video.
+  void AddTriggerExposure(QVBoxLayout& layout) {
+    internal_ = orvex::Query<orvex::IInternal>(camera_);
+    unsigned minimum = 0, maximum = 0, initial = 0;
+    if (!internal_ || camera_.get_ExpTimeRange(&minimum, &maximum, &initial) < 0 || minimum > maximum) return;
+    orvex::IInternal& internal = *internal_;
+    triggerTime_ = new SliderRow(
+        Tr("ids_triggerexposure"),
+        Control(
+            Range{minimum, maximum, initial},
+            [&internal]() -> std::optional<int64_t> {
+              unsigned time = 0;
+              if (internal.get_ModeExpoTime(1, &time) < 0) return std::nullopt;
+              return time;
+            },
+            [&internal](int64_t time) { return internal.put_ModeExpoTime(1, static_cast<unsigned>(time)); }));
+    const ExposureScale scale(minimum, maximum);
+    triggerTime_->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+                            [scale](int position) { return int64_t{scale.ToTime(position)}; }},
+                           scale.Bottom(), scale.Top());
+    triggerTime_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
+    triggerTime_->SetValueEditor([this, minimum, maximum](int64_t current) -> std::optional<int64_t> {
+      return AskExposureTime(this, minimum, maximum, static_cast<uint32_t>(current));
+    });
+    layout.addWidget(triggerTime_);
+  }
+
+  /// Sends the mode that the two combos give, with the source and the count of external triggers.
+  void ApplyMode() {
+    TriggerMode mode = TriggerMode::Video;
+    if (mode_->currentData().toBool()) {
+      mode = external_ ? sources_.ModeOf(source_->currentIndex()) : TriggerMode::Software;
+    }
+    run_->SetMode(mode);
+    camera_.put_Option(ORVEX_OPTION_TRIGGER, static_cast<int>(mode));
+    if (mode != TriggerMode::Video && sources_.ioLines) {
+      int unused = 0;
+      camera_.IoControl(0, ORVEX_IO_SET_TRIGGER_SOURCE, source_->currentIndex(), &unused);
+    }
+    if (mode == TriggerMode::External && singleTrigger_) count_->setValue(1);
+    SendBurstCount();
+    UpdateTrigger();
+  }
+
+  /// In external mode a camera with IO lines gives this many frames for each trigger.
+  void SendBurstCount() {
+    if (!run_ || run_->Mode() != TriggerMode::External || !sources_.ioLines) return;
+    int unused = 0;
+    camera_.IoControl(0, ORVEX_IO_SET_BURST_COUNTER, count_->value(), &unused);
+  }
+
   void UpdateTrigger() {
     if (!run_) return;
     const bool software = run_->SoftwareSide();
@@ -583,20 +735,41 @@ class CaptureGroup final : public CameraGroup {
       button->setEnabled(software && (state == RunState::Idle || state == own));
       button->setText(Tr(state == own ? "ids_stop" : keys[index]));
     }
-    count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    if (const bool running = state != RunState::Idle; running != running_) {
+      running_ = running;
+      if (triggerRun_) triggerRun_(running);
+    }
+    const bool singleExternal = run_->Mode() == TriggerMode::External && singleTrigger_;
+    count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle && !singleExternal);
     status_->setText(run_->Target() ? Tr("ids_triggercount", run_->Count(), run_->Target()) : QString());
+    status_->setHidden(status_->text().isEmpty());
     mode_->setEnabled(state == RunState::Idle);
+    source_->setEnabled(external_ && run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    if (triggerTime_) {
+      triggerTime_->setVisible(run_->Mode() != TriggerMode::Video);
+      triggerTime_->setEnabled(state == RunState::Idle);
+      triggerTime_->Refresh();
+    }
   }
 
   LiveSession& session_;
   orvex::ICam& camera_;
+  std::function<void(bool)> triggerRun_;
+  bool running_ = false;
   QComboBox* resolution_;
   QComboBox* still_;
   QComboBox* depth_ = nullptr;
+  QComboBox* format_ = nullptr;
   std::unique_ptr<TriggerRun> run_;
   QElapsedTimer clock_;
   QTimer poll_;
   QComboBox* mode_ = nullptr;
+  QComboBox* source_ = nullptr;
+  orvex::IInternal* internal_ = nullptr;
+  SliderRow* triggerTime_ = nullptr;
+  TriggerSources sources_;
+  bool external_ = false;
+  bool singleTrigger_ = false;
   QSpinBox* count_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* single_ = nullptr;
@@ -673,8 +846,9 @@ class PresetGroup final : public CameraGroup {
     connect(load_, &QPushButton::clicked, this, &PresetGroup::Load);
     connect(overwrite_, &QPushButton::clicked, this, [this] {
       PresetList presets(camera_);
-      Report(presets.Overwrite(list_->currentIndex()));
+      if (list_->currentIndex() >= 1) Report(presets.Overwrite(list_->currentIndex() - 1));
     });
+    connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) { overwrite_->setEnabled(index >= 1); });
     connect(save, &QPushButton::clicked, this, &PresetGroup::Save);
     connect(manage, &QPushButton::clicked, this, [this] {
       PresetList presets(camera_);
@@ -684,15 +858,17 @@ class PresetGroup final : public CameraGroup {
     Refresh();
   }
 
+  void OnTriggerRun(bool running) override { load_->setEnabled(!running); }
+
+  /// Item 0 stands for the camera's factory settings; the presets follow.
   void Refresh() override {
     const int current = list_->currentIndex();
+    const QSignalBlocker blocker(list_);
     list_->clear();
-    const QStringList names = PresetList(camera_).Names();
-    list_->addItems(names);
-    if (names.isEmpty()) list_->setPlaceholderText(Tr("ids_nopresets"));
-    list_->setCurrentIndex(std::clamp(current, names.isEmpty() ? -1 : 0, static_cast<int>(names.size()) - 1));
-    load_->setEnabled(!names.isEmpty());
-    overwrite_->setEnabled(!names.isEmpty());
+    list_->addItem(Tr("ids_fset"));
+    list_->addItems(PresetList(camera_).Names());
+    list_->setCurrentIndex(current >= 0 && current < list_->count() ? current : 0);
+    overwrite_->setEnabled(list_->currentIndex() >= 1);
   }
 
  private:
@@ -703,7 +879,7 @@ class PresetGroup final : public CameraGroup {
 
   void Save() {
     PresetList presets(camera_);
-    const QStringList taken = presets.Names();
+    const QStringList taken = presets.Names() << Tr("ids_fset");
     const std::optional<QString> name =
         AskName(this, {.label = Tr("ids_presetname"),
                        .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
@@ -717,7 +893,8 @@ class PresetGroup final : public CameraGroup {
     int status = 0;
     // A preset may change the format or the size of the frames, so it goes through the session.
     const HRESULT result = session_.ChangeGeometry([this, &status](kavrel::Source&) {
-      status = PresetList(camera_).Load(list_->currentIndex());
+      const int index = list_->currentIndex();
+      status = PresetList(camera_).Load(index >= 1 ? index - 1 : orvex::IPreset::kDefaults);
       return status < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
     });
     if (status < 0) return Report(status);
@@ -743,14 +920,16 @@ constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool Cooled(const CameraTraits& traits) { return traits.cooler || traits.fan; }
 constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
+constexpr bool HasBlackBalance(const CameraTraits& traits) { return traits.blackBalance; }
 
 constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<CaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<ExposureGroup>},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<WhiteBalanceGroup>},
+    {GroupId::BlackBalance, "blackbalance", "ids_blackbalance", HasBlackBalance, MakeBlackBalanceGroup},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<ColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FlipGroup>},
-    {GroupId::Roi, "roi", "ids_roi", Always, Make<RoiGroup>},
+    {GroupId::Roi, "roi", "ids_roi", Always, MakeRoiGroup},
     {GroupId::Histogram, "histogram", "ids_histogram", Always, Make<LevelsGroup>},
     {GroupId::Cool, "cool", "ids_cool", Cooled, Make<CoolGroup>},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<PresetGroup>},
@@ -767,7 +946,10 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.cooler = (traits.modelFlags & (ORVEX_FLAG_TEC | ORVEX_FLAG_TEC_SWITCHABLE)) != 0;
   traits.fan = (traits.modelFlags & ORVEX_FLAG_FAN) != 0 && camera.get_FanMaxSpeed() > 0;
   traits.trigger = (traits.modelFlags & ORVEX_FLAGS_TRIGGER) != 0;
+  traits.ioLines = device.model ? device.model->ioLineCount : 0;
   traits.presets = orvex::Query<orvex::IPreset>(camera) != nullptr;
+  std::array<unsigned short, 3> offsets{};
+  traits.blackBalance = camera.get_BlackBalance(offsets.data()) >= 0;
   traits.maxBitDepth = std::max<int>(camera.get_MaxBitDepth(), 8);
   return traits;
 }

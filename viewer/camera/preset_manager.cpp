@@ -27,6 +27,10 @@ class ListManagerDialog final : public QDialog {
         *buttons, "ids_presetup", [this](int index) { return list_.swap(index, index - 1); }, -1);
     down_ = AddButton(
         *buttons, "ids_presetdown", [this](int index) { return list_.swap(index, index + 1); }, 1);
+    up_->setVisible(bool(list_.swap));
+    down_->setVisible(bool(list_.swap));
+    if (list_.rename) rename_ = AddButton(*buttons, "ids_presetrename", list_.rename, 0, true);
+    if (list_.markDefault) mark_ = AddButton(*buttons, "ids_presetdefault", list_.markDefault, 0, true);
     auto* importButton = new QPushButton(Tr("ids_presetimport"));
     auto* exportButton = new QPushButton(Tr("ids_presetexport"));
     buttons->addWidget(importButton);
@@ -46,15 +50,17 @@ class ListManagerDialog final : public QDialog {
   }
 
  private:
-  QPushButton* AddButton(QVBoxLayout& column, const char* key, std::function<int(int)> action, int step) {
+  /// `keep` leaves the same entry selected afterwards; otherwise a removal clears the selection.
+  QPushButton* AddButton(QVBoxLayout& column, const char* key, std::function<int(int)> action, int step,
+                         bool keep = false) {
     auto* button = new QPushButton(Tr(key));
     button->setAutoDefault(false);
     column.addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, action = std::move(action), step] {
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action), step, keep] {
       const int index = view_->currentRow();
       const int count = view_->count();
       if (index < 0 || index + step < 0 || index + step >= count) return;
-      Report(action(index), step == 0 ? -1 : index + step);
+      Report(action(index), keep ? index : step == 0 ? -1 : index + step);
     });
     return button;
   }
@@ -78,6 +84,9 @@ class ListManagerDialog final : public QDialog {
   void UpdateButtons() {
     const int index = view_->currentRow();
     remove_->setEnabled(index >= 0);
+    for (QPushButton* button : {rename_, mark_}) {
+      if (button) button->setEnabled(index >= 0);
+    }
     up_->setEnabled(index > 0);
     down_->setEnabled(index >= 0 && index + 1 < view_->count());
   }
@@ -87,6 +96,8 @@ class ListManagerDialog final : public QDialog {
   QPushButton* remove_ = nullptr;
   QPushButton* up_ = nullptr;
   QPushButton* down_ = nullptr;
+  QPushButton* rename_ = nullptr;
+  QPushButton* mark_ = nullptr;
 };
 
 }  // namespace

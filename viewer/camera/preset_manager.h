@@ -11,11 +11,16 @@ class QWidget;
 namespace skylarq::camera {
 
 /// A list that the manager edits: names in order, and what removing, moving, importing and exporting do to it.
-/// Every operation answers 0 or a negative code that `errorText` explains.
+/// Every operation answers 0 or a negative code that `errorText` explains. A list that leaves `swap`, `rename` or
+/// `markDefault` empty has no such button.
 struct ManagedList {
   std::function<QStringList()> names;
   std::function<int(int index)> remove;
   std::function<int(int from, int to)> swap;
+  /// Asks the user for the new name itself; 0 also when the user cancels.
+  std::function<int(int index)> rename;
+  /// Makes the entry the only default, or no longer the default.
+  std::function<int(int index)> markDefault;
   std::function<int(const QString& path)> importFrom;
   std::function<int(const QString& path)> exportTo;
   std::function<QString(int code)> errorText;

@@ -54,7 +54,9 @@ int PresetList::Save(const QString& name) {
 }
 
 int PresetList::Load(int index) {
-  if (!store_ || index < 0 || index >= static_cast<int>(records_.size())) return Code(PresetStatus::Failed);
+  if (!store_ || index < orvex::IPreset::kDefaults || index >= static_cast<int>(records_.size())) {
+    return Code(PresetStatus::Failed);
+  }
   return store_->Load(index);
 }
 

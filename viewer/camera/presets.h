@@ -26,6 +26,7 @@ class PresetList {
 
   /// Stores the settings in force under a new name, and reads the list again.
   int Save(const QString& name);
+  /// `orvex::IPreset::kDefaults` loads the camera's factory settings.
   int Load(int index);
   int Overwrite(int index);
 

@@ -1,7 +1,10 @@
 #include "viewer/camera/slider_row.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QSignalBlocker>
+
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -38,6 +41,24 @@ SliderRow::SliderRow(const QString& caption, Control control, QWidget* parent)
   connect(slider_, &QSlider::valueChanged, this, &SliderRow::OnMoved);
   connect(slider_, &QSlider::sliderReleased, this, &SliderRow::Refresh);
   Refresh();
+}
+
+void SliderRow::SetValueEditor(std::function<std::optional<int64_t>(int64_t current)> editor) {
+  editor_ = std::move(editor);
+  value_->setCursor(Qt::PointingHandCursor);
+  value_->setToolTip(Tr("ids_typevalue"));
+  value_->installEventFilter(this);
+}
+
+bool SliderRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == value_ && event->type() == QEvent::MouseButtonRelease && editor_ && isEnabled() && control_.Exists()) {
+    if (const std::optional<int64_t> typed = editor_(control_.Get().value_or(control_.GetRange().fallback))) {
+      if (control_.Set(*typed) >= 0) emit Changed(*typed);
+      Refresh();
+    }
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void SliderRow::SetScale(Scale scale, int bottom, int top) {

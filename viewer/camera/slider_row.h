@@ -27,6 +27,8 @@ class SliderRow : public QWidget {
 
   void SetScale(Scale scale, int bottom, int top);
   void SetFormatter(Formatter formatter);
+  /// Lets a click on the value open `editor`, which types a value exactly; it returns the value to send, if any.
+  void SetValueEditor(std::function<std::optional<int64_t>(int64_t current)> editor);
 
   const Control& GetControl() const { return control_; }
   QSlider& Slider() { return *slider_; }
@@ -52,6 +54,10 @@ class SliderRow : public QWidget {
   Scale scale_;
   Formatter format_;
   bool quiet_ = false;
+  std::function<std::optional<int64_t>(int64_t)> editor_;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace skylarq::camera

@@ -4,6 +4,11 @@
 
 namespace skylarq::camera {
 
+TriggerMode TriggerSources::ModeOf(int source) const {
+  if (ioLines) return source == kIoSoftware ? TriggerMode::Software : TriggerMode::External;
+  return source == 1 ? TriggerMode::External : TriggerMode::Software;
+}
+
 std::chrono::milliseconds TriggerTimeout::For(uint32_t exposureUs) const {
   const int64_t t = exposureUs;
   const int64_t share = (t * percent / 100 + static_cast<int64_t>(baseMs) * 1000) / 1000;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,19 @@ struct TriggerTimeout {
 
   /// The larger of (T·percent/100 + base·1000)/1000 and T/1000 + minimum, for an exposure of T µs.
   std::chrono::milliseconds For(uint32_t exposureUs) const;
+};
+
+/// Where triggers come from. A camera with IO lines has five inputs and software; one without has software and
+/// its one external input. The choice gives the mode.
+struct TriggerSources {
+  static constexpr int kIoSoftware = 5;
+
+  bool ioLines = false;
+
+  int Count() const { return ioLines ? kIoSoftware + 1 : 2; }
+  TriggerMode ModeOf(int source) const;
+  /// A stored choice made valid: below 0 is the first, beyond the list the last.
+  int Clamp(int stored) const { return std::clamp(stored, 0, Count() - 1); }
 };
 
 struct TriggerCamera {

@@ -7,6 +7,7 @@
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -18,35 +19,6 @@ namespace {
 constexpr int64_t kMicrosecondsPerUvcUnit = 100;
 
 /// A check box over a control, with the values that mean off and on.
-class CheckRow final : public QCheckBox {
- public:
-  CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed)
-      : QCheckBox(text), control_(std::move(control)), off_(off), on_(on) {
-    setVisible(control_.Exists());
-    connect(this, &QCheckBox::toggled, this, [this, changed = std::move(changed)](bool checked) {
-      control_.Set(checked ? on_ : off_);
-      if (changed) changed();
-    });
-    Refresh();
-  }
-
-  void Refresh() {
-    const QSignalBlocker blocker(this);
-    setChecked(control_.Get().value_or(off_) != off_);
-  }
-
- private:
-  Control control_;
-  int64_t off_;
-  int64_t on_;
-};
-
-QVBoxLayout* Column(QWidget* group) {
-  auto* layout = new QVBoxLayout(group);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return layout;
-}
-
 /// Sliders, and a check box that hands some of them to the device.
 class UvcSliderGroup : public CameraGroup {
  public:
@@ -152,10 +124,9 @@ class UvcFlipGroup final : public CameraGroup {
 
 class UvcCaptureGroup final : public CameraGroup {
  public:
-  explicit UvcCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(new QComboBox) {
+  explicit UvcCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(Combo()) {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
-    resolution_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const QSize size : session_.Source().Resolutions()) {
       resolution_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
     }
@@ -164,6 +135,17 @@ class UvcCaptureGroup final : public CameraGroup {
       if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
       Refresh();
     });
+    if (session_.Source().Codecs().size() > 1) {
+      format_ = Combo();
+      form->addRow(Tr("ids_videoformat"), format_);
+      connect(format_, &QComboBox::activated, this, [this] {
+        const auto codec = format_->currentData().toUInt();
+        const HRESULT result =
+            session_.ChangeGeometry([codec](kavrel::Source& source) { return source.SetCodec(codec); });
+        if (result < 0) ShowSystemErrorMessage(result);
+        Refresh();
+      });
+    }
     connect(&session_, &LiveSession::GeometryChanged, this, &UvcCaptureGroup::Refresh);
     Refresh();
   }
@@ -171,11 +153,26 @@ class UvcCaptureGroup final : public CameraGroup {
   void Refresh() override {
     const QSignalBlocker blocker(resolution_);
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
+    if (!format_) return;
+    // Filled afresh each time, so that a device's list never grows by repetition.
+    const QSignalBlocker formatBlocker(format_);
+    format_->clear();
+    for (const uint32_t codec : session_.Source().Codecs()) format_->addItem(FourCcText(codec), codec);
+    format_->setCurrentIndex(format_->findData(session_.Source().Codec()));
   }
 
+  QComboBox* Format() const { return format_; }
+
  private:
+  static QString FourCcText(uint32_t codec) {
+    QString text;
+    for (int shift = 0; shift < 32; shift += 8) text += QChar(static_cast<char16_t>((codec >> shift) & 0xFF));
+    return text.trimmed();
+  }
+
   LiveSession& session_;
   QComboBox* resolution_;
+  QComboBox* format_ = nullptr;
 };
 
 template <typename T>

@@ -3,7 +3,9 @@
 #include <QUrl>
 
 #include "viewer/base/app_settings.h"
+#include "viewer/base/bound_library.h"
 #include "viewer/base/sdk_library.h"
+#include "viewer/libs/kavrel/net_camera.h"
 #include "viewer/libs/kavrel/sdk_source.h"
 #include "viewer/libs/kavrel/v4l2_source.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -130,6 +132,7 @@ void RegisterCameraProviders(Shell& shell) {
   LiveVideo& live = shell.Service<LiveVideo>();
   live.AddProvider(kavrel::SdkProvider());
   if (Oem().uvc) live.AddProvider(kavrel::V4l2Provider());
+  if (const auto network = kavrel::NetCameraProvider(NetCameraLibrary())) live.AddProvider(*network);
   if (Oem().gige && Sdk().GigeEnable) shell.Service<GigeWatcher>();
 }
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "viewer/camera/capture_format.h"
 #include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/latest_value.h"
+#include "viewer/camera/pane_menu.h"
 #include "viewer/camera/trigger_run.h"
 
 namespace skylarq::camera {
@@ -63,6 +68,48 @@ TEST(TypedTimes, RefuseWhatCannotBeATime) {
       {"inf", EntryError::NotANumber}, {"", EntryError::Empty},        {"5000000", EntryError::OutOfRange}};
   for (const auto& [text, error] : kCases) EXPECT_EQ(ReadMilliseconds(text, 100, 2'000'000).error, error) << text;
   EXPECT_EQ(ReadMilliseconds("12.5", 100, 2'000'000).value, 12'500);
+}
+
+TEST(TypedTimes, RoundToTheNearestMicrosecondOrDropTheFraction) {
+  EXPECT_EQ(ReadMilliseconds("1.2345", 100, 2'000'000).value, 1235);
+  EXPECT_EQ(ReadMilliseconds("1.2345", 100, 2'000'000, Rounding::Down).value, 1234);
+  EXPECT_EQ(ReadMilliseconds("0.05", 100, 2'000'000).error, EntryError::OutOfRange);
+  EXPECT_EQ(ReadMilliseconds("12ms", 100, 2'000'000).error, EntryError::NotANumber);
+}
+
+TEST(TypedTimes, InThreePartsAddUpAndSayWhichPartIsWrong) {
+  struct Case {
+    const char *s, *ms, *us;
+    EntryError error;
+    int64_t value;
+    int wrongPart;
+  };
+  const Case kCases[] = {
+      {"1", "500", "250", EntryError::None, 1'500'250, -1},
+      {"", "", "", EntryError::OutOfRange, 0, -1},  // 0 is below the shortest time
+      {"", "2.5", "", EntryError::None, 2'500, -1},
+      {"1.5", "", "", EntryError::None, 1'500'000, -1},
+      {"x", "", "", EntryError::NotANumber, 0, 0},
+      {"", "1", "2.5", EntryError::NotANumber, 0, 2},  // whole microseconds only
+      {"-1", "", "", EntryError::NotANumber, 0, 0},
+      {"", "nan", "", EntryError::NotANumber, 0, 1},
+      {"5000", "", "", EntryError::OutOfRange, 0, -1},  // beyond 32 bits of microseconds
+      {"20", "0", "1", EntryError::OutOfRange, 0, -1},
+  };
+  for (const Case& entry : kCases) {
+    const TimeParts read = ReadTimeParts(entry.s, entry.ms, entry.us, 100, 20'000'000);
+    EXPECT_EQ(read.entry.error, entry.error) << entry.s << '/' << entry.ms << '/' << entry.us;
+    EXPECT_EQ(read.wrongPart, entry.wrongPart) << entry.s << '/' << entry.ms << '/' << entry.us;
+    if (entry.error == EntryError::None) {
+      EXPECT_EQ(read.entry.value, entry.value);
+    }
+  }
+  EXPECT_EQ(FormatMilliseconds(10), "0.01");
+  const std::pair<uint32_t, const char*> kShort[] = {{0, "0ms"},     {5, "0.005ms"},     {45, "0.04ms"},
+                                                     {450, "0.4ms"}, {12'345, "12.3ms"}, {1'050, "1ms"}};
+  for (const auto& [time, text] : kShort) EXPECT_EQ(FormatShortMilliseconds(time), text) << time;
+  EXPECT_EQ(FormatMilliseconds(1'500'000), "1500");
+  EXPECT_EQ(FormatMilliseconds(2'500), "2.5");
 }
 
 TEST(Control, RefusesValuesOutsideItsRangeBeforeTheCameraSeesThem) {
@@ -159,6 +206,173 @@ TEST_F(TriggerRunTest, ExternalTriggersTakeSoftwareOnesOnlyWhenMixed) {
   mixed.SetMode(TriggerMode::External, true);
   EXPECT_TRUE(mixed.StartSingle());
   EXPECT_FALSE(mixed.StartMultiple(0));
+}
+
+}  // namespace
+}  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+TEST(TriggerSources, GiveTheModeAndKeepAStoredChoiceInTheList) {
+  const TriggerSources io{.ioLines = true}, plain{.ioLines = false};
+  EXPECT_EQ(io.Count(), 6);
+  EXPECT_EQ(plain.Count(), 2);
+  const std::tuple<TriggerSources, int, TriggerMode> kModes[] = {{io, 0, TriggerMode::External},
+                                                                 {io, 4, TriggerMode::External},
+                                                                 {io, 5, TriggerMode::Software},
+                                                                 {plain, 0, TriggerMode::Software},
+                                                                 {plain, 1, TriggerMode::External}};
+  for (const auto& [sources, source, mode] : kModes) EXPECT_EQ(sources.ModeOf(source), mode) << source;
+  EXPECT_EQ(io.Clamp(-3), 0);
+  EXPECT_EQ(io.Clamp(9), 5);
+  EXPECT_EQ(plain.Clamp(9), 1);
+}
+
+}  // namespace
+}  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+/// A network camera whose parameters are an array.
+class FakeNetCamera final : public kavrel::NetCamera {
+ public:
+  FakeNetCamera() {
+    for (QuintelParameter& parameter : record.parameters) parameter.fixed = 1;
+    record.parameters[QUINTEL_PARA_GAIN] = {0, 100, 1600, 100};
+    record.parameters[QUINTEL_PARA_ZOOM] = {0, 0, 10, 0};
+  }
+  const NetworkDeviceRecord& Record() const override { return record; }
+  std::optional<int> GetPara(unsigned id) override { return Has(id) ? std::optional(values[id]) : std::nullopt; }
+  HRESULT PutPara(unsigned id, int value) override {
+    if (!Has(id)) return ORVEX_E_NOTIMPL;
+    values[id] = value;
+    return ORVEX_S_OK;
+  }
+
+  NetworkDeviceRecord record{};
+  std::array<int, QUINTEL_PARA_COUNT> values{};
+};
+
+TEST(NetworkEvents, NameOnlyParametersThatTheRecordHas) {
+  FakeNetCamera camera;
+  const std::pair<unsigned, std::optional<unsigned>> kCases[] = {{QUINTEL_PARA_GAIN, QUINTEL_PARA_GAIN},
+                                                                 {QUINTEL_PARA_ZOOM, QUINTEL_PARA_ZOOM},
+                                                                 {QUINTEL_PARA_HUE, std::nullopt},
+                                                                 {63, std::nullopt},
+                                                                 {64, std::nullopt},
+                                                                 {0xFFFFFFFF, std::nullopt},
+                                                                 {QUINTEL_EVENT_LOST, std::nullopt}};
+  for (const auto& [code, parameter] : kCases) EXPECT_EQ(NetParameterOfEvent(camera.record, code), parameter) << code;
+}
+
+TEST(NetworkControls, TakeTheirRangeFromTheRecord) {
+  FakeNetCamera camera;
+  const Control gain = NetControl(camera, QUINTEL_PARA_GAIN);
+  ASSERT_TRUE(gain.Exists());
+  EXPECT_EQ(gain.GetRange().maximum, 1600);
+  EXPECT_EQ(gain.Set(1601), ORVEX_E_INVALIDARG);
+  EXPECT_EQ(gain.Set(800), ORVEX_S_OK);
+  EXPECT_EQ(gain.Get(), 800);
+  EXPECT_FALSE(NetControl(camera, QUINTEL_PARA_HUE).Exists());
+  EXPECT_FALSE(NetControl(camera, 64).Exists());
+}
+
+}  // namespace
+}  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+TEST(LatestValue, WakesTheReaderOnceAndHandsOverOnlyTheNewest) {
+  LatestValue<std::array<int, 4>> latest;
+  EXPECT_FALSE(latest.Take());
+  EXPECT_TRUE(latest.Put({1, 1, 1, 1})) << "the first value wakes the reader";
+  EXPECT_FALSE(latest.Put({2, 2, 2, 2})) << "its wake-up is still on its way";
+  EXPECT_EQ(latest.Take(), (std::array<int, 4>{2, 2, 2, 2}));
+  EXPECT_FALSE(latest.Take());
+  EXPECT_TRUE(latest.Put({3, 3, 3, 3}));
+
+  // A writer that never stops: every value read is whole, never half of two.
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    for (int n = 0; !done; ++n) latest.Put({n, n, n, n});
+  });
+  for (int reads = 0; reads < 2000;) {
+    if (const auto value = latest.Take()) {
+      EXPECT_TRUE(std::ranges::all_of(*value, [&](int part) { return part == (*value)[0]; }));
+      ++reads;
+    }
+  }
+  done = true;
+  writer.join();
+}
+
+}  // namespace
+}  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+TEST(PaneCommands, ReadAddressesWriteTheLogAndRefuseNamesThatNoFileTakes) {
+  const std::pair<const char*, std::optional<uint32_t>> kAddresses[] = {{"0x1F", 31},
+                                                                        {"31", 31},
+                                                                        {" 0X1f ", 31},
+                                                                        {"0x1G", std::nullopt},
+                                                                        {"12a", std::nullopt},
+                                                                        {"", std::nullopt},
+                                                                        {"0x100000000", std::nullopt},
+                                                                        {"-1", std::nullopt}};
+  for (const auto& [text, address] : kAddresses) EXPECT_EQ(ParseAddress(text), address) << text;
+
+  const std::vector<TemperatureSample> log{{QDateTime(QDate(2026, 1, 5), QTime(9, 3, 7)), -52},
+                                           {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), 215}};
+  EXPECT_EQ(TemperatureCsv(log), "\"20260105T09:03:07\", -5.2\n\"20261231T23:59:59\", 21.5\n");
+
+  const std::pair<const char*, std::optional<uint32_t>> kIps[] = {{"192.168.1.20", 0xC0A80114},
+                                                                  {"", 0},
+                                                                  {"256.1.1.1", std::nullopt},
+                                                                  {"1.2.3", std::nullopt},
+                                                                  {"a.b.c.d", std::nullopt}};
+  for (const auto& [text, ip] : kIps) EXPECT_EQ(ParseIpv4(text), ip) << text;
+  EXPECT_EQ(Ipv4Text(0xFFFFFF00), "255.255.255.0");
+
+  EXPECT_TRUE(IsValidCameraName("Bench 2"));
+  for (const char* name : {"a/b", "a:b", "a*b", "a?b", "   "}) EXPECT_FALSE(IsValidCameraName(name)) << name;
+}
+
+}  // namespace
+}  // namespace skylarq::camera
+
+namespace skylarq::camera {
+namespace {
+
+TEST(CaptureFormats, FollowWhatTheRawFormatOffers) {
+  const uint32_t rggb = 'R' | 'G' << 8 | 'G' << 16 | 'B' << 24;
+  const uint32_t other = 'Y' | 'U' << 8 | 'Y' << 16 | 'V' << 24;
+  EXPECT_TRUE(OfferedCaptures(rggb, 12).rgb48);
+  EXPECT_FALSE(OfferedCaptures(rggb, 8).rgb48);
+  EXPECT_FALSE(OfferedCaptures(other, 12).raw);
+
+  using enum kavrel::CaptureFormat;
+  struct Case {
+    int stored;
+    CaptureOffer offer;
+    bool prefer;
+    kavrel::CaptureFormat chosen;
+  };
+  const Case kCases[] = {
+      {0, {true, true}, true, Rgb48},    // a 12-bit mosaic starts deep
+      {0, {true, true}, false, Rgb24},   // unless deep colour is not preferred
+      {1, {true, true}, true, Raw},      // a choice of its own stays
+      {2, {true, false}, true, Rgb24},   // an 8-bit mosaic has no deep colour
+      {1, {false, false}, true, Rgb24},  // nor raw without a mosaic
+      {7, {true, true}, false, Rgb24},   // a stored value beyond the list
+  };
+  for (const Case& entry : kCases) {
+    EXPECT_EQ(ChooseCaptureFormat(entry.stored, entry.offer, entry.prefer), entry.chosen) << entry.stored;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <linux/videodev2.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <cerrno>
 #include <map>
 
@@ -49,6 +50,14 @@ class FakeUvcSource final : public FakeSource {
  public:
   FakeUvcSource(const kavrel::DeviceInfo& info, FakeV4l2Device& device) : FakeSource(info), device_(device) {}
   kavrel::V4l2Device* V4l2() override { return &device_; }
+  QList<uint32_t> Codecs() override { return {v4l2_fourcc('Y', 'U', 'Y', 'V'), v4l2_fourcc('M', 'J', 'P', 'G')}; }
+  uint32_t Codec() override { return codec; }
+  HRESULT SetCodec(uint32_t chosen) override {
+    codec = chosen;
+    return ORVEX_S_OK;
+  }
+
+  uint32_t codec = v4l2_fourcc('Y', 'U', 'Y', 'V');
 
  private:
   FakeV4l2Device& device_;
@@ -112,6 +121,22 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, -20);
   pane.Section(GroupId::Flip)->findChild<QCheckBox*>()->click();
   EXPECT_EQ(device.controls[V4L2_CID_HFLIP].value, 1);
+}
+
+TEST_F(UvcPaneTest, TheFormatListIsFilledAfreshAndChoosesTheCodec) {
+  CameraPane& pane = OpenDevice();
+  QComboBox* format = nullptr;
+  for (QComboBox* box : pane.Section(GroupId::Capture)->findChildren<QComboBox*>()) {
+    if (box->findText("MJPG") >= 0) format = box;
+  }
+  ASSERT_NE(format, nullptr);
+  pane.ReloadAll();
+  pane.ReloadAll();
+  EXPECT_EQ(format->count(), 2) << "refilling does not repeat the list";
+  format->setCurrentIndex(1);
+  emit format->activated(1);
+  EXPECT_EQ(dynamic_cast<FakeUvcSource&>(Live().Session()->Source()).codec, v4l2_fourcc('M', 'J', 'P', 'G'));
+  EXPECT_EQ(format->currentText(), "MJPG");
 }
 
 TEST_F(UvcPaneTest, GroupsHiddenByTheOemFileOrTheUserGoExceptExposure) {

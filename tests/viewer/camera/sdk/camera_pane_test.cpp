@@ -3,17 +3,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -70,8 +74,22 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   Open(false);
   std::vector<GroupId> ids;
   for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
-  EXPECT_EQ(ids, (std::vector{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::ColourAdjust,
-                              GroupId::Flip, GroupId::Roi, GroupId::Histogram, GroupId::Preset}));
+  EXPECT_EQ(ids,
+            (std::vector{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::BlackBalance,
+                         GroupId::ColourAdjust, GroupId::Flip, GroupId::Roi, GroupId::Histogram, GroupId::Preset}));
+  EXPECT_EQ(Pane().Section(GroupId::BlackBalance)->findChildren<SliderRow*>().size(), 3);
+  // The offsets reach as far as the output is deep.
+  EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 255);
+  if (Camera().get_MaxBitDepth() == 12) {
+    Live().Session()->ChangeGeometry(
+        [](kavrel::Source& source) { return source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, 1); });
+    Pane().ReloadAll();
+    EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 4095);
+    Live().Session()->ChangeGeometry(
+        [](kavrel::Source& source) { return source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, 0); });
+  } else {
+    ADD_FAILURE() << "the simulated colour camera was expected to be 12 bits deep";
+  }
   EXPECT_FALSE(Pane().Section(GroupId::Exposure)->IsCollapsed());
   EXPECT_TRUE(Pane().Section(GroupId::Flip)->IsCollapsed());
 
@@ -83,6 +101,16 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   ASSERT_TRUE(mono.Device().HasFlag(ORVEX_FLAG_MONO));
   EXPECT_FALSE(Pane().Section(GroupId::WhiteBalance));
   EXPECT_TRUE(Pane().Section(GroupId::Exposure)->IsCollapsed());
+  // One black offset stands for all three.
+  SliderRow& black = Row(GroupId::BlackBalance, "Value");
+  EXPECT_EQ(Pane().Section(GroupId::BlackBalance)->findChildren<SliderRow*>().size(), 1);
+  black.Slider().setValue(40);
+  std::array<unsigned short, 3> offsets{};
+  Camera().get_BlackBalance(offsets.data());
+  EXPECT_EQ(offsets, (std::array<unsigned short, 3>{40, 40, 40}));
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::BlackBalance), "Default"));
+  Camera().get_BlackBalance(offsets.data());
+  EXPECT_EQ(offsets, (std::array<unsigned short, 3>{}));
   SliderRow& hue = Row(GroupId::ColourAdjust, "Contrast");
   EXPECT_TRUE(hue.isEnabled());
   for (SliderRow* row : Pane().Section(GroupId::ColourAdjust)->findChildren<SliderRow*>()) {
@@ -193,18 +221,58 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
     const auto found = std::ranges::find(buttons, text, &QPushButton::text);
     return found == buttons.end() ? nullptr : *found;
   };
-  auto* mode = capture.findChildren<QComboBox*>().last();
-  ASSERT_EQ(mode->itemText(1), "Software trigger");
+  const auto combo = [&](const QString& item) {
+    for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+      if (box->findText(item) >= 0) return box;
+    }
+    throw std::runtime_error("There is no such combo box.");
+  };
+  QComboBox* mode = combo("Trigger");
+  QComboBox* source = combo("Isolated input");
+  ASSERT_EQ(source->count(), 6) << "a camera with IO lines has five inputs and software";
+  // An input makes triggers external, which the buttons do not send.
   mode->setCurrentIndex(1);
   emit mode->activated(1);
+  source->setCurrentIndex(0);
+  emit source->activated(0);
+  EXPECT_FALSE(button("&Multiple")->isEnabled());
+  int sent = -1;
+  Camera().IoControl(0, ORVEX_IO_GET_TRIGGER_SOURCE, 0, &sent);
+  EXPECT_EQ(sent, 0);
+  source->setCurrentIndex(5);
+  emit source->activated(5);
+  Camera().IoControl(0, ORVEX_IO_GET_TRIGGER_SOURCE, 0, &sent);
+  EXPECT_EQ(sent, 5);
+
+  // Triggered frames keep an exposure of their own beside that of video.
+  orvex::IInternal& internal = *orvex::Query<orvex::IInternal>(Camera());
+  unsigned videoTime = 0, triggerTime = 0;
+  internal.get_ModeExpoTime(0, &videoTime);
+  SliderRow& triggered = Row(GroupId::Capture, "Exposure of triggered frames");
+  ASSERT_FALSE(triggered.isHidden());
+  // A short time, so that the run below is quick.
+  triggered.Slider().setValue(triggered.Slider().minimum() + 40);
+  internal.get_ModeExpoTime(1, &triggerTime);
+  EXPECT_EQ(int64_t{triggerTime}, triggered.GetControl().Get().value_or(0));
+  EXPECT_LT(triggerTime, 10'000u);
+  unsigned unchanged = 0;
+  internal.get_ModeExpoTime(0, &unchanged);
+  EXPECT_EQ(unchanged, videoTime);
   capture.findChild<QSpinBox*>()->setValue(5);
   ASSERT_TRUE(button("&Multiple")->isEnabled());
   // Frames of video mode may still be on their way.
   QTest::qWait(500);
   const uint64_t before = session.DeliveredFrames();
+  const auto roiApply = [&] {
+    const auto buttons = Pane().Section(GroupId::Roi)->findChildren<QPushButton*>();
+    return *std::ranges::find(buttons, "&Apply", &QPushButton::text);
+  };
+  EXPECT_TRUE(roiApply()->isEnabled());
   button("&Multiple")->click();
   EXPECT_TRUE(button("&Stop"));
+  EXPECT_FALSE(roiApply()->isEnabled()) << "the region waits for the run";
   EXPECT_TRUE(WaitFor([&] { return button("&Multiple") != nullptr; })) << "the run ends by itself";
+  EXPECT_TRUE(roiApply()->isEnabled());
   QTest::qWait(300);
   EXPECT_EQ(session.DeliveredFrames(), before + 5);
   mode->setCurrentIndex(0);
@@ -227,7 +295,7 @@ TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
   EXPECT_EQ(temperature.Slider().value(), kelvin);
 }
 
-TEST_F(CameraPaneTest, TheRegionTypedIsApplied) {
+TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
   LiveSession& session = Open(false);
   GroupSection& roi = *Pane().Section(GroupId::Roi);
   roi.SetCollapsed(false);
@@ -238,8 +306,155 @@ TEST_F(CameraPaneTest, TheRegionTypedIsApplied) {
   ASSERT_TRUE(ClickButton(roi, "Apply"));
   EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
   EXPECT_EQ(NextFrame().image->Size(), QSize(1024, 768));
+
+  // It is kept under a name, and the menu brings it back after the whole frame was shown.
+  QMenu* menu = nullptr;
+  for (QPushButton* button : roi.findChildren<QPushButton*>()) {
+    if (button->menu()) menu = button->menu();
+  }
+  ASSERT_NE(menu, nullptr);
+  const auto pick = [&](const QString& text) {
+    emit menu->aboutToShow();
+    for (QAction* action : menu->findChildren<QAction*>()) {
+      if (action->text().startsWith(text) && action->isEnabled()) {
+        action->trigger();
+        return true;
+      }
+    }
+    return false;
+  };
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText(" Cells ");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(pick("&Save..."));
   ASSERT_TRUE(ClickButton(roi, "Clear"));
   EXPECT_EQ(fields[2]->value(), 2448);
+  EXPECT_FALSE(pick("&Save...")) << "the whole frame is not kept";
+  ASSERT_TRUE(pick("Cells [1024"));
+  EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
+  ASSERT_TRUE(ClickButton(roi, "Clear"));
+}
+
+TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) {
+  Open(false);
+  constexpr int kGain = 500;
+  AeOptions options = ReadAeOptions(Camera(), kGain, true);
+  options.policy = 2;
+  options.maxTimeMs = 120;
+  options.maxGain = 800;
+  options.threshold = 7;
+  options.peak = false;
+  options.peakPercent = 42;
+  options.timeDamp = 30;
+  options.over = AeOptions::Over::Percent;
+  options.overPercent = 30;
+  WriteAeOptions(Camera(), options, kGain, true);
+
+  int value = 0;
+  Camera().get_Option(ORVEX_OPTION_OVEREXP_POLICY, &value);
+  EXPECT_EQ(value, 300) << "the camera keeps tenths";
+  Camera().get_Option(ORVEX_OPTION_AUTOEXP_PERCENT, &value);
+  EXPECT_EQ(value, 0) << "peak mode is off";
+  unsigned time = 0;
+  unsigned short gain = 0;
+  Camera().get_MaxAutoExpoTimeAGain(&time, &gain);
+  EXPECT_EQ(time, 120'000u);
+  // What reopens is what was typed: 30 percent, not 300, and the percentage kept while peak mode is off.
+  EXPECT_EQ(ReadAeOptions(Camera(), kGain, true), options);
+
+  // With policy 2 the time stays the user's while automatic exposure runs, and the gain is not.
+  Camera().put_AutoExpoEnable(1);
+  Pane().ReloadAll();
+  EXPECT_TRUE(Row(GroupId::Exposure, "Exposure time").isEnabled());
+  EXPECT_FALSE(Row(GroupId::Exposure, "Gain").isEnabled());
+  Camera().put_AutoExpoEnable(0);
+  WriteAeOptions(Camera(), DefaultAeOptions(kGain), kGain, true);
+}
+
+TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
+  Open(false);
+  Camera().put_AutoExpoEnable(0);
+  SliderRow& gain = Row(GroupId::Exposure, "Gain");
+  dialogs.Then([](QDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    edit->setText("65736");  // 200 once cut to 16 bits
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    EXPECT_TRUE(dialog.isVisible()) << "a refusal keeps the box open";
+    edit->setText("150");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Press("OK");
+  auto* value = const_cast<QLabel*>(&gain.ValueText());
+  QTest::mouseClick(value, Qt::LeftButton);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().value(0), "The value is out of range.");
+  unsigned short now = 0;
+  Camera().get_ExpoAGain(&now);
+  EXPECT_EQ(now, 150);
+  EXPECT_EQ(gain.Slider().value(), 150);
+}
+
+TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
+  Open(false);
+  QMenu menu;
+  AddPaneCommands(menu, Pane(), Pane().Temperatures());
+  const auto find = [&menu](const QString& text) -> QAction* {
+    for (QAction* action : menu.findChildren<QAction*>()) {
+      if (PlainText(action->text()) == text) return action;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(find("Chromatic Diagonal Stripes"));
+  find("Chromatic Diagonal Stripes")->trigger();
+  int pattern = 0;
+  Camera().get_Option(ORVEX_OPTION_TEST_PATTERN, &pattern);
+  EXPECT_EQ(pattern, 9);
+  find("None")->trigger();
+  ASSERT_TRUE(find("Collapse All"));
+  find("Collapse All")->trigger();
+  EXPECT_TRUE(std::ranges::all_of(Pane().Sections(), &GroupSection::IsCollapsed));
+  find("Expand All")->trigger();
+  EXPECT_TRUE(std::ranges::none_of(Pane().Sections(), &GroupSection::IsCollapsed));
+}
+
+TEST_F(CameraPaneTest, CapturesTakeTheFormsThatTheRawFormatOffers) {
+  LiveSession& session = Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  QComboBox* format = nullptr;
+  for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+    if (box->findText("RGB24") >= 0) format = box;
+  }
+  ASSERT_NE(format, nullptr);
+  unsigned fourCc = 0, bits = 0;
+  Camera().get_RawFormat(&fourCc, &bits);
+  if (bits > 8) {
+    EXPECT_EQ(format->count(), 3);
+    EXPECT_EQ(session.GetCaptureFormat(), kavrel::CaptureFormat::Rgb48) << "deep colour is preferred at first";
+  }
+  format->setCurrentIndex(format->findText("RAW"));
+  emit format->activated(format->currentIndex());
+  EXPECT_EQ(session.GetCaptureFormat(), kavrel::CaptureFormat::Raw);
+  Pane().ReloadAll();
+  EXPECT_EQ(format->currentText(), "RAW") << "the choice is kept";
+  format->setCurrentIndex(0);
+  emit format->activated(0);
+}
+
+TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
+  Open(false);
+  Camera().put_AutoExpoEnable(0);
+  Camera().put_Hue(40);
+  GroupSection& presets = *Pane().Section(GroupId::Preset);
+  presets.SetCollapsed(false);
+  auto* list = presets.findChild<QComboBox*>();
+  ASSERT_EQ(list->itemText(0), "Factory settings");
+  list->setCurrentIndex(0);
+  EXPECT_FALSE(presets.findChildren<QPushButton*>().at(1)->isEnabled()) << "the factory settings are not overwritten";
+  ASSERT_TRUE(ClickButton(presets, "Load"));
+  int hue = -1;
+  Camera().get_Hue(&hue);
+  EXPECT_EQ(hue, 0);
 }
 
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {

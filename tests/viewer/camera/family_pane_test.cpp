@@ -1,0 +1,137 @@
+// The camera pane over devices of the three UVC families, simulated.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/his_presets.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/libs/kavrel/simulated_family.h"
+
+namespace skylarq::camera {
+namespace {
+
+class FakeFamilySource final : public FakeSource {
+ public:
+  FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {}
+  kavrel::FamilyDevice* Family() override { return &device_; }
+
+ private:
+  kavrel::FamilyDevice& device_;
+};
+
+class FamilyPaneTest : public LiveTest {
+ protected:
+  CameraPane& OpenDevice(kavrel::UvcFamily family) {
+    device = std::make_unique<kavrel::SimulatedFamilyDevice>(family);
+    const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Family camera", "family"};
+    StartLiveShell({RegisterCameraPane, [this, info](Shell& shell) {
+                      shell.Service<LiveVideo>().AddProvider(
+                          {info.kind, [info] { return QList{info}; },
+                           [this](const kavrel::DeviceInfo& opened) {
+                             return kavrel::OpenResult{std::make_unique<FakeFamilySource>(opened, *device)};
+                           }});
+                    }});
+    Live().EnumerateCameras();
+    EXPECT_TRUE(WaitFor([this] { return Live().Devices().size() == 2; }));
+    OpenCamera(1);
+    CameraPane& pane = *shell->MainWindow()->findChild<CameraPane*>();
+    for (GroupSection* section : pane.Sections()) section->SetCollapsed(false);
+    return pane;
+  }
+
+  static SliderRow& Row(CameraPane& pane, const QString& caption) {
+    for (SliderRow* row : pane.findChildren<SliderRow*>()) {
+      if (row->Slider().accessibleName() == caption) return *row;
+    }
+    throw std::runtime_error("There is no such slider.");
+  }
+
+  std::unique_ptr<kavrel::SimulatedFamilyDevice> device;
+};
+
+TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
+  {
+    CameraPane& pane = OpenDevice(kavrel::UvcFamily::Fbs);
+    EXPECT_FALSE(pane.Section(GroupId::Preset)) << "only his devices keep presets";
+    SliderRow& time = Row(pane, "Exposure time");
+    EXPECT_EQ(time.Slider().minimum(), 1);
+    EXPECT_EQ(time.Slider().maximum(), 999) << "whole milliseconds along a straight line";
+    time.Slider().setValue(50);
+    EXPECT_EQ(device->Get(kavrel::fbs::kExposureMs), 50);
+    EXPECT_EQ(time.ValueText().text(), "50ms");
+    Row(pane, "Gain").Slider().setValue(20);
+    ASSERT_TRUE(ClickButton(*pane.Section(GroupId::Exposure), "Default"));
+    EXPECT_EQ(device->Get(kavrel::fbs::kExposureMs), 16);
+    EXPECT_EQ(device->Get(kavrel::fbs::kGain), 0);
+    EXPECT_EQ(device->Get(kavrel::fbs::kTarget), 9);
+    Live().Close();
+  }
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  SliderRow& time = Row(pane, "Exposure time");
+  EXPECT_EQ(time.ValueText().text(), "20ms");
+  time.Slider().setValue(time.Slider().minimum());
+  EXPECT_EQ(device->Get(kavrel::sam::kExposureUs), 50);
+  EXPECT_EQ(time.ValueText().text(), "0.05ms");
+
+  // A balance asked for once ends with the device's report.
+  // The group's caption reads the same; the button is the push button.
+  pane.Section(GroupId::WhiteBalance)->Body().findChildren<QPushButton*>().first()->click();
+  device->Step();
+  pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(kavrel::kWhiteBalanceDone);
+  EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
+}
+
+TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  GroupSection& presets = *pane.Section(GroupId::Preset);
+  device->Put(kavrel::his::kExposureMs, 120);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("Bright");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(ClickButton(presets, "Save"));
+  auto* list = presets.findChild<QComboBox*>();
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->itemText(0), "Factory settings");
+  const QString file = QDir(UserDataFolder()).filePath("Family camera.hpst");
+  HisPresets stored;
+  ASSERT_EQ(ReadJsonPresetFile(file, stored), 0);
+  ASSERT_EQ(stored.size(), 1u);
+
+  // The factory settings, then the preset again.
+  list->setCurrentIndex(0);
+  ASSERT_TRUE(ClickButton(presets, "Load"));
+  EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 30);
+  list->setCurrentIndex(1);
+  ASSERT_TRUE(ClickButton(presets, "Load"));
+  EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 120);
+
+  // Overwriting keeps the name and takes the values.
+  device->Put(kavrel::his::kExposureMs, 250);
+  ASSERT_TRUE(ClickButton(presets, "Overwrite"));
+  ASSERT_EQ(ReadJsonPresetFile(file, stored), 0);
+  EXPECT_EQ(stored[0].name, "Bright");
+  EXPECT_EQ(stored[0].values[5], 250);  // "expotime"
+
+  // A damaged file is moved aside, said so, and the next save starts afresh beside it.
+  QFile damaged(file);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write("not a preset file");
+  damaged.close();
+  dialogs.Then([](QDialog& dialog) { EXPECT_TRUE(ClickButton(dialog, "OK")); });
+  pane.ReloadAll();
+  EXPECT_TRUE(dialogs.IsDone()) << "the user hears that the file was moved";
+  const QStringList aside = QDir(UserDataFolder()).entryList({"Family camera.hpst.unreadable-*"});
+  EXPECT_EQ(aside.size(), 1);
+}
+
+}  // namespace
+}  // namespace skylarq::camera

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/libs/kavrel/frame.h"
+
+namespace skylarq::camera {
+
+/// Which forms of a still the camera can give besides 24-bit colour.
+struct CaptureOffer {
+  bool raw = false;    ///< a mosaic or grey raw format
+  bool rgb48 = false;  ///< deep colour, from raw data of more than eight bits
+};
+
+/// Raw captures need a mosaic or grey raw format; deep colour needs more than eight bits of it.
+CaptureOffer OfferedCaptures(uint32_t rawFourCc, unsigned rawBits);
+
+/// The form that captures take: the stored choice where the camera offers it, deep colour when it is preferred and
+/// nothing else was chosen, and 24-bit colour otherwise.
+kavrel::CaptureFormat ChooseCaptureFormat(int stored, CaptureOffer offer, bool preferRgb48);
+
+}  // namespace skylarq::camera

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+
+namespace skylarq::camera {
+
+/// Longest exposures from this on are typed as seconds, milliseconds and microseconds.
+inline constexpr uint32_t kTypedSecondsFrom = 10'000'000;
+
+/// Asks for an exposure time in microseconds within the range; nothing when the user cancels. Refusals keep the
+/// box open. `rounding` down drops fractions of a microsecond instead of rounding them.
+std::optional<uint32_t> AskExposureTime(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value,
+                                        bool roundDown = false);
+/// Asks for a whole time in milliseconds, for devices that count so.
+std::optional<uint32_t> AskWholeMilliseconds(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value);
+std::optional<int64_t> AskGain(QWidget* parent, int64_t minimum, int64_t maximum, int64_t value);
+
+}  // namespace skylarq::camera

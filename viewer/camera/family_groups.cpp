@@ -1,0 +1,424 @@
+#include <linux/videodev2.h>
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <array>
+
+#include "viewer/base/paths.h"
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/entry_dialogs.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/his_presets.h"
+#include "viewer/camera/preset_manager.h"
+#include "viewer/camera/presets.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
+
+namespace skylarq::camera {
+namespace {
+
+using kavrel::FamilyDevice;
+using kavrel::UvcFamily;
+
+constexpr int64_t kUsPerMs = 1000;
+
+/// A numbered property, with the device's range or, for devices that tell none, the one given. `scale` multiplies
+/// the device's units into the control's.
+Control FamilyControl(FamilyDevice& device, unsigned id, std::optional<Range> fallback = std::nullopt,
+                      int64_t scale = 1) {
+  std::optional<Range> range;
+  if (const std::optional<kavrel::PropertyRange> told = device.Range(id); told && told->minimum <= told->maximum) {
+    range = Range{told->minimum * scale, told->maximum * scale, told->initial * scale};
+  } else if (device.Get(id)) {
+    range = fallback;
+  }
+  return Control(
+      range,
+      [&device, id, scale]() -> std::optional<int64_t> {
+        const std::optional<int> value = device.Get(id);
+        return value ? std::optional<int64_t>(*value * scale) : std::nullopt;
+      },
+      [&device, id, scale](int64_t value) {
+        device.Put(id, static_cast<int>(value / scale));
+        return ORVEX_S_OK;
+      });
+}
+
+/// The properties of one family that the groups use; 0 where the family has none.
+struct FamilyTable {
+  unsigned autoExposure, exposure, gain, target, balanceMode, red, green, blue, flipHorizontal, flipVertical;
+  int64_t exposureScale;                                      ///< microseconds per unit of the exposure property
+  Range exposureRange, gainRange, targetRange, channelRange;  ///< for devices that tell no ranges
+};
+
+constexpr Range kNoRange{};
+
+const FamilyTable& TableOf(UvcFamily family) {
+  using namespace kavrel;
+  static const FamilyTable kFbs{fbs::kAutoExposure,
+                                fbs::kExposureMs,
+                                fbs::kGain,
+                                fbs::kTarget,
+                                fbs::kBalanceMode,
+                                fbs::kRed,
+                                0,
+                                fbs::kBlue,
+                                0,
+                                0,
+                                kUsPerMs,
+                                {kUsPerMs, 999 * kUsPerMs, 16 * kUsPerMs},
+                                {0, 63, 0},
+                                {0, 19, 9},
+                                {0, 255, 128}};
+  static const FamilyTable kHis{his::kAutoExposure, his::kExposureMs,  0,
+                                his::kTarget,       his::kBalanceMode, his::kRed,
+                                his::kGreen,        his::kBlue,        his::kFlipHorizontal,
+                                his::kFlipVertical, kUsPerMs,          kNoRange,
+                                kNoRange,           kNoRange,          kNoRange};
+  static const FamilyTable kSam{sam::kAutoExposure,
+                                sam::kExposureUs,
+                                sam::kGain,
+                                sam::kTarget,
+                                sam::kBalanceMode,
+                                sam::kRed,
+                                sam::kGreen,
+                                sam::kBlue,
+                                sam::kFlipHorizontal,
+                                sam::kFlipVertical,
+                                1,
+                                kNoRange,
+                                kNoRange,
+                                {16, 208, 48},
+                                kNoRange};
+  return family == UvcFamily::Fbs ? kFbs : family == UvcFamily::His ? kHis : kSam;
+}
+
+/// Rows over properties of a family device.
+class FamilyGroup : public CameraGroup {
+ public:
+  explicit FamilyGroup(const GroupContext& context)
+      : device_(*context.family), table_(TableOf(device_.Family())), layout_(Column(this)) {}
+
+  void Refresh() override {
+    for (SliderRow* row : rows_) row->Refresh();
+    for (CheckRow* box : boxes_) box->Refresh();
+  }
+
+ protected:
+  SliderRow* AddRow(const char* caption, Control control) {
+    if (!control.Exists()) return nullptr;
+    rows_.push_back(new SliderRow(Tr(caption), std::move(control)));
+    layout_->addWidget(rows_.back());
+    return rows_.back();
+  }
+  SliderRow* AddRow(const char* caption, unsigned id, Range fallback = kNoRange) {
+    if (!id) return nullptr;
+    return AddRow(caption, FamilyControl(device_, id,
+                                         fallback.maximum > fallback.minimum ? std::optional(fallback) : std::nullopt));
+  }
+  CheckRow* AddBox(const char* caption, unsigned id, std::function<void()> changed = {}) {
+    if (!id || !device_.Get(id)) return nullptr;
+    boxes_.push_back(new CheckRow(Tr(caption), FamilyControl(device_, id, Range{0, 1, 0}), 0, 1, std::move(changed)));
+    layout_->addWidget(boxes_.back());
+    return boxes_.back();
+  }
+  void AddDefaultButton(QPushButton* before = nullptr) {
+    auto* defaults = Button("ids_default", this);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : rows_) row->Reset();
+      Refresh();
+    });
+    layout_->addLayout(before ? ButtonRow({before, defaults}) : ButtonRow({defaults}));
+  }
+
+  FamilyDevice& device_;
+  const FamilyTable& table_;
+  QVBoxLayout* layout_;
+  std::vector<SliderRow*> rows_;
+  std::vector<CheckRow*> boxes_;
+};
+
+class FamilyExposureGroup final : public FamilyGroup {
+ public:
+  explicit FamilyExposureGroup(const GroupContext& context) : FamilyGroup(context) {
+    const bool fbs = device_.Family() == UvcFamily::Fbs;
+    auto_ = AddBox("ids_autoexposure", table_.autoExposure, [this] { Enable(); });
+    target_ = AddRow("ids_aetarget", table_.target, table_.targetRange);
+    // Times are microseconds here, whatever the device counts in.
+    time_ = AddRow("ids_exposuretime",
+                   FamilyControl(device_, table_.exposure, fbs ? std::optional(table_.exposureRange) : std::nullopt,
+                                 table_.exposureScale));
+    if (time_) {
+      const Range range = time_->GetControl().GetRange();
+      if (!fbs) {
+        const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
+        time_->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+                         [scale, step = table_.exposureScale](int position) {
+                           return int64_t{scale.ToTime(position)} / step * step;
+                         }},
+                        scale.Bottom(), scale.Top());
+      } else {
+        time_->SetScale({[](int64_t t) { return static_cast<int>(t / kUsPerMs); },
+                         [](int position) { return int64_t{position} * kUsPerMs; }},
+                        static_cast<int>(range.minimum / kUsPerMs), static_cast<int>(range.maximum / kUsPerMs));
+      }
+      const bool microseconds = table_.exposureScale == 1;
+      time_->SetFormatter([microseconds](int64_t t) {
+        return microseconds ? FormatShortMilliseconds(static_cast<uint32_t>(t))
+                            : QString::number(t / kUsPerMs) + QStringLiteral("ms");
+      });
+      time_->SetValueEditor([this, range, microseconds](int64_t current) -> std::optional<int64_t> {
+        if (microseconds) {
+          return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
+                                 static_cast<uint32_t>(current), true);
+        }
+        const auto ms = AskWholeMilliseconds(this, static_cast<uint32_t>(range.minimum / kUsPerMs),
+                                             static_cast<uint32_t>(range.maximum / kUsPerMs),
+                                             static_cast<uint32_t>(current / kUsPerMs));
+        return ms ? std::optional<int64_t>(int64_t{*ms} * kUsPerMs) : std::nullopt;
+      });
+    }
+    // His devices take their gain through the standard control.
+    gain_ = table_.gain    ? AddRow("ids_gain", table_.gain, table_.gainRange)
+            : context.v4l2 ? AddRow("ids_gain", V4l2Control(*context.v4l2, V4L2_CID_GAIN))
+                           : nullptr;
+    if (gain_) {
+      const Range range = gain_->GetControl().GetRange();
+      gain_->SetValueEditor(
+          [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
+    }
+    AddDefaultButton();
+    // Automatic exposure moves the time and gain by itself.
+    connect(&follow_, &QTimer::timeout, this, [this] {
+      for (SliderRow* row : {time_, gain_}) {
+        if (row) row->Refresh();
+      }
+    });
+    Enable();
+  }
+
+ private:
+  void Enable() {
+    const bool automatic = auto_ && auto_->isChecked();
+    if (target_) target_->setEnabled(automatic);
+    for (SliderRow* row : {time_, gain_}) {
+      if (row) row->setEnabled(!automatic);
+    }
+    constexpr int kFollowMs = 1000;
+    automatic ? follow_.start(kFollowMs) : follow_.stop();
+  }
+
+  CheckRow* auto_ = nullptr;
+  SliderRow* target_ = nullptr;
+  SliderRow* time_ = nullptr;
+  SliderRow* gain_ = nullptr;
+  QTimer follow_;
+};
+
+class FamilyWhiteBalanceGroup final : public FamilyGroup {
+ public:
+  explicit FamilyWhiteBalanceGroup(const GroupContext& context) : FamilyGroup(context) {
+    AddBox("ids_autowhitebalance", table_.balanceMode, [this] { Refresh(); });
+    AddRow("ids_redgain", table_.red, table_.channelRange);
+    AddRow("ids_greengain", table_.green, table_.channelRange);
+    AddRow("ids_bluegain", table_.blue, table_.channelRange);
+    QPushButton* once = nullptr;
+    if (device_.Family() == UvcFamily::Sam) {
+      // The device balances once and tells when it is done.
+      once = Button("ids_whitebalanceonce", this);
+      connect(once, &QPushButton::clicked, this, [this] { device_.Put(table_.balanceMode, kavrel::kBalanceOnce); });
+    }
+    AddDefaultButton(once);
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    if (code & kavrel::kWhiteBalanceDone) Refresh();
+  }
+};
+
+class FamilyColourGroup final : public FamilyGroup {
+ public:
+  explicit FamilyColourGroup(const GroupContext& context) : FamilyGroup(context) {
+    using namespace kavrel;
+    switch (device_.Family()) {
+      case UvcFamily::Fbs:
+        AddRow("ids_saturation", fbs::kSaturation, {0, 255, 128});
+        AddRow("ids_contrast", fbs::kContrast, {0, 255, 128});
+        AddRow("ids_gamma", fbs::kGamma, {0, 255, 100});
+        break;
+      case UvcFamily::His:
+        if (const auto hue = device_.Range(his::kHue); hue && hue->minimum < hue->maximum) AddRow("ids_hue", his::kHue);
+        AddRow("ids_saturation", his::kSaturation);
+        AddRow("ids_brightness", his::kBrightness);
+        AddRow("ids_contrast", his::kContrast);
+        AddRow("ids_gamma", his::kGamma);
+        AddRow("ids_sharpness", his::kSharpness);
+        break;
+      case UvcFamily::Sam: break;
+    }
+    AddDefaultButton();
+  }
+};
+
+class FamilyFlipGroup final : public FamilyGroup {
+ public:
+  explicit FamilyFlipGroup(const GroupContext& context) : FamilyGroup(context) {
+    AddBox("ids_fliphorizontal", table_.flipHorizontal);
+    AddBox("ids_flipvertical", table_.flipVertical);
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    if (code & kavrel::kFlipChanged) Refresh();
+  }
+};
+
+/// The presets of a his device, which the viewer keeps in a file of the device's own.
+class HisPresetGroup final : public CameraGroup {
+ public:
+  explicit HisPresetGroup(const GroupContext& context)
+      : device_(*context.family),
+        gain_(context.v4l2 ? V4l2Control(*context.v4l2, V4L2_CID_GAIN) : Control(std::nullopt, {}, {})),
+        reloadAll_(context.reloadAll),
+        path_(QDir(UserDataFolder()).filePath(HpstFileName(context.session.Device().name))),
+        list_(Combo()) {
+    QVBoxLayout* layout = Column(this);
+    layout->addWidget(list_);
+    auto* load = Button("ids_presetload", this);
+    overwrite_ = Button("ids_presetoverwrite", this);
+    auto* save = Button("ids_presetsave", this);
+    auto* manage = Button("ids_presetmanage", this);
+    layout->addLayout(ButtonRow({load, overwrite_}));
+    layout->addLayout(ButtonRow({save, manage}));
+    connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) { overwrite_->setEnabled(index >= 1); });
+    connect(load, &QPushButton::clicked, this, &HisPresetGroup::Load);
+    connect(save, &QPushButton::clicked, this, &HisPresetGroup::Save);
+    connect(overwrite_, &QPushButton::clicked, this, [this] {
+      const int index = list_->currentIndex() - 1;
+      if (index < 0 || index >= static_cast<int>(presets_.size())) return;
+      presets_[static_cast<size_t>(index)] =
+          CaptureHisPreset(device_, gain_, presets_[static_cast<size_t>(index)].name);
+      Store();
+    });
+    connect(manage, &QPushButton::clicked, this, &HisPresetGroup::Manage);
+    Fill(0);
+  }
+
+  void Refresh() override { Fill(list_->currentIndex()); }
+
+ private:
+  void Fill(int select) {
+    if (const std::optional<QString> aside = LoadHpstFile(path_, presets_)) {
+      ShowWarning(Tr("ids_presetsetaside", QDir::toNativeSeparators(*aside)));
+    }
+    const QSignalBlocker blocker(list_);
+    list_->clear();
+    list_->addItem(Tr("ids_fset"));
+    for (const HisPreset& preset : presets_) list_->addItem(preset.name);
+    list_->setCurrentIndex(select >= 0 && select < list_->count() ? select : 0);
+    overwrite_->setEnabled(list_->currentIndex() >= 1);
+  }
+
+  void Store() {
+    if (const int status = WriteJsonPresetFile(path_, presets_); status < 0) ShowWarning(PresetList::ErrorText(status));
+  }
+
+  QStringList Taken(const HisPresets& presets) const {
+    QStringList names{Tr("ids_fset")};
+    for (const HisPreset& preset : presets) names << preset.name;
+    return names;
+  }
+
+  void Save() {
+    const QStringList taken = Taken(presets_);
+    const std::optional<QString> name =
+        AskName(this, {.label = Tr("ids_presetname"),
+                       .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
+                       .objection = [taken](const QString& typed) {
+                         return taken.contains(typed.trimmed()) ? Tr("ids_errsamename") : QString();
+                       }});
+    if (!name) return;
+    presets_.push_back(CaptureHisPreset(device_, gain_, name->trimmed()));
+    Store();
+    Fill(list_->currentIndex());
+  }
+
+  void Load() {
+    const int index = list_->currentIndex();
+    if (index == 0) ApplyHisDefaults(device_, gain_);
+    if (index >= 1 && index - 1 < static_cast<int>(presets_.size())) {
+      ApplyHisPreset(device_, gain_, presets_[static_cast<size_t>(index - 1)]);
+    }
+    QMetaObject::invokeMethod(this, reloadAll_, Qt::QueuedConnection);
+  }
+
+  void Manage() {
+    HisPresets copy = presets_;
+    const ManagedList list{
+        .names =
+            [&copy] {
+              QStringList names;
+              for (const HisPreset& preset : copy) names << preset.name;
+              return names;
+            },
+        .remove =
+            [&copy](int index) {
+              copy.erase(copy.begin() + index);
+              return 0;
+            },
+        .swap =
+            [&copy](int from, int to) {
+              std::swap(copy[static_cast<size_t>(from)], copy[static_cast<size_t>(to)]);
+              return 0;
+            },
+        .importFrom = [&copy](const QString& path) { return ReadJsonPresetFile(path, copy); },
+        .exportTo = [&copy](const QString& path) { return WriteJsonPresetFile(path, copy); },
+        .errorText = &PresetList::ErrorText,
+        .files = {Tr("ids_presetfiles"), {"*.pgt"}},
+    };
+    if (!RunListManager(this, Tr("ids_presetmanagement"), list)) return;
+    presets_ = std::move(copy);
+    Store();
+    Fill(0);
+  }
+
+  FamilyDevice& device_;
+  Control gain_;
+  std::function<void()> reloadAll_;
+  QString path_;
+  QComboBox* list_;
+  QPushButton* overwrite_;
+  HisPresets presets_;
+};
+
+template <typename T>
+CameraGroup* Make(const GroupContext& context) {
+  return new T(context);
+}
+
+constexpr bool Always(const CameraTraits&) { return true; }
+constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
+constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
+
+constexpr GroupSpec kFamilyGroups[] = {
+    {GroupId::Exposure, "", "ids_expandgain", Always, Make<FamilyExposureGroup>},
+    {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<FamilyWhiteBalanceGroup>},
+    {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
+    {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
+    {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},
+};
+
+}  // namespace
+
+CameraTraits CameraTraits::Probe(FamilyDevice& device) {
+  CameraTraits traits;
+  traits.colour = !device.IsGrey();
+  traits.whiteBalance = traits.colour && device.Get(TableOf(device.Family()).balanceMode).has_value();
+  traits.presets = device.Family() == UvcFamily::His;
+  return traits;
+}
+
+std::span<const GroupSpec> FamilyGroups() { return kFamilyGroups; }
+
+}  // namespace skylarq::camera

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+#include <initializer_list>
+
+#include "viewer/camera/control.h"
+#include "viewer/camera/exposure_scale.h"
+
+namespace skylarq::camera {
+
+// The small pieces that every group of the pane is built from, so that they all look alike.
+
+/// A column without margins, as the body of a group.
+QVBoxLayout* Column(QWidget* group);
+/// A combo box that fits a narrow pane rather than its longest item.
+QComboBox* Combo();
+QPushButton* Button(const char* key, QWidget* parent);
+/// Rows of buttons that share the width.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
+/// Puts the focus on the field and says why its entry was refused.
+void ShowRefusal(QWidget* field, EntryError error);
+
+/// A switch over a control, hidden where the camera lacks it.
+class CheckRow final : public QCheckBox {
+ public:
+  CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed);
+  void Refresh();
+
+ private:
+  Control control_;
+  int64_t off_;
+  int64_t on_;
+};
+
+}  // namespace skylarq::camera

@@ -1,0 +1,266 @@
+#include <QFormLayout>
+
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/entry_dialogs.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::camera {
+namespace {
+
+/// Rows over parameters; each refreshes when the camera reports its parameter, unless the user is dragging it.
+class NetGroup : public CameraGroup {
+ public:
+  explicit NetGroup(const GroupContext& context) : camera_(*context.net), layout_(Column(this)) {}
+
+  void Refresh() override {
+    for (const auto& [id, row] : rows_) row->Refresh();
+    for (const auto& [id, box] : boxes_) box->Refresh();
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    const std::optional<unsigned> id = NetParameterOfEvent(camera_.Record(), code);
+    if (!id) return;
+    for (const auto& [own, row] : rows_) {
+      if (own == *id) row->Refresh();
+    }
+    for (const auto& [own, box] : boxes_) {
+      if (own == *id) box->Refresh();
+    }
+    Reported(*id);
+  }
+
+ protected:
+  /// A report of a parameter that this group shows.
+  virtual void Reported(unsigned /*id*/) {}
+
+  SliderRow* AddRow(unsigned id, const char* caption) {
+    Control control = NetControl(camera_, id);
+    if (!control.Exists()) return nullptr;
+    auto* row = new SliderRow(Tr(caption), std::move(control));
+    layout_->addWidget(row);
+    rows_.emplace_back(id, row);
+    return row;
+  }
+
+  CheckRow* AddBox(unsigned id, const char* caption, std::function<void()> changed = {}) {
+    Control control = NetControl(camera_, id);
+    if (!control.Exists()) return nullptr;
+    auto* box = new CheckRow(Tr(caption), std::move(control), 0, 1, std::move(changed));
+    layout_->addWidget(box);
+    boxes_.emplace_back(id, box);
+    return box;
+  }
+
+  void AddDefaultButton(QPushButton* before = nullptr) {
+    auto* defaults = Button("ids_default", this);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (const auto& [id, row] : rows_) row->Reset();
+      Refresh();
+    });
+    layout_->addLayout(before ? ButtonRow({before, defaults}) : ButtonRow({defaults}));
+  }
+
+  kavrel::NetCamera& camera_;
+  QVBoxLayout* layout_;
+  std::vector<std::pair<unsigned, SliderRow*>> rows_;
+  std::vector<std::pair<unsigned, CheckRow*>> boxes_;
+};
+
+class NetExposureGroup final : public NetGroup {
+ public:
+  explicit NetExposureGroup(const GroupContext& context) : NetGroup(context) {
+    auto_ = AddBox(QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure", [this] { Enable(); });
+    AddRow(QUINTEL_PARA_EXPO_TARGET, "ids_aetarget");
+    if (SliderRow* time = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime")) {
+      const Range range = time->GetControl().GetRange();
+      const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
+      time->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+                      [scale](int position) { return int64_t{scale.ToTime(position)}; }},
+                     scale.Bottom(), scale.Top());
+      time->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
+      time->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
+        return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
+                               static_cast<uint32_t>(current));
+      });
+    }
+    if (SliderRow* gain = AddRow(QUINTEL_PARA_GAIN, "ids_gain")) {
+      gain->SetFormatter(
+          [](int64_t value) { return Tr("ids_gainpercent", value, FormatGainDecibels(static_cast<unsigned>(value))); });
+      const Range range = gain->GetControl().GetRange();
+      gain->SetValueEditor(
+          [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
+    }
+    AddDefaultButton();
+    Enable();
+  }
+
+ protected:
+  void Reported(unsigned id) override {
+    if (id == QUINTEL_PARA_AUTO_EXPO) Enable();
+  }
+
+ private:
+  /// Automatic exposure takes the time and gain; the target is the user's then.
+  void Enable() {
+    const bool automatic = auto_ && auto_->isChecked();
+    for (const auto& [id, row] : rows_) {
+      row->setEnabled(row->GetControl().Exists() && (id == QUINTEL_PARA_EXPO_TARGET) == automatic);
+    }
+  }
+
+  CheckRow* auto_ = nullptr;
+};
+
+class NetWhiteBalanceGroup final : public NetGroup {
+ public:
+  explicit NetWhiteBalanceGroup(const GroupContext& context) : NetGroup(context) {
+    if (camera_.HasFlag(QUINTEL_FLAG_WB_GAINS)) {
+      AddRow(QUINTEL_PARA_RED, "ids_redgain");
+      AddRow(QUINTEL_PARA_GREEN, "ids_greengain");
+      AddRow(QUINTEL_PARA_BLUE, "ids_bluegain");
+    } else {
+      AddRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature");
+      AddRow(QUINTEL_PARA_TINT, "ids_tint");
+    }
+    if (camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
+      // The balance is the user's, or the camera's over the whole picture or inside its rectangle.
+      mode_ = Combo();
+      mode_->addItem(Tr("ids_wbmanual"), 0);
+      mode_->addItem(Tr("ids_wbglobal"), 1);
+      mode_->addItem(Tr("ids_wbinroi"), 2);
+      auto* form = new QFormLayout;
+      form->addRow(Tr("ids_wbmode"), mode_);
+      layout_->insertLayout(0, form);
+      connect(mode_, &QComboBox::activated, this, [this] {
+        camera_.PutPara(QUINTEL_PARA_AWB, mode_->currentData().toInt());
+        Enable();
+      });
+      AddDefaultButton();
+    } else if (camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
+      switch_ = AddBox(QUINTEL_PARA_AWB, "ids_autowhitebalance", [this] { Enable(); });
+      AddDefaultButton();
+    } else {
+      // 1 starts one balance; the camera reports the values it found.
+      auto* once = Button("ids_whitebalanceonce", this);
+      once->setEnabled(camera_.Has(QUINTEL_PARA_AWB));
+      connect(once, &QPushButton::clicked, this, [this] {
+        if (const HRESULT result = camera_.PutPara(QUINTEL_PARA_AWB, 1); result < 0) ShowSystemErrorMessage(result);
+      });
+      AddDefaultButton(once);
+    }
+    Enable();
+  }
+
+  void Refresh() override {
+    NetGroup::Refresh();
+    Enable();
+  }
+
+ protected:
+  void Reported(unsigned id) override {
+    if (id == QUINTEL_PARA_AWB) Enable();
+  }
+
+ private:
+  /// The values are the user's only while the camera does not balance by itself.
+  void Enable() {
+    bool automatic = false;
+    if (mode_) {
+      const int mode = camera_.GetPara(QUINTEL_PARA_AWB).value_or(0);
+      const QSignalBlocker blocker(mode_);
+      mode_->setCurrentIndex(std::max(mode_->findData(mode), 0));
+      automatic = mode != 0;
+    } else if (switch_) {
+      automatic = switch_->isChecked();
+    }
+    for (const auto& [id, row] : rows_) row->setEnabled(row->GetControl().Exists() && !automatic);
+  }
+
+  QComboBox* mode_ = nullptr;
+  CheckRow* switch_ = nullptr;
+};
+
+class NetColourGroup final : public NetGroup {
+ public:
+  explicit NetColourGroup(const GroupContext& context) : NetGroup(context) {
+    AddRow(QUINTEL_PARA_HUE, "ids_hue");
+    AddRow(QUINTEL_PARA_SATURATION, "ids_saturation");
+    AddRow(QUINTEL_PARA_BRIGHTNESS, "ids_brightness");
+    AddRow(QUINTEL_PARA_CONTRAST, "ids_contrast");
+    AddRow(QUINTEL_PARA_GAMMA, "ids_gamma");
+    AddDefaultButton();
+  }
+};
+
+class NetFlipGroup final : public NetGroup {
+ public:
+  explicit NetFlipGroup(const GroupContext& context) : NetGroup(context) {
+    AddBox(QUINTEL_PARA_HFLIP, "ids_fliphorizontal");
+    AddBox(QUINTEL_PARA_VFLIP, "ids_flipvertical");
+  }
+};
+
+class NetCaptureGroup final : public CameraGroup {
+ public:
+  explicit NetCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(Combo()) {
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    for (const QSize size : session_.Source().Resolutions()) {
+      resolution_->addItem(QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height()));
+    }
+    form->addRow(Tr("ids_resolution"), resolution_);
+    connect(resolution_, &QComboBox::activated, this, [this](int index) {
+      if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
+      Refresh();
+    });
+    connect(&session_, &LiveSession::GeometryChanged, this, &NetCaptureGroup::Refresh);
+    Refresh();
+  }
+
+  void Refresh() override {
+    const QSignalBlocker blocker(resolution_);
+    resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
+  }
+
+ private:
+  LiveSession& session_;
+  QComboBox* resolution_;
+};
+
+template <typename T>
+CameraGroup* Make(const GroupContext& context) {
+  return new T(context);
+}
+
+constexpr bool Always(const CameraTraits&) { return true; }
+constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
+constexpr bool CanAdjustColour(const CameraTraits& traits) { return traits.colourAdjust; }
+
+constexpr GroupSpec kNetGroups[] = {
+    {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
+    {GroupId::Exposure, "", "ids_expandgain", Always, Make<NetExposureGroup>},
+    {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
+    {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", CanAdjustColour, Make<NetColourGroup>},
+    {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
+};
+
+}  // namespace
+
+CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
+  CameraTraits traits;
+  traits.rgbGain = camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
+  traits.colour = camera.Has(QUINTEL_PARA_TEMPERATURE) || camera.Has(QUINTEL_PARA_RED);
+  traits.whiteBalance = traits.colour;
+  traits.colourAdjust =
+      std::ranges::any_of(std::array{QUINTEL_PARA_HUE, QUINTEL_PARA_SATURATION, QUINTEL_PARA_BRIGHTNESS,
+                                     QUINTEL_PARA_CONTRAST, QUINTEL_PARA_GAMMA},
+                          [&camera](unsigned id) { return camera.Has(id); });
+  return traits;
+}
+
+std::span<const GroupSpec> NetGroups() { return kNetGroups; }
+
+}  // namespace skylarq::camera

@@ -1,0 +1,146 @@
+#include <QString>
+#include <atomic>
+#include <cstring>
+
+#include "viewer/base/video_results.h"
+#include "viewer/libs/kavrel/image_pool.h"
+#include "viewer/libs/kavrel/net_camera.h"
+
+namespace skylarq::kavrel {
+namespace {
+
+/// The functions of the library, bound once.
+struct NetFunctions {
+  decltype(&Quintel_Enum) enumerate = nullptr;
+  decltype(&Quintel_Open) open = nullptr;
+  decltype(&Quintel_Close) close = nullptr;
+  decltype(&Quintel_StartPushMode) start = nullptr;
+  decltype(&Quintel_Stop) stop = nullptr;
+  decltype(&Quintel_get_Device) device = nullptr;
+  decltype(&Quintel_get_Para) get = nullptr;
+  decltype(&Quintel_put_Para) put = nullptr;
+  decltype(&Quintel_get_Size) size = nullptr;
+
+  bool Bind(const BoundLibrary& library) {
+    return library.BindPrefixed(enumerate, "Enum") && library.BindPrefixed(open, "Open") &&
+           library.BindPrefixed(close, "Close") && library.BindPrefixed(start, "StartPushMode") &&
+           library.BindPrefixed(stop, "Stop") && library.BindPrefixed(device, "get_Device") &&
+           library.BindPrefixed(get, "get_Para") && library.BindPrefixed(put, "put_Para") &&
+           library.BindPrefixed(size, "get_Size");
+  }
+};
+
+/// A text of the record, bounded by its field whatever the library left in it.
+template <size_t N>
+QString FieldText(const char (&field)[N]) {
+  return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, N)));
+}
+
+class NetSource final : public Source, public NetCamera {
+ public:
+  NetSource(const DeviceInfo& info, const NetFunctions& functions, QuintelHandle handle)
+      : Source(info), functions_(functions), handle_(handle), record_(functions.device(handle)) {}
+
+  ~NetSource() override {
+    Stop();
+    functions_.close(handle_);
+  }
+
+  HRESULT Start(SourceListener& listener) override {
+    listener_ = &listener;
+    return functions_.start(handle_, &OnFrame, &OnEvent, this) < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
+  }
+  void Stop() override { functions_.stop(handle_); }
+  HRESULT Pause(bool paused) override {
+    paused_ = paused;
+    return ORVEX_S_OK;
+  }
+  NetCamera* Network() override { return this; }
+
+  VideoGeometry Geometry() override {
+    VideoGeometry geometry;
+    functions_.size(handle_, &geometry.sensor.rwidth(), &geometry.sensor.rheight());
+    if (const std::optional<int> index = GetPara(QUINTEL_PARA_RESOLUTION)) geometry.resolutionIndex = *index;
+    return geometry;
+  }
+  QList<QSize> Resolutions() override {
+    QList<QSize> sizes;
+    for (uint32_t index = 0; index < std::min<uint32_t>(record_.sizeCount, QUINTEL_MAX_SIZES); ++index) {
+      sizes.append(QSize(record_.sizes[index].width, record_.sizes[index].height));
+    }
+    return sizes.isEmpty() ? QList<QSize>{Geometry().sensor} : sizes;
+  }
+  HRESULT SetResolution(int index) override { return PutPara(QUINTEL_PARA_RESOLUTION, index); }
+
+  const NetworkDeviceRecord& Record() const override { return record_; }
+  std::optional<int> GetPara(unsigned id) override {
+    if (!Has(id)) return std::nullopt;
+    int value = 0;
+    return functions_.get(handle_, id, &value) < 0 ? std::nullopt : std::optional(value);
+  }
+  HRESULT PutPara(unsigned id, int value) override {
+    if (!Has(id)) return ORVEX_E_NOTIMPL;
+    return functions_.put(handle_, id, value) < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
+  }
+
+ private:
+  static void OnFrame(const uint8_t* pixels, int width, int height, int stride, void* context) {
+    auto& self = *static_cast<NetSource*>(context);
+    if (self.paused_ || !pixels || width <= 0 || height <= 0 || stride < width * 3) return;
+    std::shared_ptr<ImageDib> image = self.pool_.Take(QSize(width, height), ImageFormat{.bitCount = 24});
+    if (!image) return;
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(image->Row(y), pixels + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 3);
+    }
+    Frame frame{.image = image};
+    frame.info = DescribeFrame(*image, self.sequence_++);
+    self.listener_->OnFrame(std::move(frame));
+  }
+
+  static void OnEvent(unsigned code, int value, void* context) {
+    auto& self = *static_cast<NetSource*>(context);
+    if (code == QUINTEL_EVENT_LOST) return self.listener_->OnFailure(kDisconnected);
+    self.listener_->OnEvent(code, value);
+  }
+
+  const NetFunctions& functions_;
+  QuintelHandle handle_;
+  NetworkDeviceRecord record_;
+  SourceListener* listener_ = nullptr;
+  ImagePool pool_;
+  std::atomic<bool> paused_ = false;
+  uint32_t sequence_ = 0;
+};
+
+}  // namespace
+
+std::optional<SourceProvider> NetCameraProvider(const BoundLibrary& library) {
+  static NetFunctions functions;
+  if (!library.IsLoaded() || !functions.Bind(library)) return std::nullopt;
+  return SourceProvider{
+      .kind = CameraKind::Network,
+      .enumerate =
+          [] {
+            std::array<NetworkDeviceRecord, QUINTEL_MAX_DEVICES> records{};
+            const unsigned count = std::min<unsigned>(functions.enumerate(records.data()), QUINTEL_MAX_DEVICES);
+            QList<DeviceInfo> devices;
+            for (unsigned index = 0; index < count; ++index) {
+              devices.append({.kind = CameraKind::Network,
+                              .name = FieldText(records[index].name),
+                              .id = FieldText(records[index].id)});
+            }
+            return devices;
+          },
+      .open =
+          [](const DeviceInfo& info) {
+            OpenResult result;
+            const QuintelHandle handle = functions.open(info.id.toUtf8().constData());
+            if (!handle) return result;
+            result.source = std::make_unique<NetSource>(info, functions, handle);
+            result.failure = ORVEX_S_OK;
+            return result;
+          },
+  };
+}
+
+}  // namespace skylarq::kavrel

@@ -1,0 +1,93 @@
+#include "viewer/libs/kavrel/simulated_family.h"
+
+#include <algorithm>
+
+namespace skylarq::kavrel {
+namespace {
+
+struct Row {
+  unsigned id;
+  PropertyRange range;
+};
+
+constexpr Row kFbs[] = {
+    {fbs::kAutoExposure, {0, 1, 0}}, {fbs::kBalanceMode, {0, 1, 1}},    {fbs::kExposureMs, {1, 999, 16}},
+    {fbs::kGain, {0, 63, 0}},        {fbs::kSaturation, {0, 255, 128}}, {fbs::kContrast, {0, 255, 128}},
+    {fbs::kTarget, {0, 19, 9}},      {fbs::kRed, {0, 255, 128}},        {fbs::kBlue, {0, 255, 128}},
+    {fbs::kGamma, {0, 255, 100}},
+};
+
+constexpr Row kHis[] = {
+    {his::kFlipHorizontal, {0, 1, 0}}, {his::kFlipVertical, {0, 1, 0}},   {his::kTarget, {16, 235, 120}},
+    {his::kDenoise, {0, 100, 0}},      {his::kBalanceMode, {0, 2, 1}},    {his::kExposureMs, {1, 2000, 30}},
+    {his::kAutoExposure, {0, 1, 1}},   {his::kGeneration, {10, 10, 10}},  {his::kSharpness, {0, 100, 50}},
+    {his::kSaturation, {0, 255, 128}}, {his::kGamma, {20, 180, 100}},     {his::kContrast, {-100, 100, 0}},
+    {his::kBrightness, {-64, 64, 0}},  {his::kMainsFrequency, {0, 2, 2}}, {his::kRed, {0, 255, 128}},
+    {his::kGreen, {0, 255, 128}},      {his::kBlue, {0, 255, 128}},       {his::kHue, {-180, 180, 0}},
+    {his::kGrey, {0, 1, 0}},           {his::kBitRate, {0, 3, 0}},        {his::kLightSource, {0, 5, 0}},
+};
+
+constexpr Row kSam[] = {
+    {sam::kGain, {100, 1600, 100}},  {sam::kExposureUs, {50, 2'000'000, 20'000}},
+    {sam::kAutoExposure, {0, 1, 0}}, {sam::kTarget, {16, 208, 48}},
+    {sam::kBalanceMode, {0, 3, 0}},  {sam::kRed, {0, 255, 128}},
+    {sam::kGreen, {0, 255, 128}},    {sam::kBlue, {0, 255, 128}},
+    {sam::kFlipVertical, {0, 1, 0}}, {sam::kFlipHorizontal, {0, 1, 0}},
+    {sam::kLightSource, {0, 5, 0}},
+};
+
+}  // namespace
+
+SimulatedFamilyDevice::SimulatedFamilyDevice(UvcFamily family) : family_(family) {
+  const std::span<const Row> rows = family == UvcFamily::Fbs   ? std::span<const Row>(kFbs)
+                                    : family == UvcFamily::His ? std::span<const Row>(kHis)
+                                                               : std::span<const Row>(kSam);
+  for (const Row& row : rows) properties_[row.id] = {row.range, row.range.initial};
+}
+
+std::optional<int> SimulatedFamilyDevice::Get(unsigned id) {
+  const std::scoped_lock hold(lock_);
+  const auto found = properties_.find(id);
+  return found == properties_.end() ? std::nullopt : std::optional(found->second.value);
+}
+
+void SimulatedFamilyDevice::Put(unsigned id, int value) {
+  const std::scoped_lock hold(lock_);
+  const auto found = properties_.find(id);
+  if (found == properties_.end()) return;
+  found->second.value = std::clamp(value, found->second.range.minimum, found->second.range.maximum);
+}
+
+std::optional<PropertyRange> SimulatedFamilyDevice::Range(unsigned id) {
+  // These devices tell no ranges.
+  if (family_ == UvcFamily::Fbs) return std::nullopt;
+  const std::scoped_lock hold(lock_);
+  const auto found = properties_.find(id);
+  return found == properties_.end() ? std::nullopt : std::optional(found->second.range);
+}
+
+bool SimulatedFamilyDevice::IsNegative() {
+  const std::scoped_lock hold(lock_);
+  return negative_;
+}
+
+void SimulatedFamilyDevice::SetNegative(bool on) {
+  const std::scoped_lock hold(lock_);
+  negative_ = on;
+}
+
+void SimulatedFamilyDevice::SetHistogramListener(std::function<void(const Histograms&)> listener) {
+  const std::scoped_lock hold(lock_);
+  listener_ = std::move(listener);
+}
+
+void SimulatedFamilyDevice::Step() {
+  const std::scoped_lock hold(lock_);
+  if (family_ != UvcFamily::Sam || properties_[sam::kBalanceMode].value != kBalanceOnce) return;
+  properties_[sam::kRed].value = 150;
+  properties_[sam::kGreen].value = 128;
+  properties_[sam::kBlue].value = 170;
+  properties_[sam::kBalanceMode].value = kBalanceManual;
+}
+
+}  // namespace skylarq::kavrel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include "viewer/libs/kavrel/family_device.h"
+
+namespace skylarq::kavrel {
+
+/// A device of one of the three families that keeps its properties in memory, with the ranges and defaults that
+/// such devices report. The families have no wire protocol of their own here, so this is how their groups run.
+class SimulatedFamilyDevice final : public FamilyDevice {
+ public:
+  explicit SimulatedFamilyDevice(UvcFamily family);
+
+  UvcFamily Family() const override { return family_; }
+  std::optional<int> Get(unsigned id) override;
+  void Put(unsigned id, int value) override;
+  std::optional<PropertyRange> Range(unsigned id) override;
+  bool IsGrey() override { return false; }
+  bool IsNegative() override;
+  void SetNegative(bool on) override;
+  void SetHistogramListener(std::function<void(const Histograms&)> listener) override;
+
+  /// What a running device does by itself: a balance asked for once ends with values of its own.
+  void Step();
+
+ private:
+  struct Property {
+    PropertyRange range;
+    int value;
+  };
+
+  UvcFamily family_;
+  std::mutex lock_;
+  std::map<unsigned, Property> properties_;
+  bool negative_ = false;
+  std::function<void(const Histograms&)> listener_;
+};
+
+}  // namespace skylarq::kavrel
