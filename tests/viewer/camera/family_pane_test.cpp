@@ -100,7 +100,7 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   ASSERT_TRUE(ClickButton(presets, "Save"));
   auto* list = presets.findChild<QComboBox*>();
   ASSERT_EQ(list->count(), 2);
-  EXPECT_EQ(list->itemText(0), "Factory settings");
+  EXPECT_EQ(list->itemText(0), "Factory Settings");
   const QString file = QDir(UserDataFolder()).filePath("Family camera.hpst");
   HisPresets stored;
   ASSERT_EQ(ReadJsonPresetFile(file, stored), 0);

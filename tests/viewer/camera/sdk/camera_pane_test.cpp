@@ -448,7 +448,7 @@ TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
   GroupSection& presets = *Pane().Section(GroupId::Preset);
   presets.SetCollapsed(false);
   auto* list = presets.findChild<QComboBox*>();
-  ASSERT_EQ(list->itemText(0), "Factory settings");
+  ASSERT_EQ(list->itemText(0), "Factory Settings");
   list->setCurrentIndex(0);
   EXPECT_FALSE(presets.findChildren<QPushButton*>().at(1)->isEnabled()) << "the factory settings are not overwritten";
   ASSERT_TRUE(ClickButton(presets, "Load"));
