@@ -147,7 +147,16 @@ void Capture::OnStill(const kavrel::Frame& still) {
   const SharedImage& image = still.In(format);
   if (!image) return;
   if (still.tag == kSnapTag) {
-    shell_.OpenCapturedImage({.image = image, .info = InfoOf(still, *session), .captured = true});
+    DocumentContent content{.image = image, .info = InfoOf(still, *session), .captured = true};
+    // The still keeps the live picture's calibration, in its own pixels: a still of twice the width has pixels of half
+    // the size.
+    const LiveWindow* live = shell_.Service<LiveVideo>().Window();
+    const ImageDocument* video = live ? live->Document().get() : nullptr;
+    if (video && video->Resolution() > 0 && video->HasImage() && video->Image()->Width() > 0) {
+      content.resolution = video->Resolution() * image->Width() / video->Image()->Width();
+      content.magnificationName = video->MagnificationName();
+    }
+    shell_.OpenCapturedImage(std::move(content));
   } else if (still.tag == kQuickSaveTag) {
     Enqueue(still, QuickSaveFolder(), format == kavrel::CaptureFormat::Raw && still.raw,
             settings::kQuickSaveRename.Get());

@@ -114,11 +114,15 @@ class CaptureTest : public LiveTest {
 
 TEST_F(CaptureTest, SnapOpensAStillAtTheStillResolutionWithItsMetadata) {
   Live().Session()->SetResolution(1);
-  NextFrame();
+  const int videoWidth = NextFrame().image->Width();
+  Live().Window()->Document()->SetResolution(2.0e5, "10x");
   RunCommand("capture.snap");
   ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
   const DocumentPtr still = shell->StillDocuments().front();
   EXPECT_EQ(still->Image()->Width(), 640);
+  ASSERT_NE(videoWidth, 640);
+  EXPECT_DOUBLE_EQ(still->Resolution(), 2.0e5 * 640 / videoWidth);
+  EXPECT_EQ(still->MagnificationName(), "10x");
   EXPECT_EQ(still->Info().model, "Fake camera");
   EXPECT_EQ(still->Info().sensorTemperature, "21.5");
   EXPECT_TRUE(still->NeedsSave());
