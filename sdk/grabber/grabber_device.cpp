@@ -52,7 +52,28 @@ HRESULT NotImpl(const char* kind, std::string_view name) {
   return E_NOTIMPL;
 }
 
-/// Writes the entry `entry` of the enumeration `name` of `map`.
+std::vector<const char*> NamePointers(const std::vector<std::string>& names) {
+  std::vector<const char*> pointers;
+  for (const std::string& name : names) pointers.push_back(name.c_str());
+  return pointers;
+}
+
+/// A region smaller than the binned frame; no region, or one as large, means the whole frame.
+bool IsPartial(const Rect& r, uint32_t binWidth, uint32_t binHeight) {
+  const auto width = static_cast<uint32_t>(r.right - r.left), height = static_cast<uint32_t>(r.bottom - r.top);
+  return !r.IsNull() && (width < binWidth || height < binHeight);
+}
+
+}  // namespace
+
+std::string_view PixelFormatName(PixelFormat format, uint8_t bayer) {
+  for (const FormatNames& names : kFormatNames) {
+    if (names.format != format) continue;
+    return bayer < names.bayer.size() ? names.bayer[bayer] : names.mono;
+  }
+  return {};
+}
+
 HRESULT WriteEntry(const TLPort& write, const TLXml& map, std::string_view name, std::string_view entry) {
   const TLNode* node = map.findNode(name);
   if (!node) return NotImpl("TLWriteEnum", name);
@@ -66,16 +87,6 @@ HRESULT WriteEntry(const TLPort& write, const TLXml& map, std::string_view name,
     return E_INVALIDARG;
   }
   return WriteIntegral<uint32_t>(write, *node, found->value);
-}
-
-}  // namespace
-
-std::string_view PixelFormatName(PixelFormat format, uint8_t bayer) {
-  for (const FormatNames& names : kFormatNames) {
-    if (names.format != format) continue;
-    return bayer < names.bayer.size() ? names.bayer[bayer] : names.mono;
-  }
-  return {};
 }
 
 HRESULT CtiImpl::NotImplemented(const char* kind, std::string_view name) { return NotImpl(kind, name); }
@@ -340,6 +351,9 @@ HRESULT CtiImpl::ReadInto(std::string_view name, T& value) {
   return TLReadIntegral(RemoteRead(), camera.get(), name, value);
 }
 
+template HRESULT CtiImpl::ReadInto<uint32_t>(std::string_view, uint32_t&);
+template HRESULT CtiImpl::ReadInto<int32_t>(std::string_view, int32_t&);
+
 uint8_t CtiImpl::bGetOverclockMax() {
   const auto camera = Description();
   const TLNode* node = camera ? camera->findNode("OverClock") : nullptr;
@@ -433,7 +447,8 @@ HRESULT CtiImpl::bGetTemperature(int16_t& temperature) {
 
 HRESULT CtiImpl::WritePixelFormat() {
   if (!Description()) return E_UNEXPECTED;
-  return WriteEnum("PixelFormat", PixelFormatName(Host().Settings().pixelFormat, GetModel().bayer));
+  RETURN_IF_FAILED(WriteEnum("PixelFormat", PixelFormatName(Host().Settings().pixelFormat, GetModel().bayer)));
+  return WriteTapGeometry();
 }
 
 HRESULT CtiImpl::bSetPixelFormat(bool) {
@@ -456,8 +471,7 @@ HRESULT CtiImpl::WriteRoi() {
     const Rect& r = roi.effective;
     const auto width = static_cast<uint32_t>(r.right - r.left), height = static_cast<uint32_t>(r.bottom - r.top);
     const auto binWidth = static_cast<uint32_t>(GetBinWidth()), binHeight = static_cast<uint32_t>(GetBinHeight());
-    const bool partial = !r.IsNull() && (width < binWidth || height < binHeight);
-    if (partial) {
+    if (IsPartial(r, binWidth, binHeight)) {
       LOG_DEBUG("WriteRoi", "%d, %d, %d, %d", r.left, r.top, width, height);
       RETURN_IF_FAILED(put_integral<int32_t>("OffsetX", r.left));
       RETURN_IF_FAILED(put_integral<int32_t>("OffsetY", r.top));
@@ -535,6 +549,47 @@ HRESULT CtiImpl::WriteBinning() {
     RETURN_IF_FAILED(WriteEnum("BinningMode", methods[std::min<size_t>(bin.methodIndex, methods.size() - 1)]));
   }
   return S_OK;
+}
+
+Size CtiImpl::GrabberFrame() const {
+  const Rect& r = GetRoi().effective;
+  const auto binWidth = static_cast<uint32_t>(GetBinWidth()), binHeight = static_cast<uint32_t>(GetBinHeight());
+  if (IsPartial(r, binWidth, binHeight)) return {r.right - r.left, r.bottom - r.top};
+  return {static_cast<int32_t>(binWidth), static_cast<int32_t>(binHeight)};
+}
+
+HRESULT CtiImpl::bSetBinning() {
+  RETURN_IF_FAILED(WriteBinning());
+  const auto camera = Description();
+  const std::shared_ptr<TLXml> grabber = record_->deviceModule;
+  const VendorFlags& vendor = record_->module->vendor();
+  if (!camera || !grabber || camera->binningNames().size() < 2) return S_OK;
+  if (!vendor[Vendor::Magewell] && !vendor[Vendor::Dalsa]) return S_OK;
+  // These grabbers do not follow the camera's binning by themselves: they are told the frame they now receive.
+  const Size frame = GrabberFrame();
+  for (const auto& [name, value] :
+       {std::pair<std::string_view, int32_t>{"Width", frame.width}, {"Height", frame.height}}) {
+    const std::optional<std::string> mirror = grabber->matchName(name);
+    if (!mirror) continue;
+    const TLNode* node = grabber->findNode(*mirror);
+    if (!node) {
+      NotImpl("TLWriteIntegral", *mirror);
+      continue;
+    }
+    WriteIntegral<int32_t>(DeviceWrite(), *node, value);
+  }
+  return S_OK;
+}
+
+// The names live in the description, which the device record holds for as long as this object.
+std::vector<const char*> CtiImpl::bBinValues() {
+  const auto camera = Description();
+  return camera ? NamePointers(camera->binningNames()) : std::vector<const char*>{};
+}
+
+std::vector<const char*> CtiImpl::bBinMethods() {
+  const auto camera = Description();
+  return camera ? NamePointers(camera->binningMethods()) : std::vector<const char*>{};
 }
 
 }  // namespace orvex::grabber

@@ -3,8 +3,10 @@
 // The device part of a frame-grabber camera: every operation reads or writes a named feature of the camera's register
 // map, and writes of the image geometry are repeated on the grabber so that both agree.
 
+#include <array>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "sdk/device/cam.h"
 #include "sdk/grabber/manager.h"
@@ -14,6 +16,18 @@ namespace orvex::grabber {
 
 /// The name that "PixelFormat" takes for a format and mosaic order, or empty for a format without one.
 std::string_view PixelFormatName(PixelFormat format, uint8_t bayer);
+
+/// Writes the entry `entry` of the enumeration `name` of `map`.
+HRESULT WriteEntry(const TLPort& write, const TLXml& map, std::string_view name, std::string_view entry);
+
+/// The "ConversionGain" entry of a mode on a model with `flags`, or empty when the model has no conversion gain.
+std::string_view ConversionGainEntry(uint8_t mode, uint64_t flags);
+/// The colour matrix as the camera takes it: each coefficient times 1023, cut toward zero to 16 bits, little-endian.
+std::array<uint8_t, 18> ColourMatrixBlock(std::span<const double, 9> matrix);
+/// The bytes of a gamma table of `bitDepth` bits: one byte an entry up to 8 bits, two above.
+size_t GammaTableBytes(uint8_t bitDepth);
+/// The Camera Link tap configuration of a tap geometry value at `bits` a sample, such as "MEDIUM_4T8".
+std::string TapConfiguration(uint32_t tapValue, int bits);
 
 class CtiImpl final : public Cam, public CIo {
  public:
@@ -37,6 +51,21 @@ class CtiImpl final : public Cam, public CIo {
   HRESULT bIspEn(bool on) override { return WriteBool("ISP", on); }
   HRESULT bSetExpoTime(uint32_t time) override { return put_integral<uint32_t>("ExposureTime", time); }
   HRESULT bSetExpoGain(uint16_t gain) override { return put_integral<uint16_t>("Gain", gain); }
+  uint32_t bActualExpoTime(uint32_t time) override;
+  HRESULT bSetCG(uint8_t mode) override;
+  HRESULT bSetBlacklevelAuto(bool on) override { return WriteBool("BlacklevelAutoadjust", on); }
+  HRESULT bSetLowNoise(bool apply) override;
+  HRESULT bSetFpncHw(int32_t mode) override { return put_integral<int32_t>("FPNCEnable", mode); }
+  HRESULT bGetScanDirection(int32_t& direction) override { return ReadInto("ScanDirection", direction); }
+  HRESULT bSetScanDirection(int32_t direction) override { return put_integral<int32_t>("ScanDirection", direction); }
+  std::vector<uint8_t> bLaneList() override;
+  int bUserSetCount() override;
+  HRESULT bUserSetLoad(int index) override { return UserSet(index, "UserSetLoad"); }
+  HRESULT bUserSetSave(int index) override { return UserSet(index, "UserSetSave"); }
+  int bGetHwEvent(uint16_t type) override;
+  HRESULT bSetHwEvent(uint16_t type, bool on) override;
+  int bQueryName(std::string_view key, void* value, int size) override;
+  HRESULT bSetName(std::string_view key, const void* value, int size) override;
   HRESULT bSetTrigger(TriggerMode previous) override;
   HRESULT bTrigger(uint16_t count) override;
   HRESULT bSetHeat(uint16_t level) override { return put_integral<uint16_t>("Heat", level); }
@@ -130,6 +159,13 @@ class CtiImpl final : public Cam, public CIo {
   HRESULT bSetLEDState(uint16_t led, uint16_t state, uint16_t period) override;
   HRESULT bIspSetWB(std::span<const int32_t, 3> gains) override;
   HRESULT bIspSetBB(std::span<const uint16_t, 3> offsets) override;
+  HRESULT bIspSetMatrix(std::span<const double, 9> matrix) override;
+  HRESULT bIspSetGamma(std::span<const uint16_t> table, uint8_t bitDepth) override;
+  HRESULT bIspSetAERect(const IspWindow& window) override { return WriteWindow("bIspSetAERect", "AeRect", window); }
+  HRESULT bIspSetAWBRect(const IspWindow& window) override { return WriteWindow("bIspSetAWBRect", "AwbRect", window); }
+  HRESULT bIspSetABBRect(const IspWindow& window) override { return WriteWindow("bIspSetABBRect", "AbbRect", window); }
+  HRESULT bSetSharpen(int strength, int radius, int threshold) override;
+  HRESULT bSetDenoise(uint8_t level) override;
 
   HRESULT bSetPixelFormat(bool deep) override;
   HRESULT bSwitchPixelFormat(PixelFormat previous) override;
@@ -137,7 +173,9 @@ class CtiImpl final : public Cam, public CIo {
   Rect bAdjustRoi(const Rect& roi) override;
   using Cam::bWriteRoi;
   HRESULT bWriteRoi(const Rect& roi) override;
-  HRESULT bSetBinning() override { return WriteBinning(); }
+  std::vector<const char*> bBinValues() override;
+  std::vector<const char*> bBinMethods() override;
+  HRESULT bSetBinning() override;
 
   HRESULT WritePixelFormat();
   HRESULT WriteRoi();
@@ -173,6 +211,12 @@ class CtiImpl final : public Cam, public CIo {
   }
   /// Writes a block of bytes at a feature's address.
   HRESULT WriteData(std::string_view name, ByteSpan data);
+  HRESULT WriteWindow(const char* logName, std::string_view name, const IspWindow& window);
+  HRESULT UserSet(int index, std::string_view command);
+  /// Carries the camera's tap geometry over to a Camera Link grabber of the producers that need it.
+  HRESULT WriteTapGeometry();
+  /// The frame that the grabber receives: the partial region of interest, else the binned frame.
+  Size GrabberFrame() const;
   bool IsCxp() const;
   void onframe(FrontBuffer& frame);
   /// Moves a block through the camera port in transfers that a producer takes: the bytes moved, or a failure. A
