@@ -13,6 +13,12 @@ constexpr uint32_t kManifestRegister = 0x1D0;
 constexpr uint32_t kManifestTable = 0x400;
 constexpr uint32_t kFileAddress = 0x1000;
 constexpr uint32_t kRegisterSpace = 0x200;
+constexpr uint32_t kPixelFormatRegister = 0x48;
+constexpr uint32_t kExposureRegister = 0x4C;
+constexpr uint32_t kWidthRegister = 0x54;
+constexpr uint32_t kHeightRegister = 0x58;
+constexpr uint32_t kTriggerModeRegister = 0x68;
+constexpr uint32_t kMono12 = 2;
 
 constexpr char kDescription[] = R"(<?xml version="1.0"?>
 <RegisterDescription ModelName="SimulatedBoardCamera">
@@ -29,6 +35,7 @@ constexpr char kDescription[] = R"(<?xml version="1.0"?>
   <Integer Name="ExposureTime"><Address>0x4C</Address><Length>4</Length><Min>10</Min><Max>1000000</Max></Integer>
   <Integer Name="Width"><Address>0x54</Address><Length>4</Length><Min>16</Min><Max>1024</Max></Integer>
   <Integer Name="Height"><Address>0x58</Address><Length>4</Length><Min>16</Min><Max>768</Max></Integer>
+  <Boolean Name="TriggerMode"><Address>0x68</Address><Length>4</Length><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
   <Enumeration Name="DeviceTapGeometry"><Address>0x60</Address><Length>4</Length>
     <EnumEntry Name="Geometry_1X2_1Y"><Value>0x12000000</Value></EnumEntry></Enumeration>
 </RegisterDescription>
@@ -77,8 +84,30 @@ PcieCamera::PcieCamera(std::string xml) {
   const uint32_t width = 1024, height = 768;
   std::memcpy(&memory_[0x40], &width, 4);
   std::memcpy(&memory_[0x44], &height, 4);
-  std::memcpy(&memory_[0x54], &width, 4);
-  std::memcpy(&memory_[0x58], &height, 4);
+  std::memcpy(&memory_[kWidthRegister], &width, 4);
+  std::memcpy(&memory_[kHeightRegister], &height, 4);
+  const uint32_t exposure = 20000;
+  std::memcpy(&memory_[kExposureRegister], &exposure, 4);
+}
+
+size_t PcieCamera::Frame(std::span<uint8_t> data) const {
+  const std::lock_guard lock(mutex_);
+  const auto get = [&](uint32_t address) {
+    uint32_t value = 0;
+    std::memcpy(&value, &memory_[address], 4);
+    return value;
+  };
+  if (get(kTriggerModeRegister) != 0) return 0;
+  const size_t width = get(kWidthRegister), height = get(kHeightRegister);
+  const size_t sampleBytes = get(kPixelFormatRegister) == kMono12 ? 2 : 1;
+  if (width * height * sampleBytes > data.size()) return 0;
+  const uint32_t level = get(kExposureRegister) / 100;
+  for (size_t x = 0; x < width; ++x) {
+    const auto sample = static_cast<uint16_t>((level + x) & (sampleBytes == 2 ? 0xFFF : 0xFF));
+    std::memcpy(&data[x * sampleBytes], &sample, sampleBytes);
+  }
+  for (size_t y = 1; y < height; ++y) std::memcpy(&data[y * width * sampleBytes], data.data(), width * sampleBytes);
+  return width * height * sampleBytes;
 }
 
 void PcieCamera::SetAttached(bool attached) {

@@ -25,6 +25,10 @@ class PcieCamera {
   size_t Write(uint32_t offset, std::span<const uint8_t> data);
   size_t Read(uint32_t offset, std::span<uint8_t> data);
 
+  /// Fills one frame: each sample is the exposure in hundreds of microseconds plus its column. The bytes of the
+  /// frame, or none while the camera waits for a trigger or the buffer is too small.
+  size_t Frame(std::span<uint8_t> data) const;
+
   /// A camera that is not attached acknowledges nothing.
   void SetAttached(bool attached);
   /// Replies that lack the last bytes asked for.

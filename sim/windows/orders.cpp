@@ -7,6 +7,7 @@
 #include "sim/camera/usb_camera.h"
 #include "sim/windows/guide_box.h"
 #include "sim/windows/machine.h"
+#include "sim/windows/pcie_board.h"
 #include "sim/windows/usb_port.h"
 
 namespace orvex::sim {
@@ -46,10 +47,16 @@ void AttachGuideBox(Machine& machine, std::istream& /*arguments*/) {
   machine.Attach(std::make_shared<GuideBox>(static_cast<int>(machine.DeviceCount())));
 }
 
+/// "pcie": a frame-grabber board with a camera.
+void AttachPcieBoard(Machine& machine, std::istream& /*arguments*/) {
+  machine.Attach(std::make_shared<PcieBoard>(static_cast<int>(machine.DeviceCount())));
+}
+
 constexpr std::pair<std::string_view, void (*)(Machine&, std::istream&)> kOrders[] = {
     {"usb", AttachCamera<UsbDriver::WinUsb>},
     {"kernel-usb", AttachCamera<UsbDriver::Kernel>},
     {"guide-box", AttachGuideBox},
+    {"pcie", AttachPcieBoard},
     {"plug", SetPlugged<true>},
     {"unplug", SetPlugged<false>},
     {"stall", SpoilBlock<BlockFault::Stall>},
