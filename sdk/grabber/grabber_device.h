@@ -29,21 +29,16 @@ size_t GammaTableBytes(uint8_t bitDepth);
 /// The Camera Link tap configuration of a tap geometry value at `bits` a sample, such as "MEDIUM_4T8".
 std::string TapConfiguration(uint32_t tapValue, int bits);
 
-class CtiImpl final : public Cam, public CIo {
+/// A camera driven by the features of its description, through the ports of its transport.
+class GrabberDevice : public Cam, public CIo {
  public:
-  CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock);
-  ~CtiImpl() override;
+  GrabberDevice(const Model& model, const Implcfg& config, Clock& clock) : Cam(&model, &config), clock_(clock) {}
 
-  HRESULT acquire(FrontBufferSource& frames) override;
-  void release() override;
+  /// Writes the format, the binning and the region of interest, unless another object may be streaming.
   HRESULT bFirstOpen() override;
   HRESULT StartStream(uint8_t resolution) override;
   uint32_t bExtraBytes() override { return 0; }
   HRESULT bStartStream() override { return S_FALSE; }
-  HRESULT bEng(std::span<FrontBuffer* const> frames) override;
-  HRESULT cycle(std::span<FrontBuffer* const> frames) override;
-  bool interrupt_grab(bool enter) override;
-  void StopStream() override;
   Capabilities bQueryCaps() const override;
   std::string SerialNumber() const override;
 
@@ -188,13 +183,18 @@ class CtiImpl final : public Cam, public CIo {
   HRESULT WriteBool(std::string_view name, bool on);
   HRESULT WriteCommand(std::string_view name);
 
- private:
-  /// Ports that read the handles of the moment, null ones included.
-  TLPort RemoteRead() const;
-  TLPort RemoteWrite() const;
-  TLPort DeviceWrite() const;
-  std::shared_ptr<TLCamXml> Description() const;
-  std::shared_ptr<CtiEng> Engine() const;
+ protected:
+  /// The camera's ports, and the grabber's where the transport has one (null otherwise).
+  virtual TLPort RemoteRead() const = 0;
+  virtual TLPort RemoteWrite() const = 0;
+  virtual TLPort DeviceWrite() const { return nullptr; }
+  virtual std::shared_ptr<TLCamXml> Description() const = 0;
+  virtual std::shared_ptr<TLXml> GrabberMap() const { return nullptr; }
+  virtual const VendorFlags& Vendor() const;
+  /// Whether a stream engine is held.
+  virtual bool Streaming() const = 0;
+  /// Whether the camera's ports are open, so that its settings are ours to write.
+  virtual bool Opened() const = 0;
   uint32_t ReadOrZero(std::string_view name);
   /// The value, or the failed read's result in its place.
   uint32_t ReadOrResult(std::string_view name);
@@ -217,8 +217,6 @@ class CtiImpl final : public Cam, public CIo {
   HRESULT WriteTapGeometry();
   /// The frame that the grabber receives: the partial region of interest, else the binned frame.
   Size GrabberFrame() const;
-  bool IsCxp() const;
-  void onframe(FrontBuffer& frame);
   /// Moves a block through the camera port in transfers that a producer takes: the bytes moved, or a failure. A
   /// short write fails; a short read ends with what came.
   int MoveBlock(bool write, std::string_view name, uint64_t address, void* data, uint32_t length);
@@ -226,8 +224,38 @@ class CtiImpl final : public Cam, public CIo {
   int BlockSize(std::string_view name, uint32_t fallback);
   static HRESULT NotImplemented(const char* kind, std::string_view name);
 
-  const std::shared_ptr<CtiCam> record_;
   Clock& clock_;
+};
+
+/// A camera behind a GenTL producer.
+class CtiImpl final : public GrabberDevice {
+ public:
+  CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock);
+  ~CtiImpl() override;
+
+  HRESULT acquire(FrontBufferSource& frames) override;
+  void release() override;
+  HRESULT bEng(std::span<FrontBuffer* const> frames) override;
+  HRESULT cycle(std::span<FrontBuffer* const> frames) override;
+  bool interrupt_grab(bool enter) override;
+  void StopStream() override;
+  int bQueryName(std::string_view key, void* value, int size) override;
+
+ private:
+  /// Ports that read the handles of the moment, null ones included.
+  TLPort RemoteRead() const override;
+  TLPort RemoteWrite() const override;
+  TLPort DeviceWrite() const override;
+  std::shared_ptr<TLCamXml> Description() const override;
+  std::shared_ptr<TLXml> GrabberMap() const override { return record_->deviceModule; }
+  const VendorFlags& Vendor() const override { return record_->module->vendor(); }
+  bool Streaming() const override { return Engine() != nullptr; }
+  bool Opened() const override { return remote_.load() != nullptr; }
+  std::shared_ptr<CtiEng> Engine() const;
+  bool IsCxp() const;
+  void onframe(FrontBuffer& frame);
+
+  const std::shared_ptr<CtiCam> record_;
   mutable std::mutex mutex_;
   std::shared_ptr<CtiCam> device_;
   std::shared_ptr<CtiEng> engine_;

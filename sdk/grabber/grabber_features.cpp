@@ -71,7 +71,7 @@ std::string TapConfiguration(uint32_t tapValue, int bits) {
   return text;
 }
 
-uint32_t CtiImpl::bActualExpoTime(uint32_t time) {
+uint32_t GrabberDevice::bActualExpoTime(uint32_t time) {
   const auto camera = Description();
   if (!camera || !camera->hasNode("ActualExposureTime")) return time;
   if (FAILED(put_integral<uint32_t>("ActualExposureTime", time))) return time;
@@ -79,14 +79,14 @@ uint32_t CtiImpl::bActualExpoTime(uint32_t time) {
   return SUCCEEDED(ReadInto("ActualExposureTime", actual)) ? actual : time;
 }
 
-HRESULT CtiImpl::bSetCG(uint8_t mode) {
+HRESULT GrabberDevice::bSetCG(uint8_t mode) {
   const std::string_view entry = ConversionGainEntry(mode, GetModel().flags);
   return entry.empty() ? E_NOTIMPL : WriteEnum("ConversionGain", entry);
 }
 
-HRESULT CtiImpl::bSetLowNoise(bool) { return WriteBool("LowNoise", Host().Settings().lowNoise); }
+HRESULT GrabberDevice::bSetLowNoise(bool) { return WriteBool("LowNoise", Host().Settings().lowNoise); }
 
-std::vector<uint8_t> CtiImpl::bLaneList() {
+std::vector<uint8_t> GrabberDevice::bLaneList() {
   const auto camera = Description();
   if (!camera) return {};
   LaneList list;
@@ -95,24 +95,24 @@ std::vector<uint8_t> CtiImpl::bLaneList() {
   return {list.lanes.begin(), list.lanes.begin() + static_cast<ptrdiff_t>(count)};
 }
 
-int CtiImpl::bUserSetCount() {
+int GrabberDevice::bUserSetCount() {
   const auto camera = Description();
   return camera ? static_cast<int>(camera->userSetCount()) : 0;
 }
 
-HRESULT CtiImpl::UserSet(int index, std::string_view command) {
+HRESULT GrabberDevice::UserSet(int index, std::string_view command) {
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(bUserSetCount())) return E_INVALIDARG;
   RETURN_IF_FAILED(put_integral<uint32_t>("UserSetSelector", static_cast<uint32_t>(index)));
   return WriteCommand(command);
 }
 
-int CtiImpl::bGetHwEvent(uint16_t) {
+int GrabberDevice::bGetHwEvent(uint16_t) {
   uint32_t value = 0;
   RETURN_IF_FAILED(ReadInto("HwEvent", value));
   return value == 0 ? 1 : 0;
 }
 
-HRESULT CtiImpl::bSetHwEvent(uint16_t type, bool on) {
+HRESULT GrabberDevice::bSetHwEvent(uint16_t type, bool on) {
   if (!HasFlag(GetModel().flags, kHwEventFlagBit)) return E_NOTIMPL;
   ByteWriter block;
   block.Le<uint32_t>(type);
@@ -120,7 +120,7 @@ HRESULT CtiImpl::bSetHwEvent(uint16_t type, bool on) {
   return WriteData("HwEvent", block.View());
 }
 
-HRESULT CtiImpl::bIspSetMatrix(std::span<const double, 9> matrix) {
+HRESULT GrabberDevice::bIspSetMatrix(std::span<const double, 9> matrix) {
   const std::array<uint8_t, 18> block = ColourMatrixBlock(matrix);
   if (HasPrivateFlag(PrivateFlag::kHardwareTrace)) {
     LOG_DEBUG("bIspSetMatrix", "%f, %f, %f, %f, %f, %f, %f, %f, %f", matrix[0], matrix[1], matrix[2], matrix[3],
@@ -135,7 +135,7 @@ HRESULT CtiImpl::bIspSetMatrix(std::span<const double, 9> matrix) {
   return WriteData("Matrix", block);
 }
 
-HRESULT CtiImpl::bIspSetGamma(std::span<const uint16_t> table, uint8_t bitDepth) {
+HRESULT GrabberDevice::bIspSetGamma(std::span<const uint16_t> table, uint8_t bitDepth) {
   const size_t bytes = GammaTableBytes(bitDepth);
   LOG_DEBUG("bIspSetGamma", "bitdepth = %u, n = %u", unsigned{bitDepth}, static_cast<unsigned>(1U << (bitDepth % 32)));
   const size_t entries = bitDepth <= 8 ? bytes : bytes / 2;
@@ -147,7 +147,7 @@ HRESULT CtiImpl::bIspSetGamma(std::span<const uint16_t> table, uint8_t bitDepth)
   return WriteData("Gamma", narrow);
 }
 
-HRESULT CtiImpl::WriteWindow(const char* logName, std::string_view name, const IspWindow& window) {
+HRESULT GrabberDevice::WriteWindow(const char* logName, std::string_view name, const IspWindow& window) {
   // The white-balance window is also told at the error level.
   const uint32_t mask = name == "AwbRect" ? PrivateFlag::kErrorLines : PrivateFlag::kDebugLines;
   LOG_MASK(mask, logName, "%hu, %hu, %hu, %hu", window.x, window.y, window.width, window.height);
@@ -156,19 +156,19 @@ HRESULT CtiImpl::WriteWindow(const char* logName, std::string_view name, const I
   return WriteData(name, block.View());
 }
 
-HRESULT CtiImpl::bSetSharpen(int strength, int, int) {
+HRESULT GrabberDevice::bSetSharpen(int strength, int, int) {
   const uint32_t value = uint32_t{GetModel().usmScale} * (static_cast<uint32_t>(strength) & 0xFFFF) / 500;
   return put_integral<uint32_t>("Sharpen", value);
 }
 
-HRESULT CtiImpl::bSetDenoise(uint8_t level) {
+HRESULT GrabberDevice::bSetDenoise(uint8_t level) {
   if (level != 0) {
     RETURN_IF_FAILED(put_integral<uint32_t>("DenoiseLevel", uint32_t{GetModel().denoiseScale} * level / 100));
   }
   return WriteBool("DenoiseEnable", level != 0);
 }
 
-int CtiImpl::bQueryName(std::string_view key, void* value, int size) {
+int GrabberDevice::bQueryName(std::string_view key, void* value, int size) {
   const auto camera = Description();
   if (key == "revision") return 0;
   if (key == "productiondate" || key == "hwversion" || key == "fpgaversion") {
@@ -186,6 +186,10 @@ int CtiImpl::bQueryName(std::string_view key, void* value, int size) {
     std::memcpy(value, &id, sizeof id);
     return S_OK;
   }
+  return E_NOTIMPL;
+}
+
+int CtiImpl::bQueryName(std::string_view key, void* value, int size) {
   if (key == "ctipath") {
     if (!value) return 1;
     const std::basic_string<OrvexChar> path = record_->module->path().native();
@@ -201,10 +205,10 @@ int CtiImpl::bQueryName(std::string_view key, void* value, int size) {
     if (!record_->interface) return E_UNEXPECTED;
     return GiveText(value, size, record_->interface->tlType);
   }
-  return E_NOTIMPL;
+  return GrabberDevice::bQueryName(key, value, size);
 }
 
-HRESULT CtiImpl::bSetName(std::string_view key, const void* value, int size) {
+HRESULT GrabberDevice::bSetName(std::string_view key, const void* value, int size) {
   if (key != "name") return E_NOTIMPL;
   if (!value) return E_POINTER;
   const auto camera = Description();
@@ -214,8 +218,13 @@ HRESULT CtiImpl::bSetName(std::string_view key, const void* value, int size) {
   return TLWriteString(RemoteWrite(), camera.get(), {text, length});
 }
 
-HRESULT CtiImpl::WriteTapGeometry() {
-  const VendorFlags& vendor = record_->module->vendor();
+const VendorFlags& GrabberDevice::Vendor() const {
+  static const VendorFlags none{std::filesystem::path()};
+  return none;
+}
+
+HRESULT GrabberDevice::WriteTapGeometry() {
+  const VendorFlags& vendor = Vendor();
   const bool activeSilicon = vendor[Vendor::ActiveSilicon], magewell = vendor[Vendor::Magewell];
   if (!activeSilicon && !magewell) return S_OK;
   const auto camera = Description();
@@ -235,7 +244,7 @@ HRESULT CtiImpl::WriteTapGeometry() {
       break;
     }
   }
-  const TLXml* grabber = record_->deviceModule.get();
+  const TLXml* grabber = GrabberMap().get();
   if (activeSilicon) {
     RETURN_IF_FAILED(WriteGrabberEntry(DeviceWrite(), grabber, "DeviceTapGeometry", tapName));
     return S_OK;
