@@ -2,7 +2,7 @@
 
 #include "common/byte_io.h"
 #include "sdk/base/log.h"
-#include "sdk/device/cam.h"
+#include "sdk/grabber/pcie_device.h"
 #include "sdk/models/model_table.h"
 
 namespace orvex::grabber {
@@ -178,15 +178,11 @@ std::optional<CameraIdentity> PciMngr::Find(std::string_view camId) {
   return IdentityOf(*camera);
 }
 
-std::unique_ptr<Cam> PciMngr::MakeDevice(const CameraIdentity& camera, const Implcfg&) {
-  // Listing comes first: a camera object of this transport is not built yet.
-  LOG_ERROR("new_pcicam", "notimpl, %s", camera.id.c_str());
-  return nullptr;
-}
-
-void PciMngr::ReleaseBoard(const std::string& boardId) {
-  const std::lock_guard lock(mutex_);
-  if (const auto found = boards_.find(boardId); found != boards_.end()) found->second.board->unlock_slot(0);
+std::unique_ptr<Cam> PciMngr::MakeDevice(const CameraIdentity& camera, const Implcfg& config) {
+  std::shared_ptr<PciCam> found = pcicam_find(camera.id);
+  if (!found || !found->model || found->model != camera.model) return nullptr;
+  LOG_DEBUG("new_pcicam", "sn = %s, model = %s", found->description->deviceId().c_str(), camera.displayName.c_str());
+  return std::make_unique<PciImpl>(std::move(found), *camera.model, config, clock_);
 }
 
 }  // namespace orvex::grabber

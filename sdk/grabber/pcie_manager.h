@@ -56,8 +56,6 @@ class PciMngr final : public CameraTransport {
   [[nodiscard]] size_t BoardCount() const { return boards_.size(); }
   /// One poll of every board; true when a camera came or went. Only the manager thread runs it.
   bool Poll();
-  /// Gives the slot of an open camera back.
-  void ReleaseBoard(const std::string& boardId);
 
  private:
   struct Entry {

@@ -102,28 +102,30 @@ HRESULT CtiEng::cycle(std::span<FrontBuffer* const> buffers) {
   return S_OK;
 }
 
-bool CtiEng::interrupt_grab(bool enter) {
-  if (!thread_.joinable()) return false;
-  if (thread_.get_id() == std::this_thread::get_id()) {
+bool ParkStreamThread(InterruptGate& gate, const std::thread& thread, bool enter) {
+  if (!thread.joinable()) return false;
+  if (thread.get_id() == std::this_thread::get_id()) {
     LOG_DEBUG("interrupt_grab", "ignore, wrong thread");
     return false;
   }
   if (!enter) {
     LOG_DEBUG("interrupt_grab", "leave");
-    gate_.Release();
+    gate.Release();
     return true;
   }
   LOG_DEBUG("interrupt_grab", "<--, enter");
-  gate_.Request();
-  if (!gate_.WaitParked()) {
+  gate.Request();
+  if (!gate.WaitParked()) {
     // The thread has ended: there is nothing left to park, and the request must not stand.
-    gate_.Release();
+    gate.Release();
     LOG_DEBUG("interrupt_grab", "ended");
     return false;
   }
   LOG_DEBUG("interrupt_grab", "-->, enter");
   return true;
 }
+
+bool CtiEng::interrupt_grab(bool enter) { return ParkStreamThread(gate_, thread_, enter); }
 
 void CtiEng::loop() {
   LOG_DEBUG("loop", "<--");

@@ -17,6 +17,9 @@ namespace orvex::grabber {
 
 class CtiModule;
 
+/// Parks a stream thread between two frames, or lets it go: false from the thread itself, or once it has ended.
+bool ParkStreamThread(InterruptGate& gate, const std::thread& thread, bool enter);
+
 class CtiEng {
  public:
   /// What the engine needs of its camera: the frame hand-off and the device event of a broken stream.

@@ -154,7 +154,7 @@ TEST(PcieManager, ListsTheCameraOfEachBoardWhileItAnswers) {
   ASSERT_TRUE(held && held->board->lock_slot(0, false, clock));
   second.camera->SetAttached(false);
   EXPECT_FALSE(manager.Poll());
-  manager.ReleaseBoard(held->board->id());
+  held->board->unlock_slot(0);
   EXPECT_TRUE(manager.Poll());
   ASSERT_EQ(manager.List().size(), 1u);
   EXPECT_FALSE(manager.Find(listed[1].id));
