@@ -240,7 +240,7 @@ HRESULT CtiImpl::bEng(std::span<FrontBuffer* const> frames) {
                                           .onframe = [this](FrontBuffer& frame) { onframe(frame); },
                                           .onbroken = [this] { bEvtCallback(kEventStreamBroken); },
                                       },
-                                      frames);
+                                      frames, StreamPriority(Host().Settings().threadPriority));
     const std::lock_guard lock(mutex_);
     engine_ = engine;
   }

@@ -19,7 +19,7 @@ uint8_t PcieBitsPerPixel(PixelFormat format) {
 }
 
 PciEng::PciEng(std::shared_ptr<PciCam> camera, FrontBufferSource& frames, const Setup& setup)
-    : camera_(std::move(camera)), frames_(frames) {
+    : camera_(std::move(camera)), frames_(frames), priority_(setup.priority) {
   PciBase& board = *camera_->board;
   LOG_DEBUG("PciEng", "id = %s", board.id().c_str());
   uint32_t error = 0;
@@ -70,6 +70,7 @@ void PciEng::flush() {
 
 void PciEng::loop() {
   LOG_DEBUG("loop", "<--");
+  if (priority_ != ThreadPriority::Normal) SetCurrentThreadPriority(priority_);
   while (gate_.Pass()) {
     FrontBuffer* buffer = frames_.Take(nullptr);
     if (!buffer) {
@@ -213,7 +214,8 @@ HRESULT PciImpl::bEng(std::span<FrontBuffer* const> frames) {
     if (!camera || !source) return E_UNEXPECTED;
     const PciEng::Setup setup{.tapGeometry = SetupValue("DeviceTapGeometry"),
                               .configuration = static_cast<uint8_t>(SetupValue("ClConfiguration")),
-                              .format = Host().Settings().pixelFormat};
+                              .format = Host().Settings().pixelFormat,
+                              .priority = StreamPriority(Host().Settings().threadPriority)};
     engine = std::make_shared<PciEng>(camera, *source, setup);
     const std::lock_guard lock(mutex_);
     engine_ = engine;

@@ -25,6 +25,7 @@ class PciEng {
     uint32_t tapGeometry = 0;
     uint8_t configuration = 0;
     PixelFormat format = PixelFormat::Raw8;
+    ThreadPriority priority = ThreadPriority::Normal;
   };
   PciEng(std::shared_ptr<PciCam> camera, FrontBufferSource& frames, const Setup& setup);
   ~PciEng();
@@ -42,6 +43,7 @@ class PciEng {
 
   const std::shared_ptr<PciCam> camera_;
   FrontBufferSource& frames_;
+  const ThreadPriority priority_;
   HRESULT status_ = S_OK;
   std::unique_ptr<PcieFile> data_;
   InterruptGate gate_;

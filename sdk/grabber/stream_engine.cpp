@@ -21,8 +21,8 @@ HRESULT CtiEng::Fail(const char* step, GC_ERROR error) {
 }
 
 CtiEng::CtiEng(const CtiModule& module, DEV_HANDLE device, std::string id, Owner owner,
-               std::span<FrontBuffer* const> buffers)
-    : module_(module), id_(std::move(id)), owner_(std::move(owner)) {
+               std::span<FrontBuffer* const> buffers, ThreadPriority priority)
+    : module_(module), id_(std::move(id)), owner_(std::move(owner)), priority_(priority) {
   LOG_DEBUG("CtiEng", "id = %s", id_.c_str());
   const FunctionTable& f = module_.functions();
   char streamId[kStreamIdBuffer] = {};
@@ -127,8 +127,14 @@ bool ParkStreamThread(InterruptGate& gate, const std::thread& thread, bool enter
 
 bool CtiEng::interrupt_grab(bool enter) { return ParkStreamThread(gate_, thread_, enter); }
 
+ThreadPriority StreamPriority(uint32_t setting) {
+  return setting <= static_cast<uint32_t>(ThreadPriority::TimeCritical) ? static_cast<ThreadPriority>(setting)
+                                                                        : ThreadPriority::Normal;
+}
+
 void CtiEng::loop() {
   LOG_DEBUG("loop", "<--");
+  if (priority_ != ThreadPriority::Normal) SetCurrentThreadPriority(priority_);
   const FunctionTable& f = module_.functions();
   while (gate_.Pass()) {
     EVENT_NEW_BUFFER_DATA data{};

@@ -12,6 +12,7 @@
 #include "sdk/base/result.h"
 #include "sdk/device/front_buffer.h"
 #include "sdk/device/interrupt_gate.h"
+#include "sdk/platform/thread.h"
 
 namespace orvex::grabber {
 
@@ -31,7 +32,7 @@ class CtiEng {
   /// Opens the first data stream of `device`, announces and queues every buffer and starts the thread. A failure is
   /// kept in `status`, and a failed engine has no thread.
   CtiEng(const CtiModule& module, gentl::DEV_HANDLE device, std::string id, Owner owner,
-         std::span<FrontBuffer* const> buffers);
+         std::span<FrontBuffer* const> buffers, ThreadPriority priority = ThreadPriority::Normal);
   ~CtiEng();
   CtiEng(const CtiEng&) = delete;
   CtiEng& operator=(const CtiEng&) = delete;
@@ -53,8 +54,12 @@ class CtiEng {
   HRESULT status_ = S_OK;
   gentl::DS_HANDLE stream_ = nullptr;
   gentl::EVENT_HANDLE event_ = nullptr;
+  ThreadPriority priority_;
   InterruptGate gate_;
   std::thread thread_;
 };
+
+/// The camera's thread-priority setting; one that names no priority leaves the normal one.
+ThreadPriority StreamPriority(uint32_t setting);
 
 }  // namespace orvex::grabber
