@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sdk/base/log.h"
+#include "sdk/base/options.h"
 
 namespace orvex::grabber {
 namespace {
@@ -120,6 +121,12 @@ TLPort CtiImpl::RemoteRead() const {
 TLPort CtiImpl::RemoteWrite() const {
   return [this](uint64_t address, void* data, uint64_t* size) {
     return record_->module->WritePort(remote_.load())(address, data, size);
+  };
+}
+
+TLPort CtiImpl::DeviceRead() const {
+  return [this](uint64_t address, void* data, uint64_t* size) {
+    return record_->module->ReadPort(handle_.load())(address, data, size);
   };
 }
 
@@ -253,6 +260,10 @@ HRESULT CtiImpl::cycle(std::span<FrontBuffer* const> frames) {
   return engine ? engine->cycle(frames) : E_UNEXPECTED;
 }
 
+void CtiImpl::PutThreadPriority(uint32_t priority) {
+  if (const std::shared_ptr<CtiEng> engine = Engine()) engine->SetPriority(StreamPriority(priority));
+}
+
 bool CtiImpl::interrupt_grab(bool enter) {
   const std::shared_ptr<CtiEng> engine = Engine();
   return engine && engine->interrupt_grab(enter);
@@ -291,7 +302,14 @@ HRESULT GrabberDevice::put_integral(std::string_view name, T value, uint32_t ind
   if (!mirror) return S_OK;
   const TLNode* grabberNode = grabber->findNode(*mirror);
   if (!grabberNode) return NotImpl("TLWriteIntegral", *mirror);
-  return WriteIntegral<T>(DeviceWrite(), *grabberNode, value, index);
+  RETURN_IF_FAILED(WriteIntegral<T>(DeviceWrite(), *grabberNode, value, index));
+  if (ReadsBack()) {
+    T back{};
+    TLReadIntegral<T>(DeviceRead(), grabber.get(), *mirror, back, index);
+    LOG_DEBUG("put_integral", "%.*s, write = %u, read = %u", static_cast<int>(name.size()), name.data(),
+              static_cast<unsigned>(value), static_cast<unsigned>(back));
+  }
+  return S_OK;
 }
 
 template HRESULT GrabberDevice::put_integral<uint8_t>(std::string_view, uint8_t, uint32_t);
@@ -311,8 +329,17 @@ HRESULT GrabberDevice::WriteEnum(std::string_view name, std::string_view entry) 
   if (!grabber) return S_OK;
   const std::optional<std::string> mirror = grabber->matchName(name);
   if (!mirror) return S_OK;
-  return WriteEntry(DeviceWrite(), *grabber, *mirror, entry);
+  RETURN_IF_FAILED(WriteEntry(DeviceWrite(), *grabber, *mirror, entry));
+  if (ReadsBack()) {
+    uint32_t back = 0;
+    TLReadIntegral(DeviceRead(), grabber.get(), *mirror, back);
+    LOG_DEBUG("put_enum", "%.*s, write = %.*s, read = %u", static_cast<int>(name.size()), name.data(),
+              static_cast<int>(entry.size()), entry.data(), back);
+  }
+  return S_OK;
 }
+
+bool GrabberDevice::ReadsBack() const { return Options().readMagewell && Vendor()[Vendor::Magewell]; }
 
 HRESULT GrabberDevice::WriteBool(std::string_view name, bool on) {
   const auto camera = Description();

@@ -188,6 +188,9 @@ class GrabberDevice : public Cam, public CIo {
   virtual TLPort RemoteRead() const = 0;
   virtual TLPort RemoteWrite() const = 0;
   virtual TLPort DeviceWrite() const { return nullptr; }
+  virtual TLPort DeviceRead() const { return nullptr; }
+  /// Whether a mirrored write is read back from the grabber and logged: only a diagnosis, its value changes nothing.
+  bool ReadsBack() const;
   virtual std::shared_ptr<TLCamXml> Description() const = 0;
   virtual std::shared_ptr<TLXml> GrabberMap() const { return nullptr; }
   virtual const VendorFlags& Vendor() const;
@@ -239,6 +242,7 @@ class CtiImpl final : public GrabberDevice {
   HRESULT cycle(std::span<FrontBuffer* const> frames) override;
   bool interrupt_grab(bool enter) override;
   void StopStream() override;
+  void PutThreadPriority(uint32_t priority) override;
   int bQueryName(std::string_view key, void* value, int size) override;
 
  private:
@@ -246,6 +250,7 @@ class CtiImpl final : public GrabberDevice {
   TLPort RemoteRead() const override;
   TLPort RemoteWrite() const override;
   TLPort DeviceWrite() const override;
+  TLPort DeviceRead() const override;
   std::shared_ptr<TLCamXml> Description() const override;
   std::shared_ptr<TLXml> GrabberMap() const override { return record_->deviceModule; }
   const VendorFlags& Vendor() const override { return record_->module->vendor(); }

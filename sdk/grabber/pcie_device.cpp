@@ -70,8 +70,9 @@ void PciEng::flush() {
 
 void PciEng::loop() {
   LOG_DEBUG("loop", "<--");
-  if (priority_ != ThreadPriority::Normal) SetCurrentThreadPriority(priority_);
+  ThreadPriority applied = ThreadPriority::Normal;
   while (gate_.Pass()) {
+    if (applied != priority_) SetCurrentThreadPriority(applied = priority_);
     FrontBuffer* buffer = frames_.Take(nullptr);
     if (!buffer) {
       std::this_thread::yield();
@@ -240,6 +241,10 @@ void PciImpl::StopStream() {
   } else {
     LOG_DEBUG("StopStream", "sfalse");
   }
+}
+
+void PciImpl::PutThreadPriority(uint32_t priority) {
+  if (const std::shared_ptr<PciEng> engine = Engine()) engine->SetPriority(StreamPriority(priority));
 }
 
 HRESULT PciImpl::bFlush() {

@@ -37,13 +37,15 @@ class PciEng {
   bool interrupt_grab(bool enter) { return ParkStreamThread(gate_, thread_, enter); }
   /// Asks the board to drop the frames it holds.
   void flush();
+  /// The stream thread takes it before its next frame.
+  void SetPriority(ThreadPriority priority) { priority_ = priority; }
 
  private:
   void loop();
 
   const std::shared_ptr<PciCam> camera_;
   FrontBufferSource& frames_;
-  const ThreadPriority priority_;
+  std::atomic<ThreadPriority> priority_;
   HRESULT status_ = S_OK;
   std::unique_ptr<PcieFile> data_;
   InterruptGate gate_;
@@ -65,6 +67,7 @@ class PciImpl final : public GrabberDevice {
   bool interrupt_grab(bool enter) override;
   void StopStream() override;
   HRESULT bFlush() override;
+  void PutThreadPriority(uint32_t priority) override;
 
  private:
   TLPort RemoteRead() const override;

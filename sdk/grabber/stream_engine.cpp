@@ -134,9 +134,10 @@ ThreadPriority StreamPriority(uint32_t setting) {
 
 void CtiEng::loop() {
   LOG_DEBUG("loop", "<--");
-  if (priority_ != ThreadPriority::Normal) SetCurrentThreadPriority(priority_);
   const FunctionTable& f = module_.functions();
+  ThreadPriority applied = ThreadPriority::Normal;
   while (gate_.Pass()) {
+    if (applied != priority_) SetCurrentThreadPriority(applied = priority_);
     EVENT_NEW_BUFFER_DATA data{};
     size_t size = sizeof data;
     const GC_ERROR result = f.EventGetData(event_, &data, &size, kEventWaitMs);

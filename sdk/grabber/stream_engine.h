@@ -3,6 +3,7 @@
 // The stream of one GenTL camera: the producer fills the camera's own front buffers, and one thread hands each filled
 // buffer on as its event arrives.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -43,6 +44,8 @@ class CtiEng {
   /// Parks the receive thread between two frames, or lets it go. False when it cannot be parked, from the receive
   /// thread itself or once it has ended.
   bool interrupt_grab(bool enter);
+  /// The receive thread takes it before its next frame.
+  void SetPriority(ThreadPriority priority) { priority_ = priority; }
 
  private:
   void loop();
@@ -54,7 +57,7 @@ class CtiEng {
   HRESULT status_ = S_OK;
   gentl::DS_HANDLE stream_ = nullptr;
   gentl::EVENT_HANDLE event_ = nullptr;
-  ThreadPriority priority_;
+  std::atomic<ThreadPriority> priority_;
   InterruptGate gate_;
   std::thread thread_;
 };
