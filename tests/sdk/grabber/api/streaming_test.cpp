@@ -187,6 +187,16 @@ TEST_F(GrabberStorage, EepromTransfersLandAtTheirAddressUpToTheLastByte) {
   EXPECT_EQ(Orvex_read_EEPROM(camera_, 64, back, 1), ORVEX_E_INVALIDARG);
 }
 
+TEST_F(GrabberStorage, DescribesItselfAndItsBinningThroughItsFeatures) {
+  char version[ORVEX_MAX_TEXT] = {};
+  ASSERT_EQ(Orvex_get_HwVersion(camera_, version), ORVEX_S_OK);
+  EXPECT_STREQ(version, "3.2");
+  ASSERT_EQ(Orvex_get_BinningNumber(camera_), 2);
+  const char* value = nullptr;
+  ASSERT_EQ(Orvex_get_BinningValue(camera_, 1, &value), ORVEX_S_OK);
+  EXPECT_STREQ(value, "2x2");
+}
+
 TEST_F(GrabberStorage, UartBytesGoThroughItsFeature) {
   const uint8_t sent[3] = {'a', 'b', 'c'};
   EXPECT_EQ(Orvex_write_UART(camera_, sent, 3), ORVEX_S_OK);
