@@ -256,9 +256,10 @@ HRESULT GDrv::Return(size_t channel, FrontBuffer& frame) {
 }
 
 HRESULT GDrv::cycle(std::span<FrontBuffer* const> frames) {
+  const std::shared_lock lock(using_);
   if (!driver_ || stopped_) return E_UNEXPECTED;
   if (version_.major <= 3) {
-    const std::lock_guard lock(oldReturns_);
+    const std::lock_guard serial(oldReturns_);
     for (FrontBuffer* frame : frames) RETURN_IF_FAILED(Return(0, *frame));
     return S_OK;
   }
@@ -398,6 +399,7 @@ void GDrv::Stop() {
   gate_.Shutdown();
   thread_.Join();
   logstat();
+  const std::unique_lock lock(using_);
   driver_.reset();
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "sdk/device/interrupt_gate.h"
 #include "sdk/gige/stream/stream_engine.h"
@@ -80,6 +81,8 @@ class GDrv final : public GEng {
   DriverStatus status_record_;
   std::array<std::atomic<bool>, 4> channels_{};
   std::mutex oldReturns_;
+  /// Held shared by returns of buffers, which other threads make, and alone by the end of the driver.
+  std::shared_mutex using_;
   std::atomic<bool> flushRequested_ = false;
   std::atomic<ThreadPriority> priority_ = ThreadPriority::Normal;
   std::atomic<bool> stopped_ = false;
