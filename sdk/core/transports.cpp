@@ -51,7 +51,4 @@ void StopTransports() {
   }
 }
 
-HRESULT pcicam_init(ChangeCallback) { return E_NOTIMPL; }
-HRESULT pcicam_busy(std::string_view) { return E_INVALIDARG; }
-
 }  // namespace orvex

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sdk/base/log.h"
+#include "sdk/base/options.h"
 
 namespace orvex::grabber {
 namespace {
@@ -52,7 +53,28 @@ HRESULT NotImpl(const char* kind, std::string_view name) {
   return E_NOTIMPL;
 }
 
-/// Writes the entry `entry` of the enumeration `name` of `map`.
+std::vector<const char*> NamePointers(const std::vector<std::string>& names) {
+  std::vector<const char*> pointers;
+  for (const std::string& name : names) pointers.push_back(name.c_str());
+  return pointers;
+}
+
+/// A region smaller than the binned frame; no region, or one as large, means the whole frame.
+bool IsPartial(const Rect& r, uint32_t binWidth, uint32_t binHeight) {
+  const auto width = static_cast<uint32_t>(r.right - r.left), height = static_cast<uint32_t>(r.bottom - r.top);
+  return !r.IsNull() && (width < binWidth || height < binHeight);
+}
+
+}  // namespace
+
+std::string_view PixelFormatName(PixelFormat format, uint8_t bayer) {
+  for (const FormatNames& names : kFormatNames) {
+    if (names.format != format) continue;
+    return bayer < names.bayer.size() ? names.bayer[bayer] : names.mono;
+  }
+  return {};
+}
+
 HRESULT WriteEntry(const TLPort& write, const TLXml& map, std::string_view name, std::string_view entry) {
   const TLNode* node = map.findNode(name);
   if (!node) return NotImpl("TLWriteEnum", name);
@@ -68,20 +90,10 @@ HRESULT WriteEntry(const TLPort& write, const TLXml& map, std::string_view name,
   return WriteIntegral<uint32_t>(write, *node, found->value);
 }
 
-}  // namespace
-
-std::string_view PixelFormatName(PixelFormat format, uint8_t bayer) {
-  for (const FormatNames& names : kFormatNames) {
-    if (names.format != format) continue;
-    return bayer < names.bayer.size() ? names.bayer[bayer] : names.mono;
-  }
-  return {};
-}
-
-HRESULT CtiImpl::NotImplemented(const char* kind, std::string_view name) { return NotImpl(kind, name); }
+HRESULT GrabberDevice::NotImplemented(const char* kind, std::string_view name) { return NotImpl(kind, name); }
 
 CtiImpl::CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock)
-    : Cam(&model, &config), record_(device), clock_(clock), device_(std::move(device)) {}
+    : GrabberDevice(model, config, clock), record_(device), device_(std::move(device)) {}
 
 CtiImpl::~CtiImpl() {
   std::shared_ptr<CtiEng> engine;
@@ -112,6 +124,12 @@ TLPort CtiImpl::RemoteWrite() const {
   };
 }
 
+TLPort CtiImpl::DeviceRead() const {
+  return [this](uint64_t address, void* data, uint64_t* size) {
+    return record_->module->ReadPort(handle_.load())(address, data, size);
+  };
+}
+
 TLPort CtiImpl::DeviceWrite() const {
   return [this](uint64_t address, void* data, uint64_t* size) {
     return record_->module->WritePort(handle_.load())(address, data, size);
@@ -120,7 +138,10 @@ TLPort CtiImpl::DeviceWrite() const {
 
 bool CtiImpl::IsCxp() const { return record_->interface && record_->interface->tlType == "CXP"; }
 
-std::string CtiImpl::SerialNumber() const { return record_->camera ? record_->camera->deviceId() : std::string(); }
+std::string GrabberDevice::SerialNumber() const {
+  const auto camera = Description();
+  return camera ? camera->deviceId() : std::string();
+}
 
 HRESULT CtiImpl::acquire(FrontBufferSource& frames) {
   std::shared_ptr<CtiCam> device;
@@ -183,15 +204,15 @@ void CtiImpl::release() {
   if (taken) device->interface->lock.unlock_slot(static_cast<uint32_t>(device->number));
 }
 
-HRESULT CtiImpl::bFirstOpen() {
+HRESULT GrabberDevice::bFirstOpen() {
   // After a refused open another object may be streaming from the device: its settings are not ours to rewrite.
-  if (!remote_.load()) return E_UNEXPECTED;
+  if (!Opened()) return E_UNEXPECTED;
   RETURN_IF_FAILED(WritePixelFormat());
   RETURN_IF_FAILED(WriteBinning());
   return WriteRoi();
 }
 
-HRESULT CtiImpl::StartStream(uint8_t resolution) {
+HRESULT GrabberDevice::StartStream(uint8_t resolution) {
   Host().InitPipeLineStep1(resolution);
   bSetTrigger(GetTriggerMode());
   return S_OK;
@@ -226,7 +247,7 @@ HRESULT CtiImpl::bEng(std::span<FrontBuffer* const> frames) {
                                           .onframe = [this](FrontBuffer& frame) { onframe(frame); },
                                           .onbroken = [this] { bEvtCallback(kEventStreamBroken); },
                                       },
-                                      frames);
+                                      frames, StreamPriority(Host().Settings().threadPriority));
     const std::lock_guard lock(mutex_);
     engine_ = engine;
   }
@@ -237,6 +258,10 @@ HRESULT CtiImpl::bEng(std::span<FrontBuffer* const> frames) {
 HRESULT CtiImpl::cycle(std::span<FrontBuffer* const> frames) {
   const std::shared_ptr<CtiEng> engine = Engine();
   return engine ? engine->cycle(frames) : E_UNEXPECTED;
+}
+
+void CtiImpl::PutThreadPriority(uint32_t priority) {
+  if (const std::shared_ptr<CtiEng> engine = Engine()) engine->SetPriority(StreamPriority(priority));
 }
 
 bool CtiImpl::interrupt_grab(bool enter) {
@@ -258,49 +283,65 @@ void CtiImpl::StopStream() {
   }
 }
 
-Capabilities CtiImpl::bQueryCaps() const {
+Capabilities GrabberDevice::bQueryCaps() const {
   uint64_t word = ((GetModel().flags >> kOwnDefectResetFlagBit) & 1) << kOwnDefectResetCapabilityBit;
   if (const auto camera = Description()) word |= camera->queryCaps();
   return Capabilities::FromWord(word);
 }
 
 template <typename T>
-HRESULT CtiImpl::put_integral(std::string_view name, T value, uint32_t index) {
+HRESULT GrabberDevice::put_integral(std::string_view name, T value, uint32_t index) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const TLNode* node = camera->findNode(name);
   if (!node) return NotImpl("TLWriteIntegral", name);
   RETURN_IF_FAILED(WriteIntegral<T>(RemoteWrite(), *node, value, index));
-  const std::shared_ptr<TLXml> grabber = record_->deviceModule;
+  const std::shared_ptr<TLXml> grabber = GrabberMap();
   if (!grabber) return S_OK;
   const std::optional<std::string> mirror = grabber->matchName(name);
   if (!mirror) return S_OK;
   const TLNode* grabberNode = grabber->findNode(*mirror);
   if (!grabberNode) return NotImpl("TLWriteIntegral", *mirror);
-  return WriteIntegral<T>(DeviceWrite(), *grabberNode, value, index);
+  RETURN_IF_FAILED(WriteIntegral<T>(DeviceWrite(), *grabberNode, value, index));
+  if (ReadsBack()) {
+    T back{};
+    TLReadIntegral<T>(DeviceRead(), grabber.get(), *mirror, back, index);
+    LOG_DEBUG("put_integral", "%.*s, write = %u, read = %u", static_cast<int>(name.size()), name.data(),
+              static_cast<unsigned>(value), static_cast<unsigned>(back));
+  }
+  return S_OK;
 }
 
-template HRESULT CtiImpl::put_integral<uint8_t>(std::string_view, uint8_t, uint32_t);
-template HRESULT CtiImpl::put_integral<uint16_t>(std::string_view, uint16_t, uint32_t);
-template HRESULT CtiImpl::put_integral<uint32_t>(std::string_view, uint32_t, uint32_t);
-template HRESULT CtiImpl::put_integral<int32_t>(std::string_view, int32_t, uint32_t);
-template HRESULT CtiImpl::put_integral<uint64_t>(std::string_view, uint64_t, uint32_t);
+template HRESULT GrabberDevice::put_integral<uint8_t>(std::string_view, uint8_t, uint32_t);
+template HRESULT GrabberDevice::put_integral<uint16_t>(std::string_view, uint16_t, uint32_t);
+template HRESULT GrabberDevice::put_integral<uint32_t>(std::string_view, uint32_t, uint32_t);
+template HRESULT GrabberDevice::put_integral<int32_t>(std::string_view, int32_t, uint32_t);
+template HRESULT GrabberDevice::put_integral<uint64_t>(std::string_view, uint64_t, uint32_t);
 
-HRESULT CtiImpl::WriteEnum(std::string_view name, std::string_view entry) {
+HRESULT GrabberDevice::WriteEnum(std::string_view name, std::string_view entry) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   // A camera of one format has nothing to choose, but its grabber must still be told.
   if (name != "PixelFormat" || camera->pixelFormats().size() >= 2) {
     RETURN_IF_FAILED(WriteEntry(RemoteWrite(), *camera, name, entry));
   }
-  const std::shared_ptr<TLXml> grabber = record_->deviceModule;
+  const std::shared_ptr<TLXml> grabber = GrabberMap();
   if (!grabber) return S_OK;
   const std::optional<std::string> mirror = grabber->matchName(name);
   if (!mirror) return S_OK;
-  return WriteEntry(DeviceWrite(), *grabber, *mirror, entry);
+  RETURN_IF_FAILED(WriteEntry(DeviceWrite(), *grabber, *mirror, entry));
+  if (ReadsBack()) {
+    uint32_t back = 0;
+    TLReadIntegral(DeviceRead(), grabber.get(), *mirror, back);
+    LOG_DEBUG("put_enum", "%.*s, write = %.*s, read = %u", static_cast<int>(name.size()), name.data(),
+              static_cast<int>(entry.size()), entry.data(), back);
+  }
+  return S_OK;
 }
 
-HRESULT CtiImpl::WriteBool(std::string_view name, bool on) {
+bool GrabberDevice::ReadsBack() const { return Options().readMagewell && Vendor()[Vendor::Magewell]; }
+
+HRESULT GrabberDevice::WriteBool(std::string_view name, bool on) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const TLNode* node = camera->findNode(name);
@@ -313,19 +354,19 @@ HRESULT CtiImpl::WriteBool(std::string_view name, bool on) {
   }
 }
 
-HRESULT CtiImpl::WriteCommand(std::string_view name) {
+HRESULT GrabberDevice::WriteCommand(std::string_view name) {
   const auto camera = Description();
   return camera ? TLWriteCommand(RemoteWrite(), camera.get(), name) : E_UNEXPECTED;
 }
 
-uint32_t CtiImpl::ReadOrZero(std::string_view name) {
+uint32_t GrabberDevice::ReadOrZero(std::string_view name) {
   uint32_t value = 0;
   const auto camera = Description();
   if (!camera || FAILED(TLReadIntegral(RemoteRead(), camera.get(), name, value))) return 0;
   return value;
 }
 
-uint32_t CtiImpl::ReadOrResult(std::string_view name) {
+uint32_t GrabberDevice::ReadOrResult(std::string_view name) {
   uint32_t value = 0;
   const auto camera = Description();
   if (!camera) return static_cast<uint32_t>(E_NOTIMPL);
@@ -334,43 +375,46 @@ uint32_t CtiImpl::ReadOrResult(std::string_view name) {
 }
 
 template <typename T>
-HRESULT CtiImpl::ReadInto(std::string_view name, T& value) {
+HRESULT GrabberDevice::ReadInto(std::string_view name, T& value) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   return TLReadIntegral(RemoteRead(), camera.get(), name, value);
 }
 
-uint8_t CtiImpl::bGetOverclockMax() {
+template HRESULT GrabberDevice::ReadInto<uint32_t>(std::string_view, uint32_t&);
+template HRESULT GrabberDevice::ReadInto<int32_t>(std::string_view, int32_t&);
+
+uint8_t GrabberDevice::bGetOverclockMax() {
   const auto camera = Description();
   const TLNode* node = camera ? camera->findNode("OverClock") : nullptr;
   return node ? static_cast<uint8_t>(node->max) : 0;
 }
 
-int CtiImpl::bGetTecVoltage() {
+int GrabberDevice::bGetTecVoltage() {
   int32_t value = 0;
   return SUCCEEDED(ReadInto("TecVoltage", value)) && value >= 0 ? value : 0;
 }
 
-HRESULT CtiImpl::bGetSequencer(bool& on) {
+HRESULT GrabberDevice::bGetSequencer(bool& on) {
   uint32_t value = 0;
   RETURN_IF_FAILED(ReadInto("SequencerMode", value));
   on = value != 0;
   return S_OK;
 }
 
-HRESULT CtiImpl::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
+HRESULT GrabberDevice::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   return put_integral<uint32_t>("SequencerExposureTime", time, uint32_t{index} * camera->sequencerInc());
 }
 
-HRESULT CtiImpl::bSetSequencerExpoGain(uint16_t index, uint16_t gain) {
+HRESULT GrabberDevice::bSetSequencerExpoGain(uint16_t index, uint16_t gain) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   return put_integral<uint32_t>("SequencerGain", gain, uint32_t{index} * camera->sequencerInc());
 }
 
-HRESULT CtiImpl::WriteData(std::string_view name, ByteSpan data) {
+HRESULT GrabberDevice::WriteData(std::string_view name, ByteSpan data) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const TLNode* node = camera->findNode(name);
@@ -392,36 +436,36 @@ HRESULT CtiImpl::WriteData(std::string_view name, ByteSpan data) {
   return S_OK;
 }
 
-HRESULT CtiImpl::bSetLEDState(uint16_t led, uint16_t state, uint16_t period) {
+HRESULT GrabberDevice::bSetLEDState(uint16_t led, uint16_t state, uint16_t period) {
   ByteWriter block;
   for (const uint32_t word : {uint32_t{led}, uint32_t{state}, uint32_t{period}}) block.Le<uint32_t>(word);
   return WriteData("Led", block.View());
 }
 
-HRESULT CtiImpl::bIspSetWB(std::span<const int32_t, 3> gains) {
+HRESULT GrabberDevice::bIspSetWB(std::span<const int32_t, 3> gains) {
   ByteWriter block;
   for (const int32_t gain : gains) block.Le<uint32_t>(static_cast<uint32_t>(gain));
   return WriteData("WhiteBalance", block.View());
 }
 
-HRESULT CtiImpl::bIspSetBB(std::span<const uint16_t, 3> offsets) {
+HRESULT GrabberDevice::bIspSetBB(std::span<const uint16_t, 3> offsets) {
   ByteWriter block;
   for (const uint16_t offset : offsets) block.Le<uint32_t>(offset);
   return WriteData("BlackBalance", block.View());
 }
 
-HRESULT CtiImpl::bSetTrigger(TriggerMode) {
+HRESULT GrabberDevice::bSetTrigger(TriggerMode) {
   WriteBool("TriggerMode", GetTriggerMode() != TriggerMode::Video);
   WriteBool("SoftwareTriggerAlwaysEnable", GetTriggerMix());
   return S_OK;
 }
 
-HRESULT CtiImpl::bTrigger(uint16_t count) {
+HRESULT GrabberDevice::bTrigger(uint16_t count) {
   RETURN_IF_FAILED(put_integral<uint16_t>("BurstCounter", count));
   return WriteCommand("SoftwareTrigger");
 }
 
-HRESULT CtiImpl::bGetTemperature(int16_t& temperature) {
+HRESULT GrabberDevice::bGetTemperature(int16_t& temperature) {
   int32_t value = -2732;
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
@@ -431,24 +475,25 @@ HRESULT CtiImpl::bGetTemperature(int16_t& temperature) {
   return S_OK;
 }
 
-HRESULT CtiImpl::WritePixelFormat() {
+HRESULT GrabberDevice::WritePixelFormat() {
   if (!Description()) return E_UNEXPECTED;
-  return WriteEnum("PixelFormat", PixelFormatName(Host().Settings().pixelFormat, GetModel().bayer));
+  RETURN_IF_FAILED(WriteEnum("PixelFormat", PixelFormatName(Host().Settings().pixelFormat, GetModel().bayer)));
+  return WriteTapGeometry();
 }
 
-HRESULT CtiImpl::bSetPixelFormat(bool) {
-  if (!Engine()) WritePixelFormat();
+HRESULT GrabberDevice::bSetPixelFormat(bool) {
+  if (!Streaming()) WritePixelFormat();
   return S_OK;
 }
 
-HRESULT CtiImpl::bSwitchPixelFormat(PixelFormat) { return bSetPixelFormat(false); }
+HRESULT GrabberDevice::bSwitchPixelFormat(PixelFormat) { return bSetPixelFormat(false); }
 
-std::vector<PixelFormat> CtiImpl::bPixelFormatList() {
+std::vector<PixelFormat> GrabberDevice::bPixelFormatList() {
   const auto camera = Description();
   return camera ? camera->pixelFormats() : std::vector<PixelFormat>{};
 }
 
-HRESULT CtiImpl::WriteRoi() {
+HRESULT GrabberDevice::WriteRoi() {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const RoiState roi = GetRoi();
@@ -456,8 +501,7 @@ HRESULT CtiImpl::WriteRoi() {
     const Rect& r = roi.effective;
     const auto width = static_cast<uint32_t>(r.right - r.left), height = static_cast<uint32_t>(r.bottom - r.top);
     const auto binWidth = static_cast<uint32_t>(GetBinWidth()), binHeight = static_cast<uint32_t>(GetBinHeight());
-    const bool partial = !r.IsNull() && (width < binWidth || height < binHeight);
-    if (partial) {
+    if (IsPartial(r, binWidth, binHeight)) {
       LOG_DEBUG("WriteRoi", "%d, %d, %d, %d", r.left, r.top, width, height);
       RETURN_IF_FAILED(put_integral<int32_t>("OffsetX", r.left));
       RETURN_IF_FAILED(put_integral<int32_t>("OffsetY", r.top));
@@ -489,13 +533,13 @@ HRESULT CtiImpl::WriteRoi() {
   return S_OK;
 }
 
-HRESULT CtiImpl::bWriteRoi(const Rect&) {
+HRESULT GrabberDevice::bWriteRoi(const Rect&) {
   RETURN_IF_FAILED(WriteRoi());
   bEvtCallback(kEventRoiApplied);
   return S_OK;
 }
 
-Rect CtiImpl::bAdjustRoi(const Rect& in) {
+Rect GrabberDevice::bAdjustRoi(const Rect& in) {
   Rect out = in;
   const auto camera = Description();
   if (!camera) return out;
@@ -522,7 +566,7 @@ Rect CtiImpl::bAdjustRoi(const Rect& in) {
   return out;
 }
 
-HRESULT CtiImpl::WriteBinning() {
+HRESULT GrabberDevice::WriteBinning() {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const auto& names = camera->binningNames();
@@ -535,6 +579,47 @@ HRESULT CtiImpl::WriteBinning() {
     RETURN_IF_FAILED(WriteEnum("BinningMode", methods[std::min<size_t>(bin.methodIndex, methods.size() - 1)]));
   }
   return S_OK;
+}
+
+Size GrabberDevice::GrabberFrame() const {
+  const Rect& r = GetRoi().effective;
+  const auto binWidth = static_cast<uint32_t>(GetBinWidth()), binHeight = static_cast<uint32_t>(GetBinHeight());
+  if (IsPartial(r, binWidth, binHeight)) return {r.right - r.left, r.bottom - r.top};
+  return {static_cast<int32_t>(binWidth), static_cast<int32_t>(binHeight)};
+}
+
+HRESULT GrabberDevice::bSetBinning() {
+  RETURN_IF_FAILED(WriteBinning());
+  const auto camera = Description();
+  const std::shared_ptr<TLXml> grabber = GrabberMap();
+  const VendorFlags& vendor = Vendor();
+  if (!camera || !grabber || camera->binningNames().size() < 2) return S_OK;
+  if (!vendor[Vendor::Magewell] && !vendor[Vendor::Dalsa]) return S_OK;
+  // These grabbers do not follow the camera's binning by themselves: they are told the frame they now receive.
+  const Size frame = GrabberFrame();
+  for (const auto& [name, value] :
+       {std::pair<std::string_view, int32_t>{"Width", frame.width}, {"Height", frame.height}}) {
+    const std::optional<std::string> mirror = grabber->matchName(name);
+    if (!mirror) continue;
+    const TLNode* node = grabber->findNode(*mirror);
+    if (!node) {
+      NotImpl("TLWriteIntegral", *mirror);
+      continue;
+    }
+    WriteIntegral<int32_t>(DeviceWrite(), *node, value);
+  }
+  return S_OK;
+}
+
+// The names live in the description, which the device record holds for as long as this object.
+std::vector<const char*> GrabberDevice::bBinValues() {
+  const auto camera = Description();
+  return camera ? NamePointers(camera->binningNames()) : std::vector<const char*>{};
+}
+
+std::vector<const char*> GrabberDevice::bBinMethods() {
+  const auto camera = Description();
+  return camera ? NamePointers(camera->binningMethods()) : std::vector<const char*>{};
 }
 
 }  // namespace orvex::grabber

@@ -3,8 +3,10 @@
 // The device part of a frame-grabber camera: every operation reads or writes a named feature of the camera's register
 // map, and writes of the image geometry are repeated on the grabber so that both agree.
 
+#include <array>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "sdk/device/cam.h"
 #include "sdk/grabber/manager.h"
@@ -15,21 +17,28 @@ namespace orvex::grabber {
 /// The name that "PixelFormat" takes for a format and mosaic order, or empty for a format without one.
 std::string_view PixelFormatName(PixelFormat format, uint8_t bayer);
 
-class CtiImpl final : public Cam, public CIo {
- public:
-  CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock);
-  ~CtiImpl() override;
+/// Writes the entry `entry` of the enumeration `name` of `map`.
+HRESULT WriteEntry(const TLPort& write, const TLXml& map, std::string_view name, std::string_view entry);
 
-  HRESULT acquire(FrontBufferSource& frames) override;
-  void release() override;
+/// The "ConversionGain" entry of a mode on a model with `flags`, or empty when the model has no conversion gain.
+std::string_view ConversionGainEntry(uint8_t mode, uint64_t flags);
+/// The colour matrix as the camera takes it: each coefficient times 1023, cut toward zero to 16 bits, little-endian.
+std::array<uint8_t, 18> ColourMatrixBlock(std::span<const double, 9> matrix);
+/// The bytes of a gamma table of `bitDepth` bits: one byte an entry up to 8 bits, two above.
+size_t GammaTableBytes(uint8_t bitDepth);
+/// The Camera Link tap configuration of a tap geometry value at `bits` a sample, such as "MEDIUM_4T8".
+std::string TapConfiguration(uint32_t tapValue, int bits);
+
+/// A camera driven by the features of its description, through the ports of its transport.
+class GrabberDevice : public Cam, public CIo {
+ public:
+  GrabberDevice(const Model& model, const Implcfg& config, Clock& clock) : Cam(&model, &config), clock_(clock) {}
+
+  /// Writes the format, the binning and the region of interest, unless another object may be streaming.
   HRESULT bFirstOpen() override;
   HRESULT StartStream(uint8_t resolution) override;
   uint32_t bExtraBytes() override { return 0; }
   HRESULT bStartStream() override { return S_FALSE; }
-  HRESULT bEng(std::span<FrontBuffer* const> frames) override;
-  HRESULT cycle(std::span<FrontBuffer* const> frames) override;
-  bool interrupt_grab(bool enter) override;
-  void StopStream() override;
   Capabilities bQueryCaps() const override;
   std::string SerialNumber() const override;
 
@@ -37,6 +46,21 @@ class CtiImpl final : public Cam, public CIo {
   HRESULT bIspEn(bool on) override { return WriteBool("ISP", on); }
   HRESULT bSetExpoTime(uint32_t time) override { return put_integral<uint32_t>("ExposureTime", time); }
   HRESULT bSetExpoGain(uint16_t gain) override { return put_integral<uint16_t>("Gain", gain); }
+  uint32_t bActualExpoTime(uint32_t time) override;
+  HRESULT bSetCG(uint8_t mode) override;
+  HRESULT bSetBlacklevelAuto(bool on) override { return WriteBool("BlacklevelAutoadjust", on); }
+  HRESULT bSetLowNoise(bool apply) override;
+  HRESULT bSetFpncHw(int32_t mode) override { return put_integral<int32_t>("FPNCEnable", mode); }
+  HRESULT bGetScanDirection(int32_t& direction) override { return ReadInto("ScanDirection", direction); }
+  HRESULT bSetScanDirection(int32_t direction) override { return put_integral<int32_t>("ScanDirection", direction); }
+  std::vector<uint8_t> bLaneList() override;
+  int bUserSetCount() override;
+  HRESULT bUserSetLoad(int index) override { return UserSet(index, "UserSetLoad"); }
+  HRESULT bUserSetSave(int index) override { return UserSet(index, "UserSetSave"); }
+  int bGetHwEvent(uint16_t type) override;
+  HRESULT bSetHwEvent(uint16_t type, bool on) override;
+  int bQueryName(std::string_view key, void* value, int size) override;
+  HRESULT bSetName(std::string_view key, const void* value, int size) override;
   HRESULT bSetTrigger(TriggerMode previous) override;
   HRESULT bTrigger(uint16_t count) override;
   HRESULT bSetHeat(uint16_t level) override { return put_integral<uint16_t>("Heat", level); }
@@ -130,6 +154,13 @@ class CtiImpl final : public Cam, public CIo {
   HRESULT bSetLEDState(uint16_t led, uint16_t state, uint16_t period) override;
   HRESULT bIspSetWB(std::span<const int32_t, 3> gains) override;
   HRESULT bIspSetBB(std::span<const uint16_t, 3> offsets) override;
+  HRESULT bIspSetMatrix(std::span<const double, 9> matrix) override;
+  HRESULT bIspSetGamma(std::span<const uint16_t> table, uint8_t bitDepth) override;
+  HRESULT bIspSetAERect(const IspWindow& window) override { return WriteWindow("bIspSetAERect", "AeRect", window); }
+  HRESULT bIspSetAWBRect(const IspWindow& window) override { return WriteWindow("bIspSetAWBRect", "AwbRect", window); }
+  HRESULT bIspSetABBRect(const IspWindow& window) override { return WriteWindow("bIspSetABBRect", "AbbRect", window); }
+  HRESULT bSetSharpen(int strength, int radius, int threshold) override;
+  HRESULT bSetDenoise(uint8_t level) override;
 
   HRESULT bSetPixelFormat(bool deep) override;
   HRESULT bSwitchPixelFormat(PixelFormat previous) override;
@@ -137,7 +168,9 @@ class CtiImpl final : public Cam, public CIo {
   Rect bAdjustRoi(const Rect& roi) override;
   using Cam::bWriteRoi;
   HRESULT bWriteRoi(const Rect& roi) override;
-  HRESULT bSetBinning() override { return WriteBinning(); }
+  std::vector<const char*> bBinValues() override;
+  std::vector<const char*> bBinMethods() override;
+  HRESULT bSetBinning() override;
 
   HRESULT WritePixelFormat();
   HRESULT WriteRoi();
@@ -150,13 +183,21 @@ class CtiImpl final : public Cam, public CIo {
   HRESULT WriteBool(std::string_view name, bool on);
   HRESULT WriteCommand(std::string_view name);
 
- private:
-  /// Ports that read the handles of the moment, null ones included.
-  TLPort RemoteRead() const;
-  TLPort RemoteWrite() const;
-  TLPort DeviceWrite() const;
-  std::shared_ptr<TLCamXml> Description() const;
-  std::shared_ptr<CtiEng> Engine() const;
+ protected:
+  /// The camera's ports, and the grabber's where the transport has one (null otherwise).
+  virtual TLPort RemoteRead() const = 0;
+  virtual TLPort RemoteWrite() const = 0;
+  virtual TLPort DeviceWrite() const { return nullptr; }
+  virtual TLPort DeviceRead() const { return nullptr; }
+  /// Whether a mirrored write is read back from the grabber and logged: only a diagnosis, its value changes nothing.
+  bool ReadsBack() const;
+  virtual std::shared_ptr<TLCamXml> Description() const = 0;
+  virtual std::shared_ptr<TLXml> GrabberMap() const { return nullptr; }
+  virtual const VendorFlags& Vendor() const;
+  /// Whether a stream engine is held.
+  virtual bool Streaming() const = 0;
+  /// Whether the camera's ports are open, so that its settings are ours to write.
+  virtual bool Opened() const = 0;
   uint32_t ReadOrZero(std::string_view name);
   /// The value, or the failed read's result in its place.
   uint32_t ReadOrResult(std::string_view name);
@@ -173,8 +214,12 @@ class CtiImpl final : public Cam, public CIo {
   }
   /// Writes a block of bytes at a feature's address.
   HRESULT WriteData(std::string_view name, ByteSpan data);
-  bool IsCxp() const;
-  void onframe(FrontBuffer& frame);
+  HRESULT WriteWindow(const char* logName, std::string_view name, const IspWindow& window);
+  HRESULT UserSet(int index, std::string_view command);
+  /// Carries the camera's tap geometry over to a Camera Link grabber of the producers that need it.
+  HRESULT WriteTapGeometry();
+  /// The frame that the grabber receives: the partial region of interest, else the binned frame.
+  Size GrabberFrame() const;
   /// Moves a block through the camera port in transfers that a producer takes: the bytes moved, or a failure. A
   /// short write fails; a short read ends with what came.
   int MoveBlock(bool write, std::string_view name, uint64_t address, void* data, uint32_t length);
@@ -182,8 +227,40 @@ class CtiImpl final : public Cam, public CIo {
   int BlockSize(std::string_view name, uint32_t fallback);
   static HRESULT NotImplemented(const char* kind, std::string_view name);
 
-  const std::shared_ptr<CtiCam> record_;
   Clock& clock_;
+};
+
+/// A camera behind a GenTL producer.
+class CtiImpl final : public GrabberDevice {
+ public:
+  CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock);
+  ~CtiImpl() override;
+
+  HRESULT acquire(FrontBufferSource& frames) override;
+  void release() override;
+  HRESULT bEng(std::span<FrontBuffer* const> frames) override;
+  HRESULT cycle(std::span<FrontBuffer* const> frames) override;
+  bool interrupt_grab(bool enter) override;
+  void StopStream() override;
+  void PutThreadPriority(uint32_t priority) override;
+  int bQueryName(std::string_view key, void* value, int size) override;
+
+ private:
+  /// Ports that read the handles of the moment, null ones included.
+  TLPort RemoteRead() const override;
+  TLPort RemoteWrite() const override;
+  TLPort DeviceWrite() const override;
+  TLPort DeviceRead() const override;
+  std::shared_ptr<TLCamXml> Description() const override;
+  std::shared_ptr<TLXml> GrabberMap() const override { return record_->deviceModule; }
+  const VendorFlags& Vendor() const override { return record_->module->vendor(); }
+  bool Streaming() const override { return Engine() != nullptr; }
+  bool Opened() const override { return remote_.load() != nullptr; }
+  std::shared_ptr<CtiEng> Engine() const;
+  bool IsCxp() const;
+  void onframe(FrontBuffer& frame);
+
+  const std::shared_ptr<CtiCam> record_;
   mutable std::mutex mutex_;
   std::shared_ptr<CtiCam> device_;
   std::shared_ptr<CtiEng> engine_;

@@ -107,7 +107,7 @@ constexpr int kEraseTimeMs = 3000;
 
 }  // namespace
 
-HRESULT CtiImpl::IoControl(uint32_t line, uint32_t type, uint32_t value, int32_t* out) {
+HRESULT GrabberDevice::IoControl(uint32_t line, uint32_t type, uint32_t value, int32_t* out) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const auto found = std::ranges::find(kIoFeatures, type, &IoFeature::type);
@@ -129,9 +129,9 @@ HRESULT CtiImpl::IoControl(uint32_t line, uint32_t type, uint32_t value, int32_t
   return TLReadIntegral(RemoteRead(), camera.get(), name, *out, index);
 }
 
-HRESULT CtiImpl::SetTriggerSource(uint8_t source) { return IoControl(0, kTriggerSourceWrite, source, nullptr); }
+HRESULT GrabberDevice::SetTriggerSource(uint8_t source) { return IoControl(0, kTriggerSourceWrite, source, nullptr); }
 
-int CtiImpl::MoveBlock(bool write, std::string_view name, uint64_t address, void* data, uint32_t length) {
+int GrabberDevice::MoveBlock(bool write, std::string_view name, uint64_t address, void* data, uint32_t length) {
   uint32_t moved = 0;
   auto* bytes = static_cast<uint8_t*>(data);
   const TLPort port = write ? RemoteWrite() : RemoteRead();
@@ -156,7 +156,7 @@ int CtiImpl::MoveBlock(bool write, std::string_view name, uint64_t address, void
   return static_cast<int>(moved);
 }
 
-int CtiImpl::bWriteUART(std::span<const uint8_t> data) {
+int GrabberDevice::bWriteUART(std::span<const uint8_t> data) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const TLNode* node = camera->findNode("UART");
@@ -166,7 +166,7 @@ int CtiImpl::bWriteUART(std::span<const uint8_t> data) {
   return moved < 0 ? moved : S_OK;
 }
 
-int CtiImpl::bReadUART(std::span<uint8_t> buffer) {
+int GrabberDevice::bReadUART(std::span<uint8_t> buffer) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const TLNode* node = camera->findNode("UART");
@@ -174,7 +174,7 @@ int CtiImpl::bReadUART(std::span<uint8_t> buffer) {
   return MoveBlock(false, "UART", node->address, buffer.data(), static_cast<uint32_t>(buffer.size() & kMaxTransfer));
 }
 
-int CtiImpl::bEEPROMSize() {
+int GrabberDevice::bEEPROMSize() {
   int32_t size = 0;
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
@@ -182,7 +182,7 @@ int CtiImpl::bEEPROMSize() {
   return size;
 }
 
-int CtiImpl::TransferEeprom(bool write, uint32_t address, void* data, size_t length) {
+int GrabberDevice::TransferEeprom(bool write, uint32_t address, void* data, size_t length) {
   const int size = bEEPROMSize();
   if (size < 0) return size;
   if (size == 0) return E_NOTIMPL;
@@ -194,15 +194,15 @@ int CtiImpl::TransferEeprom(bool write, uint32_t address, void* data, size_t len
   return MoveBlock(write, "EEPROMAddress", node->address + address, data, static_cast<uint32_t>(length));
 }
 
-int CtiImpl::bRdEEPROM(uint32_t address, std::span<uint8_t> buffer) {
+int GrabberDevice::bRdEEPROM(uint32_t address, std::span<uint8_t> buffer) {
   return TransferEeprom(false, address, buffer.data(), buffer.size());
 }
 
-int CtiImpl::bWrEEPROM(uint32_t address, std::span<const uint8_t> data) {
+int GrabberDevice::bWrEEPROM(uint32_t address, std::span<const uint8_t> data) {
   return TransferEeprom(true, address, const_cast<uint8_t*>(data.data()), data.size());
 }
 
-int CtiImpl::BlockSize(std::string_view name, uint32_t fallback) {
+int GrabberDevice::BlockSize(std::string_view name, uint32_t fallback) {
   const auto camera = Description();
   if (!camera->hasNode(name)) return static_cast<int>(fallback);
   uint32_t value = 0;
@@ -210,7 +210,7 @@ int CtiImpl::BlockSize(std::string_view name, uint32_t fallback) {
   return value == 0 ? E_FAIL : static_cast<int>(value);
 }
 
-int CtiImpl::bRwcFlash(uint32_t action, uint32_t address, uint32_t length, void* data) {
+int GrabberDevice::bRwcFlash(uint32_t action, uint32_t address, uint32_t length, void* data) {
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   const int zone = FlashZone(camera.get(), static_cast<FlashZoneKind>(action >> 24));

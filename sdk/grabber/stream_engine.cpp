@@ -21,8 +21,8 @@ HRESULT CtiEng::Fail(const char* step, GC_ERROR error) {
 }
 
 CtiEng::CtiEng(const CtiModule& module, DEV_HANDLE device, std::string id, Owner owner,
-               std::span<FrontBuffer* const> buffers)
-    : module_(module), id_(std::move(id)), owner_(std::move(owner)) {
+               std::span<FrontBuffer* const> buffers, ThreadPriority priority)
+    : module_(module), id_(std::move(id)), owner_(std::move(owner)), priority_(priority) {
   LOG_DEBUG("CtiEng", "id = %s", id_.c_str());
   const FunctionTable& f = module_.functions();
   char streamId[kStreamIdBuffer] = {};
@@ -102,22 +102,22 @@ HRESULT CtiEng::cycle(std::span<FrontBuffer* const> buffers) {
   return S_OK;
 }
 
-bool CtiEng::interrupt_grab(bool enter) {
-  if (!thread_.joinable()) return false;
-  if (thread_.get_id() == std::this_thread::get_id()) {
+bool ParkStreamThread(InterruptGate& gate, const std::thread& thread, bool enter) {
+  if (!thread.joinable()) return false;
+  if (thread.get_id() == std::this_thread::get_id()) {
     LOG_DEBUG("interrupt_grab", "ignore, wrong thread");
     return false;
   }
   if (!enter) {
     LOG_DEBUG("interrupt_grab", "leave");
-    gate_.Release();
+    gate.Release();
     return true;
   }
   LOG_DEBUG("interrupt_grab", "<--, enter");
-  gate_.Request();
-  if (!gate_.WaitParked()) {
+  gate.Request();
+  if (!gate.WaitParked()) {
     // The thread has ended: there is nothing left to park, and the request must not stand.
-    gate_.Release();
+    gate.Release();
     LOG_DEBUG("interrupt_grab", "ended");
     return false;
   }
@@ -125,10 +125,19 @@ bool CtiEng::interrupt_grab(bool enter) {
   return true;
 }
 
+bool CtiEng::interrupt_grab(bool enter) { return ParkStreamThread(gate_, thread_, enter); }
+
+ThreadPriority StreamPriority(uint32_t setting) {
+  return setting <= static_cast<uint32_t>(ThreadPriority::TimeCritical) ? static_cast<ThreadPriority>(setting)
+                                                                        : ThreadPriority::Normal;
+}
+
 void CtiEng::loop() {
   LOG_DEBUG("loop", "<--");
   const FunctionTable& f = module_.functions();
+  ThreadPriority applied = ThreadPriority::Normal;
   while (gate_.Pass()) {
+    if (applied != priority_) SetCurrentThreadPriority(applied = priority_);
     EVENT_NEW_BUFFER_DATA data{};
     size_t size = sizeof data;
     const GC_ERROR result = f.EventGetData(event_, &data, &size, kEventWaitMs);

@@ -49,6 +49,11 @@ constexpr char kDescription[] = R"(<?xml version="1.0"?>
     <Enumeration Name="TriggerSource"><Address>0xE0</Address><Length>4</Length>
       <EnumEntry Name="Software"><Value>0</Value></EnumEntry><EnumEntry Name="Line0"><Value>1</Value></EnumEntry></Enumeration>
     <Command Name="AcquisitionStop"><Address>0x6C</Address><Length>4</Length><CommandValue>1</CommandValue></Command>
+    <Enumeration Name="Binning"><Address>0xE4</Address><Length>4</Length>
+      <EnumEntry Name="1x1"><Value>1</Value></EnumEntry><EnumEntry Name="2x2"><Value>2</Value></EnumEntry></Enumeration>
+    <Enumeration Name="BinningMode"><Address>0xE8</Address><Length>4</Length>
+      <EnumEntry Name="Average"><Value>0</Value></EnumEntry><EnumEntry Name="Sum"><Value>1</Value></EnumEntry></Enumeration>
+    <StringReg Name="HardwareVersion"><Address>0xF0</Address><Length>16</Length></StringReg>
   </Category>
 </RegisterDescription>
 )";
@@ -71,6 +76,7 @@ struct Camera {
   Camera() {
     std::memcpy(registers + 0x00, "SIMGT1", 6);
     std::memcpy(registers + 0x10, "Simulated Grabber Camera", 24);
+    std::memcpy(registers + 0xF0, "3.2", 3);
     const uint32_t width = 640, height = 480;
     std::memcpy(registers + 0x40, &width, 4);
     std::memcpy(registers + 0x44, &height, 4);

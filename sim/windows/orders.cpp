@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "sim/camera/usb_camera.h"
+#include "sim/windows/filter_driver.h"
 #include "sim/windows/guide_box.h"
 #include "sim/windows/machine.h"
+#include "sim/windows/pcie_board.h"
 #include "sim/windows/usb_port.h"
 
 namespace orvex::sim {
@@ -46,10 +48,28 @@ void AttachGuideBox(Machine& machine, std::istream& /*arguments*/) {
   machine.Attach(std::make_shared<GuideBox>(static_cast<int>(machine.DeviceCount())));
 }
 
+/// "pcie": a frame-grabber board with a camera.
+void AttachPcieBoard(Machine& machine, std::istream& /*arguments*/) {
+  machine.Attach(std::make_shared<PcieBoard>(static_cast<int>(machine.DeviceCount())));
+}
+
+/// "gigepdrv MAJOR [disabled]": the network card's filter driver of that major version, maybe disabled for the card.
+void AttachFilterDriver(Machine& machine, std::istream& arguments) {
+  uint32_t major = 0;
+  std::string state;
+  if (!(arguments >> major)) throw std::invalid_argument("no version");
+  arguments >> state;
+  constexpr DWORD kNotFound = 1168;
+  machine.Attach(
+      std::make_shared<FilterDriver>(std::array<uint32_t, 3>{major, 0, 0}, state == "disabled" ? kNotFound : 0));
+}
+
 constexpr std::pair<std::string_view, void (*)(Machine&, std::istream&)> kOrders[] = {
     {"usb", AttachCamera<UsbDriver::WinUsb>},
     {"kernel-usb", AttachCamera<UsbDriver::Kernel>},
     {"guide-box", AttachGuideBox},
+    {"pcie", AttachPcieBoard},
+    {"gigepdrv", AttachFilterDriver},
     {"plug", SetPlugged<true>},
     {"unplug", SetPlugged<false>},
     {"stall", SpoilBlock<BlockFault::Stall>},

@@ -4,7 +4,9 @@
 
 #include "sdk/base/options.h"
 #include "sdk/gige/adapter.h"
+#include "sdk/gige/stream/driver_engine.h"
 #include "sdk/gige/stream/socket_engine.h"
+#include "sdk/platform/flavour.h"
 
 namespace orvex::gige {
 namespace {
@@ -87,6 +89,15 @@ void GEng::LogSetting(EngineSetting setting, uint32_t value) {
   if (setting == EngineSetting::Pause) LOG_DEBUG("put", "pause = %d", static_cast<int>(value));
 }
 
-std::shared_ptr<GEng> StartEngine(const StreamSetup& setup) { return std::make_shared<GSock>(setup); }
+std::shared_ptr<GEng> StartEngine(const StreamSetup& setup) {
+  // On a wired adapter the network card's filter driver may take the stream; without one that can, sockets do.
+  if (ThisFlavour() == Flavour::Windows && setup.adapter.wired) {
+    DriverVersion version;
+    if (std::unique_ptr<FilterDriver> driver = chkdrv(OpenFilterDriver(), setup, version)) {
+      return std::make_shared<GDrv>(setup, std::move(driver), version);
+    }
+  }
+  return std::make_shared<GSock>(setup);
+}
 
 }  // namespace orvex::gige

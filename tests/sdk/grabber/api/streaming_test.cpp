@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -16,7 +15,9 @@ namespace {
 constexpr char kCameraId[] = "^0^simcam0";
 // Generous bounds on what the simulated producer does at once; no test measures time.
 constexpr auto kListWait = std::chrono::seconds(30);
-constexpr auto kFrameWait = std::chrono::seconds(10);
+constexpr unsigned kFrameWaitMs = 10000;
+// More than the front and back buffers of a camera in raw mode.
+constexpr int kMostWaiting = 16;
 
 bool Listed() {
   OrvexDeviceEntry entries[ORVEX_MAX_DEVICES];
@@ -40,7 +41,6 @@ bool EnableAndList() {
 
 struct Images {
   std::mutex mutex;
-  std::condition_variable changed;
   int count = 0;
 
   static void OnEvent(unsigned event, void* context) {
@@ -48,11 +48,6 @@ struct Images {
     auto& images = *static_cast<Images*>(context);
     const std::lock_guard lock(images.mutex);
     ++images.count;
-    images.changed.notify_all();
-  }
-  bool WaitBeyond(int seen) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, kFrameWait, [&] { return count > seen; });
   }
   int Count() {
     const std::lock_guard lock(mutex);
@@ -75,17 +70,15 @@ class GrabberStream : public ::testing::Test {
   }
 
   /// Waits for a frame that was made after the settings of the moment, and pulls it.
-  OrvexFrameInfoV2 NextFrame(std::vector<uint8_t>& image) {
-    OrvexFrameInfoV2 info{};
-    // Frames already in the queue may predate the last setting: drop them and take a new one.
-    const int seen = images_.Count();
-    while (Orvex_PullImageV2(camera_, nullptr, 0, &info) == ORVEX_S_OK &&
-           Orvex_PullImageV2(camera_, image.data(), 0, &info) == ORVEX_S_OK) {
+  OrvexFrameInfoV4 NextFrame(std::vector<uint8_t>& image) {
+    OrvexFrameInfoV4 info{};
+    // Frames already waiting may predate the last setting. The stream fills a buffer again as soon as one is pulled,
+    // so the queue may never run empty: pull no more than can be waiting, then a few that came after them.
+    for (int i = 0; i < kMostWaiting; ++i) {
+      if (Orvex_PullImageV4(camera_, image.data(), 0, 0, 0, &info) != ORVEX_S_OK) break;
     }
     for (int round = 0; round < 3; ++round) {
-      EXPECT_TRUE(images_.WaitBeyond(seen + round));
-      while (Orvex_PullImageV2(camera_, image.data(), 0, &info) == ORVEX_S_OK) {
-      }
+      EXPECT_EQ(Orvex_WaitImageV4(camera_, kFrameWaitMs, image.data(), 0, 0, 0, &info), ORVEX_S_OK);
     }
     return info;
   }
@@ -107,7 +100,7 @@ TEST_F(GrabberStream, FramesFollowExposureRegionAndFormat) {
   std::vector<uint8_t> image(640 * 480 * 2);
 
   // Each sample is the exposure in hundreds of microseconds plus its column on the sensor.
-  OrvexFrameInfoV2 info = NextFrame(image);
+  OrvexFrameInfoV4 info = NextFrame(image);
   EXPECT_EQ(info.width, 640u);
   EXPECT_EQ(info.height, 480u);
   EXPECT_EQ(image[0], Level() & 0xFF);
@@ -157,7 +150,7 @@ TEST_F(GrabberStream, ASecondOpenIsRefusedAndDisturbsNothing) {
     EXPECT_LT(Orvex_StartPullModeWithCallback(second, nullptr, nullptr), 0) << attempt;
     Orvex_Close(second);
   }
-  const OrvexFrameInfoV2 info = NextFrame(image);
+  const OrvexFrameInfoV4 info = NextFrame(image);
   EXPECT_EQ(info.width, 640u);
   EXPECT_EQ(Orvex_Stop(camera_), ORVEX_S_OK);
 }
@@ -192,6 +185,16 @@ TEST_F(GrabberStorage, EepromTransfersLandAtTheirAddressUpToTheLastByte) {
 
   EXPECT_EQ(Orvex_write_EEPROM(camera_, 62, first, 4), ORVEX_E_INVALIDARG);
   EXPECT_EQ(Orvex_read_EEPROM(camera_, 64, back, 1), ORVEX_E_INVALIDARG);
+}
+
+TEST_F(GrabberStorage, DescribesItselfAndItsBinningThroughItsFeatures) {
+  char version[ORVEX_MAX_TEXT] = {};
+  ASSERT_EQ(Orvex_get_HwVersion(camera_, version), ORVEX_S_OK);
+  EXPECT_STREQ(version, "3.2");
+  ASSERT_EQ(Orvex_get_BinningNumber(camera_), 2);
+  const char* value = nullptr;
+  ASSERT_EQ(Orvex_get_BinningValue(camera_, 1, &value), ORVEX_S_OK);
+  EXPECT_STREQ(value, "2x2");
 }
 
 TEST_F(GrabberStorage, UartBytesGoThroughItsFeature) {
