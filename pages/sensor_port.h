@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pages/colour_page.h"
+
 namespace orvex::pages {
 
 /// Frames counted by the camera over its last period.
@@ -41,13 +43,6 @@ struct CheckState {
   bool enabled = false;
 };
 
-/// A slider as a page wants it shown.
-struct SliderState {
-  int min = 0;
-  int max = 0;
-  int position = 0;
-  bool enabled = false;
-};
 
 struct FrameCounts {
   unsigned frames = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/preset_codec.h"
+#include "pages/windows/sensor_views.h"
 #include "sdk/core/enumeration.h"
 #include "twain/settings.h"
 
@@ -523,8 +524,25 @@ void DataSource::OnPageEvent(int code) {
 
 namespace {
 
+using pages::ChoosePixelFormatPage;
+using pages::PixelFormatPageKind;
+
 /// When a page of the settings list applies to the open camera.
-enum class Presence { Always, Gain, NoGain, ColourTempTint, ColourRgbGains, Colour, Mono, Flags, Option };
+enum class Presence {
+  Always,
+  Gain,
+  NoGain,
+  ColourTempTint,
+  ColourRgbGains,
+  Colour,
+  Mono,
+  Flags,
+  /// Any of `flags` is set.
+  AnyFlag,
+  Option,
+  /// `option` is the pixel-format page kind that the camera takes.
+  FormatPage,
+};
 
 /// The pages of the settings list, in their order.
 struct PaneEntry {
@@ -538,29 +556,40 @@ struct PaneEntry {
 
 constexpr uint64_t Bit(int n) { return uint64_t{1} << n; }
 
-const std::array<PaneEntry, 22> kPaneEntries{{
+const std::array<PaneEntry, 33> kPaneEntries{{
     {"Exposure", "IDD_EXPOSURE", Presence::Gain},
     {"Exposure", "IDD_EXPOSUREGH", Presence::NoGain},
     {"White Balance", "IDD_TEMPTINT", Presence::ColourTempTint},
     {"White Balance", "IDD_WBRGB", Presence::ColourRgbGains},
     {"Black Balance", "IDD_BBRGB", Presence::Colour},
     {"Black Balance", "IDD_BBMONO", Presence::Mono},
+    {"Bit Depth", "IDD_BITDEPTH", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::BitDepth)},
+    {"Pixel Format", "IDD_FORMAT", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::List)},
+    {"Pixel Format", "IDD_FORMAT3", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::ThreeWay)},
     {"Color", "IDD_COLOR", Presence::Always},
+    {"Frame Rate", "IDD_SPEED", Presence::Flags, 0, Bit(38)},
+    {"Frame Rate", "IDD_PRECISE", Presence::Flags, Bit(38)},
     {"Mode", "IDD_MODE", Presence::Colour},
     {"Flip", "IDD_FLIP", Presence::Always},
     {"Sampling", "IDD_SAMPLE", Presence::Flags, Bit(5)},
     {"Anti-flicker (Power Frequency)", "IDD_HZ", Presence::Always},
+    {"Cooling", "IDD_COOL", Presence::AnyFlag, Bit(16) | Bit(17)},
+    {"Heating", "IDD_HEAT", Presence::Flags, Bit(39)},
     {"Conversion Gain", "IDD_CG", Presence::Flags, Bit(26), Bit(56) | Bit(35)},
     {"Conversion Gain", "IDD_CGHDR", Presence::Flags, Bit(35), Bit(56)},
     {"Conversion Gain", "IDD_CGHML", Presence::Flags, Bit(56)},
     {"Histogram", "IDD_HISTOGRAM", Presence::Always},
     {"Denoise", "IDD_NR", Presence::Option, 0, 0, 53},
+    {"Correlated double sampling", "IDD_CDS", Presence::Option, 0, 0, 110},
     {"High Dynamic Range (HDR)", "IDD_HDR", Presence::Option, 0, 0, 88},
     {"Sharpness", "IDD_USM", Presence::Always},
     {"Flat Field Correction", "IDD_FFC", Presence::Always},
     {"Dark Field Correction", "IDD_DFC", Presence::Always},
+    {"Fixed Pattern Noise Correction", "IDD_FPNC", Presence::Always},
     {"Dynamic Defect Pixel Correction", "IDD_DYNAMICDEFECT", Presence::Always},
+    {"Misc", "IDD_MISC", Presence::Always},
     {"Preset", "IDD_PRESET", Presence::Always},
+    {"Status", "IDD_STATUS", Presence::Always},
 }};
 
 /// The width of the settings list in dialog units: a page and a scroll bar.
@@ -622,7 +651,18 @@ std::unique_ptr<pages::PageView> MakeView(const std::string& pageId, CameraPorts
   if (pageId == "IDD_USM") return MakeSliderView(ports, SliderPageKind::Sharpening);
   if (pageId == "IDD_FFC") return MakeCalibrationView(ports, Calibration::FlatField);
   if (pageId == "IDD_DFC") return MakeCalibrationView(ports, Calibration::DarkField);
+  if (pageId == "IDD_FPNC") return MakeCalibrationView(ports, Calibration::FixedPattern);
   if (pageId == "IDD_DYNAMICDEFECT") return MakeSliderView(ports, SliderPageKind::DynamicDefect);
+  if (pageId == "IDD_BITDEPTH") return MakePixelFormatView(ports, PixelFormatPageKind::BitDepth);
+  if (pageId == "IDD_FORMAT") return MakePixelFormatView(ports, PixelFormatPageKind::List);
+  if (pageId == "IDD_FORMAT3") return MakePixelFormatView(ports, PixelFormatPageKind::ThreeWay);
+  if (pageId == "IDD_SPEED") return MakeSpeedView(ports);
+  if (pageId == "IDD_PRECISE") return MakePreciseView(ports);
+  if (pageId == "IDD_COOL") return MakeCoolView(ports);
+  if (pageId == "IDD_HEAT") return MakeHeatView(ports);
+  if (pageId == "IDD_CDS") return MakeCdsView(ports);
+  if (pageId == "IDD_MISC") return MakeMiscView(ports);
+  if (pageId == "IDD_STATUS") return MakeStatusView(ports);
   return MakePresetView(ports, PresetFilesOnDisk());
 }
 
@@ -648,6 +688,10 @@ void DataSource::UpdatePages() {
   const bool hasGain = !open || (gain && (*gain)[1] > (*gain)[0]);
   const bool rgbGains = ReadBool(L"AwbRGB", false);
   const uint64_t flags = open ? ports_->ModelFlags() : 0;
+  const PixelFormatPageKind formatPage =
+      open ? ChoosePixelFormatPage(flags, ports_->Capability("isepf") == 1, ports_->DeviceFormats())
+           : PixelFormatPageKind::None;
+  ports_->SetFormatPageKind(static_cast<int>(formatPage));
   for (const PaneEntry& entry : kPaneEntries) {
     bool present = true;
     switch (entry.presence) {
@@ -659,7 +703,9 @@ void DataSource::UpdatePages() {
       case Presence::Colour: present = !mono; break;
       case Presence::Mono: present = mono; break;
       case Presence::Flags: present = (flags & entry.flags) == entry.flags && (flags & entry.excluded) == 0; break;
-      case Presence::Option: present = open && ports_->Option(entry.option).has_value(); break;
+      case Presence::AnyFlag: present = (flags & entry.flags) != 0; break;
+      case Presence::Option: present = open && ports_->HasOption(entry.option); break;
+      case Presence::FormatPage: present = static_cast<unsigned>(formatPage) == entry.option; break;
     }
     pane_->SetPresent(entry.pageId, present);
   }

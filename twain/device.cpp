@@ -1,12 +1,14 @@
 #include "twain/device.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "include/orvex/options.h"
+#include "pages/sensor_port.h"
 #include "sdk/core/open.h"
 #include "twain/settings.h"
 
@@ -20,6 +22,18 @@ constexpr unsigned kEventStill = 0x0005;
 constexpr unsigned kEventError = 0x0080;
 constexpr unsigned kEventDisconnected = 0x0081;
 constexpr unsigned kEventNoFrame = 0x0082;
+
+/// Camera events that the pages hear of as page events of their own.
+constexpr std::array<std::pair<unsigned, int>, 8> kRelayedEvents{{
+    {0x0009, 10},  // flat-field correction notice
+    {0x000A, 11},  // dark-field correction notice
+    {kEventExposure, 12},
+    {0x0002, 13},  // white balance
+    {0x0006, 13},  // white balance, once
+    {0x000C, 14},  // level range
+    {0x000F, 19},  // fixed-pattern correction notice
+    {0x0008, 23},  // black balance
+}};
 
 void PostCameraEvent(unsigned event, void* context) {
   PostMessageW(static_cast<HWND>(context), kMsgCameraEvent, event, 0);
@@ -210,6 +224,7 @@ bool Device::SetVideoResolution(unsigned index) {
     Warn(L"Failed to preview.");
     return false;
   }
+  if (changed) NotifyPages(pages::kResolutionChanged);
   if (preview_) InvalidateRect(preview_, nullptr, FALSE);
   return changed;
 }
@@ -375,7 +390,10 @@ void Device::OnCameraEvent(unsigned event) {
       NotifyPages(pages::kClosed);
       Warn(event == kEventDisconnected ? L"The camera was pulled out." : L"Failed to preview.");
       break;
-    default: break;
+    default:
+      for (const auto& [cameraEvent, pageEvent] : kRelayedEvents)
+        if (cameraEvent == event) NotifyPages(pageEvent);
+      break;
   }
 }
 

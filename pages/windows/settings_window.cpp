@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pages/windows/controls.h"
 #include "pages/windows/page_window.h"
 
 namespace orvex::pages {
@@ -15,32 +16,6 @@ namespace {
 
 constexpr wchar_t kPageClass[] = L"OrvexSettingsPage";
 constexpr int kPageWidthUnits = 180;
-
-std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }
-
-void SetText(HWND page, int id, const std::string& text) {
-  const HWND control = GetDlgItem(page, id);
-  if (!control) return;
-  wchar_t shown[128] = {};
-  GetWindowTextW(control, shown, 128);
-  const std::wstring wide = Wide(text);
-  if (wide != shown) SetWindowTextW(control, wide.c_str());
-}
-
-void SetSlider(HWND page, int id, int min, int max, int position, bool enabled) {
-  const HWND slider = GetDlgItem(page, id);
-  if (!slider) return;
-  SendMessageW(slider, TBM_SETRANGEMIN, FALSE, min);
-  SendMessageW(slider, TBM_SETRANGEMAX, TRUE, max);
-  SendMessageW(slider, TBM_SETPOS, TRUE, position);
-  EnableWindow(slider, enabled);
-}
-
-void Enable(HWND page, int id, bool on) {
-  if (const HWND control = GetDlgItem(page, id)) EnableWindow(control, on);
-}
-
-void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 // Controls of the exposure page.
 constexpr int kIdAuto = 1046, kIdTargetValue = 1052, kIdTarget = 1048, kIdTimeButton = 1054, kIdTime = 1051,
@@ -473,33 +448,6 @@ class FlipView final : public PageView {
  private:
   CheckPage page_;
 };
-
-std::string EditText(HWND page, int id) {
-  wchar_t text[257] = {};
-  GetDlgItemTextW(page, id, text, 257);
-  std::string narrow;
-  for (const wchar_t* c = text; *c; ++c) narrow += static_cast<char>(*c < 0x80 ? *c : '?');
-  return narrow;
-}
-
-void FillList(HWND page, int id, const std::vector<std::string>& items, int selected, bool enabled) {
-  const HWND list = GetDlgItem(page, id);
-  if (!list) return;
-  const int count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
-  bool same = count == static_cast<int>(items.size());
-  for (int item = 0; same && item < count; ++item) {
-    wchar_t text[64] = {};
-    SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
-    same = Wide(items[item]) == text;
-  }
-  if (!same) {
-    SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    for (const std::string& item : items)
-      SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-  }
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-  EnableWindow(list, enabled);
-}
 
 // Controls of the level page.
 constexpr int kIdLevelMode = 1452, kIdChannel = 1024, kIdLow = 1041, kIdHigh = 1449;
@@ -971,6 +919,10 @@ LRESULT CALLBACK PageWindow::WindowProc(HWND window, UINT message, WPARAM wParam
         self->view_->OnSlider(GetDlgCtrlID(slider), static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0)));
         self->view_->Show(window);
       }
+      return 0;
+    case WM_TIMER:
+      self->view_->OnTimer();
+      self->view_->Show(window);
       return 0;
     case WM_GETFONT: return SendMessageW(self->units_, WM_GETFONT, 0, 0);
     default: return DefWindowProcW(window, message, wParam, lParam);

@@ -32,6 +32,8 @@ class PageView {
   /// A WM_COMMAND of a control; true when the page took it.
   virtual bool OnCommand(HWND page, int id, int notification) = 0;
   virtual void OnSlider(int /*id*/, int /*position*/) {}
+  /// A timer that the page set on its window went off.
+  virtual void OnTimer() {}
   /// Shows the page's state in its controls.
   virtual void Show(HWND page) = 0;
 };
