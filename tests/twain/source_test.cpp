@@ -706,5 +706,72 @@ TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   EXPECT_STREQ(text, L"1.00");
 }
 
+/// Pumps the thread's messages for a while, so that the pages' timers run.
+void PumpFor(DWORD milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+std::wstring TextOf(HWND page, int id) {
+  wchar_t text[128] = {};
+  GetDlgItemTextW(page, id, text, 128);
+  return text;
+}
+
+TEST(TwainSensorPages, ACooledCameraTakesTheTargetTypedOnTheCoolingPage) {
+  const SimulatedMachine machine("usb 15ac");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  ASSERT_NE(dialog, nullptr);
+  const HWND cooling = PageWith(dialog, L"Target Temperature:");
+  ASSERT_NE(cooling, nullptr);
+  constexpr int kIdOn = 1036, kIdTarget = 1041, kIdTotal = 1453, kIdTemperature = 1182;
+  ASSERT_EQ(IsDlgButtonChecked(cooling, kIdOn), BST_CHECKED);
+
+  // Enter in the target box sets the cooler's target, which the simulated cooler reaches at once.
+  const HWND target = GetDlgItem(cooling, kIdTarget);
+  SetWindowTextW(target, L"-12.5");
+  SendMessageW(target, WM_KEYDOWN, VK_RETURN, 0);
+  PumpFor(1500);
+  HWND status = nullptr;
+  for (HWND page = cooling; page; page = GetWindow(page, GW_HWNDNEXT))
+    if (TextOf(page, kIdTemperature).rfind(L"Current Temperature: ", 0) == 0) status = page;
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(TextOf(status, kIdTemperature), L"Current Temperature: -12.5");
+  EXPECT_EQ(TextOf(status, kIdTotal).rfind(L"Total Frames: ", 0), 0u);
+}
+
+TEST(TwainSensorPages, TheNegativeBoxOfTheMiscPageInvertsTheImage) {
+  const SimulatedMachine machine("usb 1531");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  ASSERT_NE(dialog, nullptr);
+  const HWND misc = PageWith(dialog, L"Anti Shutter Effect");
+  ASSERT_NE(misc, nullptr);
+  constexpr int kIdNegative = 1467;
+  BITMAPINFOHEADER header{};
+  const std::vector<uint8_t> before = SettledSnap(host, dialog, header);
+  SendMessageW(GetDlgItem(misc, kIdNegative), BM_CLICK, 0, 0);
+  const std::vector<uint8_t> after = SettledSnap(host, dialog, header);
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_FALSE(after.empty());
+  size_t inverted = 0;
+  for (size_t at = 0; at < after.size(); ++at) inverted += after[at] == 255 - before[at];
+  EXPECT_GT(inverted, after.size() * 9 / 10);
+  SendMessageW(GetDlgItem(misc, kIdNegative), BM_CLICK, 0, 0);
+}
+
 }  // namespace
 }  // namespace orvex::twain
