@@ -150,9 +150,15 @@ bool Device::EnsureCamera() {
   return dialog_ && Open(std::string());
 }
 
+void Device::ReturnHeldFrame() {
+  if (IFrameAccess* frames = Frames())
+    frames->ReturnFrame(held_);
+  else
+    held_ = {};
+}
+
 void Device::CloseCamera() {
-  held_.clear();
-  heldWidth_ = heldHeight_ = 0;
+  ReturnHeldFrame();
   if (camera_) {
     camera_->Close();
     camera_ = nullptr;
@@ -212,8 +218,7 @@ bool Device::SetVideoResolution(unsigned index) {
   const std::optional<unsigned> current = VideoIndex();
   if (!current || *current == index) return false;
   firstFramePending_ = true;
-  held_.clear();
-  heldWidth_ = heldHeight_ = 0;
+  ReturnHeldFrame();
   camera_->Stop(false);
   const bool changed = SUCCEEDED(camera_->put_eSize(index));
   // A refused resolution must not leave the camera stopped: it goes on at the one it had.
@@ -324,25 +329,25 @@ bool Device::GetImage(uint8_t* out, size_t capacity) {
     Pump([&] { return stillArrived_; });
     if (dialog_) NotifyPages(pages::kStillEnded);
     if (!camera_ || !stillArrived_) return false;
-    OrvexFrameInfoExt info{};
-    if (camera_->pull_stillimage(0, nullptr, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return false;
-    width = static_cast<int>(info.width);
-    height = static_cast<int>(info.height);
-    if (width <= 0 || height <= 0 || Stride(width) * height > capacity) {
-      // Take it off the queue all the same, so that the next still is not this one.
-      std::vector<uint8_t> discard(Stride(std::max(width, 1)) * std::max(height, 1));
-      camera_->pull_stillimage(0, discard.data(), 24, ORVEX_PITCH_PADDED, &info);
-      return false;
-    }
-    if (camera_->pull_stillimage(0, out, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return false;
+    IFrameAccess* frames = Frames();
+    if (!frames) return false;
+    // The still leaves its queue whether or not it fits, so that the next still is not this one.
+    BackFrame still;
+    frames->PopStillFrame(still);
+    width = still.width;
+    height = still.height;
+    const bool fits = !still.Empty() && width > 0 && height > 0 && Stride(width) * height <= capacity;
+    if (fits) std::memcpy(out, still.pixels.data(), Stride(width) * height);
+    frames->FreeFrame(still);
+    if (!fits) return false;
   } else {
     // Without a preview running yet, the first frame is awaited.
-    Pump([&] { return !held_.empty(); });
-    if (held_.empty()) return false;
-    width = heldWidth_;
-    height = heldHeight_;
+    Pump([&] { return !held_.Empty(); });
+    if (held_.Empty()) return false;
+    width = held_.width;
+    height = held_.height;
     if (width <= 0 || height <= 0 || Stride(width) * height > capacity) return false;
-    std::memcpy(out, held_.data(), Stride(width) * height);
+    std::memcpy(out, held_.pixels.data(), Stride(width) * height);
   }
 
   const size_t stride = Stride(width);
@@ -364,14 +369,13 @@ bool Device::GetImage(uint8_t* out, size_t capacity) {
 }
 
 void Device::TakeVideoFrame() {
-  if (!camera_) return;
-  OrvexFrameInfoExt info{};
-  if (camera_->pull_image(0, nullptr, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return;
-  std::vector<uint8_t> frame(Stride(static_cast<int>(info.width)) * info.height);
-  if (frame.empty() || camera_->pull_image(0, frame.data(), 24, ORVEX_PITCH_PADDED, &info) != S_OK) return;
-  held_ = std::move(frame);
-  heldWidth_ = static_cast<int>(info.width);
-  heldHeight_ = static_cast<int>(info.height);
+  IFrameAccess* frames = Frames();
+  if (!frames) return;
+  BackFrame next;
+  frames->PopVideoFrame(next);
+  if (next.Empty()) return;
+  frames->ReturnFrame(held_);
+  held_ = std::move(next);
   if (preview_) InvalidateRect(preview_, nullptr, FALSE);
 }
 
@@ -400,15 +404,15 @@ void Device::OnCameraEvent(unsigned event) {
 void Device::DrawPreview(HDC dc, const RECT& area) {
   const int clientWidth = area.right - area.left;
   const int clientHeight = area.bottom - area.top;
-  if (held_.empty() || clientWidth <= 0 || clientHeight <= 0) {
+  if (held_.Empty() || clientWidth <= 0 || clientHeight <= 0) {
     FillRect(dc, &area, GetSysColorBrush(COLOR_APPWORKSPACE));
     return;
   }
   // Fit the whole image, never enlarged.
   const double zoom =
-      std::min({1.0, static_cast<double>(clientWidth) / heldWidth_, static_cast<double>(clientHeight) / heldHeight_});
-  const int width = static_cast<int>(heldWidth_ * zoom);
-  const int height = static_cast<int>(heldHeight_ * zoom);
+      std::min({1.0, static_cast<double>(clientWidth) / held_.width, static_cast<double>(clientHeight) / held_.height});
+  const int width = static_cast<int>(held_.width * zoom);
+  const int height = static_cast<int>(held_.height * zoom);
   const int left = area.left + (clientWidth - width) / 2;
   const int top = area.top + (clientHeight - height) / 2;
   const HRGN keep = CreateRectRgnIndirect(&area);
@@ -419,14 +423,14 @@ void Device::DrawPreview(HDC dc, const RECT& area) {
   DeleteObject(keep);
   BITMAPINFOHEADER header{};
   header.biSize = sizeof header;
-  header.biWidth = heldWidth_;
-  header.biHeight = heldHeight_;
+  header.biWidth = held_.width;
+  header.biHeight = held_.height;
   header.biPlanes = 1;
   header.biBitCount = 24;
   header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(held_.size());
+  header.biSizeImage = static_cast<DWORD>(held_.pixels.size());
   SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, left, top, width, height, 0, 0, heldWidth_, heldHeight_, held_.data(),
+  StretchDIBits(dc, left, top, width, height, 0, 0, held_.width, held_.height, held_.pixels.data(),
                 reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
 }
 

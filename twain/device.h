@@ -11,6 +11,7 @@
 
 #include "include/orvex/icam.h"
 #include "pages/camera_page.h"
+#include "sdk/camera/frame_access.h"
 #include "twain/protocol.h"
 
 namespace orvex::twain {
@@ -70,7 +71,7 @@ class Device final : public Bridge, public pages::CameraPort {
   /// Where page events go.
   void OnPageEvent(std::function<void(int)> notify) { notify_ = std::move(notify); }
   std::pair<int, int> Zoom() const { return {zoomNumerator_, zoomDenominator_}; }
-  pages::Resolution FrameSize() const { return {heldWidth_, heldHeight_}; }
+  pages::Resolution FrameSize() const { return {held_.width, held_.height}; }
   pages::Resolution PreviewSize() const;
   /// The open camera, or null.
   ICam* Camera() const { return camera_; }
@@ -103,6 +104,9 @@ class Device final : public Bridge, public pages::CameraPort {
     if (notify_) notify_(code);
   }
   void TakeVideoFrame();
+  /// Gives the held preview frame back to the camera.
+  void ReturnHeldFrame();
+  IFrameAccess* Frames() const { return camera_ ? Query<IFrameAccess>(*camera_) : nullptr; }
   void OnCameraEvent(unsigned event);
   void DrawPreview(HDC dc, const RECT& area);
   void Warn(const wchar_t* text);
@@ -118,9 +122,8 @@ class Device final : public Bridge, public pages::CameraPort {
   HostRules rules_;
   bool showUi_;
   ICam* camera_ = nullptr;
-  std::vector<uint8_t> held_;
-  int heldWidth_ = 0;
-  int heldHeight_ = 0;
+  /// The last preview frame, held until the next one replaces it.
+  BackFrame held_;
   bool firstFramePending_ = true;
   bool stillArrived_ = false;
   int waiting_ = 0;
