@@ -43,6 +43,9 @@ struct DialogTemplate {
   wchar_t title[6] = L"TWAIN";
 };
 
+/// The setting that holds a page's presence is named by the page.
+std::wstring SettingName(const char* pageId) { return {pageId, pageId + std::strlen(pageId)}; }
+
 bool AllWritten(HANDLE file, const void* data, DWORD bytes) {
   DWORD written = 0;
   return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
@@ -552,36 +555,69 @@ struct PaneEntry {
   uint64_t flags = 0;  ///< For `Flags`: all must be set; `excluded` none.
   uint64_t excluded = 0;
   unsigned option = 0;  ///< For `Option`: the option must be readable.
+  /// The presence for the last camera is stored, for the next dialog to start with.
+  bool remembered = false;
 };
+
+/// How a page's presence comes back from the settings before a camera opens: from the stored presence of `from`,
+/// inverted with `invert`; absent without `from`. Pages not listed are present.
+struct RestoredPresence {
+  const char* pageId;
+  const char* from;
+  bool invert = false;
+};
+
+const std::array<RestoredPresence, 17> kRestoredPresence{{
+    {"IDD_EXPOSURE", "IDD_EXPOSURE"},
+    {"IDD_EXPOSUREGH", "IDD_EXPOSURE", true},
+    {"IDD_MODE", "IDD_MODE"},
+    // White balance by gains is a choice of the open camera.
+    {"IDD_WBRGB", nullptr},
+    {"IDD_TEMPTINT", "IDD_MODE"},
+    {"IDD_BBRGB", "IDD_MODE"},
+    {"IDD_BBMONO", "IDD_MODE", true},
+    {"IDD_BITDEPTH", "IDD_BITDEPTH"},
+    {"IDD_SPEED", "IDD_SPEED"},
+    {"IDD_PRECISE", "IDD_SPEED", true},
+    {"IDD_COOL", "IDD_COOL"},
+    {"IDD_HEAT", "IDD_HEAT"},
+    {"IDD_SAMPLE", "IDD_SAMPLE"},
+    {"IDD_NR", "IDD_NR"},
+    {"IDD_CDS", "IDD_CDS"},
+    {"IDD_DYNAMICDEFECT", "IDD_DYNAMICDEFECT"},
+    {"IDD_HDR", "IDD_HDR"},
+}};
 
 constexpr uint64_t Bit(int n) { return uint64_t{1} << n; }
 
 const std::array<PaneEntry, 33> kPaneEntries{{
-    {"Exposure", "IDD_EXPOSURE", Presence::Gain},
-    {"Exposure", "IDD_EXPOSUREGH", Presence::NoGain},
+    {"Exposure", "IDD_EXPOSURE", Presence::Gain, 0, 0, 0, true},
+    {"Exposure", "IDD_EXPOSUREGH", Presence::NoGain, 0, 0, 0, true},
     {"White Balance", "IDD_TEMPTINT", Presence::ColourTempTint},
     {"White Balance", "IDD_WBRGB", Presence::ColourRgbGains},
     {"Black Balance", "IDD_BBRGB", Presence::Colour},
     {"Black Balance", "IDD_BBMONO", Presence::Mono},
-    {"Bit Depth", "IDD_BITDEPTH", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::BitDepth)},
-    {"Pixel Format", "IDD_FORMAT", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::List)},
-    {"Pixel Format", "IDD_FORMAT3", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::ThreeWay)},
+    {"Bit Depth", "IDD_BITDEPTH", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::BitDepth),
+     true},
+    {"Pixel Format", "IDD_FORMAT", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::List), true},
+    {"Pixel Format", "IDD_FORMAT3", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::ThreeWay),
+     true},
     {"Color", "IDD_COLOR", Presence::Always},
-    {"Frame Rate", "IDD_SPEED", Presence::Flags, 0, Bit(38)},
+    {"Frame Rate", "IDD_SPEED", Presence::Flags, 0, Bit(38), 0, true},
     {"Frame Rate", "IDD_PRECISE", Presence::Flags, Bit(38)},
-    {"Mode", "IDD_MODE", Presence::Colour},
+    {"Mode", "IDD_MODE", Presence::Colour, 0, 0, 0, true},
     {"Flip", "IDD_FLIP", Presence::Always},
-    {"Sampling", "IDD_SAMPLE", Presence::Flags, Bit(5)},
+    {"Sampling", "IDD_SAMPLE", Presence::Flags, Bit(5), 0, 0, true},
     {"Anti-flicker (Power Frequency)", "IDD_HZ", Presence::Always},
-    {"Cooling", "IDD_COOL", Presence::AnyFlag, Bit(16) | Bit(17)},
-    {"Heating", "IDD_HEAT", Presence::Flags, Bit(39)},
-    {"Conversion Gain", "IDD_CG", Presence::Flags, Bit(26), Bit(56) | Bit(35)},
-    {"Conversion Gain", "IDD_CGHDR", Presence::Flags, Bit(35), Bit(56)},
-    {"Conversion Gain", "IDD_CGHML", Presence::Flags, Bit(56)},
+    {"Cooling", "IDD_COOL", Presence::AnyFlag, Bit(16) | Bit(17), 0, 0, true},
+    {"Heating", "IDD_HEAT", Presence::Flags, Bit(39), 0, 0, true},
+    {"Conversion Gain", "IDD_CG", Presence::Flags, Bit(26), Bit(56) | Bit(35), 0, true},
+    {"Conversion Gain", "IDD_CGHDR", Presence::Flags, Bit(35), Bit(56), 0, true},
+    {"Conversion Gain", "IDD_CGHML", Presence::Flags, Bit(56), 0, 0, true},
     {"Histogram", "IDD_HISTOGRAM", Presence::Always},
-    {"Denoise", "IDD_NR", Presence::Option, 0, 0, 53},
-    {"Correlated double sampling", "IDD_CDS", Presence::Option, 0, 0, 110},
-    {"High Dynamic Range (HDR)", "IDD_HDR", Presence::Option, 0, 0, 88},
+    {"Denoise", "IDD_NR", Presence::Option, 0, 0, 53, true},
+    {"Correlated double sampling", "IDD_CDS", Presence::Option, 0, 0, 110, true},
+    {"High Dynamic Range (HDR)", "IDD_HDR", Presence::Option, 0, 0, 88, true},
     {"Sharpness", "IDD_USM", Presence::Always},
     {"Flat Field Correction", "IDD_FFC", Presence::Always},
     {"Dark Field Correction", "IDD_DFC", Presence::Always},
@@ -680,9 +716,32 @@ void DataSource::CreatePane(HWND dialog, Device& device) {
   LayoutPane(dialog);
 }
 
+void DataSource::RestorePages() {
+  const auto stored = [](const char* pageId) { return ReadBoolSetting(SettingName(pageId), true); };
+  for (const PaneEntry& entry : kPaneEntries) {
+    bool present = true;
+    for (const RestoredPresence& restored : kRestoredPresence)
+      if (std::strcmp(restored.pageId, entry.pageId) == 0)
+        present = restored.from ? stored(restored.from) != restored.invert : false;
+    pane_->SetPresent(entry.pageId, present);
+  }
+  // One conversion-gain page at most: the high, middle and low one before the one with HDR before the plain one.
+  const bool hml = stored("IDD_CGHML");
+  const bool hdr = !hml && stored("IDD_CGHDR");
+  pane_->SetPresent("IDD_CGHML", hml);
+  pane_->SetPresent("IDD_CGHDR", hdr);
+  pane_->SetPresent("IDD_CG", !hml && !hdr && stored("IDD_CG"));
+}
+
 void DataSource::UpdatePages() {
   if (!pane_ || !ports_) return;
   const bool open = ports_->IsOpen();
+  // Until a camera opens, the pages are those of the last one.
+  if (!open) {
+    ports_->SetFormatPageKind(static_cast<int>(PixelFormatPageKind::None));
+    RestorePages();
+    return;
+  }
   const bool mono = open && ports_->IsMono();
   const auto gain = ports_->GainRange();
   const bool hasGain = !open || (gain && (*gain)[1] > (*gain)[0]);
@@ -708,6 +767,7 @@ void DataSource::UpdatePages() {
       case Presence::FormatPage: present = static_cast<unsigned>(formatPage) == entry.option; break;
     }
     pane_->SetPresent(entry.pageId, present);
+    if (entry.remembered) WriteBoolSetting(SettingName(entry.pageId), present);
   }
 }
 

@@ -70,8 +70,10 @@ class DataSource final : public pages::GlobalPort {
   void OnPageEvent(int code);
   /// Builds the settings list beside the preview.
   void CreatePane(HWND dialog, Device& device);
-  /// Shows the pages that apply to the open camera.
+  /// Shows the pages that apply to the open camera, and remembers them for the next dialog.
   void UpdatePages();
+  /// Shows the pages of the last camera, before one opens.
+  void RestorePages();
   void LayoutPane(HWND dialog);
 
   HINSTANCE module_;

@@ -750,7 +750,7 @@ TEST(TwainSensorPages, ACooledCameraTakesTheTargetTypedOnTheCoolingPage) {
   EXPECT_EQ(TextOf(status, kIdTotal).rfind(L"Total Frames: ", 0), 0u);
 }
 
-TEST(TwainSensorPages, TheNegativeBoxOfTheMiscPageInvertsTheImage) {
+TEST(TwainSensorPages, TheNegativeBoxInvertsTheImageAndThePagesOfTheCameraAreRemembered) {
   const SimulatedMachine machine("usb 1531");
   Host host;
   ASSERT_TRUE(host.Loaded());
@@ -771,6 +771,14 @@ TEST(TwainSensorPages, TheNegativeBoxOfTheMiscPageInvertsTheImage) {
   for (size_t at = 0; at < after.size(); ++at) inverted += after[at] == 255 - before[at];
   EXPECT_GT(inverted, after.size() * 9 / 10);
   SendMessageW(GetDlgItem(misc, kIdNegative), BM_CLICK, 0, 0);
+
+  // The pages of this mono camera with a precise frame rate are remembered for the next dialog.
+  const struct {
+    const wchar_t* page;
+    bool present;
+  } remembered[] = {{L"IDD_MODE", false},  {L"IDD_BITDEPTH", true}, {L"IDD_FORMAT", false}, {L"IDD_COOL", true},
+                    {L"IDD_SPEED", false}, {L"IDD_HEAT", false},    {L"IDD_CG", true},      {L"IDD_CGHML", false}};
+  for (const auto& [name, present] : remembered) EXPECT_EQ(RegistryFlag(name), present) << name;
 }
 
 }  // namespace
