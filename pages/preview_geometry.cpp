@@ -31,26 +31,32 @@ constexpr std::array<int, 9> kUpDown{kInside,   kBottomLeft, kBottomMiddle, kBot
 
 }  // namespace
 
-int HitTest(const OverlayRect& rect, const PreviewScale& scale, int half, int x, int y) {
+std::array<std::pair<int, int>, 8> HandleCentres(const OverlayRect& rect, const PreviewScale& scale) {
   const int left = scale.X(rect.left);
   const int top = scale.Y(rect.top);
   const int right = scale.X(rect.right);
   const int bottom = scale.Y(rect.bottom);
   const int middleX = (left + right) / 2;
   const int middleY = (top + bottom) / 2;
-  const std::array<std::pair<int, int>, 8> centres{{{left, top},
-                                                    {middleX, top},
-                                                    {right, top},
-                                                    {right, middleY},
-                                                    {right, bottom},
-                                                    {middleX, bottom},
-                                                    {left, bottom},
-                                                    {left, middleY}}};
+  return {{{left, top},
+           {middleX, top},
+           {right, top},
+           {right, middleY},
+           {right, bottom},
+           {middleX, bottom},
+           {left, bottom},
+           {left, middleY}}};
+}
+
+int HitTest(const OverlayRect& rect, const PreviewScale& scale, int half, int x, int y) {
+  const auto centres = HandleCentres(rect, scale);
   for (size_t handle = 0; handle < centres.size(); ++handle) {
     const auto [cx, cy] = centres[handle];
     if (x >= cx - half && x < cx + half + 1 && y >= cy - half && y < cy + half + 1) return static_cast<int>(handle) + 1;
   }
-  return x >= left && x < right && y >= top && y < bottom ? kInside : kOutside;
+  const bool inside =
+      x >= scale.X(rect.left) && x < scale.X(rect.right) && y >= scale.Y(rect.top) && y < scale.Y(rect.bottom);
+  return inside ? kInside : kOutside;
 }
 
 bool ClampMove(double dx, double dy, OverlayRect& rect, double width, double height) {

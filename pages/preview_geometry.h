@@ -3,7 +3,8 @@
 // The arithmetic of the source's preview: the overlay rectangles that the user moves and resizes, their handles, the
 // scroll bars of a zoomed image, and scrolling.
 
-#include <optional>
+#include <array>
+#include <utility>
 
 namespace orvex::pages {
 
@@ -39,6 +40,9 @@ struct PreviewScale {
   int X(double value) const { return static_cast<int>(numerator * value / denominator + 0.5) + originX; }
   int Y(double value) const { return static_cast<int>(numerator * value / denominator + 0.5) + originY; }
 };
+
+/// The window pixels of the handles' centres, in the order of `Handle`.
+std::array<std::pair<int, int>, 8> HandleCentres(const OverlayRect& rect, const PreviewScale& scale);
 
 /// The handle of `rect` under the window pixel (x, y); handle squares reach `half` pixels round their centre, one more
 /// to the right and below.

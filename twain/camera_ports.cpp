@@ -226,6 +226,8 @@ void CameraPorts::Set(pages::Setting setting, int value) {
     case SettingKind::Negative: camera->put_Negative(value); break;
     case SettingKind::Speed: camera->put_Speed(static_cast<unsigned short>(value & 0xFF)); break;
   }
+  // The preview's rectangles stand in the image as the camera now shows it.
+  if (setting.kind == SettingKind::HorizontalFlip || setting.kind == SettingKind::VerticalFlip) device_.LoadAuxRects();
 }
 
 uint64_t CameraPorts::ModelFlags() {

@@ -785,14 +785,15 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
   Device* device = session_ ? session_->device.get() : nullptr;
   switch (message) {
     case WM_INITDIALOG:
-      CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, dialog,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPreview)), module_, nullptr);
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, 0, 0, 0, 0,
+                      dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPreview)), module_, nullptr);
       if (device) {
         cameraPage_ = std::make_unique<pages::CameraPage>(*device);
         cameraPageWindow_ = std::make_unique<pages::CameraPageWindow>(dialog, module_, *cameraPage_, POINT{4, 2});
         globalPage_ = std::make_unique<pages::GlobalPage>(*this);
         globalPageWindow_ = std::make_unique<pages::GlobalPageWindow>(dialog, module_, *globalPage_, POINT{190, 2});
         device->OnPageEvent([this](int code) { OnPageEvent(code); });
+        device->OnPageShown([this](const char* pageId) { return pane_ && pane_->Shown(pageId); });
         CreatePane(dialog, *device);
         device->Attach(dialog, showUi_);
       }
@@ -801,6 +802,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       if (device) {
         device->Detach(true);
         device->OnPageEvent(nullptr);
+        device->OnPageShown(nullptr);
       }
       pane_.reset();
       ports_.reset();

@@ -92,6 +92,11 @@ LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, 
       self->SetZoom(*step, 100);
     return 0;
   }
+  if (self->OnPreviewMouse(message, lParam)) return 0;
+  if (message == WM_HSCROLL || message == WM_VSCROLL) {
+    self->ScrollPreview(message == WM_HSCROLL ? SB_HORZ : SB_VERT, static_cast<int>(wParam), 0, false);
+    return 0;
+  }
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(preview, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     RemovePropW(preview, kPreviewProperty);
@@ -136,12 +141,18 @@ bool Device::StartPreview() {
   if (FAILED(started)) return false;
   int width = 0;
   int height = 0;
+  imageWidth_ = imageHeight_ = 0;
   if (camera_->get_Size(&width, &height) == S_OK && width > 0 && height > 0) {
+    imageWidth_ = width;
+    imageHeight_ = height;
     camera_->put_Option(ORVEX_OPTION_FRAMERATE, PreviewFrameRateLimit(width, height, GetSystemMetrics(SM_CYSCREEN)));
     const pages::Resolution client = PreviewSize();
     if (client.width > 0 && client.height > 0)
       SetZoom(std::min({client.height * 100 / height, client.width * 100 / width, 100}), 100);
   }
+  for (Overlay& overlay : overlays_) overlay.handle = pages::kOutside;
+  UpdateOverlays();
+  LoadAuxRects();
   return true;
 }
 
@@ -237,6 +248,7 @@ bool Device::SetVideoResolution(unsigned index) {
 void Device::SetZoom(int numerator, int denominator) {
   if (!camera_ || numerator <= 0 || denominator <= 0) return;
   std::tie(zoomNumerator_, zoomDenominator_) = pages::ClampZoom(numerator, denominator);
+  UpdateScrollBars();
   if (preview_) InvalidateRect(preview_, nullptr, FALSE);
   NotifyPages(pages::kZoomChanged);
 }
@@ -401,39 +413,6 @@ void Device::OnCameraEvent(unsigned event) {
   }
 }
 
-void Device::DrawPreview(HDC dc, const RECT& area) {
-  const int clientWidth = area.right - area.left;
-  const int clientHeight = area.bottom - area.top;
-  if (held_.Empty() || clientWidth <= 0 || clientHeight <= 0) {
-    FillRect(dc, &area, GetSysColorBrush(COLOR_APPWORKSPACE));
-    return;
-  }
-  // Fit the whole image, never enlarged.
-  const double zoom =
-      std::min({1.0, static_cast<double>(clientWidth) / held_.width, static_cast<double>(clientHeight) / held_.height});
-  const int width = static_cast<int>(held_.width * zoom);
-  const int height = static_cast<int>(held_.height * zoom);
-  const int left = area.left + (clientWidth - width) / 2;
-  const int top = area.top + (clientHeight - height) / 2;
-  const HRGN keep = CreateRectRgnIndirect(&area);
-  const HRGN image = CreateRectRgn(left, top, left + width, top + height);
-  CombineRgn(keep, keep, image, RGN_DIFF);
-  FillRgn(dc, keep, GetSysColorBrush(COLOR_APPWORKSPACE));
-  DeleteObject(image);
-  DeleteObject(keep);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = held_.width;
-  header.biHeight = held_.height;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(held_.pixels.size());
-  SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, left, top, width, height, 0, 0, held_.width, held_.height, held_.pixels.data(),
-                reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
-}
-
 void Device::Layout() {
   if (!dialog_) return;
   RECT client;
@@ -447,6 +426,7 @@ void Device::Layout() {
   if (preview_)
     MoveWindow(preview_, page.right, page.bottom, std::max<int>(client.right - page.right * 2 - pane.right, 0),
                std::max<int>(client.bottom - page.bottom - page.right, 0), TRUE);
+  UpdateScrollBars();
 }
 
 LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -458,6 +438,7 @@ LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM 
       return 1;
     }
     case kMsgCameraEvent: OnCameraEvent(static_cast<unsigned>(wParam)); return 0;
+    case kMsgPageToggled: UpdateOverlays(); return 0;
     default: return 0;
   }
 }

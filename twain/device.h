@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "include/orvex/icam.h"
 #include "pages/camera_page.h"
+#include "pages/preview_geometry.h"
 #include "sdk/camera/frame_access.h"
 #include "twain/protocol.h"
 
@@ -21,6 +23,7 @@ constexpr UINT kMsgNetworkChanged = WM_APP + 5;
 constexpr UINT kMsgCameraEvent = WM_APP + 100;
 constexpr UINT kMsgDetachBridge = WM_APP + 101;
 constexpr UINT kMsgTransferReady = WM_APP + 102;
+constexpr UINT kMsgPageToggled = WM_APP + 103;
 constexpr UINT kMsgZoomChanged = WM_APP + 104;
 
 // Controls of the source dialog.
@@ -70,6 +73,10 @@ class Device final : public Bridge, public pages::CameraPort {
   void SetSwapRedBlue(bool on) { rules_.swapRedBlue = on; }
   /// Where page events go.
   void OnPageEvent(std::function<void(int)> notify) { notify_ = std::move(notify); }
+  /// Tells whether a settings page is present and expanded: the overlays of the preview follow their pages.
+  void OnPageShown(std::function<bool(const char*)> shown) { pageShown_ = std::move(shown); }
+  /// Reads the overlay rectangles again from the camera, after it mirrored its image.
+  void LoadAuxRects();
   std::pair<int, int> Zoom() const { return {zoomNumerator_, zoomDenominator_}; }
   pages::Resolution FrameSize() const { return {held_.width, held_.height}; }
   pages::Resolution PreviewSize() const;
@@ -109,6 +116,17 @@ class Device final : public Bridge, public pages::CameraPort {
   IFrameAccess* Frames() const { return camera_ ? Query<IFrameAccess>(*camera_) : nullptr; }
   void OnCameraEvent(unsigned event);
   void DrawPreview(HDC dc, const RECT& area);
+  void DrawOverlays(HDC dc, const pages::PreviewScale& scale);
+  /// The zoom and the window pixel of the image's origin.
+  pages::PreviewScale Scale() const;
+  void UpdateScrollBars();
+  void ScrollPreview(int bar, int code, int delta, bool relative);
+  bool CanPan() const;
+  void UpdateOverlays();
+  /// A dragged rectangle follows the pointer, and the camera takes it at once.
+  void ApplyAuxRect(POINT point);
+  /// True when the preview took the mouse message.
+  bool OnPreviewMouse(UINT message, LPARAM lParam);
   void Warn(const wchar_t* text);
   void Layout();
   /// Dispatches one message of the thread; a still event of the camera is only noted. False on WM_QUIT.
@@ -133,6 +151,19 @@ class Device final : public Bridge, public pages::CameraPort {
   int zoomNumerator_ = 100;
   int zoomDenominator_ = 100;
   std::function<void(int)> notify_;
+  std::function<bool(const char*)> pageShown_;
+
+  /// The overlays in their order: exposure, white balance, black balance.
+  struct Overlay {
+    pages::OverlayRect rect;
+    bool shown = false;
+    int handle = pages::kOutside;  ///< The handle being dragged.
+  };
+  std::array<Overlay, 3> overlays_;
+  int imageWidth_ = 0;
+  int imageHeight_ = 0;
+  bool panning_ = false;
+  POINT last_{};
 };
 
 }  // namespace orvex::twain

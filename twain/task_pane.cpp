@@ -80,6 +80,13 @@ void TaskPaneWindow::SetPresent(const char* pageId, bool present) {
   if (pane_.SetPresent(pageId, present)) UpdateScrollBar();
 }
 
+bool TaskPaneWindow::Shown(const char* pageId) const {
+  const auto& items = pane_.Items();
+  return std::any_of(items.begin(), items.end(), [&](const pages::TaskItem& item) {
+    return item.pageId == pageId && item.present && item.expanded;
+  });
+}
+
 void TaskPaneWindow::Notify(int code) {
   for (size_t index = 0; index < windows_.size(); ++index)
     if (pane_.Items()[index].present) windows_[index]->OnEvent(code);

@@ -26,6 +26,8 @@ class TaskPaneWindow {
   int PageWidth() const { return pageWidth_; }
   void Append(const char* caption, const char* pageId, std::unique_ptr<pages::PageView> view);
   void SetPresent(const char* pageId, bool present);
+  /// True for a page that is present and expanded.
+  bool Shown(const char* pageId) const;
   /// A page event for every page.
   void Notify(int code);
   void Move(const RECT& area);
