@@ -485,6 +485,39 @@ bool RegistryFlag(const wchar_t* name) {
   return value != 0;
 }
 
+TEST_F(TwainSource, ScrollsAndPansAPreviewLargerThanItsWindow) {
+  constexpr int kIdZoom = 1152;
+  constexpr int kIdPreview = 1103;
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND preview = GetDlgItem(dialog, kIdPreview);
+  // A frame to show first.
+  BITMAPINFOHEADER header{};
+  host.Snap(dialog);
+  host.Native(&header);
+  host.EndTransfer();
+  PendingXfers pending{};
+  host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending);
+  Choose(dialog, kIdZoom, 9);  // 400 %
+  ASSERT_TRUE(GetWindowLongW(preview, GWL_STYLE) & WS_HSCROLL);
+  ASSERT_TRUE(GetWindowLongW(preview, GWL_STYLE) & WS_VSCROLL);
+  SendMessageW(preview, WM_HSCROLL, SB_PAGEDOWN, 0);
+  RECT client;
+  GetClientRect(preview, &client);
+  EXPECT_EQ(GetScrollPos(preview, SB_HORZ), client.right);
+  // Dragging the image pans it the other way.
+  SendMessageW(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  EXPECT_EQ(GetCapture(), preview);
+  SendMessageW(preview, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(70, 80));
+  SendMessageW(preview, WM_LBUTTONUP, 0, MAKELPARAM(70, 80));
+  EXPECT_EQ(GetScrollPos(preview, SB_HORZ), client.right + 30);
+  EXPECT_EQ(GetScrollPos(preview, SB_VERT), 20);
+  Choose(dialog, kIdZoom, 0);  // 10 %
+  EXPECT_FALSE(GetWindowLongW(preview, GWL_STYLE) & WS_HSCROLL);
+  EXPECT_FALSE(GetWindowLongW(preview, GWL_STYLE) & WS_VSCROLL);
+}
+
 TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
   constexpr int kIdSwapRedBlue = 1468;
   ASSERT_EQ(host.Open(), kRcSuccess);
