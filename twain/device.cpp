@@ -86,13 +86,28 @@ LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, 
   auto* self = static_cast<Device*>(GetPropW(preview, kPreviewProperty));
   if (!self) return DefWindowProcW(preview, message, wParam, lParam);
   const WNDPROC previous = self->previousPreviewProc_;
-  if (message == kMouseHorizontalWheel && self->camera_) {
+  if (message == kMouseHorizontalWheel && self->camera_ && !self->fullScreen_) {
     const auto [numerator, denominator] = self->Zoom();
     if (const auto step = pages::WheelZoomStep(numerator, denominator, GET_WHEEL_DELTA_WPARAM(wParam) > 0))
       self->SetZoom(*step, 100);
     return 0;
   }
   if (self->OnPreviewMouse(message, lParam)) return 0;
+  if (message == WM_LBUTTONDBLCLK && (self->fullScreen_ || self->camera_)) {
+    self->ToggleFullScreen();
+    return 0;
+  }
+  if (message == WM_KEYDOWN && self->OnPreviewKey(wParam)) return 0;
+  // Over the whole screen the preview has no dialog to draw it.
+  if (message == WM_PAINT && self->fullScreen_) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(preview, &paint);
+    RECT client;
+    GetClientRect(preview, &client);
+    self->DrawPreview(dc, client);
+    EndPaint(preview, &paint);
+    return 0;
+  }
   if (message == WM_HSCROLL || message == WM_VSCROLL) {
     self->ScrollPreview(message == WM_HSCROLL ? SB_HORZ : SB_VERT, static_cast<int>(wParam), 0, false);
     return 0;
@@ -254,6 +269,7 @@ void Device::SetZoom(int numerator, int denominator) {
 }
 
 void Device::Detach(bool close) {
+  if (fullScreen_) ToggleFullScreen();
   if (preview_ && previousPreviewProc_ && IsWindow(preview_)) {
     SetWindowLongPtrW(preview_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousPreviewProc_));
     RemovePropW(preview_, kPreviewProperty);

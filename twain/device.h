@@ -99,7 +99,8 @@ class Device final : public Bridge, public pages::CameraPort {
   void CloseCamera() override;
   bool GetImage(uint8_t* out, size_t capacity) override;
   LRESULT WindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
-  bool OnCancel() override { return false; }
+  /// Leaves a full-screen preview.
+  bool OnCancel() override;
   bool Busy() const override { return waiting_ > 0; }
 
  private:
@@ -127,6 +128,10 @@ class Device final : public Bridge, public pages::CameraPort {
   void ApplyAuxRect(POINT point);
   /// True when the preview took the mouse message.
   bool OnPreviewMouse(UINT message, LPARAM lParam);
+  /// The paging, line and end keys scroll the preview; true when the key was one of them.
+  bool OnPreviewKey(WPARAM key);
+  /// Shows the preview over the whole screen with the whole image, or back in the dialog.
+  void ToggleFullScreen();
   void Warn(const wchar_t* text);
   void Layout();
   /// Dispatches one message of the thread; a still event of the camera is only noted. False on WM_QUIT.
@@ -164,6 +169,10 @@ class Device final : public Bridge, public pages::CameraPort {
   int imageHeight_ = 0;
   bool panning_ = false;
   POINT last_{};
+  bool fullScreen_ = false;
+  RECT windowed_{};  ///< Where the preview stands in the dialog while it is full screen.
+  int fullNumerator_ = 100;
+  int fullDenominator_ = 100;
 };
 
 }  // namespace orvex::twain

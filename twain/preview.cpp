@@ -62,12 +62,13 @@ bool BarShown(HWND window, int bar) {
 }  // namespace
 
 pages::PreviewScale Device::Scale() const {
-  pages::PreviewScale scale{zoomNumerator_, zoomDenominator_, 0, 0};
+  pages::PreviewScale scale{fullScreen_ ? fullNumerator_ : zoomNumerator_,
+                            fullScreen_ ? fullDenominator_ : zoomDenominator_, 0, 0};
   if (!preview_ || held_.Empty()) return scale;
   RECT client;
   GetClientRect(preview_, &client);
-  const int width = MulDiv(held_.width, zoomNumerator_, zoomDenominator_);
-  const int height = MulDiv(held_.height, zoomNumerator_, zoomDenominator_);
+  const int width = MulDiv(held_.width, scale.numerator, scale.denominator);
+  const int height = MulDiv(held_.height, scale.numerator, scale.denominator);
   scale.originX = width < client.right ? (client.right - width) / 2 : -ScrollPos(preview_, SB_HORZ);
   scale.originY = height < client.bottom ? (client.bottom - height) / 2 : -ScrollPos(preview_, SB_VERT);
   return scale;
@@ -164,7 +165,7 @@ void Device::DrawOverlays(HDC dc, const pages::PreviewScale& scale) {
 }
 
 void Device::UpdateScrollBars() {
-  if (!preview_) return;
+  if (!preview_ || fullScreen_) return;
   const int numerator = zoomNumerator_;
   const int denominator = zoomDenominator_;
   const int width = held_.Empty() ? 0 : MulDiv(held_.width, numerator, denominator);
@@ -202,7 +203,7 @@ void Device::ScrollPreview(int bar, int code, int delta, bool relative) {
 }
 
 bool Device::CanPan() const {
-  return camera_ && preview_ && (BarShown(preview_, SB_HORZ) || BarShown(preview_, SB_VERT));
+  return !fullScreen_ && camera_ && preview_ && (BarShown(preview_, SB_HORZ) || BarShown(preview_, SB_VERT));
 }
 
 void Device::UpdateOverlays() {
@@ -246,8 +247,9 @@ void Device::ApplyAuxRect(POINT point) {
   const POINT previous = last_;
   last_ = point;
   if (!camera_ || (point.x == previous.x && point.y == previous.y)) return;
-  const double dx = static_cast<double>(point.x - previous.x) * zoomDenominator_ / zoomNumerator_;
-  const double dy = static_cast<double>(point.y - previous.y) * zoomDenominator_ / zoomNumerator_;
+  const pages::PreviewScale scale = Scale();
+  const double dx = static_cast<double>(point.x - previous.x) * scale.denominator / scale.numerator;
+  const double dy = static_cast<double>(point.y - previous.y) * scale.denominator / scale.numerator;
   if (std::abs(dx) < 0.01 && std::abs(dy) < 0.01) return;
   for (size_t index = 0; index < overlays_.size(); ++index) {
     Overlay& overlay = overlays_[index];
@@ -336,6 +338,73 @@ bool Device::OnPreviewMouse(UINT message, LPARAM lParam) {
     case WM_SETCURSOR: return LOWORD(lParam) == HTCLIENT;
     default: return false;
   }
+}
+
+bool Device::OnPreviewKey(WPARAM key) {
+  struct KeyScroll {
+    WPARAM key;
+    int bar;
+    int code;
+  };
+  static constexpr std::array<KeyScroll, 8> kKeys{{{VK_PRIOR, SB_VERT, SB_PAGEUP},
+                                                   {VK_NEXT, SB_VERT, SB_PAGEDOWN},
+                                                   {VK_HOME, SB_VERT, SB_TOP},
+                                                   {VK_END, SB_VERT, SB_BOTTOM},
+                                                   {VK_UP, SB_VERT, SB_LINEUP},
+                                                   {VK_DOWN, SB_VERT, SB_LINEDOWN},
+                                                   {VK_LEFT, SB_HORZ, SB_LINELEFT},
+                                                   {VK_RIGHT, SB_HORZ, SB_LINERIGHT}}};
+  for (const KeyScroll& entry : kKeys)
+    if (entry.key == key) {
+      ScrollPreview(entry.bar, entry.code, 0, false);
+      return true;
+    }
+  return false;
+}
+
+bool Device::OnCancel() {
+  if (!fullScreen_) return false;
+  ToggleFullScreen();
+  return true;
+}
+
+void Device::ToggleFullScreen() {
+  if (!preview_ || !dialog_) return;
+  if (!fullScreen_) {
+    GetWindowRect(preview_, &windowed_);
+    MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&windowed_), 2);
+    MONITORINFO monitor{sizeof monitor};
+    RECT screen{};
+    if (GetMonitorInfoW(MonitorFromWindow(dialog_, MONITOR_DEFAULTTONEAREST), &monitor)) screen = monitor.rcMonitor;
+    if (IsRectEmpty(&screen)) GetWindowRect(GetDesktopWindow(), &screen);
+    fullScreen_ = true;
+    ShowScrollBar(preview_, SB_BOTH, FALSE);
+    SetParent(preview_, nullptr);
+    SetWindowPos(preview_, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left,
+                 screen.bottom - screen.top, SWP_SHOWWINDOW);
+    RECT client;
+    GetClientRect(preview_, &client);
+    const int width = std::max(held_.Empty() ? imageWidth_ : held_.width, 1);
+    const int height = std::max(held_.Empty() ? imageHeight_ : held_.height, 1);
+    // The whole image, as large as the screen lets it be.
+    if (static_cast<int64_t>(width) * client.bottom < static_cast<int64_t>(height) * client.right) {
+      fullNumerator_ = client.bottom;
+      fullDenominator_ = height;
+    } else {
+      fullNumerator_ = client.right;
+      fullDenominator_ = width;
+    }
+    fullNumerator_ = std::max(fullNumerator_, 1);
+  } else {
+    fullScreen_ = false;
+    SetParent(preview_, dialog_);
+    SetWindowPos(preview_, HWND_NOTOPMOST, windowed_.left, windowed_.top, windowed_.right - windowed_.left,
+                 windowed_.bottom - windowed_.top, SWP_SHOWWINDOW);
+    UpdateScrollBars();
+    NotifyPages(pages::kZoomChanged);
+    SetFocus(preview_);
+  }
+  InvalidateRect(preview_, nullptr, FALSE);
 }
 
 }  // namespace orvex::twain

@@ -516,6 +516,20 @@ TEST_F(TwainSource, ScrollsAndPansAPreviewLargerThanItsWindow) {
   Choose(dialog, kIdZoom, 0);  // 10 %
   EXPECT_FALSE(GetWindowLongW(preview, GWL_STYLE) & WS_HSCROLL);
   EXPECT_FALSE(GetWindowLongW(preview, GWL_STYLE) & WS_VSCROLL);
+
+  // A double click shows it over the whole screen, and cancel brings it back.
+  RECT before;
+  GetWindowRect(preview, &before);
+  SendMessageW(preview, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+  EXPECT_NE(GetParent(preview), dialog);
+  RECT full;
+  GetWindowRect(preview, &full);
+  EXPECT_EQ(full.right - full.left, GetSystemMetrics(SM_CXSCREEN));
+  SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(GetParent(preview), dialog);
+  RECT after;
+  GetWindowRect(preview, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
 }
 
 TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
