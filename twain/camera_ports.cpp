@@ -521,6 +521,12 @@ std::optional<bool> CameraPorts::Negative() {
   return std::nullopt;
 }
 
+void CameraPorts::WatchHistograms(Sink sink, void* context, bool on) {
+  ICam* camera = device_.Camera();
+  if (IInternal* internal = camera ? Query<IInternal>(*camera) : nullptr)
+    internal->SetHistogramHook(sink, context, on ? 3 : 0);
+}
+
 void CameraPorts::Warn(const std::string& text) {
   MessageBoxW(owner_, Wide(text).c_str(), L"Error", MB_OK | MB_ICONWARNING);
 }

@@ -7,6 +7,7 @@
 #include "pages/calibration_page.h"
 #include "pages/colour_page.h"
 #include "pages/exposure_page.h"
+#include "pages/histogram_plot.h"
 #include "pages/level_page.h"
 #include "pages/preset_page.h"
 #include "pages/sensor_port.h"
@@ -21,7 +22,8 @@ class CameraPorts final : public pages::ExposurePort,
                           public pages::LevelPort,
                           public pages::CalibrationPort,
                           public pages::PresetPort,
-                          public pages::SensorPort {
+                          public pages::SensorPort,
+                          public pages::HistogramPort {
  public:
   CameraPorts(Device& device, std::function<void(int)> announce) : device_(device), announce_(std::move(announce)) {}
 
@@ -118,6 +120,9 @@ class CameraPorts final : public pages::ExposurePort,
   std::optional<bool> Negative() override;
   void SetNegative(bool on) override { Set({pages::SettingKind::Negative}, on ? 1 : 0); }
   void Warn(const std::string& text) override;
+
+  // Histograms.
+  void WatchHistograms(Sink sink, void* context, bool on) override;
 
   static constexpr unsigned kOptionContinuousWhiteBalance = 108;
 

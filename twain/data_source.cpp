@@ -681,7 +681,7 @@ std::unique_ptr<pages::PageView> MakeView(const std::string& pageId, CameraPorts
   if (pageId == "IDD_CG") return MakeRadioView(ports, RadioPageKind::ConversionGain);
   if (pageId == "IDD_CGHDR") return MakeRadioView(ports, RadioPageKind::ConversionGainHdr);
   if (pageId == "IDD_CGHML") return MakeRadioView(ports, RadioPageKind::ConversionGainHml);
-  if (pageId == "IDD_HISTOGRAM") return MakeLevelView(ports);
+  if (pageId == "IDD_HISTOGRAM") return MakeLevelView(ports, &ports);
   if (pageId == "IDD_NR") return MakeSliderView(ports, SliderPageKind::NoiseReduction);
   if (pageId == "IDD_HDR") return MakeSliderView(ports, SliderPageKind::Hdr);
   if (pageId == "IDD_USM") return MakeSliderView(ports, SliderPageKind::Sharpening);

@@ -15,6 +15,9 @@ namespace orvex::pages {
 namespace {
 
 constexpr wchar_t kPageClass[] = L"OrvexSettingsPage";
+/// What the settings list posts to a page that it expanded or collapsed, and the page event that it becomes.
+constexpr UINT kMsgPageToggled = WM_APP + 103;
+constexpr int kPageToggled = 15;
 constexpr int kPageWidthUnits = 180;
 
 // Controls of the exposure page.
@@ -449,53 +452,6 @@ class FlipView final : public PageView {
   CheckPage page_;
 };
 
-// Controls of the level page.
-constexpr int kIdLevelMode = 1452, kIdChannel = 1024, kIdLow = 1041, kIdHigh = 1449;
-
-class LevelView final : public PageView {
- public:
-  explicit LevelView(LevelPort& port) : page_(port) {}
-
-  std::vector<ControlSpec> Controls() const override {
-    return {{kIdLevelMode, ControlKind::DropDownList, "", 2, 2, 96, 72},
-            {kIdChannel, ControlKind::DropDownList, "", 2, 17, 96, 72},
-            {-1, ControlKind::Value, "Left:", 103, 3, 43, 9},
-            {kIdLow, ControlKind::Edit, "", 149, 2, 29, 12},
-            {-1, ControlKind::Value, "Right:", 103, 18, 43, 9},
-            {kIdHigh, ControlKind::Edit, "", 149, 17, 29, 12}};
-  }
-  void Created(HWND page) override {
-    for (const int id : {kIdLow, kIdHigh}) SendDlgItemMessageW(page, id, EM_LIMITTEXT, 3, 0);
-  }
-  void OnEvent(int code) override { page_.OnEvent(code); }
-  bool OnCommand(HWND page, int id, int notification) override {
-    const int selected = static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0));
-    if (id == kIdLevelMode && notification == CBN_SELCHANGE && selected >= 0) {
-      page_.SelectMode(static_cast<LevelModeItem>(selected));
-    } else if (id == kIdChannel && notification == CBN_SELCHANGE) {
-      page_.SelectChannel(selected);
-    } else if ((id == kIdLow || id == kIdHigh) && notification == EN_KILLFOCUS) {
-      // The level is taken when the user leaves the box, so that typing is never interrupted.
-      page_.EnterLevel(id == kIdLow, EditText(page, id));
-    } else {
-      return false;
-    }
-    return true;
-  }
-  void Show(HWND page) override {
-    FillList(page, kIdLevelMode, page_.ModeItems(), page_.ModeItem(), page_.Enabled());
-    FillList(page, kIdChannel, page_.ChannelItems(), page_.ChannelItem(), page_.Enabled());
-    const auto [low, high] = page_.Shown();
-    SetText(page, kIdLow, std::to_string(low));
-    SetText(page, kIdHigh, std::to_string(high));
-    Enable(page, kIdLow, page_.LevelsEnabled());
-    Enable(page, kIdHigh, page_.LevelsEnabled());
-  }
-
- private:
-  LevelPage page_;
-};
-
 // Controls of the calibration pages.
 constexpr int kIdCalibrationEnable = 1102, kIdCalibrationCapture = 1092, kIdQuantity = 1041, kIdProgress = 1453,
               kIdImport = 1101, kIdExport = 1131;
@@ -924,6 +880,10 @@ LRESULT CALLBACK PageWindow::WindowProc(HWND window, UINT message, WPARAM wParam
       self->view_->OnTimer();
       self->view_->Show(window);
       return 0;
+    case kMsgPageToggled:
+      self->view_->OnEvent(kPageToggled);
+      self->view_->Show(window);
+      return 0;
     case WM_GETFONT: return SendMessageW(self->units_, WM_GETFONT, 0, 0);
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -942,7 +902,6 @@ std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind)
   return std::make_unique<SliderView>(port, kind);
 }
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port) { return std::make_unique<FlipView>(port); }
-std::unique_ptr<PageView> MakeLevelView(LevelPort& port) { return std::make_unique<LevelView>(port); }
 std::unique_ptr<PageView> MakePresetView(PresetPort& port, PresetFiles files) {
   return std::make_unique<PresetView>(port, std::move(files));
 }

@@ -13,6 +13,7 @@
 #include "pages/colour_page.h"
 #include "pages/control_table.h"
 #include "pages/exposure_page.h"
+#include "pages/histogram_plot.h"
 #include "pages/level_page.h"
 #include "pages/preset_page.h"
 #include "pages/setting_pages.h"
@@ -66,7 +67,8 @@ std::unique_ptr<PageView> MakeColourView(ColourPort& port, ColourPageKind kind);
 std::unique_ptr<PageView> MakeRadioView(SettingPort& port, RadioPageKind kind);
 std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind);
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port);
-std::unique_ptr<PageView> MakeLevelView(LevelPort& port);
+/// With `histograms` the page plots the camera's histogram while it can be seen, and its level lines can be dragged.
+std::unique_ptr<PageView> MakeLevelView(LevelPort& port, HistogramPort* histograms = nullptr);
 /// How the preset management reads and writes preset files.
 struct PresetFiles {
   PresetFileReader read;
