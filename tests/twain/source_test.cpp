@@ -729,6 +729,28 @@ TEST_F(TwainSource, TheBlueLevelsOfTheHistogramPageChangeOnlyBlue) {
                reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
 }
 
+TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND levels = PageWith(dialog, L"Left:");
+  ASSERT_NE(levels, nullptr);
+  constexpr int kIdPlot = 1021, kIdLow = 1041;
+  const HWND plot = GetDlgItem(levels, kIdPlot);
+  ASSERT_NE(plot, nullptr);
+  RECT client;
+  GetClientRect(plot, &client);
+  SendMessageW(plot, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, client.bottom / 3));
+  ASSERT_EQ(GetCapture(), plot);
+  SendMessageW(plot, WM_LBUTTONUP, 0, MAKELPARAM(client.right / 2, client.bottom / 3));
+  wchar_t text[16] = {};
+  GetDlgItemTextW(levels, kIdLow, text, 16);
+  EXPECT_EQ(std::wstring(text), std::to_wstring(client.right / 2 * 255 / client.right));
+  SetDlgItemTextW(levels, kIdLow, L"0");
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+}
+
 TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
