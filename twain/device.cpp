@@ -119,6 +119,28 @@ LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, 
   return CallWindowProcW(previous, preview, message, wParam, lParam);
 }
 
+void Device::ShowHresult(HRESULT result) {
+  if (!showUi_) return;
+  std::wstring text;
+  if (static_cast<unsigned>(result) == 0x800700AAu) {
+    text = L"The camera is used by other application.";
+  } else {
+    wchar_t* message = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(result), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                       reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    if (length && message) text.assign(message, length);
+    if (message) LocalFree(message);
+    if (text.empty()) {
+      wchar_t code[32];
+      swprintf(code, 32, L"Error. 0x%08x", static_cast<unsigned>(result));
+      text = code;
+    }
+  }
+  MessageBoxW(preview_ ? preview_ : dialog_, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+}
+
 void Device::Warn(const wchar_t* text) {
   // A host that asked for no user interface hears of failures through the transfer alone.
   if (showUi_) MessageBoxW(dialog_, text, L"Error", MB_ICONWARNING);
@@ -134,8 +156,7 @@ bool Device::Open(const std::string& id) {
   int openResult = 0;
   if (camera_->get_Option(ORVEX_OPTION_OPEN_RESULT, &openResult) == S_OK && openResult < 0) {
     CloseCamera();
-    Warn(static_cast<unsigned>(openResult) == 0x800700AAu ? L"The camera is used by other application."
-                                                          : L"Failed to open.");
+    ShowHresult(openResult);
     return false;
   }
   NotifyPages(pages::kOpened);

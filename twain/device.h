@@ -133,6 +133,8 @@ class Device final : public Bridge, public pages::CameraPort {
   /// Shows the preview over the whole screen with the whole image, or back in the dialog.
   void ToggleFullScreen();
   void Warn(const wchar_t* text);
+  /// An error box for a failure code of the camera: its own words for a camera in use, else the system's.
+  void ShowHresult(HRESULT result);
   void Layout();
   /// Dispatches one message of the thread; a still event of the camera is only noted. False on WM_QUIT.
   bool Dispatch(MSG& message);
