@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
@@ -12,12 +13,20 @@
 #include "common/preset_codec.h"
 #include "pages/windows/sensor_views.h"
 #include "sdk/core/enumeration.h"
+#include "sdk/core/transports.h"
 #include "twain/settings.h"
 
 namespace orvex::twain {
 namespace {
 
 DataSource* theSource = nullptr;
+/// The dialog that hears of changes to the list of network cameras; the discovery's own thread reads it.
+std::atomic<HWND> discoveryTarget = nullptr;
+
+void NetworkCamerasChanged() {
+  const HWND target = discoveryTarget;
+  if (target && IsWindow(target)) PostMessageW(target, kMsgNetworkChanged, 0, 0);
+}
 
 INT_PTR CALLBACK TwainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return theSource ? theSource->DialogProc(dialog, message, wParam, lParam) : FALSE;
@@ -785,6 +794,8 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
   Device* device = session_ ? session_->device.get() : nullptr;
   switch (message) {
     case WM_INITDIALOG:
+      discoveryTarget = dialog;
+      gige_init("", NetworkCamerasChanged);
       CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, 0, 0, 0, 0,
                       dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPreview)), module_, nullptr);
       if (device) {
@@ -799,6 +810,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       return TRUE;
     case WM_DESTROY:
+      discoveryTarget = nullptr;
       if (device) {
         device->Detach(true);
         device->OnPageEvent(nullptr);
@@ -838,6 +850,10 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE && device) device->CloseCamera();
       return FALSE;
+    case kMsgNetworkChanged:
+      OnPageEvent(pages::kCameraListChanged);
+      Relist();
+      return TRUE;
     case kMsgDetachBridge:
       if (device) device->Detach(false);
       return TRUE;
