@@ -159,7 +159,6 @@ bool Device::Open(const std::string& id) {
     ShowHresult(openResult);
     return false;
   }
-  NotifyPages(pages::kOpened);
   camera_->put_RealTime(1);
   if (!StartPreview()) {
     // A camera that does not stream is of no use to a transfer: say so rather than count it as opened.
@@ -167,6 +166,10 @@ bool Device::Open(const std::string& id) {
     Warn(L"Failed to preview.");
     return false;
   }
+  // The pages hear of the camera once it streams, as they would from a posted event: values such as the precise frame
+  // rate's range and the histograms are there only then.
+  NotifyPages(pages::kOpened);
+  UpdateOverlays();
   return true;
 }
 
