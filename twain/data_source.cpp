@@ -637,9 +637,6 @@ const std::array<PaneEntry, 33> kPaneEntries{{
     {"Status", "IDD_STATUS", Presence::Always},
 }};
 
-/// The width of the settings list in dialog units: a page and a scroll bar.
-constexpr int kPaneWidthUnits = 190;
-
 /// Preset files in the store's own format.
 pages::PresetFiles PresetFilesOnDisk() {
   const auto toStore = [](const std::vector<pages::PresetRecord>& records) {
@@ -784,10 +781,12 @@ void DataSource::LayoutPane(HWND dialog) {
   if (!pane_) return;
   RECT client;
   GetClientRect(dialog, &client);
-  RECT width{0, 0, kPaneWidthUnits, 40};
-  MapDialogRect(dialog, &width);
+  RECT top{0, 0, 0, 40};
+  MapDialogRect(dialog, &top);
+  const int width = pane_->Width();
+  if (session_) session_->device->SetPaneWidth(width);
   // Below the global page, along the right edge.
-  pane_->Move({std::max<LONG>(client.right - width.right, 0), width.bottom, client.right, client.bottom});
+  pane_->Move({std::max<LONG>(client.right - width, 0), top.bottom, client.right, client.bottom});
 }
 
 INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -850,6 +849,9 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE && device) device->CloseCamera();
       return FALSE;
+    case kMsgPaneScrollBar:
+      LayoutPane(dialog);
+      return device ? device->WindowProc(dialog, WM_SIZE, SIZE_RESTORED, 0) : TRUE;
     case kMsgNetworkChanged:
       OnPageEvent(pages::kCameraListChanged);
       Relist();

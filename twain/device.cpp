@@ -463,6 +463,7 @@ void Device::Layout() {
   // The settings list takes the right edge.
   RECT pane{0, 0, 190, 0};
   MapDialogRect(dialog_, &pane);
+  if (paneWidth_ > 0) pane.right = paneWidth_;
   if (preview_)
     MoveWindow(preview_, page.right, page.bottom, std::max<int>(client.right - page.right * 2 - pane.right, 0),
                std::max<int>(client.bottom - page.bottom - page.right, 0), TRUE);

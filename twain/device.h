@@ -23,8 +23,11 @@ constexpr UINT kMsgNetworkChanged = WM_APP + 5;
 constexpr UINT kMsgCameraEvent = WM_APP + 100;
 constexpr UINT kMsgDetachBridge = WM_APP + 101;
 constexpr UINT kMsgTransferReady = WM_APP + 102;
+/// Posted to a page, and to the dialog, after the settings list expanded or collapsed it.
 constexpr UINT kMsgPageToggled = WM_APP + 103;
 constexpr UINT kMsgZoomChanged = WM_APP + 104;
+/// Posted to the dialog when the settings list shows or hides its scroll bar.
+constexpr UINT kMsgPaneScrollBar = WM_APP + 200;
 
 // Controls of the source dialog.
 constexpr int kIdCapture = pages::kIdSnapButton;
@@ -75,6 +78,8 @@ class Device final : public Bridge, public pages::CameraPort {
   void OnPageEvent(std::function<void(int)> notify) { notify_ = std::move(notify); }
   /// Tells whether a settings page is present and expanded: the overlays of the preview follow their pages.
   void OnPageShown(std::function<bool(const char*)> shown) { pageShown_ = std::move(shown); }
+  /// The width in pixels that the settings list takes at the dialog's right edge.
+  void SetPaneWidth(int pixels) { paneWidth_ = pixels; }
   /// Reads the overlay rectangles again from the camera, after it mirrored its image.
   void LoadAuxRects();
   std::pair<int, int> Zoom() const { return {zoomNumerator_, zoomDenominator_}; }
@@ -171,6 +176,7 @@ class Device final : public Bridge, public pages::CameraPort {
   int imageHeight_ = 0;
   bool panning_ = false;
   POINT last_{};
+  int paneWidth_ = 0;
   bool fullScreen_ = false;
   RECT windowed_{};  ///< Where the preview stands in the dialog while it is full screen.
   int fullNumerator_ = 100;

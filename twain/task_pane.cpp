@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "twain/device.h"
 #include "twain/settings.h"
 
 namespace orvex::twain {
 namespace {
 
 constexpr wchar_t kPaneClass[] = L"OrvexTaskPane";
-/// Posted to a page, and to the dialog, after its header expanded or collapsed it.
-constexpr UINT kMsgPageToggled = WM_APP + 103;
 
 std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -100,7 +99,8 @@ void TaskPaneWindow::Move(const RECT& area) {
 void TaskPaneWindow::UpdateScrollBar() {
   RECT client;
   GetClientRect(window_, &client);
-  pane_.Resize(client.bottom);
+  // The dialog makes room for the bar, or takes it back.
+  if (pane_.Resize(client.bottom)) PostMessageW(dialog_, kMsgPaneScrollBar, 0, 0);
   SCROLLINFO info{sizeof info,
                   SIF_RANGE | SIF_PAGE | SIF_POS,
                   0,

@@ -55,8 +55,14 @@ class PixelFormatView final : public PageView {
       FillList(page, kIdFormatList, page_.Formats());
       return;
     }
+    shown_.resize(page_.Radios().size());
     for (size_t radio = 0; radio < page_.Radios().size(); ++radio) {
-      SetText(page, kRadioIds[radio], page_.Radios()[radio]);
+      if (shown_[radio] != page_.Radios()[radio]) {
+        shown_[radio] = page_.Radios()[radio];
+        SetText(page, kRadioIds[radio], shown_[radio]);
+        // A button that takes a new text draws it whole again, its background included.
+        InvalidateRect(GetDlgItem(page, kRadioIds[radio]), nullptr, TRUE);
+      }
       Check(page, kRadioIds[radio], static_cast<int>(radio) == page_.Checked());
       Enable(page, kRadioIds[radio], page_.Enabled());
     }
@@ -65,6 +71,7 @@ class PixelFormatView final : public PageView {
  private:
   static constexpr std::array kRadioIds{kIdEightBits, kIdDeepBits, kIdHdrBits};
   PixelFormatPage page_;
+  std::vector<std::string> shown_;
 };
 
 class CoolView final : public PageView {
