@@ -14,6 +14,7 @@
 #include "pages/windows/sensor_views.h"
 #include "sdk/core/enumeration.h"
 #include "sdk/core/transports.h"
+#include "twain/front_views.h"
 #include "twain/settings.h"
 
 namespace orvex::twain {
@@ -536,6 +537,9 @@ void DataSource::OnPageEvent(int code) {
 
 namespace {
 
+/// Between the dialog's edge and the settings list, and between the list and the preview, in dialog units.
+constexpr int kMarginUnits = 4;
+
 using pages::ChoosePixelFormatPage;
 using pages::PixelFormatPageKind;
 
@@ -716,8 +720,11 @@ void DataSource::CreatePane(HWND dialog, Device& device) {
   });
   ports_->SetOwner(dialog);
   pane_ = std::make_unique<TaskPaneWindow>(dialog, module_);
+  // The camera page comes first, always expanded; the global page last.
+  pane_->Append("Camera", "IDD_CAMERA", MakeCameraView(*cameraPage_, device, cameraPageWindow_));
   for (const PaneEntry& entry : kPaneEntries)
     pane_->Append(entry.caption, entry.pageId, MakeView(entry.pageId, *ports_));
+  pane_->Append("Global", "IDD_GLOBAL", MakeGlobalView(*globalPage_));
   UpdatePages();
   LayoutPane(dialog);
 }
@@ -781,12 +788,25 @@ void DataSource::LayoutPane(HWND dialog) {
   if (!pane_) return;
   RECT client;
   GetClientRect(dialog, &client);
-  RECT top{0, 0, 0, 40};
-  MapDialogRect(dialog, &top);
+  RECT margin{0, 0, kMarginUnits, kMarginUnits};
+  MapDialogRect(dialog, &margin);
   const int width = pane_->Width();
   if (session_) session_->device->SetPaneWidth(width);
-  // Below the global page, along the right edge.
-  pane_->Move({std::max<LONG>(client.right - width, 0), top.bottom, client.right, client.bottom});
+  pane_->Move(
+      {margin.right, margin.bottom, margin.right + width, std::max(client.bottom - margin.bottom, margin.bottom)});
+}
+
+void DataSource::SizeDialog(HWND dialog) {
+  if (!pane_) return;
+  RECT margin{0, 0, kMarginUnits, kMarginUnits};
+  MapDialogRect(dialog, &margin);
+  const int height = GetSystemMetrics(SM_CYSCREEN) * 2 / 3;
+  const int paneWidth = pane_->PageWidth() + GetSystemMetrics(SM_CXVSCROLL);
+  RECT box{0, 0, margin.right + paneWidth + margin.right + height * 4 / 3 + margin.right, height + 2 * margin.bottom};
+  AdjustWindowRectEx(&box, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+  SetWindowPos(dialog, nullptr, 0, 0, box.right - box.left, box.bottom - box.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -799,12 +819,11 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
                       dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPreview)), module_, nullptr);
       if (device) {
         cameraPage_ = std::make_unique<pages::CameraPage>(*device);
-        cameraPageWindow_ = std::make_unique<pages::CameraPageWindow>(dialog, module_, *cameraPage_, POINT{4, 2});
         globalPage_ = std::make_unique<pages::GlobalPage>(*this);
-        globalPageWindow_ = std::make_unique<pages::GlobalPageWindow>(dialog, module_, *globalPage_, POINT{190, 2});
         device->OnPageEvent([this](int code) { OnPageEvent(code); });
         device->OnPageShown([this](const char* pageId) { return pane_ && pane_->Shown(pageId); });
         CreatePane(dialog, *device);
+        SizeDialog(dialog);
         device->Attach(dialog, showUi_);
       }
       return TRUE;
@@ -817,9 +836,7 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       pane_.reset();
       ports_.reset();
-      cameraPageWindow_.reset();
       cameraPage_.reset();
-      globalPageWindow_.reset();
       globalPage_.reset();
       return FALSE;
     case WM_DEVICECHANGE:
@@ -842,9 +859,6 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         PostMessageW(dialog, kMsgTransferReady, 0, 0);
         return TRUE;
       }
-      if (globalPageWindow_ && globalPageWindow_->OnCommand(wParam)) return TRUE;
-      if (cameraPageWindow_ && device)
-        return cameraPageWindow_->OnCommand(wParam, device->FrameSize(), device->PreviewSize());
       return FALSE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE && device) device->CloseCamera();

@@ -75,6 +75,8 @@ class DataSource final : public pages::GlobalPort {
   /// Shows the pages of the last camera, before one opens.
   void RestorePages();
   void LayoutPane(HWND dialog);
+  /// The first size of the dialog: the settings list two thirds of the screen high, the preview beside it at 4 : 3.
+  void SizeDialog(HWND dialog);
 
   HINSTANCE module_;
   CapTable capTable_;
@@ -92,9 +94,9 @@ class DataSource final : public pages::GlobalPort {
   bool showUi_ = true;
   // The camera page, while the dialog is there.
   std::unique_ptr<pages::CameraPage> cameraPage_;
-  std::unique_ptr<pages::CameraPageWindow> cameraPageWindow_;
+  /// The camera page's window, while the settings list holds it.
+  pages::CameraPageWindow* cameraPageWindow_ = nullptr;
   std::unique_ptr<pages::GlobalPage> globalPage_;
-  std::unique_ptr<pages::GlobalPageWindow> globalPageWindow_;
   std::unique_ptr<CameraPorts> ports_;
   std::unique_ptr<TaskPaneWindow> pane_;
 };

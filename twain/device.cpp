@@ -457,16 +457,16 @@ void Device::Layout() {
   if (!dialog_) return;
   RECT client;
   GetClientRect(dialog_, &client);
-  // The camera page's controls stand above the preview.
-  RECT page{0, 0, 4, 84};
-  MapDialogRect(dialog_, &page);
-  // The settings list takes the right edge.
+  // The settings list stands at the left, the preview beside it, both a margin from the edges and from each other.
+  RECT margin{0, 0, 4, 4};
+  MapDialogRect(dialog_, &margin);
   RECT pane{0, 0, 190, 0};
   MapDialogRect(dialog_, &pane);
   if (paneWidth_ > 0) pane.right = paneWidth_;
-  if (preview_)
-    MoveWindow(preview_, page.right, page.bottom, std::max<int>(client.right - page.right * 2 - pane.right, 0),
-               std::max<int>(client.bottom - page.bottom - page.right, 0), TRUE);
+  const int left = margin.right + pane.right + margin.right;
+  if (preview_ && !fullScreen_)
+    MoveWindow(preview_, left, margin.bottom, std::max<int>(client.right - left - margin.right, 0),
+               std::max<int>(client.bottom - 2 * margin.bottom, 0), TRUE);
   UpdateScrollBars();
 }
 

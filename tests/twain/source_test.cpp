@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -24,15 +25,37 @@ constexpr int kIdCapture = 1092;
 constexpr int kIdLiveList = 1143;
 constexpr int kIdSnapList = 1147;
 
+/// The first control of the dialog or of its pages with this id, and with this text when one is given.
+HWND Control(HWND dialog, int id, const wchar_t* text = nullptr) {
+  struct Search {
+    int id;
+    const wchar_t* text;
+    HWND found;
+  } search{id, text, nullptr};
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM context) -> BOOL {
+        auto& wanted = *reinterpret_cast<Search*>(context);
+        if (GetDlgCtrlID(child) != wanted.id) return TRUE;
+        wchar_t shown[128] = {};
+        GetWindowTextW(child, shown, 128);
+        if (wanted.text && std::wcscmp(shown, wanted.text) != 0) return TRUE;
+        wanted.found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 /// Picks item `index` of a list on the source's dialog, as the user would.
 void Choose(HWND dialog, int id, int index) {
-  HWND list = GetDlgItem(dialog, id);
+  HWND list = Control(dialog, id);
   SendMessageW(list, CB_SETCURSEL, index, 0);
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
 std::wstring ItemText(HWND dialog, int id) {
-  HWND list = GetDlgItem(dialog, id);
+  HWND list = Control(dialog, id);
   wchar_t text[64] = {};
   SendMessageW(list, CB_GETLBTEXT, SendMessageW(list, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
   return text;
@@ -454,7 +477,7 @@ TEST_F(TwainSource, ClaimsOnlyTheEventsOfItsDialog) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
-  MSG forDialog{GetDlgItem(dialog, 1092), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  MSG forDialog{Control(dialog, 1092), WM_KEYDOWN, VK_TAB, 0, 0, {}};
   Event event{&forDialog, 0xFFFF};
   EXPECT_EQ(host.Call(kDgControl, kDatEvent, kMsgProcessEvent, &event), kRcDsEvent);
   EXPECT_EQ(event.message, kMsgNull);
@@ -469,7 +492,7 @@ TEST_F(TwainSource, StepsThePreviewZoomWithTheHorizontalWheel) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
-  HWND zoom = GetDlgItem(dialog, kIdZoom);
+  HWND zoom = Control(dialog, kIdZoom);
   Choose(dialog, kIdZoom, 6);  // 100 %
   SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, WHEEL_DELTA), 0);
   EXPECT_EQ(SendMessageW(zoom, CB_GETCURSEL, 0, 0), 7);  // 150 %
@@ -551,14 +574,16 @@ TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
     return image;
   };
   const std::vector<uint8_t> before = settled();
-  const bool was = IsDlgButtonChecked(dialog, kIdSwapRedBlue) == BST_CHECKED;
-  SendMessageW(GetDlgItem(dialog, kIdSwapRedBlue), BM_CLICK, 0, 0);
+  const HWND swap = Control(dialog, kIdSwapRedBlue, L"RGB/BGR");
+  ASSERT_NE(swap, nullptr);
+  const bool was = SendMessageW(swap, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  SendMessageW(swap, BM_CLICK, 0, 0);
   EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), !was);
   std::vector<uint8_t> after = settled();
   ASSERT_EQ(after.size(), before.size());
   for (size_t pixel = 0; pixel + 2 < after.size(); pixel += 3) std::swap(after[pixel], after[pixel + 2]);
   EXPECT_TRUE(after == before);
-  SendMessageW(GetDlgItem(dialog, kIdSwapRedBlue), BM_CLICK, 0, 0);
+  SendMessageW(swap, BM_CLICK, 0, 0);
   EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), was);
 }
 
