@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "pages/colour_page.h"
+#include "pages/colour_page.h"  // SliderState
 
 namespace orvex::pages {
 
-/// Frames counted by the camera over its last period.
 /// Page events that these pages send or follow: the pixel format, the sub-sampling, the low-noise mode or the
 /// resolution changed.
 constexpr int kFormatChanged = 16;
@@ -43,7 +42,7 @@ struct CheckState {
   bool enabled = false;
 };
 
-
+/// Frames counted by the camera over its last period.
 struct FrameCounts {
   unsigned frames = 0;
   unsigned milliseconds = 0;

@@ -537,9 +537,6 @@ void DataSource::OnPageEvent(int code) {
 
 namespace {
 
-/// Between the dialog's edge and the settings list, and between the list and the preview, in dialog units.
-constexpr int kMarginUnits = 4;
-
 using pages::ChoosePixelFormatPage;
 using pages::PixelFormatPageKind;
 

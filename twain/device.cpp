@@ -458,7 +458,7 @@ void Device::Layout() {
   RECT client;
   GetClientRect(dialog_, &client);
   // The settings list stands at the left, the preview beside it, both a margin from the edges and from each other.
-  RECT margin{0, 0, 4, 4};
+  RECT margin{0, 0, kMarginUnits, kMarginUnits};
   MapDialogRect(dialog_, &margin);
   RECT pane{0, 0, 190, 0};
   MapDialogRect(dialog_, &pane);

@@ -29,6 +29,9 @@ constexpr UINT kMsgZoomChanged = WM_APP + 104;
 /// Posted to the dialog when the settings list shows or hides its scroll bar.
 constexpr UINT kMsgPaneScrollBar = WM_APP + 200;
 
+/// Between the dialog's edge and the settings list, and between the list and the preview, in dialog units.
+constexpr int kMarginUnits = 4;
+
 // Controls of the source dialog.
 constexpr int kIdCapture = pages::kIdSnapButton;
 constexpr int kIdPreview = 1103;
