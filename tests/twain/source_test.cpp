@@ -776,6 +776,159 @@ TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
                reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
 }
 
+void PumpFor(DWORD milliseconds);
+
+/// Answers the file boxes of this thread with one path, and counts them and any other box, which it closes.
+struct BoxAnswers {
+  static inline std::wstring path;
+  static inline int files = 0;
+  static inline int others = 0;
+
+  static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+          wchar_t kind[32] = {};
+          wchar_t title[64] = {};
+          GetClassNameW(window, kind, 32);
+          GetWindowTextW(window, title, 64);
+          if (!IsWindowVisible(window) || std::wcscmp(kind, L"#32770") != 0 || std::wcscmp(title, L"TWAIN") == 0)
+            return TRUE;
+          constexpr int kFileNameBox = 0x47C, kFileNameEdit = 0x480;
+          HWND name = GetDlgItem(window, kFileNameBox);
+          if (!name) name = GetDlgItem(window, kFileNameEdit);
+          if (name) {
+            SetWindowTextW(name, path.c_str());
+            ++files;
+          } else {
+            ++others;
+          }
+          PostMessageW(window, WM_COMMAND, IDOK, 0);
+          return FALSE;
+        },
+        0);
+  }
+};
+
+TEST_F(TwainSource, ADarkFieldSurvivesExportAndImport) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND dark = PageWith(dialog,
+                             L"Cover the lens, and then push the \"Capture\" button to capture the dark field. Check "
+                             L"the \"Enable\" button to enable \"Dark Field Correction\".");
+  ASSERT_NE(dark, nullptr);
+  constexpr int kIdQuantity = 1041, kIdCapture = 1092, kIdImport = 1101, kIdExport = 1131;
+  SetDlgItemTextW(dark, kIdQuantity, L"2");
+  SendMessageW(GetDlgItem(dark, kIdCapture), BM_CLICK, 0, 0);
+  for (int wait = 0; wait < 200 && !IsWindowEnabled(GetDlgItem(dark, kIdExport)); ++wait) PumpFor(100);
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dark, kIdExport)));
+
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  BoxAnswers::path = std::wstring(folder) + L"orvex_dark.dfc";
+  DeleteFileW(BoxAnswers::path.c_str());
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, &BoxAnswers::Answer);
+  SendMessageW(GetDlgItem(dark, kIdExport), BM_CLICK, 0, 0);
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  ASSERT_TRUE(GetFileAttributesExW(BoxAnswers::path.c_str(), GetFileExInfoStandard, &file));
+  EXPECT_GT(file.nFileSizeLow, 0u);
+  SendMessageW(GetDlgItem(dark, kIdImport), BM_CLICK, 0, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(BoxAnswers::files, 2);
+  EXPECT_EQ(BoxAnswers::others, 0) << "the import was refused";
+  DeleteFileW(BoxAnswers::path.c_str());
+}
+
+/// Drives the preset boxes as a user would: names a new preset, and in the management box exports every preset,
+/// removes them all, imports the file again and presses OK.
+struct PresetScript {
+  static inline std::wstring path;
+  static inline int step = 0;
+  static inline bool exported = false;
+  static inline int leftAfterRemoval = -1;
+
+  static void CALLBACK Run(HWND, UINT, UINT_PTR, DWORD) {
+    std::vector<HWND> boxes;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+          wchar_t kind[32] = {};
+          wchar_t title[64] = {};
+          GetClassNameW(window, kind, 32);
+          GetWindowTextW(window, title, 64);
+          if (IsWindowVisible(window) && std::wcscmp(kind, L"#32770") == 0 && std::wcscmp(title, L"TWAIN") != 0)
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&boxes));
+    constexpr int kFileNameBox = 0x47C, kFileNameEdit = 0x480, kIdName = 1041, kIdList = 1005, kIdImport = 1118,
+                  kIdExport = 1119, kIdRemove = 1124;
+    for (const HWND box : boxes) {
+      HWND name = GetDlgItem(box, kFileNameBox);
+      if (!name) name = GetDlgItem(box, kFileNameEdit);
+      if (name) {
+        SetWindowTextW(name, path.c_str());
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+    }
+    for (const HWND box : boxes) {
+      if (const HWND edit = GetDlgItem(box, kIdName); edit && !GetDlgItem(box, kIdList)) {
+        SetWindowTextW(edit, L"Kept");
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      const HWND list = GetDlgItem(box, kIdList);
+      if (!list || !IsWindowEnabled(box)) continue;
+      SendMessageW(list, LB_SETSEL, TRUE, -1);
+      SendMessageW(box, WM_COMMAND, MAKEWPARAM(kIdList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      const int command = step == 0 ? kIdExport : step == 1 ? kIdRemove : step == 2 ? kIdImport : IDOK;
+      if (step == 1) exported = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+      if (step == 2) leftAfterRemoval = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+      ++step;
+      PostMessageW(box, WM_COMMAND, command, 0);
+      return;
+    }
+  }
+};
+
+std::vector<std::wstring> ListItems(HWND page, int id) {
+  std::vector<std::wstring> items;
+  const int count = static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCOUNT, 0, 0));
+  for (int item = 0; item < count; ++item) {
+    wchar_t text[128] = {};
+    SendDlgItemMessageW(page, id, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+TEST_F(TwainSource, PresetsSurviveExportAndImport) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND preset = PageWith(dialog, L"Overwrite");
+  ASSERT_NE(preset, nullptr);
+  constexpr int kIdPresetList = 1452, kIdSave = 1112, kIdManagement = 1122;
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  PresetScript::path = std::wstring(folder) + L"orvex_presets.pgt";
+  DeleteFileW(PresetScript::path.c_str());
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, &PresetScript::Run);
+  SendMessageW(GetDlgItem(preset, kIdSave), BM_CLICK, 0, 0);
+  const std::vector<std::wstring> saved = ListItems(preset, kIdPresetList);
+  ASSERT_NE(std::find(saved.begin(), saved.end(), L"Kept"), saved.end());
+  SendMessageW(GetDlgItem(preset, kIdManagement), BM_CLICK, 0, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(PresetScript::exported);
+  EXPECT_EQ(PresetScript::step, 4);
+  EXPECT_GE(PresetScript::leftAfterRemoval, 0);
+  EXPECT_LT(PresetScript::leftAfterRemoval, static_cast<int>(saved.size()) - 1);
+  EXPECT_EQ(ListItems(preset, kIdPresetList), saved);
+  DeleteFileW(PresetScript::path.c_str());
+}
+
 TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
