@@ -1028,5 +1028,27 @@ TEST(TwainSensorPages, TheNegativeBoxInvertsTheImageAndThePagesOfTheCameraAreRem
   for (const auto& [name, present] : remembered) EXPECT_EQ(RegistryFlag(name), present) << name;
 }
 
+TEST(TwainSensorPages, BeforeACameraOpensTheDialogShowsThePagesOfTheLastOne) {
+  const SimulatedMachine machine("");
+  for (const bool cooledMono : {false, true}) {
+    SetRegistryFlag(L"IDD_MODE", !cooledMono);
+    SetRegistryFlag(L"IDD_COOL", cooledMono);
+    SetRegistryFlag(L"IDD_MODESHOW", true);
+    SetRegistryFlag(L"IDD_COOLSHOW", true);
+    Host host;
+    ASSERT_TRUE(host.Loaded());
+    ASSERT_EQ(host.Open(), kRcSuccess);
+    ASSERT_EQ(host.Enable(true), kRcSuccess);
+    HWND dialog = FindWindowW(nullptr, L"TWAIN");
+    ASSERT_NE(dialog, nullptr);
+    const HWND mode = PageWith(dialog, L"&Color");
+    const HWND cooling = PageWith(dialog, L"Target Temperature:");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(cooling, nullptr);
+    EXPECT_EQ(IsWindowVisible(mode) != FALSE, !cooledMono);
+    EXPECT_EQ(IsWindowVisible(cooling) != FALSE, cooledMono);
+  }
+}
+
 }  // namespace
 }  // namespace orvex::twain
