@@ -1,5 +1,7 @@
 #include "twain/camera_ports.h"
 
+#include <algorithm>
+
 #include "twain/settings.h"
 
 namespace orvex::twain {
@@ -224,6 +226,8 @@ void CameraPorts::Set(pages::Setting setting, int value) {
     case SettingKind::Negative: camera->put_Negative(value); break;
     case SettingKind::Speed: camera->put_Speed(static_cast<unsigned short>(value & 0xFF)); break;
   }
+  // The preview's rectangles stand in the image as the camera now shows it.
+  if (setting.kind == SettingKind::HorizontalFlip || setting.kind == SettingKind::VerticalFlip) device_.LoadAuxRects();
 }
 
 uint64_t CameraPorts::ModelFlags() {
@@ -411,6 +415,120 @@ std::u16string CameraPorts::Head() {
   char16_t owner[ORVEX_MAX_TEXT] = {};
   if (!presets || presets->get_Name(owner) < 0) return {};
   return owner;
+}
+
+bool CameraPorts::HasOption(unsigned id) {
+  int value = 0;
+  ICam* camera = device_.Camera();
+  return camera && camera->get_Option(id, &value) != E_NOTIMPL;
+}
+
+int CameraPorts::Capability(const char* name) {
+  ICam* camera = device_.Camera();
+  return camera ? camera->query_Capability(name) : 0;
+}
+
+int CameraPorts::MaxBitDepth() {
+  ICam* camera = device_.Camera();
+  return camera ? camera->get_MaxBitDepth() : 0;
+}
+
+std::optional<int> CameraPorts::BitDepth() {
+  int deep = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_BitDepth(&deep))) return deep;
+  return std::nullopt;
+}
+
+void CameraPorts::SetBitDepth(int deep) {
+  if (ICam* camera = device_.Camera()) camera->put_BitDepth(deep);
+}
+
+std::optional<std::vector<int>> CameraPorts::DeviceFormats() {
+  ICam* camera = device_.Camera();
+  unsigned count = 0;
+  if (!camera || !Ok(camera->get_DeviceValue(-1, &count))) return std::nullopt;
+  std::vector<int> formats;
+  // The index is a signed byte: no device lists more.
+  for (unsigned index = 0; index < std::min(count, 127u); ++index) {
+    unsigned code = 0;
+    if (!Ok(camera->get_DeviceValue(static_cast<signed char>(index), &code))) return std::nullopt;
+    formats.push_back(static_cast<int>(code));
+  }
+  return formats;
+}
+
+bool CameraPorts::FormatAllowed(int code) {
+  ICam* camera = device_.Camera();
+  return camera && camera->query_Name("checkepf", nullptr, code) != 0;
+}
+
+std::optional<bool> CameraPorts::Cooler() {
+  int on = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_TEC(&on))) return on != 0;
+  return std::nullopt;
+}
+
+void CameraPorts::SetCooler(bool on) {
+  if (ICam* camera = device_.Camera()) camera->put_TEC(on ? 1 : 0);
+}
+
+std::optional<int> CameraPorts::CoolerTarget() {
+  int target = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_TECTarget(&target))) return target;
+  return std::nullopt;
+}
+
+void CameraPorts::SetCoolerTarget(int target) {
+  if (ICam* camera = device_.Camera()) camera->put_TECTarget(target);
+}
+
+std::optional<int> CameraPorts::Fan() {
+  unsigned short speed = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_Fan(&speed))) return speed;
+  return std::nullopt;
+}
+
+int CameraPorts::FanMax() {
+  ICam* camera = device_.Camera();
+  return camera ? std::max<int>(camera->get_FanMaxSpeed(), 0) : 0;
+}
+
+void CameraPorts::SetFan(int speed) {
+  if (ICam* camera = device_.Camera()) camera->put_Fan(speed);
+}
+
+std::optional<pages::FrameCounts> CameraPorts::FrameRate() {
+  pages::FrameCounts counts;
+  if (ICam* camera = device_.Camera();
+      camera && Ok(camera->get_FrameRate(&counts.frames, &counts.milliseconds, &counts.total)))
+    return counts;
+  return std::nullopt;
+}
+
+std::optional<int> CameraPorts::Temperature() {
+  short temperature = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_Temperature(&temperature))) return temperature;
+  return std::nullopt;
+}
+
+int CameraPorts::MaxSpeed() {
+  ICam* camera = device_.Camera();
+  return camera ? std::max<int>(camera->get_MaxSpeed(), 0) : 0;
+}
+
+std::optional<bool> CameraPorts::Negative() {
+  if (const auto on = Get({pages::SettingKind::Negative})) return *on != 0;
+  return std::nullopt;
+}
+
+void CameraPorts::WatchHistograms(Sink sink, void* context, bool on) {
+  ICam* camera = device_.Camera();
+  if (IInternal* internal = camera ? Query<IInternal>(*camera) : nullptr)
+    internal->SetHistogramHook(sink, context, on ? 3 : 0);
+}
+
+void CameraPorts::Warn(const std::string& text) {
+  MessageBoxW(owner_, Wide(text).c_str(), L"Error", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace orvex::twain

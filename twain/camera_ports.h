@@ -7,8 +7,10 @@
 #include "pages/calibration_page.h"
 #include "pages/colour_page.h"
 #include "pages/exposure_page.h"
+#include "pages/histogram_plot.h"
 #include "pages/level_page.h"
 #include "pages/preset_page.h"
+#include "pages/sensor_port.h"
 #include "pages/setting_pages.h"
 #include "twain/device.h"
 
@@ -19,7 +21,9 @@ class CameraPorts final : public pages::ExposurePort,
                           public pages::SettingPort,
                           public pages::LevelPort,
                           public pages::CalibrationPort,
-                          public pages::PresetPort {
+                          public pages::PresetPort,
+                          public pages::SensorPort,
+                          public pages::HistogramPort {
  public:
   CameraPorts(Device& device, std::function<void(int)> announce) : device_(device), announce_(std::move(announce)) {}
 
@@ -91,6 +95,35 @@ class CameraPorts final : public pages::ExposurePort,
   void NotifyPages() override { Announce(7); }
   void ShowMessage(const std::string& text, const std::string& caption) override { ShowMessage(text, caption, false); }
 
+  // The sensor side.
+  bool HasOption(unsigned id) override;
+  int Capability(const char* name) override;
+  int FormatPageKind() override { return formatPageKind_; }
+  void SetFormatPageKind(int kind) { formatPageKind_ = kind; }
+  int MaxBitDepth() override;
+  std::optional<int> BitDepth() override;
+  void SetBitDepth(int deep) override;
+  std::optional<std::vector<int>> DeviceFormats() override;
+  bool FormatAllowed(int code) override;
+  std::optional<bool> Cooler() override;
+  void SetCooler(bool on) override;
+  std::optional<int> CoolerTarget() override;
+  void SetCoolerTarget(int target) override;
+  std::optional<int> Fan() override;
+  int FanMax() override;
+  void SetFan(int speed) override;
+  std::optional<pages::FrameCounts> FrameRate() override;
+  std::optional<int> Temperature() override;
+  std::optional<int> Speed() override { return Get({pages::SettingKind::Speed}); }
+  int MaxSpeed() override;
+  void SetSpeed(int level) override { Set({pages::SettingKind::Speed}, level); }
+  std::optional<bool> Negative() override;
+  void SetNegative(bool on) override { Set({pages::SettingKind::Negative}, on ? 1 : 0); }
+  void Warn(const std::string& text) override;
+
+  // Histograms.
+  void WatchHistograms(Sink sink, void* context, bool on) override;
+
   static constexpr unsigned kOptionContinuousWhiteBalance = 108;
 
   void SetOwner(HWND owner) { owner_ = owner; }
@@ -100,6 +133,7 @@ class CameraPorts final : public pages::ExposurePort,
 
   Device& device_;
   HWND owner_ = nullptr;
+  int formatPageKind_ = 0;
   std::function<void(int)> announce_;
 };
 

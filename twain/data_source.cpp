@@ -5,18 +5,29 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
 
 #include "common/preset_codec.h"
+#include "pages/windows/sensor_views.h"
 #include "sdk/core/enumeration.h"
+#include "sdk/core/transports.h"
+#include "twain/front_views.h"
 #include "twain/settings.h"
 
 namespace orvex::twain {
 namespace {
 
 DataSource* theSource = nullptr;
+/// The dialog that hears of changes to the list of network cameras; the discovery's own thread reads it.
+std::atomic<HWND> discoveryTarget = nullptr;
+
+void NetworkCamerasChanged() {
+  const HWND target = discoveryTarget;
+  if (target && IsWindow(target)) PostMessageW(target, kMsgNetworkChanged, 0, 0);
+}
 
 INT_PTR CALLBACK TwainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return theSource ? theSource->DialogProc(dialog, message, wParam, lParam) : FALSE;
@@ -41,6 +52,9 @@ struct DialogTemplate {
   WORD windowClass = 0;
   wchar_t title[6] = L"TWAIN";
 };
+
+/// The setting that holds a page's presence is named by the page.
+std::wstring SettingName(const char* pageId) { return {pageId, pageId + std::strlen(pageId)}; }
 
 bool AllWritten(HANDLE file, const void* data, DWORD bytes) {
   DWORD written = 0;
@@ -523,8 +537,25 @@ void DataSource::OnPageEvent(int code) {
 
 namespace {
 
+using pages::ChoosePixelFormatPage;
+using pages::PixelFormatPageKind;
+
 /// When a page of the settings list applies to the open camera.
-enum class Presence { Always, Gain, NoGain, ColourTempTint, ColourRgbGains, Colour, Mono, Flags, Option };
+enum class Presence {
+  Always,
+  Gain,
+  NoGain,
+  ColourTempTint,
+  ColourRgbGains,
+  Colour,
+  Mono,
+  Flags,
+  /// Any of `flags` is set.
+  AnyFlag,
+  Option,
+  /// `option` is the pixel-format page kind that the camera takes.
+  FormatPage,
+};
 
 /// The pages of the settings list, in their order.
 struct PaneEntry {
@@ -534,37 +565,78 @@ struct PaneEntry {
   uint64_t flags = 0;  ///< For `Flags`: all must be set; `excluded` none.
   uint64_t excluded = 0;
   unsigned option = 0;  ///< For `Option`: the option must be readable.
+  /// The presence for the last camera is stored, for the next dialog to start with.
+  bool remembered = false;
 };
+
+/// How a page's presence comes back from the settings before a camera opens: from the stored presence of `from`,
+/// inverted with `invert`; absent without `from`. Pages not listed are present.
+struct RestoredPresence {
+  const char* pageId;
+  const char* from;
+  bool invert = false;
+};
+
+const std::array<RestoredPresence, 17> kRestoredPresence{{
+    {"IDD_EXPOSURE", "IDD_EXPOSURE"},
+    {"IDD_EXPOSUREGH", "IDD_EXPOSURE", true},
+    {"IDD_MODE", "IDD_MODE"},
+    // White balance by gains is a choice of the open camera.
+    {"IDD_WBRGB", nullptr},
+    {"IDD_TEMPTINT", "IDD_MODE"},
+    {"IDD_BBRGB", "IDD_MODE"},
+    {"IDD_BBMONO", "IDD_MODE", true},
+    {"IDD_BITDEPTH", "IDD_BITDEPTH"},
+    {"IDD_SPEED", "IDD_SPEED"},
+    {"IDD_PRECISE", "IDD_SPEED", true},
+    {"IDD_COOL", "IDD_COOL"},
+    {"IDD_HEAT", "IDD_HEAT"},
+    {"IDD_SAMPLE", "IDD_SAMPLE"},
+    {"IDD_NR", "IDD_NR"},
+    {"IDD_CDS", "IDD_CDS"},
+    {"IDD_DYNAMICDEFECT", "IDD_DYNAMICDEFECT"},
+    {"IDD_HDR", "IDD_HDR"},
+}};
 
 constexpr uint64_t Bit(int n) { return uint64_t{1} << n; }
 
-const std::array<PaneEntry, 22> kPaneEntries{{
-    {"Exposure", "IDD_EXPOSURE", Presence::Gain},
-    {"Exposure", "IDD_EXPOSUREGH", Presence::NoGain},
+const std::array<PaneEntry, 33> kPaneEntries{{
+    {"Exposure", "IDD_EXPOSURE", Presence::Gain, 0, 0, 0, true},
+    {"Exposure", "IDD_EXPOSUREGH", Presence::NoGain, 0, 0, 0, true},
     {"White Balance", "IDD_TEMPTINT", Presence::ColourTempTint},
     {"White Balance", "IDD_WBRGB", Presence::ColourRgbGains},
     {"Black Balance", "IDD_BBRGB", Presence::Colour},
     {"Black Balance", "IDD_BBMONO", Presence::Mono},
+    {"Bit Depth", "IDD_BITDEPTH", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::BitDepth),
+     true},
+    {"Pixel Format", "IDD_FORMAT", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::List), true},
+    {"Pixel Format", "IDD_FORMAT3", Presence::FormatPage, 0, 0, static_cast<unsigned>(PixelFormatPageKind::ThreeWay),
+     true},
     {"Color", "IDD_COLOR", Presence::Always},
-    {"Mode", "IDD_MODE", Presence::Colour},
+    {"Frame Rate", "IDD_SPEED", Presence::Flags, 0, Bit(38), 0, true},
+    {"Frame Rate", "IDD_PRECISE", Presence::Flags, Bit(38)},
+    {"Mode", "IDD_MODE", Presence::Colour, 0, 0, 0, true},
     {"Flip", "IDD_FLIP", Presence::Always},
-    {"Sampling", "IDD_SAMPLE", Presence::Flags, Bit(5)},
+    {"Sampling", "IDD_SAMPLE", Presence::Flags, Bit(5), 0, 0, true},
     {"Anti-flicker (Power Frequency)", "IDD_HZ", Presence::Always},
-    {"Conversion Gain", "IDD_CG", Presence::Flags, Bit(26), Bit(56) | Bit(35)},
-    {"Conversion Gain", "IDD_CGHDR", Presence::Flags, Bit(35), Bit(56)},
-    {"Conversion Gain", "IDD_CGHML", Presence::Flags, Bit(56)},
+    {"Cooling", "IDD_COOL", Presence::AnyFlag, Bit(16) | Bit(17), 0, 0, true},
+    {"Heating", "IDD_HEAT", Presence::Flags, Bit(39), 0, 0, true},
+    {"Conversion Gain", "IDD_CG", Presence::Flags, Bit(26), Bit(56) | Bit(35), 0, true},
+    {"Conversion Gain", "IDD_CGHDR", Presence::Flags, Bit(35), Bit(56), 0, true},
+    {"Conversion Gain", "IDD_CGHML", Presence::Flags, Bit(56), 0, 0, true},
     {"Histogram", "IDD_HISTOGRAM", Presence::Always},
-    {"Denoise", "IDD_NR", Presence::Option, 0, 0, 53},
-    {"High Dynamic Range (HDR)", "IDD_HDR", Presence::Option, 0, 0, 88},
+    {"Denoise", "IDD_NR", Presence::Option, 0, 0, 53, true},
+    {"Correlated double sampling", "IDD_CDS", Presence::Option, 0, 0, 110, true},
+    {"High Dynamic Range (HDR)", "IDD_HDR", Presence::Option, 0, 0, 88, true},
     {"Sharpness", "IDD_USM", Presence::Always},
     {"Flat Field Correction", "IDD_FFC", Presence::Always},
     {"Dark Field Correction", "IDD_DFC", Presence::Always},
+    {"Fixed Pattern Noise Correction", "IDD_FPNC", Presence::Always},
     {"Dynamic Defect Pixel Correction", "IDD_DYNAMICDEFECT", Presence::Always},
+    {"Misc", "IDD_MISC", Presence::Always},
     {"Preset", "IDD_PRESET", Presence::Always},
+    {"Status", "IDD_STATUS", Presence::Always},
 }};
-
-/// The width of the settings list in dialog units: a page and a scroll bar.
-constexpr int kPaneWidthUnits = 190;
 
 /// Preset files in the store's own format.
 pages::PresetFiles PresetFilesOnDisk() {
@@ -616,13 +688,24 @@ std::unique_ptr<pages::PageView> MakeView(const std::string& pageId, CameraPorts
   if (pageId == "IDD_CG") return MakeRadioView(ports, RadioPageKind::ConversionGain);
   if (pageId == "IDD_CGHDR") return MakeRadioView(ports, RadioPageKind::ConversionGainHdr);
   if (pageId == "IDD_CGHML") return MakeRadioView(ports, RadioPageKind::ConversionGainHml);
-  if (pageId == "IDD_HISTOGRAM") return MakeLevelView(ports);
+  if (pageId == "IDD_HISTOGRAM") return MakeLevelView(ports, &ports);
   if (pageId == "IDD_NR") return MakeSliderView(ports, SliderPageKind::NoiseReduction);
   if (pageId == "IDD_HDR") return MakeSliderView(ports, SliderPageKind::Hdr);
   if (pageId == "IDD_USM") return MakeSliderView(ports, SliderPageKind::Sharpening);
   if (pageId == "IDD_FFC") return MakeCalibrationView(ports, Calibration::FlatField);
   if (pageId == "IDD_DFC") return MakeCalibrationView(ports, Calibration::DarkField);
+  if (pageId == "IDD_FPNC") return MakeCalibrationView(ports, Calibration::FixedPattern);
   if (pageId == "IDD_DYNAMICDEFECT") return MakeSliderView(ports, SliderPageKind::DynamicDefect);
+  if (pageId == "IDD_BITDEPTH") return MakePixelFormatView(ports, PixelFormatPageKind::BitDepth);
+  if (pageId == "IDD_FORMAT") return MakePixelFormatView(ports, PixelFormatPageKind::List);
+  if (pageId == "IDD_FORMAT3") return MakePixelFormatView(ports, PixelFormatPageKind::ThreeWay);
+  if (pageId == "IDD_SPEED") return MakeSpeedView(ports);
+  if (pageId == "IDD_PRECISE") return MakePreciseView(ports);
+  if (pageId == "IDD_COOL") return MakeCoolView(ports);
+  if (pageId == "IDD_HEAT") return MakeHeatView(ports);
+  if (pageId == "IDD_CDS") return MakeCdsView(ports);
+  if (pageId == "IDD_MISC") return MakeMiscView(ports);
+  if (pageId == "IDD_STATUS") return MakeStatusView(ports);
   return MakePresetView(ports, PresetFilesOnDisk());
 }
 
@@ -634,20 +717,50 @@ void DataSource::CreatePane(HWND dialog, Device& device) {
   });
   ports_->SetOwner(dialog);
   pane_ = std::make_unique<TaskPaneWindow>(dialog, module_);
+  // The camera page comes first, always expanded; the global page last.
+  pane_->Append("Camera", "IDD_CAMERA", MakeCameraView(*cameraPage_, device, cameraPageWindow_));
   for (const PaneEntry& entry : kPaneEntries)
     pane_->Append(entry.caption, entry.pageId, MakeView(entry.pageId, *ports_));
+  pane_->Append("Global", "IDD_GLOBAL", MakeGlobalView(*globalPage_));
   UpdatePages();
   LayoutPane(dialog);
+}
+
+void DataSource::RestorePages() {
+  const auto stored = [](const char* pageId) { return ReadBoolSetting(SettingName(pageId), true); };
+  for (const PaneEntry& entry : kPaneEntries) {
+    bool present = true;
+    for (const RestoredPresence& restored : kRestoredPresence)
+      if (std::strcmp(restored.pageId, entry.pageId) == 0)
+        present = restored.from ? stored(restored.from) != restored.invert : false;
+    pane_->SetPresent(entry.pageId, present);
+  }
+  // One conversion-gain page at most: the high, middle and low one before the one with HDR before the plain one.
+  const bool hml = stored("IDD_CGHML");
+  const bool hdr = !hml && stored("IDD_CGHDR");
+  pane_->SetPresent("IDD_CGHML", hml);
+  pane_->SetPresent("IDD_CGHDR", hdr);
+  pane_->SetPresent("IDD_CG", !hml && !hdr && stored("IDD_CG"));
 }
 
 void DataSource::UpdatePages() {
   if (!pane_ || !ports_) return;
   const bool open = ports_->IsOpen();
+  // Until a camera opens, the pages are those of the last one.
+  if (!open) {
+    ports_->SetFormatPageKind(static_cast<int>(PixelFormatPageKind::None));
+    RestorePages();
+    return;
+  }
   const bool mono = open && ports_->IsMono();
   const auto gain = ports_->GainRange();
   const bool hasGain = !open || (gain && (*gain)[1] > (*gain)[0]);
   const bool rgbGains = ReadBool(L"AwbRGB", false);
   const uint64_t flags = open ? ports_->ModelFlags() : 0;
+  const PixelFormatPageKind formatPage =
+      open ? ChoosePixelFormatPage(flags, ports_->Capability("isepf") == 1, ports_->DeviceFormats())
+           : PixelFormatPageKind::None;
+  ports_->SetFormatPageKind(static_cast<int>(formatPage));
   for (const PaneEntry& entry : kPaneEntries) {
     bool present = true;
     switch (entry.presence) {
@@ -659,9 +772,12 @@ void DataSource::UpdatePages() {
       case Presence::Colour: present = !mono; break;
       case Presence::Mono: present = mono; break;
       case Presence::Flags: present = (flags & entry.flags) == entry.flags && (flags & entry.excluded) == 0; break;
-      case Presence::Option: present = open && ports_->Option(entry.option).has_value(); break;
+      case Presence::AnyFlag: present = (flags & entry.flags) != 0; break;
+      case Presence::Option: present = open && ports_->HasOption(entry.option); break;
+      case Presence::FormatPage: present = static_cast<unsigned>(formatPage) == entry.option; break;
     }
     pane_->SetPresent(entry.pageId, present);
+    if (entry.remembered) WriteBoolSetting(SettingName(entry.pageId), present);
   }
 }
 
@@ -669,38 +785,55 @@ void DataSource::LayoutPane(HWND dialog) {
   if (!pane_) return;
   RECT client;
   GetClientRect(dialog, &client);
-  RECT width{0, 0, kPaneWidthUnits, 40};
-  MapDialogRect(dialog, &width);
-  // Below the global page, along the right edge.
-  pane_->Move({std::max<LONG>(client.right - width.right, 0), width.bottom, client.right, client.bottom});
+  RECT margin{0, 0, kMarginUnits, kMarginUnits};
+  MapDialogRect(dialog, &margin);
+  const int width = pane_->Width();
+  if (session_) session_->device->SetPaneWidth(width);
+  pane_->Move(
+      {margin.right, margin.bottom, margin.right + width, std::max(client.bottom - margin.bottom, margin.bottom)});
+}
+
+void DataSource::SizeDialog(HWND dialog) {
+  if (!pane_) return;
+  RECT margin{0, 0, kMarginUnits, kMarginUnits};
+  MapDialogRect(dialog, &margin);
+  const int height = GetSystemMetrics(SM_CYSCREEN) * 2 / 3;
+  const int paneWidth = pane_->PageWidth() + GetSystemMetrics(SM_CXVSCROLL);
+  RECT box{0, 0, margin.right + paneWidth + margin.right + height * 4 / 3 + margin.right, height + 2 * margin.bottom};
+  AdjustWindowRectEx(&box, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+  SetWindowPos(dialog, nullptr, 0, 0, box.right - box.left, box.bottom - box.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   Device* device = session_ ? session_->device.get() : nullptr;
   switch (message) {
     case WM_INITDIALOG:
-      CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 0, 0, 0, dialog,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPreview)), module_, nullptr);
+      discoveryTarget = dialog;
+      gige_init("", NetworkCamerasChanged);
+      CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, 0, 0, 0, 0,
+                      dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdPreview)), module_, nullptr);
       if (device) {
         cameraPage_ = std::make_unique<pages::CameraPage>(*device);
-        cameraPageWindow_ = std::make_unique<pages::CameraPageWindow>(dialog, module_, *cameraPage_, POINT{4, 2});
         globalPage_ = std::make_unique<pages::GlobalPage>(*this);
-        globalPageWindow_ = std::make_unique<pages::GlobalPageWindow>(dialog, module_, *globalPage_, POINT{190, 2});
         device->OnPageEvent([this](int code) { OnPageEvent(code); });
+        device->OnPageShown([this](const char* pageId) { return pane_ && pane_->Shown(pageId); });
         CreatePane(dialog, *device);
+        SizeDialog(dialog);
         device->Attach(dialog, showUi_);
       }
       return TRUE;
     case WM_DESTROY:
+      discoveryTarget = nullptr;
       if (device) {
         device->Detach(true);
         device->OnPageEvent(nullptr);
+        device->OnPageShown(nullptr);
       }
       pane_.reset();
       ports_.reset();
-      cameraPageWindow_.reset();
       cameraPage_.reset();
-      globalPageWindow_.reset();
       globalPage_.reset();
       return FALSE;
     case WM_DEVICECHANGE:
@@ -723,13 +856,17 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         PostMessageW(dialog, kMsgTransferReady, 0, 0);
         return TRUE;
       }
-      if (globalPageWindow_ && globalPageWindow_->OnCommand(wParam)) return TRUE;
-      if (cameraPageWindow_ && device)
-        return cameraPageWindow_->OnCommand(wParam, device->FrameSize(), device->PreviewSize());
       return FALSE;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE && device) device->CloseCamera();
       return FALSE;
+    case kMsgPaneScrollBar:
+      LayoutPane(dialog);
+      return device ? device->WindowProc(dialog, WM_SIZE, SIZE_RESTORED, 0) : TRUE;
+    case kMsgNetworkChanged:
+      OnPageEvent(pages::kCameraListChanged);
+      Relist();
+      return TRUE;
     case kMsgDetachBridge:
       if (device) device->Detach(false);
       return TRUE;

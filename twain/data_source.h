@@ -70,9 +70,13 @@ class DataSource final : public pages::GlobalPort {
   void OnPageEvent(int code);
   /// Builds the settings list beside the preview.
   void CreatePane(HWND dialog, Device& device);
-  /// Shows the pages that apply to the open camera.
+  /// Shows the pages that apply to the open camera, and remembers them for the next dialog.
   void UpdatePages();
+  /// Shows the pages of the last camera, before one opens.
+  void RestorePages();
   void LayoutPane(HWND dialog);
+  /// The first size of the dialog: the settings list two thirds of the screen high, the preview beside it at 4 : 3.
+  void SizeDialog(HWND dialog);
 
   HINSTANCE module_;
   CapTable capTable_;
@@ -90,9 +94,9 @@ class DataSource final : public pages::GlobalPort {
   bool showUi_ = true;
   // The camera page, while the dialog is there.
   std::unique_ptr<pages::CameraPage> cameraPage_;
-  std::unique_ptr<pages::CameraPageWindow> cameraPageWindow_;
+  /// The camera page's window, while the settings list holds it.
+  pages::CameraPageWindow* cameraPageWindow_ = nullptr;
   std::unique_ptr<pages::GlobalPage> globalPage_;
-  std::unique_ptr<pages::GlobalPageWindow> globalPageWindow_;
   std::unique_ptr<CameraPorts> ports_;
   std::unique_ptr<TaskPaneWindow> pane_;
 };

@@ -1,12 +1,14 @@
 #include "twain/device.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "include/orvex/options.h"
+#include "pages/sensor_port.h"
 #include "sdk/core/open.h"
 #include "twain/settings.h"
 
@@ -20,6 +22,18 @@ constexpr unsigned kEventStill = 0x0005;
 constexpr unsigned kEventError = 0x0080;
 constexpr unsigned kEventDisconnected = 0x0081;
 constexpr unsigned kEventNoFrame = 0x0082;
+
+/// Camera events that the pages hear of as page events of their own.
+constexpr std::array<std::pair<unsigned, int>, 8> kRelayedEvents{{
+    {0x0009, 10},  // flat-field correction notice
+    {0x000A, 11},  // dark-field correction notice
+    {kEventExposure, 12},
+    {0x0002, 13},  // white balance
+    {0x0006, 13},  // white balance, once
+    {0x000C, 14},  // level range
+    {0x000F, 19},  // fixed-pattern correction notice
+    {0x0008, 23},  // black balance
+}};
 
 void PostCameraEvent(unsigned event, void* context) {
   PostMessageW(static_cast<HWND>(context), kMsgCameraEvent, event, 0);
@@ -72,10 +86,30 @@ LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, 
   auto* self = static_cast<Device*>(GetPropW(preview, kPreviewProperty));
   if (!self) return DefWindowProcW(preview, message, wParam, lParam);
   const WNDPROC previous = self->previousPreviewProc_;
-  if (message == kMouseHorizontalWheel && self->camera_) {
+  if (message == kMouseHorizontalWheel && self->camera_ && !self->fullScreen_) {
     const auto [numerator, denominator] = self->Zoom();
     if (const auto step = pages::WheelZoomStep(numerator, denominator, GET_WHEEL_DELTA_WPARAM(wParam) > 0))
       self->SetZoom(*step, 100);
+    return 0;
+  }
+  if (self->OnPreviewMouse(message, lParam)) return 0;
+  if (message == WM_LBUTTONDBLCLK && (self->fullScreen_ || self->camera_)) {
+    self->ToggleFullScreen();
+    return 0;
+  }
+  if (message == WM_KEYDOWN && self->OnPreviewKey(wParam)) return 0;
+  // Over the whole screen the preview has no dialog to draw it.
+  if (message == WM_PAINT && self->fullScreen_) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(preview, &paint);
+    RECT client;
+    GetClientRect(preview, &client);
+    self->DrawPreview(dc, client);
+    EndPaint(preview, &paint);
+    return 0;
+  }
+  if (message == WM_HSCROLL || message == WM_VSCROLL) {
+    self->ScrollPreview(message == WM_HSCROLL ? SB_HORZ : SB_VERT, static_cast<int>(wParam), 0, false);
     return 0;
   }
   if (message == WM_NCDESTROY) {
@@ -83,6 +117,28 @@ LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, 
     RemovePropW(preview, kPreviewProperty);
   }
   return CallWindowProcW(previous, preview, message, wParam, lParam);
+}
+
+void Device::ShowHresult(HRESULT result) {
+  if (!showUi_) return;
+  std::wstring text;
+  if (static_cast<unsigned>(result) == 0x800700AAu) {
+    text = L"The camera is used by other application.";
+  } else {
+    wchar_t* message = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(result), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                       reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    if (length && message) text.assign(message, length);
+    if (message) LocalFree(message);
+    if (text.empty()) {
+      wchar_t code[32];
+      swprintf(code, 32, L"Error. 0x%08x", static_cast<unsigned>(result));
+      text = code;
+    }
+  }
+  MessageBoxW(preview_ ? preview_ : dialog_, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
 }
 
 void Device::Warn(const wchar_t* text) {
@@ -100,11 +156,9 @@ bool Device::Open(const std::string& id) {
   int openResult = 0;
   if (camera_->get_Option(ORVEX_OPTION_OPEN_RESULT, &openResult) == S_OK && openResult < 0) {
     CloseCamera();
-    Warn(static_cast<unsigned>(openResult) == 0x800700AAu ? L"The camera is used by other application."
-                                                          : L"Failed to open.");
+    ShowHresult(openResult);
     return false;
   }
-  NotifyPages(pages::kOpened);
   camera_->put_RealTime(1);
   if (!StartPreview()) {
     // A camera that does not stream is of no use to a transfer: say so rather than count it as opened.
@@ -112,6 +166,10 @@ bool Device::Open(const std::string& id) {
     Warn(L"Failed to preview.");
     return false;
   }
+  // The pages hear of the camera once it streams, as they would from a posted event: values such as the precise frame
+  // rate's range and the histograms are there only then.
+  NotifyPages(pages::kOpened);
+  UpdateOverlays();
   return true;
 }
 
@@ -122,12 +180,18 @@ bool Device::StartPreview() {
   if (FAILED(started)) return false;
   int width = 0;
   int height = 0;
+  imageWidth_ = imageHeight_ = 0;
   if (camera_->get_Size(&width, &height) == S_OK && width > 0 && height > 0) {
+    imageWidth_ = width;
+    imageHeight_ = height;
     camera_->put_Option(ORVEX_OPTION_FRAMERATE, PreviewFrameRateLimit(width, height, GetSystemMetrics(SM_CYSCREEN)));
     const pages::Resolution client = PreviewSize();
     if (client.width > 0 && client.height > 0)
       SetZoom(std::min({client.height * 100 / height, client.width * 100 / width, 100}), 100);
   }
+  for (Overlay& overlay : overlays_) overlay.handle = pages::kOutside;
+  UpdateOverlays();
+  LoadAuxRects();
   return true;
 }
 
@@ -136,9 +200,15 @@ bool Device::EnsureCamera() {
   return dialog_ && Open(std::string());
 }
 
+void Device::ReturnHeldFrame() {
+  if (IFrameAccess* frames = Frames())
+    frames->ReturnFrame(held_);
+  else
+    held_ = {};
+}
+
 void Device::CloseCamera() {
-  held_.clear();
-  heldWidth_ = heldHeight_ = 0;
+  ReturnHeldFrame();
   if (camera_) {
     camera_->Close();
     camera_ = nullptr;
@@ -198,8 +268,7 @@ bool Device::SetVideoResolution(unsigned index) {
   const std::optional<unsigned> current = VideoIndex();
   if (!current || *current == index) return false;
   firstFramePending_ = true;
-  held_.clear();
-  heldWidth_ = heldHeight_ = 0;
+  ReturnHeldFrame();
   camera_->Stop(false);
   const bool changed = SUCCEEDED(camera_->put_eSize(index));
   // A refused resolution must not leave the camera stopped: it goes on at the one it had.
@@ -210,6 +279,7 @@ bool Device::SetVideoResolution(unsigned index) {
     Warn(L"Failed to preview.");
     return false;
   }
+  if (changed) NotifyPages(pages::kResolutionChanged);
   if (preview_) InvalidateRect(preview_, nullptr, FALSE);
   return changed;
 }
@@ -217,11 +287,13 @@ bool Device::SetVideoResolution(unsigned index) {
 void Device::SetZoom(int numerator, int denominator) {
   if (!camera_ || numerator <= 0 || denominator <= 0) return;
   std::tie(zoomNumerator_, zoomDenominator_) = pages::ClampZoom(numerator, denominator);
+  UpdateScrollBars();
   if (preview_) InvalidateRect(preview_, nullptr, FALSE);
   NotifyPages(pages::kZoomChanged);
 }
 
 void Device::Detach(bool close) {
+  if (fullScreen_) ToggleFullScreen();
   if (preview_ && previousPreviewProc_ && IsWindow(preview_)) {
     SetWindowLongPtrW(preview_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousPreviewProc_));
     RemovePropW(preview_, kPreviewProperty);
@@ -309,25 +381,25 @@ bool Device::GetImage(uint8_t* out, size_t capacity) {
     Pump([&] { return stillArrived_; });
     if (dialog_) NotifyPages(pages::kStillEnded);
     if (!camera_ || !stillArrived_) return false;
-    OrvexFrameInfoExt info{};
-    if (camera_->pull_stillimage(0, nullptr, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return false;
-    width = static_cast<int>(info.width);
-    height = static_cast<int>(info.height);
-    if (width <= 0 || height <= 0 || Stride(width) * height > capacity) {
-      // Take it off the queue all the same, so that the next still is not this one.
-      std::vector<uint8_t> discard(Stride(std::max(width, 1)) * std::max(height, 1));
-      camera_->pull_stillimage(0, discard.data(), 24, ORVEX_PITCH_PADDED, &info);
-      return false;
-    }
-    if (camera_->pull_stillimage(0, out, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return false;
+    IFrameAccess* frames = Frames();
+    if (!frames) return false;
+    // The still leaves its queue whether or not it fits, so that the next still is not this one.
+    BackFrame still;
+    frames->PopStillFrame(still);
+    width = still.width;
+    height = still.height;
+    const bool fits = !still.Empty() && width > 0 && height > 0 && Stride(width) * height <= capacity;
+    if (fits) std::memcpy(out, still.pixels.data(), Stride(width) * height);
+    frames->FreeFrame(still);
+    if (!fits) return false;
   } else {
     // Without a preview running yet, the first frame is awaited.
-    Pump([&] { return !held_.empty(); });
-    if (held_.empty()) return false;
-    width = heldWidth_;
-    height = heldHeight_;
+    Pump([&] { return !held_.Empty(); });
+    if (held_.Empty()) return false;
+    width = held_.width;
+    height = held_.height;
     if (width <= 0 || height <= 0 || Stride(width) * height > capacity) return false;
-    std::memcpy(out, held_.data(), Stride(width) * height);
+    std::memcpy(out, held_.pixels.data(), Stride(width) * height);
   }
 
   const size_t stride = Stride(width);
@@ -349,14 +421,13 @@ bool Device::GetImage(uint8_t* out, size_t capacity) {
 }
 
 void Device::TakeVideoFrame() {
-  if (!camera_) return;
-  OrvexFrameInfoExt info{};
-  if (camera_->pull_image(0, nullptr, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return;
-  std::vector<uint8_t> frame(Stride(static_cast<int>(info.width)) * info.height);
-  if (frame.empty() || camera_->pull_image(0, frame.data(), 24, ORVEX_PITCH_PADDED, &info) != S_OK) return;
-  held_ = std::move(frame);
-  heldWidth_ = static_cast<int>(info.width);
-  heldHeight_ = static_cast<int>(info.height);
+  IFrameAccess* frames = Frames();
+  if (!frames) return;
+  BackFrame next;
+  frames->PopVideoFrame(next);
+  if (next.Empty()) return;
+  frames->ReturnFrame(held_);
+  held_ = std::move(next);
   if (preview_) InvalidateRect(preview_, nullptr, FALSE);
 }
 
@@ -375,56 +446,28 @@ void Device::OnCameraEvent(unsigned event) {
       NotifyPages(pages::kClosed);
       Warn(event == kEventDisconnected ? L"The camera was pulled out." : L"Failed to preview.");
       break;
-    default: break;
+    default:
+      for (const auto& [cameraEvent, pageEvent] : kRelayedEvents)
+        if (cameraEvent == event) NotifyPages(pageEvent);
+      break;
   }
-}
-
-void Device::DrawPreview(HDC dc, const RECT& area) {
-  const int clientWidth = area.right - area.left;
-  const int clientHeight = area.bottom - area.top;
-  if (held_.empty() || clientWidth <= 0 || clientHeight <= 0) {
-    FillRect(dc, &area, GetSysColorBrush(COLOR_APPWORKSPACE));
-    return;
-  }
-  // Fit the whole image, never enlarged.
-  const double zoom =
-      std::min({1.0, static_cast<double>(clientWidth) / heldWidth_, static_cast<double>(clientHeight) / heldHeight_});
-  const int width = static_cast<int>(heldWidth_ * zoom);
-  const int height = static_cast<int>(heldHeight_ * zoom);
-  const int left = area.left + (clientWidth - width) / 2;
-  const int top = area.top + (clientHeight - height) / 2;
-  const HRGN keep = CreateRectRgnIndirect(&area);
-  const HRGN image = CreateRectRgn(left, top, left + width, top + height);
-  CombineRgn(keep, keep, image, RGN_DIFF);
-  FillRgn(dc, keep, GetSysColorBrush(COLOR_APPWORKSPACE));
-  DeleteObject(image);
-  DeleteObject(keep);
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = heldWidth_;
-  header.biHeight = heldHeight_;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(held_.size());
-  SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, left, top, width, height, 0, 0, heldWidth_, heldHeight_, held_.data(),
-                reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
 }
 
 void Device::Layout() {
   if (!dialog_) return;
   RECT client;
   GetClientRect(dialog_, &client);
-  // The camera page's controls stand above the preview.
-  RECT page{0, 0, 4, 84};
-  MapDialogRect(dialog_, &page);
-  // The settings list takes the right edge.
+  // The settings list stands at the left, the preview beside it, both a margin from the edges and from each other.
+  RECT margin{0, 0, kMarginUnits, kMarginUnits};
+  MapDialogRect(dialog_, &margin);
   RECT pane{0, 0, 190, 0};
   MapDialogRect(dialog_, &pane);
-  if (preview_)
-    MoveWindow(preview_, page.right, page.bottom, std::max<int>(client.right - page.right * 2 - pane.right, 0),
-               std::max<int>(client.bottom - page.bottom - page.right, 0), TRUE);
+  if (paneWidth_ > 0) pane.right = paneWidth_;
+  const int left = margin.right + pane.right + margin.right;
+  if (preview_ && !fullScreen_)
+    MoveWindow(preview_, left, margin.bottom, std::max<int>(client.right - left - margin.right, 0),
+               std::max<int>(client.bottom - 2 * margin.bottom, 0), TRUE);
+  UpdateScrollBars();
 }
 
 LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -436,6 +479,7 @@ LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM 
       return 1;
     }
     case kMsgCameraEvent: OnCameraEvent(static_cast<unsigned>(wParam)); return 0;
+    case kMsgPageToggled: UpdateOverlays(); return 0;
     default: return 0;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "include/orvex/icam.h"
 #include "pages/camera_page.h"
+#include "pages/preview_geometry.h"
+#include "sdk/camera/frame_access.h"
 #include "twain/protocol.h"
 
 namespace orvex::twain {
@@ -20,7 +23,14 @@ constexpr UINT kMsgNetworkChanged = WM_APP + 5;
 constexpr UINT kMsgCameraEvent = WM_APP + 100;
 constexpr UINT kMsgDetachBridge = WM_APP + 101;
 constexpr UINT kMsgTransferReady = WM_APP + 102;
+/// Posted to a page, and to the dialog, after the settings list expanded or collapsed it.
+constexpr UINT kMsgPageToggled = WM_APP + 103;
 constexpr UINT kMsgZoomChanged = WM_APP + 104;
+/// Posted to the dialog when the settings list shows or hides its scroll bar.
+constexpr UINT kMsgPaneScrollBar = WM_APP + 200;
+
+/// Between the dialog's edge and the settings list, and between the list and the preview, in dialog units.
+constexpr int kMarginUnits = 4;
 
 // Controls of the source dialog.
 constexpr int kIdCapture = pages::kIdSnapButton;
@@ -69,8 +79,14 @@ class Device final : public Bridge, public pages::CameraPort {
   void SetSwapRedBlue(bool on) { rules_.swapRedBlue = on; }
   /// Where page events go.
   void OnPageEvent(std::function<void(int)> notify) { notify_ = std::move(notify); }
+  /// Tells whether a settings page is present and expanded: the overlays of the preview follow their pages.
+  void OnPageShown(std::function<bool(const char*)> shown) { pageShown_ = std::move(shown); }
+  /// The width in pixels that the settings list takes at the dialog's right edge.
+  void SetPaneWidth(int pixels) { paneWidth_ = pixels; }
+  /// Reads the overlay rectangles again from the camera, after it mirrored its image.
+  void LoadAuxRects();
   std::pair<int, int> Zoom() const { return {zoomNumerator_, zoomDenominator_}; }
-  pages::Resolution FrameSize() const { return {heldWidth_, heldHeight_}; }
+  pages::Resolution FrameSize() const { return {held_.width, held_.height}; }
   pages::Resolution PreviewSize() const;
   /// The open camera, or null.
   ICam* Camera() const { return camera_; }
@@ -91,7 +107,8 @@ class Device final : public Bridge, public pages::CameraPort {
   void CloseCamera() override;
   bool GetImage(uint8_t* out, size_t capacity) override;
   LRESULT WindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
-  bool OnCancel() override { return false; }
+  /// Leaves a full-screen preview.
+  bool OnCancel() override;
   bool Busy() const override { return waiting_ > 0; }
 
  private:
@@ -103,9 +120,29 @@ class Device final : public Bridge, public pages::CameraPort {
     if (notify_) notify_(code);
   }
   void TakeVideoFrame();
+  /// Gives the held preview frame back to the camera.
+  void ReturnHeldFrame();
+  IFrameAccess* Frames() const { return camera_ ? Query<IFrameAccess>(*camera_) : nullptr; }
   void OnCameraEvent(unsigned event);
   void DrawPreview(HDC dc, const RECT& area);
+  void DrawOverlays(HDC dc, const pages::PreviewScale& scale);
+  /// The zoom and the window pixel of the image's origin.
+  pages::PreviewScale Scale() const;
+  void UpdateScrollBars();
+  void ScrollPreview(int bar, int code, int delta, bool relative);
+  bool CanPan() const;
+  void UpdateOverlays();
+  /// A dragged rectangle follows the pointer, and the camera takes it at once.
+  void ApplyAuxRect(POINT point);
+  /// True when the preview took the mouse message.
+  bool OnPreviewMouse(UINT message, LPARAM lParam);
+  /// The paging, line and end keys scroll the preview; true when the key was one of them.
+  bool OnPreviewKey(WPARAM key);
+  /// Shows the preview over the whole screen with the whole image, or back in the dialog.
+  void ToggleFullScreen();
   void Warn(const wchar_t* text);
+  /// An error box for a failure code of the camera: its own words for a camera in use, else the system's.
+  void ShowHresult(HRESULT result);
   void Layout();
   /// Dispatches one message of the thread; a still event of the camera is only noted. False on WM_QUIT.
   bool Dispatch(MSG& message);
@@ -118,9 +155,8 @@ class Device final : public Bridge, public pages::CameraPort {
   HostRules rules_;
   bool showUi_;
   ICam* camera_ = nullptr;
-  std::vector<uint8_t> held_;
-  int heldWidth_ = 0;
-  int heldHeight_ = 0;
+  /// The last preview frame, held until the next one replaces it.
+  BackFrame held_;
   bool firstFramePending_ = true;
   bool stillArrived_ = false;
   int waiting_ = 0;
@@ -130,6 +166,24 @@ class Device final : public Bridge, public pages::CameraPort {
   int zoomNumerator_ = 100;
   int zoomDenominator_ = 100;
   std::function<void(int)> notify_;
+  std::function<bool(const char*)> pageShown_;
+
+  /// The overlays in their order: exposure, white balance, black balance.
+  struct Overlay {
+    pages::OverlayRect rect;
+    bool shown = false;
+    int handle = pages::kOutside;  ///< The handle being dragged.
+  };
+  std::array<Overlay, 3> overlays_;
+  int imageWidth_ = 0;
+  int imageHeight_ = 0;
+  bool panning_ = false;
+  POINT last_{};
+  int paneWidth_ = 0;
+  bool fullScreen_ = false;
+  RECT windowed_{};  ///< Where the preview stands in the dialog while it is full screen.
+  int fullNumerator_ = 100;
+  int fullDenominator_ = 100;
 };
 
 }  // namespace orvex::twain

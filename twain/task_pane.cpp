@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "twain/device.h"
 #include "twain/settings.h"
 
 namespace orvex::twain {
 namespace {
 
 constexpr wchar_t kPaneClass[] = L"OrvexTaskPane";
-/// Posted to a page, and to the dialog, after its header expanded or collapsed it.
-constexpr UINT kMsgPageToggled = WM_APP + 103;
 
 std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -80,6 +79,13 @@ void TaskPaneWindow::SetPresent(const char* pageId, bool present) {
   if (pane_.SetPresent(pageId, present)) UpdateScrollBar();
 }
 
+bool TaskPaneWindow::Shown(const char* pageId) const {
+  const auto& items = pane_.Items();
+  return std::any_of(items.begin(), items.end(), [&](const pages::TaskItem& item) {
+    return item.pageId == pageId && item.present && item.expanded;
+  });
+}
+
 void TaskPaneWindow::Notify(int code) {
   for (size_t index = 0; index < windows_.size(); ++index)
     if (pane_.Items()[index].present) windows_[index]->OnEvent(code);
@@ -93,7 +99,8 @@ void TaskPaneWindow::Move(const RECT& area) {
 void TaskPaneWindow::UpdateScrollBar() {
   RECT client;
   GetClientRect(window_, &client);
-  pane_.Resize(client.bottom);
+  // The dialog makes room for the bar, or takes it back.
+  if (pane_.Resize(client.bottom)) PostMessageW(dialog_, kMsgPaneScrollBar, 0, 0);
   SCROLLINFO info{sizeof info,
                   SIF_RANGE | SIF_PAGE | SIF_POS,
                   0,

@@ -24,8 +24,12 @@ class TaskPaneWindow {
   HWND Handle() const { return window_; }
   /// The page width in pixels.
   int PageWidth() const { return pageWidth_; }
+  /// The width the pane needs: a page, and its scroll bar while it shows one.
+  int Width() const { return pageWidth_ + (pane_.ScrollBarShown() ? GetSystemMetrics(SM_CXVSCROLL) : 0); }
   void Append(const char* caption, const char* pageId, std::unique_ptr<pages::PageView> view);
   void SetPresent(const char* pageId, bool present);
+  /// True for a page that is present and expanded.
+  bool Shown(const char* pageId) const;
   /// A page event for every page.
   void Notify(int code);
   void Move(const RECT& area);

@@ -8,39 +8,17 @@
 #include <cstdio>
 #include <string>
 
+#include "pages/windows/controls.h"
 #include "pages/windows/page_window.h"
 
 namespace orvex::pages {
 namespace {
 
 constexpr wchar_t kPageClass[] = L"OrvexSettingsPage";
+/// What the settings list posts to a page that it expanded or collapsed, and the page event that it becomes.
+constexpr UINT kMsgPageToggled = WM_APP + 103;
+constexpr int kPageToggled = 15;
 constexpr int kPageWidthUnits = 180;
-
-std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }
-
-void SetText(HWND page, int id, const std::string& text) {
-  const HWND control = GetDlgItem(page, id);
-  if (!control) return;
-  wchar_t shown[128] = {};
-  GetWindowTextW(control, shown, 128);
-  const std::wstring wide = Wide(text);
-  if (wide != shown) SetWindowTextW(control, wide.c_str());
-}
-
-void SetSlider(HWND page, int id, int min, int max, int position, bool enabled) {
-  const HWND slider = GetDlgItem(page, id);
-  if (!slider) return;
-  SendMessageW(slider, TBM_SETRANGEMIN, FALSE, min);
-  SendMessageW(slider, TBM_SETRANGEMAX, TRUE, max);
-  SendMessageW(slider, TBM_SETPOS, TRUE, position);
-  EnableWindow(slider, enabled);
-}
-
-void Enable(HWND page, int id, bool on) {
-  if (const HWND control = GetDlgItem(page, id)) EnableWindow(control, on);
-}
-
-void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 // Controls of the exposure page.
 constexpr int kIdAuto = 1046, kIdTargetValue = 1052, kIdTarget = 1048, kIdTimeButton = 1054, kIdTime = 1051,
@@ -474,80 +452,6 @@ class FlipView final : public PageView {
   CheckPage page_;
 };
 
-std::string EditText(HWND page, int id) {
-  wchar_t text[257] = {};
-  GetDlgItemTextW(page, id, text, 257);
-  std::string narrow;
-  for (const wchar_t* c = text; *c; ++c) narrow += static_cast<char>(*c < 0x80 ? *c : '?');
-  return narrow;
-}
-
-void FillList(HWND page, int id, const std::vector<std::string>& items, int selected, bool enabled) {
-  const HWND list = GetDlgItem(page, id);
-  if (!list) return;
-  const int count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
-  bool same = count == static_cast<int>(items.size());
-  for (int item = 0; same && item < count; ++item) {
-    wchar_t text[64] = {};
-    SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
-    same = Wide(items[item]) == text;
-  }
-  if (!same) {
-    SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    for (const std::string& item : items)
-      SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
-  }
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-  EnableWindow(list, enabled);
-}
-
-// Controls of the level page.
-constexpr int kIdLevelMode = 1452, kIdChannel = 1024, kIdLow = 1041, kIdHigh = 1449;
-
-class LevelView final : public PageView {
- public:
-  explicit LevelView(LevelPort& port) : page_(port) {}
-
-  std::vector<ControlSpec> Controls() const override {
-    return {{kIdLevelMode, ControlKind::DropDownList, "", 2, 2, 96, 72},
-            {kIdChannel, ControlKind::DropDownList, "", 2, 17, 96, 72},
-            {-1, ControlKind::Value, "Left:", 103, 3, 43, 9},
-            {kIdLow, ControlKind::Edit, "", 149, 2, 29, 12},
-            {-1, ControlKind::Value, "Right:", 103, 18, 43, 9},
-            {kIdHigh, ControlKind::Edit, "", 149, 17, 29, 12}};
-  }
-  void Created(HWND page) override {
-    for (const int id : {kIdLow, kIdHigh}) SendDlgItemMessageW(page, id, EM_LIMITTEXT, 3, 0);
-  }
-  void OnEvent(int code) override { page_.OnEvent(code); }
-  bool OnCommand(HWND page, int id, int notification) override {
-    const int selected = static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0));
-    if (id == kIdLevelMode && notification == CBN_SELCHANGE && selected >= 0) {
-      page_.SelectMode(static_cast<LevelModeItem>(selected));
-    } else if (id == kIdChannel && notification == CBN_SELCHANGE) {
-      page_.SelectChannel(selected);
-    } else if ((id == kIdLow || id == kIdHigh) && notification == EN_KILLFOCUS) {
-      // The level is taken when the user leaves the box, so that typing is never interrupted.
-      page_.EnterLevel(id == kIdLow, EditText(page, id));
-    } else {
-      return false;
-    }
-    return true;
-  }
-  void Show(HWND page) override {
-    FillList(page, kIdLevelMode, page_.ModeItems(), page_.ModeItem(), page_.Enabled());
-    FillList(page, kIdChannel, page_.ChannelItems(), page_.ChannelItem(), page_.Enabled());
-    const auto [low, high] = page_.Shown();
-    SetText(page, kIdLow, std::to_string(low));
-    SetText(page, kIdHigh, std::to_string(high));
-    Enable(page, kIdLow, page_.LevelsEnabled());
-    Enable(page, kIdHigh, page_.LevelsEnabled());
-  }
-
- private:
-  LevelPage page_;
-};
-
 // Controls of the calibration pages.
 constexpr int kIdCalibrationEnable = 1102, kIdCalibrationCapture = 1092, kIdQuantity = 1041, kIdProgress = 1453,
               kIdImport = 1101, kIdExport = 1131;
@@ -972,6 +876,14 @@ LRESULT CALLBACK PageWindow::WindowProc(HWND window, UINT message, WPARAM wParam
         self->view_->Show(window);
       }
       return 0;
+    case WM_TIMER:
+      self->view_->OnTimer();
+      self->view_->Show(window);
+      return 0;
+    case kMsgPageToggled:
+      self->view_->OnEvent(kPageToggled);
+      self->view_->Show(window);
+      return 0;
     case WM_GETFONT: return SendMessageW(self->units_, WM_GETFONT, 0, 0);
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -990,7 +902,6 @@ std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind)
   return std::make_unique<SliderView>(port, kind);
 }
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port) { return std::make_unique<FlipView>(port); }
-std::unique_ptr<PageView> MakeLevelView(LevelPort& port) { return std::make_unique<LevelView>(port); }
 std::unique_ptr<PageView> MakePresetView(PresetPort& port, PresetFiles files) {
   return std::make_unique<PresetView>(port, std::move(files));
 }

@@ -13,6 +13,7 @@
 #include "pages/colour_page.h"
 #include "pages/control_table.h"
 #include "pages/exposure_page.h"
+#include "pages/histogram_plot.h"
 #include "pages/level_page.h"
 #include "pages/preset_page.h"
 #include "pages/setting_pages.h"
@@ -32,6 +33,8 @@ class PageView {
   /// A WM_COMMAND of a control; true when the page took it.
   virtual bool OnCommand(HWND page, int id, int notification) = 0;
   virtual void OnSlider(int /*id*/, int /*position*/) {}
+  /// A timer that the page set on its window went off.
+  virtual void OnTimer() {}
   /// Shows the page's state in its controls.
   virtual void Show(HWND page) = 0;
 };
@@ -64,7 +67,8 @@ std::unique_ptr<PageView> MakeColourView(ColourPort& port, ColourPageKind kind);
 std::unique_ptr<PageView> MakeRadioView(SettingPort& port, RadioPageKind kind);
 std::unique_ptr<PageView> MakeSliderView(SettingPort& port, SliderPageKind kind);
 std::unique_ptr<PageView> MakeFlipView(SettingPort& port);
-std::unique_ptr<PageView> MakeLevelView(LevelPort& port);
+/// With `histograms` the page plots the camera's histogram while it can be seen, and its level lines can be dragged.
+std::unique_ptr<PageView> MakeLevelView(LevelPort& port, HistogramPort* histograms = nullptr);
 /// How the preset management reads and writes preset files.
 struct PresetFiles {
   PresetFileReader read;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <mutex>
+#include <vector>
+
 #include "sdk/camera/camera_core.h"
+#include "sdk/camera/frame_access.h"
 
 namespace orvex {
 
@@ -99,6 +103,26 @@ class UpdateFacet final : public Facet<IUpdate> {
   HRESULT fw_Write(unsigned length, const void* data) override;
   HRESULT fw_Read(unsigned length, void* buffer) override;
   HRESULT ProgramFpga(uint8_t action, const void* image, OrvexProgressCallback progress, void* context) override;
+};
+
+class FrameAccessFacet final : public Facet<IFrameAccess> {
+ public:
+  using Facet::Facet;
+
+  void PopVideoFrame(BackFrame& out) override { Pop(false, out); }
+  void PopStillFrame(BackFrame& out) override { Pop(true, out); }
+  int ReturnFrame(BackFrame& frame) override;
+  int FreeFrame(BackFrame& frame) override;
+
+ private:
+  static constexpr size_t kSpares = 3;
+
+  void Pop(bool still, BackFrame& out);
+  std::vector<uint8_t> Spare();
+  void Keep(std::vector<uint8_t> pixels);
+
+  std::mutex mutex_;
+  std::vector<std::vector<uint8_t>> spare_;
 };
 
 }  // namespace orvex

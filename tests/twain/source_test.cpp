@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -24,15 +25,37 @@ constexpr int kIdCapture = 1092;
 constexpr int kIdLiveList = 1143;
 constexpr int kIdSnapList = 1147;
 
+/// The first control of the dialog or of its pages with this id, and with this text when one is given.
+HWND Control(HWND dialog, int id, const wchar_t* text = nullptr) {
+  struct Search {
+    int id;
+    const wchar_t* text;
+    HWND found;
+  } search{id, text, nullptr};
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM context) -> BOOL {
+        auto& wanted = *reinterpret_cast<Search*>(context);
+        if (GetDlgCtrlID(child) != wanted.id) return TRUE;
+        wchar_t shown[128] = {};
+        GetWindowTextW(child, shown, 128);
+        if (wanted.text && std::wcscmp(shown, wanted.text) != 0) return TRUE;
+        wanted.found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 /// Picks item `index` of a list on the source's dialog, as the user would.
 void Choose(HWND dialog, int id, int index) {
-  HWND list = GetDlgItem(dialog, id);
+  HWND list = Control(dialog, id);
   SendMessageW(list, CB_SETCURSEL, index, 0);
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
 std::wstring ItemText(HWND dialog, int id) {
-  HWND list = GetDlgItem(dialog, id);
+  HWND list = Control(dialog, id);
   wchar_t text[64] = {};
   SendMessageW(list, CB_GETLBTEXT, SendMessageW(list, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
   return text;
@@ -454,7 +477,7 @@ TEST_F(TwainSource, ClaimsOnlyTheEventsOfItsDialog) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
-  MSG forDialog{GetDlgItem(dialog, 1092), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  MSG forDialog{Control(dialog, 1092), WM_KEYDOWN, VK_TAB, 0, 0, {}};
   Event event{&forDialog, 0xFFFF};
   EXPECT_EQ(host.Call(kDgControl, kDatEvent, kMsgProcessEvent, &event), kRcDsEvent);
   EXPECT_EQ(event.message, kMsgNull);
@@ -469,7 +492,7 @@ TEST_F(TwainSource, StepsThePreviewZoomWithTheHorizontalWheel) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
-  HWND zoom = GetDlgItem(dialog, kIdZoom);
+  HWND zoom = Control(dialog, kIdZoom);
   Choose(dialog, kIdZoom, 6);  // 100 %
   SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, WHEEL_DELTA), 0);
   EXPECT_EQ(SendMessageW(zoom, CB_GETCURSEL, 0, 0), 7);  // 150 %
@@ -483,6 +506,53 @@ bool RegistryFlag(const wchar_t* name) {
   DWORD size = sizeof value;
   RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", name, RRF_RT_REG_DWORD, nullptr, &value, &size);
   return value != 0;
+}
+
+TEST_F(TwainSource, ScrollsAndPansAPreviewLargerThanItsWindow) {
+  constexpr int kIdZoom = 1152;
+  constexpr int kIdPreview = 1103;
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND preview = GetDlgItem(dialog, kIdPreview);
+  // A frame to show first.
+  BITMAPINFOHEADER header{};
+  host.Snap(dialog);
+  host.Native(&header);
+  host.EndTransfer();
+  PendingXfers pending{};
+  host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending);
+  Choose(dialog, kIdZoom, 9);  // 400 %
+  ASSERT_TRUE(GetWindowLongW(preview, GWL_STYLE) & WS_HSCROLL);
+  ASSERT_TRUE(GetWindowLongW(preview, GWL_STYLE) & WS_VSCROLL);
+  SendMessageW(preview, WM_HSCROLL, SB_PAGEDOWN, 0);
+  RECT client;
+  GetClientRect(preview, &client);
+  EXPECT_EQ(GetScrollPos(preview, SB_HORZ), client.right);
+  // Dragging the image pans it the other way.
+  SendMessageW(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  EXPECT_EQ(GetCapture(), preview);
+  SendMessageW(preview, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(70, 80));
+  SendMessageW(preview, WM_LBUTTONUP, 0, MAKELPARAM(70, 80));
+  EXPECT_EQ(GetScrollPos(preview, SB_HORZ), client.right + 30);
+  EXPECT_EQ(GetScrollPos(preview, SB_VERT), 20);
+  Choose(dialog, kIdZoom, 0);  // 10 %
+  EXPECT_FALSE(GetWindowLongW(preview, GWL_STYLE) & WS_HSCROLL);
+  EXPECT_FALSE(GetWindowLongW(preview, GWL_STYLE) & WS_VSCROLL);
+
+  // A double click shows it over the whole screen, and cancel brings it back.
+  RECT before;
+  GetWindowRect(preview, &before);
+  SendMessageW(preview, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));
+  EXPECT_NE(GetParent(preview), dialog);
+  RECT full;
+  GetWindowRect(preview, &full);
+  EXPECT_EQ(full.right - full.left, GetSystemMetrics(SM_CXSCREEN));
+  SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(GetParent(preview), dialog);
+  RECT after;
+  GetWindowRect(preview, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
 }
 
 TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
@@ -504,14 +574,16 @@ TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
     return image;
   };
   const std::vector<uint8_t> before = settled();
-  const bool was = IsDlgButtonChecked(dialog, kIdSwapRedBlue) == BST_CHECKED;
-  SendMessageW(GetDlgItem(dialog, kIdSwapRedBlue), BM_CLICK, 0, 0);
+  const HWND swap = Control(dialog, kIdSwapRedBlue, L"RGB/BGR");
+  ASSERT_NE(swap, nullptr);
+  const bool was = SendMessageW(swap, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  SendMessageW(swap, BM_CLICK, 0, 0);
   EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), !was);
   std::vector<uint8_t> after = settled();
   ASSERT_EQ(after.size(), before.size());
   for (size_t pixel = 0; pixel + 2 < after.size(); pixel += 3) std::swap(after[pixel], after[pixel + 2]);
   EXPECT_TRUE(after == before);
-  SendMessageW(GetDlgItem(dialog, kIdSwapRedBlue), BM_CLICK, 0, 0);
+  SendMessageW(swap, BM_CLICK, 0, 0);
   EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), was);
 }
 
@@ -682,6 +754,181 @@ TEST_F(TwainSource, TheBlueLevelsOfTheHistogramPageChangeOnlyBlue) {
                reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
 }
 
+TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND levels = PageWith(dialog, L"Left:");
+  ASSERT_NE(levels, nullptr);
+  constexpr int kIdPlot = 1021, kIdLow = 1041;
+  const HWND plot = GetDlgItem(levels, kIdPlot);
+  ASSERT_NE(plot, nullptr);
+  RECT client;
+  GetClientRect(plot, &client);
+  SendMessageW(plot, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, client.bottom / 3));
+  ASSERT_EQ(GetCapture(), plot);
+  SendMessageW(plot, WM_LBUTTONUP, 0, MAKELPARAM(client.right / 2, client.bottom / 3));
+  wchar_t text[16] = {};
+  GetDlgItemTextW(levels, kIdLow, text, 16);
+  EXPECT_EQ(std::wstring(text), std::to_wstring(client.right / 2 * 255 / client.right));
+  SetDlgItemTextW(levels, kIdLow, L"0");
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+}
+
+void PumpFor(DWORD milliseconds);
+
+/// Answers the file boxes of this thread with one path, and counts them and any other box, which it closes.
+struct BoxAnswers {
+  static inline std::wstring path;
+  static inline int files = 0;
+  static inline int others = 0;
+
+  static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+          wchar_t kind[32] = {};
+          wchar_t title[64] = {};
+          GetClassNameW(window, kind, 32);
+          GetWindowTextW(window, title, 64);
+          if (!IsWindowVisible(window) || std::wcscmp(kind, L"#32770") != 0 || std::wcscmp(title, L"TWAIN") == 0)
+            return TRUE;
+          constexpr int kFileNameBox = 0x47C, kFileNameEdit = 0x480;
+          HWND name = GetDlgItem(window, kFileNameBox);
+          if (!name) name = GetDlgItem(window, kFileNameEdit);
+          if (name) {
+            SetWindowTextW(name, path.c_str());
+            ++files;
+          } else {
+            ++others;
+          }
+          PostMessageW(window, WM_COMMAND, IDOK, 0);
+          return FALSE;
+        },
+        0);
+  }
+};
+
+TEST_F(TwainSource, ADarkFieldSurvivesExportAndImport) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND dark = PageWith(dialog,
+                             L"Cover the lens, and then push the \"Capture\" button to capture the dark field. Check "
+                             L"the \"Enable\" button to enable \"Dark Field Correction\".");
+  ASSERT_NE(dark, nullptr);
+  constexpr int kIdQuantity = 1041, kIdCapture = 1092, kIdImport = 1101, kIdExport = 1131;
+  SetDlgItemTextW(dark, kIdQuantity, L"2");
+  SendMessageW(GetDlgItem(dark, kIdCapture), BM_CLICK, 0, 0);
+  for (int wait = 0; wait < 200 && !IsWindowEnabled(GetDlgItem(dark, kIdExport)); ++wait) PumpFor(100);
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dark, kIdExport)));
+
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  BoxAnswers::path = std::wstring(folder) + L"orvex_dark.dfc";
+  DeleteFileW(BoxAnswers::path.c_str());
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, &BoxAnswers::Answer);
+  SendMessageW(GetDlgItem(dark, kIdExport), BM_CLICK, 0, 0);
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  ASSERT_TRUE(GetFileAttributesExW(BoxAnswers::path.c_str(), GetFileExInfoStandard, &file));
+  EXPECT_GT(file.nFileSizeLow, 0u);
+  SendMessageW(GetDlgItem(dark, kIdImport), BM_CLICK, 0, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(BoxAnswers::files, 2);
+  EXPECT_EQ(BoxAnswers::others, 0) << "the import was refused";
+  DeleteFileW(BoxAnswers::path.c_str());
+}
+
+/// Drives the preset boxes as a user would: names a new preset, and in the management box exports every preset,
+/// removes them all, imports the file again and presses OK.
+struct PresetScript {
+  static inline std::wstring path;
+  static inline int step = 0;
+  static inline bool exported = false;
+  static inline int leftAfterRemoval = -1;
+
+  static void CALLBACK Run(HWND, UINT, UINT_PTR, DWORD) {
+    std::vector<HWND> boxes;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+          wchar_t kind[32] = {};
+          wchar_t title[64] = {};
+          GetClassNameW(window, kind, 32);
+          GetWindowTextW(window, title, 64);
+          if (IsWindowVisible(window) && std::wcscmp(kind, L"#32770") == 0 && std::wcscmp(title, L"TWAIN") != 0)
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&boxes));
+    constexpr int kFileNameBox = 0x47C, kFileNameEdit = 0x480, kIdName = 1041, kIdList = 1005, kIdImport = 1118,
+                  kIdExport = 1119, kIdRemove = 1124;
+    for (const HWND box : boxes) {
+      HWND name = GetDlgItem(box, kFileNameBox);
+      if (!name) name = GetDlgItem(box, kFileNameEdit);
+      if (name) {
+        SetWindowTextW(name, path.c_str());
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+    }
+    for (const HWND box : boxes) {
+      if (const HWND edit = GetDlgItem(box, kIdName); edit && !GetDlgItem(box, kIdList)) {
+        SetWindowTextW(edit, L"Kept");
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      const HWND list = GetDlgItem(box, kIdList);
+      if (!list || !IsWindowEnabled(box)) continue;
+      SendMessageW(list, LB_SETSEL, TRUE, -1);
+      SendMessageW(box, WM_COMMAND, MAKEWPARAM(kIdList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      const int command = step == 0 ? kIdExport : step == 1 ? kIdRemove : step == 2 ? kIdImport : IDOK;
+      if (step == 1) exported = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+      if (step == 2) leftAfterRemoval = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+      ++step;
+      PostMessageW(box, WM_COMMAND, command, 0);
+      return;
+    }
+  }
+};
+
+std::vector<std::wstring> ListItems(HWND page, int id) {
+  std::vector<std::wstring> items;
+  const int count = static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCOUNT, 0, 0));
+  for (int item = 0; item < count; ++item) {
+    wchar_t text[128] = {};
+    SendDlgItemMessageW(page, id, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+TEST_F(TwainSource, PresetsSurviveExportAndImport) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND preset = PageWith(dialog, L"Overwrite");
+  ASSERT_NE(preset, nullptr);
+  constexpr int kIdPresetList = 1452, kIdSave = 1112, kIdManagement = 1122;
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  PresetScript::path = std::wstring(folder) + L"orvex_presets.pgt";
+  DeleteFileW(PresetScript::path.c_str());
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, &PresetScript::Run);
+  SendMessageW(GetDlgItem(preset, kIdSave), BM_CLICK, 0, 0);
+  const std::vector<std::wstring> saved = ListItems(preset, kIdPresetList);
+  ASSERT_NE(std::find(saved.begin(), saved.end(), L"Kept"), saved.end());
+  SendMessageW(GetDlgItem(preset, kIdManagement), BM_CLICK, 0, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(PresetScript::exported);
+  EXPECT_EQ(PresetScript::step, 4);
+  EXPECT_GE(PresetScript::leftAfterRemoval, 0);
+  EXPECT_LT(PresetScript::leftAfterRemoval, static_cast<int>(saved.size()) - 1);
+  EXPECT_EQ(ListItems(preset, kIdPresetList), saved);
+  DeleteFileW(PresetScript::path.c_str());
+}
+
 TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
@@ -704,6 +951,103 @@ TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   SendMessageW(GetDlgItem(preset, kIdLoad), BM_CLICK, 0, 0);
   GetDlgItemTextW(colour, kIdGammaValue, text, 32);
   EXPECT_STREQ(text, L"1.00");
+}
+
+/// Pumps the thread's messages for a while, so that the pages' timers run.
+void PumpFor(DWORD milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+std::wstring TextOf(HWND page, int id) {
+  wchar_t text[128] = {};
+  GetDlgItemTextW(page, id, text, 128);
+  return text;
+}
+
+TEST(TwainSensorPages, ACooledCameraTakesTheTargetTypedOnTheCoolingPage) {
+  const SimulatedMachine machine("usb 15ac");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  ASSERT_NE(dialog, nullptr);
+  const HWND cooling = PageWith(dialog, L"Target Temperature:");
+  ASSERT_NE(cooling, nullptr);
+  constexpr int kIdOn = 1036, kIdTarget = 1041, kIdTotal = 1453, kIdTemperature = 1182;
+  ASSERT_EQ(IsDlgButtonChecked(cooling, kIdOn), BST_CHECKED);
+
+  // Enter in the target box sets the cooler's target, which the simulated cooler reaches at once.
+  const HWND target = GetDlgItem(cooling, kIdTarget);
+  SetWindowTextW(target, L"-12.5");
+  SendMessageW(target, WM_KEYDOWN, VK_RETURN, 0);
+  PumpFor(1500);
+  HWND status = nullptr;
+  for (HWND page = cooling; page; page = GetWindow(page, GW_HWNDNEXT))
+    if (TextOf(page, kIdTemperature).rfind(L"Current Temperature: ", 0) == 0) status = page;
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(TextOf(status, kIdTemperature), L"Current Temperature: -12.5");
+  EXPECT_EQ(TextOf(status, kIdTotal).rfind(L"Total Frames: ", 0), 0u);
+}
+
+TEST(TwainSensorPages, TheNegativeBoxInvertsTheImageAndThePagesOfTheCameraAreRemembered) {
+  const SimulatedMachine machine("usb 1531");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  ASSERT_NE(dialog, nullptr);
+  const HWND misc = PageWith(dialog, L"Anti Shutter Effect");
+  ASSERT_NE(misc, nullptr);
+  constexpr int kIdNegative = 1467;
+  BITMAPINFOHEADER header{};
+  const std::vector<uint8_t> before = SettledSnap(host, dialog, header);
+  SendMessageW(GetDlgItem(misc, kIdNegative), BM_CLICK, 0, 0);
+  const std::vector<uint8_t> after = SettledSnap(host, dialog, header);
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_FALSE(after.empty());
+  size_t inverted = 0;
+  for (size_t at = 0; at < after.size(); ++at) inverted += after[at] == 255 - before[at];
+  EXPECT_GT(inverted, after.size() * 9 / 10);
+  SendMessageW(GetDlgItem(misc, kIdNegative), BM_CLICK, 0, 0);
+
+  // The pages of this mono camera with a precise frame rate are remembered for the next dialog.
+  const struct {
+    const wchar_t* page;
+    bool present;
+  } remembered[] = {{L"IDD_MODE", false},  {L"IDD_BITDEPTH", true}, {L"IDD_FORMAT", false}, {L"IDD_COOL", true},
+                    {L"IDD_SPEED", false}, {L"IDD_HEAT", false},    {L"IDD_CG", true},      {L"IDD_CGHML", false}};
+  for (const auto& [name, present] : remembered) EXPECT_EQ(RegistryFlag(name), present) << name;
+}
+
+TEST(TwainSensorPages, BeforeACameraOpensTheDialogShowsThePagesOfTheLastOne) {
+  const SimulatedMachine machine("");
+  for (const bool cooledMono : {false, true}) {
+    SetRegistryFlag(L"IDD_MODE", !cooledMono);
+    SetRegistryFlag(L"IDD_COOL", cooledMono);
+    SetRegistryFlag(L"IDD_MODESHOW", true);
+    SetRegistryFlag(L"IDD_COOLSHOW", true);
+    Host host;
+    ASSERT_TRUE(host.Loaded());
+    ASSERT_EQ(host.Open(), kRcSuccess);
+    ASSERT_EQ(host.Enable(true), kRcSuccess);
+    HWND dialog = FindWindowW(nullptr, L"TWAIN");
+    ASSERT_NE(dialog, nullptr);
+    const HWND mode = PageWith(dialog, L"&Color");
+    const HWND cooling = PageWith(dialog, L"Target Temperature:");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(cooling, nullptr);
+    EXPECT_EQ(IsWindowVisible(mode) != FALSE, !cooledMono);
+    EXPECT_EQ(IsWindowVisible(cooling) != FALSE, cooledMono);
+  }
 }
 
 }  // namespace
