@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/capture/auto_capture_wizard.h"
@@ -243,6 +244,23 @@ TEST_F(CaptureTest, ABatchRecordsItsNumberOfFilesOneAfterAnother) {
   EXPECT_TRUE(WaitFor([&] { return !capture().IsBatchRecording(); }));
   EXPECT_EQ(QDir(TempPath("rec")).entryList(QDir::Files), (QStringList{"0001.ser", "0002.ser"}));
   for (const QList<QVariant>& arguments : finished) EXPECT_EQ(arguments.at(1).toLongLong(), 2);
+}
+
+TEST(RecordingOutputTest, AFileNotYetWrittenHasNotVanishedButOneRemovedHas) {
+  // An encoder that is slow to start creates its file late; that must not end the recording as a lost folder.
+  QTemporaryDir folder;
+  const QString path = folder.filePath("0001.avi");
+  bool seen = false;
+  EXPECT_FALSE(capture::OutputVanished(path, seen));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_FALSE(capture::OutputVanished(path, seen));
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_TRUE(capture::OutputVanished(path, seen));
+  bool unseen = false;
+  ASSERT_TRUE(folder.remove());
+  EXPECT_TRUE(capture::OutputVanished(path, unseen));
 }
 
 TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
