@@ -74,23 +74,14 @@ class ImagesPage : public QWizardPage {
   explicit ImagesPage(bool raw) {
     setTitle(Tr("ids_tl"));
     settings::kSequenceEnable.Set(false);
-    const QStringList types = raw ? QStringList{"dng", "raw"} : QStringList{"tif", "png", "jpg"};
-    const Setting<QString>& format = raw ? settings::kCaptureRawFormat : settings::kCaptureFormat;
-    location_ = new OutputLocation({.folder = &settings::kAutoFolder,
-                                    .subfolder = &settings::kDateSubfolder,
-                                    .targetFolders = false,
-                                    .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
-                                    .setNameStyle =
-                                        [this](int style) {
-                                          settings::kCaptureNameStyle.Set(style);
-                                          UpdateSequence();
-                                        },
-                                    .prefix = [] { return CaptureNameSettings::Load().prefix; },
-                                    .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
-                                    .types = types,
-                                    .type = [types, &format] { return static_cast<int>(types.indexOf(format.Get())); },
-                                    .setType = [types, &format](int index) { format.Set(types.value(index)); },
-                                    .extension = [types](int index) { return types.value(index); }});
+    OutputLocation::Binding binding =
+        StillBinding(settings::kAutoFolder, settings::kDateSubfolder, false,
+                     raw ? settings::kCaptureRawFormat : settings::kCaptureFormat, raw ? RawTypes() : ImageTypes());
+    binding.setNameStyle = [this](int style) {
+      settings::kCaptureNameStyle.Set(style);
+      UpdateSequence();
+    };
+    location_ = new OutputLocation(std::move(binding));
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
     start_ = NumberBox(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
     auto* form = new QFormLayout;

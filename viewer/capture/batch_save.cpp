@@ -38,23 +38,13 @@ class BatchSaveDialog : public QDialog {
  public:
   explicit BatchSaveDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Tr("ids_batchsave"));
-    const QStringList types = {"png", "tif", "jpg", AstronomyMode() ? "fit" : "bmp"};
-    location_ = new OutputLocation(
-        {.folder = &FolderSetting(),
-         .subfolder = &SubfolderSetting(),
-         .targetFolders = AstronomyMode(),
-         .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
-         .setNameStyle =
-             [this](int style) {
-               settings::kCaptureNameStyle.Set(style);
-               UpdateSequence();
-             },
-         .prefix = [] { return CaptureNameSettings::Load().prefix; },
-         .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
-         .types = types,
-         .type = [types] { return static_cast<int>(types.indexOf(CaptureNameSettings::Load().imageFormat)); },
-         .setType = [types](int index) { settings::kCaptureFormat.Set(types.value(index)); },
-         .extension = [types](int index) { return types.value(index); }});
+    OutputLocation::Binding binding =
+        StillBinding(FolderSetting(), SubfolderSetting(), AstronomyMode(), settings::kCaptureFormat, ImageTypes());
+    binding.setNameStyle = [this](int style) {
+      settings::kCaptureNameStyle.Set(style);
+      UpdateSequence();
+    };
+    location_ = new OutputLocation(std::move(binding));
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
     start_ = new QSpinBox;
     start_->setRange(0, std::numeric_limits<int>::max());

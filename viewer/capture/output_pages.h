@@ -60,6 +60,16 @@ class OutputLocation : public QWidget {
   QString refused_;  ///< the last folder text that the user was told cannot be used
 };
 
+/// How a list of file types shows an extension: "tif (TIFF)".
+QString FormatListText(const QString& extension);
+/// The extensions that stills can be saved in, as the lists offer them; BMP only when the user allowed it.
+QStringList ImageTypes();
+/// The extensions of raw stills.
+QStringList RawTypes();
+/// The binding of a still's place and name; `format` holds the chosen one of the extensions.
+OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setting<int>& subfolder, bool targetFolders,
+                                     const Setting<QString>& format, const QStringList& extensions);
+
 /// The binding of a recording's place and name: the folder, its sub-folders, the title, the name style and the
 /// container, which gives the extension.
 OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Setting<int>& subfolder,

@@ -508,9 +508,9 @@ class AstroCaptureTest : public CaptureTest {
 TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
   settings::kCaptureFormat.Set("png");
   const std::pair<kavrel::CaptureFormat, QStringList> cases[] = {
-      {kavrel::CaptureFormat::Rgb24, {"png", "tif", "jpg", "fit"}},
-      {kavrel::CaptureFormat::Raw, {"fit"}},
-      {kavrel::CaptureFormat::Rgb48, {"png", "tif", "jpg", "fit"}},
+      {kavrel::CaptureFormat::Rgb24, {"png (PNG)", "tif (TIFF)", "jpg (JPEG)", "fit (FITS)"}},
+      {kavrel::CaptureFormat::Raw, {"fit (FITS)"}},
+      {kavrel::CaptureFormat::Rgb48, {"png (PNG)", "tif (TIFF)", "jpg (JPEG)", "fit (FITS)"}},
   };
   for (const auto& [format, types] : cases) {
     Live().Session()->SetCaptureFormat(format);
@@ -568,6 +568,22 @@ TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) 
   RunCommand("file.batchsave");
   EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files), (QStringList{"0007.png", "0008.png", "0009.png"}));
   for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
+}
+
+TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
+  shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+  for (const bool allowed : {false, true}) {
+    settings::kAllowBmp.Set(allowed);
+    QStringList offered;
+    dialogs.Then([&](QDialog& dialog) {
+      const QComboBox* type = dialog.findChild<OutputLocation*>()->findChildren<QComboBox*>().at(2);
+      for (int i = 0; i < type->count(); ++i) offered += type->itemText(i);
+      dialog.reject();
+    });
+    RunCommand("file.batchsave");
+    EXPECT_EQ(offered.contains("bmp (BMP)"), allowed) << offered.join(',').toStdString();
+    EXPECT_TRUE(offered.contains("tif (TIFF)"));
+  }
 }
 
 TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderSaysSoAndStaysOpen) {
