@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QWizard>
 
@@ -523,6 +524,17 @@ TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
     EXPECT_EQ(QFileInfo(location->Sample()).suffix(), format == kavrel::CaptureFormat::Rgb24 ? "png" : "fit");
   }
   EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
+}
+
+TEST_F(AstroCaptureTest, TheCapturePageTakesEveryIntervalUpToADay) {
+  const std::unique_ptr<QWidget> page = CreatePage(*shell, "autocapture");
+  QSpinBox* interval = page->findChildren<QSpinBox*>().at(0);
+  ASSERT_EQ(interval->value(), settings::kAstroInterval.Get());
+  for (const auto& [typed, stored] : {std::pair{"86400", 86400}, {"86401", 8640}, {"1", 1}}) {
+    interval->selectAll();
+    QTest::keyClicks(interval, typed);
+    EXPECT_EQ(settings::kAstroInterval.Get(), stored) << typed;
+  }
 }
 
 using SaveQueueTest = ViewerTest;
