@@ -73,7 +73,6 @@ class ImagesPage : public QWizardPage {
  public:
   explicit ImagesPage(bool raw) {
     setTitle(Tr("ids_tl"));
-    settings::kSequenceEnable.Set(false);
     OutputLocation::Binding binding =
         StillBinding(settings::kAutoFolder, settings::kDateSubfolder, false,
                      raw ? settings::kCaptureRawFormat : settings::kCaptureFormat, raw ? RawTypes() : ImageTypes());
@@ -81,9 +80,13 @@ class ImagesPage : public QWizardPage {
       settings::kCaptureNameStyle.Set(style);
       UpdateSequence();
     };
-    location_ = new OutputLocation(std::move(binding));
+    binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
     start_ = NumberBox(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
+    numbered_->setChecked(settings::kSequenceEnable.Get());
+    location_ = new OutputLocation(std::move(binding));
+    connect(numbered_, &QCheckBox::toggled, location_, &OutputLocation::UpdateSample);
+    connect(start_, &QSpinBox::valueChanged, location_, &OutputLocation::UpdateSample);
     auto* form = new QFormLayout;
     form->addRow(numbered_, start_);
     auto* layout = new QVBoxLayout(this);

@@ -44,12 +44,15 @@ class BatchSaveDialog : public QDialog {
       settings::kCaptureNameStyle.Set(style);
       UpdateSequence();
     };
-    location_ = new OutputLocation(std::move(binding));
+    binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
     start_ = new QSpinBox;
     start_->setRange(0, std::numeric_limits<int>::max());
     start_->setValue(settings::kSequenceStart.Get());
     numbered_->setChecked(settings::kSequenceEnable.Get());
+    location_ = new OutputLocation(std::move(binding));
+    connect(numbered_, &QCheckBox::toggled, location_, &OutputLocation::UpdateSample);
+    connect(start_, &QSpinBox::valueChanged, location_, &OutputLocation::UpdateSample);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

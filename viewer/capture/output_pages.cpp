@@ -35,7 +35,7 @@ constexpr int kCapturePageOrder = 3;
 constexpr int kQuickSavePageOrder = 1;
 constexpr int kQuickRecordPageOrder = 2;
 constexpr int kMp4 = static_cast<int>(capture::Container::Mp4);
-constexpr int kPathCharacters = 60;
+constexpr int kPathCharacters = 80;
 
 constexpr std::array kDateStyleTexts = {"yymmddHHMMSS",        "yyyymmddHHMMSS",    "yy-mm-dd-HH-MM-SS",
                                         "yyyy-mm-dd-HH-MM-SS", "yyyymmddHHMMSSsss", "yyyy-mm-dd-HH-MM-SS-sss"};
@@ -372,9 +372,13 @@ void OutputLocation::UpdateSample() {
   const QString dated = binding_.targetFolders
                             ? capture::BuildDatedOutputPath(folder, kind, settings::kTarget.Get(), now.date())
                             : capture::AppendDateFolder(folder, kind, now.date());
-  const std::optional<QString> sample = capture::SamplePath(dated, prefix_->text(), nameStyle_->currentIndex(), 1,
+  const unsigned first = binding_.firstNumber ? binding_.firstNumber() : 1;
+  const std::optional<QString> sample = capture::SamplePath(dated, prefix_->text(), nameStyle_->currentIndex(), first,
                                                             binding_.extension(type_->currentIndex()), now);
-  if (sample) sample_->setText(QDir::toNativeSeparators(*sample));
+  if (!sample) return;
+  sample_->setText(QDir::toNativeSeparators(*sample));
+  // A path longer than the field can still be read whole.
+  sample_->setToolTip(sample_->text());
 }
 
 QString OutputLocation::CheckedFolder() {

@@ -35,18 +35,21 @@ class OutputLocation : public QWidget {
     std::function<int()> type;  ///< -1 when the stored type is not in the list: then the first is taken
     std::function<void(int)> setType;
     std::function<QString(int type)> extension;
+    /// The number that the running-number style starts from; 1 when not given.
+    std::function<unsigned()> firstNumber{};
     Rows rows = Rows::All;
   };
 
   OutputLocation(Binding binding, QWidget* parent = nullptr);
 
   QString Sample() const;
+  /// Shows the sample again, after something that it depends on changed outside the fields.
+  void UpdateSample();
   /// The folder in the field, checked as on OK: made absolute, created and stored. Empty, after telling the user why,
   /// when it cannot be written.
   QString CheckedFolder();
 
  private:
-  void UpdateSample();
   void CommitFolder();
   void CommitPrefix();
 

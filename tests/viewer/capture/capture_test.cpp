@@ -575,10 +575,17 @@ TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) 
   settings::kCaptureFormat.Set("png");
   settings::kSequenceEnable.Set(true);
   settings::kSequenceStart.Set(7);
+  settings::kCapturePrefix.Set("cells");
   for (int i = 0; i < 3; ++i) shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
-  dialogs.Press("OK");
+  QString sample;
+  dialogs.Then([&](QDialog& dialog) {
+    sample = dialog.findChild<OutputLocation*>()->Sample();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
   RunCommand("file.batchsave");
-  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files), (QStringList{"0007.png", "0008.png", "0009.png"}));
+  EXPECT_EQ(sample, TempPath("batch/cells0007.png"));
+  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files),
+            (QStringList{"cells0007.png", "cells0008.png", "cells0009.png"}));
   for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
 }
 
