@@ -140,8 +140,9 @@ QWidget* CapturePage(QWidget* parent, kavrel::CaptureFormat format) {
 QWidget* QuickSavePage(QWidget* parent) {
   auto* page = new QWidget(parent);
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new OutputLocation(StillBinding(settings::kQuickSaveFolder, settings::kDateSubfolder, false,
-                                                    settings::kCaptureFormat, ImageTypes())));
+  auto* location = new OutputLocation(StillBinding(settings::kQuickSaveFolder, settings::kDateSubfolder, false,
+                                                   settings::kCaptureFormat, ImageTypes()));
+  layout->addWidget(location);
   auto* raw = new QComboBox;
   for (const QString& type : RawTypes()) raw->addItem(FormatListText(type));
   raw->setCurrentIndex(CaptureNameSettings::Load().rawFormat == "raw" ? 1 : 0);
@@ -150,9 +151,7 @@ QWidget* QuickSavePage(QWidget* parent) {
   auto* rename = new QCheckBox(Tr("ids_showrename"));
   rename->setChecked(settings::kQuickSaveRename.Get());
   QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kQuickSaveRename.Set(on); });
-  auto* form = new QFormLayout;
-  form->addRow(Tr("ids_rawtype"), raw);
-  layout->addLayout(form);
+  location->AddRow(Tr("ids_rawtype"), raw);
   layout->addWidget(rename);
   layout->addWidget(Tip("ids_quicksavetip"));
   layout->addStretch();
@@ -328,7 +327,8 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   folder_->setMinimumWidth(pathWidth);
   sample_->setMinimumWidth(pathWidth);
 
-  auto* form = new QFormLayout(this);
+  form_ = new QFormLayout(this);
+  QFormLayout* form = form_;
   form->setContentsMargins({});
   form->addRow(Tr("ids_base"), folder_);
   form->addRow(Tr("ids_sub"), subfolder_);
@@ -364,6 +364,8 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
 }
 
 QString OutputLocation::Sample() const { return sample_->text(); }
+
+void OutputLocation::AddRow(const QString& label, QWidget* field) { form_->addRow(label, field); }
 
 void OutputLocation::UpdateSample() {
   const QDateTime now = QDateTime::currentDateTime();

@@ -43,6 +43,8 @@ class OutputLocation : public QWidget {
   OutputLocation(Binding binding, QWidget* parent = nullptr);
 
   QString Sample() const;
+  /// A further row under the others, so that its label lines up with theirs.
+  void AddRow(const QString& label, QWidget* field);
   /// Shows the sample again, after something that it depends on changed outside the fields.
   void UpdateSample();
   /// The folder in the field, checked as on OK: made absolute, created and stored. Empty, after telling the user why,
@@ -60,6 +62,7 @@ class OutputLocation : public QWidget {
   QLineEdit* prefix_;
   QComboBox* type_;
   QLineEdit* sample_;
+  QFormLayout* form_;
   QString refused_;  ///< the last folder text that the user was told cannot be used
 };
 
