@@ -437,9 +437,12 @@ void RegisterCapture(Shell& shell) {
        .run = [&capture] { capture.ToggleBatchRecord(); },
        .enabled = [hasLive, &capture] { return hasLive() && (!capture.IsRecording() || capture.IsBatchRecording()); },
        .checked = [&capture] { return capture.IsBatchRecording(); }});
-  shell.AddCommand({.id = "capture.imagefolder", .text = "ids_cmdimagefolder", .icon = "folder", .run = [&capture] {
-                      QDesktopServices::openUrl(QUrl::fromLocalFile(capture.ImageFolder()));
-                    }});
+  // The folders of the astronomy edition's captures; the microscope edition's are chosen in the capture pages.
+  shell.AddCommand({.id = "capture.imagefolder",
+                    .text = "ids_cmdimagefolder",
+                    .icon = "folder",
+                    .modes = Modes::Astronomy,
+                    .run = [&capture] { QDesktopServices::openUrl(QUrl::fromLocalFile(capture.ImageFolder())); }});
   shell.AddCommand({.id = "capture.recordfolder",
                     .text = "ids_cmdrecordfolder",
                     .icon = "folder",
