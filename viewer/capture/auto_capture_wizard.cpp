@@ -201,7 +201,8 @@ std::optional<AutoCapture> RunAutoCaptureWizard(QWidget* parent, bool raw) {
     result.quality = settings::kAutoMjpg.Get() ? settings::kAutoQuality.Get() : 0;
     result.frameRate = settings::kAutoFrameRate.Get();
   } else {
-    result.folder = capture::AppendDateFolder(images->Folder(), settings::kDateSubfolder.Get(), QDate::currentDate());
+    result.folder = images->Folder();
+    result.dateFolder = settings::kDateSubfolder.Get();
     result.firstNumber = images->FirstNumber();
   }
   return result;

@@ -212,6 +212,7 @@ void Capture::ToggleTimeLapse() {
     if (!wizard || !session) return;
     plan = wizard->plan;
     lapseFolder_ = wizard->folder;
+    lapseDateFolder_ = wizard->dateFolder;
     lapseNumber_ = wizard->firstNumber;
     if (!wizard->aviPath.isEmpty()) {
       const SharedImage& picture = session->CurrentFrame().image;
@@ -259,8 +260,11 @@ void Capture::OnFrameForTimeLapse() {
         return EndTimeLapse(Tr("ids_capnofolder", QDir::toNativeSeparators(lapseBase_)));
       }
       const bool raw = session->GetCaptureFormat() == kavrel::CaptureFormat::Raw && frame.raw;
-      const Queued queued =
-          Enqueue(frame, lapseFolder_.isEmpty() ? ImageFolder() : lapseFolder_, raw, false, lapseNumber_.value_or(0));
+      // A night that runs past midnight goes on in the next day's folder.
+      const QString folder = lapseFolder_.isEmpty()
+                                 ? ImageFolder()
+                                 : capture::AppendDateFolder(lapseFolder_, lapseDateFolder_, QDate::currentDate());
+      const Queued queued = Enqueue(frame, folder, raw, false, lapseNumber_.value_or(0));
       if (queued == Queued::NoFolder) return EndTimeLapse();
       if (queued != Queued::Yes) {
         timeLapse_->Untake();

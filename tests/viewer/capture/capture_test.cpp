@@ -410,6 +410,23 @@ TEST_F(CaptureTest, TimeLapseTakesOneStillPerIntervalUpToItsTotal) {
   EXPECT_EQ(QDir(TempPath("lapse")).entryList(QDir::Files), (QStringList{"0005.tif", "0006.tif"}));
 }
 
+TEST_F(CaptureTest, TimeLapseStillsGoIntoTheDateFoldersOfTheirDay) {
+  settings::kAutoFolder.Set(TempPath("lapse"));
+  settings::kDateSubfolder.Set(2);
+  settings::kAutoTotal.Set(1);
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  dialogs.Then([](QDialog& dialog) {
+    auto& wizard = dynamic_cast<QWizard&>(dialog);
+    wizard.next();
+    wizard.button(QWizard::FinishButton)->click();
+  });
+  RunCommand("capture.timelapse");
+  NextFrame();
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 1; }));
+  const QString day = TempPath("lapse/" + QDate::currentDate().toString("yyyy/MM/dd"));
+  EXPECT_EQ(QFileInfo(saved.first().at(0).toString()).absolutePath(), day);
+}
+
 TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
   settings::kAutoAvi.Set(true);
   settings::kAutoMjpg.Set(true);
