@@ -73,26 +73,20 @@ class ImagesPage : public QWizardPage {
  public:
   explicit ImagesPage(bool raw) {
     setTitle(Tr("ids_tl"));
-    settings::kSequenceEnable.Set(false);
-    const QStringList types = raw ? QStringList{"dng", "raw"} : QStringList{"tif", "png", "jpg"};
-    const Setting<QString>& format = raw ? settings::kCaptureRawFormat : settings::kCaptureFormat;
-    location_ = new OutputLocation({.folder = &settings::kAutoFolder,
-                                    .subfolder = &settings::kDateSubfolder,
-                                    .targetFolders = false,
-                                    .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
-                                    .setNameStyle =
-                                        [this](int style) {
-                                          settings::kCaptureNameStyle.Set(style);
-                                          UpdateSequence();
-                                        },
-                                    .prefix = [] { return CaptureNameSettings::Load().prefix; },
-                                    .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
-                                    .types = types,
-                                    .type = [types, &format] { return static_cast<int>(types.indexOf(format.Get())); },
-                                    .setType = [types, &format](int index) { format.Set(types.value(index)); },
-                                    .extension = [types](int index) { return types.value(index); }});
+    OutputLocation::Binding binding =
+        StillBinding(settings::kAutoFolder, settings::kDateSubfolder, false,
+                     raw ? settings::kCaptureRawFormat : settings::kCaptureFormat, raw ? RawTypes() : ImageTypes());
+    binding.setNameStyle = [this](int style) {
+      settings::kCaptureNameStyle.Set(style);
+      UpdateSequence();
+    };
+    binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
     start_ = NumberBox(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
+    numbered_->setChecked(settings::kSequenceEnable.Get());
+    location_ = new OutputLocation(std::move(binding));
+    connect(numbered_, &QCheckBox::toggled, location_, &OutputLocation::UpdateSample);
+    connect(start_, &QSpinBox::valueChanged, location_, &OutputLocation::UpdateSample);
     auto* form = new QFormLayout;
     form->addRow(numbered_, start_);
     auto* layout = new QVBoxLayout(this);
@@ -207,7 +201,8 @@ std::optional<AutoCapture> RunAutoCaptureWizard(QWidget* parent, bool raw) {
     result.quality = settings::kAutoMjpg.Get() ? settings::kAutoQuality.Get() : 0;
     result.frameRate = settings::kAutoFrameRate.Get();
   } else {
-    result.folder = capture::AppendDateFolder(images->Folder(), settings::kDateSubfolder.Get(), QDate::currentDate());
+    result.folder = images->Folder();
+    result.dateFolder = settings::kDateSubfolder.Get();
     result.firstNumber = images->FirstNumber();
   }
   return result;

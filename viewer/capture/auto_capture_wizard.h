@@ -24,7 +24,8 @@ inline const Setting<int> kAutoFrameRate{"Auto/FrameRate", 5, 1, 30};
 /// What the automatic capture of the microscope edition is to do.
 struct AutoCapture {
   capture::TimeLapsePlan plan{};
-  QString folder{};  ///< of the images, with its date folders
+  QString folder{};    ///< of the images, without the date folders
+  int dateFolder = 0;  ///< the kind of date folders, made for the day that each image is taken on
   std::optional<unsigned> firstNumber{};
   QString aviPath{};  ///< empty for images
   int quality = 0;    ///< 0 for uncompressed

@@ -38,28 +38,21 @@ class BatchSaveDialog : public QDialog {
  public:
   explicit BatchSaveDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Tr("ids_batchsave"));
-    const QStringList types = {"png", "tif", "jpg", AstronomyMode() ? "fit" : "bmp"};
-    location_ = new OutputLocation(
-        {.folder = &FolderSetting(),
-         .subfolder = &SubfolderSetting(),
-         .targetFolders = AstronomyMode(),
-         .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
-         .setNameStyle =
-             [this](int style) {
-               settings::kCaptureNameStyle.Set(style);
-               UpdateSequence();
-             },
-         .prefix = [] { return CaptureNameSettings::Load().prefix; },
-         .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
-         .types = types,
-         .type = [types] { return static_cast<int>(types.indexOf(CaptureNameSettings::Load().imageFormat)); },
-         .setType = [types](int index) { settings::kCaptureFormat.Set(types.value(index)); },
-         .extension = [types](int index) { return types.value(index); }});
+    OutputLocation::Binding binding =
+        StillBinding(FolderSetting(), SubfolderSetting(), AstronomyMode(), settings::kCaptureFormat, ImageTypes());
+    binding.setNameStyle = [this](int style) {
+      settings::kCaptureNameStyle.Set(style);
+      UpdateSequence();
+    };
+    binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
     numbered_ = new QCheckBox(Tr("ids_sequencestart"));
     start_ = new QSpinBox;
     start_->setRange(0, std::numeric_limits<int>::max());
     start_->setValue(settings::kSequenceStart.Get());
     numbered_->setChecked(settings::kSequenceEnable.Get());
+    location_ = new OutputLocation(std::move(binding));
+    connect(numbered_, &QCheckBox::toggled, location_, &OutputLocation::UpdateSample);
+    connect(start_, &QSpinBox::valueChanged, location_, &OutputLocation::UpdateSample);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -140,7 +133,7 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
   }
 
   const SaveOptions options = SaveOptions::Load();
-  RunWithProgress(shell.MainWindow(), Tr("ids_capfinishing"), [&](JobProgress& progress) {
+  RunWithProgress(shell.MainWindow(), Tr("ids_batchsaving"), [&](JobProgress& progress) {
     for (size_t i = 0; i < items.size() && !progress.IsCancelled(); ++i) {
       progress.Report(static_cast<int64_t>(i), static_cast<int64_t>(items.size()));
       items[i].path = capture::FreePath(items[i].path);

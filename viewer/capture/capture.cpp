@@ -221,6 +221,7 @@ void Capture::ToggleTimeLapse() {
     if (!wizard || !session) return;
     plan = wizard->plan;
     lapseFolder_ = wizard->folder;
+    lapseDateFolder_ = wizard->dateFolder;
     lapseNumber_ = wizard->firstNumber;
     if (!wizard->aviPath.isEmpty()) {
       const SharedImage& picture = session->CurrentFrame().image;
@@ -268,8 +269,11 @@ void Capture::OnFrameForTimeLapse() {
         return EndTimeLapse(Tr("ids_capnofolder", QDir::toNativeSeparators(lapseBase_)));
       }
       const bool raw = session->GetCaptureFormat() == kavrel::CaptureFormat::Raw && frame.raw;
-      const Queued queued =
-          Enqueue(frame, lapseFolder_.isEmpty() ? ImageFolder() : lapseFolder_, raw, false, lapseNumber_.value_or(0));
+      // A night that runs past midnight goes on in the next day's folder.
+      const QString folder = lapseFolder_.isEmpty()
+                                 ? ImageFolder()
+                                 : capture::AppendDateFolder(lapseFolder_, lapseDateFolder_, QDate::currentDate());
+      const Queued queued = Enqueue(frame, folder, raw, false, lapseNumber_.value_or(0));
       if (queued == Queued::NoFolder) return EndTimeLapse();
       if (queued != Queued::Yes) {
         timeLapse_->Untake();
@@ -446,9 +450,12 @@ void RegisterCapture(Shell& shell) {
        .run = [&capture] { capture.ToggleBatchRecord(); },
        .enabled = [hasLive, &capture] { return hasLive() && (!capture.IsRecording() || capture.IsBatchRecording()); },
        .checked = [&capture] { return capture.IsBatchRecording(); }});
-  shell.AddCommand({.id = "capture.imagefolder", .text = "ids_cmdimagefolder", .icon = "folder", .run = [&capture] {
-                      QDesktopServices::openUrl(QUrl::fromLocalFile(capture.ImageFolder()));
-                    }});
+  // The folders of the astronomy edition's captures; the microscope edition's are chosen in the capture pages.
+  shell.AddCommand({.id = "capture.imagefolder",
+                    .text = "ids_cmdimagefolder",
+                    .icon = "folder",
+                    .modes = Modes::Astronomy,
+                    .run = [&capture] { QDesktopServices::openUrl(QUrl::fromLocalFile(capture.ImageFolder())); }});
   shell.AddCommand({.id = "capture.recordfolder",
                     .text = "ids_cmdrecordfolder",
                     .icon = "folder",

@@ -110,6 +110,7 @@ class Capture : public QObject {
   std::unique_ptr<capture::Recorder> recorder_;
   std::optional<capture::TimeLapse> timeLapse_;
   QString lapseFolder_;
+  int lapseDateFolder_ = 0;
   /// The folder that the time-lapse began in; when it goes, so does the time-lapse.
   QString lapseBase_;
   std::optional<unsigned> lapseNumber_;

@@ -18,6 +18,7 @@
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_paths.h"
 #include "viewer/capture/record_options.h"
+#include "viewer/formats/file_formats.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
@@ -34,7 +35,7 @@ constexpr int kCapturePageOrder = 3;
 constexpr int kQuickSavePageOrder = 1;
 constexpr int kQuickRecordPageOrder = 2;
 constexpr int kMp4 = static_cast<int>(capture::Container::Mp4);
-constexpr int kPathCharacters = 60;
+constexpr int kPathCharacters = 80;
 
 constexpr std::array kDateStyleTexts = {"yymmddHHMMSS",        "yyyymmddHHMMSS",    "yy-mm-dd-HH-MM-SS",
                                         "yyyy-mm-dd-HH-MM-SS", "yyyymmddHHMMSSsss", "yyyy-mm-dd-HH-MM-SS-sss"};
@@ -56,28 +57,6 @@ QLabel* Tip(const char* key) {
   auto* tip = new QLabel(Tr(key));
   tip->setWordWrap(true);
   return tip;
-}
-
-QStringList ImageTypes() {
-  QStringList types = {"png", "tif", "jpg"};
-  types += AstronomyMode() ? QStringList{"fit"} : QStringList{"bmp"};
-  if (!AstronomyMode() && !settings::kAllowBmp.Get()) types.removeAll("bmp");
-  return types;
-}
-
-OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setting<int>& subfolder, bool targets,
-                                     const QStringList& types = ImageTypes()) {
-  return {.folder = &folder,
-          .subfolder = &subfolder,
-          .targetFolders = targets,
-          .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
-          .setNameStyle = [](int style) { settings::kCaptureNameStyle.Set(style); },
-          .prefix = [] { return CaptureNameSettings::Load().prefix; },
-          .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
-          .types = types,
-          .type = [types] { return static_cast<int>(types.indexOf(CaptureNameSettings::Load().imageFormat)); },
-          .setType = [types](int index) { settings::kCaptureFormat.Set(types.value(index, types.front())); },
-          .extension = [types](int index) { return types.value(index, types.front()); }};
 }
 
 QWidget* RecordPage(QWidget* parent) {
@@ -125,8 +104,8 @@ QWidget* CapturePage(QWidget* parent, kavrel::CaptureFormat format) {
   auto* layout = new QVBoxLayout(page);
   // Raw frames and deep colour are kept in FITS, whatever is chosen for ordinary stills.
   const bool raw = format == kavrel::CaptureFormat::Raw;
-  OutputLocation::Binding binding =
-      StillBinding(settings::kAstroFolder, settings::kAstroSubfolder, true, raw ? QStringList{"fit"} : ImageTypes());
+  OutputLocation::Binding binding = StillBinding(settings::kAstroFolder, settings::kAstroSubfolder, true,
+                                                 settings::kCaptureFormat, raw ? QStringList{"fit"} : ImageTypes());
   if (raw) binding.setType = [](int) {};
   if (raw || format == kavrel::CaptureFormat::Rgb48) binding.extension = [](int) { return QString("fit"); };
   layout->addWidget(new OutputLocation(std::move(binding)));
@@ -161,18 +140,18 @@ QWidget* CapturePage(QWidget* parent, kavrel::CaptureFormat format) {
 QWidget* QuickSavePage(QWidget* parent) {
   auto* page = new QWidget(parent);
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new OutputLocation(StillBinding(settings::kQuickSaveFolder, settings::kDateSubfolder, false)));
+  auto* location = new OutputLocation(StillBinding(settings::kQuickSaveFolder, settings::kDateSubfolder, false,
+                                                   settings::kCaptureFormat, ImageTypes()));
+  layout->addWidget(location);
   auto* raw = new QComboBox;
-  raw->addItems({"dng (DNG)", "raw (RAW)"});
+  for (const QString& type : RawTypes()) raw->addItem(FormatListText(type));
   raw->setCurrentIndex(CaptureNameSettings::Load().rawFormat == "raw" ? 1 : 0);
   QObject::connect(raw, &QComboBox::currentIndexChanged,
                    [](int index) { settings::kCaptureRawFormat.Set(index == 1 ? "raw" : "dng"); });
   auto* rename = new QCheckBox(Tr("ids_showrename"));
   rename->setChecked(settings::kQuickSaveRename.Get());
   QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kQuickSaveRename.Set(on); });
-  auto* form = new QFormLayout;
-  form->addRow(Tr("ids_rawtype"), raw);
-  layout->addLayout(form);
+  location->AddRow(Tr("ids_rawtype"), raw);
   layout->addWidget(rename);
   layout->addWidget(Tip("ids_quicksavetip"));
   layout->addStretch();
@@ -214,6 +193,50 @@ kavrel::CaptureFormat CaptureFormatOf(Shell& shell) {
 }
 
 }  // namespace
+
+QString FormatListText(const QString& extension) {
+  for (const FormatInfo& info : FileFormatTable()) {
+    if (info.extensions.contains(extension)) return QString("%1 (%2)").arg(extension, info.name);
+  }
+  return extension;
+}
+
+QStringList ImageTypes() {
+  QStringList types = {"png", "tif", "jpg"};
+  if (AstronomyMode()) {
+    types += "fit";
+  } else if (settings::kAllowBmp.Get()) {
+    types += "bmp";
+  }
+  return types;
+}
+
+QStringList RawTypes() { return {"dng", "raw"}; }
+
+OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setting<int>& subfolder, bool targets,
+                                     const Setting<QString>& format, const QStringList& extensions) {
+  QStringList texts;
+  for (const QString& extension : extensions) texts += FormatListText(extension);
+  return {.folder = &folder,
+          .subfolder = &subfolder,
+          .targetFolders = targets,
+          .nameStyle = [] { return CaptureNameSettings::Load().nameStyle; },
+          .setNameStyle = [](int style) { settings::kCaptureNameStyle.Set(style); },
+          .prefix = [] { return CaptureNameSettings::Load().prefix; },
+          .setPrefix = [](const QString& prefix) { settings::kCapturePrefix.Set(prefix); },
+          .types = texts,
+          .type =
+              [extensions, &format] {
+                // The stored names are read with the edition's defaults.
+                const CaptureNameSettings names = CaptureNameSettings::Load();
+                const QString current = &format == &settings::kCaptureFormat      ? names.imageFormat
+                                        : &format == &settings::kCaptureRawFormat ? names.rawFormat
+                                                                                  : format.Get().toLower();
+                return static_cast<int>(extensions.indexOf(current));
+              },
+          .setType = [extensions, &format](int index) { format.Set(extensions.value(index, extensions.front())); },
+          .extension = [extensions](int index) { return extensions.value(index, extensions.front()); }};
+}
 
 OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Setting<int>& subfolder,
                                       const Setting<QString>& title, const Setting<int>& nameStyle,
@@ -304,7 +327,8 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
   folder_->setMinimumWidth(pathWidth);
   sample_->setMinimumWidth(pathWidth);
 
-  auto* form = new QFormLayout(this);
+  form_ = new QFormLayout(this);
+  QFormLayout* form = form_;
   form->setContentsMargins({});
   form->addRow(Tr("ids_base"), folder_);
   form->addRow(Tr("ids_sub"), subfolder_);
@@ -341,6 +365,8 @@ OutputLocation::OutputLocation(Binding binding, QWidget* parent)
 
 QString OutputLocation::Sample() const { return sample_->text(); }
 
+void OutputLocation::AddRow(const QString& label, QWidget* field) { form_->addRow(label, field); }
+
 void OutputLocation::UpdateSample() {
   const QDateTime now = QDateTime::currentDateTime();
   const int kind = subfolder_->currentIndex();
@@ -348,9 +374,13 @@ void OutputLocation::UpdateSample() {
   const QString dated = binding_.targetFolders
                             ? capture::BuildDatedOutputPath(folder, kind, settings::kTarget.Get(), now.date())
                             : capture::AppendDateFolder(folder, kind, now.date());
-  const std::optional<QString> sample = capture::SamplePath(dated, prefix_->text(), nameStyle_->currentIndex(), 1,
+  const unsigned first = binding_.firstNumber ? binding_.firstNumber() : 1;
+  const std::optional<QString> sample = capture::SamplePath(dated, prefix_->text(), nameStyle_->currentIndex(), first,
                                                             binding_.extension(type_->currentIndex()), now);
-  if (sample) sample_->setText(QDir::toNativeSeparators(*sample));
+  if (!sample) return;
+  sample_->setText(QDir::toNativeSeparators(*sample));
+  // A path longer than the field can still be read whole.
+  sample_->setToolTip(sample_->text());
 }
 
 QString OutputLocation::CheckedFolder() {

@@ -35,18 +35,23 @@ class OutputLocation : public QWidget {
     std::function<int()> type;  ///< -1 when the stored type is not in the list: then the first is taken
     std::function<void(int)> setType;
     std::function<QString(int type)> extension;
+    /// The number that the running-number style starts from; 1 when not given.
+    std::function<unsigned()> firstNumber{};
     Rows rows = Rows::All;
   };
 
   OutputLocation(Binding binding, QWidget* parent = nullptr);
 
   QString Sample() const;
+  /// A further row under the others, so that its label lines up with theirs.
+  void AddRow(const QString& label, QWidget* field);
+  /// Shows the sample again, after something that it depends on changed outside the fields.
+  void UpdateSample();
   /// The folder in the field, checked as on OK: made absolute, created and stored. Empty, after telling the user why,
   /// when it cannot be written.
   QString CheckedFolder();
 
  private:
-  void UpdateSample();
   void CommitFolder();
   void CommitPrefix();
 
@@ -57,8 +62,19 @@ class OutputLocation : public QWidget {
   QLineEdit* prefix_;
   QComboBox* type_;
   QLineEdit* sample_;
+  QFormLayout* form_;
   QString refused_;  ///< the last folder text that the user was told cannot be used
 };
+
+/// How a list of file types shows an extension: "tif (TIFF)".
+QString FormatListText(const QString& extension);
+/// The extensions that stills can be saved in, as the lists offer them; BMP only when the user allowed it.
+QStringList ImageTypes();
+/// The extensions of raw stills.
+QStringList RawTypes();
+/// The binding of a still's place and name; `format` holds the chosen one of the extensions.
+OutputLocation::Binding StillBinding(const Setting<QString>& folder, const Setting<int>& subfolder, bool targetFolders,
+                                     const Setting<QString>& format, const QStringList& extensions);
 
 /// The binding of a recording's place and name: the folder, its sub-folders, the title, the name style and the
 /// container, which gives the extension.

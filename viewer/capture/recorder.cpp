@@ -1,5 +1,6 @@
 #include "viewer/capture/recorder.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "viewer/libs/langpak/langpak.h"
@@ -14,6 +15,14 @@ constexpr int64_t kMaxPendingBytes = int64_t{512} << 20;
 const SharedImage& PictureOf(const kavrel::Frame& frame, kavrel::CaptureFormat format) { return frame.In(format); }
 
 }  // namespace
+
+bool OutputVanished(const QString& path, bool& fileSeen) {
+  const QFileInfo file(path);
+  if (!file.absoluteDir().exists()) return true;
+  // An encoder creates its file only once it has the first pictures, which may take a while.
+  if (file.exists()) fileSeen = true;
+  return fileSeen && !file.exists();
+}
 
 Recorder::Recorder(LiveSession& session, QString path, int container, RecordLimits limits, Now now, int bitratePercent)
     : session_(session),
@@ -109,7 +118,7 @@ void Recorder::Check() {
   }
   if (timeUp) return Stop();
   // A folder that was removed or a medium that was pulled out must not swallow the rest of the night unnoticed.
-  if (!QFileInfo::exists(path_)) Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
+  if (OutputVanished(path_, fileSeen_)) Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
 }
 
 void Recorder::Stop(const QString& reason) {

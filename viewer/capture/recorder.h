@@ -16,6 +16,10 @@
 
 namespace skylarq::capture {
 
+/// Whether the file of a recording, or its folder, has gone. A file that has not yet appeared in its folder has not
+/// gone; `fileSeen` remembers between calls that it had appeared.
+bool OutputVanished(const QString& path, bool& fileSeen);
+
 /// One recording of the live video into a file. It takes every frame that the source delivers, after the hooks that
 /// change pictures, until its limit, a stop, a change of the picture's size, the end of the source or a failure to
 /// write; in each case the file is finished and plays. A thread of its own writes, so the camera never waits for the
@@ -70,6 +74,7 @@ class Recorder : public QObject {
   QString failure_;
   bool running_ = false;
   bool stopPosted_ = false;
+  bool fileSeen_ = false;
   FrameHookHandle hook_;
   std::jthread thread_;
   QTimer timer_;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QWizard>
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/capture/auto_capture_wizard.h"
@@ -249,6 +251,23 @@ TEST_F(CaptureTest, ABatchRecordsItsNumberOfFilesOneAfterAnother) {
   for (const QList<QVariant>& arguments : finished) EXPECT_EQ(arguments.at(1).toLongLong(), 2);
 }
 
+TEST(RecordingOutputTest, AFileNotYetWrittenHasNotVanishedButOneRemovedHas) {
+  // An encoder that is slow to start creates its file late; that must not end the recording as a lost folder.
+  QTemporaryDir folder;
+  const QString path = folder.filePath("0001.avi");
+  bool seen = false;
+  EXPECT_FALSE(capture::OutputVanished(path, seen));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_FALSE(capture::OutputVanished(path, seen));
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_TRUE(capture::OutputVanished(path, seen));
+  bool unseen = false;
+  ASSERT_TRUE(folder.remove());
+  EXPECT_TRUE(capture::OutputVanished(path, unseen));
+}
+
 TEST_F(CaptureTest, AVanishedFolderStopsTheRecordingWithAClearMessage) {
   Live().Session()->SetCaptureFormat(kavrel::CaptureFormat::Raw);
   DeliverRaw(1);
@@ -395,6 +414,23 @@ TEST_F(CaptureTest, TimeLapseTakesOneStillPerIntervalUpToItsTotal) {
   EXPECT_EQ(QDir(TempPath("lapse")).entryList(QDir::Files), (QStringList{"0005.tif", "0006.tif"}));
 }
 
+TEST_F(CaptureTest, TimeLapseStillsGoIntoTheDateFoldersOfTheirDay) {
+  settings::kAutoFolder.Set(TempPath("lapse"));
+  settings::kDateSubfolder.Set(2);
+  settings::kAutoTotal.Set(1);
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  dialogs.Then([](QDialog& dialog) {
+    auto& wizard = dynamic_cast<QWizard&>(dialog);
+    wizard.next();
+    wizard.button(QWizard::FinishButton)->click();
+  });
+  RunCommand("capture.timelapse");
+  NextFrame();
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 1; }));
+  const QString day = TempPath("lapse/" + QDate::currentDate().toString("yyyy/MM/dd"));
+  EXPECT_EQ(QFileInfo(saved.first().at(0).toString()).absolutePath(), day);
+}
+
 TEST_F(CaptureTest, TimeLapseIntoOneAviHoldsEveryStillTaken) {
   settings::kAutoAvi.Set(true);
   settings::kAutoMjpg.Set(true);
@@ -494,9 +530,9 @@ class AstroCaptureTest : public CaptureTest {
 TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
   settings::kCaptureFormat.Set("png");
   const std::pair<kavrel::CaptureFormat, QStringList> cases[] = {
-      {kavrel::CaptureFormat::Rgb24, {"png", "tif", "jpg", "fit"}},
-      {kavrel::CaptureFormat::Raw, {"fit"}},
-      {kavrel::CaptureFormat::Rgb48, {"png", "tif", "jpg", "fit"}},
+      {kavrel::CaptureFormat::Rgb24, {"png (PNG)", "tif (TIFF)", "jpg (JPEG)", "fit (FITS)"}},
+      {kavrel::CaptureFormat::Raw, {"fit (FITS)"}},
+      {kavrel::CaptureFormat::Rgb48, {"png (PNG)", "tif (TIFF)", "jpg (JPEG)", "fit (FITS)"}},
   };
   for (const auto& [format, types] : cases) {
     Live().Session()->SetCaptureFormat(format);
@@ -509,6 +545,17 @@ TEST_F(AstroCaptureTest, TheCapturePageKeepsRawFramesAndDeepColourInFits) {
     EXPECT_EQ(QFileInfo(location->Sample()).suffix(), format == kavrel::CaptureFormat::Rgb24 ? "png" : "fit");
   }
   EXPECT_EQ(settings::kCaptureFormat.Get(), "png");
+}
+
+TEST_F(AstroCaptureTest, TheCapturePageTakesEveryIntervalUpToADay) {
+  const std::unique_ptr<QWidget> page = CreatePage(*shell, "autocapture");
+  QSpinBox* interval = page->findChildren<QSpinBox*>().at(0);
+  ASSERT_EQ(interval->value(), settings::kAstroInterval.Get());
+  for (const auto& [typed, stored] : {std::pair{"86400", 86400}, {"86401", 8640}, {"1", 1}}) {
+    interval->selectAll();
+    QTest::keyClicks(interval, typed);
+    EXPECT_EQ(settings::kAstroInterval.Get(), stored) << typed;
+  }
 }
 
 using SaveQueueTest = ViewerTest;
@@ -549,11 +596,34 @@ TEST_F(CaptureTest, BatchSaveNumbersFromTheSequenceStartAndMarksTheImagesSaved) 
   settings::kCaptureFormat.Set("png");
   settings::kSequenceEnable.Set(true);
   settings::kSequenceStart.Set(7);
+  settings::kCapturePrefix.Set("cells");
   for (int i = 0; i < 3; ++i) shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
-  dialogs.Press("OK");
+  QString sample;
+  dialogs.Then([&](QDialog& dialog) {
+    sample = dialog.findChild<OutputLocation*>()->Sample();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
   RunCommand("file.batchsave");
-  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files), (QStringList{"0007.png", "0008.png", "0009.png"}));
+  EXPECT_EQ(sample, TempPath("batch/cells0007.png"));
+  EXPECT_EQ(QDir(TempPath("batch")).entryList(QDir::Files),
+            (QStringList{"cells0007.png", "cells0008.png", "cells0009.png"}));
   for (const DocumentPtr& document : shell->StillDocuments()) EXPECT_FALSE(document->NeedsSave());
+}
+
+TEST_F(CaptureTest, BatchSaveOffersBmpOnlyWhenTheUserAllowedIt) {
+  shell->OpenImageWindow({.image = FlatImage({16, 8}, 50), .captured = true});
+  for (const bool allowed : {false, true}) {
+    settings::kAllowBmp.Set(allowed);
+    QStringList offered;
+    dialogs.Then([&](QDialog& dialog) {
+      const QComboBox* type = dialog.findChild<OutputLocation*>()->findChildren<QComboBox*>().at(2);
+      for (int i = 0; i < type->count(); ++i) offered += type->itemText(i);
+      dialog.reject();
+    });
+    RunCommand("file.batchsave");
+    EXPECT_EQ(offered.contains("bmp (BMP)"), allowed) << offered.join(',').toStdString();
+    EXPECT_TRUE(offered.contains("tif (TIFF)"));
+  }
 }
 
 TEST_F(CaptureTest, BatchSaveWithAnEmptyFolderSaysSoAndStaysOpen) {

@@ -1,8 +1,10 @@
 #include "viewer/app/frame/main_frame.h"
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTimer>
 #include <QtEvents>
 
 #include "viewer/app/frame/branding.h"
@@ -119,6 +121,14 @@ void MainFrame::ShowMenu(const MenuLayout& layout, QPoint globalPosition) {
 
 bool MainFrame::event(QEvent* event) {
   if (event->type() == QEvent::WindowBlocked) emit shell_.ToolsCancelled();
+  if (event->type() == QEvent::WindowUnblocked) {
+    // The keyboard comes back to this window when the last dialog over it closes. Without this, a desktop that does
+    // not hand the focus on leaves it nowhere, and no shortcut works until the user clicks into the window.
+    QTimer::singleShot(0, this, [this] {
+      const QWidget* active = QApplication::activeWindow();
+      if (isVisible() && !isMinimized() && (active == nullptr || !active->isVisible())) activateWindow();
+    });
+  }
   // Menus announce their lines to the status bar, which would blank its fields.
   return event->type() == QEvent::StatusTip || QMainWindow::event(event);
 }
