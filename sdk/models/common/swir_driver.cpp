@@ -90,6 +90,23 @@ RegList SwirDriver::Regions(std::span<const Rect> regions, const Rect& merged, c
       .Add(swir::kMaster.Set(0));
 }
 
+HRESULT SwirDriver::SetRegions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout,
+                               const std::function<HRESULT()>& writeFrameLayout) {
+  const auto lock = Lock();
+  FirstFailure result;
+  if (regions.empty()) {
+    result += WriteWindow(GetBinSize(), 0, 0);
+    result += bSetBandwidth(Settings().bandwidth, true);
+  } else {
+    result += bWriteRegBulk(Regions(regions, merged, layout));
+    window_ = merged.Extent();
+  }
+  result += writeFrameLayout();
+  result += bFlush();
+  result += bSetBandwidth(Settings().bandwidth, true);
+  return result;
+}
+
 HRESULT SwirDriver::bSetExpoGain(uint16_t gain) { return Write(swirBoard_.send, Gain(gain)); }
 
 HRESULT SwirDriver::bSetCG(uint8_t mode) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "sdk/models/common/global_shutter_model.h"
 #include "sdk/models/common/sensor_timing.h"
 
@@ -128,6 +130,10 @@ class SwirDriver : public TriggeredDriver {
   /// Stops the sensor, gives it `regions`, crops `merged` out of what it sends, and lets it run again. The last
   /// region is read 8 rows taller than asked.
   RegList Regions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout) const;
+  /// Reads `regions`, which always go in pairs, or the whole binned window where there are none; then lays the frame
+  /// out with `writeFrameLayout` and sets the line length for what is read.
+  HRESULT SetRegions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout,
+                     const std::function<HRESULT()>& writeFrameLayout);
 
   // Timing.
   /// An exposure in lines after the sensor's own offset, rounded; 0 where it does not fit.

@@ -43,6 +43,11 @@ constexpr uint16_t kBinningFrom = 0x500;
 constexpr uint16_t kShutterFrom = 0xA00;
 constexpr uint16_t kFrameFlagFrom = 0xA00;
 
+// Where a list of regions lands: the last region is read wider, and the board crops the merged window from here.
+constexpr int32_t kWiderLastRegion = 100;
+constexpr int32_t kRegionCropColumn = 24;  ///< In fours, on the board.
+constexpr int32_t kRegionCropRow = 22;
+
 /// The board marks a frame in the first byte of its trailer.
 constexpr uint32_t kFlaggedByBoard = 0x200;
 
@@ -435,25 +440,13 @@ HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
 }
 
 HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
-  const auto lock = Lock();
-  FirstFailure result;
-  if (regions.empty()) {
-    result += WriteWindow(GetBinSize(), 0, 0);
-    result += bSetBandwidth(Settings().bandwidth, true);
-  } else {
-    // A list of regions goes in pairs, even to this board.
-    result += bWriteRegBulk(Regions(regions, merged,
-                                    {.rowReference = static_cast<int32_t>(own_.rowReference),
-                                     .widerLast = 100,
-                                     .crop = kSecondCrop,
-                                     .cropX = 24,
-                                     .cropY = 22}));
-    window_ = merged.Extent();
-  }
-  result += WriteFrameLayout();
-  result += bFlush();
-  result += bSetBandwidth(Settings().bandwidth, true);
-  return result;
+  return SetRegions(regions, merged,
+                    {.rowReference = static_cast<int32_t>(own_.rowReference),
+                     .widerLast = kWiderLastRegion,
+                     .crop = kSecondCrop,
+                     .cropX = kRegionCropColumn,
+                     .cropY = kRegionCropRow},
+                    [this] { return WriteFrameLayout(); });
 }
 
 HRESULT Driver::bGetTemperature(int16_t& temperature) {

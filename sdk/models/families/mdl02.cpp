@@ -372,22 +372,9 @@ HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
 }
 
 HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
-  const auto lock = Lock();
-  FirstFailure result;
-  if (regions.empty()) {
-    result += WriteWindow(GetBinSize(), 0, 0);
-    result += bSetBandwidth(Settings().bandwidth, true);
-  } else {
-    // A list of regions goes in pairs, even to this board.
-    result += bWriteRegBulk(
-        Regions(regions, merged,
-                {.firstColumn = 96, .rowReference = 2048, .crop = kSecondCrop, .cropX = 0, .cropY = kFirstRow}));
-    window_ = merged.Extent();
-  }
-  result += WriteFrameLayout();
-  result += bFlush();
-  result += bSetBandwidth(Settings().bandwidth, true);
-  return result;
+  return SetRegions(regions, merged,
+                    {.firstColumn = 96, .rowReference = 2048, .crop = kSecondCrop, .cropX = 0, .cropY = kFirstRow},
+                    [this] { return WriteFrameLayout(); });
 }
 
 HRESULT Driver::bGetTemperature(int16_t& temperature) {

@@ -134,24 +134,10 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
 }
 
 HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
-  const auto lock = Lock();
-  FirstFailure result;
-  if (regions.empty()) {
-    result += WriteWindow(GetBinSize(), 0, 0);
-    result += bSetBandwidth(Settings().bandwidth, true);
-  } else {
-    result += bWriteRegBulk(Regions(regions, merged,
-                                    {.firstColumn = kRegionColumn,
-                                     .rowReference = kRowReference,
-                                     .crop = kFirstCrop,
-                                     .cropX = 0,
-                                     .cropY = kFirstRow}));
-  }
-  if (!regions.empty()) window_ = merged.Extent();
-  result += WriteFrameLayout(Send::Pairs);
-  result += bFlush();
-  result += bSetBandwidth(Settings().bandwidth, true);
-  return result;
+  return SetRegions(
+      regions, merged,
+      {.firstColumn = kRegionColumn, .rowReference = kRowReference, .crop = kFirstCrop, .cropX = 0, .cropY = kFirstRow},
+      [this] { return WriteFrameLayout(Send::Pairs); });
 }
 
 HRESULT Driver::bCalcRoiN(Rect& merged, std::span<const Rect> regions) {

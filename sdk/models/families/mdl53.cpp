@@ -217,25 +217,14 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
 }
 
 HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
-  const auto lock = Lock();
-  FirstFailure result;
-  if (regions.empty()) {
-    result += WriteWindow(GetBinSize(), 0, 0);
-    result += bSetBandwidth(Settings().bandwidth, true);
-  } else {
-    // The last region is read wider than asked.
-    result += bWriteRegBulk(Regions(regions, merged,
-                                    {.rowReference = own_.rowReference,
-                                     .widerLast = kWiderLastRegion,
-                                     .crop = kFirstCrop,
-                                     .cropX = kFirstColumn,
-                                     .cropY = kFirstRow}));
-  }
-  if (!regions.empty()) window_ = merged.Extent();
-  result += WriteFrameLayout(Send::Pairs);
-  result += bFlush();
-  result += bSetBandwidth(Settings().bandwidth, true);
-  return result;
+  // The last region is read wider than asked.
+  return SetRegions(regions, merged,
+                    {.rowReference = own_.rowReference,
+                     .widerLast = kWiderLastRegion,
+                     .crop = kFirstCrop,
+                     .cropX = kFirstColumn,
+                     .cropY = kFirstRow},
+                    [this] { return WriteFrameLayout(Send::Pairs); });
 }
 
 uint32_t Driver::FastLineLength() const {
