@@ -46,7 +46,8 @@ SwirDriver::SwirDriver(const DriverArgs& args, const SwirBoard& board, const Swi
       window_(initial.window),
       vmaxMin_(initial.vmaxMin),
       baseLineLength_(initial.baseLineLength),
-      readoutRows_(initial.readoutRows) {}
+      readoutRows_(initial.readoutRows),
+      lineTicks_(initial.baseLineLength) {}
 
 RegList SwirDriver::Held(const RegList& writes) const {
   return RegList{swir::kHold.Set(swirBoard_.holdOn)}.Append(writes).Add(swir::kHold.Set(swirBoard_.holdOff));
@@ -156,6 +157,18 @@ uint32_t SwirDriver::ExposureTicksOf(uint32_t time) const {
   // A time within the sensor's own offset leaves the FPGA nothing to count; it must not wrap to a long exposure.
   if (time <= swir::kExposureOffsetUs) return 0;
   return static_cast<uint32_t>(Ticks(static_cast<double>(time - swir::kExposureOffsetUs)));
+}
+
+HRESULT SwirDriver::ApplyLineLength(uint8_t percent, bool reapplyRate, bool countsLineTicks) {
+  FirstFailure result;
+  lineLength_ = LineLengthAt(baseLineLength_, percent);
+  if (countsLineTicks) {
+    lineTicks_ = static_cast<uint32_t>(lineLength_ * ClkPerUs() / Clock());
+    result += Write(swir::kLineTicks, lineTicks_);
+  }
+  result += Write(swirBoard_.send, LineLength());
+  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  return result;
 }
 
 HRESULT SwirDriver::LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how) {

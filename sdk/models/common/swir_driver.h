@@ -145,8 +145,17 @@ class SwirDriver : public TriggeredDriver {
   /// The FPGA's ticks of an exposure, from the sensor's offset on; 0 within the offset.
   uint32_t ExposureTicksOf(uint32_t time) const;
   uint32_t FrameTicksAt(uint32_t rate) const { return static_cast<uint32_t>(Ticks(FramePeriodUs(rate))); }
+  /// On a board that counts lines in its own ticks, the readout's ticks left after an exposure of
+  /// `exposureTicks`, and never less than eight lines.
+  uint32_t ReadoutAfter(uint32_t readoutTicks, uint32_t exposureTicks) const {
+    const uint32_t guard = 8 * lineTicks_;
+    return readoutTicks > exposureTicks + guard ? readoutTicks - exposureTicks : guard;
+  }
 
   // Sequences.
+  /// Stretches the base line length by the bandwidth's `percent` and sends it; a board that `countsLineTicks` is
+  /// also told the line in its own ticks. On `reapplyRate` the frame rate is set again for the new line.
+  HRESULT ApplyLineLength(uint8_t percent, bool reapplyRate, bool countsLineTicks = false);
   /// Lays out the frame memory for `bytes` of samples a frame and `headroom` more. The total is counted with the
   /// frames of the layout before, as the board expects.
   HRESULT LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how);
@@ -162,6 +171,7 @@ class SwirDriver : public TriggeredDriver {
   uint32_t vmaxMin_;
   uint32_t baseLineLength_;
   uint32_t readoutRows_;
+  uint32_t lineTicks_;  ///< The line in the FPGA's ticks, on the boards that count them.
 };
 
 /// The boards with a cooler and a fan, which take lists of pairs and have the image filters.

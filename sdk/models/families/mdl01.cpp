@@ -175,7 +175,6 @@ class Driver final : public SwirDriver {
   RegList TriggerTiming() const;
 
   const Descriptor& own_;
-  uint32_t lineTicks_ = 516;
 };
 
 Capabilities Driver::bQueryCaps() const {
@@ -280,13 +279,7 @@ HRESULT Driver::bSetBandwidth(uint8_t percent, bool reapplyRate) {
   const bool deep = Is16BitPipeline();
   baseLineLength_ =
       IsFastLink() ? (deep ? kUsb3DeepLineLength : kUsb3LineLength) : own_.usb2LineLength * (deep ? 2 : 1);
-  lineLength_ = LineLengthAt(baseLineLength_, percent);
-  if (HasLineTicks()) {
-    lineTicks_ = static_cast<uint32_t>(lineLength_ * ClkPerUs() / Clock());
-    result += Write(swir::kLineTicks, lineTicks_);
-  }
-  result += bWriteHwBulk(LineLength());
-  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  result += ApplyLineLength(percent, reapplyRate, HasLineTicks());
   return result;
 }
 
@@ -301,10 +294,7 @@ HRESULT Driver::bSetExpoTime(uint32_t time) {
       PlaceShutter(lines, frame, {.margin = kShutterMargin, .earliestLine = kShutterMargin, .maxVmax = kMaxFrameLines});
   const bool fits = uint64_t{lines} + kShutterMargin < frame;
   uint32_t readout = ReadoutTicks(readoutRows_);
-  if (HasLineTicks()) {
-    const uint32_t guard = 8 * lineTicks_;
-    readout = readout > exposureTicks + guard ? readout - exposureTicks : guard;
-  }
+  if (HasLineTicks()) readout = ReadoutAfter(readout, exposureTicks);
   const bool antiShutter = Settings().antiShutter != 0 && fits;
 
   RegList list = ShutterWrites(shutter.startLine, shutter.vmax);

@@ -156,9 +156,7 @@ HRESULT Driver::bSetBandwidth(uint8_t percent, bool reapplyRate) {
   } else {
     baseLineLength_ = (binned ? kUsb2BinnedLineLength : kUsb2LineLength) * (deep ? 2 : 1);
   }
-  lineLength_ = LineLengthAt(baseLineLength_, percent);
-  result += bWriteRegBulk(LineLength());
-  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  result += ApplyLineLength(percent, reapplyRate);
   return result;
 }
 

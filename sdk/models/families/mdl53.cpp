@@ -99,7 +99,7 @@ constexpr Descriptor kMdl55{.member = Member::Mdl55,
 class Driver final : public PrimedSwirDriver {
  public:
   Driver(const DriverArgs& args, const Descriptor& own)
-      : PrimedSwirDriver(args, kBoard, own.initial, false), own_(own), lineTicks_(own.initial.baseLineLength) {}
+      : PrimedSwirDriver(args, kBoard, own.initial, false), own_(own) {}
 
   Capabilities bQueryCaps() const override;
   HRESULT bSetExpoTime(uint32_t time) override;
@@ -140,7 +140,6 @@ class Driver final : public PrimedSwirDriver {
   HRESULT SwitchReadout(const RegList& writes);
 
   const Descriptor& own_;
-  uint32_t lineTicks_;
   bool shortExposure_ = false;
 };
 
@@ -249,13 +248,7 @@ HRESULT Driver::bSetBandwidth(uint8_t percent, bool reapplyRate) {
   FirstFailure result;
   result += WriteFrameLayout(Send::Pairs);
   baseLineLength_ = IsFastLink() ? FastLineLength() : own_.usb2LineLength * (Is16BitPipeline() ? 2 : 1);
-  lineLength_ = LineLengthAt(baseLineLength_, percent);
-  if (Is(Member::Mdl54)) {
-    lineTicks_ = static_cast<uint32_t>(lineLength_ * ClkPerUs() / Clock());
-    result += Write(swir::kLineTicks, lineTicks_);
-  }
-  result += bWriteRegBulk(LineLength());
-  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  result += ApplyLineLength(percent, reapplyRate, Is(Member::Mdl54));
   return result;
 }
 
@@ -286,8 +279,7 @@ HRESULT Driver::bSetExpoTime(uint32_t time) {
   if (Is(Member::Mdl54)) {
     // The board counts the exposure in whole lines.
     ticks = lineTicks_ * lines;
-    const uint32_t guard = 8 * lineTicks_;
-    readout = readout > ticks + guard ? readout - ticks : guard;
+    readout = ReadoutAfter(readout, ticks);
   }
 
   RegList list = ShutterWrites(shutter.startLine, shutter.vmax);
