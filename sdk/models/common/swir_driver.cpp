@@ -108,6 +108,42 @@ HRESULT SwirDriver::SetRegions(std::span<const Rect> regions, const Rect& merged
   return result;
 }
 
+HRESULT SwirDriver::SwitchTrigger(TriggerMode previous, const TriggerSwitch& how) {
+  const auto lock = Lock();
+  FirstFailure result;
+  result += Halt();
+  Sleep(10);
+  const TriggerMode mode = GetTriggerMode();
+  switch (mode) {
+    case TriggerMode::Video:
+      result += bFlush();
+      result += Resume();
+      result += ClearTriggerExtras();
+      result += Host().CallExpoBoth();
+      result += ArmTrigger(false);
+      break;
+    case TriggerMode::Software:
+    case TriggerMode::External: {
+      const bool software = mode == TriggerMode::Software;
+      if (!how.armsFromVideoOnly || previous == TriggerMode::Video) result += ArmTrigger(true);
+      if (software) {
+        result += PutTriggerSource(kSoftwareTriggerSource);
+      } else {
+        result += Write(reg::kTriggerMix, GetTriggerMix());
+        result += WriteTriggerSource(kSoftwareTriggerSource);
+      }
+      result += how.prime(mode);
+      if (!software) result += PutTriggerSource(GetTriggerSource());
+      result += bFlush();
+      if (software ? how.settlesSoftware : how.settlesExternal) Sleep(10);
+      result += Resume();
+      break;
+    }
+    default: break;
+  }
+  return result;
+}
+
 HRESULT SwirDriver::bSetExpoGain(uint16_t gain) { return Write(swirBoard_.send, Gain(gain)); }
 
 HRESULT SwirDriver::bSetCG(uint8_t mode) {
@@ -321,39 +357,10 @@ HRESULT PrimedSwirDriver::bStartStream() {
   return bFlush();
 }
 
-HRESULT PrimedSwirDriver::bSetTrigger(TriggerMode /*previous*/) {
-  const auto lock = Lock();
-  FirstFailure result;
-  result += Halt();
-  Sleep(10);
-  switch (GetTriggerMode()) {
-    case TriggerMode::Video:
-      result += bFlush();
-      result += Resume();
-      result += ClearTriggerExtras();
-      result += Host().CallExpoBoth();
-      result += ArmTrigger(false);
-      break;
-    case TriggerMode::Software:
-    case TriggerMode::External: {
-      const bool software = GetTriggerMode() == TriggerMode::Software;
-      result += ArmTrigger(true);
-      if (software) {
-        result += PutTriggerSource(kSoftwareTriggerSource);
-      } else {
-        result += Write(reg::kTriggerMix, GetTriggerMix());
-        result += WriteTriggerSource(kSoftwareTriggerSource);
-      }
-      result += Prime();
-      if (!software) result += PutTriggerSource(GetTriggerSource());
-      result += bFlush();
-      Sleep(10);
-      result += Resume();
-      break;
-    }
-    default: break;
-  }
-  return result;
+HRESULT PrimedSwirDriver::bSetTrigger(TriggerMode previous) {
+  return SwitchTrigger(
+      previous,
+      {.prime = [this](TriggerMode /*mode*/) { return Prime(); }, .settlesSoftware = true, .settlesExternal = true});
 }
 
 HRESULT PrimedSwirDriver::bTrigger(uint16_t count) {

@@ -79,6 +79,15 @@ struct RegionLayout {
   int32_t cropY;
 };
 
+/// How a family switches between its trigger modes. They all follow one sequence, and differ in these.
+struct TriggerSwitch {
+  /// Takes the frames that settle the sensor in `mode`, software or external, before the trigger source is set.
+  std::function<HRESULT(TriggerMode mode)> prime;
+  bool armsFromVideoOnly = false;  ///< Arms the sensor's trigger readout only when leaving video.
+  bool settlesSoftware = false;    ///< Waits 10 ms before resuming in software trigger.
+  bool settlesExternal = false;    ///< Likewise in external trigger.
+};
+
 struct SwirTiming {
   Size window;
   uint32_t lineLength;
@@ -163,6 +172,8 @@ class SwirDriver : public TriggeredDriver {
   /// The 12-bit two's-complement reading in eighths of a degree.
   HRESULT ReadThermometer(uint16_t low, uint16_t high, int16_t& eighths);
   HRESULT CheckSensorId(const swir::SensorId& id);
+  /// Halts the frames, switches to the current trigger mode as `how` says, and resumes.
+  HRESULT SwitchTrigger(TriggerMode previous, const TriggerSwitch& how);
   /// The 0, 1, 0 pulse that releases frames, whatever the source.
   HRESULT Pulse(Send how) { return Write(how, RegList(kTriggerPulse)); }
 

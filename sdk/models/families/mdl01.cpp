@@ -368,39 +368,14 @@ HRESULT Driver::bStartStream() {
 }
 
 HRESULT Driver::bSetTrigger(TriggerMode previous) {
-  const auto lock = Lock();
-  FirstFailure result;
-  result += bPause(true);
-  Sleep(10);
-  switch (GetTriggerMode()) {
-    case TriggerMode::Video:
-      result += bFlush();
-      result += bPause(false);
-      result += ClearTriggerExtras();
-      result += Host().CallExpoBoth();
-      result += ArmTrigger(false);
-      break;
-    case TriggerMode::Software:
-      if (previous == TriggerMode::Video) result += ArmTrigger(true);
-      result += PutTriggerSource(kSoftwareTriggerSource);
-      result += bWriteHwBulk(TriggerTiming());
-      result += Host().CallExpoBoth();
-      result += bFlush();
-      result += bPause(false);
-      break;
-    case TriggerMode::External:
-      if (previous == TriggerMode::Video) result += ArmTrigger(true);
-      result += Write(reg::kTriggerMix, GetTriggerMix());
-      result += WriteTriggerSource(kSoftwareTriggerSource);
-      result += bWriteHwBulk(TriggerTiming());
-      result += Host().CallExpoBoth();
-      result += PutTriggerSource(GetTriggerSource());
-      result += bFlush();
-      result += bPause(false);
-      break;
-    default: break;
-  }
-  return result;
+  return SwitchTrigger(previous, {.prime =
+                                      [this](TriggerMode /*mode*/) {
+                                        FirstFailure result;
+                                        result += bWriteHwBulk(TriggerTiming());
+                                        result += Host().CallExpoBoth();
+                                        return static_cast<HRESULT>(result);
+                                      },
+                                  .armsFromVideoOnly = true});
 }
 
 HRESULT Driver::bTrigger(uint16_t count) {

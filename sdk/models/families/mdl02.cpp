@@ -315,41 +315,16 @@ HRESULT Driver::bStartStream() {
   return bFlush();
 }
 
-HRESULT Driver::bSetTrigger(TriggerMode /*previous*/) {
-  const auto lock = Lock();
-  FirstFailure result;
-  result += bPause(true);
-  Sleep(10);
-  switch (GetTriggerMode()) {
-    case TriggerMode::Video:
-      result += bFlush();
-      result += bPause(false);
-      result += ClearTriggerExtras();
-      result += Host().CallExpoBoth();
-      result += ArmTrigger(false);
-      break;
-    case TriggerMode::Software:
-      result += ArmTrigger(true);
-      result += PutTriggerSource(kSoftwareTriggerSource);
-      result += Prime(30);
-      result += Host().CallExpoBoth();
-      result += bFlush();
-      result += bPause(false);
-      break;
-    case TriggerMode::External:
-      result += ArmTrigger(true);
-      result += Write(reg::kTriggerMix, GetTriggerMix());
-      result += WriteTriggerSource(kSoftwareTriggerSource);
-      result += Prime(0);
-      result += Host().CallExpoBoth();
-      result += PutTriggerSource(GetTriggerSource());
-      result += bFlush();
-      Sleep(10);
-      result += bPause(false);
-      break;
-    default: break;
-  }
-  return result;
+HRESULT Driver::bSetTrigger(TriggerMode previous) {
+  // A software trigger waits 30 ms after its priming frames; an external one waits before it resumes.
+  return SwitchTrigger(previous, {.prime =
+                                      [this](TriggerMode mode) {
+                                        FirstFailure result;
+                                        result += Prime(mode == TriggerMode::Software ? 30 : 0);
+                                        result += Host().CallExpoBoth();
+                                        return static_cast<HRESULT>(result);
+                                      },
+                                  .settlesExternal = true});
 }
 
 HRESULT Driver::bTrigger(uint16_t count) {
