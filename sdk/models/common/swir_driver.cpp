@@ -91,6 +91,17 @@ RegList SwirDriver::Regions(std::span<const Rect> regions, const Rect& merged, c
       .Add(swir::kMaster.Set(0));
 }
 
+RegList SwirDriver::TriggerArming(bool on, bool countsLineTicks, uint8_t readoutOff) {
+  RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kSensorTrigger.Set(on)};
+  if (countsLineTicks) {
+    list.Add(swir::kTriggerSetting.Set(on ? swir::kLineTickedTriggerOn : swir::kLineTickedTriggerOff))
+        .Add(swir::kTriggerReadout2.Set(1));
+  } else {
+    list.Add(swir::kTriggerReadout.Set(readoutOff + 2 * on));
+  }
+  return list.Add(swir::kStandby.Set(0)).Add(reg::kTriggerArm, on);
+}
+
 HRESULT SwirDriver::SetRegions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout,
                                const std::function<HRESULT()>& writeFrameLayout) {
   const auto lock = Lock();

@@ -32,6 +32,12 @@ inline constexpr PortReg kThermometer{0x1007, 0x88};
 inline constexpr PortReg kBlackLevel{0x1007, 0xC0};
 
 inline constexpr uint8_t kBinnedReadout = 0x11;
+/// The trigger readouts of the sensors that the boards do not time in line ticks, with the trigger off; on is 2 more.
+inline constexpr uint8_t kTriggerReadoutOff = 0x11;
+inline constexpr uint8_t kLargeTriggerReadoutOff = 0x29;
+/// The trigger settings of the sensors that the boards time in line ticks.
+inline constexpr uint8_t kLineTickedTriggerOn = 0xF0;
+inline constexpr uint8_t kLineTickedTriggerOff = 0xC0;
 inline constexpr uint8_t kWindowZeroAlone = 0x03;
 
 /// Microseconds that the sensor adds to every exposure.
@@ -136,6 +142,10 @@ class SwirDriver : public TriggeredDriver {
   RegList LineLength() const { return Held(RegList().Add(swir::kHmax, lineLength_, 16)); }
   /// A window of the sensor: where it starts, and how much it reads.
   static RegList SensorWindow(int32_t x, int32_t y, int32_t width, int32_t height, int index = 0);
+  /// Stops the sensor and its readout, switches its trigger readout `on` or off, and arms the FPGA's trigger to match;
+  /// the caller then lets the readout go again through `swir::kMaster`. A board that counts line ticks switches the
+  /// readout by its trigger setting; the others write `readoutOff`, 2 more when on.
+  static RegList TriggerArming(bool on, bool countsLineTicks, uint8_t readoutOff = swir::kTriggerReadoutOff);
   /// Stops the sensor, gives it `regions`, crops `merged` out of what it sends, and lets it run again. The last
   /// region is read 8 rows taller than asked.
   RegList Regions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout) const;

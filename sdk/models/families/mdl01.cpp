@@ -328,14 +328,7 @@ HRESULT Driver::bSetOverclock(uint8_t level) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kSensorTrigger.Set(on)};
-  if (HasLineTicks()) {
-    list.Add(swir::kTriggerSetting.Set(on ? 0xF0 : 0xC0)).Add(swir::kTriggerReadout2.Set(1));
-  } else {
-    list.Add(swir::kTriggerReadout.Set(0x11 + 2 * on));
-  }
-  list.Add(swir::kStandby.Set(0)).Add(reg::kTriggerArm, on).Wait(5).Add(swir::kMaster.Set(0));
-  return bWriteHwBulk(list);
+  return bWriteHwBulk(TriggerArming(on, HasLineTicks()).Wait(5).Add(swir::kMaster.Set(0)));
 }
 
 // Two or three frames at the shortest exposure, with the frame at its shortest, settle the sensor in trigger mode.

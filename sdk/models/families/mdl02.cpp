@@ -284,14 +284,7 @@ HRESULT Driver::bSetOverclock(uint8_t level) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  return bWriteHwBulk({swir::kMaster.Set(1),
-                       swir::kStandby.Set(1),
-                       swir::kSensorTrigger.Set(on),
-                       swir::kTriggerReadout.Set(0x29 + 2 * on),
-                       swir::kStandby.Set(0),
-                       {reg::kTriggerArm, on},
-                       WaitMs(5),
-                       swir::kMaster.Set(0)});
+  return bWriteHwBulk(TriggerArming(on, false, swir::kLargeTriggerReadoutOff).Wait(5).Add(swir::kMaster.Set(0)));
 }
 
 HRESULT Driver::Prime(uint16_t lastWaitMs) {

@@ -188,12 +188,7 @@ HRESULT Driver::bSetPixelFormat(bool /*deep*/) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  RETURN_IF_FAILED(bWriteRegBulk({swir::kMaster.Set(1),
-                                  swir::kStandby.Set(1),
-                                  swir::kSensorTrigger.Set(on),
-                                  swir::kTriggerReadout.Set(0x29 + 2 * on),
-                                  swir::kStandby.Set(0),
-                                  {reg::kTriggerArm, on}}));
+  RETURN_IF_FAILED(bWriteRegBulk(TriggerArming(on, false, swir::kLargeTriggerReadoutOff)));
   Sleep(5);
   return Write(swir::kMaster.Set(0));
 }

@@ -321,13 +321,7 @@ HRESULT Driver::bSetOverclock(uint8_t level) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kSensorTrigger.Set(on)};
-  if (Is(Member::Mdl54)) {
-    list.Add(swir::kTriggerSetting.Set(on ? 0xF0 : 0xC0)).Add(swir::kTriggerReadout2.Set(1));
-  } else {
-    list.Add(swir::kTriggerReadout.Set(0x11 + 2 * on));
-  }
-  RETURN_IF_FAILED(bWriteRegBulk(list.Add(swir::kStandby.Set(0)).Add(reg::kTriggerArm, on)));
+  RETURN_IF_FAILED(bWriteRegBulk(TriggerArming(on, Is(Member::Mdl54))));
   Sleep(10);
   return Write(swir::kMaster.Set(0));
 }
