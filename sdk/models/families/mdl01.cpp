@@ -3,6 +3,7 @@
 
 #include "sdk/base/model.h"
 #include "sdk/device/multi_roi.h"
+#include "sdk/models/common/board_binning.h"
 #include "sdk/models/common/swir_driver.h"
 #include "sdk/models/families/families.h"
 #include "sdk/models/families/mdl01_tables.h"
@@ -24,8 +25,6 @@ constexpr uint32_t kUsb3DeepLineLength = 970;
 
 // FPGA registers.
 constexpr uint16_t kBinnedReadout = 0x0400;
-constexpr uint16_t kBinning = 0x0D00;
-constexpr uint16_t kBinningMethod = 0x0E00;
 constexpr uint16_t kAntiShutter = 0x1F01;
 constexpr uint16_t kOverclock = 0x1F02;
 constexpr uint16_t kShutter = 0x3900;
@@ -149,7 +148,7 @@ class Driver final : public SwirDriver {
   HRESULT bSetMechanicalShutter(uint8_t mode) override { return own_.isMdl01 ? Write(kShutter, mode) : E_NOTIMPL; }
   std::vector<const char*> bBinValues() override;
   std::vector<const char*> bBinMethods() override;
-  HRESULT bSetBinning() override { return HasBinning() ? Write(BinningMethod()) : E_NOTIMPL; }
+  HRESULT bSetBinning() override { return HasBinning() ? Write(board_binning::Method(GetHardwareBin())) : E_NOTIMPL; }
 
  protected:
   HRESULT bSetRoiN(std::span<const Rect> regions, const Rect& merged) override;
@@ -167,7 +166,6 @@ class Driver final : public SwirDriver {
   bool HasBinning() const { return own_.isMdl01 && FpgaVersion() >= kBinningFrom && FpgaVersion() < kShutterFrom; }
   bool HasLineTicks() const { return own_.isMdl01 && FpgaVersion() >= kLineTicksFrom; }
   BoardBinning Binning() const { return own_.isMdl01 ? BoardBinning::Of(GetHardwareBin()) : BoardBinning{}; }
-  RegPair BinningMethod() const;
   std::span<const RegPair> DepthTable() const { return Is16BitPipeline() ? kDeepTable : kByteTable; }
 
   HRESULT WriteModeTable();
@@ -209,18 +207,9 @@ HRESULT Driver::InitSensor() {
   return CheckSensorId(own_.sensorId);
 }
 
-RegPair Driver::BinningMethod() const {
-  constexpr int kByFour = 2;
-  constexpr int kAdd = 4;
-  const HardwareBin bin = GetHardwareBin();
-  const auto method = [&](int factor) { return (factor == 4 ? kByFour : 0) | (bin.methodIndex != 0 ? kAdd : 0); };
-  return {kBinningMethod, method(bin.y) << 4 | method(bin.x)};
-}
-
 HRESULT Driver::WriteModeTable() {
   if (own_.isMdl01) {
-    const HardwareBin bin = GetHardwareBin();
-    RETURN_IF_FAILED(WriteRegTable({{kBinning, (bin.y > 1 ? 2 : 0) | (bin.x > 1 ? 1 : 0)}, BinningMethod()}));
+    RETURN_IF_FAILED(WriteRegTable(board_binning::Writes(GetHardwareBin())));
   }
   const bool binned = Resolution() == 1;
   RETURN_IF_FAILED(bWriteHwBulk({swir::kWindowMask.Set(binned ? 0 : swir::kWindowZeroAlone),
@@ -417,12 +406,12 @@ HRESULT Driver::bGetTemperature(int16_t& temperature) {
 
 std::vector<const char*> Driver::bBinValues() {
   if (!HasBinning()) return {};
-  return {"1x1", "1x2", "1x4", "2x1", "2x2", "2x4", "4x1", "4x2", "4x4"};
+  return board_binning::Values();
 }
 
 std::vector<const char*> Driver::bBinMethods() {
   if (!own_.isMdl01) return {};
-  return {"Average", "Add"};
+  return board_binning::Methods();
 }
 
 constexpr DriverEntry kModels[] = {{"Mdl01", MakeDriver<Driver, kMdl01>}, {"Mdl57", MakeDriver<Driver, kMdl57>}};
