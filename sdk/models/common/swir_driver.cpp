@@ -1,5 +1,7 @@
 #include "sdk/models/common/swir_driver.h"
 
+#include <utility>
+
 #include "sdk/base/model.h"
 #include "sdk/usb/first_failure.h"
 
@@ -14,11 +16,6 @@ constexpr int kWindowYBits = 12;
 constexpr int kCounterBits = 24;
 constexpr int kGainBits = 9;
 constexpr int kThermometerBits = 12;
-
-constexpr uint32_t kMemoryBytes = 512'000'000;
-constexpr uint32_t kSlotAlignmentMask = 0xFFF8;
-constexpr Reg32 kSlotSize{0xBA00, 0xB800};
-constexpr Reg32 kTotalSize{0xBE00, 0xBC00};
 
 /// The slowest trigger loop: the longest line, and a minute.
 constexpr double kLongestTriggerWaitUs = 60'000'000;
@@ -219,16 +216,10 @@ HRESULT SwirDriver::ApplyLineLength(uint8_t percent, bool reapplyRate, bool coun
 }
 
 HRESULT SwirDriver::LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how) {
-  const uint32_t slot = bytes + headroom;
-  const uint16_t before = bufferFrames_;
-  bufferFrames_ = static_cast<uint16_t>(kMemoryBytes / slot - 1);
+  const FrameMemory memory = FrameMemory::WithSlot(bytes + headroom);
   // The total still counts the frames of the layout before, which the board has been relying on.
-  const uint32_t total = before * slot;
-  return Write(how, {{reg::kBufferFrames, GetRealtime() ? 0U : bufferFrames_},
-                     {kSlotSize.low, slot & kSlotAlignmentMask},
-                     {kSlotSize.high, slot >> 16},
-                     {kTotalSize.low, total},
-                     {kTotalSize.high, total >> 16}});
+  const uint16_t before = std::exchange(bufferFrames_, memory.frames);
+  return Write(how, memory.Registers(GetRealtime(), before));
 }
 
 HRESULT SwirDriver::WriteBlackLevel(uint16_t code) {

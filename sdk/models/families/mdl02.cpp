@@ -42,7 +42,6 @@ constexpr uint16_t kThermometerLow = 0x1490;
 constexpr uint16_t kThermometerHigh = 0x1491;
 
 constexpr uint16_t kIdentifiedAbove = 0x100;
-constexpr uint32_t kMemoryBytes = 512'000'000;
 constexpr uint32_t kHeadroomBytes = 4096;
 
 struct Descriptor {
@@ -201,15 +200,10 @@ HRESULT Driver::WriteFrameLayout() {
   // This board counts the frame memory with the frames of the new layout.
   const bool packed = Settings().pixelFormat == PixelFormat::Raw12Pack;
   const uint32_t bytes = (packed ? 3 * pixels / 2 : deep ? 2 * pixels : pixels) + kHeadroomBytes;
-  bufferFrames_ = static_cast<uint16_t>(kMemoryBytes / bytes - 1);
-  const uint32_t total = bufferFrames_ * bytes;
+  const FrameMemory memory = FrameMemory::WithSlot(bytes);
+  bufferFrames_ = memory.frames;
   FirstFailure result;
-  result += bWriteHwBulk({{kPacking, packed ? kPacked : kUnpacked},
-                          {reg::kBufferFrames, GetRealtime() ? 0U : bufferFrames_},
-                          {0xB800, bytes & 0xFFF8},
-                          {0xBA00, bytes >> 16},
-                          {0xBC00, total},
-                          {0xBE00, total >> 16}});
+  result += bWriteHwBulk(RegList{{kPacking, packed ? kPacked : kUnpacked}}.Append(memory.Registers(GetRealtime())));
   if (packed) {
     const uint32_t bits = 12 * pixels;
     const uint32_t rest = (((bits >> 7) + 4) & 0x3F) + (bits % 128 != 0 ? 1 : 0);
