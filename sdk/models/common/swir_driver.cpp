@@ -222,6 +222,18 @@ HRESULT SwirDriver::LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send ho
   return Write(how, memory.Registers(GetRealtime(), before));
 }
 
+HRESULT SwirDriver::LayOutFrameInUnits() {
+  constexpr uint32_t kHeadroomBytes = 4096;
+  const bool deep = Is16BitPipeline();
+  const auto pixels = static_cast<uint32_t>(window_.Area());
+  FirstFailure result;
+  result += LayOutFrameMemory(deep ? 2 * pixels : pixels, kHeadroomBytes, Send::Triples);
+  const uint32_t units = FrameUnits(pixels, deep);
+  result += Write(swir::kFrameRest, (units & 0x3F) << 8);
+  result += Write(swir::kFramePackets, units >> 6);
+  return result;
+}
+
 HRESULT SwirDriver::WriteBlackLevel(uint16_t code) {
   const auto lock = Lock();
   PortReg high = swir::kBlackLevel;
@@ -271,9 +283,6 @@ constexpr uint16_t kIoSwitch = 0x7F00;
 constexpr std::array<uint16_t, 2> kSharpen{0x7800, 0x4200};
 constexpr int kSharpenDivisor = 3;
 constexpr uint32_t kFrameHeadroom = 4104;
-constexpr uint16_t kFrameRest = 0x5A00;
-constexpr uint16_t kFramePackets = 0x5C00;
-constexpr uint16_t kFramePacketsHigh = 0x5E00;
 
 constexpr DenoiseMap kDenoise{
     {0x6000, 0x6200, 0x6400, 0x6600, 0x6800, 0x6A00, 0x6C00, 0x6E00, 0x7000, 0xC200, 0xC400, 0xC600, 0xC800, 0xCA00,
@@ -326,7 +335,8 @@ HRESULT CooledSwirDriver::WriteFrameLayout(Send memory) {
   result += LayOutFrameMemory(deep ? 2 * pixels : pixels, kFrameHeadroom, memory);
   // The frame and 64 bytes more, in words of eight bytes.
   const uint32_t words = deep ? (pixels + 32) >> 2 : (pixels + 64) >> 3;
-  result += WriteRegTable({{kFrameRest, words & 0x3F}, {kFramePackets, words >> 6}, {kFramePacketsHigh, words >> 22}});
+  result += WriteRegTable(
+      {{swir::kFrameRest, words & 0x3F}, {swir::kFramePackets, words >> 6}, {swir::kFramePacketsHigh, words >> 22}});
   return result;
 }
 

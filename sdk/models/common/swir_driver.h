@@ -48,6 +48,10 @@ inline constexpr uint16_t kLineTicks = 0x0700;
 inline constexpr Reg32 kExposureTicks{0xEC05, 0xEC06};
 inline constexpr Reg32 kFrameTicks{0xEC35, 0xEC36};
 inline constexpr uint16_t kSequencerFit = 0xEC43;
+/// The frame's packets, as the board sends it.
+inline constexpr uint16_t kFrameRest = 0x5A00;
+inline constexpr uint16_t kFramePackets = 0x5C00;
+inline constexpr uint16_t kFramePacketsHigh = 0x5E00;
 
 /// The two-byte sensor identification that a start reads back, and what it must come to.
 struct SensorId {
@@ -178,6 +182,10 @@ class SwirDriver : public TriggeredDriver {
   /// Lays out the frame memory for `bytes` of samples a frame and `headroom` more. The total is counted with the
   /// frames of the layout before, as the board expects.
   HRESULT LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how);
+  /// The frame in units of 16 bytes, and 4 more, as the boards that take lists of triples count it.
+  static uint32_t FrameUnits(uint32_t pixels, bool deep) { return (deep ? pixels / 8 : pixels / 16) + 4; }
+  /// The frame memory and the frame's packets of a board that takes lists of triples, for the current window.
+  HRESULT LayOutFrameInUnits();
   HRESULT WriteBlackLevel(uint16_t code);
   /// The 12-bit two's-complement reading in eighths of a degree.
   HRESULT ReadThermometer(uint16_t low, uint16_t high, int16_t& eighths);

@@ -32,8 +32,6 @@ constexpr Reg32 kReadoutTicks{0xEC0C, 0xEC25};
 constexpr Reg32 kStepExposure{0xEC44, 0xEC46};
 constexpr uint16_t kThermometerLow = 0x1490;
 constexpr uint16_t kThermometerHigh = 0x1491;
-constexpr uint16_t kFrameRest = 0x5A00;
-constexpr uint16_t kFramePackets = 0x5C00;
 
 // FPGA versions from which the board has a feature.
 constexpr uint16_t kIdentifiedFrom = 0x101;
@@ -169,7 +167,6 @@ class Driver final : public SwirDriver {
   std::span<const RegPair> DepthTable() const { return Is16BitPipeline() ? kDeepTable : kByteTable; }
 
   HRESULT WriteModeTable();
-  HRESULT WriteFrameLayout();
   RegList TriggerTiming() const;
 
   const Descriptor& own_;
@@ -242,20 +239,8 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
   }
   FirstFailure result;
   result += bWriteHwBulk(list);
-  result += WriteFrameLayout();
+  result += LayOutFrameInUnits();
   result += bFlush();
-  return result;
-}
-
-HRESULT Driver::WriteFrameLayout() {
-  const bool deep = Is16BitPipeline();
-  const uint32_t pixels = static_cast<uint32_t>(window_.Area());
-  FirstFailure result;
-  result += LayOutFrameMemory(deep ? 2 * pixels : pixels, 4096, Send::Triples);
-  // The frame in units of 16 bytes.
-  const uint32_t units = (deep ? pixels / 8 : pixels / 16) + 4;
-  result += Write(kFrameRest, (units & 0x3F) << 8);
-  result += Write(kFramePackets, units >> 6);
   return result;
 }
 
@@ -264,7 +249,7 @@ HRESULT Driver::bSetBandwidth(uint8_t percent, bool reapplyRate) {
   const bool full = Resolution() == 0;
   vmaxMin_ = full ? window_.height * Binning().rows + kReadoutMarginRows : own_.binnedRows;
   FirstFailure result;
-  result += WriteFrameLayout();
+  result += LayOutFrameInUnits();
   const bool deep = Is16BitPipeline();
   baseLineLength_ =
       IsFastLink() ? (deep ? kUsb3DeepLineLength : kUsb3LineLength) : own_.usb2LineLength * (deep ? 2 : 1);
@@ -393,7 +378,7 @@ HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
                      .crop = kSecondCrop,
                      .cropX = kRegionCropColumn,
                      .cropY = kRegionCropRow},
-                    [this] { return WriteFrameLayout(); });
+                    [this] { return LayOutFrameInUnits(); });
 }
 
 HRESULT Driver::bGetTemperature(int16_t& temperature) {

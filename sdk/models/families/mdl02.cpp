@@ -35,9 +35,6 @@ constexpr uint16_t kPacked = 1;
 constexpr uint16_t kUnpacked = 3;
 constexpr Reg32 kReadoutTicks{0xEC0C, 0xEC25};
 constexpr Reg32 kStepExposure{0xEC44, 0xEC46};
-constexpr uint16_t kFrameRest = 0x5A00;
-constexpr uint16_t kFramePackets = 0x5C00;
-constexpr uint16_t kFramePacketsHigh = 0x5E00;
 constexpr uint16_t kThermometerLow = 0x1490;
 constexpr uint16_t kThermometerHigh = 0x1491;
 
@@ -188,14 +185,7 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
 HRESULT Driver::WriteFrameLayout() {
   const auto pixels = static_cast<uint32_t>(window_.Area());
   const bool deep = Is16BitPipeline();
-  if (!own_.packs) {
-    FirstFailure result;
-    result += LayOutFrameMemory(deep ? 2 * pixels : pixels, kHeadroomBytes, Send::Triples);
-    const uint32_t units = (deep ? pixels / 8 : pixels / 16) + 4;
-    result += Write(kFrameRest, (units & 0x3F) << 8);
-    result += Write(kFramePackets, units >> 6);
-    return result;
-  }
+  if (!own_.packs) return LayOutFrameInUnits();
 
   // This board counts the frame memory with the frames of the new layout.
   const bool packed = Settings().pixelFormat == PixelFormat::Raw12Pack;
@@ -207,14 +197,14 @@ HRESULT Driver::WriteFrameLayout() {
   if (packed) {
     const uint32_t bits = 12 * pixels;
     const uint32_t rest = (((bits >> 7) + 4) & 0x3F) + (bits % 128 != 0 ? 1 : 0);
-    result += Write(kFrameRest, rest << 8);
-    result += Write(kFramePackets, (bits + 512) >> 13);
-    result += Write(kFramePacketsHigh, (bits + 512) >> 29);
+    result += Write(swir::kFrameRest, rest << 8);
+    result += Write(swir::kFramePackets, (bits + 512) >> 13);
+    result += Write(swir::kFramePacketsHigh, (bits + 512) >> 29);
   } else {
-    const uint32_t units = (deep ? pixels / 8 : pixels / 16) + 4;
-    result += Write(kFrameRest, (units & 0x3F) << 8);
-    result += Write(kFramePackets, units >> 6);
-    result += Write(kFramePacketsHigh, units >> 22);
+    const uint32_t units = FrameUnits(pixels, deep);
+    result += Write(swir::kFrameRest, (units & 0x3F) << 8);
+    result += Write(swir::kFramePackets, units >> 6);
+    result += Write(swir::kFramePacketsHigh, units >> 22);
   }
   return result;
 }
