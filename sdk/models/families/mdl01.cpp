@@ -35,6 +35,9 @@ constexpr uint16_t kThermometerHigh = 0x1491;
 
 // FPGA versions from which the board has a feature.
 constexpr uint16_t kIdentifiedFrom = 0x101;
+/// Mdl57's FPGAs that do not read the sensor's identification.
+constexpr uint16_t kUnidentified = 0x100;
+constexpr uint16_t kUnidentifiedFrom = 0xF00;
 constexpr uint16_t kLineTicksFrom = 0x400;
 constexpr uint16_t kBinningFrom = 0x500;
 constexpr uint16_t kShutterFrom = 0xA00;
@@ -200,7 +203,7 @@ HRESULT Driver::InitSensor() {
 
   const uint16_t version = FpgaVersion();
   if (own_.isMdl01 && version < kIdentifiedFrom) return bFlush();
-  if (!own_.isMdl01 && (version >= 0xF00 || version == 0x100)) return S_OK;
+  if (!own_.isMdl01 && (version >= kUnidentifiedFrom || version == kUnidentified)) return S_OK;
   return CheckSensorId(own_.sensorId);
 }
 
@@ -225,11 +228,7 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
   RegList list;
   if (Resolution() != 1) {
     const int32_t rows = size.height * binning.rows + 8;
-    list = Held(RegList()
-                    .Add(swir::kWindow, 0, 16)
-                    .Add(PortReg{0x1003, 0x22}, y & 0xFFF, 16)
-                    .Add(PortReg{0x1003, 0x24}, own_.sensorWidth, 16)
-                    .Add(PortReg{0x1003, 0x26}, rows & 0xFFF, 16));
+    list = Held(SensorWindow(0, y, own_.sensorWidth, rows));
     list.Append(kSecondCrop.Set(size.width / 4, size.height, 26 / binning.columns + x / 4 + binning.columns / 4,
                                 binning.firstRow));
   } else {
