@@ -20,7 +20,9 @@ FrameMemory Divide(uint32_t capacity, uint32_t slot) { return {slot, static_cast
 
 }  // namespace
 
-FrameMemory FrameMemory::InBytes(uint32_t frameBytes) { return Divide(kMemoryBytes, frameBytes + kHeadroomBytes); }
+FrameMemory FrameMemory::InBytes(uint32_t frameBytes) { return WithSlot(frameBytes + kHeadroomBytes); }
+
+FrameMemory FrameMemory::WithSlot(uint32_t slotBytes) { return Divide(kMemoryBytes, slotBytes); }
 
 FrameMemory FrameMemory::InWords(uint32_t frameBytes, uint32_t headroom) {
   return Divide(kMemoryBytes / 2, frameBytes / 2 + headroom);

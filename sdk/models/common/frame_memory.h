@@ -16,6 +16,8 @@ struct FrameMemory {
 
   /// For a board that counts bytes.
   static FrameMemory InBytes(uint32_t frameBytes);
+  /// For a board that counts bytes, with slots of `slotBytes` whatever headroom they hold.
+  static FrameMemory WithSlot(uint32_t slotBytes);
   /// For a board that counts 16-bit words and leaves `headroom` of them behind each frame.
   static FrameMemory InWords(uint32_t frameBytes, uint32_t headroom);
 

@@ -1,5 +1,7 @@
 #include "sdk/models/common/swir_driver.h"
 
+#include <utility>
+
 #include "sdk/base/model.h"
 #include "sdk/usb/first_failure.h"
 
@@ -14,11 +16,6 @@ constexpr int kWindowYBits = 12;
 constexpr int kCounterBits = 24;
 constexpr int kGainBits = 9;
 constexpr int kThermometerBits = 12;
-
-constexpr uint32_t kMemoryBytes = 512'000'000;
-constexpr uint32_t kSlotAlignmentMask = 0xFFF8;
-constexpr Reg32 kSlotSize{0xBA00, 0xB800};
-constexpr Reg32 kTotalSize{0xBE00, 0xBC00};
 
 /// The slowest trigger loop: the longest line, and a minute.
 constexpr double kLongestTriggerWaitUs = 60'000'000;
@@ -46,7 +43,8 @@ SwirDriver::SwirDriver(const DriverArgs& args, const SwirBoard& board, const Swi
       window_(initial.window),
       vmaxMin_(initial.vmaxMin),
       baseLineLength_(initial.baseLineLength),
-      readoutRows_(initial.readoutRows) {}
+      readoutRows_(initial.readoutRows),
+      lineTicks_(initial.baseLineLength) {}
 
 RegList SwirDriver::Held(const RegList& writes) const {
   return RegList{swir::kHold.Set(swirBoard_.holdOn)}.Append(writes).Add(swir::kHold.Set(swirBoard_.holdOff));
@@ -88,6 +86,70 @@ RegList SwirDriver::Regions(std::span<const Rect> regions, const Rect& merged, c
       .Add(swir::kStandby.Set(0))
       .Append(layout.crop.Set(merged.Width() / 4, merged.Height(), layout.cropX, layout.cropY))
       .Add(swir::kMaster.Set(0));
+}
+
+RegList SwirDriver::TriggerArming(bool on, bool countsLineTicks, uint8_t readoutOff) {
+  RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kSensorTrigger.Set(on)};
+  if (countsLineTicks) {
+    list.Add(swir::kTriggerSetting.Set(on ? swir::kLineTickedTriggerOn : swir::kLineTickedTriggerOff))
+        .Add(swir::kTriggerReadout2.Set(1));
+  } else {
+    list.Add(swir::kTriggerReadout.Set(readoutOff + 2 * on));
+  }
+  return list.Add(swir::kStandby.Set(0)).Add(reg::kTriggerArm, on);
+}
+
+HRESULT SwirDriver::SetRegions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout,
+                               const std::function<HRESULT()>& writeFrameLayout) {
+  const auto lock = Lock();
+  FirstFailure result;
+  if (regions.empty()) {
+    result += WriteWindow(GetBinSize(), 0, 0);
+    result += bSetBandwidth(Settings().bandwidth, true);
+  } else {
+    result += bWriteRegBulk(Regions(regions, merged, layout));
+    window_ = merged.Extent();
+  }
+  result += writeFrameLayout();
+  result += bFlush();
+  result += bSetBandwidth(Settings().bandwidth, true);
+  return result;
+}
+
+HRESULT SwirDriver::SwitchTrigger(TriggerMode previous, const TriggerSwitch& how) {
+  const auto lock = Lock();
+  FirstFailure result;
+  result += Halt();
+  Sleep(10);
+  const TriggerMode mode = GetTriggerMode();
+  switch (mode) {
+    case TriggerMode::Video:
+      result += bFlush();
+      result += Resume();
+      result += ClearTriggerExtras();
+      result += Host().CallExpoBoth();
+      result += ArmTrigger(false);
+      break;
+    case TriggerMode::Software:
+    case TriggerMode::External: {
+      const bool software = mode == TriggerMode::Software;
+      if (!how.armsFromVideoOnly || previous == TriggerMode::Video) result += ArmTrigger(true);
+      if (software) {
+        result += PutTriggerSource(kSoftwareTriggerSource);
+      } else {
+        result += Write(reg::kTriggerMix, GetTriggerMix());
+        result += WriteTriggerSource(kSoftwareTriggerSource);
+      }
+      result += how.prime(mode);
+      if (!software) result += PutTriggerSource(GetTriggerSource());
+      result += bFlush();
+      if (software ? how.settlesSoftware : how.settlesExternal) Sleep(10);
+      result += Resume();
+      break;
+    }
+    default: break;
+  }
+  return result;
 }
 
 HRESULT SwirDriver::bSetExpoGain(uint16_t gain) { return Write(swirBoard_.send, Gain(gain)); }
@@ -141,17 +203,35 @@ uint32_t SwirDriver::ExposureTicksOf(uint32_t time) const {
   return static_cast<uint32_t>(Ticks(static_cast<double>(time - swir::kExposureOffsetUs)));
 }
 
+HRESULT SwirDriver::ApplyLineLength(uint8_t percent, bool reapplyRate, bool countsLineTicks) {
+  FirstFailure result;
+  lineLength_ = LineLengthAt(baseLineLength_, percent);
+  if (countsLineTicks) {
+    lineTicks_ = static_cast<uint32_t>(lineLength_ * ClkPerUs() / Clock());
+    result += Write(swir::kLineTicks, lineTicks_);
+  }
+  result += Write(swirBoard_.send, LineLength());
+  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  return result;
+}
+
 HRESULT SwirDriver::LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how) {
-  const uint32_t slot = bytes + headroom;
-  const uint16_t before = bufferFrames_;
-  bufferFrames_ = static_cast<uint16_t>(kMemoryBytes / slot - 1);
+  const FrameMemory memory = FrameMemory::WithSlot(bytes + headroom);
   // The total still counts the frames of the layout before, which the board has been relying on.
-  const uint32_t total = before * slot;
-  return Write(how, {{reg::kBufferFrames, GetRealtime() ? 0U : bufferFrames_},
-                     {kSlotSize.low, slot & kSlotAlignmentMask},
-                     {kSlotSize.high, slot >> 16},
-                     {kTotalSize.low, total},
-                     {kTotalSize.high, total >> 16}});
+  const uint16_t before = std::exchange(bufferFrames_, memory.frames);
+  return Write(how, memory.Registers(GetRealtime(), before));
+}
+
+HRESULT SwirDriver::LayOutFrameInUnits() {
+  constexpr uint32_t kHeadroomBytes = 4096;
+  const bool deep = Is16BitPipeline();
+  const auto pixels = static_cast<uint32_t>(window_.Area());
+  FirstFailure result;
+  result += LayOutFrameMemory(deep ? 2 * pixels : pixels, kHeadroomBytes, Send::Triples);
+  const uint32_t units = FrameUnits(pixels, deep);
+  result += Write(swir::kFrameRest, (units & 0x3F) << 8);
+  result += Write(swir::kFramePackets, units >> 6);
+  return result;
 }
 
 HRESULT SwirDriver::WriteBlackLevel(uint16_t code) {
@@ -203,9 +283,6 @@ constexpr uint16_t kIoSwitch = 0x7F00;
 constexpr std::array<uint16_t, 2> kSharpen{0x7800, 0x4200};
 constexpr int kSharpenDivisor = 3;
 constexpr uint32_t kFrameHeadroom = 4104;
-constexpr uint16_t kFrameRest = 0x5A00;
-constexpr uint16_t kFramePackets = 0x5C00;
-constexpr uint16_t kFramePacketsHigh = 0x5E00;
 
 constexpr DenoiseMap kDenoise{
     {0x6000, 0x6200, 0x6400, 0x6600, 0x6800, 0x6A00, 0x6C00, 0x6E00, 0x7000, 0xC200, 0xC400, 0xC600, 0xC800, 0xCA00,
@@ -258,7 +335,8 @@ HRESULT CooledSwirDriver::WriteFrameLayout(Send memory) {
   result += LayOutFrameMemory(deep ? 2 * pixels : pixels, kFrameHeadroom, memory);
   // The frame and 64 bytes more, in words of eight bytes.
   const uint32_t words = deep ? (pixels + 32) >> 2 : (pixels + 64) >> 3;
-  result += WriteRegTable({{kFrameRest, words & 0x3F}, {kFramePackets, words >> 6}, {kFramePacketsHigh, words >> 22}});
+  result += WriteRegTable(
+      {{swir::kFrameRest, words & 0x3F}, {swir::kFramePackets, words >> 6}, {swir::kFramePacketsHigh, words >> 22}});
   return result;
 }
 
@@ -291,39 +369,10 @@ HRESULT PrimedSwirDriver::bStartStream() {
   return bFlush();
 }
 
-HRESULT PrimedSwirDriver::bSetTrigger(TriggerMode /*previous*/) {
-  const auto lock = Lock();
-  FirstFailure result;
-  result += Halt();
-  Sleep(10);
-  switch (GetTriggerMode()) {
-    case TriggerMode::Video:
-      result += bFlush();
-      result += Resume();
-      result += ClearTriggerExtras();
-      result += Host().CallExpoBoth();
-      result += ArmTrigger(false);
-      break;
-    case TriggerMode::Software:
-    case TriggerMode::External: {
-      const bool software = GetTriggerMode() == TriggerMode::Software;
-      result += ArmTrigger(true);
-      if (software) {
-        result += PutTriggerSource(kSoftwareTriggerSource);
-      } else {
-        result += Write(reg::kTriggerMix, GetTriggerMix());
-        result += WriteTriggerSource(kSoftwareTriggerSource);
-      }
-      result += Prime();
-      if (!software) result += PutTriggerSource(GetTriggerSource());
-      result += bFlush();
-      Sleep(10);
-      result += Resume();
-      break;
-    }
-    default: break;
-  }
-  return result;
+HRESULT PrimedSwirDriver::bSetTrigger(TriggerMode previous) {
+  return SwitchTrigger(
+      previous,
+      {.prime = [this](TriggerMode /*mode*/) { return Prime(); }, .settlesSoftware = true, .settlesExternal = true});
 }
 
 HRESULT PrimedSwirDriver::bTrigger(uint16_t count) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "sdk/models/common/global_shutter_model.h"
 #include "sdk/models/common/sensor_timing.h"
 
@@ -30,6 +32,12 @@ inline constexpr PortReg kThermometer{0x1007, 0x88};
 inline constexpr PortReg kBlackLevel{0x1007, 0xC0};
 
 inline constexpr uint8_t kBinnedReadout = 0x11;
+/// The trigger readouts of the sensors that the boards do not time in line ticks, with the trigger off; on is 2 more.
+inline constexpr uint8_t kTriggerReadoutOff = 0x11;
+inline constexpr uint8_t kLargeTriggerReadoutOff = 0x29;
+/// The trigger settings of the sensors that the boards time in line ticks.
+inline constexpr uint8_t kLineTickedTriggerOn = 0xF0;
+inline constexpr uint8_t kLineTickedTriggerOff = 0xC0;
 inline constexpr uint8_t kWindowZeroAlone = 0x03;
 
 /// Microseconds that the sensor adds to every exposure.
@@ -40,6 +48,10 @@ inline constexpr uint16_t kLineTicks = 0x0700;
 inline constexpr Reg32 kExposureTicks{0xEC05, 0xEC06};
 inline constexpr Reg32 kFrameTicks{0xEC35, 0xEC36};
 inline constexpr uint16_t kSequencerFit = 0xEC43;
+/// The frame's packets, as the board sends it.
+inline constexpr uint16_t kFrameRest = 0x5A00;
+inline constexpr uint16_t kFramePackets = 0x5C00;
+inline constexpr uint16_t kFramePacketsHigh = 0x5E00;
 
 /// The two-byte sensor identification that a start reads back, and what it must come to.
 struct SensorId {
@@ -75,6 +87,15 @@ struct RegionLayout {
   CropRegisters crop;
   int32_t cropX;
   int32_t cropY;
+};
+
+/// How a family switches between its trigger modes. They all follow one sequence, and differ in these.
+struct TriggerSwitch {
+  /// Takes the frames that settle the sensor in `mode`, software or external, before the trigger source is set.
+  std::function<HRESULT(TriggerMode mode)> prime;
+  bool armsFromVideoOnly = false;  ///< Arms the sensor's trigger readout only when leaving video.
+  bool settlesSoftware = false;    ///< Waits 10 ms before resuming in software trigger.
+  bool settlesExternal = false;    ///< Likewise in external trigger.
 };
 
 struct SwirTiming {
@@ -125,9 +146,17 @@ class SwirDriver : public TriggeredDriver {
   RegList LineLength() const { return Held(RegList().Add(swir::kHmax, lineLength_, 16)); }
   /// A window of the sensor: where it starts, and how much it reads.
   static RegList SensorWindow(int32_t x, int32_t y, int32_t width, int32_t height, int index = 0);
+  /// Stops the sensor and its readout, switches its trigger readout `on` or off, and arms the FPGA's trigger to match;
+  /// the caller then lets the readout go again through `swir::kMaster`. A board that counts line ticks switches the
+  /// readout by its trigger setting; the others write `readoutOff`, 2 more when on.
+  static RegList TriggerArming(bool on, bool countsLineTicks, uint8_t readoutOff = swir::kTriggerReadoutOff);
   /// Stops the sensor, gives it `regions`, crops `merged` out of what it sends, and lets it run again. The last
   /// region is read 8 rows taller than asked.
   RegList Regions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout) const;
+  /// Reads `regions`, which always go in pairs, or the whole binned window where there are none; then lays the frame
+  /// out with `writeFrameLayout` and sets the line length for what is read.
+  HRESULT SetRegions(std::span<const Rect> regions, const Rect& merged, const RegionLayout& layout,
+                     const std::function<HRESULT()>& writeFrameLayout);
 
   // Timing.
   /// An exposure in lines after the sensor's own offset, rounded; 0 where it does not fit.
@@ -139,15 +168,30 @@ class SwirDriver : public TriggeredDriver {
   /// The FPGA's ticks of an exposure, from the sensor's offset on; 0 within the offset.
   uint32_t ExposureTicksOf(uint32_t time) const;
   uint32_t FrameTicksAt(uint32_t rate) const { return static_cast<uint32_t>(Ticks(FramePeriodUs(rate))); }
+  /// On a board that counts lines in its own ticks, the readout's ticks left after an exposure of
+  /// `exposureTicks`, and never less than eight lines.
+  uint32_t ReadoutAfter(uint32_t readoutTicks, uint32_t exposureTicks) const {
+    const uint32_t guard = 8 * lineTicks_;
+    return readoutTicks > exposureTicks + guard ? readoutTicks - exposureTicks : guard;
+  }
 
   // Sequences.
+  /// Stretches the base line length by the bandwidth's `percent` and sends it; a board that `countsLineTicks` is
+  /// also told the line in its own ticks. On `reapplyRate` the frame rate is set again for the new line.
+  HRESULT ApplyLineLength(uint8_t percent, bool reapplyRate, bool countsLineTicks = false);
   /// Lays out the frame memory for `bytes` of samples a frame and `headroom` more. The total is counted with the
   /// frames of the layout before, as the board expects.
   HRESULT LayOutFrameMemory(uint32_t bytes, uint32_t headroom, Send how);
+  /// The frame in units of 16 bytes, and 4 more, as the boards that take lists of triples count it.
+  static uint32_t FrameUnits(uint32_t pixels, bool deep) { return (deep ? pixels / 8 : pixels / 16) + 4; }
+  /// The frame memory and the frame's packets of a board that takes lists of triples, for the current window.
+  HRESULT LayOutFrameInUnits();
   HRESULT WriteBlackLevel(uint16_t code);
   /// The 12-bit two's-complement reading in eighths of a degree.
   HRESULT ReadThermometer(uint16_t low, uint16_t high, int16_t& eighths);
   HRESULT CheckSensorId(const swir::SensorId& id);
+  /// Halts the frames, switches to the current trigger mode as `how` says, and resumes.
+  HRESULT SwitchTrigger(TriggerMode previous, const TriggerSwitch& how);
   /// The 0, 1, 0 pulse that releases frames, whatever the source.
   HRESULT Pulse(Send how) { return Write(how, RegList(kTriggerPulse)); }
 
@@ -156,6 +200,7 @@ class SwirDriver : public TriggeredDriver {
   uint32_t vmaxMin_;
   uint32_t baseLineLength_;
   uint32_t readoutRows_;
+  uint32_t lineTicks_;  ///< The line in the FPGA's ticks, on the boards that count them.
 };
 
 /// The boards with a cooler and a fan, which take lists of pairs and have the image filters.

@@ -3,6 +3,7 @@
 
 #include "sdk/base/model.h"
 #include "sdk/device/multi_roi.h"
+#include "sdk/models/common/board_binning.h"
 #include "sdk/models/common/swir_driver.h"
 #include "sdk/models/families/families.h"
 #include "sdk/models/families/mdl01_tables.h"
@@ -24,8 +25,6 @@ constexpr uint32_t kUsb3DeepLineLength = 970;
 
 // FPGA registers.
 constexpr uint16_t kBinnedReadout = 0x0400;
-constexpr uint16_t kBinning = 0x0D00;
-constexpr uint16_t kBinningMethod = 0x0E00;
 constexpr uint16_t kAntiShutter = 0x1F01;
 constexpr uint16_t kOverclock = 0x1F02;
 constexpr uint16_t kShutter = 0x3900;
@@ -33,15 +32,21 @@ constexpr Reg32 kReadoutTicks{0xEC0C, 0xEC25};
 constexpr Reg32 kStepExposure{0xEC44, 0xEC46};
 constexpr uint16_t kThermometerLow = 0x1490;
 constexpr uint16_t kThermometerHigh = 0x1491;
-constexpr uint16_t kFrameRest = 0x5A00;
-constexpr uint16_t kFramePackets = 0x5C00;
 
 // FPGA versions from which the board has a feature.
 constexpr uint16_t kIdentifiedFrom = 0x101;
+/// Mdl57's FPGAs that do not read the sensor's identification.
+constexpr uint16_t kUnidentified = 0x100;
+constexpr uint16_t kUnidentifiedFrom = 0xF00;
 constexpr uint16_t kLineTicksFrom = 0x400;
 constexpr uint16_t kBinningFrom = 0x500;
 constexpr uint16_t kShutterFrom = 0xA00;
 constexpr uint16_t kFrameFlagFrom = 0xA00;
+
+// Where a list of regions lands: the last region is read wider, and the board crops the merged window from here.
+constexpr int32_t kWiderLastRegion = 100;
+constexpr int32_t kRegionCropColumn = 24;  ///< In fours, on the board.
+constexpr int32_t kRegionCropRow = 22;
 
 /// The board marks a frame in the first byte of its trailer.
 constexpr uint32_t kFlaggedByBoard = 0x200;
@@ -144,7 +149,7 @@ class Driver final : public SwirDriver {
   HRESULT bSetMechanicalShutter(uint8_t mode) override { return own_.isMdl01 ? Write(kShutter, mode) : E_NOTIMPL; }
   std::vector<const char*> bBinValues() override;
   std::vector<const char*> bBinMethods() override;
-  HRESULT bSetBinning() override { return HasBinning() ? Write(BinningMethod()) : E_NOTIMPL; }
+  HRESULT bSetBinning() override { return HasBinning() ? Write(board_binning::Method(GetHardwareBin())) : E_NOTIMPL; }
 
  protected:
   HRESULT bSetRoiN(std::span<const Rect> regions, const Rect& merged) override;
@@ -162,15 +167,12 @@ class Driver final : public SwirDriver {
   bool HasBinning() const { return own_.isMdl01 && FpgaVersion() >= kBinningFrom && FpgaVersion() < kShutterFrom; }
   bool HasLineTicks() const { return own_.isMdl01 && FpgaVersion() >= kLineTicksFrom; }
   BoardBinning Binning() const { return own_.isMdl01 ? BoardBinning::Of(GetHardwareBin()) : BoardBinning{}; }
-  RegPair BinningMethod() const;
   std::span<const RegPair> DepthTable() const { return Is16BitPipeline() ? kDeepTable : kByteTable; }
 
   HRESULT WriteModeTable();
-  HRESULT WriteFrameLayout();
   RegList TriggerTiming() const;
 
   const Descriptor& own_;
-  uint32_t lineTicks_ = 516;
 };
 
 Capabilities Driver::bQueryCaps() const {
@@ -201,22 +203,13 @@ HRESULT Driver::InitSensor() {
 
   const uint16_t version = FpgaVersion();
   if (own_.isMdl01 && version < kIdentifiedFrom) return bFlush();
-  if (!own_.isMdl01 && (version >= 0xF00 || version == 0x100)) return S_OK;
+  if (!own_.isMdl01 && (version >= kUnidentifiedFrom || version == kUnidentified)) return S_OK;
   return CheckSensorId(own_.sensorId);
-}
-
-RegPair Driver::BinningMethod() const {
-  constexpr int kByFour = 2;
-  constexpr int kAdd = 4;
-  const HardwareBin bin = GetHardwareBin();
-  const auto method = [&](int factor) { return (factor == 4 ? kByFour : 0) | (bin.methodIndex != 0 ? kAdd : 0); };
-  return {kBinningMethod, method(bin.y) << 4 | method(bin.x)};
 }
 
 HRESULT Driver::WriteModeTable() {
   if (own_.isMdl01) {
-    const HardwareBin bin = GetHardwareBin();
-    RETURN_IF_FAILED(WriteRegTable({{kBinning, (bin.y > 1 ? 2 : 0) | (bin.x > 1 ? 1 : 0)}, BinningMethod()}));
+    RETURN_IF_FAILED(WriteRegTable(board_binning::Writes(GetHardwareBin())));
   }
   const bool binned = Resolution() == 1;
   RETURN_IF_FAILED(bWriteHwBulk({swir::kWindowMask.Set(binned ? 0 : swir::kWindowZeroAlone),
@@ -235,11 +228,7 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
   RegList list;
   if (Resolution() != 1) {
     const int32_t rows = size.height * binning.rows + 8;
-    list = Held(RegList()
-                    .Add(swir::kWindow, 0, 16)
-                    .Add(PortReg{0x1003, 0x22}, y & 0xFFF, 16)
-                    .Add(PortReg{0x1003, 0x24}, own_.sensorWidth, 16)
-                    .Add(PortReg{0x1003, 0x26}, rows & 0xFFF, 16));
+    list = Held(SensorWindow(0, y, own_.sensorWidth, rows));
     list.Append(kSecondCrop.Set(size.width / 4, size.height, 26 / binning.columns + x / 4 + binning.columns / 4,
                                 binning.firstRow));
   } else {
@@ -249,20 +238,8 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
   }
   FirstFailure result;
   result += bWriteHwBulk(list);
-  result += WriteFrameLayout();
+  result += LayOutFrameInUnits();
   result += bFlush();
-  return result;
-}
-
-HRESULT Driver::WriteFrameLayout() {
-  const bool deep = Is16BitPipeline();
-  const uint32_t pixels = static_cast<uint32_t>(window_.Area());
-  FirstFailure result;
-  result += LayOutFrameMemory(deep ? 2 * pixels : pixels, 4096, Send::Triples);
-  // The frame in units of 16 bytes.
-  const uint32_t units = (deep ? pixels / 8 : pixels / 16) + 4;
-  result += Write(kFrameRest, (units & 0x3F) << 8);
-  result += Write(kFramePackets, units >> 6);
   return result;
 }
 
@@ -271,17 +248,11 @@ HRESULT Driver::bSetBandwidth(uint8_t percent, bool reapplyRate) {
   const bool full = Resolution() == 0;
   vmaxMin_ = full ? window_.height * Binning().rows + kReadoutMarginRows : own_.binnedRows;
   FirstFailure result;
-  result += WriteFrameLayout();
+  result += LayOutFrameInUnits();
   const bool deep = Is16BitPipeline();
   baseLineLength_ =
       IsFastLink() ? (deep ? kUsb3DeepLineLength : kUsb3LineLength) : own_.usb2LineLength * (deep ? 2 : 1);
-  lineLength_ = LineLengthAt(baseLineLength_, percent);
-  if (HasLineTicks()) {
-    lineTicks_ = static_cast<uint32_t>(lineLength_ * ClkPerUs() / Clock());
-    result += Write(swir::kLineTicks, lineTicks_);
-  }
-  result += bWriteHwBulk(LineLength());
-  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  result += ApplyLineLength(percent, reapplyRate, HasLineTicks());
   return result;
 }
 
@@ -296,10 +267,7 @@ HRESULT Driver::bSetExpoTime(uint32_t time) {
       PlaceShutter(lines, frame, {.margin = kShutterMargin, .earliestLine = kShutterMargin, .maxVmax = kMaxFrameLines});
   const bool fits = uint64_t{lines} + kShutterMargin < frame;
   uint32_t readout = ReadoutTicks(readoutRows_);
-  if (HasLineTicks()) {
-    const uint32_t guard = 8 * lineTicks_;
-    readout = readout > exposureTicks + guard ? readout - exposureTicks : guard;
-  }
+  if (HasLineTicks()) readout = ReadoutAfter(readout, exposureTicks);
   const bool antiShutter = Settings().antiShutter != 0 && fits;
 
   RegList list = ShutterWrites(shutter.startLine, shutter.vmax);
@@ -333,14 +301,7 @@ HRESULT Driver::bSetOverclock(uint8_t level) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kSensorTrigger.Set(on)};
-  if (HasLineTicks()) {
-    list.Add(swir::kTriggerSetting.Set(on ? 0xF0 : 0xC0)).Add(swir::kTriggerReadout2.Set(1));
-  } else {
-    list.Add(swir::kTriggerReadout.Set(0x11 + 2 * on));
-  }
-  list.Add(swir::kStandby.Set(0)).Add(reg::kTriggerArm, on).Wait(5).Add(swir::kMaster.Set(0));
-  return bWriteHwBulk(list);
+  return bWriteHwBulk(TriggerArming(on, HasLineTicks()).Wait(5).Add(swir::kMaster.Set(0)));
 }
 
 // Two or three frames at the shortest exposure, with the frame at its shortest, settle the sensor in trigger mode.
@@ -373,39 +334,14 @@ HRESULT Driver::bStartStream() {
 }
 
 HRESULT Driver::bSetTrigger(TriggerMode previous) {
-  const auto lock = Lock();
-  FirstFailure result;
-  result += bPause(true);
-  Sleep(10);
-  switch (GetTriggerMode()) {
-    case TriggerMode::Video:
-      result += bFlush();
-      result += bPause(false);
-      result += ClearTriggerExtras();
-      result += Host().CallExpoBoth();
-      result += ArmTrigger(false);
-      break;
-    case TriggerMode::Software:
-      if (previous == TriggerMode::Video) result += ArmTrigger(true);
-      result += PutTriggerSource(kSoftwareTriggerSource);
-      result += bWriteHwBulk(TriggerTiming());
-      result += Host().CallExpoBoth();
-      result += bFlush();
-      result += bPause(false);
-      break;
-    case TriggerMode::External:
-      if (previous == TriggerMode::Video) result += ArmTrigger(true);
-      result += Write(reg::kTriggerMix, GetTriggerMix());
-      result += WriteTriggerSource(kSoftwareTriggerSource);
-      result += bWriteHwBulk(TriggerTiming());
-      result += Host().CallExpoBoth();
-      result += PutTriggerSource(GetTriggerSource());
-      result += bFlush();
-      result += bPause(false);
-      break;
-    default: break;
-  }
-  return result;
+  return SwitchTrigger(previous, {.prime =
+                                      [this](TriggerMode /*mode*/) {
+                                        FirstFailure result;
+                                        result += bWriteHwBulk(TriggerTiming());
+                                        result += Host().CallExpoBoth();
+                                        return static_cast<HRESULT>(result);
+                                      },
+                                  .armsFromVideoOnly = true});
 }
 
 HRESULT Driver::bTrigger(uint16_t count) {
@@ -435,25 +371,13 @@ HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
 }
 
 HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
-  const auto lock = Lock();
-  FirstFailure result;
-  if (regions.empty()) {
-    result += WriteWindow(GetBinSize(), 0, 0);
-    result += bSetBandwidth(Settings().bandwidth, true);
-  } else {
-    // A list of regions goes in pairs, even to this board.
-    result += bWriteRegBulk(Regions(regions, merged,
-                                    {.rowReference = static_cast<int32_t>(own_.rowReference),
-                                     .widerLast = 100,
-                                     .crop = kSecondCrop,
-                                     .cropX = 24,
-                                     .cropY = 22}));
-    window_ = merged.Extent();
-  }
-  result += WriteFrameLayout();
-  result += bFlush();
-  result += bSetBandwidth(Settings().bandwidth, true);
-  return result;
+  return SetRegions(regions, merged,
+                    {.rowReference = static_cast<int32_t>(own_.rowReference),
+                     .widerLast = kWiderLastRegion,
+                     .crop = kSecondCrop,
+                     .cropX = kRegionCropColumn,
+                     .cropY = kRegionCropRow},
+                    [this] { return LayOutFrameInUnits(); });
 }
 
 HRESULT Driver::bGetTemperature(int16_t& temperature) {
@@ -466,12 +390,12 @@ HRESULT Driver::bGetTemperature(int16_t& temperature) {
 
 std::vector<const char*> Driver::bBinValues() {
   if (!HasBinning()) return {};
-  return {"1x1", "1x2", "1x4", "2x1", "2x2", "2x4", "4x1", "4x2", "4x4"};
+  return board_binning::Values();
 }
 
 std::vector<const char*> Driver::bBinMethods() {
   if (!own_.isMdl01) return {};
-  return {"Average", "Add"};
+  return board_binning::Methods();
 }
 
 constexpr DriverEntry kModels[] = {{"Mdl01", MakeDriver<Driver, kMdl01>}, {"Mdl57", MakeDriver<Driver, kMdl57>}};

@@ -35,14 +35,10 @@ constexpr uint16_t kPacked = 1;
 constexpr uint16_t kUnpacked = 3;
 constexpr Reg32 kReadoutTicks{0xEC0C, 0xEC25};
 constexpr Reg32 kStepExposure{0xEC44, 0xEC46};
-constexpr uint16_t kFrameRest = 0x5A00;
-constexpr uint16_t kFramePackets = 0x5C00;
-constexpr uint16_t kFramePacketsHigh = 0x5E00;
 constexpr uint16_t kThermometerLow = 0x1490;
 constexpr uint16_t kThermometerHigh = 0x1491;
 
 constexpr uint16_t kIdentifiedAbove = 0x100;
-constexpr uint32_t kMemoryBytes = 512'000'000;
 constexpr uint32_t kHeadroomBytes = 4096;
 
 struct Descriptor {
@@ -189,38 +185,26 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
 HRESULT Driver::WriteFrameLayout() {
   const auto pixels = static_cast<uint32_t>(window_.Area());
   const bool deep = Is16BitPipeline();
-  if (!own_.packs) {
-    FirstFailure result;
-    result += LayOutFrameMemory(deep ? 2 * pixels : pixels, kHeadroomBytes, Send::Triples);
-    const uint32_t units = (deep ? pixels / 8 : pixels / 16) + 4;
-    result += Write(kFrameRest, (units & 0x3F) << 8);
-    result += Write(kFramePackets, units >> 6);
-    return result;
-  }
+  if (!own_.packs) return LayOutFrameInUnits();
 
   // This board counts the frame memory with the frames of the new layout.
   const bool packed = Settings().pixelFormat == PixelFormat::Raw12Pack;
   const uint32_t bytes = (packed ? 3 * pixels / 2 : deep ? 2 * pixels : pixels) + kHeadroomBytes;
-  bufferFrames_ = static_cast<uint16_t>(kMemoryBytes / bytes - 1);
-  const uint32_t total = bufferFrames_ * bytes;
+  const FrameMemory memory = FrameMemory::WithSlot(bytes);
+  bufferFrames_ = memory.frames;
   FirstFailure result;
-  result += bWriteHwBulk({{kPacking, packed ? kPacked : kUnpacked},
-                          {reg::kBufferFrames, GetRealtime() ? 0U : bufferFrames_},
-                          {0xB800, bytes & 0xFFF8},
-                          {0xBA00, bytes >> 16},
-                          {0xBC00, total},
-                          {0xBE00, total >> 16}});
+  result += bWriteHwBulk(RegList{{kPacking, packed ? kPacked : kUnpacked}}.Append(memory.Registers(GetRealtime())));
   if (packed) {
     const uint32_t bits = 12 * pixels;
     const uint32_t rest = (((bits >> 7) + 4) & 0x3F) + (bits % 128 != 0 ? 1 : 0);
-    result += Write(kFrameRest, rest << 8);
-    result += Write(kFramePackets, (bits + 512) >> 13);
-    result += Write(kFramePacketsHigh, (bits + 512) >> 29);
+    result += Write(swir::kFrameRest, rest << 8);
+    result += Write(swir::kFramePackets, (bits + 512) >> 13);
+    result += Write(swir::kFramePacketsHigh, (bits + 512) >> 29);
   } else {
-    const uint32_t units = (deep ? pixels / 8 : pixels / 16) + 4;
-    result += Write(kFrameRest, (units & 0x3F) << 8);
-    result += Write(kFramePackets, units >> 6);
-    result += Write(kFramePacketsHigh, units >> 22);
+    const uint32_t units = FrameUnits(pixels, deep);
+    result += Write(swir::kFrameRest, (units & 0x3F) << 8);
+    result += Write(swir::kFramePackets, units >> 6);
+    result += Write(swir::kFramePacketsHigh, units >> 22);
   }
   return result;
 }
@@ -242,9 +226,7 @@ HRESULT Driver::bSetBandwidth(uint8_t percent, bool reapplyRate) {
   } else {
     baseLineLength_ = (binned ? kUsb2BinnedLineLength : kUsb2LineLength) * (deep ? 2 : 1);
   }
-  lineLength_ = LineLengthAt(baseLineLength_, percent);
-  result += bWriteHwBulk(LineLength());
-  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  result += ApplyLineLength(percent, reapplyRate);
   return result;
 }
 
@@ -286,14 +268,7 @@ HRESULT Driver::bSetOverclock(uint8_t level) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  return bWriteHwBulk({swir::kMaster.Set(1),
-                       swir::kStandby.Set(1),
-                       swir::kSensorTrigger.Set(on),
-                       swir::kTriggerReadout.Set(0x29 + 2 * on),
-                       swir::kStandby.Set(0),
-                       {reg::kTriggerArm, on},
-                       WaitMs(5),
-                       swir::kMaster.Set(0)});
+  return bWriteHwBulk(TriggerArming(on, false, swir::kLargeTriggerReadoutOff).Wait(5).Add(swir::kMaster.Set(0)));
 }
 
 HRESULT Driver::Prime(uint16_t lastWaitMs) {
@@ -317,41 +292,16 @@ HRESULT Driver::bStartStream() {
   return bFlush();
 }
 
-HRESULT Driver::bSetTrigger(TriggerMode /*previous*/) {
-  const auto lock = Lock();
-  FirstFailure result;
-  result += bPause(true);
-  Sleep(10);
-  switch (GetTriggerMode()) {
-    case TriggerMode::Video:
-      result += bFlush();
-      result += bPause(false);
-      result += ClearTriggerExtras();
-      result += Host().CallExpoBoth();
-      result += ArmTrigger(false);
-      break;
-    case TriggerMode::Software:
-      result += ArmTrigger(true);
-      result += PutTriggerSource(kSoftwareTriggerSource);
-      result += Prime(30);
-      result += Host().CallExpoBoth();
-      result += bFlush();
-      result += bPause(false);
-      break;
-    case TriggerMode::External:
-      result += ArmTrigger(true);
-      result += Write(reg::kTriggerMix, GetTriggerMix());
-      result += WriteTriggerSource(kSoftwareTriggerSource);
-      result += Prime(0);
-      result += Host().CallExpoBoth();
-      result += PutTriggerSource(GetTriggerSource());
-      result += bFlush();
-      Sleep(10);
-      result += bPause(false);
-      break;
-    default: break;
-  }
-  return result;
+HRESULT Driver::bSetTrigger(TriggerMode previous) {
+  // A software trigger waits 30 ms after its priming frames; an external one waits before it resumes.
+  return SwitchTrigger(previous, {.prime =
+                                      [this](TriggerMode mode) {
+                                        FirstFailure result;
+                                        result += Prime(mode == TriggerMode::Software ? 30 : 0);
+                                        result += Host().CallExpoBoth();
+                                        return static_cast<HRESULT>(result);
+                                      },
+                                  .settlesExternal = true});
 }
 
 HRESULT Driver::bTrigger(uint16_t count) {
@@ -372,22 +322,9 @@ HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
 }
 
 HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
-  const auto lock = Lock();
-  FirstFailure result;
-  if (regions.empty()) {
-    result += WriteWindow(GetBinSize(), 0, 0);
-    result += bSetBandwidth(Settings().bandwidth, true);
-  } else {
-    // A list of regions goes in pairs, even to this board.
-    result += bWriteRegBulk(
-        Regions(regions, merged,
-                {.firstColumn = 96, .rowReference = 2048, .crop = kSecondCrop, .cropX = 0, .cropY = kFirstRow}));
-    window_ = merged.Extent();
-  }
-  result += WriteFrameLayout();
-  result += bFlush();
-  result += bSetBandwidth(Settings().bandwidth, true);
-  return result;
+  return SetRegions(regions, merged,
+                    {.firstColumn = 96, .rowReference = 2048, .crop = kSecondCrop, .cropX = 0, .cropY = kFirstRow},
+                    [this] { return WriteFrameLayout(); });
 }
 
 HRESULT Driver::bGetTemperature(int16_t& temperature) {

@@ -1,6 +1,7 @@
 // Mdl06 and Mdl07: the sensor of Mdl04 on a later board, which reads it at 11 or at 12 bits and can merge the pictures
 // of its two amplifiers. Mdl06 has a binned resolution; Mdl07 bins by any of nine factors.
 
+#include "sdk/models/common/board_binning.h"
 #include "sdk/models/common/sensor_timing.h"
 #include "sdk/models/families/families.h"
 #include "sdk/models/families/mdl04_base.h"
@@ -27,8 +28,6 @@ constexpr Board kBoard{
     .send = Send::Triples,
 };
 
-constexpr uint16_t kBinning = 0x0D00;
-constexpr uint16_t kBinningMethod = 0x0E00;
 constexpr uint16_t kLowNoise = 0x0F00;
 constexpr uint16_t kFirstSensorRow = 0x1F08;
 constexpr uint16_t kReadoutLines = 0x1F09;
@@ -128,7 +127,9 @@ class Driver final : public Base {
   HRESULT bSwitchPixelFormat(PixelFormat previous) override;
   std::vector<const char*> bBinValues() override;
   std::vector<const char*> bBinMethods() override;
-  HRESULT bSetBinning() override { return hardwareBinning_ ? Write(BinningMethod()) : E_NOTIMPL; }
+  HRESULT bSetBinning() override {
+    return hardwareBinning_ ? Write(board_binning::Method(GetHardwareBin())) : E_NOTIMPL;
+  }
 
   HRESULT bStartStream() override;
   HRESULT bSetTrigger(TriggerMode previous) override;
@@ -156,7 +157,6 @@ class Driver final : public Base {
   }
   uint32_t LinePeriod() const { return shortestLine_ + lineLength_; }
   int32_t RowBinning() const { return hardwareBinning_ ? GetHardwareBin().y : Resolution() + 1; }
-  RegPair BinningMethod() const;
 
   HRESULT InitAdcTrainingState();
   HRESULT SetReadoutDepth(bool elevenBits);
@@ -209,31 +209,21 @@ HRESULT Driver::SetReadoutDepth(bool elevenBits) {
 
 std::vector<const char*> Driver::bBinValues() {
   if (!hardwareBinning_) return {};
-  return {"1x1", "1x2", "1x4", "2x1", "2x2", "2x4", "4x1", "4x2", "4x4"};
+  return board_binning::Values();
 }
 
 std::vector<const char*> Driver::bBinMethods() {
   if (!hardwareBinning_) return {};
-  return {"Average", "Add"};
-}
-
-// Half a byte for each direction.
-RegPair Driver::BinningMethod() const {
-  constexpr int kByFour = 2;
-  constexpr int kAdd = 4;
-  const HardwareBin bin = GetHardwareBin();
-  const auto method = [&](int factor) { return (factor == 4 ? kByFour : 0) | (bin.methodIndex != 0 ? kAdd : 0); };
-  return {kBinningMethod, method(bin.y) << 4 | method(bin.x)};
+  return board_binning::Methods();
 }
 
 HRESULT Driver::ApplyResolution() {
   if (hardwareBinning_) {
-    const HardwareBin bin = GetHardwareBin();
-    RETURN_IF_FAILED(WriteRegTable({{kBinning, (bin.y > 1 ? 2 : 0) | (bin.x > 1 ? 1 : 0)}, BinningMethod()}));
+    RETURN_IF_FAILED(WriteRegTable(board_binning::Writes(GetHardwareBin())));
     return bSetRoi({});
   }
   RETURN_IF_FAILED(bSetRoi({}));
-  return WriteRegTable({{kBinning, Resolution()}, {kBinningMethod, 0}});
+  return WriteRegTable({{board_binning::kBinning, Resolution()}, {board_binning::kMethod, 0}});
 }
 
 HRESULT Driver::bSetRoi(const Rect& roi) {

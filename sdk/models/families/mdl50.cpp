@@ -134,24 +134,10 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
 }
 
 HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
-  const auto lock = Lock();
-  FirstFailure result;
-  if (regions.empty()) {
-    result += WriteWindow(GetBinSize(), 0, 0);
-    result += bSetBandwidth(Settings().bandwidth, true);
-  } else {
-    result += bWriteRegBulk(Regions(regions, merged,
-                                    {.firstColumn = kRegionColumn,
-                                     .rowReference = kRowReference,
-                                     .crop = kFirstCrop,
-                                     .cropX = 0,
-                                     .cropY = kFirstRow}));
-  }
-  if (!regions.empty()) window_ = merged.Extent();
-  result += WriteFrameLayout(Send::Pairs);
-  result += bFlush();
-  result += bSetBandwidth(Settings().bandwidth, true);
-  return result;
+  return SetRegions(
+      regions, merged,
+      {.firstColumn = kRegionColumn, .rowReference = kRowReference, .crop = kFirstCrop, .cropX = 0, .cropY = kFirstRow},
+      [this] { return WriteFrameLayout(Send::Pairs); });
 }
 
 HRESULT Driver::bCalcRoiN(Rect& merged, std::span<const Rect> regions) {
@@ -170,9 +156,7 @@ HRESULT Driver::bSetBandwidth(uint8_t percent, bool reapplyRate) {
   } else {
     baseLineLength_ = (binned ? kUsb2BinnedLineLength : kUsb2LineLength) * (deep ? 2 : 1);
   }
-  lineLength_ = LineLengthAt(baseLineLength_, percent);
-  result += bWriteRegBulk(LineLength());
-  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  result += ApplyLineLength(percent, reapplyRate);
   return result;
 }
 
@@ -204,12 +188,7 @@ HRESULT Driver::bSetPixelFormat(bool /*deep*/) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  RETURN_IF_FAILED(bWriteRegBulk({swir::kMaster.Set(1),
-                                  swir::kStandby.Set(1),
-                                  swir::kSensorTrigger.Set(on),
-                                  swir::kTriggerReadout.Set(0x29 + 2 * on),
-                                  swir::kStandby.Set(0),
-                                  {reg::kTriggerArm, on}}));
+  RETURN_IF_FAILED(bWriteRegBulk(TriggerArming(on, false, swir::kLargeTriggerReadoutOff)));
   Sleep(5);
   return Write(swir::kMaster.Set(0));
 }

@@ -196,12 +196,7 @@ HRESULT Driver::bSetPixelFormat(bool /*deep*/) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  RETURN_IF_FAILED(bWriteRegBulk({swir::kMaster.Set(1),
-                                  swir::kStandby.Set(1),
-                                  swir::kSensorTrigger.Set(on),
-                                  swir::kTriggerReadout.Set(on ? 0x13 : 0x11),
-                                  swir::kStandby.Set(0),
-                                  {reg::kTriggerArm, on}}));
+  RETURN_IF_FAILED(bWriteRegBulk(TriggerArming(on, false)));
   Sleep(10);
   return Write(swir::kMaster.Set(0));
 }
@@ -238,7 +233,7 @@ HRESULT Driver::bTrigger(uint16_t count) {
     return WriteRegTable({swir::kMaster.Set(1),
                           swir::kStandby.Set(1),
                           swir::kSensorTrigger.Set(0),
-                          swir::kTriggerReadout.Set(0x11),
+                          swir::kTriggerReadout.Set(swir::kTriggerReadoutOff),
                           swir::kStandby.Set(0),
                           WaitMs(5),
                           swir::kMaster.Set(0),

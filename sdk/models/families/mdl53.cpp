@@ -99,7 +99,7 @@ constexpr Descriptor kMdl55{.member = Member::Mdl55,
 class Driver final : public PrimedSwirDriver {
  public:
   Driver(const DriverArgs& args, const Descriptor& own)
-      : PrimedSwirDriver(args, kBoard, own.initial, false), own_(own), lineTicks_(own.initial.baseLineLength) {}
+      : PrimedSwirDriver(args, kBoard, own.initial, false), own_(own) {}
 
   Capabilities bQueryCaps() const override;
   HRESULT bSetExpoTime(uint32_t time) override;
@@ -140,7 +140,6 @@ class Driver final : public PrimedSwirDriver {
   HRESULT SwitchReadout(const RegList& writes);
 
   const Descriptor& own_;
-  uint32_t lineTicks_;
   bool shortExposure_ = false;
 };
 
@@ -217,25 +216,14 @@ HRESULT Driver::WriteWindow(Size size, int32_t x, int32_t y) {
 }
 
 HRESULT Driver::bSetRoiN(std::span<const Rect> regions, const Rect& merged) {
-  const auto lock = Lock();
-  FirstFailure result;
-  if (regions.empty()) {
-    result += WriteWindow(GetBinSize(), 0, 0);
-    result += bSetBandwidth(Settings().bandwidth, true);
-  } else {
-    // The last region is read wider than asked.
-    result += bWriteRegBulk(Regions(regions, merged,
-                                    {.rowReference = own_.rowReference,
-                                     .widerLast = kWiderLastRegion,
-                                     .crop = kFirstCrop,
-                                     .cropX = kFirstColumn,
-                                     .cropY = kFirstRow}));
-  }
-  if (!regions.empty()) window_ = merged.Extent();
-  result += WriteFrameLayout(Send::Pairs);
-  result += bFlush();
-  result += bSetBandwidth(Settings().bandwidth, true);
-  return result;
+  // The last region is read wider than asked.
+  return SetRegions(regions, merged,
+                    {.rowReference = own_.rowReference,
+                     .widerLast = kWiderLastRegion,
+                     .crop = kFirstCrop,
+                     .cropX = kFirstColumn,
+                     .cropY = kFirstRow},
+                    [this] { return WriteFrameLayout(Send::Pairs); });
 }
 
 uint32_t Driver::FastLineLength() const {
@@ -260,13 +248,7 @@ HRESULT Driver::bSetBandwidth(uint8_t percent, bool reapplyRate) {
   FirstFailure result;
   result += WriteFrameLayout(Send::Pairs);
   baseLineLength_ = IsFastLink() ? FastLineLength() : own_.usb2LineLength * (Is16BitPipeline() ? 2 : 1);
-  lineLength_ = LineLengthAt(baseLineLength_, percent);
-  if (Is(Member::Mdl54)) {
-    lineTicks_ = static_cast<uint32_t>(lineLength_ * ClkPerUs() / Clock());
-    result += Write(swir::kLineTicks, lineTicks_);
-  }
-  result += bWriteRegBulk(LineLength());
-  if (reapplyRate) result += Host().SetPrecise(Settings().precise);
+  result += ApplyLineLength(percent, reapplyRate, Is(Member::Mdl54));
   return result;
 }
 
@@ -297,8 +279,7 @@ HRESULT Driver::bSetExpoTime(uint32_t time) {
   if (Is(Member::Mdl54)) {
     // The board counts the exposure in whole lines.
     ticks = lineTicks_ * lines;
-    const uint32_t guard = 8 * lineTicks_;
-    readout = readout > ticks + guard ? readout - ticks : guard;
+    readout = ReadoutAfter(readout, ticks);
   }
 
   RegList list = ShutterWrites(shutter.startLine, shutter.vmax);
@@ -340,13 +321,7 @@ HRESULT Driver::bSetOverclock(uint8_t level) {
 }
 
 HRESULT Driver::ArmTrigger(bool on) {
-  RegList list{swir::kMaster.Set(1), swir::kStandby.Set(1), swir::kSensorTrigger.Set(on)};
-  if (Is(Member::Mdl54)) {
-    list.Add(swir::kTriggerSetting.Set(on ? 0xF0 : 0xC0)).Add(swir::kTriggerReadout2.Set(1));
-  } else {
-    list.Add(swir::kTriggerReadout.Set(0x11 + 2 * on));
-  }
-  RETURN_IF_FAILED(bWriteRegBulk(list.Add(swir::kStandby.Set(0)).Add(reg::kTriggerArm, on)));
+  RETURN_IF_FAILED(bWriteRegBulk(TriggerArming(on, Is(Member::Mdl54))));
   Sleep(10);
   return Write(swir::kMaster.Set(0));
 }

@@ -8,7 +8,6 @@ namespace orvex::sim {
 namespace {
 
 constexpr uint16_t kChipId = 0x990B;
-constexpr uint8_t kFirstRowOffset = 0x22;
 constexpr int kFirstColumn = 26;  ///< In fours, on the board.
 constexpr int kBinnedFirstRow = 18;
 
@@ -23,19 +22,11 @@ constexpr std::array kMdl57PowerOn{RegisterWrite{0x1316, 0xE0}, RegisterWrite{0x
 
 template <int BinnedFirstColumn>
 Readout Decode(const Registers& registers, uint32_t frame) {
-  Readout readout = TimedByBoard(registers, frame, kSecondPortBoard, kMdl25Sensor,
-                                 registers.Join({kRegExposureHigh, kRegExposureMiddle}));
-  readout.mode = std::min<size_t>(registers[kSecondPortBoard.mode], 1);
-  Window window = kSecondPortBoard.Crop(registers);
-  if (readout.mode == 0) {
-    window.x -= 4 * kFirstColumn;
-    window.y = static_cast<int>(registers.Port(0x1003, kFirstRowOffset, 2));
-  } else {
-    window.x -= 4 * BinnedFirstColumn;
-    window.y -= kBinnedFirstRow;
-  }
-  readout.window = window;
-  return readout;
+  return SwirReadout(registers, frame, kSecondPortBoard,
+                     {.binned = kSecondPortBoard.mode,
+                      .firstColumn = kFirstColumn,
+                      .binnedFirstColumn = BinnedFirstColumn,
+                      .binnedFirstRow = kBinnedFirstRow});
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace {
 constexpr uint16_t kChipId = 0x992B;
 constexpr uint16_t kPacking = 0xEF00;
 constexpr uint16_t kPacked = 1;
-constexpr uint8_t kFirstRowOffset = 0x22;
 constexpr int kFirstColumn = 4;  ///< In fours, on the board.
 constexpr int kBinnedFirstColumn = 1;
 constexpr int kBinnedFirstRow = 24;
@@ -25,18 +24,11 @@ constexpr std::array kMdl56PowerOn{RegisterWrite{0x1315, 0xE0}, RegisterWrite{0x
                                    RegisterWrite{0x1490, 0xA0}, RegisterWrite{0x1491, 0x00}};
 
 Readout Decode(const Registers& registers, uint32_t frame) {
-  Readout readout = TimedByBoard(registers, frame, kSecondPortBoard, kMdl25Sensor,
-                                 registers.Join({kRegExposureHigh, kRegExposureMiddle}));
-  readout.mode = std::min<size_t>(registers[kSecondPortBoard.mode], 1);
-  Window window = kSecondPortBoard.Crop(registers);
-  if (readout.mode == 0) {
-    window.x -= 4 * kFirstColumn;
-    window.y = static_cast<int>(registers.Port(0x1003, kFirstRowOffset, 2));
-  } else {
-    window.x -= 4 * kBinnedFirstColumn;
-    window.y -= kBinnedFirstRow;
-  }
-  readout.window = window;
+  Readout readout = SwirReadout(registers, frame, kSecondPortBoard,
+                                {.binned = kSecondPortBoard.mode,
+                                 .firstColumn = kFirstColumn,
+                                 .binnedFirstColumn = kBinnedFirstColumn,
+                                 .binnedFirstRow = kBinnedFirstRow});
   if (registers[kRegDeepSamples] != 0 && registers[kPacking] == kPacked) {
     readout.encoding = Encoding::Packed12;
     readout.bits = 12;

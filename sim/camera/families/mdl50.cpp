@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint16_t kChipId = 0x992A;
 constexpr uint16_t kBinned = 0x8000;
-constexpr uint8_t kFirstRowOffset = 0x22;
 constexpr int kBinnedFirstRow = 24;
 
 constexpr CoolerRegisters kCooler{.gate = 0x4000, .target = 0x4600, .voltage = 0x8200};
@@ -24,14 +23,7 @@ constexpr std::array kMdl51PowerOn{RegisterWrite{0x1815, 0xE1}, RegisterWrite{0x
                                    RegisterWrite{0x1A90, 0xA0}, RegisterWrite{0x1A91, 0x00}};
 
 Readout Decode(const Registers& registers, uint32_t frame) {
-  Readout readout = TimedByBoard(registers, frame, kFirstPortBoard, kMdl25Sensor,
-                                 registers.Join({kRegExposureHigh, kRegExposureMiddle}));
-  readout.mode = std::min<size_t>(registers[kBinned], 1);
-  Window window = kFirstPortBoard.Crop(registers);
-  window.y =
-      readout.mode == 0 ? static_cast<int>(registers.Port(0x1003, kFirstRowOffset, 2)) : window.y - kBinnedFirstRow;
-  readout.window = window;
-  return readout;
+  return SwirReadout(registers, frame, kFirstPortBoard, {.binned = kBinned, .binnedFirstRow = kBinnedFirstRow});
 }
 
 constexpr Family FamilyOf(std::span<const RegisterWrite> powerOn, std::span<const SensorMode> modes,

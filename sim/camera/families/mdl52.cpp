@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint16_t kChipId = 0x990A;
 constexpr uint16_t kBinned = 0x8000;
-constexpr uint8_t kFirstRowOffset = 0x22;
 constexpr int kFirstColumn = 24;  ///< In fours, on the board.
 constexpr int kBinnedFirstRow = 18;
 
@@ -26,19 +25,11 @@ constexpr std::array kSmallPowerOn{RegisterWrite{0x1816, 0xE0}, RegisterWrite{0x
 
 template <int BinnedFirstColumn>
 Readout Decode(const Registers& registers, uint32_t frame) {
-  Readout readout = TimedByBoard(registers, frame, kFirstPortBoard, kMdl25Sensor,
-                                 registers.Join({kRegExposureHigh, kRegExposureMiddle}));
-  readout.mode = std::min<size_t>(registers[kBinned], 1);
-  Window window = kFirstPortBoard.Crop(registers);
-  if (readout.mode == 0) {
-    window.x -= 4 * kFirstColumn;
-    window.y = static_cast<int>(registers.Port(0x1003, kFirstRowOffset, 2));
-  } else {
-    window.x -= 4 * BinnedFirstColumn;
-    window.y -= kBinnedFirstRow;
-  }
-  readout.window = window;
-  return readout;
+  return SwirReadout(registers, frame, kFirstPortBoard,
+                     {.binned = kBinned,
+                      .firstColumn = kFirstColumn,
+                      .binnedFirstColumn = BinnedFirstColumn,
+                      .binnedFirstRow = kBinnedFirstRow});
 }
 
 template <int BinnedFirstColumn>

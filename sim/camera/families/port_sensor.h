@@ -5,7 +5,8 @@
 
 #include "sim/camera/rules.h"
 
-// What the global-shutter cameras from Mdl25 to Mdl44 share: a sensor behind the ports, and one of two boards.
+// What the global-shutter cameras from Mdl25 to Mdl44 and the short-wave infrared cameras share: a sensor behind the
+// ports, and one of two boards.
 
 namespace orvex::sim {
 
@@ -62,6 +63,32 @@ inline Readout TimedByBoard(const Registers& registers, uint32_t frame, const Po
           .exposureUs = TicksToUs(ticks + registers[kRegExposureOffset], kTicksPerUs),
           .gain = GainOfTenthsDb(tenthsDb & kGainMask),
           .periodUs = LoopPeriodUs(registers, kTicksPerUs)};
+}
+
+/// Where a short-wave infrared board's crop starts on the sensor. The full readout takes its first row from the
+/// sensor's window, and the binned readout from the board's crop.
+struct SwirWindow {
+  uint16_t binned;            ///< The register that selects the binned readout.
+  int firstColumn = 0;        ///< In fours, on the board.
+  int binnedFirstColumn = 0;  ///< Likewise.
+  int binnedFirstRow;
+};
+
+/// A short-wave infrared readout through `board`: its exposure, as the board times it, and the window it reads.
+inline Readout SwirReadout(const Registers& registers, uint32_t frame, const PortBoard& board, const SwirWindow& at) {
+  Readout readout =
+      TimedByBoard(registers, frame, board, kMdl25Sensor, registers.Join({kRegExposureHigh, kRegExposureMiddle}));
+  readout.mode = std::min<size_t>(registers[at.binned], 1);
+  Window window = board.Crop(registers);
+  if (readout.mode == 0) {
+    window.x -= 4 * at.firstColumn;
+    window.y = kMdl25Sensor.Y(registers);
+  } else {
+    window.x -= 4 * at.binnedFirstColumn;
+    window.y -= at.binnedFirstRow;
+  }
+  readout.window = window;
+  return readout;
 }
 
 /// For a board without a frame timer: the frame length times the line length, at 74.25 clocks a microsecond.
