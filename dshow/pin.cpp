@@ -5,6 +5,7 @@
 
 #include "dshow/filter.h"
 #include "dshow/media_type.h"
+#include "dshow/property_page.h"
 #include "include/orvex/constants.h"
 
 namespace orvex::dshow {
@@ -45,6 +46,22 @@ HRESULT Pin::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMVideoProcAmp*>(this);
   } else if (iid == IID_IAMCameraControl) {
     *object = static_cast<IAMCameraControl*>(this);
+  } else if (iid == IID_ISpecifyPropertyPages) {
+    *object = static_cast<ISpecifyPropertyPages*>(this);
+  } else if (iid == kAdvancedId) {
+    *object = static_cast<IAdvanced*>(this);
+  } else if (iid == IidOf<ICam>()) {
+    *object = static_cast<ICam*>(this);
+  } else if (iid == IidOf<IStillImage>()) {
+    *object = static_cast<IStillImage*>(this);
+  } else if (iid == IidOf<IInternal>()) {
+    *object = static_cast<IInternal*>(this);
+  } else if (iid == IidOf<ISerialNumber>()) {
+    *object = static_cast<ISerialNumber*>(this);
+  } else if (iid == IidOf<IVersion>()) {
+    *object = static_cast<IVersion*>(this);
+  } else if (iid == IidOf<IST4>()) {
+    *object = static_cast<IST4*>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -529,6 +546,31 @@ HRESULT Pin::FillStill(IMediaSample& sample) {
   sample.SetActualDataLength(needed);
   sample.SetSyncPoint(TRUE);
   return S_OK;
+}
+
+HRESULT Pin::GetPages(CAUUID* pages) {
+  if (!pages) return E_POINTER;
+  ICam* camera = filter_.Camera();
+  if (!camera) return kind_ == PinKind::Preview ? E_UNEXPECTED : E_FAIL;
+  const int count = camera->get_ResolutionNumber();
+  if (count < 1) return E_FAIL;
+  auto* still = Query<IStillImage>(*camera);
+  const bool stills = still && still->get_StillResolutionNumber() > 0;
+  // One page per length of the resolution list; a length without a page offers none.
+  static constexpr const wchar_t* kPreviewPages[] = {L"OrVexSize10Page", L"OrVexSize20Page", L"OrVexSize30Page",
+                                                     L"OrVexSize40Page", L"OrVexSize50Page", L"OrVexSize60Page",
+                                                     L"OrVexSize70Page", L"OrVexSize88Page"};
+  static constexpr const wchar_t* kStillPages[] = {
+      nullptr, L"OrVexSize22Page", L"OrVexSize33Page", L"OrVexSize40Page", nullptr, nullptr,
+      nullptr, L"OrVexSize88Page"};
+  const wchar_t* page = nullptr;
+  if (count <= 8) {
+    page = kind_ == PinKind::Still || (stills && (count == 2 || count == 3)) ? kStillPages[count - 1]
+                                                                             : kPreviewPages[count - 1];
+  }
+  std::vector<const wchar_t*> names;
+  if (page) names.push_back(page);
+  return OfferPages(names, pages);
 }
 
 }  // namespace orvex::dshow

@@ -11,6 +11,7 @@
 
 #include "include/orvex/icam.h"
 #include "pages/camera_page.h"
+#include "pages/windows/camera_ports.h"
 #include "twain/protocol.h"
 
 namespace orvex::twain {
@@ -58,7 +59,7 @@ constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * 24 + 
 /// The frame-rate limit for a preview of that size on a screen that many pixels high.
 int PreviewFrameRateLimit(int width, int height, int screenHeight);
 
-class Device final : public Bridge, public pages::CameraPort {
+class Device final : public Bridge, public pages::CameraPort, public pages::CameraSource {
  public:
   Device(HostRules rules, bool showUi);
   ~Device() override;
@@ -73,7 +74,7 @@ class Device final : public Bridge, public pages::CameraPort {
   pages::Resolution FrameSize() const { return {heldWidth_, heldHeight_}; }
   pages::Resolution PreviewSize() const;
   /// The open camera, or null.
-  ICam* Camera() const { return camera_; }
+  ICam* Camera() const override { return camera_; }
 
   // The camera page's view of the camera.
   bool IsOpen() const override { return camera_ != nullptr; }

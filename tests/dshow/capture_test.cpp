@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dshow/advanced.h"
 #include "dshow/controls.h"
-#include "dshow/page_hook.h"
 #include "include/orvex/constants.h"
 #include "tests/support/windows/simulated_machine.h"
 
@@ -410,23 +410,21 @@ TEST_F(Com, RelaysCameraEventsToThePageThatAsksForThem) {
   SimulatedMachine machine("usb 140a");
   IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
   ASSERT_NE(camera, nullptr);
-  dshow::PageHook* hook = nullptr;
-  ASSERT_EQ(camera->QueryInterface(dshow::kPageHookId, reinterpret_cast<void**>(&hook)), S_OK);
-  ASSERT_NE(hook->PageCamera(), nullptr);
+  dshow::IAdvanced* hook = nullptr;
+  ASSERT_EQ(camera->QueryInterface(dshow::kAdvancedId, reinterpret_cast<void**>(&hook)), S_OK);
   HWND page = CreateWindowExW(0, L"STATIC", L"page", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  hook->SetPageWindow(page);
+  hook->put_EventWindow(page, dshow::kMsgPageEvent);
   {
     Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
     bool relayed = false;
     for (int attempt = 0; attempt < 200 && !relayed; ++attempt) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
-      for (MSG message;
-           PeekMessageW(&message, page, dshow::kMsgPageCameraEvent, dshow::kMsgPageCameraEvent, PM_REMOVE);)
+      for (MSG message; PeekMessageW(&message, page, dshow::kMsgPageEvent, dshow::kMsgPageEvent, PM_REMOVE);)
         relayed = relayed || message.wParam == ORVEX_EVENT_IMAGE;
     }
     EXPECT_TRUE(relayed);
-    hook->SetPageWindow(nullptr);
+    hook->put_EventWindow(nullptr, 0);
   }
   DestroyWindow(page);
   hook->Release();

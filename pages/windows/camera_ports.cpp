@@ -1,8 +1,11 @@
-#include "twain/camera_ports.h"
+#include "pages/windows/camera_ports.h"
 
-#include "twain/settings.h"
+#include <cstring>
+#include <filesystem>
 
-namespace orvex::twain {
+#include "common/preset_codec.h"
+
+namespace orvex::pages {
 namespace {
 
 constexpr uint64_t kFlagHardwareLevelRange = uint64_t{1} << 41;
@@ -170,11 +173,11 @@ void CameraPorts::Once(pages::ColourValue value) {
 }
 
 int CameraPorts::StoredInterval() {
-  return ReadRangedSetting(L"AwbContinous", 1000, pages::kIntervalMin, pages::kIntervalMax);
+  return settings_.ReadRanged(L"AwbContinous", 1000, pages::kIntervalMin, pages::kIntervalMax);
 }
 
 void CameraPorts::StoreInterval(int milliseconds) {
-  WriteDwordSetting(L"AwbContinous", static_cast<unsigned>(milliseconds));
+  settings_.WriteDword(L"AwbContinous", static_cast<unsigned>(milliseconds));
 }
 
 int CameraPorts::BlackLevelMax() {
@@ -288,9 +291,6 @@ void CameraPorts::Auto() {
   if (ICam* camera = device_.Camera()) camera->LevelRangeAuto();
 }
 
-}  // namespace orvex::twain
-
-namespace orvex::twain {
 namespace {
 
 std::wstring Wide(const std::string& text) {
@@ -356,10 +356,10 @@ bool CameraPorts::HasShutter() {
 
 void CameraPorts::SetShutter(int value) { SetOption(pages::kOptionMechanicalShutter, value); }
 
-int CameraPorts::StoredQuantity(const wchar_t* setting) { return ReadRangedSetting(setting, 5, 1, 99); }
+int CameraPorts::StoredQuantity(const wchar_t* setting) { return settings_.ReadRanged(setting, 5, 1, 99); }
 
 void CameraPorts::StoreQuantity(const wchar_t* setting, int frames) {
-  WriteDwordSetting(setting, static_cast<unsigned>(frames));
+  settings_.WriteDword(setting, static_cast<unsigned>(frames));
 }
 
 void CameraPorts::ShowMessage(const std::string& text, const std::string& caption, bool error) {
@@ -413,4 +413,39 @@ std::u16string CameraPorts::Head() {
   return owner;
 }
 
-}  // namespace orvex::twain
+PresetFiles PresetFilesOnDisk() {
+  const auto toStore = [](const std::vector<PresetRecord>& records) {
+    std::vector<::orvex::PresetRecord> stored(records.size());
+    for (size_t index = 0; index < records.size(); ++index)
+      std::memcpy(&stored[index], records[index].bytes.data(), sizeof(::orvex::PresetRecord));
+    return stored;
+  };
+  PresetFiles files;
+  files.read = [](const std::string& path, const std::u16string& head, std::vector<PresetRecord>& records) {
+    std::vector<::orvex::PresetRecord> stored;
+    const PresetStatus status = PresetImportFile(std::filesystem::u8path(path), head, stored);
+    if (status != PresetStatus::Ok) return static_cast<int>(status);
+    records.assign(stored.size(), {});
+    for (size_t index = 0; index < stored.size(); ++index)
+      std::memcpy(records[index].bytes.data(), &stored[index], sizeof(::orvex::PresetRecord));
+    return 0;
+  };
+  files.make = [toStore](const std::u16string& head,
+                         const std::vector<PresetRecord>& records) -> std::optional<std::vector<uint8_t>> {
+    std::vector<uint8_t> image = make_preset_blob(toStore(records), head);
+    if (image.empty()) return std::nullopt;
+    return image;
+  };
+  files.write = [](const std::string& path, const std::vector<uint8_t>& image) {
+    const HANDLE file = CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole =
+        WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr) && written == image.size();
+    return CloseHandle(file) && whole;
+  };
+  return files;
+}
+
+}  // namespace orvex::pages

@@ -1,18 +1,31 @@
 #pragma once
 
-// The settings pages' view of the bridge's camera: every port of the pages, answered by the open camera.
+// The settings pages' view of a front end's camera: every port of the pages, answered by the open camera.
+
+#include <windows.h>
 
 #include <functional>
 
+#include "include/orvex/icam.h"
 #include "pages/calibration_page.h"
 #include "pages/colour_page.h"
 #include "pages/exposure_page.h"
 #include "pages/level_page.h"
 #include "pages/preset_page.h"
 #include "pages/setting_pages.h"
-#include "twain/device.h"
+#include "pages/windows/settings_store.h"
+#include "pages/windows/settings_window.h"
 
-namespace orvex::twain {
+namespace orvex::pages {
+
+/// Where the ports find the camera; none while no camera is open.
+class CameraSource {
+ public:
+  virtual ICam* Camera() const = 0;
+
+ protected:
+  ~CameraSource() = default;
+};
 
 class CameraPorts final : public pages::ExposurePort,
                           public pages::ColourPort,
@@ -21,7 +34,9 @@ class CameraPorts final : public pages::ExposurePort,
                           public pages::CalibrationPort,
                           public pages::PresetPort {
  public:
-  CameraPorts(Device& device, std::function<void(int)> announce) : device_(device), announce_(std::move(announce)) {}
+  /// `product` names the front end whose stored values the pages read and write.
+  CameraPorts(CameraSource& device, const std::wstring& product, std::function<void(int)> announce)
+      : device_(device), settings_(product), announce_(std::move(announce)) {}
 
   bool IsOpen() const override { return device_.Camera() != nullptr; }
   bool IsMono() override;
@@ -98,9 +113,13 @@ class CameraPorts final : public pages::ExposurePort,
  private:
   IPreset* Presets();
 
-  Device& device_;
+  CameraSource& device_;
+  SettingsStore settings_;
   HWND owner_ = nullptr;
   std::function<void(int)> announce_;
 };
 
-}  // namespace orvex::twain
+/// Preset files in the store's own format.
+PresetFiles PresetFilesOnDisk();
+
+}  // namespace orvex::pages
