@@ -168,10 +168,10 @@ const PageClass kPageClasses[] = {
     {L"OrVexPrecisePage", ClassId("{2D710A2B-3646-40DC-BFCD-84DA75799F8E}"), L"Frame Rate", nullptr, true},
 };
 
-// The page window's size in dialog units, and the width of one column of presenters.
-constexpr int kPageWidthUnits = 350;
+// The page window's size in dialog units: two columns of presenters, each as wide as the shared pages are drawn.
+constexpr int kPageWidthUnits = 360;
 constexpr int kPageHeightUnits = 240;
-constexpr int kColumnUnits = 175;
+constexpr int kColumnUnits = 180;
 
 /// The camera events that the pages follow, as the presenters' own event codes.
 int PresenterEventOf(WPARAM event) {

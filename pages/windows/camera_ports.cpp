@@ -366,14 +366,14 @@ void CameraPorts::ShowMessage(const std::string& text, const std::string& captio
   MessageBoxW(owner_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | (error ? MB_ICONERROR : MB_ICONWARNING));
 }
 
-IPreset* CameraPorts::Presets() {
+CameraPorts::PresetsHeld CameraPorts::Presets() {
   ICam* camera = device_.Camera();
-  return camera ? Query<IPreset>(*camera) : nullptr;
+  return PresetsHeld(camera ? Query<IPreset>(*camera) : nullptr);
 }
 
 std::vector<pages::PresetRecord> CameraPorts::Records() {
   std::vector<pages::PresetRecord> records;
-  IPreset* presets = Presets();
+  const PresetsHeld presets = Presets();
   if (!presets) return records;
   const int count = presets->get_Count();
   for (int index = 0; index < count; ++index) {
@@ -384,22 +384,22 @@ std::vector<pages::PresetRecord> CameraPorts::Records() {
 }
 
 int CameraPorts::Save(const std::u16string& name) {
-  IPreset* presets = Presets();
+  const PresetsHeld presets = Presets();
   return presets ? presets->SaveAs(name.c_str()) : -1;
 }
 
 int CameraPorts::Load(int index) {
-  IPreset* presets = Presets();
+  const PresetsHeld presets = Presets();
   return presets ? presets->Load(index) : -1;
 }
 
 int CameraPorts::Overwrite(int index) {
-  IPreset* presets = Presets();
+  const PresetsHeld presets = Presets();
   return presets ? presets->Overwrite(index) : -1;
 }
 
 int CameraPorts::SetAll(const std::vector<pages::PresetRecord>& records) {
-  IPreset* presets = Presets();
+  const PresetsHeld presets = Presets();
   if (!presets) return -1;
   std::vector<uint8_t> block;
   for (const pages::PresetRecord& record : records) block.insert(block.end(), record.bytes.begin(), record.bytes.end());
@@ -407,7 +407,7 @@ int CameraPorts::SetAll(const std::vector<pages::PresetRecord>& records) {
 }
 
 std::u16string CameraPorts::Head() {
-  IPreset* presets = Presets();
+  const PresetsHeld presets = Presets();
   char16_t owner[ORVEX_MAX_TEXT] = {};
   if (!presets || presets->get_Name(owner) < 0) return {};
   return owner;

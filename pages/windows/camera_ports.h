@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 
 #include "include/orvex/icam.h"
 #include "pages/calibration_page.h"
@@ -111,7 +112,13 @@ class CameraPorts final : public pages::ExposurePort,
   void SetOwner(HWND owner) { owner_ = owner; }
 
  private:
-  IPreset* Presets();
+  /// The camera's presets for one call. A camera of the core counts no references, but the capture filter's face of it
+  /// does, so each is given back.
+  struct GiveBack {
+    void operator()(IPreset* presets) const { presets->Release(); }
+  };
+  using PresetsHeld = std::unique_ptr<IPreset, GiveBack>;
+  PresetsHeld Presets();
 
   CameraSource& device_;
   SettingsStore settings_;
