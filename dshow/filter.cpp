@@ -12,6 +12,7 @@
 #include "include/orvex/constants.h"
 #include "include/orvex/options.h"
 #include "pages/windows/settings_store.h"
+#include "sdk/camera/frame_render.h"
 #include "sdk/core/enumeration.h"
 #include "sdk/core/open.h"
 
@@ -104,7 +105,6 @@ Filter::Filter(int slot, unsigned index, HRESULT& result)
     : slot_(slot),
       classId_(slot < 0 ? kDefaultFilterId : SlotFilterId(slot)),
       stillEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      frameEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       stillReady_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       awbRgb_(pages::SettingsStore(L"dshow").ReadBool(L"AwbRGB", false)) {
   ++liveObjects;
@@ -174,7 +174,6 @@ Filter::~Filter() {
   }
   if (clock_) clock_->Release();
   CloseHandle(stillEvent_);
-  CloseHandle(frameEvent_);
   CloseHandle(stillReady_);
   --liveObjects;
 }
@@ -362,9 +361,6 @@ HRESULT Filter::TriggerStill(IPin* pin) {
 
 void Filter::OnCameraEvent(unsigned event, void* context) {
   auto* filter = static_cast<Filter*>(context);
-  // A stream that stopped wakes the preview worker too, which then finds no frame will come.
-  if (event == ORVEX_EVENT_IMAGE || event == ORVEX_EVENT_ERROR || event == ORVEX_EVENT_DISCONNECTED)
-    SetEvent(filter->frameEvent_);
   if (event == ORVEX_EVENT_STILL_IMAGE) SetEvent(filter->stillReady_);
   if (HWND page = filter->eventWindow_) PostMessageW(page, filter->eventMessage_, event, 0);
 }
@@ -374,8 +370,9 @@ bool Filter::StartStreaming() {
   if (!camera) return true;
   std::lock_guard lock(streamingLock_);
   if (streaming_++ > 0) return true;
-  const HRESULT started = camera->StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                            nullptr, &Filter::OnCameraEvent, nullptr, this, nullptr, 0);
+  // The preview pin runs the pipeline itself, straight into its samples; no thread of the core's takes its frames.
+  auto* render = Query<IFrameRender>(*camera);
+  const HRESULT started = render ? render->StartRendering(&Filter::OnCameraEvent, this) : E_NOINTERFACE;
   if (FAILED(started)) return false;
   lastStop_ = 0;
   lastTick_ = NowMs();

@@ -197,7 +197,6 @@ class Filter final : public IBaseFilter,
   Pin* PreviewPin() const { return preview_.get(); }
   Pin* StillPin() const { return still_.get(); }
   HANDLE StillEvent() const { return stillEvent_; }
-  HANDLE FrameEvent() const { return frameEvent_; }
   HANDLE StillReadyEvent() const { return stillReady_; }
   bool CameraTimes() const { return cameraTimes_ != 0; }
   /// Tells the graph of an event, as EC_ERRORABORT when the stream failed.
@@ -238,7 +237,6 @@ class Filter final : public IBaseFilter,
   std::unique_ptr<Pin> preview_;
   std::unique_ptr<Pin> still_;
   HANDLE stillEvent_;
-  HANDLE frameEvent_;
   HANDLE stillReady_;
   /// The camera is opened for white balance by gains, and the colour page follows.
   const bool awbRgb_;

@@ -7,6 +7,7 @@
 #include "dshow/media_type.h"
 #include "dshow/property_page.h"
 #include "include/orvex/constants.h"
+#include "sdk/camera/frame_render.h"
 
 namespace orvex::dshow {
 namespace {
@@ -487,26 +488,23 @@ void Pin::Loop() {
 
 HRESULT Pin::FillPreview(IMediaSample& sample) {
   ICam* camera = filter_.Camera();
-  if (!camera) return E_FAIL;
+  auto* render = camera ? Query<IFrameRender>(*camera) : nullptr;
+  if (!render) return E_FAIL;
   BYTE* data = nullptr;
   sample.GetPointer(&data);
-  const long size = sample.GetSize();
+  // The pipeline writes straight into the sample, and no more than the type announced on connection.
+  const long room = std::min(sample.GetSize(), AnnouncedSize());
   FrameInfoExt info{};
-  const HRESULT peeked = camera->pull_image(0, nullptr, 24, ORVEX_PITCH_PADDED, &info);
-  if (peeked == E_PENDING) {
-    const HANDLE wakers[] = {filter_.FrameEvent(), worker_.CommandEvent()};
-    WaitForMultipleObjects(2, wakers, FALSE, INFINITE);
+  const HRESULT rendered = render->Render(data, static_cast<size_t>(std::max(room, 0L)), 24, &info);
+  if (rendered == S_FALSE) {
+    Sleep(1);
     return S_FALSE;
   }
-  if (FAILED(peeked)) return E_FAIL;
-  // The frame must fit the sample and the type announced on connection, whatever changed on the camera since.
+  if (rendered != S_OK) return E_FAIL;
   const BITMAPINFOHEADER& bitmap = BitmapOf(type_);
-  const long needed = RowStride(static_cast<long>(info.width)) * static_cast<long>(info.height);
-  if (needed > size || static_cast<long>(info.width) != bitmap.biWidth ||
-      static_cast<long>(info.height) != std::abs(bitmap.biHeight))
+  if (static_cast<long>(info.width) != bitmap.biWidth || static_cast<long>(info.height) != std::abs(bitmap.biHeight))
     return E_FAIL;
-  if (camera->pull_image(0, data, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return S_FALSE;
-  sample.SetActualDataLength(needed);
+  sample.SetActualDataLength(RowStride(static_cast<long>(info.width)) * static_cast<long>(info.height));
   REFERENCE_TIME start = 0;
   REFERENCE_TIME stop = 0;
   filter_.SampleTimes(info.timestamp, start, stop);

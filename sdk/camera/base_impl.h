@@ -250,6 +250,7 @@ class BaseImpl final : public ICam {
   VersionFacet version_{camera_};
   ST4Facet st4_{camera_};
   UpdateFacet update_{camera_};
+  FrameRenderFacet frameRender_{camera_};
 };
 
 }  // namespace orvex
