@@ -12,6 +12,7 @@
 #include "include/orvex/constants.h"
 #include "pages/camera_page.h"
 #include "pages/global_page.h"
+#include "pages/windows/resolution_window.h"
 
 namespace orvex::dshow {
 namespace {
@@ -78,6 +79,11 @@ class GlobalView final : public pages::PageView, private pages::GlobalPort {
   pages::GlobalPage page_;
 };
 
+template <pages::ResolutionPageKind kKind>
+Views SizeViews(PageContext& context) {
+  return Make([&] { return pages::MakeResolutionView(context.ports, kKind); });
+}
+
 Views ExposureViews(PageContext& context) {
   // A camera without analogue gain shows no gain row.
   const bool gain = context.camera.query_Capability("issupportgain") != 0;
@@ -133,16 +139,26 @@ Views Misc5Views(PageContext& context) { return MiscViews(context, true, true, f
 
 // The order is that of the module's class table.
 const PageClass kPageClasses[] = {
-    {L"OrVexSize10Page", ClassId("{FF24C393-90B8-4B93-902F-26ED543F4D08}"), L"Size", nullptr, false},
-    {L"OrVexSize20Page", ClassId("{4DB58A7B-0CBA-4AEB-8B41-996493B80B26}"), L"Size", nullptr, false},
-    {L"OrVexSize30Page", ClassId("{5713FF49-45A6-4DF9-BE88-045D93819ACF}"), L"Size", nullptr, false},
-    {L"OrVexSize40Page", ClassId("{A07DAC99-B80A-4A95-98D4-E86ABCCC7B0E}"), L"Size", nullptr, false},
-    {L"OrVexSize50Page", ClassId("{FB00A854-74AC-4030-B4F8-5F8021B3D57A}"), L"Size", nullptr, false},
-    {L"OrVexSize60Page", ClassId("{268815E2-4C69-4EB4-9213-2F5403127027}"), L"Size", nullptr, false},
-    {L"OrVexSize70Page", ClassId("{4E2D5BB5-CC6D-48A7-9A02-A7538173414C}"), L"Size", nullptr, false},
-    {L"OrVexSize22Page", ClassId("{8C046962-37C8-4639-8940-94C572522CF5}"), L"Size", nullptr, false},
-    {L"OrVexSize33Page", ClassId("{87501857-1F69-43FE-819E-1A8871C60706}"), L"Size", nullptr, false},
-    {L"OrVexSize88Page", ClassId("{017B6921-A8FD-4AE5-BD63-17A683B87B11}"), L"Size", nullptr, false},
+    {L"OrVexSize10Page", ClassId("{FF24C393-90B8-4B93-902F-26ED543F4D08}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size10>, false, true},
+    {L"OrVexSize20Page", ClassId("{4DB58A7B-0CBA-4AEB-8B41-996493B80B26}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size20>, false, true},
+    {L"OrVexSize30Page", ClassId("{5713FF49-45A6-4DF9-BE88-045D93819ACF}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size30>, false, true},
+    {L"OrVexSize40Page", ClassId("{A07DAC99-B80A-4A95-98D4-E86ABCCC7B0E}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size40>, false, true},
+    {L"OrVexSize50Page", ClassId("{FB00A854-74AC-4030-B4F8-5F8021B3D57A}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size50>, false, true},
+    {L"OrVexSize60Page", ClassId("{268815E2-4C69-4EB4-9213-2F5403127027}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size60>, false, true},
+    {L"OrVexSize70Page", ClassId("{4E2D5BB5-CC6D-48A7-9A02-A7538173414C}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size70>, false, true},
+    {L"OrVexSize22Page", ClassId("{8C046962-37C8-4639-8940-94C572522CF5}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size22>, false, true},
+    {L"OrVexSize33Page", ClassId("{87501857-1F69-43FE-819E-1A8871C60706}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size33>, false, true},
+    {L"OrVexSize88Page", ClassId("{017B6921-A8FD-4AE5-BD63-17A683B87B11}"), L"Size",
+     SizeViews<pages::ResolutionPageKind::Size88>, false, true},
     {L"OrVexHistogramPage", ClassId("{2AAD6264-9EC8-4FB5-9DC5-028A67FFFD0F}"), L"Histogram", HistogramViews, true},
     {L"OrVexExposurePage", ClassId("{437833AF-61D9-436C-BA69-B81F2BEEE6F8}"), L"Exposure", ExposureViews, true},
     {L"OrVexMisc2Page", ClassId("{09FF28C0-F5C6-4534-9FFA-8B4A7401D947}"), L"Misc", Misc2Views, true},
@@ -235,9 +251,14 @@ class PropertyPage final : public IPropertyPage, public pages::CameraSource {
     if (dialog_) MoveWindow(dialog_, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
     return S_OK;
   }
-  // Every control writes to the camera at once: nothing waits to be applied.
-  HRESULT STDMETHODCALLTYPE IsPageDirty() override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE Apply() override { return camera_ ? S_OK : E_UNEXPECTED; }
+  // Most pages write each change at once; the resolution pages write their choice on every Apply.
+  HRESULT STDMETHODCALLTYPE IsPageDirty() override { return class_.applies ? S_OK : S_FALSE; }
+  HRESULT STDMETHODCALLTYPE Apply() override {
+    if (!camera_) return E_UNEXPECTED;
+    for (const auto& window : windows_)
+      if (const int result = window->View().Apply(); result < 0) return result;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Help(LPCOLESTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
 

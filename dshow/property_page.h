@@ -35,6 +35,8 @@ struct PageClass {
   ViewMaker views;
   /// Takes the camera's events; the resolution pages, connected to a pin, do not.
   bool events;
+  /// Writes its choices when the frame applies the pages, not at once.
+  bool applies = false;
 };
 
 std::span<const PageClass> PageClasses();

@@ -366,14 +366,9 @@ void CameraPorts::ShowMessage(const std::string& text, const std::string& captio
   MessageBoxW(owner_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | (error ? MB_ICONERROR : MB_ICONWARNING));
 }
 
-CameraPorts::PresetsHeld CameraPorts::Presets() {
-  ICam* camera = device_.Camera();
-  return PresetsHeld(camera ? Query<IPreset>(*camera) : nullptr);
-}
-
 std::vector<pages::PresetRecord> CameraPorts::Records() {
   std::vector<pages::PresetRecord> records;
-  const PresetsHeld presets = Presets();
+  const Held<IPreset> presets = Presets();
   if (!presets) return records;
   const int count = presets->get_Count();
   for (int index = 0; index < count; ++index) {
@@ -384,22 +379,22 @@ std::vector<pages::PresetRecord> CameraPorts::Records() {
 }
 
 int CameraPorts::Save(const std::u16string& name) {
-  const PresetsHeld presets = Presets();
+  const Held<IPreset> presets = Presets();
   return presets ? presets->SaveAs(name.c_str()) : -1;
 }
 
 int CameraPorts::Load(int index) {
-  const PresetsHeld presets = Presets();
+  const Held<IPreset> presets = Presets();
   return presets ? presets->Load(index) : -1;
 }
 
 int CameraPorts::Overwrite(int index) {
-  const PresetsHeld presets = Presets();
+  const Held<IPreset> presets = Presets();
   return presets ? presets->Overwrite(index) : -1;
 }
 
 int CameraPorts::SetAll(const std::vector<pages::PresetRecord>& records) {
-  const PresetsHeld presets = Presets();
+  const Held<IPreset> presets = Presets();
   if (!presets) return -1;
   std::vector<uint8_t> block;
   for (const pages::PresetRecord& record : records) block.insert(block.end(), record.bytes.begin(), record.bytes.end());
@@ -407,10 +402,44 @@ int CameraPorts::SetAll(const std::vector<pages::PresetRecord>& records) {
 }
 
 std::u16string CameraPorts::Head() {
-  const PresetsHeld presets = Presets();
+  const Held<IPreset> presets = Presets();
   char16_t owner[ORVEX_MAX_TEXT] = {};
   if (!presets || presets->get_Name(owner) < 0) return {};
   return owner;
+}
+
+std::optional<unsigned> CameraPorts::VideoIndex() {
+  unsigned index = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_eSize(&index))) return index;
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> CameraPorts::VideoSize(unsigned index) {
+  int width = 0, height = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_Resolution(index, &width, &height)))
+    return std::pair{width, height};
+  return std::nullopt;
+}
+
+int CameraPorts::SetVideoIndex(unsigned index) {
+  ICam* camera = device_.Camera();
+  return camera ? camera->put_eSize(index) : E_UNEXPECTED;
+}
+
+std::optional<unsigned> CameraPorts::StillIndex() {
+  unsigned index = 0;
+  if (const Held<IStillImage> still = Part<IStillImage>(); still && Ok(still->get_eStillSize(&index))) return index;
+  return std::nullopt;
+}
+
+int CameraPorts::StillCount() {
+  const Held<IStillImage> still = Part<IStillImage>();
+  return still ? still->get_StillResolutionNumber() : 0;
+}
+
+int CameraPorts::SetStillIndex(unsigned index) {
+  const Held<IStillImage> still = Part<IStillImage>();
+  return still ? still->put_eStillSize(index) : E_UNEXPECTED;
 }
 
 PresetFiles PresetFilesOnDisk() {

@@ -13,6 +13,7 @@
 #include "pages/exposure_page.h"
 #include "pages/level_page.h"
 #include "pages/preset_page.h"
+#include "pages/resolution_page.h"
 #include "pages/setting_pages.h"
 #include "pages/windows/settings_store.h"
 #include "pages/windows/settings_window.h"
@@ -33,7 +34,8 @@ class CameraPorts final : public pages::ExposurePort,
                           public pages::SettingPort,
                           public pages::LevelPort,
                           public pages::CalibrationPort,
-                          public pages::PresetPort {
+                          public pages::PresetPort,
+                          public pages::ResolutionPort {
  public:
   /// `product` names the front end whose stored values the pages read and write.
   CameraPorts(CameraSource& device, const std::wstring& product, std::function<void(int)> announce)
@@ -107,18 +109,32 @@ class CameraPorts final : public pages::ExposurePort,
   void NotifyPages() override { Announce(7); }
   void ShowMessage(const std::string& text, const std::string& caption) override { ShowMessage(text, caption, false); }
 
+  // Resolutions.
+  std::optional<unsigned> VideoIndex() override;
+  std::optional<std::pair<int, int>> VideoSize(unsigned index) override;
+  int SetVideoIndex(unsigned index) override;
+  std::optional<unsigned> StillIndex() override;
+  int StillCount() override;
+  int SetStillIndex(unsigned index) override;
+
   static constexpr unsigned kOptionContinuousWhiteBalance = 108;
 
   void SetOwner(HWND owner) { owner_ = owner; }
 
  private:
-  /// The camera's presets for one call. A camera of the core counts no references, but the capture filter's face of it
-  /// does, so each is given back.
+  /// A secondary interface of the camera for one call. A camera of the core counts no references, but the capture
+  /// filter's face of it does, so each is given back.
   struct GiveBack {
-    void operator()(IPreset* presets) const { presets->Release(); }
+    void operator()(IObject* part) const { part->Release(); }
   };
-  using PresetsHeld = std::unique_ptr<IPreset, GiveBack>;
-  PresetsHeld Presets();
+  template <typename T>
+  using Held = std::unique_ptr<T, GiveBack>;
+  template <typename T>
+  Held<T> Part() {
+    ICam* camera = device_.Camera();
+    return Held<T>(camera ? Query<T>(*camera) : nullptr);
+  }
+  Held<IPreset> Presets() { return Part<IPreset>(); }
 
   CameraSource& device_;
   SettingsStore settings_;

@@ -97,6 +97,8 @@ class Frame {
     return search.found;
   }
 
+  bool Checked(int id) const { return SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
   std::wstring TextOf(int id) const {
     wchar_t text[128] = {};
     GetWindowTextW(Control(id), text, 128);
@@ -159,17 +161,6 @@ TEST_F(Com, OffersOnlyPagesItCanMakeAndShowsEach) {
   HWND events = reinterpret_cast<HWND>(1);
   EXPECT_EQ(advanced->get_EventWindow(&events), S_OK);
   EXPECT_EQ(events, nullptr) << "a page that went still holds the events";
-  // The pins have no page until the resolution pages have presenters.
-  IPin* pin = nullptr;
-  {
-    IBaseFilter* filter = nullptr;
-    camera->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-    pin = PinOf(filter, PINDIR_OUTPUT, L"Preview");
-    filter->Release();
-  }
-  ASSERT_NE(pin, nullptr);
-  EXPECT_TRUE(PagesOf(pin).empty());
-  pin->Release();
   advanced->Release();
   EXPECT_EQ(camera->Release(), 0u);
 }
@@ -204,6 +195,61 @@ TEST_F(Com, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
     std::snprintf(expected, sizeof expected, "%.3fms", time / 1000.0);
     const std::string text(expected);
     EXPECT_EQ(frame.TextOf(kIdExposureTime), std::wstring(text.begin(), text.end()));
+  }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, AppliesTheChosenResolutionAndTellsWhenAConnectedPinRefusesIt) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  constexpr int kFirstPreview = 1034, kSecondPreview = 1035, kFirstStill = 1038;
+  const auto choose = [](Frame& frame, int id) {
+    CheckDlgButton(GetParent(frame.Control(id)), id, BST_CHECKED);
+    frame.Click(id);
+  };
+  {
+    Graph graph(camera, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    IPin* pin = PinOf(graph.source, PINDIR_OUTPUT, L"Preview");
+    const std::vector<CLSID> pages = PagesOf(pin);
+    // Two resolutions and stills: the page with a preview and a capture group.
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Text(pages[0]), L"{8C046962-37C8-4639-8940-94C572522CF5}");
+    {
+      Frame frame(module);
+      IPropertyPage* page = frame.Open(pages[0], pin);
+      ASSERT_NE(page, nullptr);
+      frame.Pump();
+      EXPECT_EQ(frame.TextOf(kFirstPreview), L"3840 * 2160");
+      EXPECT_EQ(frame.TextOf(kFirstStill), L"3840 * 2160");
+      EXPECT_EQ(frame.TextOf(kSecondPreview), L"1920 * 1080");
+      EXPECT_TRUE(frame.Checked(kFirstPreview));
+      EXPECT_EQ(page->IsPageDirty(), S_OK) << "applied on every OK";
+      choose(frame, kSecondPreview);
+      EXPECT_EQ(page->Apply(), static_cast<HRESULT>(VFW_E_ALREADY_CONNECTED));
+      unsigned index = 9;
+      EXPECT_EQ(face->get_eSize(&index), S_OK);
+      EXPECT_EQ(index, 0u);
+    }
+    // Once the pin is free, the same choice is taken.
+    ASSERT_EQ(pin->Disconnect(), S_OK);
+    {
+      Frame frame(module);
+      IPropertyPage* page = frame.Open(pages[0], pin);
+      ASSERT_NE(page, nullptr);
+      choose(frame, kSecondPreview);
+      EXPECT_EQ(page->Apply(), S_OK);
+      unsigned index = 9;
+      EXPECT_EQ(face->get_eSize(&index), S_OK);
+      EXPECT_EQ(index, 1u);
+    }
+    pin->Release();
   }
   face->Release();
   EXPECT_EQ(camera->Release(), 0u);
