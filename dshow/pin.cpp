@@ -526,12 +526,17 @@ HRESULT Pin::FillStill(IMediaSample& sample) {
   if (FAILED(camera->Snap(index, 1, 0, 0))) return E_FAIL;
   const HANDLE ready[] = {filter_.StillReadyEvent(), worker_.CommandEvent()};
   FrameInfoExt info{};
+  auto* render = Query<IFrameRender>(*camera);
   for (;;) {
     const HRESULT peeked = camera->pull_stillimage(0, nullptr, 24, ORVEX_PITCH_PADDED, &info);
     if (peeked == S_OK) break;
     if (peeked != E_PENDING) return E_FAIL;
+    // Stills are taken by the steps of the pipeline; without a preview that renders, this pin takes them itself.
+    const Pin* preview = filter_.PreviewPin();
+    const bool previewRenders = preview && preview->worker_.Running();
+    if (!previewRenders && render && FAILED(render->Render(nullptr, 0, 0, nullptr))) return E_FAIL;
     // A command ends the wait; the still is then left for the next trigger to find.
-    if (WaitForMultipleObjects(2, ready, FALSE, INFINITE) != WAIT_OBJECT_0) return S_FALSE;
+    if (WaitForMultipleObjects(2, ready, FALSE, previewRenders ? INFINITE : 0) == WAIT_OBJECT_0 + 1) return S_FALSE;
   }
   BYTE* data = nullptr;
   sample.GetPointer(&data);

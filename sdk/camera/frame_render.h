@@ -18,7 +18,8 @@ class IFrameRender : public IObject {
   virtual HRESULT StartRendering(OrvexEventCallback event, void* context) = 0;
   /// Runs the pipeline on the next frame straight into `image`, which holds `bytes` bytes, at `bits` per pixel and
   /// with padded rows, and fills `info`. S_OK with a frame; S_FALSE when none came within a short wait, or when the
-  /// step served a still instead; E_FAIL when the stream has failed, or when the frame does not fit the memory.
+  /// step served a still instead; E_FAIL when the stream has failed, or when the frame does not fit the memory. With no
+  /// `image`, a step only serves the stills asked for, and drops its video frame: for a caller that wants only stills.
   virtual HRESULT Render(void* image, size_t bytes, int bits, OrvexFrameInfoExt* info) = 0;
 
  protected:

@@ -138,7 +138,7 @@ void PipelineWorker::Accept(FrontBuffer& front, const std::optional<StillRequest
 }
 
 HRESULT PipelineWorker::RenderForCaller(void* image, size_t bytes, int bits, FrameInfoExt* info) {
-  if (!callerDriven_ || !image || !info) return E_UNEXPECTED;
+  if (!callerDriven_ || (image && !info)) return E_UNEXPECTED;
   const InflightCounter::Visit visit(callers_);
   if (state_.grabState < 0) return E_FAIL;
   if (visit && state_.running) {
@@ -155,6 +155,10 @@ HRESULT PipelineWorker::RenderForCaller(void* image, size_t bytes, int bits, Fra
 
 void PipelineWorker::RenderToCaller(FrontBuffer& front, CallerTarget& target) {
   FrontPool& pool = state_.intake.pool();
+  if (!target.image) {
+    pool.Return(front);
+    return;
+  }
   const std::optional<PreparedFrame> prepared = preparer_.Prepare(front);
   if (!prepared) {
     pool.Return(front);

@@ -47,7 +47,8 @@ class PipelineWorker {
   /// Returns once no caller renders any more; the stream has been told to stop.
   void DrainCallers() { callers_.Drain(); }
   /// S_OK with a frame in `image`; S_FALSE when no frame came within a short wait or the step served a still; E_FAIL
-  /// when the stream has failed or the frame does not fit.
+  /// when the stream has failed or the frame does not fit. Without `image` the step only serves stills, and drops the
+  /// video frame it takes.
   HRESULT RenderForCaller(void* image, size_t bytes, int bits, FrameInfoExt* info);
 
  private:

@@ -150,6 +150,26 @@ TEST_F(Com, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
   EXPECT_EQ(camera->Release(), 0u);
 }
 
+TEST_F(Com, DeliversAStillWithoutAPreview) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"~Still"});
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    IAMVideoControl* control = nullptr;
+    ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
+    IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
+    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
+    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
+    stillPin->Release();
+    control->Release();
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
 TEST_F(Com, SharesOneCameraBetweenFiltersUntilTheLastIsReleased) {
   SimulatedMachine machine("usb 140a");
   auto* open = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera");
