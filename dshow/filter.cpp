@@ -402,7 +402,10 @@ void Filter::SampleTimes(uint64_t stamp, REFERENCE_TIME& start, REFERENCE_TIME& 
 
 template <typename Change>
 auto Filter::WithPinsHeld(Change change) {
-  // Only the workers that were running take the hold, and only they are let go again: a paused graph stays paused.
+  // A paused graph's workers render nothing, and one of them may be held inside a delivery by a paused renderer until
+  // the graph runs again: it could not answer. The core keeps its own frames whole across the change meanwhile.
+  if (state_ != State_Running) return change();
+  // Only the workers that were running take the hold, and only they are let go again.
   const bool previewHeld = preview_ && SUCCEEDED(preview_->Hold());
   const bool stillHeld = still_ && SUCCEEDED(still_->Hold());
   const auto result = change();

@@ -13,6 +13,7 @@
 #include "pages/camera_page.h"
 #include "pages/global_page.h"
 #include "pages/windows/resolution_window.h"
+#include "pages/windows/roi_window.h"
 
 namespace orvex::dshow {
 namespace {
@@ -82,6 +83,10 @@ class GlobalView final : public pages::PageView, private pages::GlobalPort {
 template <pages::ResolutionPageKind kKind>
 Views SizeViews(PageContext& context) {
   return Make([&] { return pages::MakeResolutionView(context.ports, kKind); });
+}
+
+Views RoiViews(PageContext& context) {
+  return Make([&] { return pages::MakeRoiView(context.ports); });
 }
 
 Views ExposureViews(PageContext& context) {
@@ -177,7 +182,7 @@ const PageClass kPageClasses[] = {
     {L"OrVexMisc5FormatPage", ClassId("{7807AD8B-F7C2-4C0A-AFBB-E48BBA5068E7}"), L"Misc", nullptr, true},
     {L"OrVexGlobalPage", ClassId("{A69323A2-972C-49A5-BD9C-9BFC6E255452}"), L"Global", GlobalViews, true},
     {L"OrVexAdvancedPage", ClassId("{FE543156-66DD-4B2B-827E-DFFEC7350AE7}"), L"Advanced", AdvancedViews, true},
-    {L"OrVexROIPage", ClassId("{CBF28142-805A-4C2A-9768-3904066BB15E}"), L"ROI", nullptr, true},
+    {L"OrVexROIPage", ClassId("{CBF28142-805A-4C2A-9768-3904066BB15E}"), L"ROI", RoiViews, true},
     {L"OrVexCoolingPage", ClassId("{E9C04D68-B085-4711-A831-F382868E3BB6}"), L"Cooling", nullptr, true},
     {L"OrVexPresetPage", ClassId("{6B3453CB-F2BD-4EF9-8236-4733E08CC3FF}"), L"Preset", PresetViews, true},
     {L"OrVexSpeedPage", ClassId("{4F828746-A860-4E54-AC37-5FD0128DBACB}"), L"Frame Rate", nullptr, true},
@@ -361,10 +366,12 @@ HRESULT PropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
   ports_->SetOwner(dialog_);
 
   PageContext context{*ports_, *camera_};
-  RECT column{0, 0, kColumnUnits, kPageHeightUnits};
+  Views views = class_.views(context);
+  // A page of one presenter may take the whole width; the others share two columns.
+  RECT column{0, 0, views.size() == 1 ? kPageWidthUnits : kColumnUnits, kPageHeightUnits};
   MapDialogRect(dialog_, &column);
   POINT at{0, 0};
-  for (std::unique_ptr<pages::PageView>& view : class_.views(context)) {
+  for (std::unique_ptr<pages::PageView>& view : views) {
     auto window = std::make_unique<pages::PageWindow>(dialog_, dialog_, ModuleHandle(), std::move(view), column.right);
     // A presenter that does not fit below the last one opens the second column.
     if (at.y > 0 && at.y + window->Height() > column.bottom && at.x == 0) at = {column.right, 0};

@@ -442,6 +442,28 @@ int CameraPorts::SetStillIndex(unsigned index) {
   return still ? still->put_eStillSize(index) : E_UNEXPECTED;
 }
 
+std::optional<std::pair<int, int>> CameraPorts::FrameSize() {
+  int width = 0, height = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_Size(&width, &height))) return std::pair{width, height};
+  return std::nullopt;
+}
+
+std::optional<pages::RoiRect> CameraPorts::Region() {
+  OrvexRect rect{};
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_AuxRect(&rect)))
+    return pages::RoiRect{rect.left, rect.top, rect.right, rect.bottom};
+  return std::nullopt;
+}
+
+void CameraPorts::SetRegion(const pages::RoiRect& region) {
+  const OrvexRect rect{region.left, region.top, region.right, region.bottom};
+  if (ICam* camera = device_.Camera()) camera->put_AuxRect(&rect);
+}
+
+void CameraPorts::MarkRegion(bool on) {
+  if (ICam* camera = device_.Camera()) camera->put_PipelineFlag(on ? 1 : 0);
+}
+
 PresetFiles PresetFilesOnDisk() {
   const auto toStore = [](const std::vector<PresetRecord>& records) {
     std::vector<::orvex::PresetRecord> stored(records.size());

@@ -14,6 +14,7 @@
 #include "pages/level_page.h"
 #include "pages/preset_page.h"
 #include "pages/resolution_page.h"
+#include "pages/roi_page.h"
 #include "pages/setting_pages.h"
 #include "pages/windows/settings_store.h"
 #include "pages/windows/settings_window.h"
@@ -35,7 +36,8 @@ class CameraPorts final : public pages::ExposurePort,
                           public pages::LevelPort,
                           public pages::CalibrationPort,
                           public pages::PresetPort,
-                          public pages::ResolutionPort {
+                          public pages::ResolutionPort,
+                          public pages::RoiPort {
  public:
   /// `product` names the front end whose stored values the pages read and write.
   CameraPorts(CameraSource& device, const std::wstring& product, std::function<void(int)> announce)
@@ -116,6 +118,14 @@ class CameraPorts final : public pages::ExposurePort,
   std::optional<unsigned> StillIndex() override;
   int StillCount() override;
   int SetStillIndex(unsigned index) override;
+
+  // The region of interest.
+  std::optional<std::pair<int, int>> FrameSize() override;
+  std::optional<pages::RoiRect> Region() override;
+  void SetRegion(const pages::RoiRect& region) override;
+  bool FlippedHorizontally() override { return Get({pages::SettingKind::HorizontalFlip}).value_or(0) != 0; }
+  bool FlippedVertically() override { return Get({pages::SettingKind::VerticalFlip}).value_or(0) != 0; }
+  void MarkRegion(bool on) override;
 
   static constexpr unsigned kOptionContinuousWhiteBalance = 108;
 
