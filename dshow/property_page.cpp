@@ -433,7 +433,9 @@ void PropertyPage::PostToPages(UINT message, WPARAM wParam) {
 
 void PropertyPage::OnPageMessage(UINT message, WPARAM wParam) {
   if (message == kMsgPageEvent) {
-    if (wParam >= 1 && wParam <= kLastRelayedEvent) PostToPages(kMsgPageEvent + static_cast<UINT>(wParam), 0);
+    // Only the events that some page follows: a frame's event, for one, would flood the frame's windows.
+    if (wParam >= 1 && wParam <= kLastRelayedEvent && PresenterEventOf(wParam) >= 0)
+      PostToPages(kMsgPageEvent + static_cast<UINT>(wParam), 0);
     return;
   }
   if (message > kMsgPageEvent && message <= kMsgPageEvent + kLastRelayedEvent) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dshow/advanced.h"
+#include "include/orvex/constants.h"
 #include "include/orvex/icam.h"
 #include "tests/dshow/graph.h"
 #include "tests/support/windows/simulated_machine.h"
@@ -196,6 +197,40 @@ TEST_F(Com, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
     const std::string text(expected);
     EXPECT_EQ(frame.TextOf(kIdExposureTime), std::wstring(text.begin(), text.end()));
   }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, RelaysTheCameraEventsThatPagesFollowToEveryPageOfTheFrame) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  auto* advanced = static_cast<dshow::IAdvanced*>(nullptr);
+  camera->QueryInterface(dshow::kAdvancedId, reinterpret_cast<void**>(&advanced));
+  ASSERT_TRUE(face && advanced);
+  constexpr int kTemperatureValue = 2100;
+  {
+    Frame frame(module);
+    const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
+    const CLSID colour = {0xC8B25F5E, 0x240C, 0x4B57, {0xBD, 0xB9, 0x6F, 0x26, 0x0E, 0x11, 0x3A, 0x93}};
+    // The exposure page comes first and takes the events; the colour page hears of them through it.
+    ASSERT_NE(frame.Open(exposure, camera), nullptr);
+    ASSERT_NE(frame.Open(colour, camera), nullptr);
+    frame.Pump();
+    HWND events = nullptr;
+    ASSERT_EQ(advanced->get_EventWindow(&events), S_OK);
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(face->put_TempTint(5000, 1000), S_OK);
+    frame.Pump();
+    EXPECT_NE(frame.TextOf(kTemperatureValue), L"5000");
+    PostMessageW(events, dshow::kMsgPageEvent, ORVEX_EVENT_TEMPTINT, 0);
+    frame.Pump();
+    EXPECT_EQ(frame.TextOf(kTemperatureValue), L"5000");
+  }
+  advanced->Release();
   face->Release();
   EXPECT_EQ(camera->Release(), 0u);
 }
