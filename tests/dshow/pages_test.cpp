@@ -201,6 +201,32 @@ TEST_F(Com, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   EXPECT_EQ(camera->Release(), 0u);
 }
 
+TEST_F(Com, ThePagesShowWhatTheStandardControlsSet) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  IAMVideoProcAmp* amp = nullptr;
+  ASSERT_EQ(camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp)), S_OK);
+  const struct {
+    long property, value;
+    int shownIn;
+    const wchar_t* shown;
+  } cases[] = {{VideoProcAmp_WhiteBalance, 4200, 2100, L"4200"},
+               {VideoProcAmp_Brightness, -12, 2102, L"-12"},
+               {VideoProcAmp_Contrast, 33, 2103, L"33"},
+               {VideoProcAmp_Gamma, 150, 2104, L"1.50"}};
+  for (const auto& c : cases) ASSERT_EQ(amp->Set(c.property, c.value, VideoProcAmp_Flags_Manual), S_OK);
+  {
+    Frame frame(module);
+    const CLSID colour = {0xC8B25F5E, 0x240C, 0x4B57, {0xBD, 0xB9, 0x6F, 0x26, 0x0E, 0x11, 0x3A, 0x93}};
+    ASSERT_NE(frame.Open(colour, camera), nullptr);
+    frame.Pump();
+    for (const auto& c : cases) EXPECT_EQ(frame.TextOf(c.shownIn), c.shown) << c.property;
+  }
+  amp->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
 TEST_F(Com, RelaysTheCameraEventsThatPagesFollowToEveryPageOfTheFrame) {
   SimulatedMachine machine("usb 1388");
   IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
