@@ -1,13 +1,18 @@
 #include "dshow/filter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "dshow/media_type.h"
+#include "dshow/property_page.h"
 #include "include/orvex/constants.h"
 #include "include/orvex/options.h"
+#include "pages/windows/settings_store.h"
+#include "sdk/camera/frame_render.h"
 #include "sdk/core/enumeration.h"
 #include "sdk/core/open.h"
 
@@ -34,14 +39,74 @@ std::string Narrow(const std::wstring& text) {
 
 uint32_t NowMs() { return GetTickCount(); }
 
+// Options whose change alters the size of the frames.
+constexpr unsigned kSizeOptions[] = {ORVEX_OPTION_RAW, ORVEX_OPTION_RGB, ORVEX_OPTION_BINNING, ORVEX_OPTION_ROTATE};
+
+// Model flags of the pages' choice, and the pixel formats that flags name.
+constexpr uint64_t kFlagGmcy8 = uint64_t{1} << 32;
+constexpr uint64_t kFlagGmcy12 = uint64_t{1} << 33;
+constexpr uint64_t kFlagRaw8 = 0x80000000;
+constexpr struct {
+  uint64_t flag;
+  bool raw;
+} kFlaggedFormats[] = {
+    {0x80000000, true},
+    {0x1000, true},
+    {0x200000000000000, true},
+    {0x80000000000000, true},
+    {0x2000, true},
+    {0x20000000000000, true},
+    {0x4000, true},
+    {0x4000000000000000, true},
+    {0x8000, true},
+    {0x8000000, false},
+    {0x10000000, false},
+    {0x20000000, false},
+    {0x40000000, false},
+    {0x100000000, false},
+    {0x200000000, false},
+    {0x400000000, false},
+};
+constexpr int kHdrFirst = 14, kHdrLast = 18;
+
+/// Which pixel-format group the miscellaneous page needs: 0 none, 1 bit depth, 2 HDR, 3 a list of formats.
+int PixelFormatPageKind(ICam& camera) {
+  const OrvexModelDescriptor* model = camera.query_Model();
+  const uint64_t flags = model ? model->flags : 0;
+  if (flags & kFlagGmcy12) return 1;
+  if (flags & kFlagGmcy8) return 0;
+  if (camera.query_Capability("isepf") == 1) return 3;
+  int flagged = 0;
+  bool allRaw = true;
+  for (const auto& format : kFlaggedFormats)
+    if (flags & format.flag) {
+      ++flagged;
+      allRaw = allRaw && format.raw;
+    }
+  unsigned count = 0;
+  camera.get_DeviceValue(-1, &count);
+  if (count > 1) return 3;
+  if (count == 1) {
+    unsigned first = 0;
+    camera.get_DeviceValue(0, &first);
+    const bool hdr = static_cast<int>(first) >= kHdrFirst && static_cast<int>(first) <= kHdrLast;
+    if (hdr && (flags & kFlagRaw8) && flagged == 2) return allRaw ? 2 : 3;
+    return 3;
+  }
+  if (flagged <= 1) return 0;
+  return flagged == 2 && allRaw ? 1 : 3;
+}
+
+bool SameText(const char* a, const char* b) { return (a ? std::string_view(a) : "") == (b ? std::string_view(b) : ""); }
+
 }  // namespace
 
 Filter::Filter(int slot, unsigned index, HRESULT& result)
     : slot_(slot),
       classId_(slot < 0 ? kDefaultFilterId : SlotFilterId(slot)),
       stillEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      frameEvent_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      stillReady_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+      stillReady_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      awbRgb_(pages::SettingsStore(L"dshow").ReadBool(L"AwbRGB", false)) {
   ++liveObjects;
   wchar_t host[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, host, MAX_PATH);
@@ -88,7 +153,8 @@ void Filter::OpenCamera(HRESULT& result) {
   if (!entry) entry = std::make_shared<Holder>();
   holder_ = entry;
   if (holder_->camera) return;
-  holder_->camera = orvex::OpenImpl(Narrow(cameraId_));
+  // White balance by gains asks the core for a camera in that mode.
+  holder_->camera = orvex::OpenCamera((awbRgb_ ? "@" : "") + Narrow(cameraId_));
   int openResult = 0;
   if (holder_->camera && holder_->camera->get_Option(ORVEX_OPTION_OPEN_RESULT, &openResult) == S_OK && openResult < 0) {
     holder_->camera->Close();
@@ -108,7 +174,6 @@ Filter::~Filter() {
   }
   if (clock_) clock_->Release();
   CloseHandle(stillEvent_);
-  CloseHandle(frameEvent_);
   CloseHandle(stillReady_);
   --liveObjects;
 }
@@ -121,12 +186,28 @@ HRESULT Filter::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMFilterMiscFlags*>(this);
   } else if (iid == IID_IAMVideoControl) {
     *object = static_cast<IAMVideoControl*>(this);
+  } else if (iid == IID_ISpecifyPropertyPages) {
+    *object = static_cast<ISpecifyPropertyPages*>(this);
   } else if (iid == IID_IAMVideoProcAmp) {
     *object = static_cast<IAMVideoProcAmp*>(this);
-  } else if (iid == kPageHookId) {
-    *object = static_cast<PageHook*>(this);
   } else if (iid == IID_IAMCameraControl) {
     *object = static_cast<IAMCameraControl*>(this);
+  } else if (iid == kAdvancedId) {
+    *object = static_cast<IAdvanced*>(this);
+  } else if (iid == IidOf<ICam>()) {
+    *object = static_cast<ICam*>(this);
+  } else if (iid == IidOf<IStillImage>()) {
+    *object = static_cast<IStillImage*>(this);
+  } else if (iid == IidOf<IInternal>()) {
+    *object = static_cast<IInternal*>(this);
+  } else if (iid == IidOf<ISerialNumber>()) {
+    *object = static_cast<ISerialNumber*>(this);
+  } else if (iid == IidOf<IVersion>()) {
+    *object = static_cast<IVersion*>(this);
+  } else if (iid == IidOf<IPreset>()) {
+    *object = static_cast<IPreset*>(this);
+  } else if (iid == IidOf<IST4>()) {
+    *object = static_cast<IST4*>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -280,11 +361,8 @@ HRESULT Filter::TriggerStill(IPin* pin) {
 
 void Filter::OnCameraEvent(unsigned event, void* context) {
   auto* filter = static_cast<Filter*>(context);
-  // A stream that stopped wakes the preview worker too, which then finds no frame will come.
-  if (event == ORVEX_EVENT_IMAGE || event == ORVEX_EVENT_ERROR || event == ORVEX_EVENT_DISCONNECTED)
-    SetEvent(filter->frameEvent_);
   if (event == ORVEX_EVENT_STILL_IMAGE) SetEvent(filter->stillReady_);
-  if (HWND page = filter->pageWindow_) PostMessageW(page, kMsgPageCameraEvent, event, 0);
+  if (HWND page = filter->eventWindow_) PostMessageW(page, filter->eventMessage_, event, 0);
 }
 
 bool Filter::StartStreaming() {
@@ -292,8 +370,9 @@ bool Filter::StartStreaming() {
   if (!camera) return true;
   std::lock_guard lock(streamingLock_);
   if (streaming_++ > 0) return true;
-  const HRESULT started = camera->StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                            nullptr, &Filter::OnCameraEvent, nullptr, this, nullptr, 0);
+  // The preview pin runs the pipeline itself, straight into its samples; no thread of the core's takes its frames.
+  auto* render = Query<IFrameRender>(*camera);
+  const HRESULT started = render ? render->StartRendering(&Filter::OnCameraEvent, this) : E_NOINTERFACE;
   if (FAILED(started)) return false;
   lastStop_ = 0;
   lastTick_ = NowMs();
@@ -319,6 +398,156 @@ void Filter::SampleTimes(uint64_t stamp, REFERENCE_TIME& start, REFERENCE_TIME& 
     lastTick_ = now;
   }
   lastStop_ = stop;
+}
+
+template <typename Change>
+auto Filter::WithPinsHeld(Change change) {
+  // A paused graph's workers render nothing, and one of them may be held inside a delivery by a paused renderer until
+  // the graph runs again: it could not answer. The core keeps its own frames whole across the change meanwhile.
+  if (state_ != State_Running) return change();
+  // Only the workers that were running take the hold, and only they are let go again.
+  const bool previewHeld = preview_ && SUCCEEDED(preview_->Hold());
+  const bool stillHeld = still_ && SUCCEEDED(still_->Hold());
+  const auto result = change();
+  if (previewHeld) preview_->Resume();
+  if (stillHeld) still_->Resume();
+  return result;
+}
+
+HRESULT Filter::GetPages(CAUUID* pages) {
+  if (!pages) return E_POINTER;
+  ICam* camera = Camera();
+  if (!camera) return E_UNEXPECTED;
+  const bool colour = camera->get_MonoMode() != S_OK;
+  int mode = 0;
+  const bool sampling = SUCCEEDED(camera->get_Mode(&mode));
+  const bool cooling = camera->get_Fan(nullptr) != E_NOTIMPL || camera->get_TEC(nullptr) != E_NOTIMPL;
+  const bool precise = camera->get_Option(ORVEX_OPTION_PRECISE_FRAMERATE, nullptr) != E_NOTIMPL;
+  std::vector<const wchar_t*> names{L"OrVexExposurePage", L"OrVexROIPage"};
+  if (colour) names.push_back(awbRgb_ ? L"OrVexColorRgbPage" : L"OrVexColorTemptintPage");
+  names.push_back(L"OrVexHistogramPage");
+  names.push_back(precise ? L"OrVexPrecisePage" : L"OrVexSpeedPage");
+  if (cooling) names.push_back(L"OrVexCoolingPage");
+  names.push_back(L"OrVexAdvancedPage");
+  static constexpr const wchar_t* kMisc[3][4] = {
+      {L"OrVexMisc2Page", L"OrVexMisc2BitDepthPage", L"OrVexMisc2HdrPage", L"OrVexMisc2FormatPage"},
+      {L"OrVexMisc4Page", L"OrVexMisc4BitDepthPage", L"OrVexMisc4HdrPage", L"OrVexMisc4FormatPage"},
+      {L"OrVexMisc5Page", L"OrVexMisc5BitDepthPage", L"OrVexMisc5HdrPage", L"OrVexMisc5FormatPage"}};
+  // A variant whose pixel-format group cannot be shown yet falls back to the family's plain page.
+  const int family = !colour ? 0 : sampling ? 2 : 1;
+  const wchar_t* misc = kMisc[family][PixelFormatPageKind(*camera)];
+  if (const PageClass* page = FindPageClass(std::wstring_view(misc)); !page || !page->views) misc = kMisc[family][0];
+  names.push_back(misc);
+  names.push_back(L"OrVexPresetPage");
+  names.push_back(L"OrVexGlobalPage");
+  return OfferPages(names, pages);
+}
+
+HRESULT Filter::ChangeBitDepth(int high) {
+  ICam* camera = Camera();
+  if (!camera) return E_UNEXPECTED;
+  if (camera->get_MaxBitDepth() <= 8) return S_OK;
+  int current = 0;
+  if (const HRESULT hr = camera->get_BitDepth(&current); FAILED(hr)) return hr;
+  if ((current != 0) == (high != 0)) return S_OK;
+  return WithPinsHeld([&] { return camera->put_BitDepth(high); });
+}
+
+HRESULT Filter::ChangeRoi(unsigned x, unsigned y, unsigned width, unsigned height) {
+  ICam* camera = Camera();
+  if (!camera) return E_UNEXPECTED;
+  if (!PreviewConnected()) return camera->put_Roi(x, y, width, height);
+  unsigned currentWidth = 0;
+  unsigned currentHeight = 0;
+  if (FAILED(camera->get_Roi(nullptr, nullptr, &currentWidth, &currentHeight))) return E_UNEXPECTED;
+  if (x == 0 && y == 0 && width == 0) {
+    // Clearing the region asks for the full frame.
+    int fullWidth = 0;
+    int fullHeight = 0;
+    if (const HRESULT hr = camera->get_Size(&fullWidth, &fullHeight); FAILED(hr)) return hr;
+    width = static_cast<unsigned>(fullWidth);
+    height = static_cast<unsigned>(fullHeight);
+  }
+  if (width != currentWidth || height != currentHeight) return E_UNEXPECTED;
+  return camera->put_Roi(x, y, width, height);
+}
+
+HRESULT Filter::ChangeResolution(unsigned index) {
+  ICam* camera = Camera();
+  if (!camera) return E_UNEXPECTED;
+  unsigned current = 0;
+  if (PreviewConnected() && (FAILED(camera->get_eSize(&current)) || current != index)) return VFW_E_ALREADY_CONNECTED;
+  return camera->put_eSize(index);
+}
+
+HRESULT Filter::ChangeSize(int width, int height) {
+  ICam* camera = Camera();
+  if (!camera) return E_UNEXPECTED;
+  int currentWidth = 0;
+  int currentHeight = 0;
+  if (PreviewConnected() &&
+      (FAILED(camera->get_Size(&currentWidth, &currentHeight)) || currentWidth != width || currentHeight != height))
+    return VFW_E_ALREADY_CONNECTED;
+  return camera->put_Size(width, height);
+}
+
+HRESULT Filter::ChangeBinning(const char* value, const char* method) {
+  ICam* camera = Camera();
+  if (!camera) return E_UNEXPECTED;
+  const char* currentValue = nullptr;
+  const char* currentMethod = nullptr;
+  if (PreviewConnected() && (FAILED(camera->get_Binning(&currentValue, &currentMethod)) ||
+                             !SameText(currentValue, value) || !SameText(currentMethod, method)))
+    return VFW_E_ALREADY_CONNECTED;
+  return camera->put_Binning(value, method);
+}
+
+HRESULT Filter::ChangeOption(unsigned id, int value) {
+  ICam* camera = Camera();
+  if (!camera) return E_UNEXPECTED;
+  int current = 0;
+  if (PreviewConnected() && std::find(std::begin(kSizeOptions), std::end(kSizeOptions), id) != std::end(kSizeOptions) &&
+      (FAILED(camera->get_Option(id, &current)) || current != value))
+    return VFW_E_ALREADY_CONNECTED;
+  return camera->put_Option(id, value);
+}
+
+HRESULT Filter::ChangeStillResolution(unsigned index) {
+  ICam* camera = Camera();
+  IStillImage* still = camera ? Query<IStillImage>(*camera) : nullptr;
+  if (!still) return E_UNEXPECTED;
+  unsigned current = 0;
+  if (StillConnected() && (FAILED(still->get_eStillSize(&current)) || current != index)) return VFW_E_ALREADY_CONNECTED;
+  return still->put_eStillSize(index);
+}
+
+HRESULT Filter::ChangeStillSize(int width, int height) {
+  ICam* camera = Camera();
+  IStillImage* still = camera ? Query<IStillImage>(*camera) : nullptr;
+  if (!still) return E_UNEXPECTED;
+  int currentWidth = 0;
+  int currentHeight = 0;
+  if (StillConnected() &&
+      (FAILED(still->get_StillSize(&currentWidth, &currentHeight)) || currentWidth != width || currentHeight != height))
+    return VFW_E_ALREADY_CONNECTED;
+  return still->put_StillSize(width, height);
+}
+
+HRESULT Filter::DisplayName(char* name) const {
+  if (!name) return E_POINTER;
+  if (modelName_.empty()) return E_UNEXPECTED;
+  // The interface promises a buffer of this many characters, and no more is written.
+  std::snprintf(name, ORVEX_MAX_TEXT, "%ls", modelName_.c_str());
+  return S_OK;
+}
+
+int Filter::LoadPreset(int index) {
+  ICam* camera = Camera();
+  IPreset* presets = camera ? Query<IPreset>(*camera) : nullptr;
+  if (!presets) return E_UNEXPECTED;
+  // A preset may change the depth of the frames, and with it their size.
+  if (camera->get_MaxBitDepth() <= 8) return presets->Load(index);
+  return WithPinsHeld([&] { return presets->Load(index); });
 }
 
 }  // namespace orvex::dshow

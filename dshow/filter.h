@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "dshow/camera_face.h"
 #include "dshow/controls.h"
-#include "dshow/page_hook.h"
 #include "dshow/worker.h"
 #include "include/orvex/icam.h"
 
@@ -34,8 +34,16 @@ enum class PinKind { Preview, Still };
 class Pin final : public IPin,
                   public IAMStreamConfig,
                   public IKsPropertySet,
+                  public ISpecifyPropertyPages,
                   public ProcAmpFace<Pin>,
-                  public CameraControlFace<Pin> {
+                  public CameraControlFace<Pin>,
+                  public CameraFace<Pin>,
+                  public StillImageGuard<Pin>,
+                  public InternalFace<Pin>,
+                  public SerialNumberFace<Pin>,
+                  public VersionFace<Pin>,
+                  public ST4Face<Pin>,
+                  public AdvancedFace<Pin> {
  public:
   Pin(Filter& filter, PinKind kind);
   ~Pin();
@@ -74,19 +82,23 @@ class Pin final : public IPin,
                                 DWORD* returned) override;
   HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
+  // ISpecifyPropertyPages: the resolution page that fits the camera's list.
+  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+
   /// The type at `position` of the pin's list, as the pin offers it.
   HRESULT GetMediaType(int position, AM_MEDIA_TYPE& type);
   HRESULT CheckMediaType(const AM_MEDIA_TYPE& type);
   bool IsConnected() const { return connected_ != nullptr; }
   ICam* Camera() const;
+  Filter& FaceFilter() { return filter_; }
 
   // The filter's state changes.
   HRESULT Activate();
   void Run() { worker_.Send(Command::Run); }
   void Deactivate();
   /// For changes of the camera that the worker must not see half done. Without a running worker nothing is sent.
-  void Hold() { worker_.Send(Command::Pause); }
-  void Resume() { worker_.Send(Command::Run); }
+  HRESULT Hold() { return worker_.Send(Command::Pause); }
+  HRESULT Resume() { return worker_.Send(Command::Run); }
 
  private:
   HRESULT SetMediaType(const AM_MEDIA_TYPE& type);
@@ -111,9 +123,17 @@ class Pin final : public IPin,
 class Filter final : public IBaseFilter,
                      public IAMFilterMiscFlags,
                      public IAMVideoControl,
+                     public ISpecifyPropertyPages,
                      public ProcAmpFace<Filter>,
                      public CameraControlFace<Filter>,
-                     public PageHook {
+                     public CameraFace<Filter>,
+                     public StillImageGuard<Filter>,
+                     public InternalFace<Filter>,
+                     public SerialNumberFace<Filter>,
+                     public VersionFace<Filter>,
+                     public PresetFace<Filter>,
+                     public ST4Face<Filter>,
+                     public AdvancedFace<Filter> {
  public:
   /// `slot` is -1 for the default filter, else a registered camera slot; `index` the camera of the default filter.
   /// The result is a failure when the filter found no camera.
@@ -147,12 +167,23 @@ class Filter final : public IBaseFilter,
   HRESULT STDMETHODCALLTYPE GetCurrentActualFrameRate(IPin*, LONGLONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetMaxAvailableFrameRate(IPin*, LONG, SIZE, LONGLONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetFrameRateList(IPin*, LONG, SIZE, LONG*, LONGLONG**) override { return E_NOTIMPL; }
-  // PageHook
-  ICam* STDMETHODCALLTYPE PageCamera() override { return Camera(); }
-  HRESULT STDMETHODCALLTYPE SetPageWindow(HWND window) override {
-    pageWindow_ = window;
-    return S_OK;
-  }
+  // ISpecifyPropertyPages: the settings pages that fit the camera.
+  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+
+  // What the camera's interfaces on the filter and its pins leave to the filter. Each refuses, as a failure, a change
+  // that would alter the size of the frames of a connected pin, and holds the pins' workers still around one that
+  // alters their depth.
+  Filter& FaceFilter() { return *this; }
+  HRESULT ChangeBitDepth(int high);
+  HRESULT ChangeRoi(unsigned x, unsigned y, unsigned width, unsigned height);
+  HRESULT ChangeResolution(unsigned index);
+  HRESULT ChangeSize(int width, int height);
+  HRESULT ChangeBinning(const char* value, const char* method);
+  HRESULT ChangeOption(unsigned id, int value);
+  HRESULT ChangeStillResolution(unsigned index);
+  HRESULT ChangeStillSize(int width, int height);
+  HRESULT DisplayName(char* name) const;
+  int LoadPreset(int index);
 
   /// Asks the still pin for one still.
   HRESULT TriggerStill(IPin* pin);
@@ -166,7 +197,6 @@ class Filter final : public IBaseFilter,
   Pin* PreviewPin() const { return preview_.get(); }
   Pin* StillPin() const { return still_.get(); }
   HANDLE StillEvent() const { return stillEvent_; }
-  HANDLE FrameEvent() const { return frameEvent_; }
   HANDLE StillReadyEvent() const { return stillReady_; }
   bool CameraTimes() const { return cameraTimes_ != 0; }
   /// Tells the graph of an event, as EC_ERRORABORT when the stream failed.
@@ -184,6 +214,14 @@ class Filter final : public IBaseFilter,
   ~Filter();
   void OpenCamera(HRESULT& result);
   static void OnCameraEvent(unsigned event, void* context);
+  bool PreviewConnected() const { return preview_ && preview_->IsConnected(); }
+  bool StillConnected() const { return still_ && still_->IsConnected(); }
+  /// Runs `change` with every pin's worker held, and lets them go on as they were.
+  template <typename Change>
+  auto WithPinsHeld(Change change);
+
+  template <typename>
+  friend class AdvancedFace;
 
   std::atomic<ULONG> references_ = 1;
   const int slot_;
@@ -199,15 +237,19 @@ class Filter final : public IBaseFilter,
   std::unique_ptr<Pin> preview_;
   std::unique_ptr<Pin> still_;
   HANDLE stillEvent_;
-  HANDLE frameEvent_;
   HANDLE stillReady_;
+  /// The camera is opened for white balance by gains, and the colour page follows.
+  const bool awbRgb_;
   std::atomic<uint32_t> cameraTimes_ = 1;
-  std::atomic<HWND> pageWindow_ = nullptr;
+  std::atomic<HWND> eventWindow_ = nullptr;
+  std::atomic<UINT> eventMessage_ = 0;
   std::mutex streamingLock_;
   int streaming_ = 0;
   REFERENCE_TIME lastStop_ = 0;
   uint32_t lastTick_ = 0;
 };
+
+HINSTANCE ModuleHandle();
 
 // Class ids of the module.
 extern const CLSID kDefaultFilterId;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "dshow/filter.h"
+#include "dshow/property_page.h"
 #include "include/orvex/constants.h"
+#include "sdk/core/accessories.h"
 #include "sdk/core/enumeration.h"
 #include "sdk/core/library.h"
 
@@ -44,7 +46,15 @@ std::wstring Text(const CLSID& id) {
   return text;
 }
 
-/// Every class id that the factory makes, the default filter first.
+/// The pages that the module can make.
+std::vector<CLSID> PageIds() {
+  std::vector<CLSID> ids;
+  for (const PageClass& page : PageClasses())
+    if (page.views) ids.push_back(page.id);
+  return ids;
+}
+
+/// Every filter class id, the default filter first.
 std::vector<CLSID> FilterIds() {
   std::vector<CLSID> ids{kDefaultFilterId};
   for (int slot = 0; slot < kCameraSlots; ++slot) ids.push_back(SlotFilterId(slot));
@@ -153,13 +163,13 @@ std::wstring ModulePath() {
   return path;
 }
 
-void RegisterServer(const CLSID& id) {
+void RegisterServer(const CLSID& id, const std::wstring& name) {
   HKEY key = nullptr;
   const std::wstring path = L"CLSID\\" + Text(id);
   if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return;
-  WriteText(key, nullptr, kFilterName);
+  WriteText(key, nullptr, name);
   HKEY server = nullptr;
   if (RegCreateKeyExW(key, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr) == ERROR_SUCCESS) {
     WriteText(server, nullptr, ModulePath());
@@ -169,9 +179,10 @@ void RegisterServer(const CLSID& id) {
   RegCloseKey(key);
 }
 
+/// Makes the filters of one slot, or the settings pages of one class.
 class Factory final : public IClassFactory {
  public:
-  explicit Factory(int slot) : slot_(slot) {}
+  explicit Factory(int slot, const PageClass* page = nullptr) : slot_(slot), page_(page) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     if (iid != IID_IUnknown && iid != IID_IClassFactory) {
@@ -192,6 +203,13 @@ class Factory final : public IClassFactory {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
+    if (page_) {
+      IPropertyPage* page = NewPropertyPage(*page_);
+      if (!page) return E_OUTOFMEMORY;
+      const HRESULT hr = page->QueryInterface(iid, object);
+      page->Release();
+      return hr;
+    }
     HRESULT result = S_OK;
     auto* filter = new (std::nothrow) Filter(slot_, 0, result);
     if (!filter) return E_OUTOFMEMORY;
@@ -208,6 +226,7 @@ class Factory final : public IClassFactory {
  private:
   std::atomic<ULONG> references_ = 1;
   const int slot_;
+  const PageClass* page_;
 };
 
 /// The module's list of cameras, as DshowMon compares and keeps it.
@@ -219,6 +238,8 @@ std::wstring ListText(const std::vector<DeviceEntry>& entries, unsigned count) {
 }
 
 }  // namespace
+
+HINSTANCE ModuleHandle() { return module; }
 
 std::wstring FindRegisteredId(const CLSID& id) {
   for (const std::wstring& name : InstancesOf(HKEY_CLASSES_ROOT, kInstances, id)) {
@@ -260,21 +281,21 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID id, REFIID iid, void** obje
   if (!object) return E_POINTER;
   *object = nullptr;
   const std::vector<CLSID> ids = FilterIds();
-  for (size_t row = 0; row < ids.size(); ++row) {
-    if (ids[row] != id) continue;
-    auto* factory = new (std::nothrow) Factory(static_cast<int>(row) - 1);
-    if (!factory) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
-  }
-  return CLASS_E_CLASSNOTAVAILABLE;
+  const auto row = std::find(ids.begin(), ids.end(), id);
+  const PageClass* page = row == ids.end() ? FindPageClass(id) : nullptr;
+  if (row == ids.end() && (!page || !page->views)) return CLASS_E_CLASSNOTAVAILABLE;
+  auto* factory = new (std::nothrow) Factory(static_cast<int>(row - ids.begin()) - 1, page);
+  if (!factory) return E_OUTOFMEMORY;
+  const HRESULT hr = factory->QueryInterface(iid, object);
+  factory->Release();
+  return hr;
 }
 
 extern "C" HRESULT WINAPI DllCanUnloadNow() { return liveObjects == 0 && serverLocks == 0 ? S_OK : S_FALSE; }
 
 extern "C" HRESULT WINAPI DllRegisterServer() {
-  for (const CLSID& id : FilterIds()) RegisterServer(id);
+  for (const CLSID& id : FilterIds()) RegisterServer(id, kFilterName);
+  for (const CLSID& id : PageIds()) RegisterServer(id, FindPageClass(id)->name);
   IFilterMapper2* mapper = NewMapper();
   if (!mapper) return S_OK;
   RegisterCameraFilter(*mapper, kDefaultFilterId, false, kFilterName, nullptr);
@@ -290,6 +311,7 @@ extern "C" HRESULT WINAPI DllUnregisterServer() {
     mapper->Release();
   }
   for (const CLSID& id : FilterIds()) RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + Text(id)).c_str());
+  for (const PageClass& page : PageClasses()) RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + Text(page.id)).c_str());
   return S_OK;
 }
 
@@ -341,3 +363,16 @@ extern "C" void WINAPI DshowMon(wchar_t* state, int copy) {
   }
   if (state) std::copy(list.c_str(), list.c_str() + list.size() + 1, state);
 }
+
+// Autoguiding without a camera open, as the core offers it.
+extern "C" int WINAPI AscomST4Connect(int connect) {
+  if (connect) return orvex::ConnectGuider();
+  orvex::DisconnectGuider();
+  return 1;
+}
+
+extern "C" int WINAPI AscomST4PlusGuide(unsigned direction, unsigned durationMs) {
+  return orvex::SendGuidePulse(direction, durationMs);
+}
+
+extern "C" int WINAPI AscomST4PlusGuideState() { return orvex::IsGuidePulseRunning(); }

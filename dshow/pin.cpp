@@ -5,7 +5,9 @@
 
 #include "dshow/filter.h"
 #include "dshow/media_type.h"
+#include "dshow/property_page.h"
 #include "include/orvex/constants.h"
+#include "sdk/camera/frame_render.h"
 
 namespace orvex::dshow {
 namespace {
@@ -45,6 +47,22 @@ HRESULT Pin::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMVideoProcAmp*>(this);
   } else if (iid == IID_IAMCameraControl) {
     *object = static_cast<IAMCameraControl*>(this);
+  } else if (iid == IID_ISpecifyPropertyPages) {
+    *object = static_cast<ISpecifyPropertyPages*>(this);
+  } else if (iid == kAdvancedId) {
+    *object = static_cast<IAdvanced*>(this);
+  } else if (iid == IidOf<ICam>()) {
+    *object = static_cast<ICam*>(this);
+  } else if (iid == IidOf<IStillImage>()) {
+    *object = static_cast<IStillImage*>(this);
+  } else if (iid == IidOf<IInternal>()) {
+    *object = static_cast<IInternal*>(this);
+  } else if (iid == IidOf<ISerialNumber>()) {
+    *object = static_cast<ISerialNumber*>(this);
+  } else if (iid == IidOf<IVersion>()) {
+    *object = static_cast<IVersion*>(this);
+  } else if (iid == IidOf<IST4>()) {
+    *object = static_cast<IST4*>(this);
   } else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -470,26 +488,23 @@ void Pin::Loop() {
 
 HRESULT Pin::FillPreview(IMediaSample& sample) {
   ICam* camera = filter_.Camera();
-  if (!camera) return E_FAIL;
+  auto* render = camera ? Query<IFrameRender>(*camera) : nullptr;
+  if (!render) return E_FAIL;
   BYTE* data = nullptr;
   sample.GetPointer(&data);
-  const long size = sample.GetSize();
+  // The pipeline writes straight into the sample, and no more than the type announced on connection.
+  const long room = std::min(sample.GetSize(), AnnouncedSize());
   FrameInfoExt info{};
-  const HRESULT peeked = camera->pull_image(0, nullptr, 24, ORVEX_PITCH_PADDED, &info);
-  if (peeked == E_PENDING) {
-    const HANDLE wakers[] = {filter_.FrameEvent(), worker_.CommandEvent()};
-    WaitForMultipleObjects(2, wakers, FALSE, INFINITE);
+  const HRESULT rendered = render->Render(data, static_cast<size_t>(std::max(room, 0L)), 24, &info);
+  if (rendered == S_FALSE) {
+    Sleep(1);
     return S_FALSE;
   }
-  if (FAILED(peeked)) return E_FAIL;
-  // The frame must fit the sample and the type announced on connection, whatever changed on the camera since.
+  if (rendered != S_OK) return E_FAIL;
   const BITMAPINFOHEADER& bitmap = BitmapOf(type_);
-  const long needed = RowStride(static_cast<long>(info.width)) * static_cast<long>(info.height);
-  if (needed > size || static_cast<long>(info.width) != bitmap.biWidth ||
-      static_cast<long>(info.height) != std::abs(bitmap.biHeight))
+  if (static_cast<long>(info.width) != bitmap.biWidth || static_cast<long>(info.height) != std::abs(bitmap.biHeight))
     return E_FAIL;
-  if (camera->pull_image(0, data, 24, ORVEX_PITCH_PADDED, &info) != S_OK) return S_FALSE;
-  sample.SetActualDataLength(needed);
+  sample.SetActualDataLength(RowStride(static_cast<long>(info.width)) * static_cast<long>(info.height));
   REFERENCE_TIME start = 0;
   REFERENCE_TIME stop = 0;
   filter_.SampleTimes(info.timestamp, start, stop);
@@ -511,12 +526,17 @@ HRESULT Pin::FillStill(IMediaSample& sample) {
   if (FAILED(camera->Snap(index, 1, 0, 0))) return E_FAIL;
   const HANDLE ready[] = {filter_.StillReadyEvent(), worker_.CommandEvent()};
   FrameInfoExt info{};
+  auto* render = Query<IFrameRender>(*camera);
   for (;;) {
     const HRESULT peeked = camera->pull_stillimage(0, nullptr, 24, ORVEX_PITCH_PADDED, &info);
     if (peeked == S_OK) break;
     if (peeked != E_PENDING) return E_FAIL;
+    // Stills are taken by the steps of the pipeline; without a preview that renders, this pin takes them itself.
+    const Pin* preview = filter_.PreviewPin();
+    const bool previewRenders = preview && preview->worker_.Running();
+    if (!previewRenders && render && FAILED(render->Render(nullptr, 0, 0, nullptr))) return E_FAIL;
     // A command ends the wait; the still is then left for the next trigger to find.
-    if (WaitForMultipleObjects(2, ready, FALSE, INFINITE) != WAIT_OBJECT_0) return S_FALSE;
+    if (WaitForMultipleObjects(2, ready, FALSE, previewRenders ? INFINITE : 0) == WAIT_OBJECT_0 + 1) return S_FALSE;
   }
   BYTE* data = nullptr;
   sample.GetPointer(&data);
@@ -529,6 +549,31 @@ HRESULT Pin::FillStill(IMediaSample& sample) {
   sample.SetActualDataLength(needed);
   sample.SetSyncPoint(TRUE);
   return S_OK;
+}
+
+HRESULT Pin::GetPages(CAUUID* pages) {
+  if (!pages) return E_POINTER;
+  ICam* camera = filter_.Camera();
+  if (!camera) return kind_ == PinKind::Preview ? E_UNEXPECTED : E_FAIL;
+  const int count = camera->get_ResolutionNumber();
+  if (count < 1) return E_FAIL;
+  auto* still = Query<IStillImage>(*camera);
+  const bool stills = still && still->get_StillResolutionNumber() > 0;
+  // One page per length of the resolution list; a length without a page offers none.
+  static constexpr const wchar_t* kPreviewPages[] = {L"OrVexSize10Page", L"OrVexSize20Page", L"OrVexSize30Page",
+                                                     L"OrVexSize40Page", L"OrVexSize50Page", L"OrVexSize60Page",
+                                                     L"OrVexSize70Page", L"OrVexSize88Page"};
+  static constexpr const wchar_t* kStillPages[] = {
+      nullptr, L"OrVexSize22Page", L"OrVexSize33Page", L"OrVexSize40Page", nullptr, nullptr,
+      nullptr, L"OrVexSize88Page"};
+  const wchar_t* page = nullptr;
+  if (count <= 8) {
+    page = kind_ == PinKind::Still || (stills && (count == 2 || count == 3)) ? kStillPages[count - 1]
+                                                                             : kPreviewPages[count - 1];
+  }
+  std::vector<const wchar_t*> names;
+  if (page) names.push_back(page);
+  return OfferPages(names, pages);
 }
 
 }  // namespace orvex::dshow

@@ -638,41 +638,7 @@ const std::array<PaneEntry, 33> kPaneEntries{{
     {"Status", "IDD_STATUS", Presence::Always},
 }};
 
-/// Preset files in the store's own format.
-pages::PresetFiles PresetFilesOnDisk() {
-  const auto toStore = [](const std::vector<pages::PresetRecord>& records) {
-    std::vector<PresetRecord> stored(records.size());
-    for (size_t index = 0; index < records.size(); ++index)
-      std::memcpy(&stored[index], records[index].bytes.data(), sizeof(PresetRecord));
-    return stored;
-  };
-  pages::PresetFiles files;
-  files.read = [](const std::string& path, const std::u16string& head, std::vector<pages::PresetRecord>& records) {
-    std::vector<PresetRecord> stored;
-    const PresetStatus status = PresetImportFile(std::filesystem::u8path(path), head, stored);
-    if (status != PresetStatus::Ok) return static_cast<int>(status);
-    records.assign(stored.size(), {});
-    for (size_t index = 0; index < stored.size(); ++index)
-      std::memcpy(records[index].bytes.data(), &stored[index], sizeof(PresetRecord));
-    return 0;
-  };
-  files.make = [toStore](const std::u16string& head,
-                         const std::vector<pages::PresetRecord>& records) -> std::optional<std::vector<uint8_t>> {
-    std::vector<uint8_t> image = make_preset_blob(toStore(records), head);
-    if (image.empty()) return std::nullopt;
-    return image;
-  };
-  files.write = [](const std::string& path, const std::vector<uint8_t>& image) {
-    const HANDLE file = CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool written = AllWritten(file, image.data(), static_cast<DWORD>(image.size()));
-    return CloseHandle(file) && written;
-  };
-  return files;
-}
-
-std::unique_ptr<pages::PageView> MakeView(const std::string& pageId, CameraPorts& ports) {
+std::unique_ptr<pages::PageView> MakeView(const std::string& pageId, pages::CameraPorts& ports) {
   using namespace pages;
   if (pageId == "IDD_EXPOSURE") return MakeExposureView(ports, true);
   if (pageId == "IDD_EXPOSUREGH") return MakeExposureView(ports, false);
@@ -706,13 +672,13 @@ std::unique_ptr<pages::PageView> MakeView(const std::string& pageId, CameraPorts
   if (pageId == "IDD_CDS") return MakeCdsView(ports);
   if (pageId == "IDD_MISC") return MakeMiscView(ports);
   if (pageId == "IDD_STATUS") return MakeStatusView(ports);
-  return MakePresetView(ports, PresetFilesOnDisk());
+  return MakePresetView(ports, pages::PresetFilesOnDisk());
 }
 
 }  // namespace
 
 void DataSource::CreatePane(HWND dialog, Device& device) {
-  ports_ = std::make_unique<CameraPorts>(device, [this](int code) {
+  ports_ = std::make_unique<pages::CameraPorts>(device, L"twain", [this](int code) {
     if (pane_) pane_->Notify(code);
   });
   ports_->SetOwner(dialog);

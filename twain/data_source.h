@@ -8,8 +8,8 @@
 #include <string>
 
 #include "pages/camera_page.h"
+#include "pages/windows/camera_ports.h"
 #include "pages/windows/page_window.h"
-#include "twain/camera_ports.h"
 #include "twain/capabilities.h"
 #include "twain/device.h"
 #include "twain/protocol.h"
@@ -97,7 +97,7 @@ class DataSource final : public pages::GlobalPort {
   /// The camera page's window, while the settings list holds it.
   pages::CameraPageWindow* cameraPageWindow_ = nullptr;
   std::unique_ptr<pages::GlobalPage> globalPage_;
-  std::unique_ptr<CameraPorts> ports_;
+  std::unique_ptr<pages::CameraPorts> ports_;
   std::unique_ptr<TaskPaneWindow> pane_;
 };
 

@@ -13,6 +13,7 @@
 #include "include/orvex/icam.h"
 #include "pages/camera_page.h"
 #include "pages/preview_geometry.h"
+#include "pages/windows/camera_ports.h"
 #include "sdk/camera/frame_access.h"
 #include "twain/protocol.h"
 
@@ -68,7 +69,7 @@ constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * 24 + 
 /// The frame-rate limit for a preview of that size on a screen that many pixels high.
 int PreviewFrameRateLimit(int width, int height, int screenHeight);
 
-class Device final : public Bridge, public pages::CameraPort {
+class Device final : public Bridge, public pages::CameraPort, public pages::CameraSource {
  public:
   Device(HostRules rules, bool showUi);
   ~Device() override;
@@ -89,7 +90,8 @@ class Device final : public Bridge, public pages::CameraPort {
   pages::Resolution FrameSize() const { return {held_.width, held_.height}; }
   pages::Resolution PreviewSize() const;
   /// The open camera, or null.
-  ICam* Camera() const { return camera_; }
+  ICam* Camera() const override { return camera_; }
+  void Mirrored() override { LoadAuxRects(); }
 
   // The camera page's view of the camera.
   bool IsOpen() const override { return camera_ != nullptr; }

@@ -1,40 +1,22 @@
 #include "twain/settings.h"
 
-#include <windows.h>
+#include "pages/windows/settings_store.h"
 
 namespace orvex::twain {
 namespace {
 
-constexpr wchar_t kKey[] = L"Software\\Quellik\\twain";
+const pages::SettingsStore& Store() {
+  static const pages::SettingsStore store(L"twain");
+  return store;
+}
 
 }  // namespace
 
-bool ReadBoolSetting(const std::wstring& name, bool fallback) {
-  DWORD value = 0;
-  DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
-    return fallback;
-  return value != 0;
-}
-
-void WriteBoolSetting(const std::wstring& name, bool value) { WriteDwordSetting(name, value ? 1 : 0); }
-
+bool ReadBoolSetting(const std::wstring& name, bool fallback) { return Store().ReadBool(name, fallback); }
+void WriteBoolSetting(const std::wstring& name, bool value) { Store().WriteBool(name, value); }
 int ReadRangedSetting(const std::wstring& name, int fallback, int low, int high) {
-  DWORD value = 0;
-  DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
-    return fallback;
-  const int number = static_cast<int>(value);
-  return number < low ? low : number > high ? high : number;
+  return Store().ReadRanged(name, fallback, low, high);
 }
-
-void WriteDwordSetting(const std::wstring& name, unsigned value) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return;
-  const DWORD data = value;
-  RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
-  RegCloseKey(key);
-}
+void WriteDwordSetting(const std::wstring& name, unsigned value) { Store().WriteDword(name, value); }
 
 }  // namespace orvex::twain

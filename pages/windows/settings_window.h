@@ -37,6 +37,8 @@ class PageView {
   virtual void OnTimer() {}
   /// Shows the page's state in its controls.
   virtual void Show(HWND page) = 0;
+  /// The frame applies its pages: the first failure, else 0. A page that writes each change at once has nothing left.
+  virtual int Apply() { return 0; }
 };
 
 /// A child window that holds one page.

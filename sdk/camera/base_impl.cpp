@@ -80,6 +80,7 @@ HRESULT BaseImpl::QueryInterface(const InterfaceId& id, void** object) {
   offer(static_cast<IST4*>(&st4_));
   offer(static_cast<IUpdate*>(&update_));
   offer(static_cast<IFrameAccess*>(&frameAccess_));
+  offer(static_cast<IFrameRender*>(&frameRender_));
   return *object ? S_OK : E_NOINTERFACE;
 }
 

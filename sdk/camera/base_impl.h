@@ -251,6 +251,7 @@ class BaseImpl final : public ICam {
   ST4Facet st4_{camera_};
   UpdateFacet update_{camera_};
   FrameAccessFacet frameAccess_{camera_};
+  FrameRenderFacet frameRender_{camera_};
 };
 
 }  // namespace orvex

@@ -5,6 +5,7 @@
 
 #include "sdk/camera/camera_core.h"
 #include "sdk/camera/frame_access.h"
+#include "sdk/camera/frame_render.h"
 
 namespace orvex {
 
@@ -87,6 +88,14 @@ class ST4Facet final : public Facet<IST4> {
 
   HRESULT ST4PlusGuide(unsigned direction, unsigned duration) override;
   HRESULT ST4PlusGuideState() override;
+};
+
+class FrameRenderFacet final : public Facet<IFrameRender> {
+ public:
+  using Facet::Facet;
+
+  HRESULT StartRendering(OrvexEventCallback event, void* context) override;
+  HRESULT Render(void* image, size_t bytes, int bits, OrvexFrameInfoExt* info) override;
 };
 
 class UpdateFacet final : public Facet<IUpdate> {

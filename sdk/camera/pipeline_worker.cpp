@@ -1,6 +1,8 @@
 #include "sdk/camera/pipeline_worker.h"
 
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "sdk/base/log.h"
 
@@ -9,6 +11,9 @@ namespace {
 
 /// The verbose log gives the time of this many frames one by one, and then the mean of each as many.
 constexpr uint32_t kTimedFrames = 100;
+
+/// How long a caller that renders waits for a frame before it hears S_FALSE and may see to its own business.
+constexpr auto kCallerWait = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -94,6 +99,10 @@ bool PipelineWorker::Step() {
 
 void PipelineWorker::Accept(FrontBuffer& front, const std::optional<StillRequest>& request) {
   FrontPool& pool = state_.intake.pool();
+  if (caller_ && !request) {
+    RenderToCaller(front, *caller_);
+    return;
+  }
   const bool rawRequest = request && request->raw;
 
   OutgoingFrame frame;
@@ -129,6 +138,64 @@ void PipelineWorker::Accept(FrontBuffer& front, const std::optional<StillRequest
   }
   if (request) stills_.CountOne();
   delivery_.Deliver(std::move(frame));
+}
+
+HRESULT PipelineWorker::RenderForCaller(void* image, size_t bytes, int bits, FrameInfoExt* info) {
+  if (!callerDriven_ || (image && !info)) return E_UNEXPECTED;
+  const InflightCounter::Visit visit(callers_);
+  if (state_.grabState < 0) return E_FAIL;
+  if (visit && state_.running) {
+    CallerTarget target{image, bytes, bits, info, S_FALSE};
+    const std::lock_guard lock(callerMutex_);
+    caller_ = &target;
+    const bool stepped = Step();
+    caller_ = nullptr;
+    if (stepped) return target.result;
+  }
+  state_.intake.pool().frameEvent().WaitFor(kCallerWait);
+  return S_FALSE;
+}
+
+void PipelineWorker::RenderToCaller(FrontBuffer& front, CallerTarget& target) {
+  FrontPool& pool = state_.intake.pool();
+  if (!target.image) {
+    pool.Return(front);
+    return;
+  }
+  const std::optional<PreparedFrame> prepared = preparer_.Prepare(front);
+  if (!prepared) {
+    pool.Return(front);
+    return;
+  }
+  state_.intake.rate().OnPass();
+  const bool raw = parts_.cfg.raw;
+  const size_t needed =
+      raw ? prepared->size.Area() * static_cast<size_t>(BytesPerPixel(front.format))
+          : static_cast<size_t>(PaddedRowBytes(prepared->size.width, outputBits_)) * prepared->size.height;
+  // The memory is the caller's, sized for what it announced: a frame that changed since is refused, never written.
+  if (needed > target.bytes || (!raw && outputBits_ != target.bits)) {
+    LOG_ERROR("pull_ax", "bad buffer size, %zu", target.bytes);
+    target.result = E_FAIL;
+    pool.Return(front);
+    return;
+  }
+  bool rendered = true;
+  if (raw) {
+    std::memcpy(target.image, front.data, needed);
+    parts_.pipeline.PadRawSamples(target.image, front.format, prepared->size);
+  } else {
+    ShowToAuxCallback(front, *prepared);
+    rendered = DoPipeLine(front, *prepared, target.image, nullptr, false);
+  }
+  if (rendered) {
+    *target.info = front.info;
+    target.info->width = static_cast<uint32_t>(prepared->size.width);
+    target.info->height = static_cast<uint32_t>(prepared->size.height);
+    if (parts_.IsTransposed(raw)) std::swap(target.info->width, target.info->height);
+    target.result = S_OK;
+  }
+  pool.Return(front);
+  if (rendered) state_.notifier.EvtCallback(ORVEX_EVENT_IMAGE);
 }
 
 void PipelineWorker::SkipFrame(FrontBuffer& front) {

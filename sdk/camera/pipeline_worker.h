@@ -1,10 +1,14 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "sdk/camera/frame_preparer.h"
 #include "sdk/camera/still_taker.h"
+#include "sdk/device/inflight_counter.h"
 
 namespace orvex {
 
@@ -35,7 +39,29 @@ class PipelineWorker {
   /// Frames that went through the pipeline since the thread was started. Valid once it has ended.
   uint32_t runs() const { return runs_; }
 
+  /// With a caller that renders, no thread is started: each step runs on the caller's thread in
+  /// `RenderForCaller`, and its video frame goes to the caller's memory. Set only while the stream is stopped.
+  void SetCallerDriven(bool on) { callerDriven_ = on; }
+  bool IsCallerDriven() const { return callerDriven_; }
+  void OpenCallers() { callers_.Reopen(); }
+  /// Returns once no caller renders any more; the stream has been told to stop.
+  void DrainCallers() { callers_.Drain(); }
+  /// S_OK with a frame in `image`; S_FALSE when no frame came within a short wait or the step served a still; E_FAIL
+  /// when the stream has failed or the frame does not fit. Without `image` the step only serves stills, and drops the
+  /// video frame it takes.
+  HRESULT RenderForCaller(void* image, size_t bytes, int bits, FrameInfoExt* info);
+
  private:
+  /// Where the step of a caller puts its video frame, and how it went.
+  struct CallerTarget {
+    void* image;
+    size_t bytes;
+    int bits;
+    FrameInfoExt* info;
+    HRESULT result;
+  };
+  void RenderToCaller(FrontBuffer& front, CallerTarget& target);
+
   void Run();
   /// False when there was nothing to do.
   bool Step();
@@ -57,6 +83,10 @@ class PipelineWorker {
   int outputBits_ = 0;
   uint32_t runs_ = 0;
   uint32_t microsecondSum_ = 0;
+  std::atomic<bool> callerDriven_ = false;
+  InflightCounter callers_;
+  std::mutex callerMutex_;
+  CallerTarget* caller_ = nullptr;  ///< Under `callerMutex_`.
   Thread thread_;
 };
 

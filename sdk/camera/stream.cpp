@@ -47,7 +47,11 @@ Stream::Stream(const CameraParts& parts, FrameIntake& intake, DeviceSession& ses
       eventWorker_(parts, session, state_),
       puller_(parts, state_) {}
 
-HRESULT Stream::Start(const DataTarget& data, const EventTarget& events) {
+HRESULT Stream::Start(const DataTarget& data, const EventTarget& events) { return Begin(data, events, false); }
+
+HRESULT Stream::StartRendering(const EventTarget& events) { return Begin({}, events, true); }
+
+HRESULT Stream::Begin(const DataTarget& data, const EventTarget& events, bool callerRenders) {
   LOG_DEBUG("start");
   if (parts_.model.IsAccessory()) return S_FALSE;
 
@@ -69,8 +73,10 @@ HRESULT Stream::Start(const DataTarget& data, const EventTarget& events) {
 
   state_.intake.rate().Reset();
   grabWorker_.ResetCounters();
+  pipelineWorker_.SetCallerDriven(callerRenders);
   hasEvents_ = static_cast<bool>(events);
-  delivery_.Configure(data, hasEvents_);
+  // Stills that a rendering caller's steps take wait to be pulled.
+  delivery_.Configure(data, hasEvents_ || callerRenders);
   if (delivery_.IsPullMode()) state_.notifier.observers().Update([](Notifier::Observers& all) { all = {}; });
   parts_.pipeline.ShowAeRect(false);
   state_.notifier.InstallHooks(events);
@@ -206,9 +212,11 @@ HRESULT Stream::StartWorkers() {
 
   // Everything is in place before the first thread runs, for that one may deliver a frame or fail at once.
   const bool grabs = parts_.model.IsUsb();
-  const bool delivers = delivery_.IsPushMode() || delivery_.IsPullMode();
+  const bool delivers = !pipelineWorker_.IsCallerDriven() && (delivery_.IsPushMode() || delivery_.IsPullMode());
+  if (pipelineWorker_.IsCallerDriven()) pipelineWorker_.OpenCallers();
   if (grabs) state_.grabGate.Reset();
-  if (delivers) state_.pipelineGate.Reset();
+  // A caller that renders passes no gate: nothing ever waits for it to park, but stills see the gate open.
+  if (delivers || pipelineWorker_.IsCallerDriven()) state_.pipelineGate.Reset();
   ApplyThreadPriority();
   delivery_.ResetCounter();
   puller_.Open();
@@ -244,6 +252,7 @@ void Stream::stopStep() {
 
   JoinLogged("grab", grabWorker_.thread(), [this] { grabWorker_.Join(); });
   JoinLogged("pipeline", pipelineWorker_.thread(), [this] { pipelineWorker_.Join(); });
+  pipelineWorker_.DrainCallers();
   JoinLogged("callback", state_.notifier.thread(), [this] { state_.notifier.StopThread(); });
   JoinLogged("event", eventWorker_.thread(), [this] { eventWorker_.Stop(); });
   puller_.Drain();

@@ -24,6 +24,11 @@ class Stream {
   Stream(const CameraParts& parts, FrameIntake& intake, DeviceSession& session, Notifier& notifier);
 
   HRESULT Start(const DataTarget& data, const EventTarget& events);
+  /// A pull-mode start whose video frames a caller renders itself with `Render`, on its own thread.
+  HRESULT StartRendering(const EventTarget& events);
+  HRESULT Render(void* image, size_t bytes, int bits, FrameInfoExt* info) {
+    return pipelineWorker_.RenderForCaller(image, bytes, bits, info);
+  }
   HRESULT Stop(bool closing);
   /// From `Start` until `Stop`, even if the stream has failed in between.
   bool IsStarted() const { return started_; }
@@ -63,6 +68,7 @@ class Stream {
   FrameStats GetFrameStats() const { return grabWorker_.GetFrameStats(); }
 
  private:
+  HRESULT Begin(const DataTarget& data, const EventTarget& events, bool callerRenders);
   // The control mutex is held in all of these.
   HRESULT startStep(Scope scope);
   HRESULT StartDevice();

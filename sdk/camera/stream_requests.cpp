@@ -49,7 +49,8 @@ HRESULT Stream::Flush(uint32_t flags) {
 
   // The pipeline thread may be waiting for a still, which the grab interruption cuts short. It may also be waiting
   // for the grab thread, which therefore never waits for it.
-  const bool pipelineHeld = !grabWorker_.thread().IsCurrent() && pipelineWorker_.RequestInterrupt();
+  const bool pipelineHeld =
+      !pipelineWorker_.IsCallerDriven() && !grabWorker_.thread().IsCurrent() && pipelineWorker_.RequestInterrupt();
   const bool grabHeld = grabWorker_.Interrupt();
   if (pipelineHeld) {
     state_.stopEvent.Set();

@@ -14,26 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "dshow/advanced.h"
 #include "dshow/controls.h"
-#include "dshow/page_hook.h"
 #include "include/orvex/constants.h"
+#include "tests/dshow/graph.h"
 #include "tests/support/windows/simulated_machine.h"
 
 namespace orvex {
 namespace {
 
-const CLSID kSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
-const CLSID kNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
-
-/// The filter module and its exports.
-struct Module {
-  Module() : handle(LoadLibraryW(L"orvex_capture.ax")) {}
-  template <typename Function>
-  Function* Export(const char* name) {
-    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
-  }
-  HMODULE handle;
-};
+using namespace testing_dshow;
 
 /// The friendly names that the system device enumerator lists as video inputs.
 std::multiset<std::wstring> VideoInputs() {
@@ -58,16 +48,6 @@ std::multiset<std::wstring> VideoInputs() {
   devices->Release();
   return names;
 }
-
-class Com : public testing::Test {
- protected:
-  void SetUp() override {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ASSERT_NE(module.handle, nullptr);
-  }
-  void TearDown() override { CoUninitialize(); }
-  Module module;
-};
 
 TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
   SimulatedMachine machine("usb 140a, usb 1388");
@@ -106,131 +86,6 @@ TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
   EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{EA6387A5-60C7-41D3-B058-8D90580A7BE1}", 0, KEY_READ, &key),
             ERROR_SUCCESS);
 }
-
-/// Counts the samples that reach the grabber and keeps the last one's times and bytes.
-class Grabber final : public ISampleGrabberCB {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_ISampleGrabberCB) return E_NOINTERFACE;
-    *object = this;
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    timed = sample->GetTime(&start, &stop) == S_OK && stop >= start;
-    BYTE* data = nullptr;
-    sample->GetPointer(&data);
-    std::array<bool, 256> seen{};
-    for (long i = 0; i < sample->GetActualDataLength(); ++i) seen[data[i]] = true;
-    distinctValues = std::count(seen.begin(), seen.end(), true);
-    bytes = sample->GetActualDataLength();
-    ++samples;
-    SetEvent(arrived);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
-
-  Grabber() = default;
-  Grabber(const Grabber&) {}
-
-  /// True once `count` more samples have come within `rounds` waits of 50 ms.
-  bool WaitFor(int count, int rounds = 400) {
-    const int target = samples + count;
-    for (int attempt = 0; attempt < rounds && samples < target; ++attempt) WaitForSingleObject(arrived, 50);
-    return samples >= target;
-  }
-
-  std::atomic<int> samples = 0;
-  std::atomic<bool> timed = false;
-  std::atomic<size_t> distinctValues = 0;
-  std::atomic<long> bytes = 0;
-  HANDLE arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-};
-
-IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION wanted, const wchar_t* name = nullptr) {
-  IEnumPins* pins = nullptr;
-  filter->EnumPins(&pins);
-  IPin* found = nullptr;
-  for (IPin* pin = nullptr; !found && pins->Next(1, &pin, nullptr) == S_OK;) {
-    PIN_INFO info{};
-    pin->QueryPinInfo(&info);
-    if (info.pFilter) info.pFilter->Release();
-    if (info.dir == wanted && (!name || std::wstring(info.achName) == name))
-      found = pin;
-    else
-      pin->Release();
-  }
-  pins->Release();
-  return found;
-}
-
-/// A graph of the system's own builder: each named pin of the camera into a sample grabber and a null renderer.
-struct Graph {
-  Graph(IUnknown* camera, std::initializer_list<const wchar_t*> pinNames) : grabbers(pinNames.size()) {
-    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                     reinterpret_cast<void**>(&builder));
-    camera->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&source));
-    if (!builder || !source) return;
-    builder->AddFilter(source, L"camera");
-    connected = true;
-    size_t chain = 0;
-    for (const wchar_t* pinName : pinNames) connected = Chain(pinName, grabbers[chain++]) && connected;
-    builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
-  }
-  ~Graph() {
-    if (control_) {
-      control_->Stop();
-      control_->Release();
-    }
-    for (IUnknown* object : filters) object->Release();
-    if (source) source->Release();
-    if (builder) builder->Release();
-  }
-  HRESULT Run() { return control_->Run(); }
-  HRESULT Pause() { return control_->Pause(); }
-
-  IGraphBuilder* builder = nullptr;
-  IBaseFilter* source = nullptr;
-  std::vector<IBaseFilter*> filters;
-  IMediaControl* control_ = nullptr;
-  std::vector<Grabber> grabbers;
-  bool connected = false;
-
- private:
-  bool Chain(const wchar_t* pinName, Grabber& grabber) {
-    IBaseFilter* grabberFilter = nullptr;
-    IBaseFilter* renderer = nullptr;
-    CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                     reinterpret_cast<void**>(&grabberFilter));
-    CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                     reinterpret_cast<void**>(&renderer));
-    if (!grabberFilter || !renderer) return false;
-    filters.push_back(grabberFilter);
-    filters.push_back(renderer);
-    builder->AddFilter(grabberFilter, nullptr);
-    builder->AddFilter(renderer, nullptr);
-    ISampleGrabber* control = nullptr;
-    grabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&control));
-    AM_MEDIA_TYPE type{};
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = MEDIASUBTYPE_RGB24;
-    control->SetMediaType(&type);
-    control->SetCallback(&grabber, 0);
-    control->Release();
-    IPin* out = PinOf(source, PINDIR_OUTPUT, pinName);
-    IPin* in = PinOf(grabberFilter, PINDIR_INPUT);
-    IPin* grabbed = PinOf(grabberFilter, PINDIR_OUTPUT);
-    IPin* rendered = PinOf(renderer, PINDIR_INPUT);
-    const bool done = out && in && grabbed && rendered && builder->ConnectDirect(out, in, nullptr) == S_OK &&
-                      builder->ConnectDirect(grabbed, rendered, nullptr) == S_OK;
-    for (IPin* pin : {out, in, grabbed, rendered})
-      if (pin) pin->Release();
-    return done;
-  }
-};
 
 TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
   SimulatedMachine machine("usb 140a");
@@ -288,6 +143,26 @@ TEST_F(Com, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
     EXPECT_TRUE(preview.WaitFor(2));
     EXPECT_FALSE(stills.WaitFor(1, 4));
     previewPin->Release();
+    stillPin->Release();
+    control->Release();
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, DeliversAStillWithoutAPreview) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Graph graph(camera, {L"~Still"});
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    IAMVideoControl* control = nullptr;
+    ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
+    IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
+    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
+    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
     stillPin->Release();
     control->Release();
   }
@@ -409,23 +284,21 @@ TEST_F(Com, RelaysCameraEventsToThePageThatAsksForThem) {
   SimulatedMachine machine("usb 140a");
   IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
   ASSERT_NE(camera, nullptr);
-  dshow::PageHook* hook = nullptr;
-  ASSERT_EQ(camera->QueryInterface(dshow::kPageHookId, reinterpret_cast<void**>(&hook)), S_OK);
-  ASSERT_NE(hook->PageCamera(), nullptr);
+  dshow::IAdvanced* hook = nullptr;
+  ASSERT_EQ(camera->QueryInterface(dshow::kAdvancedId, reinterpret_cast<void**>(&hook)), S_OK);
   HWND page = CreateWindowExW(0, L"STATIC", L"page", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  hook->SetPageWindow(page);
+  hook->put_EventWindow(page, dshow::kMsgPageEvent);
   {
     Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
     bool relayed = false;
     for (int attempt = 0; attempt < 200 && !relayed; ++attempt) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
-      for (MSG message;
-           PeekMessageW(&message, page, dshow::kMsgPageCameraEvent, dshow::kMsgPageCameraEvent, PM_REMOVE);)
+      for (MSG message; PeekMessageW(&message, page, dshow::kMsgPageEvent, dshow::kMsgPageEvent, PM_REMOVE);)
         relayed = relayed || message.wParam == ORVEX_EVENT_IMAGE;
     }
     EXPECT_TRUE(relayed);
-    hook->SetPageWindow(nullptr);
+    hook->put_EventWindow(nullptr, 0);
   }
   DestroyWindow(page);
   hook->Release();

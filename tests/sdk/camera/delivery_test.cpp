@@ -1,6 +1,7 @@
 // The forms in which frames reach an application.
 #include <gmock/gmock.h>
 
+#include "sdk/camera/frame_render.h"
 #include "tests/sdk/camera/scripted_camera.h"
 
 namespace orvex {
@@ -97,6 +98,42 @@ TEST(Push, AProviderHasFramesProcessedIntoItsOwnMemory) {
   ASSERT_TRUE(application.contexts.AwaitSize(3));
   Orvex_Stop(camera);  // Would free the application's memory, had it entered a pool.
   EXPECT_THAT(application.contexts.All(), ElementsAre(0, 77, 77));
+}
+
+TEST(Render, ACallerFillsItsOwnMemoryServesStillsAndRefusesAFrameThatDoesNotFit) {
+  ScriptedCamera camera(ModelFlag::None);
+  auto* render = Query<IFrameRender>(*camera);
+  ASSERT_NE(render, nullptr);
+  std::vector<uint8_t> image(static_cast<size_t>(PaddedRowBytes(34, 24)) * 18);
+  FrameInfoExt info{};
+  EXPECT_EQ(render->Render(image.data(), image.size(), 24, &info), E_UNEXPECTED) << "not started for it";
+  ASSERT_EQ(render->StartRendering(nullptr, nullptr), S_OK);
+  const auto next = [&](size_t bytes, int bits) {
+    HRESULT result = S_FALSE;
+    for (int round = 0; round < 200 && result == S_FALSE; ++round)
+      result = render->Render(image.data(), bytes, bits, &info);
+    return result;
+  };
+  camera.device->frames = 3;
+  EXPECT_EQ(next(image.size() - 1, 24), E_FAIL) << "one byte short";
+  EXPECT_EQ(next(image.size(), 32), E_FAIL) << "another depth";
+  ASSERT_EQ(next(image.size(), 24), S_OK);
+  EXPECT_EQ(info.width, 34u);
+  EXPECT_EQ(info.height, 18u);
+  EXPECT_NE(std::count(image.begin(), image.end(), 0), static_cast<std::ptrdiff_t>(image.size()));
+
+  // The caller's steps take the still too, which then waits to be pulled.
+  std::vector<uint8_t> still(static_cast<size_t>(PaddedRowBytes(64, 24)) * 48);
+  ASSERT_EQ(camera->Snap(0, 1, 0, 0), S_OK);
+  HRESULT pulled = E_PENDING;
+  for (int round = 0; round < 200 && pulled == E_PENDING; ++round) {
+    render->Render(image.data(), image.size(), 24, &info);
+    pulled = camera->pull_stillimage(0, still.data(), 24, 0, &info);
+  }
+  EXPECT_EQ(pulled, S_OK);
+  EXPECT_EQ(info.width, 64u);
+  Orvex_Stop(camera);
+  EXPECT_EQ(render->Render(image.data(), image.size(), 24, &info), S_FALSE) << "stopped";
 }
 
 TEST(Pull, ConvertsEveryOutputModeToEveryDepthAndPitch) {

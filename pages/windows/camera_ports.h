@@ -1,20 +1,38 @@
 #pragma once
 
-// The settings pages' view of the bridge's camera: every port of the pages, answered by the open camera.
+// The settings pages' view of a front end's camera: every port of the pages, answered by the open camera.
+
+#include <windows.h>
 
 #include <functional>
+#include <memory>
 
+#include "include/orvex/icam.h"
 #include "pages/calibration_page.h"
 #include "pages/colour_page.h"
 #include "pages/exposure_page.h"
 #include "pages/histogram_plot.h"
 #include "pages/level_page.h"
 #include "pages/preset_page.h"
+#include "pages/resolution_page.h"
+#include "pages/roi_page.h"
 #include "pages/sensor_port.h"
 #include "pages/setting_pages.h"
-#include "twain/device.h"
+#include "pages/windows/settings_store.h"
+#include "pages/windows/settings_window.h"
 
-namespace orvex::twain {
+namespace orvex::pages {
+
+/// Where the ports find the camera; none while no camera is open.
+class CameraSource {
+ public:
+  virtual ICam* Camera() const = 0;
+  /// The picture was mirrored; a front end that draws rectangles over it moves them.
+  virtual void Mirrored() {}
+
+ protected:
+  ~CameraSource() = default;
+};
 
 class CameraPorts final : public pages::ExposurePort,
                           public pages::ColourPort,
@@ -23,9 +41,13 @@ class CameraPorts final : public pages::ExposurePort,
                           public pages::CalibrationPort,
                           public pages::PresetPort,
                           public pages::SensorPort,
-                          public pages::HistogramPort {
+                          public pages::HistogramPort,
+                          public pages::ResolutionPort,
+                          public pages::RoiPort {
  public:
-  CameraPorts(Device& device, std::function<void(int)> announce) : device_(device), announce_(std::move(announce)) {}
+  /// `product` names the front end whose stored values the pages read and write.
+  CameraPorts(CameraSource& device, const std::wstring& product, std::function<void(int)> announce)
+      : device_(device), settings_(product), announce_(std::move(announce)) {}
 
   bool IsOpen() const override { return device_.Camera() != nullptr; }
   bool IsMono() override;
@@ -123,18 +145,49 @@ class CameraPorts final : public pages::ExposurePort,
 
   // Histograms.
   void WatchHistograms(Sink sink, void* context, bool on) override;
+  // Resolutions.
+  std::optional<unsigned> VideoIndex() override;
+  std::optional<std::pair<int, int>> VideoSize(unsigned index) override;
+  int SetVideoIndex(unsigned index) override;
+  std::optional<unsigned> StillIndex() override;
+  int StillCount() override;
+  int SetStillIndex(unsigned index) override;
+
+  // The region of interest.
+  std::optional<std::pair<int, int>> FrameSize() override;
+  std::optional<pages::RoiRect> Region() override;
+  void SetRegion(const pages::RoiRect& region) override;
+  bool FlippedHorizontally() override { return Get({pages::SettingKind::HorizontalFlip}).value_or(0) != 0; }
+  bool FlippedVertically() override { return Get({pages::SettingKind::VerticalFlip}).value_or(0) != 0; }
+  void MarkRegion(bool on) override;
 
   static constexpr unsigned kOptionContinuousWhiteBalance = 108;
 
   void SetOwner(HWND owner) { owner_ = owner; }
 
  private:
-  IPreset* Presets();
+  /// A secondary interface of the camera for one call. A camera of the core counts no references, but the capture
+  /// filter's face of it does, so each is given back.
+  struct GiveBack {
+    void operator()(IObject* part) const { part->Release(); }
+  };
+  template <typename T>
+  using Held = std::unique_ptr<T, GiveBack>;
+  template <typename T>
+  Held<T> Part() {
+    ICam* camera = device_.Camera();
+    return Held<T>(camera ? Query<T>(*camera) : nullptr);
+  }
+  Held<IPreset> Presets() { return Part<IPreset>(); }
 
-  Device& device_;
+  CameraSource& device_;
+  SettingsStore settings_;
   HWND owner_ = nullptr;
   int formatPageKind_ = 0;
   std::function<void(int)> announce_;
 };
 
-}  // namespace orvex::twain
+/// Preset files in the store's own format.
+PresetFiles PresetFilesOnDisk();
+
+}  // namespace orvex::pages

@@ -1,10 +1,12 @@
-#include "twain/camera_ports.h"
+#include "pages/windows/camera_ports.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
-#include "twain/settings.h"
+#include "common/preset_codec.h"
 
-namespace orvex::twain {
+namespace orvex::pages {
 namespace {
 
 constexpr uint64_t kFlagHardwareLevelRange = uint64_t{1} << 41;
@@ -172,11 +174,11 @@ void CameraPorts::Once(pages::ColourValue value) {
 }
 
 int CameraPorts::StoredInterval() {
-  return ReadRangedSetting(L"AwbContinous", 1000, pages::kIntervalMin, pages::kIntervalMax);
+  return settings_.ReadRanged(L"AwbContinous", 1000, pages::kIntervalMin, pages::kIntervalMax);
 }
 
 void CameraPorts::StoreInterval(int milliseconds) {
-  WriteDwordSetting(L"AwbContinous", static_cast<unsigned>(milliseconds));
+  settings_.WriteDword(L"AwbContinous", static_cast<unsigned>(milliseconds));
 }
 
 int CameraPorts::BlackLevelMax() {
@@ -227,7 +229,7 @@ void CameraPorts::Set(pages::Setting setting, int value) {
     case SettingKind::Speed: camera->put_Speed(static_cast<unsigned short>(value & 0xFF)); break;
   }
   // The preview's rectangles stand in the image as the camera now shows it.
-  if (setting.kind == SettingKind::HorizontalFlip || setting.kind == SettingKind::VerticalFlip) device_.LoadAuxRects();
+  if (setting.kind == SettingKind::HorizontalFlip || setting.kind == SettingKind::VerticalFlip) device_.Mirrored();
 }
 
 uint64_t CameraPorts::ModelFlags() {
@@ -292,9 +294,6 @@ void CameraPorts::Auto() {
   if (ICam* camera = device_.Camera()) camera->LevelRangeAuto();
 }
 
-}  // namespace orvex::twain
-
-namespace orvex::twain {
 namespace {
 
 std::wstring Wide(const std::string& text) {
@@ -360,24 +359,19 @@ bool CameraPorts::HasShutter() {
 
 void CameraPorts::SetShutter(int value) { SetOption(pages::kOptionMechanicalShutter, value); }
 
-int CameraPorts::StoredQuantity(const wchar_t* setting) { return ReadRangedSetting(setting, 5, 1, 99); }
+int CameraPorts::StoredQuantity(const wchar_t* setting) { return settings_.ReadRanged(setting, 5, 1, 99); }
 
 void CameraPorts::StoreQuantity(const wchar_t* setting, int frames) {
-  WriteDwordSetting(setting, static_cast<unsigned>(frames));
+  settings_.WriteDword(setting, static_cast<unsigned>(frames));
 }
 
 void CameraPorts::ShowMessage(const std::string& text, const std::string& caption, bool error) {
   MessageBoxW(owner_, Wide(text).c_str(), Wide(caption).c_str(), MB_OK | (error ? MB_ICONERROR : MB_ICONWARNING));
 }
 
-IPreset* CameraPorts::Presets() {
-  ICam* camera = device_.Camera();
-  return camera ? Query<IPreset>(*camera) : nullptr;
-}
-
 std::vector<pages::PresetRecord> CameraPorts::Records() {
   std::vector<pages::PresetRecord> records;
-  IPreset* presets = Presets();
+  const Held<IPreset> presets = Presets();
   if (!presets) return records;
   const int count = presets->get_Count();
   for (int index = 0; index < count; ++index) {
@@ -388,22 +382,22 @@ std::vector<pages::PresetRecord> CameraPorts::Records() {
 }
 
 int CameraPorts::Save(const std::u16string& name) {
-  IPreset* presets = Presets();
+  const Held<IPreset> presets = Presets();
   return presets ? presets->SaveAs(name.c_str()) : -1;
 }
 
 int CameraPorts::Load(int index) {
-  IPreset* presets = Presets();
+  const Held<IPreset> presets = Presets();
   return presets ? presets->Load(index) : -1;
 }
 
 int CameraPorts::Overwrite(int index) {
-  IPreset* presets = Presets();
+  const Held<IPreset> presets = Presets();
   return presets ? presets->Overwrite(index) : -1;
 }
 
 int CameraPorts::SetAll(const std::vector<pages::PresetRecord>& records) {
-  IPreset* presets = Presets();
+  const Held<IPreset> presets = Presets();
   if (!presets) return -1;
   std::vector<uint8_t> block;
   for (const pages::PresetRecord& record : records) block.insert(block.end(), record.bytes.begin(), record.bytes.end());
@@ -411,7 +405,7 @@ int CameraPorts::SetAll(const std::vector<pages::PresetRecord>& records) {
 }
 
 std::u16string CameraPorts::Head() {
-  IPreset* presets = Presets();
+  const Held<IPreset> presets = Presets();
   char16_t owner[ORVEX_MAX_TEXT] = {};
   if (!presets || presets->get_Name(owner) < 0) return {};
   return owner;
@@ -531,4 +525,95 @@ void CameraPorts::Warn(const std::string& text) {
   MessageBoxW(owner_, Wide(text).c_str(), L"Error", MB_OK | MB_ICONWARNING);
 }
 
-}  // namespace orvex::twain
+std::optional<unsigned> CameraPorts::VideoIndex() {
+  unsigned index = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_eSize(&index))) return index;
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> CameraPorts::VideoSize(unsigned index) {
+  int width = 0, height = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_Resolution(index, &width, &height)))
+    return std::pair{width, height};
+  return std::nullopt;
+}
+
+int CameraPorts::SetVideoIndex(unsigned index) {
+  ICam* camera = device_.Camera();
+  return camera ? camera->put_eSize(index) : E_UNEXPECTED;
+}
+
+std::optional<unsigned> CameraPorts::StillIndex() {
+  unsigned index = 0;
+  if (const Held<IStillImage> still = Part<IStillImage>(); still && Ok(still->get_eStillSize(&index))) return index;
+  return std::nullopt;
+}
+
+int CameraPorts::StillCount() {
+  const Held<IStillImage> still = Part<IStillImage>();
+  return still ? still->get_StillResolutionNumber() : 0;
+}
+
+int CameraPorts::SetStillIndex(unsigned index) {
+  const Held<IStillImage> still = Part<IStillImage>();
+  return still ? still->put_eStillSize(index) : E_UNEXPECTED;
+}
+
+std::optional<std::pair<int, int>> CameraPorts::FrameSize() {
+  int width = 0, height = 0;
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_Size(&width, &height))) return std::pair{width, height};
+  return std::nullopt;
+}
+
+std::optional<pages::RoiRect> CameraPorts::Region() {
+  OrvexRect rect{};
+  if (ICam* camera = device_.Camera(); camera && Ok(camera->get_AuxRect(&rect)))
+    return pages::RoiRect{rect.left, rect.top, rect.right, rect.bottom};
+  return std::nullopt;
+}
+
+void CameraPorts::SetRegion(const pages::RoiRect& region) {
+  const OrvexRect rect{region.left, region.top, region.right, region.bottom};
+  if (ICam* camera = device_.Camera()) camera->put_AuxRect(&rect);
+}
+
+void CameraPorts::MarkRegion(bool on) {
+  if (ICam* camera = device_.Camera()) camera->put_PipelineFlag(on ? 1 : 0);
+}
+
+PresetFiles PresetFilesOnDisk() {
+  const auto toStore = [](const std::vector<PresetRecord>& records) {
+    std::vector<::orvex::PresetRecord> stored(records.size());
+    for (size_t index = 0; index < records.size(); ++index)
+      std::memcpy(&stored[index], records[index].bytes.data(), sizeof(::orvex::PresetRecord));
+    return stored;
+  };
+  PresetFiles files;
+  files.read = [](const std::string& path, const std::u16string& head, std::vector<PresetRecord>& records) {
+    std::vector<::orvex::PresetRecord> stored;
+    const PresetStatus status = PresetImportFile(std::filesystem::u8path(path), head, stored);
+    if (status != PresetStatus::Ok) return static_cast<int>(status);
+    records.assign(stored.size(), {});
+    for (size_t index = 0; index < stored.size(); ++index)
+      std::memcpy(records[index].bytes.data(), &stored[index], sizeof(::orvex::PresetRecord));
+    return 0;
+  };
+  files.make = [toStore](const std::u16string& head,
+                         const std::vector<PresetRecord>& records) -> std::optional<std::vector<uint8_t>> {
+    std::vector<uint8_t> image = make_preset_blob(toStore(records), head);
+    if (image.empty()) return std::nullopt;
+    return image;
+  };
+  files.write = [](const std::string& path, const std::vector<uint8_t>& image) {
+    const HANDLE file = CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole =
+        WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr) && written == image.size();
+    return CloseHandle(file) && whole;
+  };
+  return files;
+}
+
+}  // namespace orvex::pages

@@ -1,0 +1,62 @@
+#pragma once
+
+// The filter's settings pages as COM property pages: each page of the table is made of the shared pages' presenters,
+// laid out in one page window, and reaches the camera through the camera interface of the filter or pin it was given.
+
+#include <ocidl.h>
+#include <windows.h>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pages/windows/camera_ports.h"
+#include "pages/windows/settings_window.h"
+
+namespace orvex::dshow {
+
+class IAdvanced;
+
+/// What a page's presenters may ask while they are made.
+struct PageContext {
+  pages::CameraPorts& ports;
+  ICam& camera;
+};
+
+using ViewMaker = std::vector<std::unique_ptr<pages::PageView>> (*)(PageContext& context);
+
+/// A page of the module: its registered name, class id and title, and its presenters, or none while the shared
+/// pages have no presenter for it yet. A page without presenters is neither offered nor made.
+struct PageClass {
+  const wchar_t* name;
+  CLSID id;
+  const wchar_t* title;
+  ViewMaker views;
+  /// Takes the camera's events; the resolution pages, connected to a pin, do not.
+  bool events;
+  /// Writes its choices when the frame applies the pages, not at once.
+  bool applies = false;
+};
+
+std::span<const PageClass> PageClasses();
+const PageClass* FindPageClass(const CLSID& id);
+const PageClass* FindPageClass(std::wstring_view name);
+
+/// Fills `pages` with the class ids of the named pages that can be made, in that order.
+HRESULT OfferPages(const std::vector<const wchar_t*>& names, CAUUID* pages);
+
+/// Makes a page of that class, with one reference.
+IPropertyPage* NewPropertyPage(const PageClass& page);
+
+/// Messages between the pages of one frame; each reaches every page window of the frame, the sender's included.
+constexpr UINT kMsgPagesReload = 0xA758;
+constexpr UINT kMsgExposureLabel = 0xA759;
+constexpr UINT kMsgPixelFormatChanged = 0xA760;
+constexpr UINT kMsgSamplingChanged = 0xA761;
+constexpr UINT kMsgLowNoiseChanged = 0xA762;
+/// A page event of the presenters that has no message of its own; wParam is its code.
+constexpr UINT kMsgPageNotice = 0xA763;
+constexpr UINT kMsgCameraCallback = 0x83EA;
+
+}  // namespace orvex::dshow

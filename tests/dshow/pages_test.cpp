@@ -1,0 +1,320 @@
+// The filter's settings pages as a host's property frame meets them: listed by the filter, made by the module's class
+// factory, given the filter and shown in a window of the host's.
+
+#include <dshow.h>
+#include <ocidl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dshow/advanced.h"
+#include "include/orvex/constants.h"
+#include "include/orvex/icam.h"
+#include "tests/dshow/graph.h"
+#include "tests/support/windows/simulated_machine.h"
+
+namespace orvex {
+namespace {
+
+using namespace testing_dshow;
+
+constexpr int kIdExposureTime = 1054;
+constexpr int kIdPresetLoad = 1114;
+
+std::wstring Text(const CLSID& id) {
+  wchar_t text[40] = {};
+  StringFromGUID2(id, text, 40);
+  return text;
+}
+
+/// A window of the host's that holds the pages, one over the other, as a property frame does.
+class Frame {
+ public:
+  explicit Frame(Module& module) : module_(module) {
+    window_ = CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                              nullptr, nullptr, nullptr);
+  }
+  ~Frame() {
+    for (IPropertyPage* page : pages_) {
+      page->Deactivate();
+      page->SetObjects(0, nullptr);
+      page->Release();
+    }
+    DestroyWindow(window_);
+  }
+
+  /// Makes the page of `id` for `object` and shows it; null when the module cannot make it.
+  IPropertyPage* Open(const CLSID& id, IUnknown* object) {
+    auto* get = module_.Export<HRESULT WINAPI(REFCLSID, REFIID, void**)>("DllGetClassObject");
+    IClassFactory* factory = nullptr;
+    if (FAILED(get(id, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) return nullptr;
+    IPropertyPage* page = nullptr;
+    factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page));
+    factory->Release();
+    if (!page) return nullptr;
+    PROPPAGEINFO info{};
+    const RECT place{8, 8, 792, 592};
+    if (page->GetPageInfo(&info) != S_OK || page->SetObjects(1, &object) != S_OK ||
+        page->Activate(window_, &place, FALSE) != S_OK) {
+      page->Release();
+      return nullptr;
+    }
+    titles.push_back(info.pszTitle);
+    sizes.push_back(info.size);
+    CoTaskMemFree(info.pszTitle);
+    for (IPropertyPage* shown : pages_) shown->Show(SW_HIDE);
+    page->Show(SW_SHOW);
+    pages_.push_back(page);
+    return page;
+  }
+
+  /// Lets the posted messages of the pages arrive.
+  void Pump() {
+    for (int round = 0; round < 20; ++round) {
+      for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&message);
+      Sleep(10);
+    }
+  }
+
+  /// The control `id` somewhere in the frame.
+  HWND Control(int id) const {
+    struct Search {
+      int id;
+      HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        window_,
+        [](HWND child, LPARAM context) {
+          auto* s = reinterpret_cast<Search*>(context);
+          if (GetDlgCtrlID(child) != s->id) return TRUE;
+          s->found = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  bool Checked(int id) const { return SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+  std::wstring TextOf(int id) const {
+    wchar_t text[128] = {};
+    GetWindowTextW(Control(id), text, 128);
+    return text;
+  }
+
+  void Click(int id) {
+    const HWND button = Control(id);
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  }
+
+  std::vector<std::wstring> titles;
+  std::vector<SIZE> sizes;
+
+ private:
+  Module& module_;
+  HWND window_;
+  std::vector<IPropertyPage*> pages_;
+};
+
+std::vector<CLSID> PagesOf(IUnknown* object) {
+  ISpecifyPropertyPages* specify = nullptr;
+  object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
+  if (!specify) return {};
+  CAUUID list{};
+  std::vector<CLSID> pages;
+  if (specify->GetPages(&list) == S_OK) pages.assign(list.pElems, list.pElems + list.cElems);
+  CoTaskMemFree(list.pElems);
+  specify->Release();
+  return pages;
+}
+
+TEST_F(Com, OffersOnlyPagesItCanMakeAndShowsEach) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  auto* advanced = static_cast<dshow::IAdvanced*>(nullptr);
+  ASSERT_EQ(camera->QueryInterface(dshow::kAdvancedId, reinterpret_cast<void**>(&advanced)), S_OK);
+  {
+    const std::vector<CLSID> pages = PagesOf(camera);
+    std::set<std::wstring> listed;
+    for (const CLSID& id : pages) listed.insert(Text(id));
+    // Exposure, colour by temperature and tint, histogram, advanced, the colour camera's misc page, preset, global.
+    EXPECT_EQ(listed.count(L"{437833AF-61D9-436C-BA69-B81F2BEEE6F8}"), 1u);
+    EXPECT_EQ(listed.count(L"{C8B25F5E-240C-4B57-BDB9-6F260E113A93}"), 1u);
+    EXPECT_EQ(listed.count(L"{6B3453CB-F2BD-4EF9-8236-4733E08CC3FF}"), 1u);
+    EXPECT_EQ(listed.count(L"{A69323A2-972C-49A5-BD9C-9BFC6E255452}"), 1u);
+
+    Frame frame(module);
+    for (const CLSID& id : pages) EXPECT_NE(frame.Open(id, camera), nullptr) << Text(id);
+    frame.Pump();
+    ASSERT_EQ(frame.titles.size(), pages.size());
+    EXPECT_EQ(frame.titles.front(), L"Exposure");
+    for (const SIZE& size : frame.sizes) EXPECT_GT(size.cx, size.cy);
+    // The first page to come takes the camera's events for the others.
+    HWND events = nullptr;
+    EXPECT_EQ(advanced->get_EventWindow(&events), S_OK);
+    EXPECT_NE(events, nullptr);
+  }
+  HWND events = reinterpret_cast<HWND>(1);
+  EXPECT_EQ(advanced->get_EventWindow(&events), S_OK);
+  EXPECT_EQ(events, nullptr) << "a page that went still holds the events";
+  advanced->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  // A time of the user's, which the pages show when they come.
+  ASSERT_EQ(face->put_AutoExpoEnable(0), S_OK);
+  ASSERT_EQ(face->put_ExpoTime(123456), S_OK);
+  {
+    Frame frame(module);
+    const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
+    const CLSID preset = {0x6B3453CB, 0xF2BD, 0x4EF9, {0x82, 0x36, 0x47, 0x33, 0xE0, 0x8C, 0xC3, 0xFF}};
+    ASSERT_NE(frame.Open(exposure, camera), nullptr);
+    ASSERT_NE(frame.Open(preset, camera), nullptr);
+    frame.Pump();
+    EXPECT_EQ(frame.TextOf(kIdExposureTime), L"123.456ms");
+
+    // The preset page loads the factory settings; the exposure page, hidden behind it, reads them.
+    frame.Click(kIdPresetLoad);
+    frame.Pump();
+    unsigned time = 0;
+    ASSERT_EQ(face->get_ExpoTime(&time), S_OK);
+    ASSERT_NE(time, 123456u);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.3fms", time / 1000.0);
+    const std::string text(expected);
+    EXPECT_EQ(frame.TextOf(kIdExposureTime), std::wstring(text.begin(), text.end()));
+  }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, ThePagesShowWhatTheStandardControlsSet) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  IAMVideoProcAmp* amp = nullptr;
+  ASSERT_EQ(camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp)), S_OK);
+  const struct {
+    long property, value;
+    int shownIn;
+    const wchar_t* shown;
+  } cases[] = {{VideoProcAmp_WhiteBalance, 4200, 2100, L"4200"},
+               {VideoProcAmp_Brightness, -12, 2102, L"-12"},
+               {VideoProcAmp_Contrast, 33, 2103, L"33"},
+               {VideoProcAmp_Gamma, 150, 2104, L"1.50"}};
+  for (const auto& c : cases) ASSERT_EQ(amp->Set(c.property, c.value, VideoProcAmp_Flags_Manual), S_OK);
+  {
+    Frame frame(module);
+    const CLSID colour = {0xC8B25F5E, 0x240C, 0x4B57, {0xBD, 0xB9, 0x6F, 0x26, 0x0E, 0x11, 0x3A, 0x93}};
+    ASSERT_NE(frame.Open(colour, camera), nullptr);
+    frame.Pump();
+    for (const auto& c : cases) EXPECT_EQ(frame.TextOf(c.shownIn), c.shown) << c.property;
+  }
+  amp->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, RelaysTheCameraEventsThatPagesFollowToEveryPageOfTheFrame) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  auto* advanced = static_cast<dshow::IAdvanced*>(nullptr);
+  camera->QueryInterface(dshow::kAdvancedId, reinterpret_cast<void**>(&advanced));
+  ASSERT_TRUE(face && advanced);
+  constexpr int kTemperatureValue = 2100;
+  {
+    Frame frame(module);
+    const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
+    const CLSID colour = {0xC8B25F5E, 0x240C, 0x4B57, {0xBD, 0xB9, 0x6F, 0x26, 0x0E, 0x11, 0x3A, 0x93}};
+    // The exposure page comes first and takes the events; the colour page hears of them through it.
+    ASSERT_NE(frame.Open(exposure, camera), nullptr);
+    ASSERT_NE(frame.Open(colour, camera), nullptr);
+    frame.Pump();
+    HWND events = nullptr;
+    ASSERT_EQ(advanced->get_EventWindow(&events), S_OK);
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(face->put_TempTint(5000, 1000), S_OK);
+    frame.Pump();
+    EXPECT_NE(frame.TextOf(kTemperatureValue), L"5000");
+    PostMessageW(events, dshow::kMsgPageEvent, ORVEX_EVENT_TEMPTINT, 0);
+    frame.Pump();
+    EXPECT_EQ(frame.TextOf(kTemperatureValue), L"5000");
+  }
+  advanced->Release();
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, AppliesTheChosenResolutionAndTellsWhenAConnectedPinRefusesIt) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  constexpr int kFirstPreview = 1034, kSecondPreview = 1035, kFirstStill = 1038;
+  const auto choose = [](Frame& frame, int id) {
+    CheckDlgButton(GetParent(frame.Control(id)), id, BST_CHECKED);
+    frame.Click(id);
+  };
+  {
+    Graph graph(camera, {L"Preview"});
+    ASSERT_TRUE(graph.connected);
+    IPin* pin = PinOf(graph.source, PINDIR_OUTPUT, L"Preview");
+    const std::vector<CLSID> pages = PagesOf(pin);
+    // Two resolutions and stills: the page with a preview and a capture group.
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Text(pages[0]), L"{8C046962-37C8-4639-8940-94C572522CF5}");
+    {
+      Frame frame(module);
+      IPropertyPage* page = frame.Open(pages[0], pin);
+      ASSERT_NE(page, nullptr);
+      frame.Pump();
+      EXPECT_EQ(frame.TextOf(kFirstPreview), L"3840 * 2160");
+      EXPECT_EQ(frame.TextOf(kFirstStill), L"3840 * 2160");
+      EXPECT_EQ(frame.TextOf(kSecondPreview), L"1920 * 1080");
+      EXPECT_TRUE(frame.Checked(kFirstPreview));
+      EXPECT_EQ(page->IsPageDirty(), S_OK) << "applied on every OK";
+      choose(frame, kSecondPreview);
+      EXPECT_EQ(page->Apply(), static_cast<HRESULT>(VFW_E_ALREADY_CONNECTED));
+      unsigned index = 9;
+      EXPECT_EQ(face->get_eSize(&index), S_OK);
+      EXPECT_EQ(index, 0u);
+    }
+    // Once the pin is free, the same choice is taken.
+    ASSERT_EQ(pin->Disconnect(), S_OK);
+    {
+      Frame frame(module);
+      IPropertyPage* page = frame.Open(pages[0], pin);
+      ASSERT_NE(page, nullptr);
+      choose(frame, kSecondPreview);
+      EXPECT_EQ(page->Apply(), S_OK);
+      unsigned index = 9;
+      EXPECT_EQ(face->get_eSize(&index), S_OK);
+      EXPECT_EQ(index, 1u);
+    }
+    pin->Release();
+  }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+}  // namespace
+}  // namespace orvex
