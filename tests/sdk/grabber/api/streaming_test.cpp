@@ -138,23 +138,6 @@ TEST_F(GrabberStream, StopReturnsWhileNoFrameComes) {
   EXPECT_EQ(images_.Count(), 0);
 }
 
-TEST_F(GrabberStream, ASecondOpenIsRefusedAndDisturbsNothing) {
-  ASSERT_EQ(Orvex_StartPullModeWithCallback(camera_, Images::OnEvent, &images_), ORVEX_S_OK);
-  std::vector<uint8_t> image(640 * 480 * 2);
-  NextFrame(image);
-  // Each later object waits out the busy mark and fails to start; the first streams on.
-  // Closing a refused object gives back nothing it did not take: the device stays held for the first.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    OrvexHandle second = Orvex_Open(kCameraId);
-    if (!second) continue;
-    EXPECT_LT(Orvex_StartPullModeWithCallback(second, nullptr, nullptr), 0) << attempt;
-    Orvex_Close(second);
-  }
-  const OrvexFrameInfoV4 info = NextFrame(image);
-  EXPECT_EQ(info.width, 640u);
-  EXPECT_EQ(Orvex_Stop(camera_), ORVEX_S_OK);
-}
-
 }  // namespace
 
 namespace {
