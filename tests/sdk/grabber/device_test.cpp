@@ -2,6 +2,11 @@
 
 #include "sdk/grabber/grabber_device.h"
 
+#include <cstring>
+#include <vector>
+
+#include "sdk/base/implcfg.h"
+
 namespace orvex::grabber {
 namespace {
 
@@ -65,6 +70,125 @@ TEST(GrabberDevice, GammaTableAndTapConfigurationSizes) {
       {0x12000000, 16, "MEDIUM_2T16"},
   };
   for (const auto& c : kCases) EXPECT_EQ(TapConfiguration(c.tap, c.bits), c.text) << std::hex << c.tap;
+}
+
+/// Register space in memory, as a port reaches it.
+struct Registers {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(0x1000);
+  TLPort Port(bool write) {
+    return [this, write](uint64_t address, void* data, uint64_t* size) {
+      if (address + *size > bytes.size()) return E_INVALIDARG;
+      if (write) {
+        std::memcpy(bytes.data() + address, data, *size);
+      } else {
+        std::memcpy(data, bytes.data() + address, *size);
+      }
+      return S_OK;
+    };
+  }
+  uint32_t At(uint64_t address) const {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + address, sizeof value);
+    return value;
+  }
+};
+
+constexpr char kTapCamera[] = R"(<RegisterDescription>
+    <StringReg Name="ClsName"><Address>0x100</Address><Length>16</Length></StringReg>
+    <StringReg Name="DeviceModelName"><Address>0x200</Address><Length>16</Length></StringReg>
+    <IntReg Name="SensorWidth"><Address>0x300</Address></IntReg>
+    <IntReg Name="SensorHeight"><Address>0x304</Address></IntReg>
+    <Enumeration Name="SensorType"><EnumEntry Name="CMOS"><Value>0</Value></EnumEntry></Enumeration>
+    <Enumeration Name="PixelFormat"><EnumEntry Name="Mono8"><Value>0</Value></EnumEntry></Enumeration>
+    <IntReg Name="CDS"><Address>0x500</Address></IntReg>
+    <Enumeration Name="DeviceTapGeometry"><Address>0x400</Address>
+      <EnumEntry Name="Geometry_1X2_1Y"><Value>0x12000000</Value></EnumEntry>
+      <EnumEntry Name="Geometry_2X2_1Y"><Value>0x22000000</Value></EnumEntry>
+    </Enumeration>
+  </RegisterDescription>)";
+
+constexpr char kTapGrabber[] = R"(<RegisterDescription>
+    <Enumeration Name="DeviceTapGeometry"><Address>0x20</Address>
+      <EnumEntry Name="Geometry_2X2_1Y"><Value>7</Value></EnumEntry>
+      <EnumEntry Name="Geometry_1X2_1Y"><Value>9</Value></EnumEntry>
+    </Enumeration>
+  </RegisterDescription>)";
+
+/// The description of a 512 by 512 camera whose registers are `registers`.
+std::shared_ptr<TLCamXml> TapCamera(Registers& registers) {
+  std::memcpy(&registers.bytes[0x100], "SIMTAP", 6);
+  std::memcpy(&registers.bytes[0x200], "Tap Camera", 10);
+  registers.bytes[0x301] = 2;
+  registers.bytes[0x305] = 2;
+  return std::make_shared<TLCamXml>(kTapCamera, registers.Port(false));
+}
+
+/// A grabber camera whose camera and grabber registers are memory, behind a producer of the given file name.
+class MemoryGrabber final : public GrabberDevice {
+ public:
+  MemoryGrabber(std::shared_ptr<TLCamXml> camera, Registers& cameraRegisters, Registers& grabberRegisters,
+                const char* producer, Clock& clock)
+      : GrabberDevice(camera->model(), config_, clock),
+        camera_(std::move(camera)),
+        grabber_(std::make_shared<TLXml>(kTapGrabber, GrabberFeatureTypes())),
+        vendor_(producer),
+        cameraRegisters_(cameraRegisters),
+        grabberRegisters_(grabberRegisters) {}
+
+  using GrabberDevice::WriteTapGeometry;
+
+ private:
+  TLPort RemoteRead() const override { return cameraRegisters_.Port(false); }
+  TLPort RemoteWrite() const override { return cameraRegisters_.Port(true); }
+  TLPort DeviceRead() const override { return grabberRegisters_.Port(false); }
+  TLPort DeviceWrite() const override { return grabberRegisters_.Port(true); }
+  std::shared_ptr<TLCamXml> Description() const override { return camera_; }
+  std::shared_ptr<TLXml> GrabberMap() const override { return grabber_; }
+  const VendorFlags& Vendor() const override { return vendor_; }
+  bool Streaming() const override { return false; }
+  bool Opened() const override { return true; }
+
+  static inline Implcfg config_{Model{}};
+  std::shared_ptr<TLCamXml> camera_;
+  std::shared_ptr<TLXml> grabber_;
+  VendorFlags vendor_;
+  Registers& cameraRegisters_;
+  Registers& grabberRegisters_;
+};
+
+TEST(GrabberDevice, TapGeometryReachesTheGrabberByEntryName) {
+  Registers cameraRegisters, grabberRegisters;
+  const auto camera = TapCamera(cameraRegisters);
+  ASSERT_EQ(camera->status(), S_OK);
+  VirtualClock clock;
+  const struct {
+    const char* producer;
+    uint32_t tap;
+    HRESULT result;
+    uint32_t written;
+  } kCases[] = {
+      {"TLActiveSilicon_FBD02.cti", 0x12000000, S_OK, 9},
+      {"TLActiveSilicon_FBD02.cti", 0x22000000, S_OK, 7},
+      {"TLActiveSilicon_FBD02.cti", 0x33000000, E_INVALIDARG, 0},  // no entry of the camera's has that value
+      {"MvFGProducerCML.cti", 0x12000000, S_OK, 0},                // this producer follows by itself
+  };
+  for (const auto& c : kCases) {
+    std::memcpy(&cameraRegisters.bytes[0x400], &c.tap, 4);
+    grabberRegisters.bytes.assign(grabberRegisters.bytes.size(), 0);
+    MemoryGrabber device(camera, cameraRegisters, grabberRegisters, c.producer, clock);
+    EXPECT_EQ(device.WriteTapGeometry(), c.result) << c.producer << std::hex << " " << c.tap;
+    EXPECT_EQ(grabberRegisters.At(0x20), c.written) << c.producer << std::hex << " " << c.tap;
+  }
+}
+
+TEST(GrabberDevice, CorrelatedSamplingTakesEveryLevel) {
+  Registers cameraRegisters, grabberRegisters;
+  const auto camera = TapCamera(cameraRegisters);
+  ASSERT_EQ(camera->status(), S_OK);
+  VirtualClock clock;
+  MemoryGrabber device(camera, cameraRegisters, grabberRegisters, "MvFGProducerCML.cti", clock);
+  ASSERT_EQ(device.bSetCDS(3), S_OK);
+  EXPECT_EQ(cameraRegisters.At(0x500), 3u);
 }
 
 }  // namespace
