@@ -2,6 +2,7 @@
 
 #include "sdk/grabber/grabber_device.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -74,10 +75,12 @@ TEST(GrabberDevice, GammaTableAndTapConfigurationSizes) {
 
 /// Register space in memory, as a port reaches it.
 struct Registers {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(0x1000);
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(0x40000);
+  uint64_t largest = 0;  ///< The most bytes that one transfer moved.
   TLPort Port(bool write) {
     return [this, write](uint64_t address, void* data, uint64_t* size) {
       if (address + *size > bytes.size()) return E_INVALIDARG;
+      largest = std::max(largest, *size);
       if (write) {
         std::memcpy(bytes.data() + address, data, *size);
       } else {
@@ -86,6 +89,7 @@ struct Registers {
       return S_OK;
     };
   }
+  void Put(uint64_t address, uint32_t value) { std::memcpy(bytes.data() + address, &value, sizeof value); }
   uint32_t At(uint64_t address) const {
     uint32_t value = 0;
     std::memcpy(&value, bytes.data() + address, sizeof value);
@@ -93,7 +97,7 @@ struct Registers {
   }
 };
 
-constexpr char kTapCamera[] = R"(<RegisterDescription>
+constexpr char kMemoryCamera[] = R"(<RegisterDescription>
     <StringReg Name="ClsName"><Address>0x100</Address><Length>16</Length></StringReg>
     <StringReg Name="DeviceModelName"><Address>0x200</Address><Length>16</Length></StringReg>
     <IntReg Name="SensorWidth"><Address>0x300</Address></IntReg>
@@ -101,6 +105,11 @@ constexpr char kTapCamera[] = R"(<RegisterDescription>
     <Enumeration Name="SensorType"><EnumEntry Name="CMOS"><Value>0</Value></EnumEntry></Enumeration>
     <Enumeration Name="PixelFormat"><EnumEntry Name="Mono8"><Value>0</Value></EnumEntry></Enumeration>
     <IntReg Name="CDS"><Address>0x500</Address></IntReg>
+    <Enumeration Name="FlashZoneSelector"><Address>0x600</Address>
+      <EnumEntry Name="User"><Value>1</Value></EnumEntry>
+    </Enumeration>
+    <IntReg Name="FlashZoneSize"><Address>0x610</Address></IntReg>
+    <IntReg Name="FlashZoneAddress"><Address>0x620</Address></IntReg>
     <Enumeration Name="DeviceTapGeometry"><Address>0x400</Address>
       <EnumEntry Name="Geometry_1X2_1Y"><Value>0x12000000</Value></EnumEntry>
       <EnumEntry Name="Geometry_2X2_1Y"><Value>0x22000000</Value></EnumEntry>
@@ -115,12 +124,12 @@ constexpr char kTapGrabber[] = R"(<RegisterDescription>
   </RegisterDescription>)";
 
 /// The description of a 512 by 512 camera whose registers are `registers`.
-std::shared_ptr<TLCamXml> TapCamera(Registers& registers) {
+std::shared_ptr<TLCamXml> MemoryCamera(Registers& registers) {
   std::memcpy(&registers.bytes[0x100], "SIMTAP", 6);
   std::memcpy(&registers.bytes[0x200], "Tap Camera", 10);
   registers.bytes[0x301] = 2;
   registers.bytes[0x305] = 2;
-  return std::make_shared<TLCamXml>(kTapCamera, registers.Port(false));
+  return std::make_shared<TLCamXml>(kMemoryCamera, registers.Port(false));
 }
 
 /// A grabber camera whose camera and grabber registers are memory, behind a producer of the given file name.
@@ -158,7 +167,7 @@ class MemoryGrabber final : public GrabberDevice {
 
 TEST(GrabberDevice, TapGeometryReachesTheGrabberByEntryName) {
   Registers cameraRegisters, grabberRegisters;
-  const auto camera = TapCamera(cameraRegisters);
+  const auto camera = MemoryCamera(cameraRegisters);
   ASSERT_EQ(camera->status(), S_OK);
   VirtualClock clock;
   const struct {
@@ -183,12 +192,35 @@ TEST(GrabberDevice, TapGeometryReachesTheGrabberByEntryName) {
 
 TEST(GrabberDevice, CorrelatedSamplingTakesEveryLevel) {
   Registers cameraRegisters, grabberRegisters;
-  const auto camera = TapCamera(cameraRegisters);
+  const auto camera = MemoryCamera(cameraRegisters);
   ASSERT_EQ(camera->status(), S_OK);
   VirtualClock clock;
   MemoryGrabber device(camera, cameraRegisters, grabberRegisters, "MvFGProducerCML.cti", clock);
   ASSERT_EQ(device.bSetCDS(3), S_OK);
   EXPECT_EQ(cameraRegisters.At(0x500), 3u);
+}
+
+TEST(GrabberDevice, FlashTransfersGoInPiecesThatASixteenBitCountHolds) {
+  constexpr uint32_t kUserZone = 2u << 24, kRead = 4, kWrite = 5;
+  constexpr uint32_t kZoneBase = 0x10000, kZoneSize = 0x20000, kStart = 0x100;
+  Registers cameraRegisters, grabberRegisters;
+  const auto camera = MemoryCamera(cameraRegisters);
+  ASSERT_EQ(camera->status(), S_OK);
+  cameraRegisters.Put(0x614, kZoneSize);  // the user zone is the second: its registers are one increment on
+  cameraRegisters.Put(0x624, kZoneBase);
+  VirtualClock clock;
+  MemoryGrabber device(camera, cameraRegisters, grabberRegisters, "MvFGProducerCML.cti", clock);
+
+  std::vector<uint8_t> data(0x12345);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  const auto size = static_cast<uint32_t>(data.size());
+  ASSERT_EQ(device.bRwcFlash(kUserZone | kWrite, kStart, size, data.data()), static_cast<int>(size));
+  EXPECT_LE(cameraRegisters.largest, 0xFFFFu);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), cameraRegisters.bytes.begin() + kZoneBase + kStart));
+  std::vector<uint8_t> back(data.size());
+  ASSERT_EQ(device.bRwcFlash(kUserZone | kRead, kStart, size, back.data()), static_cast<int>(size));
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(device.bRwcFlash(kUserZone | kWrite, kZoneSize - 1, 2, data.data()), E_INVALIDARG) << "past the zone";
 }
 
 }  // namespace
