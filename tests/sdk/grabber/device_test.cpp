@@ -136,10 +136,11 @@ std::shared_ptr<TLCamXml> MemoryCamera(Registers& registers) {
 class MemoryGrabber final : public GrabberDevice {
  public:
   MemoryGrabber(std::shared_ptr<TLCamXml> camera, Registers& cameraRegisters, Registers& grabberRegisters,
-                const char* producer, Clock& clock)
+                const char* producer, Clock& clock, std::string_view grabberXml = kTapGrabber,
+                const TLTypeMap& grabberTypes = GrabberFeatureTypes())
       : GrabberDevice(camera->model(), config_, clock),
         camera_(std::move(camera)),
-        grabber_(std::make_shared<TLXml>(kTapGrabber, GrabberFeatureTypes())),
+        grabber_(std::make_shared<TLXml>(grabberXml, grabberTypes)),
         vendor_(producer),
         cameraRegisters_(cameraRegisters),
         grabberRegisters_(grabberRegisters) {}
@@ -187,6 +188,63 @@ TEST(GrabberDevice, TapGeometryReachesTheGrabberByEntryName) {
     MemoryGrabber device(camera, cameraRegisters, grabberRegisters, c.producer, clock);
     EXPECT_EQ(device.WriteTapGeometry(), c.result) << c.producer << std::hex << " " << c.tap;
     EXPECT_EQ(grabberRegisters.At(0x20), c.written) << c.producer << std::hex << " " << c.tap;
+  }
+}
+
+/// What a device asks of the pipeline: here only the settings, which the test chooses.
+struct SettingsHost final : DeviceHost {
+  DeviceSettings Settings() const override { return settings; }
+  uint8_t ResolutionIndex() const override { return 0; }
+  void SetResolutionIndex(uint8_t) override {}
+  HRESULT InitPipeLineStep1(uint8_t) override { return S_OK; }
+  HRESULT CallExpoTime() override { return S_OK; }
+  HRESULT CallExpoGain() override { return S_OK; }
+  HRESULT CallExpoBoth() override { return S_OK; }
+  HRESULT PSetExpoTime(uint32_t) override { return S_OK; }
+  HRESULT tSetSpeed(uint16_t, bool) override { return S_OK; }
+  HRESULT SetPrecise(uint32_t) override { return S_OK; }
+  void SetVoltageBiasDefault(uint16_t) override {}
+  void SetDefHdr(uint16_t, uint16_t, uint16_t) override {}
+  DeviceSettings settings;
+};
+
+constexpr char kCameraLinkGrabber[] = R"(<RegisterDescription>
+    <Enumeration Name="CLTapConfiguration"><Address>0x30</Address>
+      <EnumEntry Name="BASE_2T8"><Value>1</Value></EnumEntry>
+      <EnumEntry Name="MEDIUM_4T8"><Value>3</Value></EnumEntry>
+      <EnumEntry Name="MEDIUM_4T12"><Value>4</Value></EnumEntry>
+    </Enumeration>
+    <Enumeration Name="SelectAreaGeometry"><Address>0x34</Address>
+      <EnumEntry Name="1X2_1Y"><Value>6</Value></EnumEntry>
+      <EnumEntry Name="2X2_1Y"><Value>5</Value></EnumEntry>
+    </Enumeration>
+  </RegisterDescription>)";
+
+TEST(GrabberDevice, CameraLinkTapsReachTheGrabberAsConfigurationAndArea) {
+  Registers cameraRegisters, grabberRegisters;
+  const auto camera = MemoryCamera(cameraRegisters);
+  ASSERT_EQ(camera->status(), S_OK);
+  VirtualClock clock;
+  const struct {
+    uint32_t tap;
+    PixelFormat format;
+    uint32_t configuration, area;
+  } kCases[] = {
+      {0x22000000, PixelFormat::Raw8, 3, 5},   // 4 taps of 8 bits
+      {0x22000000, PixelFormat::Raw12, 4, 5},  // of 12 bits
+      {0x12000000, PixelFormat::Raw8, 1, 6},   // 2 taps
+  };
+  for (const auto& c : kCases) {
+    std::memcpy(&cameraRegisters.bytes[0x400], &c.tap, 4);
+    grabberRegisters.bytes.assign(grabberRegisters.bytes.size(), 0);
+    MemoryGrabber device(camera, cameraRegisters, grabberRegisters, "cameralink_gentl.cti", clock, kCameraLinkGrabber,
+                         ClGrabberFeatureTypes());
+    SettingsHost host;
+    host.settings.pixelFormat = c.format;
+    device.AttachHost(host);
+    EXPECT_EQ(device.WriteTapGeometry(), S_OK) << std::hex << c.tap;
+    EXPECT_EQ(grabberRegisters.At(0x30), c.configuration) << std::hex << c.tap;
+    EXPECT_EQ(grabberRegisters.At(0x34), c.area) << std::hex << c.tap;
   }
 }
 
