@@ -166,31 +166,6 @@ class MemoryGrabber final : public GrabberDevice {
   Registers& grabberRegisters_;
 };
 
-TEST(GrabberDevice, TapGeometryReachesTheGrabberByEntryName) {
-  Registers cameraRegisters, grabberRegisters;
-  const auto camera = MemoryCamera(cameraRegisters);
-  ASSERT_EQ(camera->status(), S_OK);
-  VirtualClock clock;
-  const struct {
-    const char* producer;
-    uint32_t tap;
-    HRESULT result;
-    uint32_t written;
-  } kCases[] = {
-      {"TLActiveSilicon_FBD02.cti", 0x12000000, S_OK, 9},
-      {"TLActiveSilicon_FBD02.cti", 0x22000000, S_OK, 7},
-      {"TLActiveSilicon_FBD02.cti", 0x33000000, E_INVALIDARG, 0},  // no entry of the camera's has that value
-      {"MvFGProducerCML.cti", 0x12000000, S_OK, 0},                // this producer follows by itself
-  };
-  for (const auto& c : kCases) {
-    std::memcpy(&cameraRegisters.bytes[0x400], &c.tap, 4);
-    grabberRegisters.bytes.assign(grabberRegisters.bytes.size(), 0);
-    MemoryGrabber device(camera, cameraRegisters, grabberRegisters, c.producer, clock);
-    EXPECT_EQ(device.WriteTapGeometry(), c.result) << c.producer << std::hex << " " << c.tap;
-    EXPECT_EQ(grabberRegisters.At(0x20), c.written) << c.producer << std::hex << " " << c.tap;
-  }
-}
-
 /// What a device asks of the pipeline: here only the settings, which the test chooses.
 struct SettingsHost final : DeviceHost {
   DeviceSettings Settings() const override { return settings; }
@@ -220,31 +195,47 @@ constexpr char kCameraLinkGrabber[] = R"(<RegisterDescription>
     </Enumeration>
   </RegisterDescription>)";
 
-TEST(GrabberDevice, CameraLinkTapsReachTheGrabberAsConfigurationAndArea) {
+TEST(GrabberDevice, TapGeometryReachesTheGrabbersThatNeedIt) {
   Registers cameraRegisters, grabberRegisters;
   const auto camera = MemoryCamera(cameraRegisters);
   ASSERT_EQ(camera->status(), S_OK);
   VirtualClock clock;
+  constexpr char kActiveSilicon[] = "TLActiveSilicon_FBD02.cti", kCameraLink[] = "cameralink_gentl.cti";
+  const TLTypeMap& grabber = GrabberFeatureTypes();
+  const TLTypeMap& cameraLink = ClGrabberFeatureTypes();
+  using Written = std::array<std::pair<uint32_t, uint32_t>, 2>;  // register and value
   const struct {
+    const char* producer;
+    const char* grabberXml;
+    const TLTypeMap& types;
     uint32_t tap;
     PixelFormat format;
-    uint32_t configuration, area;
+    HRESULT result;
+    Written written;
   } kCases[] = {
-      {0x22000000, PixelFormat::Raw8, 3, 5},   // 4 taps of 8 bits
-      {0x22000000, PixelFormat::Raw12, 4, 5},  // of 12 bits
-      {0x12000000, PixelFormat::Raw8, 1, 6},   // 2 taps
+      // The grabber's entry of the same name, whatever its value.
+      {kActiveSilicon, kTapGrabber, grabber, 0x12000000, PixelFormat::Raw8, S_OK, {{{0x20, 9}, {0x20, 9}}}},
+      {kActiveSilicon, kTapGrabber, grabber, 0x22000000, PixelFormat::Raw8, S_OK, {{{0x20, 7}, {0x20, 7}}}},
+      // No entry of the camera's has that value.
+      {kActiveSilicon, kTapGrabber, grabber, 0x33000000, PixelFormat::Raw8, E_INVALIDARG, {{{0x20, 0}, {0x20, 0}}}},
+      // This producer follows by itself.
+      {"MvFGProducerCML.cti", kTapGrabber, grabber, 0x12000000, PixelFormat::Raw8, S_OK, {{{0x20, 0}, {0x20, 0}}}},
+      // Camera Link: the configuration of taps and sample width, and the area.
+      {kCameraLink, kCameraLinkGrabber, cameraLink, 0x22000000, PixelFormat::Raw8, S_OK, {{{0x30, 3}, {0x34, 5}}}},
+      {kCameraLink, kCameraLinkGrabber, cameraLink, 0x22000000, PixelFormat::Raw12, S_OK, {{{0x30, 4}, {0x34, 5}}}},
+      {kCameraLink, kCameraLinkGrabber, cameraLink, 0x12000000, PixelFormat::Raw8, S_OK, {{{0x30, 1}, {0x34, 6}}}},
   };
   for (const auto& c : kCases) {
     std::memcpy(&cameraRegisters.bytes[0x400], &c.tap, 4);
     grabberRegisters.bytes.assign(grabberRegisters.bytes.size(), 0);
-    MemoryGrabber device(camera, cameraRegisters, grabberRegisters, "cameralink_gentl.cti", clock, kCameraLinkGrabber,
-                         ClGrabberFeatureTypes());
+    MemoryGrabber device(camera, cameraRegisters, grabberRegisters, c.producer, clock, c.grabberXml, c.types);
     SettingsHost host;
     host.settings.pixelFormat = c.format;
     device.AttachHost(host);
-    EXPECT_EQ(device.WriteTapGeometry(), S_OK) << std::hex << c.tap;
-    EXPECT_EQ(grabberRegisters.At(0x30), c.configuration) << std::hex << c.tap;
-    EXPECT_EQ(grabberRegisters.At(0x34), c.area) << std::hex << c.tap;
+    EXPECT_EQ(device.WriteTapGeometry(), c.result) << c.producer << std::hex << " " << c.tap;
+    for (const auto& [address, value] : c.written) {
+      EXPECT_EQ(grabberRegisters.At(address), value) << c.producer << std::hex << " " << c.tap << " at " << address;
+    }
   }
 }
 
