@@ -73,11 +73,12 @@ class GrabberStream : public ::testing::Test {
   OrvexFrameInfoV4 NextFrame(std::vector<uint8_t>& image) {
     OrvexFrameInfoV4 info{};
     // Frames already waiting may predate the last setting. The stream fills a buffer again as soon as one is pulled,
-    // so the queue may never run empty: pull no more than can be waiting, then a few that came after them.
+    // so the queue may never run empty: pull no more than can be waiting. Frames that were filled before the setting
+    // may still be on their way through the pipeline, as many as there are buffers: wait for that many more.
     for (int i = 0; i < kMostWaiting; ++i) {
       if (Orvex_PullImageV4(camera_, image.data(), 0, 0, 0, &info) != ORVEX_S_OK) break;
     }
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kMostWaiting; ++round) {
       EXPECT_EQ(Orvex_WaitImageV4(camera_, kFrameWaitMs, image.data(), 0, 0, 0, &info), ORVEX_S_OK);
     }
     return info;
