@@ -293,7 +293,8 @@ void readfile(const std::filesystem::path& path, std::string& bytes) {
   LOG_DEBUG("readfile", "%s", native.c_str());
   std::error_code error;
   // Only a local regular file: a description URL comes from the device and must not reach devices, pipes or shares.
-  if (native.starts_with("\\\\") || native.starts_with("//")) return;
+  const auto separator = [](char c) { return c == '/' || c == '\\'; };
+  if (native.size() >= 2 && separator(native[0]) && separator(native[1])) return;
   if (!std::filesystem::is_regular_file(path, error)) return;
   const auto size = std::filesystem::file_size(path, error);
   if (error || size == 0 || size > kMaxDescriptionSize) return;

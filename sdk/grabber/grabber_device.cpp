@@ -181,6 +181,7 @@ HRESULT CtiImpl::acquire(FrontBufferSource& frames) {
     return gentl_hresult(error);
   }
   remote_ = remote;
+  if (magewellCxp && device->camera) set_connection_config(*device->module, *device->camera, remote);
   const std::lock_guard lock(mutex_);
   frames_ = &frames;
   return S_OK;
@@ -210,6 +211,19 @@ HRESULT GrabberDevice::bFirstOpen() {
   RETURN_IF_FAILED(WritePixelFormat());
   RETURN_IF_FAILED(WriteBinning());
   return WriteRoi();
+}
+
+HRESULT CtiImpl::bFirstOpen() {
+  if (!Opened()) return E_UNEXPECTED;
+  if (Vendor()[Vendor::Magewell] && record_->interface && record_->interface->tlType == "CL") {
+    constexpr char kCameraType[] = "CLCameraType";
+    if (const std::shared_ptr<TLXml> grabber = GrabberMap()) {
+      WriteEntry(DeviceWrite(), *grabber, kCameraType, "AreaScan");
+    } else {
+      NotImpl("TLWriteEnum", kCameraType);
+    }
+  }
+  return GrabberDevice::bFirstOpen();
 }
 
 HRESULT GrabberDevice::StartStream(uint8_t resolution) {

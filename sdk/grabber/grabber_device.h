@@ -238,6 +238,8 @@ class CtiImpl final : public GrabberDevice {
 
   HRESULT acquire(FrontBufferSource& frames) override;
   void release() override;
+  /// A Camera Link grabber of the producers that need it is told that the camera scans areas, then as for any.
+  HRESULT bFirstOpen() override;
   HRESULT bEng(std::span<FrontBuffer* const> frames) override;
   HRESULT cycle(std::span<FrontBuffer* const> frames) override;
   bool interrupt_grab(bool enter) override;

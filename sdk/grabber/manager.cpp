@@ -37,7 +37,13 @@ const Model* SlotOf(const TLCamXml& camera) {
   return AddRuntimeModel(camera.model(), false);
 }
 
-/// Writes the camera's default connection configuration where it differs.
+bool SameSerial(const CtiCam& camera, std::string_view text) { return camera.camera->deviceId() == text; }
+bool SameName(const CtiCam& camera, std::string_view text) {
+  return !camera.camera->userId().empty() && camera.camera->userId() == text;
+}
+
+}  // namespace
+
 void set_connection_config(const CtiModule& module, const TLCamXml& camera, PORT_HANDLE port) {
   const TLNode* node = camera.findNode("ConnectionConfig");
   if (!node || node->entries.size() < 2) return;
@@ -49,13 +55,6 @@ void set_connection_config(const CtiModule& module, const TLCamXml& camera, PORT
   const HRESULT hr = TLWriteIntegral<uint32_t>(module.WritePort(port), &camera, "ConnectionConfig", byDefault);
   LOG_DEBUG("ConnectionConfig", "hr = 0x%08x", static_cast<unsigned>(hr));
 }
-
-bool SameSerial(const CtiCam& camera, std::string_view text) { return camera.camera->deviceId() == text; }
-bool SameName(const CtiCam& camera, std::string_view text) {
-  return !camera.camera->userId().empty() && camera.camera->userId() == text;
-}
-
-}  // namespace
 
 std::string CameraKey(int moduleIndex, std::string_view deviceId) {
   return "^" + std::to_string(static_cast<uint8_t>(moduleIndex)) + "^" + std::string(deviceId);

@@ -45,6 +45,9 @@ std::string CameraKey(int moduleIndex, std::string_view deviceId);
 /// The module index of a camera id, or -1.
 int cti_index(std::string_view camId);
 
+/// Writes the camera's default connection configuration where it differs, through `port` of `module`.
+void set_connection_config(const CtiModule& module, const TLCamXml& camera, gentl::PORT_HANDLE port);
+
 class CtiMngr final : public CameraTransport {
  public:
   /// Without its thread, the owner runs `init` and the passes itself.

@@ -78,8 +78,10 @@ CtiEng::~CtiEng() {
   LOG_DEBUG("~CtiEng", "id = %s", id_.c_str());
   if (thread_.joinable()) {
     gate_.Shutdown();
-    // The last reference may go from inside a frame callback, on the thread itself.
+    // The last reference may go from inside a callback, on the thread itself, which must then touch nothing of
+    // this object once the callback returns.
     if (thread_.get_id() == std::this_thread::get_id()) {
+      if (destroyed_) *destroyed_ = true;
       thread_.detach();
     } else {
       thread_.join();
@@ -134,6 +136,10 @@ ThreadPriority StreamPriority(uint32_t setting) {
 
 void CtiEng::loop() {
   LOG_DEBUG("loop", "<--");
+  bool destroyed = false;
+  destroyed_ = &destroyed;
+  // Copies, which outlive the engine when a callback ends it.
+  const Owner owner = owner_;
   const FunctionTable& f = module_.functions();
   ThreadPriority applied = ThreadPriority::Normal;
   while (gate_.Pass()) {
@@ -143,11 +149,13 @@ void CtiEng::loop() {
     const GC_ERROR result = f.EventGetData(event_, &data, &size, kEventWaitMs);
     if (result == GC_ERR_TIMEOUT) continue;
     if (result == GC_ERR_SUCCESS && data.pUserPointer) {
-      owner_.onframe(*static_cast<FrontBuffer*>(data.pUserPointer));
+      owner.onframe(*static_cast<FrontBuffer*>(data.pUserPointer));
+      if (destroyed) return;
       continue;
     }
     LOG_ERROR("loop", "EventGetData, err = %d, id = %s", result, id_.c_str());
-    owner_.onbroken();
+    owner.onbroken();
+    if (destroyed) return;
     break;
   }
   // Shut, so that a later park request does not wait for a thread that is gone.

@@ -59,6 +59,8 @@ class CtiEng {
   gentl::EVENT_HANDLE event_ = nullptr;
   std::atomic<ThreadPriority> priority_;
   InterruptGate gate_;
+  /// Set by a destructor that runs on the receive thread itself, inside a callback: the loop then leaves at once.
+  bool* destroyed_ = nullptr;
   std::thread thread_;
 };
 

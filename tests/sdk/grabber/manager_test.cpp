@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "sdk/base/implcfg.h"
+#include "sdk/device/cam.h"
+#include "sdk/device/front_buffer.h"
+
 namespace orvex::grabber {
 namespace {
+
+/// The camera core's buffers, for objects that never stream.
+struct NoFrames final : FrontBufferSource {
+  FrontBuffer* Take(FrontBuffer*) override { return nullptr; }
+  void Queue(FrontBuffer&, bool) override {}
+  uint32_t FreeCount() const override { return 0; }
+};
 
 std::vector<std::filesystem::path> Producers(std::string_view searchPath) {
   std::vector<std::filesystem::path> list;
@@ -54,6 +65,35 @@ TEST(GrabberManager, ListsTheProducersCameraAfterAPass) {
       << "numbers 0 and 32 share a bit";
   camera->interface->lock.unlock_slot(static_cast<uint32_t>(camera->number));
   EXPECT_EQ(camera->interface->lock.mask(), 0u);
+}
+
+TEST(GrabberManager, ASecondObjectIsRefusedAndTakesNothingFromTheHolder) {
+  VirtualClock clock;
+  CtiMngr manager(Producers(SIM_GENTL_GOOD), {}, clock, CtiMngr::Start::Manual);
+  manager.init();
+  manager.loopiface(0);
+  const auto identity = manager.Find("^0^simcam0");
+  ASSERT_TRUE(identity.has_value());
+  const CtiLock& lock = manager.cticam_find(identity->id)->interface->lock;
+  const Implcfg config(*identity->model);
+  const std::unique_ptr<Cam> holder = manager.MakeDevice(*identity, config);
+  const std::unique_ptr<Cam> second = manager.MakeDevice(*identity, config);
+  ASSERT_TRUE(holder && second);
+  NoFrames frames;
+  ASSERT_EQ(holder->acquire(frames), S_OK);
+  const uint32_t held = lock.mask();
+  EXPECT_NE(held, 0u);
+
+  const auto before = clock.Now();
+  EXPECT_EQ(second->acquire(frames), ORVEX_RESULT(0x800700AA));
+  EXPECT_GE(clock.Now() - before, CtiLock::kWait) << "the busy mark is waited for";
+  EXPECT_EQ(second->bFirstOpen(), E_UNEXPECTED) << "the holder's format and region stay as they are";
+  second->release();
+  EXPECT_EQ(lock.mask(), held) << "the refused object gives back nothing";
+  EXPECT_EQ(holder->bSetExpoTime(15000), S_OK) << "the holder still reaches its camera";
+
+  holder->release();
+  EXPECT_EQ(lock.mask(), 0u);
 }
 
 TEST(GrabberManager, ReadsModuleIndexes) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "common/byte_io.h"
+#include "sdk/base/implcfg.h"
 #include "sdk/grabber/feature_access.h"
+#include "sdk/grabber/pcie_device.h"
 #include "sdk/grabber/pcie_manager.h"
 #include "sim/pcie/pcie_camera.h"
 
@@ -158,6 +162,100 @@ TEST(PcieManager, ListsTheCameraOfEachBoardWhileItAnswers) {
   EXPECT_TRUE(manager.Poll());
   ASSERT_EQ(manager.List().size(), 1u);
   EXPECT_FALSE(manager.Find(listed[1].id));
+}
+
+/// The camera core's buffers: one, taken again and again.
+struct OneBuffer final : FrontBufferSource {
+  std::vector<uint8_t> memory = std::vector<uint8_t>(4096);
+  FrontBuffer buffer;
+  OneBuffer() {
+    buffer.buffer = buffer.data = memory.data();
+    buffer.capacity = static_cast<uint32_t>(memory.size());
+  }
+  FrontBuffer* Take(FrontBuffer*) override { return &buffer; }
+  void Queue(FrontBuffer&, bool) override {}
+  uint32_t FreeCount() const override { return 1; }
+};
+
+TEST(PcieCamera, ASecondObjectIsRefusedAndTakesNothingFromTheHolder) {
+  VirtualClock clock;
+  Board board{PathOf("1")};
+  PciMngr manager(
+      [&] {
+        std::vector<PcieBoardFiles> files;
+        files.push_back(board.Files());
+        return files;
+      },
+      nullptr, clock, PciMngr::Start::Manual);
+  ASSERT_TRUE(manager.Poll());
+  const std::vector<CameraIdentity> listed = manager.List();
+  ASSERT_EQ(listed.size(), 1u);
+  const Implcfg config(*listed[0].model);
+  const std::unique_ptr<Cam> holder = manager.MakeDevice(listed[0], config);
+  const std::unique_ptr<Cam> second = manager.MakeDevice(listed[0], config);
+  ASSERT_TRUE(holder && second);
+  const CtiLock& lock = *manager.pcicam_find(listed[0].id)->board;
+  OneBuffer frames;
+  ASSERT_EQ(holder->acquire(frames), S_OK);
+
+  const auto before = clock.Now();
+  EXPECT_EQ(second->acquire(frames), ORVEX_RESULT(0x800700AA));
+  EXPECT_GE(clock.Now() - before, CtiLock::kWait) << "the busy mark is waited for";
+  EXPECT_EQ(second->bFirstOpen(), E_UNEXPECTED) << "the holder's format and region stay as they are";
+  second->release();
+  EXPECT_EQ(lock.mask(), 1u) << "the refused object gives back nothing";
+  EXPECT_EQ(holder->bSetExpoTime(15000), S_OK) << "the holder still reaches its camera";
+  holder->release();
+  EXPECT_EQ(lock.mask(), 0u);
+}
+
+/// A data channel whose reads wait for a frame that never comes, until they are called off.
+class SilentData final : public PcieFile {
+ public:
+  Moved Read(uint32_t, std::span<uint8_t>) override {
+    std::unique_lock lock(mutex_);
+    reading_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return cancelled_; });
+    cancelled_ = false;
+    return {995, 0};  // the read was called off
+  }
+  Moved Write(uint32_t, std::span<const uint8_t>) override { return {}; }
+  Moved Control(uint32_t, std::span<uint8_t>) override { return {}; }
+  void Cancel() override {
+    const std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+  void WaitForRead() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return reading_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reading_ = false, cancelled_ = false;
+};
+
+TEST(PcieEngine, StopsWhileAReadWaitsForAFrame) {
+  VirtualClock clock;
+  Board board{PathOf("1")};
+  SilentData* data = nullptr;
+  PcieBoardFiles files = board.Files();
+  files.openData = [&](uint32_t&) {
+    auto made = std::make_unique<SilentData>();
+    data = made.get();
+    return made;
+  };
+  const auto camera = std::make_shared<PciCam>(std::make_shared<PciBase>("1", std::move(files), clock));
+  OneBuffer frames;
+  auto engine = std::make_unique<PciEng>(camera, frames, PciEng::Setup{});
+  ASSERT_EQ(engine->status(), 28);
+  ASSERT_NE(data, nullptr);
+  data->WaitForRead();
+  engine.reset();  // returns only once the waiting read was called off
+  EXPECT_EQ(board.camera->FpgaCommands().back(), kFpgaStreamStop);
 }
 
 }  // namespace

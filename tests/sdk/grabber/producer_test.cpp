@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+
 #include "sdk/grabber/camera_description.h"
+#include "sdk/grabber/stream_engine.h"
 
 namespace orvex::grabber {
 namespace {
@@ -64,6 +68,43 @@ TEST(Producer, SkipsProducersThatCannotServe) {
   ASSERT_EQ(modules.size(), 1u);
   EXPECT_EQ(modules[0]->index(), 0) << "indexes count only the producers that opened";
   EXPECT_EQ(modules[0]->path(), std::filesystem::path(SIM_GENTL_GOOD) / "MvFGProducerCML.cti");
+}
+
+TEST(Producer, AStreamMayBeEndedFromItsOwnBrokenStreamEvent) {
+  const auto modules = OpenProducers(Found(SIM_GENTL_GOOD));
+  ASSERT_EQ(modules.size(), 1u);
+  const CtiModule& module = *modules[0];
+  const gentl::FunctionTable& f = module.functions();
+  gentl::DEV_HANDLE device = nullptr;
+  ASSERT_EQ(f.IFOpenDevice(module.interfaces()[0]->handle, "simcam0", gentl::DEVICE_ACCESS_EXCLUSIVE, &device), 0);
+
+  // A buffer too small for any frame: the producer fails the first wait, and the stream is broken.
+  std::vector<uint8_t> memory(16);
+  FrontBuffer buffer;
+  buffer.buffer = buffer.data = memory.data();
+  buffer.capacity = static_cast<uint32_t>(memory.size());
+  FrontBuffer* const buffers[] = {&buffer};
+  std::mutex mutex;
+  std::shared_ptr<CtiEng> engine;
+  std::promise<void> ended;
+  const CtiEng::Owner owner{.onframe = [](FrontBuffer&) {},
+                            .onbroken =
+                                [&] {
+                                  // As an application that stops the camera when told of the broken stream.
+                                  {
+                                    const std::lock_guard lock(mutex);
+                                    engine.reset();
+                                  }
+                                  ended.set_value();
+                                }};
+  {
+    const std::lock_guard lock(mutex);
+    engine = std::make_shared<CtiEng>(module, device, "^0^simcam0", owner, buffers);
+    ASSERT_EQ(engine->status(), S_OK);
+  }
+  ended.get_future().wait();
+  EXPECT_EQ(engine, nullptr);
+  f.DevClose(device);
 }
 
 }  // namespace

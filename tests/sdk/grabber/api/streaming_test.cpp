@@ -73,11 +73,12 @@ class GrabberStream : public ::testing::Test {
   OrvexFrameInfoV4 NextFrame(std::vector<uint8_t>& image) {
     OrvexFrameInfoV4 info{};
     // Frames already waiting may predate the last setting. The stream fills a buffer again as soon as one is pulled,
-    // so the queue may never run empty: pull no more than can be waiting, then a few that came after them.
+    // so the queue may never run empty: pull no more than can be waiting. Frames that were filled before the setting
+    // may still be on their way through the pipeline, as many as there are buffers: wait for that many more.
     for (int i = 0; i < kMostWaiting; ++i) {
       if (Orvex_PullImageV4(camera_, image.data(), 0, 0, 0, &info) != ORVEX_S_OK) break;
     }
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kMostWaiting; ++round) {
       EXPECT_EQ(Orvex_WaitImageV4(camera_, kFrameWaitMs, image.data(), 0, 0, 0, &info), ORVEX_S_OK);
     }
     return info;
@@ -136,23 +137,6 @@ TEST_F(GrabberStream, StopReturnsWhileNoFrameComes) {
   ASSERT_EQ(Orvex_StartPullModeWithCallback(camera_, Images::OnEvent, &images_), ORVEX_S_OK);
   EXPECT_EQ(Orvex_Stop(camera_), ORVEX_S_OK);
   EXPECT_EQ(images_.Count(), 0);
-}
-
-TEST_F(GrabberStream, ASecondOpenIsRefusedAndDisturbsNothing) {
-  ASSERT_EQ(Orvex_StartPullModeWithCallback(camera_, Images::OnEvent, &images_), ORVEX_S_OK);
-  std::vector<uint8_t> image(640 * 480 * 2);
-  NextFrame(image);
-  // Each later object waits out the busy mark and fails to start; the first streams on.
-  // Closing a refused object gives back nothing it did not take: the device stays held for the first.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    OrvexHandle second = Orvex_Open(kCameraId);
-    if (!second) continue;
-    EXPECT_LT(Orvex_StartPullModeWithCallback(second, nullptr, nullptr), 0) << attempt;
-    Orvex_Close(second);
-  }
-  const OrvexFrameInfoV4 info = NextFrame(image);
-  EXPECT_EQ(info.width, 640u);
-  EXPECT_EQ(Orvex_Stop(camera_), ORVEX_S_OK);
 }
 
 }  // namespace
