@@ -104,7 +104,8 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
     : QScrollArea(parent), shell_(shell), content_(new QWidget), message_(new QLabel(Tr("ids_camerapaneempty"))) {
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Narrower than its groups need, it scrolls rather than cutting their texts.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* layout = new QVBoxLayout(content_);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->setSpacing(kSpacing);

@@ -28,8 +28,10 @@ QPushButton* Button(const char* key, QWidget* parent) {
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
   auto* row = new QHBoxLayout;
   for (QPushButton* button : buttons) {
-    // They share the width of the pane equally, however narrow it is made.
+    // They share the width of the pane equally, but never so narrowly that their texts are cut: a pane made
+    // narrower than that scrolls instead.
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    button->setMinimumWidth(button->sizeHint().width());
     row->addWidget(button);
   }
   return row;

@@ -27,6 +27,7 @@
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/trigger_run.h"
+#include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/histogram_graph.h"
 #include "viewer/widgets/messages.h"
@@ -46,6 +47,8 @@ const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
 const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
 const Setting<int> kCaptureChoice{"CameraTrigger/eCapture", 0};
 const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
+/// Whether external mode takes software triggers as well, on a camera that can mix them.
+const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};
 const Setting<int> kFrameCount{"CameraTrigger/SeqNum", 1, 1, TriggerRun::kMaxCount};
 
 // Exposure and gain.
@@ -498,7 +501,8 @@ class FlipGroup final : public CameraGroup {
 class CaptureGroup final : public CameraGroup {
  public:
   explicit CaptureGroup(const GroupContext& context)
-      : session_(context.session),
+      : shell_(context.shell),
+        session_(context.session),
         camera_(*context.sdk),
         triggerRun_(context.triggerRun),
         resolution_(Combo()),
@@ -631,7 +635,9 @@ class CaptureGroup final : public CameraGroup {
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);
     multiple_ = Button("ids_multiple", this);
-    layout.addLayout(ButtonRow({single_, loop_, multiple_}));
+    record_ = Button("ids_record", this);
+    layout.addLayout(ButtonRow({single_, loop_}));
+    layout.addLayout(ButtonRow({multiple_, record_}));
     layout.addWidget(status_);
 
     connect(mode_, &QComboBox::activated, this, &CaptureGroup::ApplyMode);
@@ -647,9 +653,7 @@ class CaptureGroup final : public CameraGroup {
       if (run_->State() == state) {
         run_->Stop();
       } else {
-        unsigned exposure = 0;
-        if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
-        run_->SetExposure(exposure);
+        TakeTriggerExposure();
         start();
       }
       UpdateTrigger();
@@ -661,6 +665,7 @@ class CaptureGroup final : public CameraGroup {
     connect(multiple_, &QPushButton::clicked, this, [this, toggle] {
       toggle(RunState::Multiple, [this] { return run_->StartMultiple(static_cast<uint16_t>(count_->value())); });
     });
+    connect(record_, &QPushButton::clicked, this, &CaptureGroup::ToggleTriggeredRecording);
     connect(&session_, &LiveSession::FrameDelivered, this, [this] {
       if (run_->Mode() == TriggerMode::Video) return;
       run_->OnFrame();
@@ -671,6 +676,39 @@ class CaptureGroup final : public CameraGroup {
   }
 
   const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
+
+  /// The time-out of a run follows the exposure of triggered frames.
+  void TakeTriggerExposure() {
+    unsigned exposure = 0;
+    if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
+    run_->SetExposure(exposure);
+  }
+
+  /// A recording whose frames are triggered as a loop triggers them. It starts first, so that no triggered frame
+  /// is lost before it, and when it does not start, neither do the triggers.
+  void ToggleTriggeredRecording() {
+    Capture& capture = shell_.Service<Capture>();
+    if (!recordingWatched_) {
+      recordingWatched_ = true;
+      // A recording that ends by its own limits, or from elsewhere, ends the triggers that feed it.
+      connect(&capture, &Capture::RecordingFinished, this, [this] {
+        if (run_->State() != RunState::Record) return;
+        run_->Stop();
+        UpdateTrigger();
+      });
+    }
+    if (run_->State() == RunState::Record) {
+      run_->Stop();
+      if (capture.IsRecording()) capture.ToggleRecord();
+    } else if (run_->State() == RunState::Idle && run_->SoftwareSide()) {
+      if (!capture.IsRecording()) capture.ToggleRecord();
+      if (capture.IsRecording()) {
+        TakeTriggerExposure();
+        run_->StartRecord();
+      }
+    }
+    UpdateTrigger();
+  }
 
   /// Triggered frames have an exposure time of their own, which the camera keeps beside that of video.
   void AddTriggerExposure(QVBoxLayout& layout) {
@@ -705,8 +743,9 @@ class CaptureGroup final : public CameraGroup {
     if (mode_->currentData().toBool()) {
       mode = external_ ? sources_.ModeOf(source_->currentIndex()) : TriggerMode::Software;
     }
-    run_->SetMode(mode);
-    camera_.put_Option(ORVEX_OPTION_TRIGGER, static_cast<int>(mode));
+    run_->SetMode(mode, kTriggerMix.Get());
+    const bool mixed = mode == TriggerMode::External && run_->SoftwareSide();
+    camera_.put_Option(ORVEX_OPTION_TRIGGER, mixed ? ORVEX_TRIGGERMODE_MIXED : static_cast<int>(mode));
     if (mode != TriggerMode::Video && sources_.ioLines) {
       int unused = 0;
       camera_.IoControl(0, ORVEX_IO_SET_TRIGGER_SOURCE, source_->currentIndex(), &unused);
@@ -727,9 +766,11 @@ class CaptureGroup final : public CameraGroup {
     if (!run_) return;
     const bool software = run_->SoftwareSide();
     const RunState state = run_->State();
-    const std::array<std::pair<QPushButton*, RunState>, 3> buttons{
-        {{single_, RunState::Single}, {loop_, RunState::Loop}, {multiple_, RunState::Multiple}}};
-    const std::array keys{"ids_single", "ids_loop", "ids_multiple"};
+    const std::array<std::pair<QPushButton*, RunState>, 4> buttons{{{single_, RunState::Single},
+                                                                    {loop_, RunState::Loop},
+                                                                    {multiple_, RunState::Multiple},
+                                                                    {record_, RunState::Record}}};
+    const std::array keys{"ids_single", "ids_loop", "ids_multiple", "ids_record"};
     for (size_t index = 0; index < buttons.size(); ++index) {
       auto [button, own] = buttons[index];
       button->setEnabled(software && (state == RunState::Idle || state == own));
@@ -752,6 +793,7 @@ class CaptureGroup final : public CameraGroup {
     }
   }
 
+  Shell& shell_;
   LiveSession& session_;
   orvex::ICam& camera_;
   std::function<void(bool)> triggerRun_;
@@ -775,6 +817,8 @@ class CaptureGroup final : public CameraGroup {
   QPushButton* single_ = nullptr;
   QPushButton* loop_ = nullptr;
   QPushButton* multiple_ = nullptr;
+  QPushButton* record_ = nullptr;
+  bool recordingWatched_ = false;
 };
 
 // Cooling.
