@@ -133,5 +133,15 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   EXPECT_EQ(aside.size(), 1);
 }
 
+TEST_F(FamilyPaneTest, ANarrowPaneScrollsRatherThanCuttingButtonTexts) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  pane.resize(190, pane.height());
+  QCoreApplication::processEvents();
+  for (QPushButton* button : pane.Section(GroupId::Preset)->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera
