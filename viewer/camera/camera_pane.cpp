@@ -186,6 +186,9 @@ void CameraPane::Build() {
                              [this] { ReloadAll(); },
                              [this](bool running) {
                                for (GroupSection* section : sections_) section->Body().OnTriggerRun(running);
+                             },
+                             [this](bool triggered) {
+                               for (GroupSection* section : sections_) section->Body().OnTriggerMode(triggered);
                              }};
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : family ? FamilyGroups() : UvcGroups()) {

@@ -94,21 +94,19 @@ class ExposureGroup final : public CameraGroup {
     entry->addRow(Tr("ids_exposurems"), timeEdit_);
     layout->addLayout(entry);
     layout->addWidget(gain_);
-    auto* defaults = Button("ids_default", this);
-    auto* options = Button("ids_aeoptions", this);
-    layout->addLayout(ButtonRow({defaults, options}));
-    options->setEnabled(autoControl_->Exists());
-    connect(options, &QPushButton::clicked, this, [this, &camera] {
+    defaults_ = Button("ids_default", this);
+    options_ = Button("ids_aeoptions", this);
+    layout->addLayout(ButtonRow({defaults_, options_}));
+    connect(options_, &QPushButton::clicked, this, [this, &camera] {
       if (RunAeOptions(this, camera, Sdk().DefaultAeMaxGain(), true)) Refresh();
     });
 
-    auto_->setEnabled(autoControl_->Exists());
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
       autoControl_->Set(on ? 1 : 0);
       Refresh();
     });
     connect(timeEdit_, &QLineEdit::editingFinished, this, &ExposureGroup::ApplyTypedTime);
-    connect(defaults, &QPushButton::clicked, this, [this] {
+    connect(defaults_, &QPushButton::clicked, this, [this] {
       autoControl_->Set(0);
       for (SliderRow* row : {target_, time_, gain_}) row->Reset();
       Refresh();
@@ -131,8 +129,12 @@ class ExposureGroup final : public CameraGroup {
     // Policies 0 and 2 leave the gain, or the time, to the user while automatic exposure runs.
     int policy = 1;
     camera_.get_Option(ORVEX_OPTION_AUTOEXP_POLICY, &policy);
-    target_->setEnabled(automatic && target_->GetControl().Exists());
-    time_->setEnabled((!automatic || policy == 2) && time_->GetControl().Exists());
+    // Triggered frames take their exposure from the trigger group; the gain holds for them as for video.
+    auto_->setEnabled(!triggered_ && autoControl_->Exists());
+    options_->setEnabled(!triggered_ && autoControl_->Exists());
+    defaults_->setEnabled(!triggered_);
+    target_->setEnabled(!triggered_ && automatic && target_->GetControl().Exists());
+    time_->setEnabled(!triggered_ && (!automatic || policy == 2) && time_->GetControl().Exists());
     gain_->setEnabled((!automatic || policy == 0) && gain_->GetControl().Exists());
     timeEdit_->setEnabled(time_->isEnabled());
     automatic ? follow_.start(kAutoFollowMs) : follow_.stop();
@@ -146,6 +148,11 @@ class ExposureGroup final : public CameraGroup {
       gain_->Refresh();
       if (const auto t = time_->GetControl().Get()) ShowTime(*t);
     }
+  }
+
+  void OnTriggerMode(bool triggered) override {
+    triggered_ = triggered;
+    Refresh();
   }
 
   SliderRow& Time() { return *time_; }
@@ -178,6 +185,9 @@ class ExposureGroup final : public CameraGroup {
   orvex::ICam& camera_;
   QCheckBox* auto_;
   QLineEdit* timeEdit_;
+  QPushButton* defaults_ = nullptr;
+  QPushButton* options_ = nullptr;
+  bool triggered_ = false;
   std::unique_ptr<Control> autoControl_;
   SliderRow* target_;
   SliderRow* time_;
@@ -505,6 +515,7 @@ class CaptureGroup final : public CameraGroup {
         session_(context.session),
         camera_(*context.sdk),
         triggerRun_(context.triggerRun),
+        triggerMode_(context.triggerMode),
         resolution_(Combo()),
         still_(Combo()) {
     QVBoxLayout* layout = Column(this);
@@ -753,6 +764,7 @@ class CaptureGroup final : public CameraGroup {
     if (mode == TriggerMode::External && singleTrigger_) count_->setValue(1);
     SendBurstCount();
     UpdateTrigger();
+    if (triggerMode_) triggerMode_(mode != TriggerMode::Video);
   }
 
   /// In external mode a camera with IO lines gives this many frames for each trigger.
@@ -797,6 +809,7 @@ class CaptureGroup final : public CameraGroup {
   LiveSession& session_;
   orvex::ICam& camera_;
   std::function<void(bool)> triggerRun_;
+  std::function<void(bool)> triggerMode_;
   bool running_ = false;
   QComboBox* resolution_;
   QComboBox* still_;

@@ -231,8 +231,11 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   QComboBox* source = combo("Isolated input");
   ASSERT_EQ(source->count(), 6) << "a camera with IO lines has five inputs and software";
   // An input makes triggers external, which the buttons do not send.
+  QCheckBox& automatic = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  ASSERT_TRUE(automatic.isEnabled());
   mode->setCurrentIndex(1);
   emit mode->activated(1);
+  EXPECT_FALSE(automatic.isEnabled()) << "automatic exposure is for video";
   source->setCurrentIndex(0);
   emit source->activated(0);
   EXPECT_FALSE(button("&Multiple")->isEnabled());
@@ -277,6 +280,7 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   EXPECT_EQ(session.DeliveredFrames(), before + 5);
   mode->setCurrentIndex(0);
   emit mode->activated(0);
+  EXPECT_TRUE(automatic.isEnabled());
 }
 
 TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
