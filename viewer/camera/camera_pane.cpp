@@ -104,8 +104,7 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
     : QScrollArea(parent), shell_(shell), content_(new QWidget), message_(new QLabel(Tr("ids_camerapaneempty"))) {
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
-  // Narrower than its groups need, it scrolls rather than cutting their texts.
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* layout = new QVBoxLayout(content_);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->setSpacing(kSpacing);
@@ -113,6 +112,8 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
   layout->addWidget(message_);
   layout->addStretch(1);
   setWidget(content_);
+  // The groups' room changes as they are built, folded and unfolded; the dock hears of it.
+  content_->installEventFilter(this);
 
   for (const GroupSpec& spec : AllGroups()) {
     Shown(spec).OnChange(this, [this] {
@@ -209,7 +210,14 @@ void CameraPane::Build() {
   content_->setEnabled(true);
 }
 
+QSize CameraPane::minimumSizeHint() const {
+  const QSize own = QScrollArea::minimumSizeHint();
+  const int content = content_->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + frameWidth() * 2;
+  return {std::max(own.width(), content), own.height()};
+}
+
 bool CameraPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) updateGeometry();
   if (event->type() != QEvent::Wheel || !watched->isWidgetType() || static_cast<QWidget*>(watched)->hasFocus()) {
     return QScrollArea::eventFilter(watched, event);
   }
