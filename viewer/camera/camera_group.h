@@ -61,6 +61,8 @@ class CameraGroup : public QWidget {
   virtual void OnCameraEvent(unsigned /*code*/) {}
   /// A trigger run started or ended; what would change the frames under it waits meanwhile.
   virtual void OnTriggerRun(bool /*running*/) {}
+  /// The camera went over to triggered frames, or back to video; what only concerns video rests meanwhile.
+  virtual void OnTriggerMode(bool /*triggered*/) {}
 };
 
 struct GroupContext {
@@ -75,6 +77,8 @@ struct GroupContext {
   std::function<void()> reloadAll;
   /// Tells every group that a trigger run started or ended.
   std::function<void(bool running)> triggerRun = {};
+  /// Tells every group that the camera went over to triggered frames or back to video.
+  std::function<void(bool triggered)> triggerMode = {};
 };
 
 /// One row of the pane's table: the groups appear in this order, when their condition holds.

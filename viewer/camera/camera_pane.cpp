@@ -112,6 +112,8 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
   layout->addWidget(message_);
   layout->addStretch(1);
   setWidget(content_);
+  // The groups' room changes as they are built, folded and unfolded; the dock hears of it.
+  content_->installEventFilter(this);
 
   for (const GroupSpec& spec : AllGroups()) {
     Shown(spec).OnChange(this, [this] {
@@ -185,6 +187,9 @@ void CameraPane::Build() {
                              [this] { ReloadAll(); },
                              [this](bool running) {
                                for (GroupSection* section : sections_) section->Body().OnTriggerRun(running);
+                             },
+                             [this](bool triggered) {
+                               for (GroupSection* section : sections_) section->Body().OnTriggerMode(triggered);
                              }};
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : family ? FamilyGroups() : UvcGroups()) {
@@ -205,7 +210,14 @@ void CameraPane::Build() {
   content_->setEnabled(true);
 }
 
+QSize CameraPane::minimumSizeHint() const {
+  const QSize own = QScrollArea::minimumSizeHint();
+  const int content = content_->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + frameWidth() * 2;
+  return {std::max(own.width(), content), own.height()};
+}
+
 bool CameraPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) updateGeometry();
   if (event->type() != QEvent::Wheel || !watched->isWidgetType() || static_cast<QWidget*>(watched)->hasFocus()) {
     return QScrollArea::eventFilter(watched, event);
   }

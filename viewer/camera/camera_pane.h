@@ -58,6 +58,8 @@ class CameraPane : public QScrollArea {
   /// The id by which the camera was opened; empty without one.
   QString DeviceId() const;
   const std::vector<TemperatureSample>& Temperatures() const { return temperatures_; }
+  /// Never narrower than its groups need, so that no text in them is cut.
+  QSize minimumSizeHint() const override;
 
  signals:
   /// A camera was given a new name, so the list of cameras is out of date.

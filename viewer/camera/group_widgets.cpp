@@ -28,9 +28,9 @@ QPushButton* Button(const char* key, QWidget* parent) {
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
   auto* row = new QHBoxLayout;
   for (QPushButton* button : buttons) {
-    // They share the width of the pane equally, however narrow it is made.
-    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(button);
+    // They share the width of the pane equally, but never so narrowly that their texts are cut.
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(button, 1);
   }
   return row;
 }

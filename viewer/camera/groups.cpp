@@ -27,6 +27,7 @@
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/trigger_run.h"
+#include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/histogram_graph.h"
 #include "viewer/widgets/messages.h"
@@ -46,6 +47,8 @@ const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
 const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
 const Setting<int> kCaptureChoice{"CameraTrigger/eCapture", 0};
 const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
+/// Whether external mode takes software triggers as well, on a camera that can mix them.
+const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};
 const Setting<int> kFrameCount{"CameraTrigger/SeqNum", 1, 1, TriggerRun::kMaxCount};
 
 // Exposure and gain.
@@ -91,21 +94,19 @@ class ExposureGroup final : public CameraGroup {
     entry->addRow(Tr("ids_exposurems"), timeEdit_);
     layout->addLayout(entry);
     layout->addWidget(gain_);
-    auto* defaults = Button("ids_default", this);
-    auto* options = Button("ids_aeoptions", this);
-    layout->addLayout(ButtonRow({defaults, options}));
-    options->setEnabled(autoControl_->Exists());
-    connect(options, &QPushButton::clicked, this, [this, &camera] {
+    defaults_ = Button("ids_default", this);
+    options_ = Button("ids_aeoptions", this);
+    layout->addLayout(ButtonRow({defaults_, options_}));
+    connect(options_, &QPushButton::clicked, this, [this, &camera] {
       if (RunAeOptions(this, camera, Sdk().DefaultAeMaxGain(), true)) Refresh();
     });
 
-    auto_->setEnabled(autoControl_->Exists());
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
       autoControl_->Set(on ? 1 : 0);
       Refresh();
     });
     connect(timeEdit_, &QLineEdit::editingFinished, this, &ExposureGroup::ApplyTypedTime);
-    connect(defaults, &QPushButton::clicked, this, [this] {
+    connect(defaults_, &QPushButton::clicked, this, [this] {
       autoControl_->Set(0);
       for (SliderRow* row : {target_, time_, gain_}) row->Reset();
       Refresh();
@@ -128,8 +129,12 @@ class ExposureGroup final : public CameraGroup {
     // Policies 0 and 2 leave the gain, or the time, to the user while automatic exposure runs.
     int policy = 1;
     camera_.get_Option(ORVEX_OPTION_AUTOEXP_POLICY, &policy);
-    target_->setEnabled(automatic && target_->GetControl().Exists());
-    time_->setEnabled((!automatic || policy == 2) && time_->GetControl().Exists());
+    // Triggered frames take their exposure from the trigger group; the gain holds for them as for video.
+    auto_->setEnabled(!triggered_ && autoControl_->Exists());
+    options_->setEnabled(!triggered_ && autoControl_->Exists());
+    defaults_->setEnabled(!triggered_);
+    target_->setEnabled(!triggered_ && automatic && target_->GetControl().Exists());
+    time_->setEnabled(!triggered_ && (!automatic || policy == 2) && time_->GetControl().Exists());
     gain_->setEnabled((!automatic || policy == 0) && gain_->GetControl().Exists());
     timeEdit_->setEnabled(time_->isEnabled());
     automatic ? follow_.start(kAutoFollowMs) : follow_.stop();
@@ -143,6 +148,11 @@ class ExposureGroup final : public CameraGroup {
       gain_->Refresh();
       if (const auto t = time_->GetControl().Get()) ShowTime(*t);
     }
+  }
+
+  void OnTriggerMode(bool triggered) override {
+    triggered_ = triggered;
+    Refresh();
   }
 
   SliderRow& Time() { return *time_; }
@@ -175,6 +185,9 @@ class ExposureGroup final : public CameraGroup {
   orvex::ICam& camera_;
   QCheckBox* auto_;
   QLineEdit* timeEdit_;
+  QPushButton* defaults_ = nullptr;
+  QPushButton* options_ = nullptr;
+  bool triggered_ = false;
   std::unique_ptr<Control> autoControl_;
   SliderRow* target_;
   SliderRow* time_;
@@ -498,9 +511,11 @@ class FlipGroup final : public CameraGroup {
 class CaptureGroup final : public CameraGroup {
  public:
   explicit CaptureGroup(const GroupContext& context)
-      : session_(context.session),
+      : shell_(context.shell),
+        session_(context.session),
         camera_(*context.sdk),
         triggerRun_(context.triggerRun),
+        triggerMode_(context.triggerMode),
         resolution_(Combo()),
         still_(Combo()) {
     QVBoxLayout* layout = Column(this);
@@ -631,7 +646,9 @@ class CaptureGroup final : public CameraGroup {
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);
     multiple_ = Button("ids_multiple", this);
-    layout.addLayout(ButtonRow({single_, loop_, multiple_}));
+    record_ = Button("ids_record", this);
+    layout.addLayout(ButtonRow({single_, loop_}));
+    layout.addLayout(ButtonRow({multiple_, record_}));
     layout.addWidget(status_);
 
     connect(mode_, &QComboBox::activated, this, &CaptureGroup::ApplyMode);
@@ -647,9 +664,7 @@ class CaptureGroup final : public CameraGroup {
       if (run_->State() == state) {
         run_->Stop();
       } else {
-        unsigned exposure = 0;
-        if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
-        run_->SetExposure(exposure);
+        TakeTriggerExposure();
         start();
       }
       UpdateTrigger();
@@ -661,6 +676,7 @@ class CaptureGroup final : public CameraGroup {
     connect(multiple_, &QPushButton::clicked, this, [this, toggle] {
       toggle(RunState::Multiple, [this] { return run_->StartMultiple(static_cast<uint16_t>(count_->value())); });
     });
+    connect(record_, &QPushButton::clicked, this, &CaptureGroup::ToggleTriggeredRecording);
     connect(&session_, &LiveSession::FrameDelivered, this, [this] {
       if (run_->Mode() == TriggerMode::Video) return;
       run_->OnFrame();
@@ -671,6 +687,39 @@ class CaptureGroup final : public CameraGroup {
   }
 
   const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
+
+  /// The time-out of a run follows the exposure of triggered frames.
+  void TakeTriggerExposure() {
+    unsigned exposure = 0;
+    if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
+    run_->SetExposure(exposure);
+  }
+
+  /// A recording whose frames are triggered as a loop triggers them. It starts first, so that no triggered frame
+  /// is lost before it, and when it does not start, neither do the triggers.
+  void ToggleTriggeredRecording() {
+    Capture& capture = shell_.Service<Capture>();
+    if (!recordingWatched_) {
+      recordingWatched_ = true;
+      // A recording that ends by its own limits, or from elsewhere, ends the triggers that feed it.
+      connect(&capture, &Capture::RecordingFinished, this, [this] {
+        if (run_->State() != RunState::Record) return;
+        run_->Stop();
+        UpdateTrigger();
+      });
+    }
+    if (run_->State() == RunState::Record) {
+      run_->Stop();
+      if (capture.IsRecording()) capture.ToggleRecord();
+    } else if (run_->State() == RunState::Idle && run_->SoftwareSide()) {
+      if (!capture.IsRecording()) capture.ToggleRecord();
+      if (capture.IsRecording()) {
+        TakeTriggerExposure();
+        run_->StartRecord();
+      }
+    }
+    UpdateTrigger();
+  }
 
   /// Triggered frames have an exposure time of their own, which the camera keeps beside that of video.
   void AddTriggerExposure(QVBoxLayout& layout) {
@@ -705,8 +754,9 @@ class CaptureGroup final : public CameraGroup {
     if (mode_->currentData().toBool()) {
       mode = external_ ? sources_.ModeOf(source_->currentIndex()) : TriggerMode::Software;
     }
-    run_->SetMode(mode);
-    camera_.put_Option(ORVEX_OPTION_TRIGGER, static_cast<int>(mode));
+    run_->SetMode(mode, kTriggerMix.Get());
+    const bool mixed = mode == TriggerMode::External && run_->SoftwareSide();
+    camera_.put_Option(ORVEX_OPTION_TRIGGER, mixed ? ORVEX_TRIGGERMODE_MIXED : static_cast<int>(mode));
     if (mode != TriggerMode::Video && sources_.ioLines) {
       int unused = 0;
       camera_.IoControl(0, ORVEX_IO_SET_TRIGGER_SOURCE, source_->currentIndex(), &unused);
@@ -714,6 +764,7 @@ class CaptureGroup final : public CameraGroup {
     if (mode == TriggerMode::External && singleTrigger_) count_->setValue(1);
     SendBurstCount();
     UpdateTrigger();
+    if (triggerMode_) triggerMode_(mode != TriggerMode::Video);
   }
 
   /// In external mode a camera with IO lines gives this many frames for each trigger.
@@ -727,9 +778,11 @@ class CaptureGroup final : public CameraGroup {
     if (!run_) return;
     const bool software = run_->SoftwareSide();
     const RunState state = run_->State();
-    const std::array<std::pair<QPushButton*, RunState>, 3> buttons{
-        {{single_, RunState::Single}, {loop_, RunState::Loop}, {multiple_, RunState::Multiple}}};
-    const std::array keys{"ids_single", "ids_loop", "ids_multiple"};
+    const std::array<std::pair<QPushButton*, RunState>, 4> buttons{{{single_, RunState::Single},
+                                                                    {loop_, RunState::Loop},
+                                                                    {multiple_, RunState::Multiple},
+                                                                    {record_, RunState::Record}}};
+    const std::array keys{"ids_single", "ids_loop", "ids_multiple", "ids_record"};
     for (size_t index = 0; index < buttons.size(); ++index) {
       auto [button, own] = buttons[index];
       button->setEnabled(software && (state == RunState::Idle || state == own));
@@ -752,9 +805,11 @@ class CaptureGroup final : public CameraGroup {
     }
   }
 
+  Shell& shell_;
   LiveSession& session_;
   orvex::ICam& camera_;
   std::function<void(bool)> triggerRun_;
+  std::function<void(bool)> triggerMode_;
   bool running_ = false;
   QComboBox* resolution_;
   QComboBox* still_;
@@ -775,6 +830,8 @@ class CaptureGroup final : public CameraGroup {
   QPushButton* single_ = nullptr;
   QPushButton* loop_ = nullptr;
   QPushButton* multiple_ = nullptr;
+  QPushButton* record_ = nullptr;
+  bool recordingWatched_ = false;
 };
 
 // Cooling.

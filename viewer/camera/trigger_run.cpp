@@ -43,13 +43,17 @@ bool TriggerRun::StartSingle() {
   return true;
 }
 
-bool TriggerRun::StartLoop() {
+bool TriggerRun::StartRepeating(RunState state) {
   if (!MayStart()) return false;
-  Begin(RunState::Loop);
+  Begin(state);
   target_ = 0;
   Fire(camera_.repeatsItself ? kEndless : 1);
   return true;
 }
+
+bool TriggerRun::StartLoop() { return StartRepeating(RunState::Loop); }
+
+bool TriggerRun::StartRecord() { return StartRepeating(RunState::Record); }
 
 bool TriggerRun::StartMultiple(uint16_t frames) {
   if (!MayStart() || frames == 0 || frames > kMaxCount) return false;

@@ -71,6 +71,8 @@ class TriggerRun {
   /// Each answers false and changes nothing when a run is going or software triggers are not taken.
   bool StartSingle();
   bool StartLoop();
+  /// Triggers the frames of a recording, as a loop does; the caller starts and stops the recording itself.
+  bool StartRecord();
   /// `frames` between 1 and `kMaxCount`.
   bool StartMultiple(uint16_t frames);
   void Stop();
@@ -85,6 +87,7 @@ class TriggerRun {
  private:
   bool MayStart() const { return camera_.canTrigger && SoftwareSide() && state_ == RunState::Idle; }
   void Begin(RunState state);
+  bool StartRepeating(RunState state);
   void Fire(uint16_t frames);
   bool RetriggerWanted() const;
 

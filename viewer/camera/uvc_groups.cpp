@@ -18,13 +18,13 @@ namespace {
 /// UVC devices count exposure in units of 100 µs.
 constexpr int64_t kMicrosecondsPerUvcUnit = 100;
 
-/// A check box over a control, with the values that mean off and on.
 /// Sliders, and a check box that hands some of them to the device.
 class UvcSliderGroup : public CameraGroup {
  public:
   struct Row {
     uint32_t id;
     const char* caption;
+    bool followsAutomatic = true;  ///< the device sets it while its automatic switch is on
   };
   struct Automatic {
     uint32_t id = 0;  ///< 0: none
@@ -44,6 +44,7 @@ class UvcSliderGroup : public CameraGroup {
       Control control = V4l2Control(device, row.id);
       if (!control.Exists()) continue;
       rows_.push_back(new SliderRow(Tr(row.caption), std::move(control)));
+      followsAutomatic_.push_back(row.followsAutomatic);
       layout_->addWidget(rows_.back());
     }
   }
@@ -51,17 +52,20 @@ class UvcSliderGroup : public CameraGroup {
   void Refresh() override {
     if (auto_) auto_->Refresh();
     // While the device decides, its values are shown but not taken from the user.
-    const bool manual = !auto_ || !auto_->isChecked();
-    for (SliderRow* row : rows_) {
-      row->setEnabled(manual);
-      row->Refresh();
+    const bool manual = !IsAutomatic();
+    for (size_t index = 0; index < rows_.size(); ++index) {
+      rows_[index]->setEnabled(manual || !followsAutomatic_[index]);
+      rows_[index]->Refresh();
     }
   }
 
  protected:
+  bool IsAutomatic() const { return auto_ && auto_->isChecked(); }
+
   QVBoxLayout* layout_;
   CheckRow* auto_ = nullptr;
   std::vector<SliderRow*> rows_;
+  std::vector<bool> followsAutomatic_;
 };
 
 class UvcExposureGroup final : public UvcSliderGroup {
@@ -70,13 +74,26 @@ class UvcExposureGroup final : public UvcSliderGroup {
       : UvcSliderGroup(
             *context.v4l2,
             {V4L2_CID_EXPOSURE_AUTO, "ids_autoexposure", V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_APERTURE_PRIORITY},
-            {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain"}}) {
+            {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}) {
     if (!rows_.empty() && rows_.front()->Slider().accessibleName() == PlainText(Tr("ids_exposuretime"))) {
       rows_.front()->SetFormatter(
           [](int64_t units) { return FormatExposureTime(static_cast<uint32_t>(units * kMicrosecondsPerUvcUnit)); });
     }
+    // The device may lower the frame rate to expose longer, which only matters while it exposes by itself.
+    lowLight_ = new CheckRow(Tr("ids_lowlight"), V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO_PRIORITY), 0, 1, {});
+    layout_->insertWidget(auto_ ? 1 : 0, lowLight_);
     Refresh();
   }
+
+  void Refresh() override {
+    UvcSliderGroup::Refresh();
+    if (!lowLight_) return;
+    lowLight_->Refresh();
+    lowLight_->setEnabled(IsAutomatic());
+  }
+
+ private:
+  CheckRow* lowLight_ = nullptr;
 };
 
 class UvcWhiteBalanceGroup final : public UvcSliderGroup {

@@ -182,19 +182,24 @@ TEST_F(TriggerRunTest, ALostTriggerIsSentAgain) {
   EXPECT_EQ(sent.size(), 3) << "a finished run sends nothing";
 }
 
-TEST_F(TriggerRunTest, LoopsRepeatByThemselvesOrTriggerAfterEachFrame) {
-  for (const bool repeats : {true, false}) {
-    sent.clear();
-    TriggerRun run = Make({.repeatsItself = repeats});
-    run.SetMode(TriggerMode::Software);
-    ASSERT_TRUE(run.StartLoop());
-    run.OnFrame();
-    run.OnFrame();
-    run.SetMode(TriggerMode::Video);
-    EXPECT_EQ(run.State(), RunState::Idle);
-    const std::vector<uint16_t> expected = repeats ? std::vector<uint16_t>{TriggerRun::kEndless, TriggerRun::kCancel}
-                                                   : std::vector<uint16_t>{1, 1, 1, TriggerRun::kCancel};
-    EXPECT_EQ(sent, expected);
+TEST_F(TriggerRunTest, LoopsAndRecordingsRepeatByThemselvesOrTriggerAfterEachFrame) {
+  for (const bool recording : {false, true}) {
+    for (const bool repeats : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (recording ? "recording" : "loop") << (repeats ? ", repeating" : ""));
+      sent.clear();
+      TriggerRun run = Make({.repeatsItself = repeats});
+      run.SetMode(TriggerMode::Software);
+      ASSERT_TRUE(recording ? run.StartRecord() : run.StartLoop());
+      EXPECT_EQ(run.State(), recording ? RunState::Record : RunState::Loop);
+      run.OnFrame();
+      run.OnFrame();
+      EXPECT_EQ(run.Count(), 2);
+      run.SetMode(TriggerMode::Video);
+      EXPECT_EQ(run.State(), RunState::Idle);
+      const std::vector<uint16_t> expected = repeats ? std::vector<uint16_t>{TriggerRun::kEndless, TriggerRun::kCancel}
+                                                     : std::vector<uint16_t>{1, 1, 1, TriggerRun::kCancel};
+      EXPECT_EQ(sent, expected);
+    }
   }
 }
 

@@ -133,5 +133,20 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   EXPECT_EQ(aside.size(), 1);
 }
 
+TEST_F(FamilyPaneTest, ThePaneIsNeverNarrowerThanTheButtonTextsNeed) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  // Only what is on the screen takes room.
+  shell->MainWindow()->show();
+  QCoreApplication::processEvents();
+  pane.resize(std::max(190, pane.minimumSizeHint().width()), pane.height());
+  QCoreApplication::processEvents();
+  for (QPushButton* button : pane.Section(GroupId::Preset)->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    EXPECT_LE(button->mapTo(&pane, QPoint(button->width(), 0)).x(), pane.viewport()->width())
+        << button->text().toStdString() << " ends inside the pane";
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera

@@ -68,6 +68,8 @@ class UvcPaneTest : public LiveTest {
   void SetUp() override {
     device.Add(V4L2_CID_EXPOSURE_AUTO, 0, 3, V4L2_EXPOSURE_APERTURE_PRIORITY);
     device.Add(V4L2_CID_EXPOSURE_ABSOLUTE, 1, 5000, 156);
+    device.Add(V4L2_CID_EXPOSURE_AUTO_PRIORITY, 0, 1, 0);
+    device.Add(V4L2_CID_GAIN, 0, 100, 10);
     device.Add(V4L2_CID_BRIGHTNESS, -64, 64, 0);
     device.Add(V4L2_CID_HUE, -40, 40, 0, V4L2_CTRL_FLAG_DISABLED);
     device.Add(V4L2_CID_HFLIP, 0, 1, 0);
@@ -108,11 +110,19 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   SliderRow& time = *Row(pane, "Exposure time");
   EXPECT_EQ(time.ValueText().text(), "15.6ms");
   EXPECT_FALSE(time.isEnabled()) << "the device exposes by itself";
-  auto* automatic = pane.Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  EXPECT_TRUE(Row(pane, "Gain")->isEnabled()) << "automatic exposure leaves the gain to the user";
+  const QList<QCheckBox*> boxes = pane.Section(GroupId::Exposure)->findChildren<QCheckBox*>();
+  ASSERT_EQ(boxes.size(), 2);
+  QCheckBox* automatic = boxes[0];
+  QCheckBox* lowLight = boxes[1];
   ASSERT_TRUE(automatic->isChecked());
+  ASSERT_TRUE(lowLight->isEnabled());
+  lowLight->click();
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO_PRIORITY].value, 1);
   automatic->click();
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_MANUAL);
   ASSERT_TRUE(time.isEnabled());
+  EXPECT_FALSE(lowLight->isEnabled()) << "it only concerns automatic exposure";
   time.Slider().setValue(400);
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 400);
   EXPECT_EQ(time.ValueText().text(), "40ms");

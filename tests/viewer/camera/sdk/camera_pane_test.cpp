@@ -17,6 +17,7 @@
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
@@ -231,8 +232,11 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   QComboBox* source = combo("Isolated input");
   ASSERT_EQ(source->count(), 6) << "a camera with IO lines has five inputs and software";
   // An input makes triggers external, which the buttons do not send.
+  QCheckBox& automatic = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  ASSERT_TRUE(automatic.isEnabled());
   mode->setCurrentIndex(1);
   emit mode->activated(1);
+  EXPECT_FALSE(automatic.isEnabled()) << "automatic exposure is for video";
   source->setCurrentIndex(0);
   emit source->activated(0);
   EXPECT_FALSE(button("&Multiple")->isEnabled());
@@ -275,8 +279,22 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   EXPECT_TRUE(roiApply()->isEnabled());
   QTest::qWait(300);
   EXPECT_EQ(session.DeliveredFrames(), before + 5);
+
+  // A recording whose frames are triggered one after another, until it is stopped.
+  dialogs.Then([](QDialog& dialog) { EXPECT_TRUE(ClickButton(dialog, "OK")); });
+  button("Record")->click();
+  const Capture& recording = shell->Service<Capture>();
+  ASSERT_TRUE(recording.IsRecording());
+  ASSERT_TRUE(button("&Stop"));
+  EXPECT_FALSE(button("&Single")->isEnabled()) << "one run at a time";
+  const uint64_t recorded = session.DeliveredFrames();
+  EXPECT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= recorded + 3; })) << "each frame triggers the next";
+  button("&Stop")->click();
+  EXPECT_FALSE(recording.IsRecording());
+  EXPECT_TRUE(button("Record"));
   mode->setCurrentIndex(0);
   emit mode->activated(0);
+  EXPECT_TRUE(automatic.isEnabled());
 }
 
 TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {

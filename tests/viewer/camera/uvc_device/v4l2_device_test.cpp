@@ -1,0 +1,150 @@
+// The controls of a UVC device, over a device node whose ioctls umockdev hands to a table of the test.
+
+#include <linux/videodev2.h>
+// GLib names a member after Qt's keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <umockdev.h>
+#pragma pop_macro("signals")
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "gtest/gtest.h"
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/control.h"
+#include "viewer/libs/kavrel/v4l2_device.h"
+
+// GLib's locks are invisible to ThreadSanitizer, so what it reports from inside these libraries is not a race.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgobject-2.0.so\ncalled_from_lib:libumockdev.so\n";
+}
+
+namespace skylarq::camera {
+namespace {
+
+constexpr const char* kNode = "/dev/video0";
+
+/// The driver's side: controls by id, answered on the testbed's worker thread.
+class Driver {
+ public:
+  void Add(uint32_t id, int32_t minimum, int32_t maximum, int32_t fallback, uint32_t flags = 0) {
+    const std::scoped_lock lock(mutex_);
+    controls_[id] = {
+        {.id = id, .minimum = minimum, .maximum = maximum, .step = 1, .default_value = fallback, .flags = flags},
+        fallback};
+  }
+  int32_t Value(uint32_t id) {
+    const std::scoped_lock lock(mutex_);
+    return controls_.at(id).value;
+  }
+
+  static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    const int error = static_cast<Driver*>(self)->Serve(client);
+    umockdev_ioctl_client_complete(client, error ? -1 : 0, error);
+    return TRUE;
+  }
+
+ private:
+  struct Entry {
+    v4l2_queryctrl query;
+    int32_t value;
+  };
+
+  /// The argument of the program's call, copied here and back when it is released.
+  static UMockdevIoctlData* Record(UMockdevIoctlClient* client, size_t length) {
+    return umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, length, nullptr);
+  }
+
+  int Serve(UMockdevIoctlClient* client) {
+    const std::scoped_lock lock(mutex_);
+    const gulong request = umockdev_ioctl_client_get_request(client);
+    if (request != VIDIOC_QUERYCTRL && request != VIDIOC_G_CTRL && request != VIDIOC_S_CTRL) return ENOTTY;
+    const size_t length = request == VIDIOC_QUERYCTRL ? sizeof(v4l2_queryctrl) : sizeof(v4l2_control);
+    UMockdevIoctlData* data = Record(client, length);
+    if (!data) return EFAULT;
+    uint32_t id = 0;
+    std::memcpy(&id, data->data, sizeof id);  // both records begin with the id
+    const auto found = controls_.find(id);
+    int error = 0;
+    if (found == controls_.end()) {
+      error = EINVAL;
+    } else if (request == VIDIOC_QUERYCTRL) {
+      std::memcpy(data->data, &found->second.query, sizeof(v4l2_queryctrl));
+    } else {
+      v4l2_control control{};
+      std::memcpy(&control, data->data, sizeof control);
+      if (request == VIDIOC_G_CTRL) {
+        control.value = found->second.value;
+        std::memcpy(data->data, &control, sizeof control);
+      } else if (control.value < found->second.query.minimum || control.value > found->second.query.maximum) {
+        error = ERANGE;
+      } else {
+        found->second.value = control.value;
+      }
+    }
+    g_object_unref(data);
+    return error;
+  }
+
+  std::mutex mutex_;
+  std::map<uint32_t, Entry> controls_;
+};
+
+class V4l2DeviceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    testbed_ = umockdev_testbed_new();
+    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_,
+                                                 "P: /devices/virtual/video4linux/video0\n"
+                                                 "N: video0\n"
+                                                 "E: SUBSYSTEM=video4linux\n"
+                                                 "E: DEVNAME=/dev/video0\n"
+                                                 "A: name=Test camera\n",
+                                                 nullptr));
+    handler_ = umockdev_ioctl_base_new();
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(Driver::OnIoctl), &driver);
+    ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, kNode, handler_, nullptr));
+  }
+
+  void TearDown() override {
+    if (testbed_) umockdev_testbed_detach_ioctl(testbed_, kNode, nullptr);
+    if (handler_) g_object_unref(handler_);
+    if (testbed_) g_object_unref(testbed_);
+  }
+
+  Driver driver;
+
+ private:
+  UMockdevTestbed* testbed_ = nullptr;
+  UMockdevIoctlBase* handler_ = nullptr;
+};
+
+TEST_F(V4l2DeviceTest, ControlsAreReadRangedAndWrittenThroughTheNode) {
+  driver.Add(V4L2_CID_BRIGHTNESS, -64, 64, 8);
+  driver.Add(V4L2_CID_HUE, -40, 40, 0, V4L2_CTRL_FLAG_DISABLED);
+  driver.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
+  const std::unique_ptr<kavrel::V4l2Device> device = kavrel::V4l2Device::Open(kNode);
+  ASSERT_TRUE(device) << std::strerror(errno);
+
+  const Control brightness = V4l2Control(*device, V4L2_CID_BRIGHTNESS);
+  ASSERT_TRUE(brightness.Exists());
+  EXPECT_EQ(brightness.GetRange().minimum, -64);
+  EXPECT_EQ(brightness.GetRange().maximum, 64);
+  EXPECT_EQ(brightness.Get(), 8);
+  EXPECT_GE(brightness.Set(-20), 0);
+  EXPECT_EQ(driver.Value(V4L2_CID_BRIGHTNESS), -20);
+  EXPECT_LT(brightness.Set(65), 0) << "refused before the driver sees it";
+  EXPECT_EQ(driver.Value(V4L2_CID_BRIGHTNESS), -20);
+  EXPECT_GE(brightness.Reset(), 0);
+  EXPECT_EQ(driver.Value(V4L2_CID_BRIGHTNESS), 8);
+
+  EXPECT_FALSE(V4l2Control(*device, V4L2_CID_HUE).Exists()) << "a disabled control is not offered";
+  EXPECT_FALSE(V4l2Control(*device, V4L2_CID_GAMMA).Exists()) << "nor one that the driver does not know";
+  EXPECT_TRUE(CameraTraits::Probe(*device).whiteBalance);
+}
+
+}  // namespace
+}  // namespace skylarq::camera
