@@ -1,6 +1,6 @@
 #!/bin/bash
 # ./run.sh               starts the viewer with a simulated colour and a simulated monochrome camera attached
-# ./run.sh -- COMMAND    runs any program with those cameras attached
+# ./run.sh -- COMMAND    runs any program with those cameras attached; build/linux/bin/astrelle is the astronomy edition
 # Without a display, ./run.sh saves one picture from the colour camera instead.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "viewer/base/app_settings.h"
@@ -53,6 +54,22 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
   const QString target = settings::kTarget.Get();
   if (target != settings::kNotApplicable) info.objectName = target;
   return info;
+}
+
+/// A container that cannot hold the frames as they are captured need not fail the recording: the one that holds them
+/// is offered, and once accepted it is the stored choice from then on. False when the user declined.
+bool FitContainer(LiveSession& session, RecordRequest& request) {
+  const std::optional<capture::VideoFormat> format = capture::RecordedFormat(session);
+  // Without a picture, or with no container at all that holds it, the recorder says why.
+  const std::optional<int> fitting = format ? capture::FittingContainer(request.container, *format) : std::nullopt;
+  if (!fitting) return true;
+  const QString name = capture::ContainerExtension(*fitting);
+  if (!Confirm(Tr("ids_caprecordas", capture::RefusalText(request.container), name.toUpper()))) return false;
+  const QFileInfo file(request.path);
+  request.path = file.dir().filePath(file.completeBaseName() + '.' + name);
+  request.container = *fitting;
+  (AstronomyMode() ? settings::kRecordContainer : settings::kMicroRecordContainer).Set(*fitting);
+  return true;
 }
 
 }  // namespace
@@ -335,10 +352,10 @@ std::optional<RecordRequest> Capture::MicroRecordRequest() {
 
 bool Capture::StartRecording(bool allowRename) {
   if (!Session()) return false;
-  const std::optional<RecordRequest> request = AstronomyMode() ? AstroRecordRequest(allowRename) : MicroRecordRequest();
+  std::optional<RecordRequest> request = AstronomyMode() ? AstroRecordRequest(allowRename) : MicroRecordRequest();
   // The questions may have taken long enough for the camera to go.
   LiveSession* session = Session();
-  if (!request || !session) return false;
+  if (!request || !session || !FitContainer(*session, *request)) return false;
   const int bitrate =
       request->container == static_cast<int>(capture::Container::Mp4) ? settings::kRecordBitrate.Get() : 0;
   auto recorder =

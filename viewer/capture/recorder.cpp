@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "viewer/capture/output_paths.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::capture {
@@ -15,6 +16,22 @@ constexpr int64_t kMaxPendingBytes = int64_t{512} << 20;
 const SharedImage& PictureOf(const kavrel::Frame& frame, kavrel::CaptureFormat format) { return frame.In(format); }
 
 }  // namespace
+
+std::optional<VideoFormat> RecordedFormat(LiveSession& session, int bitratePercent) {
+  const SharedImage& picture = PictureOf(session.CurrentFrame(), session.GetCaptureFormat());
+  if (!picture) return std::nullopt;
+  return VideoFormat{.size = QSize(picture->Width(), picture->Height()),
+                     .format = picture->Format(),
+                     .frameRate = session.FrameRate() > 0 ? session.FrameRate() : 25,
+                     .bitratePercent = bitratePercent};
+}
+
+std::optional<int> FittingContainer(int container, const VideoFormat& format) {
+  if (CanWrite(container, format)) return std::nullopt;
+  const Container other = ContainerExtension(container) == "ser" ? Container::Avi : Container::Ser;
+  if (!CanWrite(static_cast<int>(other), format)) return std::nullopt;
+  return static_cast<int>(other);
+}
 
 bool OutputVanished(const QString& path, bool& fileSeen) {
   const QFileInfo file(path);
@@ -39,14 +56,10 @@ Recorder::~Recorder() { Stop(); }
 
 QString Recorder::Start() {
   format_ = session_.GetCaptureFormat();
-  const SharedImage& picture = PictureOf(session_.CurrentFrame(), format_);
-  if (!picture) return Tr("ids_capnopicture");
-  const VideoFormat video{.size = QSize(picture->Width(), picture->Height()),
-                          .format = picture->Format(),
-                          .frameRate = session_.FrameRate() > 0 ? session_.FrameRate() : 25,
-                          .bitratePercent = bitratePercent_};
+  const std::optional<VideoFormat> video = RecordedFormat(session_, bitratePercent_);
+  if (!video) return Tr("ids_capnopicture");
   QString error;
-  writer_ = CreateVideoWriter(container_, path_, video, error);
+  writer_ = CreateVideoWriter(container_, path_, *video, error);
   if (!writer_) return error;
   limiter_.emplace(limits_, now_());
   running_ = true;

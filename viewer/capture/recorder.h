@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "viewer/capture/capture_controller.h"
@@ -19,6 +20,13 @@ namespace skylarq::capture {
 /// Whether the file of a recording, or its folder, has gone. A file that has not yet appeared in its folder has not
 /// gone; `fileSeen` remembers between calls that it had appeared.
 bool OutputVanished(const QString& path, bool& fileSeen);
+
+/// What a recording of the session would be made of now: its current picture in the capture format. Nothing while
+/// there is no picture yet.
+std::optional<VideoFormat> RecordedFormat(LiveSession& session, int bitratePercent = 0);
+/// The container that takes the frames when `container` does not: AVI for colour that SER refuses, SER for raw and
+/// grey frames that AVI and MP4 refuse. Nothing when `container` takes them, or when no container does.
+std::optional<int> FittingContainer(int container, const VideoFormat& format);
 
 /// One recording of the live video into a file. It takes every frame that the source delivers, after the hooks that
 /// change pictures, until its limit, a stop, a change of the picture's size, the end of the source or a failure to

@@ -172,10 +172,14 @@ bool CanWrite(int container, const VideoFormat& format) {
   return format.format.bitCount == 24 && format.format.bayer == BayerCode::None && !format.size.isEmpty();
 }
 
+QString RefusalText(int container) {
+  return Tr(ContainerExtension(container) == "ser" ? "ids_capsernotraw" : "ids_capnotcolour");
+}
+
 std::unique_ptr<VideoWriter> CreateVideoWriter(int container, const QString& path, const VideoFormat& format,
                                                QString& error) {
   if (!CanWrite(container, format)) {
-    error = Tr(ContainerExtension(container) == "ser" ? "ids_capsernotraw" : "ids_capnotcolour");
+    error = RefusalText(container);
     return nullptr;
   }
   if (ContainerExtension(container) == "ser") {

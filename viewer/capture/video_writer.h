@@ -32,6 +32,8 @@ class VideoWriter {
 
 /// Whether a container takes frames of this kind: SER holds raw and grey frames, AVI and MP4 colour ones.
 bool CanWrite(int container, const VideoFormat& format);
+/// Why a container refused frames that it cannot write, for the user.
+QString RefusalText(int container);
 /// Never replaces a file. Null with the reason in `error` when the file cannot be made.
 std::unique_ptr<VideoWriter> CreateVideoWriter(int container, const QString& path, const VideoFormat& format,
                                                QString& error);

@@ -182,13 +182,44 @@ TEST_F(CaptureTest, TheTimeLimitEndsARecordingOnTheInjectedClock) {
   EXPECT_EQ(ser.FrameCount(), 2);
 }
 
-TEST_F(CaptureTest, SerOfColourFramesIsRefusedWithAReason) {
-  dialogs.Press("OK");
-  RunCommand("capture.record");
-  EXPECT_FALSE(capture().IsRecording());
-  ASSERT_EQ(dialogs.Messages().size(), 1);
-  EXPECT_THAT(dialogs.Messages()[0].toStdString(), HasSubstr("raw"));
-  EXPECT_TRUE(QDir(TempPath("rec")).isEmpty());
+TEST_F(CaptureTest, AContainerThatCannotHoldTheFramesOffersTheOneThatCan) {
+  struct Case {
+    int container;
+    bool raw;
+    const char* answer;
+    std::string reason;
+    QString recorded;  ///< the suffix of the file; empty when nothing was to be recorded
+    int storedAfter;
+  };
+  const Case cases[] = {
+      {.container = 0, .raw = false, .answer = "No", .reason = "raw", .recorded = "", .storedAfter = 0},
+      {.container = 0, .raw = false, .answer = "Yes", .reason = "raw", .recorded = "avi", .storedAfter = 1},
+      {.container = 2, .raw = true, .answer = "Yes", .reason = "colour", .recorded = "ser", .storedAfter = 0},
+  };
+  for (const Case& test : cases) {
+    QDir(TempPath("rec")).removeRecursively();
+    settings::kMicroRecordContainer.Set(test.container);
+    Live().Session()->SetCaptureFormat(test.raw ? kavrel::CaptureFormat::Raw : kavrel::CaptureFormat::Rgb24);
+    if (test.raw) DeliverRaw(1);
+    const qsizetype asked = dialogs.Messages().size();
+    dialogs.Press(test.answer);
+    QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+    RunCommand("capture.record");
+    ASSERT_EQ(dialogs.Messages().size(), asked + 1) << test.answer;
+    EXPECT_THAT(dialogs.Messages().last().toStdString(), HasSubstr(test.reason));
+    EXPECT_EQ(capture().IsRecording(), !test.recorded.isEmpty());
+    if (capture().IsRecording()) {
+      test.raw ? DeliverRaw(2) : DeliverColour(3);
+      RunCommand("capture.record");
+      EXPECT_EQ(Finished(finished).second, "");
+    }
+    const QStringList files = QDir(TempPath("rec")).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), test.recorded.isEmpty() ? 0 : 1);
+    if (!files.isEmpty()) {
+      EXPECT_EQ(QFileInfo(files[0]).suffix(), test.recorded);
+    }
+    EXPECT_EQ(settings::kMicroRecordContainer.Get(), test.storedAfter);
+  }
 }
 
 TEST_F(CaptureTest, AviAndMp4PassTheProbeWithEveryFrame) {
