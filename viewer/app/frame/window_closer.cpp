@@ -111,10 +111,16 @@ bool AskSaveModified(Shell& shell, DocumentWindow& window) {
 }
 
 bool CloseWindows(Shell& shell, const QList<DocumentWindow*>& windows) {
-  WindowList remaining(windows.begin(), windows.end());
+  // Video closes last, so that a Cancel at a question about an image leaves the camera running.
+  WindowList remaining, video;
+  for (DocumentWindow* window : windows) {
+    const bool isVideo = window && window->Document() && !IsStillKind(window->Document()->Kind());
+    (isVideo ? video : remaining) << window;
+  }
   const bool unmodifiedClosed = CloseUnmodified(shell, remaining);
   remaining.removeAll(nullptr);
-  return CloseModified(shell, remaining) && unmodifiedClosed;
+  if (!CloseModified(shell, remaining)) return false;
+  return CloseUnmodified(shell, video) && unmodifiedClosed;
 }
 
 }  // namespace skylarq

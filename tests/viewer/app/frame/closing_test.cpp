@@ -32,6 +32,18 @@ TEST_F(ClosingTest, CloseAllHonoursEveryAnswer) {
   }
 }
 
+TEST_F(ClosingTest, VideoClosesOnlyOnceEveryImageWasAnswered) {
+  shell->OpenImageWindow({.image = AnImage(), .name = "camera", .kind = FrameKind::Live});
+  OpenUnsaved({"a", "b"});
+  dialogs.Press("Cancel");
+  RunCommand("window.closeall");
+  EXPECT_EQ(Titles(), (QStringList{"camera", "a", "b"}));
+
+  dialogs.Press("No to All");
+  RunCommand("window.closeall");
+  EXPECT_EQ(Titles(), QStringList{});
+}
+
 TEST_F(ClosingTest, AFailedBatchSaveClosesOnlyWhatItSaved) {
   shell->Hooks().runBatchSave = [](const QList<DocumentPtr>& documents) {
     documents.back()->SetModified(false);
