@@ -498,11 +498,7 @@ class FlipGroup final : public CameraGroup {
 class CaptureGroup final : public CameraGroup {
  public:
   explicit CaptureGroup(const GroupContext& context)
-      : session_(context.session),
-        camera_(*context.sdk),
-        triggerRun_(context.triggerRun),
-        resolution_(Combo()),
-        still_(Combo()) {
+      : session_(context.session), camera_(*context.sdk), triggerRun_(context.triggerRun), resolution_(Combo()) {
     QVBoxLayout* layout = Column(this);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
@@ -515,6 +511,7 @@ class CaptureGroup final : public CameraGroup {
     });
     const QList<QSize> stills = session_.Source().StillResolutions();
     if (!stills.isEmpty()) {
+      still_ = Combo();
       for (const QSize size : stills) still_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
       form->addRow(Tr("ids_stillresolution"), still_);
       connect(still_, &QComboBox::activated, this, [this](int index) {
@@ -560,7 +557,7 @@ class CaptureGroup final : public CameraGroup {
     const QSignalBlocker a(resolution_), b(still_);
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
     // The still keeps its own selection, whatever the video size.
-    if (still_->count()) still_->setCurrentIndex(session_.Source().StillResolution());
+    if (still_) still_->setCurrentIndex(session_.Source().StillResolution());
     if (depth_) {
       int deep = 0;
       camera_.get_Option(ORVEX_OPTION_BITDEPTH, &deep);
@@ -757,7 +754,7 @@ class CaptureGroup final : public CameraGroup {
   std::function<void(bool)> triggerRun_;
   bool running_ = false;
   QComboBox* resolution_;
-  QComboBox* still_;
+  QComboBox* still_ = nullptr;
   QComboBox* depth_ = nullptr;
   QComboBox* format_ = nullptr;
   std::unique_ptr<TriggerRun> run_;
