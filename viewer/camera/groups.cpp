@@ -340,7 +340,8 @@ class LevelsGroup final : public CameraGroup {
   }
 
   ~LevelsGroup() override {
-    // A stopped camera keeps its hook, so the group is also struck from the list that the hook looks in.
+    // A frame already on its way keeps the hook that it started with, so the group also leaves the list that the
+    // hook looks in.
     if (internal_) internal_->SetHistogramHook(nullptr, nullptr, 0);
     Hooks().Remove(key_);
   }
