@@ -353,7 +353,8 @@ class LevelsGroup final : public CameraGroup {
   }
 
   ~LevelsGroup() override {
-    // A stopped camera keeps its hook, so the group is also struck from the list that the hook looks in.
+    // A frame already on its way keeps the hook that it started with, so the group also leaves the list that the
+    // hook looks in.
     if (internal_) internal_->SetHistogramHook(nullptr, nullptr, 0);
     Hooks().Remove(key_);
   }
@@ -516,8 +517,7 @@ class CaptureGroup final : public CameraGroup {
         camera_(*context.sdk),
         triggerRun_(context.triggerRun),
         triggerMode_(context.triggerMode),
-        resolution_(Combo()),
-        still_(Combo()) {
+        resolution_(Combo()) {
     QVBoxLayout* layout = Column(this);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
@@ -530,6 +530,7 @@ class CaptureGroup final : public CameraGroup {
     });
     const QList<QSize> stills = session_.Source().StillResolutions();
     if (!stills.isEmpty()) {
+      still_ = Combo();
       for (const QSize size : stills) still_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
       form->addRow(Tr("ids_stillresolution"), still_);
       connect(still_, &QComboBox::activated, this, [this](int index) {
@@ -575,7 +576,7 @@ class CaptureGroup final : public CameraGroup {
     const QSignalBlocker a(resolution_), b(still_);
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
     // The still keeps its own selection, whatever the video size.
-    if (still_->count()) still_->setCurrentIndex(session_.Source().StillResolution());
+    if (still_) still_->setCurrentIndex(session_.Source().StillResolution());
     if (depth_) {
       int deep = 0;
       camera_.get_Option(ORVEX_OPTION_BITDEPTH, &deep);
@@ -812,7 +813,7 @@ class CaptureGroup final : public CameraGroup {
   std::function<void(bool)> triggerMode_;
   bool running_ = false;
   QComboBox* resolution_;
-  QComboBox* still_;
+  QComboBox* still_ = nullptr;
   QComboBox* depth_ = nullptr;
   QComboBox* format_ = nullptr;
   std::unique_ptr<TriggerRun> run_;

@@ -99,7 +99,8 @@ int InternalFacet::get_ResFrameRate(unsigned index) {
 }
 
 HRESULT InternalFacet::SetHistogramHook(OrvexHistogramCallback callback, void* context, int mode) {
-  if (!camera_.stream.IsStarted()) return E_UNEXPECTED;
+  // A stopped camera keeps its hook for the next start, so clearing it must work at any time.
+  if (callback && !camera_.stream.IsStarted()) return E_UNEXPECTED;
   camera_.pipeline.SetHistogramCallback(callback, context, static_cast<uint32_t>(mode));
   return S_OK;
 }

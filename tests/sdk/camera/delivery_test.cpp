@@ -266,6 +266,31 @@ TEST(Tone, ALinearTableIsTheCamerasOwnCopyAndANullOneEndsIt) {
   EXPECT_EQ(camera.image[kPixel], SceneAt(5, 0));
 }
 
+TEST(Histograms, AHookWaitsForAStreamButIsClearedAtAnyTimeAndStaysCleared) {
+  constexpr int kEveryFrame = 3;
+  Journal<int> histograms;
+  const OrvexHistogramCallback note = [](const float*, const float*, const float*, const float*, void* to) {
+    static_cast<Journal<int>*>(to)->Add(0);
+  };
+  ScriptedCamera camera;
+  IInternal& internal = *Query<IInternal>(*camera);
+  internal.Release();
+  EXPECT_EQ(internal.SetHistogramHook(note, &histograms, kEveryFrame), E_UNEXPECTED);
+  ASSERT_EQ(camera.Start(), S_OK);
+  ASSERT_EQ(internal.SetHistogramHook(note, &histograms, kEveryFrame), S_OK);
+  camera.device->frames = 1;
+  ASSERT_EQ(camera.Pull(), S_OK);
+  ASSERT_EQ(histograms.All().size(), 1U);
+
+  // The hook's owner may be gone once it has cleared the hook, so the next stream must not call it.
+  Orvex_Stop(camera);
+  EXPECT_EQ(internal.SetHistogramHook(nullptr, nullptr, 0), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  camera.device->frames = 2;
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(camera.Pull(), S_OK);
+  EXPECT_EQ(histograms.All().size(), 1U);
+}
+
 TEST(FrameRateLimit, DropsVideoButShowsEveryFrameToTheAuxCallback) {
   Journal<int> shown;
   ScriptedCamera camera;

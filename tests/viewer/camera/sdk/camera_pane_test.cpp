@@ -1,5 +1,6 @@
 // The camera pane over the real SDK and simulated cameras.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -98,6 +99,9 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   Pane().Section(GroupId::Exposure)->Caption().click();
   Live().Close();
   EXPECT_TRUE(Pane().Sections().empty());
+  // Every control of the groups went with them; one that never found a place would be left over as a window.
+  EXPECT_TRUE(std::ranges::none_of(QApplication::topLevelWidgets(),
+                                   [](QWidget* widget) { return qobject_cast<QComboBox*>(widget) != nullptr; }));
   LiveSession& mono = OpenCamera(1);
   ASSERT_TRUE(mono.Device().HasFlag(ORVEX_FLAG_MONO));
   EXPECT_FALSE(Pane().Section(GroupId::WhiteBalance));
