@@ -1,7 +1,7 @@
 #!/bin/bash
 # install_test.sh BUILD SOURCE ORVEX_SIM LIBDIR SONAME CC
-# Installs BUILD into a fresh prefix, checks what lands there, builds examples/snap.c against the installed copy with
-# pkg-config and with find_package, and takes a picture with each build from a simulated camera.
+# Installs BUILD into a fresh prefix, checks what lands there, builds the examples against the installed copy with
+# pkg-config and with find_package, and runs them with a simulated camera attached.
 set -euo pipefail
 build=$1 source=$2 sim=$3 libdir=$4 soname=$5 cc=$6
 work=$(mktemp -d)
@@ -40,9 +40,17 @@ CC=$cc cmake -S "$source/examples" -B "$work/examples" -G Ninja -DCMAKE_PREFIX_P
 cmake --build "$work/examples" >/dev/null
 cp "$work/examples/orvex-snap" "$work/snap-cmake"
 
-for program in snap-pkgconfig snap-cmake; do
+for program in snap-pkgconfig snap-cmake examples/orvex-trigger; do
   ldd "$work/$program" | grep -q "$soname => $prefix/" || fail "$program does not load the installed library"
+done
+for program in snap-pkgconfig snap-cmake; do
   "$sim" --usb 140a -- "$work/$program" "$work/$program.bmp"
   # A header, then 3 bytes a pixel at the least.
   (($(stat -c %s "$work/$program.bmp") > 54 + 3 * 640 * 480)) || fail "$program saved no picture"
 done
+"$sim" --usb 13d4 -- "$work/examples/orvex-trigger" 3 | grep -q "^frame 2: " || fail "orvex-trigger took no frames"
+
+# The README's example too.
+sed -n '/^```c$/,/^```$/{/^```/d;p}' "$source/README.md" >"$work/readme.c"
+"$cc" -std=c11 -Wall -Werror -pedantic "$work/readme.c" "${flags[@]}" -Wl,-rpath,"$prefix/$libdir" -o "$work/readme"
+"$sim" --usb 140a -- "$work/readme" | grep -q "^a frame of 2448 x 2048 pixels$" || fail "the README's example took no frame"
