@@ -26,9 +26,7 @@ objdump -p "$prefix/$libdir/liborvex.so" | grep -q "SONAME *$soname\$" || fail "
 for ids in '"0547".*"140a"' '"0547".*"140b"' '"04b4".*"00e1"'; do
   grep -q "$ids" "$prefix/lib/udev/rules.d/70-orvex.rules" || fail "the udev rules miss $ids"
 done
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix"/share/applications/*.desktop || fail "a desktop entry is not valid"
-fi
+desktop-file-validate "$prefix"/share/applications/*.desktop || fail "a desktop entry is not valid"
 
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 read -ra flags <<<"$(pkg-config --cflags --libs orvex)"
