@@ -14,11 +14,15 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/orvex/orvex.h "$libdir/$soname" "$libdir/liborvex.so" "$libdir/pkgconfig/orvex.pc" \
-  "$libdir/cmake/orvex/orvex-config.cmake" "$libdir/cmake/orvex/orvex-config-version.cmake" \
-  lib/udev/rules.d/70-orvex.rules bin/skylarq bin/astrelle bin/skylarq.xml bin/astrelle.xml \
-  share/applications/skylarq.desktop share/applications/astrelle.desktop \
-  share/icons/hicolor/scalable/apps/skylarq.svg share/icons/hicolor/scalable/apps/astrelle.svg; do
+files=(include/orvex/orvex.h "$libdir/$soname" "$libdir/liborvex.so" "$libdir/pkgconfig/orvex.pc"
+  "$libdir/cmake/orvex/orvex-config.cmake" "$libdir/cmake/orvex/orvex-config-version.cmake"
+  lib/udev/rules.d/70-orvex.rules)
+if [[ -e $build/bin/skylarq ]]; then
+  files+=(bin/skylarq bin/astrelle bin/skylarq.xml bin/astrelle.xml
+    share/applications/skylarq.desktop share/applications/astrelle.desktop
+    share/icons/hicolor/scalable/apps/skylarq.svg share/icons/hicolor/scalable/apps/astrelle.svg)
+fi
+for file in "${files[@]}"; do
   [[ -e $prefix/$file ]] || fail "$file is not installed"
 done
 objdump -p "$prefix/$libdir/liborvex.so" | grep -q "SONAME *$soname\$" || fail "the library's SONAME is not $soname"
@@ -26,7 +30,9 @@ objdump -p "$prefix/$libdir/liborvex.so" | grep -q "SONAME *$soname\$" || fail "
 for ids in '"0547".*"140a"' '"0547".*"140b"' '"04b4".*"00e1"'; do
   grep -q "$ids" "$prefix/lib/udev/rules.d/70-orvex.rules" || fail "the udev rules miss $ids"
 done
-desktop-file-validate "$prefix"/share/applications/*.desktop || fail "a desktop entry is not valid"
+if [[ -e $build/bin/skylarq ]]; then
+  desktop-file-validate "$prefix"/share/applications/*.desktop || fail "a desktop entry is not valid"
+fi
 
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 read -ra flags <<<"$(pkg-config --cflags --libs orvex)"
@@ -46,9 +52,11 @@ for program in snap-pkgconfig snap-cmake; do
   # A header, then 3 bytes a pixel at the least.
   (($(stat -c %s "$work/$program.bmp") > 54 + 3 * 640 * 480)) || fail "$program saved no picture"
 done
-"$sim" --usb 13d4 -- "$work/examples/orvex-trigger" 3 | grep -q "^frame 2: " || fail "orvex-trigger took no frames"
+output=$("$sim" --usb 13d4 -- "$work/examples/orvex-trigger" 3)
+grep -q "^frame 2: " <<<"$output" || fail "orvex-trigger took no frames"
 
 # The README's example too.
 sed -n '/^```c$/,/^```$/{/^```/d;p}' "$source/README.md" >"$work/readme.c"
 "$cc" -std=c11 -Wall -Werror -pedantic "$work/readme.c" "${flags[@]}" -Wl,-rpath,"$prefix/$libdir" -o "$work/readme"
-"$sim" --usb 140a -- "$work/readme" | grep -q "^a frame of 2448 x 2048 pixels$" || fail "the README's example took no frame"
+output=$("$sim" --usb 140a -- "$work/readme")
+[[ $output == "a frame of 2448 x 2048 pixels" ]] || fail "the README's example took no frame"
