@@ -25,7 +25,7 @@ fi
 for file in "${files[@]}"; do
   [[ -e $prefix/$file ]] || fail "$file is not installed"
 done
-objdump -p "$prefix/$libdir/liborvex.so" | grep -q "SONAME *$soname\$" || fail "the library's SONAME is not $soname"
+objdump -p "$prefix/$libdir/liborvex.so" | grep >/dev/null "SONAME *$soname\$" || fail "the library's SONAME is not $soname"
 # A colour camera, its twin on a slower port, and the boot loader of a camera without firmware.
 for ids in '"0547".*"140a"' '"0547".*"140b"' '"04b4".*"00e1"'; do
   grep -q "$ids" "$prefix/lib/udev/rules.d/70-orvex.rules" || fail "the udev rules miss $ids"
@@ -45,7 +45,7 @@ cmake --build "$work/examples" >/dev/null
 cp "$work/examples/orvex-snap" "$work/snap-cmake"
 
 for program in snap-pkgconfig snap-cmake examples/orvex-trigger; do
-  ldd "$work/$program" | grep -q "$soname => $prefix/" || fail "$program does not load the installed library"
+  ldd "$work/$program" | grep >/dev/null "$soname => $prefix/" || fail "$program does not load the installed library"
 done
 for program in snap-pkgconfig snap-cmake; do
   "$sim" --usb 140a -- "$work/$program" "$work/$program.bmp"
