@@ -22,8 +22,8 @@ TEST_F(LoadedLibrary, AnEmptyLogFileReceivesTheBanner) {
     return;
   }
   const std::string lines[] = {
-      "]sdk: " + PathToUtf8(file_.filename()) + ", 59.30594.20260120, ", "]cpu: ",           "]arch: ", "]time: 2",
-      ThisFlavour() == Flavour::Macos ? "]simd: false" : "]simd: true",  "]log: verbose\r\n"};
+      "]sdk: " + PathToUtf8(named_.filename()) + ", 59.30594.20260120, ", "]cpu: ",           "]arch: ", "]time: 2",
+      ThisFlavour() == Flavour::Macos ? "]simd: false" : "]simd: true",   "]log: verbose\r\n"};
   size_t position = 0;
   for (const std::string& line : lines) {
     position = log.find(line, position);

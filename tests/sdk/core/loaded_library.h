@@ -19,8 +19,9 @@ class LoadedLibrary : public testing::Test {
     std::filesystem::copy_file(built_, file_);
   }
 
+  /// A file beside the library, named after it without its version.
   std::filesystem::path Beside(const char* extension) const {
-    return std::filesystem::path(file_).replace_extension(extension);
+    return std::filesystem::path(named_).replace_extension(extension);
   }
 
   void Load() {
@@ -43,6 +44,7 @@ class LoadedLibrary : public testing::Test {
   const std::filesystem::path built_ = programs_ / ORVEX_LIBRARY_FROM_PROGRAMS;
   const std::filesystem::path file_ = programs_.parent_path() / "loaded" /
                                       testing::UnitTest::GetInstance()->current_test_info()->name() / built_.filename();
+  const std::filesystem::path named_ = file_.parent_path() / ORVEX_LIBRARY_NAME;
   Module library_;
 };
 
