@@ -410,6 +410,8 @@ uint16_t DataSource::MemoryTransfer(ImageMemXfer* data) {
     EndDeferredSession();
     return Fail(kCcOperationError);
   }
+  // A host that disabled the source while the still was awaited has left the transfer: its state stays.
+  if (state_ != 6) return Fail(kCcOperationError);
   state_ = 7;
   if (!filled) return Fail(kCcOperationError);
   return kRcXferDone;
@@ -752,14 +754,13 @@ void DataSource::UpdatePages() {
     RestorePages();
     return;
   }
-  const bool mono = open && ports_->IsMono();
-  const auto gain = ports_->GainRange();
-  const bool hasGain = !open || (gain && (*gain)[1] > (*gain)[0]);
+  const bool mono = ports_->IsMono();
+  // The camera says whether it has an analogue gain; its gain range alone may be a single value.
+  const bool hasGain = ports_->Capability("issupportgain") != 0;
   const bool rgbGains = ReadBool(L"AwbRGB", false);
-  const uint64_t flags = open ? ports_->ModelFlags() : 0;
+  const uint64_t flags = ports_->ModelFlags();
   const PixelFormatPageKind formatPage =
-      open ? ChoosePixelFormatPage(flags, ports_->Capability("isepf") == 1, ports_->DeviceFormats())
-           : PixelFormatPageKind::None;
+      ChoosePixelFormatPage(flags, ports_->Capability("isepf") == 1, ports_->DeviceFormats());
   ports_->SetFormatPageKind(static_cast<int>(formatPage));
   for (const PaneEntry& entry : kPaneEntries) {
     bool present = true;
@@ -773,7 +774,7 @@ void DataSource::UpdatePages() {
       case Presence::Mono: present = mono; break;
       case Presence::Flags: present = (flags & entry.flags) == entry.flags && (flags & entry.excluded) == 0; break;
       case Presence::AnyFlag: present = (flags & entry.flags) != 0; break;
-      case Presence::Option: present = open && ports_->HasOption(entry.option); break;
+      case Presence::Option: present = ports_->HasOption(entry.option); break;
       case Presence::FormatPage: present = static_cast<unsigned>(formatPage) == entry.option; break;
     }
     pane_->SetPresent(entry.pageId, present);

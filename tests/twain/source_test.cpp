@@ -588,42 +588,72 @@ TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
 }
 
 Host* closingHost = nullptr;
+bool closingAlsoCloses = true;
 
-/// A window of the host whose message closes the source, as a host's own button might while a still is awaited.
+/// A window of the host whose message disables, and maybe closes, the source, as a host's own button might while a
+/// still is awaited.
 LRESULT CALLBACK ClosingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_APP && closingHost) {
     closingHost->Call(kDgControl, kDatUserInterface, kMsgDisableDs, nullptr);
-    closingHost->Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr);
+    if (closingAlsoCloses) closingHost->Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr);
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(TwainStill, OutlivesAHostThatClosesTheSourceDuringTheStillWait) {
+TEST(TwainStill, OutlivesAHostThatDisablesOrClosesTheSourceDuringTheStillWait) {
   const SimulatedMachine machine("usb 1388");
-  Host host;
-  ASSERT_TRUE(host.Loaded());
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
-  Choose(dialog, kIdLiveList, 1);
-  Choose(dialog, kIdSnapList, 0);
-  host.Snap(dialog);
-
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = ClosingProc;
   windowClass.lpszClassName = L"ClosingHost";
   RegisterClassW(&windowClass);
-  HWND window = CreateWindowW(L"ClosingHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  closingHost = &host;
-  PostMessageW(window, WM_APP, 0, 0);
-  EXPECT_TRUE(host.Native().empty());
-  EXPECT_EQ(host.Condition(), kCcOperationError);
-  closingHost = nullptr;
-  DestroyWindow(window);
+  for (const bool close : {true, false}) {
+    for (const bool memory : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "close " << close << ", memory " << memory);
+      Host host;
+      ASSERT_TRUE(host.Loaded());
+      ASSERT_EQ(host.Open(), kRcSuccess);
+      ASSERT_EQ(host.Enable(true), kRcSuccess);
+      HWND dialog = FindWindowW(nullptr, L"TWAIN");
+      Choose(dialog, kIdLiveList, 1);
+      Choose(dialog, kIdSnapList, 0);
+      host.Snap(dialog);
+
+      HWND window = CreateWindowW(L"ClosingHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+      closingHost = &host;
+      closingAlsoCloses = close;
+      PostMessageW(window, WM_APP, 0, 0);
+      EXPECT_TRUE(memory ? host.Memory().empty() : host.Native().empty());
+      EXPECT_EQ(host.Condition(), kCcOperationError);
+      closingHost = nullptr;
+      DestroyWindow(window);
+      EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
+      if (close) {
+        // Closed, and open to the next host.
+        EXPECT_EQ(host.Open(), kRcSuccess);
+      } else {
+        // Disabled: no transfer is under way, and the source can be enabled again.
+        EXPECT_EQ(host.EndTransfer(), kRcFailure);
+        EXPECT_EQ(host.Condition(), kCcSeqError);
+        EXPECT_EQ(host.Enable(false), kRcSuccess);
+        EXPECT_FALSE(host.Native().empty());
+      }
+    }
+  }
+}
+
+TEST_F(TwainSource, ClosingWhileEnabledTakesTheDialogAlong) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  ASSERT_NE(FindWindowW(nullptr, L"TWAIN"), nullptr);
+  EXPECT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcSuccess);
   EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
-  // Closed, and open to the next host.
-  EXPECT_EQ(host.Open(), kRcSuccess);
+  // A dialog left behind would still be pumped; the next open starts from nothing.
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  EXPECT_FALSE(host.Native().empty());
 }
 
 }  // namespace
