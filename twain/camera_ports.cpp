@@ -171,6 +171,10 @@ void CameraPorts::Once(pages::ColourValue value) {
   if (value == pages::ColourValue::BlackBalance) camera->AbbOnce(nullptr, nullptr);
 }
 
+int CameraPorts::StoredPercent() { return ReadRangedSetting(L"AePercent", 1, 1, 99); }
+
+void CameraPorts::StorePercent(int percent) { WriteDwordSetting(L"AePercent", static_cast<unsigned>(percent)); }
+
 int CameraPorts::StoredInterval() {
   return ReadRangedSetting(L"AwbContinous", 1000, pages::kIntervalMin, pages::kIntervalMax);
 }

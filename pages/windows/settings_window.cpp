@@ -158,7 +158,8 @@ class ExposureView final : public PageView {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return control;
       };
-      const AutoExposureOptions options = ReadAutoExposureOptions(*state->port, state->hasGain, 1);
+      const AutoExposureOptions options =
+          ReadAutoExposureOptions(*state->port, state->hasGain, state->port->StoredPercent());
       make(L"STATIC", L"Policy:", 0, -1, {7, 9, 110, 19});
       const HWND policy =
           make(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, kIdPolicy, {112, 7, 327, 80});
@@ -230,6 +231,8 @@ class ExposureView final : public PageView {
       MessageBoxW(box, L"The input value is invalid.", L"Error", MB_OK | MB_ICONWARNING);
       return TRUE;
     }
+    // The percent is kept also while peak mode is off, for the next time it is turned on.
+    if (result.percentToStore && state->port->IsOpen()) state->port->StorePercent(*result.percentToStore);
     EndDialog(box, IDOK);
     return TRUE;
   }

@@ -959,6 +959,57 @@ TEST_F(TwainSource, PresetsSurviveExportAndImport) {
   DeleteFileW(PresetScript::path.c_str());
 }
 
+/// Answers the auto-exposure options box: the first time turns peak mode off with a percent of 30, the second time
+/// notes the percent it shows and cancels.
+struct AutoExposureScript {
+  static inline int step = 0;
+  static inline std::wstring shownPercent;
+
+  static void CALLBACK Run(HWND, UINT, UINT_PTR, DWORD) {
+    const HWND box = FindWindowW(L"#32770", L"Auto Exposure");
+    if (!box || !IsWindowVisible(box)) return;
+    constexpr int kIdPeakOn = 1221, kIdPeakOff = 1209, kIdPercent = 1057;
+    if (step++ == 0) {
+      CheckDlgButton(box, kIdPeakOn, BST_UNCHECKED);
+      CheckDlgButton(box, kIdPeakOff, BST_CHECKED);
+      SetDlgItemTextW(box, kIdPercent, L"30");
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    } else {
+      wchar_t text[16] = {};
+      GetDlgItemTextW(box, kIdPercent, text, 16);
+      shownPercent = text;
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+  }
+};
+
+TEST_F(TwainSource, TheAutoExposureOptionsRememberThePeakPercentWhilePeakModeIsOff) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND exposure = PageWith(dialog, L"Exposure Target:");
+  ASSERT_NE(exposure, nullptr);
+  constexpr int kIdOptions = 1092;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  RegDeleteValueW(key, L"AePercent");
+  RegCloseKey(key);
+  AutoExposureScript::step = 0;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, &AutoExposureScript::Run);
+  SendMessageW(GetDlgItem(exposure, kIdOptions), BM_CLICK, 0, 0);
+  DWORD stored = 0;
+  DWORD size = sizeof stored;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", L"AePercent", RRF_RT_REG_DWORD, nullptr,
+                         &stored, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(stored, 30u);
+  // Peak mode is off on the camera now, so the box shows the remembered percent.
+  SendMessageW(GetDlgItem(exposure, kIdOptions), BM_CLICK, 0, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(AutoExposureScript::step, 2);
+  EXPECT_EQ(AutoExposureScript::shownPercent, L"30");
+}
+
 TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
