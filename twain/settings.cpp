@@ -24,8 +24,10 @@ int ReadRangedSetting(const std::wstring& name, int fallback, int low, int high)
   DWORD size = sizeof value;
   if (RegGetValueW(HKEY_CURRENT_USER, kKey, name.c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
     return fallback;
-  const int number = static_cast<int>(value);
-  return number < low ? low : number > high ? high : number;
+  // Stored values are unsigned: one past the top of a signed number is still above the range.
+  if (value < static_cast<DWORD>(low)) return low;
+  if (value > static_cast<DWORD>(high)) return high;
+  return static_cast<int>(value);
 }
 
 void WriteDwordSetting(const std::wstring& name, unsigned value) {
