@@ -61,6 +61,32 @@ bool AllWritten(HANDLE file, const void* data, DWORD bytes) {
   return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
 }
 
+/// True when the triplet reads or writes the record it is given; the others may come without one.
+bool NeedsData(uint32_t dg, uint16_t dat, uint16_t msg) {
+  if (dg == kDgImage) {
+    switch (dat) {
+      case kDatImageFileXfer: return false;
+      case kDatImageLayout: return msg != kMsgSet && msg != kMsgReset;
+      case kDatImageInfo:
+      case kDatImageMemXfer:
+      case kDatImageNativeXfer:
+      case kDatPalette8: return true;
+      default: return false;
+    }
+  }
+  switch (dat) {
+    case kDatIdentity: return msg == kMsgGet;
+    case kDatUserInterface: return msg == kMsgEnableDs;
+    case kDatXferGroup: return msg != kMsgSet;
+    case kDatCapability:
+    case kDatPendingXfers:
+    case kDatSetupMemXfer:
+    case kDatSetupFileXfer:
+    case kDatStatus: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 HGLOBAL DsSession::NativeImage() {
@@ -134,12 +160,13 @@ uint16_t DataSource::Entry(Identity* origin, uint32_t dg, uint16_t dat, uint16_t
 }
 
 uint16_t DataSource::Dispatch(Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
+  // A host that sends no record where one is read or written is refused, not followed into nothing.
+  if (!data && NeedsData(dg, dat, msg)) return Fail(kCcBadValue);
   if (dg == kDgImage) return ImageTriplet(dat, msg, data);
   if (dg != kDgControl) return Fail(kCcBadProtocol);
   switch (dat) {
     case kDatCapability: {
       auto* cap = static_cast<Capability*>(data);
-      if (!cap) return Fail(kCcBadValue);
       return capTable_.Handle(msg, *cap, appIdentity_.protocolMajor, appIdentity_.protocolMinor, conditionCode_);
     }
     case kDatIdentity: return IdentityTriplet(origin, msg, static_cast<Identity*>(data));

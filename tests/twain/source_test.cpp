@@ -229,6 +229,19 @@ TEST_F(TwainSource, RefusesTripletsOutOfStateWithTheirConditionCode) {
   EXPECT_EQ(host.Call(kDgImage, kDatPalette8, kMsgGet, &palette), kRcSuccess);
   EXPECT_EQ(palette.paletteType, 2);
   EXPECT_EQ(host.Condition(), kCcSuccess);
+  // Triplets that read or write their record refuse to go without one.
+  const std::vector<Case> withoutData{
+      {kDgControl, kDatStatus, kMsgGet, kCcBadValue},
+      {kDgControl, kDatPendingXfers, kMsgEndXfer, kCcBadValue},
+      {kDgControl, kDatUserInterface, kMsgEnableDs, kCcBadValue},
+      {kDgControl, kDatSetupMemXfer, kMsgGet, kCcBadValue},
+      {kDgImage, kDatImageInfo, kMsgGet, kCcBadValue},
+      {kDgImage, kDatImageLayout, kMsgGet, kCcBadValue},
+  };
+  for (const Case& c : withoutData) {
+    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, nullptr), kRcFailure) << c.dat << "/" << c.msg;
+    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
+  }
   // Another host is not served while this one holds the source.
   Identity other = host.App();
   other.id = 8;
