@@ -655,6 +655,54 @@ TEST(TwainStill, OutlivesAHostThatDisablesOrClosesTheSourceDuringTheStillWait) {
   }
 }
 
+SimulatedMachine* unpluggedMachine = nullptr;
+
+/// A window whose timer pulls the camera out, as a user might while a still is awaited.
+LRESULT CALLBACK UnpluggingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && unpluggedMachine) {
+    KillTimer(window, wParam);
+    unpluggedMachine->Order("unplug 0");
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CALLBACK CloseBoxes(HWND, UINT, UINT_PTR, DWORD);
+
+TEST(TwainStill, FailsCleanlyWhenTheCameraIsPulledOutDuringTheStillWaitAndReopensItWhenItIsBack) {
+  SimulatedMachine machine("usb 1388");
+  Host host;
+  ASSERT_TRUE(host.Loaded());
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  Choose(dialog, kIdLiveList, 1);
+  Choose(dialog, kIdSnapList, 0);
+  host.Snap(dialog);
+
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = UnpluggingProc;
+  windowClass.lpszClassName = L"UnpluggingHost";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowW(L"UnpluggingHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  unpluggedMachine = &machine;
+  // The source tells the user that the camera is gone; the box is answered.
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, &CloseBoxes);
+  // Late enough that the still has been asked for.
+  SetTimer(window, 1, 300, nullptr);
+  EXPECT_TRUE(host.Native().empty());
+  EXPECT_EQ(host.Condition(), kCcOperationError);
+  unpluggedMachine = nullptr;
+  DestroyWindow(window);
+  machine.Order("plug 0");
+  // Back again, the camera opens for the next transfer, which takes its still.
+  Choose(dialog, kIdLiveList, 1);
+  Choose(dialog, kIdSnapList, 0);
+  BITMAPINFOHEADER header{};
+  EXPECT_EQ(host.Native(&header).size(), 3840u * 3 * 2160);
+  KillTimer(nullptr, timer);
+}
+
 TEST_F(TwainSource, ClosingWhileEnabledTakesTheDialogAlong) {
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
@@ -852,6 +900,10 @@ struct BoxAnswers {
         0);
   }
 };
+
+void CALLBACK CloseBoxes(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+  BoxAnswers::Answer(window, message, timer, time);
+}
 
 TEST_F(TwainSource, ADarkFieldSurvivesExportAndImport) {
   ASSERT_EQ(host.Open(), kRcSuccess);
