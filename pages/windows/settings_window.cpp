@@ -142,7 +142,7 @@ class ExposureView final : public PageView {
     bool hasGain;
   };
   static constexpr int kIdPolicy = 1452, kIdMaxTime = 1041, kIdMaxGain = 1449, kIdThreshold = 1097, kIdPeakOn = 1221,
-                       kIdPeakOff = 1209, kIdPercent = 1057;
+                       kIdPeakOff = 1209, kIdPercent = 1057, kIdOptionDefaults = 1099;
 
   static INT_PTR CALLBACK OptionsProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<OptionsBox*>(GetWindowLongPtrW(box, DWLP_USER));
@@ -204,12 +204,26 @@ class ExposureView final : public PageView {
            L"Enable the peak mode option when the background is dark and the target is overexposed in average mode. "
            L"Frame rate may be affected when this option is enabled due to higher CPU consumption.",
            0, -1, {7, 116, 327, 152});
+      make(L"BUTTON", L"Defaults", WS_TABSTOP | BS_PUSHBUTTON, kIdOptionDefaults, {7, 158, 57, 172});
       make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {213, 158, 263, 172});
       make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {270, 158, 320, 172});
       return TRUE;
     }
     if (message != WM_COMMAND || !state || HIWORD(wParam) != BN_CLICKED) return FALSE;
     if (LOWORD(wParam) == IDCANCEL) EndDialog(box, IDCANCEL);
+    if (LOWORD(wParam) == kIdOptionDefaults) {
+      // The factory values, shown only: the camera hears of them with OK.
+      const AutoExposureOptions defaults;
+      if (state->hasGain) {
+        SendDlgItemMessageW(box, kIdPolicy, CB_SETCURSEL, defaults.policy, 0);
+        SetDlgItemInt(box, kIdMaxGain, static_cast<UINT>(defaults.maxGain), FALSE);
+      }
+      SetDlgItemInt(box, kIdMaxTime, defaults.maxTimeMs, FALSE);
+      SetDlgItemInt(box, kIdThreshold, static_cast<UINT>(defaults.threshold), FALSE);
+      CheckRadioButton(box, kIdPeakOn, kIdPeakOff, kIdPeakOff);
+      SetDlgItemInt(box, kIdPercent, static_cast<UINT>(defaults.percent), FALSE);
+      return TRUE;
+    }
     if (LOWORD(wParam) != IDOK) return TRUE;
     const auto text = [box](int id) {
       wchar_t typed[16] = {};

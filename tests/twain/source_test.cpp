@@ -1025,10 +1025,12 @@ TEST_F(TwainSource, PresetsSurviveExportAndImport) {
 }
 
 /// Answers the auto-exposure options box: the first time turns peak mode off with a percent of 30, the second time
-/// notes the percent it shows and cancels.
+/// notes the percent it shows, then what its defaults show, and cancels.
 struct AutoExposureScript {
   static inline int step = 0;
   static inline std::wstring shownPercent;
+  static inline std::wstring defaultTime;
+  static inline std::wstring defaultPercent;
 
   static void CALLBACK Run(HWND, UINT, UINT_PTR, DWORD) {
     const HWND box = FindWindowW(L"#32770", L"Auto Exposure");
@@ -1040,9 +1042,17 @@ struct AutoExposureScript {
       SetDlgItemTextW(box, kIdPercent, L"30");
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     } else {
-      wchar_t text[16] = {};
-      GetDlgItemTextW(box, kIdPercent, text, 16);
-      shownPercent = text;
+      constexpr int kIdMaxTime = 1041, kIdDefaults = 1099;
+      const auto text = [box](int id) {
+        wchar_t shown[16] = {};
+        GetDlgItemTextW(box, id, shown, 16);
+        return std::wstring(shown);
+      };
+      shownPercent = text(kIdPercent);
+      SetDlgItemTextW(box, kIdMaxTime, L"1234");
+      SendMessageW(box, WM_COMMAND, MAKEWPARAM(kIdDefaults, BN_CLICKED), 0);
+      defaultTime = text(kIdMaxTime);
+      defaultPercent = text(kIdPercent);
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
   }
@@ -1073,6 +1083,8 @@ TEST_F(TwainSource, TheAutoExposureOptionsRememberThePeakPercentWhilePeakModeIsO
   KillTimer(nullptr, timer);
   EXPECT_EQ(AutoExposureScript::step, 2);
   EXPECT_EQ(AutoExposureScript::shownPercent, L"30");
+  EXPECT_EQ(AutoExposureScript::defaultTime, L"350");
+  EXPECT_EQ(AutoExposureScript::defaultPercent, L"1");
 }
 
 TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
