@@ -471,7 +471,7 @@ class FlipView final : public PageView {
 
 // Controls of the calibration pages.
 constexpr int kIdCalibrationEnable = 1102, kIdCalibrationCapture = 1092, kIdQuantity = 1041, kIdProgress = 1453,
-              kIdImport = 1101, kIdExport = 1131;
+              kIdImport = 1101, kIdExport = 1131, kIdQuantityArrows = 1447;
 
 std::wstring WideOf(const char* text) { return Wide(text); }
 
@@ -498,6 +498,7 @@ class CalibrationView final : public PageView {
   void Created(HWND page) override {
     SendDlgItemMessageW(page, kIdQuantity, EM_LIMITTEXT, 2, 0);
     SetDlgItemInt(page, kIdQuantity, static_cast<UINT>(page_.InitialQuantity()), FALSE);
+    AttachUpDown(page, kIdQuantity, kIdQuantityArrows, 1, 99);
   }
   void OnEvent(int code) override { page_.OnEvent(code); }
   bool OnCommand(HWND page, int id, int notification) override {
@@ -522,7 +523,7 @@ class CalibrationView final : public PageView {
   }
   void Show(HWND page) override {
     const bool on = page_.Enabled();
-    for (const int id : {kIdCalibrationCapture, kIdImport, kIdQuantity}) Enable(page, id, on);
+    for (const int id : {kIdCalibrationCapture, kIdImport, kIdQuantity, kIdQuantityArrows}) Enable(page, id, on);
     Check(page, kIdCalibrationEnable, page_.EnableChecked());
     Enable(page, kIdCalibrationEnable, page_.EnableEnabled());
     Enable(page, kIdExport, page_.ExportEnabled());
@@ -893,6 +894,16 @@ LRESULT CALLBACK PageWindow::WindowProc(HWND window, UINT message, WPARAM wParam
         self->view_->Show(window);
       }
       return 0;
+    case WM_VSCROLL:
+      // Arrows beside an edit step its number, which the page takes as when the user leaves the edit.
+      if (const int edit = lParam ? UpDownBuddy(reinterpret_cast<HWND>(lParam)) : 0) {
+        if (LOWORD(wParam) == SB_THUMBPOSITION) {
+          self->view_->OnCommand(window, edit, EN_KILLFOCUS);
+          self->view_->Show(window);
+        }
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_TIMER:
       self->view_->OnTimer();
       self->view_->Show(window);

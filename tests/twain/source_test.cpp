@@ -851,7 +851,7 @@ TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
   const HWND levels = PageWith(dialog, L"Left:");
   ASSERT_NE(levels, nullptr);
-  constexpr int kIdPlot = 1021, kIdLow = 1041;
+  constexpr int kIdPlot = 1021, kIdLow = 1041, kIdHigh = 1449, kIdLowArrows = 1447;
   const HWND plot = GetDlgItem(levels, kIdPlot);
   ASSERT_NE(plot, nullptr);
   RECT client;
@@ -862,9 +862,24 @@ TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
   wchar_t text[16] = {};
   GetDlgItemTextW(levels, kIdLow, text, 16);
   EXPECT_EQ(std::wstring(text), std::to_wstring(client.right / 2 * 255 / client.right));
-  SetDlgItemTextW(levels, kIdLow, L"0");
-  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
-               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+  for (const int id : {kIdLow, kIdHigh}) {
+    SetDlgItemTextW(levels, id, L"0");
+    SendMessageW(levels, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(levels, id)));
+  }
+  // A step of the low level's arrows past the high level is taken at once, and the two change places.
+  const HWND arrows = GetDlgItem(levels, kIdLowArrows);
+  ASSERT_NE(arrows, nullptr);
+  RECT box;
+  GetClientRect(arrows, &box);
+  SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.right / 2, box.bottom / 4));
+  SendMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(box.right / 2, box.bottom / 4));
+  GetDlgItemTextW(levels, kIdLow, text, 16);
+  EXPECT_STREQ(text, L"0");
+  GetDlgItemTextW(levels, kIdHigh, text, 16);
+  EXPECT_STREQ(text, L"1");
+  SetDlgItemTextW(levels, kIdHigh, L"255");
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdHigh, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdHigh)));
 }
 
 void PumpFor(DWORD milliseconds);
