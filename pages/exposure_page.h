@@ -31,6 +31,9 @@ class ExposurePort {
   virtual void SetOption(unsigned id, int value) = 0;
   virtual std::optional<std::pair<unsigned, int>> MaxAutoTimeGain() = 0;
   virtual void SetMaxAutoTimeGain(unsigned microseconds, int gain) = 0;
+  /// The peak percent last typed, remembered across sessions while peak mode is off.
+  virtual int StoredPercent() { return 1; }
+  virtual void StorePercent(int /*percent*/) {}
 
  protected:
   ~ExposurePort() = default;

@@ -61,6 +61,32 @@ bool AllWritten(HANDLE file, const void* data, DWORD bytes) {
   return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
 }
 
+/// True when the triplet reads or writes the record it is given; the others may come without one.
+bool NeedsData(uint32_t dg, uint16_t dat, uint16_t msg) {
+  if (dg == kDgImage) {
+    switch (dat) {
+      case kDatImageFileXfer: return false;
+      case kDatImageLayout: return msg != kMsgSet && msg != kMsgReset;
+      case kDatImageInfo:
+      case kDatImageMemXfer:
+      case kDatImageNativeXfer:
+      case kDatPalette8: return true;
+      default: return false;
+    }
+  }
+  switch (dat) {
+    case kDatIdentity: return msg == kMsgGet;
+    case kDatUserInterface: return msg == kMsgEnableDs;
+    case kDatXferGroup: return msg != kMsgSet;
+    case kDatCapability:
+    case kDatPendingXfers:
+    case kDatSetupMemXfer:
+    case kDatSetupFileXfer:
+    case kDatStatus: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 HGLOBAL DsSession::NativeImage() {
@@ -134,12 +160,13 @@ uint16_t DataSource::Entry(Identity* origin, uint32_t dg, uint16_t dat, uint16_t
 }
 
 uint16_t DataSource::Dispatch(Identity* origin, uint32_t dg, uint16_t dat, uint16_t msg, void* data) {
+  // A host that sends no record where one is read or written is refused, not followed into nothing.
+  if (!data && NeedsData(dg, dat, msg)) return Fail(kCcBadValue);
   if (dg == kDgImage) return ImageTriplet(dat, msg, data);
   if (dg != kDgControl) return Fail(kCcBadProtocol);
   switch (dat) {
     case kDatCapability: {
       auto* cap = static_cast<Capability*>(data);
-      if (!cap) return Fail(kCcBadValue);
       return capTable_.Handle(msg, *cap, appIdentity_.protocolMajor, appIdentity_.protocolMinor, conditionCode_);
     }
     case kDatIdentity: return IdentityTriplet(origin, msg, static_cast<Identity*>(data));
@@ -410,6 +437,8 @@ uint16_t DataSource::MemoryTransfer(ImageMemXfer* data) {
     EndDeferredSession();
     return Fail(kCcOperationError);
   }
+  // A host that disabled the source while the still was awaited has left the transfer: its state stays.
+  if (state_ != 6) return Fail(kCcOperationError);
   state_ = 7;
   if (!filled) return Fail(kCcOperationError);
   return kRcXferDone;
@@ -718,14 +747,13 @@ void DataSource::UpdatePages() {
     RestorePages();
     return;
   }
-  const bool mono = open && ports_->IsMono();
-  const auto gain = ports_->GainRange();
-  const bool hasGain = !open || (gain && (*gain)[1] > (*gain)[0]);
+  const bool mono = ports_->IsMono();
+  // The camera says whether it has an analogue gain; its gain range alone may be a single value.
+  const bool hasGain = ports_->Capability("issupportgain") != 0;
   const bool rgbGains = ReadBool(L"AwbRGB", false);
-  const uint64_t flags = open ? ports_->ModelFlags() : 0;
+  const uint64_t flags = ports_->ModelFlags();
   const PixelFormatPageKind formatPage =
-      open ? ChoosePixelFormatPage(flags, ports_->Capability("isepf") == 1, ports_->DeviceFormats())
-           : PixelFormatPageKind::None;
+      ChoosePixelFormatPage(flags, ports_->Capability("isepf") == 1, ports_->DeviceFormats());
   ports_->SetFormatPageKind(static_cast<int>(formatPage));
   for (const PaneEntry& entry : kPaneEntries) {
     bool present = true;
@@ -739,7 +767,7 @@ void DataSource::UpdatePages() {
       case Presence::Mono: present = mono; break;
       case Presence::Flags: present = (flags & entry.flags) == entry.flags && (flags & entry.excluded) == 0; break;
       case Presence::AnyFlag: present = (flags & entry.flags) != 0; break;
-      case Presence::Option: present = open && ports_->HasOption(entry.option); break;
+      case Presence::Option: present = ports_->HasOption(entry.option); break;
       case Presence::FormatPage: present = static_cast<unsigned>(formatPage) == entry.option; break;
     }
     pane_->SetPresent(entry.pageId, present);

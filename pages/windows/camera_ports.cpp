@@ -173,6 +173,10 @@ void CameraPorts::Once(pages::ColourValue value) {
   if (value == pages::ColourValue::BlackBalance) camera->AbbOnce(nullptr, nullptr);
 }
 
+int CameraPorts::StoredPercent() { return settings_.ReadRanged(L"AePercent", 1, 1, 99); }
+
+void CameraPorts::StorePercent(int percent) { settings_.WriteDword(L"AePercent", static_cast<unsigned>(percent)); }
+
 int CameraPorts::StoredInterval() {
   return settings_.ReadRanged(L"AwbContinous", 1000, pages::kIntervalMin, pages::kIntervalMax);
 }

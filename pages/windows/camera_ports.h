@@ -68,6 +68,8 @@ class CameraPorts final : public pages::ExposurePort,
   void SetOption(unsigned id, int value) override;
   std::optional<std::pair<unsigned, int>> MaxAutoTimeGain() override;
   void SetMaxAutoTimeGain(unsigned microseconds, int gain) override;
+  int StoredPercent() override;
+  void StorePercent(int percent) override;
 
   // Colour.
   std::optional<std::vector<int>> Read(pages::ColourValue value) override;

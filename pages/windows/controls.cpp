@@ -92,6 +92,24 @@ LRESULT CALLBACK EnterEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
+void AttachUpDown(HWND page, int editId, int id, int low, int high) {
+  const HWND edit = GetDlgItem(page, editId);
+  if (!edit) return;
+  const HWND arrows = CreateWindowExW(
+      0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
+      0, 0, 0, 0, page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  SendMessageW(arrows, UDM_SETRANGE32, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
+}
+
+int UpDownBuddy(HWND control) {
+  wchar_t kind[32] = {};
+  GetClassNameW(control, kind, 32);
+  if (lstrcmpiW(kind, UPDOWN_CLASSW) != 0) return 0;
+  const auto buddy = reinterpret_cast<HWND>(SendMessageW(control, UDM_GETBUDDY, 0, 0));
+  return buddy ? GetDlgCtrlID(buddy) : 0;
+}
+
 void NotifyOnEnter(HWND edit, EnterSubclass& subclass) {
   if (!edit || GetPropW(edit, kEnterProperty)) return;
   SetPropW(edit, kEnterProperty, &subclass);

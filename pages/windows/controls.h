@@ -27,6 +27,12 @@ void FillList(HWND page, int id, const std::vector<std::string>& items, int sele
 inline void FillList(HWND page, int id, const ChoiceList& list) {
   FillList(page, id, list.items, list.selected, list.enabled);
 }
+/// Gives the number edit `editId` arrows at its right edge that step its number between `low` and `high`. The page
+/// hears of a step as WM_VSCROLL from control `id`.
+void AttachUpDown(HWND page, int editId, int id, int low, int high);
+/// The edit whose number the arrows step, or 0 when `control` is no such arrows.
+int UpDownBuddy(HWND control);
+
 /// What an edit needs to tell its page of Enter; it must outlive the edit.
 struct EnterSubclass {
   int notification = 0;

@@ -14,7 +14,8 @@
 namespace orvex::pages {
 namespace {
 
-constexpr int kIdPlot = 1021, kIdLevelMode = 1452, kIdChannel = 1024, kIdLow = 1041, kIdHigh = 1449;
+constexpr int kIdPlot = 1021, kIdLevelMode = 1452, kIdChannel = 1024, kIdLow = 1041, kIdHigh = 1449,
+              kIdLowArrows = 1447, kIdHighArrows = 1448;
 /// Posted to the plot with the buffer that holds a new histogram.
 constexpr UINT kMsgHistogramReady = WM_APP + 1;
 constexpr wchar_t kPlotProperty[] = L"{02B45186-1647-4e16-8E77-A9BA99703F1D}";
@@ -72,6 +73,8 @@ class LevelView final : public PageView {
   void Created(HWND page) override {
     pageWindow_ = page;
     for (const int id : {kIdLow, kIdHigh}) SendDlgItemMessageW(page, id, EM_LIMITTEXT, 3, 0);
+    AttachUpDown(page, kIdLow, kIdLowArrows, 0, 255);
+    AttachUpDown(page, kIdHigh, kIdHighArrows, 0, 255);
     plot_ = histograms_ ? GetDlgItem(page, kIdPlot) : nullptr;
     if (!plot_) return;
     font_ = SmallFont();
@@ -107,8 +110,7 @@ class LevelView final : public PageView {
     const auto [low, high] = page_.Shown();
     SetText(page, kIdLow, std::to_string(low));
     SetText(page, kIdHigh, std::to_string(high));
-    Enable(page, kIdLow, page_.LevelsEnabled());
-    Enable(page, kIdHigh, page_.LevelsEnabled());
+    for (const int id : {kIdLow, kIdHigh, kIdLowArrows, kIdHighArrows}) Enable(page, id, page_.LevelsEnabled());
   }
 
  private:

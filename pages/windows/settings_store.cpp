@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <limits>
+
 namespace orvex::pages {
 
 bool SettingsStore::ReadBool(const std::wstring& name, bool fallback) const {
@@ -19,6 +21,8 @@ int SettingsStore::ReadRanged(const std::wstring& name, int fallback, int low, i
   if (RegGetValueW(HKEY_CURRENT_USER, key_.c_str(), name.c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) !=
       ERROR_SUCCESS)
     return fallback;
+  // Stored values are unsigned: one with its top bit set is above any range that starts at 0 or higher.
+  if (low >= 0 && value > static_cast<DWORD>(std::numeric_limits<int>::max())) return high;
   const int number = static_cast<int>(value);
   return number < low ? low : number > high ? high : number;
 }

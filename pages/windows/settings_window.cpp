@@ -142,7 +142,7 @@ class ExposureView final : public PageView {
     bool hasGain;
   };
   static constexpr int kIdPolicy = 1452, kIdMaxTime = 1041, kIdMaxGain = 1449, kIdThreshold = 1097, kIdPeakOn = 1221,
-                       kIdPeakOff = 1209, kIdPercent = 1057;
+                       kIdPeakOff = 1209, kIdPercent = 1057, kIdOptionDefaults = 1099;
 
   static INT_PTR CALLBACK OptionsProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<OptionsBox*>(GetWindowLongPtrW(box, DWLP_USER));
@@ -158,7 +158,8 @@ class ExposureView final : public PageView {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return control;
       };
-      const AutoExposureOptions options = ReadAutoExposureOptions(*state->port, state->hasGain, 1);
+      const AutoExposureOptions options =
+          ReadAutoExposureOptions(*state->port, state->hasGain, state->port->StoredPercent());
       make(L"STATIC", L"Policy:", 0, -1, {7, 9, 110, 19});
       const HWND policy =
           make(L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, kIdPolicy, {112, 7, 327, 80});
@@ -203,12 +204,26 @@ class ExposureView final : public PageView {
            L"Enable the peak mode option when the background is dark and the target is overexposed in average mode. "
            L"Frame rate may be affected when this option is enabled due to higher CPU consumption.",
            0, -1, {7, 116, 327, 152});
+      make(L"BUTTON", L"Defaults", WS_TABSTOP | BS_PUSHBUTTON, kIdOptionDefaults, {7, 158, 57, 172});
       make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {213, 158, 263, 172});
       make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {270, 158, 320, 172});
       return TRUE;
     }
     if (message != WM_COMMAND || !state || HIWORD(wParam) != BN_CLICKED) return FALSE;
     if (LOWORD(wParam) == IDCANCEL) EndDialog(box, IDCANCEL);
+    if (LOWORD(wParam) == kIdOptionDefaults) {
+      // The factory values, shown only: the camera hears of them with OK.
+      const AutoExposureOptions defaults;
+      if (state->hasGain) {
+        SendDlgItemMessageW(box, kIdPolicy, CB_SETCURSEL, defaults.policy, 0);
+        SetDlgItemInt(box, kIdMaxGain, static_cast<UINT>(defaults.maxGain), FALSE);
+      }
+      SetDlgItemInt(box, kIdMaxTime, defaults.maxTimeMs, FALSE);
+      SetDlgItemInt(box, kIdThreshold, static_cast<UINT>(defaults.threshold), FALSE);
+      CheckRadioButton(box, kIdPeakOn, kIdPeakOff, kIdPeakOff);
+      SetDlgItemInt(box, kIdPercent, static_cast<UINT>(defaults.percent), FALSE);
+      return TRUE;
+    }
     if (LOWORD(wParam) != IDOK) return TRUE;
     const auto text = [box](int id) {
       wchar_t typed[16] = {};
@@ -230,6 +245,8 @@ class ExposureView final : public PageView {
       MessageBoxW(box, L"The input value is invalid.", L"Error", MB_OK | MB_ICONWARNING);
       return TRUE;
     }
+    // The percent is kept also while peak mode is off, for the next time it is turned on.
+    if (result.percentToStore && state->port->IsOpen()) state->port->StorePercent(*result.percentToStore);
     EndDialog(box, IDOK);
     return TRUE;
   }
@@ -454,7 +471,7 @@ class FlipView final : public PageView {
 
 // Controls of the calibration pages.
 constexpr int kIdCalibrationEnable = 1102, kIdCalibrationCapture = 1092, kIdQuantity = 1041, kIdProgress = 1453,
-              kIdImport = 1101, kIdExport = 1131;
+              kIdImport = 1101, kIdExport = 1131, kIdQuantityArrows = 1447;
 
 std::wstring WideOf(const char* text) { return Wide(text); }
 
@@ -481,6 +498,7 @@ class CalibrationView final : public PageView {
   void Created(HWND page) override {
     SendDlgItemMessageW(page, kIdQuantity, EM_LIMITTEXT, 2, 0);
     SetDlgItemInt(page, kIdQuantity, static_cast<UINT>(page_.InitialQuantity()), FALSE);
+    AttachUpDown(page, kIdQuantity, kIdQuantityArrows, 1, 99);
   }
   void OnEvent(int code) override { page_.OnEvent(code); }
   bool OnCommand(HWND page, int id, int notification) override {
@@ -505,7 +523,7 @@ class CalibrationView final : public PageView {
   }
   void Show(HWND page) override {
     const bool on = page_.Enabled();
-    for (const int id : {kIdCalibrationCapture, kIdImport, kIdQuantity}) Enable(page, id, on);
+    for (const int id : {kIdCalibrationCapture, kIdImport, kIdQuantity, kIdQuantityArrows}) Enable(page, id, on);
     Check(page, kIdCalibrationEnable, page_.EnableChecked());
     Enable(page, kIdCalibrationEnable, page_.EnableEnabled());
     Enable(page, kIdExport, page_.ExportEnabled());
@@ -876,6 +894,16 @@ LRESULT CALLBACK PageWindow::WindowProc(HWND window, UINT message, WPARAM wParam
         self->view_->Show(window);
       }
       return 0;
+    case WM_VSCROLL:
+      // Arrows beside an edit step its number, which the page takes as when the user leaves the edit.
+      if (const int edit = lParam ? UpDownBuddy(reinterpret_cast<HWND>(lParam)) : 0) {
+        if (LOWORD(wParam) == SB_THUMBPOSITION) {
+          self->view_->OnCommand(window, edit, EN_KILLFOCUS);
+          self->view_->Show(window);
+        }
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_TIMER:
       self->view_->OnTimer();
       self->view_->Show(window);

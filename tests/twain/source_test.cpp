@@ -229,6 +229,19 @@ TEST_F(TwainSource, RefusesTripletsOutOfStateWithTheirConditionCode) {
   EXPECT_EQ(host.Call(kDgImage, kDatPalette8, kMsgGet, &palette), kRcSuccess);
   EXPECT_EQ(palette.paletteType, 2);
   EXPECT_EQ(host.Condition(), kCcSuccess);
+  // Triplets that read or write their record refuse to go without one.
+  const std::vector<Case> withoutData{
+      {kDgControl, kDatStatus, kMsgGet, kCcBadValue},
+      {kDgControl, kDatPendingXfers, kMsgEndXfer, kCcBadValue},
+      {kDgControl, kDatUserInterface, kMsgEnableDs, kCcBadValue},
+      {kDgControl, kDatSetupMemXfer, kMsgGet, kCcBadValue},
+      {kDgImage, kDatImageInfo, kMsgGet, kCcBadValue},
+      {kDgImage, kDatImageLayout, kMsgGet, kCcBadValue},
+  };
+  for (const Case& c : withoutData) {
+    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, nullptr), kRcFailure) << c.dat << "/" << c.msg;
+    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
+  }
   // Another host is not served while this one holds the source.
   Identity other = host.App();
   other.id = 8;
@@ -588,42 +601,135 @@ TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
 }
 
 Host* closingHost = nullptr;
+bool closingAlsoCloses = true;
 
-/// A window of the host whose message closes the source, as a host's own button might while a still is awaited.
+/// A window of the host whose message disables, and maybe closes, the source, as a host's own button might while a
+/// still is awaited.
 LRESULT CALLBACK ClosingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_APP && closingHost) {
     closingHost->Call(kDgControl, kDatUserInterface, kMsgDisableDs, nullptr);
-    closingHost->Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr);
+    if (closingAlsoCloses) closingHost->Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr);
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(TwainStill, OutlivesAHostThatClosesTheSourceDuringTheStillWait) {
+TEST(TwainStill, OutlivesAHostThatDisablesOrClosesTheSourceDuringTheStillWait) {
   const SimulatedMachine machine("usb 1388");
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = ClosingProc;
+  windowClass.lpszClassName = L"ClosingHost";
+  RegisterClassW(&windowClass);
+  for (const bool close : {true, false}) {
+    for (const bool memory : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "close " << close << ", memory " << memory);
+      Host host;
+      ASSERT_TRUE(host.Loaded());
+      ASSERT_EQ(host.Open(), kRcSuccess);
+      ASSERT_EQ(host.Enable(true), kRcSuccess);
+      HWND dialog = FindWindowW(nullptr, L"TWAIN");
+      Choose(dialog, kIdLiveList, 1);
+      Choose(dialog, kIdSnapList, 0);
+      host.Snap(dialog);
+
+      HWND window = CreateWindowW(L"ClosingHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+      closingHost = &host;
+      closingAlsoCloses = close;
+      PostMessageW(window, WM_APP, 0, 0);
+      EXPECT_TRUE(memory ? host.Memory().empty() : host.Native().empty());
+      EXPECT_EQ(host.Condition(), kCcOperationError);
+      closingHost = nullptr;
+      DestroyWindow(window);
+      EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
+      if (close) {
+        // Closed, and open to the next host.
+        EXPECT_EQ(host.Open(), kRcSuccess);
+      } else {
+        // Disabled: no transfer is under way, and the source can be enabled again.
+        EXPECT_EQ(host.EndTransfer(), kRcFailure);
+        EXPECT_EQ(host.Condition(), kCcSeqError);
+        EXPECT_EQ(host.Enable(false), kRcSuccess);
+        EXPECT_FALSE(host.Native().empty());
+      }
+    }
+  }
+}
+
+SimulatedMachine* unpluggedMachine = nullptr;
+HWND snapButton = nullptr;
+
+/// A window whose timer pulls the camera out once the still is awaited (the Snap button is disabled while it is).
+LRESULT CALLBACK UnpluggingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && unpluggedMachine && !IsWindowEnabled(snapButton)) {
+    KillTimer(window, wParam);
+    unpluggedMachine->Order("unplug 0");
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CALLBACK CloseBoxes(HWND, UINT, UINT_PTR, DWORD);
+void PumpFor(DWORD milliseconds);
+
+TEST(TwainStill, FailsCleanlyWhenTheCameraIsPulledOutDuringTheStillWaitAndReopensItWhenItIsBack) {
+  SimulatedMachine machine("usb 1388");
   Host host;
   ASSERT_TRUE(host.Loaded());
   ASSERT_EQ(host.Open(), kRcSuccess);
   ASSERT_EQ(host.Enable(true), kRcSuccess);
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  snapButton = Control(dialog, kIdCapture);
+  ASSERT_NE(snapButton, nullptr);
   Choose(dialog, kIdLiveList, 1);
   Choose(dialog, kIdSnapList, 0);
-  host.Snap(dialog);
 
   WNDCLASSW windowClass{};
-  windowClass.lpfnWndProc = ClosingProc;
-  windowClass.lpszClassName = L"ClosingHost";
+  windowClass.lpfnWndProc = UnpluggingProc;
+  windowClass.lpszClassName = L"UnpluggingHost";
   RegisterClassW(&windowClass);
-  HWND window = CreateWindowW(L"ClosingHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  closingHost = &host;
-  PostMessageW(window, WM_APP, 0, 0);
-  EXPECT_TRUE(host.Native().empty());
+  HWND window = CreateWindowW(L"UnpluggingHost", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  // The source tells the user that the camera is gone; the box is answered.
+  const UINT_PTR boxes = SetTimer(nullptr, 0, 200, &CloseBoxes);
+  unpluggedMachine = &machine;
+  // A still that arrives before the camera is pulled out is an ordinary transfer: the next still is tried.
+  bool failed = false;
+  for (int attempt = 0; attempt < 10 && !failed; ++attempt) {
+    host.Snap(dialog);
+    SetTimer(window, 1, USER_TIMER_MINIMUM, nullptr);
+    failed = host.Native().empty();
+    if (!failed) {
+      ASSERT_EQ(host.EndTransfer(), kRcSuccess);
+      PendingXfers pending{};
+      ASSERT_EQ(host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending), kRcSuccess);
+    }
+  }
+  EXPECT_TRUE(failed);
   EXPECT_EQ(host.Condition(), kCcOperationError);
-  closingHost = nullptr;
+  unpluggedMachine = nullptr;
   DestroyWindow(window);
+  machine.Order("plug 0");
+  // Back again, the camera opens for the next transfer.
+  std::vector<uint8_t> image;
+  for (int attempt = 0; attempt < 100 && image.empty(); ++attempt) {
+    PumpFor(50);
+    image = host.Native();
+  }
+  EXPECT_FALSE(image.empty());
+  KillTimer(nullptr, boxes);
+}
+
+TEST_F(TwainSource, ClosingWhileEnabledTakesTheDialogAlong) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  ASSERT_NE(FindWindowW(nullptr, L"TWAIN"), nullptr);
+  EXPECT_EQ(host.Call(kDgControl, kDatIdentity, kMsgCloseDs, nullptr), kRcSuccess);
   EXPECT_EQ(FindWindowW(nullptr, L"TWAIN"), nullptr);
-  // Closed, and open to the next host.
-  EXPECT_EQ(host.Open(), kRcSuccess);
+  // A dialog left behind would still be pumped; the next open starts from nothing.
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(false), kRcSuccess);
+  EXPECT_FALSE(host.Native().empty());
 }
 
 }  // namespace
@@ -760,7 +866,7 @@ TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
   const HWND levels = PageWith(dialog, L"Left:");
   ASSERT_NE(levels, nullptr);
-  constexpr int kIdPlot = 1021, kIdLow = 1041;
+  constexpr int kIdPlot = 1021, kIdLow = 1041, kIdHigh = 1449, kIdLowArrows = 1447;
   const HWND plot = GetDlgItem(levels, kIdPlot);
   ASSERT_NE(plot, nullptr);
   RECT client;
@@ -771,9 +877,24 @@ TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
   wchar_t text[16] = {};
   GetDlgItemTextW(levels, kIdLow, text, 16);
   EXPECT_EQ(std::wstring(text), std::to_wstring(client.right / 2 * 255 / client.right));
-  SetDlgItemTextW(levels, kIdLow, L"0");
-  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
-               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+  for (const int id : {kIdLow, kIdHigh}) {
+    SetDlgItemTextW(levels, id, L"0");
+    SendMessageW(levels, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(levels, id)));
+  }
+  // A step of the low level's arrows past the high level is taken at once, and the two change places.
+  const HWND arrows = GetDlgItem(levels, kIdLowArrows);
+  ASSERT_NE(arrows, nullptr);
+  RECT box;
+  GetClientRect(arrows, &box);
+  SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.right / 2, box.bottom / 4));
+  SendMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(box.right / 2, box.bottom / 4));
+  GetDlgItemTextW(levels, kIdLow, text, 16);
+  EXPECT_STREQ(text, L"0");
+  GetDlgItemTextW(levels, kIdHigh, text, 16);
+  EXPECT_STREQ(text, L"1");
+  SetDlgItemTextW(levels, kIdHigh, L"255");
+  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdHigh, EN_KILLFOCUS),
+               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdHigh)));
 }
 
 void PumpFor(DWORD milliseconds);
@@ -809,6 +930,10 @@ struct BoxAnswers {
         0);
   }
 };
+
+void CALLBACK CloseBoxes(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+  BoxAnswers::Answer(window, message, timer, time);
+}
 
 TEST_F(TwainSource, ADarkFieldSurvivesExportAndImport) {
   ASSERT_EQ(host.Open(), kRcSuccess);
@@ -927,6 +1052,69 @@ TEST_F(TwainSource, PresetsSurviveExportAndImport) {
   EXPECT_LT(PresetScript::leftAfterRemoval, static_cast<int>(saved.size()) - 1);
   EXPECT_EQ(ListItems(preset, kIdPresetList), saved);
   DeleteFileW(PresetScript::path.c_str());
+}
+
+/// Answers the auto-exposure options box: the first time turns peak mode off with a percent of 30, the second time
+/// notes the percent it shows, then what its defaults show, and cancels.
+struct AutoExposureScript {
+  static inline int step = 0;
+  static inline std::wstring shownPercent;
+  static inline std::wstring defaultTime;
+  static inline std::wstring defaultPercent;
+
+  static void CALLBACK Run(HWND, UINT, UINT_PTR, DWORD) {
+    const HWND box = FindWindowW(L"#32770", L"Auto Exposure");
+    if (!box || !IsWindowVisible(box)) return;
+    constexpr int kIdPeakOn = 1221, kIdPeakOff = 1209, kIdPercent = 1057;
+    if (step++ == 0) {
+      CheckDlgButton(box, kIdPeakOn, BST_UNCHECKED);
+      CheckDlgButton(box, kIdPeakOff, BST_CHECKED);
+      SetDlgItemTextW(box, kIdPercent, L"30");
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    } else {
+      constexpr int kIdMaxTime = 1041, kIdDefaults = 1099;
+      const auto text = [box](int id) {
+        wchar_t shown[16] = {};
+        GetDlgItemTextW(box, id, shown, 16);
+        return std::wstring(shown);
+      };
+      shownPercent = text(kIdPercent);
+      SetDlgItemTextW(box, kIdMaxTime, L"1234");
+      SendMessageW(box, WM_COMMAND, MAKEWPARAM(kIdDefaults, BN_CLICKED), 0);
+      defaultTime = text(kIdMaxTime);
+      defaultPercent = text(kIdPercent);
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+  }
+};
+
+TEST_F(TwainSource, TheAutoExposureOptionsRememberThePeakPercentWhilePeakModeIsOff) {
+  ASSERT_EQ(host.Open(), kRcSuccess);
+  ASSERT_EQ(host.Enable(true), kRcSuccess);
+  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  const HWND exposure = PageWith(dialog, L"Exposure Target:");
+  ASSERT_NE(exposure, nullptr);
+  constexpr int kIdOptions = 1092;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  RegDeleteValueW(key, L"AePercent");
+  RegCloseKey(key);
+  AutoExposureScript::step = 0;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, &AutoExposureScript::Run);
+  SendMessageW(GetDlgItem(exposure, kIdOptions), BM_CLICK, 0, 0);
+  DWORD stored = 0;
+  DWORD size = sizeof stored;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", L"AePercent", RRF_RT_REG_DWORD, nullptr,
+                         &stored, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(stored, 30u);
+  // Peak mode is off on the camera now, so the box shows the remembered percent.
+  SendMessageW(GetDlgItem(exposure, kIdOptions), BM_CLICK, 0, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(AutoExposureScript::step, 2);
+  EXPECT_EQ(AutoExposureScript::shownPercent, L"30");
+  EXPECT_EQ(AutoExposureScript::defaultTime, L"350");
+  EXPECT_EQ(AutoExposureScript::defaultPercent, L"1");
 }
 
 TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
