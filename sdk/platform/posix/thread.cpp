@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "common/utf.h"
+
 namespace orvex {
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }
@@ -12,8 +14,10 @@ uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 void SetCurrentThreadName(const std::string& name) {
-  constexpr size_t kLongestName = 15;
-  pthread_setname_np(pthread_self(), name.substr(0, kLongestName).c_str());
+  // A thread names itself when it first runs, which may be in the middle of a stream: the name is cut on the stack.
+  char field[16];
+  CopyText(field, name);
+  pthread_setname_np(pthread_self(), field);
 }
 
 void SetCurrentThreadPriority(ThreadPriority priority) {

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "sdk/platform/thread.h"
 #include "tests/sdk/camera/scripted_camera.h"
 
 namespace {
@@ -21,6 +22,23 @@ void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace orvex {
 namespace {
+
+// A thread names itself when it first runs, which on a busy machine can be in the middle of a stream.
+TEST(Threads, NameThemselvesWithoutAllocating) {
+  const std::string names[] = {
+      "Pull",
+      "Band worker of a long pipeline name that overflows any field",
+      "Vid\xC3\xA9o \xE2\x86\x92 \xF0\x9F\x93\xB7 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+      "\xFF\xC3 broken",
+  };
+  for (const auto& name : names) {
+    const size_t before = allocations;
+    SetCurrentThreadName(name);
+    EXPECT_EQ(allocations - before, 0U) << name;
+  }
+}
 
 TEST(Streaming, AllocatesNothingPerFrame) {
   struct Style {
