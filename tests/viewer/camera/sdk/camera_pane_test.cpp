@@ -214,6 +214,50 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
   EXPECT_EQ(ExposureTime(), 12'345u);
 }
 
+TEST_F(CameraPaneTest, TheManagerRenamesAPresetButNotToAnotherPresetsName) {
+  Open(false);
+  PresetList presets(Camera());
+  while (!presets.Records().empty()) presets.Remove(0);
+  ASSERT_EQ(presets.Commit(), 0);
+  ASSERT_EQ(presets.Save("One"), 0);
+  ASSERT_EQ(presets.Save("Two"), 0);
+  using orvex::PresetStatus;
+  const struct {
+    QString typed;
+    PresetStatus status;
+    QStringList names;
+  } cases[] = {
+      {"One", PresetStatus::Ok, {"One", "Two"}},
+      {"Two", PresetStatus::DuplicateName, {"One", "Two"}},
+      {"  ", PresetStatus::EmptyName, {"One", "Two"}},
+      {" Three ", PresetStatus::Ok, {"Three", "Two"}},
+  };
+  for (const auto& test : cases) {
+    PresetList copy(Camera());
+    EXPECT_EQ(copy.Rename(0, test.typed), static_cast<int>(test.status)) << test.typed.toStdString();
+    EXPECT_EQ(copy.Names(), test.names) << test.typed.toStdString();
+  }
+
+  // The name of the other preset keeps the name dialog open; OK hands the camera the new name.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QListWidget*>()->setCurrentRow(0);
+    EXPECT_TRUE(ClickButton(dialog, "Rename"));
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Then([](QDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    EXPECT_EQ(edit->text(), "One");
+    edit->setText("Two");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    edit->setText("Three");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Press("OK");
+  RunPresetManager(shell->MainWindow(), presets);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errsamename")});
+  EXPECT_EQ(PresetList(Camera()).Names(), (QStringList{"Three", "Two"}));
+}
+
 TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
