@@ -526,5 +526,23 @@ TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
   Order("plug");
 }
 
+TEST_F(CameraPaneTest, UnpluggingWhileAGroupsDialogIsOpenClosesTheCameraOnlyAfterTheDialog) {
+  Open(false);
+  GroupSection& presets = *Pane().Section(GroupId::Preset);
+  presets.SetCollapsed(false);
+  dialogs.Then([this](QDialog& dialog) {
+    Order("unplug");
+    // The dialog closes by itself; the group that opened it, and the camera it holds, are still there when it returns.
+    EXPECT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
+    EXPECT_FALSE(Pane().widget()->isEnabled());
+    EXPECT_FALSE(Pane().Sections().empty());
+    EXPECT_NE(Live().Session(), nullptr);
+  });
+  dialogs.Press("OK");  // the camera was unplugged
+  ASSERT_TRUE(ClickButton(presets, "Management"));
+  EXPECT_TRUE(WaitFor([&] { return Pane().Sections().empty() && dialogs.IsDone(); }));
+  Order("plug");
+}
+
 }  // namespace
 }  // namespace skylarq::camera
