@@ -71,8 +71,8 @@ class ExposureGroup final : public CameraGroup {
                       scale.Bottom(), scale.Top());
       time_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
     }
-    gain_->SetFormatter(
-        [](int64_t gain) { return Tr("ids_gainpercent", gain, FormatGainDecibels(static_cast<unsigned>(gain))); });
+    const int64_t leastGain = gain_->GetControl().Exists() ? gain_->GetControl().GetRange().minimum : 0;
+    gain_->SetFormatter([leastGain](int64_t gain) { return FormatGain(gain, leastGain, ChosenGainDisplay()); });
     if (time_->GetControl().Exists()) {
       const Range range = time_->GetControl().GetRange();
       time_->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
