@@ -905,7 +905,11 @@ class PresetGroup final : public CameraGroup {
       PresetList presets(camera_);
       if (list_->currentIndex() >= 1) Report(presets.Overwrite(list_->currentIndex() - 1));
     });
-    connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) { overwrite_->setEnabled(index >= 1); });
+    connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) {
+      overwrite_->setEnabled(index >= 1);
+      UpdateLoad(kSelectionBusy);
+    });
+    connect(&session_, &LiveSession::ActivityChanged, this, [this] { UpdateLoad(kActivityBusy); });
     connect(save, &QPushButton::clicked, this, &PresetGroup::Save);
     connect(manage, &QPushButton::clicked, this, [this] {
       PresetList presets(camera_);
@@ -915,7 +919,10 @@ class PresetGroup final : public CameraGroup {
     Refresh();
   }
 
-  void OnTriggerRun(bool running) override { load_->setEnabled(!running); }
+  void OnTriggerRun(bool running) override {
+    triggerRunning_ = running;
+    UpdateLoad(kActivityBusy);
+  }
 
   /// Item 0 stands for the camera's factory settings; the presets follow.
   void Refresh() override {
@@ -926,9 +933,25 @@ class PresetGroup final : public CameraGroup {
     list_->addItems(PresetList(camera_).Names());
     list_->setCurrentIndex(current >= 0 && current < list_->count() ? current : 0);
     overwrite_->setEnabled(list_->currentIndex() >= 1);
+    UpdateLoad(kSelectionBusy);
   }
 
  private:
+  /// The factory settings change the format and the size of the frames, which a capture under way must keep. A new
+  /// selection looks at fewer activities than a change of activity does.
+  static constexpr std::array kSelectionBusy{Activity::Recording, Activity::StillPending, Activity::TimeLapse,
+                                             Activity::Broadcasting};
+  static constexpr std::array kActivityBusy{Activity::Recording,    Activity::StillPending, Activity::TimeLapse,
+                                            Activity::Broadcasting, Activity::Stacking,     Activity::Stitching,
+                                            Activity::Edf};
+
+  template <size_t N>
+  void UpdateLoad(const std::array<Activity, N>& busy) {
+    if (list_->currentIndex() >= 1) return load_->setEnabled(true);
+    load_->setEnabled(!triggerRunning_ &&
+                      std::ranges::none_of(busy, [this](Activity activity) { return session_.IsDoing(activity); }));
+  }
+
   void Report(int status) {
     if (status < 0) ShowWarning(PresetList::ErrorText(status));
     Refresh();
@@ -966,6 +989,7 @@ class PresetGroup final : public CameraGroup {
   QComboBox* list_;
   QPushButton* load_;
   QPushButton* overwrite_;
+  bool triggerRunning_ = false;
 };
 
 template <typename T>

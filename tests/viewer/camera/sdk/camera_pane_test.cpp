@@ -513,6 +513,18 @@ TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
   ASSERT_EQ(list->itemText(0), "Factory Settings");
   list->setCurrentIndex(0);
   EXPECT_FALSE(presets.findChildren<QPushButton*>().at(1)->isEnabled()) << "the factory settings are not overwritten";
+  // Not while a recording, a still or a trigger run is under way.
+  QPushButton* load = presets.findChildren<QPushButton*>().at(0);
+  LiveSession& session = *Live().Session();
+  for (const Activity activity : {Activity::Recording, Activity::StillPending, Activity::Stacking}) {
+    session.SetActivity(activity, true);
+    EXPECT_FALSE(load->isEnabled()) << static_cast<int>(activity);
+    session.SetActivity(activity, false);
+    EXPECT_TRUE(load->isEnabled()) << static_cast<int>(activity);
+  }
+  presets.Body().OnTriggerRun(true);
+  EXPECT_FALSE(load->isEnabled());
+  presets.Body().OnTriggerRun(false);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   int hue = -1;
   Camera().get_Hue(&hue);
