@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -249,6 +250,12 @@ void CameraPane::OnFailed() {
   content_->setEnabled(false);
   message_->setText(Tr("ids_cameragone"));
   message_->show();
+  // A group's dialog speaks of that camera and is disabled with the group; it closes, the innermost first, so that
+  // the group's code after it returns while the camera is still there.
+  const QList<QDialog*> dialogs = content_->findChildren<QDialog*>();
+  for (auto dialog = dialogs.rbegin(); dialog != dialogs.rend(); ++dialog) {
+    if ((*dialog)->isVisible()) (*dialog)->reject();
+  }
 }
 
 void CameraPane::ReloadAll() {

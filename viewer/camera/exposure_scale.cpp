@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "viewer/base/settings.h"
+
 namespace skylarq::camera {
 namespace {
 
@@ -13,6 +15,7 @@ constexpr uint32_t kMicrosecondsPerMillisecond = 1'000;
 /// The scale needs at least one position; cameras with shorter maxima still get a usable slider.
 constexpr uint32_t kSmallestMaximum = 2 * kMicrosecondsPerMillisecond;
 constexpr int kPercentUnity = 100;
+const Setting<int> kGainDisplay{"Settings/GainShow", 0, 0, 2};
 
 /// The fraction of a millisecond with as few digits as its trailing zeros allow.
 QString Fraction(uint32_t us) {
@@ -58,9 +61,17 @@ uint32_t ExposureScale::ToTime(int position) const {
   return static_cast<uint32_t>(std::clamp(t, static_cast<double>(minimum_), static_cast<double>(maximum_)));
 }
 
-QString FormatGainDecibels(unsigned percent) {
-  const double decibels = percent ? 20 * std::log10(static_cast<double>(percent) / kPercentUnity) : 0;
-  return QString::asprintf("%.2fdB", decibels);
+GainDisplay ChosenGainDisplay() { return static_cast<GainDisplay>(kGainDisplay.Get()); }
+
+QString FormatGain(int64_t gain, int64_t least, GainDisplay display) {
+  if (least <= 0) return display == GainDisplay::Percent ? QStringLiteral("%1%").arg(gain) : QString::number(gain);
+  switch (display) {
+    case GainDisplay::Ratio: return QString::asprintf("%.2f", static_cast<double>(gain) / least);
+    case GainDisplay::Decibels:
+      return QString::asprintf("%.2fdB", gain > 0 ? 20 * std::log10(static_cast<double>(gain) / least) : 0.0);
+    case GainDisplay::Percent: break;
+  }
+  return QStringLiteral("%1%").arg(gain * kPercentUnity / least);
 }
 
 Entry ReadWholeNumber(const QString& text, int64_t minimum, int64_t maximum) {

@@ -28,8 +28,15 @@ class ExposureScale {
   int bottom_;
 };
 
-/// Analogue gain in percent as decibels, 20·log10(gain / 100): twice the gain is "6.02dB".
-QString FormatGainDecibels(unsigned percent);
+/// How the viewer shows a gain: in percent of the least gain, as a ratio to it, or in decibels.
+enum class GainDisplay { Percent, Ratio, Decibels };
+
+/// The way that the user chose in the preferences; percent unless chosen otherwise.
+GainDisplay ChosenGainDisplay();
+
+/// A gain against the camera's least gain. Decibels are 20·log10(gain / least): twice the least gain is "6.02dB". A
+/// camera that reports no least gain has its gains shown as they stand.
+QString FormatGain(int64_t gain, int64_t least, GainDisplay display);
 
 /// Why a typed number was refused.
 enum class EntryError { None, Empty, NotANumber, OutOfRange };

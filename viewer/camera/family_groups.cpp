@@ -355,13 +355,13 @@ class HisPresetGroup final : public CameraGroup {
 
   void Manage() {
     HisPresets copy = presets_;
+    const auto names = [&copy] {
+      QStringList taken;
+      for (const HisPreset& preset : copy) taken << preset.name;
+      return taken;
+    };
     const ManagedList list{
-        .names =
-            [&copy] {
-              QStringList names;
-              for (const HisPreset& preset : copy) names << preset.name;
-              return names;
-            },
+        .names = names,
         .remove =
             [&copy](int index) {
               copy.erase(copy.begin() + index);
@@ -370,6 +370,13 @@ class HisPresetGroup final : public CameraGroup {
         .swap =
             [&copy](int from, int to) {
               std::swap(copy[static_cast<size_t>(from)], copy[static_cast<size_t>(to)]);
+              return 0;
+            },
+        .rename =
+            [this, &copy, &names](int index) {
+              if (const std::optional<QString> name = AskPresetRename(this, names(), index)) {
+                copy[static_cast<size_t>(index)].name = *name;
+              }
               return 0;
             },
         .importFrom = [&copy](const QString& path) { return ReadJsonPresetFile(path, copy); },

@@ -71,8 +71,8 @@ class ExposureGroup final : public CameraGroup {
                       scale.Bottom(), scale.Top());
       time_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
     }
-    gain_->SetFormatter(
-        [](int64_t gain) { return Tr("ids_gainpercent", gain, FormatGainDecibels(static_cast<unsigned>(gain))); });
+    const int64_t leastGain = gain_->GetControl().Exists() ? gain_->GetControl().GetRange().minimum : 0;
+    gain_->SetFormatter([leastGain](int64_t gain) { return FormatGain(gain, leastGain, ChosenGainDisplay()); });
     if (time_->GetControl().Exists()) {
       const Range range = time_->GetControl().GetRange();
       time_->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
@@ -906,7 +906,11 @@ class PresetGroup final : public CameraGroup {
       PresetList presets(camera_);
       if (list_->currentIndex() >= 1) Report(presets.Overwrite(list_->currentIndex() - 1));
     });
-    connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) { overwrite_->setEnabled(index >= 1); });
+    connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) {
+      overwrite_->setEnabled(index >= 1);
+      UpdateLoad(kSelectionBusy);
+    });
+    connect(&session_, &LiveSession::ActivityChanged, this, [this] { UpdateLoad(kActivityBusy); });
     connect(save, &QPushButton::clicked, this, &PresetGroup::Save);
     connect(manage, &QPushButton::clicked, this, [this] {
       PresetList presets(camera_);
@@ -916,7 +920,10 @@ class PresetGroup final : public CameraGroup {
     Refresh();
   }
 
-  void OnTriggerRun(bool running) override { load_->setEnabled(!running); }
+  void OnTriggerRun(bool running) override {
+    triggerRunning_ = running;
+    UpdateLoad(kActivityBusy);
+  }
 
   /// Item 0 stands for the camera's factory settings; the presets follow.
   void Refresh() override {
@@ -927,9 +934,25 @@ class PresetGroup final : public CameraGroup {
     list_->addItems(PresetList(camera_).Names());
     list_->setCurrentIndex(current >= 0 && current < list_->count() ? current : 0);
     overwrite_->setEnabled(list_->currentIndex() >= 1);
+    UpdateLoad(kSelectionBusy);
   }
 
  private:
+  /// The factory settings change the format and the size of the frames, which a capture under way must keep. A new
+  /// selection looks at fewer activities than a change of activity does.
+  static constexpr std::array kSelectionBusy{Activity::Recording, Activity::StillPending, Activity::TimeLapse,
+                                             Activity::Broadcasting};
+  static constexpr std::array kActivityBusy{Activity::Recording,    Activity::StillPending, Activity::TimeLapse,
+                                            Activity::Broadcasting, Activity::Stacking,     Activity::Stitching,
+                                            Activity::Edf};
+
+  template <size_t N>
+  void UpdateLoad(const std::array<Activity, N>& busy) {
+    if (list_->currentIndex() >= 1) return load_->setEnabled(true);
+    load_->setEnabled(!triggerRunning_ &&
+                      std::ranges::none_of(busy, [this](Activity activity) { return session_.IsDoing(activity); }));
+  }
+
   void Report(int status) {
     if (status < 0) ShowWarning(PresetList::ErrorText(status));
     Refresh();
@@ -967,6 +990,7 @@ class PresetGroup final : public CameraGroup {
   QComboBox* list_;
   QPushButton* load_;
   QPushButton* overwrite_;
+  bool triggerRunning_ = false;
 };
 
 template <typename T>

@@ -87,9 +87,9 @@ class NetExposureGroup final : public NetGroup {
       });
     }
     if (SliderRow* gain = AddRow(QUINTEL_PARA_GAIN, "ids_gain")) {
-      gain->SetFormatter(
-          [](int64_t value) { return Tr("ids_gainpercent", value, FormatGainDecibels(static_cast<unsigned>(value))); });
       const Range range = gain->GetControl().GetRange();
+      gain->SetFormatter(
+          [least = range.minimum](int64_t value) { return FormatGain(value, least, ChosenGainDisplay()); });
       gain->SetValueEditor(
           [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
     }

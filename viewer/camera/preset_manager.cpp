@@ -8,6 +8,7 @@
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq::camera {
 namespace {
@@ -102,6 +103,22 @@ class ListManagerDialog final : public QDialog {
 
 }  // namespace
 
+std::optional<QString> AskPresetRename(QWidget* parent, const QStringList& names, int index) {
+  const QString previous = names.value(index);
+  constexpr auto kLength = static_cast<int>(orvex::IPreset::kMaxNameLength);
+  const std::optional<QString> name =
+      AskName(parent, {.label = Tr("ids_presetname"),
+                       .name = previous,
+                       .maxLength = kLength,
+                       .objection = [names, previous](const QString& typed) {
+                         const QString wanted = typed.trimmed().left(kLength);
+                         if (!previous.isEmpty() && wanted == previous) return QString();
+                         return names.contains(wanted) ? Tr("ids_errsamename") : QString();
+                       }});
+  if (!name) return std::nullopt;
+  return name->trimmed().left(kLength);
+}
+
 bool RunListManager(QWidget* parent, const QString& title, const ManagedList& list) {
   ListManagerDialog dialog(parent, title, list);
   return dialog.exec() == QDialog::Accepted;
@@ -112,6 +129,11 @@ void RunPresetManager(QWidget* parent, PresetList& presets) {
       .names = [&presets] { return presets.Names(); },
       .remove = [&presets](int index) { return presets.Remove(index); },
       .swap = [&presets](int from, int to) { return presets.Swap(from, to); },
+      .rename =
+          [parent, &presets](int index) {
+            const std::optional<QString> name = AskPresetRename(parent, presets.Names(), index);
+            return name ? presets.Rename(index, *name) : 0;
+          },
       .importFrom = [&presets](const QString& path) { return presets.Import(path); },
       .exportTo = [&presets](const QString& path) { return presets.Export(path); },
       .errorText = &PresetList::ErrorText,

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "viewer/camera/presets.h"
 #include "viewer/widgets/file_dialogs.h"
@@ -26,6 +27,10 @@ struct ManagedList {
   std::function<QString(int code)> errorText;
   FileFilter files;
 };
+
+/// Asks for a new name of entry `index` among `names`: its own name passes, another entry's is refused. Nothing when
+/// the user cancels.
+std::optional<QString> AskPresetRename(QWidget* parent, const QStringList& names, int index);
 
 /// The one dialog that manages every kind of preset list. True when the user pressed OK; the caller then stores
 /// the list. Cancel leaves the caller's own list as it was, since the dialog only edits what `list` reaches.

@@ -73,6 +73,18 @@ int PresetList::Remove(int index) {
   return Code(PresetStatus::Ok);
 }
 
+int PresetList::Rename(int index, const QString& name) {
+  if (index < 0 || index >= static_cast<int>(records_.size())) return Code(PresetStatus::Failed);
+  const QString trimmed = name.trimmed().left(orvex::IPreset::kMaxNameLength);
+  if (trimmed.isEmpty()) return Code(PresetStatus::EmptyName);
+  const QStringList names = Names();
+  for (int other = 0; other < names.size(); ++other) {
+    if (other != index && names[other] == trimmed) return Code(PresetStatus::DuplicateName);
+  }
+  records_[static_cast<size_t>(index)].SetName(trimmed.toStdU16String());
+  return Code(PresetStatus::Ok);
+}
+
 int PresetList::Swap(int from, int to) {
   const auto count = static_cast<int>(records_.size());
   if (from < 0 || to < 0 || from >= count || to >= count) return Code(PresetStatus::Failed);

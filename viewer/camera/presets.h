@@ -34,6 +34,8 @@ class PresetList {
 
   int Remove(int index);
   int Swap(int from, int to);
+  /// A name taken by another preset of the copy is refused.
+  int Rename(int index, const QString& name);
   /// Replaces the copy by the file's presets. A file of another model, or a damaged one, changes nothing.
   int Import(const QString& path);
   int Export(const QString& path) const;

@@ -1,6 +1,8 @@
 #include "viewer/view/live_video.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include "viewer/base/jobs.h"
@@ -16,6 +18,9 @@ using kavrel::CameraKind;
 
 /// In the id of a network camera that was found but cannot be reached.
 const QString kUnreachableMark = "(!)";
+
+/// How often a failed camera looks whether the dialog that keeps it open has closed.
+constexpr int kDialogPollMs = 100;
 
 }  // namespace
 
@@ -95,6 +100,17 @@ void LiveVideo::OnOpened(kavrel::OpenResult opened) {
 }
 
 void LiveVideo::Fail(HRESULT reason, bool wasRunning) {
+  // A dialog may be open over the camera's window or its settings; the code that opened it waits below on the stack
+  // and uses the camera again when it returns. The camera is closed once that code has finished.
+  if (QApplication::activeModalWidget()) {
+    if (!std::exchange(failPending_, true)) {
+      QTimer::singleShot(kDialogPollMs, this, [this, reason, wasRunning] {
+        failPending_ = false;
+        if (session_ || !wasRunning) Fail(reason, wasRunning);
+      });
+    }
+    return;
+  }
   const bool isFile = window_->Document()->Kind() == FrameKind::Playback;
   QString text = VideoFailure{isFile ? device_.id : device_.name, isFile, reason}.Text();
   if (wasRunning && reason == kavrel::kDisconnected) {

@@ -71,6 +71,7 @@ class LiveVideo : public QObject {
   LiveWindow* window_ = nullptr;
   std::unique_ptr<LiveSession> session_;
   bool failing_ = false;
+  bool failPending_ = false;
 };
 
 }  // namespace skylarq

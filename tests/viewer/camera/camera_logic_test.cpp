@@ -37,10 +37,25 @@ TEST(ExposureScale, GivesTheCamerasOwnLimitsAtBothEndsAndACubeBetween) {
   EXPECT_EQ(tiny.ToTime(tiny.Bottom()), 10);
 }
 
-TEST(GainText, IsTwentyTimesTheTenLogarithm) {
-  EXPECT_EQ(FormatGainDecibels(100), "0.00dB");
-  EXPECT_EQ(FormatGainDecibels(200), "6.02dB");
-  EXPECT_EQ(FormatGainDecibels(1000), "20.00dB");
+TEST(GainText, IsShownAgainstTheLeastGainAndItsDecibelsAreTwentyTimesTheTenLogarithm) {
+  const struct {
+    int64_t gain, least;
+    GainDisplay display;
+    const char* text;
+  } cases[] = {
+      {200, 100, GainDisplay::Percent, "200%"},
+      {200, 100, GainDisplay::Ratio, "2.00"},
+      {200, 100, GainDisplay::Decibels, "6.02dB"},
+      {100, 100, GainDisplay::Decibels, "0.00dB"},
+      {1000, 100, GainDisplay::Decibels, "20.00dB"},
+      {3, 2, GainDisplay::Percent, "150%"},
+      {16, 1, GainDisplay::Ratio, "16.00"},
+      {7, 0, GainDisplay::Percent, "7%"},
+      {7, 0, GainDisplay::Decibels, "7"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(FormatGain(test.gain, test.least, test.display), test.text) << test.gain << " of " << test.least;
+  }
 }
 
 TEST(TypedNumbers, AreTestedWholeBeforeAnythingNarrowsThem) {

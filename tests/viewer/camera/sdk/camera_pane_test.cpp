@@ -218,6 +218,50 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
   EXPECT_EQ(ExposureTime(), 12'345u);
 }
 
+TEST_F(CameraPaneTest, TheManagerRenamesAPresetButNotToAnotherPresetsName) {
+  Open(false);
+  PresetList presets(Camera());
+  while (!presets.Records().empty()) presets.Remove(0);
+  ASSERT_EQ(presets.Commit(), 0);
+  ASSERT_EQ(presets.Save("One"), 0);
+  ASSERT_EQ(presets.Save("Two"), 0);
+  using orvex::PresetStatus;
+  const struct {
+    QString typed;
+    PresetStatus status;
+    QStringList names;
+  } cases[] = {
+      {"One", PresetStatus::Ok, {"One", "Two"}},
+      {"Two", PresetStatus::DuplicateName, {"One", "Two"}},
+      {"  ", PresetStatus::EmptyName, {"One", "Two"}},
+      {" Three ", PresetStatus::Ok, {"Three", "Two"}},
+  };
+  for (const auto& test : cases) {
+    PresetList copy(Camera());
+    EXPECT_EQ(copy.Rename(0, test.typed), static_cast<int>(test.status)) << test.typed.toStdString();
+    EXPECT_EQ(copy.Names(), test.names) << test.typed.toStdString();
+  }
+
+  // The name of the other preset keeps the name dialog open; OK hands the camera the new name.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QListWidget*>()->setCurrentRow(0);
+    EXPECT_TRUE(ClickButton(dialog, "Rename"));
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Then([](QDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    EXPECT_EQ(edit->text(), "One");
+    edit->setText("Two");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    edit->setText("Three");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Press("OK");
+  RunPresetManager(shell->MainWindow(), presets);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errsamename")});
+  EXPECT_EQ(PresetList(Camera()).Names(), (QStringList{"Three", "Two"}));
+}
+
 TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
@@ -473,6 +517,18 @@ TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
   ASSERT_EQ(list->itemText(0), "Factory Settings");
   list->setCurrentIndex(0);
   EXPECT_FALSE(presets.findChildren<QPushButton*>().at(1)->isEnabled()) << "the factory settings are not overwritten";
+  // Not while a recording, a still or a trigger run is under way.
+  QPushButton* load = presets.findChildren<QPushButton*>().at(0);
+  LiveSession& session = *Live().Session();
+  for (const Activity activity : {Activity::Recording, Activity::StillPending, Activity::Stacking}) {
+    session.SetActivity(activity, true);
+    EXPECT_FALSE(load->isEnabled()) << static_cast<int>(activity);
+    session.SetActivity(activity, false);
+    EXPECT_TRUE(load->isEnabled()) << static_cast<int>(activity);
+  }
+  presets.Body().OnTriggerRun(true);
+  EXPECT_FALSE(load->isEnabled());
+  presets.Body().OnTriggerRun(false);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   int hue = -1;
   Camera().get_Hue(&hue);
@@ -483,6 +539,24 @@ TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
   Open(false);
   Order("unplug");
   EXPECT_TRUE(WaitFor([&] { return !Pane().widget()->isEnabled() || Pane().Sections().empty(); }));
+  Order("plug");
+}
+
+TEST_F(CameraPaneTest, UnpluggingWhileAGroupsDialogIsOpenClosesTheCameraOnlyAfterTheDialog) {
+  Open(false);
+  GroupSection& presets = *Pane().Section(GroupId::Preset);
+  presets.SetCollapsed(false);
+  dialogs.Then([this](QDialog& dialog) {
+    Order("unplug");
+    // The dialog closes by itself; the group that opened it, and the camera it holds, are still there when it returns.
+    EXPECT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
+    EXPECT_FALSE(Pane().widget()->isEnabled());
+    EXPECT_FALSE(Pane().Sections().empty());
+    EXPECT_NE(Live().Session(), nullptr);
+  });
+  dialogs.Press("OK");  // the camera was unplugged
+  ASSERT_TRUE(ClickButton(presets, "Management"));
+  EXPECT_TRUE(WaitFor([&] { return Pane().Sections().empty() && dialogs.IsDone(); }));
   Order("plug");
 }
 
