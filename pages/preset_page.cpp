@@ -137,8 +137,8 @@ void PresetManagement::Export(const std::string& path, const PresetFileMaker& ma
     return;
   }
   // A short write leaves a cut file behind: that is no export.
-  if (!write(path, *image)) {
-    PresetErrorBox(port_, -1);
+  if (const int written = write(path, *image); written < 0) {
+    PresetErrorBox(port_, written);
     return;
   }
   selection_.clear();

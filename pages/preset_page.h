@@ -81,8 +81,10 @@ class PresetPage {
   int selected_ = -1;
 };
 
-/// Writes a file; false unless it was opened, every byte written and the file closed.
-using FileWriter = std::function<bool(const std::string& path, const std::vector<uint8_t>& image)>;
+/// Writes a file: 0 once every byte is written and the file closed, `kFileNotOpened` when it cannot be created, another
+/// negative code when the writing failed.
+using FileWriter = std::function<int(const std::string& path, const std::vector<uint8_t>& image)>;
+inline constexpr int kFileNotOpened = -4;
 /// Reads a preset file for a head text into records, or gives a negative code.
 using PresetFileReader =
     std::function<int(const std::string& path, const std::u16string& head, std::vector<PresetRecord>& records)>;

@@ -611,11 +611,11 @@ PresetFiles PresetFilesOnDisk() {
   files.write = [](const std::string& path, const std::vector<uint8_t>& image) {
     const HANDLE file = CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return kFileNotOpened;
     DWORD written = 0;
     const bool whole =
         WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr) && written == image.size();
-    return CloseHandle(file) && whole;
+    return CloseHandle(file) && whole ? 0 : -1;
   };
   return files;
 }

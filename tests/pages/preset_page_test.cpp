@@ -93,8 +93,10 @@ TEST(PresetManagement, WorksOnACopyUntilOkAndReportsWhatFails) {
   const auto make = [](const std::u16string&, const std::vector<PresetRecord>& records) {
     return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>(records.size()));
   };
-  management.Export("out.pgt", make, [](const std::string&, const std::vector<uint8_t>&) { return false; });
+  management.Export("out.pgt", make, [](const std::string&, const std::vector<uint8_t>&) { return -1; });
   EXPECT_EQ(store.boxes.back(), (std::pair<std::string, std::string>{"Generic error.", "Error"}));
+  management.Export("out.pgt", make, [](const std::string&, const std::vector<uint8_t>&) { return kFileNotOpened; });
+  EXPECT_EQ(store.boxes.back().first, "Failed to open file.");
   management.Import("other.pgt",
                     [](const std::string&, const std::u16string&, std::vector<PresetRecord>&) { return -6; });
   EXPECT_EQ(store.boxes.back().first, "Camera model mismatch.");
@@ -102,7 +104,7 @@ TEST(PresetManagement, WorksOnACopyUntilOkAndReportsWhatFails) {
 
   store.refuse = true;
   EXPECT_FALSE(management.Ok());
-  EXPECT_EQ(store.boxes.size(), 3u);
+  EXPECT_EQ(store.boxes.size(), 4u);
   EXPECT_EQ(store.store[0].Name(), u"day");
   store.refuse = false;
   management.SelectRows({0});
