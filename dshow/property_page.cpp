@@ -13,6 +13,8 @@
 #include "include/orvex/constants.h"
 #include "pages/camera_page.h"
 #include "pages/global_page.h"
+#include "pages/misc_pages.h"
+#include "pages/windows/controls.h"
 #include "pages/windows/resolution_window.h"
 #include "pages/windows/roi_window.h"
 #include "pages/windows/sensor_views.h"
@@ -121,6 +123,50 @@ class LowNoiseView final : public pages::PageView {
   bool present_ = false;
 };
 
+/// The demosaicing method of the advanced page; a mono sensor shows "NA" in a list that cannot be changed.
+class DebayerView final : public pages::PageView {
+ public:
+  explicit DebayerView(pages::SettingPort& port) : port_(port) {}
+
+  std::vector<pages::ControlSpec> Controls() const override {
+    return {{-1, pages::ControlKind::Label, "Debayer:", 4, 5, 40, 10},
+            {kIdDebayer, pages::ControlKind::DropDownList, "", 46, 3, 130, 80}};
+  }
+  void OnEvent(int code) override {
+    if (code != pages::kOpened && code != pages::kReadValues) return;
+    list_.Clear();
+    list_.enabled = false;
+    if (!port_.IsOpen()) return;
+    if (port_.IsMono()) {
+      list_.Add("NA", 0);
+      list_.selected = 0;
+      return;
+    }
+    for (const auto& [text, method] : pages::kDemosaicItems) list_.Add(text, method);
+    const int method = port_.Get(kDemosaic).value_or(0);
+    const auto found = std::find(list_.data.begin(), list_.data.end(), method);
+    list_.selected = found == list_.data.end() ? 0 : static_cast<int>(found - list_.data.begin());
+    list_.enabled = true;
+  }
+  bool OnCommand(HWND page, int id, int notification) override {
+    if (id != kIdDebayer || notification != CBN_SELCHANGE) return false;
+    const int item = static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0));
+    if (list_.enabled && item >= 0 && item < static_cast<int>(list_.data.size())) {
+      list_.selected = item;
+      port_.Set(kDemosaic, list_.data[static_cast<size_t>(item)]);
+    }
+    return true;
+  }
+  void Show(HWND page) override { pages::FillList(page, kIdDebayer, list_); }
+
+ private:
+  static constexpr int kIdDebayer = 1108;
+  static constexpr pages::Setting kDemosaic = pages::OptionSetting(18);
+
+  pages::SettingPort& port_;
+  pages::ChoiceList list_;
+};
+
 template <pages::ResolutionPageKind kKind>
 Views SizeViews(PageContext& context) {
   return Make([&] { return pages::MakeResolutionView(context.ports, kKind); });
@@ -162,6 +208,7 @@ Views AdvancedViews(PageContext& context) {
                                                             : pages::RadioPageKind::ConversionGain;
   Views views;
   if (flags & kFlagConversionGain) views.push_back(pages::MakeRadioView(context.ports, gain));
+  views.push_back(std::make_unique<DebayerView>(context.ports));
   for (const auto kind :
        {pages::SliderPageKind::Sharpening, pages::SliderPageKind::NoiseReduction, pages::SliderPageKind::DynamicDefect})
     views.push_back(pages::MakeSliderView(context.ports, kind));

@@ -208,13 +208,13 @@ TEST_F(Com, OffersTheSensorPagesThatTheCameraHasAndShowsTheirGroups) {
       {"usb 1531",
        {kCooling, kPrecise, kMisc2BitDepth},
        {kSpeed, kMisc4, kMisc5},
-       {{1003, L"8 Bits"}, {1036, L"On"}, {1222, L"Horizontal"}},
+       {{1003, L"8 Bits"}, {1036, L"On"}, {1222, L"Horizontal"}, {1108, L"NA"}},
        {{1024, L"Logarithmic"}, {1007, L"&Color"}}},
       // A colour camera without cooler: tone mapping, the colour mode and the bit depth on its misc page.
       {"usb 1388",
        {kSpeed, kMisc4BitDepth},
        {kCooling, kPrecise, kMisc2BitDepth},
-       {{1024, L"Logarithmic"}, {1007, L"&Color"}, {1003, L"8 Bits"}},
+       {{1024, L"Logarithmic"}, {1007, L"&Color"}, {1003, L"8 Bits"}, {1108, L"Bilinear (Default)"}},
        {{1036, L"On"}}},
   };
   for (const auto& c : cases) {
@@ -234,6 +234,42 @@ TEST_F(Com, OffersTheSensorPagesThatTheCameraHasAndShowsTheirGroups) {
       for (const auto& [id, text] : c.shown) EXPECT_TRUE(Visible(frame.Control(id, text))) << id;
       for (const auto& [id, text] : c.absent) EXPECT_EQ(frame.Control(id, text), nullptr) << id;
     }
+    EXPECT_EQ(camera->Release(), 0u);
+  }
+}
+
+TEST_F(Com, TheAdvancedPageSetsTheDemosaicingOfAColourCameraOnly) {
+  const CLSID advancedPage = {0xFE543156, 0x66DD, 0x4B2B, {0x82, 0x7E, 0xDF, 0xFE, 0xC7, 0x35, 0x0A, 0xE7}};
+  constexpr int kIdDebayer = 1108;
+  constexpr unsigned kOptionDemosaic = 18;
+  for (const auto& [model, colour] : {std::pair{"usb 1388", true}, std::pair{"usb 1531", false}}) {
+    SCOPED_TRACE(model);
+    SimulatedMachine machine(model);
+    IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+    ASSERT_NE(camera, nullptr);
+    void* found = nullptr;
+    camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+    auto* face = static_cast<ICam*>(found);
+    ASSERT_NE(face, nullptr);
+    {
+      Frame frame(module);
+      ASSERT_NE(frame.Open(advancedPage, camera), nullptr);
+      frame.Pump();
+      const HWND list = frame.Control(kIdDebayer);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(IsWindowEnabled(list) != FALSE, colour);
+      EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), colour ? 4 : 1);
+      // "Edge Aware", the second entry.
+      SendMessageW(list, CB_SETCURSEL, 1, 0);
+      SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(kIdDebayer, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      int method = -1;
+      face->get_Option(kOptionDemosaic, &method);
+      if (colour)
+        EXPECT_EQ(method, 4);
+      else
+        EXPECT_NE(method, 4) << "a mono sensor has no demosaicing to set";
+    }
+    face->Release();
     EXPECT_EQ(camera->Release(), 0u);
   }
 }
