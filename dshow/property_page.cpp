@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -61,7 +62,7 @@ class GlobalView final : public pages::PageView, private pages::GlobalPort {
 
   std::vector<pages::ControlSpec> Controls() const override {
     return {{pages::kIdWhiteBalanceRgb, pages::ControlKind::CheckBox,
-             "White balance RGB mode (Take effect after reopening the camera)", 4, 3, 172, 12}};
+             "White balance RGB mode (Take effect after reopening the camera)", 4, 3, 172, 20}};
   }
   void OnEvent(int) override {}
   bool OnCommand(HWND page, int id, int notification) override {
@@ -167,6 +168,39 @@ class DebayerView final : public pages::PageView {
   pages::ChoiceList list_;
 };
 
+/// The sensor's temperature on the cooling page, read once a second; empty while the camera cannot tell.
+class TemperatureView final : public pages::PageView {
+ public:
+  explicit TemperatureView(pages::SensorPort& port) : port_(port) {}
+
+  std::vector<pages::ControlSpec> Controls() const override {
+    return {{kIdTemperature, pages::ControlKind::Label, "", 4, 3, 172, 10}};
+  }
+  void Created(HWND page) override { SetTimer(page, kSecondTimer, 1000, nullptr); }
+  void OnEvent(int code) override {
+    if (code == pages::kOpened || code == pages::kReadValues) Read();
+  }
+  bool OnCommand(HWND, int, int) override { return false; }
+  void OnTimer() override { Read(); }
+  void Show(HWND page) override { pages::SetText(page, kIdTemperature, text_); }
+
+ private:
+  static constexpr int kIdTemperature = 1450;
+  static constexpr UINT_PTR kSecondTimer = 1;
+
+  void Read() {
+    const auto temperature = port_.IsOpen() ? port_.Temperature() : std::nullopt;
+    text_.clear();
+    if (!temperature) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "Current Temperature: %.1f", *temperature / 10.0);
+    text_ = line;
+  }
+
+  pages::SensorPort& port_;
+  std::string text_;
+};
+
 template <pages::ResolutionPageKind kKind>
 Views SizeViews(PageContext& context) {
   return Make([&] { return pages::MakeResolutionView(context.ports, kKind); });
@@ -229,6 +263,8 @@ Views MiscViews(PageContext& context) {
   if (kGroups.mode) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::ColourMode));
   if (kGroups.sampling) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::Sampling));
   if (kGroups.contrast) views.push_back(pages::MakeColourView(context.ports, pages::ColourPageKind::Colour));
+  // The pixel-format group acts only on a page of the camera's own kind.
+  context.ports.SetFormatPageKind(static_cast<int>(kFormat));
   if (kFormat != pages::PixelFormatPageKind::None) views.push_back(pages::MakePixelFormatView(context.ports, kFormat));
   views.push_back(std::make_unique<LowNoiseView>(context.ports));
   return views;
@@ -239,7 +275,8 @@ constexpr MiscGroups kMisc5{true, true, false};
 using Format = pages::PixelFormatPageKind;
 
 Views CoolingViews(PageContext& context) {
-  return Make([&] { return pages::MakeCoolView(context.ports); }, [&] { return pages::MakeHeatView(context.ports); });
+  return Make([&] { return pages::MakeCoolView(context.ports); }, [&] { return pages::MakeHeatView(context.ports); },
+              [&] { return std::make_unique<TemperatureView>(context.ports); });
 }
 Views SpeedViews(PageContext& context) {
   return Make([&] { return pages::MakeSpeedView(context.ports); });

@@ -203,19 +203,23 @@ TEST_F(Com, OffersTheSensorPagesThatTheCameraHasAndShowsTheirGroups) {
     /// Controls that the open pages show, with their texts.
     std::vector<std::pair<int, const wchar_t*>> shown;
     std::vector<std::pair<int, const wchar_t*>> absent;
+    /// Controls that show the camera's state checked.
+    std::vector<int> checked;
   } cases[] = {
       // A cooled mono camera with a precise frame rate and a choice of two bit depths.
       {"usb 1531",
        {kCooling, kPrecise, kMisc2BitDepth},
        {kSpeed, kMisc4, kMisc5},
        {{1003, L"8 Bits"}, {1036, L"On"}, {1222, L"Horizontal"}, {1108, L"NA"}},
-       {{1024, L"Logarithmic"}, {1007, L"&Color"}}},
+       {{1024, L"Logarithmic"}, {1007, L"&Color"}},
+       {1003}},
       // A colour camera without cooler: tone mapping, the colour mode and the bit depth on its misc page.
       {"usb 1388",
        {kSpeed, kMisc4BitDepth},
        {kCooling, kPrecise, kMisc2BitDepth},
        {{1024, L"Logarithmic"}, {1007, L"&Color"}, {1003, L"8 Bits"}, {1108, L"Bilinear (Default)"}},
-       {{1036, L"On"}}},
+       {{1036, L"On"}},
+       {1003, 1007}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.machine);
@@ -233,6 +237,11 @@ TEST_F(Com, OffersTheSensorPagesThatTheCameraHasAndShowsTheirGroups) {
       frame.Pump();
       for (const auto& [id, text] : c.shown) EXPECT_TRUE(Visible(frame.Control(id, text))) << id;
       for (const auto& [id, text] : c.absent) EXPECT_EQ(frame.Control(id, text), nullptr) << id;
+      for (const int id : c.checked) EXPECT_TRUE(frame.Checked(id)) << id;
+      // The cooling page tells the sensor's temperature.
+      if (listed.count(kCooling)) {
+        EXPECT_EQ(frame.TextOf(1450).rfind(L"Current Temperature: ", 0), 0u);
+      }
     }
     EXPECT_EQ(camera->Release(), 0u);
   }
