@@ -283,6 +283,33 @@ TEST_F(Com, TheAdvancedPageSetsTheDemosaicingOfAColourCameraOnly) {
   }
 }
 
+TEST_F(Com, TheCoolingPageWritesTheTypedTargetWhenTheFrameApplies) {
+  SimulatedMachine machine("usb 1531");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->put_TEC(1), S_OK);
+  constexpr int kIdTarget = 1041;
+  {
+    Frame frame(module);
+    const CLSID cooling = {0xE9C04D68, 0xB085, 0x4711, {0xA8, 0x31, 0xF3, 0x82, 0x86, 0x8E, 0x3B, 0xB6}};
+    IPropertyPage* page = frame.Open(cooling, camera);
+    ASSERT_NE(page, nullptr);
+    frame.Pump();
+    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    SetWindowTextW(frame.Control(kIdTarget), L"-12.5");
+    EXPECT_EQ(page->Apply(), S_OK);
+    int target = 0;
+    ASSERT_EQ(face->get_TECTarget(&target), S_OK);
+    EXPECT_EQ(target, -125);
+  }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
 TEST_F(Com, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   SimulatedMachine machine("usb 1388");
   IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
