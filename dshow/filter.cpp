@@ -433,11 +433,8 @@ HRESULT Filter::GetPages(CAUUID* pages) {
       {L"OrVexMisc2Page", L"OrVexMisc2BitDepthPage", L"OrVexMisc2HdrPage", L"OrVexMisc2FormatPage"},
       {L"OrVexMisc4Page", L"OrVexMisc4BitDepthPage", L"OrVexMisc4HdrPage", L"OrVexMisc4FormatPage"},
       {L"OrVexMisc5Page", L"OrVexMisc5BitDepthPage", L"OrVexMisc5HdrPage", L"OrVexMisc5FormatPage"}};
-  // A variant whose pixel-format group cannot be shown yet falls back to the family's plain page.
   const int family = !colour ? 0 : sampling ? 2 : 1;
-  const wchar_t* misc = kMisc[family][PixelFormatPageKind(*camera)];
-  if (const PageClass* page = FindPageClass(std::wstring_view(misc)); !page || !page->views) misc = kMisc[family][0];
-  names.push_back(misc);
+  names.push_back(kMisc[family][PixelFormatPageKind(*camera)]);
   names.push_back(L"OrVexPresetPage");
   names.push_back(L"OrVexGlobalPage");
   return OfferPages(names, pages);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "dshow/advanced.h"
 #include "dshow/camera_face.h"
@@ -12,8 +14,11 @@
 #include "include/orvex/constants.h"
 #include "pages/camera_page.h"
 #include "pages/global_page.h"
+#include "pages/misc_pages.h"
+#include "pages/windows/controls.h"
 #include "pages/windows/resolution_window.h"
 #include "pages/windows/roi_window.h"
+#include "pages/windows/sensor_views.h"
 
 namespace orvex::dshow {
 namespace {
@@ -57,7 +62,7 @@ class GlobalView final : public pages::PageView, private pages::GlobalPort {
 
   std::vector<pages::ControlSpec> Controls() const override {
     return {{pages::kIdWhiteBalanceRgb, pages::ControlKind::CheckBox,
-             "White balance RGB mode (Take effect after reopening the camera)", 4, 3, 172, 12}};
+             "White balance RGB mode (Take effect after reopening the camera)", 4, 3, 172, 20}};
   }
   void OnEvent(int) override {}
   bool OnCommand(HWND page, int id, int notification) override {
@@ -78,6 +83,122 @@ class GlobalView final : public pages::PageView, private pages::GlobalPort {
 
   pages::SettingsStore store_{L"dshow"};
   pages::GlobalPage page_;
+};
+
+/// The low-noise check box of the miscellaneous pages; a camera that cannot read the mode shows none.
+class LowNoiseView final : public pages::PageView {
+ public:
+  explicit LowNoiseView(pages::SettingPort& port) : port_(port) {}
+
+  std::vector<pages::ControlSpec> Controls() const override {
+    return {{kIdLowNoise, pages::ControlKind::CheckBox, "Low Noise (Higher signal noise ratio, lower frame rate)", 4, 3,
+             172, 20}};
+  }
+  void OnEvent(int code) override {
+    if (code != pages::kOpened && code != pages::kReadValues) return;
+    mode_ = port_.IsOpen() ? port_.Get(kLowNoise) : std::nullopt;
+    // A failed read after the first keeps the box as it was.
+    if (code == pages::kOpened) present_ = mode_.has_value();
+  }
+  bool OnCommand(HWND page, int id, int notification) override {
+    if (id != kIdLowNoise || notification != BN_CLICKED) return false;
+    const bool on = IsDlgButtonChecked(page, id) == BST_CHECKED;
+    port_.Set(kLowNoise, on ? 1 : 0);
+    mode_ = on ? 1 : 0;
+    if (port_.ModelFlags() & kFlagLowNoiseAnnounced) port_.Announce(pages::kLowNoiseChanged);
+    return true;
+  }
+  void Show(HWND page) override {
+    ShowWindow(GetDlgItem(page, kIdLowNoise), present_ ? SW_SHOWNA : SW_HIDE);
+    if (mode_) CheckDlgButton(page, kIdLowNoise, *mode_ ? BST_CHECKED : BST_UNCHECKED);
+  }
+
+ private:
+  static constexpr int kIdLowNoise = 1472;
+  static constexpr pages::Setting kLowNoise = pages::OptionSetting(56);
+  // Models whose frame rate follows the low-noise mode tell the other pages of a change.
+  static constexpr uint64_t kFlagLowNoiseAnnounced = uint64_t{1} << 38;
+
+  pages::SettingPort& port_;
+  std::optional<int> mode_;
+  bool present_ = false;
+};
+
+/// The demosaicing method of the advanced page; a mono sensor shows "NA" in a list that cannot be changed.
+class DebayerView final : public pages::PageView {
+ public:
+  explicit DebayerView(pages::SettingPort& port) : port_(port) {}
+
+  std::vector<pages::ControlSpec> Controls() const override {
+    return {{-1, pages::ControlKind::Label, "Debayer:", 4, 5, 40, 10},
+            {kIdDebayer, pages::ControlKind::DropDownList, "", 46, 3, 130, 80}};
+  }
+  void OnEvent(int code) override {
+    if (code != pages::kOpened && code != pages::kReadValues) return;
+    list_.Clear();
+    list_.enabled = false;
+    if (!port_.IsOpen()) return;
+    if (port_.IsMono()) {
+      list_.Add("NA", 0);
+      list_.selected = 0;
+      return;
+    }
+    for (const auto& [text, method] : pages::kDemosaicItems) list_.Add(text, method);
+    const int method = port_.Get(kDemosaic).value_or(0);
+    const auto found = std::find(list_.data.begin(), list_.data.end(), method);
+    list_.selected = found == list_.data.end() ? 0 : static_cast<int>(found - list_.data.begin());
+    list_.enabled = true;
+  }
+  bool OnCommand(HWND page, int id, int notification) override {
+    if (id != kIdDebayer || notification != CBN_SELCHANGE) return false;
+    const int item = static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0));
+    if (list_.enabled && item >= 0 && item < static_cast<int>(list_.data.size())) {
+      list_.selected = item;
+      port_.Set(kDemosaic, list_.data[static_cast<size_t>(item)]);
+    }
+    return true;
+  }
+  void Show(HWND page) override { pages::FillList(page, kIdDebayer, list_); }
+
+ private:
+  static constexpr int kIdDebayer = 1108;
+  static constexpr pages::Setting kDemosaic = pages::OptionSetting(18);
+
+  pages::SettingPort& port_;
+  pages::ChoiceList list_;
+};
+
+/// The sensor's temperature on the cooling page, read once a second; empty while the camera cannot tell.
+class TemperatureView final : public pages::PageView {
+ public:
+  explicit TemperatureView(pages::SensorPort& port) : port_(port) {}
+
+  std::vector<pages::ControlSpec> Controls() const override {
+    return {{kIdTemperature, pages::ControlKind::Label, "", 4, 3, 172, 10}};
+  }
+  void Created(HWND page) override { SetTimer(page, kSecondTimer, 1000, nullptr); }
+  void OnEvent(int code) override {
+    if (code == pages::kOpened || code == pages::kReadValues) Read();
+  }
+  bool OnCommand(HWND, int, int) override { return false; }
+  void OnTimer() override { Read(); }
+  void Show(HWND page) override { pages::SetText(page, kIdTemperature, text_); }
+
+ private:
+  static constexpr int kIdTemperature = 1450;
+  static constexpr UINT_PTR kSecondTimer = 1;
+
+  void Read() {
+    const auto temperature = port_.IsOpen() ? port_.Temperature() : std::nullopt;
+    text_.clear();
+    if (!temperature) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "Current Temperature: %.1f", *temperature / 10.0);
+    text_ = line;
+  }
+
+  pages::SensorPort& port_;
+  std::string text_;
 };
 
 template <pages::ResolutionPageKind kKind>
@@ -103,7 +224,7 @@ Views TempTintViews(PageContext& context) { return ColourViews(context, pages::C
 Views RgbViews(PageContext& context) { return ColourViews(context, pages::ColourPageKind::WhiteBalanceRgb); }
 
 Views HistogramViews(PageContext& context) {
-  return Make([&] { return pages::MakeLevelView(context.ports); });
+  return Make([&] { return pages::MakeLevelView(context.ports, &context.ports); });
 }
 
 Views PresetViews(PageContext& context) {
@@ -121,26 +242,48 @@ Views AdvancedViews(PageContext& context) {
                                                             : pages::RadioPageKind::ConversionGain;
   Views views;
   if (flags & kFlagConversionGain) views.push_back(pages::MakeRadioView(context.ports, gain));
+  views.push_back(std::make_unique<DebayerView>(context.ports));
   for (const auto kind :
        {pages::SliderPageKind::Sharpening, pages::SliderPageKind::NoiseReduction, pages::SliderPageKind::DynamicDefect})
     views.push_back(pages::MakeSliderView(context.ports, kind));
   return views;
 }
 
-/// The groups of the three families of miscellaneous pages. The pixel-format group of their variants joins them once
-/// the shared pages have it.
-Views MiscViews(PageContext& context, bool mode, bool sampling, bool contrast) {
+/// The groups of the three families of miscellaneous pages, and the pixel-format group of their variants.
+struct MiscGroups {
+  bool mode, sampling, contrast;
+};
+
+template <MiscGroups kGroups, pages::PixelFormatPageKind kFormat>
+Views MiscViews(PageContext& context) {
   Views views;
   views.push_back(pages::MakeFlipView(context.ports));
   views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::Frequency));
-  if (mode) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::ColourMode));
-  if (sampling) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::Sampling));
-  if (contrast) views.push_back(pages::MakeColourView(context.ports, pages::ColourPageKind::Colour));
+  if (!kGroups.contrast) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::ToneMapping));
+  if (kGroups.mode) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::ColourMode));
+  if (kGroups.sampling) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::Sampling));
+  if (kGroups.contrast) views.push_back(pages::MakeColourView(context.ports, pages::ColourPageKind::Colour));
+  // The pixel-format group acts only on a page of the camera's own kind.
+  context.ports.SetFormatPageKind(static_cast<int>(kFormat));
+  if (kFormat != pages::PixelFormatPageKind::None) views.push_back(pages::MakePixelFormatView(context.ports, kFormat));
+  views.push_back(std::make_unique<LowNoiseView>(context.ports));
   return views;
 }
-Views Misc2Views(PageContext& context) { return MiscViews(context, false, false, true); }
-Views Misc4Views(PageContext& context) { return MiscViews(context, true, false, false); }
-Views Misc5Views(PageContext& context) { return MiscViews(context, true, true, false); }
+constexpr MiscGroups kMisc2{false, false, true};
+constexpr MiscGroups kMisc4{true, false, false};
+constexpr MiscGroups kMisc5{true, true, false};
+using Format = pages::PixelFormatPageKind;
+
+Views CoolingViews(PageContext& context) {
+  return Make([&] { return pages::MakeCoolView(context.ports); }, [&] { return pages::MakeHeatView(context.ports); },
+              [&] { return std::make_unique<TemperatureView>(context.ports); });
+}
+Views SpeedViews(PageContext& context) {
+  return Make([&] { return pages::MakeSpeedView(context.ports); });
+}
+Views PreciseViews(PageContext& context) {
+  return Make([&] { return pages::MakePreciseView(context.ports); });
+}
 
 // The order is that of the module's class table.
 const PageClass kPageClasses[] = {
@@ -166,27 +309,39 @@ const PageClass kPageClasses[] = {
      SizeViews<pages::ResolutionPageKind::Size88>, false, true},
     {L"OrVexHistogramPage", ClassId("{2AAD6264-9EC8-4FB5-9DC5-028A67FFFD0F}"), L"Histogram", HistogramViews, true},
     {L"OrVexExposurePage", ClassId("{437833AF-61D9-436C-BA69-B81F2BEEE6F8}"), L"Exposure", ExposureViews, true},
-    {L"OrVexMisc2Page", ClassId("{09FF28C0-F5C6-4534-9FFA-8B4A7401D947}"), L"Misc", Misc2Views, true},
-    {L"OrVexMisc2BitDepthPage", ClassId("{258A7368-51C1-4155-B090-930F1E3265DD}"), L"Misc", nullptr, true},
-    {L"OrVexMisc2HdrPage", ClassId("{ACC741E3-B2BA-4C7F-B065-77C043C86AFA}"), L"Misc", nullptr, true},
-    {L"OrVexMisc2FormatPage", ClassId("{08F7047B-0420-428D-B43B-4CF410845986}"), L"Misc", nullptr, true},
+    {L"OrVexMisc2Page", ClassId("{09FF28C0-F5C6-4534-9FFA-8B4A7401D947}"), L"Misc", MiscViews<kMisc2, Format::None>,
+     true},
+    {L"OrVexMisc2BitDepthPage", ClassId("{258A7368-51C1-4155-B090-930F1E3265DD}"), L"Misc",
+     MiscViews<kMisc2, Format::BitDepth>, true},
+    {L"OrVexMisc2HdrPage", ClassId("{ACC741E3-B2BA-4C7F-B065-77C043C86AFA}"), L"Misc",
+     MiscViews<kMisc2, Format::ThreeWay>, true},
+    {L"OrVexMisc2FormatPage", ClassId("{08F7047B-0420-428D-B43B-4CF410845986}"), L"Misc",
+     MiscViews<kMisc2, Format::List>, true},
     {L"OrVexColorTemptintPage", ClassId("{C8B25F5E-240C-4B57-BDB9-6F260E113A93}"), L"Color", TempTintViews, true},
     {L"OrVexColorRgbPage", ClassId("{EE483E22-9CD7-44AE-8D7B-F658F1D4D155}"), L"Color", RgbViews, true},
-    {L"OrVexMisc4Page", ClassId("{60E1F271-1A67-41AD-9824-A7F0AA8C5657}"), L"Misc", Misc4Views, true},
-    {L"OrVexMisc4BitDepthPage", ClassId("{64D4DE96-A455-41E4-B863-A1376B8ADC90}"), L"Misc", nullptr, true},
-    {L"OrVexMisc4HdrPage", ClassId("{C73E2DAB-A30B-4E8E-B58A-C430D3055511}"), L"Misc", nullptr, true},
-    {L"OrVexMisc4FormatPage", ClassId("{DE951228-C003-463E-911E-F611BDFAC989}"), L"Misc", nullptr, true},
-    {L"OrVexMisc5Page", ClassId("{5B4F4408-0958-471A-801B-3CC471E584AB}"), L"Misc", Misc5Views, true},
-    {L"OrVexMisc5BitDepthPage", ClassId("{07FCA0CC-7787-464D-916D-CD5971312224}"), L"Misc", nullptr, true},
-    {L"OrVexMisc5HdrPage", ClassId("{7423DD49-97F9-437D-BA24-F4CD50047DA6}"), L"Misc", nullptr, true},
-    {L"OrVexMisc5FormatPage", ClassId("{7807AD8B-F7C2-4C0A-AFBB-E48BBA5068E7}"), L"Misc", nullptr, true},
+    {L"OrVexMisc4Page", ClassId("{60E1F271-1A67-41AD-9824-A7F0AA8C5657}"), L"Misc", MiscViews<kMisc4, Format::None>,
+     true},
+    {L"OrVexMisc4BitDepthPage", ClassId("{64D4DE96-A455-41E4-B863-A1376B8ADC90}"), L"Misc",
+     MiscViews<kMisc4, Format::BitDepth>, true},
+    {L"OrVexMisc4HdrPage", ClassId("{C73E2DAB-A30B-4E8E-B58A-C430D3055511}"), L"Misc",
+     MiscViews<kMisc4, Format::ThreeWay>, true},
+    {L"OrVexMisc4FormatPage", ClassId("{DE951228-C003-463E-911E-F611BDFAC989}"), L"Misc",
+     MiscViews<kMisc4, Format::List>, true},
+    {L"OrVexMisc5Page", ClassId("{5B4F4408-0958-471A-801B-3CC471E584AB}"), L"Misc", MiscViews<kMisc5, Format::None>,
+     true},
+    {L"OrVexMisc5BitDepthPage", ClassId("{07FCA0CC-7787-464D-916D-CD5971312224}"), L"Misc",
+     MiscViews<kMisc5, Format::BitDepth>, true},
+    {L"OrVexMisc5HdrPage", ClassId("{7423DD49-97F9-437D-BA24-F4CD50047DA6}"), L"Misc",
+     MiscViews<kMisc5, Format::ThreeWay>, true},
+    {L"OrVexMisc5FormatPage", ClassId("{7807AD8B-F7C2-4C0A-AFBB-E48BBA5068E7}"), L"Misc",
+     MiscViews<kMisc5, Format::List>, true},
     {L"OrVexGlobalPage", ClassId("{A69323A2-972C-49A5-BD9C-9BFC6E255452}"), L"Global", GlobalViews, true},
     {L"OrVexAdvancedPage", ClassId("{FE543156-66DD-4B2B-827E-DFFEC7350AE7}"), L"Advanced", AdvancedViews, true},
     {L"OrVexROIPage", ClassId("{CBF28142-805A-4C2A-9768-3904066BB15E}"), L"ROI", RoiViews, true},
-    {L"OrVexCoolingPage", ClassId("{E9C04D68-B085-4711-A831-F382868E3BB6}"), L"Cooling", nullptr, true},
+    {L"OrVexCoolingPage", ClassId("{E9C04D68-B085-4711-A831-F382868E3BB6}"), L"Cooling", CoolingViews, true, true},
     {L"OrVexPresetPage", ClassId("{6B3453CB-F2BD-4EF9-8236-4733E08CC3FF}"), L"Preset", PresetViews, true},
-    {L"OrVexSpeedPage", ClassId("{4F828746-A860-4E54-AC37-5FD0128DBACB}"), L"Frame Rate", nullptr, true},
-    {L"OrVexPrecisePage", ClassId("{2D710A2B-3646-40DC-BFCD-84DA75799F8E}"), L"Frame Rate", nullptr, true},
+    {L"OrVexSpeedPage", ClassId("{4F828746-A860-4E54-AC37-5FD0128DBACB}"), L"Frame Rate", SpeedViews, true},
+    {L"OrVexPrecisePage", ClassId("{2D710A2B-3646-40DC-BFCD-84DA75799F8E}"), L"Frame Rate", PreciseViews, true},
 };
 
 // The page window's size in dialog units: two columns of presenters, each as wide as the shared pages are drawn.

@@ -11,10 +11,15 @@ constexpr uint64_t kFlagPreciseFrameRate = uint64_t{1} << 38;
 /// Tone-mapping items and the tone curve each writes.
 constexpr std::array<std::pair<const char*, int>, 3> kToneItems{
     {{"Logarithmic", 2}, {"Polynomial", 1}, {"Disable", 0}}};
-constexpr std::array<std::pair<const char*, int>, 4> kDemosaicItems{{{"Bilinear (Default)", 0},
-                                                                     {"Edge Aware", 4},
-                                                                     {"Variable Number of Gradients", 1},
-                                                                     {"Adaptive Homogeneity Directed", 3}}};
+}  // namespace
+
+const std::array<std::pair<const char*, int>, 4> kDemosaicItems{{{"Bilinear (Default)", 0},
+                                                                 {"Edge Aware", 4},
+                                                                 {"Variable Number of Gradients", 1},
+                                                                 {"Adaptive Homogeneity Directed", 3}}};
+
+namespace {
+
 /// The option behind each check box, in the order of `MiscPage::Box`; the negative image has calls of its own.
 constexpr std::array<unsigned, 4> kBoxOptions{kOptionLowNoise, kOptionLowPower, 0, kOptionAntiShutter};
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "pages/control_table.h"
 #include "pages/sensor_port.h"
@@ -18,6 +19,8 @@ constexpr unsigned kOptionCds = 110, kOptionLowNoise = 56, kOptionLowPower = 102
 
 extern const std::array<ControlSpec, 6> kCdsPageControls;
 extern const std::array<ControlSpec, 12> kMiscPageControls;
+/// The demosaicing methods offered to a colour camera, with the value each writes.
+extern const std::array<std::pair<const char*, int>, 4> kDemosaicItems;
 
 class CdsPage {
  public:

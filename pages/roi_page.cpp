@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "pages/preview_geometry.h"
+
 namespace orvex::pages {
 
 void RoiPage::Layout(int controlWidth, int controlHeight) {
@@ -22,12 +24,13 @@ RoiRect RoiPage::Shown() {
   const RoiRect region = port_.Region().value_or(RoiRect{});
   RoiRect shown{static_cast<int>(region.left * scale_), static_cast<int>(region.top * scale_),
                 static_cast<int>(region.right * scale_), static_cast<int>(region.bottom * scale_)};
-  const int shownWidth = display_.right - display_.left;
-  const int shownHeight = display_.bottom - display_.top;
-  if (port_.FlippedVertically()) shown = {shown.left, shownHeight - shown.bottom, shown.right, shownHeight - shown.top};
-  if (port_.FlippedHorizontally()) shown = {shownWidth - shown.right, shown.top, shownWidth - shown.left, shown.bottom};
-  return {shown.left + display_.left, shown.top + display_.top, shown.right + display_.left,
-          shown.bottom + display_.top};
+  // A camera that mirrors its video mirrors the region as drawn, as the preview's overlays are.
+  const OverlayRect mirrored = FlipRect({static_cast<double>(shown.left), static_cast<double>(shown.top),
+                                         static_cast<double>(shown.right), static_cast<double>(shown.bottom)},
+                                        port_.FlippedHorizontally(), port_.FlippedVertically(),
+                                        display_.right - display_.left, display_.bottom - display_.top);
+  return {static_cast<int>(mirrored.left) + display_.left, static_cast<int>(mirrored.top) + display_.top,
+          static_cast<int>(mirrored.right) + display_.left, static_cast<int>(mirrored.bottom) + display_.top};
 }
 
 RoiHit RoiPage::HitTest(int x, int y, int tolerance) {

@@ -15,13 +15,17 @@ constexpr std::array<RadioSpec, 3> kCgHmlRadios{{{1034, "HCG", 1}, {1035, "MCG",
 constexpr std::array<RadioSpec, 2> kModeRadios{{{1007, "&Color", 0}, {1008, "&Gray", 1}}};
 constexpr std::array<RadioSpec, 3> kHzRadios{{{1043, "AC (50 Hz)", 1}, {1044, "AC (60 Hz)", 0}, {1042, "DC", 2}}};
 constexpr std::array<RadioSpec, 2> kSampleRadios{{{1320, "Bin", 0}, {1321, "Skip", 1}}};
+constexpr std::array<RadioSpec, 3> kToneRadios{
+    {{1024, "Logarithmic", 2}, {1025, "Polynomial", 1}, {1026, "Disable", 0}}};
 
 // Model flags that tell the conversion gains apart.
 constexpr uint64_t kFlagConversionGain = Bit(26);
 constexpr uint64_t kFlagConversionGainHdr = Bit(35);
 constexpr uint64_t kFlagConversionGainMiddle = Bit(56);
 
-const std::array<RadioPageSpec, 6> kRadioPages{{
+constexpr unsigned kOptionToneMapping = 10;
+
+const std::array<RadioPageSpec, 7> kRadioPages{{
     {"IDD_CG", OptionSetting(kOptionConversionGain), kCgRadios, 0, kFlagConversionGain,
      kFlagConversionGainHdr | kFlagConversionGainMiddle, false, true, true},
     {"IDD_CGHDR", OptionSetting(kOptionConversionGain), kCgHdrRadios, 0, kFlagConversionGainHdr, 0, false, false,
@@ -31,6 +35,7 @@ const std::array<RadioPageSpec, 6> kRadioPages{{
     {"IDD_MODE", {SettingKind::Chrome}, kModeRadios, 9, 0, 0, true, false, false},
     {"IDD_HZ", {SettingKind::Frequency}, kHzRadios, 8, 0, 0, false, false, false},
     {"IDD_SAMPLE", {SettingKind::SkipMode}, kSampleRadios, 17, 0, 0, true, false, false},
+    {"IDD_TONEMAPPING", OptionSetting(kOptionToneMapping), kToneRadios, 0, 0, 0, false, false, false},
 }};
 
 constexpr unsigned kOptionNoiseReduction = 53;

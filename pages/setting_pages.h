@@ -67,7 +67,15 @@ struct RadioPageSpec {
   bool hdrCheckOnRead;
 };
 
-enum class RadioPageKind { ConversionGain, ConversionGainHdr, ConversionGainHml, ColourMode, Frequency, Sampling };
+enum class RadioPageKind {
+  ConversionGain,
+  ConversionGainHdr,
+  ConversionGainHml,
+  ColourMode,
+  Frequency,
+  Sampling,
+  ToneMapping
+};
 const RadioPageSpec& RadioPageOf(RadioPageKind kind);
 
 class RadioPage {

@@ -520,9 +520,7 @@ std::optional<bool> CameraPorts::Negative() {
 }
 
 void CameraPorts::WatchHistograms(Sink sink, void* context, bool on) {
-  ICam* camera = device_.Camera();
-  if (IInternal* internal = camera ? Query<IInternal>(*camera) : nullptr)
-    internal->SetHistogramHook(sink, context, on ? 3 : 0);
+  if (const Held<IInternal> internal = Part<IInternal>()) internal->SetHistogramHook(sink, context, on ? 3 : 0);
 }
 
 void CameraPorts::Warn(const std::string& text) {

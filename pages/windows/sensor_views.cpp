@@ -80,8 +80,15 @@ class CoolView final : public PageView {
 
   std::vector<ControlSpec> Controls() const override { return Table(kCoolPageControls); }
   void Created(HWND page) override {
+    window_ = page;
     NotifyOnEnter(GetDlgItem(page, kIdCoolerTarget), enter_);
     SetTimer(page, kSecondTimer, 1000, nullptr);
+  }
+  // A front end that applies its pages writes the typed target then, as Enter does.
+  int Apply() override {
+    if (!window_ || page_.EnterTarget(EditText(window_, kIdCoolerTarget))) return 0;
+    SetFocus(GetDlgItem(window_, kIdCoolerTarget));
+    return static_cast<int>(E_UNEXPECTED);
   }
   void OnEvent(int code) override { page_.OnEvent(code); }
   bool OnCommand(HWND page, int id, int notification) override {
@@ -115,6 +122,7 @@ class CoolView final : public PageView {
 
  private:
   CoolPage page_;
+  HWND window_ = nullptr;
   EnterSubclass enter_{kTargetEntered};
   std::string shownTarget_;
 };

@@ -98,6 +98,27 @@ class Frame {
     return search.found;
   }
 
+  /// The control `id` that shows `text`, on whichever page of the frame.
+  HWND Control(int id, const std::wstring& text) const {
+    struct Search {
+      int id;
+      const std::wstring& text;
+      HWND found;
+    } search{id, text, nullptr};
+    EnumChildWindows(
+        window_,
+        [](HWND child, LPARAM context) {
+          auto* s = reinterpret_cast<Search*>(context);
+          wchar_t shown[128] = {};
+          GetWindowTextW(child, shown, 128);
+          if (GetDlgCtrlID(child) != s->id || s->text != shown) return TRUE;
+          s->found = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
   bool Checked(int id) const { return SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
   std::wstring TextOf(int id) const {
@@ -163,6 +184,129 @@ TEST_F(Com, OffersOnlyPagesItCanMakeAndShowsEach) {
   EXPECT_EQ(advanced->get_EventWindow(&events), S_OK);
   EXPECT_EQ(events, nullptr) << "a page that went still holds the events";
   advanced->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+bool Visible(HWND control) { return control && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE); }
+
+TEST_F(Com, OffersTheSensorPagesThatTheCameraHasAndShowsTheirGroups) {
+  constexpr const wchar_t* kCooling = L"{E9C04D68-B085-4711-A831-F382868E3BB6}";
+  constexpr const wchar_t* kSpeed = L"{4F828746-A860-4E54-AC37-5FD0128DBACB}";
+  constexpr const wchar_t* kPrecise = L"{2D710A2B-3646-40DC-BFCD-84DA75799F8E}";
+  constexpr const wchar_t* kMisc2BitDepth = L"{258A7368-51C1-4155-B090-930F1E3265DD}";
+  constexpr const wchar_t* kMisc4 = L"{60E1F271-1A67-41AD-9824-A7F0AA8C5657}";
+  constexpr const wchar_t* kMisc4BitDepth = L"{64D4DE96-A455-41E4-B863-A1376B8ADC90}";
+  constexpr const wchar_t* kMisc5 = L"{5B4F4408-0958-471A-801B-3CC471E584AB}";
+  const struct {
+    const char* machine;
+    std::vector<const wchar_t*> offered, left;
+    /// Controls that the open pages show, with their texts.
+    std::vector<std::pair<int, const wchar_t*>> shown;
+    std::vector<std::pair<int, const wchar_t*>> absent;
+    /// Controls that show the camera's state checked.
+    std::vector<int> checked;
+  } cases[] = {
+      // A cooled mono camera with a precise frame rate and a choice of two bit depths.
+      {"usb 1531",
+       {kCooling, kPrecise, kMisc2BitDepth},
+       {kSpeed, kMisc4, kMisc5},
+       {{1003, L"8 Bits"}, {1036, L"On"}, {1222, L"Horizontal"}, {1108, L"NA"}},
+       {{1024, L"Logarithmic"}, {1007, L"&Color"}},
+       {1003}},
+      // A colour camera without cooler: tone mapping, the colour mode and the bit depth on its misc page.
+      {"usb 1388",
+       {kSpeed, kMisc4BitDepth},
+       {kCooling, kPrecise, kMisc2BitDepth},
+       {{1024, L"Logarithmic"}, {1007, L"&Color"}, {1003, L"8 Bits"}, {1108, L"Bilinear (Default)"}},
+       {{1036, L"On"}},
+       {1003, 1007}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.machine);
+    SimulatedMachine machine(c.machine);
+    IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+    ASSERT_NE(camera, nullptr);
+    const std::vector<CLSID> pages = PagesOf(camera);
+    std::set<std::wstring> listed;
+    for (const CLSID& id : pages) listed.insert(Text(id));
+    for (const wchar_t* id : c.offered) EXPECT_EQ(listed.count(id), 1u) << id;
+    for (const wchar_t* id : c.left) EXPECT_EQ(listed.count(id), 0u) << id;
+    {
+      Frame frame(module);
+      for (const CLSID& id : pages) EXPECT_NE(frame.Open(id, camera), nullptr) << Text(id);
+      frame.Pump();
+      for (const auto& [id, text] : c.shown) EXPECT_TRUE(Visible(frame.Control(id, text))) << id;
+      for (const auto& [id, text] : c.absent) EXPECT_EQ(frame.Control(id, text), nullptr) << id;
+      for (const int id : c.checked) EXPECT_TRUE(frame.Checked(id)) << id;
+      // The cooling page tells the sensor's temperature.
+      if (listed.count(kCooling)) {
+        EXPECT_EQ(frame.TextOf(1450).rfind(L"Current Temperature: ", 0), 0u);
+      }
+    }
+    EXPECT_EQ(camera->Release(), 0u);
+  }
+}
+
+TEST_F(Com, TheAdvancedPageSetsTheDemosaicingOfAColourCameraOnly) {
+  const CLSID advancedPage = {0xFE543156, 0x66DD, 0x4B2B, {0x82, 0x7E, 0xDF, 0xFE, 0xC7, 0x35, 0x0A, 0xE7}};
+  constexpr int kIdDebayer = 1108;
+  constexpr unsigned kOptionDemosaic = 18;
+  for (const auto& [model, colour] : {std::pair{"usb 1388", true}, std::pair{"usb 1531", false}}) {
+    SCOPED_TRACE(model);
+    SimulatedMachine machine(model);
+    IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+    ASSERT_NE(camera, nullptr);
+    void* found = nullptr;
+    camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+    auto* face = static_cast<ICam*>(found);
+    ASSERT_NE(face, nullptr);
+    {
+      Frame frame(module);
+      ASSERT_NE(frame.Open(advancedPage, camera), nullptr);
+      frame.Pump();
+      const HWND list = frame.Control(kIdDebayer);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(IsWindowEnabled(list) != FALSE, colour);
+      EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), colour ? 4 : 1);
+      // "Edge Aware", the second entry.
+      SendMessageW(list, CB_SETCURSEL, 1, 0);
+      SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(kIdDebayer, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      int method = -1;
+      face->get_Option(kOptionDemosaic, &method);
+      if (colour)
+        EXPECT_EQ(method, 4);
+      else
+        EXPECT_NE(method, 4) << "a mono sensor has no demosaicing to set";
+    }
+    face->Release();
+    EXPECT_EQ(camera->Release(), 0u);
+  }
+}
+
+TEST_F(Com, TheCoolingPageWritesTheTypedTargetWhenTheFrameApplies) {
+  SimulatedMachine machine("usb 1531");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->put_TEC(1), S_OK);
+  constexpr int kIdTarget = 1041;
+  {
+    Frame frame(module);
+    const CLSID cooling = {0xE9C04D68, 0xB085, 0x4711, {0xA8, 0x31, 0xF3, 0x82, 0x86, 0x8E, 0x3B, 0xB6}};
+    IPropertyPage* page = frame.Open(cooling, camera);
+    ASSERT_NE(page, nullptr);
+    frame.Pump();
+    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    SetWindowTextW(frame.Control(kIdTarget), L"-12.5");
+    EXPECT_EQ(page->Apply(), S_OK);
+    int target = 0;
+    ASSERT_EQ(face->get_TECTarget(&target), S_OK);
+    EXPECT_EQ(target, -125);
+  }
+  face->Release();
   EXPECT_EQ(camera->Release(), 0u);
 }
 
