@@ -96,6 +96,10 @@ bool NetworkDescription::HasFourStreams() const { return (flags & ORVEX_FLAG_NET
 
 bool NetworkDescription::HasLens() const { return (flags & ORVEX_FLAG_AUTOFOCUS) != 0; }
 
+bool NetworkDescription::HasIsp() const { return (flags & ORVEX_FLAG_ISP) != 0; }
+
+uint16_t NetworkDescription::TrailerBytes() const { return kTrailerBytes + (HasIsp() ? kExposureSumsBytes : 0); }
+
 Bytes NetworkDescription::Encode() const {
   constexpr float kPixelMicrons = 3.45F;
   constexpr uint32_t kEraseBlock = 65536;
@@ -117,7 +121,7 @@ Bytes NetworkDescription::Encode() const {
   AppendNumbers<uint16_t>(out, {});
   out.Le<uint32_t>(40).Le<uint32_t>(300'000'000).Le<uint32_t>(65535);  // Blank rows, pixel clock, most rows.
   out.Le<uint32_t>(102).Le<uint32_t>(4000).Le<uint32_t>(8000);         // Trigger time-outs.
-  out.Le<uint32_t>(kTrailerBytes).Le<uint32_t>(0).Le<double>(1);
+  out.Le<uint32_t>(TrailerBytes()).Le<uint32_t>(0).Le<double>(1);
 
   std::vector<std::array<uint16_t, 2>> trailer{{0, kSequenceAt}, {1, kTimestampAt}, {2, kExpoTimeAt}};
   if (HasLens()) trailer.insert(trailer.end(), {{6, kLuminanceAt}, {7, kFocusValueAt}});

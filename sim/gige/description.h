@@ -25,6 +25,8 @@ inline constexpr uint16_t kDiscoveryPort = 59018;
 
 /// Each value is a number of bytes before the end of the frame.
 inline constexpr uint16_t kTrailerBytes = 40;
+/// The three signed 64-bit sums that an image processor puts before the fields above.
+inline constexpr uint16_t kExposureSumsBytes = 24;
 inline constexpr uint16_t kSequenceAt = 40, kExpoTimeAt = 32, kTimestampAt = 24, kFocusValueAt = 16, kLuminanceAt = 8;
 
 struct ParameterRange {
@@ -43,6 +45,9 @@ struct NetworkDescription {
 
   bool HasFourStreams() const;
   bool HasLens() const;
+  /// A camera with an image processor leads each trailer with its red, green and blue sums over the exposure window.
+  bool HasIsp() const;
+  uint16_t TrailerBytes() const;
   /// The reply to a discovery request, with its header.
   Bytes Encode() const;
 

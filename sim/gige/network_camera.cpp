@@ -298,6 +298,32 @@ NetworkTime NetworkCamera::RunAcquisition(NetworkTime now) {
   return wanted && sender.CanSend() ? std::min(next, nextFrame) : next;
 }
 
+std::array<int64_t, 3> NetworkCamera::ExposureSums(std::span<const uint16_t> samples, const Window& window) const {
+  // The exposure window is put in frame coordinates; none, or one outside the picture, measures all of it.
+  const auto& [x, y, width, height] =
+      parameters.contains(para::kAeRect) ? parameters.at(para::kAeRect) : std::array<uint32_t, 4>{};
+  Window measured{static_cast<int>(x) - window.x, static_cast<int>(y) - window.y, static_cast<int>(width),
+                  static_cast<int>(height)};
+  if (!measured.FitsIn(window.width, window.height)) measured = {0, 0, window.width, window.height};
+
+  // Each colour's mean over its own sites, counted for every pixel as a processed picture has it, at 14 bits.
+  constexpr int kShift = 16 - 14;
+  std::array<int64_t, 3> sums{};
+  std::array<int64_t, 3> sites{};
+  for (int row = measured.y; row < measured.y + measured.height; ++row) {
+    for (int column = measured.x; column < measured.x + measured.width; ++column) {
+      const size_t colour = description.filter ? description.filter->At(column, row) : kGreen;
+      sums[colour] += samples[static_cast<size_t>(row) * window.width + column] >> kShift;
+      ++sites[colour];
+    }
+  }
+  const int64_t pixels = int64_t{measured.width} * measured.height;
+  for (size_t colour = 0; colour < sums.size(); ++colour) {
+    sums[colour] = sites[colour] != 0 ? sums[colour] * pixels / sites[colour] : 0;
+  }
+  return sums;
+}
+
 Bytes NetworkCamera::TakePicture(NetworkTime now) {
   Shot& shot = acquisition_->shot;
   const uint32_t exposure = parameters[para::kExpoTime][0];
@@ -315,7 +341,8 @@ Bytes NetworkCamera::TakePicture(NetworkTime now) {
   const size_t bytes = FrameBytes(acquisition_->format, size_t{1} * shot.window.width * shot.window.height);
 
   Bytes frame;
-  frame.reserve(bytes + kTrailerBytes);
+  frame.reserve(bytes + description.TrailerBytes());
+  std::array<int64_t, 3> sums{};
   if (parameters[para::kTestPattern][0] != 0) {
     frame.resize(bytes);
     FillPattern(frame, frameCount_);
@@ -323,10 +350,15 @@ Bytes NetworkCamera::TakePicture(NetworkTime now) {
     shot.exposureUs = exposure;
     shot.gain = parameters[para::kExpoGain][0] / 100.0;
     shot.seconds = std::chrono::duration<double>(now).count();
-    EncodePicture(sensor_.Expose(stage_, shot), acquisition_->format, frame);
+    const std::span<const uint16_t> samples = sensor_.Expose(stage_, shot);
+    if (description.HasIsp()) sums = ExposureSums(samples, shot.window);
+    EncodePicture(samples, acquisition_->format, frame);
   }
 
-  frame.resize(bytes + kTrailerBytes);
+  frame.resize(bytes + description.TrailerBytes());
+  if (description.HasIsp()) {
+    for (size_t colour = 0; colour < sums.size(); ++colour) StoreLe(&frame[bytes + 8 * colour], sums[colour]);
+  }
   uint8_t* end = frame.data() + frame.size();
   StoreLe(end - kSequenceAt, frameCount_++);
   StoreLe(end - kExpoTimeAt, exposure);

@@ -70,6 +70,7 @@ class NetworkCamera {
   void Start(NetworkAddress host, ByteReader in, NetworkTime now);
   NetworkTime RunAcquisition(NetworkTime now);
   Bytes TakePicture(NetworkTime now);
+  std::array<int64_t, 3> ExposureSums(std::span<const uint16_t> samples, const Window& window) const;
 
   const NetworkSender send_;
   Sensor sensor_;

@@ -14,6 +14,7 @@ enum : uint32_t {
   kExpoGain = 12,
   kSpeed = 15,
   kLightSource = 33,
+  kAeRect = 45,
   kTestPattern = 38,
   kExpoBoth = 47,
   kHwEvent = 51,

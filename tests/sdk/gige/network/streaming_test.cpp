@@ -79,6 +79,17 @@ TEST_F(NetworkStream, EveryUnusualFormatGivesTheSamePicture) {
   }
 }
 
+TEST_F(NetworkStream, AnImageProcessorMetersTheExposureThatItsPictureNeeds) {
+  Attach("rich");
+  OpenCamera camera(id, OpenCamera::Preset::Quick);
+  ASSERT_EQ(Orvex_put_ExpoTime(camera, 500), S_OK);
+  ASSERT_EQ(camera.Start(), S_OK);
+  const double dim = camera.Pull().Mean();
+  ASSERT_EQ(Orvex_put_AutoExpoEnable(camera, 1), S_OK);
+  EXPECT_TRUE(Eventually([&] { return camera.Pull().info.expoTime > 1000; }));
+  EXPECT_GT(camera.Pull().Mean(), dim);
+}
+
 TEST_F(NetworkStream, ASoftwareTriggerYieldsOneFrameAndAPulledCableAnEvent) {
   sim::CameraServer& server = Attach("mono");
   OpenCamera camera(id, OpenCamera::Preset::Quick);
