@@ -2,13 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 #include "sdk/kernels/wavefront.h"
 
 namespace orvex {
 namespace {
+
+/// Holds each thread that arrives until all have. Not `std::latch`: mingw's C++ library has no futex to build its
+/// waits on, and its stand-in now and then misses a wake-up, which leaves every thread waiting.
+class Rendezvous {
+ public:
+  explicit Rendezvous(int count) : left_(count) {}
+
+  void ArriveAndWait() {
+    std::unique_lock lock(mutex_);
+    if (--left_ == 0) everyone_.notify_all();
+    everyone_.wait(lock, [this] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable everyone_;
+  int left_;
+};
 
 TEST(WorkerPool, CoversEveryRowOnceJobAfterJob) {
   WorkerPool pool(4);
@@ -24,11 +43,11 @@ TEST(WorkerPool, CoversEveryRowOnceJobAfterJob) {
 TEST(WorkerPool, RunsAllItsWorkersAtOnceAndSurvivesWhatTheyThrow) {
   WorkerPool pool(3);
   for (int round = 0; round < 2; ++round) {
-    std::latch together(3);
+    Rendezvous together(3);
     std::vector<int> tasksOf(3);
     const auto task = [&](int, int worker) {
       ++tasksOf.at(worker);
-      together.arrive_and_wait();
+      together.ArriveAndWait();
       if (worker == 2) throw std::runtime_error("from a helper");
     };
     EXPECT_THROW(pool.ForEach(3, task), std::runtime_error);
