@@ -1,0 +1,371 @@
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+
+#include "include/orvex/options.h"
+#include "viewer/base/app_settings.h"
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/capture_format.h"
+#include "viewer/camera/entry_dialogs.h"
+#include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/sdk_groups.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/camera/trigger_run.h"
+#include "viewer/capture/capture.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::camera {
+namespace {
+
+/// The camera reports a trigger that brought no frame with this event.
+constexpr unsigned kEventTriggerLost = 0x0007;
+constexpr int kTriggerPollMs = 500;
+const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
+const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
+const Setting<int> kCaptureChoice{"CameraTrigger/eCapture", 0};
+const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
+/// Whether external mode takes software triggers as well, on a camera that can mix them.
+const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};
+const Setting<int> kFrameCount{"CameraTrigger/SeqNum", 1, 1, TriggerRun::kMaxCount};
+
+// Capture resolution, bit depth and trigger.
+
+class CaptureGroup final : public CameraGroup {
+ public:
+  explicit CaptureGroup(const GroupContext& context)
+      : shell_(context.shell),
+        session_(context.session),
+        camera_(*context.sdk),
+        triggerRun_(context.triggerRun),
+        triggerMode_(context.triggerMode),
+        resolution_(Combo()) {
+    QVBoxLayout* layout = Column(this);
+    auto* form = new QFormLayout;
+    form->addRow(Tr("ids_resolution"), resolution_);
+    for (const QSize size : session_.Source().Resolutions()) {
+      resolution_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+    }
+    connect(resolution_, &QComboBox::activated, this, [this](int index) {
+      if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
+      Refresh();
+    });
+    const QList<QSize> stills = session_.Source().StillResolutions();
+    if (!stills.isEmpty()) {
+      still_ = Combo();
+      for (const QSize size : stills) still_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+      form->addRow(Tr("ids_stillresolution"), still_);
+      connect(still_, &QComboBox::activated, this, [this](int index) {
+        if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
+          ShowSystemErrorMessage(result);
+        }
+      });
+    }
+    if (context.traits.maxBitDepth > 8) {
+      depth_ = Combo();
+      depth_->addItem(Tr("ids_bits", 8));
+      depth_->addItem(Tr("ids_bits", context.traits.maxBitDepth));
+      form->addRow(Tr("ids_bitdepthlabel"), depth_);
+      connect(depth_, &QComboBox::activated, this, [this](int index) {
+        const HRESULT result = session_.ChangeGeometry(
+            [index](kavrel::Source& source) { return source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, index); });
+        if (result < 0) ShowSystemErrorMessage(result);
+        Refresh();
+      });
+    }
+    format_ = Combo();
+    form->addRow(Tr("ids_captureformat"), format_);
+    connect(format_, &QComboBox::activated, this, [this] {
+      const auto chosen = static_cast<kavrel::CaptureFormat>(format_->currentData().toInt());
+      session_.SetCaptureFormat(chosen);
+      kCaptureChoice.Set(static_cast<int>(chosen));
+    });
+    layout->addLayout(form);
+    if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
+    connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
+    Refresh();
+  }
+
+  ~CaptureGroup() override {
+    // The camera goes back to video, as the next user of it expects.
+    if (run_ && run_->Mode() != TriggerMode::Video) {
+      run_->SetMode(TriggerMode::Video);
+      camera_.put_Option(ORVEX_OPTION_TRIGGER, ORVEX_TRIGGERMODE_VIDEO);
+    }
+  }
+
+  void Refresh() override {
+    const QSignalBlocker a(resolution_), b(still_);
+    resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
+    // The still keeps its own selection, whatever the video size.
+    if (still_) still_->setCurrentIndex(session_.Source().StillResolution());
+    if (depth_) {
+      int deep = 0;
+      camera_.get_Option(ORVEX_OPTION_BITDEPTH, &deep);
+      const QSignalBlocker c(depth_);
+      depth_->setCurrentIndex(deep ? 1 : 0);
+    }
+    FillCaptureFormats();
+    UpdateTrigger();
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    if (code == kEventTriggerLost && run_) run_->OnLostTrigger();
+  }
+
+ private:
+  /// The forms that captures can take follow the raw format, which the pixel format and the bit depth change.
+  void FillCaptureFormats() {
+    unsigned fourCc = 0, bits = 0;
+    const CaptureOffer offer =
+        camera_.get_RawFormat(&fourCc, &bits) >= 0 ? OfferedCaptures(fourCc, bits) : CaptureOffer{};
+    const kavrel::CaptureFormat chosen = ChooseCaptureFormat(kCaptureChoice.Get(), offer, kPreferRgb48.Get());
+    const QSignalBlocker blocker(format_);
+    format_->clear();
+    format_->addItem(QStringLiteral("RGB24"), static_cast<int>(kavrel::CaptureFormat::Rgb24));
+    if (offer.raw) format_->addItem(QStringLiteral("RAW"), static_cast<int>(kavrel::CaptureFormat::Raw));
+    if (offer.rgb48) format_->addItem(QStringLiteral("RGB48"), static_cast<int>(kavrel::CaptureFormat::Rgb48));
+    format_->setCurrentIndex(format_->findData(static_cast<int>(chosen)));
+    if (session_.GetCaptureFormat() != chosen) session_.SetCaptureFormat(chosen);
+  }
+
+  void AddTrigger(QVBoxLayout& layout, QFormLayout& form, const CameraTraits& traits) {
+    TriggerCamera camera{.canTrigger = true, .singleTrigger = (traits.modelFlags & ORVEX_FLAG_TRIGGER_SINGLE) != 0};
+    singleTrigger_ = camera.singleTrigger;
+    camera.hasMix = camera_.query_Capability("triggermix") > 0;
+    camera.repeatsItself = camera_.query_Capability("islooptriggersupport") > 0;
+    std::array<int, 3> timeout{};
+    if (camera_.query_Name("triggertimeout", timeout.data(), sizeof(timeout)) >= 0 && timeout[0] > 0) {
+      camera.timeout = {timeout[0], timeout[1], timeout[2]};
+    }
+    clock_.start();
+    run_ = std::make_unique<TriggerRun>(
+        camera, [this](uint16_t frames) { camera_.Trigger(frames); },
+        [this] { return std::chrono::milliseconds(clock_.elapsed()); });
+
+    mode_ = Combo();
+    mode_->addItem(Tr("ids_videomode"), false);
+    mode_->addItem(Tr("ids_triggermode"), true);
+    form.addRow(Tr("ids_trigger"), mode_);
+    // The source decides between software and external triggers, where the camera has both.
+    external_ = (traits.modelFlags & ORVEX_FLAG_TRIGGER_EXTERNAL) != 0;
+    sources_ = {.ioLines = traits.ioLines > 0};
+    source_ = Combo();
+    constexpr std::array kIoKeys{"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1",
+                                 "ids_ioctrlco", "ids_ioctrlpw", "ids_sw"};
+    constexpr std::array kPlainKeys{"ids_sw", "ids_extrigger"};
+    for (int index = 0; index < sources_.Count(); ++index) {
+      source_->addItem(
+          Tr(sources_.ioLines ? kIoKeys[static_cast<size_t>(index)] : kPlainKeys[static_cast<size_t>(index)]));
+    }
+    source_->setCurrentIndex(external_ ? sources_.Clamp(StoredSource().Get()) : 0);
+    form.addRow(Tr("ids_triggersource"), source_);
+    count_ = new QSpinBox;
+    count_->setRange(1, TriggerRun::kMaxCount);
+    count_->setValue(kFrameCount.Get());
+    status_ = new QLabel;
+    form.addRow(Tr("ids_framecount"), count_);
+    AddTriggerExposure(layout);
+    single_ = Button("ids_single", this);
+    loop_ = Button("ids_loop", this);
+    multiple_ = Button("ids_multiple", this);
+    record_ = Button("ids_record", this);
+    layout.addLayout(ButtonRow({single_, loop_}));
+    layout.addLayout(ButtonRow({multiple_, record_}));
+    layout.addWidget(status_);
+
+    connect(mode_, &QComboBox::activated, this, &CaptureGroup::ApplyMode);
+    connect(source_, &QComboBox::activated, this, [this](int index) {
+      StoredSource().Set(index);
+      ApplyMode();
+    });
+    connect(count_, &QSpinBox::valueChanged, this, [this](int frames) {
+      kFrameCount.Set(frames);
+      SendBurstCount();
+    });
+    const auto toggle = [this](RunState state, const std::function<bool()>& start) {
+      if (run_->State() == state) {
+        run_->Stop();
+      } else {
+        TakeTriggerExposure();
+        start();
+      }
+      UpdateTrigger();
+    };
+    connect(single_, &QPushButton::clicked, this,
+            [this, toggle] { toggle(RunState::Single, [this] { return run_->StartSingle(); }); });
+    connect(loop_, &QPushButton::clicked, this,
+            [this, toggle] { toggle(RunState::Loop, [this] { return run_->StartLoop(); }); });
+    connect(multiple_, &QPushButton::clicked, this, [this, toggle] {
+      toggle(RunState::Multiple, [this] { return run_->StartMultiple(static_cast<uint16_t>(count_->value())); });
+    });
+    connect(record_, &QPushButton::clicked, this, &CaptureGroup::ToggleTriggeredRecording);
+    connect(&session_, &LiveSession::FrameDelivered, this, [this] {
+      if (run_->Mode() == TriggerMode::Video) return;
+      run_->OnFrame();
+      UpdateTrigger();
+    });
+    connect(&poll_, &QTimer::timeout, this, [this] { run_->Poll(); });
+    poll_.start(kTriggerPollMs);
+  }
+
+  const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
+
+  /// The time-out of a run follows the exposure of triggered frames.
+  void TakeTriggerExposure() {
+    unsigned exposure = 0;
+    if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
+    run_->SetExposure(exposure);
+  }
+
+  /// A recording whose frames are triggered as a loop triggers them. It starts first, so that no triggered frame
+  /// is lost before it, and when it does not start, neither do the triggers.
+  void ToggleTriggeredRecording() {
+    Capture& capture = shell_.Service<Capture>();
+    if (!recordingWatched_) {
+      recordingWatched_ = true;
+      // A recording that ends by its own limits, or from elsewhere, ends the triggers that feed it.
+      connect(&capture, &Capture::RecordingFinished, this, [this] {
+        if (run_->State() != RunState::Record) return;
+        run_->Stop();
+        UpdateTrigger();
+      });
+    }
+    if (run_->State() == RunState::Record) {
+      run_->Stop();
+      if (capture.IsRecording()) capture.ToggleRecord();
+    } else if (run_->State() == RunState::Idle && run_->SoftwareSide()) {
+      if (!capture.IsRecording()) capture.ToggleRecord();
+      if (capture.IsRecording()) {
+        TakeTriggerExposure();
+        run_->StartRecord();
+      }
+    }
+    UpdateTrigger();
+  }
+
+  /// Triggered frames have an exposure time of their own, which the camera keeps beside that of video.
+  void AddTriggerExposure(QVBoxLayout& layout) {
+    internal_ = orvex::Query<orvex::IInternal>(camera_);
+    unsigned minimum = 0, maximum = 0, initial = 0;
+    if (!internal_ || camera_.get_ExpTimeRange(&minimum, &maximum, &initial) < 0 || minimum > maximum) return;
+    orvex::IInternal& internal = *internal_;
+    triggerTime_ = new SliderRow(
+        Tr("ids_triggerexposure"),
+        Control(
+            Range{minimum, maximum, initial},
+            [&internal]() -> std::optional<int64_t> {
+              unsigned time = 0;
+              if (internal.get_ModeExpoTime(1, &time) < 0) return std::nullopt;
+              return time;
+            },
+            [&internal](int64_t time) { return internal.put_ModeExpoTime(1, static_cast<unsigned>(time)); }));
+    const ExposureScale scale(minimum, maximum);
+    triggerTime_->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+                            [scale](int position) { return int64_t{scale.ToTime(position)}; }},
+                           scale.Bottom(), scale.Top());
+    triggerTime_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
+    triggerTime_->SetValueEditor([this, minimum, maximum](int64_t current) -> std::optional<int64_t> {
+      return AskExposureTime(this, minimum, maximum, static_cast<uint32_t>(current));
+    });
+    layout.addWidget(triggerTime_);
+  }
+
+  /// Sends the mode that the two combos give, with the source and the count of external triggers.
+  void ApplyMode() {
+    TriggerMode mode = TriggerMode::Video;
+    if (mode_->currentData().toBool()) {
+      mode = external_ ? sources_.ModeOf(source_->currentIndex()) : TriggerMode::Software;
+    }
+    run_->SetMode(mode, kTriggerMix.Get());
+    const bool mixed = mode == TriggerMode::External && run_->SoftwareSide();
+    camera_.put_Option(ORVEX_OPTION_TRIGGER, mixed ? ORVEX_TRIGGERMODE_MIXED : static_cast<int>(mode));
+    if (mode != TriggerMode::Video && sources_.ioLines) {
+      int unused = 0;
+      camera_.IoControl(0, ORVEX_IO_SET_TRIGGER_SOURCE, source_->currentIndex(), &unused);
+    }
+    if (mode == TriggerMode::External && singleTrigger_) count_->setValue(1);
+    SendBurstCount();
+    UpdateTrigger();
+    if (triggerMode_) triggerMode_(mode != TriggerMode::Video);
+  }
+
+  /// In external mode a camera with IO lines gives this many frames for each trigger.
+  void SendBurstCount() {
+    if (!run_ || run_->Mode() != TriggerMode::External || !sources_.ioLines) return;
+    int unused = 0;
+    camera_.IoControl(0, ORVEX_IO_SET_BURST_COUNTER, count_->value(), &unused);
+  }
+
+  void UpdateTrigger() {
+    if (!run_) return;
+    const bool software = run_->SoftwareSide();
+    const RunState state = run_->State();
+    const std::array<std::pair<QPushButton*, RunState>, 4> buttons{{{single_, RunState::Single},
+                                                                    {loop_, RunState::Loop},
+                                                                    {multiple_, RunState::Multiple},
+                                                                    {record_, RunState::Record}}};
+    const std::array keys{"ids_single", "ids_loop", "ids_multiple", "ids_record"};
+    for (size_t index = 0; index < buttons.size(); ++index) {
+      auto [button, own] = buttons[index];
+      button->setEnabled(software && (state == RunState::Idle || state == own));
+      button->setText(Tr(state == own ? "ids_stop" : keys[index]));
+    }
+    if (const bool running = state != RunState::Idle; running != running_) {
+      running_ = running;
+      if (triggerRun_) triggerRun_(running);
+    }
+    const bool singleExternal = run_->Mode() == TriggerMode::External && singleTrigger_;
+    count_->setEnabled(run_->Mode() != TriggerMode::Video && state == RunState::Idle && !singleExternal);
+    status_->setText(run_->Target() ? Tr("ids_triggercount", run_->Count(), run_->Target()) : QString());
+    status_->setHidden(status_->text().isEmpty());
+    mode_->setEnabled(state == RunState::Idle);
+    source_->setEnabled(external_ && run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    if (triggerTime_) {
+      triggerTime_->setVisible(run_->Mode() != TriggerMode::Video);
+      triggerTime_->setEnabled(state == RunState::Idle);
+      triggerTime_->Refresh();
+    }
+  }
+
+  Shell& shell_;
+  LiveSession& session_;
+  orvex::ICam& camera_;
+  std::function<void(bool)> triggerRun_;
+  std::function<void(bool)> triggerMode_;
+  bool running_ = false;
+  QComboBox* resolution_;
+  QComboBox* still_ = nullptr;
+  QComboBox* depth_ = nullptr;
+  QComboBox* format_ = nullptr;
+  std::unique_ptr<TriggerRun> run_;
+  QElapsedTimer clock_;
+  QTimer poll_;
+  QComboBox* mode_ = nullptr;
+  QComboBox* source_ = nullptr;
+  orvex::IInternal* internal_ = nullptr;
+  SliderRow* triggerTime_ = nullptr;
+  TriggerSources sources_;
+  bool external_ = false;
+  bool singleTrigger_ = false;
+  QSpinBox* count_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* single_ = nullptr;
+  QPushButton* loop_ = nullptr;
+  QPushButton* multiple_ = nullptr;
+  QPushButton* record_ = nullptr;
+  bool recordingWatched_ = false;
+};
+
+}  // namespace
+
+CameraGroup* MakeCaptureGroup(const GroupContext& context) { return new CaptureGroup(context); }
+
+}  // namespace skylarq::camera
