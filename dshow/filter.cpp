@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/preset_record.h"
 #include "dshow/media_type.h"
 #include "dshow/property_page.h"
 #include "include/orvex/constants.h"
@@ -96,6 +97,12 @@ int PixelFormatPageKind(ICam& camera) {
   if (flagged <= 1) return 0;
   return flagged == 2 && allRaw ? 1 : 3;
 }
+
+// Binning codes: the factor in the low bits, which the core takes as 1 to 8.
+constexpr int kBinFactorMask = 0x0F;
+constexpr int kLargestBinFactor = 8;
+int BinFactor(int code) { return std::clamp(code & kBinFactorMask, 1, kLargestBinFactor); }
+bool Transposes(uint32_t presetFlags) { return (presetFlags & (PlFlagRotate90 | PlFlagRotate270)) != 0; }
 
 bool SameText(const char* a, const char* b) { return (a ? std::string_view(a) : "") == (b ? std::string_view(b) : ""); }
 
@@ -192,6 +199,10 @@ HRESULT Filter::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMVideoProcAmp*>(this);
   } else if (iid == IID_IAMCameraControl) {
     *object = static_cast<IAMCameraControl*>(this);
+  } else if (iid == kVideoProcAmpId) {
+    *object = static_cast<IVideoProcAmp*>(this);
+  } else if (iid == kCameraControlId) {
+    *object = static_cast<ICameraControl*>(this);
   } else if (iid == kAdvancedId) {
     *object = static_cast<IAdvanced*>(this);
   } else if (iid == IidOf<ICam>()) {
@@ -538,10 +549,43 @@ HRESULT Filter::DisplayName(char* name) const {
   return S_OK;
 }
 
+bool Filter::PresetKeepsFrameSizes(ICam& camera, IPreset& presets, int index) {
+  if (!PreviewConnected() && !StillConnected()) return true;
+  if (index == IPreset::kDefaults) {
+    // The factory settings bring back the default resolution at full frame, unbinned and unrotated, and the first
+    // still resolution.
+    if (StillConnected()) {
+      IStillImage* still = Query<IStillImage>(camera);
+      unsigned stillIndex = 0;
+      if (!still || FAILED(still->get_eStillSize(&stillIndex)) || stillIndex != 0) return false;
+    }
+    if (!PreviewConnected()) return true;
+    const HRESULT defaultIndex = camera.query_Capability("defres");
+    int width = 0, height = 0, defaultWidth = 0, defaultHeight = 0;
+    return defaultIndex >= 0 && SUCCEEDED(camera.get_FinalSize(&width, &height)) &&
+           SUCCEEDED(camera.get_Resolution(static_cast<unsigned>(defaultIndex), &defaultWidth, &defaultHeight)) &&
+           width == defaultWidth && height == defaultHeight;
+  }
+  // A preset of its own keeps the resolution and the region, and brings its binning and rotation.
+  PresetRecord record;
+  if (presets.get_Record(index, &record) < 0 || record.IsEmpty()) return true;  // The load refuses it itself.
+  int binning = 0, rotation = 0;
+  if (FAILED(camera.get_Option(ORVEX_OPTION_BINNING, &binning)) ||
+      FAILED(camera.get_Option(ORVEX_OPTION_ROTATE, &rotation)))
+    return false;
+  return BinFactor(record.binning) == BinFactor(binning) && Transposes(record.settings.flags) == (rotation % 180 != 0);
+}
+
 int Filter::LoadPreset(int index) {
   ICam* camera = Camera();
   IPreset* presets = camera ? Query<IPreset>(*camera) : nullptr;
   if (!presets) return E_UNEXPECTED;
+  // A connected pin keeps the frame size it announced; a preset that would change it is refused before anything
+  // changes, as the size itself is.
+  {
+    std::lock_guard lock(stateLock_);
+    if (!PresetKeepsFrameSizes(*camera, *presets, index)) return VFW_E_ALREADY_CONNECTED;
+  }
   // A preset may change the depth of the frames, and with it their size.
   if (camera->get_MaxBitDepth() <= 8) return presets->Load(index);
   return WithPinsHeld([&] { return presets->Load(index); });

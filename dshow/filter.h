@@ -36,7 +36,9 @@ class Pin final : public IPin,
                   public IKsPropertySet,
                   public ISpecifyPropertyPages,
                   public ProcAmpFace<Pin>,
+                  public VideoProcAmpFace<Pin>,
                   public CameraControlFace<Pin>,
+                  public CameraControlTimeFace<Pin>,
                   public CameraFace<Pin>,
                   public StillImageGuard<Pin>,
                   public InternalFace<Pin>,
@@ -125,7 +127,9 @@ class Filter final : public IBaseFilter,
                      public IAMVideoControl,
                      public ISpecifyPropertyPages,
                      public ProcAmpFace<Filter>,
+                     public VideoProcAmpFace<Filter>,
                      public CameraControlFace<Filter>,
+                     public CameraControlTimeFace<Filter>,
                      public CameraFace<Filter>,
                      public StillImageGuard<Filter>,
                      public InternalFace<Filter>,
@@ -216,6 +220,8 @@ class Filter final : public IBaseFilter,
   static void OnCameraEvent(unsigned event, void* context);
   bool PreviewConnected() const { return preview_ && preview_->IsConnected(); }
   bool StillConnected() const { return still_ && still_->IsConnected(); }
+  /// False when loading preset `index` would change the size of the frames of a connected pin.
+  bool PresetKeepsFrameSizes(ICam& camera, IPreset& presets, int index);
   /// Runs `change` with every pin's worker held, and lets them go on as they were.
   template <typename Change>
   auto WithPinsHeld(Change change);
