@@ -189,6 +189,8 @@ HRESULT Filter::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IBaseFilter || iid == IID_IMediaFilter || iid == IID_IPersist) {
     *object = static_cast<IBaseFilter*>(this);
+  } else if (iid == IID_IAMovieSetup) {
+    *object = static_cast<IAMovieSetup*>(this);
   } else if (iid == IID_IAMFilterMiscFlags) {
     *object = static_cast<IAMFilterMiscFlags*>(this);
   } else if (iid == IID_IAMVideoControl) {

@@ -122,9 +122,20 @@ class Pin final : public IPin,
   Worker worker_;
 };
 
+/// IAMVideoControl with the still trigger in the slot after its six operations, where hosts of the filter call it.
+class VideoControlTrigger : public IAMVideoControl {
+ public:
+  /// Asks the still pin, which `pin` must be, for one still.
+  virtual HRESULT STDMETHODCALLTYPE TriggerStill(IPin* pin) = 0;
+
+ protected:
+  ~VideoControlTrigger() = default;
+};
+
 class Filter final : public IBaseFilter,
+                     public IAMovieSetup,
                      public IAMFilterMiscFlags,
-                     public IAMVideoControl,
+                     public VideoControlTrigger,
                      public ISpecifyPropertyPages,
                      public ProcAmpFace<Filter>,
                      public VideoProcAmpFace<Filter>,
@@ -161,6 +172,10 @@ class Filter final : public IBaseFilter,
   HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
   HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
 
+  // IAMovieSetup: the module registers one device for each camera itself; a filter object adds nothing to that.
+  HRESULT STDMETHODCALLTYPE Register() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE Unregister() override { return S_FALSE; }
+
   // IAMFilterMiscFlags
   ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
 
@@ -189,8 +204,7 @@ class Filter final : public IBaseFilter,
   HRESULT DisplayName(char* name) const;
   int LoadPreset(int index);
 
-  /// Asks the still pin for one still.
-  HRESULT TriggerStill(IPin* pin);
+  HRESULT STDMETHODCALLTYPE TriggerStill(IPin* pin) override;
 
   ICam* Camera() const { return holder_ ? holder_->camera : nullptr; }
   Holder* Shared() const { return holder_.get(); }

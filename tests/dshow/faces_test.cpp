@@ -84,7 +84,10 @@ TEST_F(Com, AnswersTheCameraOnTheFilterAndOnEachPinAlike) {
       for (IObject* part : std::initializer_list<IObject*>{face, serial, still, internal, version, guider})
         part->Release();
     }
-    // Presets are the filter's alone.
+    // Presets, and the setup of the filter, are the filter's alone.
+    IAMovieSetup* setup = nullptr;
+    EXPECT_EQ(camera->QueryInterface(IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
+    if (setup) setup->Release();
     EXPECT_EQ(Ask<IPreset>(previewPin), nullptr);
     IPreset* presets = Ask<IPreset>(camera);
     ASSERT_NE(presets, nullptr);
