@@ -515,10 +515,15 @@ HRESULT Filter::ChangeBinning(const char* value, const char* method) {
 HRESULT Filter::ChangeOption(unsigned id, int value) {
   ICam* camera = Camera();
   if (!camera) return E_UNEXPECTED;
-  int current = 0;
-  if (PreviewConnected() && std::find(std::begin(kSizeOptions), std::end(kSizeOptions), id) != std::end(kSizeOptions) &&
-      (FAILED(camera->get_Option(id, &current)) || current != value))
-    return VFW_E_ALREADY_CONNECTED;
+  if (PreviewConnected() && std::find(std::begin(kSizeOptions), std::end(kSizeOptions), id) != std::end(kSizeOptions)) {
+    int current = 0;
+    if (FAILED(camera->get_Option(id, &current))) return VFW_E_ALREADY_CONNECTED;
+    // Another binning method, or a half turn, keeps the size.
+    const bool sameSize = id == ORVEX_OPTION_BINNING  ? BinFactor(current) == BinFactor(value)
+                          : id == ORVEX_OPTION_ROTATE ? current % 180 == value % 180
+                                                      : current == value;
+    if (!sameSize) return VFW_E_ALREADY_CONNECTED;
+  }
   return camera->put_Option(id, value);
 }
 

@@ -170,6 +170,9 @@ TEST_F(Com, KeepsTheFrameSizeOfAConnectedPin) {
         {"no region, at full size", [](ICam& c) { return c.put_Roi(0, 0, 0, 0); }, S_OK},
         {"another output depth", [](ICam& c) { return c.put_Option(ORVEX_OPTION_RGB, 1); }, VFW_E_ALREADY_CONNECTED},
         {"binning", [](ICam& c) { return c.put_Option(ORVEX_OPTION_BINNING, 2); }, VFW_E_ALREADY_CONNECTED},
+        {"a quarter turn", [](ICam& c) { return c.put_Option(ORVEX_OPTION_ROTATE, 90); }, VFW_E_ALREADY_CONNECTED},
+        {"a half turn", [](ICam& c) { return c.put_Option(ORVEX_OPTION_ROTATE, 180); }, S_OK},
+        {"and back", [](ICam& c) { return c.put_Option(ORVEX_OPTION_ROTATE, 0); }, S_OK},
         {"an option that keeps the size", [](ICam& c) { return c.put_Option(ORVEX_OPTION_SHARPENING, 10); }, S_OK},
     };
     for (const auto& c : cases) {
