@@ -28,6 +28,11 @@ std::map<std::wstring, std::shared_ptr<Holder>>& OpenCameras() {
   static auto* cameras = new std::map<std::wstring, std::shared_ptr<Holder>>;
   return *cameras;
 }
+// Hosts may make and release filters on several threads at once; a camera is opened and closed under it.
+std::mutex& OpenCamerasLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
 
 constexpr HRESULT kNotConnected = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
 constexpr uint32_t kLongestClockStep = 15000;
@@ -155,6 +160,7 @@ Filter::Filter(int slot, unsigned index, HRESULT& result)
 }
 
 void Filter::OpenCamera(HRESULT& result) {
+  std::lock_guard lock(OpenCamerasLock());
   auto& cameras = OpenCameras();
   std::shared_ptr<Holder>& entry = cameras[cameraId_];
   if (!entry) entry = std::make_shared<Holder>();
@@ -173,11 +179,15 @@ void Filter::OpenCamera(HRESULT& result) {
 Filter::~Filter() {
   preview_.reset();
   still_.reset();
-  holder_.reset();
-  auto& cameras = OpenCameras();
-  if (auto found = cameras.find(cameraId_); found != cameras.end() && found->second && found->second.use_count() == 1) {
-    if (found->second->camera) found->second->camera->Close();
-    found->second.reset();
+  {
+    std::lock_guard lock(OpenCamerasLock());
+    holder_.reset();
+    auto& cameras = OpenCameras();
+    if (auto found = cameras.find(cameraId_);
+        found != cameras.end() && found->second && found->second.use_count() == 1) {
+      if (found->second->camera) found->second->camera->Close();
+      found->second.reset();
+    }
   }
   if (clock_) clock_->Release();
   CloseHandle(stillEvent_);
