@@ -476,7 +476,7 @@ HRESULT Filter::ChangeBitDepth(int high) {
 HRESULT Filter::ChangeRoi(unsigned x, unsigned y, unsigned width, unsigned height) {
   ICam* camera = Camera();
   if (!camera) return E_UNEXPECTED;
-  if (!PreviewConnected()) return camera->put_Roi(x, y, width, height);
+  if (!AnyPinConnected()) return camera->put_Roi(x, y, width, height);
   unsigned currentWidth = 0;
   unsigned currentHeight = 0;
   if (FAILED(camera->get_Roi(nullptr, nullptr, &currentWidth, &currentHeight))) return E_UNEXPECTED;
@@ -516,8 +516,8 @@ HRESULT Filter::ChangeBinning(const char* value, const char* method) {
   if (!camera) return E_UNEXPECTED;
   const char* currentValue = nullptr;
   const char* currentMethod = nullptr;
-  if (PreviewConnected() && (FAILED(camera->get_Binning(&currentValue, &currentMethod)) ||
-                             !SameText(currentValue, value) || !SameText(currentMethod, method)))
+  if (AnyPinConnected() && (FAILED(camera->get_Binning(&currentValue, &currentMethod)) ||
+                            !SameText(currentValue, value) || !SameText(currentMethod, method)))
     return VFW_E_ALREADY_CONNECTED;
   return camera->put_Binning(value, method);
 }
@@ -525,7 +525,7 @@ HRESULT Filter::ChangeBinning(const char* value, const char* method) {
 HRESULT Filter::ChangeOption(unsigned id, int value) {
   ICam* camera = Camera();
   if (!camera) return E_UNEXPECTED;
-  if (PreviewConnected() && std::find(std::begin(kSizeOptions), std::end(kSizeOptions), id) != std::end(kSizeOptions)) {
+  if (AnyPinConnected() && std::find(std::begin(kSizeOptions), std::end(kSizeOptions), id) != std::end(kSizeOptions)) {
     int current = 0;
     if (FAILED(camera->get_Option(id, &current))) return VFW_E_ALREADY_CONNECTED;
     // Another binning method, or a half turn, keeps the size.
@@ -567,7 +567,7 @@ HRESULT Filter::DisplayName(char* name) const {
 }
 
 bool Filter::PresetKeepsFrameSizes(ICam& camera, IPreset& presets, int index) {
-  if (!PreviewConnected() && !StillConnected()) return true;
+  if (!AnyPinConnected()) return true;
   if (index == IPreset::kDefaults) {
     // The factory settings bring back the default resolution at full frame, unbinned and unrotated, and the first
     // still resolution.
@@ -576,12 +576,17 @@ bool Filter::PresetKeepsFrameSizes(ICam& camera, IPreset& presets, int index) {
       unsigned stillIndex = 0;
       if (!still || FAILED(still->get_eStillSize(&stillIndex)) || stillIndex != 0) return false;
     }
-    if (!PreviewConnected()) return true;
-    const HRESULT defaultIndex = camera.query_Capability("defres");
-    int width = 0, height = 0, defaultWidth = 0, defaultHeight = 0;
-    return defaultIndex >= 0 && SUCCEEDED(camera.get_FinalSize(&width, &height)) &&
-           SUCCEEDED(camera.get_Resolution(static_cast<unsigned>(defaultIndex), &defaultWidth, &defaultHeight)) &&
-           width == defaultWidth && height == defaultHeight;
+    // The frames must already be whole and unbinned, at the default resolution when the video is connected.
+    unsigned resolution = 0;
+    if (FAILED(camera.get_eSize(&resolution))) return false;
+    if (PreviewConnected()) {
+      const HRESULT defaultIndex = camera.query_Capability("defres");
+      if (defaultIndex < 0 || static_cast<unsigned>(defaultIndex) != resolution) return false;
+    }
+    int width = 0, height = 0, fullWidth = 0, fullHeight = 0;
+    return SUCCEEDED(camera.get_FinalSize(&width, &height)) &&
+           SUCCEEDED(camera.get_Resolution(resolution, &fullWidth, &fullHeight)) && width == fullWidth &&
+           height == fullHeight;
   }
   // A preset of its own keeps the resolution and the region, and brings its binning and rotation.
   PresetRecord record;

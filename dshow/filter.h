@@ -234,6 +234,8 @@ class Filter final : public IBaseFilter,
   static void OnCameraEvent(unsigned event, void* context);
   bool PreviewConnected() const { return preview_ && preview_->IsConnected(); }
   bool StillConnected() const { return still_ && still_->IsConnected(); }
+  /// The region, binning, rotation and output mode shape the stills as well as the video.
+  bool AnyPinConnected() const { return PreviewConnected() || StillConnected(); }
   /// False when loading preset `index` would change the size of the frames of a connected pin.
   bool PresetKeepsFrameSizes(ICam& camera, IPreset& presets, int index);
   /// Runs `change` with every pin's worker held, and lets them go on as they were.

@@ -196,6 +196,41 @@ TEST_F(Com, KeepsTheFrameSizeOfAConnectedPin) {
   EXPECT_EQ(camera->Release(), 0u);
 }
 
+TEST_F(Com, KeepsTheStillSizeOfAConnectedStillPinWithoutAPreview) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  ICam* face = Ask<ICam>(camera);
+  IPreset* presets = Ask<IPreset>(camera);
+  ASSERT_TRUE(face && presets);
+  ASSERT_EQ(presets->put_All(nullptr, 0), S_OK);
+  ASSERT_TRUE(SUCCEEDED(face->put_Option(ORVEX_OPTION_BINNING, 2)));
+  ASSERT_EQ(presets->SaveAs(u"binned"), S_OK);
+  ASSERT_TRUE(SUCCEEDED(face->put_Option(ORVEX_OPTION_BINNING, 1)));
+  {
+    Graph graph(camera, {L"~Still"});
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    // The region, binning and rotation shape the stills too.
+    EXPECT_EQ(face->put_Option(ORVEX_OPTION_BINNING, 2), VFW_E_ALREADY_CONNECTED);
+    EXPECT_EQ(face->put_Option(ORVEX_OPTION_ROTATE, 90), VFW_E_ALREADY_CONNECTED);
+    EXPECT_EQ(face->put_Roi(0, 0, 640, 480), E_UNEXPECTED);
+    EXPECT_EQ(presets->Load(0), static_cast<int>(VFW_E_ALREADY_CONNECTED));
+    IAMVideoControl* control = nullptr;
+    ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
+    IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
+    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
+    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
+    stillPin->Release();
+    control->Release();
+  }
+  presets->put_All(nullptr, 0);
+  presets->Release();
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
 TEST_F(Com, HoldsThePinsAroundADepthChangeAndLeavesAPausedGraphPaused) {
   SimulatedMachine machine("usb 140a");
   IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
