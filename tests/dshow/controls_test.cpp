@@ -78,22 +78,37 @@ Reading ReadingOf(IAMVideoProcAmp& amp, long id) {
   return reading;
 }
 
-/// The filter and both pins of a colour camera with stills, each a host's way to the controls.
-struct ControlFixture {
-  ControlFixture() : machine("usb 1388") {}
-  SimulatedMachine machine;
+/// A colour camera with stills: the filter and both pins, each a host's way to the controls.
+class Controls : public Com {
+ protected:
+  void SetUp() override {
+    Com::SetUp();
+    camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+    ASSERT_NE(camera, nullptr);
+    filter = AskCom<IBaseFilter>(camera, IID_IBaseFilter);
+    ASSERT_NE(filter, nullptr);
+    preview = PinOf(filter, PINDIR_OUTPUT, L"Preview");
+    still = PinOf(filter, PINDIR_OUTPUT, L"~Still");
+    ASSERT_TRUE(preview && still);
+  }
+  void TearDown() override {
+    for (IUnknown* object : std::initializer_list<IUnknown*>{preview, still, filter})
+      if (object) object->Release();
+    if (camera) {
+      EXPECT_EQ(camera->Release(), 0u) << "a reference leaked";
+    }
+    Com::TearDown();
+  }
+  std::vector<IUnknown*> Objects() const { return {camera, preview, still}; }
+
+  SimulatedMachine machine{"usb 1388"};
+  IUnknown* camera = nullptr;
+  IBaseFilter* filter = nullptr;
+  IPin* preview = nullptr;
+  IPin* still = nullptr;
 };
 
-TEST_F(Com, EverySlotOfTheProcessingAmplifierReachesItsProperty) {
-  ControlFixture fixture;
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
-  IBaseFilter* filter = AskCom<IBaseFilter>(camera, IID_IBaseFilter);
-  ASSERT_NE(filter, nullptr);
-  IPin* preview = PinOf(filter, PINDIR_OUTPUT, L"Preview");
-  IPin* still = PinOf(filter, PINDIR_OUTPUT, L"~Still");
-  ASSERT_TRUE(preview && still);
-
+TEST_F(Controls, EverySlotOfTheProcessingAmplifierReachesItsProperty) {
   // The first slot of each property's three, its id, and a value to write that no other property holds.
   const struct {
     int slot;
@@ -115,8 +130,7 @@ TEST_F(Com, EverySlotOfTheProcessingAmplifierReachesItsProperty) {
   };
   const long kWhiteBalanceComponent = 12;
 
-  for (IUnknown* object :
-       {static_cast<IUnknown*>(camera), static_cast<IUnknown*>(preview), static_cast<IUnknown*>(still)}) {
+  for (IUnknown* object : Objects()) {
     auto* amp = AskCom<IAMVideoProcAmp>(object, IID_IAMVideoProcAmp);
     auto* face = AskCom<dshow::IVideoProcAmp>(object, dshow::kVideoProcAmpId);
     ASSERT_TRUE(amp && face);
@@ -150,26 +164,14 @@ TEST_F(Com, EverySlotOfTheProcessingAmplifierReachesItsProperty) {
     face->Release();
     amp->Release();
   }
-  preview->Release();
-  still->Release();
-  filter->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, TheCameraControlSlotsCarryTheExposureAsAStepAndAsATime) {
-  ControlFixture fixture;
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
-  IBaseFilter* filter = AskCom<IBaseFilter>(camera, IID_IBaseFilter);
-  IPin* preview = PinOf(filter, PINDIR_OUTPUT, L"Preview");
-  IPin* still = PinOf(filter, PINDIR_OUTPUT, L"~Still");
-  ASSERT_TRUE(preview && still);
+TEST_F(Controls, TheCameraControlSlotsCarryTheExposureAsAStepAndAsATime) {
   ICam* device = Ask<ICam>(camera);
   ASSERT_NE(device, nullptr);
   const int kExposure = 3, kExposureTime = 27;
 
-  for (IUnknown* object :
-       {static_cast<IUnknown*>(camera), static_cast<IUnknown*>(preview), static_cast<IUnknown*>(still)}) {
+  for (IUnknown* object : Objects()) {
     auto* control = AskCom<IAMCameraControl>(object, IID_IAMCameraControl);
     auto* face = AskCom<dshow::ICameraControl>(object, dshow::kCameraControlId);
     ASSERT_TRUE(control && face);
@@ -234,10 +236,6 @@ TEST_F(Com, TheCameraControlSlotsCarryTheExposureAsAStepAndAsATime) {
     control->Release();
   }
   device->Release();
-  preview->Release();
-  still->Release();
-  filter->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
 TEST_F(Com, TheVideoCaptureControlsOfAFilterWithoutACameraRefuseAsTheStandardOnes) {
