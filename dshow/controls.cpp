@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <optional>
 
@@ -54,7 +55,7 @@ constexpr Row kRows[] = {
     {VideoProcAmp_ColorEnable, Kind::ColourEnable, nullptr, nullptr, 0, 1, 1, 1, kCapsManual, 0},
     {VideoProcAmp_WhiteBalance, Kind::WhiteBalance, nullptr, nullptr, 2000, 15000, 1, kDaylight, kCapsBoth, kDaylight},
     {VideoProcAmp_Gain, Kind::Gain, nullptr, nullptr, 0, 0, 1, 0, kCapsBoth, {}},
-    {13, Kind::PowerLine, nullptr, nullptr, 0, 2, 1, 0, kCapsManual, {}},
+    {kPowerLineFrequency, Kind::PowerLine, nullptr, nullptr, 0, 2, 1, 0, kCapsManual, {}},
 };
 
 const Row* RowOf(long id) {
@@ -80,6 +81,10 @@ bool HasTempTint(ICam* camera, HRESULT& failure, int* temperature = nullptr) {
 void Store(long* target, long value) {
   if (target) *target = value;
 }
+
+/// A time in microseconds as a published 32-bit value: the longest exposures do not fit, and read as the longest
+/// that does.
+long TimeValue(unsigned microseconds) { return static_cast<long>(std::min<unsigned>(microseconds, LONG_MAX)); }
 
 }  // namespace
 
@@ -245,6 +250,43 @@ HRESULT CameraControlGet(ICam* camera, long property, long* value, long* flags) 
     unsigned time = 0;
     if (const HRESULT hr = camera->get_ExpoTime(&time); FAILED(hr)) return hr;
     *value = ExposureStep(time);
+  }
+  if (flags) {
+    int automatic = 0;
+    camera->get_AutoExpoEnable(&automatic);
+    *flags = automatic ? CameraControl_Flags_Auto : CameraControl_Flags_Manual;
+  }
+  return S_OK;
+}
+
+HRESULT ExposureTimeGetRange(ICam* camera, long* minimum, long* maximum, long* step, long* initial, long* caps) {
+  if (!camera) return E_UNEXPECTED;
+  unsigned low = 0, high = 0, start = 0;
+  if (const HRESULT hr = camera->get_ExpTimeRange(&low, &high, &start); FAILED(hr)) return hr;
+  Store(minimum, TimeValue(low));
+  Store(maximum, TimeValue(high));
+  Store(step, 1);
+  Store(initial, TimeValue(start));
+  Store(caps, kCapsBoth);
+  return S_OK;
+}
+
+HRESULT ExposureTimeSet(ICam* camera, long value, long flags) {
+  if (!camera) return E_UNEXPECTED;
+  const bool automatic = (flags & CameraControl_Flags_Auto) != 0;
+  // Automatic exposure starts from the time given, if any; a refused time is the caller's to hear of.
+  if (!automatic || value > 0)
+    if (const HRESULT hr = camera->put_ExpoTime(static_cast<unsigned>(value)); FAILED(hr)) return hr;
+  return camera->put_AutoExpoEnable(automatic ? 1 : 0);
+}
+
+HRESULT ExposureTimeGet(ICam* camera, long* value, long* flags) {
+  if (!value && !flags) return S_OK;
+  if (!camera) return E_UNEXPECTED;
+  if (value) {
+    unsigned time = 0;
+    if (const HRESULT hr = camera->get_ExpoTime(&time); FAILED(hr)) return hr;
+    *value = TimeValue(time);
   }
   if (flags) {
     int automatic = 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/preset_record.h"
 #include "dshow/media_type.h"
 #include "dshow/property_page.h"
 #include "include/orvex/constants.h"
@@ -26,6 +27,11 @@ namespace {
 std::map<std::wstring, std::shared_ptr<Holder>>& OpenCameras() {
   static auto* cameras = new std::map<std::wstring, std::shared_ptr<Holder>>;
   return *cameras;
+}
+// Hosts may make and release filters on several threads at once; a camera is opened and closed under it.
+std::mutex& OpenCamerasLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 constexpr HRESULT kNotConnected = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
@@ -97,6 +103,12 @@ int PixelFormatPageKind(ICam& camera) {
   return flagged == 2 && allRaw ? 1 : 3;
 }
 
+// Binning codes: the factor in the low bits, which the core takes as 1 to 8.
+constexpr int kBinFactorMask = 0x0F;
+constexpr int kLargestBinFactor = 8;
+int BinFactor(int code) { return std::clamp(code & kBinFactorMask, 1, kLargestBinFactor); }
+bool Transposes(uint32_t presetFlags) { return (presetFlags & (PlFlagRotate90 | PlFlagRotate270)) != 0; }
+
 bool SameText(const char* a, const char* b) { return (a ? std::string_view(a) : "") == (b ? std::string_view(b) : ""); }
 
 }  // namespace
@@ -148,6 +160,7 @@ Filter::Filter(int slot, unsigned index, HRESULT& result)
 }
 
 void Filter::OpenCamera(HRESULT& result) {
+  std::lock_guard lock(OpenCamerasLock());
   auto& cameras = OpenCameras();
   std::shared_ptr<Holder>& entry = cameras[cameraId_];
   if (!entry) entry = std::make_shared<Holder>();
@@ -166,11 +179,15 @@ void Filter::OpenCamera(HRESULT& result) {
 Filter::~Filter() {
   preview_.reset();
   still_.reset();
-  holder_.reset();
-  auto& cameras = OpenCameras();
-  if (auto found = cameras.find(cameraId_); found != cameras.end() && found->second && found->second.use_count() == 1) {
-    if (found->second->camera) found->second->camera->Close();
-    found->second.reset();
+  {
+    std::lock_guard lock(OpenCamerasLock());
+    holder_.reset();
+    auto& cameras = OpenCameras();
+    if (auto found = cameras.find(cameraId_);
+        found != cameras.end() && found->second && found->second.use_count() == 1) {
+      if (found->second->camera) found->second->camera->Close();
+      found->second.reset();
+    }
   }
   if (clock_) clock_->Release();
   CloseHandle(stillEvent_);
@@ -182,6 +199,8 @@ HRESULT Filter::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IBaseFilter || iid == IID_IMediaFilter || iid == IID_IPersist) {
     *object = static_cast<IBaseFilter*>(this);
+  } else if (iid == IID_IAMovieSetup) {
+    *object = static_cast<IAMovieSetup*>(this);
   } else if (iid == IID_IAMFilterMiscFlags) {
     *object = static_cast<IAMFilterMiscFlags*>(this);
   } else if (iid == IID_IAMVideoControl) {
@@ -192,6 +211,10 @@ HRESULT Filter::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMVideoProcAmp*>(this);
   } else if (iid == IID_IAMCameraControl) {
     *object = static_cast<IAMCameraControl*>(this);
+  } else if (iid == kVideoProcAmpId) {
+    *object = static_cast<IVideoProcAmp*>(this);
+  } else if (iid == kCameraControlId) {
+    *object = static_cast<ICameraControl*>(this);
   } else if (iid == kAdvancedId) {
     *object = static_cast<IAdvanced*>(this);
   } else if (iid == IidOf<ICam>()) {
@@ -453,7 +476,7 @@ HRESULT Filter::ChangeBitDepth(int high) {
 HRESULT Filter::ChangeRoi(unsigned x, unsigned y, unsigned width, unsigned height) {
   ICam* camera = Camera();
   if (!camera) return E_UNEXPECTED;
-  if (!PreviewConnected()) return camera->put_Roi(x, y, width, height);
+  if (!AnyPinConnected()) return camera->put_Roi(x, y, width, height);
   unsigned currentWidth = 0;
   unsigned currentHeight = 0;
   if (FAILED(camera->get_Roi(nullptr, nullptr, &currentWidth, &currentHeight))) return E_UNEXPECTED;
@@ -493,8 +516,8 @@ HRESULT Filter::ChangeBinning(const char* value, const char* method) {
   if (!camera) return E_UNEXPECTED;
   const char* currentValue = nullptr;
   const char* currentMethod = nullptr;
-  if (PreviewConnected() && (FAILED(camera->get_Binning(&currentValue, &currentMethod)) ||
-                             !SameText(currentValue, value) || !SameText(currentMethod, method)))
+  if (AnyPinConnected() && (FAILED(camera->get_Binning(&currentValue, &currentMethod)) ||
+                            !SameText(currentValue, value) || !SameText(currentMethod, method)))
     return VFW_E_ALREADY_CONNECTED;
   return camera->put_Binning(value, method);
 }
@@ -502,10 +525,15 @@ HRESULT Filter::ChangeBinning(const char* value, const char* method) {
 HRESULT Filter::ChangeOption(unsigned id, int value) {
   ICam* camera = Camera();
   if (!camera) return E_UNEXPECTED;
-  int current = 0;
-  if (PreviewConnected() && std::find(std::begin(kSizeOptions), std::end(kSizeOptions), id) != std::end(kSizeOptions) &&
-      (FAILED(camera->get_Option(id, &current)) || current != value))
-    return VFW_E_ALREADY_CONNECTED;
+  if (AnyPinConnected() && std::find(std::begin(kSizeOptions), std::end(kSizeOptions), id) != std::end(kSizeOptions)) {
+    int current = 0;
+    if (FAILED(camera->get_Option(id, &current))) return VFW_E_ALREADY_CONNECTED;
+    // Another binning method, or a half turn, keeps the size.
+    const bool sameSize = id == ORVEX_OPTION_BINNING  ? BinFactor(current) == BinFactor(value)
+                          : id == ORVEX_OPTION_ROTATE ? current % 180 == value % 180
+                                                      : current == value;
+    if (!sameSize) return VFW_E_ALREADY_CONNECTED;
+  }
   return camera->put_Option(id, value);
 }
 
@@ -538,10 +566,48 @@ HRESULT Filter::DisplayName(char* name) const {
   return S_OK;
 }
 
+bool Filter::PresetKeepsFrameSizes(ICam& camera, IPreset& presets, int index) {
+  if (!AnyPinConnected()) return true;
+  if (index == IPreset::kDefaults) {
+    // The factory settings bring back the default resolution at full frame, unbinned and unrotated, and the first
+    // still resolution.
+    if (StillConnected()) {
+      IStillImage* still = Query<IStillImage>(camera);
+      unsigned stillIndex = 0;
+      if (!still || FAILED(still->get_eStillSize(&stillIndex)) || stillIndex != 0) return false;
+    }
+    // The frames must already be whole and unbinned, at the default resolution when the video is connected.
+    unsigned resolution = 0;
+    if (FAILED(camera.get_eSize(&resolution))) return false;
+    if (PreviewConnected()) {
+      const HRESULT defaultIndex = camera.query_Capability("defres");
+      if (defaultIndex < 0 || static_cast<unsigned>(defaultIndex) != resolution) return false;
+    }
+    int width = 0, height = 0, fullWidth = 0, fullHeight = 0;
+    return SUCCEEDED(camera.get_FinalSize(&width, &height)) &&
+           SUCCEEDED(camera.get_Resolution(resolution, &fullWidth, &fullHeight)) && width == fullWidth &&
+           height == fullHeight;
+  }
+  // A preset of its own keeps the resolution and the region, and brings its binning and rotation.
+  PresetRecord record;
+  if (presets.get_Record(index, &record) < 0 || record.IsEmpty()) return true;  // The load refuses it itself.
+  int binning = 0, rotation = 0;
+  if (FAILED(camera.get_Option(ORVEX_OPTION_BINNING, &binning)) ||
+      FAILED(camera.get_Option(ORVEX_OPTION_ROTATE, &rotation)))
+    return false;
+  return BinFactor(record.binning) == BinFactor(binning) && Transposes(record.settings.flags) == (rotation % 180 != 0);
+}
+
 int Filter::LoadPreset(int index) {
   ICam* camera = Camera();
   IPreset* presets = camera ? Query<IPreset>(*camera) : nullptr;
   if (!presets) return E_UNEXPECTED;
+  // A connected pin keeps the frame size it announced; a preset that would change it is refused before anything
+  // changes, as the size itself is.
+  {
+    std::lock_guard lock(stateLock_);
+    if (!PresetKeepsFrameSizes(*camera, *presets, index)) return VFW_E_ALREADY_CONNECTED;
+  }
   // A preset may change the depth of the frames, and with it their size.
   if (camera->get_MaxBitDepth() <= 8) return presets->Load(index);
   return WithPinsHeld([&] { return presets->Load(index); });

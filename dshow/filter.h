@@ -36,7 +36,9 @@ class Pin final : public IPin,
                   public IKsPropertySet,
                   public ISpecifyPropertyPages,
                   public ProcAmpFace<Pin>,
+                  public VideoProcAmpFace<Pin>,
                   public CameraControlFace<Pin>,
+                  public CameraControlTimeFace<Pin>,
                   public CameraFace<Pin>,
                   public StillImageGuard<Pin>,
                   public InternalFace<Pin>,
@@ -120,12 +122,25 @@ class Pin final : public IPin,
   Worker worker_;
 };
 
+/// IAMVideoControl with the still trigger in the slot after its six operations, where hosts of the filter call it.
+class VideoControlTrigger : public IAMVideoControl {
+ public:
+  /// Asks the still pin, which `pin` must be, for one still.
+  virtual HRESULT STDMETHODCALLTYPE TriggerStill(IPin* pin) = 0;
+
+ protected:
+  ~VideoControlTrigger() = default;
+};
+
 class Filter final : public IBaseFilter,
+                     public IAMovieSetup,
                      public IAMFilterMiscFlags,
-                     public IAMVideoControl,
+                     public VideoControlTrigger,
                      public ISpecifyPropertyPages,
                      public ProcAmpFace<Filter>,
+                     public VideoProcAmpFace<Filter>,
                      public CameraControlFace<Filter>,
+                     public CameraControlTimeFace<Filter>,
                      public CameraFace<Filter>,
                      public StillImageGuard<Filter>,
                      public InternalFace<Filter>,
@@ -157,6 +172,10 @@ class Filter final : public IBaseFilter,
   HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
   HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
 
+  // IAMovieSetup: the module registers one device for each camera itself; a filter object adds nothing to that.
+  HRESULT STDMETHODCALLTYPE Register() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE Unregister() override { return S_FALSE; }
+
   // IAMFilterMiscFlags
   ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
 
@@ -185,8 +204,7 @@ class Filter final : public IBaseFilter,
   HRESULT DisplayName(char* name) const;
   int LoadPreset(int index);
 
-  /// Asks the still pin for one still.
-  HRESULT TriggerStill(IPin* pin);
+  HRESULT STDMETHODCALLTYPE TriggerStill(IPin* pin) override;
 
   ICam* Camera() const { return holder_ ? holder_->camera : nullptr; }
   Holder* Shared() const { return holder_.get(); }
@@ -216,6 +234,10 @@ class Filter final : public IBaseFilter,
   static void OnCameraEvent(unsigned event, void* context);
   bool PreviewConnected() const { return preview_ && preview_->IsConnected(); }
   bool StillConnected() const { return still_ && still_->IsConnected(); }
+  /// The region, binning, rotation and output mode shape the stills as well as the video.
+  bool AnyPinConnected() const { return PreviewConnected() || StillConnected(); }
+  /// False when loading preset `index` would change the size of the frames of a connected pin.
+  bool PresetKeepsFrameSizes(ICam& camera, IPreset& presets, int index);
   /// Runs `change` with every pin's worker held, and lets them go on as they were.
   template <typename Change>
   auto WithPinsHeld(Change change);

@@ -47,6 +47,10 @@ HRESULT Pin::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IAMVideoProcAmp*>(this);
   } else if (iid == IID_IAMCameraControl) {
     *object = static_cast<IAMCameraControl*>(this);
+  } else if (iid == kVideoProcAmpId) {
+    *object = static_cast<IVideoProcAmp*>(this);
+  } else if (iid == kCameraControlId) {
+    *object = static_cast<ICameraControl*>(this);
   } else if (iid == IID_ISpecifyPropertyPages) {
     *object = static_cast<ISpecifyPropertyPages*>(this);
   } else if (iid == kAdvancedId) {

@@ -163,6 +163,11 @@ TEST_F(Com, DeliversAStillWithoutAPreview) {
     EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
     EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
     EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
+    // Hosts find the trigger alone in the slot after the interface's six operations.
+    using Trigger = HRESULT(STDMETHODCALLTYPE*)(IAMVideoControl*, IPin*);
+    const auto trigger = reinterpret_cast<Trigger>((*reinterpret_cast<void***>(control))[3 + 6]);
+    EXPECT_EQ(trigger(control, stillPin), S_OK);
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
     stillPin->Release();
     control->Release();
   }

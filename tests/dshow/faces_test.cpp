@@ -84,7 +84,10 @@ TEST_F(Com, AnswersTheCameraOnTheFilterAndOnEachPinAlike) {
       for (IObject* part : std::initializer_list<IObject*>{face, serial, still, internal, version, guider})
         part->Release();
     }
-    // Presets are the filter's alone.
+    // Presets, and the setup of the filter, are the filter's alone.
+    IAMovieSetup* setup = nullptr;
+    EXPECT_EQ(camera->QueryInterface(IID_IAMovieSetup, reinterpret_cast<void**>(&setup)), S_OK);
+    if (setup) setup->Release();
     EXPECT_EQ(Ask<IPreset>(previewPin), nullptr);
     IPreset* presets = Ask<IPreset>(camera);
     ASSERT_NE(presets, nullptr);
@@ -167,6 +170,9 @@ TEST_F(Com, KeepsTheFrameSizeOfAConnectedPin) {
         {"no region, at full size", [](ICam& c) { return c.put_Roi(0, 0, 0, 0); }, S_OK},
         {"another output depth", [](ICam& c) { return c.put_Option(ORVEX_OPTION_RGB, 1); }, VFW_E_ALREADY_CONNECTED},
         {"binning", [](ICam& c) { return c.put_Option(ORVEX_OPTION_BINNING, 2); }, VFW_E_ALREADY_CONNECTED},
+        {"a quarter turn", [](ICam& c) { return c.put_Option(ORVEX_OPTION_ROTATE, 90); }, VFW_E_ALREADY_CONNECTED},
+        {"a half turn", [](ICam& c) { return c.put_Option(ORVEX_OPTION_ROTATE, 180); }, S_OK},
+        {"and back", [](ICam& c) { return c.put_Option(ORVEX_OPTION_ROTATE, 0); }, S_OK},
         {"an option that keeps the size", [](ICam& c) { return c.put_Option(ORVEX_OPTION_SHARPENING, 10); }, S_OK},
     };
     for (const auto& c : cases) {
@@ -186,6 +192,41 @@ TEST_F(Com, KeepsTheFrameSizeOfAConnectedPin) {
     ASSERT_TRUE(graph.grabbers[0].WaitFor(1));
     EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
   }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, KeepsTheStillSizeOfAConnectedStillPinWithoutAPreview) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  ICam* face = Ask<ICam>(camera);
+  IPreset* presets = Ask<IPreset>(camera);
+  ASSERT_TRUE(face && presets);
+  ASSERT_EQ(presets->put_All(nullptr, 0), S_OK);
+  ASSERT_TRUE(SUCCEEDED(face->put_Option(ORVEX_OPTION_BINNING, 2)));
+  ASSERT_EQ(presets->SaveAs(u"binned"), S_OK);
+  ASSERT_TRUE(SUCCEEDED(face->put_Option(ORVEX_OPTION_BINNING, 1)));
+  {
+    Graph graph(camera, {L"~Still"});
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    // The region, binning and rotation shape the stills too.
+    EXPECT_EQ(face->put_Option(ORVEX_OPTION_BINNING, 2), VFW_E_ALREADY_CONNECTED);
+    EXPECT_EQ(face->put_Option(ORVEX_OPTION_ROTATE, 90), VFW_E_ALREADY_CONNECTED);
+    EXPECT_EQ(face->put_Roi(0, 0, 640, 480), E_UNEXPECTED);
+    EXPECT_EQ(presets->Load(0), static_cast<int>(VFW_E_ALREADY_CONNECTED));
+    IAMVideoControl* control = nullptr;
+    ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
+    IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
+    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
+    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
+    stillPin->Release();
+    control->Release();
+  }
+  presets->put_All(nullptr, 0);
+  presets->Release();
   face->Release();
   EXPECT_EQ(camera->Release(), 0u);
 }
