@@ -10,11 +10,12 @@
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "common/gentl_types.h"
+#include "sim/grabber/camera_registers.h"
 
 using namespace orvex::gentl;
+namespace grabber = orvex::sim::grabber;
 
 namespace {
 
@@ -58,39 +59,19 @@ constexpr char kDescription[] = R"(<?xml version="1.0"?>
 </RegisterDescription>
 )";
 
-constexpr uint64_t kPixelFormatRegister = 0x48;
-constexpr uint64_t kExposureRegister = 0x4C;
-constexpr uint64_t kWidthRegister = 0x54;
-constexpr uint64_t kHeightRegister = 0x58;
-constexpr uint64_t kOffsetXRegister = 0x5C;
-constexpr uint64_t kOffsetYRegister = 0x60;
-constexpr uint64_t kTriggerModeRegister = 0x68;
+constexpr uint32_t kOffsetXRegister = 0x5C;
+constexpr uint32_t kHardwareVersionRegister = 0xF0;
 // The EEPROM is a window of registers; the serial port is another, whose bytes read back as written.
-constexpr uint64_t kEepromLengthRegister = 0x70;
+constexpr uint32_t kEepromLengthRegister = 0x70;
 constexpr uint32_t kEepromSize = 64;
-/// The "PixelFormat" value of the 12-bit format, whose samples take two bytes.
-constexpr uint32_t kMono12Value = 2;
-
 struct Camera {
   uint8_t registers[kRegisterCount] = {};
   Camera() {
-    std::memcpy(registers + 0x00, "SIMGT1", 6);
-    std::memcpy(registers + 0x10, "Simulated Grabber Camera", 24);
-    std::memcpy(registers + 0xF0, "3.2", 3);
-    const uint32_t width = 640, height = 480;
-    std::memcpy(registers + 0x40, &width, 4);
-    std::memcpy(registers + 0x44, &height, 4);
-    Put(kWidthRegister, width);
-    Put(kHeightRegister, height);
-    Put(kExposureRegister, 20000);
-    Put(kEepromLengthRegister, kEepromSize);
+    grabber::StartRegisters(registers, "SIMGT1", "Simulated Grabber Camera", 640, 480);
+    std::memcpy(registers + kHardwareVersionRegister, "3.2", 3);
+    grabber::PutRegister(registers, kEepromLengthRegister, kEepromSize);
   }
-  void Put(uint64_t address, uint32_t value) { std::memcpy(registers + address, &value, 4); }
-  [[nodiscard]] uint32_t Get(uint64_t address) const {
-    uint32_t value = 0;
-    std::memcpy(&value, registers + address, 4);
-    return value;
-  }
+  [[nodiscard]] uint32_t Get(uint32_t address) const { return grabber::GetRegister(registers, address); }
 };
 
 /// A camera of another maker: its description has none of our features.
@@ -329,29 +310,14 @@ EXPORT GC_ERROR EventGetData(EVENT_HANDLE event, void* buffer, size_t* size, uin
   Stream& stream = state.stream;
   std::unique_lock lock(stream.mutex);
   const auto ready = [&] {
-    return stream.acquiring && !stream.queued.empty() && state.camera.Get(kTriggerModeRegister) == 0;
+    return stream.acquiring && !stream.queued.empty() && state.camera.Get(grabber::kTriggerModeRegister) == 0;
   };
   if (!stream.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) return GC_ERR_TIMEOUT;
   Buffer* filled = stream.queued.front();
   stream.queued.pop_front();
   const Camera& camera = state.camera;
-  const uint32_t width = camera.Get(kWidthRegister), height = camera.Get(kHeightRegister);
-  const size_t sampleBytes = camera.Get(kPixelFormatRegister) == kMono12Value ? 2 : 1;
-  if (size_t{width} * height * sampleBytes > filled->size) return GC_ERR_BUFFER_TOO_SMALL;
-  const uint32_t level = camera.Get(kExposureRegister) / 100;
-  const uint32_t left = camera.Get(kOffsetXRegister);
-  // Every row is the same ramp, so it is made once and copied.
-  std::vector<uint8_t> row(size_t{width} * sampleBytes);
-  for (uint32_t x = 0; x < width; ++x) {
-    const uint32_t sample = level + left + x;
-    if (sampleBytes == 2) {
-      const auto word = static_cast<uint16_t>(sample & 0xFFF);
-      std::memcpy(row.data() + size_t{x} * 2, &word, 2);
-    } else {
-      row[x] = static_cast<uint8_t>(sample);
-    }
-  }
-  for (uint32_t y = 0; y < height; ++y) std::memcpy(filled->data + size_t{y} * row.size(), row.data(), row.size());
+  if (grabber::FrameBytes(camera.registers) > filled->size) return GC_ERR_BUFFER_TOO_SMALL;
+  grabber::FillFrame(camera.registers, {filled->data, filled->size}, camera.Get(kOffsetXRegister));
   ++stream.frames;
   const EVENT_NEW_BUFFER_DATA data{filled, filled->user};
   std::memcpy(buffer, &data, sizeof data);

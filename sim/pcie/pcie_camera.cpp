@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/byte_io.h"
+#include "sim/grabber/camera_registers.h"
 
 namespace orvex::sim {
 namespace {
@@ -13,12 +14,7 @@ constexpr uint32_t kManifestRegister = 0x1D0;
 constexpr uint32_t kManifestTable = 0x400;
 constexpr uint32_t kFileAddress = 0x1000;
 constexpr uint32_t kRegisterSpace = 0x200;
-constexpr uint32_t kPixelFormatRegister = 0x48;
-constexpr uint32_t kExposureRegister = 0x4C;
-constexpr uint32_t kWidthRegister = 0x54;
-constexpr uint32_t kHeightRegister = 0x58;
-constexpr uint32_t kTriggerModeRegister = 0x68;
-constexpr uint32_t kMono12 = 2;
+constexpr uint32_t kDeviceIdRegister = 0x30;
 
 constexpr char kDescription[] = R"(<?xml version="1.0"?>
 <RegisterDescription ModelName="SimulatedBoardCamera">
@@ -78,36 +74,13 @@ PcieCamera::PcieCamera(std::string xml) {
   StoreBe<uint64_t>(&memory_[kManifestRegister], kManifestTable);
   StoreBe<uint64_t>(&memory_[kManifestTable + 8 + 8], kFileAddress);
   StoreBe<uint64_t>(&memory_[kManifestTable + 8 + 16], zipped.size());
-  std::memcpy(&memory_[0x00], "SIMPC1", 6);
-  std::memcpy(&memory_[0x10], "Simulated Board Camera", 22);
-  std::memcpy(&memory_[0x30], "PC0001", 6);
-  const uint32_t width = 1024, height = 768;
-  std::memcpy(&memory_[0x40], &width, 4);
-  std::memcpy(&memory_[0x44], &height, 4);
-  std::memcpy(&memory_[kWidthRegister], &width, 4);
-  std::memcpy(&memory_[kHeightRegister], &height, 4);
-  const uint32_t exposure = 20000;
-  std::memcpy(&memory_[kExposureRegister], &exposure, 4);
+  grabber::StartRegisters(memory_, "SIMPC1", "Simulated Board Camera", 1024, 768);
+  std::memcpy(&memory_[kDeviceIdRegister], "PC0001", 6);
 }
 
 size_t PcieCamera::Frame(std::span<uint8_t> data) const {
   const std::lock_guard lock(mutex_);
-  const auto get = [&](uint32_t address) {
-    uint32_t value = 0;
-    std::memcpy(&value, &memory_[address], 4);
-    return value;
-  };
-  if (get(kTriggerModeRegister) != 0) return 0;
-  const size_t width = get(kWidthRegister), height = get(kHeightRegister);
-  const size_t sampleBytes = get(kPixelFormatRegister) == kMono12 ? 2 : 1;
-  if (width * height * sampleBytes > data.size()) return 0;
-  const uint32_t level = get(kExposureRegister) / 100;
-  for (size_t x = 0; x < width; ++x) {
-    const auto sample = static_cast<uint16_t>((level + x) & (sampleBytes == 2 ? 0xFFF : 0xFF));
-    std::memcpy(&data[x * sampleBytes], &sample, sampleBytes);
-  }
-  for (size_t y = 1; y < height; ++y) std::memcpy(&data[y * width * sampleBytes], data.data(), width * sampleBytes);
-  return width * height * sampleBytes;
+  return grabber::FillFrame(memory_, data);
 }
 
 void PcieCamera::SetAttached(bool attached) {
