@@ -22,26 +22,21 @@ namespace {
 constexpr uint64_t kDescriptionAddress = 0x10000;
 constexpr uint64_t kRegisterCount = 0x100;
 
-constexpr char kDescription[] = R"(<?xml version="1.0"?>
+constexpr uint32_t kSensorWidth = 640;
+constexpr uint32_t kSensorHeight = 480;
+/// The frame's size and offsets go in steps of this many pixels.
+constexpr uint32_t kStep = 2;
+
+const std::string& Description() {
+  static const std::string text =
+      R"(<?xml version="1.0"?>
 <RegisterDescription ModelName="Simulated">
   <Category Name="Root">
-    <StringReg Name="ClsName"><Address>0x00</Address><Length>16</Length></StringReg>
-    <StringReg Name="DeviceModelName"><Address>0x10</Address><Length>32</Length></StringReg>
-    <StringReg Name="DeviceUserID"><Address>0x30</Address><Length>16</Length></StringReg>
-    <IntReg Name="SensorWidth"><Address>0x40</Address><Length>4</Length></IntReg>
-    <IntReg Name="SensorHeight"><Address>0x44</Address><Length>4</Length></IntReg>
-    <Enumeration Name="SensorType"><Value>0</Value>
-      <EnumEntry Name="GlobalShutterCMOS"><Value>0</Value></EnumEntry></Enumeration>
-    <Enumeration Name="PixelFormat"><Address>0x48</Address><Length>4</Length>
-      <EnumEntry Name="Mono8"><Value>0</Value></EnumEntry>
-      <EnumEntry Name="Mono12"><Value>2</Value></EnumEntry></Enumeration>
-    <Integer Name="ExposureTime"><Address>0x4C</Address><Length>4</Length><Min>10</Min><Max>1000000</Max></Integer>
-    <Integer Name="Width"><Address>0x54</Address><Length>4</Length><Min>16</Min><Max>640</Max><Inc>2</Inc></Integer>
-    <Integer Name="Height"><Address>0x58</Address><Length>4</Length><Min>16</Min><Max>480</Max><Inc>2</Inc></Integer>
+)" + grabber::DescribeRegisters(kSensorWidth, kSensorHeight, kStep) +
+      R"(    <StringReg Name="DeviceUserID"><Address>0x30</Address><Length>16</Length></StringReg>
     <Integer Name="OffsetX"><Address>0x5C</Address><Length>4</Length><Inc>2</Inc></Integer>
     <Integer Name="OffsetY"><Address>0x60</Address><Length>4</Length><Inc>2</Inc></Integer>
     <Integer Name="Gain"><Address>0x64</Address><Length>4</Length><Min>100</Min><Max>500</Max></Integer>
-    <Boolean Name="TriggerMode"><Address>0x68</Address><Length>4</Length><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
     <Integer Name="ExposureTimeDef"><Value>20000</Value></Integer>
     <Command Name="AcquisitionStart"><Address>0x50</Address><Length>4</Length><CommandValue>1</CommandValue></Command>
     <IntReg Name="EEPROMLength"><Address>0x70</Address><Length>4</Length></IntReg>
@@ -58,6 +53,8 @@ constexpr char kDescription[] = R"(<?xml version="1.0"?>
   </Category>
 </RegisterDescription>
 )";
+  return text;
+}
 
 constexpr uint32_t kOffsetXRegister = 0x5C;
 constexpr uint32_t kHardwareVersionRegister = 0xF0;
@@ -67,7 +64,7 @@ constexpr uint32_t kEepromSize = 64;
 struct Camera {
   uint8_t registers[kRegisterCount] = {};
   Camera() {
-    grabber::StartRegisters(registers, "SIMGT1", "Simulated Grabber Camera", 640, 480);
+    grabber::StartRegisters(registers, "SIMGT1", "Simulated Grabber Camera", kSensorWidth, kSensorHeight);
     std::memcpy(registers + kHardwareVersionRegister, "3.2", 3);
     grabber::PutRegister(registers, kEepromLengthRegister, kEepromSize);
   }
@@ -159,7 +156,7 @@ EXPORT GC_ERROR GCReadPort(PORT_HANDLE port, uint64_t address, void* buffer, siz
                : GC_ERR_INVALID_ADDRESS;
   }
   if (port != &state.deviceHandle) return GC_ERR_INVALID_HANDLE;
-  if (ReadDescription(kDescription, sizeof kDescription - 1, address, buffer, *size)) return GC_ERR_SUCCESS;
+  if (ReadDescription(Description().c_str(), Description().size(), address, buffer, *size)) return GC_ERR_SUCCESS;
   if (address + *size > kRegisterCount) return GC_ERR_INVALID_ADDRESS;
   std::memcpy(buffer, state.camera.registers + address, *size);
   return GC_ERR_SUCCESS;
@@ -177,7 +174,7 @@ EXPORT GC_ERROR GCGetPortURLInfo(PORT_HANDLE port, uint32_t index, int32_t comma
   if (port != &state.deviceHandle && port != &state.foreignHandle) return GC_ERR_NOT_IMPLEMENTED;
   if (index != 0 || command != URL_INFO_URL) return GC_ERR_INVALID_INDEX;
   if (type) *type = INFO_DATATYPE_STRING;
-  const size_t length = port == &state.deviceHandle ? sizeof kDescription - 1 : sizeof kForeignDescription - 1;
+  const size_t length = port == &state.deviceHandle ? Description().size() : sizeof kForeignDescription - 1;
   return CopyText(DescriptionUrl(length), buffer, size);
 }
 

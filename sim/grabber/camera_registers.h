@@ -4,8 +4,10 @@
 // the GenTL producer's camera and the PCIe board's camera keep 32-bit little-endian registers at these addresses.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 
 namespace orvex::sim::grabber {
 
@@ -22,6 +24,32 @@ constexpr uint32_t kTriggerModeRegister = 0x68;
 constexpr uint32_t kMono12Value = 2;
 /// The exposure time that the cameras start with, in microseconds.
 constexpr uint32_t kStartExposure = 20000;
+
+/// The description elements of the registers above, for a frame of at most `width` by `height` whose size and
+/// offsets go in steps of `step`; a camera adds its own elements around them.
+inline std::string DescribeRegisters(uint32_t width, uint32_t height, uint32_t step) {
+  const std::string inc = step > 1 ? "<Inc>" + std::to_string(step) + "</Inc>" : "";
+  char text[2048];
+  std::snprintf(text, sizeof text,
+                R"(<StringReg Name="ClsName"><Address>0x%02X</Address><Length>16</Length></StringReg>
+<StringReg Name="DeviceModelName"><Address>0x%02X</Address><Length>32</Length></StringReg>
+<IntReg Name="SensorWidth"><Address>0x%02X</Address><Length>4</Length></IntReg>
+<IntReg Name="SensorHeight"><Address>0x%02X</Address><Length>4</Length></IntReg>
+<Enumeration Name="SensorType"><Value>0</Value>
+  <EnumEntry Name="GlobalShutterCMOS"><Value>0</Value></EnumEntry></Enumeration>
+<Enumeration Name="PixelFormat"><Address>0x%02X</Address><Length>4</Length>
+  <EnumEntry Name="Mono8"><Value>0</Value></EnumEntry>
+  <EnumEntry Name="Mono12"><Value>%u</Value></EnumEntry></Enumeration>
+<Integer Name="ExposureTime"><Address>0x%02X</Address><Length>4</Length><Min>10</Min><Max>1000000</Max></Integer>
+<Integer Name="Width"><Address>0x%02X</Address><Length>4</Length><Min>16</Min><Max>%u</Max>%s</Integer>
+<Integer Name="Height"><Address>0x%02X</Address><Length>4</Length><Min>16</Min><Max>%u</Max>%s</Integer>
+<Boolean Name="TriggerMode"><Address>0x%02X</Address><Length>4</Length><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
+)",
+                kClassNameRegister, kModelNameRegister, kSensorWidthRegister, kSensorHeightRegister,
+                kPixelFormatRegister, kMono12Value, kExposureRegister, kWidthRegister, width, inc.c_str(),
+                kHeightRegister, height, inc.c_str(), kTriggerModeRegister);
+  return text;
+}
 
 inline void PutRegister(std::span<uint8_t> registers, uint32_t address, uint32_t value) {
   std::memcpy(&registers[address], &value, sizeof value);

@@ -16,26 +16,19 @@ constexpr uint32_t kFileAddress = 0x1000;
 constexpr uint32_t kRegisterSpace = 0x200;
 constexpr uint32_t kDeviceIdRegister = 0x30;
 
-constexpr char kDescription[] = R"(<?xml version="1.0"?>
+constexpr uint32_t kSensorWidth = 1024;
+constexpr uint32_t kSensorHeight = 768;
+
+std::string Description() {
+  return R"(<?xml version="1.0"?>
 <RegisterDescription ModelName="SimulatedBoardCamera">
-  <StringReg Name="ClsName"><Address>0x00</Address><Length>16</Length></StringReg>
-  <StringReg Name="DeviceModelName"><Address>0x10</Address><Length>32</Length></StringReg>
-  <StringReg Name="DeviceID"><Address>0x30</Address><Length>16</Length></StringReg>
-  <IntReg Name="SensorWidth"><Address>0x40</Address><Length>4</Length></IntReg>
-  <IntReg Name="SensorHeight"><Address>0x44</Address><Length>4</Length></IntReg>
-  <Enumeration Name="SensorType"><Value>0</Value>
-    <EnumEntry Name="GlobalShutterCMOS"><Value>0</Value></EnumEntry></Enumeration>
-  <Enumeration Name="PixelFormat"><Address>0x48</Address><Length>4</Length>
-    <EnumEntry Name="Mono8"><Value>0</Value></EnumEntry>
-    <EnumEntry Name="Mono12"><Value>2</Value></EnumEntry></Enumeration>
-  <Integer Name="ExposureTime"><Address>0x4C</Address><Length>4</Length><Min>10</Min><Max>1000000</Max></Integer>
-  <Integer Name="Width"><Address>0x54</Address><Length>4</Length><Min>16</Min><Max>1024</Max></Integer>
-  <Integer Name="Height"><Address>0x58</Address><Length>4</Length><Min>16</Min><Max>768</Max></Integer>
-  <Boolean Name="TriggerMode"><Address>0x68</Address><Length>4</Length><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
-  <Enumeration Name="DeviceTapGeometry"><Address>0x60</Address><Length>4</Length>
-    <EnumEntry Name="Geometry_1X2_1Y"><Value>0x12000000</Value></EnumEntry></Enumeration>
+)" + grabber::DescribeRegisters(kSensorWidth, kSensorHeight, 1) +
+         R"(<StringReg Name="DeviceID"><Address>0x30</Address><Length>16</Length></StringReg>
+<Enumeration Name="DeviceTapGeometry"><Address>0x60</Address><Length>4</Length>
+  <EnumEntry Name="Geometry_1X2_1Y"><Value>0x12000000</Value></EnumEntry></Enumeration>
 </RegisterDescription>
 )";
+}
 
 uint32_t Crc32(std::string_view text) {
   uint32_t crc = 0xFFFFFFFF;
@@ -67,14 +60,14 @@ std::vector<uint8_t> StoredZip(std::string_view name, std::string_view text) {
   return zip.Take();
 }
 
-PcieCamera::PcieCamera(std::string xml) {
-  const std::vector<uint8_t> zipped = StoredZip("camera.xml", xml.empty() ? std::string_view(kDescription) : xml);
+PcieCamera::PcieCamera(const std::string& xml) {
+  const std::vector<uint8_t> zipped = StoredZip("camera.xml", xml.empty() ? Description() : xml);
   memory_.resize(kFileAddress + zipped.size());
   std::memcpy(&memory_[kFileAddress], zipped.data(), zipped.size());
   StoreBe<uint64_t>(&memory_[kManifestRegister], kManifestTable);
   StoreBe<uint64_t>(&memory_[kManifestTable + 8 + 8], kFileAddress);
   StoreBe<uint64_t>(&memory_[kManifestTable + 8 + 16], zipped.size());
-  grabber::StartRegisters(memory_, "SIMPC1", "Simulated Board Camera", 1024, 768);
+  grabber::StartRegisters(memory_, "SIMPC1", "Simulated Board Camera", kSensorWidth, kSensorHeight);
   std::memcpy(&memory_[kDeviceIdRegister], "PC0001", 6);
 }
 
