@@ -91,10 +91,8 @@ class ExposureView final : public PageView {
 
   static INT_PTR CALLBACK TimeBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     constexpr int kIdTimeEdit = 1041, kIdRange = 1446;
-    auto* state = reinterpret_cast<TimeBox*>(GetWindowLongPtrW(box, DWLP_USER));
+    auto* state = BoxState<TimeBox>(box, message, lParam);
     if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(box, DWLP_USER, lParam);
-      state = reinterpret_cast<TimeBox*>(lParam);
       const auto make = [box](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
         return MakeBoxControl(box, kind, text, style, id, area);
       };
@@ -133,10 +131,8 @@ class ExposureView final : public PageView {
                        kIdPeakOff = 1209, kIdPercent = 1057, kIdOptionDefaults = 1099;
 
   static INT_PTR CALLBACK OptionsProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<OptionsBox*>(GetWindowLongPtrW(box, DWLP_USER));
+    auto* state = BoxState<OptionsBox>(box, message, lParam);
     if (message == WM_INITDIALOG) {
-      SetWindowLongPtrW(box, DWLP_USER, lParam);
-      state = reinterpret_cast<OptionsBox*>(lParam);
       const auto make = [box](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
         return MakeBoxControl(box, kind, text, style, id, area);
       };

@@ -13,6 +13,13 @@ namespace orvex::pages {
 /// as the WM_INITDIALOG parameter. What the box ended with, as DialogBoxIndirectParamW returns it.
 INT_PTR RunModalBox(HWND owner, std::wstring_view title, int width, int height, DLGPROC procedure, void* state);
 
+/// The state that `RunModalBox` gave the box, kept from WM_INITDIALOG on; null before it.
+template <typename State>
+State* BoxState(HWND box, UINT message, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(box, DWLP_USER, lParam);
+  return reinterpret_cast<State*>(GetWindowLongPtrW(box, DWLP_USER));
+}
+
 /// Makes a visible control of the window class `kind` in `box`, at `area` in dialog units, in the box's font.
 HWND MakeBoxControl(HWND box, const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area);
 

@@ -86,9 +86,9 @@ INT_PTR CALLBACK NameBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
     EnableWindow(GetDlgItem(box, IDOK), ConfirmPresetName(typed).has_value());
     return typed;
   };
+  auto* state = BoxState<NameBox>(box, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrW(box, DWLP_USER, lParam);
       const auto make = [box](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
         return MakeBoxControl(box, kind, text, WS_TABSTOP | style, id, area);
       };
@@ -106,7 +106,7 @@ INT_PTR CALLBACK NameBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
         update();
       } else if (LOWORD(wParam) == IDOK) {
         if (const auto name = ConfirmPresetName(update())) {
-          *reinterpret_cast<NameBox*>(GetWindowLongPtrW(box, DWLP_USER))->name = *name;
+          *state->name = *name;
           EndDialog(box, IDOK);
         }
       } else if (LOWORD(wParam) == IDCANCEL) {
@@ -163,11 +163,9 @@ void UpdateManagementButtons(HWND box, ManagementBox& state) {
 }
 
 INT_PTR CALLBACK ManagementProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<ManagementBox*>(GetWindowLongPtrW(box, DWLP_USER));
+  auto* state = BoxState<ManagementBox>(box, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrW(box, DWLP_USER, lParam);
-      state = reinterpret_cast<ManagementBox*>(lParam);
       const auto make = [box](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
         return MakeBoxControl(box, kind, text, WS_TABSTOP | style, id, area);
       };

@@ -27,6 +27,14 @@ constexpr int kIdFirstSlider = 2000, kIdFirstValue = 2100, kIdColourDefaults = 1
               kIdContinuous = 1102, kIdWbOptions = 1061;
 constexpr int kSliderRow = 26;
 
+/// A slider under its label and value, at `y`, which moves on to the next row.
+void AddSliderRow(std::vector<ControlSpec>& controls, const char* label, int valueId, int sliderId, int& y) {
+  controls.push_back({-1, ControlKind::Label, label, 4, y, 80, 10});
+  controls.push_back({valueId, ControlKind::Value, "0", 123, y, 53, 10});
+  controls.push_back({sliderId, ControlKind::Slider, "", 2, y + 10, 174, 12});
+  y += kSliderRow;
+}
+
 class ColourView final : public PageView {
  public:
   ColourView(ColourPort& port, ColourPageKind kind) : page_(port, kind) {}
@@ -41,10 +49,7 @@ class ColourView final : public PageView {
     }
     for (size_t slider = 0; slider < page_.Specs().size(); ++slider) {
       const int id = static_cast<int>(slider);
-      controls.push_back({-1, ControlKind::Label, page_.Specs()[slider].label, 4, y, 80, 10});
-      controls.push_back({kIdFirstValue + id, ControlKind::Value, "0", 123, y, 53, 10});
-      controls.push_back({kIdFirstSlider + id, ControlKind::Slider, "", 2, y + 10, 174, 12});
-      y += kSliderRow;
+      AddSliderRow(controls, page_.Specs()[slider].label, kIdFirstValue + id, kIdFirstSlider + id, y);
     }
     y += 2;
     if (page_.Kind() == ColourPageKind::Colour) {
@@ -129,10 +134,7 @@ class SliderView final : public PageView {
     int y = 2;
     const auto& sliders = page_.Spec().sliders;
     for (size_t slider = 0; slider < sliders.size(); ++slider) {
-      controls.push_back({-1, ControlKind::Label, sliders[slider].label, 4, y, 80, 10});
-      controls.push_back({kIdFirstValue + static_cast<int>(slider), ControlKind::Value, "0", 123, y, 53, 10});
-      controls.push_back({sliders[slider].id, ControlKind::Slider, "", 2, y + 10, 174, 12});
-      y += kSliderRow;
+      AddSliderRow(controls, sliders[slider].label, kIdFirstValue + static_cast<int>(slider), sliders[slider].id, y);
     }
     const auto& buttons = page_.Spec().buttons;
     for (size_t button = 0; button < buttons.size(); ++button)
