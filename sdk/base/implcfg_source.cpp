@@ -10,6 +10,7 @@
 #include "sdk/base/log.h"
 #include "sdk/base/number_text.h"
 #include "sdk/base/options.h"
+#include "sdk/base/safe_name.h"
 
 namespace orvex {
 namespace {
@@ -19,15 +20,9 @@ using Format = SettingsTree::Format;
 constexpr char kStoreName[] = "Implcfg";
 constexpr size_t kMaxFileSize = 64 << 20;
 
-/// A network camera chooses its own display name, which must not be able to lead out of the folder or key.
-std::string PathElement(std::string name) {
-  const auto isSpecial = [](char c) {
-    return static_cast<unsigned char>(c) < ' ' || std::string_view(R"(/\:*?"<>|)").find(c) != std::string_view::npos;
-  };
-  std::ranges::replace_if(name, isSpecial, '_');
-  if (name.find_first_not_of(". ") == std::string::npos) name.insert(0, "_");
-  return name;
-}
+/// A camera that chooses its own display name must not be able to lead out of the folder or key, nor name the key of
+/// the application itself.
+std::string PathElement(std::string_view name) { return name.empty() ? "_" : SafePathElement(name); }
 
 std::string OnOneLine(std::string_view text) {
   std::string line(text);

@@ -55,6 +55,7 @@ HRESULT NotImpl(const char* kind, std::string_view name) {
 
 std::vector<const char*> NamePointers(const std::vector<std::string>& names) {
   std::vector<const char*> pointers;
+  pointers.reserve(names.size());
   for (const std::string& name : names) pointers.push_back(name.c_str());
   return pointers;
 }
@@ -90,18 +91,21 @@ HRESULT WriteEntry(const TLPort& write, const TLXml& map, std::string_view name,
   return WriteIntegral<uint32_t>(write, *node, found->value);
 }
 
+void LogStreamStop(const void* engine) {
+  if (engine) {
+    LOG_DEBUG("StopStream", "%p", engine);
+  } else {
+    LOG_DEBUG("StopStream", "sfalse");
+  }
+}
+
 HRESULT GrabberDevice::NotImplemented(const char* kind, std::string_view name) { return NotImpl(kind, name); }
 
 CtiImpl::CtiImpl(std::shared_ptr<CtiCam> device, const Model& model, const Implcfg& config, Clock& clock)
     : GrabberDevice(model, config, clock), record_(device), device_(std::move(device)) {}
 
 CtiImpl::~CtiImpl() {
-  std::shared_ptr<CtiEng> engine;
-  {
-    const std::lock_guard lock(mutex_);
-    engine = std::move(engine_);
-  }
-  engine.reset();
+  TakeEngine(mutex_, engine_).reset();
   release();
 }
 
@@ -150,13 +154,7 @@ HRESULT CtiImpl::acquire(FrontBufferSource& frames) {
     device = device_;
   }
   if (!device || !device->interface || !device->module) return E_UNEXPECTED;
-  const bool taken = device->interface->lock.lock_slot(static_cast<uint32_t>(device->number), true, clock_);
-  LOG_DEBUG("acquire", "%s, id = %s", taken ? "ok" : "busy", device->key.c_str());
-  if (!taken) return ORVEX_RESULT(0x800700AA);
-  {
-    const std::lock_guard lock(mutex_);
-    busyTaken_ = true;
-  }
+  RETURN_IF_FAILED(hold_.Take(device->interface->lock, static_cast<uint32_t>(device->number), clock_, device->key));
   // The producer's own id follows the second "^" of the camera id.
   const size_t mark = device->key.find('^', 1);
   const std::string producerId = mark == std::string::npos ? device->key : device->key.substr(mark + 1);
@@ -189,20 +187,18 @@ HRESULT CtiImpl::acquire(FrontBufferSource& frames) {
 
 void CtiImpl::release() {
   std::shared_ptr<CtiCam> device;
-  bool taken = false;
   {
     const std::lock_guard lock(mutex_);
     device = std::move(device_);
-    taken = std::exchange(busyTaken_, false);
     frames_ = nullptr;
   }
-  if (!device) return;
-  if (DEV_HANDLE handle = handle_.exchange(nullptr)) {
-    remote_ = nullptr;
-    device->module->functions().DevClose(handle);
+  if (device) {
+    if (DEV_HANDLE handle = handle_.exchange(nullptr)) {
+      remote_ = nullptr;
+      device->module->functions().DevClose(handle);
+    }
   }
-  // Only a mark that this object took is given back: another object may hold the device.
-  if (taken) device->interface->lock.unlock_slot(static_cast<uint32_t>(device->number));
+  hold_.Give();
 }
 
 HRESULT GrabberDevice::bFirstOpen() {
@@ -285,16 +281,7 @@ bool CtiImpl::interrupt_grab(bool enter) {
 
 void CtiImpl::StopStream() {
   if (IsCxp()) WriteCommand("AcquisitionStop");
-  std::shared_ptr<CtiEng> engine;
-  {
-    const std::lock_guard lock(mutex_);
-    engine = std::move(engine_);
-  }
-  if (engine) {
-    LOG_DEBUG("StopStream", "%p", static_cast<const void*>(engine.get()));
-  } else {
-    LOG_DEBUG("StopStream", "sfalse");
-  }
+  EndEngine(mutex_, engine_);
 }
 
 Capabilities GrabberDevice::bQueryCaps() const {

@@ -10,6 +10,7 @@
 
 #include "sdk/device/cam.h"
 #include "sdk/grabber/manager.h"
+#include "sdk/grabber/slot_lock.h"
 #include "sdk/grabber/stream_engine.h"
 
 namespace orvex::grabber {
@@ -28,6 +29,22 @@ std::array<uint8_t, 18> ColourMatrixBlock(std::span<const double, 9> matrix);
 size_t GammaTableBytes(uint8_t bitDepth);
 /// The Camera Link tap configuration of a tap geometry value at `bits` a sample, such as "MEDIUM_4T8".
 std::string TapConfiguration(uint32_t tapValue, int bits);
+
+/// Takes a camera's stream engine out under `mutex`, so that the engine can end outside the lock.
+template <typename Engine>
+std::shared_ptr<Engine> TakeEngine(std::mutex& mutex, std::shared_ptr<Engine>& engine) {
+  const std::lock_guard lock(mutex);
+  return std::move(engine);
+}
+
+/// Logs the end of a stream engine, or that there was none.
+void LogStreamStop(const void* engine);
+
+/// Ends a camera's stream engine: the engine stops once no frame callback holds it.
+template <typename Engine>
+void EndEngine(std::mutex& mutex, std::shared_ptr<Engine>& engine) {
+  LogStreamStop(TakeEngine(mutex, engine).get());
+}
 
 /// A camera driven by the features of its description, through the ports of its transport.
 class GrabberDevice : public Cam, public CIo {
@@ -267,7 +284,7 @@ class CtiImpl final : public GrabberDevice {
   std::shared_ptr<CtiCam> device_;
   std::shared_ptr<CtiEng> engine_;
   FrontBufferSource* frames_ = nullptr;
-  bool busyTaken_ = false;
+  SlotHold hold_;
   std::atomic<gentl::DEV_HANDLE> handle_{nullptr};
   std::atomic<gentl::PORT_HANDLE> remote_{nullptr};
   std::atomic<uint32_t> frameCount_{0};

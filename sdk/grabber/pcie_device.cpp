@@ -94,14 +94,7 @@ void PciEng::loop() {
 PciImpl::PciImpl(std::shared_ptr<PciCam> camera, const Model& model, const Implcfg& config, Clock& clock)
     : GrabberDevice(model, config, clock), camera_(std::move(camera)) {}
 
-PciImpl::~PciImpl() {
-  std::shared_ptr<PciEng> engine;
-  {
-    const std::lock_guard lock(mutex_);
-    engine = std::move(engine_);
-    frames_ = nullptr;
-  }
-}
+PciImpl::~PciImpl() { TakeEngine(mutex_, engine_).reset(); }
 
 std::shared_ptr<PciCam> PciImpl::Camera() const {
   const std::lock_guard lock(mutex_);
@@ -113,10 +106,7 @@ std::shared_ptr<PciEng> PciImpl::Engine() const {
   return engine_;
 }
 
-bool PciImpl::Opened() const {
-  const std::lock_guard lock(mutex_);
-  return busyTaken_;
-}
+bool PciImpl::Opened() const { return hold_.Held(); }
 
 std::shared_ptr<TLCamXml> PciImpl::Description() const {
   const std::shared_ptr<PciCam> camera = Camera();
@@ -166,28 +156,22 @@ TLPort PciImpl::RemoteWrite() const {
 HRESULT PciImpl::acquire(FrontBufferSource& frames) {
   const std::shared_ptr<PciCam> camera = Camera();
   if (!camera) return E_UNEXPECTED;
-  const bool taken = camera->board->lock_slot(0, true, clock_);
-  LOG_DEBUG("acquire", "%s, id = %s", taken ? "ok" : "busy", camera->board->id().c_str());
-  if (!taken) return ORVEX_RESULT(0x800700AA);
+  // A board carries one camera, whose bit is the first.
+  RETURN_IF_FAILED(hold_.Take(*camera->board, 0, clock_, camera->board->id()));
   const std::lock_guard lock(mutex_);
   frames_ = &frames;
-  busyTaken_ = true;
   return S_OK;
 }
 
 void PciImpl::release() {
   std::shared_ptr<PciCam> camera;
-  bool taken = false;
   {
     const std::lock_guard lock(mutex_);
     camera = std::move(camera_);
-    taken = std::exchange(busyTaken_, false);
     frames_ = nullptr;
   }
-  if (!camera) return;
-  LOG_DEBUG("release", "id = %s", camera->board->id().c_str());
-  // Only a mark that this object took is given back: another object may hold the camera.
-  if (taken) camera->board->unlock_slot(0);
+  if (camera) LOG_DEBUG("release", "id = %s", camera->board->id().c_str());
+  hold_.Give();
 }
 
 uint32_t PciImpl::SetupValue(std::string_view name) {
@@ -230,18 +214,7 @@ bool PciImpl::interrupt_grab(bool enter) {
   return engine && engine->interrupt_grab(enter);
 }
 
-void PciImpl::StopStream() {
-  std::shared_ptr<PciEng> engine;
-  {
-    const std::lock_guard lock(mutex_);
-    engine = std::move(engine_);
-  }
-  if (engine) {
-    LOG_DEBUG("StopStream", "%p", static_cast<const void*>(engine.get()));
-  } else {
-    LOG_DEBUG("StopStream", "sfalse");
-  }
-}
+void PciImpl::StopStream() { EndEngine(mutex_, engine_); }
 
 void PciImpl::PutThreadPriority(uint32_t priority) {
   if (const std::shared_ptr<PciEng> engine = Engine()) engine->SetPriority(StreamPriority(priority));

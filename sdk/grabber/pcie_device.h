@@ -84,7 +84,7 @@ class PciImpl final : public GrabberDevice {
   std::shared_ptr<PciCam> camera_;
   std::shared_ptr<PciEng> engine_;
   FrontBufferSource* frames_ = nullptr;
-  bool busyTaken_ = false;
+  SlotHold hold_;
 };
 
 }  // namespace orvex::grabber

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
+#include "sdk/base/result.h"
 #include "sdk/platform/clock.h"
 
 namespace orvex::grabber {
@@ -25,6 +27,22 @@ class CtiLock {
   [[nodiscard]] bool Free(uint32_t number) const;
   mutable std::mutex mutex_;
   uint32_t mask_ = 0;
+};
+
+/// One camera object's hold on the bit of its device. Only a bit that this hold took is given back: another object
+/// may hold the device.
+class SlotHold {
+ public:
+  /// Waits for the bit of `number` as `CtiLock::lock_slot` does: S_OK, or E_BUSY while another object keeps it.
+  HRESULT Take(CtiLock& lock, uint32_t number, Clock& clock, const std::string& id);
+  /// Gives the bit back if this hold took it.
+  void Give();
+  [[nodiscard]] bool Held() const;
+
+ private:
+  mutable std::mutex mutex_;
+  CtiLock* lock_ = nullptr;
+  uint32_t number_ = 0;
 };
 
 }  // namespace orvex::grabber

@@ -10,37 +10,33 @@
 #include <iterator>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "common/gentl_types.h"
+#include "sim/grabber/camera_registers.h"
 
 using namespace orvex::gentl;
+namespace grabber = orvex::sim::grabber;
 
 namespace {
 
 constexpr uint64_t kDescriptionAddress = 0x10000;
 constexpr uint64_t kRegisterCount = 0x100;
 
-constexpr char kDescription[] = R"(<?xml version="1.0"?>
+constexpr uint32_t kSensorWidth = 640;
+constexpr uint32_t kSensorHeight = 480;
+/// The frame's size and offsets go in steps of this many pixels.
+constexpr uint32_t kStep = 2;
+
+const std::string& Description() {
+  static const std::string text =
+      R"(<?xml version="1.0"?>
 <RegisterDescription ModelName="Simulated">
   <Category Name="Root">
-    <StringReg Name="ClsName"><Address>0x00</Address><Length>16</Length></StringReg>
-    <StringReg Name="DeviceModelName"><Address>0x10</Address><Length>32</Length></StringReg>
-    <StringReg Name="DeviceUserID"><Address>0x30</Address><Length>16</Length></StringReg>
-    <IntReg Name="SensorWidth"><Address>0x40</Address><Length>4</Length></IntReg>
-    <IntReg Name="SensorHeight"><Address>0x44</Address><Length>4</Length></IntReg>
-    <Enumeration Name="SensorType"><Value>0</Value>
-      <EnumEntry Name="GlobalShutterCMOS"><Value>0</Value></EnumEntry></Enumeration>
-    <Enumeration Name="PixelFormat"><Address>0x48</Address><Length>4</Length>
-      <EnumEntry Name="Mono8"><Value>0</Value></EnumEntry>
-      <EnumEntry Name="Mono12"><Value>2</Value></EnumEntry></Enumeration>
-    <Integer Name="ExposureTime"><Address>0x4C</Address><Length>4</Length><Min>10</Min><Max>1000000</Max></Integer>
-    <Integer Name="Width"><Address>0x54</Address><Length>4</Length><Min>16</Min><Max>640</Max><Inc>2</Inc></Integer>
-    <Integer Name="Height"><Address>0x58</Address><Length>4</Length><Min>16</Min><Max>480</Max><Inc>2</Inc></Integer>
+)" + grabber::DescribeRegisters(kSensorWidth, kSensorHeight, kStep) +
+      R"(    <StringReg Name="DeviceUserID"><Address>0x30</Address><Length>16</Length></StringReg>
     <Integer Name="OffsetX"><Address>0x5C</Address><Length>4</Length><Inc>2</Inc></Integer>
     <Integer Name="OffsetY"><Address>0x60</Address><Length>4</Length><Inc>2</Inc></Integer>
     <Integer Name="Gain"><Address>0x64</Address><Length>4</Length><Min>100</Min><Max>500</Max></Integer>
-    <Boolean Name="TriggerMode"><Address>0x68</Address><Length>4</Length><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
     <Integer Name="ExposureTimeDef"><Value>20000</Value></Integer>
     <Command Name="AcquisitionStart"><Address>0x50</Address><Length>4</Length><CommandValue>1</CommandValue></Command>
     <IntReg Name="EEPROMLength"><Address>0x70</Address><Length>4</Length></IntReg>
@@ -57,40 +53,22 @@ constexpr char kDescription[] = R"(<?xml version="1.0"?>
   </Category>
 </RegisterDescription>
 )";
+  return text;
+}
 
-constexpr uint64_t kPixelFormatRegister = 0x48;
-constexpr uint64_t kExposureRegister = 0x4C;
-constexpr uint64_t kWidthRegister = 0x54;
-constexpr uint64_t kHeightRegister = 0x58;
-constexpr uint64_t kOffsetXRegister = 0x5C;
-constexpr uint64_t kOffsetYRegister = 0x60;
-constexpr uint64_t kTriggerModeRegister = 0x68;
+constexpr uint32_t kOffsetXRegister = 0x5C;
+constexpr uint32_t kHardwareVersionRegister = 0xF0;
 // The EEPROM is a window of registers; the serial port is another, whose bytes read back as written.
-constexpr uint64_t kEepromLengthRegister = 0x70;
+constexpr uint32_t kEepromLengthRegister = 0x70;
 constexpr uint32_t kEepromSize = 64;
-/// The "PixelFormat" value of the 12-bit format, whose samples take two bytes.
-constexpr uint32_t kMono12Value = 2;
-
 struct Camera {
   uint8_t registers[kRegisterCount] = {};
   Camera() {
-    std::memcpy(registers + 0x00, "SIMGT1", 6);
-    std::memcpy(registers + 0x10, "Simulated Grabber Camera", 24);
-    std::memcpy(registers + 0xF0, "3.2", 3);
-    const uint32_t width = 640, height = 480;
-    std::memcpy(registers + 0x40, &width, 4);
-    std::memcpy(registers + 0x44, &height, 4);
-    Put(kWidthRegister, width);
-    Put(kHeightRegister, height);
-    Put(kExposureRegister, 20000);
-    Put(kEepromLengthRegister, kEepromSize);
+    grabber::StartRegisters(registers, "SIMGT1", "Simulated Grabber Camera", kSensorWidth, kSensorHeight);
+    std::memcpy(registers + kHardwareVersionRegister, "3.2", 3);
+    grabber::PutRegister(registers, kEepromLengthRegister, kEepromSize);
   }
-  void Put(uint64_t address, uint32_t value) { std::memcpy(registers + address, &value, 4); }
-  [[nodiscard]] uint32_t Get(uint64_t address) const {
-    uint32_t value = 0;
-    std::memcpy(&value, registers + address, 4);
-    return value;
-  }
+  [[nodiscard]] uint32_t Get(uint32_t address) const { return grabber::GetRegister(registers, address); }
 };
 
 /// A camera of another maker: its description has none of our features.
@@ -178,7 +156,7 @@ EXPORT GC_ERROR GCReadPort(PORT_HANDLE port, uint64_t address, void* buffer, siz
                : GC_ERR_INVALID_ADDRESS;
   }
   if (port != &state.deviceHandle) return GC_ERR_INVALID_HANDLE;
-  if (ReadDescription(kDescription, sizeof kDescription - 1, address, buffer, *size)) return GC_ERR_SUCCESS;
+  if (ReadDescription(Description().c_str(), Description().size(), address, buffer, *size)) return GC_ERR_SUCCESS;
   if (address + *size > kRegisterCount) return GC_ERR_INVALID_ADDRESS;
   std::memcpy(buffer, state.camera.registers + address, *size);
   return GC_ERR_SUCCESS;
@@ -196,7 +174,7 @@ EXPORT GC_ERROR GCGetPortURLInfo(PORT_HANDLE port, uint32_t index, int32_t comma
   if (port != &state.deviceHandle && port != &state.foreignHandle) return GC_ERR_NOT_IMPLEMENTED;
   if (index != 0 || command != URL_INFO_URL) return GC_ERR_INVALID_INDEX;
   if (type) *type = INFO_DATATYPE_STRING;
-  const size_t length = port == &state.deviceHandle ? sizeof kDescription - 1 : sizeof kForeignDescription - 1;
+  const size_t length = port == &state.deviceHandle ? Description().size() : sizeof kForeignDescription - 1;
   return CopyText(DescriptionUrl(length), buffer, size);
 }
 
@@ -329,29 +307,14 @@ EXPORT GC_ERROR EventGetData(EVENT_HANDLE event, void* buffer, size_t* size, uin
   Stream& stream = state.stream;
   std::unique_lock lock(stream.mutex);
   const auto ready = [&] {
-    return stream.acquiring && !stream.queued.empty() && state.camera.Get(kTriggerModeRegister) == 0;
+    return stream.acquiring && !stream.queued.empty() && state.camera.Get(grabber::kTriggerModeRegister) == 0;
   };
   if (!stream.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) return GC_ERR_TIMEOUT;
   Buffer* filled = stream.queued.front();
   stream.queued.pop_front();
   const Camera& camera = state.camera;
-  const uint32_t width = camera.Get(kWidthRegister), height = camera.Get(kHeightRegister);
-  const size_t sampleBytes = camera.Get(kPixelFormatRegister) == kMono12Value ? 2 : 1;
-  if (size_t{width} * height * sampleBytes > filled->size) return GC_ERR_BUFFER_TOO_SMALL;
-  const uint32_t level = camera.Get(kExposureRegister) / 100;
-  const uint32_t left = camera.Get(kOffsetXRegister);
-  // Every row is the same ramp, so it is made once and copied.
-  std::vector<uint8_t> row(size_t{width} * sampleBytes);
-  for (uint32_t x = 0; x < width; ++x) {
-    const uint32_t sample = level + left + x;
-    if (sampleBytes == 2) {
-      const auto word = static_cast<uint16_t>(sample & 0xFFF);
-      std::memcpy(row.data() + size_t{x} * 2, &word, 2);
-    } else {
-      row[x] = static_cast<uint8_t>(sample);
-    }
-  }
-  for (uint32_t y = 0; y < height; ++y) std::memcpy(filled->data + size_t{y} * row.size(), row.data(), row.size());
+  if (grabber::FrameBytes(camera.registers) > filled->size) return GC_ERR_BUFFER_TOO_SMALL;
+  grabber::FillFrame(camera.registers, {filled->data, filled->size}, camera.Get(kOffsetXRegister));
   ++stream.frames;
   const EVENT_NEW_BUFFER_DATA data{filled, filled->user};
   std::memcpy(buffer, &data, sizeof data);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/byte_io.h"
+#include "sim/grabber/camera_registers.h"
 
 namespace orvex::sim {
 namespace {
@@ -13,33 +14,21 @@ constexpr uint32_t kManifestRegister = 0x1D0;
 constexpr uint32_t kManifestTable = 0x400;
 constexpr uint32_t kFileAddress = 0x1000;
 constexpr uint32_t kRegisterSpace = 0x200;
-constexpr uint32_t kPixelFormatRegister = 0x48;
-constexpr uint32_t kExposureRegister = 0x4C;
-constexpr uint32_t kWidthRegister = 0x54;
-constexpr uint32_t kHeightRegister = 0x58;
-constexpr uint32_t kTriggerModeRegister = 0x68;
-constexpr uint32_t kMono12 = 2;
+constexpr uint32_t kDeviceIdRegister = 0x30;
 
-constexpr char kDescription[] = R"(<?xml version="1.0"?>
+constexpr uint32_t kSensorWidth = 1024;
+constexpr uint32_t kSensorHeight = 768;
+
+std::string Description() {
+  return R"(<?xml version="1.0"?>
 <RegisterDescription ModelName="SimulatedBoardCamera">
-  <StringReg Name="ClsName"><Address>0x00</Address><Length>16</Length></StringReg>
-  <StringReg Name="DeviceModelName"><Address>0x10</Address><Length>32</Length></StringReg>
-  <StringReg Name="DeviceID"><Address>0x30</Address><Length>16</Length></StringReg>
-  <IntReg Name="SensorWidth"><Address>0x40</Address><Length>4</Length></IntReg>
-  <IntReg Name="SensorHeight"><Address>0x44</Address><Length>4</Length></IntReg>
-  <Enumeration Name="SensorType"><Value>0</Value>
-    <EnumEntry Name="GlobalShutterCMOS"><Value>0</Value></EnumEntry></Enumeration>
-  <Enumeration Name="PixelFormat"><Address>0x48</Address><Length>4</Length>
-    <EnumEntry Name="Mono8"><Value>0</Value></EnumEntry>
-    <EnumEntry Name="Mono12"><Value>2</Value></EnumEntry></Enumeration>
-  <Integer Name="ExposureTime"><Address>0x4C</Address><Length>4</Length><Min>10</Min><Max>1000000</Max></Integer>
-  <Integer Name="Width"><Address>0x54</Address><Length>4</Length><Min>16</Min><Max>1024</Max></Integer>
-  <Integer Name="Height"><Address>0x58</Address><Length>4</Length><Min>16</Min><Max>768</Max></Integer>
-  <Boolean Name="TriggerMode"><Address>0x68</Address><Length>4</Length><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
-  <Enumeration Name="DeviceTapGeometry"><Address>0x60</Address><Length>4</Length>
-    <EnumEntry Name="Geometry_1X2_1Y"><Value>0x12000000</Value></EnumEntry></Enumeration>
+)" + grabber::DescribeRegisters(kSensorWidth, kSensorHeight, 1) +
+         R"(<StringReg Name="DeviceID"><Address>0x30</Address><Length>16</Length></StringReg>
+<Enumeration Name="DeviceTapGeometry"><Address>0x60</Address><Length>4</Length>
+  <EnumEntry Name="Geometry_1X2_1Y"><Value>0x12000000</Value></EnumEntry></Enumeration>
 </RegisterDescription>
 )";
+}
 
 uint32_t Crc32(std::string_view text) {
   uint32_t crc = 0xFFFFFFFF;
@@ -71,43 +60,20 @@ std::vector<uint8_t> StoredZip(std::string_view name, std::string_view text) {
   return zip.Take();
 }
 
-PcieCamera::PcieCamera(std::string xml) {
-  const std::vector<uint8_t> zipped = StoredZip("camera.xml", xml.empty() ? std::string_view(kDescription) : xml);
+PcieCamera::PcieCamera(const std::string& xml) {
+  const std::vector<uint8_t> zipped = StoredZip("camera.xml", xml.empty() ? Description() : xml);
   memory_.resize(kFileAddress + zipped.size());
   std::memcpy(&memory_[kFileAddress], zipped.data(), zipped.size());
   StoreBe<uint64_t>(&memory_[kManifestRegister], kManifestTable);
   StoreBe<uint64_t>(&memory_[kManifestTable + 8 + 8], kFileAddress);
   StoreBe<uint64_t>(&memory_[kManifestTable + 8 + 16], zipped.size());
-  std::memcpy(&memory_[0x00], "SIMPC1", 6);
-  std::memcpy(&memory_[0x10], "Simulated Board Camera", 22);
-  std::memcpy(&memory_[0x30], "PC0001", 6);
-  const uint32_t width = 1024, height = 768;
-  std::memcpy(&memory_[0x40], &width, 4);
-  std::memcpy(&memory_[0x44], &height, 4);
-  std::memcpy(&memory_[kWidthRegister], &width, 4);
-  std::memcpy(&memory_[kHeightRegister], &height, 4);
-  const uint32_t exposure = 20000;
-  std::memcpy(&memory_[kExposureRegister], &exposure, 4);
+  grabber::StartRegisters(memory_, "SIMPC1", "Simulated Board Camera", kSensorWidth, kSensorHeight);
+  std::memcpy(&memory_[kDeviceIdRegister], "PC0001", 6);
 }
 
 size_t PcieCamera::Frame(std::span<uint8_t> data) const {
   const std::lock_guard lock(mutex_);
-  const auto get = [&](uint32_t address) {
-    uint32_t value = 0;
-    std::memcpy(&value, &memory_[address], 4);
-    return value;
-  };
-  if (get(kTriggerModeRegister) != 0) return 0;
-  const size_t width = get(kWidthRegister), height = get(kHeightRegister);
-  const size_t sampleBytes = get(kPixelFormatRegister) == kMono12 ? 2 : 1;
-  if (width * height * sampleBytes > data.size()) return 0;
-  const uint32_t level = get(kExposureRegister) / 100;
-  for (size_t x = 0; x < width; ++x) {
-    const auto sample = static_cast<uint16_t>((level + x) & (sampleBytes == 2 ? 0xFFF : 0xFF));
-    std::memcpy(&data[x * sampleBytes], &sample, sampleBytes);
-  }
-  for (size_t y = 1; y < height; ++y) std::memcpy(&data[y * width * sampleBytes], data.data(), width * sampleBytes);
-  return width * height * sampleBytes;
+  return grabber::FillFrame(memory_, data);
 }
 
 void PcieCamera::SetAttached(bool attached) {

@@ -19,7 +19,7 @@ class PcieCamera {
   static constexpr uint32_t kWriteAck = 0x16000;
 
   /// A camera that describes itself with `xml`, or with a description of its own when that is empty.
-  explicit PcieCamera(std::string xml = {});
+  explicit PcieCamera(const std::string& xml = {});
 
   /// A file operation on the register window; the bytes moved.
   size_t Write(uint32_t offset, std::span<const uint8_t> data);

@@ -21,7 +21,11 @@ namespace {
 using DsEntryProc = uint16_t(WINAPI*)(Identity*, uint32_t, uint16_t, uint16_t, void*);
 using NoticesProc = unsigned (*)(uint16_t);
 
+/// Where the source keeps its settings.
+constexpr wchar_t kSettingsKey[] = L"Software\\Quellik\\twain";
 constexpr int kIdCapture = 1092;
+constexpr int kIdZoom = 1152;
+constexpr int kIdPreview = 1103;
 constexpr int kIdLiveList = 1143;
 constexpr int kIdSnapList = 1147;
 
@@ -59,6 +63,65 @@ std::wstring ItemText(HWND dialog, int id) {
   wchar_t text[64] = {};
   SendMessageW(list, CB_GETLBTEXT, SendMessageW(list, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
   return text;
+}
+
+/// The text of control `id` of a page or box.
+std::wstring TextOf(HWND page, int id) {
+  wchar_t text[128] = {};
+  GetDlgItemTextW(page, id, text, 128);
+  return text;
+}
+
+/// Types `text` into the edit `id` of a page and leaves it, as the user would.
+void TypeInto(HWND page, int id, const wchar_t* text) {
+  SetDlgItemTextW(page, id, text);
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+
+/// Drags the slider `id` of a page to `position`.
+void MoveSlider(HWND page, int id, int position) {
+  const HWND slider = GetDlgItem(page, id);
+  SendMessageW(slider, TBM_SETPOS, TRUE, position);
+  SendMessageW(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), reinterpret_cast<LPARAM>(slider));
+}
+
+/// A path in the temporary folder where no file is yet.
+std::wstring FreshTempFile(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + name;
+  DeleteFileW(path.c_str());
+  return path;
+}
+
+/// The visible modal boxes of this thread besides the source's dialog.
+std::vector<HWND> OpenBoxes() {
+  std::vector<HWND> boxes;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) -> BOOL {
+        wchar_t kind[32] = {};
+        wchar_t title[64] = {};
+        GetClassNameW(window, kind, 32);
+        GetWindowTextW(window, title, 64);
+        if (IsWindowVisible(window) && std::wcscmp(kind, L"#32770") == 0 && std::wcscmp(title, L"TWAIN") != 0)
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&boxes));
+  return boxes;
+}
+
+/// Answers `box` with `path` and OK when it is a file box.
+bool AnswerFileBox(HWND box, const std::wstring& path) {
+  // The name field of the two kinds of file box.
+  constexpr int kFileNameBox = 0x47C, kFileNameEdit = 0x480;
+  HWND name = GetDlgItem(box, kFileNameBox);
+  if (!name) name = GetDlgItem(box, kFileNameEdit);
+  if (!name) return false;
+  SetWindowTextW(name, path.c_str());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return true;
 }
 
 /// The source as a host sees it. Every test leaves it closed again.
@@ -175,6 +238,15 @@ class Host {
   UserInterface ui_{};
 };
 
+/// Opens the source and enables it with its dialog: the dialog, or null when the source refused.
+HWND ShowDialog(Host& host) {
+  const uint16_t opened = host.Open();
+  EXPECT_EQ(opened, kRcSuccess);
+  const uint16_t enabled = opened == kRcSuccess ? host.Enable(true) : opened;
+  EXPECT_EQ(enabled, kRcSuccess);
+  return enabled == kRcSuccess ? FindWindowW(nullptr, L"TWAIN") : nullptr;
+}
+
 class TwainSource : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(host.Loaded()); }
@@ -207,15 +279,15 @@ TEST_F(TwainSource, RefusesTripletsOutOfStateWithTheirConditionCode) {
       {kDgImage, kDatImageNativeXfer, kMsgGet, kCcSeqError}, {kDgImage, kDatImageFileXfer, kMsgGet, kCcSeqError},
       {kDgImage, kDatImageMemXfer, kMsgGet, kCcBadProtocol}, {kDgImage, kDatImageInfo, kMsgSet, kCcBadProtocol},
   };
-  for (const Case& c : closed) {
-    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, room.data()), kRcFailure) << c.dat << "/" << c.msg;
-    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
-  }
+  const auto expectRefused = [&](const std::vector<Case>& cases, void* data) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, data), kRcFailure) << c.dat << "/" << c.msg;
+      EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
+    }
+  };
+  expectRefused(closed, room.data());
   ASSERT_EQ(host.Open(), kRcSuccess);
-  for (const Case& c : open) {
-    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, room.data()), kRcFailure) << c.dat << "/" << c.msg;
-    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
-  }
+  expectRefused(open, room.data());
   // An end of transfer out of state still writes the count; the code is read once.
   EXPECT_EQ(host.EndTransfer(), kRcFailure);
   EXPECT_EQ(host.Condition(), kCcSeqError);
@@ -238,10 +310,7 @@ TEST_F(TwainSource, RefusesTripletsOutOfStateWithTheirConditionCode) {
       {kDgImage, kDatImageInfo, kMsgGet, kCcBadValue},
       {kDgImage, kDatImageLayout, kMsgGet, kCcBadValue},
   };
-  for (const Case& c : withoutData) {
-    EXPECT_EQ(host.Call(c.dg, c.dat, c.msg, nullptr), kRcFailure) << c.dat << "/" << c.msg;
-    EXPECT_EQ(host.Condition(), c.condition) << c.dat << "/" << c.msg;
-  }
+  expectRefused(withoutData, nullptr);
   // Another host is not served while this one holds the source.
   Identity other = host.App();
   other.id = 8;
@@ -431,9 +500,7 @@ TEST(TwainStill, TakesAFullSizeStillDuringASmallPreview) {
   const SimulatedMachine machine("usb 1388");
   Host host;
   ASSERT_TRUE(host.Loaded());
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
   ASSERT_NE(dialog, nullptr);
   Choose(dialog, kIdLiveList, 1);
   Choose(dialog, kIdSnapList, 0);
@@ -487,10 +554,9 @@ TEST_F(TwainSource, TurnsImagesUpsideDownForTheHostsThatWantIt) {
 }
 
 TEST_F(TwainSource, ClaimsOnlyTheEventsOfItsDialog) {
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
-  MSG forDialog{Control(dialog, 1092), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
+  MSG forDialog{Control(dialog, kIdCapture), WM_KEYDOWN, VK_TAB, 0, 0, {}};
   Event event{&forDialog, 0xFFFF};
   EXPECT_EQ(host.Call(kDgControl, kDatEvent, kMsgProcessEvent, &event), kRcDsEvent);
   EXPECT_EQ(event.message, kMsgNull);
@@ -500,33 +566,27 @@ TEST_F(TwainSource, ClaimsOnlyTheEventsOfItsDialog) {
 }
 
 TEST_F(TwainSource, StepsThePreviewZoomWithTheHorizontalWheel) {
-  constexpr int kIdZoom = 1152;
-  constexpr int kIdPreview = 1103;
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   HWND zoom = Control(dialog, kIdZoom);
   Choose(dialog, kIdZoom, 6);  // 100 %
-  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  SendMessageW(GetDlgItem(dialog, kIdPreview), WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
   EXPECT_EQ(SendMessageW(zoom, CB_GETCURSEL, 0, 0), 7);  // 150 %
-  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
-  SendMessageW(GetDlgItem(dialog, kIdPreview), 0x020E, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  SendMessageW(GetDlgItem(dialog, kIdPreview), WM_MOUSEHWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  SendMessageW(GetDlgItem(dialog, kIdPreview), WM_MOUSEHWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
   EXPECT_EQ(SendMessageW(zoom, CB_GETCURSEL, 0, 0), 5);  // 80 %
 }
 
 bool RegistryFlag(const wchar_t* name) {
   DWORD value = 0;
   DWORD size = sizeof value;
-  RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+  RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
   return value != 0;
 }
 
 TEST_F(TwainSource, ScrollsAndPansAPreviewLargerThanItsWindow) {
-  constexpr int kIdZoom = 1152;
-  constexpr int kIdPreview = 1103;
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   const HWND preview = GetDlgItem(dialog, kIdPreview);
   // A frame to show first.
   BITMAPINFOHEADER header{};
@@ -568,31 +628,32 @@ TEST_F(TwainSource, ScrollsAndPansAPreviewLargerThanItsWindow) {
   EXPECT_TRUE(EqualRect(&before, &after));
 }
 
+/// A frame of the dialog's camera once frames repeat; the transfer is reset again.
+std::vector<uint8_t> SettledSnap(Host& host, HWND dialog, BITMAPINFOHEADER* header = nullptr) {
+  std::vector<uint8_t> image;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    host.Snap(dialog);
+    std::vector<uint8_t> next = host.Native(header);
+    EXPECT_EQ(host.EndTransfer(), kRcSuccess);
+    PendingXfers pending{};
+    host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending);
+    if (next == image) break;
+    image = std::move(next);
+  }
+  return image;
+}
+
 TEST_F(TwainSource, ExchangesRedAndBlueForThisHostWhenTheGlobalPageSaysSo) {
   constexpr int kIdSwapRedBlue = 1468;
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
-  const auto settled = [&] {
-    std::vector<uint8_t> image;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      host.Snap(dialog);
-      std::vector<uint8_t> next = host.Native();
-      EXPECT_EQ(host.EndTransfer(), kRcSuccess);
-      PendingXfers pending{};
-      host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending);
-      if (next == image) break;
-      image = std::move(next);
-    }
-    return image;
-  };
-  const std::vector<uint8_t> before = settled();
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<uint8_t> before = SettledSnap(host, dialog);
   const HWND swap = Control(dialog, kIdSwapRedBlue, L"RGB/BGR");
   ASSERT_NE(swap, nullptr);
   const bool was = SendMessageW(swap, BM_GETCHECK, 0, 0) == BST_CHECKED;
   SendMessageW(swap, BM_CLICK, 0, 0);
   EXPECT_EQ(RegistryFlag(L"BGRtest_twain.exe"), !was);
-  std::vector<uint8_t> after = settled();
+  std::vector<uint8_t> after = SettledSnap(host, dialog);
   ASSERT_EQ(after.size(), before.size());
   for (size_t pixel = 0; pixel + 2 < after.size(); pixel += 3) std::swap(after[pixel], after[pixel + 2]);
   EXPECT_TRUE(after == before);
@@ -625,9 +686,8 @@ TEST(TwainStill, OutlivesAHostThatDisablesOrClosesTheSourceDuringTheStillWait) {
       SCOPED_TRACE(testing::Message() << "close " << close << ", memory " << memory);
       Host host;
       ASSERT_TRUE(host.Loaded());
-      ASSERT_EQ(host.Open(), kRcSuccess);
-      ASSERT_EQ(host.Enable(true), kRcSuccess);
-      HWND dialog = FindWindowW(nullptr, L"TWAIN");
+      HWND dialog = ShowDialog(host);
+      ASSERT_NE(dialog, nullptr);
       Choose(dialog, kIdLiveList, 1);
       Choose(dialog, kIdSnapList, 0);
       host.Snap(dialog);
@@ -675,9 +735,8 @@ TEST(TwainStill, FailsCleanlyWhenTheCameraIsPulledOutDuringTheStillWaitAndReopen
   SimulatedMachine machine("usb 1388");
   Host host;
   ASSERT_TRUE(host.Loaded());
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   snapButton = Control(dialog, kIdCapture);
   ASSERT_NE(snapButton, nullptr);
   Choose(dialog, kIdLiveList, 1);
@@ -732,12 +791,6 @@ TEST_F(TwainSource, ClosingWhileEnabledTakesTheDialogAlong) {
   EXPECT_FALSE(host.Native().empty());
 }
 
-}  // namespace
-}  // namespace orvex::twain
-
-namespace orvex::twain {
-namespace {
-
 /// The settings page of the dialog that holds a control with this text.
 HWND PageWith(HWND dialog, const wchar_t* text) {
   const HWND pane = FindWindowExW(dialog, nullptr, L"OrvexTaskPane", nullptr);
@@ -747,32 +800,16 @@ HWND PageWith(HWND dialog, const wchar_t* text) {
   return nullptr;
 }
 
-/// A frame of the dialog's camera once frames repeat; the transfer is reset again.
-std::vector<uint8_t> SettledSnap(Host& host, HWND dialog, BITMAPINFOHEADER& header) {
-  std::vector<uint8_t> image;
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    host.Snap(dialog);
-    std::vector<uint8_t> next = host.Native(&header);
-    EXPECT_EQ(host.EndTransfer(), kRcSuccess);
-    PendingXfers pending{};
-    host.Call(kDgControl, kDatPendingXfers, kMsgReset, &pending);
-    if (next == image) break;
-    image = std::move(next);
-  }
-  return image;
-}
-
 TEST_F(TwainSource, TheFlipPageMirrorsTheCamerasImage) {
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   const HWND flip = PageWith(dialog, L"Horizontal");
   ASSERT_NE(flip, nullptr);
   BITMAPINFOHEADER header{};
-  const std::vector<uint8_t> before = SettledSnap(host, dialog, header);
+  const std::vector<uint8_t> before = SettledSnap(host, dialog, &header);
   SendMessageW(GetDlgItem(flip, 1222), BM_CLICK, 0, 0);
   EXPECT_EQ(IsDlgButtonChecked(flip, 1222), BST_CHECKED);
-  std::vector<uint8_t> after = SettledSnap(host, dialog, header);
+  std::vector<uint8_t> after = SettledSnap(host, dialog, &header);
   ASSERT_EQ(after.size(), before.size());
   ASSERT_GT(header.biWidth, 0);
   const size_t stride = (static_cast<size_t>(header.biWidth) * 24 + 31) / 32 * 4;
@@ -785,28 +822,22 @@ TEST_F(TwainSource, TheFlipPageMirrorsTheCamerasImage) {
 
 void SetRegistryFlag(const wchar_t* name, bool on) {
   const DWORD value = on ? 1 : 0;
-  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", name, REG_DWORD, &value, sizeof value);
+  RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, name, REG_DWORD, &value, sizeof value);
 }
 
 TEST_F(TwainSource, PageControlsReachTheCameraAndThePaneRemembersItsPages) {
   SetRegistryFlag(L"IDD_COLORSHOW", true);
   SetRegistryFlag(L"IDD_EXPOSURESHOW", true);
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   HWND colour = PageWith(dialog, L"Gamma:");
   ASSERT_NE(colour, nullptr);
   // The fifth slider of the colour page is gamma; its value label follows it.
   constexpr int kIdGamma = 2004, kIdGammaValue = 2104;
-  BITMAPINFOHEADER info{};
-  const std::vector<uint8_t> before = SettledSnap(host, dialog, info);
-  const HWND gamma = GetDlgItem(colour, kIdGamma);
-  SendMessageW(gamma, TBM_SETPOS, TRUE, 150);
-  SendMessageW(colour, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 150), reinterpret_cast<LPARAM>(gamma));
-  wchar_t text[32] = {};
-  GetDlgItemTextW(colour, kIdGammaValue, text, 32);
-  EXPECT_STREQ(text, L"1.50");
-  const std::vector<uint8_t> after = SettledSnap(host, dialog, info);
+  const std::vector<uint8_t> before = SettledSnap(host, dialog);
+  MoveSlider(colour, kIdGamma, 150);
+  EXPECT_EQ(TextOf(colour, kIdGammaValue), L"1.50");
+  const std::vector<uint8_t> after = SettledSnap(host, dialog);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_FALSE(after == before);
 
@@ -831,21 +862,17 @@ TEST_F(TwainSource, PageControlsReachTheCameraAndThePaneRemembersItsPages) {
 }
 
 TEST_F(TwainSource, TheBlueLevelsOfTheHistogramPageChangeOnlyBlue) {
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   const HWND levels = PageWith(dialog, L"Left:");
   ASSERT_NE(levels, nullptr);
   constexpr int kIdChannel = 1024, kIdLow = 1041;
-  BITMAPINFOHEADER info{};
-  const std::vector<uint8_t> before = SettledSnap(host, dialog, info);
+  const std::vector<uint8_t> before = SettledSnap(host, dialog);
   const HWND channel = GetDlgItem(levels, kIdChannel);
   SendMessageW(channel, CB_SETCURSEL, 0, 0);  // "Blue"
   SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdChannel, CBN_SELCHANGE), reinterpret_cast<LPARAM>(channel));
-  SetDlgItemTextW(levels, kIdLow, L"200");
-  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
-               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
-  const std::vector<uint8_t> after = SettledSnap(host, dialog, info);
+  TypeInto(levels, kIdLow, L"200");
+  const std::vector<uint8_t> after = SettledSnap(host, dialog);
   ASSERT_EQ(after.size(), before.size());
   // Rows of 24-bit pixels hold blue, green and red in that order.
   size_t blueChanged = 0, otherChanged = 0;
@@ -855,15 +882,12 @@ TEST_F(TwainSource, TheBlueLevelsOfTheHistogramPageChangeOnlyBlue) {
   }
   EXPECT_GT(blueChanged, 0u);
   EXPECT_EQ(otherChanged, 0u);
-  SetDlgItemTextW(levels, kIdLow, L"0");
-  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdLow, EN_KILLFOCUS),
-               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdLow)));
+  TypeInto(levels, kIdLow, L"0");
 }
 
 TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   const HWND levels = PageWith(dialog, L"Left:");
   ASSERT_NE(levels, nullptr);
   constexpr int kIdPlot = 1021, kIdLow = 1041, kIdHigh = 1449, kIdLowArrows = 1447;
@@ -874,13 +898,8 @@ TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
   SendMessageW(plot, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, client.bottom / 3));
   ASSERT_EQ(GetCapture(), plot);
   SendMessageW(plot, WM_LBUTTONUP, 0, MAKELPARAM(client.right / 2, client.bottom / 3));
-  wchar_t text[16] = {};
-  GetDlgItemTextW(levels, kIdLow, text, 16);
-  EXPECT_EQ(std::wstring(text), std::to_wstring(client.right / 2 * 255 / client.right));
-  for (const int id : {kIdLow, kIdHigh}) {
-    SetDlgItemTextW(levels, id, L"0");
-    SendMessageW(levels, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(levels, id)));
-  }
+  EXPECT_EQ(TextOf(levels, kIdLow), std::to_wstring(client.right / 2 * 255 / client.right));
+  for (const int id : {kIdLow, kIdHigh}) TypeInto(levels, id, L"0");
   // A step of the low level's arrows past the high level is taken at once, and the two change places.
   const HWND arrows = GetDlgItem(levels, kIdLowArrows);
   ASSERT_NE(arrows, nullptr);
@@ -888,13 +907,9 @@ TEST_F(TwainSource, DraggingTheLowLineOfTheHistogramSetsTheLevels) {
   GetClientRect(arrows, &box);
   SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.right / 2, box.bottom / 4));
   SendMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(box.right / 2, box.bottom / 4));
-  GetDlgItemTextW(levels, kIdLow, text, 16);
-  EXPECT_STREQ(text, L"0");
-  GetDlgItemTextW(levels, kIdHigh, text, 16);
-  EXPECT_STREQ(text, L"1");
-  SetDlgItemTextW(levels, kIdHigh, L"255");
-  SendMessageW(levels, WM_COMMAND, MAKEWPARAM(kIdHigh, EN_KILLFOCUS),
-               reinterpret_cast<LPARAM>(GetDlgItem(levels, kIdHigh)));
+  EXPECT_EQ(TextOf(levels, kIdLow), L"0");
+  EXPECT_EQ(TextOf(levels, kIdHigh), L"1");
+  TypeInto(levels, kIdHigh, L"255");
 }
 
 void PumpFor(DWORD milliseconds);
@@ -906,28 +921,15 @@ struct BoxAnswers {
   static inline int others = 0;
 
   static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD) {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM) -> BOOL {
-          wchar_t kind[32] = {};
-          wchar_t title[64] = {};
-          GetClassNameW(window, kind, 32);
-          GetWindowTextW(window, title, 64);
-          if (!IsWindowVisible(window) || std::wcscmp(kind, L"#32770") != 0 || std::wcscmp(title, L"TWAIN") == 0)
-            return TRUE;
-          constexpr int kFileNameBox = 0x47C, kFileNameEdit = 0x480;
-          HWND name = GetDlgItem(window, kFileNameBox);
-          if (!name) name = GetDlgItem(window, kFileNameEdit);
-          if (name) {
-            SetWindowTextW(name, path.c_str());
-            ++files;
-          } else {
-            ++others;
-          }
-          PostMessageW(window, WM_COMMAND, IDOK, 0);
-          return FALSE;
-        },
-        0);
+    for (const HWND box : OpenBoxes()) {
+      if (AnswerFileBox(box, path)) {
+        ++files;
+      } else {
+        ++others;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+      }
+      return;
+    }
   }
 };
 
@@ -936,23 +938,19 @@ void CALLBACK CloseBoxes(HWND window, UINT message, UINT_PTR timer, DWORD time) 
 }
 
 TEST_F(TwainSource, ADarkFieldSurvivesExportAndImport) {
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   const HWND dark = PageWith(dialog,
                              L"Cover the lens, and then push the \"Capture\" button to capture the dark field. Check "
                              L"the \"Enable\" button to enable \"Dark Field Correction\".");
   ASSERT_NE(dark, nullptr);
-  constexpr int kIdQuantity = 1041, kIdCapture = 1092, kIdImport = 1101, kIdExport = 1131;
+  constexpr int kIdQuantity = 1041, kIdImport = 1101, kIdExport = 1131;
   SetDlgItemTextW(dark, kIdQuantity, L"2");
   SendMessageW(GetDlgItem(dark, kIdCapture), BM_CLICK, 0, 0);
   for (int wait = 0; wait < 200 && !IsWindowEnabled(GetDlgItem(dark, kIdExport)); ++wait) PumpFor(100);
   ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dark, kIdExport)));
 
-  wchar_t folder[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, folder);
-  BoxAnswers::path = std::wstring(folder) + L"orvex_dark.dfc";
-  DeleteFileW(BoxAnswers::path.c_str());
+  BoxAnswers::path = FreshTempFile(L"orvex_dark.dfc");
   const UINT_PTR timer = SetTimer(nullptr, 0, 200, &BoxAnswers::Answer);
   SendMessageW(GetDlgItem(dark, kIdExport), BM_CLICK, 0, 0);
   WIN32_FILE_ATTRIBUTE_DATA file{};
@@ -974,29 +972,10 @@ struct PresetScript {
   static inline int leftAfterRemoval = -1;
 
   static void CALLBACK Run(HWND, UINT, UINT_PTR, DWORD) {
-    std::vector<HWND> boxes;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) -> BOOL {
-          wchar_t kind[32] = {};
-          wchar_t title[64] = {};
-          GetClassNameW(window, kind, 32);
-          GetWindowTextW(window, title, 64);
-          if (IsWindowVisible(window) && std::wcscmp(kind, L"#32770") == 0 && std::wcscmp(title, L"TWAIN") != 0)
-            reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&boxes));
-    constexpr int kFileNameBox = 0x47C, kFileNameEdit = 0x480, kIdName = 1041, kIdList = 1005, kIdImport = 1118,
-                  kIdExport = 1119, kIdRemove = 1124;
+    const std::vector<HWND> boxes = OpenBoxes();
+    constexpr int kIdName = 1041, kIdList = 1005, kIdImport = 1118, kIdExport = 1119, kIdRemove = 1124;
     for (const HWND box : boxes) {
-      HWND name = GetDlgItem(box, kFileNameBox);
-      if (!name) name = GetDlgItem(box, kFileNameEdit);
-      if (name) {
-        SetWindowTextW(name, path.c_str());
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        return;
-      }
+      if (AnswerFileBox(box, path)) return;
     }
     for (const HWND box : boxes) {
       if (const HWND edit = GetDlgItem(box, kIdName); edit && !GetDlgItem(box, kIdList)) {
@@ -1030,16 +1009,12 @@ std::vector<std::wstring> ListItems(HWND page, int id) {
 }
 
 TEST_F(TwainSource, PresetsSurviveExportAndImport) {
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   const HWND preset = PageWith(dialog, L"Overwrite");
   ASSERT_NE(preset, nullptr);
   constexpr int kIdPresetList = 1452, kIdSave = 1112, kIdManagement = 1122;
-  wchar_t folder[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, folder);
-  PresetScript::path = std::wstring(folder) + L"orvex_presets.pgt";
-  DeleteFileW(PresetScript::path.c_str());
+  PresetScript::path = FreshTempFile(L"orvex_presets.pgt");
   const UINT_PTR timer = SetTimer(nullptr, 0, 200, &PresetScript::Run);
   SendMessageW(GetDlgItem(preset, kIdSave), BM_CLICK, 0, 0);
   const std::vector<std::wstring> saved = ListItems(preset, kIdPresetList);
@@ -1073,30 +1048,24 @@ struct AutoExposureScript {
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     } else {
       constexpr int kIdMaxTime = 1041, kIdDefaults = 1099;
-      const auto text = [box](int id) {
-        wchar_t shown[16] = {};
-        GetDlgItemTextW(box, id, shown, 16);
-        return std::wstring(shown);
-      };
-      shownPercent = text(kIdPercent);
+      shownPercent = TextOf(box, kIdPercent);
       SetDlgItemTextW(box, kIdMaxTime, L"1234");
       SendMessageW(box, WM_COMMAND, MAKEWPARAM(kIdDefaults, BN_CLICKED), 0);
-      defaultTime = text(kIdMaxTime);
-      defaultPercent = text(kIdPercent);
+      defaultTime = TextOf(box, kIdMaxTime);
+      defaultPercent = TextOf(box, kIdPercent);
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
   }
 };
 
 TEST_F(TwainSource, TheAutoExposureOptionsRememberThePeakPercentWhilePeakModeIsOff) {
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   const HWND exposure = PageWith(dialog, L"Exposure Target:");
   ASSERT_NE(exposure, nullptr);
   constexpr int kIdOptions = 1092;
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
   RegDeleteValueW(key, L"AePercent");
   RegCloseKey(key);
   AutoExposureScript::step = 0;
@@ -1104,8 +1073,7 @@ TEST_F(TwainSource, TheAutoExposureOptionsRememberThePeakPercentWhilePeakModeIsO
   SendMessageW(GetDlgItem(exposure, kIdOptions), BM_CLICK, 0, 0);
   DWORD stored = 0;
   DWORD size = sizeof stored;
-  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quellik\\twain", L"AePercent", RRF_RT_REG_DWORD, nullptr,
-                         &stored, &size),
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"AePercent", RRF_RT_REG_DWORD, nullptr, &stored, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(stored, 30u);
   // Peak mode is off on the camera now, so the box shows the remembered percent.
@@ -1118,27 +1086,21 @@ TEST_F(TwainSource, TheAutoExposureOptionsRememberThePeakPercentWhilePeakModeIsO
 }
 
 TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
+  ASSERT_NE(dialog, nullptr);
   const HWND colour = PageWith(dialog, L"Gamma:");
   const HWND preset = PageWith(dialog, L"Overwrite");
   ASSERT_NE(colour, nullptr);
   ASSERT_NE(preset, nullptr);
   constexpr int kIdGamma = 2004, kIdGammaValue = 2104, kIdPresetList = 1452, kIdLoad = 1114;
-  const HWND gamma = GetDlgItem(colour, kIdGamma);
-  SendMessageW(gamma, TBM_SETPOS, TRUE, 60);
-  SendMessageW(colour, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 60), reinterpret_cast<LPARAM>(gamma));
-  wchar_t text[32] = {};
-  GetDlgItemTextW(colour, kIdGammaValue, text, 32);
-  ASSERT_STREQ(text, L"0.60");
+  MoveSlider(colour, kIdGamma, 60);
+  ASSERT_EQ(TextOf(colour, kIdGammaValue), L"0.60");
   wchar_t item[64] = {};
   SendDlgItemMessageW(preset, kIdPresetList, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
   EXPECT_STREQ(item, L"Factory Settings");
   EXPECT_EQ(SendDlgItemMessageW(preset, kIdPresetList, CB_GETCURSEL, 0, 0), 0);
   SendMessageW(GetDlgItem(preset, kIdLoad), BM_CLICK, 0, 0);
-  GetDlgItemTextW(colour, kIdGammaValue, text, 32);
-  EXPECT_STREQ(text, L"1.00");
+  EXPECT_EQ(TextOf(colour, kIdGammaValue), L"1.00");
 }
 
 /// Pumps the thread's messages for a while, so that the pages' timers run.
@@ -1153,19 +1115,11 @@ void PumpFor(DWORD milliseconds) {
   }
 }
 
-std::wstring TextOf(HWND page, int id) {
-  wchar_t text[128] = {};
-  GetDlgItemTextW(page, id, text, 128);
-  return text;
-}
-
 TEST(TwainSensorPages, ACooledCameraTakesTheTargetTypedOnTheCoolingPage) {
   const SimulatedMachine machine("usb 15ac");
   Host host;
   ASSERT_TRUE(host.Loaded());
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
   ASSERT_NE(dialog, nullptr);
   const HWND cooling = PageWith(dialog, L"Target Temperature:");
   ASSERT_NE(cooling, nullptr);
@@ -1189,17 +1143,15 @@ TEST(TwainSensorPages, TheNegativeBoxInvertsTheImageAndThePagesOfTheCameraAreRem
   const SimulatedMachine machine("usb 1531");
   Host host;
   ASSERT_TRUE(host.Loaded());
-  ASSERT_EQ(host.Open(), kRcSuccess);
-  ASSERT_EQ(host.Enable(true), kRcSuccess);
-  HWND dialog = FindWindowW(nullptr, L"TWAIN");
+  HWND dialog = ShowDialog(host);
   ASSERT_NE(dialog, nullptr);
   const HWND misc = PageWith(dialog, L"Anti Shutter Effect");
   ASSERT_NE(misc, nullptr);
   constexpr int kIdNegative = 1467;
   BITMAPINFOHEADER header{};
-  const std::vector<uint8_t> before = SettledSnap(host, dialog, header);
+  const std::vector<uint8_t> before = SettledSnap(host, dialog, &header);
   SendMessageW(GetDlgItem(misc, kIdNegative), BM_CLICK, 0, 0);
-  const std::vector<uint8_t> after = SettledSnap(host, dialog, header);
+  const std::vector<uint8_t> after = SettledSnap(host, dialog, &header);
   ASSERT_EQ(after.size(), before.size());
   ASSERT_FALSE(after.empty());
   size_t inverted = 0;
@@ -1225,9 +1177,7 @@ TEST(TwainSensorPages, BeforeACameraOpensTheDialogShowsThePagesOfTheLastOne) {
     SetRegistryFlag(L"IDD_COOLSHOW", true);
     Host host;
     ASSERT_TRUE(host.Loaded());
-    ASSERT_EQ(host.Open(), kRcSuccess);
-    ASSERT_EQ(host.Enable(true), kRcSuccess);
-    HWND dialog = FindWindowW(nullptr, L"TWAIN");
+    HWND dialog = ShowDialog(host);
     ASSERT_NE(dialog, nullptr);
     const HWND mode = PageWith(dialog, L"&Color");
     const HWND cooling = PageWith(dialog, L"Target Temperature:");

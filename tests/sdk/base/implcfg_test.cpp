@@ -90,10 +90,18 @@ TEST_F(Store, TheOptionsChooseTheSourceWhenTheIdDoesNot) {
 
 TEST_F(Store, ADisplayNameCannotLeadOutOfTheSettingsFolder) {
   Options().cfgIni = PathToUtf8(dir_.Path());
-  for (const char* name : {"../up", "..\\up", "/etc/x", "C:\\x", "..", "", "a\nb"}) {
+  const struct {
+    const char* name;
+    const char* file;
+  } kCases[] = {
+      {"../up", ".._up.ini"}, {"..\\up", ".._up.ini"}, {"/etc/x", "_etc_x.ini"},
+      {"C:\\x", "C__x.ini"},  {"..", "_...ini"},       {"", "_.ini"},
+      {"a\nb", "a_b.ini"},    {" ", "_ .ini"},         {"Orvex M38 v2.1", "Orvex M38 v2.1.ini"},
+  };
+  for (const auto& [name, file] : kCases) {
     model_.displayName = name;
     const auto cfg = Open("");
-    EXPECT_EQ(PathFromUtf8(cfg->path()).parent_path(), dir_.Path()) << name;
+    EXPECT_EQ(PathFromUtf8(cfg->path()), dir_ / file) << name;
     EXPECT_EQ(cfg->dump(eeprom_), S_OK) << name;
   }
 }

@@ -74,8 +74,8 @@ TEST(Admission, NamesCannotLeaveAFolderAndListsAreCapped) {
   camera.oem = "..";
   camera.listedFormats.assign(200, 2);
   const DiscoveryRecord record = Admit(camera).value();
-  EXPECT_EQ(record.model, "___.__etc_x");
-  EXPECT_EQ(record.oem, "__");
+  EXPECT_EQ(record.model, ".._.._etc_x");
+  EXPECT_EQ(record.oem, "_..");
   EXPECT_EQ(record.listedFormats.size(), 8U);
 }
 
