@@ -2,7 +2,6 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -13,6 +12,7 @@
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
+#include "viewer/camera/exposure_scale.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
@@ -31,8 +31,6 @@ Setting<bool> Collapsed(GroupId id) {
   return Setting<bool>(QStringLiteral("CameraPane/Collapse%1").arg(static_cast<unsigned>(id)), !open);
 }
 
-constexpr int kPreferencePageOrder = 40;
-
 /// Whether the user wants the group; the OEM file may hide it until the user says otherwise.
 Setting<bool> Shown(const GroupSpec& spec) {
   const bool hiddenByOem = *spec.name && Oem().hiddenCameraGroups.contains(QString::fromLatin1(spec.name));
@@ -41,6 +39,9 @@ Setting<bool> Shown(const GroupSpec& spec) {
 
 /// The one group that cannot be hidden.
 bool CanHide(const GroupSpec& spec) { return spec.id != GroupId::Exposure; }
+
+/// The preferences list the capture and exposure groups as always there; only the profile can hide the first.
+bool IsFixedInPreferences(const GroupSpec& spec) { return spec.id == GroupId::Capture || !CanHide(spec); }
 
 bool IsVisible(const GroupSpec& spec) { return !CanHide(spec) || Shown(spec).Get(); }
 
@@ -54,22 +55,6 @@ std::vector<GroupSpec> AllGroups() {
   }
   return groups;
 }
-
-/// Which groups the pane shows.
-class GroupsPage final : public QWidget {
- public:
-  explicit GroupsPage(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    for (const GroupSpec& spec : AllGroups()) {
-      if (!CanHide(spec)) continue;
-      auto* box = new QCheckBox(Tr(spec.caption));
-      box->setChecked(Shown(spec).Get());
-      connect(box, &QCheckBox::toggled, this, [spec](bool on) { Shown(spec).Set(on); });
-      layout->addWidget(box);
-    }
-    layout->addStretch(1);
-  }
-};
 
 }  // namespace
 
@@ -123,6 +108,8 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
       Build();
     });
   }
+  // Gains are shown anew in the way just chosen.
+  GainDisplaySetting().OnChange(this, [this] { ReloadAll(); });
   LiveVideo& live = shell.Service<LiveVideo>();
   connect(&live, &LiveVideo::Started, this, &CameraPane::Attach);
   connect(&live, &LiveVideo::Stopped, this, &CameraPane::Detach);
@@ -174,6 +161,8 @@ void CameraPane::Build() {
   kavrel::V4l2Device* v4l2 = session_->Source().V4l2();
   kavrel::NetCamera* net = session_->Source().Network();
   kavrel::FamilyDevice* family = session_->Source().Family();
+  // The camera starts without vignetting correction: no group of the pane offers it.
+  if (camera) camera->put_VignetEnable(0);
   traits_ = camera   ? CameraTraits::Probe(*camera, session_->Device())
             : net    ? CameraTraits::Probe(*net)
             : family ? CameraTraits::Probe(*family)
@@ -266,12 +255,17 @@ void CameraPane::ReloadAll() {
 
 void RegisterCameraPane(Shell& shell) {
   using namespace camera;
+  MiscOptions& options = shell.Service<MiscOptions>();
+  options.Add(ChoiceOption("ids_gainshow", "ids_gainshow", GainDisplaySetting(),
+                           {"ids_gainpercent", "ids_gainratio", "ids_gaindb"}));
   for (const GroupSpec& spec : AllGroups()) {
+    const bool fixed = IsFixedInPreferences(spec);
     MiscOption row = CheckOption(
-        "ids_shsidebar", spec.caption, [spec] { return IsVisible(spec); }, [spec](bool on) { Shown(spec).Set(on); });
-    row.enabled = CanHide(spec);
+        "ids_shsidebar", spec.caption, [spec, fixed] { return fixed || IsVisible(spec); },
+        [spec](bool on) { Shown(spec).Set(on); });
+    row.enabled = !fixed;
     row.rank = 1;
-    shell.Service<MiscOptions>().Add(std::move(row));
+    options.Add(std::move(row));
   }
   shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {
                    auto* pane = new camera::CameraPane(shell, parent);
