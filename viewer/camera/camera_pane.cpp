@@ -256,8 +256,11 @@ void CameraPane::ReloadAll() {
 void RegisterCameraPane(Shell& shell) {
   using namespace camera;
   MiscOptions& options = shell.Service<MiscOptions>();
-  options.Add(ChoiceOption("ids_gainshow", "ids_gainshow", GainDisplaySetting(),
-                           {"ids_gainpercent", "ids_gainratio", "ids_gaindb"}));
+  // Beside the camera's groups, below the viewer's own settings.
+  MiscOption gains = ChoiceOption("ids_gainshow", "ids_gainshow", GainDisplaySetting(),
+                                  {"ids_gainpercent", "ids_gainratio", "ids_gaindb"});
+  gains.rank = 1;
+  options.Add(std::move(gains));
   for (const GroupSpec& spec : AllGroups()) {
     const bool fixed = IsFixedInPreferences(spec);
     MiscOption row = CheckOption(

@@ -11,6 +11,7 @@
 
 #include "common/file_io.h"
 #include "include/orvex/options.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/camera_pane.h"
@@ -193,8 +194,12 @@ void AddPaneCommands(QMenu& menu, CameraPane& pane, const std::vector<Temperatur
     eeprom->addAction(Tr("ids_exs0"), &pane, [&pane, sdk] { ExportToEeprom(&pane, *sdk, false); })
         ->setEnabled(hasSpace);
     eeprom->addAction(Tr("ids_exsa"), &pane, [&pane, sdk] { ExportToEeprom(&pane, *sdk, true); })->setEnabled(hasSpace);
-    camera->addSeparator();
-    camera->addAction(Tr("ids_renamecamera"), &pane, [&pane, sdk] { Rename(&pane, *sdk, pane); });
+    // A name of the user's own is shown by network and frame-grabber cameras, and by every camera when the list of
+    // cameras goes by name.
+    if ((flags & (ORVEX_FLAGS_NETWORK | ORVEX_FLAGS_GRABBER)) || Oem().enumerateByName) {
+      camera->addSeparator();
+      camera->addAction(Tr("ids_renamecamera"), &pane, [&pane, sdk] { Rename(&pane, *sdk, pane); });
+    }
     if (flags & ORVEX_FLAGS_NETWORK) {
       camera->addAction(Tr("ids_ipaddressmenu"), &pane,
                         [&pane, id = pane.DeviceId().toUtf8()] { EditNetworkAddress(&pane, id); });
