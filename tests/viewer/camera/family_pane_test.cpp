@@ -72,6 +72,26 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
     EXPECT_EQ(device->Get(kavrel::fbs::kExposureMs), 16);
     EXPECT_EQ(device->Get(kavrel::fbs::kGain), 0);
     EXPECT_EQ(device->Get(kavrel::fbs::kTarget), 9);
+    // The device tells no ranges: the pane knows them, and its defaults.
+    const struct {
+      const char* caption;
+      GroupId group;
+      unsigned property;
+      int maximum, initial;
+    } kFbsRanges[] = {{"Red", GroupId::WhiteBalance, kavrel::fbs::kRed, 63, 18},
+                      {"Blue", GroupId::WhiteBalance, kavrel::fbs::kBlue, 63, 20},
+                      {"Saturation", GroupId::ColourAdjust, kavrel::fbs::kSaturation, 15, 8},
+                      {"Contrast", GroupId::ColourAdjust, kavrel::fbs::kContrast, 15, 8},
+                      {"Gamma", GroupId::ColourAdjust, kavrel::fbs::kGamma, 63, 32}};
+    for (const auto& range : kFbsRanges) {
+      SliderRow& row = Row(pane, range.caption);
+      EXPECT_EQ(row.Slider().minimum(), 0) << range.caption;
+      EXPECT_EQ(row.Slider().maximum(), range.maximum) << range.caption;
+      row.Slider().setValue(range.maximum);
+      EXPECT_EQ(device->Get(range.property), range.maximum) << range.caption;
+      ASSERT_TRUE(ClickButton(*pane.Section(range.group), "Default"));
+      EXPECT_EQ(device->Get(range.property), range.initial) << range.caption;
+    }
     Live().Close();
   }
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
