@@ -57,22 +57,11 @@ constexpr Range kNoRange{};
 
 const FamilyTable& TableOf(UvcFamily family) {
   using namespace kavrel;
-  static const FamilyTable kFbs{fbs::kAutoExposure,
-                                fbs::kExposureMs,
-                                fbs::kGain,
-                                fbs::kTarget,
-                                fbs::kBalanceMode,
-                                fbs::kRed,
-                                0,
-                                fbs::kBlue,
-                                0,
-                                0,
-                                kUsPerMs,
-                                {kUsPerMs, 999 * kUsPerMs, 16 * kUsPerMs},
-                                {0, 63, 0},
-                                {0, 19, 9},
-                                {0, 63, 18},
-                                {0, 63, 20}};
+  static const FamilyTable kFbs{
+      fbs::kAutoExposure,   fbs::kExposureMs,   fbs::kGain,  fbs::kTarget,
+      fbs::kBalanceMode,    fbs::kRed,          0,           fbs::kBlue,
+      fbs::kFlipHorizontal, fbs::kFlipVertical, kUsPerMs,    {kUsPerMs, 999 * kUsPerMs, 16 * kUsPerMs},
+      {0, 63, 0},           {0, 19, 9},         {0, 63, 18}, {0, 63, 20}};
   static const FamilyTable kHis{his::kAutoExposure,
                                 his::kExposureMs,
                                 0,

@@ -92,6 +92,11 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
       ASSERT_TRUE(ClickButton(*pane.Section(range.group), "Default"));
       EXPECT_EQ(device->Get(range.property), range.initial) << range.caption;
     }
+    const QList<QCheckBox*> flips = pane.Section(GroupId::Flip)->findChildren<QCheckBox*>();
+    ASSERT_EQ(flips.size(), 2);
+    flips[1]->click();
+    EXPECT_EQ(device->Get(kavrel::fbs::kFlipVertical), 1);
+    EXPECT_EQ(device->Get(kavrel::fbs::kFlipHorizontal), 0);
     Live().Close();
   }
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);

@@ -11,6 +11,8 @@ enum class UvcFamily { Fbs, His, Sam };
 
 namespace fbs {
 enum Property : unsigned {
+  kFlipHorizontal = 3,
+  kFlipVertical = 4,
   kAutoExposure = 7,
   kBalanceMode = 8,
   kExposureMs = 12,
