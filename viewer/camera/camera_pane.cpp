@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -58,8 +59,8 @@ std::vector<GroupSpec> AllGroups() {
 
 }  // namespace
 
-GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, QWidget* parent)
-    : QWidget(parent), id_(spec.id), caption_(new QToolButton), body_(body) {
+GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, std::function<void()> folded, QWidget* parent)
+    : QWidget(parent), id_(spec.id), caption_(new QToolButton), body_(body), folded_(std::move(folded)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kSpacing);
@@ -81,9 +82,11 @@ GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, QWidget* pa
 }
 
 void GroupSection::SetCollapsed(bool collapsed) {
+  const bool changed = collapsed != body_->isHidden();
   body_->setHidden(collapsed);
   caption_->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
   if (!collapsed) body_->Refresh();
+  if (changed && folded_) folded_();
 }
 
 CameraPane::CameraPane(Shell& shell, QWidget* parent)
@@ -150,8 +153,12 @@ void CameraPane::Attach(LiveSession* session) {
     temperatures_.push_back({QDateTime::currentDateTime(), tenths});
   });
   connect(session, &LiveSession::CameraEvent, this, [this](unsigned code) {
-    if (code == ORVEX_EVENT_FACTORY) return ReloadAll();
-    for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
+    if (code == ORVEX_EVENT_FACTORY) {
+      ReloadAll();
+    } else {
+      for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
+    }
+    UpdateAreas();
   });
   Build();
 }
@@ -179,12 +186,14 @@ void CameraPane::Build() {
                                for (GroupSection* section : sections_) section->Body().OnTriggerRun(running);
                              },
                              [this](bool triggered) {
+                               triggered_ = triggered;
                                for (GroupSection* section : sections_) section->Body().OnTriggerMode(triggered);
+                               UpdateAreas();
                              }};
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : family ? FamilyGroups() : UvcGroups()) {
     if (!spec.shown(traits_) || !IsVisible(spec)) continue;
-    auto* section = new GroupSection(spec, spec.make(context));
+    auto* section = new GroupSection(spec, spec.make(context), [this] { UpdateAreas(); });
     layout->insertWidget(layout->count() - 1, section);
     sections_.push_back(section);
   }
@@ -196,8 +205,56 @@ void CameraPane::Build() {
       control->installEventFilter(this);
     }
   }
+  // A switch to or from automatic exposure or balance decides whether its rectangle is of use.
+  for (QCheckBox* box : content_->findChildren<QCheckBox*>()) {
+    connect(box, &QCheckBox::toggled, this, &CameraPane::UpdateAreas, Qt::QueuedConnection);
+  }
+  for (QComboBox* box : content_->findChildren<QComboBox*>()) {
+    connect(box, &QComboBox::activated, this, &CameraPane::UpdateAreas, Qt::QueuedConnection);
+  }
   message_->hide();
   content_->setEnabled(true);
+  UpdateAreas();
+}
+
+bool CameraPane::UsesAutomaticExposure() const {
+  if (orvex::ICam* camera = session_->Camera()) {
+    int automatic = 0;
+    return !triggered_ && camera->get_AutoExpoEnable(&automatic) >= 0 && automatic != 0;
+  }
+  // Of the other cameras, only sam devices measure the exposure in a rectangle.
+  kavrel::FamilyDevice* family = session_->Source().Family();
+  if (!family || family->Family() != kavrel::UvcFamily::Sam) return false;
+  const std::optional<int> automatic = family->Get(kavrel::sam::kAutoExposure);
+  return automatic && *automatic != 0;
+}
+
+bool CameraPane::BalancesByItself() const {
+  if (session_->Camera()) return true;  // the rectangle serves the one-shot balance
+  if (kavrel::FamilyDevice* family = session_->Source().Family()) {
+    const std::optional<int> mode = family->Get(kavrel::BalanceModeOf(family->Family()));
+    return mode && *mode != kavrel::kBalanceManual;
+  }
+  // Network cameras balance in a rectangle only when they have a mode for it.
+  if (kavrel::NetCamera* net = session_->Source().Network(); net && net->HasFlag(QUINTEL_FLAG_AWB_MODES)) {
+    const std::optional<int> mode = net->GetPara(QUINTEL_PARA_AWB);
+    return mode && *mode != 0;
+  }
+  return false;
+}
+
+void CameraPane::UpdateAreas() {
+  LiveWindow* window = shell_.Service<LiveVideo>().Window();
+  // A camera that failed is asked nothing more.
+  if (!session_ || !content_->isEnabled() || !window || window->Session() != session_) return;
+  const auto open = [this](GroupId id) {
+    const GroupSection* section = Section(id);
+    return section && !section->IsCollapsed();
+  };
+  // The window shows only the rectangles that the camera has.
+  window->ShowArea(kavrel::Area::Exposure, open(GroupId::Exposure) && UsesAutomaticExposure());
+  window->ShowArea(kavrel::Area::WhiteBalance, open(GroupId::WhiteBalance) && traits_.colour && BalancesByItself());
+  window->ShowArea(kavrel::Area::BlackBalance, open(GroupId::BlackBalance));
 }
 
 QSize CameraPane::minimumSizeHint() const {
@@ -221,7 +278,13 @@ bool CameraPane::eventFilter(QObject* watched, QEvent* event) {
 
 void CameraPane::Detach() {
   if (session_) session_->disconnect(this);
+  if (LiveWindow* window = shell_.Service<LiveVideo>().Window(); session_ && window && window->Session() == session_) {
+    for (const kavrel::Area area : {kavrel::Area::Exposure, kavrel::Area::WhiteBalance, kavrel::Area::BlackBalance}) {
+      window->ShowArea(area, false);
+    }
+  }
   session_ = nullptr;
+  triggered_ = false;
   ClearGroups();
   message_->setText(Tr("ids_camerapaneempty"));
   message_->show();

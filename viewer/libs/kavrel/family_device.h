@@ -73,6 +73,16 @@ enum Property : unsigned {
 };
 }  // namespace sam
 
+/// The property that holds a family's `BalanceMode`.
+constexpr unsigned BalanceModeOf(UvcFamily family) {
+  switch (family) {
+    case UvcFamily::Fbs: return fbs::kBalanceMode;
+    case UvcFamily::His: return his::kBalanceMode;
+    case UvcFamily::Sam: break;
+  }
+  return sam::kBalanceMode;
+}
+
 /// The values of the `kBalanceMode` properties. Only sam devices know `kBalanceOnce`.
 enum BalanceMode { kBalanceManual = 0, kBalanceGlobal = 1, kBalanceInArea = 2, kBalanceOnce = 3 };
 

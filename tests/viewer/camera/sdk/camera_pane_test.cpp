@@ -482,6 +482,30 @@ TEST_F(CameraPaneTest, GainsAreShownInTheWayThatThePreferencesChoose) {
   }
 }
 
+TEST_F(CameraPaneTest, TheRectanglesOfOpenGroupsAreShownOverThePicture) {
+  Open(false);
+  LiveWindow& window = *Live().Window();
+  Pane().SetAllCollapsed(true);
+  using kavrel::Area;
+  for (const Area area : {Area::Exposure, Area::WhiteBalance, Area::BlackBalance})
+    EXPECT_FALSE(window.IsAreaShown(area));
+  Camera().put_AutoExpoEnable(1);
+  Pane().Section(GroupId::Exposure)->Caption().click();
+  EXPECT_TRUE(window.IsAreaShown(Area::Exposure));
+  // Switching automatic exposure off in the group takes its rectangle away.
+  QCheckBox& automatic = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  ASSERT_TRUE(automatic.isChecked());
+  automatic.click();
+  EXPECT_TRUE(WaitFor([&] { return !window.IsAreaShown(Area::Exposure); }));
+  Pane().Section(GroupId::WhiteBalance)->Caption().click();
+  Pane().Section(GroupId::BlackBalance)->Caption().click();
+  EXPECT_TRUE(window.IsAreaShown(Area::WhiteBalance));
+  EXPECT_TRUE(window.IsAreaShown(Area::BlackBalance));
+  Pane().Section(GroupId::WhiteBalance)->Caption().click();
+  EXPECT_FALSE(window.IsAreaShown(Area::WhiteBalance));
+  EXPECT_TRUE(window.IsAreaShown(Area::BlackBalance));
+}
+
 TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
   Open(false);
   QMenu menu;
