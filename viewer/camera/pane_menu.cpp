@@ -213,8 +213,11 @@ void AddPaneCommands(QMenu& menu, CameraPane& pane, const std::vector<Temperatur
       camera->addSeparator();
       QMenu* patterns = camera->addMenu(Tr("ids_testpattern"));
       for (const auto& [value, key] : kTestPatterns) {
-        QAction* action =
-            patterns->addAction(Tr(key), &pane, [sdk, value] { sdk->put_Option(ORVEX_OPTION_TEST_PATTERN, value); });
+        QAction* action = patterns->addAction(Tr(key), &pane, [sdk, value] {
+          if (const HRESULT result = sdk->put_Option(ORVEX_OPTION_TEST_PATTERN, value); result < 0) {
+            ShowSystemErrorMessage(result);
+          }
+        });
         action->setCheckable(true);
         action->setChecked(value == pattern);
       }
