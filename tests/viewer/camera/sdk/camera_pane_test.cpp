@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
@@ -480,6 +481,19 @@ TEST_F(CameraPaneTest, GainsAreShownInTheWayThatThePreferencesChoose) {
     EXPECT_EQ(choice->get(), button);
     EXPECT_EQ(gain.ValueText().text(), shown) << "the group shows it at once";
   }
+}
+
+TEST_F(CameraPaneTest, GammaReachesTheLargestThatTheUserAllows) {
+  settings::kMaxGamma.Set(300);
+  Open(false);
+  SliderRow& gamma = Row(GroupId::ColourAdjust, "Gamma");
+  EXPECT_EQ(gamma.Slider().maximum(), 300);
+  gamma.Slider().setValue(300);
+  int now = 0;
+  Camera().get_Gamma(&now);
+  EXPECT_EQ(now, 300);
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::ColourAdjust), "Default"));
+  settings::kMaxGamma.Set(180);
 }
 
 TEST_F(CameraPaneTest, TheRectanglesOfOpenGroupsAreShownOverThePicture) {
