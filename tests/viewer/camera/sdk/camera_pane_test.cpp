@@ -539,6 +539,10 @@ TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
   const bool logsTemperature = Live().Session()->Device().HasFlag(ORVEX_FLAG_TEMPERATURE);
   EXPECT_EQ(find("Export the Temperature Log") != nullptr, logsTemperature)
       << "only a camera that reports its temperature has a log";
+  // A USB camera's own name is not shown while the list of cameras goes by model.
+  ASSERT_FALSE(Live().Session()->Device().HasFlag(ORVEX_FLAGS_NETWORK | ORVEX_FLAGS_GRABBER));
+  EXPECT_FALSE(find("Rename"));
+  EXPECT_FALSE(find("IP Address"));
   ASSERT_TRUE(find("Collapse All"));
   find("Collapse All")->trigger();
   EXPECT_TRUE(std::ranges::all_of(Pane().Sections(), &GroupSection::IsCollapsed));
