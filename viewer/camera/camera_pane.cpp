@@ -32,6 +32,14 @@ Setting<bool> Collapsed(GroupId id) {
   return Setting<bool>(QStringLiteral("CameraPane/Collapse%1").arg(static_cast<unsigned>(id)), !open);
 }
 
+/// What the Snap and Record buttons of the capture group are: 1 makes Record the quick-save button, 2 Snap.
+enum class QuickSaveButton { None = 0, Record = 1, Snap = 2 };
+
+QuickSaveButton QuickSaveButtonMode() {
+  const Setting<int> mode("CameraSidebar/button", Oem().quickSaveButton, 0, 2);
+  return static_cast<QuickSaveButton>(mode.Get());
+}
+
 /// Whether the user wants the group; the OEM file may hide it until the user says otherwise.
 Setting<bool> Shown(const GroupSpec& spec) {
   const bool hiddenByOem = *spec.name && Oem().hiddenCameraGroups.contains(QString::fromLatin1(spec.name));
@@ -149,13 +157,15 @@ void CameraPane::Attach(LiveSession* session) {
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
   temperatures_.clear();
+  connect(session, &LiveSession::ActivityChanged, this, [this] { recordAsked_ = false; });
   connect(session, &LiveSession::TemperatureRead, this, [this](int tenths) {
     temperatures_.push_back({QDateTime::currentDateTime(), tenths});
   });
   connect(session, &LiveSession::CameraEvent, this, [this](unsigned code) {
-    if (code == ORVEX_EVENT_FACTORY) {
+    if (code == ORVEX_EVENT_FACTORY && session_->Camera()) {
       ReloadAll();
     } else {
+      if (session_->Source().Family()) OnDeviceButtons(code);
       for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
     }
     UpdateAreas();
@@ -215,6 +225,14 @@ void CameraPane::Build() {
   message_->hide();
   content_->setEnabled(true);
   UpdateAreas();
+}
+
+void CameraPane::OnDeviceButtons(unsigned pressed) {
+  if (pressed & kavrel::kSnapPressed) shell_.Commands().Run(QStringLiteral("capture.snap"));
+  // The device's record button is the quick-save button then; a second press before the first took effect is one.
+  if ((pressed & kavrel::kRecordPressed) && QuickSaveButtonMode() != QuickSaveButton::Record && !recordAsked_) {
+    recordAsked_ = shell_.Commands().Run(QStringLiteral("capture.record"));
+  }
 }
 
 bool CameraPane::UsesAutomaticExposure() const {
@@ -285,6 +303,7 @@ void CameraPane::Detach() {
   }
   session_ = nullptr;
   triggered_ = false;
+  recordAsked_ = false;
   ClearGroups();
   message_->setText(Tr("ids_camerapaneempty"));
   message_->show();

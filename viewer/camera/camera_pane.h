@@ -77,6 +77,8 @@ class CameraPane : public QScrollArea {
   /// Shows over the live picture the rectangles of the open groups that work in one.
   void UpdateAreas();
   bool UsesAutomaticExposure() const;
+  /// The snap and record buttons of a UVC family device.
+  void OnDeviceButtons(unsigned pressed);
   bool BalancesByItself() const;
   void ClearGroups();
   void Build();
@@ -90,6 +92,7 @@ class CameraPane : public QScrollArea {
   std::vector<GroupSection*> sections_;
   std::vector<TemperatureSample> temperatures_;
   bool triggered_ = false;
+  bool recordAsked_ = false;  ///< until the recording starts or stops
 };
 
 }  // namespace camera

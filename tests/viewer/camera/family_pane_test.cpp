@@ -114,6 +114,27 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
 }
 
+TEST_F(FamilyPaneTest, TheDevicesOwnButtonsSnapAndRecord) {
+  OpenDevice(kavrel::UvcFamily::Sam);
+  int snaps = 0, records = 0;
+  shell->AddCommand({.id = "capture.snap", .run = [&snaps] { ++snaps; }});
+  shell->AddCommand({.id = "capture.record", .run = [&records] { ++records; }});
+  LiveSession& session = *Live().Session();
+  emit session.CameraEvent(kavrel::kSnapPressed, 0);
+  EXPECT_EQ(snaps, 1);
+  emit session.CameraEvent(kavrel::kRecordPressed, 0);
+  emit session.CameraEvent(kavrel::kRecordPressed, 0);
+  EXPECT_EQ(records, 1) << "a second press before the recording started asks nothing more";
+  session.SetActivity(Activity::Recording, true);
+  emit session.CameraEvent(kavrel::kRecordPressed, 0);
+  EXPECT_EQ(records, 2);
+  session.SetActivity(Activity::Recording, false);
+  Setting<int>("CameraSidebar/button", 0).Set(1);
+  emit session.CameraEvent(kavrel::kRecordPressed, 0);
+  EXPECT_EQ(records, 2) << "the record button quick-saves then";
+  EXPECT_EQ(snaps, 1);
+}
+
 TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
   GroupSection& presets = *pane.Section(GroupId::Preset);
