@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -91,6 +92,10 @@ GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, std::functi
 
 void GroupSection::SetCollapsed(bool collapsed) {
   const bool changed = collapsed != body_->isHidden();
+  // Qt would hand the focus to the next control, in another group, which the wheel would then change.
+  if (QWidget* focus = QApplication::focusWidget(); collapsed && focus && body_->isAncestorOf(focus)) {
+    focus->clearFocus();
+  }
   body_->setHidden(collapsed);
   caption_->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
   if (!collapsed) body_->Refresh();

@@ -496,6 +496,17 @@ TEST_F(CameraPaneTest, GammaReachesTheLargestThatTheUserAllows) {
   settings::kMaxGamma.Set(180);
 }
 
+TEST_F(CameraPaneTest, AFoldedGroupKeepsNoFocus) {
+  Open(false);
+  Pane().SetAllCollapsed(false);
+  SliderRow& gamma = Row(GroupId::ColourAdjust, "Gamma");
+  Pane().window()->activateWindow();
+  gamma.Slider().setFocus();
+  ASSERT_TRUE(WaitFor([&] { return gamma.Slider().hasFocus(); }));
+  Pane().Section(GroupId::ColourAdjust)->Caption().click();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << "no control of another group takes it, to be turned by the wheel";
+}
+
 TEST_F(CameraPaneTest, TheRectanglesOfOpenGroupsAreShownOverThePicture) {
   Open(false);
   LiveWindow& window = *Live().Window();
