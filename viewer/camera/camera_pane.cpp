@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -13,6 +14,7 @@
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
+#include "viewer/camera/exposure_scale.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
@@ -31,7 +33,13 @@ Setting<bool> Collapsed(GroupId id) {
   return Setting<bool>(QStringLiteral("CameraPane/Collapse%1").arg(static_cast<unsigned>(id)), !open);
 }
 
-constexpr int kPreferencePageOrder = 40;
+/// What the Snap and Record buttons of the capture group are: 1 makes Record the quick-save button, 2 Snap.
+enum class QuickSaveButton { None = 0, Record = 1, Snap = 2 };
+
+QuickSaveButton QuickSaveButtonMode() {
+  const Setting<int> mode("CameraSidebar/button", Oem().quickSaveButton, 0, 2);
+  return static_cast<QuickSaveButton>(mode.Get());
+}
 
 /// Whether the user wants the group; the OEM file may hide it until the user says otherwise.
 Setting<bool> Shown(const GroupSpec& spec) {
@@ -41,6 +49,9 @@ Setting<bool> Shown(const GroupSpec& spec) {
 
 /// The one group that cannot be hidden.
 bool CanHide(const GroupSpec& spec) { return spec.id != GroupId::Exposure; }
+
+/// The preferences list the capture and exposure groups as always there; only the profile can hide the first.
+bool IsFixedInPreferences(const GroupSpec& spec) { return spec.id == GroupId::Capture || !CanHide(spec); }
 
 bool IsVisible(const GroupSpec& spec) { return !CanHide(spec) || Shown(spec).Get(); }
 
@@ -55,26 +66,10 @@ std::vector<GroupSpec> AllGroups() {
   return groups;
 }
 
-/// Which groups the pane shows.
-class GroupsPage final : public QWidget {
- public:
-  explicit GroupsPage(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    for (const GroupSpec& spec : AllGroups()) {
-      if (!CanHide(spec)) continue;
-      auto* box = new QCheckBox(Tr(spec.caption));
-      box->setChecked(Shown(spec).Get());
-      connect(box, &QCheckBox::toggled, this, [spec](bool on) { Shown(spec).Set(on); });
-      layout->addWidget(box);
-    }
-    layout->addStretch(1);
-  }
-};
-
 }  // namespace
 
-GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, QWidget* parent)
-    : QWidget(parent), id_(spec.id), caption_(new QToolButton), body_(body) {
+GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, std::function<void()> folded, QWidget* parent)
+    : QWidget(parent), id_(spec.id), caption_(new QToolButton), body_(body), folded_(std::move(folded)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kSpacing);
@@ -96,9 +91,15 @@ GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, QWidget* pa
 }
 
 void GroupSection::SetCollapsed(bool collapsed) {
+  const bool changed = collapsed != body_->isHidden();
+  // Qt would hand the focus to the next control, in another group, which the wheel would then change.
+  if (QWidget* focus = QApplication::focusWidget(); collapsed && focus && body_->isAncestorOf(focus)) {
+    focus->clearFocus();
+  }
   body_->setHidden(collapsed);
   caption_->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
   if (!collapsed) body_->Refresh();
+  if (changed && folded_) folded_();
 }
 
 CameraPane::CameraPane(Shell& shell, QWidget* parent)
@@ -123,6 +124,8 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
       Build();
     });
   }
+  // Gains are shown anew in the way just chosen.
+  GainDisplaySetting().OnChange(this, [this] { ReloadAll(); });
   LiveVideo& live = shell.Service<LiveVideo>();
   connect(&live, &LiveVideo::Started, this, &CameraPane::Attach);
   connect(&live, &LiveVideo::Stopped, this, &CameraPane::Detach);
@@ -159,12 +162,18 @@ void CameraPane::Attach(LiveSession* session) {
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
   temperatures_.clear();
+  connect(session, &LiveSession::ActivityChanged, this, [this] { recordAsked_ = false; });
   connect(session, &LiveSession::TemperatureRead, this, [this](int tenths) {
     temperatures_.push_back({QDateTime::currentDateTime(), tenths});
   });
   connect(session, &LiveSession::CameraEvent, this, [this](unsigned code) {
-    if (code == ORVEX_EVENT_FACTORY) return ReloadAll();
-    for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
+    if (code == ORVEX_EVENT_FACTORY && session_->Camera()) {
+      ReloadAll();
+    } else {
+      if (session_->Source().Family()) OnDeviceButtons(code);
+      for (GroupSection* section : sections_) section->Body().OnCameraEvent(code);
+    }
+    UpdateAreas();
   });
   Build();
 }
@@ -174,6 +183,8 @@ void CameraPane::Build() {
   kavrel::V4l2Device* v4l2 = session_->Source().V4l2();
   kavrel::NetCamera* net = session_->Source().Network();
   kavrel::FamilyDevice* family = session_->Source().Family();
+  // The camera starts without vignetting correction: no group of the pane offers it.
+  if (camera) camera->put_VignetEnable(0);
   traits_ = camera   ? CameraTraits::Probe(*camera, session_->Device())
             : net    ? CameraTraits::Probe(*net)
             : family ? CameraTraits::Probe(*family)
@@ -190,12 +201,14 @@ void CameraPane::Build() {
                                for (GroupSection* section : sections_) section->Body().OnTriggerRun(running);
                              },
                              [this](bool triggered) {
+                               triggered_ = triggered;
                                for (GroupSection* section : sections_) section->Body().OnTriggerMode(triggered);
+                               UpdateAreas();
                              }};
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : family ? FamilyGroups() : UvcGroups()) {
     if (!spec.shown(traits_) || !IsVisible(spec)) continue;
-    auto* section = new GroupSection(spec, spec.make(context));
+    auto* section = new GroupSection(spec, spec.make(context), [this] { UpdateAreas(); });
     layout->insertWidget(layout->count() - 1, section);
     sections_.push_back(section);
   }
@@ -207,8 +220,64 @@ void CameraPane::Build() {
       control->installEventFilter(this);
     }
   }
+  // A switch to or from automatic exposure or balance decides whether its rectangle is of use.
+  for (QCheckBox* box : content_->findChildren<QCheckBox*>()) {
+    connect(box, &QCheckBox::toggled, this, &CameraPane::UpdateAreas, Qt::QueuedConnection);
+  }
+  for (QComboBox* box : content_->findChildren<QComboBox*>()) {
+    connect(box, &QComboBox::activated, this, &CameraPane::UpdateAreas, Qt::QueuedConnection);
+  }
   message_->hide();
   content_->setEnabled(true);
+  UpdateAreas();
+}
+
+void CameraPane::OnDeviceButtons(unsigned pressed) {
+  if (pressed & kavrel::kSnapPressed) shell_.Commands().Run(QStringLiteral("capture.snap"));
+  // The device's record button is the quick-save button then; a second press before the first took effect is one.
+  if ((pressed & kavrel::kRecordPressed) && QuickSaveButtonMode() != QuickSaveButton::Record && !recordAsked_) {
+    recordAsked_ = shell_.Commands().Run(QStringLiteral("capture.record"));
+  }
+}
+
+bool CameraPane::UsesAutomaticExposure() const {
+  if (orvex::ICam* camera = session_->Camera()) {
+    int automatic = 0;
+    return !triggered_ && camera->get_AutoExpoEnable(&automatic) >= 0 && automatic != 0;
+  }
+  // Of the other cameras, only sam devices measure the exposure in a rectangle.
+  kavrel::FamilyDevice* family = session_->Source().Family();
+  if (!family || family->Family() != kavrel::UvcFamily::Sam) return false;
+  const std::optional<int> automatic = family->Get(kavrel::sam::kAutoExposure);
+  return automatic && *automatic != 0;
+}
+
+bool CameraPane::BalancesByItself() const {
+  if (session_->Camera()) return true;  // the rectangle serves the one-shot balance
+  if (kavrel::FamilyDevice* family = session_->Source().Family()) {
+    const std::optional<int> mode = family->Get(kavrel::BalanceModeOf(family->Family()));
+    return mode && *mode != kavrel::kBalanceManual;
+  }
+  // Network cameras balance in a rectangle only when they have a mode for it.
+  if (kavrel::NetCamera* net = session_->Source().Network(); net && net->HasFlag(QUINTEL_FLAG_AWB_MODES)) {
+    const std::optional<int> mode = net->GetPara(QUINTEL_PARA_AWB);
+    return mode && *mode != 0;
+  }
+  return false;
+}
+
+void CameraPane::UpdateAreas() {
+  LiveWindow* window = shell_.Service<LiveVideo>().Window();
+  // A camera that failed is asked nothing more.
+  if (!session_ || !content_->isEnabled() || !window || window->Session() != session_) return;
+  const auto open = [this](GroupId id) {
+    const GroupSection* section = Section(id);
+    return section && !section->IsCollapsed();
+  };
+  // The window shows only the rectangles that the camera has.
+  window->ShowArea(kavrel::Area::Exposure, open(GroupId::Exposure) && UsesAutomaticExposure());
+  window->ShowArea(kavrel::Area::WhiteBalance, open(GroupId::WhiteBalance) && traits_.colour && BalancesByItself());
+  window->ShowArea(kavrel::Area::BlackBalance, open(GroupId::BlackBalance));
 }
 
 QSize CameraPane::minimumSizeHint() const {
@@ -232,7 +301,14 @@ bool CameraPane::eventFilter(QObject* watched, QEvent* event) {
 
 void CameraPane::Detach() {
   if (session_) session_->disconnect(this);
+  if (LiveWindow* window = shell_.Service<LiveVideo>().Window(); session_ && window && window->Session() == session_) {
+    for (const kavrel::Area area : {kavrel::Area::Exposure, kavrel::Area::WhiteBalance, kavrel::Area::BlackBalance}) {
+      window->ShowArea(area, false);
+    }
+  }
   session_ = nullptr;
+  triggered_ = false;
+  recordAsked_ = false;
   ClearGroups();
   message_->setText(Tr("ids_camerapaneempty"));
   message_->show();
@@ -266,12 +342,20 @@ void CameraPane::ReloadAll() {
 
 void RegisterCameraPane(Shell& shell) {
   using namespace camera;
+  MiscOptions& options = shell.Service<MiscOptions>();
+  // Beside the camera's groups, below the viewer's own settings.
+  MiscOption gains = ChoiceOption("ids_gainshow", "ids_gainshow", GainDisplaySetting(),
+                                  {"ids_gainpercent", "ids_gainratio", "ids_gaindb"});
+  gains.rank = 1;
+  options.Add(std::move(gains));
   for (const GroupSpec& spec : AllGroups()) {
+    const bool fixed = IsFixedInPreferences(spec);
     MiscOption row = CheckOption(
-        "ids_shsidebar", spec.caption, [spec] { return IsVisible(spec); }, [spec](bool on) { Shown(spec).Set(on); });
-    row.enabled = CanHide(spec);
+        "ids_shsidebar", spec.caption, [spec, fixed] { return fixed || IsVisible(spec); },
+        [spec](bool on) { Shown(spec).Set(on); });
+    row.enabled = !fixed;
     row.rank = 1;
-    shell.Service<MiscOptions>().Add(std::move(row));
+    options.Add(std::move(row));
   }
   shell.AddPane({.id = "camera", .title = "ids_panecamera", .icon = "camera", .create = [&shell](QWidget* parent) {
                    auto* pane = new camera::CameraPane(shell, parent);

@@ -16,7 +16,8 @@ namespace camera {
 /// One collapsible group of the pane: a caption that folds it, and its body.
 class GroupSection : public QWidget {
  public:
-  GroupSection(const GroupSpec& spec, CameraGroup* body, QWidget* parent = nullptr);
+  /// `folded` hears of every fold and unfold.
+  GroupSection(const GroupSpec& spec, CameraGroup* body, std::function<void()> folded, QWidget* parent = nullptr);
 
   GroupId Id() const { return id_; }
   CameraGroup& Body() const { return *body_; }
@@ -28,6 +29,7 @@ class GroupSection : public QWidget {
   GroupId id_;
   QToolButton* caption_;
   CameraGroup* body_;
+  std::function<void()> folded_;
 };
 
 /// The docked pane that controls the camera of the live window, one group per feature that the camera has. The
@@ -72,6 +74,12 @@ class CameraPane : public QScrollArea {
  private:
   void Attach(LiveSession* session);
   void Detach();
+  /// Shows over the live picture the rectangles of the open groups that work in one.
+  void UpdateAreas();
+  bool UsesAutomaticExposure() const;
+  /// The snap and record buttons of a UVC family device.
+  void OnDeviceButtons(unsigned pressed);
+  bool BalancesByItself() const;
   void ClearGroups();
   void Build();
   void OnFailed();
@@ -83,6 +91,8 @@ class CameraPane : public QScrollArea {
   CameraTraits traits_;
   std::vector<GroupSection*> sections_;
   std::vector<TemperatureSample> temperatures_;
+  bool triggered_ = false;
+  bool recordAsked_ = false;  ///< until the recording starts or stops
 };
 
 }  // namespace camera

@@ -30,7 +30,9 @@ constexpr unsigned kEventTriggerLost = 0x0007;
 constexpr int kTriggerPollMs = 500;
 const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
 const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
-const Setting<int> kCaptureChoice{"CameraTrigger/eCapture", 0};
+// A trigger camera keeps its capture format apart from the others, as its group is a different one.
+const Setting<int> kPreviewCaptureChoice{"CameraPreview/eCapture", 0};
+const Setting<int> kTriggerCaptureChoice{"CameraTrigger/eCapture", 0};
 const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
 /// Whether external mode takes software triggers as well, on a camera that can mix them.
 const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};
@@ -46,6 +48,7 @@ class CaptureGroup final : public CameraGroup {
         camera_(*context.sdk),
         triggerRun_(context.triggerRun),
         triggerMode_(context.triggerMode),
+        captureChoice_(context.traits.trigger ? kTriggerCaptureChoice : kPreviewCaptureChoice),
         resolution_(Combo()) {
     QVBoxLayout* layout = Column(this);
     auto* form = new QFormLayout;
@@ -85,7 +88,7 @@ class CaptureGroup final : public CameraGroup {
     connect(format_, &QComboBox::activated, this, [this] {
       const auto chosen = static_cast<kavrel::CaptureFormat>(format_->currentData().toInt());
       session_.SetCaptureFormat(chosen);
-      kCaptureChoice.Set(static_cast<int>(chosen));
+      captureChoice_.Set(static_cast<int>(chosen));
     });
     layout->addLayout(form);
     if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
@@ -126,7 +129,7 @@ class CaptureGroup final : public CameraGroup {
     unsigned fourCc = 0, bits = 0;
     const CaptureOffer offer =
         camera_.get_RawFormat(&fourCc, &bits) >= 0 ? OfferedCaptures(fourCc, bits) : CaptureOffer{};
-    const kavrel::CaptureFormat chosen = ChooseCaptureFormat(kCaptureChoice.Get(), offer, kPreferRgb48.Get());
+    const kavrel::CaptureFormat chosen = ChooseCaptureFormat(captureChoice_.Get(), offer, kPreferRgb48.Get());
     const QSignalBlocker blocker(format_);
     format_->clear();
     format_->addItem(QStringLiteral("RGB24"), static_cast<int>(kavrel::CaptureFormat::Rgb24));
@@ -340,6 +343,7 @@ class CaptureGroup final : public CameraGroup {
   orvex::ICam& camera_;
   std::function<void(bool)> triggerRun_;
   std::function<void(bool)> triggerMode_;
+  const Setting<int>& captureChoice_;
   bool running_ = false;
   QComboBox* resolution_;
   QComboBox* still_ = nullptr;

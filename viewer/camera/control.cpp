@@ -5,6 +5,7 @@
 #include <array>
 
 #include "include/orvex/options.h"
+#include "viewer/base/app_settings.h"
 
 namespace skylarq::camera {
 namespace {
@@ -20,7 +21,6 @@ constexpr Range kSaturation{0, 255, 128};
 constexpr Range kSigned255{-255, 255, 0};
 constexpr int kGammaMinimum = 20;
 constexpr int kGammaDefault = 100;
-constexpr int kGammaMaximum = 180;
 constexpr Range kSwitch{0, 1, 0};
 constexpr Range kLevel{0, 255, 0};
 constexpr Range kLevelHigh{0, 255, 255};
@@ -183,8 +183,10 @@ Control Speed(ICam& camera) {
       [&camera](int64_t value) { return camera.put_Speed(static_cast<unsigned short>(value)); });
 }
 
+/// The SDK is told the user's largest gamma, and takes gammas up to it.
 Control Gamma(ICam& camera) {
-  return IntControl(camera, {kGammaMinimum, kGammaMaximum, kGammaDefault}, &ICam::get_Gamma, &ICam::put_Gamma);
+  return IntControl(camera, {kGammaMinimum, settings::kMaxGamma.Get(), kGammaDefault}, &ICam::get_Gamma,
+                    &ICam::put_Gamma);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ uint32_t ExposureScale::ToTime(int position) const {
 
 GainDisplay ChosenGainDisplay() { return static_cast<GainDisplay>(kGainDisplay.Get()); }
 
+const Setting<int>& GainDisplaySetting() { return kGainDisplay; }
+
 QString FormatGain(int64_t gain, int64_t least, GainDisplay display) {
   if (least <= 0) return display == GainDisplay::Percent ? QStringLiteral("%1%").arg(gain) : QString::number(gain);
   switch (display) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "viewer/base/settings.h"
+
 namespace skylarq::camera {
 
 /// An exposure time as the camera groups show it everywhere: "1s250ms", "1.25ms", "0.005ms".
@@ -33,6 +35,8 @@ enum class GainDisplay { Percent, Ratio, Decibels };
 
 /// The way that the user chose in the preferences; percent unless chosen otherwise.
 GainDisplay ChosenGainDisplay();
+/// Where that choice is kept, as a `GainDisplay`.
+const Setting<int>& GainDisplaySetting();
 
 /// A gain against the camera's least gain. Decibels are 20·log10(gain / least): twice the least gain is "6.02dB". A
 /// camera that reports no least gain has its gains shown as they stand.

@@ -49,34 +49,35 @@ Control FamilyControl(FamilyDevice& device, unsigned id, std::optional<Range> fa
 /// The properties of one family that the groups use; 0 where the family has none.
 struct FamilyTable {
   unsigned autoExposure, exposure, gain, target, balanceMode, red, green, blue, flipHorizontal, flipVertical;
-  int64_t exposureScale;                                      ///< microseconds per unit of the exposure property
-  Range exposureRange, gainRange, targetRange, channelRange;  ///< for devices that tell no ranges
+  int64_t exposureScale;                                             ///< microseconds per unit of the exposure property
+  Range exposureRange, gainRange, targetRange, redRange, blueRange;  ///< for devices that tell no ranges
 };
 
 constexpr Range kNoRange{};
 
 const FamilyTable& TableOf(UvcFamily family) {
   using namespace kavrel;
-  static const FamilyTable kFbs{fbs::kAutoExposure,
-                                fbs::kExposureMs,
-                                fbs::kGain,
-                                fbs::kTarget,
-                                fbs::kBalanceMode,
-                                fbs::kRed,
+  static const FamilyTable kFbs{
+      fbs::kAutoExposure,   fbs::kExposureMs,   fbs::kGain,  fbs::kTarget,
+      fbs::kBalanceMode,    fbs::kRed,          0,           fbs::kBlue,
+      fbs::kFlipHorizontal, fbs::kFlipVertical, kUsPerMs,    {kUsPerMs, 999 * kUsPerMs, 16 * kUsPerMs},
+      {0, 63, 0},           {0, 19, 9},         {0, 63, 18}, {0, 63, 20}};
+  static const FamilyTable kHis{his::kAutoExposure,
+                                his::kExposureMs,
                                 0,
-                                fbs::kBlue,
-                                0,
-                                0,
+                                his::kTarget,
+                                his::kBalanceMode,
+                                his::kRed,
+                                his::kGreen,
+                                his::kBlue,
+                                his::kFlipHorizontal,
+                                his::kFlipVertical,
                                 kUsPerMs,
-                                {kUsPerMs, 999 * kUsPerMs, 16 * kUsPerMs},
-                                {0, 63, 0},
-                                {0, 19, 9},
-                                {0, 255, 128}};
-  static const FamilyTable kHis{his::kAutoExposure, his::kExposureMs,  0,
-                                his::kTarget,       his::kBalanceMode, his::kRed,
-                                his::kGreen,        his::kBlue,        his::kFlipHorizontal,
-                                his::kFlipVertical, kUsPerMs,          kNoRange,
-                                kNoRange,           kNoRange,          kNoRange};
+                                kNoRange,
+                                kNoRange,
+                                kNoRange,
+                                kNoRange,
+                                kNoRange};
   static const FamilyTable kSam{sam::kAutoExposure,
                                 sam::kExposureUs,
                                 sam::kGain,
@@ -91,6 +92,7 @@ const FamilyTable& TableOf(UvcFamily family) {
                                 kNoRange,
                                 kNoRange,
                                 {16, 208, 48},
+                                kNoRange,
                                 kNoRange};
   return family == UvcFamily::Fbs ? kFbs : family == UvcFamily::His ? kHis : kSam;
 }
@@ -221,9 +223,9 @@ class FamilyWhiteBalanceGroup final : public FamilyGroup {
  public:
   explicit FamilyWhiteBalanceGroup(const GroupContext& context) : FamilyGroup(context) {
     AddBox("ids_autowhitebalance", table_.balanceMode, [this] { Refresh(); });
-    AddRow("ids_redgain", table_.red, table_.channelRange);
-    AddRow("ids_greengain", table_.green, table_.channelRange);
-    AddRow("ids_bluegain", table_.blue, table_.channelRange);
+    AddRow("ids_redgain", table_.red, table_.redRange);
+    AddRow("ids_greengain", table_.green);
+    AddRow("ids_bluegain", table_.blue, table_.blueRange);
     QPushButton* once = nullptr;
     if (device_.Family() == UvcFamily::Sam) {
       // The device balances once and tells when it is done.
@@ -244,9 +246,9 @@ class FamilyColourGroup final : public FamilyGroup {
     using namespace kavrel;
     switch (device_.Family()) {
       case UvcFamily::Fbs:
-        AddRow("ids_saturation", fbs::kSaturation, {0, 255, 128});
-        AddRow("ids_contrast", fbs::kContrast, {0, 255, 128});
-        AddRow("ids_gamma", fbs::kGamma, {0, 255, 100});
+        AddRow("ids_saturation", fbs::kSaturation, {0, 15, 8});
+        AddRow("ids_contrast", fbs::kContrast, {0, 15, 8});
+        AddRow("ids_gamma", fbs::kGamma, {0, 63, 32});
         break;
       case UvcFamily::His:
         if (const auto hue = device_.Range(his::kHue); hue && hue->minimum < hue->maximum) AddRow("ids_hue", his::kHue);

@@ -33,8 +33,9 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.colour = !(traits.modelFlags & ORVEX_FLAG_MONO);
   int temperature = 0, tint = 0;
   traits.rgbGain = traits.colour && camera.get_TempTint(&temperature, &tint) == ORVEX_E_NOTIMPL;
-  traits.cooler = (traits.modelFlags & (ORVEX_FLAG_TEC | ORVEX_FLAG_TEC_SWITCHABLE)) != 0;
-  traits.fan = (traits.modelFlags & ORVEX_FLAG_FAN) != 0 && camera.get_FanMaxSpeed() > 0;
+  // A cooler that cannot be switched is no setting; the group still shows a fan.
+  traits.cooler = (traits.modelFlags & ORVEX_FLAG_TEC_SWITCHABLE) != 0;
+  traits.fan = (traits.modelFlags & ORVEX_FLAG_FAN) != 0;
   traits.trigger = (traits.modelFlags & ORVEX_FLAGS_TRIGGER) != 0;
   traits.ioLines = device.model ? device.model->ioLineCount : 0;
   traits.presets = orvex::Query<orvex::IPreset>(camera) != nullptr;

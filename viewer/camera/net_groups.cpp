@@ -225,6 +225,13 @@ class NetCaptureGroup final : public CameraGroup {
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
   }
 
+  /// The camera changed its video size itself: the live window follows it.
+  void OnCameraEvent(unsigned code) override {
+    if (code != QUINTEL_PARA_RESOLUTION || !session_.Source().Network()) return;
+    const std::optional<int> index = session_.Source().Network()->GetPara(QUINTEL_PARA_RESOLUTION);
+    if (index && *index != resolution_->currentIndex()) session_.RefreshGeometry();
+  }
+
  private:
   LiveSession& session_;
   QComboBox* resolution_;

@@ -11,6 +11,7 @@
 
 #include "common/file_io.h"
 #include "include/orvex/options.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/camera_pane.h"
@@ -50,12 +51,16 @@ void ExportConfiguration(QWidget* parent, orvex::ICam& camera) {
 void ExportToEeprom(QWidget* parent, orvex::ICam& camera, bool askAddress) {
   QByteArray destination = "*";
   if (askAddress) {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(parent, Tr("ids_exsa"), Tr("ids_addresslabel"), QLineEdit::Normal,
-                                                QStringLiteral("0x0"), &ok);
-    if (!ok) return;
-    const std::optional<uint32_t> address = ParseAddress(typed);
-    if (!address) return ShowWarning(Tr("ids_inputv"));
+    // A refused address is asked for again, with what the user typed.
+    QString typed = QStringLiteral("0x0");
+    std::optional<uint32_t> address;
+    while (!address) {
+      bool ok = false;
+      typed = QInputDialog::getText(parent, Tr("ids_exsa"), Tr("ids_addresslabel"), QLineEdit::Normal, typed, &ok);
+      if (!ok) return;
+      address = ParseAddress(typed);
+      if (!address) ShowWarning(Tr("ids_inputv"));
+    }
     destination = QString::asprintf("0x%08x", *address).toLatin1();
   }
   if (const HRESULT result = camera.export_Cfg(destination.constData()); result < 0) {
@@ -181,32 +186,45 @@ bool IsValidCameraName(const QString& name) {
 void AddPaneCommands(QMenu& menu, CameraPane& pane, const std::vector<TemperatureSample>& temperatures) {
   QMenu* camera = menu.addMenu(Tr("ids_panecamera"));
   if (orvex::ICam* sdk = pane.SdkCamera()) {
+    const OrvexModelDescriptor* model = sdk->query_Model();
+    const uint64_t flags = model ? model->flags : 0;
     camera->addAction(Tr("ids_exsf"), &pane, [&pane, sdk] { ExportConfiguration(&pane, *sdk); });
     QMenu* eeprom = camera->addMenu(Tr("ids_exse"));
     const bool hasSpace = sdk->read_DeviceData() > 0;
     eeprom->addAction(Tr("ids_exs0"), &pane, [&pane, sdk] { ExportToEeprom(&pane, *sdk, false); })
         ->setEnabled(hasSpace);
     eeprom->addAction(Tr("ids_exsa"), &pane, [&pane, sdk] { ExportToEeprom(&pane, *sdk, true); })->setEnabled(hasSpace);
-    camera->addSeparator();
-    camera->addAction(Tr("ids_renamecamera"), &pane, [&pane, sdk] { Rename(&pane, *sdk, pane); });
-    if (const OrvexModelDescriptor* model = sdk->query_Model(); model && (model->flags & ORVEX_FLAGS_NETWORK)) {
+    // A name of the user's own is shown by network and frame-grabber cameras, and by every camera when the list of
+    // cameras goes by name.
+    if ((flags & (ORVEX_FLAGS_NETWORK | ORVEX_FLAGS_GRABBER)) || Oem().enumerateByName) {
+      camera->addSeparator();
+      camera->addAction(Tr("ids_renamecamera"), &pane, [&pane, sdk] { Rename(&pane, *sdk, pane); });
+    }
+    if (flags & ORVEX_FLAGS_NETWORK) {
       camera->addAction(Tr("ids_ipaddressmenu"), &pane,
                         [&pane, id = pane.DeviceId().toUtf8()] { EditNetworkAddress(&pane, id); });
     }
-    camera->addSeparator();
-    camera->addAction(Tr("ids_extemp"), &pane, [&pane, &temperatures] { WriteTemperatureLog(&pane, temperatures); })
-        ->setEnabled(!temperatures.empty());
+    if (flags & ORVEX_FLAG_TEMPERATURE) {
+      camera->addSeparator();
+      camera->addAction(Tr("ids_extemp"), &pane, [&pane, &temperatures] { WriteTemperatureLog(&pane, temperatures); })
+          ->setEnabled(!temperatures.empty());
+    }
     if (int pattern = 0; sdk->get_Option(ORVEX_OPTION_TEST_PATTERN, &pattern) >= 0) {
       camera->addSeparator();
       QMenu* patterns = camera->addMenu(Tr("ids_testpattern"));
       for (const auto& [value, key] : kTestPatterns) {
-        QAction* action =
-            patterns->addAction(Tr(key), &pane, [sdk, value] { sdk->put_Option(ORVEX_OPTION_TEST_PATTERN, value); });
+        QAction* action = patterns->addAction(Tr(key), &pane, [sdk, value] {
+          if (const HRESULT result = sdk->put_Option(ORVEX_OPTION_TEST_PATTERN, value); result < 0) {
+            ShowSystemErrorMessage(result);
+          }
+        });
         action->setCheckable(true);
         action->setChecked(value == pattern);
       }
     }
   }
+  // Other cameras have no commands of their own here; the menu still shows where they would be.
+  camera->setEnabled(!camera->isEmpty());
   menu.addSeparator();
   menu.addAction(Tr("ids_collapseall"), &pane, [&pane] { pane.SetAllCollapsed(true); });
   menu.addAction(Tr("ids_expandall"), &pane, [&pane] { pane.SetAllCollapsed(false); });

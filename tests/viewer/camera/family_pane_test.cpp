@@ -72,6 +72,31 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
     EXPECT_EQ(device->Get(kavrel::fbs::kExposureMs), 16);
     EXPECT_EQ(device->Get(kavrel::fbs::kGain), 0);
     EXPECT_EQ(device->Get(kavrel::fbs::kTarget), 9);
+    // The device tells no ranges: the pane knows them, and its defaults.
+    const struct {
+      const char* caption;
+      GroupId group;
+      unsigned property;
+      int maximum, initial;
+    } kFbsRanges[] = {{"Red", GroupId::WhiteBalance, kavrel::fbs::kRed, 63, 18},
+                      {"Blue", GroupId::WhiteBalance, kavrel::fbs::kBlue, 63, 20},
+                      {"Saturation", GroupId::ColourAdjust, kavrel::fbs::kSaturation, 15, 8},
+                      {"Contrast", GroupId::ColourAdjust, kavrel::fbs::kContrast, 15, 8},
+                      {"Gamma", GroupId::ColourAdjust, kavrel::fbs::kGamma, 63, 32}};
+    for (const auto& range : kFbsRanges) {
+      SliderRow& row = Row(pane, range.caption);
+      EXPECT_EQ(row.Slider().minimum(), 0) << range.caption;
+      EXPECT_EQ(row.Slider().maximum(), range.maximum) << range.caption;
+      row.Slider().setValue(range.maximum);
+      EXPECT_EQ(device->Get(range.property), range.maximum) << range.caption;
+      ASSERT_TRUE(ClickButton(*pane.Section(range.group), "Default"));
+      EXPECT_EQ(device->Get(range.property), range.initial) << range.caption;
+    }
+    const QList<QCheckBox*> flips = pane.Section(GroupId::Flip)->findChildren<QCheckBox*>();
+    ASSERT_EQ(flips.size(), 2);
+    flips[1]->click();
+    EXPECT_EQ(device->Get(kavrel::fbs::kFlipVertical), 1);
+    EXPECT_EQ(device->Get(kavrel::fbs::kFlipHorizontal), 0);
     Live().Close();
   }
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
@@ -87,6 +112,27 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   device->Step();
   pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(kavrel::kWhiteBalanceDone);
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
+}
+
+TEST_F(FamilyPaneTest, TheDevicesOwnButtonsSnapAndRecord) {
+  OpenDevice(kavrel::UvcFamily::Sam);
+  int snaps = 0, records = 0;
+  shell->AddCommand({.id = "capture.snap", .run = [&snaps] { ++snaps; }});
+  shell->AddCommand({.id = "capture.record", .run = [&records] { ++records; }});
+  LiveSession& session = *Live().Session();
+  emit session.CameraEvent(kavrel::kSnapPressed, 0);
+  EXPECT_EQ(snaps, 1);
+  emit session.CameraEvent(kavrel::kRecordPressed, 0);
+  emit session.CameraEvent(kavrel::kRecordPressed, 0);
+  EXPECT_EQ(records, 1) << "a second press before the recording started asks nothing more";
+  session.SetActivity(Activity::Recording, true);
+  emit session.CameraEvent(kavrel::kRecordPressed, 0);
+  EXPECT_EQ(records, 2);
+  session.SetActivity(Activity::Recording, false);
+  Setting<int>("CameraSidebar/button", 0).Set(1);
+  emit session.CameraEvent(kavrel::kRecordPressed, 0);
+  EXPECT_EQ(records, 2) << "the record button quick-saves then";
+  EXPECT_EQ(snaps, 1);
 }
 
 TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {

@@ -22,7 +22,8 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
                                                                  {QUINTEL_PARA_RED, {0, -127, 127, 0}},
                                                                  {QUINTEL_PARA_GREEN, {0, -127, 127, 0}},
                                                                  {QUINTEL_PARA_BLUE, {0, -127, 127, 0}},
-                                                                 {QUINTEL_PARA_HFLIP, {0, 0, 1, 0}}};
+                                                                 {QUINTEL_PARA_HFLIP, {0, 0, 1, 0}},
+                                                                 {QUINTEL_PARA_RESOLUTION, {0, 0, 1, 0}}};
     for (const auto& [id, parameter] : kParameters) {
       record_.parameters[id] = parameter;
       values[id] = parameter.initial;
@@ -30,6 +31,11 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
   }
 
   kavrel::NetCamera* Network() override { return this; }
+  kavrel::VideoGeometry Geometry() override {
+    kavrel::VideoGeometry shown = geometry;
+    shown.resolutionIndex = values[QUINTEL_PARA_RESOLUTION];
+    return shown;
+  }
   const NetworkDeviceRecord& Record() const override { return record_; }
   std::optional<int> GetPara(unsigned id) override { return Has(id) ? std::optional(values[id]) : std::nullopt; }
   HRESULT PutPara(unsigned id, int value) override {
@@ -107,6 +113,17 @@ TEST_F(NetPaneTest, ABalanceModeOtherThanManualTakesTheGainsFromTheUser) {
   pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(QUINTEL_PARA_AWB);
   EXPECT_TRUE(red.isEnabled());
   EXPECT_EQ(mode->currentData().toInt(), 0);
+}
+
+TEST_F(NetPaneTest, TheLiveWindowFollowsAVideoSizeThatTheCameraChose) {
+  CameraPane& pane = OpenCamera(0);
+  auto* resolution = pane.Section(GroupId::Capture)->findChild<QComboBox*>();
+  ASSERT_NE(resolution, nullptr);
+  EXPECT_EQ(resolution->currentIndex(), 0);
+  camera->values[QUINTEL_PARA_RESOLUTION] = 1;
+  pane.Section(GroupId::Capture)->Body().OnCameraEvent(QUINTEL_PARA_RESOLUTION);
+  EXPECT_EQ(Live().Session()->Geometry().resolutionIndex, 1);
+  EXPECT_EQ(resolution->currentIndex(), 1);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ enum class UvcFamily { Fbs, His, Sam };
 
 namespace fbs {
 enum Property : unsigned {
+  kFlipHorizontal = 3,
+  kFlipVertical = 4,
   kAutoExposure = 7,
   kBalanceMode = 8,
   kExposureMs = 12,
@@ -70,6 +72,16 @@ enum Property : unsigned {
   kLightSource = 39,
 };
 }  // namespace sam
+
+/// The property that holds a family's `BalanceMode`.
+constexpr unsigned BalanceModeOf(UvcFamily family) {
+  switch (family) {
+    case UvcFamily::Fbs: return fbs::kBalanceMode;
+    case UvcFamily::His: return his::kBalanceMode;
+    case UvcFamily::Sam: break;
+  }
+  return sam::kBalanceMode;
+}
 
 /// The values of the `kBalanceMode` properties. Only sam devices know `kBalanceOnce`.
 enum BalanceMode { kBalanceManual = 0, kBalanceGlobal = 1, kBalanceInArea = 2, kBalanceOnce = 3 };

@@ -11,10 +11,10 @@ struct Row {
 };
 
 constexpr Row kFbs[] = {
-    {fbs::kAutoExposure, {0, 1, 0}}, {fbs::kBalanceMode, {0, 1, 1}},    {fbs::kExposureMs, {1, 999, 16}},
-    {fbs::kGain, {0, 63, 0}},        {fbs::kSaturation, {0, 255, 128}}, {fbs::kContrast, {0, 255, 128}},
-    {fbs::kTarget, {0, 19, 9}},      {fbs::kRed, {0, 255, 128}},        {fbs::kBlue, {0, 255, 128}},
-    {fbs::kGamma, {0, 255, 100}},
+    {fbs::kAutoExposure, {0, 1, 0}}, {fbs::kBalanceMode, {0, 2, 1}},    {fbs::kExposureMs, {1, 999, 16}},
+    {fbs::kGain, {0, 63, 0}},        {fbs::kSaturation, {0, 15, 8}},    {fbs::kContrast, {0, 15, 8}},
+    {fbs::kTarget, {0, 19, 9}},      {fbs::kRed, {0, 63, 18}},          {fbs::kBlue, {0, 63, 20}},
+    {fbs::kGamma, {0, 63, 32}},      {fbs::kFlipHorizontal, {0, 1, 0}}, {fbs::kFlipVertical, {0, 1, 0}},
 };
 
 constexpr Row kHis[] = {

@@ -1,10 +1,17 @@
 // The exported functions. A handle is a camera of the library's own; the simulated one is the only kind.
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
 #include "include/quintel/quintel.h"
 #include "viewer/libs/quintel/simulated_camera.h"
+
+// The record is exchanged by value with programs built apart from the library.
+static_assert(sizeof(NetworkDeviceRecord) == 1672);
+static_assert(offsetof(NetworkDeviceRecord, flags) == 644);
+static_assert(offsetof(NetworkDeviceRecord, parameters) == 648);
+static_assert(sizeof(QuintelParameter) == 16);
 
 struct QuintelCamera {
   quintel::SimulatedCamera camera;

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
@@ -20,6 +21,7 @@
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/misc_options.h"
 
 namespace skylarq::camera {
 namespace {
@@ -461,6 +463,74 @@ TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
   EXPECT_EQ(gain.Slider().value(), 150);
 }
 
+TEST_F(CameraPaneTest, GainsAreShownInTheWayThatThePreferencesChoose) {
+  Open(false);
+  Camera().put_AutoExpoEnable(0);
+  unsigned short least = 0, most = 0, normal = 0;
+  ASSERT_GE(Camera().get_ExpoAGainRange(&least, &most, &normal), 0);
+  ASSERT_GE(most, 2 * least);
+  Camera().put_ExpoAGain(static_cast<unsigned short>(2 * least));
+  const auto& options = shell->Service<MiscOptions>().Options();
+  const auto choice = std::ranges::find_if(
+      options, [](const MiscOption& option) { return option.caption == std::string_view("ids_gainshow"); });
+  ASSERT_NE(choice, options.end());
+  ASSERT_EQ(choice->choices.size(), 3);
+  SliderRow& gain = Row(GroupId::Exposure, "Gain");
+  for (const auto& [button, shown] : {std::pair{2, "6.02dB"}, {1, "2.00"}, {0, "200%"}}) {
+    choice->set(button);
+    EXPECT_EQ(choice->get(), button);
+    EXPECT_EQ(gain.ValueText().text(), shown) << "the group shows it at once";
+  }
+}
+
+TEST_F(CameraPaneTest, GammaReachesTheLargestThatTheUserAllows) {
+  settings::kMaxGamma.Set(300);
+  Open(false);
+  SliderRow& gamma = Row(GroupId::ColourAdjust, "Gamma");
+  EXPECT_EQ(gamma.Slider().maximum(), 300);
+  gamma.Slider().setValue(300);
+  int now = 0;
+  Camera().get_Gamma(&now);
+  EXPECT_EQ(now, 300);
+  ASSERT_TRUE(ClickButton(*Pane().Section(GroupId::ColourAdjust), "Default"));
+  settings::kMaxGamma.Set(180);
+}
+
+TEST_F(CameraPaneTest, AFoldedGroupKeepsNoFocus) {
+  Open(false);
+  Pane().SetAllCollapsed(false);
+  SliderRow& gamma = Row(GroupId::ColourAdjust, "Gamma");
+  Pane().window()->activateWindow();
+  gamma.Slider().setFocus();
+  ASSERT_TRUE(WaitFor([&] { return gamma.Slider().hasFocus(); }));
+  Pane().Section(GroupId::ColourAdjust)->Caption().click();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr) << "no control of another group takes it, to be turned by the wheel";
+}
+
+TEST_F(CameraPaneTest, TheRectanglesOfOpenGroupsAreShownOverThePicture) {
+  Open(false);
+  LiveWindow& window = *Live().Window();
+  Pane().SetAllCollapsed(true);
+  using kavrel::Area;
+  for (const Area area : {Area::Exposure, Area::WhiteBalance, Area::BlackBalance})
+    EXPECT_FALSE(window.IsAreaShown(area));
+  Camera().put_AutoExpoEnable(1);
+  Pane().Section(GroupId::Exposure)->Caption().click();
+  EXPECT_TRUE(window.IsAreaShown(Area::Exposure));
+  // Switching automatic exposure off in the group takes its rectangle away.
+  QCheckBox& automatic = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  ASSERT_TRUE(automatic.isChecked());
+  automatic.click();
+  EXPECT_TRUE(WaitFor([&] { return !window.IsAreaShown(Area::Exposure); }));
+  Pane().Section(GroupId::WhiteBalance)->Caption().click();
+  Pane().Section(GroupId::BlackBalance)->Caption().click();
+  EXPECT_TRUE(window.IsAreaShown(Area::WhiteBalance));
+  EXPECT_TRUE(window.IsAreaShown(Area::BlackBalance));
+  Pane().Section(GroupId::WhiteBalance)->Caption().click();
+  EXPECT_FALSE(window.IsAreaShown(Area::WhiteBalance));
+  EXPECT_TRUE(window.IsAreaShown(Area::BlackBalance));
+}
+
 TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
   Open(false);
   QMenu menu;
@@ -477,6 +547,13 @@ TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
   Camera().get_Option(ORVEX_OPTION_TEST_PATTERN, &pattern);
   EXPECT_EQ(pattern, 9);
   find("None")->trigger();
+  const bool logsTemperature = Live().Session()->Device().HasFlag(ORVEX_FLAG_TEMPERATURE);
+  EXPECT_EQ(find("Export the Temperature Log") != nullptr, logsTemperature)
+      << "only a camera that reports its temperature has a log";
+  // A USB camera's own name is not shown while the list of cameras goes by model.
+  ASSERT_FALSE(Live().Session()->Device().HasFlag(ORVEX_FLAGS_NETWORK | ORVEX_FLAGS_GRABBER));
+  EXPECT_FALSE(find("Rename"));
+  EXPECT_FALSE(find("IP Address"));
   ASSERT_TRUE(find("Collapse All"));
   find("Collapse All")->trigger();
   EXPECT_TRUE(std::ranges::all_of(Pane().Sections(), &GroupSection::IsCollapsed));
@@ -501,6 +578,10 @@ TEST_F(CameraPaneTest, CapturesTakeTheFormsThatTheRawFormatOffers) {
   format->setCurrentIndex(format->findText("RAW"));
   emit format->activated(format->currentIndex());
   EXPECT_EQ(session.GetCaptureFormat(), kavrel::CaptureFormat::Raw);
+  // A trigger camera keeps its choice apart from the other cameras'.
+  ASSERT_TRUE(session.Device().HasFlag(ORVEX_FLAGS_TRIGGER));
+  EXPECT_EQ(Setting<int>("CameraTrigger/eCapture", 0).Get(), static_cast<int>(kavrel::CaptureFormat::Raw));
+  EXPECT_EQ(Setting<int>("CameraPreview/eCapture", 0).Get(), 0);
   Pane().ReloadAll();
   EXPECT_EQ(format->currentText(), "RAW") << "the choice is kept";
   format->setCurrentIndex(0);
