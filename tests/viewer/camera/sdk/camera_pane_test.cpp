@@ -13,6 +13,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/settings.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/exposure_scale.h"
@@ -154,20 +155,83 @@ TEST_F(CameraPaneTest, DraggingExposureChangesThePictureAtOnceAndAutomaticExposu
       [&] { return time.ValueText().text() == FormatExposureTime(ExposureTime()) && ExposureTime() != dragged; }));
 }
 
-TEST_F(CameraPaneTest, TheLevelNamedBlueChangesBlue) {
+TEST_F(CameraPaneTest, TheLevelsTypedGoToTheChannelShownInOrder) {
   Open(false);
   GroupSection& levels = *Pane().Section(GroupId::Histogram);
   levels.SetCollapsed(false);
-  levels.findChild<QComboBox*>()->setCurrentText("Blue");
-  Row(GroupId::Histogram, "Low").Slider().setValue(100);
+  const QList<QComboBox*> combos = levels.findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 3);
+  QComboBox& mode = *combos[0];
+  QComboBox& channel = *combos[1];
+  const QList<QSpinBox*> ends = levels.findChildren<QSpinBox*>();
+  ASSERT_EQ(ends.size(), 2);
+  QSpinBox& left = *ends[0];
+  QSpinBox& right = *ends[1];
+  EXPECT_EQ(mode.currentText(), "Manual");
+  EXPECT_EQ(channel.currentText(), "All");
+  const auto type = [](QSpinBox& box, const QString& text) {
+    auto* edit = box.findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+  using Levels = std::array<unsigned short, 4>;
+  const auto range = [this] {
+    Levels low{}, high{};
+    Camera().get_LevelRange(low.data(), high.data());
+    return std::pair(low, high);
+  };
+
+  // The camera numbers red first; the entry named Blue changes blue.
+  channel.setCurrentText("Blue");
+  type(left, "50");
+  EXPECT_EQ(range().first, (Levels{0, 0, 50, 0}));
+  type(right, "10");
+  EXPECT_EQ(range(), std::pair(Levels{0, 0, 10, 0}, Levels{255, 255, 50, 255})) << "the two ends change places";
+  EXPECT_EQ(left.value(), 10);
+  EXPECT_EQ(right.value(), 50);
+  channel.setCurrentText("Red");
+  type(right, "300");
+  EXPECT_EQ(range().second[0], 255) << "more than the top is the top";
+
+  // All colours at once: the low end of each becomes 40, the high end the highest of them.
+  channel.setCurrentText("All");
+  type(left, "40");
+  EXPECT_EQ(range(), std::pair(Levels{40, 40, 40, 0}, Levels{255, 255, 255, 255}));
+
+  // Disabled gives the picture its full range, and manual brings back what was set.
+  mode.setCurrentText("Disabled");
+  emit mode.activated(mode.currentIndex());
+  EXPECT_EQ(range(), std::pair(Levels{0, 0, 0, 0}, Levels{255, 255, 255, 255}));
+  EXPECT_FALSE(left.isEnabled());
+  mode.setCurrentText("Manual");
+  emit mode.activated(mode.currentIndex());
+  EXPECT_EQ(range(), std::pair(Levels{40, 40, 40, 0}, Levels{255, 255, 255, 255}));
+  EXPECT_TRUE(left.isEnabled());
+}
+
+TEST_F(CameraPaneTest, LevelsOnceStretchTheHistogramAndTheScaleIsRemembered) {
+  Open(false);
+  GroupSection& levels = *Pane().Section(GroupId::Histogram);
+  levels.SetCollapsed(false);
+  const QList<QComboBox*> combos = levels.findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 3);
+  EXPECT_EQ(combos[0]->count(), 3) << "continuous levels need the camera's own range";
+  NextFrame();
+  NextFrame();
+  combos[0]->setCurrentText("Once");
+  emit combos[0]->activated(combos[0]->currentIndex());
   std::array<unsigned short, 4> low{}, high{};
   Camera().get_LevelRange(low.data(), high.data());
-  EXPECT_EQ(low, (std::array<unsigned short, 4>{0, 0, 100, 0}));
+  EXPECT_TRUE(low[1] > 0 || high[1] < 255) << "the range follows the picture";
+  EXPECT_EQ(levels.findChildren<QSpinBox*>().at(0)->value(), std::min({low[0], low[1], low[2]}));
 
-  levels.findChild<QComboBox*>()->setCurrentText("All");
-  Row(GroupId::Histogram, "High").Slider().setValue(200);
-  Camera().get_LevelRange(low.data(), high.data());
-  EXPECT_EQ(high, (std::array<unsigned short, 4>{200, 200, 200, 200}));
+  combos[2]->setCurrentText("Logarithmic");
+  EXPECT_EQ(Setting<int>("CameraHistogram/Type", 0).Get(), 1);
+  Pane().ReloadAll();
+  QComboBox& scale = *Pane().Section(GroupId::Histogram)->findChildren<QComboBox*>().at(2);
+  EXPECT_EQ(scale.currentText(), "Logarithmic");
+  scale.setCurrentIndex(0);
 }
 
 TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
