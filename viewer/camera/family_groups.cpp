@@ -332,12 +332,14 @@ class HisPresetGroup final : public CameraGroup {
 
   void Save() {
     const QStringList taken = Taken(presets_);
-    const std::optional<QString> name =
-        AskName(this, {.label = Tr("ids_presetname"),
-                       .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
-                       .objection = [taken](const QString& typed) {
-                         return taken.contains(typed.trimmed()) ? Tr("ids_errsamename") : QString();
-                       }});
+    const std::optional<QString> name = AskName(
+        this, {.label = Tr("ids_presetname"),
+               .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
+               .objection = [taken](const QString& typed) {
+                 // What is stored is cut to the longest name, so that is what must differ.
+                 return taken.contains(typed.trimmed().left(orvex::IPreset::kMaxNameLength)) ? Tr("ids_errsamename")
+                                                                                             : QString();
+               }});
     if (!name) return;
     presets_.push_back(CaptureHisPreset(device_, gain_, name->trimmed()));
     Store();

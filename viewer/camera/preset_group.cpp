@@ -41,8 +41,8 @@ class PresetGroup final : public CameraGroup {
     connect(save, &QPushButton::clicked, this, &PresetGroup::Save);
     connect(manage, &QPushButton::clicked, this, [this] {
       PresetList presets(camera_);
-      RunPresetManager(this, presets);
-      Refresh();
+      // The list may have been reordered or emptied, so the selection starts again from the factory settings.
+      if (RunPresetManager(this, presets)) Refresh(0);
     });
     Refresh();
   }
@@ -53,8 +53,11 @@ class PresetGroup final : public CameraGroup {
   }
 
   /// Item 0 stands for the camera's factory settings; the presets follow.
-  void Refresh() override {
-    const int current = list_->currentIndex();
+  void Refresh() override { Refresh(list_->currentIndex()); }
+
+ private:
+  /// An index outside the list selects the factory settings.
+  void Refresh(int current) {
     const QSignalBlocker blocker(list_);
     list_->clear();
     list_->addItem(Tr("ids_fset"));
@@ -64,7 +67,6 @@ class PresetGroup final : public CameraGroup {
     UpdateLoad(kSelectionBusy);
   }
 
- private:
   /// The factory settings change the format and the size of the frames, which a capture under way must keep. A new
   /// selection looks at fewer activities than a change of activity does.
   static constexpr std::array kSelectionBusy{Activity::Recording, Activity::StillPending, Activity::TimeLapse,
@@ -88,12 +90,14 @@ class PresetGroup final : public CameraGroup {
   void Save() {
     PresetList presets(camera_);
     const QStringList taken = presets.Names() << Tr("ids_fset");
-    const std::optional<QString> name =
-        AskName(this, {.label = Tr("ids_presetname"),
-                       .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
-                       .objection = [taken](const QString& typed) {
-                         return taken.contains(typed.trimmed()) ? Tr("ids_errsamename") : QString();
-                       }});
+    const std::optional<QString> name = AskName(
+        this, {.label = Tr("ids_presetname"),
+               .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
+               .objection = [taken](const QString& typed) {
+                 // What is stored is cut to the longest name, so that is what must differ.
+                 return taken.contains(typed.trimmed().left(orvex::IPreset::kMaxNameLength)) ? Tr("ids_errsamename")
+                                                                                             : QString();
+               }});
     if (name) Report(presets.Save(*name));
   }
 

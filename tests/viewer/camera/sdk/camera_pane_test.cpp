@@ -282,6 +282,30 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
   EXPECT_EQ(ExposureTime(), 12'345u);
 }
 
+TEST_F(CameraPaneTest, AManagementAcceptedSelectsTheFactorySettingsAgain) {
+  Open(false);
+  PresetList presets(Camera());
+  while (!presets.Records().empty()) presets.Remove(0);
+  ASSERT_EQ(presets.Commit(), 0);
+  ASSERT_EQ(presets.Save("One"), 0);
+  ASSERT_EQ(presets.Save("Two"), 0);
+  GroupSection& group = *Pane().Section(GroupId::Preset);
+  group.SetCollapsed(false);
+  group.Body().Refresh();
+  auto* list = group.findChild<QComboBox*>();
+  list->setCurrentIndex(2);
+  dialogs.Press("Cancel");
+  ASSERT_TRUE(ClickButton(group, "Management"));
+  EXPECT_EQ(list->currentIndex(), 2) << "a cancelled management changes nothing";
+  dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Management"));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(list->currentIndex(), 0);
+  EXPECT_EQ(list->count(), 3);
+  while (!presets.Records().empty()) presets.Remove(0);
+  ASSERT_EQ(presets.Commit(), 0);
+}
+
 TEST_F(CameraPaneTest, TheManagerRenamesAPresetButNotToAnotherPresetsName) {
   Open(false);
   PresetList presets(Camera());
