@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -524,6 +526,65 @@ TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) 
   EXPECT_FALSE(Row(GroupId::Exposure, "Gain").isEnabled());
   Camera().put_AutoExpoEnable(0);
   WriteAeOptions(Camera(), DefaultAeOptions(kGain), kGain, true);
+}
+
+TEST_F(CameraPaneTest, TheOptionPagesRefuseToBeLeftWithABadNumberAndTheOneBoxLeavesDampingAlone) {
+  Open(false);
+  GroupSection& exposure = *Pane().Section(GroupId::Exposure);
+  exposure.SetCollapsed(false);
+  const auto edit = [](QWidget& page, int index) { return page.findChildren<QLineEdit*>().at(index); };
+  dialogs.Then([&](QDialog& dialog) {
+    auto* pages = dialog.findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentIndex(1);
+    const QStringList ranges = [&] {
+      QStringList texts;
+      for (QLabel* label : pages->currentWidget()->findChildren<QLabel*>()) texts << label->text();
+      return texts;
+    }();
+    EXPECT_TRUE(ranges.contains("(Range:[10, 5000], Default:350ms)")) << ranges.join('|').toStdString();
+    pages->setCurrentIndex(3);
+    edit(*pages->widget(3), 0)->setText("150");
+    pages->setCurrentIndex(4);
+    EXPECT_EQ(pages->currentIndex(), 3) << "the damping page is not left with 150";
+    edit(*pages->widget(3), 0)->setText("30");
+    pages->setCurrentIndex(4);
+    ASSERT_EQ(pages->currentIndex(), 4);
+    pages->currentWidget()->findChildren<QRadioButton*>().at(2)->setChecked(true);
+    edit(*pages->currentWidget(), 0)->setText("30");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Press("OK");  // the damping refused
+  ASSERT_TRUE(ClickButton(exposure, "Options"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().value(0), "The value is out of range.");
+  int value = 0;
+  Camera().get_Option(ORVEX_OPTION_AUTOEXP_TIME_DAMP, &value);
+  EXPECT_EQ(value, 30);
+  Camera().get_Option(ORVEX_OPTION_OVEREXP_POLICY, &value);
+  EXPECT_EQ(value, 300);
+
+  // The one box: policy, peak and range with their defaults, and damping as it was.
+  const Setting<int> sheet("Settings/AeSheet", 1);
+  sheet.Set(0);
+  Camera().put_Option(ORVEX_OPTION_AUTOEXP_PERCENT, 20);
+  dialogs.Then([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.findChild<QTabWidget*>(), nullptr);
+    EXPECT_TRUE(ClickButton(dialog, "Default"));
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(ClickButton(exposure, "Options"));
+  ASSERT_TRUE(dialogs.IsDone());
+  sheet.Set(1);
+  Camera().get_Option(ORVEX_OPTION_AUTOEXP_PERCENT, &value);
+  EXPECT_EQ(value, 0) << "peak mode off";
+  unsigned time = 0;
+  unsigned short gain = 0;
+  Camera().get_MaxAutoExpoTimeAGain(&time, &gain);
+  EXPECT_EQ(time, 350'000u);
+  Camera().get_Option(ORVEX_OPTION_AUTOEXP_TIME_DAMP, &value);
+  EXPECT_EQ(value, 30);
+  WriteAeOptions(Camera(), DefaultAeOptions(gain), gain, true);
 }
 
 TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
