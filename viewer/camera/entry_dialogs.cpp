@@ -59,6 +59,38 @@ void ShowTimeOutOfRange(QWidget* field, uint32_t minimum, uint32_t maximum) {
   ShowInformation(Tr("ids_outofrangevalues", FormatExposureTime(minimum), FormatExposureTime(maximum)));
 }
 
+std::optional<uint32_t> Run(EntryDialog& dialog);
+
+/// An exposure time that is not there or not a number has its own words.
+void ShowTimeRefusal(QWidget* field, EntryError error) {
+  field->setFocus();
+  ShowInformation(Tr(error == EntryError::Empty ? "ids_exptimeempty" : "ids_exptimeinvalid"));
+}
+
+/// Milliseconds to a microsecond: "1.500".
+QString ThreeDecimals(uint32_t microseconds) {
+  return QString::asprintf("%.3f", static_cast<double>(microseconds) / kMicrosecondsPerMs);
+}
+
+/// One line of milliseconds, shown and read in the way given.
+std::optional<uint32_t> AskMilliseconds(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value,
+                                        QString (*format)(uint32_t), Rounding rounding) {
+  EntryDialog dialog(parent, Tr("ids_exposuretimetitle"),
+                     Tr("ids_rangeof", format(minimum), format(maximum)) + QStringLiteral(" ms"));
+  QLineEdit* edit = dialog.AddField(Tr("ids_exposurems"), format(value));
+  dialog.read = [&]() -> std::optional<int64_t> {
+    const Entry entry = ReadMilliseconds(edit->text(), minimum, maximum, rounding);
+    if (entry) return entry.value;
+    if (entry.error == EntryError::OutOfRange) {
+      ShowTimeOutOfRange(edit, minimum, maximum);
+    } else {
+      ShowTimeRefusal(edit, entry.error);
+    }
+    return std::nullopt;
+  };
+  return Run(dialog);
+}
+
 std::optional<uint32_t> Run(EntryDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return static_cast<uint32_t>(dialog.Result());
@@ -66,44 +98,32 @@ std::optional<uint32_t> Run(EntryDialog& dialog) {
 
 }  // namespace
 
-std::optional<uint32_t> AskExposureTime(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value,
-                                        bool roundDown) {
-  if (maximum >= kTypedSecondsFrom) {
-    EntryDialog dialog(parent, Tr("ids_exposuretimetitle"),
-                       Tr("ids_rangeof", FormatExposureTime(minimum), FormatExposureTime(maximum)));
-    const std::array parts{
-        dialog.AddField(Tr("ids_seconds"), QString::number(value / kMicrosecondsPerSecond), kTimePartChars),
-        dialog.AddField(Tr("ids_milliseconds"), QString::number(value % kMicrosecondsPerSecond / kMicrosecondsPerMs),
-                        kTimePartChars),
-        dialog.AddField(Tr("ids_microseconds"), QString::number(value % kMicrosecondsPerMs), kTimePartChars)};
-    dialog.read = [&]() -> std::optional<int64_t> {
-      const TimeParts read = ReadTimeParts(parts[0]->text(), parts[1]->text(), parts[2]->text(), minimum, maximum);
-      if (read.entry) return read.entry.value;
-      if (read.wrongPart >= 0) {
-        ShowRefusal(parts[static_cast<size_t>(read.wrongPart)], EntryError::NotANumber);
-      } else {
-        ShowTimeOutOfRange(parts[0], minimum, maximum);
-      }
-      return std::nullopt;
-    };
-    return Run(dialog);
+std::optional<uint32_t> AskExposureTime(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value) {
+  if (maximum < kTypedSecondsFrom) {
+    return AskMilliseconds(parent, minimum, maximum, value, &ThreeDecimals, Rounding::Nearest);
   }
-  EntryDialog dialog(
-      parent, Tr("ids_exposuretimetitle"),
-      Tr("ids_rangeof", FormatMilliseconds(minimum), FormatMilliseconds(maximum)) + QStringLiteral(" ms"));
-  QLineEdit* edit = dialog.AddField(Tr("ids_exposurems"), FormatMilliseconds(value));
+  EntryDialog dialog(parent, Tr("ids_exposuretimetitle"),
+                     Tr("ids_rangeof", FormatExposureTime(minimum), FormatExposureTime(maximum)));
+  const std::array parts{
+      dialog.AddField(Tr("ids_seconds"), QString::number(value / kMicrosecondsPerSecond), kTimePartChars),
+      dialog.AddField(Tr("ids_milliseconds"), QString::number(value % kMicrosecondsPerSecond / kMicrosecondsPerMs),
+                      kTimePartChars),
+      dialog.AddField(Tr("ids_microseconds"), QString::number(value % kMicrosecondsPerMs), kTimePartChars)};
   dialog.read = [&]() -> std::optional<int64_t> {
-    const Entry entry =
-        ReadMilliseconds(edit->text(), minimum, maximum, roundDown ? Rounding::Down : Rounding::Nearest);
-    if (entry) return entry.value;
-    if (entry.error == EntryError::OutOfRange) {
-      ShowTimeOutOfRange(edit, minimum, maximum);
+    const TimeParts read = ReadTimeParts(parts[0]->text(), parts[1]->text(), parts[2]->text(), minimum, maximum);
+    if (read.entry) return read.entry.value;
+    if (read.wrongPart >= 0) {
+      ShowTimeRefusal(parts[static_cast<size_t>(read.wrongPart)], EntryError::NotANumber);
     } else {
-      ShowRefusal(edit, entry.error);
+      ShowTimeOutOfRange(parts[0], minimum, maximum);
     }
     return std::nullopt;
   };
   return Run(dialog);
+}
+
+std::optional<uint32_t> AskShortExposureTime(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value) {
+  return AskMilliseconds(parent, minimum, maximum, value, &FormatMilliseconds, Rounding::Down);
 }
 
 std::optional<uint32_t> AskWholeMilliseconds(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value) {
@@ -130,7 +150,8 @@ std::optional<int64_t> AskGain(QWidget* parent, int64_t minimum, int64_t maximum
   dialog.read = [&]() -> std::optional<int64_t> {
     const Entry entry = ReadWholeNumber(edit->text(), minimum, maximum);
     if (entry) return entry.value;
-    ShowRefusal(edit, entry.error);
+    // Nothing typed is no gain the camera has.
+    ShowRefusal(edit, entry.error == EntryError::Empty ? EntryError::OutOfRange : entry.error);
     return std::nullopt;
   };
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

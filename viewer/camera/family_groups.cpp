@@ -171,8 +171,8 @@ class FamilyExposureGroup final : public FamilyGroup {
       });
       time_->SetValueEditor([this, range, microseconds](int64_t current) -> std::optional<int64_t> {
         if (microseconds) {
-          return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
-                                 static_cast<uint32_t>(current), true);
+          return AskShortExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
+                                      static_cast<uint32_t>(current));
         }
         const auto ms = AskWholeMilliseconds(this, static_cast<uint32_t>(range.minimum / kUsPerMs),
                                              static_cast<uint32_t>(range.maximum / kUsPerMs),

@@ -18,6 +18,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
@@ -585,6 +586,58 @@ TEST_F(CameraPaneTest, TheOptionPagesRefuseToBeLeftWithABadNumberAndTheOneBoxLea
   Camera().get_Option(ORVEX_OPTION_AUTOEXP_TIME_DAMP, &value);
   EXPECT_EQ(value, 30);
   WriteAeOptions(Camera(), DefaultAeOptions(gain), gain, true);
+}
+
+TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
+  Open(false);
+  const auto texts = [](QDialog& dialog) {
+    QStringList all;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) all << label->text();
+    return all;
+  };
+  // Under 10 s in milliseconds to a microsecond, rounded; sam devices drop the fraction instead.
+  struct Case {
+    std::optional<uint32_t> (*ask)(QWidget*, uint32_t, uint32_t, uint32_t);
+    const char* range;
+    uint32_t typed;
+  };
+  for (const auto& [ask, rangeText, result] : {Case{&AskExposureTime, "Range: [0.010, 1500.000] ms", 1235},
+                                               Case{&AskShortExposureTime, "Range: [0.01, 1500] ms", 1234}}) {
+    dialogs.Then([&, rangeText = rangeText](QDialog& dialog) {
+      EXPECT_TRUE(texts(dialog).contains(rangeText)) << texts(dialog).join('|').toStdString();
+      auto* edit = dialog.findChild<QLineEdit*>();
+      for (const char* typed : {"", "12ms", "1.2345"}) {
+        edit->setText(typed);
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+      }
+    });
+    dialogs.Press("OK");
+    dialogs.Press("OK");
+    EXPECT_EQ(ask(shell->MainWindow(), 10, 1'500'000, 2000), result);
+    EXPECT_TRUE(dialogs.IsDone());
+  }
+  EXPECT_EQ(dialogs.Messages(), (QStringList{"Enter an exposure time.", "The exposure time is not valid.",
+                                             "Enter an exposure time.", "The exposure time is not valid."}));
+
+  // From 10 s on in three parts, through the exposure group of a camera that goes that far.
+  Camera().put_AutoExpoEnable(0);
+  SliderRow& time = Row(GroupId::Exposure, "Exposure time");
+  ASSERT_GE(time.GetControl().GetRange().maximum, 10'000'000);
+  dialogs.Then([&](QDialog& dialog) {
+    const QList<QLineEdit*> parts = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(parts.size(), 3);
+    parts[0]->setText("x");
+    parts[1]->setText("y");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    parts[0]->setText("0");
+    parts[1]->setText("1.5");
+    parts[2]->setText("7");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Press("OK");
+  QTest::mouseClick(const_cast<QLabel*>(&time.ValueText()), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(ExposureTime(), 1507u);
 }
 
 TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
