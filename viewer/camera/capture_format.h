@@ -19,4 +19,15 @@ CaptureOffer OfferedCaptures(uint32_t rawFourCc, unsigned rawBits);
 /// nothing else was chosen, and 24-bit colour otherwise.
 kavrel::CaptureFormat ChooseCaptureFormat(int stored, CaptureOffer offer, bool preferRgb48);
 
+/// Which lists of the capture group may be used while the live view is busy: a still on its way holds all of them;
+/// a recording, a time-lapse, a broadcast or live stacking, stitching or focus stacking holds the video size, which
+/// they depend on, but not the still size or the form of captures.
+struct CaptureLists {
+  bool video = false;
+  bool still = false;
+  bool format = false;
+  bool operator==(const CaptureLists&) const = default;
+};
+CaptureLists UsableCaptureLists(bool stillPending, bool busy, bool hasVideoSizes, bool hasStillSizes);
+
 }  // namespace skylarq::camera

@@ -1,5 +1,8 @@
 #include "viewer/camera/group_widgets.h"
 
+#include <algorithm>
+#include <array>
+
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
@@ -38,6 +41,12 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
 void ShowRefusal(QWidget* field, EntryError error) {
   field->setFocus();
   ShowInformation(Tr(EntryErrorKey(error)));
+}
+
+bool BusyWithVideo(const LiveSession& session) {
+  return std::ranges::any_of(std::array{Activity::Recording, Activity::TimeLapse, Activity::Broadcasting,
+                                        Activity::Stacking, Activity::Stitching, Activity::Edf},
+                             [&session](Activity activity) { return session.IsDoing(activity); });
 }
 
 CheckRow::CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed)

@@ -10,6 +10,7 @@
 
 #include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/document/live_session.h"
 
 namespace skylarq::camera {
 
@@ -24,6 +25,10 @@ QPushButton* Button(const char* key, QWidget* parent);
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 /// Puts the focus on the field and says why its entry was refused.
 void ShowRefusal(QWidget* field, EntryError error);
+
+/// A recording, a time-lapse, a broadcast, or live stacking, stitching or focus stacking: what depends on the size of
+/// the video frames.
+bool BusyWithVideo(const LiveSession& session);
 
 /// A switch over a control, hidden where the camera lacks it.
 class CheckRow final : public QCheckBox {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/capture_format.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
@@ -145,7 +146,7 @@ class UvcCaptureGroup final : public CameraGroup {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
     for (const QSize size : session_.Source().Resolutions()) {
-      resolution_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+      resolution_->addItem(QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height()));
     }
     form->addRow(Tr("ids_resolution"), resolution_);
     connect(resolution_, &QComboBox::activated, this, [this](int index) {
@@ -164,6 +165,12 @@ class UvcCaptureGroup final : public CameraGroup {
       });
     }
     connect(&session_, &LiveSession::GeometryChanged, this, &UvcCaptureGroup::Refresh);
+    connect(&session_, &LiveSession::ActivityChanged, this, [this] {
+      const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
+                                                     resolution_->count() > 0, false);
+      resolution_->setEnabled(usable.video);
+      if (format_) format_->setEnabled(usable.video);
+    });
     Refresh();
   }
 

@@ -703,10 +703,23 @@ TEST_F(CameraPaneTest, CapturesTakeTheFormsThatTheRawFormatOffers) {
   format->setCurrentIndex(format->findText("RAW"));
   emit format->activated(format->currentIndex());
   EXPECT_EQ(session.GetCaptureFormat(), kavrel::CaptureFormat::Raw);
+  EXPECT_EQ(Setting<int>("CameraPreview/eCapture", 0).Get(), 1);
   Pane().ReloadAll();
   EXPECT_EQ(format->currentText(), "RAW") << "the choice is kept";
   format->setCurrentIndex(0);
   emit format->activated(0);
+
+  // A recording holds the video size but not the form of captures; a still on its way holds both.
+  QComboBox& resolution = *capture.findChild<QComboBox*>();
+  const std::pair<Activity, std::pair<bool, bool>> kCases[] = {{Activity::Recording, {false, true}},
+                                                               {Activity::Stitching, {false, true}},
+                                                               {Activity::StillPending, {false, false}}};
+  for (const auto& [activity, usable] : kCases) {
+    session.SetActivity(activity, true);
+    EXPECT_EQ(std::pair(resolution.isEnabled(), format->isEnabled()), usable) << static_cast<int>(activity);
+    session.SetActivity(activity, false);
+    EXPECT_TRUE(resolution.isEnabled() && format->isEnabled());
+  }
 }
 
 TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
