@@ -234,7 +234,6 @@ class LevelsGroup final : public CameraGroup {
   void UpdateGraph(Change change) {
     HistogramGraph::Options options = graph_->GetOptions();
     options.curvesShown = true;
-    options.allColourCurves = true;
     change(options);
     graph_->SetOptions(options);
   }
@@ -265,6 +264,7 @@ class LevelsGroup final : public CameraGroup {
     graph_->SetData({});
     UpdateGraph([grey](HistogramGraph::Options& options) {
       options.greyOnly = grey;
+      options.allColourCurves = !grey;
       options.channel = grey ? HistogramGraph::kGrey : HistogramGraph::kAllColours;
     });
   }
