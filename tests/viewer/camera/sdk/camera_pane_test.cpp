@@ -640,6 +640,35 @@ TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
   EXPECT_EQ(ExposureTime(), 1507u);
 }
 
+TEST_F(CameraPaneTest, DefaultsResetTheTargetTimeAndGainButLeaveAutomaticExposureAlone) {
+  Open(false);
+  unsigned minimum = 0, maximum = 0, initialTime = 0;
+  unsigned short least = 0, most = 0, initialGain = 0;
+  ASSERT_GE(Camera().get_ExpTimeRange(&minimum, &maximum, &initialTime), 0);
+  ASSERT_GE(Camera().get_ExpoAGainRange(&least, &most, &initialGain), 0);
+  for (const int automatic : {1, 0}) {
+    Camera().put_AutoExpoEnable(automatic);
+    Camera().put_AutoExpoTarget(150);
+    Camera().put_ExpoTime(initialTime + 1000);
+    Camera().put_ExpoAGain(static_cast<unsigned short>(initialGain + 10));
+    Pane().ReloadAll();
+    GroupSection& exposure = *Pane().Section(GroupId::Exposure);
+    exposure.SetCollapsed(false);
+    ASSERT_TRUE(ClickButton(exposure, "Default"));
+    int on = -1;
+    unsigned short target = 0, gain = 0;
+    Camera().get_AutoExpoEnable(&on);
+    Camera().get_AutoExpoTarget(&target);
+    Camera().get_ExpoAGain(&gain);
+    EXPECT_EQ(on, automatic);
+    EXPECT_EQ(target, 120);
+    if (!automatic) {
+      EXPECT_EQ(ExposureTime(), initialTime);
+      EXPECT_EQ(gain, initialGain);
+    }
+  }
+}
+
 TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
   Open(false);
   Camera().put_AutoExpoEnable(0);
