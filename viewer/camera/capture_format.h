@@ -2,9 +2,13 @@
 
 #include <cstdint>
 
+#include "viewer/base/settings.h"
 #include "viewer/libs/kavrel/frame.h"
 
 namespace skylarq::camera {
+
+/// The form of captures that the user chose last; the camera's factory settings set it back to 24-bit colour.
+inline const Setting<int> kCaptureChoice{"CameraPreview/eCapture", 0};
 
 /// Which forms of a still the camera can give besides 24-bit colour.
 struct CaptureOffer {

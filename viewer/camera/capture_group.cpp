@@ -34,7 +34,6 @@ constexpr unsigned kEventTriggerLost = 0x0007;
 constexpr int kTriggerPollMs = 500;
 const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
 const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
-const Setting<int> kCaptureChoice{"CameraPreview/eCapture", 0};
 const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
 /// Whether external mode takes software triggers as well, on a camera that can mix them.
 const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};

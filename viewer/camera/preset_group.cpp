@@ -5,6 +5,7 @@
 
 #include "include/orvex/options.h"
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/capture_format.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/sdk_groups.h"
@@ -111,6 +112,7 @@ class PresetGroup final : public CameraGroup {
     });
     if (status < 0) return Report(status);
     if (result < 0) ShowSystemErrorMessage(result);
+    if (list_->currentIndex() < 1) kCaptureChoice.Set(static_cast<int>(kavrel::CaptureFormat::Rgb24));
     // Every group shows what the preset has set; this one among them, later, since it is rebuilt.
     QMetaObject::invokeMethod(this, reloadAll_, Qt::QueuedConnection);
   }

@@ -773,10 +773,16 @@ TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
   presets.Body().OnTriggerRun(true);
   EXPECT_FALSE(load->isEnabled());
   presets.Body().OnTriggerRun(false);
+  const Setting<int> form("CameraPreview/eCapture", 0);
+  form.Set(static_cast<int>(kavrel::CaptureFormat::Raw));
+  session.SetCaptureFormat(kavrel::CaptureFormat::Raw);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   int hue = -1;
   Camera().get_Hue(&hue);
   EXPECT_EQ(hue, 0);
+  EXPECT_EQ(form.Get(), 0) << "captures go back to 24-bit colour";
+  QCoreApplication::processEvents();
+  EXPECT_NE(session.GetCaptureFormat(), kavrel::CaptureFormat::Raw);
 }
 
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
