@@ -11,6 +11,7 @@
 #include "viewer/camera/his_presets.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/presets.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -409,12 +410,14 @@ CameraGroup* Make(const GroupContext& context) {
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
 constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
+constexpr bool HasLevels(const CameraTraits& traits) { return traits.levels; }
 
 constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<FamilyExposureGroup>},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<FamilyWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
+    {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},
 };
 
@@ -425,6 +428,7 @@ CameraTraits CameraTraits::Probe(FamilyDevice& device) {
   traits.colour = !device.IsGrey();
   traits.whiteBalance = traits.colour && device.Get(TableOf(device.Family()).balanceMode).has_value();
   traits.presets = device.Family() == UvcFamily::His;
+  traits.levels = device.Family() == UvcFamily::Sam;
   return traits;
 }
 

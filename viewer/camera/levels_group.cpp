@@ -53,9 +53,10 @@ class LevelBox final : public QSpinBox {
 class LevelsGroup final : public CameraGroup {
  public:
   explicit LevelsGroup(const GroupContext& context)
-      : camera_(*context.sdk),
+      : camera_(context.sdk),
+        sam_(context.sdk ? nullptr : context.family),
         colour_(context.traits.colour),
-        hardware_((context.traits.modelFlags & ORVEX_FLAG_HARDWARE_LEVEL_RANGE) != 0),
+        hardware_(camera_ && (context.traits.modelFlags & ORVEX_FLAG_HARDWARE_LEVEL_RANGE) != 0),
         graph_(new HistogramGraph(8)),
         mode_(Combo()),
         channel_(Combo()),
@@ -89,7 +90,7 @@ class LevelsGroup final : public CameraGroup {
     UpdateGraph([this](HistogramGraph::Options& options) { options.linear = kScale.Get() == 0; });
 
     // The camera's processing thread delivers the histograms; the newest one waits here for the window thread.
-    internal_ = orvex::Query<orvex::IInternal>(camera_);
+    internal_ = camera_ ? orvex::Query<orvex::IInternal>(*camera_) : nullptr;
     if (internal_) {
       key_ = Hooks().Add(this);
       // The camera takes the hook only while it streams, and a restart forgets what it was asked for.
@@ -129,16 +130,27 @@ class LevelsGroup final : public CameraGroup {
     // hook looks in.
     if (internal_) internal_->SetHistogramHook(nullptr, nullptr, 0);
     Hooks().Remove(key_);
+    if (sam_) sam_->SetHistogramListener({});
+    mailbox_->Leave();
   }
 
   /// Reads the camera again: the mode, colour or grey, and the range.
   void Refresh() override {
+    if (sam_) {
+      // These devices keep their levels to themselves; the group starts from the full range.
+      mode_->setCurrentIndex(static_cast<int>(LevelMode::Manual));
+      Editable(true);
+      FillChannels();
+      range_ = kFullRange;
+      ShowRange();
+      return;
+    }
     bool editable = true;
     LevelMode mode = LevelMode::Manual;
     if (hardware_) {
       unsigned short code = ORVEX_LEVELRANGE_MANUAL;
       LevelRange range;
-      if (camera_.get_LevelRangeV2(&code, nullptr, range.low.data(), range.high.data()) >= 0) {
+      if (camera_->get_LevelRangeV2(&code, nullptr, range.low.data(), range.high.data()) >= 0) {
         mode = code == ORVEX_LEVELRANGE_CONTINUOUS ? LevelMode::Continuous
                : code == ORVEX_LEVELRANGE_SOFTWARE ? LevelMode::Disabled
                                                    : LevelMode::Manual;
@@ -156,17 +168,16 @@ class LevelsGroup final : public CameraGroup {
   }
 
   void OnCameraEvent(unsigned code) override {
+    // A sam device reports its levels found once among its other reports, a bit each.
+    if (sam_) {
+      if (code & kavrel::kLevelsDone) ShowFound();
+      return;
+    }
     if (code == ORVEX_EVENT_CHROME) {
       FillChannels();
       ShowRange();
     }
-    if (code != ORVEX_EVENT_LEVEL_RANGE) return;
-    // The camera has worked out a range, once or as it goes.
-    if (const std::optional<LevelRange> range = Read(); range && *range != range_) {
-      range_ = *range;
-      ShowRange();
-    }
-    if (std::exchange(oncePending_, false)) Editable(true);
+    if (code == ORVEX_EVENT_LEVEL_RANGE) ShowFound();
   }
 
  protected:
@@ -174,7 +185,23 @@ class LevelsGroup final : public CameraGroup {
   void hideEvent(QHideEvent* event) override {
     if (internal_ && hooked_) internal_->SetHistogramHook(nullptr, nullptr, 0);
     hooked_ = false;
+    if (sam_) sam_->SetHistogramListener({});
     CameraGroup::hideEvent(event);
+  }
+
+  void showEvent(QShowEvent* event) override {
+    if (sam_) {
+      sam_->SetHistogramListener([mailbox = mailbox_](const kavrel::Histograms& counts) {
+        // Luminance first, as the graph takes them; the device gives grey last.
+        Histogram histogram{};
+        float* at = histogram.data();
+        for (const size_t channel : {size_t{3}, size_t{0}, size_t{1}, size_t{2}}) {
+          at = std::copy(counts[channel].begin(), counts[channel].end(), at);
+        }
+        mailbox->Deliver(histogram);
+      });
+    }
+    CameraGroup::showEvent(event);
   }
 
  private:
@@ -208,6 +235,30 @@ class LevelsGroup final : public CameraGroup {
     uintptr_t next_ = 1;
   };
 
+  /// Where a device's thread leaves its histograms; the group leaves it when it goes, so that no late one finds it.
+  class Mailbox {
+   public:
+    explicit Mailbox(LevelsGroup* group) : group_(group) {}
+    void Leave() {
+      const std::scoped_lock hold(lock_);
+      group_ = nullptr;
+    }
+    void Deliver(const Histogram& histogram) {
+      const std::scoped_lock hold(lock_);
+      if (!group_ || !group_->latest_.Put(histogram)) return;
+      QMetaObject::invokeMethod(
+          group_,
+          [group = group_] {
+            if (const std::optional<Histogram> taken = group->latest_.Take()) group->graph_->SetData(*taken);
+          },
+          Qt::QueuedConnection);
+    }
+
+   private:
+    std::mutex lock_;
+    LevelsGroup* group_;
+  };
+
   static HookList& Hooks() {
     static HookList hooks;
     return hooks;
@@ -239,8 +290,36 @@ class LevelsGroup final : public CameraGroup {
   }
 
   bool Grey() {
+    if (sam_) return sam_->IsGrey();
     int grey = 0;
-    return !colour_ || (camera_.get_Chrome(&grey) >= 0 && grey != 0);
+    return !colour_ || (camera_->get_Chrome(&grey) >= 0 && grey != 0);
+  }
+
+  /// The camera has worked out a range, once or as it goes.
+  void ShowFound() {
+    if (const std::optional<LevelRange> range = Read(); range && *range != range_) {
+      range_ = *range;
+      ShowRange();
+    }
+    if (std::exchange(oncePending_, false)) Editable(true);
+  }
+
+  /// A sam device keeps the ends of the four channels in one word, blue in the lowest byte, then green, red and grey.
+  static constexpr std::array kSamBytes{HistogramGraph::kBlue, HistogramGraph::kGreen, HistogramGraph::kRed,
+                                        HistogramGraph::kGrey};
+  static std::array<uint16_t, 4> Unpack(int word) {
+    std::array<uint16_t, 4> ends{};
+    for (size_t byte = 0; byte < kSamBytes.size(); ++byte) {
+      ends[kSamBytes[byte]] = static_cast<uint16_t>((static_cast<uint32_t>(word) >> (8 * byte)) & 0xFF);
+    }
+    return ends;
+  }
+  static int Pack(const std::array<uint16_t, 4>& ends) {
+    uint32_t word = 0;
+    for (size_t byte = 0; byte < kSamBytes.size(); ++byte) {
+      word |= static_cast<uint32_t>(std::min<uint16_t>(ends[kSamBytes[byte]], kTopLevel)) << (8 * byte);
+    }
+    return static_cast<int>(word);
   }
 
   HistogramGraph::Selection Selected() const { return graph_->GetOptions().channel; }
@@ -275,49 +354,60 @@ class LevelsGroup final : public CameraGroup {
   }
 
   std::optional<LevelRange> Read() {
+    if (sam_) {
+      const std::optional<int> low = sam_->Get(kavrel::sam::kLevelsLow);
+      const std::optional<int> high = sam_->Get(kavrel::sam::kLevelsHigh);
+      if (!low || !high) return std::nullopt;
+      return LevelRange{.low = Unpack(*low), .high = Unpack(*high)};
+    }
     LevelRange range;
     unsigned short mode = 0;
-    const HRESULT result = hardware_ ? camera_.get_LevelRangeV2(&mode, nullptr, range.low.data(), range.high.data())
-                                     : camera_.get_LevelRange(range.low.data(), range.high.data());
+    const HRESULT result = hardware_ ? camera_->get_LevelRangeV2(&mode, nullptr, range.low.data(), range.high.data())
+                                     : camera_->get_LevelRange(range.low.data(), range.high.data());
     return result >= 0 ? std::optional(range) : std::nullopt;
   }
 
   /// `disabled` leaves the picture as it is while the range is kept for later.
   void Write(const LevelRange& range, bool disabled) {
-    if (hardware_) {
-      camera_.put_LevelRangeV2(disabled ? ORVEX_LEVELRANGE_SOFTWARE : ORVEX_LEVELRANGE_MANUAL, nullptr,
-                               range.low.data(), range.high.data());
+    if (sam_) {
+      sam_->Put(kavrel::sam::kLevelsLow, Pack(range.low));
+      sam_->Put(kavrel::sam::kLevelsHigh, Pack(range.high));
+    } else if (hardware_) {
+      camera_->put_LevelRangeV2(disabled ? ORVEX_LEVELRANGE_SOFTWARE : ORVEX_LEVELRANGE_MANUAL, nullptr,
+                                range.low.data(), range.high.data());
     } else {
-      camera_.put_LevelRange(range.low.data(), range.high.data());
+      camera_->put_LevelRange(range.low.data(), range.high.data());
     }
   }
 
   void OnMode(LevelMode mode) {
     switch (mode) {
-      case LevelMode::Disabled: {
+      case LevelMode::Disabled:
         Editable(false);
-        LevelRange full;
-        full.high.fill(kTopLevel);
-        Write(full, true);
+        Write(kFullRange, true);
         break;
-      }
       case LevelMode::Manual:
         Editable(true);
         Write(range_, false);
         break;
       case LevelMode::Continuous:
         Editable(false);
-        camera_.put_LevelRangeV2(ORVEX_LEVELRANGE_CONTINUOUS, nullptr, nullptr, nullptr);
+        if (hardware_) camera_->put_LevelRangeV2(ORVEX_LEVELRANGE_CONTINUOUS, nullptr, nullptr, nullptr);
         break;
       case LevelMode::Once:
         if (hardware_) {
           // The camera tells when it has found the range.
-          camera_.put_LevelRangeV2(ORVEX_LEVELRANGE_ONCE, nullptr, nullptr, nullptr);
+          camera_->put_LevelRangeV2(ORVEX_LEVELRANGE_ONCE, nullptr, nullptr, nullptr);
           oncePending_ = true;
           Editable(false);
           return;
         }
-        camera_.LevelRangeAuto();
+        // A sam device reports when it has found them; what it holds now is shown meanwhile.
+        if (sam_) {
+          sam_->Put(kavrel::sam::kLevelsOnce, 0);
+        } else {
+          camera_->LevelRangeAuto();
+        }
         if (const std::optional<LevelRange> range = Read()) {
           range_ = *range;
           ShowRange();
@@ -362,7 +452,10 @@ class LevelsGroup final : public CameraGroup {
     graph_->SetRange(range_);
   }
 
-  orvex::ICam& camera_;
+  static constexpr LevelRange kFullRange{.low = {}, .high = {kTopLevel, kTopLevel, kTopLevel, kTopLevel}};
+
+  orvex::ICam* camera_;
+  kavrel::FamilyDevice* sam_;
   bool colour_;
   bool hardware_;
   HistogramGraph* graph_;
@@ -371,12 +464,13 @@ class LevelsGroup final : public CameraGroup {
   QComboBox* scale_;
   LevelBox* left_;
   LevelBox* right_;
-  LevelRange range_{.low = {}, .high = {kTopLevel, kTopLevel, kTopLevel, kTopLevel}};
+  LevelRange range_ = kFullRange;
   bool oncePending_ = false;
   orvex::IInternal* internal_ = nullptr;
   uintptr_t key_ = 0;
   bool hooked_ = false;
   LatestValue<Histogram> latest_;
+  std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>(this);
 };
 
 }  // namespace
