@@ -1,5 +1,6 @@
 // The camera pane over the real SDK and simulated cameras.
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -603,9 +604,16 @@ TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
   };
   for (const auto& [ask, rangeText, result] : {Case{&AskExposureTime, "Range: [0.010, 1500.000] ms", 1235},
                                                Case{&AskShortExposureTime, "Range: [0.01, 1500] ms", 1234}}) {
-    dialogs.Then([&, rangeText = rangeText](QDialog& dialog) {
+    dialogs.Then([&, ask = ask, rangeText = rangeText](QDialog& dialog) {
       EXPECT_TRUE(texts(dialog).contains(rangeText)) << texts(dialog).join('|').toStdString();
       auto* edit = dialog.findChild<QLineEdit*>();
+      // Only the first has arrows, a microsecond a step.
+      auto* arrows = dialog.findChild<QAbstractSpinBox*>();
+      ASSERT_EQ(arrows != nullptr, ask == &AskExposureTime);
+      if (arrows) {
+        QTest::keyClick(arrows, Qt::Key_Up);
+        EXPECT_EQ(edit->text(), "2.001");
+      }
       for (const char* typed : {"", "12ms", "1.2345"}) {
         edit->setText(typed);
         EXPECT_TRUE(ClickButton(dialog, "OK"));
