@@ -65,6 +65,7 @@ class ExposureGroup final : public CameraGroup {
       if (RunAeOptions(this, camera, Sdk().DefaultAeMaxGain(), true)) Refresh();
     });
 
+    new AutoExposurePause(context.session, *auto_);
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
       autoControl_->Set(on ? 1 : 0);
       Refresh();

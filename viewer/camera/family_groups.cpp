@@ -146,6 +146,7 @@ class FamilyExposureGroup final : public FamilyGroup {
   explicit FamilyExposureGroup(const GroupContext& context) : FamilyGroup(context) {
     const bool fbs = device_.Family() == UvcFamily::Fbs;
     auto_ = AddBox("ids_autoexposure", table_.autoExposure, [this] { Enable(); });
+    if (auto_) new AutoExposurePause(context.session, *auto_);
     target_ = AddRow("ids_aetarget", table_.target, table_.targetRange);
     // Times are microseconds here, whatever the device counts in.
     time_ = AddRow("ids_exposuretime",

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -29,6 +30,24 @@ void ShowRefusal(QWidget* field, EntryError error);
 /// A recording, a time-lapse, a broadcast, or live stacking, stitching or focus stacking: what depends on the size of
 /// the video frames.
 bool BusyWithVideo(const LiveSession& session);
+
+/// Switches automatic exposure off while live stitching or live focus stacking runs, where the profile asks for that,
+/// and back on when it ends, if it was on before. Switching it by hand in between cancels the return.
+class AutoExposurePause final : public QObject {
+ public:
+  AutoExposurePause(LiveSession& session, QCheckBox& box);
+
+ private:
+  void OnActivity();
+  void Click();
+
+  LiveSession& session_;
+  QCheckBox& box_;
+  bool stitching_;
+  bool edf_;
+  bool paused_ = false;
+  bool clicking_ = false;
+};
 
 /// A switch over a control, hidden where the camera lacks it.
 class CheckRow final : public QCheckBox {

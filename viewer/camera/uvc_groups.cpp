@@ -94,6 +94,7 @@ class UvcExposureGroup final : public UvcSliderGroup {
     layout_->insertWidget(auto_ ? 1 : 0, lowLight_);
     SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE);
     SliderRow* gain = Find(V4L2_CID_GAIN);
+    if (auto_) new AutoExposurePause(context.session, *auto_);
     if (auto_ && time) {
       // Taken out of the device's hands, the exposure starts again from its default.
       connect(auto_, &QCheckBox::toggled, this, [this, time](bool on) {

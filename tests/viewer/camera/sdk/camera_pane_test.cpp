@@ -677,6 +677,40 @@ TEST_F(CameraPaneTest, DefaultsResetTheTargetTimeAndGainButLeaveAutomaticExposur
   }
 }
 
+TEST_F(CameraPaneTest, StitchingPausesAutomaticExposureAndGivesItBackOnlyIfItWasOn) {
+  LiveSession& session = Open(false);
+  const auto automatic = [this] {
+    int on = -1;
+    Camera().get_AutoExpoEnable(&on);
+    return on;
+  };
+  Camera().put_AutoExpoEnable(1);
+  Pane().ReloadAll();
+  QCheckBox& box = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  session.SetActivity(Activity::Stitching, true);
+  EXPECT_EQ(automatic(), 0);
+  session.SetActivity(Activity::Stitching, false);
+  EXPECT_EQ(automatic(), 1) << "it was on before";
+
+  // Switched by hand in between, it stays as the user left it.
+  session.SetActivity(Activity::Edf, true);
+  EXPECT_EQ(automatic(), 0);
+  box.click();
+  box.click();
+  session.SetActivity(Activity::Edf, false);
+  EXPECT_EQ(automatic(), 0);
+
+  // Not where the profile says so.
+  const Setting<int> pauses("Stitch/DisableAutoExpo", 1);
+  pauses.Set(0);
+  box.click();
+  session.SetActivity(Activity::Stitching, true);
+  EXPECT_EQ(automatic(), 1);
+  session.SetActivity(Activity::Stitching, false);
+  pauses.Reset();
+  Camera().put_AutoExpoEnable(0);
+}
+
 TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
   Open(false);
   Camera().put_AutoExpoEnable(0);
