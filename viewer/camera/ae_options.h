@@ -40,10 +40,16 @@ AeOptions DefaultAeOptions(int defaultMaxGain);
 /// Reads the camera; what it cannot tell comes from the profile or the defaults. Without `policySupported` the
 /// policy stays 1 and the largest gain is the default one.
 AeOptions ReadAeOptions(orvex::ICam& camera, int defaultMaxGain, bool policySupported);
-/// Writes every option to the camera and the two that the profile remembers.
-void WriteAeOptions(orvex::ICam& camera, const AeOptions& options, int defaultMaxGain, bool policySupported);
+/// The two ways of showing the options: five pages, or one box of the policy, the range and the peak mode.
+enum class AeFront { Sheet, Dialog };
+/// As the profile chooses; the pages unless chosen otherwise.
+AeFront ChosenAeFront();
 
-/// The box of options, on pages. True when the user pressed OK and the options were written.
+/// Writes the options that `front` shows to the camera, and those that the profile remembers.
+void WriteAeOptions(orvex::ICam& camera, const AeOptions& options, int defaultMaxGain, bool policySupported,
+                    AeFront front = AeFront::Sheet);
+
+/// The box of options, as the profile chooses it. True when the user pressed OK and the options were written.
 bool RunAeOptions(QWidget* parent, orvex::ICam& camera, int defaultMaxGain, bool policySupported);
 
 }  // namespace skylarq::camera

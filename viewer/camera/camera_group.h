@@ -24,6 +24,7 @@ struct CameraTraits {
   bool trigger = false;
   unsigned ioLines = 0;
   bool presets = false;
+  bool levels = false;  ///< a UVC device that sets a level range of its own
   bool whiteBalance = true;
   bool blackBalance = false;
   bool colourAdjust = true;  ///< has any of hue, saturation, brightness, contrast and gamma

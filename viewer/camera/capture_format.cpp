@@ -32,4 +32,9 @@ kavrel::CaptureFormat ChooseCaptureFormat(int stored, CaptureOffer offer, bool p
   return format;
 }
 
+CaptureLists UsableCaptureLists(bool stillPending, bool busy, bool hasVideoSizes, bool hasStillSizes) {
+  if (stillPending) return {};
+  return {.video = !busy && hasVideoSizes, .still = hasStillSizes, .format = true};
+}
+
 }  // namespace skylarq::camera

@@ -2,9 +2,19 @@
 
 #include <cstdint>
 
+#include "viewer/base/settings.h"
 #include "viewer/libs/kavrel/frame.h"
 
 namespace skylarq::camera {
+
+/// The form of captures that the user chose last; the camera's factory settings set it back to 24-bit colour. A
+/// trigger camera keeps its choice apart from the other cameras', as its group is a different one.
+inline const Setting<int> kPreviewCaptureChoice{"CameraPreview/eCapture", 0};
+inline const Setting<int> kTriggerCaptureChoice{"CameraTrigger/eCapture", 0};
+
+inline const Setting<int>& CaptureChoice(bool trigger) {
+  return trigger ? kTriggerCaptureChoice : kPreviewCaptureChoice;
+}
 
 /// Which forms of a still the camera can give besides 24-bit colour.
 struct CaptureOffer {
@@ -18,5 +28,16 @@ CaptureOffer OfferedCaptures(uint32_t rawFourCc, unsigned rawBits);
 /// The form that captures take: the stored choice where the camera offers it, deep colour when it is preferred and
 /// nothing else was chosen, and 24-bit colour otherwise.
 kavrel::CaptureFormat ChooseCaptureFormat(int stored, CaptureOffer offer, bool preferRgb48);
+
+/// Which lists of the capture group may be used while the live view is busy: a still on its way holds all of them;
+/// a recording, a time-lapse, a broadcast or live stacking, stitching or focus stacking holds the video size, which
+/// they depend on, but not the still size or the form of captures.
+struct CaptureLists {
+  bool video = false;
+  bool still = false;
+  bool format = false;
+  bool operator==(const CaptureLists&) const = default;
+};
+CaptureLists UsableCaptureLists(bool stillPending, bool busy, bool hasVideoSizes, bool hasStillSizes);
 
 }  // namespace skylarq::camera

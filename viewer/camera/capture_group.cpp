@@ -25,14 +25,15 @@
 namespace skylarq::camera {
 namespace {
 
+QString SizeText(QSize size) {
+  return QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height());
+}
+
 /// The camera reports a trigger that brought no frame with this event.
 constexpr unsigned kEventTriggerLost = 0x0007;
 constexpr int kTriggerPollMs = 500;
 const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
 const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
-// A trigger camera keeps its capture format apart from the others, as its group is a different one.
-const Setting<int> kPreviewCaptureChoice{"CameraPreview/eCapture", 0};
-const Setting<int> kTriggerCaptureChoice{"CameraTrigger/eCapture", 0};
 const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
 /// Whether external mode takes software triggers as well, on a camera that can mix them.
 const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};
@@ -48,13 +49,13 @@ class CaptureGroup final : public CameraGroup {
         camera_(*context.sdk),
         triggerRun_(context.triggerRun),
         triggerMode_(context.triggerMode),
-        captureChoice_(context.traits.trigger ? kTriggerCaptureChoice : kPreviewCaptureChoice),
+        captureChoice_(CaptureChoice(context.traits.trigger)),
         resolution_(Combo()) {
     QVBoxLayout* layout = Column(this);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
     for (const QSize size : session_.Source().Resolutions()) {
-      resolution_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+      resolution_->addItem(SizeText(size));
     }
     connect(resolution_, &QComboBox::activated, this, [this](int index) {
       if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
@@ -63,7 +64,7 @@ class CaptureGroup final : public CameraGroup {
     const QList<QSize> stills = session_.Source().StillResolutions();
     if (!stills.isEmpty()) {
       still_ = Combo();
-      for (const QSize size : stills) still_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+      for (const QSize size : stills) still_->addItem(SizeText(size));
       form->addRow(Tr("ids_stillresolution"), still_);
       connect(still_, &QComboBox::activated, this, [this](int index) {
         if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
@@ -93,7 +94,9 @@ class CaptureGroup final : public CameraGroup {
     layout->addLayout(form);
     if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
     connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
+    connect(&session_, &LiveSession::ActivityChanged, this, &CaptureGroup::EnableLists);
     Refresh();
+    EnableLists();
   }
 
   ~CaptureGroup() override {
@@ -124,6 +127,15 @@ class CaptureGroup final : public CameraGroup {
   }
 
  private:
+  void EnableLists() {
+    const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
+                                                   resolution_->count() > 0, still_ != nullptr);
+    resolution_->setEnabled(usable.video);
+    if (depth_) depth_->setEnabled(usable.video);
+    if (still_) still_->setEnabled(usable.still);
+    format_->setEnabled(usable.format);
+  }
+
   /// The forms that captures can take follow the raw format, which the pixel format and the bit depth change.
   void FillCaptureFormats() {
     unsigned fourCc = 0, bits = 0;

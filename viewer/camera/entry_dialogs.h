@@ -10,10 +10,13 @@ namespace skylarq::camera {
 /// Longest exposures from this on are typed as seconds, milliseconds and microseconds.
 inline constexpr uint32_t kTypedSecondsFrom = 10'000'000;
 
-/// Asks for an exposure time in microseconds within the range; nothing when the user cancels. Refusals keep the
-/// box open. `rounding` down drops fractions of a microsecond instead of rounding them.
-std::optional<uint32_t> AskExposureTime(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value,
-                                        bool roundDown = false);
+/// Asks for an exposure time in microseconds within the range, typed in milliseconds to a microsecond, or as
+/// seconds, milliseconds and microseconds when the range reaches `kTypedSecondsFrom`; nothing when the user cancels.
+/// Refusals keep the box open.
+std::optional<uint32_t> AskExposureTime(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value);
+/// The same in milliseconds with no more digits than needed, fractions of a microsecond dropped, as sam devices
+/// take it.
+std::optional<uint32_t> AskShortExposureTime(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value);
 /// Asks for a whole time in milliseconds, for devices that count so.
 std::optional<uint32_t> AskWholeMilliseconds(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value);
 std::optional<int64_t> AskGain(QWidget* parent, int64_t minimum, int64_t maximum, int64_t value);

@@ -1,6 +1,4 @@
 #include <QCheckBox>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,7 +14,6 @@
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/trigger_run.h"
 #include "viewer/libs/langpak/langpak.h"
-#include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
 namespace {
@@ -26,7 +23,7 @@ constexpr int kAutoFollowMs = 500;
 class ExposureGroup final : public CameraGroup {
  public:
   explicit ExposureGroup(const GroupContext& context)
-      : camera_(*context.sdk), auto_(new QCheckBox(Tr("ids_autoexposure"))), timeEdit_(new QLineEdit) {
+      : camera_(*context.sdk), auto_(new QCheckBox(Tr("ids_autoexposure"))) {
     orvex::ICam& camera = *context.sdk;
     autoControl_ = std::make_unique<Control>(SdkControl(camera, SdkSetting::AutoExposure));
     target_ = new SliderRow(Tr("ids_aetarget"), SdkControl(camera, SdkSetting::AutoExposureTarget));
@@ -60,9 +57,6 @@ class ExposureGroup final : public CameraGroup {
     layout->addWidget(auto_);
     layout->addWidget(target_);
     layout->addWidget(time_);
-    auto* entry = new QFormLayout;
-    entry->addRow(Tr("ids_exposurems"), timeEdit_);
-    layout->addLayout(entry);
     layout->addWidget(gain_);
     defaults_ = Button("ids_default", this);
     options_ = Button("ids_aeoptions", this);
@@ -71,17 +65,16 @@ class ExposureGroup final : public CameraGroup {
       if (RunAeOptions(this, camera, Sdk().DefaultAeMaxGain(), true)) Refresh();
     });
 
+    new AutoExposurePause(context.session, *auto_);
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
       autoControl_->Set(on ? 1 : 0);
       Refresh();
     });
-    connect(timeEdit_, &QLineEdit::editingFinished, this, &ExposureGroup::ApplyTypedTime);
+    // The defaults of the target, the time and the gain; automatic exposure stays as it is.
     connect(defaults_, &QPushButton::clicked, this, [this] {
-      autoControl_->Set(0);
       for (SliderRow* row : {target_, time_, gain_}) row->Reset();
       Refresh();
     });
-    connect(time_, &SliderRow::Changed, this, [this](int64_t t) { ShowTime(t); });
     // Automatic exposure tells of its changes; this catches cameras that do not.
     connect(&follow_, &QTimer::timeout, this, [this] {
       time_->Refresh();
@@ -106,17 +99,14 @@ class ExposureGroup final : public CameraGroup {
     target_->setEnabled(!triggered_ && automatic && target_->GetControl().Exists());
     time_->setEnabled(!triggered_ && (!automatic || policy == 2) && time_->GetControl().Exists());
     gain_->setEnabled((!automatic || policy == 0) && gain_->GetControl().Exists());
-    timeEdit_->setEnabled(time_->isEnabled());
     automatic ? follow_.start(kAutoFollowMs) : follow_.stop();
     for (SliderRow* row : {target_, time_, gain_}) row->Refresh();
-    if (const auto t = time_->GetControl().Get()) ShowTime(*t);
   }
 
   void OnCameraEvent(unsigned code) override {
     if (code == ORVEX_EVENT_EXPOSURE) {
       time_->Refresh();
       gain_->Refresh();
-      if (const auto t = time_->GetControl().Get()) ShowTime(*t);
     }
   }
 
@@ -128,33 +118,8 @@ class ExposureGroup final : public CameraGroup {
   SliderRow& Time() { return *time_; }
 
  private:
-  void ShowTime(int64_t t) {
-    if (!timeEdit_->hasFocus()) timeEdit_->setText(QString::number(static_cast<double>(t) / 1000, 'g', 10));
-  }
-
-  void ApplyTypedTime() {
-    if (!time_->GetControl().Exists() || !timeEdit_->isModified()) return;
-    timeEdit_->setModified(false);
-    const Range& range = time_->GetControl().GetRange();
-    const Entry entry =
-        ReadMilliseconds(timeEdit_->text(), static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
-    if (!entry) {
-      if (entry.error == EntryError::OutOfRange) {
-        timeEdit_->setFocus();
-        ShowInformation(Tr("ids_outofrangevalues", FormatExposureTime(static_cast<uint32_t>(range.minimum)),
-                           FormatExposureTime(static_cast<uint32_t>(range.maximum))));
-      } else {
-        ShowRefusal(timeEdit_, entry.error);
-      }
-      return;
-    }
-    time_->GetControl().Set(entry.value);
-    time_->Refresh();
-  }
-
   orvex::ICam& camera_;
   QCheckBox* auto_;
-  QLineEdit* timeEdit_;
   QPushButton* defaults_ = nullptr;
   QPushButton* options_ = nullptr;
   bool triggered_ = false;

@@ -103,7 +103,8 @@ TimeParts ReadTimeParts(const QString& seconds, const QString& milliseconds, con
                         uint32_t minimum, uint32_t maximum) {
   const std::array<const QString*, 3> texts{&seconds, &milliseconds, &microseconds};
   std::array<double, 3> parts{};
-  for (size_t index = 0; index < texts.size(); ++index) {
+  // Read from the microseconds up, so that the smallest part that is wrong is the one named.
+  for (size_t index = texts.size(); index-- > 0;) {
     const QString trimmed = texts[index]->trimmed();
     if (trimmed.isEmpty()) continue;
     bool ok = false;

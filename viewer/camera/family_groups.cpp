@@ -11,6 +11,7 @@
 #include "viewer/camera/his_presets.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/presets.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -147,6 +148,7 @@ class FamilyExposureGroup final : public FamilyGroup {
   explicit FamilyExposureGroup(const GroupContext& context) : FamilyGroup(context) {
     const bool fbs = device_.Family() == UvcFamily::Fbs;
     auto_ = AddBox("ids_autoexposure", table_.autoExposure, [this] { Enable(); });
+    if (auto_) new AutoExposurePause(context.session, *auto_);
     target_ = AddRow("ids_aetarget", table_.target, table_.targetRange);
     // Times are microseconds here, whatever the device counts in.
     time_ = AddRow("ids_exposuretime",
@@ -173,8 +175,8 @@ class FamilyExposureGroup final : public FamilyGroup {
       });
       time_->SetValueEditor([this, range, microseconds](int64_t current) -> std::optional<int64_t> {
         if (microseconds) {
-          return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
-                                 static_cast<uint32_t>(current), true);
+          return AskShortExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
+                                      static_cast<uint32_t>(current));
         }
         const auto ms = AskWholeMilliseconds(this, static_cast<uint32_t>(range.minimum / kUsPerMs),
                                              static_cast<uint32_t>(range.maximum / kUsPerMs),
@@ -334,12 +336,14 @@ class HisPresetGroup final : public CameraGroup {
 
   void Save() {
     const QStringList taken = Taken(presets_);
-    const std::optional<QString> name =
-        AskName(this, {.label = Tr("ids_presetname"),
-                       .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
-                       .objection = [taken](const QString& typed) {
-                         return taken.contains(typed.trimmed()) ? Tr("ids_errsamename") : QString();
-                       }});
+    const std::optional<QString> name = AskName(
+        this, {.label = Tr("ids_presetname"),
+               .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
+               .objection = [taken](const QString& typed) {
+                 // What is stored is cut to the longest name, so that is what must differ.
+                 return taken.contains(typed.trimmed().left(orvex::IPreset::kMaxNameLength)) ? Tr("ids_errsamename")
+                                                                                             : QString();
+               }});
     if (!name) return;
     presets_.push_back(CaptureHisPreset(device_, gain_, name->trimmed()));
     Store();
@@ -409,12 +413,14 @@ CameraGroup* Make(const GroupContext& context) {
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
 constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
+constexpr bool HasLevels(const CameraTraits& traits) { return traits.levels; }
 
 constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<FamilyExposureGroup>},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<FamilyWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
+    {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},
 };
 
@@ -425,6 +431,7 @@ CameraTraits CameraTraits::Probe(FamilyDevice& device) {
   traits.colour = !device.IsGrey();
   traits.whiteBalance = traits.colour && device.Get(TableOf(device.Family()).balanceMode).has_value();
   traits.presets = device.Family() == UvcFamily::His;
+  traits.levels = device.Family() == UvcFamily::Sam;
   return traits;
 }
 

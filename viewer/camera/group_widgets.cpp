@@ -1,5 +1,11 @@
 #include "viewer/camera/group_widgets.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "viewer/base/settings.h"
+
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
@@ -38,6 +44,54 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
 void ShowRefusal(QWidget* field, EntryError error) {
   field->setFocus();
   ShowInformation(Tr(EntryErrorKey(error)));
+}
+
+bool BusyWithVideo(const LiveSession& session) {
+  return std::ranges::any_of(std::array{Activity::Recording, Activity::TimeLapse, Activity::Broadcasting,
+                                        Activity::Stacking, Activity::Stitching, Activity::Edf},
+                             [&session](Activity activity) { return session.IsDoing(activity); });
+}
+
+namespace {
+const Setting<int> kStitchPausesAuto{"Stitch/DisableAutoExpo", 1};
+const Setting<int> kEdfPausesAuto{"Edf/DisableAutoExpo", 1};
+}  // namespace
+
+AutoExposurePause::AutoExposurePause(LiveSession& session, QCheckBox& box)
+    : QObject(&box),
+      session_(session),
+      box_(box),
+      stitching_(session.IsDoing(Activity::Stitching)),
+      edf_(session.IsDoing(Activity::Edf)) {
+  connect(&session, &LiveSession::ActivityChanged, this, &AutoExposurePause::OnActivity);
+  connect(&box, &QCheckBox::clicked, this, [this] {
+    if (!clicking_) paused_ = false;
+  });
+}
+
+void AutoExposurePause::OnActivity() {
+  const bool stitching = session_.IsDoing(Activity::Stitching);
+  const bool edf = session_.IsDoing(Activity::Edf);
+  const bool stitchChanged = stitching != std::exchange(stitching_, stitching);
+  const bool edfChanged = edf != std::exchange(edf_, edf);
+  // Stitching decides when both changed at once.
+  if (!stitchChanged && !edfChanged) return;
+  if ((stitchChanged ? kStitchPausesAuto : kEdfPausesAuto).Get() == 0) return;
+  const bool pause = (stitching && kStitchPausesAuto.Get() != 0) || (edf && kEdfPausesAuto.Get() != 0);
+  if (pause && box_.isChecked()) {
+    Click();
+    paused_ = true;
+  } else if (!pause && paused_ && !box_.isChecked()) {
+    Click();
+    paused_ = false;
+  }
+}
+
+void AutoExposurePause::Click() {
+  if (!box_.isEnabled()) return;
+  clicking_ = true;
+  box_.click();
+  clicking_ = false;
 }
 
 CheckRow::CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed)

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/document/live_session.h"
 
 namespace skylarq::camera {
 
@@ -24,6 +26,28 @@ QPushButton* Button(const char* key, QWidget* parent);
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 /// Puts the focus on the field and says why its entry was refused.
 void ShowRefusal(QWidget* field, EntryError error);
+
+/// A recording, a time-lapse, a broadcast, or live stacking, stitching or focus stacking: what depends on the size of
+/// the video frames.
+bool BusyWithVideo(const LiveSession& session);
+
+/// Switches automatic exposure off while live stitching or live focus stacking runs, where the profile asks for that,
+/// and back on when it ends, if it was on before. Switching it by hand in between cancels the return.
+class AutoExposurePause final : public QObject {
+ public:
+  AutoExposurePause(LiveSession& session, QCheckBox& box);
+
+ private:
+  void OnActivity();
+  void Click();
+
+  LiveSession& session_;
+  QCheckBox& box_;
+  bool stitching_;
+  bool edf_;
+  bool paused_ = false;
+  bool clicking_ = false;
+};
 
 /// A switch over a control, hidden where the camera lacks it.
 class CheckRow final : public QCheckBox {

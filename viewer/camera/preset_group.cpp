@@ -5,6 +5,7 @@
 
 #include "include/orvex/options.h"
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/capture_format.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/sdk_groups.h"
@@ -19,7 +20,11 @@ namespace {
 class PresetGroup final : public CameraGroup {
  public:
   explicit PresetGroup(const GroupContext& context)
-      : session_(context.session), camera_(*context.sdk), reloadAll_(context.reloadAll), list_(Combo()) {
+      : session_(context.session),
+        camera_(*context.sdk),
+        reloadAll_(context.reloadAll),
+        captureChoice_(CaptureChoice(context.traits.trigger)),
+        list_(Combo()) {
     QVBoxLayout* layout = Column(this);
     layout->addWidget(list_);
     load_ = Button("ids_presetload", this);
@@ -41,8 +46,8 @@ class PresetGroup final : public CameraGroup {
     connect(save, &QPushButton::clicked, this, &PresetGroup::Save);
     connect(manage, &QPushButton::clicked, this, [this] {
       PresetList presets(camera_);
-      RunPresetManager(this, presets);
-      Refresh();
+      // The list may have been reordered or emptied, so the selection starts again from the factory settings.
+      if (RunPresetManager(this, presets)) Refresh(0);
     });
     Refresh();
   }
@@ -53,8 +58,11 @@ class PresetGroup final : public CameraGroup {
   }
 
   /// Item 0 stands for the camera's factory settings; the presets follow.
-  void Refresh() override {
-    const int current = list_->currentIndex();
+  void Refresh() override { Refresh(list_->currentIndex()); }
+
+ private:
+  /// An index outside the list selects the factory settings.
+  void Refresh(int current) {
     const QSignalBlocker blocker(list_);
     list_->clear();
     list_->addItem(Tr("ids_fset"));
@@ -64,7 +72,6 @@ class PresetGroup final : public CameraGroup {
     UpdateLoad(kSelectionBusy);
   }
 
- private:
   /// The factory settings change the format and the size of the frames, which a capture under way must keep. A new
   /// selection looks at fewer activities than a change of activity does.
   static constexpr std::array kSelectionBusy{Activity::Recording, Activity::StillPending, Activity::TimeLapse,
@@ -88,12 +95,14 @@ class PresetGroup final : public CameraGroup {
   void Save() {
     PresetList presets(camera_);
     const QStringList taken = presets.Names() << Tr("ids_fset");
-    const std::optional<QString> name =
-        AskName(this, {.label = Tr("ids_presetname"),
-                       .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
-                       .objection = [taken](const QString& typed) {
-                         return taken.contains(typed.trimmed()) ? Tr("ids_errsamename") : QString();
-                       }});
+    const std::optional<QString> name = AskName(
+        this, {.label = Tr("ids_presetname"),
+               .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
+               .objection = [taken](const QString& typed) {
+                 // What is stored is cut to the longest name, so that is what must differ.
+                 return taken.contains(typed.trimmed().left(orvex::IPreset::kMaxNameLength)) ? Tr("ids_errsamename")
+                                                                                             : QString();
+               }});
     if (name) Report(presets.Save(*name));
   }
 
@@ -107,6 +116,7 @@ class PresetGroup final : public CameraGroup {
     });
     if (status < 0) return Report(status);
     if (result < 0) ShowSystemErrorMessage(result);
+    if (list_->currentIndex() < 1) captureChoice_.Set(static_cast<int>(kavrel::CaptureFormat::Rgb24));
     // Every group shows what the preset has set; this one among them, later, since it is rebuilt.
     QMetaObject::invokeMethod(this, reloadAll_, Qt::QueuedConnection);
   }
@@ -114,6 +124,7 @@ class PresetGroup final : public CameraGroup {
   LiveSession& session_;
   orvex::ICam& camera_;
   std::function<void()> reloadAll_;
+  const Setting<int>& captureChoice_;
   QComboBox* list_;
   QPushButton* load_;
   QPushButton* overwrite_;

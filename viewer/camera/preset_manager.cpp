@@ -124,7 +124,7 @@ bool RunListManager(QWidget* parent, const QString& title, const ManagedList& li
   return dialog.exec() == QDialog::Accepted;
 }
 
-void RunPresetManager(QWidget* parent, PresetList& presets) {
+bool RunPresetManager(QWidget* parent, PresetList& presets) {
   const ManagedList list{
       .names = [&presets] { return presets.Names(); },
       .remove = [&presets](int index) { return presets.Remove(index); },
@@ -139,8 +139,9 @@ void RunPresetManager(QWidget* parent, PresetList& presets) {
       .errorText = &PresetList::ErrorText,
       .files = {Tr("ids_presetfiles"), {"*.pgt"}},
   };
-  if (!RunListManager(parent, Tr("ids_presetmanagement"), list)) return;
+  if (!RunListManager(parent, Tr("ids_presetmanagement"), list)) return false;
   if (const int status = presets.Commit(); status < 0) ShowWarning(PresetList::ErrorText(status));
+  return true;
 }
 
 }  // namespace skylarq::camera

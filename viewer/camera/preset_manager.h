@@ -36,7 +36,7 @@ std::optional<QString> AskPresetRename(QWidget* parent, const QStringList& names
 /// the list. Cancel leaves the caller's own list as it was, since the dialog only edits what `list` reaches.
 bool RunListManager(QWidget* parent, const QString& title, const ManagedList& list);
 
-/// Edits a copy of the camera's presets and hands it to the camera on OK; a failure is reported.
-void RunPresetManager(QWidget* parent, PresetList& presets);
+/// Edits a copy of the camera's presets and hands it to the camera on OK; a failure is reported. True after OK.
+bool RunPresetManager(QWidget* parent, PresetList& presets);
 
 }  // namespace skylarq::camera

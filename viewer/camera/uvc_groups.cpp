@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/capture_format.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
@@ -44,6 +47,7 @@ class UvcSliderGroup : public CameraGroup {
       Control control = V4l2Control(device, row.id);
       if (!control.Exists()) continue;
       rows_.push_back(new SliderRow(Tr(row.caption), std::move(control)));
+      ids_.push_back(row.id);
       followsAutomatic_.push_back(row.followsAutomatic);
       layout_->addWidget(rows_.back());
     }
@@ -61,11 +65,16 @@ class UvcSliderGroup : public CameraGroup {
 
  protected:
   bool IsAutomatic() const { return auto_ && auto_->isChecked(); }
+  SliderRow* Find(uint32_t id) const {
+    const auto found = std::ranges::find(ids_, id);
+    return found == ids_.end() ? nullptr : rows_[static_cast<size_t>(found - ids_.begin())];
+  }
 
   QVBoxLayout* layout_;
   CheckRow* auto_ = nullptr;
   std::vector<SliderRow*> rows_;
   std::vector<bool> followsAutomatic_;
+  std::vector<uint32_t> ids_;
 };
 
 class UvcExposureGroup final : public UvcSliderGroup {
@@ -74,14 +83,39 @@ class UvcExposureGroup final : public UvcSliderGroup {
       : UvcSliderGroup(
             *context.v4l2,
             {V4L2_CID_EXPOSURE_AUTO, "ids_autoexposure", V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_APERTURE_PRIORITY},
-            {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}) {
-    if (!rows_.empty() && rows_.front()->Slider().accessibleName() == PlainText(Tr("ids_exposuretime"))) {
-      rows_.front()->SetFormatter(
+            {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}),
+        automatic_(V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO)) {
+    if (SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE)) {
+      time->SetFormatter(
           [](int64_t units) { return FormatExposureTime(static_cast<uint32_t>(units * kMicrosecondsPerUvcUnit)); });
     }
     // The device may lower the frame rate to expose longer, which only matters while it exposes by itself.
     lowLight_ = new CheckRow(Tr("ids_lowlight"), V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO_PRIORITY), 0, 1, {});
     layout_->insertWidget(auto_ ? 1 : 0, lowLight_);
+    SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE);
+    SliderRow* gain = Find(V4L2_CID_GAIN);
+    if (auto_) new AutoExposurePause(context.session, *auto_);
+    if (auto_ && time) {
+      // Taken out of the device's hands, the exposure starts again from its default.
+      connect(auto_, &QCheckBox::toggled, this, [this, time](bool on) {
+        if (!on) time->Reset();
+        Refresh();
+      });
+    }
+    auto* defaults = Button("ids_default", this);
+    defaults->setEnabled(time || gain);
+    layout_->addLayout(ButtonRow({defaults}));
+    connect(defaults, &QPushButton::clicked, this, [this, time, gain] {
+      if (time) {
+        automatic_.Set(V4L2_EXPOSURE_MANUAL);
+        time->Reset();
+      }
+      if (gain) gain->Reset();
+      Refresh();
+    });
+    // A device may switch its automatic exposure by itself, and tells nobody.
+    connect(&poll_, &QTimer::timeout, this, &UvcExposureGroup::Refresh);
+    poll_.start(kPollMs);
     Refresh();
   }
 
@@ -93,7 +127,11 @@ class UvcExposureGroup final : public UvcSliderGroup {
   }
 
  private:
+  static constexpr int kPollMs = 1000;
+
+  Control automatic_;
   CheckRow* lowLight_ = nullptr;
+  QTimer poll_;
 };
 
 class UvcWhiteBalanceGroup final : public UvcSliderGroup {
@@ -145,7 +183,7 @@ class UvcCaptureGroup final : public CameraGroup {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
     for (const QSize size : session_.Source().Resolutions()) {
-      resolution_->addItem(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+      resolution_->addItem(QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height()));
     }
     form->addRow(Tr("ids_resolution"), resolution_);
     connect(resolution_, &QComboBox::activated, this, [this](int index) {
@@ -164,6 +202,12 @@ class UvcCaptureGroup final : public CameraGroup {
       });
     }
     connect(&session_, &LiveSession::GeometryChanged, this, &UvcCaptureGroup::Refresh);
+    connect(&session_, &LiveSession::ActivityChanged, this, [this] {
+      const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
+                                                     resolution_->count() > 0, false);
+      resolution_->setEnabled(usable.video);
+      if (format_) format_->setEnabled(usable.video);
+    });
     Refresh();
   }
 

@@ -108,6 +108,7 @@ TEST(TypedTimes, InThreePartsAddUpAndSayWhichPartIsWrong) {
       {"", "1", "2.5", EntryError::NotANumber, 0, 2},  // whole microseconds only
       {"-1", "", "", EntryError::NotANumber, 0, 0},
       {"", "nan", "", EntryError::NotANumber, 0, 1},
+      {"x", "y", "z", EntryError::NotANumber, 0, 2},    // the smallest part is named first
       {"5000", "", "", EntryError::OutOfRange, 0, -1},  // beyond 32 bits of microseconds
       {"20", "0", "1", EntryError::OutOfRange, 0, -1},
   };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
@@ -54,8 +55,45 @@ class FamilyPaneTest : public LiveTest {
     throw std::runtime_error("There is no such slider.");
   }
 
+  // The session goes before the device that it reaches, as a real source takes its device with it.
+  void TearDown() override {
+    if (Live().Session()) Live().Close();
+    LiveTest::TearDown();
+  }
+
   std::unique_ptr<kavrel::SimulatedFamilyDevice> device;
 };
+
+TEST_F(FamilyPaneTest, ASamDeviceTakesItsLevelsAByteAChannelAndFindsThemOnce) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  GroupSection* levels = pane.Section(GroupId::Histogram);
+  ASSERT_TRUE(levels);
+  const QList<QComboBox*> combos = levels->findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 3);
+  EXPECT_EQ(combos[0]->count(), 3) << "no continuous levels";
+  const QList<QSpinBox*> ends = levels->findChildren<QSpinBox*>();
+  ASSERT_EQ(ends.size(), 2);
+  EXPECT_EQ(std::pair(ends[0]->value(), ends[1]->value()), std::pair(0, 255));
+
+  // Blue in the lowest byte, then green, red and grey.
+  combos[1]->setCurrentText("Red");
+  ends[0]->setValue(40);
+  EXPECT_EQ(device->Get(kavrel::sam::kLevelsLow), 40 << 16);
+  combos[1]->setCurrentText("All");
+  ends[1]->setValue(200);
+  EXPECT_EQ(device->Get(kavrel::sam::kLevelsHigh), static_cast<int>(0xFFC8C8C8U));
+
+  combos[0]->setCurrentText("Once");
+  emit combos[0]->activated(combos[0]->currentIndex());
+  device->Step();
+  levels->Body().OnCameraEvent(kavrel::kLevelsDone);
+  EXPECT_EQ(std::pair(ends[0]->value(), ends[1]->value()), std::pair(20, 230));
+  EXPECT_TRUE(ends[0]->isEnabled());
+
+  Live().Close();
+  OpenDevice(kavrel::UvcFamily::Fbs);
+  EXPECT_FALSE(shell->MainWindow()->findChild<CameraPane*>()->Section(GroupId::Histogram));
+}
 
 TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   {

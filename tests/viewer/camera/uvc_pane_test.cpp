@@ -133,6 +133,27 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   EXPECT_EQ(device.controls[V4L2_CID_HFLIP].value, 1);
 }
 
+TEST_F(UvcPaneTest, TheExposureFollowsTheDeviceAndDefaultsMakeItManual) {
+  CameraPane& pane = OpenDevice();
+  GroupSection& exposure = *pane.Section(GroupId::Exposure);
+  QCheckBox* automatic = exposure.findChildren<QCheckBox*>().at(0);
+  automatic->click();
+  ASSERT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_MANUAL);
+  Row(pane, "Exposure time")->Slider().setValue(700);
+  // The device goes back to exposing by itself, and the box follows within a second.
+  device.controls[V4L2_CID_EXPOSURE_AUTO].value = V4L2_EXPOSURE_APERTURE_PRIORITY;
+  EXPECT_TRUE(WaitFor([&] { return automatic->isChecked(); }));
+  EXPECT_FALSE(Row(pane, "Exposure time")->isEnabled());
+
+  Row(pane, "Gain")->Slider().setValue(50);
+  ASSERT_TRUE(ClickButton(exposure, "Default"));
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_MANUAL);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 156);
+  EXPECT_EQ(device.controls[V4L2_CID_GAIN].value, 10);
+  EXPECT_FALSE(automatic->isChecked());
+  EXPECT_TRUE(Row(pane, "Exposure time")->isEnabled());
+}
+
 TEST_F(UvcPaneTest, TheFormatListIsFilledAfreshAndChoosesTheCodec) {
   CameraPane& pane = OpenDevice();
   QComboBox* format = nullptr;

@@ -1,6 +1,9 @@
 #include "viewer/libs/kavrel/simulated_family.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
 
 namespace skylarq::kavrel {
 namespace {
@@ -9,6 +12,9 @@ struct Row {
   unsigned id;
   PropertyRange range;
 };
+
+/// The range of levels in the pictures of a simulated sam device.
+constexpr unsigned kDarkest = 20, kBrightest = 230;
 
 constexpr Row kFbs[] = {
     {fbs::kAutoExposure, {0, 1, 0}}, {fbs::kBalanceMode, {0, 2, 1}},    {fbs::kExposureMs, {1, 999, 16}},
@@ -28,12 +34,21 @@ constexpr Row kHis[] = {
 };
 
 constexpr Row kSam[] = {
-    {sam::kGain, {100, 1600, 100}},  {sam::kExposureUs, {50, 2'000'000, 20'000}},
-    {sam::kAutoExposure, {0, 1, 0}}, {sam::kTarget, {16, 208, 48}},
-    {sam::kBalanceMode, {0, 3, 0}},  {sam::kRed, {0, 255, 128}},
-    {sam::kGreen, {0, 255, 128}},    {sam::kBlue, {0, 255, 128}},
-    {sam::kFlipVertical, {0, 1, 0}}, {sam::kFlipHorizontal, {0, 1, 0}},
+    {sam::kGain, {100, 1600, 100}},
+    {sam::kExposureUs, {50, 2'000'000, 20'000}},
+    {sam::kAutoExposure, {0, 1, 0}},
+    {sam::kTarget, {16, 208, 48}},
+    {sam::kBalanceMode, {0, 3, 0}},
+    {sam::kRed, {0, 255, 128}},
+    {sam::kGreen, {0, 255, 128}},
+    {sam::kBlue, {0, 255, 128}},
+    {sam::kFlipVertical, {0, 1, 0}},
+    {sam::kFlipHorizontal, {0, 1, 0}},
     {sam::kLightSource, {0, 5, 0}},
+    // The level ends, a byte per channel; all four high ends at 255 make the word -1.
+    {sam::kLevelsOnce, {0, 0, 0}},
+    {sam::kLevelsLow, {INT32_MIN, INT32_MAX, 0}},
+    {sam::kLevelsHigh, {INT32_MIN, INT32_MAX, -1}},
 };
 
 }  // namespace
@@ -56,6 +71,7 @@ void SimulatedFamilyDevice::Put(unsigned id, int value) {
   const auto found = properties_.find(id);
   if (found == properties_.end()) return;
   found->second.value = std::clamp(value, found->second.range.minimum, found->second.range.maximum);
+  if (family_ == UvcFamily::Sam && id == sam::kLevelsOnce) levelsAsked_ = true;
 }
 
 std::optional<PropertyRange> SimulatedFamilyDevice::Range(unsigned id) {
@@ -83,7 +99,19 @@ void SimulatedFamilyDevice::SetHistogramListener(std::function<void(const Histog
 
 void SimulatedFamilyDevice::Step() {
   const std::scoped_lock hold(lock_);
-  if (family_ != UvcFamily::Sam || properties_[sam::kBalanceMode].value != kBalanceOnce) return;
+  if (family_ != UvcFamily::Sam) return;
+  // A picture of middling grey, whose levels once found stretch it.
+  if (listener_) {
+    Histograms histograms{};
+    for (auto& channel : histograms) std::fill(channel.begin() + kDarkest, channel.begin() + kBrightest + 1, 1.0F);
+    listener_(histograms);
+  }
+  if (std::exchange(levelsAsked_, false)) {
+    constexpr auto kEveryChannel = [](unsigned byte) { return static_cast<int>(byte * 0x01010101U); };
+    properties_[sam::kLevelsLow].value = kEveryChannel(kDarkest);
+    properties_[sam::kLevelsHigh].value = kEveryChannel(kBrightest);
+  }
+  if (properties_[sam::kBalanceMode].value != kBalanceOnce) return;
   properties_[sam::kRed].value = 150;
   properties_[sam::kGreen].value = 128;
   properties_[sam::kBlue].value = 170;

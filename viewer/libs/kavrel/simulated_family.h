@@ -22,7 +22,8 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   void SetNegative(bool on) override;
   void SetHistogramListener(std::function<void(const Histograms&)> listener) override;
 
-  /// What a running device does by itself: a balance asked for once ends with values of its own.
+  /// What a running device does by itself: a histogram for each frame, and a balance or levels asked for once end
+  /// with values of their own.
   void Step();
 
  private:
@@ -35,6 +36,7 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   std::mutex lock_;
   std::map<unsigned, Property> properties_;
   bool negative_ = false;
+  bool levelsAsked_ = false;
   std::function<void(const Histograms&)> listener_;
 };
 

@@ -1,5 +1,6 @@
 // The camera pane over the real SDK and simulated cameras.
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,14 +9,19 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/settings.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/camera/capture_format.h"
+#include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
@@ -156,20 +162,83 @@ TEST_F(CameraPaneTest, DraggingExposureChangesThePictureAtOnceAndAutomaticExposu
       [&] { return time.ValueText().text() == FormatExposureTime(ExposureTime()) && ExposureTime() != dragged; }));
 }
 
-TEST_F(CameraPaneTest, TheLevelNamedBlueChangesBlue) {
+TEST_F(CameraPaneTest, TheLevelsTypedGoToTheChannelShownInOrder) {
   Open(false);
   GroupSection& levels = *Pane().Section(GroupId::Histogram);
   levels.SetCollapsed(false);
-  levels.findChild<QComboBox*>()->setCurrentText("Blue");
-  Row(GroupId::Histogram, "Low").Slider().setValue(100);
+  const QList<QComboBox*> combos = levels.findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 3);
+  QComboBox& mode = *combos[0];
+  QComboBox& channel = *combos[1];
+  const QList<QSpinBox*> ends = levels.findChildren<QSpinBox*>();
+  ASSERT_EQ(ends.size(), 2);
+  QSpinBox& left = *ends[0];
+  QSpinBox& right = *ends[1];
+  EXPECT_EQ(mode.currentText(), "Manual");
+  EXPECT_EQ(channel.currentText(), "All");
+  const auto type = [](QSpinBox& box, const QString& text) {
+    auto* edit = box.findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+  using Levels = std::array<unsigned short, 4>;
+  const auto range = [this] {
+    Levels low{}, high{};
+    Camera().get_LevelRange(low.data(), high.data());
+    return std::pair(low, high);
+  };
+
+  // The camera numbers red first; the entry named Blue changes blue.
+  channel.setCurrentText("Blue");
+  type(left, "50");
+  EXPECT_EQ(range().first, (Levels{0, 0, 50, 0}));
+  type(right, "10");
+  EXPECT_EQ(range(), std::pair(Levels{0, 0, 10, 0}, Levels{255, 255, 50, 255})) << "the two ends change places";
+  EXPECT_EQ(left.value(), 10);
+  EXPECT_EQ(right.value(), 50);
+  channel.setCurrentText("Red");
+  type(right, "300");
+  EXPECT_EQ(range().second[0], 255) << "more than the top is the top";
+
+  // All colours at once: the low end of each becomes 40, the high end the highest of them.
+  channel.setCurrentText("All");
+  type(left, "40");
+  EXPECT_EQ(range(), std::pair(Levels{40, 40, 40, 0}, Levels{255, 255, 255, 255}));
+
+  // Disabled gives the picture its full range, and manual brings back what was set.
+  mode.setCurrentText("Disabled");
+  emit mode.activated(mode.currentIndex());
+  EXPECT_EQ(range(), std::pair(Levels{0, 0, 0, 0}, Levels{255, 255, 255, 255}));
+  EXPECT_FALSE(left.isEnabled());
+  mode.setCurrentText("Manual");
+  emit mode.activated(mode.currentIndex());
+  EXPECT_EQ(range(), std::pair(Levels{40, 40, 40, 0}, Levels{255, 255, 255, 255}));
+  EXPECT_TRUE(left.isEnabled());
+}
+
+TEST_F(CameraPaneTest, LevelsOnceStretchTheHistogramAndTheScaleIsRemembered) {
+  Open(false);
+  GroupSection& levels = *Pane().Section(GroupId::Histogram);
+  levels.SetCollapsed(false);
+  const QList<QComboBox*> combos = levels.findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 3);
+  EXPECT_EQ(combos[0]->count(), 3) << "continuous levels need the camera's own range";
+  NextFrame();
+  NextFrame();
+  combos[0]->setCurrentText("Once");
+  emit combos[0]->activated(combos[0]->currentIndex());
   std::array<unsigned short, 4> low{}, high{};
   Camera().get_LevelRange(low.data(), high.data());
-  EXPECT_EQ(low, (std::array<unsigned short, 4>{0, 0, 100, 0}));
+  EXPECT_TRUE(low[1] > 0 || high[1] < 255) << "the range follows the picture";
+  EXPECT_EQ(levels.findChildren<QSpinBox*>().at(0)->value(), std::min({low[0], low[1], low[2]}));
 
-  levels.findChild<QComboBox*>()->setCurrentText("All");
-  Row(GroupId::Histogram, "High").Slider().setValue(200);
-  Camera().get_LevelRange(low.data(), high.data());
-  EXPECT_EQ(high, (std::array<unsigned short, 4>{200, 200, 200, 200}));
+  combos[2]->setCurrentText("Logarithmic");
+  EXPECT_EQ(Setting<int>("CameraHistogram/Type", 0).Get(), 1);
+  Pane().ReloadAll();
+  QComboBox& scale = *Pane().Section(GroupId::Histogram)->findChildren<QComboBox*>().at(2);
+  EXPECT_EQ(scale.currentText(), "Logarithmic");
+  scale.setCurrentIndex(0);
 }
 
 TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
@@ -218,6 +287,30 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
   Camera().put_ExpoTime(40'000);
   ASSERT_EQ(PresetList(Camera()).Load(0), 0);
   EXPECT_EQ(ExposureTime(), 12'345u);
+}
+
+TEST_F(CameraPaneTest, AManagementAcceptedSelectsTheFactorySettingsAgain) {
+  Open(false);
+  PresetList presets(Camera());
+  while (!presets.Records().empty()) presets.Remove(0);
+  ASSERT_EQ(presets.Commit(), 0);
+  ASSERT_EQ(presets.Save("One"), 0);
+  ASSERT_EQ(presets.Save("Two"), 0);
+  GroupSection& group = *Pane().Section(GroupId::Preset);
+  group.SetCollapsed(false);
+  group.Body().Refresh();
+  auto* list = group.findChild<QComboBox*>();
+  list->setCurrentIndex(2);
+  dialogs.Press("Cancel");
+  ASSERT_TRUE(ClickButton(group, "Management"));
+  EXPECT_EQ(list->currentIndex(), 2) << "a cancelled management changes nothing";
+  dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Management"));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(list->currentIndex(), 0);
+  EXPECT_EQ(list->count(), 3);
+  while (!presets.Records().empty()) presets.Remove(0);
+  ASSERT_EQ(presets.Commit(), 0);
 }
 
 TEST_F(CameraPaneTest, TheManagerRenamesAPresetButNotToAnotherPresetsName) {
@@ -440,6 +533,187 @@ TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) 
   WriteAeOptions(Camera(), DefaultAeOptions(kGain), kGain, true);
 }
 
+TEST_F(CameraPaneTest, TheOptionPagesRefuseToBeLeftWithABadNumberAndTheOneBoxLeavesDampingAlone) {
+  Open(false);
+  GroupSection& exposure = *Pane().Section(GroupId::Exposure);
+  exposure.SetCollapsed(false);
+  const auto edit = [](QWidget& page, int index) { return page.findChildren<QLineEdit*>().at(index); };
+  dialogs.Then([&](QDialog& dialog) {
+    auto* pages = dialog.findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentIndex(1);
+    const QStringList ranges = [&] {
+      QStringList texts;
+      for (QLabel* label : pages->currentWidget()->findChildren<QLabel*>()) texts << label->text();
+      return texts;
+    }();
+    EXPECT_TRUE(ranges.contains("(Range:[10, 5000], Default:350ms)")) << ranges.join('|').toStdString();
+    pages->setCurrentIndex(3);
+    edit(*pages->widget(3), 0)->setText("150");
+    pages->setCurrentIndex(4);
+    EXPECT_EQ(pages->currentIndex(), 3) << "the damping page is not left with 150";
+    edit(*pages->widget(3), 0)->setText("30");
+    pages->setCurrentIndex(4);
+    ASSERT_EQ(pages->currentIndex(), 4);
+    pages->currentWidget()->findChildren<QRadioButton*>().at(2)->setChecked(true);
+    edit(*pages->currentWidget(), 0)->setText("30");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Press("OK");  // the damping refused
+  ASSERT_TRUE(ClickButton(exposure, "Options"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().value(0), "The value is out of range.");
+  int value = 0;
+  Camera().get_Option(ORVEX_OPTION_AUTOEXP_TIME_DAMP, &value);
+  EXPECT_EQ(value, 30);
+  Camera().get_Option(ORVEX_OPTION_OVEREXP_POLICY, &value);
+  EXPECT_EQ(value, 300);
+
+  // The one box: policy, peak and range with their defaults, and damping as it was.
+  const Setting<int> sheet("Settings/AeSheet", 1);
+  sheet.Set(0);
+  Camera().put_Option(ORVEX_OPTION_AUTOEXP_PERCENT, 20);
+  dialogs.Then([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.findChild<QTabWidget*>(), nullptr);
+    EXPECT_TRUE(ClickButton(dialog, "Default"));
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(ClickButton(exposure, "Options"));
+  ASSERT_TRUE(dialogs.IsDone());
+  sheet.Set(1);
+  Camera().get_Option(ORVEX_OPTION_AUTOEXP_PERCENT, &value);
+  EXPECT_EQ(value, 0) << "peak mode off";
+  unsigned time = 0;
+  unsigned short gain = 0;
+  Camera().get_MaxAutoExpoTimeAGain(&time, &gain);
+  EXPECT_EQ(time, 350'000u);
+  Camera().get_Option(ORVEX_OPTION_AUTOEXP_TIME_DAMP, &value);
+  EXPECT_EQ(value, 30);
+  WriteAeOptions(Camera(), DefaultAeOptions(gain), gain, true);
+}
+
+TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
+  Open(false);
+  const auto texts = [](QDialog& dialog) {
+    QStringList all;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) all << label->text();
+    return all;
+  };
+  // Under 10 s in milliseconds to a microsecond, rounded; sam devices drop the fraction instead.
+  struct Case {
+    std::optional<uint32_t> (*ask)(QWidget*, uint32_t, uint32_t, uint32_t);
+    const char* range;
+    uint32_t typed;
+  };
+  for (const auto& [ask, rangeText, result] : {Case{&AskExposureTime, "Range: [0.010, 1500.000] ms", 1235},
+                                               Case{&AskShortExposureTime, "Range: [0.01, 1500] ms", 1234}}) {
+    dialogs.Then([&, ask = ask, rangeText = rangeText](QDialog& dialog) {
+      EXPECT_TRUE(texts(dialog).contains(rangeText)) << texts(dialog).join('|').toStdString();
+      auto* edit = dialog.findChild<QLineEdit*>();
+      // Only the first has arrows, a microsecond a step.
+      auto* arrows = dialog.findChild<QAbstractSpinBox*>();
+      ASSERT_EQ(arrows != nullptr, ask == &AskExposureTime);
+      if (arrows) {
+        QTest::keyClick(arrows, Qt::Key_Up);
+        EXPECT_EQ(edit->text(), "2.001");
+      }
+      for (const char* typed : {"", "12ms", "1.2345"}) {
+        edit->setText(typed);
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+      }
+    });
+    dialogs.Press("OK");
+    dialogs.Press("OK");
+    EXPECT_EQ(ask(shell->MainWindow(), 10, 1'500'000, 2000), result);
+    EXPECT_TRUE(dialogs.IsDone());
+  }
+  EXPECT_EQ(dialogs.Messages(), (QStringList{"Enter an exposure time.", "The exposure time is not valid.",
+                                             "Enter an exposure time.", "The exposure time is not valid."}));
+
+  // From 10 s on in three parts, through the exposure group of a camera that goes that far.
+  Camera().put_AutoExpoEnable(0);
+  SliderRow& time = Row(GroupId::Exposure, "Exposure time");
+  ASSERT_GE(time.GetControl().GetRange().maximum, 10'000'000);
+  dialogs.Then([&](QDialog& dialog) {
+    const QList<QLineEdit*> parts = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(parts.size(), 3);
+    parts[0]->setText("x");
+    parts[1]->setText("y");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    parts[0]->setText("0");
+    parts[1]->setText("1.5");
+    parts[2]->setText("7");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  dialogs.Press("OK");
+  QTest::mouseClick(const_cast<QLabel*>(&time.ValueText()), Qt::LeftButton);
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(ExposureTime(), 1507u);
+}
+
+TEST_F(CameraPaneTest, DefaultsResetTheTargetTimeAndGainButLeaveAutomaticExposureAlone) {
+  Open(false);
+  unsigned minimum = 0, maximum = 0, initialTime = 0;
+  unsigned short least = 0, most = 0, initialGain = 0;
+  ASSERT_GE(Camera().get_ExpTimeRange(&minimum, &maximum, &initialTime), 0);
+  ASSERT_GE(Camera().get_ExpoAGainRange(&least, &most, &initialGain), 0);
+  for (const int automatic : {1, 0}) {
+    Camera().put_AutoExpoEnable(automatic);
+    Camera().put_AutoExpoTarget(150);
+    Camera().put_ExpoTime(initialTime + 1000);
+    Camera().put_ExpoAGain(static_cast<unsigned short>(initialGain + 10));
+    Pane().ReloadAll();
+    GroupSection& exposure = *Pane().Section(GroupId::Exposure);
+    exposure.SetCollapsed(false);
+    ASSERT_TRUE(ClickButton(exposure, "Default"));
+    int on = -1;
+    unsigned short target = 0, gain = 0;
+    Camera().get_AutoExpoEnable(&on);
+    Camera().get_AutoExpoTarget(&target);
+    Camera().get_ExpoAGain(&gain);
+    EXPECT_EQ(on, automatic);
+    EXPECT_EQ(target, 120);
+    if (!automatic) {
+      EXPECT_EQ(ExposureTime(), initialTime);
+      EXPECT_EQ(gain, initialGain);
+    }
+  }
+}
+
+TEST_F(CameraPaneTest, StitchingPausesAutomaticExposureAndGivesItBackOnlyIfItWasOn) {
+  LiveSession& session = Open(false);
+  const auto automatic = [this] {
+    int on = -1;
+    Camera().get_AutoExpoEnable(&on);
+    return on;
+  };
+  Camera().put_AutoExpoEnable(1);
+  Pane().ReloadAll();
+  QCheckBox& box = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  session.SetActivity(Activity::Stitching, true);
+  EXPECT_EQ(automatic(), 0);
+  session.SetActivity(Activity::Stitching, false);
+  EXPECT_EQ(automatic(), 1) << "it was on before";
+
+  // Switched by hand in between, it stays as the user left it.
+  session.SetActivity(Activity::Edf, true);
+  EXPECT_EQ(automatic(), 0);
+  box.click();
+  box.click();
+  session.SetActivity(Activity::Edf, false);
+  EXPECT_EQ(automatic(), 0);
+
+  // Not where the profile says so.
+  const Setting<int> pauses("Stitch/DisableAutoExpo", 1);
+  pauses.Set(0);
+  box.click();
+  session.SetActivity(Activity::Stitching, true);
+  EXPECT_EQ(automatic(), 1);
+  session.SetActivity(Activity::Stitching, false);
+  pauses.Reset();
+  Camera().put_AutoExpoEnable(0);
+}
+
 TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
   Open(false);
   Camera().put_AutoExpoEnable(0);
@@ -586,6 +860,18 @@ TEST_F(CameraPaneTest, CapturesTakeTheFormsThatTheRawFormatOffers) {
   EXPECT_EQ(format->currentText(), "RAW") << "the choice is kept";
   format->setCurrentIndex(0);
   emit format->activated(0);
+
+  // A recording holds the video size but not the form of captures; a still on its way holds both.
+  QComboBox& resolution = *capture.findChild<QComboBox*>();
+  const std::pair<Activity, std::pair<bool, bool>> kCases[] = {{Activity::Recording, {false, true}},
+                                                               {Activity::Stitching, {false, true}},
+                                                               {Activity::StillPending, {false, false}}};
+  for (const auto& [activity, usable] : kCases) {
+    session.SetActivity(activity, true);
+    EXPECT_EQ(std::pair(resolution.isEnabled(), format->isEnabled()), usable) << static_cast<int>(activity);
+    session.SetActivity(activity, false);
+    EXPECT_TRUE(resolution.isEnabled() && format->isEnabled());
+  }
 }
 
 TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
@@ -610,10 +896,17 @@ TEST_F(CameraPaneTest, TheFirstPresetItemLoadsTheFactorySettings) {
   presets.Body().OnTriggerRun(true);
   EXPECT_FALSE(load->isEnabled());
   presets.Body().OnTriggerRun(false);
+  // The choice of the capture group in use: this camera's is the trigger group.
+  const Setting<int>& form = CaptureChoice(session.Device().HasFlag(ORVEX_FLAGS_TRIGGER));
+  form.Set(static_cast<int>(kavrel::CaptureFormat::Raw));
+  session.SetCaptureFormat(kavrel::CaptureFormat::Raw);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   int hue = -1;
   Camera().get_Hue(&hue);
   EXPECT_EQ(hue, 0);
+  EXPECT_EQ(form.Get(), 0) << "captures go back to 24-bit colour";
+  QCoreApplication::processEvents();
+  EXPECT_NE(session.GetCaptureFormat(), kavrel::CaptureFormat::Raw);
 }
 
 TEST_F(CameraPaneTest, UnpluggingDisablesThePane) {
