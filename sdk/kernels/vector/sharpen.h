@@ -53,10 +53,30 @@ int WeightedMeanRow(const Taps<T>& taps, const WholeKernel& whole, [[maybe_unuse
   if (taps.count == whole.taps) return WholeMeanRow(taps, whole, out, count);
   int i = 0;
 #if HWY_HAVE_FLOAT64
+  // Copies that no store to `out` can change, as far as the compiler knows, so that it need not read them again.
+  const Taps<T> own = taps;
+  const bool divide = own.total != 1.0;
+  // Two vectors at a time share the reading of each tap's source and weight; each lane still adds its products in
+  // the order of the taps.
+  constexpr int kLanes2 = 2 * kLanes<Ints>;
+  for (; i + kLanes2 <= count; i += kLanes2) {
+    Doubles first = Doubles::Load(own.sources[0] + i) * own.weights[0];
+    Doubles second = Doubles::Load(own.sources[0] + i + kLanes<Ints>) * own.weights[0];
+    for (int tap = 1; tap < own.count; ++tap) {
+      first = first + Doubles::Load(own.sources[tap] + i) * own.weights[tap];
+      second = second + Doubles::Load(own.sources[tap] + i + kLanes<Ints>) * own.weights[tap];
+    }
+    if (divide) {
+      first = first / own.total;
+      second = second / own.total;
+    }
+    StoreNarrow((first + 0.5).Truncated(), out + i);
+    StoreNarrow((second + 0.5).Truncated(), out + i + kLanes<Ints>);
+  }
   for (; i + kLanes<Ints> <= count; i += kLanes<Ints>) {
-    Doubles sum = Doubles::Load(taps.sources[0] + i) * taps.weights[0];
-    for (int tap = 1; tap < taps.count; ++tap) sum = sum + Doubles::Load(taps.sources[tap] + i) * taps.weights[tap];
-    if (taps.total != 1.0) sum = sum / taps.total;
+    Doubles sum = Doubles::Load(own.sources[0] + i) * own.weights[0];
+    for (int tap = 1; tap < own.count; ++tap) sum = sum + Doubles::Load(own.sources[tap] + i) * own.weights[tap];
+    if (divide) sum = sum / own.total;
     StoreNarrow((sum + 0.5).Truncated(), out + i);
   }
 #endif
