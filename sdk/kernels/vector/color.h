@@ -84,8 +84,8 @@ HWY_INLINE Vec<ScalableTag<int16_t>> WidenMulPairs(const PairedRow& row, const P
 /// 16-bit ones go in less 32768, each sum gets 32768 times its row's total back, and the result is clamped less 32768.
 /// Where the true sum fits 32 bits, a sum that wraps on the way still ends right. At the full depth of `T` the
 /// saturation on the way to 16 bits, and then to bytes, is all the clamping there is to do.
-template <bool kClamp, Sample T>
-int MatrixRowInPairs(T* row, int width, int channels, const ColorCoef& matrix, int limit) {
+template <bool kClamp, int kChannels, Sample T>
+int MatrixRowInPairs(T* row, int width, const ColorCoef& matrix, int limit) {
   using D = ScalableTag<T>;
   const D d;
   const ScalableTag<int16_t> d16;
@@ -113,7 +113,7 @@ int MatrixRowInPairs(T* row, int width, int channels, const ColorCoef& matrix, i
 
   int x = 0;
   for (; x + kLanes<D> <= width; x += kLanes<D>) {
-    const auto [first, second, third] = LoadPixels(d, row + x * channels, channels);
+    const auto [first, second, third] = LoadPixels(d, row + x * kChannels, kChannels);
     const Planes<Vec<D>> in = kClamp ? Planes<Vec<D>>{Min(first, most), Min(second, most), Min(third, most)}
                                      : Planes<Vec<D>>{first, second, third};
     Planes<Vec<D>> out;
@@ -134,9 +134,22 @@ int MatrixRowInPairs(T* row, int width, int channels, const ColorCoef& matrix, i
       };
       out = {bytes(lower.first, upper.first), bytes(lower.second, upper.second), bytes(lower.third, upper.third)};
     }
-    StorePixels(out, row + x * channels, channels);
+    StorePixels(out, row + x * kChannels, kChannels);
   }
   return x;
+}
+
+/// The number of channels and whether to clamp are settled outside the loop, which leaves registers for the
+/// constants of the interleaving.
+template <Sample T>
+int MatrixRowInPairs(T* row, int width, int channels, const ColorCoef& matrix, int limit) {
+  const bool full = limit == std::numeric_limits<T>::max();
+  if (channels == kColorChannels) {
+    return full ? MatrixRowInPairs<false, kColorChannels>(row, width, matrix, limit)
+                : MatrixRowInPairs<true, kColorChannels>(row, width, matrix, limit);
+  }
+  return full ? MatrixRowInPairs<false, kColorChannels + 1>(row, width, matrix, limit)
+              : MatrixRowInPairs<true, kColorChannels + 1>(row, width, matrix, limit);
 }
 
 #endif
@@ -150,8 +163,7 @@ int MatrixRow(T* row, int width, int channels, const ColorCoef& matrix, int64_t 
     return coef >= std::numeric_limits<int16_t>::min() && coef <= std::numeric_limits<int16_t>::max();
   };
   if (reach * limit <= kLaneLimit && std::ranges::all_of(matrix, fits16)) {
-    if (limit == std::numeric_limits<T>::max()) return MatrixRowInPairs<false>(row, width, channels, matrix, limit);
-    return MatrixRowInPairs<true>(row, width, channels, matrix, limit);
+    return MatrixRowInPairs(row, width, channels, matrix, limit);
   }
 #endif
   if (reach * limit <= kLaneLimit) return MatrixRowWith<false>(row, width, channels, matrix, limit);
