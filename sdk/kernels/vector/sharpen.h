@@ -48,8 +48,7 @@ int WholeMeanRow(const Taps<T>& taps, const WholeKernel& whole, T* out, int coun
 }
 
 template <Sample T>
-int WeightedMeanRow(const Taps<T>& taps, const WholeKernel& whole, [[maybe_unused]] T* out,
-                    [[maybe_unused]] int count) {
+int WeightedMeanRow(const Taps<T>& taps, const WholeKernel& whole, T* out, int count) {
   if (taps.count == whole.taps) return WholeMeanRow(taps, whole, out, count);
   int i = 0;
 #if HWY_HAVE_FLOAT64
@@ -89,6 +88,8 @@ int CombineRow(T* row, const T* blurred, int count, int channels, int amount, in
     // Differences of bytes fit 16-bit lanes, and so does the push if the amount is taken in two parts:
     // (d * amount) >> 7 = d * (amount >> 7) + ((d * (amount & 127)) >> 7), since the first term loses no bits.
     // A threshold beyond any difference, or below zero, acts as the nearest value that 16 bits hold.
+    static_assert(255 * (1 + (kMaxUsmStrength * (1 << kAmountBits) / 100 >> kAmountBits)) + 255 <=
+                  std::numeric_limits<int16_t>::max());
     using D = Roomy<T>;
     const D d;
     const auto fourth = FourthChannel(d, channels);
