@@ -52,6 +52,7 @@ int WeightedMeanRow(const Taps<T>& taps, const WholeKernel& whole, T* out, int c
   if (taps.count == whole.taps) return WholeMeanRow(taps, whole, out, count);
   int i = 0;
 #if HWY_HAVE_FLOAT64
+  if (count < kLanes<Ints>) return 0;  // A pixel at an edge: not worth the copy below.
   // Copies that no store to `out` can change, as far as the compiler knows, so that it need not read them again.
   const Taps<T> own = taps;
   const bool divide = own.total != 1.0;
