@@ -1,6 +1,8 @@
 #include "sdk/kernels/sharpen.h"
 
+#include <hwy/base.h>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "sdk/kernels/rows.h"
@@ -24,6 +26,15 @@ struct Taps {
   BlurKernel weights;
   int count = 0;
   double total = 0;
+};
+
+/// The blur's weights as whole multiples of 2^-`shift`, where they are exactly that and add up to one. Then every
+/// product and partial sum in double precision is exact, and a full set of taps gives
+/// (sum of sample * weight + half) >> shift, which vectors of integers twice as wide as a sample compute faster.
+struct WholeKernel {
+  std::array<int, std::tuple_size_v<BlurKernel>> weights{};
+  int taps = 0;  ///< 0 when the weights are not whole.
+  int shift = 0;
 };
 
 }  // namespace
@@ -50,6 +61,7 @@ class StripeSharpener {
         limit_(SampleLimit<T>(bitDepth)),
         simd_(simd),
         kernel_(MakeBlurKernel(radius_)),
+        whole_(WholeKernelOf(kernel_, radius_)),
         rows_(scratch.Image<T>(image.width, RingRows() + radius_ + 1, image.channels)) {}
 
   /// Reads the rows of the neighbouring stripes, which must happen before any stripe is sharpened.
@@ -93,8 +105,28 @@ class StripeSharpener {
     }
   }
 
+  /// Sums of whole weights must fit the signed lanes of twice a sample's width, rounding half included.
+  static WholeKernel WholeKernelOf(const BlurKernel& kernel, int radius) {
+    using Lane = hwy::MakeSigned<hwy::MakeWide<T>>;
+    const int taps = 2 * radius + 1;
+    for (int shift = 0;
+         (int64_t{std::numeric_limits<T>::max()} << shift) + (1 << shift) / 2 <= std::numeric_limits<Lane>::max();
+         ++shift) {
+      WholeKernel whole{.taps = taps, .shift = shift};
+      int64_t total = 0;
+      for (int tap = 0; tap < taps && whole.taps != 0; ++tap) {
+        const double scaled = std::ldexp(kernel[tap], shift);
+        if (scaled != std::floor(scaled)) whole.taps = 0;
+        whole.weights[tap] = static_cast<int>(scaled);
+        total += whole.weights[tap];
+      }
+      if (whole.taps != 0 && total == int64_t{1} << shift) return whole;
+    }
+    return {};
+  }
+
   void WeightedMean(const Taps<T>& taps, T* out, int count) const {
-    for (int i = ORVEX_VECTOR_FORM(simd_, WeightedMeanRow<T>)(taps, out, count); i < count; ++i) {
+    for (int i = ORVEX_VECTOR_FORM(simd_, WeightedMeanRow<T>)(taps, whole_, out, count); i < count; ++i) {
       double sum = 0;
       for (int tap = 0; tap < taps.count; ++tap) sum += taps.sources[tap][i] * taps.weights[tap];
       out[i] = static_cast<T>(sum / taps.total + 0.5);
@@ -120,6 +152,7 @@ class StripeSharpener {
   int limit_;
   Simd simd_;
   BlurKernel kernel_;
+  WholeKernel whole_;
   ImageView<T> rows_;  ///< The ring, the margin below the stripe, and the row being finished.
 };
 

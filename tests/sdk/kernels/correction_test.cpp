@@ -123,6 +123,91 @@ TEST(UnsharpMask, PushesSamplesAwayFromTheirBlur) {
   }
 }
 
+/// The unsharp mask as the arithmetic states it, in whole-image passes: each sample blurred along its row, then down
+/// its column, each time in double precision over the taps that fall inside the image and rounded; then pushed away
+/// from its blur. A fourth channel keeps its value.
+template <Sample T>
+TestImage<T> PlainUnsharpMask(const TestImage<T>& image, const UsmParams& params, int bitDepth) {
+  const ImageView<const T> in = image.Read();
+  const BlurKernel kernel = MakeBlurKernel(params.radius);
+  const auto blur = [&](const auto& sampleAt, int at, int length) {
+    double sum = 0;
+    double total = 0;
+    for (int i = std::max(at - params.radius, 0); i <= std::min(at + params.radius, length - 1); ++i) {
+      const double weight = kernel[i - at + params.radius];
+      sum += sampleAt(i) * weight;
+      total += weight;
+    }
+    return static_cast<T>(sum / total + 0.5);
+  };
+  TestImage<T> along(in.width, in.height, in.channels);
+  TestImage<T> out = image;
+  const int amount = std::min(params.strength, kMaxUsmStrength) * 128 / 100;
+  const int limit = (1 << bitDepth) - 1;
+  for (int channel = 0; channel < std::min(in.channels, 3); ++channel) {
+    for (int y = 0; y < in.height; ++y) {
+      for (int x = 0; x < in.width; ++x) {
+        along.View().At(x, y, channel) = blur([&](int i) { return in.At(i, y, channel); }, x, in.width);
+      }
+    }
+    for (int y = 0; y < in.height; ++y) {
+      for (int x = 0; x < in.width; ++x) {
+        const int blurred = blur([&](int i) { return along.Read().At(x, i, channel); }, y, in.height);
+        const int own = in.At(x, y, channel);
+        const int difference = own - blurred;
+        const int push = std::abs(difference) > params.threshold ? (difference * amount) >> 7 : 0;
+        out.View().At(x, y, channel) = static_cast<T>(std::clamp(own + push, 0, limit));
+      }
+    }
+  }
+  return out;
+}
+
+TEST(UnsharpMask, EveryFormGivesTheBytesOfThePlainArithmetic) {
+  struct Case {
+    int width;
+    int height;
+    int channels;
+    int bits;  ///< 8 for bytes.
+    UsmParams params;
+  };
+  // Radii up to 3 have weights that are whole multiples of a power of two; the vector forms sum those as integers.
+  // Narrow images put every sample near an edge, and images narrower than the blur reach both edges at once.
+  constexpr Case kCases[] = {
+      {67, 23, 3, 8, {100, 2, 0}},  {131, 9, 4, 8, {500, 1, 0}},  {40, 31, 1, 8, {130, 3, 6}},
+      {3, 19, 3, 8, {250, 2, 0}},   {96, 5, 3, 8, {1, 3, 0}},     {70, 12, 3, 8, {100, 4, 2}},
+      {53, 25, 3, 16, {100, 2, 0}}, {45, 14, 4, 12, {500, 3, 1}}, {2, 7, 1, 16, {320, 1, 0}},
+      {77, 16, 3, 16, {37, 10, 0}}, {33, 40, 3, 10, {260, 5, 9}}, {200, 3, 3, 8, {100, kMaxUsmRadius, 0}},
+  };
+  WorkerPool one(1);
+  WorkerPool three(3);
+  const auto check = [&]<Sample T>(const Case& c, T) {
+    TestRandom random(static_cast<uint32_t>(c.width * 131 + c.height));
+    const int limit = (1 << c.bits) - 1;
+    // Noise gives differences of every size; runs of black and white give the largest ones, and ties.
+    const auto start = TestImage<T>(c.width, c.height, c.channels).Fill([&](int x, int y, int) {
+      const int noise = random.Next();
+      return (x / 5 + y / 3) % 3 == 0 ? (noise & 1) * limit : noise & limit;
+    });
+    const TestImage<T> expected = PlainUnsharpMask(start, c.params, c.bits);
+    for (const auto& [simd, pool] :
+         {std::pair{Simd::Off, &one}, {Simd::Bits128, &three}, {Simd::Bits256, &one}, {Simd::On, &three}}) {
+      TestImage<T> image = start;
+      UnsharpMask(image.View(), c.params, c.bits, *pool, simd);
+      EXPECT_TRUE(image.Matches(expected))
+          << c.width << " x " << c.height << " x " << c.channels << " at " << c.bits << " bits, radius "
+          << c.params.radius << ", " << VectorBits(simd) << "-bit vectors";
+    }
+  };
+  for (const Case& c : kCases) {
+    if (c.bits == 8) {
+      check(c, uint8_t{});
+    } else {
+      check(c, uint16_t{});
+    }
+  }
+}
+
 TEST(UnsharpMask, LeavesAnEvenImageAsItIsAtEveryRadius) {
   WorkerPool pool(2);
   for (int radius = 1; radius <= kMaxUsmRadius; ++radius) {

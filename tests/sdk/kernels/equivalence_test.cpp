@@ -231,16 +231,20 @@ TEST(Equivalence, OutputStage) {
 }
 
 TEST(Equivalence, Color) {
-  // Sums that fit 32 bits at any depth, sums that do not at 16 bits, and sums that never do.
+  // Sums that fit 32 bits at any depth, sums that do not at 16 bits, and sums that never do; the last has the
+  // extremes of 16-bit coefficients, whose products of black samples add up to 2^31 in pairs at 16 bits.
   constexpr ColorCoef kMatrices[] = {{20000, -3000, -616, -1500, 19000, -1116, 400, -5000, 20984},
                                      {70001, -50003, -3615, -40000, 90001, -33617, 9, -60000, 76375},
-                                     {2'000'000'000, -2'000'000'000, 1, 0, 16384, 0, -9, 9, 1'000'000}};
+                                     {2'000'000'000, -2'000'000'000, 1, 0, 16384, 0, -9, 9, 1'000'000},
+                                     {-32768, -32768, 32767, 32767, -32768, 16384, 1, 0, -1}};
   ForEachTrial([&]<Sample T>(const Trial<T>& t) {
     const auto mono = t.Image(1);
     const auto color = t.Image(t.channels);
     for (const ColorCoef& matrix : kMatrices) {
-      t.AgreeOnColors(color,
-                      [&](auto view, auto&, Simd simd) { ApplyColorMatrix(view, matrix, t.order, t.Bits(), simd); });
+      for (const int bits : {t.Bits(), t.Bits() - 1}) {
+        t.AgreeOnColors(color,
+                        [&](auto view, auto&, Simd simd) { ApplyColorMatrix(view, matrix, t.order, bits, simd); });
+      }
     }
     t.AgreeOnColors(color,
                     [&](auto view, auto&, Simd simd) { ConvertToGrey<T>(view, view, t.order, t.Bits(), 1.01, simd); });
