@@ -16,6 +16,8 @@ std::optional<uint32_t> AskExposureTime(QWidget* parent, uint32_t minimum, uint3
                                         bool roundDown = false);
 /// Asks for a whole time in milliseconds, for devices that count so.
 std::optional<uint32_t> AskWholeMilliseconds(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value);
+/// Asks for a delay as seconds, which may have a fraction, and milliseconds; the answer in whole milliseconds.
+std::optional<uint32_t> AskDelay(QWidget* parent, uint32_t valueMs);
 std::optional<int64_t> AskGain(QWidget* parent, int64_t minimum, int64_t maximum, int64_t value);
 
 }  // namespace skylarq::camera
