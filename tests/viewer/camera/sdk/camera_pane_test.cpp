@@ -9,12 +9,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/camera/capture_sequence.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
@@ -260,6 +262,95 @@ TEST_F(CameraPaneTest, TheManagerRenamesAPresetButNotToAnotherPresetsName) {
   RunPresetManager(shell->MainWindow(), presets);
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errsamename")});
   EXPECT_EQ(PresetList(Camera()).Names(), (QStringList{"Three", "Two"}));
+}
+
+TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
+  Open(false);
+  // The pane finds the steps that the model used last when the camera opens.
+  const QString model = QString::fromUtf8(reinterpret_cast<const char*>(Camera().query_Model()->name));
+  unsigned minimum = 0, maximum = 0, initial = 0;
+  Camera().get_ExpTimeRange(&minimum, &maximum, &initial);
+  const uint32_t kFirst = std::max(minimum, 2'000u), kSecond = std::max(minimum, 3'000u);
+  unsigned short minGain = 0, maxGain = 0, defGain = 0;
+  Camera().get_ExpoAGainRange(&minGain, &maxGain, &defGain);
+  StoreCurrentSequence(model, {{}, {0, minGain, 200}, {kSecond, 0, 0}});
+  const auto& devices = Live().Devices();
+  const auto colour = std::ranges::find_if(devices, [](const auto& one) { return !one.HasFlag(ORVEX_FLAG_MONO); });
+  const int index = static_cast<int>(colour - devices.begin());
+  ASSERT_TRUE(Live().Close());
+  LiveSession& session = OpenCamera(index);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  const auto button = [&](const QString& text) {
+    const auto buttons = capture.findChildren<QPushButton*>();
+    const auto found = std::ranges::find(buttons, text, &QPushButton::text);
+    return found == buttons.end() ? nullptr : *found;
+  };
+  QPushButton* options = button("&Options...");
+  ASSERT_TRUE(options);
+  EXPECT_FALSE(options->isEnabled()) << "video mode has no trigger options";
+  // Software triggers, which the run sends.
+  for (const QString& item : {QStringLiteral("Trigger"), Tr("ids_sw")}) {
+    for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+      const int at = box->findText(item);
+      if (at < 0) continue;
+      box->setCurrentIndex(at);
+      emit box->activated(at);
+    }
+  }
+  ASSERT_TRUE(options->isEnabled());
+
+  // A sequence whose second step has no exposure is refused.
+  const auto pickPlanned = [](QDialog& dialog) {
+    for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+      if (box->findText("Planned") >= 0) box->setCurrentIndex(box->findText("Planned"));
+    }
+  };
+  dialogs.Then([&](QDialog& dialog) {
+    pickPlanned(dialog);
+    EXPECT_EQ(dialog.findChild<QSpinBox*>()->value(), 3);
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    EXPECT_TRUE(dialog.isVisible()) << "refused, the sheet stays";
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  dialogs.Press("OK");
+  options->click();
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_exptimeempty")});
+  EXPECT_TRUE(button("&Multiple")) << "Cancel keeps things as they were";
+
+  dialogs.Then([&](QDialog& dialog) {
+    pickPlanned(dialog);
+    // The exposure of the second step, typed in its dialog.
+    auto* table = dialog.findChild<QTableWidget*>();
+    dialogs.Then([&](QDialog& entry) {
+      const QList<QLineEdit*> edits = entry.findChildren<QLineEdit*>();
+      // Seconds, milliseconds and microseconds where exposures are long, else milliseconds.
+      for (QLineEdit* edit : edits) edit->setText("0");
+      edits[edits.size() == 3 ? 1 : 0]->setText(FormatMilliseconds(kFirst));
+      EXPECT_TRUE(ClickButton(entry, "OK"));
+    });
+    emit table->cellDoubleClicked(1, 1);
+    EXPECT_EQ(table->item(1, 1)->text(), FormatExposureTime(kFirst));
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  options->click();
+  QPushButton* run = button(Tr("ids_squ"));
+  ASSERT_TRUE(run) << "counted runs go through the sequence";
+  EXPECT_EQ(capture.findChild<QSpinBox*>()->value(), 3) << "once through its steps";
+
+  QTest::qWait(500);
+  const uint64_t before = session.DeliveredFrames();
+  orvex::IInternal& internal = *orvex::Query<orvex::IInternal>(Camera());
+  run->click();
+  EXPECT_TRUE(button("&Stop"));
+  EXPECT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= before + 1; }));
+  unsigned stepped = 0;
+  EXPECT_TRUE(WaitFor([&] { return internal.get_ModeExpoTime(1, &stepped) >= 0 && stepped == kFirst; }))
+      << "the second step's exposure, after its delay";
+  EXPECT_TRUE(WaitFor([&] { return button(Tr("ids_squ")) != nullptr; })) << "the run ends by itself";
+  internal.get_ModeExpoTime(1, &stepped);
+  EXPECT_EQ(stepped, kSecond);
+  QTest::qWait(300);
+  EXPECT_EQ(session.DeliveredFrames(), before + 3);
 }
 
 TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
