@@ -144,6 +144,20 @@ std::optional<uint32_t> AskDelay(QWidget* parent, uint32_t valueMs) {
   return Run(dialog);
 }
 
+std::optional<uint32_t> AskInterval(QWidget* parent, const QString& title, uint32_t minimum, uint32_t maximum,
+                                    uint32_t value) {
+  EntryDialog dialog(parent, title, Tr("ids_rangeof", QString::number(minimum), QString::number(maximum)));
+  QLineEdit* edit = dialog.AddField(Tr("ids_interval"), QString::number(value), kTimePartChars);
+  edit->setAlignment(Qt::AlignRight);
+  dialog.read = [&]() -> std::optional<int64_t> {
+    const Entry entry = ReadWholeNumber(edit->text(), minimum, maximum);
+    if (entry) return entry.value;
+    ShowRefusal(edit, entry.error);
+    return std::nullopt;
+  };
+  return Run(dialog);
+}
+
 std::optional<int64_t> AskGain(QWidget* parent, int64_t minimum, int64_t maximum, int64_t value) {
   EntryDialog dialog(parent, Tr("ids_gaintitle"),
                      Tr("ids_rangeof", QString::number(minimum), QString::number(maximum)));

@@ -14,6 +14,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/capture_sequence.h"
@@ -450,6 +451,53 @@ TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
   Camera().get_TempTint(&kelvin, &tint);
   EXPECT_TRUE(done) << kelvin << " " << temperature.ValueText().text().toStdString();
   EXPECT_EQ(temperature.Slider().value(), kelvin);
+}
+
+TEST_F(CameraPaneTest, ContinuousWhiteBalanceRunsAtTheIntervalOfItsOptions) {
+  Open(false);
+  GroupSection& group = *Pane().Section(GroupId::WhiteBalance);
+  group.SetCollapsed(false);
+  QCheckBox& continuous = *group.findChild<QCheckBox*>();
+  ASSERT_TRUE(continuous.isVisibleTo(&group));
+  const auto interval = [&] {
+    int value = -1;
+    Camera().get_Option(ORVEX_OPTION_AWB_CONTINUOUS, &value);
+    return value;
+  };
+  SettingsStore::Current().SetValue("CameraWB/AwbContinous", 50);
+  continuous.setChecked(true);
+  EXPECT_EQ(interval(), 100) << "the stored interval, within its range";
+
+  // A refused entry keeps the box open; the accepted one is kept and, with continuous balance on, sent.
+  dialogs.Then([](QDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    EXPECT_EQ(edit->text(), "100");
+    for (const char* typed : {"99", "600001", "ten"}) {
+      edit->setText(typed);
+      EXPECT_TRUE(ClickButton(dialog, "OK"));
+    }
+    edit->setText("2500");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  for (int refused = 0; refused < 3; ++refused) dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Options"));
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange"), Tr("ids_inputv")}));
+  EXPECT_EQ(interval(), 2500);
+  EXPECT_EQ(SettingsStore::Current().Value("CameraWB/AwbContinous").toInt(), 2500);
+
+  continuous.setChecked(false);
+  EXPECT_EQ(interval(), 0);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("4000");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(ClickButton(group, "Options"));
+  EXPECT_EQ(interval(), 0) << "only kept while continuous balance is off";
+  continuous.setChecked(true);
+  EXPECT_EQ(interval(), 4000);
+  ASSERT_TRUE(ClickButton(group, "Default"));
+  EXPECT_EQ(interval(), 0);
+  EXPECT_FALSE(continuous.isChecked());
 }
 
 TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
