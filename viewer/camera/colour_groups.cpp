@@ -29,6 +29,10 @@ class SliderGroup : public CameraGroup {
       Control control = SdkControl(*context.sdk, row.setting);
       if (!control.Exists()) continue;  // monochrome cameras have no hue, for one
       rows_.push_back(new SliderRow(Tr(row.caption), std::move(control)));
+      // The camera counts gamma in hundredths.
+      if (row.setting == SdkSetting::Gamma) {
+        rows_.back()->SetFormatter([](int64_t value) { return QString::asprintf("%.2f", value / 100.0); });
+      }
       layout_->addWidget(rows_.back());
     }
   }

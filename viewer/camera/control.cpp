@@ -5,6 +5,7 @@
 #include <array>
 
 #include "include/orvex/options.h"
+#include "viewer/base/app_settings.h"
 
 namespace skylarq::camera {
 namespace {
@@ -183,8 +184,10 @@ Control Speed(ICam& camera) {
       [&camera](int64_t value) { return camera.put_Speed(static_cast<unsigned short>(value)); });
 }
 
+/// The SDK takes gammas up to the largest that the user allows, which it is told at start-up.
 Control Gamma(ICam& camera) {
-  return IntControl(camera, {kGammaMinimum, kGammaMaximum, kGammaDefault}, &ICam::get_Gamma, &ICam::put_Gamma);
+  const int maximum = std::max(kGammaMaximum, settings::kMaxGamma.Get());
+  return IntControl(camera, {kGammaMinimum, maximum, kGammaDefault}, &ICam::get_Gamma, &ICam::put_Gamma);
 }
 
 }  // namespace

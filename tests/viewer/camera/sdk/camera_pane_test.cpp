@@ -500,6 +500,29 @@ TEST_F(CameraPaneTest, ContinuousWhiteBalanceRunsAtTheIntervalOfItsOptions) {
   EXPECT_FALSE(continuous.isChecked());
 }
 
+TEST_F(CameraPaneTest, GammaShowsHundredthsUpToTheLargestThatTheUserAllows) {
+  Open(false);
+  SliderRow* gamma = &Row(GroupId::ColourAdjust, "Gamma");
+  EXPECT_EQ(gamma->Slider().maximum(), 180);
+  gamma->Slider().setValue(150);
+  EXPECT_EQ(gamma->ValueText().text(), "1.50");
+  int sent = 0;
+  Camera().get_Gamma(&sent);
+  EXPECT_EQ(sent, 150);
+
+  SettingsStore::Current().SetValue("Settings/MaxGamma", 300);
+  const auto& devices = Live().Devices();
+  const auto colour = std::ranges::find_if(devices, [](const auto& one) { return !one.HasFlag(ORVEX_FLAG_MONO); });
+  ASSERT_TRUE(Live().Close());
+  OpenCamera(static_cast<int>(colour - devices.begin()));
+  gamma = &Row(GroupId::ColourAdjust, "Gamma");
+  EXPECT_EQ(gamma->Slider().maximum(), 300);
+  gamma->Slider().setValue(300);
+  EXPECT_EQ(gamma->ValueText().text(), "3.00");
+  Camera().get_Gamma(&sent);
+  EXPECT_EQ(sent, 300);
+}
+
 TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
   LiveSession& session = Open(false);
   GroupSection& roi = *Pane().Section(GroupId::Roi);
