@@ -69,7 +69,12 @@ class WhiteBalanceGroup final : public SliderGroup {
                                                               {SdkSetting::Tint, "ids_tint"}}),
         camera_(*context.sdk) {
     continuous_ = new QCheckBox(Tr("ids_wbcontinuous"));
-    layout_->insertWidget(0, continuous_);
+    // The interval belongs to continuous balance, and the row of the balance buttons has no room for a third.
+    auto* options = options_ = Button("ids_wboptions", this);
+    auto* continuousRow = new QHBoxLayout;
+    continuousRow->addWidget(continuous_, 1);
+    continuousRow->addWidget(options);
+    layout_->insertLayout(0, continuousRow);
     connect(continuous_, &QCheckBox::toggled, this, [this](bool on) {
       if (const HRESULT result = camera_.put_Option(ORVEX_OPTION_AWB_CONTINUOUS, on ? kContinuousInterval.Get() : 0);
           result < 0) {
@@ -91,9 +96,8 @@ class WhiteBalanceGroup final : public SliderGroup {
       for (SliderRow* row : rows_) row->Reset();
       Refresh();
     });
-    auto* options = Button("ids_wboptions", this);
     connect(options, &QPushButton::clicked, this, &WhiteBalanceGroup::AskInterval);
-    layout_->addLayout(ButtonRow({once, defaults, options}));
+    layout_->addLayout(ButtonRow({once, defaults}));
     Refresh();
   }
 
@@ -102,6 +106,7 @@ class WhiteBalanceGroup final : public SliderGroup {
     int interval = 0;
     const bool known = camera_.get_Option(ORVEX_OPTION_AWB_CONTINUOUS, &interval) >= 0;
     continuous_->setVisible(known);
+    options_->setVisible(known);
     const QSignalBlocker blocker(continuous_);
     continuous_->setChecked(known && interval != 0);
   }
@@ -133,6 +138,7 @@ class WhiteBalanceGroup final : public SliderGroup {
 
   orvex::ICam& camera_;
   QCheckBox* continuous_;
+  QPushButton* options_ = nullptr;
 };
 
 class ColourGroup final : public SliderGroup {
