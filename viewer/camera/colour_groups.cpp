@@ -68,6 +68,13 @@ class WhiteBalanceGroup final : public SliderGroup {
                                  : std::initializer_list<Row>{{SdkSetting::Temperature, "ids_temperature"},
                                                               {SdkSetting::Tint, "ids_tint"}}),
         camera_(*context.sdk) {
+    auto* once = Button("ids_whitebalanceonce", this);
+    const bool gains = context.traits.rgbGain;
+    // The result comes back as a camera event, which refreshes the sliders.
+    connect(once, &QPushButton::clicked, this, [this, gains] {
+      const HRESULT result = gains ? camera_.AwbInit(nullptr, nullptr) : camera_.AwbOnce(nullptr, nullptr);
+      if (result < 0) ShowSystemErrorMessage(result);
+    });
     continuous_ = new QCheckBox(Tr("ids_wbcontinuous"));
     // The interval belongs to continuous balance, and the row of the balance buttons has no room for a third.
     auto* options = options_ = Button("ids_wboptions", this);
@@ -81,13 +88,6 @@ class WhiteBalanceGroup final : public SliderGroup {
         ShowSystemErrorMessage(result);
         Refresh();
       }
-    });
-    auto* once = Button("ids_whitebalanceonce", this);
-    const bool gains = context.traits.rgbGain;
-    // The result comes back as a camera event, which refreshes the sliders.
-    connect(once, &QPushButton::clicked, this, [this, gains] {
-      const HRESULT result = gains ? camera_.AwbInit(nullptr, nullptr) : camera_.AwbOnce(nullptr, nullptr);
-      if (result < 0) ShowSystemErrorMessage(result);
     });
     auto* defaults = Button("ids_default", this);
     connect(defaults, &QPushButton::clicked, this, [this] {

@@ -23,6 +23,7 @@
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
 
 namespace skylarq::camera {
 namespace {
@@ -527,10 +528,37 @@ TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
   LiveSession& session = Open(false);
   GroupSection& roi = *Pane().Section(GroupId::Roi);
   roi.SetCollapsed(false);
-  const auto fields = roi.findChildren<QSpinBox*>();
-  ASSERT_EQ(fields.size(), 4);
-  const std::array values{400, 200, 1024, 768};
-  for (int index = 0; index < 4; ++index) fields[index]->setValue(values[index]);
+  LiveWindow& window = *Live().Window();
+  const auto sizeButton = [&] {
+    const auto buttons = roi.findChildren<QPushButton*>();
+    return *std::ranges::find_if(buttons, [](QPushButton* button) { return button->isFlat(); });
+  };
+  EXPECT_EQ(sizeButton()->text(), "2448 × 2048");
+  // The typed region is only a proposal, which is checked field by field.
+  dialogs.Then([](QDialog& dialog) {
+    const auto edits = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 4);
+    EXPECT_EQ(edits[2]->text(), "2448");
+    const std::array values{"400", "200", "1024", "768"};
+    edits[0]->setText("3");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    edits[0]->setText("x");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    for (int index = 0; index < 4; ++index) edits[index]->setText(values[index]);
+    edits[2]->setText("2448");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    edits[2]->setText("1024");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  for (int refused = 0; refused < 3; ++refused) dialogs.Press("OK");
+  sizeButton()->click();
+  ASSERT_EQ(dialogs.Messages().size(), 3);
+  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_even"));
+  EXPECT_EQ(dialogs.Messages()[1], Tr("ids_even")) << "a letter is not an even number";
+  EXPECT_TRUE(dialogs.Messages()[2].endsWith("2848 > 2448")) << dialogs.Messages()[2].toStdString();
+  EXPECT_EQ(window.RoiSelection(), QRect(400, 200, 1024, 768));
+  EXPECT_EQ(sizeButton()->text(), "1024 × 768");
+  EXPECT_EQ(session.Geometry().roi, QRect()) << "not applied yet";
   ASSERT_TRUE(ClickButton(roi, "Apply"));
   EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
   EXPECT_EQ(NextFrame().image->Size(), QSize(1024, 768));
@@ -556,12 +584,13 @@ TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
     EXPECT_TRUE(ClickButton(dialog, "OK"));
   });
   ASSERT_TRUE(pick("&Save..."));
-  ASSERT_TRUE(ClickButton(roi, "Clear"));
-  EXPECT_EQ(fields[2]->value(), 2448);
+  ASSERT_TRUE(ClickButton(roi, "Maximum"));
+  EXPECT_EQ(session.Geometry().roi, QRect());
+  EXPECT_EQ(sizeButton()->text(), "2448 × 2048");
   EXPECT_FALSE(pick("&Save...")) << "the whole frame is not kept";
   ASSERT_TRUE(pick("Cells [1024"));
   EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
-  ASSERT_TRUE(ClickButton(roi, "Clear"));
+  ASSERT_TRUE(ClickButton(roi, "Maximum"));
 }
 
 TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) {
