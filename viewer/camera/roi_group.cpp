@@ -137,14 +137,14 @@ class RoiGroup final : public CameraGroup {
     ShowSize();
     key_ = CurrentRoiKey(camera_);
     presets_ = key_ ? LoadRoiPresets(*key_) : RoiPresets{};
-    presetButton_->setEnabled(key_.has_value() && !running_);
+    takesRoi_ = session_.Source().GetArea(kavrel::Area::Roi).has_value();
+    Enable();
   }
 
   /// A region would change the frames that a run counts, so it waits for the run's end.
   void OnTriggerRun(bool running) override {
     running_ = running;
-    for (QPushButton* button : {apply_, clear_, presetButton_, size_}) button->setEnabled(!running);
-    if (!running) presetButton_->setEnabled(key_.has_value());
+    Enable();
   }
 
  protected:
@@ -249,6 +249,12 @@ class RoiGroup final : public CameraGroup {
     SaveRoiPresets(presets_, key);
   }
 
+  void Enable() {
+    const bool allowed = takesRoi_ && !running_;
+    for (QPushButton* button : {apply_, clear_, size_}) button->setEnabled(allowed);
+    presetButton_->setEnabled(allowed && key_.has_value());
+  }
+
   /// "1024 × 768": the size of the proposal, made even as the camera takes it.
   void ShowSize() {
     const QRect selection = window_ ? window_->RoiSelection() : QRect();
@@ -277,6 +283,7 @@ class RoiGroup final : public CameraGroup {
   QPushButton* clear_;
   QPushButton* presetButton_;
   bool running_ = false;
+  bool takesRoi_ = false;
   std::optional<RoiKey> key_;
   RoiPresets presets_;
 };
