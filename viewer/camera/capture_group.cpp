@@ -18,6 +18,7 @@
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/trigger_run.h"
+#include "viewer/camera/trigger_sheet.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -164,6 +165,27 @@ class CaptureGroup final : public CameraGroup {
     run_ = std::make_unique<TriggerRun>(
         camera, [this](uint16_t frames) { camera_.Trigger(frames); },
         [this] { return std::chrono::milliseconds(clock_.elapsed()); });
+    mixSupported_ = camera.hasMix && traits.ioLines > 0;
+    int sequencer = 0;
+    hardwareSequencer_ = camera_.get_Option(ORVEX_OPTION_SEQUENCER, &sequencer) >= 0;
+    if (const OrvexModelDescriptor* model = camera_.query_Model()) {
+      model_ = QString::fromUtf8(reinterpret_cast<const char*>(model->name));
+    }
+    unsigned short minGain = 0, maxGain = 0, defGain = 0;
+    if (camera_.query_Capability("issupportgain") > 0 &&
+        camera_.get_ExpoAGainRange(&minGain, &maxGain, &defGain) >= 0) {
+      limits_.minGain = minGain;
+      limits_.maxGain = maxGain;
+    }
+    camera_.get_ExpTimeRange(&limits_.minExposureUs, &limits_.maxExposureUs, &sequenceDefaultExposure_);
+    // The sequence of the model's last session is there again, but runs only when the user turns it on.
+    sequenceSteps_ = LoadCurrentSequence(model_);
+    delay_.setSingleShot(true);
+    connect(&delay_, &QTimer::timeout, this, [this] {
+      run_->OnDelayEnded();
+      UpdateTrigger();
+    });
+    InstallSequence();
 
     mode_ = Combo();
     mode_->addItem(Tr("ids_videomode"), false);
@@ -192,9 +214,12 @@ class CaptureGroup final : public CameraGroup {
     loop_ = Button("ids_loop", this);
     multiple_ = Button("ids_multiple", this);
     record_ = Button("ids_record", this);
+    options_ = Button("ids_triggeroptionsbutton", this);
     layout.addLayout(ButtonRow({single_, loop_}));
     layout.addLayout(ButtonRow({multiple_, record_}));
+    layout.addLayout(ButtonRow({options_}));
     layout.addWidget(status_);
+    connect(options_, &QPushButton::clicked, this, &CaptureGroup::ShowOptions);
 
     connect(mode_, &QComboBox::activated, this, &CaptureGroup::ApplyMode);
     connect(source_, &QComboBox::activated, this, [this](int index) {
@@ -219,7 +244,13 @@ class CaptureGroup final : public CameraGroup {
     connect(loop_, &QPushButton::clicked, this,
             [this, toggle] { toggle(RunState::Loop, [this] { return run_->StartLoop(); }); });
     connect(multiple_, &QPushButton::clicked, this, [this, toggle] {
-      toggle(RunState::Multiple, [this] { return run_->StartMultiple(static_cast<uint16_t>(count_->value())); });
+      toggle(RunState::Multiple, [this] {
+        unsigned exposure = 0;
+        unsigned short gain = 0;
+        if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
+        if (limits_.maxGain) camera_.get_ExpoAGain(&gain);
+        return run_->StartMultiple(static_cast<uint16_t>(count_->value()), {.exposureUs = exposure, .gain = gain});
+      });
     });
     connect(record_, &QPushButton::clicked, this, &CaptureGroup::ToggleTriggeredRecording);
     connect(&session_, &LiveSession::FrameDelivered, this, [this] {
@@ -229,6 +260,55 @@ class CaptureGroup final : public CameraGroup {
     });
     connect(&poll_, &QTimer::timeout, this, [this] { run_->Poll(); });
     poll_.start(kTriggerPollMs);
+  }
+
+  /// Hands the sequence to the run, with what steps it and what waits for a step's delay.
+  void InstallSequence() {
+    run_->SetSequence(
+        sequenceMode_, sequenceSteps_,
+        [this](const SequenceStep& step) {
+          if (step.exposureUs && internal_) internal_->put_ModeExpoTime(1, step.exposureUs);
+          if (step.gain && limits_.maxGain) camera_.put_ExpoAGain(static_cast<unsigned short>(step.gain));
+        },
+        [this](std::chrono::milliseconds delay) { delay_.start(delay); });
+  }
+
+  /// The options of triggered capture wait while software triggers run, as they would change the run.
+  void ShowOptions() {
+    if (run_->Mode() == TriggerMode::Video) return;
+    if (run_->State() != RunState::Idle && run_->SoftwareSide()) return;
+    TriggerOptions options{.mode = sequenceMode_, .steps = sequenceSteps_, .mix = kTriggerMix.Get()};
+    const TriggerSheetSetup setup{.camera = camera_,
+                                  .model = model_,
+                                  .hardwareSequencer = hardwareSequencer_,
+                                  .mixSupported = mixSupported_,
+                                  .limits = limits_};
+    if (!RunTriggerSheet(this, setup, options)) return;
+    sequenceMode_ = options.mode;
+    sequenceSteps_ = options.steps;
+    InstallSequence();
+    // A sequence runs through its steps once per counted run.
+    if (sequenceMode_ != SequenceMode::Off) count_->setValue(static_cast<int>(sequenceSteps_.size()));
+    if (mixSupported_ && options.mix != kTriggerMix.Get()) {
+      kTriggerMix.Set(options.mix);
+      if (run_->Mode() == TriggerMode::External) return ApplyMode();
+    }
+    SendTriggerOption();
+    UpdateTrigger();
+  }
+
+  /// The mode, and with a camera that steps sequences itself, whether it does and through which steps.
+  void SendTriggerOption() {
+    const TriggerMode mode = run_->Mode();
+    const bool mixed = mode == TriggerMode::External && run_->SoftwareSide();
+    camera_.put_Option(ORVEX_OPTION_TRIGGER, mixed ? ORVEX_TRIGGERMODE_MIXED : static_cast<int>(mode));
+    if (!hardwareSequencer_ || mode == TriggerMode::Video) return;
+    const bool hardware = sequenceMode_ == SequenceMode::Hardware;
+    camera_.put_Option(ORVEX_OPTION_SEQUENCER, hardware ? 1 : 0);
+    if (!hardware) return;
+    for (const auto& [option, value] : SequencerOptions(sequenceSteps_, limits_.maxGain != 0)) {
+      camera_.put_Option(option, static_cast<int>(value));
+    }
   }
 
   const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
@@ -300,8 +380,7 @@ class CaptureGroup final : public CameraGroup {
       mode = external_ ? sources_.ModeOf(source_->currentIndex()) : TriggerMode::Software;
     }
     run_->SetMode(mode, kTriggerMix.Get());
-    const bool mixed = mode == TriggerMode::External && run_->SoftwareSide();
-    camera_.put_Option(ORVEX_OPTION_TRIGGER, mixed ? ORVEX_TRIGGERMODE_MIXED : static_cast<int>(mode));
+    SendTriggerOption();
     if (mode != TriggerMode::Video && sources_.ioLines) {
       int unused = 0;
       camera_.IoControl(0, ORVEX_IO_SET_TRIGGER_SOURCE, source_->currentIndex(), &unused);
@@ -333,6 +412,10 @@ class CaptureGroup final : public CameraGroup {
       button->setEnabled(software && (state == RunState::Idle || state == own));
       button->setText(Tr(state == own ? "ids_stop" : keys[index]));
     }
+    if (state != RunState::Multiple && run_->Mode() != TriggerMode::Video && sequenceMode_ != SequenceMode::Off) {
+      multiple_->setText(Tr("ids_squ"));
+    }
+    options_->setEnabled(run_->Mode() != TriggerMode::Video && (state == RunState::Idle || !run_->SoftwareSide()));
     if (const bool running = state != RunState::Idle; running != running_) {
       running_ = running;
       if (triggerRun_) triggerRun_(running);
@@ -377,7 +460,16 @@ class CaptureGroup final : public CameraGroup {
   QPushButton* loop_ = nullptr;
   QPushButton* multiple_ = nullptr;
   QPushButton* record_ = nullptr;
+  QPushButton* options_ = nullptr;
   bool recordingWatched_ = false;
+  bool mixSupported_ = false;
+  bool hardwareSequencer_ = false;
+  QString model_;
+  SequenceLimits limits_;
+  unsigned sequenceDefaultExposure_ = 0;
+  SequenceMode sequenceMode_ = SequenceMode::Off;
+  std::vector<SequenceStep> sequenceSteps_;
+  QTimer delay_;
 };
 
 }  // namespace

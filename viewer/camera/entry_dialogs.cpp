@@ -62,7 +62,7 @@ class EntryDialog final : public QDialog {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form_);
-    layout->addWidget(new QLabel(range));
+    if (!range.isEmpty()) layout->addWidget(new QLabel(range));
     layout->addWidget(MakeDialogButtons(*this));
   }
 
@@ -198,6 +198,41 @@ std::optional<uint32_t> AskWholeMilliseconds(QWidget* parent, uint32_t minimum, 
     } else {
       ShowRefusal(edit, entry.error);
     }
+    return std::nullopt;
+  };
+  return Run(dialog);
+}
+
+std::optional<uint32_t> AskDelay(QWidget* parent, uint32_t valueMs) {
+  constexpr uint32_t kMsPerSecond = 1000;
+  constexpr double kLongest = 4'294'967'295.0;
+  EntryDialog dialog(parent, Tr("ids_delay"), QString());
+  const std::array parts{
+      dialog.AddField(Tr("ids_seconds"), QString::number(valueMs / kMsPerSecond), kTimePartChars),
+      dialog.AddField(Tr("ids_milliseconds"), QString::number(valueMs % kMsPerSecond), kTimePartChars)};
+  dialog.read = [&]() -> std::optional<int64_t> {
+    const QString seconds = parts[0]->text().trimmed(), milliseconds = parts[1]->text().trimmed();
+    bool okSeconds = true, okMs = true;
+    const double s = seconds.isEmpty() ? 0 : seconds.toDouble(&okSeconds);
+    const double ms = milliseconds.isEmpty() ? 0 : static_cast<double>(milliseconds.toUInt(&okMs));
+    if (!okSeconds || !(s >= 0)) return ShowRefusal(parts[0], EntryError::NotANumber), std::nullopt;
+    if (!okMs) return ShowRefusal(parts[1], EntryError::NotANumber), std::nullopt;
+    const double total = s * kMsPerSecond + ms;
+    if (total > kLongest) return ShowRefusal(parts[0], EntryError::OutOfRange), std::nullopt;
+    return static_cast<int64_t>(total);
+  };
+  return Run(dialog);
+}
+
+std::optional<uint32_t> AskInterval(QWidget* parent, const QString& title, uint32_t minimum, uint32_t maximum,
+                                    uint32_t value) {
+  EntryDialog dialog(parent, title, Tr("ids_rangeof", QString::number(minimum), QString::number(maximum)));
+  QLineEdit* edit = dialog.AddField(Tr("ids_interval"), QString::number(value), kTimePartChars);
+  edit->setAlignment(Qt::AlignRight);
+  dialog.read = [&]() -> std::optional<int64_t> {
+    const Entry entry = ReadWholeNumber(edit->text(), minimum, maximum);
+    if (entry) return entry.value;
+    ShowRefusal(edit, entry.error);
     return std::nullopt;
   };
   return Run(dialog);

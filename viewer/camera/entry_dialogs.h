@@ -19,6 +19,11 @@ std::optional<uint32_t> AskExposureTime(QWidget* parent, uint32_t minimum, uint3
 std::optional<uint32_t> AskShortExposureTime(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value);
 /// Asks for a whole time in milliseconds, for devices that count so.
 std::optional<uint32_t> AskWholeMilliseconds(QWidget* parent, uint32_t minimum, uint32_t maximum, uint32_t value);
+/// Asks for a delay as seconds, which may have a fraction, and milliseconds; the answer in whole milliseconds.
+std::optional<uint32_t> AskDelay(QWidget* parent, uint32_t valueMs);
+/// Asks for a whole number of milliseconds between two events, such as the rounds of continuous white balance.
+std::optional<uint32_t> AskInterval(QWidget* parent, const QString& title, uint32_t minimum, uint32_t maximum,
+                                    uint32_t value);
 std::optional<int64_t> AskGain(QWidget* parent, int64_t minimum, int64_t maximum, int64_t value);
 
 }  // namespace skylarq::camera

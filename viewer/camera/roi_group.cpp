@@ -1,6 +1,8 @@
+#include <QDialog>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QMenu>
-#include <QSpinBox>
+#include <QPointer>
 #include <array>
 
 #include "common/file_io.h"
@@ -11,6 +13,8 @@
 #include "viewer/camera/roi_presets.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 
@@ -19,6 +23,8 @@ namespace {
 
 /// Names of regions are short, as the menu shows them.
 constexpr int kMaxRoiNameLength = 63;
+/// Offsets and sizes are typed with at most this many digits.
+constexpr int kRoiDigits = 4;
 
 std::optional<QString> AskRoiName(QWidget* parent, const RoiPresets& presets, const QString& previous) {
   return AskName(parent, {.label = Tr("ids_presetname"),
@@ -51,64 +57,107 @@ int ExportRoiPresets(const QString& path, const RoiKey& key, const RoiPresets& p
                                                             : static_cast<int>(orvex::PresetStatus::Ok);
 }
 
-/// The region typed, applied to the camera, or the whole frame again; and the regions the user keeps for the
-/// resolution in force.
+/// Asks for the region as numbers within a frame of `frame`; nothing when the user cancels. Refusals keep the box
+/// open and put the focus on the field at fault.
+std::optional<QRect> AskRoi(QWidget* parent, const QRect& initial, QSize frame) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(Tr("ids_roi"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* form = new QFormLayout;
+  const std::array keys{"ids_roix", "ids_roiy", "ids_roiwidth", "ids_roiheight"};
+  const std::array values{initial.x(), initial.y(), initial.width(), initial.height()};
+  std::array<QLineEdit*, 4> edits{};
+  for (size_t index = 0; index < edits.size(); ++index) {
+    edits[index] = new QLineEdit(QString::number(values[index]));
+    edits[index]->setMaxLength(kRoiDigits);
+    form->addRow(Tr(keys[index]), edits[index]);
+  }
+  layout->addLayout(form);
+  QDialogButtonBox* buttons = MakeDialogButtons(dialog);
+  layout->addWidget(buttons);
+  std::array<int64_t, 4> typed{};
+  QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    for (size_t index = 0; index < edits.size(); ++index) {
+      bool ok = false;
+      typed[index] = edits[index]->text().trimmed().toUInt(&ok);
+      // What is not a number is refused as an odd one is, since the camera takes only even numbers.
+      if (!ok) typed[index] = 1;
+    }
+    if (const std::optional<RoiRefusal> refusal = CheckTypedRoi(typed, frame)) {
+      if (refusal->field >= 0) edits[static_cast<size_t>(refusal->field)]->setFocus();
+      return ShowInformation(refusal->text);
+    }
+    dialog.accept();
+  });
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return QRect(static_cast<int>(typed[0]), static_cast<int>(typed[1]), static_cast<int>(typed[2]),
+               static_cast<int>(typed[3]));
+}
+
+/// The region that the user draws over the live picture, or types: applied to the camera, or the whole frame again;
+/// and the regions the user keeps for the resolution in force. The picture shows the proposal while the group is
+/// open.
 class RoiGroup final : public CameraGroup {
  public:
-  explicit RoiGroup(const GroupContext& context) : session_(context.session), camera_(*context.sdk) {
+  explicit RoiGroup(const GroupContext& context)
+      : session_(context.session), camera_(*context.sdk), window_(context.shell.Service<LiveVideo>().Window()) {
     QVBoxLayout* layout = Column(this);
-    auto* form = new QFormLayout;
-    const std::array keys{"ids_roix", "ids_roiy", "ids_roiwidth", "ids_roiheight"};
-    for (size_t index = 0; index < fields_.size(); ++index) {
-      fields_[index] = new QSpinBox;
-      form->addRow(Tr(keys[index]), fields_[index]);
-    }
-    layout->addLayout(form);
+    size_ = new QPushButton;
+    size_->setAutoDefault(false);
+    size_->setFlat(true);
+    size_->setToolTip(Tr("ids_roitype"));
+    layout->addWidget(size_);
     apply_ = Button("ids_apply", this);
-    clear_ = Button("ids_clear", this);
+    clear_ = Button("ids_roimaximum", this);
     auto* apply = apply_;
     auto* clear = clear_;
     presetButton_ = Button("ids_roipresets", this);
     auto* menu = new QMenu(presetButton_);
     presetButton_->setMenu(menu);
     layout->addLayout(ButtonRow({apply, clear, presetButton_}));
+    connect(size_, &QPushButton::clicked, this, &RoiGroup::Enter);
     connect(apply, &QPushButton::clicked, this, [this] {
-      const std::array<int64_t, 4> typed{fields_[0]->value(), fields_[1]->value(), fields_[2]->value(),
-                                         fields_[3]->value()};
-      if (const std::optional<RoiRefusal> refusal = CheckTypedRoi(typed, session_.Geometry().sensor)) {
-        if (refusal->field >= 0) fields_[static_cast<size_t>(refusal->field)]->setFocus();
-        return ShowInformation(refusal->text);
-      }
-      Set(QRect(fields_[0]->value(), fields_[1]->value(), fields_[2]->value(), fields_[3]->value()));
+      if (running_ || !window_) return;
+      window_->ApplyRoiFromSelection(true);
+      Refresh();
     });
     connect(clear, &QPushButton::clicked, this, [this] { Set({}); });
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillMenu(*menu); });
     connect(&session_, &LiveSession::GeometryChanged, this, &RoiGroup::Refresh);
+    if (window_) connect(window_, &LiveWindow::RoiSelectionChanged, this, &RoiGroup::ShowSize);
     Refresh();
   }
 
+  ~RoiGroup() override {
+    if (window_) window_->ShowArea(kavrel::Area::Roi, false);
+  }
+
   void Refresh() override {
-    const kavrel::VideoGeometry& geometry = session_.Geometry();
-    const QRect roi = geometry.roi.isNull() ? QRect(QPoint(), geometry.sensor) : geometry.roi;
-    const std::array values{roi.x(), roi.y(), roi.width(), roi.height()};
-    const std::array limits{geometry.sensor.width(), geometry.sensor.height(), geometry.sensor.width(),
-                            geometry.sensor.height()};
-    for (size_t index = 0; index < fields_.size(); ++index) {
-      fields_[index]->setRange(0, limits[index]);
-      fields_[index]->setValue(values[index]);
-    }
+    ShowSize();
     key_ = CurrentRoiKey(camera_);
     presets_ = key_ ? LoadRoiPresets(*key_) : RoiPresets{};
-    presetButton_->setEnabled(key_.has_value() && !running_);
+    takesRoi_ = session_.Source().GetArea(kavrel::Area::Roi).has_value();
+    Enable();
   }
 
   /// A region would change the frames that a run counts, so it waits for the run's end.
   void OnTriggerRun(bool running) override {
     running_ = running;
-    for (QPushButton* button : {apply_, clear_, presetButton_}) button->setEnabled(!running);
-    if (!running) presetButton_->setEnabled(key_.has_value());
+    Enable();
   }
 
+ protected:
+  void showEvent(QShowEvent* event) override {
+    CameraGroup::showEvent(event);
+    if (window_) window_->ShowArea(kavrel::Area::Roi, true);
+  }
+  void hideEvent(QHideEvent* event) override {
+    CameraGroup::hideEvent(event);
+    if (window_) window_->ShowArea(kavrel::Area::Roi, false);
+  }
+
+ public:
   const RoiPresets& Presets() const { return presets_; }
   void ApplyPreset(const RoiPreset& preset) {
     Set(QRect(preset.left, preset.top, preset.right - preset.left, preset.bottom - preset.top));
@@ -200,13 +249,41 @@ class RoiGroup final : public CameraGroup {
     SaveRoiPresets(presets_, key);
   }
 
+  void Enable() {
+    const bool allowed = takesRoi_ && !running_;
+    for (QPushButton* button : {apply_, clear_, size_}) button->setEnabled(allowed);
+    presetButton_->setEnabled(allowed && key_.has_value());
+  }
+
+  /// "1024 × 768": the size of the proposal, made even as the camera takes it.
+  void ShowSize() {
+    const QRect selection = window_ ? window_->RoiSelection() : QRect();
+    size_->setText(
+        selection.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 %2 %3").arg(selection.width() & ~1).arg(Tr("ids_mul")).arg(selection.height() & ~1));
+  }
+
+  /// The typed region becomes the proposal; Apply makes it the camera's.
+  void Enter() {
+    if (!window_) return;
+    const QRect selection = window_->RoiSelection();
+    const QRect even(selection.x() & ~1, selection.y() & ~1, selection.width() & ~1, selection.height() & ~1);
+    if (const std::optional<QRect> typed = AskRoi(this, even, session_.Geometry().FrameSize())) {
+      window_->SetRoiSelection(*typed);
+      ShowSize();
+    }
+  }
+
   LiveSession& session_;
   orvex::ICam& camera_;
-  std::array<QSpinBox*, 4> fields_{};
+  QPointer<LiveWindow> window_;
+  QPushButton* size_;
   QPushButton* apply_;
   QPushButton* clear_;
   QPushButton* presetButton_;
   bool running_ = false;
+  bool takesRoi_ = false;
   std::optional<RoiKey> key_;
   RoiPresets presets_;
 };

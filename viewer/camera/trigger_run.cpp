@@ -1,6 +1,7 @@
 #include "viewer/camera/trigger_run.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace skylarq::camera {
 
@@ -47,7 +48,8 @@ bool TriggerRun::StartRepeating(RunState state) {
   if (!MayStart()) return false;
   Begin(state);
   target_ = 0;
-  Fire(camera_.repeatsItself ? kEndless : 1);
+  // A planned sequence steps before each trigger, so the camera must not repeat by itself.
+  Fire(camera_.repeatsItself && sequenceMode_ != SequenceMode::Planned ? kEndless : 1);
   return true;
 }
 
@@ -55,26 +57,66 @@ bool TriggerRun::StartLoop() { return StartRepeating(RunState::Loop); }
 
 bool TriggerRun::StartRecord() { return StartRepeating(RunState::Record); }
 
-bool TriggerRun::StartMultiple(uint16_t frames) {
+bool TriggerRun::StartMultiple(uint16_t frames, SequenceStep first) {
   if (!MayStart() || frames == 0 || frames > kMaxCount) return false;
   Begin(RunState::Multiple);
   target_ = frames;
-  // A single-trigger camera gets one trigger per frame, the next one after each frame.
-  Fire(camera_.singleTrigger ? 1 : frames);
+  if (sequenceMode_ != SequenceMode::Off && !steps_.empty()) {
+    steps_.front().exposureUs = first.exposureUs;
+    steps_.front().gain = first.gain;
+  }
+  if (sequenceMode_ == SequenceMode::Planned) {
+    NextSequenceTrigger();
+  } else {
+    // A single-trigger camera gets one trigger per frame, the next one after each frame.
+    Fire(camera_.singleTrigger ? 1 : frames);
+  }
   return true;
 }
 
 void TriggerRun::Stop() {
+  delaying_ = false;
   if (state_ == RunState::Idle) return;
   send_(kCancel);
   state_ = RunState::Idle;
 }
 
+void TriggerRun::SetSequence(SequenceMode mode, std::vector<SequenceStep> steps, ApplyStep apply, Schedule schedule) {
+  sequenceMode_ = mode;
+  steps_ = std::move(steps);
+  apply_ = std::move(apply);
+  schedule_ = std::move(schedule);
+}
+
+void TriggerRun::NextSequenceTrigger() {
+  if (!Planned()) return Fire(1);
+  const size_t index = count_ % steps_.size();
+  if (const uint32_t delay = steps_[index].delayMs; delay != 0 && schedule_) {
+    delaying_ = true;
+    return schedule_(std::chrono::milliseconds(delay));
+  }
+  StepEntry(index);
+}
+
+void TriggerRun::StepEntry(size_t index) {
+  const SequenceStep& step = steps_[index];
+  if (apply_) apply_({.exposureUs = step.exposureUs, .gain = step.gain});
+  Fire(1);
+}
+
+void TriggerRun::OnDelayEnded() {
+  if (!std::exchange(delaying_, false)) return;
+  if (state_ == RunState::Multiple && SoftwareSide() && count_ < target_ && Planned()) {
+    StepEntry(count_ % steps_.size());
+  }
+}
+
 bool TriggerRun::RetriggerWanted() const {
+  const bool planned = sequenceMode_ == SequenceMode::Planned;
   switch (state_) {
-    case RunState::Multiple: return camera_.singleTrigger;
+    case RunState::Multiple: return camera_.singleTrigger || planned;
     case RunState::Loop:
-    case RunState::Record: return !camera_.repeatsItself;
+    case RunState::Record: return !camera_.repeatsItself || planned;
     default: return false;
   }
 }
@@ -99,7 +141,7 @@ void TriggerRun::OnFrame() {
       if (count_ >= target_) {
         state_ = RunState::Idle;
       } else if (RetriggerWanted()) {
-        Fire(1);
+        NextSequenceTrigger();
       }
       return;
   }
@@ -116,7 +158,8 @@ void TriggerRun::OnLostTrigger() {
 
 void TriggerRun::Poll() {
   if (!camera_.canTrigger || !camera_.singleTrigger || !SoftwareSide()) return;
-  const bool waiting = state_ == RunState::Single || (state_ == RunState::Multiple && count_ < target_);
+  const bool waiting = state_ == RunState::Single ||
+                       (state_ == RunState::Multiple && count_ < target_ && sequenceMode_ == SequenceMode::Off);
   if (!waiting) return;
   if (now_() - lastTrigger_ > camera_.timeout.For(exposureUs_)) Fire(1);
 }

@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
+
+#include "viewer/camera/capture_sequence.h"
 
 namespace skylarq::camera {
 
@@ -49,6 +53,10 @@ class TriggerRun {
   /// Sends a trigger for n frames: 0 cancels, 0xFFFF goes on until cancelled.
   using Send = std::function<void(uint16_t frames)>;
   using Now = std::function<std::chrono::milliseconds()>;
+  /// Gives the camera the exposure and gain of a step before its trigger; a zero leaves that value as it is.
+  using ApplyStep = std::function<void(const SequenceStep& step)>;
+  /// Asks for `OnDelayEnded` after this long; a step of a sequence waits for its delay.
+  using Schedule = std::function<void(std::chrono::milliseconds delay)>;
 
   static constexpr uint16_t kCancel = 0;
   static constexpr uint16_t kEndless = 0xFFFF;
@@ -68,13 +76,21 @@ class TriggerRun {
   /// The exposure of triggered frames, which the time-out follows.
   void SetExposure(uint32_t microseconds) { exposureUs_ = microseconds; }
 
+  /// A planned sequence is stepped here, one step before each trigger of a counted run, and the runs that trigger
+  /// after each frame trigger so with it too; the camera steps a hardware sequence by itself.
+  void SetSequence(SequenceMode mode, std::vector<SequenceStep> steps, ApplyStep apply, Schedule schedule);
+  SequenceMode Sequence() const { return sequenceMode_; }
+  /// The delay before a step has passed.
+  void OnDelayEnded();
+
   /// Each answers false and changes nothing when a run is going or software triggers are not taken.
   bool StartSingle();
   bool StartLoop();
   /// Triggers the frames of a recording, as a loop does; the caller starts and stops the recording itself.
   bool StartRecord();
-  /// `frames` between 1 and `kMaxCount`.
-  bool StartMultiple(uint16_t frames);
+  /// `frames` between 1 and `kMaxCount`. With a sequence, its first step takes `first`, the exposure and gain that
+  /// the user set for triggered frames.
+  bool StartMultiple(uint16_t frames, SequenceStep first = {});
   void Stop();
 
   /// A triggered frame arrived.
@@ -90,6 +106,9 @@ class TriggerRun {
   bool StartRepeating(RunState state);
   void Fire(uint16_t frames);
   bool RetriggerWanted() const;
+  bool Planned() const { return sequenceMode_ == SequenceMode::Planned && !steps_.empty(); }
+  void NextSequenceTrigger();
+  void StepEntry(size_t index);
 
   TriggerCamera camera_;
   Send send_;
@@ -101,6 +120,11 @@ class TriggerRun {
   uint16_t target_ = 0;
   uint32_t exposureUs_ = 0;
   std::chrono::milliseconds lastTrigger_{};
+  SequenceMode sequenceMode_ = SequenceMode::Off;
+  std::vector<SequenceStep> steps_;
+  ApplyStep apply_;
+  Schedule schedule_;
+  bool delaying_ = false;
 };
 
 }  // namespace skylarq::camera

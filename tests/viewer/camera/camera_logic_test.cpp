@@ -219,6 +219,59 @@ TEST_F(TriggerRunTest, LoopsAndRecordingsRepeatByThemselvesOrTriggerAfterEachFra
   }
 }
 
+TEST_F(TriggerRunTest, APlannedSequenceStepsBeforeEachTriggerAndWaitsForItsDelays) {
+  constexpr uint32_t kT = 50'000, kG = 150;
+  TriggerRun run = Make({});
+  run.SetMode(TriggerMode::Software);
+  std::vector<SequenceStep> applied;
+  std::vector<std::chrono::milliseconds> delays;
+  run.SetSequence(
+      SequenceMode::Planned, {{10'000, 0, 0}, {0, 200, 500}, {20'000, 0, 0}},
+      [&](const SequenceStep& step) { applied.push_back(step); },
+      [&](std::chrono::milliseconds delay) { delays.push_back(delay); });
+  ASSERT_TRUE(run.StartMultiple(6, {kT, kG}));
+  for (int frame = 1; frame <= 6; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame == 2 || frame == 5) {
+      ASSERT_EQ(delays.size(), frame == 2 ? 1u : 2u) << "the step waits for its delay";
+      EXPECT_EQ(delays.back(), std::chrono::milliseconds(500));
+      EXPECT_EQ(sent.size(), static_cast<size_t>(frame - 1)) << "no trigger before the delay has passed";
+      run.OnDelayEnded();
+    }
+    ASSERT_EQ(sent.size(), static_cast<size_t>(frame));
+    if (frame < 6) run.OnFrame();
+  }
+  // The first step takes what was set for triggered frames; zeros leave the camera's value alone.
+  const std::vector<SequenceStep> expected{{kT, kG, 0}, {0, 200, 0}, {20'000, 0, 0},
+                                           {kT, kG, 0}, {0, 200, 0}, {20'000, 0, 0}};
+  EXPECT_EQ(applied, expected);
+  EXPECT_EQ(sent, std::vector<uint16_t>(6, 1)) << "one trigger per step";
+  run.OnFrame();
+  EXPECT_EQ(run.State(), RunState::Idle);
+}
+
+TEST_F(TriggerRunTest, AStoppedRunIgnoresThePendingDelay) {
+  TriggerRun run = Make({});
+  run.SetMode(TriggerMode::Software);
+  run.SetSequence(
+      SequenceMode::Planned, {{0, 0, 300}, {10'000, 0, 0}}, [](const SequenceStep&) {},
+      [](std::chrono::milliseconds) {});
+  ASSERT_TRUE(run.StartMultiple(2));
+  EXPECT_TRUE(sent.empty()) << "the first step waits too";
+  run.Stop();
+  run.OnDelayEnded();
+  EXPECT_EQ(sent, std::vector<uint16_t>{TriggerRun::kCancel});
+}
+
+TEST_F(TriggerRunTest, ALoopWithAPlannedSequenceTriggersAfterEveryFrame) {
+  TriggerRun run = Make({.repeatsItself = true});
+  run.SetMode(TriggerMode::Software);
+  run.SetSequence(SequenceMode::Planned, {}, {}, {});
+  ASSERT_TRUE(run.StartLoop());
+  run.OnFrame();
+  EXPECT_EQ(sent, (std::vector<uint16_t>{1, 1}));
+}
+
 TEST_F(TriggerRunTest, ExternalTriggersTakeSoftwareOnesOnlyWhenMixed) {
   TriggerRun plain = Make({.hasMix = false});
   plain.SetMode(TriggerMode::External, true);

@@ -12,21 +12,25 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/capture_format.h"
+#include "viewer/camera/capture_sequence.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
 #include "viewer/view/misc_options.h"
 
 namespace skylarq::camera {
@@ -357,6 +361,95 @@ TEST_F(CameraPaneTest, TheManagerRenamesAPresetButNotToAnotherPresetsName) {
   EXPECT_EQ(PresetList(Camera()).Names(), (QStringList{"Three", "Two"}));
 }
 
+TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
+  Open(false);
+  // The pane finds the steps that the model used last when the camera opens.
+  const QString model = QString::fromUtf8(reinterpret_cast<const char*>(Camera().query_Model()->name));
+  unsigned minimum = 0, maximum = 0, initial = 0;
+  Camera().get_ExpTimeRange(&minimum, &maximum, &initial);
+  const uint32_t kFirst = std::max(minimum, 2'000u), kSecond = std::max(minimum, 3'000u);
+  unsigned short minGain = 0, maxGain = 0, defGain = 0;
+  Camera().get_ExpoAGainRange(&minGain, &maxGain, &defGain);
+  StoreCurrentSequence(model, {{}, {0, minGain, 200}, {kSecond, 0, 0}});
+  const auto& devices = Live().Devices();
+  const auto colour = std::ranges::find_if(devices, [](const auto& one) { return !one.HasFlag(ORVEX_FLAG_MONO); });
+  const int index = static_cast<int>(colour - devices.begin());
+  ASSERT_TRUE(Live().Close());
+  LiveSession& session = OpenCamera(index);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  const auto button = [&](const QString& text) {
+    const auto buttons = capture.findChildren<QPushButton*>();
+    const auto found = std::ranges::find(buttons, text, &QPushButton::text);
+    return found == buttons.end() ? nullptr : *found;
+  };
+  QPushButton* options = button("&Options...");
+  ASSERT_TRUE(options);
+  EXPECT_FALSE(options->isEnabled()) << "video mode has no trigger options";
+  // Software triggers, which the run sends.
+  for (const QString& item : {QStringLiteral("Trigger"), Tr("ids_sw")}) {
+    for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+      const int at = box->findText(item);
+      if (at < 0) continue;
+      box->setCurrentIndex(at);
+      emit box->activated(at);
+    }
+  }
+  ASSERT_TRUE(options->isEnabled());
+
+  // A sequence whose second step has no exposure is refused.
+  const auto pickPlanned = [](QDialog& dialog) {
+    for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+      if (box->findText("Planned") >= 0) box->setCurrentIndex(box->findText("Planned"));
+    }
+  };
+  dialogs.Then([&](QDialog& dialog) {
+    pickPlanned(dialog);
+    EXPECT_EQ(dialog.findChild<QSpinBox*>()->value(), 3);
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    EXPECT_TRUE(dialog.isVisible()) << "refused, the sheet stays";
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  dialogs.Press("OK");
+  options->click();
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_secondstepexposure")});
+  EXPECT_TRUE(button("&Multiple")) << "Cancel keeps things as they were";
+
+  dialogs.Then([&](QDialog& dialog) {
+    pickPlanned(dialog);
+    // The exposure of the second step, typed in its dialog.
+    auto* table = dialog.findChild<QTableWidget*>();
+    dialogs.Then([&](QDialog& entry) {
+      const QList<QLineEdit*> edits = entry.findChildren<QLineEdit*>();
+      // Seconds, milliseconds and microseconds where exposures are long, else milliseconds.
+      for (QLineEdit* edit : edits) edit->setText("0");
+      edits[edits.size() == 3 ? 1 : 0]->setText(FormatMilliseconds(kFirst));
+      EXPECT_TRUE(ClickButton(entry, "OK"));
+    });
+    emit table->cellDoubleClicked(1, 1);
+    EXPECT_EQ(table->item(1, 1)->text(), FormatExposureTime(kFirst));
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  options->click();
+  QPushButton* run = button(Tr("ids_squ"));
+  ASSERT_TRUE(run) << "counted runs go through the sequence";
+  EXPECT_EQ(capture.findChild<QSpinBox*>()->value(), 3) << "once through its steps";
+
+  QTest::qWait(500);
+  const uint64_t before = session.DeliveredFrames();
+  orvex::IInternal& internal = *orvex::Query<orvex::IInternal>(Camera());
+  run->click();
+  EXPECT_TRUE(button("&Stop"));
+  EXPECT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= before + 1; }));
+  unsigned stepped = 0;
+  EXPECT_TRUE(WaitFor([&] { return internal.get_ModeExpoTime(1, &stepped) >= 0 && stepped == kFirst; }))
+      << "the second step's exposure, after its delay";
+  EXPECT_TRUE(WaitFor([&] { return button(Tr("ids_squ")) != nullptr; })) << "the run ends by itself";
+  internal.get_ModeExpoTime(1, &stepped);
+  EXPECT_EQ(stepped, kSecond);
+  QTest::qWait(300);
+  EXPECT_EQ(session.DeliveredFrames(), before + 3);
+}
+
 TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
@@ -456,14 +549,111 @@ TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {
   EXPECT_EQ(temperature.Slider().value(), kelvin);
 }
 
+TEST_F(CameraPaneTest, ContinuousWhiteBalanceRunsAtTheIntervalOfItsOptions) {
+  Open(false);
+  GroupSection& group = *Pane().Section(GroupId::WhiteBalance);
+  group.SetCollapsed(false);
+  QCheckBox& continuous = *group.findChild<QCheckBox*>();
+  ASSERT_TRUE(continuous.isVisibleTo(&group));
+  const auto interval = [&] {
+    int value = -1;
+    Camera().get_Option(ORVEX_OPTION_AWB_CONTINUOUS, &value);
+    return value;
+  };
+  SettingsStore::Current().SetValue("CameraWB/AwbContinous", 50);
+  continuous.setChecked(true);
+  EXPECT_EQ(interval(), 100) << "the stored interval, within its range";
+
+  // A refused entry keeps the box open; the accepted one is kept and, with continuous balance on, sent.
+  dialogs.Then([](QDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    EXPECT_EQ(edit->text(), "100");
+    for (const char* typed : {"99", "600001", "ten"}) {
+      edit->setText(typed);
+      EXPECT_TRUE(ClickButton(dialog, "OK"));
+    }
+    edit->setText("2500");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  for (int refused = 0; refused < 3; ++refused) dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Options"));
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange"), Tr("ids_inputv")}));
+  EXPECT_EQ(interval(), 2500);
+  EXPECT_EQ(SettingsStore::Current().Value("CameraWB/AwbContinous").toInt(), 2500);
+
+  continuous.setChecked(false);
+  EXPECT_EQ(interval(), 0);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("4000");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(ClickButton(group, "Options"));
+  EXPECT_EQ(interval(), 0) << "only kept while continuous balance is off";
+  continuous.setChecked(true);
+  EXPECT_EQ(interval(), 4000);
+  ASSERT_TRUE(ClickButton(group, "Default"));
+  EXPECT_EQ(interval(), 0);
+  EXPECT_FALSE(continuous.isChecked());
+}
+
+TEST_F(CameraPaneTest, GammaShowsHundredthsUpToTheLargestThatTheUserAllows) {
+  Open(false);
+  SliderRow* gamma = &Row(GroupId::ColourAdjust, "Gamma");
+  EXPECT_EQ(gamma->Slider().maximum(), 180);
+  gamma->Slider().setValue(150);
+  EXPECT_EQ(gamma->ValueText().text(), "1.50");
+  int sent = 0;
+  Camera().get_Gamma(&sent);
+  EXPECT_EQ(sent, 150);
+
+  SettingsStore::Current().SetValue("Settings/MaxGamma", 300);
+  const auto& devices = Live().Devices();
+  const auto colour = std::ranges::find_if(devices, [](const auto& one) { return !one.HasFlag(ORVEX_FLAG_MONO); });
+  ASSERT_TRUE(Live().Close());
+  OpenCamera(static_cast<int>(colour - devices.begin()));
+  gamma = &Row(GroupId::ColourAdjust, "Gamma");
+  EXPECT_EQ(gamma->Slider().maximum(), 300);
+  gamma->Slider().setValue(300);
+  EXPECT_EQ(gamma->ValueText().text(), "3.00");
+  Camera().get_Gamma(&sent);
+  EXPECT_EQ(sent, 300);
+}
+
 TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
   LiveSession& session = Open(false);
   GroupSection& roi = *Pane().Section(GroupId::Roi);
   roi.SetCollapsed(false);
-  const auto fields = roi.findChildren<QSpinBox*>();
-  ASSERT_EQ(fields.size(), 4);
-  const std::array values{400, 200, 1024, 768};
-  for (int index = 0; index < 4; ++index) fields[index]->setValue(values[index]);
+  LiveWindow& window = *Live().Window();
+  const auto sizeButton = [&] {
+    const auto buttons = roi.findChildren<QPushButton*>();
+    return *std::ranges::find_if(buttons, [](QPushButton* button) { return button->isFlat(); });
+  };
+  EXPECT_EQ(sizeButton()->text(), "2448 × 2048");
+  // The typed region is only a proposal, which is checked field by field.
+  dialogs.Then([](QDialog& dialog) {
+    const auto edits = dialog.findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 4);
+    EXPECT_EQ(edits[2]->text(), "2448");
+    const std::array values{"400", "200", "1024", "768"};
+    edits[0]->setText("3");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    edits[0]->setText("x");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    for (int index = 0; index < 4; ++index) edits[index]->setText(values[index]);
+    edits[2]->setText("2448");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+    edits[2]->setText("1024");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  for (int refused = 0; refused < 3; ++refused) dialogs.Press("OK");
+  sizeButton()->click();
+  ASSERT_EQ(dialogs.Messages().size(), 3);
+  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_even"));
+  EXPECT_EQ(dialogs.Messages()[1], Tr("ids_even")) << "a letter is not an even number";
+  EXPECT_TRUE(dialogs.Messages()[2].endsWith("2848 > 2448")) << dialogs.Messages()[2].toStdString();
+  EXPECT_EQ(window.RoiSelection(), QRect(400, 200, 1024, 768));
+  EXPECT_EQ(sizeButton()->text(), "1024 × 768");
+  EXPECT_EQ(session.Geometry().roi, QRect()) << "not applied yet";
   ASSERT_TRUE(ClickButton(roi, "Apply"));
   EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
   EXPECT_EQ(NextFrame().image->Size(), QSize(1024, 768));
@@ -489,12 +679,13 @@ TEST_F(CameraPaneTest, TheRegionTypedIsAppliedStoredAndRestored) {
     EXPECT_TRUE(ClickButton(dialog, "OK"));
   });
   ASSERT_TRUE(pick("&Save..."));
-  ASSERT_TRUE(ClickButton(roi, "Clear"));
-  EXPECT_EQ(fields[2]->value(), 2448);
+  ASSERT_TRUE(ClickButton(roi, "Maximum"));
+  EXPECT_EQ(session.Geometry().roi, QRect());
+  EXPECT_EQ(sizeButton()->text(), "2448 × 2048");
   EXPECT_FALSE(pick("&Save...")) << "the whole frame is not kept";
   ASSERT_TRUE(pick("Cells [1024"));
   EXPECT_EQ(session.Geometry().roi, QRect(400, 200, 1024, 768));
-  ASSERT_TRUE(ClickButton(roi, "Clear"));
+  ASSERT_TRUE(ClickButton(roi, "Maximum"));
 }
 
 TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) {
