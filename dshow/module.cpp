@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dshow/com_object.h"
 #include "dshow/filter.h"
 #include "dshow/property_page.h"
 #include "include/orvex/constants.h"
@@ -180,25 +181,9 @@ void RegisterServer(const CLSID& id, const std::wstring& name) {
 }
 
 /// Makes the filters of one slot, or the settings pages of one class.
-class Factory final : public IClassFactory {
+class Factory final : public ComObject<Factory, IClassFactory> {
  public:
   explicit Factory(int slot, const PageClass* page = nullptr) : slot_(slot), page_(page) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = this;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -224,7 +209,6 @@ class Factory final : public IClassFactory {
   }
 
  private:
-  std::atomic<ULONG> references_ = 1;
   const int slot_;
   const PageClass* page_;
 };
