@@ -87,13 +87,8 @@ TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
             ERROR_SUCCESS);
 }
 
-TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
-  SimulatedMachine machine("usb 140a");
-  auto* open = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera");
-  ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open(1), nullptr);
-  IUnknown* camera = open(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
+  EXPECT_EQ(module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(1), nullptr) << "there is one camera";
   {
     Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(graph.connected);
@@ -112,13 +107,9 @@ TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
     EXPECT_TRUE(graph.grabbers[0].WaitFor(2));
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
   {
     Graph graph(camera, {L"Preview", L"~Still"});
     ASSERT_TRUE(graph.connected);
@@ -146,13 +137,9 @@ TEST_F(Com, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
     stillPin->Release();
     control->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, DeliversAStillWithoutAPreview) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, DeliversAStillWithoutAPreview) {
   {
     Graph graph(camera, {L"~Still"});
     ASSERT_TRUE(graph.connected);
@@ -171,7 +158,6 @@ TEST_F(Com, DeliversAStillWithoutAPreview) {
     stillPin->Release();
     control->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
 TEST_F(Com, SharesOneCameraBetweenFiltersUntilTheLastIsReleased) {
@@ -219,10 +205,7 @@ TEST(ExposureSteps, RoundUpToAPowerOfTwoOfSecondsAndHoldEveryTime) {
   EXPECT_EQ(dshow::ExposureTime(LONG_MAX), UINT32_MAX);
 }
 
-TEST_F(Com, AnswersTheStandardControlsFromTheCamera) {
-  SimulatedMachine machine("usb 140a");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, AnswersTheStandardControlsFromTheCamera) {
   IAMVideoProcAmp* amp = nullptr;
   IAMCameraControl* control = nullptr;
   ASSERT_EQ(camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp)), S_OK);
@@ -255,13 +238,9 @@ TEST_F(Com, AnswersTheStandardControlsFromTheCamera) {
 
   amp->Release();
   control->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, EndsTheStreamWithAnAbortWhenTheCameraIsUnplugged) {
-  SimulatedMachine machine("usb 140a");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, EndsTheStreamWithAnAbortWhenTheCameraIsUnplugged) {
   {
     Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(graph.connected);
@@ -282,13 +261,9 @@ TEST_F(Com, EndsTheStreamWithAnAbortWhenTheCameraIsUnplugged) {
     EXPECT_TRUE(aborted);
     events->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, RelaysCameraEventsToThePageThatAsksForThem) {
-  SimulatedMachine machine("usb 140a");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, RelaysCameraEventsToThePageThatAsksForThem) {
   dshow::IAdvanced* hook = nullptr;
   ASSERT_EQ(camera->QueryInterface(dshow::kAdvancedId, reinterpret_cast<void**>(&hook)), S_OK);
   HWND page = CreateWindowExW(0, L"STATIC", L"page", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
@@ -307,13 +282,9 @@ TEST_F(Com, RelaysCameraEventsToThePageThatAsksForThem) {
   }
   DestroyWindow(page);
   hook->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, RefusesAnotherSizeOnAConnectedPin) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, RefusesAnotherSizeOnAConnectedPin) {
   {
     Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(graph.connected);
@@ -342,7 +313,6 @@ TEST_F(Com, RefusesAnotherSizeOnAConnectedPin) {
     config->Release();
     pin->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
 }  // namespace
