@@ -12,6 +12,7 @@
 #include "dshow/filter.h"
 #include "dshow/property_page.h"
 #include "include/orvex/constants.h"
+#include "sdk/base/options.h"
 #include "sdk/core/accessories.h"
 #include "sdk/core/enumeration.h"
 #include "sdk/core/library.h"
@@ -37,6 +38,8 @@ constexpr wchar_t kCopyInstances[] =
 // The list text of DshowMon holds this many cameras.
 constexpr unsigned kMonitoredCameras = kCameraSlots;
 constexpr DWORD kMerit = MERIT_DO_NOT_USE;
+/// Microseconds: 600 seconds.
+constexpr uint32_t kTestHostLongestExposure = 600000000;
 
 HMODULE module = nullptr;
 std::atomic<long> serverLocks = 0;
@@ -133,6 +136,24 @@ void RegisterCameraFilter(IFilterMapper2& mapper, const CLSID& id, bool copy, co
     }
   }
   RegCloseKey(instance);
+}
+
+/// The default filter in the system's list of all filters, where graph editors offer it: its one output pin of RGB
+/// video.
+void RegisterListedFilter(IFilterMapper2& mapper) {
+  REGPINTYPES type{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24};
+  REGFILTERPINS pin{};
+  pin.strName = const_cast<LPWSTR>(L"Preview");
+  pin.bOutput = TRUE;
+  pin.clsConnectsToFilter = &CLSID_NULL;
+  pin.nMediaTypes = 1;
+  pin.lpMediaType = &type;
+  REGFILTER2 filter{};
+  filter.dwVersion = 1;
+  filter.dwMerit = kMerit;
+  filter.cPins = 1;
+  filter.rgPins = &pin;
+  mapper.RegisterFilter(kDefaultFilterId, kFilterName, nullptr, &CLSID_LegacyAmFilterCategory, nullptr, &filter);
 }
 
 void PurgeFilterInstances(IFilterMapper2& mapper, const CLSID& id, bool copy) {
@@ -255,6 +276,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     file = file ? file + 1 : host;
     testHostMode = _wcsicmp(file, L"NIMax.exe") == 0 || _wcsicmp(file, L"CameraValidator.exe") == 0;
     orvex::InitDll();
+    // The validating hosts cannot take the longest exposures of the slowest models.
+    if (testHostMode) orvex::Options().longestExposure = kTestHostLongestExposure;
   } else if (reason == DLL_PROCESS_DETACH) {
     orvex::FiniDll();
   }
@@ -282,6 +305,7 @@ extern "C" HRESULT WINAPI DllRegisterServer() {
   for (const CLSID& id : PageIds()) RegisterServer(id, FindPageClass(id)->name);
   IFilterMapper2* mapper = NewMapper();
   if (!mapper) return S_OK;
+  RegisterListedFilter(*mapper);
   RegisterCameraFilter(*mapper, kDefaultFilterId, false, kFilterName, nullptr);
   PurgeFilterInstances(*mapper, kEarlierFilterId, true);
   mapper->Release();
@@ -290,6 +314,7 @@ extern "C" HRESULT WINAPI DllRegisterServer() {
 
 extern "C" HRESULT WINAPI DllUnregisterServer() {
   if (IFilterMapper2* mapper = NewMapper()) {
+    mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, kDefaultFilterId);
     mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, kFilterName, kDefaultFilterId);
     PurgeAllCameraFilters(*mapper, false);
     mapper->Release();

@@ -25,15 +25,15 @@ namespace {
 
 using namespace testing_dshow;
 
-/// The friendly names that the system device enumerator lists as video inputs.
-std::multiset<std::wstring> VideoInputs() {
+/// The friendly names that the system device enumerator lists in `category`: by default the video inputs.
+std::multiset<std::wstring> Listed(const CLSID& category = CLSID_VideoInputDeviceCategory) {
   std::multiset<std::wstring> names;
   ICreateDevEnum* devices = nullptr;
   if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                               reinterpret_cast<void**>(&devices))))
     return names;
   IEnumMoniker* monikers = nullptr;
-  if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) == S_OK) {
+  if (devices->CreateClassEnumerator(category, &monikers, 0) == S_OK) {
     for (IMoniker* moniker = nullptr; monikers->Next(1, &moniker, nullptr) == S_OK; moniker->Release()) {
       IPropertyBag* bag = nullptr;
       if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) continue;
@@ -61,15 +61,20 @@ TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
   EXPECT_EQ(count(), 2);
   ASSERT_NE(model(1), nullptr);
   EXPECT_EQ(model(2), nullptr);
-  const std::multiset<std::wstring> before = VideoInputs();
+  const std::multiset<std::wstring> before = Listed();
+  const std::multiset<std::wstring> filtersBefore = Listed(CLSID_LegacyAmFilterCategory);
   ASSERT_EQ(reg(), S_OK);
   std::multiset<std::wstring> expected = before;
   expected.insert(L"OrVex");
-  EXPECT_EQ(VideoInputs(), expected);
+  EXPECT_EQ(Listed(), expected);
+  // Graph editors list it among all filters too.
+  expected = filtersBefore;
+  expected.insert(L"OrVex");
+  EXPECT_EQ(Listed(CLSID_LegacyAmFilterCategory), expected);
 
   std::vector<wchar_t> state(2049);
   monitor(state.data(), 0);
-  const std::multiset<std::wstring> listed = VideoInputs();
+  const std::multiset<std::wstring> listed = Listed();
   EXPECT_EQ(listed.size(), before.size() + 2);
   EXPECT_EQ(listed.count(L"OrVex"), 0u);
   const std::wstring text = state.data();
@@ -78,10 +83,11 @@ TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
   // One camera gone: its device goes with the next call.
   machine.Order("unplug 1");
   monitor(state.data(), 0);
-  EXPECT_EQ(VideoInputs().size(), before.size() + 1);
+  EXPECT_EQ(Listed().size(), before.size() + 1);
 
   ASSERT_EQ(unreg(), S_OK);
-  EXPECT_EQ(VideoInputs(), before);
+  EXPECT_EQ(Listed(), before);
+  EXPECT_EQ(Listed(CLSID_LegacyAmFilterCategory), filtersBefore);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{EA6387A5-60C7-41D3-B058-8D90580A7BE1}", 0, KEY_READ, &key),
             ERROR_SUCCESS);
