@@ -87,6 +87,37 @@ void Store(long* target, long value) {
 /// that does.
 long TimeValue(unsigned microseconds) { return static_cast<long>(std::min<unsigned>(microseconds, LONG_MAX)); }
 
+/// An exposure time in one of the published units.
+using TimeUnit = long (*)(unsigned microseconds);
+
+/// The exposure time in `unit`, and whether exposure is automatic; either pointer may be null.
+HRESULT ReadExposure(ICam* camera, long* value, long* flags, TimeUnit unit) {
+  if (!value && !flags) return S_OK;
+  if (!camera) return E_UNEXPECTED;
+  if (value) {
+    unsigned time = 0;
+    if (const HRESULT hr = camera->get_ExpoTime(&time); FAILED(hr)) return hr;
+    *value = unit(time);
+  }
+  if (flags) {
+    int automatic = 0;
+    camera->get_AutoExpoEnable(&automatic);
+    *flags = automatic ? CameraControl_Flags_Auto : CameraControl_Flags_Manual;
+  }
+  return S_OK;
+}
+
+/// The camera's shortest, longest and first exposure times in `unit`.
+HRESULT ReadExposureRange(ICam* camera, long* minimum, long* maximum, long* initial, TimeUnit unit) {
+  if (!camera) return E_UNEXPECTED;
+  unsigned low = 0, high = 0, start = 0;
+  if (const HRESULT hr = camera->get_ExpTimeRange(&low, &high, &start); FAILED(hr)) return hr;
+  Store(minimum, unit(low));
+  Store(maximum, unit(high));
+  Store(initial, unit(start));
+  return S_OK;
+}
+
 }  // namespace
 
 long ExposureStep(unsigned microseconds) {
@@ -230,13 +261,7 @@ HRESULT CameraControlGetRange(ICam* camera, long property, long* minimum, long* 
   if (property != CameraControl_Exposure) return E_PROP_ID_UNSUPPORTED;
   Store(caps, kCapsBoth);
   Store(step, 1);
-  if (!camera) return E_UNEXPECTED;
-  unsigned low = 0, high = 0, start = 0;
-  if (const HRESULT hr = camera->get_ExpTimeRange(&low, &high, &start); FAILED(hr)) return hr;
-  Store(minimum, ExposureStep(low));
-  Store(maximum, ExposureStep(high));
-  Store(initial, ExposureStep(start));
-  return S_OK;
+  return ReadExposureRange(camera, minimum, maximum, initial, &ExposureStep);
 }
 
 HRESULT CameraControlSet(ICam* camera, long property, long value, long flags) {
@@ -249,29 +274,13 @@ HRESULT CameraControlSet(ICam* camera, long property, long value, long flags) {
 
 HRESULT CameraControlGet(ICam* camera, long property, long* value, long* flags) {
   if (property != CameraControl_Exposure) return E_PROP_ID_UNSUPPORTED;
-  if (!value && !flags) return S_OK;
-  if (!camera) return E_UNEXPECTED;
-  if (value) {
-    unsigned time = 0;
-    if (const HRESULT hr = camera->get_ExpoTime(&time); FAILED(hr)) return hr;
-    *value = ExposureStep(time);
-  }
-  if (flags) {
-    int automatic = 0;
-    camera->get_AutoExpoEnable(&automatic);
-    *flags = automatic ? CameraControl_Flags_Auto : CameraControl_Flags_Manual;
-  }
-  return S_OK;
+  return ReadExposure(camera, value, flags, &ExposureStep);
 }
 
 HRESULT ExposureTimeGetRange(ICam* camera, long* minimum, long* maximum, long* step, long* initial, long* caps) {
-  if (!camera) return E_UNEXPECTED;
-  unsigned low = 0, high = 0, start = 0;
-  if (const HRESULT hr = camera->get_ExpTimeRange(&low, &high, &start); FAILED(hr)) return hr;
-  Store(minimum, TimeValue(low));
-  Store(maximum, TimeValue(high));
+  const HRESULT hr = ReadExposureRange(camera, minimum, maximum, initial, &TimeValue);
+  if (FAILED(hr)) return hr;
   Store(step, 1);
-  Store(initial, TimeValue(start));
   Store(caps, kCapsBoth);
   return S_OK;
 }
@@ -286,19 +295,7 @@ HRESULT ExposureTimeSet(ICam* camera, long value, long flags) {
 }
 
 HRESULT ExposureTimeGet(ICam* camera, long* value, long* flags) {
-  if (!value && !flags) return S_OK;
-  if (!camera) return E_UNEXPECTED;
-  if (value) {
-    unsigned time = 0;
-    if (const HRESULT hr = camera->get_ExpoTime(&time); FAILED(hr)) return hr;
-    *value = TimeValue(time);
-  }
-  if (flags) {
-    int automatic = 0;
-    camera->get_AutoExpoEnable(&automatic);
-    *flags = automatic ? CameraControl_Flags_Auto : CameraControl_Flags_Manual;
-  }
-  return S_OK;
+  return ReadExposure(camera, value, flags, &TimeValue);
 }
 
 }  // namespace orvex::dshow
