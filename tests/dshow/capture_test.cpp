@@ -150,12 +150,12 @@ TEST_F(StillCamera, DeliversAStillWithoutAPreview) {
     Graph graph(camera, {L"~Still"});
     ASSERT_TRUE(graph.connected);
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_EQ(graph.TriggerStill(), S_OK);
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
+    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
     IAMVideoControl* control = nullptr;
     ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
     IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
-    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
-    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
-    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
     // Hosts find the trigger alone in the slot after the interface's six operations.
     using Trigger = HRESULT(STDMETHODCALLTYPE*)(IAMVideoControl*, IPin*);
     const auto trigger = reinterpret_cast<Trigger>((*reinterpret_cast<void***>(control))[3 + 6]);

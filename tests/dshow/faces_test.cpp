@@ -179,14 +179,9 @@ TEST_F(StillCamera, KeepsTheStillSizeOfAConnectedStillPinWithoutAPreview) {
     EXPECT_EQ(face->put_Option(ORVEX_OPTION_ROTATE, 90), VFW_E_ALREADY_CONNECTED);
     EXPECT_EQ(face->put_Roi(0, 0, 640, 480), E_UNEXPECTED);
     EXPECT_EQ(presets->Load(0), static_cast<int>(VFW_E_ALREADY_CONNECTED));
-    IAMVideoControl* control = nullptr;
-    ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
-    IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
-    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
+    EXPECT_EQ(graph.TriggerStill(), S_OK);
     EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
     EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
-    stillPin->Release();
-    control->Release();
   }
   presets->put_All(nullptr, 0);
   presets->Release();

@@ -186,6 +186,15 @@ struct Graph {
   }
   HRESULT Run() { return control_->Run(); }
   HRESULT Pause() { return control_->Pause(); }
+  /// Asks the camera for one still, as hosts do: the video control's trigger on the still pin.
+  HRESULT TriggerStill() {
+    auto* video = AskCom<IAMVideoControl>(source, IID_IAMVideoControl);
+    IPin* still = PinOf(source, PINDIR_OUTPUT, L"~Still");
+    const HRESULT result = video && still ? video->SetMode(still, VideoControlFlag_Trigger) : E_NOINTERFACE;
+    if (still) still->Release();
+    if (video) video->Release();
+    return result;
+  }
 
   IGraphBuilder* builder = nullptr;
   IBaseFilter* source = nullptr;
