@@ -185,20 +185,24 @@ std::wstring ModulePath() {
   return path;
 }
 
-void RegisterServer(const CLSID& id, const std::wstring& name) {
+/// The class's server keys; a failure when they cannot be written, as the class could then not be made.
+HRESULT RegisterServer(const CLSID& id, const std::wstring& name) {
   HKEY key = nullptr;
   const std::wstring path = L"CLSID\\" + Text(id);
-  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return;
+  if (const LONG error =
+          RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+      error != ERROR_SUCCESS)
+    return HRESULT_FROM_WIN32(error);
   WriteText(key, nullptr, name);
   HKEY server = nullptr;
-  if (RegCreateKeyExW(key, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr) == ERROR_SUCCESS) {
+  const LONG error = RegCreateKeyExW(key, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr);
+  if (error == ERROR_SUCCESS) {
     WriteText(server, nullptr, ModulePath());
     WriteText(server, L"ThreadingModel", L"Both");
     RegCloseKey(server);
   }
   RegCloseKey(key);
+  return HRESULT_FROM_WIN32(error);
 }
 
 /// Makes the filters of one slot, or the settings pages of one class.
@@ -301,8 +305,10 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID id, REFIID iid, void** obje
 extern "C" HRESULT WINAPI DllCanUnloadNow() { return liveObjects == 0 && serverLocks == 0 ? S_OK : S_FALSE; }
 
 extern "C" HRESULT WINAPI DllRegisterServer() {
-  for (const CLSID& id : FilterIds()) RegisterServer(id, kFilterName);
-  for (const CLSID& id : PageIds()) RegisterServer(id, FindPageClass(id)->name);
+  for (const CLSID& id : FilterIds())
+    if (const HRESULT hr = RegisterServer(id, kFilterName); FAILED(hr)) return hr;
+  for (const CLSID& id : PageIds())
+    if (const HRESULT hr = RegisterServer(id, FindPageClass(id)->name); FAILED(hr)) return hr;
   IFilterMapper2* mapper = NewMapper();
   if (!mapper) return S_OK;
   RegisterListedFilter(*mapper);
