@@ -53,7 +53,8 @@ constexpr Row kRows[] = {
      128},
     {VideoProcAmp_Gamma, Kind::Plain, &ICam::get_Gamma, &ICam::put_Gamma, 20, 180, 1, 100, kCapsManual, {}},
     {VideoProcAmp_ColorEnable, Kind::ColourEnable, nullptr, nullptr, 0, 1, 1, 1, kCapsManual, 0},
-    {VideoProcAmp_WhiteBalance, Kind::WhiteBalance, nullptr, nullptr, 2000, 15000, 1, kDaylight, kCapsBoth, kDaylight},
+    // Whether a camera has a colour temperature decides, not whether it is monochrome.
+    {VideoProcAmp_WhiteBalance, Kind::WhiteBalance, nullptr, nullptr, 2000, 15000, 1, kDaylight, kCapsBoth, {}},
     {VideoProcAmp_Gain, Kind::Gain, nullptr, nullptr, 0, 0, 1, 0, kCapsBoth, {}},
     {kPowerLineFrequency, Kind::PowerLine, nullptr, nullptr, 0, 2, 1, 0, kCapsManual, {}},
 };
@@ -85,6 +86,37 @@ void Store(long* target, long value) {
 /// A time in microseconds as a published 32-bit value: the longest exposures do not fit, and read as the longest
 /// that does.
 long TimeValue(unsigned microseconds) { return static_cast<long>(std::min<unsigned>(microseconds, LONG_MAX)); }
+
+/// An exposure time in one of the published units.
+using TimeUnit = long (*)(unsigned microseconds);
+
+/// The exposure time in `unit`, and whether exposure is automatic; either pointer may be null.
+HRESULT ReadExposure(ICam* camera, long* value, long* flags, TimeUnit unit) {
+  if (!value && !flags) return S_OK;
+  if (!camera) return E_UNEXPECTED;
+  if (value) {
+    unsigned time = 0;
+    if (const HRESULT hr = camera->get_ExpoTime(&time); FAILED(hr)) return hr;
+    *value = unit(time);
+  }
+  if (flags) {
+    int automatic = 0;
+    camera->get_AutoExpoEnable(&automatic);
+    *flags = automatic ? CameraControl_Flags_Auto : CameraControl_Flags_Manual;
+  }
+  return S_OK;
+}
+
+/// The camera's shortest, longest and first exposure times in `unit`.
+HRESULT ReadExposureRange(ICam* camera, long* minimum, long* maximum, long* initial, TimeUnit unit) {
+  if (!camera) return E_UNEXPECTED;
+  unsigned low = 0, high = 0, start = 0;
+  if (const HRESULT hr = camera->get_ExpTimeRange(&low, &high, &start); FAILED(hr)) return hr;
+  Store(minimum, unit(low));
+  Store(maximum, unit(high));
+  Store(initial, unit(start));
+  return S_OK;
+}
 
 }  // namespace
 
@@ -135,7 +167,7 @@ HRESULT ProcAmpSet(ICam* camera, long property, long value, long flags) {
   const Row* row = RowOf(property);
   if (!row) return E_PROP_ID_UNSUPPORTED;
   if (row->monoValue && IsMono(camera)) return testHostMode ? S_OK : E_PROP_ID_UNSUPPORTED;
-  if (!camera) return row->kind == Kind::PowerLine ? E_PROP_ID_UNSUPPORTED : E_UNEXPECTED;
+  if (!camera && row->kind != Kind::PowerLine) return E_UNEXPECTED;
   switch (row->kind) {
     case Kind::Plain: return (camera->*row->put)(static_cast<int>(value));
     case Kind::ColourEnable: return camera->put_Chrome(value == 0 ? 1 : 0);
@@ -152,7 +184,7 @@ HRESULT ProcAmpSet(ICam* camera, long property, long value, long flags) {
       if (flags & kFlagAuto) return E_PROP_ID_UNSUPPORTED;
       if (static_cast<unsigned long>(value) > 2) return E_INVALIDARG;
       int code = 0;
-      if (camera->get_HZ(&code) != S_OK) return E_PROP_ID_UNSUPPORTED;
+      if (!camera || camera->get_HZ(&code) != S_OK) return E_PROP_ID_UNSUPPORTED;
       return camera->put_HZ(SwapFrequency(static_cast<int>(value)));
     }
   }
@@ -168,18 +200,20 @@ HRESULT ProcAmpGet(ICam* camera, long property, long* value, long* flags) {
     Store(flags, kFlagManual);
     return S_OK;
   }
-  if (!camera) return row->kind == Kind::PowerLine ? E_PROP_ID_UNSUPPORTED : E_UNEXPECTED;
+  // The rows that skip a null value pointer still report their flag without a camera; the others need it.
   long flag = kFlagManual;
   switch (row->kind) {
     case Kind::Plain: {
+      if (!value) return E_POINTER;
+      if (!camera) return E_UNEXPECTED;
       int read = 0;
-      // A null value pointer reaches the camera, which refuses it.
-      if (const HRESULT hr = (camera->*row->get)(value ? &read : nullptr); FAILED(hr)) return hr;
-      Store(value, read);
+      if (const HRESULT hr = (camera->*row->get)(&read); FAILED(hr)) return hr;
+      *value = read;
       break;
     }
     case Kind::ColourEnable:
       if (value) {
+        if (!camera) return E_UNEXPECTED;
         int mono = 0;
         if (const HRESULT hr = camera->get_Chrome(&mono); FAILED(hr)) return hr;
         *value = mono == 0 ? 1 : 0;
@@ -187,6 +221,7 @@ HRESULT ProcAmpGet(ICam* camera, long property, long* value, long* flags) {
       break;
     case Kind::WhiteBalance:
       if (value) {
+        if (!camera) return E_UNEXPECTED;
         HRESULT failure = S_OK;
         int temperature = kDaylight;
         if (!HasTempTint(camera, failure, &temperature)) {
@@ -200,18 +235,19 @@ HRESULT ProcAmpGet(ICam* camera, long property, long* value, long* flags) {
       break;
     case Kind::Gain: {
       if (value) {
+        if (!camera) return E_UNEXPECTED;
         unsigned short gain = 0;
         if (const HRESULT hr = camera->get_ExpoAGain(&gain); FAILED(hr)) return hr;
         *value = gain;
       }
       int automatic = 0;
-      camera->get_AutoExpoEnable(&automatic);
+      if (camera) camera->get_AutoExpoEnable(&automatic);
       flag = automatic ? kFlagAuto : kFlagManual;
       break;
     }
     case Kind::PowerLine: {
       int code = 0;
-      if (camera->get_HZ(&code) != S_OK) return E_PROP_ID_UNSUPPORTED;
+      if (!camera || camera->get_HZ(&code) != S_OK) return E_PROP_ID_UNSUPPORTED;
       Store(value, SwapFrequency(code));
       break;
     }
@@ -225,13 +261,7 @@ HRESULT CameraControlGetRange(ICam* camera, long property, long* minimum, long* 
   if (property != CameraControl_Exposure) return E_PROP_ID_UNSUPPORTED;
   Store(caps, kCapsBoth);
   Store(step, 1);
-  if (!camera) return E_UNEXPECTED;
-  unsigned low = 0, high = 0, start = 0;
-  if (const HRESULT hr = camera->get_ExpTimeRange(&low, &high, &start); FAILED(hr)) return hr;
-  Store(minimum, ExposureStep(low));
-  Store(maximum, ExposureStep(high));
-  Store(initial, ExposureStep(start));
-  return S_OK;
+  return ReadExposureRange(camera, minimum, maximum, initial, &ExposureStep);
 }
 
 HRESULT CameraControlSet(ICam* camera, long property, long value, long flags) {
@@ -244,29 +274,13 @@ HRESULT CameraControlSet(ICam* camera, long property, long value, long flags) {
 
 HRESULT CameraControlGet(ICam* camera, long property, long* value, long* flags) {
   if (property != CameraControl_Exposure) return E_PROP_ID_UNSUPPORTED;
-  if (!value && !flags) return S_OK;
-  if (!camera) return E_UNEXPECTED;
-  if (value) {
-    unsigned time = 0;
-    if (const HRESULT hr = camera->get_ExpoTime(&time); FAILED(hr)) return hr;
-    *value = ExposureStep(time);
-  }
-  if (flags) {
-    int automatic = 0;
-    camera->get_AutoExpoEnable(&automatic);
-    *flags = automatic ? CameraControl_Flags_Auto : CameraControl_Flags_Manual;
-  }
-  return S_OK;
+  return ReadExposure(camera, value, flags, &ExposureStep);
 }
 
 HRESULT ExposureTimeGetRange(ICam* camera, long* minimum, long* maximum, long* step, long* initial, long* caps) {
-  if (!camera) return E_UNEXPECTED;
-  unsigned low = 0, high = 0, start = 0;
-  if (const HRESULT hr = camera->get_ExpTimeRange(&low, &high, &start); FAILED(hr)) return hr;
-  Store(minimum, TimeValue(low));
-  Store(maximum, TimeValue(high));
+  const HRESULT hr = ReadExposureRange(camera, minimum, maximum, initial, &TimeValue);
+  if (FAILED(hr)) return hr;
   Store(step, 1);
-  Store(initial, TimeValue(start));
   Store(caps, kCapsBoth);
   return S_OK;
 }
@@ -281,19 +295,7 @@ HRESULT ExposureTimeSet(ICam* camera, long value, long flags) {
 }
 
 HRESULT ExposureTimeGet(ICam* camera, long* value, long* flags) {
-  if (!value && !flags) return S_OK;
-  if (!camera) return E_UNEXPECTED;
-  if (value) {
-    unsigned time = 0;
-    if (const HRESULT hr = camera->get_ExpoTime(&time); FAILED(hr)) return hr;
-    *value = TimeValue(time);
-  }
-  if (flags) {
-    int automatic = 0;
-    camera->get_AutoExpoEnable(&automatic);
-    *flags = automatic ? CameraControl_Flags_Auto : CameraControl_Flags_Manual;
-  }
-  return S_OK;
+  return ReadExposure(camera, value, flags, &TimeValue);
 }
 
 }  // namespace orvex::dshow

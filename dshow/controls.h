@@ -37,36 +37,28 @@ HRESULT ExposureTimeGetRange(ICam* camera, long* minimum, long* maximum, long* s
 HRESULT ExposureTimeSet(ICam* camera, long value, long flags);
 HRESULT ExposureTimeGet(ICam* camera, long* value, long* flags);
 
-/// IAMCameraControl's operations bear the same names as IAMVideoProcAmp's, so it gets a class of its own.
-template <typename Owner>
-class CameraControlFace : public IAMCameraControl {
+/// IAMVideoProcAmp and IAMCameraControl have the same three operations by the same names, so each is a class of its
+/// own over its own functions.
+template <typename Owner, typename Interface, auto kGetRange, auto kSet, auto kGet>
+class PropertyFace : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE GetRange(long property, long* minimum, long* maximum, long* step, long* initial,
                                      long* caps) override {
-    return CameraControlGetRange(static_cast<Owner&>(*this).Camera(), property, minimum, maximum, step, initial, caps);
+    return kGetRange(static_cast<Owner&>(*this).Camera(), property, minimum, maximum, step, initial, caps);
   }
   HRESULT STDMETHODCALLTYPE Set(long property, long value, long flags) override {
-    return CameraControlSet(static_cast<Owner&>(*this).Camera(), property, value, flags);
+    return kSet(static_cast<Owner&>(*this).Camera(), property, value, flags);
   }
   HRESULT STDMETHODCALLTYPE Get(long property, long* value, long* flags) override {
-    return CameraControlGet(static_cast<Owner&>(*this).Camera(), property, value, flags);
+    return kGet(static_cast<Owner&>(*this).Camera(), property, value, flags);
   }
 };
 
 template <typename Owner>
-class ProcAmpFace : public IAMVideoProcAmp {
- public:
-  HRESULT STDMETHODCALLTYPE GetRange(long property, long* minimum, long* maximum, long* step, long* initial,
-                                     long* caps) override {
-    return ProcAmpGetRange(static_cast<Owner&>(*this).Camera(), property, minimum, maximum, step, initial, caps);
-  }
-  HRESULT STDMETHODCALLTYPE Set(long property, long value, long flags) override {
-    return ProcAmpSet(static_cast<Owner&>(*this).Camera(), property, value, flags);
-  }
-  HRESULT STDMETHODCALLTYPE Get(long property, long* value, long* flags) override {
-    return ProcAmpGet(static_cast<Owner&>(*this).Camera(), property, value, flags);
-  }
-};
+using ProcAmpFace = PropertyFace<Owner, IAMVideoProcAmp, &ProcAmpGetRange, &ProcAmpSet, &ProcAmpGet>;
+template <typename Owner>
+using CameraControlFace =
+    PropertyFace<Owner, IAMCameraControl, &CameraControlGetRange, &CameraControlSet, &CameraControlGet>;
 
 /// IVideoProcAmp: each operation is the same object's IAMVideoProcAmp call for the property's id.
 template <typename Owner>

@@ -196,51 +196,21 @@ Filter::~Filter() {
 }
 
 HRESULT Filter::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IBaseFilter || iid == IID_IMediaFilter || iid == IID_IPersist) {
-    *object = static_cast<IBaseFilter*>(this);
-  } else if (iid == IID_IAMovieSetup) {
-    *object = static_cast<IAMovieSetup*>(this);
-  } else if (iid == IID_IAMFilterMiscFlags) {
-    *object = static_cast<IAMFilterMiscFlags*>(this);
-  } else if (iid == IID_IAMVideoControl) {
-    *object = static_cast<IAMVideoControl*>(this);
-  } else if (iid == IID_ISpecifyPropertyPages) {
-    *object = static_cast<ISpecifyPropertyPages*>(this);
-  } else if (iid == IID_IAMVideoProcAmp) {
-    *object = static_cast<IAMVideoProcAmp*>(this);
-  } else if (iid == IID_IAMCameraControl) {
-    *object = static_cast<IAMCameraControl*>(this);
-  } else if (iid == kVideoProcAmpId) {
-    *object = static_cast<IVideoProcAmp*>(this);
-  } else if (iid == kCameraControlId) {
-    *object = static_cast<ICameraControl*>(this);
-  } else if (iid == kAdvancedId) {
-    *object = static_cast<IAdvanced*>(this);
-  } else if (iid == IidOf<ICam>()) {
-    *object = static_cast<ICam*>(this);
-  } else if (iid == IidOf<IStillImage>()) {
-    *object = static_cast<IStillImage*>(this);
-  } else if (iid == IidOf<IInternal>()) {
-    *object = static_cast<IInternal*>(this);
-  } else if (iid == IidOf<ISerialNumber>()) {
-    *object = static_cast<ISerialNumber*>(this);
-  } else if (iid == IidOf<IVersion>()) {
-    *object = static_cast<IVersion*>(this);
-  } else if (iid == IidOf<IPreset>()) {
-    *object = static_cast<IPreset*>(this);
-  } else if (iid == IidOf<IST4>()) {
-    *object = static_cast<IST4*>(this);
-  } else {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
+  const InterfaceEntry own[] = {
+      EntryOf<IBaseFilter>(IID_IUnknown, this),
+      EntryOf<IBaseFilter>(IID_IBaseFilter, this),
+      EntryOf<IBaseFilter>(IID_IMediaFilter, this),
+      EntryOf<IBaseFilter>(IID_IPersist, this),
+      EntryOf<IAMovieSetup>(IID_IAMovieSetup, this),
+      EntryOf<IAMFilterMiscFlags>(IID_IAMFilterMiscFlags, this),
+      EntryOf<IAMVideoControl>(IID_IAMVideoControl, this),
+      EntryOf<IPreset>(IidOf<IPreset>(), this),
+  };
+  return AnswerQuery(static_cast<IBaseFilter&>(*this), iid, object, {own, CameraInterfaces(this)});
 }
 
 ULONG Filter::Release() {
-  const ULONG left = --references_;
+  const ULONG left = references_.Drop();
   if (!left) delete this;
   return left;
 }

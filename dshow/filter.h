@@ -5,12 +5,14 @@
 #include <dshow.h>
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "dshow/camera_face.h"
+#include "dshow/com_object.h"
 #include "dshow/controls.h"
 #include "dshow/worker.h"
 #include "include/orvex/icam.h"
@@ -30,6 +32,26 @@ extern std::atomic<long> liveObjects;
 class Filter;
 
 enum class PinKind { Preview, Still };
+
+/// The interfaces that the filter and each of its pins answer alike: the camera's own, the published controls over it,
+/// and its settings pages.
+template <typename Owner>
+std::array<InterfaceEntry, 12> CameraInterfaces(Owner* owner) {
+  return {
+      EntryOf<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages, owner),
+      EntryOf<IAMVideoProcAmp>(IID_IAMVideoProcAmp, owner),
+      EntryOf<IAMCameraControl>(IID_IAMCameraControl, owner),
+      EntryOf<IVideoProcAmp>(kVideoProcAmpId, owner),
+      EntryOf<ICameraControl>(kCameraControlId, owner),
+      EntryOf<IAdvanced>(kAdvancedId, owner),
+      EntryOf<ICam>(IidOf<ICam>(), owner),
+      EntryOf<IStillImage>(IidOf<IStillImage>(), owner),
+      EntryOf<IInternal>(IidOf<IInternal>(), owner),
+      EntryOf<ISerialNumber>(IidOf<ISerialNumber>(), owner),
+      EntryOf<IVersion>(IidOf<IVersion>(), owner),
+      EntryOf<IST4>(IidOf<IST4>(), owner),
+  };
+}
 
 class Pin final : public IPin,
                   public IAMStreamConfig,
@@ -155,7 +177,7 @@ class Filter final : public IBaseFilter,
   Filter(int slot, unsigned index, HRESULT& result);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
   ULONG STDMETHODCALLTYPE Release() override;
 
   // IPersist, IMediaFilter, IBaseFilter
@@ -245,7 +267,7 @@ class Filter final : public IBaseFilter,
   template <typename>
   friend class AdvancedFace;
 
-  std::atomic<ULONG> references_ = 1;
+  RefCount references_;
   const int slot_;
   const CLSID classId_;
   std::recursive_mutex stateLock_;

@@ -2,7 +2,8 @@
 
 #include <dvdmedia.h>
 
-#include <atomic>
+#include "dshow/com_object.h"
+
 #include <cstring>
 #include <utility>
 
@@ -92,29 +93,13 @@ namespace {
 
 /// Hands out copies of `Item`s with `Copy`; the list is fixed when the enumerator is made.
 template <typename Interface, typename Item, typename Traits>
-class Enumerator final : public Interface {
+class Enumerator final : public ComObject<Enumerator<Interface, Item, Traits>, Interface> {
  public:
   Enumerator(IUnknown* owner, std::vector<Item> items, size_t position = 0)
       : owner_(owner), items_(std::move(items)), position_(position) {
     if (owner_) owner_->AddRef();
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == __uuidof(Interface)) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, typename Traits::Out* out, ULONG* fetched) override {
     if (!out) return E_POINTER;
     ULONG done = 0;
@@ -148,12 +133,12 @@ class Enumerator final : public Interface {
   }
 
  private:
+  friend class ComObject<Enumerator, Interface>;
   ~Enumerator() {
     for (Item& item : items_) Traits::Drop(item);
     if (owner_) owner_->Release();
   }
 
-  std::atomic<ULONG> references_ = 1;
   IUnknown* owner_;
   std::vector<Item> items_;
   size_t position_;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "dshow/com_object.h"
 #include "dshow/filter.h"
 #include "dshow/property_page.h"
 #include "include/orvex/constants.h"
+#include "sdk/base/options.h"
 #include "sdk/core/accessories.h"
 #include "sdk/core/enumeration.h"
 #include "sdk/core/library.h"
@@ -36,6 +38,8 @@ constexpr wchar_t kCopyInstances[] =
 // The list text of DshowMon holds this many cameras.
 constexpr unsigned kMonitoredCameras = kCameraSlots;
 constexpr DWORD kMerit = MERIT_DO_NOT_USE;
+/// Microseconds: 600 seconds.
+constexpr uint32_t kTestHostLongestExposure = 600000000;
 
 HMODULE module = nullptr;
 std::atomic<long> serverLocks = 0;
@@ -134,6 +138,24 @@ void RegisterCameraFilter(IFilterMapper2& mapper, const CLSID& id, bool copy, co
   RegCloseKey(instance);
 }
 
+/// The default filter in the system's list of all filters, where graph editors offer it: its one output pin of RGB
+/// video.
+void RegisterListedFilter(IFilterMapper2& mapper) {
+  REGPINTYPES type{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24};
+  REGFILTERPINS pin{};
+  pin.strName = const_cast<LPWSTR>(L"Preview");
+  pin.bOutput = TRUE;
+  pin.clsConnectsToFilter = &CLSID_NULL;
+  pin.nMediaTypes = 1;
+  pin.lpMediaType = &type;
+  REGFILTER2 filter{};
+  filter.dwVersion = 1;
+  filter.dwMerit = kMerit;
+  filter.cPins = 1;
+  filter.rgPins = &pin;
+  mapper.RegisterFilter(kDefaultFilterId, kFilterName, nullptr, &CLSID_LegacyAmFilterCategory, nullptr, &filter);
+}
+
 void PurgeFilterInstances(IFilterMapper2& mapper, const CLSID& id, bool copy) {
   for (const std::wstring& name : InstancesOf(HKEY_CLASSES_ROOT, kInstances, id))
     mapper.UnregisterFilter(&CLSID_VideoInputDeviceCategory, name.c_str(), id);
@@ -163,42 +185,30 @@ std::wstring ModulePath() {
   return path;
 }
 
-void RegisterServer(const CLSID& id, const std::wstring& name) {
+/// The class's server keys; a failure when they cannot be written, as the class could then not be made.
+HRESULT RegisterServer(const CLSID& id, const std::wstring& name) {
   HKEY key = nullptr;
   const std::wstring path = L"CLSID\\" + Text(id);
-  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return;
+  if (const LONG error =
+          RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+      error != ERROR_SUCCESS)
+    return HRESULT_FROM_WIN32(error);
   WriteText(key, nullptr, name);
   HKEY server = nullptr;
-  if (RegCreateKeyExW(key, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr) == ERROR_SUCCESS) {
+  const LONG error = RegCreateKeyExW(key, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr);
+  if (error == ERROR_SUCCESS) {
     WriteText(server, nullptr, ModulePath());
     WriteText(server, L"ThreadingModel", L"Both");
     RegCloseKey(server);
   }
   RegCloseKey(key);
+  return HRESULT_FROM_WIN32(error);
 }
 
 /// Makes the filters of one slot, or the settings pages of one class.
-class Factory final : public IClassFactory {
+class Factory final : public ComObject<Factory, IClassFactory> {
  public:
   explicit Factory(int slot, const PageClass* page = nullptr) : slot_(slot), page_(page) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = this;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -224,7 +234,6 @@ class Factory final : public IClassFactory {
   }
 
  private:
-  std::atomic<ULONG> references_ = 1;
   const int slot_;
   const PageClass* page_;
 };
@@ -271,6 +280,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     file = file ? file + 1 : host;
     testHostMode = _wcsicmp(file, L"NIMax.exe") == 0 || _wcsicmp(file, L"CameraValidator.exe") == 0;
     orvex::InitDll();
+    // The validating hosts cannot take the longest exposures of the slowest models.
+    if (testHostMode) orvex::Options().longestExposure = kTestHostLongestExposure;
   } else if (reason == DLL_PROCESS_DETACH) {
     orvex::FiniDll();
   }
@@ -294,10 +305,13 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID id, REFIID iid, void** obje
 extern "C" HRESULT WINAPI DllCanUnloadNow() { return liveObjects == 0 && serverLocks == 0 ? S_OK : S_FALSE; }
 
 extern "C" HRESULT WINAPI DllRegisterServer() {
-  for (const CLSID& id : FilterIds()) RegisterServer(id, kFilterName);
-  for (const CLSID& id : PageIds()) RegisterServer(id, FindPageClass(id)->name);
+  for (const CLSID& id : FilterIds())
+    if (const HRESULT hr = RegisterServer(id, kFilterName); FAILED(hr)) return hr;
+  for (const CLSID& id : PageIds())
+    if (const HRESULT hr = RegisterServer(id, FindPageClass(id)->name); FAILED(hr)) return hr;
   IFilterMapper2* mapper = NewMapper();
   if (!mapper) return S_OK;
+  RegisterListedFilter(*mapper);
   RegisterCameraFilter(*mapper, kDefaultFilterId, false, kFilterName, nullptr);
   PurgeFilterInstances(*mapper, kEarlierFilterId, true);
   mapper->Release();
@@ -306,6 +320,7 @@ extern "C" HRESULT WINAPI DllRegisterServer() {
 
 extern "C" HRESULT WINAPI DllUnregisterServer() {
   if (IFilterMapper2* mapper = NewMapper()) {
+    mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, kDefaultFilterId);
     mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, kFilterName, kDefaultFilterId);
     PurgeAllCameraFilters(*mapper, false);
     mapper->Release();

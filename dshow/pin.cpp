@@ -36,43 +36,13 @@ Pin::~Pin() {
 }
 
 HRESULT Pin::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPin) {
-    *object = static_cast<IPin*>(this);
-  } else if (iid == IID_IAMStreamConfig) {
-    *object = static_cast<IAMStreamConfig*>(this);
-  } else if (iid == IID_IKsPropertySet) {
-    *object = static_cast<IKsPropertySet*>(this);
-  } else if (iid == IID_IAMVideoProcAmp) {
-    *object = static_cast<IAMVideoProcAmp*>(this);
-  } else if (iid == IID_IAMCameraControl) {
-    *object = static_cast<IAMCameraControl*>(this);
-  } else if (iid == kVideoProcAmpId) {
-    *object = static_cast<IVideoProcAmp*>(this);
-  } else if (iid == kCameraControlId) {
-    *object = static_cast<ICameraControl*>(this);
-  } else if (iid == IID_ISpecifyPropertyPages) {
-    *object = static_cast<ISpecifyPropertyPages*>(this);
-  } else if (iid == kAdvancedId) {
-    *object = static_cast<IAdvanced*>(this);
-  } else if (iid == IidOf<ICam>()) {
-    *object = static_cast<ICam*>(this);
-  } else if (iid == IidOf<IStillImage>()) {
-    *object = static_cast<IStillImage*>(this);
-  } else if (iid == IidOf<IInternal>()) {
-    *object = static_cast<IInternal*>(this);
-  } else if (iid == IidOf<ISerialNumber>()) {
-    *object = static_cast<ISerialNumber*>(this);
-  } else if (iid == IidOf<IVersion>()) {
-    *object = static_cast<IVersion*>(this);
-  } else if (iid == IidOf<IST4>()) {
-    *object = static_cast<IST4*>(this);
-  } else {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
+  const InterfaceEntry own[] = {
+      EntryOf<IPin>(IID_IUnknown, this),
+      EntryOf<IPin>(IID_IPin, this),
+      EntryOf<IAMStreamConfig>(IID_IAMStreamConfig, this),
+      EntryOf<IKsPropertySet>(IID_IKsPropertySet, this),
+  };
+  return AnswerQuery(static_cast<IPin&>(*this), iid, object, {own, CameraInterfaces(this)});
 }
 
 ULONG Pin::AddRef() { return filter_.AddRef(); }

@@ -71,6 +71,9 @@ struct SdkOptions {
   int32_t minTecTarget = kTecTargetNotSet;
   int32_t maxTecTarget = kTecTargetNotSet;
   int32_t defTecTarget = kTecTargetNotSet;
+  /// Microseconds: the longest exposure that the cameras' ranges reach. A front-end whose hosts cannot take longer
+  /// ones sets it before it opens a camera; no file or registry value does.
+  uint32_t longestExposure = UINT32_MAX;
 
   // Frame grabbers.
   bool disableCti = false;

@@ -25,15 +25,15 @@ namespace {
 
 using namespace testing_dshow;
 
-/// The friendly names that the system device enumerator lists as video inputs.
-std::multiset<std::wstring> VideoInputs() {
+/// The friendly names that the system device enumerator lists in `category`: by default the video inputs.
+std::multiset<std::wstring> Listed(const CLSID& category = CLSID_VideoInputDeviceCategory) {
   std::multiset<std::wstring> names;
   ICreateDevEnum* devices = nullptr;
   if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                               reinterpret_cast<void**>(&devices))))
     return names;
   IEnumMoniker* monikers = nullptr;
-  if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) == S_OK) {
+  if (devices->CreateClassEnumerator(category, &monikers, 0) == S_OK) {
     for (IMoniker* moniker = nullptr; monikers->Next(1, &moniker, nullptr) == S_OK; moniker->Release()) {
       IPropertyBag* bag = nullptr;
       if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) continue;
@@ -61,15 +61,20 @@ TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
   EXPECT_EQ(count(), 2);
   ASSERT_NE(model(1), nullptr);
   EXPECT_EQ(model(2), nullptr);
-  const std::multiset<std::wstring> before = VideoInputs();
+  const std::multiset<std::wstring> before = Listed();
+  const std::multiset<std::wstring> filtersBefore = Listed(CLSID_LegacyAmFilterCategory);
   ASSERT_EQ(reg(), S_OK);
   std::multiset<std::wstring> expected = before;
   expected.insert(L"OrVex");
-  EXPECT_EQ(VideoInputs(), expected);
+  EXPECT_EQ(Listed(), expected);
+  // Graph editors list it among all filters too.
+  expected = filtersBefore;
+  expected.insert(L"OrVex");
+  EXPECT_EQ(Listed(CLSID_LegacyAmFilterCategory), expected);
 
   std::vector<wchar_t> state(2049);
   monitor(state.data(), 0);
-  const std::multiset<std::wstring> listed = VideoInputs();
+  const std::multiset<std::wstring> listed = Listed();
   EXPECT_EQ(listed.size(), before.size() + 2);
   EXPECT_EQ(listed.count(L"OrVex"), 0u);
   const std::wstring text = state.data();
@@ -78,22 +83,18 @@ TEST_F(Com, RegistersOneDevicePerCameraAndLeavesNothingWhenUnregistered) {
   // One camera gone: its device goes with the next call.
   machine.Order("unplug 1");
   monitor(state.data(), 0);
-  EXPECT_EQ(VideoInputs().size(), before.size() + 1);
+  EXPECT_EQ(Listed().size(), before.size() + 1);
 
   ASSERT_EQ(unreg(), S_OK);
-  EXPECT_EQ(VideoInputs(), before);
+  EXPECT_EQ(Listed(), before);
+  EXPECT_EQ(Listed(CLSID_LegacyAmFilterCategory), filtersBefore);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{EA6387A5-60C7-41D3-B058-8D90580A7BE1}", 0, KEY_READ, &key),
             ERROR_SUCCESS);
 }
 
-TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
-  SimulatedMachine machine("usb 140a");
-  auto* open = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera");
-  ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open(1), nullptr);
-  IUnknown* camera = open(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
+  EXPECT_EQ(module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(1), nullptr) << "there is one camera";
   {
     Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(graph.connected);
@@ -112,13 +113,9 @@ TEST_F(Com, StreamsTimedFramesOfTheSceneAndNoneWhilePaused) {
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
     EXPECT_TRUE(graph.grabbers[0].WaitFor(2));
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
   {
     Graph graph(camera, {L"Preview", L"~Still"});
     ASSERT_TRUE(graph.connected);
@@ -146,23 +143,19 @@ TEST_F(Com, DeliversOneStillOnATriggerAndGoesOnWithThePreview) {
     stillPin->Release();
     control->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, DeliversAStillWithoutAPreview) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, DeliversAStillWithoutAPreview) {
   {
     Graph graph(camera, {L"~Still"});
     ASSERT_TRUE(graph.connected);
     ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_EQ(graph.TriggerStill(), S_OK);
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
+    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
     IAMVideoControl* control = nullptr;
     ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
     IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
-    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
-    EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
-    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
     // Hosts find the trigger alone in the slot after the interface's six operations.
     using Trigger = HRESULT(STDMETHODCALLTYPE*)(IAMVideoControl*, IPin*);
     const auto trigger = reinterpret_cast<Trigger>((*reinterpret_cast<void***>(control))[3 + 6]);
@@ -171,7 +164,6 @@ TEST_F(Com, DeliversAStillWithoutAPreview) {
     stillPin->Release();
     control->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
 TEST_F(Com, SharesOneCameraBetweenFiltersUntilTheLastIsReleased) {
@@ -219,10 +211,7 @@ TEST(ExposureSteps, RoundUpToAPowerOfTwoOfSecondsAndHoldEveryTime) {
   EXPECT_EQ(dshow::ExposureTime(LONG_MAX), UINT32_MAX);
 }
 
-TEST_F(Com, AnswersTheStandardControlsFromTheCamera) {
-  SimulatedMachine machine("usb 140a");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, AnswersTheStandardControlsFromTheCamera) {
   IAMVideoProcAmp* amp = nullptr;
   IAMCameraControl* control = nullptr;
   ASSERT_EQ(camera->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp)), S_OK);
@@ -255,13 +244,9 @@ TEST_F(Com, AnswersTheStandardControlsFromTheCamera) {
 
   amp->Release();
   control->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, EndsTheStreamWithAnAbortWhenTheCameraIsUnplugged) {
-  SimulatedMachine machine("usb 140a");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, EndsTheStreamWithAnAbortWhenTheCameraIsUnplugged) {
   {
     Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(graph.connected);
@@ -282,13 +267,9 @@ TEST_F(Com, EndsTheStreamWithAnAbortWhenTheCameraIsUnplugged) {
     EXPECT_TRUE(aborted);
     events->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, RelaysCameraEventsToThePageThatAsksForThem) {
-  SimulatedMachine machine("usb 140a");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, RelaysCameraEventsToThePageThatAsksForThem) {
   dshow::IAdvanced* hook = nullptr;
   ASSERT_EQ(camera->QueryInterface(dshow::kAdvancedId, reinterpret_cast<void**>(&hook)), S_OK);
   HWND page = CreateWindowExW(0, L"STATIC", L"page", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
@@ -307,13 +288,9 @@ TEST_F(Com, RelaysCameraEventsToThePageThatAsksForThem) {
   }
   DestroyWindow(page);
   hook->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, RefusesAnotherSizeOnAConnectedPin) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, RefusesAnotherSizeOnAConnectedPin) {
   {
     Graph graph(camera, {L"Preview"});
     ASSERT_TRUE(graph.connected);
@@ -342,7 +319,6 @@ TEST_F(Com, RefusesAnotherSizeOnAConnectedPin) {
     config->Release();
     pin->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
 }  // namespace

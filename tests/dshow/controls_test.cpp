@@ -29,18 +29,6 @@ Function Slot(void* face, int slot) {
   return reinterpret_cast<Function>((*static_cast<void***>(face))[slot]);
 }
 
-template <typename T>
-T* AskCom(IUnknown* object, const IID& id) {
-  void* found = nullptr;
-  object->QueryInterface(id, &found);
-  return static_cast<T*>(found);
-}
-
-template <typename T>
-T* Ask(IUnknown* object) {
-  return AskCom<T>(object, reinterpret_cast<const IID&>(T::kId));
-}
-
 struct Range {
   HRESULT result;
   long minimum, maximum, step, initial, caps;
@@ -79,12 +67,10 @@ Reading ReadingOf(IAMVideoProcAmp& amp, long id) {
 }
 
 /// A colour camera with stills: the filter and both pins, each a host's way to the controls.
-class Controls : public Com {
+class Controls : public StillCamera {
  protected:
   void SetUp() override {
-    Com::SetUp();
-    camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-    ASSERT_NE(camera, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StillCamera::SetUp());
     filter = AskCom<IBaseFilter>(camera, IID_IBaseFilter);
     ASSERT_NE(filter, nullptr);
     preview = PinOf(filter, PINDIR_OUTPUT, L"Preview");
@@ -94,15 +80,10 @@ class Controls : public Com {
   void TearDown() override {
     for (IUnknown* object : std::initializer_list<IUnknown*>{preview, still, filter})
       if (object) object->Release();
-    if (camera) {
-      EXPECT_EQ(camera->Release(), 0u) << "a reference leaked";
-    }
-    Com::TearDown();
+    StillCamera::TearDown();
   }
   std::vector<IUnknown*> Objects() const { return {camera, preview, still}; }
 
-  SimulatedMachine machine{"usb 1388"};
-  IUnknown* camera = nullptr;
   IBaseFilter* filter = nullptr;
   IPin* preview = nullptr;
   IPin* still = nullptr;
@@ -240,13 +221,7 @@ TEST_F(Controls, TheCameraControlSlotsCarryTheExposureAsAStepAndAsATime) {
 
 TEST_F(Com, TheVideoCaptureControlsOfAFilterWithoutACameraRefuseAsTheStandardOnes) {
   SimulatedMachine machine("");
-  auto* get = module.Export<HRESULT WINAPI(REFCLSID, REFIID, void**)>("DllGetClassObject");
-  const CLSID filterId = {0xEA6387A5, 0x60C7, 0x41D3, {0xB0, 0x58, 0x8D, 0x90, 0x58, 0x0A, 0x7B, 0xE1}};
-  IClassFactory* factory = nullptr;
-  ASSERT_TRUE(get && SUCCEEDED(get(filterId, IID_IClassFactory, reinterpret_cast<void**>(&factory))));
-  IUnknown* filter = nullptr;
-  factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&filter));
-  factory->Release();
+  IUnknown* filter = NewDefaultFilter(module);
   ASSERT_NE(filter, nullptr);
   auto* amp = AskCom<dshow::IVideoProcAmp>(filter, dshow::kVideoProcAmpId);
   auto* control = AskCom<dshow::ICameraControl>(filter, dshow::kCameraControlId);
@@ -257,6 +232,8 @@ TEST_F(Com, TheVideoCaptureControlsOfAFilterWithoutACameraRefuseAsTheStandardOne
   EXPECT_EQ(amp->getRange_Brightness(&low, &high, &step, &initial, &caps), S_OK);
   EXPECT_EQ(high, 255);
   EXPECT_EQ(amp->get_PowerlineFrequency(&value, &flags), E_PROP_ID_UNSUPPORTED);
+  // A value out of range is refused as such before the camera is looked for.
+  EXPECT_EQ(amp->put_PowerlineFrequency(3, VideoProcAmp_Flags_Manual), E_INVALIDARG);
   EXPECT_EQ(control->get_Exposure(&value, &flags), E_UNEXPECTED);
   EXPECT_EQ(control->put_ExposureRelative(5000, CameraControl_Flags_Manual), E_UNEXPECTED);
   EXPECT_EQ(control->getRange_ExposureRelative(&low, &high, &step, &initial, &caps), E_UNEXPECTED);
@@ -272,10 +249,7 @@ int SavePreset(IPreset& presets, const char16_t* name) {
   return presets.get_Count() - 1;
 }
 
-TEST_F(Com, RefusesAPresetThatWouldChangeTheFramesOfAConnectedPinAndStreamsOn) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, RefusesAPresetThatWouldChangeTheFramesOfAConnectedPinAndStreamsOn) {
   ICam* device = Ask<ICam>(camera);
   IPreset* presets = Ask<IPreset>(camera);
   ASSERT_TRUE(device && presets);
@@ -352,7 +326,6 @@ TEST_F(Com, RefusesAPresetThatWouldChangeTheFramesOfAConnectedPinAndStreamsOn) {
   presets->put_All(nullptr, 0);
   presets->Release();
   device->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
 }  // namespace

@@ -17,36 +17,7 @@ namespace {
 
 using namespace testing_dshow;
 
-template <typename T>
-T* Ask(IUnknown* object) {
-  void* found = nullptr;
-  object->QueryInterface(reinterpret_cast<const IID&>(T::kId), &found);
-  return static_cast<T*>(found);
-}
-
-template <typename T>
-T* AskCom(IUnknown* object, const IID& id) {
-  void* found = nullptr;
-  object->QueryInterface(id, &found);
-  return static_cast<T*>(found);
-}
-
-/// The default filter as the class factory makes it, camera or not.
-IUnknown* NewDefaultFilter(Module& module) {
-  auto* get = module.Export<HRESULT WINAPI(REFCLSID, REFIID, void**)>("DllGetClassObject");
-  const CLSID filterId = {0xEA6387A5, 0x60C7, 0x41D3, {0xB0, 0x58, 0x8D, 0x90, 0x58, 0x0A, 0x7B, 0xE1}};
-  IClassFactory* factory = nullptr;
-  if (!get || FAILED(get(filterId, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) return nullptr;
-  IUnknown* filter = nullptr;
-  factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&filter));
-  factory->Release();
-  return filter;
-}
-
-TEST_F(Com, AnswersTheCameraOnTheFilterAndOnEachPinAlike) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, AnswersTheCameraOnTheFilterAndOnEachPinAlike) {
   {
     Graph graph(camera, {L"Preview", L"~Still"});
     ASSERT_TRUE(graph.connected);
@@ -109,7 +80,6 @@ TEST_F(Com, AnswersTheCameraOnTheFilterAndOnEachPinAlike) {
     previewPin->Release();
     stillPin->Release();
   }
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
 TEST_F(Com, AFilterWithoutACameraRefusesEverythingButItsOwnFlag) {
@@ -145,10 +115,7 @@ TEST_F(Com, AFilterWithoutACameraRefusesEverythingButItsOwnFlag) {
   EXPECT_EQ(filter->Release(), 0u);
 }
 
-TEST_F(Com, KeepsTheFrameSizeOfAConnectedPin) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, KeepsTheFrameSizeOfAConnectedPin) {
   ICam* face = Ask<ICam>(camera);
   ASSERT_NE(face, nullptr);
   // Before the connection, anything goes.
@@ -193,13 +160,9 @@ TEST_F(Com, KeepsTheFrameSizeOfAConnectedPin) {
     EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
   }
   face->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, KeepsTheStillSizeOfAConnectedStillPinWithoutAPreview) {
-  SimulatedMachine machine("usb 1388");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(StillCamera, KeepsTheStillSizeOfAConnectedStillPinWithoutAPreview) {
   ICam* face = Ask<ICam>(camera);
   IPreset* presets = Ask<IPreset>(camera);
   ASSERT_TRUE(face && presets);
@@ -216,25 +179,16 @@ TEST_F(Com, KeepsTheStillSizeOfAConnectedStillPinWithoutAPreview) {
     EXPECT_EQ(face->put_Option(ORVEX_OPTION_ROTATE, 90), VFW_E_ALREADY_CONNECTED);
     EXPECT_EQ(face->put_Roi(0, 0, 640, 480), E_UNEXPECTED);
     EXPECT_EQ(presets->Load(0), static_cast<int>(VFW_E_ALREADY_CONNECTED));
-    IAMVideoControl* control = nullptr;
-    ASSERT_EQ(camera->QueryInterface(IID_IAMVideoControl, reinterpret_cast<void**>(&control)), S_OK);
-    IPin* stillPin = PinOf(graph.source, PINDIR_OUTPUT, L"~Still");
-    EXPECT_EQ(control->SetMode(stillPin, VideoControlFlag_Trigger), S_OK);
+    EXPECT_EQ(graph.TriggerStill(), S_OK);
     EXPECT_TRUE(graph.grabbers[0].WaitFor(1));
     EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
-    stillPin->Release();
-    control->Release();
   }
   presets->put_All(nullptr, 0);
   presets->Release();
   face->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
-TEST_F(Com, HoldsThePinsAroundADepthChangeAndLeavesAPausedGraphPaused) {
-  SimulatedMachine machine("usb 140a");
-  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
-  ASSERT_NE(camera, nullptr);
+TEST_F(DeepCamera, HoldsThePinsAroundADepthChangeAndLeavesAPausedGraphPaused) {
   ICam* face = Ask<ICam>(camera);
   ASSERT_NE(face, nullptr);
   ASSERT_GT(face->get_MaxBitDepth(), 8);
@@ -262,7 +216,6 @@ TEST_F(Com, HoldsThePinsAroundADepthChangeAndLeavesAPausedGraphPaused) {
     EXPECT_TRUE(preview.WaitFor(2));
   }
   face->Release();
-  EXPECT_EQ(camera->Release(), 0u);
 }
 
 TEST_F(Com, ExportsTheGuidingOfTheCore) {

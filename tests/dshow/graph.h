@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/windows/simulated_machine.h"
+
 namespace orvex::testing_dshow {
 
 const CLSID kSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
@@ -37,6 +39,67 @@ class Com : public testing::Test {
   }
   void TearDown() override { CoUninitialize(); }
   Module module;
+};
+
+/// A camera interface of `object`, by the camera's own id; null when it has none.
+template <typename T>
+T* Ask(IUnknown* object) {
+  void* found = nullptr;
+  object->QueryInterface(reinterpret_cast<const IID&>(T::kId), &found);
+  return static_cast<T*>(found);
+}
+
+/// A COM interface of `object`; null when it has none.
+template <typename T>
+T* AskCom(IUnknown* object, const IID& id) {
+  void* found = nullptr;
+  object->QueryInterface(id, &found);
+  return static_cast<T*>(found);
+}
+
+/// The default filter as the class factory makes it, camera or not.
+inline IUnknown* NewDefaultFilter(Module& module) {
+  auto* get = module.Export<HRESULT WINAPI(REFCLSID, REFIID, void**)>("DllGetClassObject");
+  const CLSID filterId = {0xEA6387A5, 0x60C7, 0x41D3, {0xB0, 0x58, 0x8D, 0x90, 0x58, 0x0A, 0x7B, 0xE1}};
+  IClassFactory* factory = nullptr;
+  if (!get || FAILED(get(filterId, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) return nullptr;
+  IUnknown* filter = nullptr;
+  factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&filter));
+  factory->Release();
+  return filter;
+}
+
+/// The filter of the first camera of a simulated machine, as a host opens it without registration. The test ends with
+/// the filter's last reference, so that one leaked by the filter or the test fails it.
+class OneCamera : public Com {
+ protected:
+  explicit OneCamera(const char* devices) : machine(devices) {}
+  void SetUp() override {
+    Com::SetUp();
+    camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+    ASSERT_NE(camera, nullptr);
+  }
+  void TearDown() override {
+    if (camera) {
+      EXPECT_EQ(camera->Release(), 0u) << "a reference leaked";
+    }
+    Com::TearDown();
+  }
+
+  SimulatedMachine machine;
+  IUnknown* camera = nullptr;
+};
+
+/// A colour camera of 3840 x 2160 with two still resolutions.
+class StillCamera : public OneCamera {
+ protected:
+  StillCamera() : OneCamera("usb 1388") {}
+};
+
+/// A camera of more than 8 bits a sample.
+class DeepCamera : public OneCamera {
+ protected:
+  DeepCamera() : OneCamera("usb 140a") {}
 };
 
 /// Counts the samples that reach the grabber and keeps the last one's times and bytes.
@@ -123,6 +186,15 @@ struct Graph {
   }
   HRESULT Run() { return control_->Run(); }
   HRESULT Pause() { return control_->Pause(); }
+  /// Asks the camera for one still, as hosts do: the video control's trigger on the still pin.
+  HRESULT TriggerStill() {
+    auto* video = AskCom<IAMVideoControl>(source, IID_IAMVideoControl);
+    IPin* still = PinOf(source, PINDIR_OUTPUT, L"~Still");
+    const HRESULT result = video && still ? video->SetMode(still, VideoControlFlag_Trigger) : E_NOINTERFACE;
+    if (still) still->Release();
+    if (video) video->Release();
+    return result;
+  }
 
   IGraphBuilder* builder = nullptr;
   IBaseFilter* source = nullptr;

@@ -70,6 +70,9 @@ std::string DescribeLevels(const uint16_t* low, const uint16_t* high);
 /// What a camera of this model starts with.
 ControlState DefaultControlState(const Model& model);
 
+/// The model's exposure range at resolution `res`, no longer than the options allow.
+ExposureRange ExposureLimits(const Model& model, unsigned res);
+
 /// The model's colour matrix, unless the options forbid it.
 Matrix3 DefaultColorMatrix(const Model& model);
 

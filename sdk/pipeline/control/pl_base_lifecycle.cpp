@@ -157,7 +157,7 @@ void PlBase::InitPipeLineStep1(uint8_t res) {
   state_.Update([&](ControlState& state) {
     state.deviceReady = true;
     state.resIndex = res;
-    state.expoRange = model_.ExposureAt(res);
+    state.expoRange = ExposureLimits(model_, res);
   });
   const Size size = device_.GetResolution();
   const HardwareBin bin = device_.GetHardwareBin();
@@ -237,7 +237,7 @@ void PlBase::SetRes(uint8_t res) {
   LOG_DEBUG("SetRes", "res = %hhu", res);
   state_.Update([&](ControlState& state) {
     state.resIndex = res;
-    state.expoRange = model_.ExposureAt(res);
+    state.expoRange = ExposureLimits(model_, res);
     if (cfg_.HasTree() && model_.Has(ModelFlag::PreciseFrameRate)) state.precise = 0;
   });
   PLInit(GetPixelFormat(), false);

@@ -1,5 +1,6 @@
 // Where the control's settings come from and go to: the model's defaults and the configuration store.
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -97,6 +98,15 @@ std::array<uint16_t, 4> UnpackLevels(uint32_t packed) {
 
 Matrix3 DefaultColorMatrix(const Model& model) { return Options().thisMatrix ? model.colorMatrix : kIdentityMatrix; }
 
+ExposureRange ExposureLimits(const Model& model, unsigned res) {
+  ExposureRange range = model.ExposureAt(res);
+  const uint32_t longest = Options().longestExposure;
+  range.min = std::min(range.min, longest);
+  range.max = std::min(range.max, longest);
+  range.def = std::min(range.def, longest);
+  return range;
+}
+
 ControlState DefaultControlState(const Model& model) {
   ControlState state;
   state.resIndex = model.defres;
@@ -108,7 +118,7 @@ ControlState DefaultControlState(const Model& model) {
   state.threadPriority = Options().threadPriority;
   state.realTime = Options().realTime;
 
-  state.expoRange = model.ExposureAt(model.defres);
+  state.expoRange = ExposureLimits(model, model.defres);
   state.triggerExpoTime = std::min(kLongestModeTime, state.expoRange.max);
   state.videoExpoTime = state.expoRange.def;
   state.aeLimits = {std::min(kDefaultAeMaxTime, state.expoRange.max), state.expoRange.min,
@@ -178,7 +188,7 @@ void PlBase::RestoreDeviceSettings() {
   ControlState state = State();
   if (model_.previewCount > 1) {
     state.resIndex = static_cast<uint8_t>(cfg_.getUInt("PreviewSize", state.resIndex, 0, model_.previewCount - 1));
-    state.expoRange = model_.ExposureAt(state.resIndex);
+    state.expoRange = ExposureLimits(model_, state.resIndex);
   }
   for (const auto& setting : FlushedSettings(model_, device_)) setting.Load(cfg_, state);
   for (const auto& setting : WrittenSettings(model_, device_)) setting.Load(cfg_, state);

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <utility>
+
 #include "common/file_io.h"
+#include "sdk/base/options.h"
 #include "sdk/pipeline/engine/tone_curves.h"
 #include "tests/sdk/pipeline/rig.h"
 #include "tests/support/temp_dir.h"
@@ -254,6 +257,28 @@ TEST(Setters, AnswerByTheirRules) {
   rig.device.sent.clear();
   EXPECT_EQ(rig->SetExpoTime(5000), S_OK);
   EXPECT_THAT(rig.device.sent["time"], ElementsAre(5000)) << "a value that failed is sent when it is set again";
+}
+
+TEST(Exposure, StaysWithinTheLongestThatTheOptionsAllow) {
+  struct Longest {
+    explicit Longest(uint32_t time) : saved(std::exchange(Options().longestExposure, time)) {}
+    ~Longest() { Options().longestExposure = saved; }
+    uint32_t saved;
+  } longest(600'000'000);
+  Model model = TestModel();
+  model.expoMax = 3'600'000'000;
+  model.expoDefault = 700'000'000;
+  Rig rig(model);
+  rig.Start();
+  const ExposureRange range = rig->State().expoRange;
+  EXPECT_EQ(range.min, 100u);
+  EXPECT_EQ(range.max, 600'000'000u);
+  EXPECT_EQ(range.def, 600'000'000u);
+  EXPECT_EQ(rig->SetExpoTime(600'000'000), S_OK);
+  EXPECT_EQ(rig->SetExpoTime(600'000'001), E_INVALIDARG);
+  // Another resolution takes its range from the model again, within the same bound.
+  rig->SetRes(1);
+  EXPECT_EQ(rig->State().expoRange.max, 600'000'000u);
 }
 
 TEST(Features, TheCoolerNeverRunsWithoutTheFan) {
