@@ -26,7 +26,6 @@ constexpr UINT kMsgDetachBridge = WM_APP + 101;
 constexpr UINT kMsgTransferReady = WM_APP + 102;
 /// Posted to a page, and to the dialog, after the settings list expanded or collapsed it.
 constexpr UINT kMsgPageToggled = WM_APP + 103;
-constexpr UINT kMsgZoomChanged = WM_APP + 104;
 /// Posted to the dialog when the settings list shows or hides its scroll bar.
 constexpr UINT kMsgPaneScrollBar = WM_APP + 200;
 
@@ -63,8 +62,11 @@ struct HostRules {
 
 HostRules RulesFor(const Identity& app, bool swapRedBlue);
 
-/// Bytes in one padded row of 24-bit pixels.
-constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
+/// The images that the source delivers: three samples of 8 bits to a pixel.
+constexpr int kBitsPerPixel = 24;
+
+/// Bytes in one row of pixels, padded to 4 bytes.
+constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * kBitsPerPixel + 31) / 32) * 4; }
 
 /// The frame-rate limit for a preview of that size on a screen that many pixels high.
 int PreviewFrameRateLimit(int width, int height, int screenHeight);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "twain/device.h"
+#include "twain/screen_dpi.h"
 
 namespace orvex::twain {
 namespace {
@@ -24,14 +25,11 @@ constexpr std::array<OverlayStyle, 3> kOverlayStyles{{
 }};
 enum OverlayIndex : size_t { kExposure = 0, kWhiteBalance = 1, kBlackBalance = 2 };
 
-int ScreenDpi() {
-  const HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(nullptr, dc);
-  return dpi;
-}
+// Half the side of an overlay's handles, and the room of its label, in pixels at the design resolution.
+constexpr int kHandleHalfPixels = 3;
+constexpr int kLabelWidthPixels = 512;
 
-int HandleHalf() { return MulDiv(3, ScreenDpi(), 96); }
+int HandleHalf() { return MulDiv(kHandleHalfPixels, ScreenDpi(), kDesignDpi); }
 
 LPCWSTR CursorFor(int handle) {
   switch (handle) {
@@ -134,7 +132,7 @@ void Device::DrawPreview(HDC target, const RECT& area) {
 
 void Device::DrawOverlays(HDC dc, const pages::PreviewScale& scale) {
   const int half = HandleHalf();
-  const int labelWidth = MulDiv(512, ScreenDpi(), 96);
+  const int labelWidth = MulDiv(kLabelWidthPixels, ScreenDpi(), kDesignDpi);
   const HFONT font = dialog_ ? reinterpret_cast<HFONT>(SendMessageW(dialog_, WM_GETFONT, 0, 0)) : nullptr;
   const HGDIOBJ keptFont = font ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
