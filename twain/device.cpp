@@ -50,6 +50,9 @@ constexpr int kLowestPreviewRate = 2;
 constexpr unsigned kHighestPreviewRate = 60;
 constexpr int kNoRateLimit = 0;
 
+/// Finds the bridge of a subclassed preview window.
+constexpr wchar_t kPreviewProperty[] = L"{9B1E5C52-3F0D-4A6B-9C1E-58F2D6A4B7E3}";
+
 /// The width of the settings list before it tells its own, in dialog units.
 constexpr int kPaneUnits = 190;
 
@@ -89,10 +92,6 @@ Device::Device(HostRules rules, bool showUi) : rules_(rules), showUi_(showUi) {}
 
 Device::~Device() { CloseCamera(); }
 
-// Finds the bridge of a subclassed preview window.
-constexpr wchar_t kPreviewProperty[] = L"{9B1E5C52-3F0D-4A6B-9C1E-58F2D6A4B7E3}";
-constexpr UINT kMouseHorizontalWheel = 0x020E;
-
 void Device::Attach(HWND dialog, bool showUi) {
   dialog_ = dialog;
   showUi_ = showUi;
@@ -109,7 +108,7 @@ LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, 
   auto* self = static_cast<Device*>(GetPropW(preview, kPreviewProperty));
   if (!self) return DefWindowProcW(preview, message, wParam, lParam);
   const WNDPROC previous = self->previousPreviewProc_;
-  if (message == kMouseHorizontalWheel && self->camera_ && !self->fullScreen_) {
+  if (message == WM_MOUSEHWHEEL && self->camera_ && !self->fullScreen_) {
     const auto [numerator, denominator] = self->Zoom();
     if (const auto step = pages::WheelZoomStep(numerator, denominator, GET_WHEEL_DELTA_WPARAM(wParam) > 0))
       self->SetZoom(*step, 100);
@@ -493,7 +492,7 @@ void Device::Layout() {
   UpdateScrollBars();
 }
 
-LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Device::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE: Layout(); return 1;
     case WM_DRAWITEM: {

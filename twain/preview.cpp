@@ -28,6 +28,8 @@ enum OverlayIndex : size_t { kExposure = 0, kWhiteBalance = 1, kBlackBalance = 2
 // Half the side of an overlay's handles, and the room of its label, in pixels at the design resolution.
 constexpr int kHandleHalfPixels = 3;
 constexpr int kLabelWidthPixels = 512;
+/// A drag that moves less than this in image pixels leaves the rectangles where they are.
+constexpr double kLeastImageMove = 0.01;
 
 int HandleHalf() { return MulDiv(kHandleHalfPixels, ScreenDpi(), kDesignDpi); }
 
@@ -113,7 +115,7 @@ void Device::DrawPreview(HDC target, const RECT& area) {
   header.biWidth = held_.width;
   header.biHeight = held_.height;
   header.biPlanes = 1;
-  header.biBitCount = 24;
+  header.biBitCount = kBitsPerPixel;
   header.biCompression = BI_RGB;
   header.biSizeImage = static_cast<DWORD>(held_.pixels.size());
   SetStretchBltMode(dc, COLORONCOLOR);
@@ -248,7 +250,7 @@ void Device::ApplyAuxRect(POINT point) {
   const pages::PreviewScale scale = Scale();
   const double dx = static_cast<double>(point.x - previous.x) * scale.denominator / scale.numerator;
   const double dy = static_cast<double>(point.y - previous.y) * scale.denominator / scale.numerator;
-  if (std::abs(dx) < 0.01 && std::abs(dy) < 0.01) return;
+  if (std::abs(dx) < kLeastImageMove && std::abs(dy) < kLeastImageMove) return;
   for (size_t index = 0; index < overlays_.size(); ++index) {
     Overlay& overlay = overlays_[index];
     if (overlay.handle == pages::kOutside) continue;

@@ -192,21 +192,16 @@ INT_PTR DataSource::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_SYSCOMMAND:
       if ((wParam & kSysCommandMask) == SC_CLOSE && device) device->CloseCamera();
       return FALSE;
-    case kMsgPaneScrollBar:
-      LayoutPane(dialog);
-      return device ? device->WindowProc(dialog, WM_SIZE, SIZE_RESTORED, 0) : TRUE;
+    case kMsgPaneScrollBar: LayoutPane(dialog); return device ? device->WindowProc(WM_SIZE, SIZE_RESTORED, 0) : TRUE;
     case kMsgNetworkChanged:
       OnPageEvent(pages::kCameraListChanged);
       Relist();
       return TRUE;
-    case kMsgDetachBridge:
-      if (device) device->Detach(false);
-      return TRUE;
     case kMsgTransferReady:
       if (state_ == kSourceEnabled) NotifyDsm(kMsgXferReady);
       return TRUE;
-    case WM_SIZE: LayoutPane(dialog); return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
-    default: return device ? device->WindowProc(dialog, message, wParam, lParam) : FALSE;
+    case WM_SIZE: LayoutPane(dialog); return device ? device->WindowProc(message, wParam, lParam) : FALSE;
+    default: return device ? device->WindowProc(message, wParam, lParam) : FALSE;
   }
 }
 
