@@ -9,8 +9,12 @@ namespace orvex::twain {
 namespace {
 
 // The id under which the bit depth is kept, so that a lookup of the real id can be told from a stored one.
-constexpr uint16_t kBitDepthCap = 0x112B;
 constexpr uint16_t kStoredBitDepthCap = 0x9002;
+
+/// The characters of a text item before its NUL: a text of any length is kept as the shortest, STR32.
+constexpr size_t kTextLength = sizeof(Str32) - 1;
+/// One in FIX32, whose fraction counts 65536ths.
+constexpr double kFix32One = 65536.0;
 
 constexpr uint32_t kReadOnly = kQcGet | kQcGetDefault | kQcGetCurrent;
 constexpr uint32_t kReadWrite = kReadOnly | kQcSet | kQcReset;
@@ -57,8 +61,8 @@ void ToWire(uint16_t type, const Item& item, uint8_t* out, bool widen) {
     const Frame frame{ToFix32(stored[1]), ToFix32(stored[0]), ToFix32(stored[2]), ToFix32(stored[3])};
     std::memcpy(out, &frame, sizeof frame);
   } else if (IsText(type)) {
-    std::memcpy(out, item.data(), 33);
-    out[33] = 0;
+    std::memcpy(out, item.data(), kTextLength);
+    out[kTextLength] = 0;
   } else if (widen && ItemSize(type) < 4) {
     // 16-bit items are zero-extended into a one-value's 32-bit field.
     uint32_t value = 0;
@@ -82,8 +86,8 @@ Item FromWire(uint16_t type, const uint8_t* in) {
     return FrameItem(FromFix32(frame.left), FromFix32(frame.top), FromFix32(frame.right), FromFix32(frame.bottom));
   }
   if (IsText(type)) {
-    std::memcpy(item.data(), in, 33);
-    item[33] = 0;
+    std::memcpy(item.data(), in, kTextLength);
+    item[kTextLength] = 0;
     return item;
   }
   std::memcpy(item.data(), in, ItemSize(type));
@@ -92,7 +96,8 @@ Item FromWire(uint16_t type, const uint8_t* in) {
 
 bool SameItem(uint16_t type, const Item& a, const Item& b) {
   if (IsText(type))
-    return std::strncmp(reinterpret_cast<const char*>(a.data()), reinterpret_cast<const char*>(b.data()), 33) == 0;
+    return std::strncmp(reinterpret_cast<const char*>(a.data()), reinterpret_cast<const char*>(b.data()),
+                        kTextLength) == 0;
   return std::memcmp(a.data(), b.data(), ItemSize(type)) == 0;
 }
 
@@ -133,11 +138,11 @@ uint16_t BuildList(Capability& cap, uint16_t conType, const CapEntry& entry, std
   const size_t header = enumeration ? offsetof(Enumeration, items) : offsetof(Array, items);
   return Build(cap, conType, size * items.size() + header + 1, [&](uint8_t* block) {
     const uint32_t count = static_cast<uint32_t>(items.size());
-    std::memcpy(block, &entry.itemType, 2);
-    std::memcpy(block + 2, &count, 4);
+    std::memcpy(block + offsetof(Array, itemType), &entry.itemType, sizeof entry.itemType);
+    std::memcpy(block + offsetof(Array, numItems), &count, sizeof count);
     if (enumeration) {
-      std::memcpy(block + 6, &currentIndex, 4);
-      std::memcpy(block + 10, &defaultIndex, 4);
+      std::memcpy(block + offsetof(Enumeration, currentIndex), &currentIndex, sizeof currentIndex);
+      std::memcpy(block + offsetof(Enumeration, defaultIndex), &defaultIndex, sizeof defaultIndex);
     }
     for (size_t index = 0; index < items.size(); ++index)
       ToWire(entry.itemType, items[index], block + header + index * size, false);
@@ -185,10 +190,41 @@ CapEntry Entry(uint16_t id, uint16_t type, uint16_t getContainer, uint32_t opera
   return {id, type, getContainer, current, operations, std::move(allowed), defaults, defaults};
 }
 
-constexpr std::array<uint16_t, 35> kSupportedCaps{
-    0x1005, 0x111F, 0x0103, 0x1120, 0x0100, 0x1111, 0x1112, 0x1130, 0x1131, 0x0102, 0x100F, 0x1007,
-    0x1003, 0x1100, 0x1101, 0x1103, 0x110A, 0x1110, 0x1113, 0x112B, 0x0101, 0x112C, 0x111C, 0x1109,
-    0x1123, 0x1114, 0x111A, 0x1116, 0x1117, 0x0001, 0x110C, 0x112D, 0x100B, 0x100E, 0x1122};
+constexpr std::array<uint16_t, 35> kSupportedCaps{kCapSupportedCaps,
+                                                  kCapPixelFlavor,
+                                                  kCapXferMech,
+                                                  kCapPlanarChunky,
+                                                  kCapCompression,
+                                                  kCapPhysicalWidth,
+                                                  kCapPhysicalHeight,
+                                                  kCapMinimumHeight,
+                                                  kCapMinimumWidth,
+                                                  kCapUnits,
+                                                  kCapDeviceOnline,
+                                                  kCapAutoFeed,
+                                                  kCapFeederLoaded,
+                                                  kCapAutoBright,
+                                                  kCapBrightness,
+                                                  kCapContrast,
+                                                  kCapHighlight,
+                                                  kCapOrientation,
+                                                  kCapShadow,
+                                                  kCapBitDepth,
+                                                  kCapPixelType,
+                                                  kCapBitDepthReduction,
+                                                  kCapBitOrder,
+                                                  kCapHalftones,
+                                                  kCapThreshold,
+                                                  kCapFrames,
+                                                  kCapMaxFrames,
+                                                  kCapXNativeResolution,
+                                                  kCapYNativeResolution,
+                                                  kCapXferCount,
+                                                  kCapImageFileFormat,
+                                                  kCapUndefinedImageSize,
+                                                  kCapIndicators,
+                                                  kCapUiControllable,
+                                                  kCapSupportedSizes};
 
 }  // namespace
 
@@ -203,17 +239,17 @@ uint32_t ItemSize(uint16_t type) {
     case kTyStr32:
     case kTyStr64:
     case kTyStr128:
-    case kTyStr255: return 34;
+    case kTyStr255: return sizeof(Str32);
     default: return 2;
   }
 }
 
 Fix32 ToFix32(float value) {
-  const auto fixed = static_cast<int32_t>(static_cast<double>(value) * 65536.0 + 0.5);
+  const auto fixed = static_cast<int32_t>(static_cast<double>(value) * kFix32One + 0.5);
   return {static_cast<int16_t>(fixed >> 16), static_cast<uint16_t>(fixed & 0xFFFF)};
 }
 
-float FromFix32(Fix32 value) { return static_cast<float>(value.whole) + static_cast<float>(value.frac) / 65536.0f; }
+float FromFix32(Fix32 value) { return static_cast<float>(value.whole) + static_cast<float>(value.frac / kFix32One); }
 
 CapTable::CapTable() {
   const Item yes = U16(1);
@@ -228,48 +264,48 @@ CapTable::CapTable() {
   // The bottom of the frame is the physical height, as nothing else gives one.
   const Item frame = FrameItem(0.0f, 0.0f, 11.0f, 11.0f);
   entries_ = {
-      Entry(0x1005, kTyUint16, kConArray, kReadOnly, supported, supported),
-      Entry(0x111F, kTyUint16, kConEnumeration, kReadWrite, {U16(0), U16(1)}, {U16(0)}),
-      Entry(0x0103, kTyUint16, kConEnumeration, kReadWrite, {U16(0), U16(1), U16(2)}, {U16(0)}),
-      Entry(0x1120, kTyUint16, kConEnumeration, kReadOnly, {U16(0)}, {U16(0)}),
-      Entry(0x0100, kTyUint16, kConEnumeration, kReadWrite, {U16(0)}, {U16(0)}),
-      Entry(0x1131, kTyFix32, kConOneValue, kReadOnly, {Float(1.0f)}, {Float(1.0f)}),
-      Entry(0x1130, kTyFix32, kConOneValue, kReadOnly, {Float(1.0f)}, {Float(1.0f)}),
-      Entry(0x1111, kTyFix32, kConOneValue, kReadOnly, {Float(8.5f)}, {Float(8.5f)}),
-      Entry(0x1112, kTyFix32, kConOneValue, kReadOnly, {Float(11.0f)}, {Float(11.0f)}),
-      Entry(0x0102, kTyUint16, kConEnumeration, kReadWrite, {U16(0), U16(1), U16(5)}, {U16(0)}),
-      Entry(0x100F, kTyBool, kConOneValue, kReadOnly, {yes, no}, {yes}),
-      Entry(0x1007, kTyBool, kConOneValue, kReadOnly, {yes, no}, {no}),
-      Entry(0x1003, kTyBool, kConOneValue, kReadOnly, {no, yes}, {no}),
-      Entry(0x1100, kTyBool, kConOneValue, kReadWrite, {yes, no}, {no}),
-      Entry(0x1101, kTyFix32, kConRange, kReadWrite, range(-1000.0f, 1000.0f, 1000.0f), {Float(0.0f)}),
-      Entry(0x1103, kTyFix32, kConRange, kReadWrite, range(-1000.0f, 1000.0f, 1000.0f), {Float(0.0f)}),
-      Entry(0x110A, kTyFix32, kConRange, kReadWrite, range(0.0f, 255.0f, 1.0f), {Float(128.0f)}),
-      Entry(0x1110, kTyUint16, kConEnumeration, kReadWrite, {U16(0)}, {U16(0)}),
-      Entry(0x1113, kTyFix32, kConRange, kReadWrite, range(0.0f, 255.0f, 1.0f), {Float(128.0f)}),
+      Entry(kCapSupportedCaps, kTyUint16, kConArray, kReadOnly, supported, supported),
+      Entry(kCapPixelFlavor, kTyUint16, kConEnumeration, kReadWrite, {U16(0), U16(1)}, {U16(0)}),
+      Entry(kCapXferMech, kTyUint16, kConEnumeration, kReadWrite, {U16(0), U16(1), U16(2)}, {U16(0)}),
+      Entry(kCapPlanarChunky, kTyUint16, kConEnumeration, kReadOnly, {U16(0)}, {U16(0)}),
+      Entry(kCapCompression, kTyUint16, kConEnumeration, kReadWrite, {U16(0)}, {U16(0)}),
+      Entry(kCapMinimumWidth, kTyFix32, kConOneValue, kReadOnly, {Float(1.0f)}, {Float(1.0f)}),
+      Entry(kCapMinimumHeight, kTyFix32, kConOneValue, kReadOnly, {Float(1.0f)}, {Float(1.0f)}),
+      Entry(kCapPhysicalWidth, kTyFix32, kConOneValue, kReadOnly, {Float(8.5f)}, {Float(8.5f)}),
+      Entry(kCapPhysicalHeight, kTyFix32, kConOneValue, kReadOnly, {Float(11.0f)}, {Float(11.0f)}),
+      Entry(kCapUnits, kTyUint16, kConEnumeration, kReadWrite, {U16(0), U16(1), U16(5)}, {U16(0)}),
+      Entry(kCapDeviceOnline, kTyBool, kConOneValue, kReadOnly, {yes, no}, {yes}),
+      Entry(kCapAutoFeed, kTyBool, kConOneValue, kReadOnly, {yes, no}, {no}),
+      Entry(kCapFeederLoaded, kTyBool, kConOneValue, kReadOnly, {no, yes}, {no}),
+      Entry(kCapAutoBright, kTyBool, kConOneValue, kReadWrite, {yes, no}, {no}),
+      Entry(kCapBrightness, kTyFix32, kConRange, kReadWrite, range(-1000.0f, 1000.0f, 1000.0f), {Float(0.0f)}),
+      Entry(kCapContrast, kTyFix32, kConRange, kReadWrite, range(-1000.0f, 1000.0f, 1000.0f), {Float(0.0f)}),
+      Entry(kCapHighlight, kTyFix32, kConRange, kReadWrite, range(0.0f, 255.0f, 1.0f), {Float(128.0f)}),
+      Entry(kCapOrientation, kTyUint16, kConEnumeration, kReadWrite, {U16(0)}, {U16(0)}),
+      Entry(kCapShadow, kTyFix32, kConRange, kReadWrite, range(0.0f, 255.0f, 1.0f), {Float(128.0f)}),
       Entry(kStoredBitDepthCap, kTyUint16, kConEnumeration, kReadWrite, {U16(24)}, {U16(24)}),
-      Entry(0x0101, kTyUint16, kConEnumeration, kReadWrite, {U16(2), U16(2)}, {U16(2)}),
-      Entry(0x112C, kTyUint16, kConEnumeration, kReadWrite, {U16(0), U16(1), U16(3)}, {U16(0)}),
-      Entry(0x111C, kTyUint16, kConEnumeration, kReadOnly, {U16(1), U16(0)}, {U16(1)}),
-      Entry(0x1123, kTyFix32, kConRange, kReadWrite, range(0.0f, 255.0f, 1.0f), {Float(128.0f)}),
-      Entry(0x1109, kTyStr32, kConEnumeration, kReadWrite, {Text("FLOYD/STEINBURG"), Text("ORDERED")},
+      Entry(kCapPixelType, kTyUint16, kConEnumeration, kReadWrite, {U16(2), U16(2)}, {U16(2)}),
+      Entry(kCapBitDepthReduction, kTyUint16, kConEnumeration, kReadWrite, {U16(0), U16(1), U16(3)}, {U16(0)}),
+      Entry(kCapBitOrder, kTyUint16, kConEnumeration, kReadOnly, {U16(1), U16(0)}, {U16(1)}),
+      Entry(kCapThreshold, kTyFix32, kConRange, kReadWrite, range(0.0f, 255.0f, 1.0f), {Float(128.0f)}),
+      Entry(kCapHalftones, kTyStr32, kConEnumeration, kReadWrite, {Text("FLOYD/STEINBURG"), Text("ORDERED")},
             {Text("FLOYD/STEINBURG")}),
-      Entry(0x1114, kTyFrame, kConOneValue, kReadWrite, {frame}, {frame}),
-      Entry(0x111A, kTyUint16, kConOneValue, kReadOnly, {U16(1)}, {U16(1)}),
-      Entry(0x1116, kTyFix32, kConOneValue, kReadOnly, {Float(100.0f)}, {Float(100.0f)}),
-      Entry(0x1117, kTyFix32, kConOneValue, kReadOnly, {Float(100.0f)}, {Float(100.0f)}),
-      Entry(0x0001, kTyInt16, kConOneValue, kReadWrite, counts, {I16(-1)}),
-      Entry(0x110C, kTyUint16, kConEnumeration, kReadWrite, {U16(kFileFormatBmp)}, {U16(kFileFormatBmp)}),
-      Entry(0x112D, kTyBool, kConOneValue, kReadWrite, {no, yes}, {no}),
-      Entry(0x100B, kTyBool, kConOneValue, kReadWrite, {yes, no}, {yes}),
-      Entry(0x100E, kTyBool, kConOneValue, kReadOnly, {yes, no}, {yes}),
-      Entry(0x1122, kTyUint16, kConEnumeration, kReadWrite, {U16(3)}, {U16(3)}),
+      Entry(kCapFrames, kTyFrame, kConOneValue, kReadWrite, {frame}, {frame}),
+      Entry(kCapMaxFrames, kTyUint16, kConOneValue, kReadOnly, {U16(1)}, {U16(1)}),
+      Entry(kCapXNativeResolution, kTyFix32, kConOneValue, kReadOnly, {Float(100.0f)}, {Float(100.0f)}),
+      Entry(kCapYNativeResolution, kTyFix32, kConOneValue, kReadOnly, {Float(100.0f)}, {Float(100.0f)}),
+      Entry(kCapXferCount, kTyInt16, kConOneValue, kReadWrite, counts, {I16(-1)}),
+      Entry(kCapImageFileFormat, kTyUint16, kConEnumeration, kReadWrite, {U16(kFileFormatBmp)}, {U16(kFileFormatBmp)}),
+      Entry(kCapUndefinedImageSize, kTyBool, kConOneValue, kReadWrite, {no, yes}, {no}),
+      Entry(kCapIndicators, kTyBool, kConOneValue, kReadWrite, {yes, no}, {yes}),
+      Entry(kCapUiControllable, kTyBool, kConOneValue, kReadOnly, {yes, no}, {yes}),
+      Entry(kCapSupportedSizes, kTyUint16, kConEnumeration, kReadWrite, {U16(3)}, {U16(3)}),
   };
 }
 
 uint16_t CapTable::Handle(uint16_t msg, Capability& cap, uint16_t protocolMajor, uint16_t protocolMinor,
                           uint16_t& condition) {
-  const uint16_t wanted = cap.cap == kBitDepthCap ? kStoredBitDepthCap : cap.cap;
+  const uint16_t wanted = cap.cap == kCapBitDepth ? kStoredBitDepthCap : cap.cap;
   CapEntry* entry = nullptr;
   for (CapEntry& candidate : entries_)
     if (candidate.capId == wanted) entry = &candidate;
@@ -278,8 +314,8 @@ uint16_t CapTable::Handle(uint16_t msg, Capability& cap, uint16_t protocolMajor,
     return kRcFailure;
   }
   const uint16_t rc = Dispatch(msg, *entry, cap, condition);
-  // Hosts of protocol 1.5 and older know no condition code beyond TWCC_BADDEST.
-  if (protocolMajor <= 1 && protocolMinor <= 5 && condition > 12) condition = kCcBadCap;
+  // Hosts of protocol 1.5 and older know no condition code beyond the bad destination.
+  if (protocolMajor <= 1 && protocolMinor <= 5 && condition > kCcBadDest) condition = kCcBadCap;
   return rc;
 }
 

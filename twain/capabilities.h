@@ -13,7 +13,7 @@ namespace orvex::twain {
 
 /// One item in the source's own form: integers in their width, FIX32 as a float, a frame as four floats in the order
 /// top, left, right, bottom, STR32 as zero-filled text.
-using Item = std::array<uint8_t, 34>;
+using Item = std::array<uint8_t, sizeof(Str32)>;
 
 struct CapEntry {
   uint16_t capId;
@@ -38,8 +38,6 @@ class CapTable {
 
   /// Answers DAT_CAPABILITY. `protocol` is the host's (major, minor); the condition code is left in `condition`.
   uint16_t Handle(uint16_t msg, Capability& cap, uint16_t protocolMajor, uint16_t protocolMinor, uint16_t& condition);
-
-  const std::vector<CapEntry>& Entries() const { return entries_; }
 
  private:
   uint16_t Dispatch(uint16_t msg, CapEntry& entry, Capability& cap, uint16_t& condition);

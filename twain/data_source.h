@@ -1,6 +1,8 @@
 #pragma once
 
 // The one source object of the library: identities, state 3 to 7, the condition code, and every triplet a host sends.
+// Its members are defined by subject: the triplets of the session in data_source.cpp, those of the image in
+// transfers.cpp, the dialog in source_dialog.cpp, and the pages of its settings list in pane_pages.cpp.
 
 #include <windows.h>
 
@@ -16,6 +18,15 @@
 #include "twain/task_pane.h"
 
 namespace orvex::twain {
+
+/// The protocol's states that a source passes through.
+enum SourceState : int {
+  kManagerOpen = 3,
+  kSourceOpen = 4,
+  kSourceEnabled = 5,
+  kTransferReady = 6,
+  kTransferring = 7,
+};
 
 /// What one open of the source holds, from MSG_OPENDS to MSG_CLOSEDS.
 struct DsSession {
@@ -47,11 +58,12 @@ class DataSource final : public pages::GlobalPort {
     conditionCode_ = condition;
     return kRcFailure;
   }
-  bool In(int low, int high) const { return state_ >= low && state_ <= high; }
+  bool In(SourceState low, SourceState high) const { return state_ >= low && state_ <= high; }
 
   uint16_t IdentityTriplet(Identity* origin, uint16_t msg, Identity* data);
   uint16_t UserInterfaceTriplet(uint16_t msg, UserInterface* data);
   uint16_t PendingXfersTriplet(uint16_t msg, PendingXfers* data);
+  uint16_t SetupMemXferTriplet(uint16_t msg, SetupMemXfer* data);
   uint16_t SetupFileXferTriplet(uint16_t msg, SetupFileXfer* data);
   uint16_t ImageTriplet(uint16_t dat, uint16_t msg, void* data);
   uint16_t NativeTransfer(HGLOBAL* data);
@@ -60,11 +72,15 @@ class DataSource final : public pages::GlobalPort {
   void ImageSize(int& width, int& height);
 
   bool CreateDialogWindow(HWND parent, bool showUi);
+  /// Centres the dialog on the host's window, or on the work area without a visible one, and keeps it inside the work
+  /// area.
+  void PlaceDialog();
   void DestroyDialogWindow();
   void EndSession();
   /// Ends a session whose end had to wait for a running transfer.
   void EndDeferredSession();
-  int NotifyDsm(uint16_t msg);
+  /// Tells the manager of `msg` for the host, loading the manager when the host has not.
+  void NotifyDsm(uint16_t msg);
   /// Lists the attached cameras on the camera page, which opens one when none is open.
   void Relist();
   void OnPageEvent(int code);
@@ -85,7 +101,7 @@ class DataSource final : public pages::GlobalPort {
   Identity ownIdentity_{};
   Identity appIdentity_{};
   uint16_t conditionCode_ = kCcSuccess;
-  int state_ = 3;
+  int state_ = kManagerOpen;
   bool neverClaimEvents_ = false;
   bool swapRedBlue_ = false;
   std::wstring hostExeName_;

@@ -7,7 +7,9 @@
 #include <tuple>
 #include <utility>
 
+#include "include/orvex/constants.h"
 #include "include/orvex/options.h"
+#include "pages/colour_page.h"
 #include "pages/sensor_port.h"
 #include "sdk/core/open.h"
 #include "twain/settings.h"
@@ -15,25 +17,44 @@
 namespace orvex::twain {
 namespace {
 
-// Camera events that the bridge acts on.
-constexpr unsigned kEventExposure = 0x0001;
-constexpr unsigned kEventImage = 0x0004;
-constexpr unsigned kEventStill = 0x0005;
-constexpr unsigned kEventError = 0x0080;
-constexpr unsigned kEventDisconnected = 0x0081;
-constexpr unsigned kEventNoFrame = 0x0082;
+// The page events that tell of a camera event; the pages' own names stand where they have them.
+constexpr int kFlatFieldNotice = 10;
+constexpr int kDarkFieldNotice = 11;
+constexpr int kExposureChanged = 12;
+constexpr int kLevelRangeChanged = 14;
+constexpr int kFixedPatternNotice = 19;
 
 /// Camera events that the pages hear of as page events of their own.
 constexpr std::array<std::pair<unsigned, int>, 8> kRelayedEvents{{
-    {0x0009, 10},  // flat-field correction notice
-    {0x000A, 11},  // dark-field correction notice
-    {kEventExposure, 12},
-    {0x0002, 13},  // white balance
-    {0x0006, 13},  // white balance, once
-    {0x000C, 14},  // level range
-    {0x000F, 19},  // fixed-pattern correction notice
-    {0x0008, 23},  // black balance
+    {ORVEX_EVENT_FFC, kFlatFieldNotice},
+    {ORVEX_EVENT_DFC, kDarkFieldNotice},
+    {ORVEX_EVENT_EXPOSURE, kExposureChanged},
+    {ORVEX_EVENT_TEMPTINT, pages::kWhiteBalanceChanged},
+    {ORVEX_EVENT_WB_GAIN, pages::kWhiteBalanceChanged},
+    {ORVEX_EVENT_LEVEL_RANGE, kLevelRangeChanged},
+    {ORVEX_EVENT_FPNC, kFixedPatternNotice},
+    {ORVEX_EVENT_BLACK_BALANCE, pages::kBlackBalanceChanged},
 }};
+
+/// The failure of a camera that another program holds.
+constexpr HRESULT kCameraBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
+
+/// The preview's frame-rate limit by the image's area: the rate of the first tier that the area stays below, else the
+/// last rate. The rates hold for a screen of the reference height, and scale with it.
+constexpr std::array<std::pair<uint64_t, unsigned>, 3> kPreviewRateTiers{
+    {{4920320, 50}, {12000000, 35}, {15200000, 25}}};
+constexpr unsigned kLargestImageRate = 15;
+constexpr unsigned kReferenceScreenHeight = 972;
+/// A limit below this is raised to it; one above `kHighestPreviewRate` is no limit.
+constexpr int kLowestPreviewRate = 2;
+constexpr unsigned kHighestPreviewRate = 60;
+constexpr int kNoRateLimit = 0;
+
+/// Finds the bridge of a subclassed preview window.
+constexpr wchar_t kPreviewProperty[] = L"{9B1E5C52-3F0D-4A6B-9C1E-58F2D6A4B7E3}";
+
+/// The width of the settings list before it tells its own, in dialog units.
+constexpr int kPaneUnits = 190;
 
 void PostCameraEvent(unsigned event, void* context) {
   PostMessageW(static_cast<HWND>(context), kMsgCameraEvent, event, 0);
@@ -54,21 +75,22 @@ HostRules RulesFor(const Identity& app, bool swapRedBlue) {
 
 int PreviewFrameRateLimit(int width, int height, int screenHeight) {
   const uint64_t area = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  const unsigned base = area < 4920320 ? 50 : area < 12000000 ? 35 : area < 15200000 ? 25 : 15;
-  const unsigned divisor = static_cast<unsigned>(std::max(screenHeight, 1)) * 100;
-  const unsigned v = base * 97200 / divisor;
-  if (v <= 1) return 2;
-  if (v >= 61) return 0;
-  return static_cast<int>(v);
+  unsigned base = kLargestImageRate;
+  for (const auto& [below, rate] : kPreviewRateTiers) {
+    if (area < below) {
+      base = rate;
+      break;
+    }
+  }
+  const unsigned rate = base * kReferenceScreenHeight / static_cast<unsigned>(std::max(screenHeight, 1));
+  if (rate < static_cast<unsigned>(kLowestPreviewRate)) return kLowestPreviewRate;
+  if (rate > kHighestPreviewRate) return kNoRateLimit;
+  return static_cast<int>(rate);
 }
 
 Device::Device(HostRules rules, bool showUi) : rules_(rules), showUi_(showUi) {}
 
 Device::~Device() { CloseCamera(); }
-
-// Finds the bridge of a subclassed preview window.
-constexpr wchar_t kPreviewProperty[] = L"{9B1E5C52-3F0D-4A6B-9C1E-58F2D6A4B7E3}";
-constexpr UINT kMouseHorizontalWheel = 0x020E;
 
 void Device::Attach(HWND dialog, bool showUi) {
   dialog_ = dialog;
@@ -86,7 +108,7 @@ LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, 
   auto* self = static_cast<Device*>(GetPropW(preview, kPreviewProperty));
   if (!self) return DefWindowProcW(preview, message, wParam, lParam);
   const WNDPROC previous = self->previousPreviewProc_;
-  if (message == kMouseHorizontalWheel && self->camera_ && !self->fullScreen_) {
+  if (message == WM_MOUSEHWHEEL && self->camera_ && !self->fullScreen_) {
     const auto [numerator, denominator] = self->Zoom();
     if (const auto step = pages::WheelZoomStep(numerator, denominator, GET_WHEEL_DELTA_WPARAM(wParam) > 0))
       self->SetZoom(*step, 100);
@@ -122,7 +144,7 @@ LRESULT CALLBACK Device::PreviewProc(HWND preview, UINT message, WPARAM wParam, 
 void Device::ShowHresult(HRESULT result) {
   if (!showUi_) return;
   std::wstring text;
-  if (static_cast<unsigned>(result) == 0x800700AAu) {
+  if (result == kCameraBusy) {
     text = L"The camera is used by other application.";
   } else {
     wchar_t* message = nullptr;
@@ -326,7 +348,7 @@ void Device::GetImageSize(int& width, int& height) {
 }
 
 bool Device::Dispatch(MSG& message) {
-  if (message.hwnd == dialog_ && message.message == kMsgCameraEvent && message.wParam == kEventStill) {
+  if (message.hwnd == dialog_ && message.message == kMsgCameraEvent && message.wParam == ORVEX_EVENT_STILL_IMAGE) {
     stillArrived_ = true;
     return true;
   }
@@ -433,18 +455,18 @@ void Device::TakeVideoFrame() {
 
 void Device::OnCameraEvent(unsigned event) {
   switch (event) {
-    case kEventImage:
+    case ORVEX_EVENT_IMAGE:
       if (std::exchange(firstFramePending_, false)) NotifyPages(pages::kFirstFrame);
       TakeVideoFrame();
       break;
-    case kEventError:
-    case kEventDisconnected:
-    case kEventNoFrame:
+    case ORVEX_EVENT_ERROR:
+    case ORVEX_EVENT_DISCONNECTED:
+    case ORVEX_EVENT_NO_FRAME_TIMEOUT:
       NotifyPages(pages::kStopping);
       firstFramePending_ = true;
       CloseCamera();
       NotifyPages(pages::kClosed);
-      Warn(event == kEventDisconnected ? L"The camera was pulled out." : L"Failed to preview.");
+      Warn(event == ORVEX_EVENT_DISCONNECTED ? L"The camera was pulled out." : L"Failed to preview.");
       break;
     default:
       for (const auto& [cameraEvent, pageEvent] : kRelayedEvents)
@@ -460,7 +482,7 @@ void Device::Layout() {
   // The settings list stands at the left, the preview beside it, both a margin from the edges and from each other.
   RECT margin{0, 0, kMarginUnits, kMarginUnits};
   MapDialogRect(dialog_, &margin);
-  RECT pane{0, 0, 190, 0};
+  RECT pane{0, 0, kPaneUnits, 0};
   MapDialogRect(dialog_, &pane);
   if (paneWidth_ > 0) pane.right = paneWidth_;
   const int left = margin.right + pane.right + margin.right;
@@ -470,7 +492,7 @@ void Device::Layout() {
   UpdateScrollBars();
 }
 
-LRESULT Device::WindowProc(HWND /*dialog*/, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Device::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE: Layout(); return 1;
     case WM_DRAWITEM: {

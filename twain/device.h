@@ -22,11 +22,9 @@ namespace orvex::twain {
 // Private messages of the source dialog.
 constexpr UINT kMsgNetworkChanged = WM_APP + 5;
 constexpr UINT kMsgCameraEvent = WM_APP + 100;
-constexpr UINT kMsgDetachBridge = WM_APP + 101;
 constexpr UINT kMsgTransferReady = WM_APP + 102;
 /// Posted to a page, and to the dialog, after the settings list expanded or collapsed it.
 constexpr UINT kMsgPageToggled = WM_APP + 103;
-constexpr UINT kMsgZoomChanged = WM_APP + 104;
 /// Posted to the dialog when the settings list shows or hides its scroll bar.
 constexpr UINT kMsgPaneScrollBar = WM_APP + 200;
 
@@ -37,24 +35,6 @@ constexpr int kMarginUnits = 4;
 constexpr int kIdCapture = pages::kIdSnapButton;
 constexpr int kIdPreview = 1103;
 
-/// What the data source asks of its camera bridge.
-class Bridge {
- public:
-  virtual ~Bridge() = default;
-  /// The size of the image that `GetImage` will deliver: the still size when it would snap, else the video size.
-  virtual void GetImageSize(int& width, int& height) = 0;
-  /// Lets go of the dialog; with `close` also of the camera.
-  virtual void Detach(bool close) = 0;
-  virtual void CloseCamera() = 0;
-  /// Fills `out` with a 24-bit image of rows padded to 4 bytes. False when it cannot.
-  virtual bool GetImage(uint8_t* out, size_t capacity) = 0;
-  virtual LRESULT WindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) = 0;
-  /// True when it consumed the cancel.
-  virtual bool OnCancel() = 0;
-  /// True while a transfer waits for the camera inside `GetImage`.
-  virtual bool Busy() const = 0;
-};
-
 /// How the host wants its pixels.
 struct HostRules {
   bool flipVertically = false;
@@ -63,16 +43,20 @@ struct HostRules {
 
 HostRules RulesFor(const Identity& app, bool swapRedBlue);
 
-/// Bytes in one padded row of 24-bit pixels.
-constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
+/// The images that the source delivers: three samples of 8 bits to a pixel.
+constexpr int kBitsPerPixel = 24;
+
+/// Bytes in one row of pixels, padded to 4 bytes.
+constexpr size_t Stride(int width) { return ((static_cast<size_t>(width) * kBitsPerPixel + 31) / 32) * 4; }
 
 /// The frame-rate limit for a preview of that size on a screen that many pixels high.
 int PreviewFrameRateLimit(int width, int height, int screenHeight);
 
-class Device final : public Bridge, public pages::CameraPort, public pages::CameraSource {
+/// The camera bridge of the data source.
+class Device final : public pages::CameraPort, public pages::CameraSource {
  public:
   Device(HostRules rules, bool showUi);
-  ~Device() override;
+  ~Device();
 
   void Attach(HWND dialog, bool showUi);
   /// An empty id opens the first camera.
@@ -104,14 +88,20 @@ class Device final : public Bridge, public pages::CameraPort, public pages::Came
   bool SetVideoResolution(unsigned index) override;
   void SetZoom(int numerator, int denominator) override;
 
-  void GetImageSize(int& width, int& height) override;
-  void Detach(bool close) override;
-  void CloseCamera() override;
-  bool GetImage(uint8_t* out, size_t capacity) override;
-  LRESULT WindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
-  /// Leaves a full-screen preview.
-  bool OnCancel() override;
-  bool Busy() const override { return waiting_ > 0; }
+  // What the data source asks of the bridge.
+  /// The size of the image that `GetImage` will deliver: the still size when it would snap, else the video size.
+  void GetImageSize(int& width, int& height);
+  /// Lets go of the dialog; with `close` also of the camera.
+  void Detach(bool close);
+  void CloseCamera();
+  /// Fills `out` with a 24-bit image of rows padded to 4 bytes. False when it cannot.
+  bool GetImage(uint8_t* out, size_t capacity);
+  /// The dialog's messages that the bridge acts on.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  /// Leaves a full-screen preview; true when it consumed the cancel.
+  bool OnCancel();
+  /// True while a transfer waits for the camera inside `GetImage`.
+  bool Busy() const { return waiting_ > 0; }
 
  private:
   bool EnsureCamera();

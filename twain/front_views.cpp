@@ -8,12 +8,15 @@ HINSTANCE ModuleOf(HWND window) { return reinterpret_cast<HINSTANCE>(GetWindowLo
 /// The dialog whose dialog units the pages take.
 HWND DialogOf(HWND page) { return GetAncestor(page, GA_ROOT); }
 
+/// A list that drops down holds this height while closed, whatever its table gives for the list.
+constexpr int kClosedListUnits = 14;
+
 /// The height of a table of controls, in dialog units: what a page needs to hold it.
 int Bottom(std::span<const pages::ControlSpec> table) {
   int bottom = 0;
   for (const pages::ControlSpec& control : table) {
     const bool list = control.kind == pages::ControlKind::DropDownList || control.kind == pages::ControlKind::EditCombo;
-    bottom = std::max(bottom, control.y + (list ? 14 : control.height));
+    bottom = std::max(bottom, control.y + (list ? kClosedListUnits : control.height));
   }
   return bottom;
 }

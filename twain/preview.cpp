@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "twain/device.h"
+#include "twain/screen_dpi.h"
 
 namespace orvex::twain {
 namespace {
@@ -24,14 +25,13 @@ constexpr std::array<OverlayStyle, 3> kOverlayStyles{{
 }};
 enum OverlayIndex : size_t { kExposure = 0, kWhiteBalance = 1, kBlackBalance = 2 };
 
-int ScreenDpi() {
-  const HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(nullptr, dc);
-  return dpi;
-}
+// Half the side of an overlay's handles, and the room of its label, in pixels at the design resolution.
+constexpr int kHandleHalfPixels = 3;
+constexpr int kLabelWidthPixels = 512;
+/// A drag that moves less than this in image pixels leaves the rectangles where they are.
+constexpr double kLeastImageMove = 0.01;
 
-int HandleHalf() { return MulDiv(3, ScreenDpi(), 96); }
+int HandleHalf() { return MulDiv(kHandleHalfPixels, ScreenDpi(), kDesignDpi); }
 
 LPCWSTR CursorFor(int handle) {
   switch (handle) {
@@ -115,7 +115,7 @@ void Device::DrawPreview(HDC target, const RECT& area) {
   header.biWidth = held_.width;
   header.biHeight = held_.height;
   header.biPlanes = 1;
-  header.biBitCount = 24;
+  header.biBitCount = kBitsPerPixel;
   header.biCompression = BI_RGB;
   header.biSizeImage = static_cast<DWORD>(held_.pixels.size());
   SetStretchBltMode(dc, COLORONCOLOR);
@@ -134,7 +134,7 @@ void Device::DrawPreview(HDC target, const RECT& area) {
 
 void Device::DrawOverlays(HDC dc, const pages::PreviewScale& scale) {
   const int half = HandleHalf();
-  const int labelWidth = MulDiv(512, ScreenDpi(), 96);
+  const int labelWidth = MulDiv(kLabelWidthPixels, ScreenDpi(), kDesignDpi);
   const HFONT font = dialog_ ? reinterpret_cast<HFONT>(SendMessageW(dialog_, WM_GETFONT, 0, 0)) : nullptr;
   const HGDIOBJ keptFont = font ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
@@ -250,7 +250,7 @@ void Device::ApplyAuxRect(POINT point) {
   const pages::PreviewScale scale = Scale();
   const double dx = static_cast<double>(point.x - previous.x) * scale.denominator / scale.numerator;
   const double dy = static_cast<double>(point.y - previous.y) * scale.denominator / scale.numerator;
-  if (std::abs(dx) < 0.01 && std::abs(dy) < 0.01) return;
+  if (std::abs(dx) < kLeastImageMove && std::abs(dy) < kLeastImageMove) return;
   for (size_t index = 0; index < overlays_.size(); ++index) {
     Overlay& overlay = overlays_[index];
     if (overlay.handle == pages::kOutside) continue;

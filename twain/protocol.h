@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace orvex::twain {
 
@@ -199,8 +202,6 @@ enum Msg : uint16_t {
   kMsgGet = 0x0001,
   kMsgGetCurrent = 0x0002,
   kMsgGetDefault = 0x0003,
-  kMsgGetFirst = 0x0004,
-  kMsgGetNext = 0x0005,
   kMsgSet = 0x0006,
   kMsgReset = 0x0007,
   kMsgQuerySupport = 0x0008,
@@ -234,6 +235,8 @@ enum Cc : uint16_t {
   kCcBadProtocol = 9,
   kCcBadValue = 10,
   kCcSeqError = 11,
+  /// The last code that hosts of protocol 1.5 and older know.
+  kCcBadDest = 12,
   kCcCapUnsupported = 13,
   kCcCapBadOperation = 14,
 };
@@ -272,7 +275,55 @@ enum Qc : uint32_t {
   kQcReset = 0x10,
 };
 
+// Capabilities.
+enum CapId : uint16_t {
+  kCapXferCount = 0x0001,
+  kCapCompression = 0x0100,
+  kCapPixelType = 0x0101,
+  kCapUnits = 0x0102,
+  kCapXferMech = 0x0103,
+  kCapFeederLoaded = 0x1003,
+  kCapSupportedCaps = 0x1005,
+  kCapAutoFeed = 0x1007,
+  kCapIndicators = 0x100B,
+  kCapUiControllable = 0x100E,
+  kCapDeviceOnline = 0x100F,
+  kCapAutoBright = 0x1100,
+  kCapBrightness = 0x1101,
+  kCapContrast = 0x1103,
+  kCapHalftones = 0x1109,
+  kCapHighlight = 0x110A,
+  kCapImageFileFormat = 0x110C,
+  kCapOrientation = 0x1110,
+  kCapPhysicalWidth = 0x1111,
+  kCapPhysicalHeight = 0x1112,
+  kCapShadow = 0x1113,
+  kCapFrames = 0x1114,
+  kCapXNativeResolution = 0x1116,
+  kCapYNativeResolution = 0x1117,
+  kCapMaxFrames = 0x111A,
+  kCapBitOrder = 0x111C,
+  kCapPixelFlavor = 0x111F,
+  kCapPlanarChunky = 0x1120,
+  kCapSupportedSizes = 0x1122,
+  kCapThreshold = 0x1123,
+  kCapBitDepth = 0x112B,
+  kCapBitDepthReduction = 0x112C,
+  kCapUndefinedImageSize = 0x112D,
+  kCapMinimumHeight = 0x1130,
+  kCapMinimumWidth = 0x1131,
+};
+
 constexpr uint16_t kFileFormatBmp = 2;
 constexpr uint16_t kPixelTypeRgb = 2;
+constexpr uint16_t kPaletteTypeCmy = 2;
+
+/// Copies `from` into a text field of the records, cut to fit and ended by a NUL.
+template <size_t N>
+void CopyText(char (&to)[N], std::string_view from) {
+  const size_t length = std::min(from.size(), N - 1);
+  std::memcpy(to, from.data(), length);
+  to[length] = 0;
+}
 
 }  // namespace orvex::twain

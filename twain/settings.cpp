@@ -14,9 +14,5 @@ const pages::SettingsStore& Store() {
 
 bool ReadBoolSetting(const std::wstring& name, bool fallback) { return Store().ReadBool(name, fallback); }
 void WriteBoolSetting(const std::wstring& name, bool value) { Store().WriteBool(name, value); }
-int ReadRangedSetting(const std::wstring& name, int fallback, int low, int high) {
-  return Store().ReadRanged(name, fallback, low, high);
-}
-void WriteDwordSetting(const std::wstring& name, unsigned value) { Store().WriteDword(name, value); }
 
 }  // namespace orvex::twain

@@ -3,12 +3,23 @@
 #include <algorithm>
 
 #include "twain/device.h"
+#include "twain/screen_dpi.h"
 #include "twain/settings.h"
 
 namespace orvex::twain {
 namespace {
 
 constexpr wchar_t kPaneClass[] = L"OrvexTaskPane";
+/// Around a header's caption, in pixels at the design resolution.
+constexpr int kHeaderMarginPixels = 2;
+/// The lines that a turn of the wheel scrolls when the system asks for a page.
+constexpr int kWheelPageLines = 10;
+/// The lines of a turn of the wheel when the system does not tell.
+constexpr UINT kDefaultWheelLines = 3;
+/// A page's width in dialog units, as wide as the shared pages are drawn.
+constexpr int kPageWidthUnits = 180;
+/// The pane's height until the dialog lays it out.
+constexpr int kFirstHeightPixels = 100;
 
 std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -22,12 +33,7 @@ int HeaderHeight(HFONT font, int margin) {
   return metrics.tmHeight + 2 * margin;
 }
 
-int Margin() {
-  const HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(nullptr, dc);
-  return 2 * dpi / 96;
-}
+int Margin() { return kHeaderMarginPixels * ScreenDpi() / kDesignDpi; }
 
 HFONT MenuFont() {
   NONCLIENTMETRICSW metrics{};
@@ -49,12 +55,12 @@ TaskPaneWindow::TaskPaneWindow(HWND dialog, HINSTANCE module)
     return RegisterClassW(&windowClass);
   }();
   (void)registered;
-  RECT width{0, 0, 180, 0};
+  RECT width{0, 0, kPageWidthUnits, 0};
   MapDialogRect(dialog, &width);
   pageWidth_ = width.right;
   window_ =
       CreateWindowExW(WS_EX_CONTROLPARENT, kPaneClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                      0, 0, pageWidth_, 100, dialog, nullptr, module, nullptr);
+                      0, 0, pageWidth_, kFirstHeightPixels, dialog, nullptr, module, nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -192,10 +198,11 @@ LRESULT CALLBACK TaskPaneWindow::WindowProc(HWND window, UINT message, WPARAM wP
       return 0;
     case WM_MOUSEWHEEL: {
       const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
-      UINT lines = 3;
+      UINT lines = kDefaultWheelLines;
       SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
       if (delta && lines &&
-          self->pane_.Scroll(0, static_cast<int>(lines == WHEEL_PAGESCROLL ? 10 : lines) * delta / 120)) {
+          self->pane_.Scroll(
+              0, static_cast<int>(lines == WHEEL_PAGESCROLL ? kWheelPageLines : lines) * delta / WHEEL_DELTA)) {
         SetScrollPos(window, SB_VERT, self->pane_.Position(), TRUE);
         self->Position();
       }

@@ -3,7 +3,6 @@
 #include <commdlg.h>
 
 #include <cstring>
-#include <vector>
 
 #include "common/utf.h"
 
@@ -22,20 +21,27 @@ void AppendText(std::vector<WORD>& words, std::wstring_view text) {
 
 }  // namespace
 
-INT_PTR RunModalBox(HWND owner, std::wstring_view title, int width, int height, DLGPROC procedure, void* state) {
+std::vector<WORD> BoxTemplate(DWORD style, std::wstring_view title, int width, int height) {
   DLGTEMPLATE header{};
-  header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
+  header.style = style;
   header.cx = static_cast<short>(width);
   header.cy = static_cast<short>(height);
-  // The header, no menu, the usual class, the title, and the font: words that a new allocation aligns as a template
-  // must be.
+  // The header, no menu, the usual class, the title, and the font.
   std::vector<WORD> words(sizeof header / sizeof(WORD));
   std::memcpy(words.data(), &header, sizeof header);
   words.push_back(0);
   words.push_back(0);
   AppendText(words, title);
-  words.push_back(kBoxPointSize);
-  AppendText(words, kBoxFont);
+  if (style & DS_SETFONT) {
+    words.push_back(kBoxPointSize);
+    AppendText(words, kBoxFont);
+  }
+  return words;
+}
+
+INT_PTR RunModalBox(HWND owner, std::wstring_view title, int width, int height, DLGPROC procedure, void* state) {
+  const std::vector<WORD> words =
+      BoxTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT, title, width, height);
   return DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)),
                                  reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner, procedure,
                                  reinterpret_cast<LPARAM>(state));

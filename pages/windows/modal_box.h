@@ -1,19 +1,26 @@
 #pragma once
 
-// The modal boxes of the settings pages: laid out in code rather than in resources, in the font of the dialogs.
+// The modal boxes of the settings pages, and the templates of boxes laid out in code rather than in resources.
 
 #include <windows.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvex::pages {
+
+/// A dialog template of `width` by `height` dialog units titled `title`, without controls: the box makes its own when
+/// it starts. It names the font of the dialogs when `style` holds DS_SETFONT. Its words are aligned as a template must
+/// be.
+std::vector<WORD> BoxTemplate(DWORD style, std::wstring_view title, int width, int height);
 
 /// Runs a modal box of `width` by `height` dialog units titled `title` over `owner`, whose procedure finds `state`
 /// as the WM_INITDIALOG parameter. What the box ended with, as DialogBoxIndirectParamW returns it.
 INT_PTR RunModalBox(HWND owner, std::wstring_view title, int width, int height, DLGPROC procedure, void* state);
 
-/// The state that `RunModalBox` gave the box, kept from WM_INITDIALOG on; null before it.
+/// The state that the box was given as its WM_INITDIALOG parameter, as `RunModalBox` gives it, kept from then on; null
+/// before it.
 template <typename State>
 State* BoxState(HWND box, UINT message, LPARAM lParam) {
   if (message == WM_INITDIALOG) SetWindowLongPtrW(box, DWLP_USER, lParam);
