@@ -15,6 +15,7 @@
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
+#include "viewer/camera/ae_options.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/misc_options.h"
@@ -37,10 +38,9 @@ Setting<bool> Collapsed(GroupId id) {
 /// What the Snap and Record buttons of the capture group are: 1 makes Record the quick-save button, 2 Snap.
 enum class QuickSaveButton { None = 0, Record = 1, Snap = 2 };
 
-QuickSaveButton QuickSaveButtonMode() {
-  const Setting<int> mode("CameraSidebar/button", Oem().quickSaveButton, 0, 2);
-  return static_cast<QuickSaveButton>(mode.Get());
-}
+Setting<int> QuickSaveButtonSetting() { return {"CameraSidebar/button", Oem().quickSaveButton, 0, 2}; }
+
+QuickSaveButton QuickSaveButtonMode() { return static_cast<QuickSaveButton>(QuickSaveButtonSetting().Get()); }
 
 /// Whether the user wants the group; the OEM file may hide it until the user says otherwise.
 Setting<bool> Shown(const GroupSpec& spec) {
@@ -281,6 +281,7 @@ void CameraPane::Build() {
   kavrel::FamilyDevice* family = session_->Source().Family();
   // The camera starts without vignetting correction: no group of the pane offers it.
   if (camera) camera->put_VignetEnable(0);
+  if (camera) HoldBasicAeOptions(*camera);
   traits_ = camera   ? CameraTraits::Probe(*camera, session_->Device())
             : net    ? CameraTraits::Probe(*net)
             : family ? CameraTraits::Probe(*family)
@@ -481,6 +482,25 @@ void RegisterCameraPane(Shell& shell) {
                                   {"ids_gainpercent", "ids_gainratio", "ids_gaindb"});
   gains.rank = 1;
   options.Add(std::move(gains));
+  // Any value but 0 is the advanced pages.
+  const auto aeSheet = [] { return Setting<int>("Settings/AeSheet", 1); };
+  MiscOption ae = ChoiceOption(
+      "ids_aeo", "ids_aeo", {Tr("ids_basic"), Tr("ids_adv")}, [aeSheet] { return aeSheet().Get() != 0 ? 1 : 0; },
+      [aeSheet](int value) { aeSheet().Set(value); });
+  ae.rank = 1;
+  options.Add(std::move(ae));
+  // Which of the two buttons saves at once, in the order of the setting's values.
+  const auto pair = [](const char* first, const char* second) {
+    return QStringLiteral("%1 + %2").arg(Tr(first), Tr(second));
+  };
+  MiscOption button = ChoiceOption(
+      "ids_shsidebar", "ids_camsidebarbtn",
+      {pair("ids_snap", "ids_record"), pair("ids_snap", "ids_quicksave"), pair("ids_quicksave", "ids_record")},
+      [] { return QuickSaveButtonSetting().Get(); }, [](int value) { QuickSaveButtonSetting().Set(value); },
+      "ids_miscte");
+  button.modes = Modes::Microscopy;
+  button.rank = 1;
+  options.Add(std::move(button));
   for (const GroupSpec& spec : AllGroups()) {
     const bool fixed = IsFixedInPreferences(spec);
     MiscOption row = CheckOption(
