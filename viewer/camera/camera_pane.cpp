@@ -233,6 +233,10 @@ GroupSection* CameraPane::Section(GroupId id) const {
 }
 
 void CameraPane::SetAllCollapsed(bool collapsed) {
+  for (GroupSection* section : lastLayout_) {
+    section->SetCollapsed(collapsed);
+    Collapsed(section->Id()).Set(collapsed);
+  }
   for (GroupSection* section : sections_) {
     section->SetCollapsed(collapsed);
     Collapsed(section->Id()).Set(collapsed);

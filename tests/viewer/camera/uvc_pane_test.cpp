@@ -212,9 +212,14 @@ TEST_F(UvcPaneTest, TheLastCamerasGroupsStayDisabledUntilTheNextOneOpensAlsoAfte
   Setting<bool>("CameraSidebar/8").Set(true);
   EXPECT_EQ(LastLayout(pane), shown);
 
+  // Folding all of them is remembered for the camera's own groups.
+  pane.SetAllCollapsed(true);
+  EXPECT_TRUE(std::ranges::all_of(pane.LastLayout(), &GroupSection::IsCollapsed));
+
   ReloadSettings();
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), shown) << "without white balance, as that device had none";
+  EXPECT_TRUE(std::ranges::all_of(Pane().LastLayout(), &GroupSection::IsCollapsed));
 }
 
 TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
