@@ -352,6 +352,14 @@ void WriteAeOptions(orvex::ICam& camera, const AeOptions& options, int defaultMa
 
 AeFront ChosenAeFront() { return kAeSheet.Get() != 0 ? AeFront::Sheet : AeFront::Dialog; }
 
+void HoldBasicAeOptions(orvex::ICam& camera) {
+  if (ChosenAeFront() != AeFront::Dialog) return;
+  for (const unsigned id :
+       {ORVEX_OPTION_AUTOEXP_TIME_DAMP, ORVEX_OPTION_AUTOEXP_GAIN_DAMP, ORVEX_OPTION_OVEREXP_POLICY}) {
+    camera.put_Option(id, 0);
+  }
+}
+
 bool RunAeOptions(QWidget* parent, orvex::ICam& camera, int defaultMaxGain, bool policySupported) {
   const AeFront front = ChosenAeFront();
   AeOptionsDialog dialog(parent, ReadAeOptions(camera, defaultMaxGain, policySupported), defaultMaxGain,

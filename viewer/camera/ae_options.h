@@ -49,6 +49,10 @@ AeFront ChosenAeFront();
 void WriteAeOptions(orvex::ICam& camera, const AeOptions& options, int defaultMaxGain, bool policySupported,
                     AeFront front = AeFront::Sheet);
 
+/// The one box cannot show damping or the over-exposure policy, so under it they are off: when a camera opens, and
+/// after a preset.
+void HoldBasicAeOptions(orvex::ICam& camera);
+
 /// The box of options, as the profile chooses it. True when the user pressed OK and the options were written.
 bool RunAeOptions(QWidget* parent, orvex::ICam& camera, int defaultMaxGain, bool policySupported);
 

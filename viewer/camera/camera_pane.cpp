@@ -11,9 +11,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <array>
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
+#include "viewer/camera/ae_options.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/misc_options.h"
@@ -36,10 +38,9 @@ Setting<bool> Collapsed(GroupId id) {
 /// What the Snap and Record buttons of the capture group are: 1 makes Record the quick-save button, 2 Snap.
 enum class QuickSaveButton { None = 0, Record = 1, Snap = 2 };
 
-QuickSaveButton QuickSaveButtonMode() {
-  const Setting<int> mode("CameraSidebar/button", Oem().quickSaveButton, 0, 2);
-  return static_cast<QuickSaveButton>(mode.Get());
-}
+Setting<int> QuickSaveButtonSetting() { return {"CameraSidebar/button", Oem().quickSaveButton, 0, 2}; }
+
+QuickSaveButton QuickSaveButtonMode() { return static_cast<QuickSaveButton>(QuickSaveButtonSetting().Get()); }
 
 /// Whether the user wants the group; the OEM file may hide it until the user says otherwise.
 Setting<bool> Shown(const GroupSpec& spec) {
@@ -54,6 +55,99 @@ bool CanHide(const GroupSpec& spec) { return spec.id != GroupId::Exposure; }
 bool IsFixedInPreferences(const GroupSpec& spec) { return spec.id == GroupId::Capture || !CanHide(spec); }
 
 bool IsVisible(const GroupSpec& spec) { return !CanHide(spec) || Shown(spec).Get(); }
+
+/// The layouts of the pane, by the kind of camera. The numbers are stored, and the OEM file names one by its keyword.
+enum class DeviceType : int {
+  Sdk = 0,
+  Uvc = 1,
+  Quintel = 2,
+  QuintelCheck = 3,
+  NetUvc = 4,
+  Fbs = 5,
+  QuintelGain = 6,
+  QuintelCheckGain = 7,
+  Trigger1 = 8,
+  UvcWithoutWb = 9,
+  Nxp = 10,
+  FourK = 11,
+  Sam = 12,
+  Trigger2 = 13,
+  His = 14,
+  Gh = 15,
+};
+constexpr std::array<const char*, 16> kDeviceTypeKeywords{
+    "",         "uvc",          "quintel", "quintelcheck", "netuvc", "fbs",      "quintelgain", "quintelcheckgain",
+    "trigger1", "uvcwithoutwb", "nxp",     "4k",           "sam",    "trigger2", "his",         "gh"};
+constexpr int kLastDeviceType = static_cast<int>(DeviceType::Gh);
+constexpr unsigned kHisGenerationNewer = 10;
+
+/// The layout that the OEM file names; an unknown keyword is the SDK camera's.
+DeviceType KeywordType(const QString& keyword) {
+  const auto found = std::ranges::find(kDeviceTypeKeywords, keyword.toStdString());
+  return found == kDeviceTypeKeywords.end() ? DeviceType::Sdk
+                                            : static_cast<DeviceType>(found - kDeviceTypeKeywords.begin());
+}
+
+bool IsSdkLayout(DeviceType type) {
+  return type == DeviceType::Sdk || type == DeviceType::Trigger1 || type == DeviceType::Trigger2 ||
+         type == DeviceType::Gh;
+}
+
+const Setting<int> kDeviceType("CameraPane/DeviceType", -1);
+/// The groups of the last camera by their ids, in the order shown.
+const Setting<QString> kLastGroups("CameraPane/Groups");
+
+/// The layout of the last camera, or the OEM file's when none was kept or it is not one of this mode.
+DeviceType StoredDeviceType() {
+  const DeviceType keyword = KeywordType(Oem().cameraSidebar);
+  const int stored = kDeviceType.GetOr(static_cast<int>(keyword));
+  if (stored < 0 || stored > kLastDeviceType) return keyword;
+  const auto type = static_cast<DeviceType>(stored);
+  return AstronomyMode() && !IsSdkLayout(type) ? keyword : type;
+}
+
+std::span<const GroupSpec> GroupsOf(DeviceType type) {
+  switch (type) {
+    case DeviceType::Uvc:
+    case DeviceType::UvcWithoutWb: return UvcGroups();
+    case DeviceType::Quintel:
+    case DeviceType::QuintelCheck:
+    case DeviceType::NetUvc:
+    case DeviceType::QuintelGain:
+    case DeviceType::QuintelCheckGain:
+    case DeviceType::FourK: return NetGroups();
+    case DeviceType::Fbs:
+    case DeviceType::Nxp:
+    case DeviceType::Sam:
+    case DeviceType::His: return FamilyGroups();
+    default: return SdkGroups();
+  }
+}
+
+DeviceType SdkDeviceType(orvex::ICam& camera, const OrvexModelDescriptor* model) {
+  if (!model || !(model->flags & ORVEX_FLAGS_TRIGGER)) return DeviceType::Sdk;
+  if (camera.query_Capability("issupportgain") <= 0) return DeviceType::Gh;
+  return model->stillCount ? DeviceType::Trigger2 : DeviceType::Trigger1;
+}
+
+DeviceType NetDeviceType(const kavrel::NetCamera& camera) {
+  if (camera.HasFlag(QUINTEL_FLAG_UVC)) return DeviceType::NetUvc;
+  if (camera.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
+    return camera.HasFlag(QUINTEL_FLAG_WB_GAINS) ? DeviceType::QuintelCheckGain : DeviceType::QuintelCheck;
+  }
+  if (camera.HasFlag(QUINTEL_FLAG_AWB_MODES)) return DeviceType::FourK;
+  return camera.HasFlag(QUINTEL_FLAG_WB_GAINS) ? DeviceType::QuintelGain : DeviceType::Quintel;
+}
+
+DeviceType FamilyDeviceType(kavrel::FamilyDevice& device) {
+  switch (device.Family()) {
+    case kavrel::UvcFamily::Fbs: return DeviceType::Fbs;
+    case kavrel::UvcFamily::Sam: return DeviceType::Sam;
+    case kavrel::UvcFamily::His: break;
+  }
+  const std::optional<int> generation = device.Get(kavrel::his::kGeneration);
+  return generation && *generation >= static_cast<int>(kHisGenerationNewer) ? DeviceType::His : DeviceType::Nxp;
+}
 
 /// Every group of every kind of camera once, in the order of the tables.
 std::vector<GroupSpec> AllGroups() {
@@ -119,7 +213,7 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
 
   for (const GroupSpec& spec : AllGroups()) {
     Shown(spec).OnChange(this, [this] {
-      if (!session_) return;
+      if (!session_) return ShowLastLayout();
       ClearGroups();
       Build();
     });
@@ -130,6 +224,7 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
   connect(&live, &LiveVideo::Started, this, &CameraPane::Attach);
   connect(&live, &LiveVideo::Stopped, this, &CameraPane::Detach);
   if (live.Session()) Attach(live.Session());
+  if (!session_) ShowLastLayout();
 }
 
 GroupSection* CameraPane::Section(GroupId id) const {
@@ -138,6 +233,10 @@ GroupSection* CameraPane::Section(GroupId id) const {
 }
 
 void CameraPane::SetAllCollapsed(bool collapsed) {
+  for (GroupSection* section : lastLayout_) {
+    section->SetCollapsed(collapsed);
+    Collapsed(section->Id()).Set(collapsed);
+  }
   for (GroupSection* section : sections_) {
     section->SetCollapsed(collapsed);
     Collapsed(section->Id()).Set(collapsed);
@@ -159,6 +258,7 @@ void CameraPane::Attach(LiveSession* session) {
   kavrel::Source* source = session ? &session->Source() : nullptr;
   if (!source || (!session->Camera() && !source->V4l2() && !source->Network() && !source->Family())) return;
   session_ = session;
+  ClearLastLayout();
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
   temperatures_.clear();
@@ -185,6 +285,7 @@ void CameraPane::Build() {
   kavrel::FamilyDevice* family = session_->Source().Family();
   // The camera starts without vignetting correction: no group of the pane offers it.
   if (camera) camera->put_VignetEnable(0);
+  if (camera) HoldBasicAeOptions(*camera);
   traits_ = camera   ? CameraTraits::Probe(*camera, session_->Device())
             : net    ? CameraTraits::Probe(*net)
             : family ? CameraTraits::Probe(*family)
@@ -205,13 +306,25 @@ void CameraPane::Build() {
                                for (GroupSection* section : sections_) section->Body().OnTriggerMode(triggered);
                                UpdateAreas();
                              }};
+  const DeviceType type = camera                 ? SdkDeviceType(*camera, session_->Device().model)
+                          : net                  ? NetDeviceType(*net)
+                          : family               ? FamilyDeviceType(*family)
+                          : traits_.whiteBalance ? DeviceType::Uvc
+                                                 : DeviceType::UvcWithoutWb;
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-  for (const GroupSpec& spec : camera ? SdkGroups() : net ? NetGroups() : family ? FamilyGroups() : UvcGroups()) {
-    if (!spec.shown(traits_) || !IsVisible(spec)) continue;
+  QStringList shownIds;
+  for (const GroupSpec& spec : GroupsOf(type)) {
+    if (!spec.shown(traits_)) continue;
+    // A group that the user hid is kept in the layout, so that it is there again once shown.
+    shownIds << QString::number(static_cast<unsigned>(spec.id));
+    if (!IsVisible(spec)) continue;
     auto* section = new GroupSection(spec, spec.make(context), [this] { UpdateAreas(); });
     layout->insertWidget(layout->count() - 1, section);
     sections_.push_back(section);
   }
+  // The pane shows this layout, disabled, until the next camera opens, also after a restart.
+  if (kDeviceType.Get() != static_cast<int>(type)) kDeviceType.Set(static_cast<int>(type));
+  if (const QString ids = shownIds.join(u','); kLastGroups.Get() != ids) kLastGroups.Set(ids);
   // Turning the wheel scrolls the pane; it changes a setting only in the control that the user has clicked.
   for (QWidget* control : content_->findChildren<QWidget*>()) {
     if (qobject_cast<QAbstractSlider*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
@@ -313,6 +426,31 @@ void CameraPane::Detach() {
   message_->setText(Tr("ids_camerapaneempty"));
   message_->show();
   content_->setEnabled(true);
+  ShowLastLayout();
+}
+
+void CameraPane::ShowLastLayout() {
+  ClearLastLayout();
+  const DeviceType type = StoredDeviceType();
+  const bool kept = kLastGroups.IsStored() && kDeviceType.Get() == static_cast<int>(type);
+  const QStringList ids = kLastGroups.Get().split(u',', Qt::SkipEmptyParts);
+  // Before any camera has been opened, the groups that the OEM file's layout shows for a camera that has them.
+  const CameraTraits fallback;
+  auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+  for (const GroupSpec& spec : GroupsOf(type)) {
+    const bool shown = kept ? ids.contains(QString::number(static_cast<unsigned>(spec.id))) : spec.shown(fallback);
+    if (!shown || !IsVisible(spec)) continue;
+    // Only the caption: there is no camera for the group's controls to read.
+    auto* section = new GroupSection(spec, new CameraGroup, {});
+    section->setEnabled(false);
+    layout->insertWidget(layout->count() - 1, section);
+    lastLayout_.push_back(section);
+  }
+}
+
+void CameraPane::ClearLastLayout() {
+  for (GroupSection* section : lastLayout_) delete section;
+  lastLayout_.clear();
 }
 
 void CameraPane::ClearGroups() {
@@ -348,6 +486,25 @@ void RegisterCameraPane(Shell& shell) {
                                   {"ids_gainpercent", "ids_gainratio", "ids_gaindb"});
   gains.rank = 1;
   options.Add(std::move(gains));
+  // Any value but 0 is the advanced pages.
+  const auto aeSheet = [] { return Setting<int>("Settings/AeSheet", 1); };
+  MiscOption ae = ChoiceOption(
+      "ids_aeo", "ids_aeo", {Tr("ids_basic"), Tr("ids_adv")}, [aeSheet] { return aeSheet().Get() != 0 ? 1 : 0; },
+      [aeSheet](int value) { aeSheet().Set(value); });
+  ae.rank = 1;
+  options.Add(std::move(ae));
+  // Which of the two buttons saves at once, in the order of the setting's values.
+  const auto pair = [](const char* first, const char* second) {
+    return QStringLiteral("%1 + %2").arg(Tr(first), Tr(second));
+  };
+  MiscOption button = ChoiceOption(
+      "ids_shsidebar", "ids_camsidebarbtn",
+      {pair("ids_snap", "ids_record"), pair("ids_snap", "ids_quicksave"), pair("ids_quicksave", "ids_record")},
+      [] { return QuickSaveButtonSetting().Get(); }, [](int value) { QuickSaveButtonSetting().Set(value); },
+      "ids_miscte");
+  button.modes = Modes::Microscopy;
+  button.rank = 1;
+  options.Add(std::move(button));
   for (const GroupSpec& spec : AllGroups()) {
     const bool fixed = IsFixedInPreferences(spec);
     MiscOption row = CheckOption(

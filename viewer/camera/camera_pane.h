@@ -41,7 +41,10 @@ class CameraPane : public QScrollArea {
  public:
   CameraPane(Shell& shell, QWidget* parent = nullptr);
 
+  /// The groups of the camera that the pane controls.
   const std::vector<GroupSection*>& Sections() const { return sections_; }
+  /// Without a camera, the captions of the last camera's groups, disabled.
+  const std::vector<GroupSection*>& LastLayout() const { return lastLayout_; }
   GroupSection* Section(GroupId id) const;
   template <typename T>
   T* Group() const {
@@ -81,6 +84,8 @@ class CameraPane : public QScrollArea {
   void OnDeviceButtons(unsigned pressed);
   bool BalancesByItself() const;
   void ClearGroups();
+  void ShowLastLayout();
+  void ClearLastLayout();
   void Build();
   void OnFailed();
 
@@ -90,6 +95,7 @@ class CameraPane : public QScrollArea {
   LiveSession* session_ = nullptr;
   CameraTraits traits_;
   std::vector<GroupSection*> sections_;
+  std::vector<GroupSection*> lastLayout_;
   std::vector<TemperatureSample> temperatures_;
   bool triggered_ = false;
   bool recordAsked_ = false;  ///< until the recording starts or stops

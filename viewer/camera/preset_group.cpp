@@ -4,6 +4,7 @@
 #include <array>
 
 #include "include/orvex/options.h"
+#include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/group_widgets.h"
@@ -117,6 +118,8 @@ class PresetGroup final : public CameraGroup {
     if (status < 0) return Report(status);
     if (result < 0) ShowSystemErrorMessage(result);
     if (list_->currentIndex() < 1) captureChoice_.Set(static_cast<int>(kavrel::CaptureFormat::Rgb24));
+    // A preset may bring damping or an over-exposure policy that the basic options box cannot show.
+    if (list_->currentIndex() >= 1) HoldBasicAeOptions(camera_);
     // Every group shows what the preset has set; this one among them, later, since it is rebuilt.
     QMetaObject::invokeMethod(this, reloadAll_, Qt::QueuedConnection);
   }

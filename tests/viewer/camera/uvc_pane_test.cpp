@@ -91,6 +91,18 @@ class UvcPaneTest : public LiveTest {
     return *shell->MainWindow()->findChild<CameraPane*>();
   }
 
+  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
+
+  /// The ids of the disabled groups that stand for the last camera's.
+  static std::vector<GroupId> LastLayout(const CameraPane& pane) {
+    std::vector<GroupId> ids;
+    for (const GroupSection* section : pane.LastLayout()) {
+      EXPECT_FALSE(section->isEnabled()) << static_cast<unsigned>(section->Id());
+      ids.push_back(section->Id());
+    }
+    return ids;
+  }
+
   SliderRow* Row(CameraPane& pane, const QString& caption) {
     for (SliderRow* row : pane.findChildren<SliderRow*>()) {
       if (row->Slider().accessibleName() == caption) return row;
@@ -182,6 +194,65 @@ TEST_F(UvcPaneTest, GroupsHiddenByTheOemFileOrTheUserGoExceptExposure) {
   EXPECT_TRUE(pane.Section(GroupId::Exposure));
   Setting<bool>("CameraSidebar/4").Set(true);
   EXPECT_TRUE(pane.Section(GroupId::ColourAdjust));
+}
+
+TEST_F(UvcPaneTest, TheLastCamerasGroupsStayDisabledUntilTheNextOneOpensAlsoAfterARestart) {
+  CameraPane& pane = OpenDevice();
+  EXPECT_TRUE(pane.LastLayout().empty()) << "a camera's own groups replace them";
+  std::vector<GroupId> shown;
+  for (const GroupSection* section : pane.Sections()) shown.push_back(section->Id());
+  ASSERT_TRUE(Live().Close());
+  EXPECT_TRUE(WaitFor([&] { return pane.Sections().empty(); }));
+  EXPECT_EQ(LastLayout(pane), shown);
+
+  // A group that the user hides goes, and comes back in its place.
+  Setting<bool>("CameraSidebar/8").Set(false);
+  const std::vector<GroupId> withoutFlip = LastLayout(pane);
+  EXPECT_EQ(std::ranges::find(withoutFlip, GroupId::Flip), withoutFlip.end());
+  Setting<bool>("CameraSidebar/8").Set(true);
+  EXPECT_EQ(LastLayout(pane), shown);
+
+  // Folding all of them is remembered for the camera's own groups.
+  pane.SetAllCollapsed(true);
+  EXPECT_TRUE(std::ranges::all_of(pane.LastLayout(), &GroupSection::IsCollapsed));
+
+  ReloadSettings();
+  StartLiveShell({RegisterCameraPane});
+  EXPECT_EQ(LastLayout(Pane()), shown) << "without white balance, as that device had none";
+  EXPECT_TRUE(std::ranges::all_of(Pane().LastLayout(), &GroupSection::IsCollapsed));
+}
+
+TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
+  const std::vector<GroupId> uvc{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::ColourAdjust,
+                                 GroupId::Flip};
+  UseOem({.cameraSidebar = "uvc"});
+  StartLiveShell({RegisterCameraPane});
+  EXPECT_EQ(LastLayout(Pane()), uvc);
+
+  // An unknown keyword is the SDK camera's layout; a stored one is the last camera's, unless astronomy mode has none
+  // such. The SDK layout of a camera of which nothing is known lacks the black balance, cooling and presets.
+  const struct {
+    OemConfig oem;
+    bool stored;
+    size_t groups;
+  } cases[] = {
+      {{.cameraSidebar = "UVC"}, false, SdkGroups().size() - 3},
+      {{}, true, 2},
+      {{.astronomy = true}, true, SdkGroups().size() - 3},
+  };
+  for (const auto& [oem, stored, groups] : cases) {
+    UseOem(oem);
+    const Setting<int> type("CameraPane/DeviceType");
+    const Setting<QString> ids("CameraPane/Groups");
+    type.Reset();
+    ids.Reset();
+    if (stored) {
+      type.Set(1);
+      ids.Set("0,1");
+    }
+    StartLiveShell({RegisterCameraPane});
+    EXPECT_EQ(LastLayout(Pane()).size(), groups) << oem.cameraSidebar.toStdString() << oem.astronomy;
+  }
 }
 
 }  // namespace

@@ -783,6 +783,39 @@ TEST_F(CameraPaneTest, TheOptionPagesRefuseToBeLeftWithABadNumberAndTheOneBoxLea
   WriteAeOptions(Camera(), DefaultAeOptions(gain), gain, true);
 }
 
+TEST_F(CameraPaneTest, UnderTheOneOptionsBoxAPresetLeavesDampingAndTheOverExposurePolicyOff) {
+  Open(false);
+  constexpr int kGain = 500;
+  AeOptions options = ReadAeOptions(Camera(), kGain, true);
+  options.timeDamp = 30;
+  options.over = AeOptions::Over::Ratio;
+  WriteAeOptions(Camera(), options, kGain, true);
+  PresetList list(Camera());
+  while (!list.Records().empty()) list.Remove(0);
+  ASSERT_EQ(list.Save("Damped"), 0);
+  ASSERT_EQ(list.Commit(), 0);
+  WriteAeOptions(Camera(), DefaultAeOptions(kGain), kGain, true);
+
+  const Setting<int> sheet("Settings/AeSheet", 1);
+  GroupSection& presets = *Pane().Section(GroupId::Preset);
+  presets.SetCollapsed(false);
+  presets.Body().Refresh();
+  presets.findChild<QComboBox*>()->setCurrentIndex(1);
+  int damping = -1, over = -1;
+  for (const int front : {0, 1}) {
+    sheet.Set(front);
+    ASSERT_TRUE(ClickButton(presets, "Load"));
+    Camera().get_Option(ORVEX_OPTION_AUTOEXP_TIME_DAMP, &damping);
+    Camera().get_Option(ORVEX_OPTION_OVEREXP_POLICY, &over);
+    EXPECT_EQ(damping, front ? 30 : 0) << front;
+    EXPECT_EQ(over, front ? 1 : 0) << front;
+  }
+  list = PresetList(Camera());
+  list.Remove(0);
+  list.Commit();
+  WriteAeOptions(Camera(), DefaultAeOptions(kGain), kGain, true);
+}
+
 TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
   Open(false);
   const auto texts = [](QDialog& dialog) {
