@@ -12,9 +12,13 @@ export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=;cfgmgr32,hid,powrpr
 display_file=$build/wine.display
 
 if [[ ${1-} == --stop ]]; then
+  # The next run must not meet a server or a display that is still on its way out.
   wineserver --kill 2>/dev/null || true
+  wineserver --wait 2>/dev/null || true
   if [[ -f $display_file ]]; then
-    read -r _ pid <"$display_file" && kill "$pid" 2>/dev/null || true
+    if read -r _ pid <"$display_file" && kill "$pid" 2>/dev/null; then
+      for _ in {1..50}; do [[ -d /proc/$pid ]] || break; sleep 0.1; done
+    fi
     rm -f "$display_file"
   fi
   exit
