@@ -55,6 +55,15 @@ class FamilyPaneTest : public LiveTest {
     throw std::runtime_error("There is no such slider.");
   }
 
+  static void ChooseMode(GroupSection& balance, const QString& mode) {
+    auto* combo = balance.findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    const int index = combo->findText(mode);
+    ASSERT_GE(index, 0) << mode.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+
   // The session goes before the device that it reaches, as a real source takes its device with it.
   void TearDown() override {
     if (Live().Session()) Live().Close();
@@ -144,12 +153,80 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   EXPECT_EQ(device->Get(kavrel::sam::kExposureUs), 50);
   EXPECT_EQ(time.ValueText().text(), "0.05ms");
 
-  // A balance asked for once ends with the device's report.
-  // The group's caption reads the same; the button is the push button.
-  pane.Section(GroupId::WhiteBalance)->Body().findChildren<QPushButton*>().first()->click();
+  // A balance asked for once, in the rectangle, ends with the device's report.
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  ChooseMode(balance, "ROI");
+  ASSERT_TRUE(ClickButton(balance.Body(), "White Balance"));
+  EXPECT_EQ(device->Get(kavrel::sam::kBalanceMode), kavrel::kBalanceOnce);
   device->Step();
   pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(kavrel::kWhiteBalanceDone);
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
+}
+
+TEST_F(FamilyPaneTest, TheBalanceModeDecidesWhatTheUserMaySetAndDefaultsRestore) {
+  using kavrel::UvcFamily;
+  const struct {
+    UvcFamily family;
+    unsigned mode, red, green, blue;  // 0: the family has no green gain
+    bool askedToBalance;              // has a "White Balance" button for its rectangle
+    bool defaultsInRectangle;
+    int red0, green0, blue0, mode0;  // after Defaults, from manual
+  } kFamilies[] = {
+      {UvcFamily::Fbs, kavrel::fbs::kBalanceMode, kavrel::fbs::kRed, 0, kavrel::fbs::kBlue, true, true, 18, 0, 20,
+       kavrel::kBalanceManual},
+      {UvcFamily::His, kavrel::his::kBalanceMode, kavrel::his::kRed, kavrel::his::kGreen, kavrel::his::kBlue, false,
+       true, 128, 128, 128, kavrel::kBalanceGlobal},
+      {UvcFamily::Sam, kavrel::sam::kBalanceMode, kavrel::sam::kRed, kavrel::sam::kGreen, kavrel::sam::kBlue, true,
+       false, 128, 64, 128, kavrel::kBalanceManual},
+  };
+  for (const auto& family : kFamilies) {
+    SCOPED_TRACE(static_cast<int>(family.family));
+    CameraPane& pane = OpenDevice(family.family);
+    GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+    auto* mode = balance.findChild<QComboBox*>();
+    ASSERT_TRUE(mode);
+    // A balance in the rectangle is a mode of its own, not one that reads as off.
+    device->Put(family.mode, kavrel::kBalanceInArea);
+    pane.ReloadAll();
+    EXPECT_EQ(mode->currentText(), "ROI");
+    EXPECT_FALSE(Row(pane, "Red").isEnabled()) << "the device sets the gains";
+    const auto button = [&balance](const char* text) -> QPushButton* {
+      for (QPushButton* found : balance.findChildren<QPushButton*>()) {
+        if (found->text().remove('&') == text) return found;
+      }
+      return nullptr;
+    };
+    ASSERT_EQ(button("White Balance") != nullptr, family.askedToBalance);
+    if (family.askedToBalance) {
+      EXPECT_TRUE(button("White Balance")->isEnabled());
+    }
+    EXPECT_EQ(button("Default")->isEnabled(), family.defaultsInRectangle);
+
+    ChooseMode(balance, "Global Auto");
+    EXPECT_EQ(device->Get(family.mode), kavrel::kBalanceGlobal);
+    EXPECT_FALSE(Row(pane, "Blue").isEnabled());
+    if (family.askedToBalance) {
+      EXPECT_FALSE(button("White Balance")->isEnabled()) << "only in the rectangle";
+    }
+    // The device's own balance moves the sliders.
+    device->Put(family.red, 40);
+    EXPECT_TRUE(WaitFor([&] { return Row(pane, "Red").Slider().value() == 40; }));
+
+    ChooseMode(balance, "Manual");
+    EXPECT_EQ(device->Get(family.mode), kavrel::kBalanceManual);
+    EXPECT_TRUE(Row(pane, "Red").isEnabled());
+    Row(pane, "Blue").Slider().setValue(50);
+    EXPECT_EQ(device->Get(family.blue), 50);
+    ASSERT_TRUE(ClickButton(balance, "Default"));
+    EXPECT_EQ(device->Get(family.red), family.red0);
+    EXPECT_EQ(device->Get(family.blue), family.blue0);
+    if (family.green) {
+      EXPECT_EQ(device->Get(family.green), family.green0);
+    }
+    EXPECT_EQ(device->Get(family.mode), family.mode0) << "only his devices return to their own mode";
+    EXPECT_EQ(mode->currentData().toInt(), family.mode0);
+    Live().Close();
+  }
 }
 
 TEST_F(FamilyPaneTest, TheDevicesOwnButtonsSnapAndRecord) {
