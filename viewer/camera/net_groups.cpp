@@ -297,7 +297,10 @@ constexpr GroupSpec kNetGroups[] = {
 CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
   CameraTraits traits;
   traits.rgbGain = camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
-  traits.colour = camera.Has(QUINTEL_PARA_TEMPERATURE) || camera.Has(QUINTEL_PARA_RED);
+  // A camera that keeps every gain to itself may still let the user choose how it balances.
+  traits.colour = std::ranges::any_of(std::array{QUINTEL_PARA_TEMPERATURE, QUINTEL_PARA_TINT, QUINTEL_PARA_RED,
+                                                 QUINTEL_PARA_GREEN, QUINTEL_PARA_BLUE, QUINTEL_PARA_AWB},
+                                      [&camera](unsigned id) { return camera.Has(id); });
   traits.whiteBalance = traits.colour;
   traits.colourAdjust =
       std::ranges::any_of(std::array{QUINTEL_PARA_HUE, QUINTEL_PARA_SATURATION, QUINTEL_PARA_BRIGHTNESS,
