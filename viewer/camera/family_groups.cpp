@@ -355,6 +355,10 @@ class FamilyColourGroup final : public FamilyGroup {
  public:
   explicit FamilyColourGroup(const GroupContext& context) : FamilyGroup(context) {
     using namespace kavrel;
+    // Hue, saturation and brightness mean nothing to a grey picture.
+    const auto colourOnly = [colour = context.traits.colour](SliderRow* row) {
+      if (row && !colour) row->setEnabled(false);
+    };
     switch (device_.Family()) {
       case UvcFamily::Fbs:
         AddRow("ids_saturation", fbs::kSaturation, {0, 15, 8});
@@ -362,14 +366,24 @@ class FamilyColourGroup final : public FamilyGroup {
         AddRow("ids_gamma", fbs::kGamma, {0, 63, 32});
         break;
       case UvcFamily::His:
-        if (const auto hue = device_.Range(his::kHue); hue && hue->minimum < hue->maximum) AddRow("ids_hue", his::kHue);
-        AddRow("ids_saturation", his::kSaturation);
-        AddRow("ids_brightness", his::kBrightness);
+        if (const auto hue = device_.Range(his::kHue); hue && hue->minimum < hue->maximum) {
+          colourOnly(AddRow("ids_hue", his::kHue));
+        }
+        colourOnly(AddRow("ids_saturation", his::kSaturation));
+        colourOnly(AddRow("ids_brightness", his::kBrightness));
         AddRow("ids_contrast", his::kContrast);
         AddRow("ids_gamma", his::kGamma);
         AddRow("ids_sharpness", his::kSharpness);
         break;
-      case UvcFamily::Sam: break;
+      case UvcFamily::Sam:
+        // Sam devices adjust their colours through the standard controls.
+        if (!context.v4l2) break;
+        colourOnly(AddRow("ids_hue", V4l2Control(*context.v4l2, V4L2_CID_HUE)));
+        colourOnly(AddRow("ids_saturation", V4l2Control(*context.v4l2, V4L2_CID_SATURATION)));
+        colourOnly(AddRow("ids_brightness", V4l2Control(*context.v4l2, V4L2_CID_BRIGHTNESS)));
+        AddRow("ids_contrast", V4l2Control(*context.v4l2, V4L2_CID_CONTRAST));
+        AddRow("ids_gamma", V4l2Control(*context.v4l2, V4L2_CID_GAMMA));
+        break;
     }
     AddDefaultButton();
   }

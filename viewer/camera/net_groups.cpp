@@ -224,9 +224,12 @@ class NetWhiteBalanceGroup final : public NetGroup {
 class NetColourGroup final : public NetGroup {
  public:
   explicit NetColourGroup(const GroupContext& context) : NetGroup(context) {
-    AddRow(QUINTEL_PARA_HUE, "ids_hue");
-    AddRow(QUINTEL_PARA_SATURATION, "ids_saturation");
-    AddRow(QUINTEL_PARA_BRIGHTNESS, "ids_brightness");
+    // Hue, saturation and brightness mean nothing to a grey picture.
+    for (const auto& [id, caption] : {std::pair{QUINTEL_PARA_HUE, "ids_hue"},
+                                      {QUINTEL_PARA_SATURATION, "ids_saturation"},
+                                      {QUINTEL_PARA_BRIGHTNESS, "ids_brightness"}}) {
+      if (SliderRow* row = AddRow(id, caption); row && !context.traits.colour) row->setEnabled(false);
+    }
     AddRow(QUINTEL_PARA_CONTRAST, "ids_contrast");
     AddRow(QUINTEL_PARA_GAMMA, "ids_gamma");
     AddDefaultButton();

@@ -187,6 +187,13 @@ class UvcColourGroup final : public UvcSliderGroup {
                         {V4L2_CID_CONTRAST, "ids_contrast"},
                         {V4L2_CID_GAMMA, "ids_gamma"},
                         {V4L2_CID_SHARPNESS, "ids_sharpness"}}) {
+    auto* defaults = Button("ids_default", this);
+    defaults->setEnabled(!rows_.empty());
+    layout_->addLayout(ButtonRow({defaults}));
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : rows_) row->Reset();
+      Refresh();
+    });
     Refresh();
   }
 };

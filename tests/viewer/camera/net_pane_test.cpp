@@ -200,6 +200,22 @@ TEST_F(NetPaneTest, AUvcStyleCameraBalancesByTemperatureWithASwitch) {
   EXPECT_FALSE(temperature.isEnabled());
 }
 
+TEST_F(NetPaneTest, AGreyCameraTakesContrastButNoHue) {
+  // No balance of any kind: the camera sees no colours.
+  CameraPane& pane = OpenCamera(0, {{QUINTEL_PARA_HUE, {0, -180, 180, 0}},
+                                    {QUINTEL_PARA_CONTRAST, {0, -255, 255, 0}},
+                                    {QUINTEL_PARA_AWB, kFixed},
+                                    {QUINTEL_PARA_RED, kFixed},
+                                    {QUINTEL_PARA_GREEN, kFixed},
+                                    {QUINTEL_PARA_BLUE, kFixed}});
+  EXPECT_FALSE(pane.Section(GroupId::WhiteBalance));
+  ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
+  EXPECT_FALSE(Row(pane, "Hue").isEnabled());
+  ASSERT_TRUE(Row(pane, "Contrast").isEnabled());
+  Row(pane, "Contrast").Slider().setValue(30);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_CONTRAST], 30);
+}
+
 TEST_F(NetPaneTest, TheLiveWindowFollowsAVideoSizeThatTheCameraChose) {
   CameraPane& pane = OpenCamera(0);
   auto* resolution = pane.Section(GroupId::Capture)->findChild<QComboBox*>();

@@ -129,6 +129,9 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
 
   Row(pane, "Brightness")->Slider().setValue(-20);
   EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, -20);
+  ASSERT_TRUE(ClickButton(pane.Section(GroupId::ColourAdjust)->Body(), "Default"));
+  EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, 0);
+  EXPECT_EQ(Row(pane, "Brightness")->Slider().value(), 0);
   pane.Section(GroupId::Flip)->findChild<QCheckBox*>()->click();
   EXPECT_EQ(device.controls[V4L2_CID_HFLIP].value, 1);
 }
