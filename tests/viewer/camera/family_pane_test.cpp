@@ -21,7 +21,9 @@ namespace {
 
 class FakeFamilySource final : public FakeSource {
  public:
-  FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {}
+  FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {
+    areas[kavrel::Area::WhiteBalance] = QRect(0, 0, 64, 64);
+  }
   kavrel::FamilyDevice* Family() override { return &device_; }
 
  private:
@@ -204,6 +206,8 @@ TEST_F(FamilyPaneTest, TheBalanceModeDecidesWhatTheUserMaySetAndDefaultsRestore)
 
     ChooseMode(balance, "Global Auto");
     EXPECT_EQ(device->Get(family.mode), kavrel::kBalanceGlobal);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Live().Window()->IsAreaShown(kavrel::Area::WhiteBalance)) << "the whole picture needs no rectangle";
     EXPECT_FALSE(Row(pane, "Blue").isEnabled());
     if (family.askedToBalance) {
       EXPECT_FALSE(button("White Balance")->isEnabled()) << "only in the rectangle";
@@ -225,6 +229,8 @@ TEST_F(FamilyPaneTest, TheBalanceModeDecidesWhatTheUserMaySetAndDefaultsRestore)
     }
     EXPECT_EQ(device->Get(family.mode), family.mode0) << "only his devices return to their own mode";
     EXPECT_EQ(mode->currentData().toInt(), family.mode0);
+    ChooseMode(balance, "ROI");
+    EXPECT_TRUE(WaitFor([&] { return Live().Window()->IsAreaShown(kavrel::Area::WhiteBalance); }));
     Live().Close();
   }
 }

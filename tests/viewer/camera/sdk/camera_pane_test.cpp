@@ -998,6 +998,13 @@ TEST_F(CameraPaneTest, TheRectanglesOfOpenGroupsAreShownOverThePicture) {
   Pane().Section(GroupId::WhiteBalance)->Caption().click();
   EXPECT_FALSE(window.IsAreaShown(Area::WhiteBalance));
   EXPECT_TRUE(window.IsAreaShown(Area::BlackBalance));
+  // The proposed region is drawn while its group is open on the screen.
+  shell->MainWindow()->show();
+  EXPECT_FALSE(window.IsAreaShown(Area::Roi));
+  Pane().Section(GroupId::Roi)->Caption().click();
+  EXPECT_TRUE(WaitFor([&] { return window.IsAreaShown(Area::Roi); }));
+  Pane().Section(GroupId::Roi)->Caption().click();
+  EXPECT_TRUE(WaitFor([&] { return !window.IsAreaShown(Area::Roi); }));
 }
 
 TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
