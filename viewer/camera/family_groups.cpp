@@ -129,6 +129,7 @@ class FamilyGroup : public CameraGroup {
   }
   void AddDefaultButton(QPushButton* before = nullptr) {
     auto* defaults = Button("ids_default", this);
+    defaults->setEnabled(!rows_.empty());
     connect(defaults, &QPushButton::clicked, this, [this] {
       for (SliderRow* row : rows_) row->Reset();
       Refresh();
