@@ -56,6 +56,34 @@ struct FamilyTable {
 
 constexpr Range kNoRange{};
 
+/// His devices before this generation keep red and blue in one packed property and have no green gain, hue or
+/// brightness.
+constexpr int kHisSeparateGains = 10;
+
+bool IsOlderHis(FamilyDevice& device) {
+  return device.Family() == UvcFamily::His && device.Get(kavrel::his::kGeneration).value_or(0) < kHisSeparateGains;
+}
+
+/// One byte of a property that packs several values, `shift` bits up; the others are kept when it is written.
+Control PackedByteControl(FamilyDevice& device, unsigned id, int shift) {
+  const auto byte = [shift](int packed) { return int64_t{(packed >> shift) & 0xFF}; };
+  std::optional<Range> range;
+  if (const std::optional<kavrel::PropertyRange> told = device.Range(id)) {
+    range = Range{byte(told->minimum), byte(told->maximum), byte(told->initial)};
+  }
+  return Control(
+      range,
+      [&device, id, byte]() -> std::optional<int64_t> {
+        const std::optional<int> packed = device.Get(id);
+        return packed ? std::optional(byte(*packed)) : std::nullopt;
+      },
+      [&device, id, shift](int64_t value) {
+        const int packed = device.Get(id).value_or(0);
+        device.Put(id, (packed & ~(0xFF << shift)) | (static_cast<int>(value) << shift));
+        return ORVEX_S_OK;
+      });
+}
+
 const FamilyTable& TableOf(UvcFamily family) {
   using namespace kavrel;
   static const FamilyTable kFbs{
@@ -226,7 +254,8 @@ class FamilyExposureGroup final : public FamilyGroup {
 /// its rectangle, or leaves the gains to the user.
 class FamilyWhiteBalanceGroup final : public FamilyGroup {
  public:
-  explicit FamilyWhiteBalanceGroup(const GroupContext& context) : FamilyGroup(context), mode_(Combo()) {
+  explicit FamilyWhiteBalanceGroup(const GroupContext& context)
+      : FamilyGroup(context), older_(IsOlderHis(device_)), mode_(Combo()) {
     using kavrel::kBalanceGlobal, kavrel::kBalanceInArea, kavrel::kBalanceManual;
     mode_->addItem(Tr("ids_wbglobal"), kBalanceGlobal);
     mode_->addItem(Tr("ids_wbmanual"), kBalanceManual);
@@ -236,14 +265,19 @@ class FamilyWhiteBalanceGroup final : public FamilyGroup {
     layout_->addLayout(form);
     connect(mode_, &QComboBox::activated, this, [this] { ChooseMode(mode_->currentData().toInt()); });
     const bool sam = device_.Family() == UvcFamily::Sam;
-    red_ = AddRow("ids_redgain", GainControl(table_.red, table_.redRange, kSamRed));
-    green_ = AddRow("ids_greengain", GainControl(table_.green, kNoRange, kSamGreen));
-    blue_ = AddRow("ids_bluegain", GainControl(table_.blue, table_.blueRange, kSamBlue));
-    // His devices balance in their rectangle as soon as it is chosen; the others are asked to.
-    if (device_.Family() != UvcFamily::His) {
+    if (older_) {
+      red_ = AddRow("ids_redgain", PackedByteControl(device_, kavrel::his::kPackedGains, 0));
+      blue_ = AddRow("ids_bluegain", PackedByteControl(device_, kavrel::his::kPackedGains, 8));
+    } else {
+      red_ = AddRow("ids_redgain", GainControl(table_.red, table_.redRange, kSamRed));
+      green_ = AddRow("ids_greengain", GainControl(table_.green, kNoRange, kSamGreen));
+      blue_ = AddRow("ids_bluegain", GainControl(table_.blue, table_.blueRange, kSamBlue));
+    }
+    // Newer his devices balance in their rectangle as soon as it is chosen; the others are asked to.
+    if (device_.Family() != UvcFamily::His || older_) {
       once_ = Button("ids_whitebalanceonce", this);
       connect(once_, &QPushButton::clicked, this, [this, sam] {
-        if (Mode() != kavrel::kBalanceInArea) return;
+        if (mode_->currentData().toInt() != kavrel::kBalanceInArea) return;
         StartPolling();
         device_.Put(table_.balanceMode, sam ? kavrel::kBalanceOnce : kavrel::kBalanceInArea);
       });
@@ -333,14 +367,15 @@ class FamilyWhiteBalanceGroup final : public FamilyGroup {
 
   void Defaults() {
     for (SliderRow* row : rows_) row->Reset();
-    // His devices also return to the mode they started in.
-    if (device_.Family() == UvcFamily::His) {
+    // Newer his devices also return to the mode they started in.
+    if (device_.Family() == UvcFamily::His && !older_) {
       const std::optional<kavrel::PropertyRange> mode = device_.Range(table_.balanceMode);
       ChooseMode(mode ? mode->initial : kavrel::kBalanceGlobal);
     }
     Refresh();
   }
 
+  bool older_;
   QComboBox* mode_;
   SliderRow* red_ = nullptr;
   SliderRow* green_ = nullptr;
@@ -367,11 +402,11 @@ class FamilyColourGroup final : public FamilyGroup {
         AddRow("ids_gamma", fbs::kGamma, {0, 63, 32});
         break;
       case UvcFamily::His:
-        if (const auto hue = device_.Range(his::kHue); hue && hue->minimum < hue->maximum) {
+        if (const auto hue = device_.Range(his::kHue); hue && hue->minimum < hue->maximum && !IsOlderHis(device_)) {
           colourOnly(AddRow("ids_hue", his::kHue));
         }
         colourOnly(AddRow("ids_saturation", his::kSaturation));
-        colourOnly(AddRow("ids_brightness", his::kBrightness));
+        if (!IsOlderHis(device_)) colourOnly(AddRow("ids_brightness", his::kBrightness));
         AddRow("ids_contrast", his::kContrast);
         AddRow("ids_gamma", his::kGamma);
         AddRow("ids_sharpness", his::kSharpness);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <map>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
@@ -30,17 +31,52 @@ class FakeFamilySource final : public FakeSource {
   kavrel::FamilyDevice& device_;
 };
 
+/// A his device of the generations that pack red and blue into one property.
+class OlderHisDevice final : public kavrel::FamilyDevice {
+ public:
+  kavrel::UvcFamily Family() const override { return kavrel::UvcFamily::His; }
+  std::optional<int> Get(unsigned id) override {
+    const auto found = values.find(id);
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+  }
+  void Put(unsigned id, int value) override {
+    if (values.contains(id)) values[id] = value;
+  }
+  std::optional<kavrel::PropertyRange> Range(unsigned id) override {
+    const auto found = ranges.find(id);
+    return found == ranges.end() ? std::nullopt : std::optional(found->second);
+  }
+  bool IsGrey() override { return false; }
+  bool IsNegative() override { return false; }
+  void SetNegative(bool) override {}
+  void SetHistogramListener(std::function<void(const kavrel::Histograms&)>) override {}
+
+  // Red in the low byte, blue in the next: 18 and 20 at first, up to 63 each.
+  std::map<unsigned, kavrel::PropertyRange> ranges{{kavrel::his::kPackedGains, {0, 0x3F3F, 0x1412}},
+                                                   {kavrel::his::kBalanceMode, {0, 2, 1}},
+                                                   {kavrel::his::kSaturation, {0, 255, 128}},
+                                                   {kavrel::his::kBrightness, {-64, 64, 0}},
+                                                   {kavrel::his::kHue, {-180, 180, 0}}};
+  std::map<unsigned, int> values{{kavrel::his::kPackedGains, 0x1412}, {kavrel::his::kBalanceMode, 1},
+                                 {kavrel::his::kGeneration, 8},       {kavrel::his::kSaturation, 128},
+                                 {kavrel::his::kBrightness, 0},       {kavrel::his::kHue, 0}};
+};
+
 class FamilyPaneTest : public LiveTest {
  protected:
   CameraPane& OpenDevice(kavrel::UvcFamily family) {
     device = std::make_unique<kavrel::SimulatedFamilyDevice>(family);
+    return OpenDevice(*device);
+  }
+
+  CameraPane& OpenDevice(kavrel::FamilyDevice& opened) {
     const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Family camera", "family"};
-    StartLiveShell({RegisterCameraPane, [this, info](Shell& shell) {
-                      shell.Service<LiveVideo>().AddProvider(
-                          {info.kind, [info] { return QList{info}; },
-                           [this](const kavrel::DeviceInfo& opened) {
-                             return kavrel::OpenResult{std::make_unique<FakeFamilySource>(opened, *device)};
-                           }});
+    StartLiveShell({RegisterCameraPane, [info, &opened](Shell& shell) {
+                      shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
+                                                              [&opened](const kavrel::DeviceInfo& found) {
+                                                                return kavrel::OpenResult{
+                                                                    std::make_unique<FakeFamilySource>(found, opened)};
+                                                              }});
                     }});
     Live().EnumerateCameras();
     EXPECT_TRUE(WaitFor([this] { return Live().Devices().size() == 2; }));
@@ -233,6 +269,31 @@ TEST_F(FamilyPaneTest, TheBalanceModeDecidesWhatTheUserMaySetAndDefaultsRestore)
     EXPECT_TRUE(WaitFor([&] { return Live().Window()->IsAreaShown(kavrel::Area::WhiteBalance); }));
     Live().Close();
   }
+}
+
+TEST_F(FamilyPaneTest, AnOlderHisDeviceTakesRedAndBlueAsOnePackedValue) {
+  OlderHisDevice older;
+  CameraPane& pane = OpenDevice(older);
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  EXPECT_THROW(Row(pane, "Green"), std::runtime_error);
+  EXPECT_THROW(Row(pane, "Hue"), std::runtime_error) << "nor hue";
+  EXPECT_THROW(Row(pane, "Brightness"), std::runtime_error) << "nor brightness";
+  EXPECT_EQ(Row(pane, "Red").Slider().maximum(), 63);
+  ChooseMode(balance, "Manual");
+  Row(pane, "Red").Slider().setValue(10);
+  EXPECT_EQ(older.values[kavrel::his::kPackedGains], 0x140A) << "blue stays 20 in the second byte";
+  Row(pane, "Blue").Slider().setValue(30);
+  EXPECT_EQ(older.values[kavrel::his::kPackedGains], 0x1E0A);
+
+  // Its rectangle balance is asked for, as on an fbs device; Defaults leave the mode alone.
+  ChooseMode(balance, "ROI");
+  older.values[kavrel::his::kBalanceMode] = kavrel::kBalanceManual;  // to see it sent again
+  ASSERT_TRUE(ClickButton(balance.Body(), "White Balance"));
+  EXPECT_EQ(older.values[kavrel::his::kBalanceMode], kavrel::kBalanceInArea);
+  ASSERT_TRUE(ClickButton(balance.Body(), "Default"));
+  EXPECT_EQ(older.values[kavrel::his::kPackedGains], 0x1412);
+  EXPECT_EQ(older.values[kavrel::his::kBalanceMode], kavrel::kBalanceInArea);
+  Live().Close();
 }
 
 TEST_F(FamilyPaneTest, TheDevicesOwnButtonsSnapAndRecord) {
