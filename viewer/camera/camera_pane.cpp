@@ -367,14 +367,14 @@ bool CameraPane::UsesAutomaticExposure() const {
 
 bool CameraPane::BalancesByItself() const {
   if (session_->Camera()) return true;  // the rectangle serves the one-shot balance
+  // The others use the rectangle only when they balance inside it; over the whole picture they need none.
   if (kavrel::FamilyDevice* family = session_->Source().Family()) {
     const std::optional<int> mode = family->Get(kavrel::BalanceModeOf(family->Family()));
-    return mode && *mode != kavrel::kBalanceManual;
+    return mode && (*mode == kavrel::kBalanceInArea || *mode == kavrel::kBalanceOnce);
   }
-  // Network cameras balance in a rectangle only when they have a mode for it.
   if (kavrel::NetCamera* net = session_->Source().Network(); net && net->HasFlag(QUINTEL_FLAG_AWB_MODES)) {
     const std::optional<int> mode = net->GetPara(QUINTEL_PARA_AWB);
-    return mode && *mode != 0;
+    return mode && *mode == kavrel::kBalanceInArea;
   }
   return false;
 }

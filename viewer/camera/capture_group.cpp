@@ -21,6 +21,8 @@
 #include "viewer/camera/trigger_sheet.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/live_window.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
@@ -182,6 +184,7 @@ class CaptureGroup final : public CameraGroup {
     sequenceSteps_ = LoadCurrentSequence(model_);
     delay_.setSingleShot(true);
     connect(&delay_, &QTimer::timeout, this, [this] {
+      Countdown({});
       run_->OnDelayEnded();
       UpdateTrigger();
     });
@@ -235,7 +238,8 @@ class CaptureGroup final : public CameraGroup {
         run_->Stop();
       } else {
         TakeTriggerExposure();
-        start();
+        // A camera that steps its own sequence has no single exposure to count down.
+        if (start() && sequenceMode_ != SequenceMode::Hardware) CountExposure(stepExposureUs_);
       }
       UpdateTrigger();
     };
@@ -269,8 +273,13 @@ class CaptureGroup final : public CameraGroup {
         [this](const SequenceStep& step) {
           if (step.exposureUs && internal_) internal_->put_ModeExpoTime(1, step.exposureUs);
           if (step.gain && limits_.maxGain) camera_.put_ExpoAGain(static_cast<unsigned short>(step.gain));
+          if (step.exposureUs) stepExposureUs_ = step.exposureUs;
+          CountExposure(stepExposureUs_);
         },
-        [this](std::chrono::milliseconds delay) { delay_.start(delay); });
+        [this](std::chrono::milliseconds delay) {
+          delay_.start(delay);
+          Countdown(delay);
+        });
   }
 
   /// The options of triggered capture wait while software triggers run, as they would change the run.
@@ -318,6 +327,18 @@ class CaptureGroup final : public CameraGroup {
     unsigned exposure = 0;
     if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
     run_->SetExposure(exposure);
+    stepExposureUs_ = exposure;
+  }
+
+  /// The status bar shows how far a long exposure or the delay before a step has come; zero ends that.
+  void Countdown(std::chrono::milliseconds total, bool everyFrame = false) {
+    if (LiveWindow* window = shell_.Service<LiveVideo>().Window(); window && window->Session() == &session_) {
+      window->StartCountdown(total, everyFrame);
+    }
+  }
+  /// Each triggered frame of a run is exposed as long, so the count starts again with every frame.
+  void CountExposure(uint32_t microseconds) {
+    Countdown(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(microseconds)), true);
   }
 
   /// A recording whose frames are triggered as a loop triggers them. It starts first, so that no triggered frame
@@ -418,6 +439,7 @@ class CaptureGroup final : public CameraGroup {
     options_->setEnabled(run_->Mode() != TriggerMode::Video && (state == RunState::Idle || !run_->SoftwareSide()));
     if (const bool running = state != RunState::Idle; running != running_) {
       running_ = running;
+      if (!running) Countdown({});
       if (triggerRun_) triggerRun_(running);
     }
     const bool singleExternal = run_->Mode() == TriggerMode::External && singleTrigger_;
@@ -470,6 +492,7 @@ class CaptureGroup final : public CameraGroup {
   SequenceMode sequenceMode_ = SequenceMode::Off;
   std::vector<SequenceStep> sequenceSteps_;
   QTimer delay_;
+  uint32_t stepExposureUs_ = 0;  ///< of the triggered frame being exposed
 };
 
 }  // namespace

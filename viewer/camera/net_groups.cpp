@@ -117,20 +117,28 @@ class NetExposureGroup final : public NetGroup {
 class NetWhiteBalanceGroup final : public NetGroup {
  public:
   explicit NetWhiteBalanceGroup(const GroupContext& context) : NetGroup(context) {
-    if (camera_.HasFlag(QUINTEL_FLAG_WB_GAINS)) {
+    const bool gains = camera_.HasFlag(QUINTEL_FLAG_WB_GAINS);
+    const bool uvc = !gains && camera_.HasFlag(QUINTEL_FLAG_UVC);
+    if (gains) {
       AddRow(QUINTEL_PARA_RED, "ids_redgain");
       AddRow(QUINTEL_PARA_GREEN, "ids_greengain");
       AddRow(QUINTEL_PARA_BLUE, "ids_bluegain");
     } else {
       AddRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature");
-      AddRow(QUINTEL_PARA_TINT, "ids_tint");
+      if (!uvc) AddRow(QUINTEL_PARA_TINT, "ids_tint");
     }
-    if (camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
+    // Temperature and tint go together: a camera that holds either, or keeps its own balance on for good, takes
+    // neither from the user.
+    const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
+    adjustable_ =
+        gains || uvc ||
+        (camera_.Has(QUINTEL_PARA_TEMPERATURE) && camera_.Has(QUINTEL_PARA_TINT) && !(awb.fixed && awb.initial != 0));
+    if (gains && camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
       // The balance is the user's, or the camera's over the whole picture or inside its rectangle.
       mode_ = Combo();
-      mode_->addItem(Tr("ids_wbmanual"), 0);
-      mode_->addItem(Tr("ids_wbglobal"), 1);
-      mode_->addItem(Tr("ids_wbinroi"), 2);
+      mode_->addItem(Tr("ids_wbglobal"), kModeGlobal);
+      mode_->addItem(Tr("ids_wbmanual"), kModeManual);
+      mode_->addItem(Tr("ids_wbinroi"), kModeInArea);
       auto* form = new QFormLayout;
       form->addRow(Tr("ids_wbmode"), mode_);
       layout_->insertLayout(0, form);
@@ -138,18 +146,17 @@ class NetWhiteBalanceGroup final : public NetGroup {
         camera_.PutPara(QUINTEL_PARA_AWB, mode_->currentData().toInt());
         Enable();
       });
-      AddDefaultButton();
-    } else if (camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
+      AddDefaults();
+    } else if (uvc || camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
       switch_ = AddBox(QUINTEL_PARA_AWB, "ids_autowhitebalance", [this] { Enable(); });
-      AddDefaultButton();
+      AddDefaults();
     } else {
       // 1 starts one balance; the camera reports the values it found.
-      auto* once = Button("ids_whitebalanceonce", this);
-      once->setEnabled(camera_.Has(QUINTEL_PARA_AWB));
-      connect(once, &QPushButton::clicked, this, [this] {
+      once_ = Button("ids_whitebalanceonce", this);
+      connect(once_, &QPushButton::clicked, this, [this] {
         if (const HRESULT result = camera_.PutPara(QUINTEL_PARA_AWB, 1); result < 0) ShowSystemErrorMessage(result);
       });
-      AddDefaultButton(once);
+      AddDefaults(once_);
     }
     Enable();
   }
@@ -165,30 +172,64 @@ class NetWhiteBalanceGroup final : public NetGroup {
   }
 
  private:
+  enum Mode { kModeManual = 0, kModeGlobal = 1, kModeInArea = 2 };
+
+  void AddDefaults(QPushButton* before = nullptr) {
+    defaults_ = Button("ids_default", this);
+    connect(defaults_, &QPushButton::clicked, this, &NetWhiteBalanceGroup::Defaults);
+    layout_->addLayout(before ? ButtonRow({before, defaults_}) : ButtonRow({defaults_}));
+  }
+
+  /// The values the camera started with; a camera with a mode or a UVC switch returns to that too.
+  void Defaults() {
+    if (!adjustable_) return;
+    for (const auto& [id, row] : rows_) row->Reset();
+    const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
+    const bool ownSwitch = switch_ && camera_.HasFlag(QUINTEL_FLAG_UVC);
+    if ((mode_ || ownSwitch) && camera_.Has(QUINTEL_PARA_AWB) && camera_.GetPara(QUINTEL_PARA_AWB) != awb.initial) {
+      camera_.PutPara(QUINTEL_PARA_AWB, awb.initial);
+    }
+    Refresh();
+  }
+
   /// The values are the user's only while the camera does not balance by itself.
   void Enable() {
     bool automatic = false;
     if (mode_) {
-      const int mode = camera_.GetPara(QUINTEL_PARA_AWB).value_or(0);
+      const int mode = camera_.GetPara(QUINTEL_PARA_AWB).value_or(kModeManual);
       const QSignalBlocker blocker(mode_);
       mode_->setCurrentIndex(std::max(mode_->findData(mode), 0));
-      automatic = mode != 0;
+      automatic = mode != kModeManual;
     } else if (switch_) {
       automatic = switch_->isChecked();
     }
-    for (const auto& [id, row] : rows_) row->setEnabled(row->GetControl().Exists() && !automatic);
+    const bool anyAdjustable =
+        std::ranges::any_of(rows_, [](const auto& row) { return row.second->GetControl().Exists(); });
+    for (const auto& [id, row] : rows_) row->setEnabled(row->GetControl().Exists() && adjustable_ && !automatic);
+    if (once_) once_->setEnabled(camera_.Has(QUINTEL_PARA_AWB) && adjustable_ && anyAdjustable);
+    // Gains and a UVC switch may each be restored alone; temperature and tint only together.
+    const bool temperatureAndTint = !camera_.HasFlag(QUINTEL_FLAG_WB_GAINS) && !camera_.HasFlag(QUINTEL_FLAG_UVC);
+    if (defaults_) {
+      defaults_->setEnabled(temperatureAndTint ? adjustable_ : anyAdjustable || camera_.Has(QUINTEL_PARA_AWB));
+    }
   }
 
+  bool adjustable_ = true;
   QComboBox* mode_ = nullptr;
   CheckRow* switch_ = nullptr;
+  QPushButton* once_ = nullptr;
+  QPushButton* defaults_ = nullptr;
 };
 
 class NetColourGroup final : public NetGroup {
  public:
   explicit NetColourGroup(const GroupContext& context) : NetGroup(context) {
-    AddRow(QUINTEL_PARA_HUE, "ids_hue");
-    AddRow(QUINTEL_PARA_SATURATION, "ids_saturation");
-    AddRow(QUINTEL_PARA_BRIGHTNESS, "ids_brightness");
+    // Hue, saturation and brightness mean nothing to a grey picture.
+    for (const auto& [id, caption] : {std::pair{QUINTEL_PARA_HUE, "ids_hue"},
+                                      {QUINTEL_PARA_SATURATION, "ids_saturation"},
+                                      {QUINTEL_PARA_BRIGHTNESS, "ids_brightness"}}) {
+      if (SliderRow* row = AddRow(id, caption); row && !context.traits.colour) row->setEnabled(false);
+    }
     AddRow(QUINTEL_PARA_CONTRAST, "ids_contrast");
     AddRow(QUINTEL_PARA_GAMMA, "ids_gamma");
     AddDefaultButton();
@@ -259,7 +300,10 @@ constexpr GroupSpec kNetGroups[] = {
 CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
   CameraTraits traits;
   traits.rgbGain = camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
-  traits.colour = camera.Has(QUINTEL_PARA_TEMPERATURE) || camera.Has(QUINTEL_PARA_RED);
+  // A camera that keeps every gain to itself may still let the user choose how it balances.
+  traits.colour = std::ranges::any_of(std::array{QUINTEL_PARA_TEMPERATURE, QUINTEL_PARA_TINT, QUINTEL_PARA_RED,
+                                                 QUINTEL_PARA_GREEN, QUINTEL_PARA_BLUE, QUINTEL_PARA_AWB},
+                                      [&camera](unsigned id) { return camera.Has(id); });
   traits.whiteBalance = traits.colour;
   traits.colourAdjust =
       std::ranges::any_of(std::array{QUINTEL_PARA_HUE, QUINTEL_PARA_SATURATION, QUINTEL_PARA_BRIGHTNESS,

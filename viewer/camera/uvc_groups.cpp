@@ -138,9 +138,43 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
  public:
   explicit UvcWhiteBalanceGroup(const GroupContext& context)
       : UvcSliderGroup(*context.v4l2, {V4L2_CID_AUTO_WHITE_BALANCE, "ids_autowhitebalance"},
-                       {{V4L2_CID_WHITE_BALANCE_TEMPERATURE, "ids_temperature"}}) {
+                       {{V4L2_CID_WHITE_BALANCE_TEMPERATURE, "ids_temperature"}}),
+        automatic_(V4l2Control(*context.v4l2, V4L2_CID_AUTO_WHITE_BALANCE)) {
+    temperature_ = Find(V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+    auto* defaults = Button("ids_default", this);
+    defaults->setEnabled(temperature_ != nullptr);
+    layout_->addLayout(ButtonRow({defaults}));
+    connect(defaults, &QPushButton::clicked, this, &UvcWhiteBalanceGroup::Defaults);
+    // The device's own balance moves the temperature, and it may switch itself; neither is told.
+    connect(&poll_, &QTimer::timeout, this, &UvcWhiteBalanceGroup::Refresh);
+    poll_.start(kPollMs);
     Refresh();
   }
+
+  void Refresh() override {
+    UvcSliderGroup::Refresh();
+    // The switch is the user's only where the temperature can be set by hand too.
+    if (auto_) auto_->setEnabled(temperature_ != nullptr);
+    if (temperature_) temperature_->setEnabled(!IsAutomatic());
+  }
+
+ private:
+  static constexpr int kPollMs = 1000;
+  /// The temperature of daylight, for devices whose default lies outside their own range.
+  static constexpr int64_t kDaylightKelvin = 6503;
+
+  /// The device's own temperature, and its own balance on.
+  void Defaults() {
+    const Range& range = temperature_->GetControl().GetRange();
+    automatic_.Set(0);
+    temperature_->GetControl().Set(range.Contains(range.fallback) ? range.fallback : kDaylightKelvin);
+    automatic_.Set(1);
+    Refresh();
+  }
+
+  Control automatic_;
+  SliderRow* temperature_ = nullptr;
+  QTimer poll_;
 };
 
 class UvcColourGroup final : public UvcSliderGroup {
@@ -153,6 +187,13 @@ class UvcColourGroup final : public UvcSliderGroup {
                         {V4L2_CID_CONTRAST, "ids_contrast"},
                         {V4L2_CID_GAMMA, "ids_gamma"},
                         {V4L2_CID_SHARPNESS, "ids_sharpness"}}) {
+    auto* defaults = Button("ids_default", this);
+    defaults->setEnabled(!rows_.empty());
+    layout_->addLayout(ButtonRow({defaults}));
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : rows_) row->Reset();
+      Refresh();
+    });
     Refresh();
   }
 };

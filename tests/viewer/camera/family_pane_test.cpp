@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <map>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
@@ -21,24 +22,61 @@ namespace {
 
 class FakeFamilySource final : public FakeSource {
  public:
-  FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {}
+  FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {
+    areas[kavrel::Area::WhiteBalance] = QRect(0, 0, 64, 64);
+  }
   kavrel::FamilyDevice* Family() override { return &device_; }
 
  private:
   kavrel::FamilyDevice& device_;
 };
 
+/// A his device of the generations that pack red and blue into one property.
+class OlderHisDevice final : public kavrel::FamilyDevice {
+ public:
+  kavrel::UvcFamily Family() const override { return kavrel::UvcFamily::His; }
+  std::optional<int> Get(unsigned id) override {
+    const auto found = values.find(id);
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+  }
+  void Put(unsigned id, int value) override {
+    if (values.contains(id)) values[id] = value;
+  }
+  std::optional<kavrel::PropertyRange> Range(unsigned id) override {
+    const auto found = ranges.find(id);
+    return found == ranges.end() ? std::nullopt : std::optional(found->second);
+  }
+  bool IsGrey() override { return false; }
+  bool IsNegative() override { return false; }
+  void SetNegative(bool) override {}
+  void SetHistogramListener(std::function<void(const kavrel::Histograms&)>) override {}
+
+  // Red in the low byte, blue in the next: 18 and 20 at first, up to 63 each.
+  std::map<unsigned, kavrel::PropertyRange> ranges{{kavrel::his::kPackedGains, {0, 0x3F3F, 0x1412}},
+                                                   {kavrel::his::kBalanceMode, {0, 2, 1}},
+                                                   {kavrel::his::kSaturation, {0, 255, 128}},
+                                                   {kavrel::his::kBrightness, {-64, 64, 0}},
+                                                   {kavrel::his::kHue, {-180, 180, 0}}};
+  std::map<unsigned, int> values{{kavrel::his::kPackedGains, 0x1412}, {kavrel::his::kBalanceMode, 1},
+                                 {kavrel::his::kGeneration, 8},       {kavrel::his::kSaturation, 128},
+                                 {kavrel::his::kBrightness, 0},       {kavrel::his::kHue, 0}};
+};
+
 class FamilyPaneTest : public LiveTest {
  protected:
   CameraPane& OpenDevice(kavrel::UvcFamily family) {
     device = std::make_unique<kavrel::SimulatedFamilyDevice>(family);
+    return OpenDevice(*device);
+  }
+
+  CameraPane& OpenDevice(kavrel::FamilyDevice& opened) {
     const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Family camera", "family"};
-    StartLiveShell({RegisterCameraPane, [this, info](Shell& shell) {
-                      shell.Service<LiveVideo>().AddProvider(
-                          {info.kind, [info] { return QList{info}; },
-                           [this](const kavrel::DeviceInfo& opened) {
-                             return kavrel::OpenResult{std::make_unique<FakeFamilySource>(opened, *device)};
-                           }});
+    StartLiveShell({RegisterCameraPane, [info, &opened](Shell& shell) {
+                      shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
+                                                              [&opened](const kavrel::DeviceInfo& found) {
+                                                                return kavrel::OpenResult{
+                                                                    std::make_unique<FakeFamilySource>(found, opened)};
+                                                              }});
                     }});
     Live().EnumerateCameras();
     EXPECT_TRUE(WaitFor([this] { return Live().Devices().size() == 2; }));
@@ -53,6 +91,15 @@ class FamilyPaneTest : public LiveTest {
       if (row->Slider().accessibleName() == caption) return *row;
     }
     throw std::runtime_error("There is no such slider.");
+  }
+
+  static void ChooseMode(GroupSection& balance, const QString& mode) {
+    auto* combo = balance.findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    const int index = combo->findText(mode);
+    ASSERT_GE(index, 0) << mode.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
   }
 
   // The session goes before the device that it reaches, as a real source takes its device with it.
@@ -144,12 +191,109 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   EXPECT_EQ(device->Get(kavrel::sam::kExposureUs), 50);
   EXPECT_EQ(time.ValueText().text(), "0.05ms");
 
-  // A balance asked for once ends with the device's report.
-  // The group's caption reads the same; the button is the push button.
-  pane.Section(GroupId::WhiteBalance)->Body().findChildren<QPushButton*>().first()->click();
+  // A balance asked for once, in the rectangle, ends with the device's report.
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  ChooseMode(balance, "ROI");
+  ASSERT_TRUE(ClickButton(balance.Body(), "White Balance"));
+  EXPECT_EQ(device->Get(kavrel::sam::kBalanceMode), kavrel::kBalanceOnce);
   device->Step();
   pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(kavrel::kWhiteBalanceDone);
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
+}
+
+TEST_F(FamilyPaneTest, TheBalanceModeDecidesWhatTheUserMaySetAndDefaultsRestore) {
+  using kavrel::UvcFamily;
+  const struct {
+    UvcFamily family;
+    unsigned mode, red, green, blue;  // 0: the family has no green gain
+    bool askedToBalance;              // has a "White Balance" button for its rectangle
+    bool defaultsInRectangle;
+    int red0, green0, blue0, mode0;  // after Defaults, from manual
+  } kFamilies[] = {
+      {UvcFamily::Fbs, kavrel::fbs::kBalanceMode, kavrel::fbs::kRed, 0, kavrel::fbs::kBlue, true, true, 18, 0, 20,
+       kavrel::kBalanceManual},
+      {UvcFamily::His, kavrel::his::kBalanceMode, kavrel::his::kRed, kavrel::his::kGreen, kavrel::his::kBlue, false,
+       true, 128, 128, 128, kavrel::kBalanceGlobal},
+      {UvcFamily::Sam, kavrel::sam::kBalanceMode, kavrel::sam::kRed, kavrel::sam::kGreen, kavrel::sam::kBlue, true,
+       false, 128, 64, 128, kavrel::kBalanceManual},
+  };
+  for (const auto& family : kFamilies) {
+    SCOPED_TRACE(static_cast<int>(family.family));
+    CameraPane& pane = OpenDevice(family.family);
+    GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+    auto* mode = balance.findChild<QComboBox*>();
+    ASSERT_TRUE(mode);
+    // A balance in the rectangle is a mode of its own, not one that reads as off.
+    device->Put(family.mode, kavrel::kBalanceInArea);
+    pane.ReloadAll();
+    EXPECT_EQ(mode->currentText(), "ROI");
+    EXPECT_FALSE(Row(pane, "Red").isEnabled()) << "the device sets the gains";
+    const auto button = [&balance](const char* text) -> QPushButton* {
+      for (QPushButton* found : balance.findChildren<QPushButton*>()) {
+        if (found->text().remove('&') == text) return found;
+      }
+      return nullptr;
+    };
+    ASSERT_EQ(button("White Balance") != nullptr, family.askedToBalance);
+    if (family.askedToBalance) {
+      EXPECT_TRUE(button("White Balance")->isEnabled());
+    }
+    EXPECT_EQ(button("Default")->isEnabled(), family.defaultsInRectangle);
+
+    ChooseMode(balance, "Global Auto");
+    EXPECT_EQ(device->Get(family.mode), kavrel::kBalanceGlobal);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Live().Window()->IsAreaShown(kavrel::Area::WhiteBalance)) << "the whole picture needs no rectangle";
+    EXPECT_FALSE(Row(pane, "Blue").isEnabled());
+    if (family.askedToBalance) {
+      EXPECT_FALSE(button("White Balance")->isEnabled()) << "only in the rectangle";
+    }
+    // The device's own balance moves the sliders.
+    device->Put(family.red, 40);
+    EXPECT_TRUE(WaitFor([&] { return Row(pane, "Red").Slider().value() == 40; }));
+
+    ChooseMode(balance, "Manual");
+    EXPECT_EQ(device->Get(family.mode), kavrel::kBalanceManual);
+    EXPECT_TRUE(Row(pane, "Red").isEnabled());
+    Row(pane, "Blue").Slider().setValue(50);
+    EXPECT_EQ(device->Get(family.blue), 50);
+    ASSERT_TRUE(ClickButton(balance, "Default"));
+    EXPECT_EQ(device->Get(family.red), family.red0);
+    EXPECT_EQ(device->Get(family.blue), family.blue0);
+    if (family.green) {
+      EXPECT_EQ(device->Get(family.green), family.green0);
+    }
+    EXPECT_EQ(device->Get(family.mode), family.mode0) << "only his devices return to their own mode";
+    EXPECT_EQ(mode->currentData().toInt(), family.mode0);
+    ChooseMode(balance, "ROI");
+    EXPECT_TRUE(WaitFor([&] { return Live().Window()->IsAreaShown(kavrel::Area::WhiteBalance); }));
+    Live().Close();
+  }
+}
+
+TEST_F(FamilyPaneTest, AnOlderHisDeviceTakesRedAndBlueAsOnePackedValue) {
+  OlderHisDevice older;
+  CameraPane& pane = OpenDevice(older);
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  EXPECT_THROW(Row(pane, "Green"), std::runtime_error);
+  EXPECT_THROW(Row(pane, "Hue"), std::runtime_error) << "nor hue";
+  EXPECT_THROW(Row(pane, "Brightness"), std::runtime_error) << "nor brightness";
+  EXPECT_EQ(Row(pane, "Red").Slider().maximum(), 63);
+  ChooseMode(balance, "Manual");
+  Row(pane, "Red").Slider().setValue(10);
+  EXPECT_EQ(older.values[kavrel::his::kPackedGains], 0x140A) << "blue stays 20 in the second byte";
+  Row(pane, "Blue").Slider().setValue(30);
+  EXPECT_EQ(older.values[kavrel::his::kPackedGains], 0x1E0A);
+
+  // Its rectangle balance is asked for, as on an fbs device; Defaults leave the mode alone.
+  ChooseMode(balance, "ROI");
+  older.values[kavrel::his::kBalanceMode] = kavrel::kBalanceManual;  // to see it sent again
+  ASSERT_TRUE(ClickButton(balance.Body(), "White Balance"));
+  EXPECT_EQ(older.values[kavrel::his::kBalanceMode], kavrel::kBalanceInArea);
+  ASSERT_TRUE(ClickButton(balance.Body(), "Default"));
+  EXPECT_EQ(older.values[kavrel::his::kPackedGains], 0x1412);
+  EXPECT_EQ(older.values[kavrel::his::kBalanceMode], kavrel::kBalanceInArea);
+  Live().Close();
 }
 
 TEST_F(FamilyPaneTest, TheDevicesOwnButtonsSnapAndRecord) {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_pane.h"
@@ -12,7 +13,9 @@ namespace {
 
 class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
  public:
-  FakeNetSource(const kavrel::DeviceInfo& info, uint32_t flags) : FakeSource(info) {
+  using Parameters = std::vector<std::pair<unsigned, QuintelParameter>>;
+
+  FakeNetSource(const kavrel::DeviceInfo& info, uint32_t flags, const Parameters& more) : FakeSource(info) {
     for (QuintelParameter& parameter : record_.parameters) parameter.fixed = 1;
     record_.flags = flags;
     const std::pair<unsigned, QuintelParameter> kParameters[] = {{QUINTEL_PARA_EXPO_TIME, {0, 100, 1'000'000, 20'000}},
@@ -25,6 +28,10 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
                                                                  {QUINTEL_PARA_HFLIP, {0, 0, 1, 0}},
                                                                  {QUINTEL_PARA_RESOLUTION, {0, 0, 1, 0}}};
     for (const auto& [id, parameter] : kParameters) {
+      record_.parameters[id] = parameter;
+      values[id] = parameter.initial;
+    }
+    for (const auto& [id, parameter] : more) {
       record_.parameters[id] = parameter;
       values[id] = parameter.initial;
     }
@@ -52,13 +59,13 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
 
 class NetPaneTest : public LiveTest {
  protected:
-  CameraPane& OpenCamera(uint32_t flags) {
+  CameraPane& OpenCamera(uint32_t flags, FakeNetSource::Parameters more = {}) {
     const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Net camera", "net"};
-    StartLiveShell({RegisterCameraPane, [this, info, flags](Shell& shell) {
+    StartLiveShell({RegisterCameraPane, [this, info, flags, more](Shell& shell) {
                       shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
-                                                              [this, flags](const kavrel::DeviceInfo& opened) {
-                                                                auto source =
-                                                                    std::make_unique<FakeNetSource>(opened, flags);
+                                                              [this, flags, more](const kavrel::DeviceInfo& opened) {
+                                                                auto source = std::make_unique<FakeNetSource>(
+                                                                    opened, flags, more);
                                                                 camera = source.get();
                                                                 return kavrel::OpenResult{std::move(source)};
                                                               }});
@@ -113,6 +120,100 @@ TEST_F(NetPaneTest, ABalanceModeOtherThanManualTakesTheGainsFromTheUser) {
   pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(QUINTEL_PARA_AWB);
   EXPECT_TRUE(red.isEnabled());
   EXPECT_EQ(mode->currentData().toInt(), 0);
+}
+
+constexpr QuintelParameter kTemperature{0, 2000, 15000, 6503};
+constexpr QuintelParameter kTint{0, 200, 2500, 1000};
+constexpr QuintelParameter kFixed{1, 0, 0, 0};
+
+TEST_F(NetPaneTest, TemperatureAndTintAreTheUsersOnlyTogetherAndWhileTheCameraLetsThem) {
+  const struct {
+    const char* what;
+    FakeNetSource::Parameters parameters;
+    bool temperature, once, defaults;
+  } kCases[] = {
+      {"both free", {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kTint}}, true, true, true},
+      {"tint fixed", {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kFixed}}, false, false, false},
+      {"balance locked on",
+       {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kTint}, {QUINTEL_PARA_AWB, {1, 0, 1, 1}}},
+       false,
+       false,
+       false},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.what);
+    CameraPane& pane = OpenCamera(0, test.parameters);
+    GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+    EXPECT_EQ(Row(pane, "Temperature").isEnabled(), test.temperature);
+    const auto enabled = [&balance](const QString& text) {
+      for (QPushButton* button : balance.Body().findChildren<QPushButton*>()) {
+        if (button->text().remove('&') == text) return button->isEnabled();
+      }
+      ADD_FAILURE() << "no button " << text.toStdString();
+      return false;
+    };
+    EXPECT_EQ(enabled("White Balance"), test.once);
+    EXPECT_EQ(enabled("Default"), test.defaults);
+    Live().Close();
+  }
+}
+
+TEST_F(NetPaneTest, DefaultsRestoreTheCamerasOwnBalanceMode) {
+  // The gains are the camera's own; only the mode can go back.
+  CameraPane& pane = OpenCamera(QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_MODES, {{QUINTEL_PARA_AWB, {0, 0, 2, 1}},
+                                                                                 {QUINTEL_PARA_RED, kFixed},
+                                                                                 {QUINTEL_PARA_GREEN, kFixed},
+                                                                                 {QUINTEL_PARA_BLUE, kFixed}});
+  ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  auto* mode = balance.findChild<QComboBox*>();
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->currentText(), "Global Auto");
+  mode->setCurrentIndex(mode->findData(0));
+  emit mode->activated(mode->currentIndex());
+  EXPECT_EQ(camera->values[QUINTEL_PARA_AWB], 0);
+  ASSERT_TRUE(ClickButton(balance.Body(), "Default"));
+  EXPECT_EQ(camera->values[QUINTEL_PARA_AWB], 1);
+  EXPECT_EQ(mode->currentText(), "Global Auto");
+}
+
+TEST_F(NetPaneTest, AUvcStyleCameraBalancesByTemperatureWithASwitch) {
+  CameraPane& pane = OpenCamera(
+      QUINTEL_FLAG_UVC,
+      {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kTint}, {QUINTEL_PARA_AWB, {0, 0, 1, 1}}});
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  EXPECT_THROW(Row(pane, "Tint"), std::runtime_error) << "such cameras have a temperature only";
+  auto* automatic = balance.Body().findChild<QCheckBox*>();
+  ASSERT_NE(automatic, nullptr);
+  EXPECT_TRUE(automatic->isChecked());
+  SliderRow& temperature = Row(pane, "Temperature");
+  EXPECT_FALSE(temperature.isEnabled());
+  automatic->click();
+  EXPECT_EQ(camera->values[QUINTEL_PARA_AWB], 0);
+  EXPECT_TRUE(temperature.isEnabled());
+  temperature.Slider().setValue(temperature.Slider().maximum());
+  EXPECT_EQ(camera->values[QUINTEL_PARA_TEMPERATURE], 15000);
+  ASSERT_TRUE(ClickButton(balance.Body(), "Default"));
+  EXPECT_EQ(camera->values[QUINTEL_PARA_TEMPERATURE], 6503);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_AWB], 1);
+  EXPECT_TRUE(automatic->isChecked());
+  EXPECT_FALSE(temperature.isEnabled());
+}
+
+TEST_F(NetPaneTest, AGreyCameraTakesContrastButNoHue) {
+  // No balance of any kind: the camera sees no colours.
+  CameraPane& pane = OpenCamera(0, {{QUINTEL_PARA_HUE, {0, -180, 180, 0}},
+                                    {QUINTEL_PARA_CONTRAST, {0, -255, 255, 0}},
+                                    {QUINTEL_PARA_AWB, kFixed},
+                                    {QUINTEL_PARA_RED, kFixed},
+                                    {QUINTEL_PARA_GREEN, kFixed},
+                                    {QUINTEL_PARA_BLUE, kFixed}});
+  EXPECT_FALSE(pane.Section(GroupId::WhiteBalance));
+  ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
+  EXPECT_FALSE(Row(pane, "Hue").isEnabled());
+  ASSERT_TRUE(Row(pane, "Contrast").isEnabled());
+  Row(pane, "Contrast").Slider().setValue(30);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_CONTRAST], 30);
 }
 
 TEST_F(NetPaneTest, TheLiveWindowFollowsAVideoSizeThatTheCameraChose) {

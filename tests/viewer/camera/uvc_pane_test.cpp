@@ -141,6 +141,9 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
 
   Row(pane, "Brightness")->Slider().setValue(-20);
   EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, -20);
+  ASSERT_TRUE(ClickButton(pane.Section(GroupId::ColourAdjust)->Body(), "Default"));
+  EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, 0);
+  EXPECT_EQ(Row(pane, "Brightness")->Slider().value(), 0);
   pane.Section(GroupId::Flip)->findChild<QCheckBox*>()->click();
   EXPECT_EQ(device.controls[V4L2_CID_HFLIP].value, 1);
 }
@@ -164,6 +167,50 @@ TEST_F(UvcPaneTest, TheExposureFollowsTheDeviceAndDefaultsMakeItManual) {
   EXPECT_EQ(device.controls[V4L2_CID_GAIN].value, 10);
   EXPECT_FALSE(automatic->isChecked());
   EXPECT_TRUE(Row(pane, "Exposure time")->isEnabled());
+}
+
+TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {
+  const struct {
+    const char* what;
+    bool automatic;  // the device can balance by itself
+    int32_t fallback, expected;
+  } kDevices[] = {
+      {"automatic and manual", true, 4600, 4600},
+      {"a default outside the range", true, 1000, 6503},
+      {"manual only", false, 4600, 4600},
+  };
+  for (const auto& test : kDevices) {
+    SCOPED_TRACE(test.what);
+    device.controls.erase(V4L2_CID_AUTO_WHITE_BALANCE);
+    device.Add(V4L2_CID_WHITE_BALANCE_TEMPERATURE, 2800, 10000, test.fallback);
+    if (test.automatic) device.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
+    CameraPane& pane = OpenDevice();
+    ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+    GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+    SliderRow& temperature = *Row(pane, "Temperature");
+    auto* automatic = balance.Body().findChild<QCheckBox*>();
+    ASSERT_TRUE(automatic);
+    EXPECT_EQ(automatic->isVisibleTo(&balance.Body()), test.automatic) << "shown only where the device has it";
+    EXPECT_EQ(temperature.isEnabled(), !test.automatic);
+    if (test.automatic) {
+      // The device hands the balance back by itself; the pane follows within a second.
+      device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value = 0;
+      device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value = 3000;
+      EXPECT_TRUE(WaitFor([&] { return !automatic->isChecked() && temperature.Slider().value() == 3000; }));
+      EXPECT_TRUE(temperature.isEnabled());
+    }
+    temperature.Slider().setValue(9000);
+    EXPECT_EQ(device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, 9000);
+    ASSERT_TRUE(ClickButton(balance.Body(), "Default"));
+    EXPECT_EQ(device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, test.expected);
+    EXPECT_EQ(temperature.ValueText().text(), QString::number(test.expected));
+    if (test.automatic) {
+      EXPECT_EQ(device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value, 1) << "the device balances again";
+      EXPECT_TRUE(automatic->isChecked());
+      EXPECT_FALSE(temperature.isEnabled());
+    }
+    Live().Close();
+  }
 }
 
 TEST_F(UvcPaneTest, TheFormatListIsFilledAfreshAndChoosesTheCodec) {

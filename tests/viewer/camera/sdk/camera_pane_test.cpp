@@ -370,7 +370,8 @@ TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
   const uint32_t kFirst = std::max(minimum, 2'000u), kSecond = std::max(minimum, 3'000u);
   unsigned short minGain = 0, maxGain = 0, defGain = 0;
   Camera().get_ExpoAGainRange(&minGain, &maxGain, &defGain);
-  StoreCurrentSequence(model, {{}, {0, minGain, 200}, {kSecond, 0, 0}});
+  // The delay is long enough for the status bar to count it down.
+  StoreCurrentSequence(model, {{}, {0, minGain, 3'000}, {kSecond, 0, 0}});
   const auto& devices = Live().Devices();
   const auto colour = std::ranges::find_if(devices, [](const auto& one) { return !one.HasFlag(ORVEX_FLAG_MONO); });
   const int index = static_cast<int>(colour - devices.begin());
@@ -440,6 +441,8 @@ TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
   run->click();
   EXPECT_TRUE(button("&Stop"));
   EXPECT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= before + 1; }));
+  EXPECT_TRUE(WaitFor([&] { return StatusText(StatusField::Progress).endsWith("/ 3.0 s"); }))
+      << "the delay before the second step is counted down";
   unsigned stepped = 0;
   EXPECT_TRUE(WaitFor([&] { return internal.get_ModeExpoTime(1, &stepped) >= 0 && stepped == kFirst; }))
       << "the second step's exposure, after its delay";
@@ -448,6 +451,7 @@ TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
   EXPECT_EQ(stepped, kSecond);
   QTest::qWait(300);
   EXPECT_EQ(session.DeliveredFrames(), before + 3);
+  EXPECT_EQ(StatusText(StatusField::Progress), "") << "nothing is counted once the run ended";
 }
 
 TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
@@ -1027,6 +1031,13 @@ TEST_F(CameraPaneTest, TheRectanglesOfOpenGroupsAreShownOverThePicture) {
   Pane().Section(GroupId::WhiteBalance)->Caption().click();
   EXPECT_FALSE(window.IsAreaShown(Area::WhiteBalance));
   EXPECT_TRUE(window.IsAreaShown(Area::BlackBalance));
+  // The proposed region is drawn while its group is open on the screen.
+  shell->MainWindow()->show();
+  EXPECT_FALSE(window.IsAreaShown(Area::Roi));
+  Pane().Section(GroupId::Roi)->Caption().click();
+  EXPECT_TRUE(WaitFor([&] { return window.IsAreaShown(Area::Roi); }));
+  Pane().Section(GroupId::Roi)->Caption().click();
+  EXPECT_TRUE(WaitFor([&] { return !window.IsAreaShown(Area::Roi); }));
 }
 
 TEST_F(CameraPaneTest, ThePaneMenuSetsTheTestPatternAndFoldsEveryGroup) {
