@@ -266,10 +266,12 @@ class NetCaptureGroup final : public CameraGroup {
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
   }
 
-  /// The camera changed its video size itself: the live window follows it.
+  /// The camera changed its video size itself: the live window follows it, unless the camera's record says that
+  /// the size is not its to change.
   void OnCameraEvent(unsigned code) override {
-    if (code != QUINTEL_PARA_RESOLUTION || !session_.Source().Network()) return;
-    const std::optional<int> index = session_.Source().Network()->GetPara(QUINTEL_PARA_RESOLUTION);
+    kavrel::NetCamera* camera = session_.Source().Network();
+    if (!camera || NetParameterOfEvent(camera->Record(), code) != QUINTEL_PARA_RESOLUTION) return;
+    const std::optional<int> index = camera->GetPara(QUINTEL_PARA_RESOLUTION);
     if (index && *index != resolution_->currentIndex()) session_.RefreshGeometry();
   }
 

@@ -172,8 +172,14 @@ QByteArray TemperatureCsv(const std::vector<TemperatureSample>& samples) {
 std::optional<uint32_t> ParseAddress(const QString& text) {
   const QString trimmed = text.trimmed();
   const bool hex = trimmed.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
+  const QString digits = hex ? trimmed.mid(2) : trimmed;
+  // Only digits may follow the prefix: Qt's own reading of base 16 would take a second "0x", a sign or spaces.
+  const auto isDigit = [hex](QChar c) {
+    return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+  };
+  if (digits.isEmpty() || !std::ranges::all_of(digits, isDigit)) return std::nullopt;
   bool ok = false;
-  const qulonglong value = (hex ? trimmed.mid(2) : trimmed).toULongLong(&ok, hex ? 16 : 10);
+  const qulonglong value = digits.toULongLong(&ok, hex ? 16 : 10);
   if (!ok || value > UINT32_MAX) return std::nullopt;
   return static_cast<uint32_t>(value);
 }

@@ -151,6 +151,26 @@ double RulerStep(double pixelsPerUnit, double zoomFactor, double screenPixels) {
   return power;
 }
 
+double RulerLabelStep(double screenPixelsPerUnit, double smallest, double minimumGap, double padding,
+                      const std::function<double(double step)>& labelWidth) {
+  if (!(screenPixelsPerUnit > 0) || !std::isfinite(screenPixelsPerUnit)) return 0;
+  constexpr std::array<double, 3> kMantissas{1, 2, 5};
+  // Start from the power of ten just below the smallest step that keeps the marks apart, and climb the ladder.
+  const double least = std::max(minimumGap / screenPixelsPerUnit, smallest);
+  if (!(least > 0) || !std::isfinite(least)) return 0;
+  double power = std::pow(10.0, std::floor(std::log10(least)));
+  constexpr double kTolerance = 1e-9;  // so that 0.3 / 0.1 does not fall short of 3
+  // A label cannot be wider than many decades of steps; the bound only stops a width that grows with the step.
+  for (int decade = 0; decade < 32; ++decade, power *= 10) {
+    for (double mantissa : kMantissas) {
+      const double step = mantissa * power;
+      if (step < least * (1 - kTolerance)) continue;
+      if (step * screenPixelsPerUnit >= (labelWidth(step) + padding) * (1 - kTolerance)) return step;
+    }
+  }
+  return 0;
+}
+
 GridLines AutoGridLines(QSize image, double pixelsPerUnit, double zoomFactor) {
   GridLines lines;
   const auto fill = [](std::vector<int>& axis, double spacing, int extent) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "viewer/base/image.h"
@@ -73,10 +74,17 @@ struct GridLines {
 };
 GridLines CollectGridLines(const std::vector<GuideLine>& lines, QSize image, double resolution);
 
-/// The interval of the labelled marks of an uncalibrated ruler at a zoom in percent: 500 pixels far out, 1 close in.
+/// The interval, in pixels, that spaces the automatic grid of an uncalibrated view ten to a line, at a zoom in
+/// percent: 500 far out, 1 close in.
 int RulerLabelInterval(double zoomPercent);
 /// The step of a calibrated ruler, in units: the largest 1, 2 or 5 x 10^n that `screenPixels` cover.
 double RulerStep(double pixelsPerUnit, double zoomFactor, double screenPixels = 180);
+/// The step between the labelled marks of a ruler, in the ruler's units: the smallest 1, 2 or 5 x 10^n, and at
+/// least `smallest`, whose marks lie `minimumGap` screen pixels apart and far enough apart that the widest label
+/// at that step, `labelWidth(step)` screen pixels, leaves `padding` before the next one. One unit spans
+/// `screenPixelsPerUnit`. 0 when the ruler cannot be labelled.
+double RulerLabelStep(double screenPixelsPerUnit, double smallest, double minimumGap, double padding,
+                      const std::function<double(double step)>& labelWidth);
 /// The automatic grid in image pixels from the top left, as it is drawn and merged: every 10 label intervals when
 /// uncalibrated, else every ruler step.
 GridLines AutoGridLines(QSize image, double pixelsPerUnit, double zoomFactor);

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include "viewer/document/image_document.h"
@@ -28,6 +30,9 @@ namespace skylarq {
 namespace {
 
 constexpr int kRulerThickness = 22;
+// The least distance between labelled ruler marks, and the space left after each label, in screen pixels.
+constexpr double kRulerLabelGap = 40;
+constexpr double kRulerLabelPadding = 8;
 
 Qt::PenStyle GridPenStyle() {
   constexpr std::array<Qt::PenStyle, 4> kStyles{Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
@@ -194,16 +199,29 @@ void Ruler::paintEvent(QPaintEvent*) {
   const double zoom = view.GetZoom().Factor();
   const double resolution = window_.Document() ? window_.Document()->Resolution() : 0;
   const double pixelsPerUnit = store_.Units().PixelsPerUnit(resolution);
-  // Labelled marks every `step` of the shown unit, with ten small marks between them.
-  const double step =
-      pixelsPerUnit > 0 ? RulerStep(pixelsPerUnit, zoom, 100) : 10.0 * RulerLabelInterval(zoom * 100) / 2;
-  const double stepPixels = pixelsPerUnit > 0 ? step * pixelsPerUnit : step;
-  if (!(stepPixels * zoom >= 4)) return;
   const int extent = horizontal ? image.width() : image.height();
   painter.setPen(palette().color(QPalette::WindowText));
   QFont font = painter.font();
   font.setPointSizeF(font.pointSizeF() * 0.8);
   painter.setFont(font);
+  // Labelled marks every `step` of the shown unit, with ten small marks between them. The step follows the width
+  // of the labels, so that they never run into each other however far out the view is zoomed; pixels are counted
+  // in whole steps.
+  const double unitPixels = pixelsPerUnit > 0 ? pixelsPerUnit : 1;
+  const double extentUnits = extent / unitPixels;
+  const QFontMetricsF metrics(font);
+  const auto labelText = [](double value) { return QString::number(value, 'g', 6); };
+  const auto labelWidth = [&](double candidate) {
+    const double last = std::floor(extentUnits / candidate + 1e-9) * candidate;
+    double widest = 0;
+    for (double value : {candidate, last, last - candidate})
+      widest = std::max(widest, metrics.horizontalAdvance(labelText(std::max(value, 0.0))));
+    return widest;
+  };
+  const double step =
+      RulerLabelStep(unitPixels * zoom, pixelsPerUnit > 0 ? 0 : 1, kRulerLabelGap, kRulerLabelPadding, labelWidth);
+  if (!(step > 0)) return;
+  const double stepPixels = step * unitPixels;
   const int length = horizontal ? width() : height();
   for (int k = 0;; ++k) {
     const double at = k * stepPixels;
@@ -222,7 +240,7 @@ void Ruler::paintEvent(QPaintEvent*) {
         painter.drawLine(width() - tick, ms, width() - 1, ms);
     }
     if (s < 0) continue;
-    const QString text = QString::number(pixelsPerUnit > 0 ? k * step : at, 'g', 6);
+    const QString text = labelText(pixelsPerUnit > 0 ? k * step : at);
     if (horizontal) {
       painter.drawLine(s, 0, s, height() - 1);
       painter.drawText(s + 2, 1, 200, height() - 4, Qt::AlignLeft | Qt::AlignTop, text);

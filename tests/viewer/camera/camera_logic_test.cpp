@@ -393,10 +393,19 @@ TEST(PaneCommands, ReadAddressesWriteTheLogAndRefuseNamesThatNoFileTakes) {
   const std::pair<const char*, std::optional<uint32_t>> kAddresses[] = {{"0x1F", 31},
                                                                         {"31", 31},
                                                                         {" 0X1f ", 31},
+                                                                        {"0xFFFFFFFF", UINT32_MAX},
+                                                                        {"1F", std::nullopt},
+                                                                        {"0x0x1F", std::nullopt},
                                                                         {"0x1G", std::nullopt},
                                                                         {"12a", std::nullopt},
+                                                                        {"G", std::nullopt},
                                                                         {"", std::nullopt},
+                                                                        {"0x", std::nullopt},
+                                                                        {"0x 1F", std::nullopt},
+                                                                        {"0x+1F", std::nullopt},
+                                                                        {"+31", std::nullopt},
                                                                         {"0x100000000", std::nullopt},
+                                                                        {"99999999999999999999", std::nullopt},
                                                                         {"-1", std::nullopt}};
   for (const auto& [text, address] : kAddresses) EXPECT_EQ(ParseAddress(text), address) << text;
 

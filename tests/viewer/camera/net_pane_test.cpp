@@ -44,14 +44,21 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
     return shown;
   }
   const NetworkDeviceRecord& Record() const override { return record_; }
-  std::optional<int> GetPara(unsigned id) override { return Has(id) ? std::optional(values[id]) : std::nullopt; }
+  // A library may answer reads of parameters that the record marks fixed; `readsFixed` plays such a library.
+  std::optional<int> GetPara(unsigned id) override {
+    if (id >= QUINTEL_PARA_COUNT || (!Has(id) && !readsFixed)) return std::nullopt;
+    return values[id];
+  }
   HRESULT PutPara(unsigned id, int value) override {
     if (!Has(id)) return ORVEX_E_NOTIMPL;
     values[id] = value;
     return ORVEX_S_OK;
   }
 
+  void Fix(unsigned id) { record_.parameters[id].fixed = 1; }
+
   std::array<int, QUINTEL_PARA_COUNT> values{};
+  bool readsFixed = false;
 
  private:
   NetworkDeviceRecord record_{};
@@ -222,6 +229,14 @@ TEST_F(NetPaneTest, TheLiveWindowFollowsAVideoSizeThatTheCameraChose) {
   ASSERT_NE(resolution, nullptr);
   EXPECT_EQ(resolution->currentIndex(), 0);
   camera->values[QUINTEL_PARA_RESOLUTION] = 1;
+  pane.Section(GroupId::Capture)->Body().OnCameraEvent(QUINTEL_PARA_RESOLUTION);
+  EXPECT_EQ(Live().Session()->Geometry().resolutionIndex, 1);
+  EXPECT_EQ(resolution->currentIndex(), 1);
+
+  // A report of a size that the record marks fixed is ignored, even where the library still answers its reads.
+  camera->Fix(QUINTEL_PARA_RESOLUTION);
+  camera->readsFixed = true;
+  camera->values[QUINTEL_PARA_RESOLUTION] = 0;
   pane.Section(GroupId::Capture)->Body().OnCameraEvent(QUINTEL_PARA_RESOLUTION);
   EXPECT_EQ(Live().Session()->Geometry().resolutionIndex, 1);
   EXPECT_EQ(resolution->currentIndex(), 1);

@@ -1,5 +1,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/options/grids.h"
 #include "viewer/options/magnification.h"
@@ -98,7 +102,7 @@ TEST_F(CalibrationTest, GridsBurnWhereTheyAreDrawn) {
 }
 
 TEST_F(CalibrationTest, TheAutomaticGridIsMergedInImagePixelsFromTheTopLeft) {
-  // Every ten ruler labels: 50 pixels apart at 50 %, 10 at 200 %; the spacing stays in image pixels at any zoom.
+  // Every ten label intervals: 50 pixels apart at 50 %, 10 at 200 %; the spacing stays in image pixels at any zoom.
   EXPECT_EQ(AutoGridLines({1200, 800}, 0, 0.5).columns, (std::vector<int>{500, 1000}));
   EXPECT_EQ(AutoGridLines({1200, 800}, 0, 0.5).rows, (std::vector<int>{500}));
   EXPECT_EQ(AutoGridLines({250, 250}, 0, 2).rows, (std::vector<int>{100, 200}));
@@ -110,6 +114,46 @@ TEST_F(CalibrationTest, TheAutomaticGridIsMergedInImagePixelsFromTheTopLeft) {
   EXPECT_EQ(image.Row(500)[3 * 7 + 2], 255);  // row 500 counted from the top
   EXPECT_EQ(image.Row(299)[3 * 7 + 2], 0);
   EXPECT_EQ(ScaleGridLines({{100}, {50}}, {320, 240}, {640, 480}).columns, std::vector<int>{200});
+}
+
+TEST(RulerLabels, TheStepClimbsOneTwoFiveUntilTheLabelsNoLongerMeet) {
+  // Labels six screen pixels a character wide, as the ruler writes them, over a picture 2448 units long.
+  constexpr double kExtent = 2448;
+  const auto width = [](double step) {
+    const double last = std::floor(kExtent / step) * step;
+    double widest = 0;
+    for (double value : {step, last, std::max(last - step, 0.0)})
+      widest = std::max<double>(widest, 6 * QString::number(value).size());
+    return widest;
+  };
+  struct Case {
+    double screenPerUnit, smallest, expected;
+  };
+  const Case kCases[] = {
+      {0.10, 1, 500},                                        // 10 %: 50 screen pixels
+      {0.11, 1, 500},                                        // where 250 put "1000" against "1250"
+      {0.21, 1, 200},  {1, 1, 50}, {4, 1, 10}, {100, 1, 1},  // whole pixels however close in
+      {0.01, 1, 5000},                                       // 1 %
+      {2000, 0, 0.05},                                       // below one unit, where "2447.98" is too wide for 0.02
+  };
+  for (const Case& c : kCases) {
+    const double step = RulerLabelStep(c.screenPerUnit, c.smallest, 40, 8, width);
+    EXPECT_DOUBLE_EQ(step, c.expected) << c.screenPerUnit;
+  }
+  // Wide labels push the step beyond the least gap: "20000" is 30 pixels, so 10 and 20 fall short of 38.
+  EXPECT_EQ(RulerLabelStep(1, 1, 10, 8, [](double step) { return 6 * QString::number(step * 1000).size(); }), 50);
+
+  // No zoom, however odd, lets two labels meet, and every step is 1, 2 or 5 times a power of ten.
+  for (double zoom = 0.003; zoom < 64; zoom *= 1.07) {
+    const double step = RulerLabelStep(zoom, 1, 40, 8, width);
+    ASSERT_GT(step, 0) << zoom;
+    EXPECT_GE(step * zoom, width(step) + 8) << zoom;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6)
+        << step;
+  }
+  for (const double broken : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(RulerLabelStep(broken, 1, 40, 8, [](double) { return 20.0; }), 0) << broken;
 }
 
 TEST_F(CalibrationTest, SingleGuideLinesBurnInsideTheImageOnly) {
