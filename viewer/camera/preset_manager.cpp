@@ -57,7 +57,8 @@ class ListManagerDialog final : public QDialog {
       const QString path = ChooseFileToSave(this, Tr("ids_presetexport"), list_.files);
       if (!path.isEmpty()) Report(list_.exportTo(path), CurrentRow());
     });
-    connect(view_, &QTreeWidget::currentItemChanged, this, &ListManagerDialog::UpdateButtons);
+    // A click makes the entry current before it selects it; the buttons follow the selection.
+    connect(view_, &QTreeWidget::itemSelectionChanged, this, &ListManagerDialog::UpdateButtons);
     Fill(-1);
   }
 
@@ -85,9 +86,10 @@ class ListManagerDialog final : public QDialog {
     Fill(select);
   }
 
+  /// The one entry selected, or -1.
   int CurrentRow() const {
-    QTreeWidgetItem* item = view_->currentItem();
-    return item && item->isSelected() ? view_->indexOfTopLevelItem(item) : -1;
+    const QList<QTreeWidgetItem*> selected = view_->selectedItems();
+    return selected.size() == 1 ? view_->indexOfTopLevelItem(selected.first()) : -1;
   }
 
   void Fill(int select) {
@@ -102,6 +104,7 @@ class ListManagerDialog final : public QDialog {
       view_->setCurrentItem(item);
     } else {
       view_->setCurrentItem(nullptr);
+      view_->clearSelection();
     }
     UpdateButtons();
   }

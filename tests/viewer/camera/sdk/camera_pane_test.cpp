@@ -48,7 +48,8 @@ double MeanGreen(const ImageDib& image) {
 /// Selects a row of the preset manager's list.
 void SelectRow(QDialog& dialog, int row) {
   auto* list = dialog.findChild<QTreeWidget*>();
-  list->setCurrentItem(list->topLevelItem(row));
+  // Clicked as the user does, which makes the row current before it selects it.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
 }
 
 class CameraPaneTest : public LiveTest {
