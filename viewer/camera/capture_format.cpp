@@ -37,4 +37,10 @@ CaptureLists UsableCaptureLists(bool stillPending, bool busy, bool hasVideoSizes
   return {.video = !busy && hasVideoSizes, .still = hasStillSizes, .format = true};
 }
 
+PreviewButtons UsablePreviewButtons(QuickSaveButton mode, bool stillPending, bool busy, bool trueStill,
+                                    bool recordHeld) {
+  const bool snap = !stillPending && !(trueStill && busy);
+  return {.snap = snap, .record = mode == QuickSaveButton::Record ? snap : !recordHeld};
+}
+
 }  // namespace skylarq::camera

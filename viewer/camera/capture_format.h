@@ -40,4 +40,19 @@ struct CaptureLists {
 };
 CaptureLists UsableCaptureLists(bool stillPending, bool busy, bool hasVideoSizes, bool hasStillSizes);
 
+/// Which of the capture group's two buttons saves quickly in place of its own work, as the shell chooses.
+enum class QuickSaveButton { None = 0, Record = 1, Snap = 2 };
+
+/// What the snap and record buttons of a camera outside trigger mode may do. A still on its way holds the snap, and
+/// so does any video activity when the snap waits for a still of the camera's own size (`trueStill`), which would
+/// stop the video. A recording under way can always be stopped, but none starts beside a still on its way, a
+/// time-lapse or a batch recording (`recordHeld`). A record button that saves quickly follows the snap.
+struct PreviewButtons {
+  bool snap = false;
+  bool record = false;
+  bool operator==(const PreviewButtons&) const = default;
+};
+PreviewButtons UsablePreviewButtons(QuickSaveButton mode, bool stillPending, bool busy, bool trueStill,
+                                    bool recordHeld);
+
 }  // namespace skylarq::camera

@@ -17,6 +17,7 @@
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/camera/snap_record_row.h"
 #include "viewer/camera/trigger_run.h"
 #include "viewer/camera/trigger_sheet.h"
 #include "viewer/capture/capture.h"
@@ -55,6 +56,8 @@ class CaptureGroup final : public CameraGroup {
         captureChoice_(CaptureChoice(context.traits.trigger)),
         resolution_(Combo()) {
     QVBoxLayout* layout = Column(this);
+    preview_ = new SnapRecordRow(shell_, session_, [this] { return TakesTrueStill(); });
+    layout->addWidget(preview_);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
     for (const QSize size : session_.Source().Resolutions()) {
@@ -123,6 +126,7 @@ class CaptureGroup final : public CameraGroup {
     }
     FillCaptureFormats();
     UpdateTrigger();
+    UpdatePreviewButtons();
   }
 
   void OnCameraEvent(unsigned code) override {
@@ -130,6 +134,24 @@ class CaptureGroup final : public CameraGroup {
   }
 
  private:
+  /// Whether a snap waits for a still of the camera's own size rather than the next video frame.
+  bool TakesTrueStill() const {
+    if (!still_) return false;
+    const QList<QSize> stills = session_.Source().StillResolutions();
+    const QList<QSize> sizes = session_.Source().Resolutions();
+    const int still = session_.Source().StillResolution();
+    const int video = session_.Geometry().resolutionIndex;
+    return still >= 0 && still < stills.size() && (video < 0 || video >= sizes.size() || stills[still] != sizes[video]);
+  }
+
+  /// Snap and Record serve a camera that runs as video; in trigger mode the trigger section's own buttons take
+  /// their place, so that the group never shows two Record buttons.
+  void UpdatePreviewButtons() {
+    if (!preview_) return;
+    preview_->setVisible(!run_ || run_->Mode() == TriggerMode::Video);
+    preview_->Update();
+  }
+
   void EnableLists() {
     const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
                                                    resolution_->count() > 0, still_ != nullptr);
@@ -216,10 +238,10 @@ class CaptureGroup final : public CameraGroup {
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);
     multiple_ = Button("ids_multiple", this);
-    record_ = Button("ids_record", this);
+    triggerRecord_ = Button("ids_record", this);
     options_ = Button("ids_triggeroptionsbutton", this);
     layout.addLayout(ButtonRow({single_, loop_}));
-    layout.addLayout(ButtonRow({multiple_, record_}));
+    layout.addLayout(ButtonRow({multiple_, triggerRecord_}));
     layout.addLayout(ButtonRow({options_}));
     layout.addWidget(status_);
     connect(options_, &QPushButton::clicked, this, &CaptureGroup::ShowOptions);
@@ -256,7 +278,7 @@ class CaptureGroup final : public CameraGroup {
         return run_->StartMultiple(static_cast<uint16_t>(count_->value()), {.exposureUs = exposure, .gain = gain});
       });
     });
-    connect(record_, &QPushButton::clicked, this, &CaptureGroup::ToggleTriggeredRecording);
+    connect(triggerRecord_, &QPushButton::clicked, this, &CaptureGroup::ToggleTriggeredRecording);
     connect(&session_, &LiveSession::FrameDelivered, this, [this] {
       if (run_->Mode() == TriggerMode::Video) return;
       run_->OnFrame();
@@ -426,17 +448,20 @@ class CaptureGroup final : public CameraGroup {
     const std::array<std::pair<QPushButton*, RunState>, 4> buttons{{{single_, RunState::Single},
                                                                     {loop_, RunState::Loop},
                                                                     {multiple_, RunState::Multiple},
-                                                                    {record_, RunState::Record}}};
+                                                                    {triggerRecord_, RunState::Record}}};
     const std::array keys{"ids_single", "ids_loop", "ids_multiple", "ids_record"};
     for (size_t index = 0; index < buttons.size(); ++index) {
       auto [button, own] = buttons[index];
       button->setEnabled(software && (state == RunState::Idle || state == own));
       button->setText(Tr(state == own ? "ids_stop" : keys[index]));
+      // In video mode Snap and Record of the group serve instead.
+      button->setVisible(run_->Mode() != TriggerMode::Video);
     }
     if (state != RunState::Multiple && run_->Mode() != TriggerMode::Video && sequenceMode_ != SequenceMode::Off) {
       multiple_->setText(Tr("ids_squ"));
     }
     options_->setEnabled(run_->Mode() != TriggerMode::Video && (state == RunState::Idle || !run_->SoftwareSide()));
+    options_->setVisible(run_->Mode() != TriggerMode::Video);
     if (const bool running = state != RunState::Idle; running != running_) {
       running_ = running;
       if (!running) Countdown({});
@@ -448,6 +473,7 @@ class CaptureGroup final : public CameraGroup {
     status_->setHidden(status_->text().isEmpty());
     mode_->setEnabled(state == RunState::Idle);
     source_->setEnabled(external_ && run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    UpdatePreviewButtons();
     if (triggerTime_) {
       triggerTime_->setVisible(run_->Mode() != TriggerMode::Video);
       triggerTime_->setEnabled(state == RunState::Idle);
@@ -461,6 +487,7 @@ class CaptureGroup final : public CameraGroup {
   std::function<void(bool)> triggerRun_;
   std::function<void(bool)> triggerMode_;
   const Setting<int>& captureChoice_;
+  SnapRecordRow* preview_ = nullptr;
   bool running_ = false;
   QComboBox* resolution_;
   QComboBox* still_ = nullptr;
@@ -481,7 +508,7 @@ class CaptureGroup final : public CameraGroup {
   QPushButton* single_ = nullptr;
   QPushButton* loop_ = nullptr;
   QPushButton* multiple_ = nullptr;
-  QPushButton* record_ = nullptr;
+  QPushButton* triggerRecord_ = nullptr;
   QPushButton* options_ = nullptr;
   bool recordingWatched_ = false;
   bool mixSupported_ = false;

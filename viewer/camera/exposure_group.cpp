@@ -30,28 +30,7 @@ class ExposureGroup final : public CameraGroup {
     time_ = new SliderRow(Tr("ids_exposuretime"), SdkControl(camera, SdkSetting::ExposureTime));
     gain_ = new SliderRow(Tr("ids_gain"), SdkControl(camera, SdkSetting::Gain));
 
-    if (time_->GetControl().Exists()) {
-      const Range& range = time_->GetControl().GetRange();
-      const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
-      time_->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
-                       [scale](int position) { return int64_t{scale.ToTime(position)}; }},
-                      scale.Bottom(), scale.Top());
-      time_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
-    }
-    const int64_t leastGain = gain_->GetControl().Exists() ? gain_->GetControl().GetRange().minimum : 0;
-    gain_->SetFormatter([leastGain](int64_t gain) { return FormatGain(gain, leastGain, ChosenGainDisplay()); });
-    if (time_->GetControl().Exists()) {
-      const Range range = time_->GetControl().GetRange();
-      time_->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
-        return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
-                               static_cast<uint32_t>(current));
-      });
-    }
-    if (gain_->GetControl().Exists()) {
-      const Range range = gain_->GetControl().GetRange();
-      gain_->SetValueEditor(
-          [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
-    }
+    ReadRanges();
 
     QVBoxLayout* layout = Column(this);
     layout->addWidget(auto_);
@@ -73,6 +52,11 @@ class ExposureGroup final : public CameraGroup {
     // The defaults of the target, the time and the gain; automatic exposure stays as it is.
     connect(defaults_, &QPushButton::clicked, this, [this] {
       for (SliderRow* row : {target_, time_, gain_}) row->Reset();
+      Refresh();
+    });
+    // The longest exposure, and with it the scale, may follow the video size.
+    connect(&context.session, &LiveSession::GeometryChanged, this, [this] {
+      ReadRanges();
       Refresh();
     });
     // Automatic exposure tells of its changes; this catches cameras that do not.
@@ -118,6 +102,31 @@ class ExposureGroup final : public CameraGroup {
   SliderRow& Time() { return *time_; }
 
  private:
+  /// Takes the camera's ranges of time and gain, and everything that depends on them.
+  void ReadRanges() {
+    time_->SetControl(SdkControl(camera_, SdkSetting::ExposureTime));
+    gain_->SetControl(SdkControl(camera_, SdkSetting::Gain));
+    if (time_->GetControl().Exists()) {
+      const Range range = time_->GetControl().GetRange();
+      const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
+      time_->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+                       [scale](int position) { return int64_t{scale.ToTime(position)}; }},
+                      scale.Bottom(), scale.Top());
+      time_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
+      time_->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
+        return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
+                               static_cast<uint32_t>(current));
+      });
+    }
+    const int64_t leastGain = gain_->GetControl().Exists() ? gain_->GetControl().GetRange().minimum : 0;
+    gain_->SetFormatter([leastGain](int64_t gain) { return FormatGain(gain, leastGain, ChosenGainDisplay()); });
+    if (gain_->GetControl().Exists()) {
+      const Range range = gain_->GetControl().GetRange();
+      gain_->SetValueEditor(
+          [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
+    }
+  }
+
   orvex::ICam& camera_;
   QCheckBox* auto_;
   QPushButton* defaults_ = nullptr;

@@ -548,6 +548,7 @@ class HisPresetGroup final : public CameraGroup {
         .exportTo = [&copy](const QString& path) { return WriteJsonPresetFile(path, copy); },
         .errorText = &PresetList::ErrorText,
         .files = {Tr("ids_presetfiles"), {"*.pgt"}},
+        .numbered = true,
     };
     if (!RunListManager(this, Tr("ids_presetmanagement"), list)) return;
     presets_ = std::move(copy);

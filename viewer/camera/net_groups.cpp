@@ -4,6 +4,7 @@
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/camera/snap_record_row.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
@@ -247,8 +248,10 @@ class NetFlipGroup final : public NetGroup {
 class NetCaptureGroup final : public CameraGroup {
  public:
   explicit NetCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(Combo()) {
-    auto* form = new QFormLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = Column(this);
+    column->addWidget(new SnapRecordRow(context.shell, session_));
+    auto* form = new QFormLayout;
+    column->addLayout(form);
     for (const QSize size : session_.Source().Resolutions()) {
       resolution_->addItem(QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height()));
     }

@@ -2,8 +2,9 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "viewer/libs/langpak/langpak.h"
@@ -16,12 +17,23 @@ namespace {
 class ListManagerDialog final : public QDialog {
  public:
   ListManagerDialog(QWidget* parent, const QString& title, const ManagedList& list)
-      : QDialog(parent), list_(list), view_(new QListWidget) {
+      : QDialog(parent), list_(list), view_(new QTreeWidget) {
     setWindowTitle(title);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(view_, 1);
+    view_->setRootIsDecorated(false);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setAllColumnsShowFocus(true);
+    if (list_.numbered) {
+      view_->setHeaderLabels({Tr("ids_index"), Tr("ids_name")});
+      view_->header()->setStretchLastSection(true);
+      view_->setColumnWidth(0, view_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    } else {
+      view_->setHeaderLabels({Tr("ids_name")});
+    }
     auto* buttons = new QVBoxLayout;
     layout->addLayout(buttons);
+    if (list_.rename) rename_ = AddButton(*buttons, "ids_presetrename", list_.rename, 0, true);
     remove_ = AddButton(
         *buttons, "ids_presetremove", [this](int index) { return list_.remove(index); }, 0);
     up_ = AddButton(
@@ -30,7 +42,6 @@ class ListManagerDialog final : public QDialog {
         *buttons, "ids_presetdown", [this](int index) { return list_.swap(index, index + 1); }, 1);
     up_->setVisible(bool(list_.swap));
     down_->setVisible(bool(list_.swap));
-    if (list_.rename) rename_ = AddButton(*buttons, "ids_presetrename", list_.rename, 0, true);
     if (list_.markDefault) mark_ = AddButton(*buttons, "ids_presetdefault", list_.markDefault, 0, true);
     auto* importButton = new QPushButton(Tr("ids_presetimport"));
     auto* exportButton = new QPushButton(Tr("ids_presetexport"));
@@ -44,9 +55,10 @@ class ListManagerDialog final : public QDialog {
     });
     connect(exportButton, &QPushButton::clicked, this, [this] {
       const QString path = ChooseFileToSave(this, Tr("ids_presetexport"), list_.files);
-      if (!path.isEmpty()) Report(list_.exportTo(path), view_->currentRow());
+      if (!path.isEmpty()) Report(list_.exportTo(path), CurrentRow());
     });
-    connect(view_, &QListWidget::currentRowChanged, this, &ListManagerDialog::UpdateButtons);
+    // A click makes the entry current before it selects it; the buttons follow the selection.
+    connect(view_, &QTreeWidget::itemSelectionChanged, this, &ListManagerDialog::UpdateButtons);
     Fill(-1);
   }
 
@@ -58,8 +70,8 @@ class ListManagerDialog final : public QDialog {
     button->setAutoDefault(false);
     column.addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action), step, keep] {
-      const int index = view_->currentRow();
-      const int count = view_->count();
+      const int index = CurrentRow();
+      const int count = view_->topLevelItemCount();
       if (index < 0 || index + step < 0 || index + step >= count) return;
       Report(action(index), keep ? index : step == 0 ? -1 : index + step);
     });
@@ -74,26 +86,41 @@ class ListManagerDialog final : public QDialog {
     Fill(select);
   }
 
+  /// The one entry selected, or -1.
+  int CurrentRow() const {
+    const QList<QTreeWidgetItem*> selected = view_->selectedItems();
+    return selected.size() == 1 ? view_->indexOfTopLevelItem(selected.first()) : -1;
+  }
+
   void Fill(int select) {
     view_->clear();
     int number = 0;
-    for (const QString& name : list_.names()) view_->addItem(QStringLiteral("%1. %2").arg(++number).arg(name));
-    view_->setCurrentRow(select);
+    for (const QString& name : list_.names()) {
+      ++number;
+      view_->addTopLevelItem(
+          new QTreeWidgetItem(list_.numbered ? QStringList{QString::number(number), name} : QStringList{name}));
+    }
+    if (QTreeWidgetItem* item = view_->topLevelItem(select)) {
+      view_->setCurrentItem(item);
+    } else {
+      view_->setCurrentItem(nullptr);
+      view_->clearSelection();
+    }
     UpdateButtons();
   }
 
   void UpdateButtons() {
-    const int index = view_->currentRow();
+    const int index = CurrentRow();
     remove_->setEnabled(index >= 0);
     for (QPushButton* button : {rename_, mark_}) {
       if (button) button->setEnabled(index >= 0);
     }
     up_->setEnabled(index > 0);
-    down_->setEnabled(index >= 0 && index + 1 < view_->count());
+    down_->setEnabled(index >= 0 && index + 1 < view_->topLevelItemCount());
   }
 
   const ManagedList& list_;
-  QListWidget* view_;
+  QTreeWidget* view_;
   QPushButton* remove_ = nullptr;
   QPushButton* up_ = nullptr;
   QPushButton* down_ = nullptr;
@@ -138,6 +165,7 @@ bool RunPresetManager(QWidget* parent, PresetList& presets) {
       .exportTo = [&presets](const QString& path) { return presets.Export(path); },
       .errorText = &PresetList::ErrorText,
       .files = {Tr("ids_presetfiles"), {"*.pgt"}},
+      .numbered = true,
   };
   if (!RunListManager(parent, Tr("ids_presetmanagement"), list)) return false;
   if (const int status = presets.Commit(); status < 0) ShowWarning(PresetList::ErrorText(status));

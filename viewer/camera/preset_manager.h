@@ -26,6 +26,8 @@ struct ManagedList {
   std::function<int(const QString& path)> exportTo;
   std::function<QString(int code)> errorText;
   FileFilter files;
+  /// Camera presets are shown numbered, in a column of their own beside the names.
+  bool numbered = false;
 };
 
 /// Asks for a new name of entry `index` among `names`: its own name passes, another entry's is refused. Nothing when

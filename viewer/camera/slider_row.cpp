@@ -63,6 +63,7 @@ bool SliderRow::eventFilter(QObject* watched, QEvent* event) {
 
 void SliderRow::SetScale(Scale scale, int bottom, int top) {
   scale_ = std::move(scale);
+  scaled_ = true;
   const QSignalBlocker blocker(slider_);
   slider_->setRange(bottom, top);
   Refresh();
@@ -75,6 +76,17 @@ void SliderRow::SetFormatter(Formatter formatter) {
 
 void SliderRow::Refresh() {
   if (const std::optional<int64_t> value = control_.Get()) Show(*value, !IsDragging());
+}
+
+void SliderRow::SetControl(Control control) {
+  control_ = std::move(control);
+  if (control_.Exists() && !scaled_) {
+    const Range& range = control_.GetRange();
+    const QSignalBlocker blocker(slider_);
+    slider_->setRange(static_cast<int>(range.minimum), static_cast<int>(range.maximum));
+  }
+  setEnabled(control_.Exists());
+  Refresh();
 }
 
 void SliderRow::Reset() {

@@ -37,6 +37,9 @@ class SliderRow : public QWidget {
 
   /// Reads the camera again; nothing moves while the user drags.
   void Refresh();
+  /// Takes the setting anew, when the device may have changed its range, as some do with the video size. A row
+  /// with a scale of its own keeps its slider's range.
+  void SetControl(Control control);
   /// Sends the control's default.
   void Reset();
 
@@ -52,6 +55,7 @@ class SliderRow : public QWidget {
   QSlider* slider_;
   QLabel* value_;
   Scale scale_;
+  bool scaled_ = false;
   Formatter format_;
   bool quiet_ = false;
   std::function<std::optional<int64_t>(int64_t)> editor_;

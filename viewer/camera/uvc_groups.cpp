@@ -12,6 +12,7 @@
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/camera/snap_record_row.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
@@ -37,7 +38,7 @@ class UvcSliderGroup : public CameraGroup {
   };
 
   UvcSliderGroup(kavrel::V4l2Device& device, Automatic automatic, std::initializer_list<Row> rows)
-      : layout_(Column(this)) {
+      : device_(device), layout_(Column(this)) {
     if (automatic.id) {
       auto_ = new CheckRow(Tr(automatic.caption), V4l2Control(device, automatic.id), automatic.off, automatic.on,
                            [this] { Refresh(); });
@@ -58,18 +59,25 @@ class UvcSliderGroup : public CameraGroup {
     // While the device decides, its values are shown but not taken from the user.
     const bool manual = !IsAutomatic();
     for (size_t index = 0; index < rows_.size(); ++index) {
-      rows_[index]->setEnabled(manual || !followsAutomatic_[index]);
+      rows_[index]->setEnabled((manual || !followsAutomatic_[index]) && rows_[index]->GetControl().Exists());
       rows_[index]->Refresh();
     }
   }
 
  protected:
+  /// The ranges of some settings follow the video size.
+  void ReadRanges() {
+    for (size_t index = 0; index < rows_.size(); ++index) rows_[index]->SetControl(V4l2Control(device_, ids_[index]));
+    Refresh();
+  }
+
   bool IsAutomatic() const { return auto_ && auto_->isChecked(); }
   SliderRow* Find(uint32_t id) const {
     const auto found = std::ranges::find(ids_, id);
     return found == ids_.end() ? nullptr : rows_[static_cast<size_t>(found - ids_.begin())];
   }
 
+  kavrel::V4l2Device& device_;
   QVBoxLayout* layout_;
   CheckRow* auto_ = nullptr;
   std::vector<SliderRow*> rows_;
@@ -115,6 +123,7 @@ class UvcExposureGroup final : public UvcSliderGroup {
     });
     // A device may switch its automatic exposure by itself, and tells nobody.
     connect(&poll_, &QTimer::timeout, this, &UvcExposureGroup::Refresh);
+    connect(&context.session, &LiveSession::GeometryChanged, this, &UvcExposureGroup::ReadRanges);
     poll_.start(kPollMs);
     Refresh();
   }
@@ -221,8 +230,10 @@ class UvcFlipGroup final : public CameraGroup {
 class UvcCaptureGroup final : public CameraGroup {
  public:
   explicit UvcCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(Combo()) {
-    auto* form = new QFormLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = Column(this);
+    column->addWidget(new SnapRecordRow(context.shell, session_));
+    auto* form = new QFormLayout;
+    column->addLayout(form);
     for (const QSize size : session_.Source().Resolutions()) {
       resolution_->addItem(QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height()));
     }

@@ -458,5 +458,31 @@ TEST(CaptureFormats, FollowWhatTheRawFormatOffers) {
   }
 }
 
+TEST(CaptureButtons, SnapAndRecordFollowWhatTheLiveViewIsDoing) {
+  using enum QuickSaveButton;
+  const struct Case {
+    QuickSaveButton mode;
+    bool stillPending, busy, trueStill, recordHeld;
+    PreviewButtons usable;
+  } kCases[] = {
+      {None, false, false, true, false, {true, true}},
+      // A frame of the video can be snapped while recording, a still of another size cannot.
+      {None, false, true, false, false, {true, true}},
+      {None, false, true, true, false, {false, true}},
+      {None, true, false, false, true, {false, false}},
+      // A time-lapse holds a new recording, but not the snap.
+      {None, false, true, false, true, {true, false}},
+      // A record button that saves quickly follows the snap.
+      {Record, false, true, true, false, {false, false}},
+      {Record, false, true, false, true, {true, true}},
+      {Snap, true, false, false, true, {false, false}},
+  };
+  for (const Case& entry : kCases) {
+    EXPECT_EQ(UsablePreviewButtons(entry.mode, entry.stillPending, entry.busy, entry.trueStill, entry.recordHeld),
+              entry.usable)
+        << static_cast<int>(entry.mode) << entry.stillPending << entry.busy << entry.trueStill << entry.recordHeld;
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera

@@ -167,6 +167,16 @@ TEST_F(UvcPaneTest, TheExposureFollowsTheDeviceAndDefaultsMakeItManual) {
   EXPECT_EQ(device.controls[V4L2_CID_GAIN].value, 10);
   EXPECT_FALSE(automatic->isChecked());
   EXPECT_TRUE(Row(pane, "Exposure time")->isEnabled());
+
+  // A smaller video size lets the device expose for longer frames, with another default; the group reads both.
+  device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].query.maximum = 10'000;
+  device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].query.default_value = 300;
+  emit Live().Session()->GeometryChanged();
+  EXPECT_EQ(Row(pane, "Exposure time")->Slider().maximum(), 10'000);
+  Row(pane, "Exposure time")->Slider().setValue(8000);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 8000);
+  ASSERT_TRUE(ClickButton(exposure, "Default"));
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 300);
 }
 
 TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {

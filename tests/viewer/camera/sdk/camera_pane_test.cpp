@@ -5,15 +5,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
@@ -47,10 +49,19 @@ double MeanGreen(const ImageDib& image) {
   return sum / count;
 }
 
+/// Selects a row of the preset manager's list.
+void SelectRow(QDialog& dialog, int row) {
+  auto* list = dialog.findChild<QTreeWidget*>();
+  // Clicked as the user does, which makes the row current before it selects it.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+}
+
 class CameraPaneTest : public LiveTest {
  protected:
   LiveSession& Open(bool mono) {
     StartSdkShell({RegisterCameraPane});
+    // As in the viewer, captures are taken care of before any camera starts.
+    shell->Service<Capture>();
     const auto& devices = Live().Devices();
     const auto found = std::ranges::find(devices, mono, [](const auto& one) { return one.HasFlag(ORVEX_FLAG_MONO); });
     LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
@@ -262,7 +273,7 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
   ASSERT_EQ(presets.Export(file), 0);
   // The manager removes it, and OK hands the camera the list without it.
   dialogs.Then([](QDialog& dialog) {
-    dialog.findChild<QListWidget*>()->setCurrentRow(0);
+    SelectRow(dialog, 0);
     EXPECT_TRUE(ClickButton(dialog, "Remove"));
     EXPECT_TRUE(ClickButton(dialog, "OK"));
   });
@@ -343,7 +354,25 @@ TEST_F(CameraPaneTest, TheManagerRenamesAPresetButNotToAnotherPresetsName) {
 
   // The name of the other preset keeps the name dialog open; OK hands the camera the new name.
   dialogs.Then([](QDialog& dialog) {
-    dialog.findChild<QListWidget*>()->setCurrentRow(0);
+    auto* list = dialog.findChild<QTreeWidget*>();
+    ASSERT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->headerItem()->text(0), Tr("ids_index"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "2");
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "Two");
+    QStringList order;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) order << button->text();
+    EXPECT_EQ(order.mid(0, 4),
+              (QStringList{Tr("ids_presetrename"), Tr("ids_presetremove"), Tr("ids_presetup"), Tr("ids_presetdown")}));
+    const auto enabled = [&dialog](const char* key) {
+      for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == Tr(key)) return button->isEnabled();
+      }
+      return false;
+    };
+    EXPECT_FALSE(enabled("ids_presetrename")) << "nothing is selected yet";
+    EXPECT_TRUE(enabled("ids_presetimport"));
+    SelectRow(dialog, 0);
+    EXPECT_TRUE(enabled("ids_presetrename"));
     EXPECT_TRUE(ClickButton(dialog, "Rename"));
     EXPECT_TRUE(ClickButton(dialog, "OK"));
   });
@@ -457,10 +486,12 @@ TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
 TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
-  const auto button = [&](const QString& text) {
-    const auto buttons = capture.findChildren<QPushButton*>();
-    const auto found = std::ranges::find(buttons, text, &QPushButton::text);
-    return found == buttons.end() ? nullptr : *found;
+  // The buttons that the user sees: those of video mode give way to the trigger's own.
+  const auto button = [&](const QString& text) -> QPushButton* {
+    for (QPushButton* one : capture.findChildren<QPushButton*>()) {
+      if (one->text() == text && one->isVisibleTo(&capture)) return one;
+    }
+    return nullptr;
   };
   const auto combo = [&](const QString& item) {
     for (QComboBox* box : capture.findChildren<QComboBox*>()) {
@@ -470,6 +501,8 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   };
   QComboBox* mode = combo("Trigger");
   QComboBox* source = combo("Isolated input");
+  ASSERT_TRUE(button("Snap"));
+  EXPECT_FALSE(button("&Single")) << "the buttons of trigger runs give way to Snap and Record in video mode";
   ASSERT_EQ(source->count(), 6) << "a camera with IO lines has five inputs and software";
   // An input makes triggers external, which the buttons do not send.
   QCheckBox& automatic = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
@@ -477,6 +510,7 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   mode->setCurrentIndex(1);
   emit mode->activated(1);
   EXPECT_FALSE(automatic.isEnabled()) << "automatic exposure is for video";
+  EXPECT_FALSE(button("Snap")) << "a trigger camera takes its frames from the trigger section";
   source->setCurrentIndex(0);
   emit source->activated(0);
   EXPECT_FALSE(button("&Multiple")->isEnabled());
@@ -535,6 +569,65 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   mode->setCurrentIndex(0);
   emit mode->activated(0);
   EXPECT_TRUE(automatic.isEnabled());
+  EXPECT_TRUE(button("Snap"));
+}
+
+TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShellChooses) {
+  LiveSession& session = Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  const auto button = [&](const QString& text) -> QPushButton* {
+    for (QPushButton* one : capture.findChildren<QPushButton*>()) {
+      if (one->text() == text && one->isVisibleTo(&capture)) return one;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(button("Snap") && button("Record"));
+  button("Snap")->click();
+  EXPECT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  session.SetActivity(Activity::StillPending, true);
+  EXPECT_FALSE(button("Snap")->isEnabled()) << "one still at a time";
+  session.SetActivity(Activity::StillPending, false);
+
+  const Capture& recorder = shell->Service<Capture>();
+  NextFrame();
+  dialogs.Then([](QDialog& dialog) { EXPECT_TRUE(ClickButton(dialog, "OK")); });
+  button("Record")->click();
+  ASSERT_TRUE(recorder.IsRecording());
+  ASSERT_TRUE(button("&Stop"));
+  EXPECT_TRUE(button("Snap")->isEnabled()) << "a frame of the video is snapped beside the recording";
+  button("&Stop")->click();
+  EXPECT_FALSE(recorder.IsRecording());
+  EXPECT_TRUE(button("Record"));
+}
+
+TEST_F(CameraPaneTest, TheQuickSaveButtonThatTheProfileChoosesSavesQuickly) {
+  OemConfig oem;
+  oem.quickSaveButton = 2;
+  UseOem(oem);
+  // The profile overrides the edition: Record saves quickly, and Snap snaps.
+  Setting<int>("CameraSidebar/button", 0).Set(1);
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  const auto texts = [&] {
+    QStringList shown;
+    for (QPushButton* one : capture.findChildren<QPushButton*>()) {
+      if (one->isVisibleTo(&capture)) shown << one->text();
+    }
+    return shown;
+  };
+  ASSERT_EQ(texts().mid(0, 2), (QStringList{"Snap", Tr("ids_quicksave")}));
+  QPushButton* quick = capture.findChildren<QPushButton*>()[1];
+  QSignalSpy saved(&shell->Service<Capture>(), &Capture::StillSaved);
+  quick->click();
+  ASSERT_TRUE(WaitFor([&] { return saved.size() == 1; }));
+  EXPECT_EQ(saved.first().at(1).toString(), "") << "saved without a failure";
+  EXPECT_TRUE(QFileInfo::exists(saved.first().at(0).toString()));
+  EXPECT_TRUE(shell->StillDocuments().empty()) << "a quick save opens no window";
+  Live().Session()->SetActivity(Activity::StillPending, true);
+  EXPECT_FALSE(quick->isEnabled()) << "it follows the snap";
+  Live().Session()->SetActivity(Activity::StillPending, false);
+  EXPECT_TRUE(quick->isEnabled());
 }
 
 TEST_F(CameraPaneTest, OneShotWhiteBalanceNeutralisesATintAndTheSlidersFollow) {

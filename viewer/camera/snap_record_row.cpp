@@ -1,0 +1,68 @@
+#include "viewer/camera/snap_record_row.h"
+
+#include <QPushButton>
+#include <algorithm>
+#include <array>
+
+#include "viewer/base/oem_config.h"
+#include "viewer/base/settings.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/capture/capture.h"
+#include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq::camera {
+namespace {
+
+/// Which button saves quickly; the edition chooses it unless the profile does.
+const Setting<int> kQuickSaveButton{"CameraSidebar/button", 0, 0, 2};
+
+QuickSaveButton ChosenQuickSaveButton() {
+  return static_cast<QuickSaveButton>(kQuickSaveButton.GetOr(Oem().quickSaveButton));
+}
+
+}  // namespace
+
+SnapRecordRow::SnapRecordRow(Shell& shell, LiveSession& session, std::function<bool()> takesTrueStill)
+    : shell_(shell),
+      session_(session),
+      takesTrueStill_(std::move(takesTrueStill)),
+      quickSave_(ChosenQuickSaveButton()),
+      snap_(Button(quickSave_ == QuickSaveButton::Snap ? "ids_quicksave" : "ids_snap", this)),
+      record_(Button(quickSave_ == QuickSaveButton::Record ? "ids_quicksave" : "ids_record", this)) {
+  QHBoxLayout* row = ButtonRow({snap_, record_});
+  row->setContentsMargins(0, 0, 0, 0);
+  setLayout(row);
+  connect(snap_, &QPushButton::clicked, this, [this] {
+    Capture& capture = shell_.Service<Capture>();
+    quickSave_ == QuickSaveButton::Snap ? capture.QuickSave() : capture.Snap();
+  });
+  connect(record_, &QPushButton::clicked, this, [this] {
+    if (quickSave_ == QuickSaveButton::Record) return shell_.Service<Capture>().QuickSave();
+    // Starting may ask for settings first; a second press meanwhile must not stop what the first one starts.
+    if (recordLatch_) return;
+    recordLatch_ = true;
+    shell_.Service<Capture>().ToggleRecord();
+    recordLatch_ = false;
+    Update();
+  });
+  connect(&session_, &LiveSession::ActivityChanged, this, &SnapRecordRow::Update);
+  Update();
+}
+
+void SnapRecordRow::Update() {
+  const bool recordHeld =
+      std::ranges::any_of(std::array{Activity::StillPending, Activity::TimeLapse, Activity::BatchRecording},
+                          [this](Activity activity) { return session_.IsDoing(activity); });
+  const PreviewButtons usable =
+      UsablePreviewButtons(quickSave_, session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
+                           takesTrueStill_ && takesTrueStill_(), recordHeld);
+  snap_->setEnabled(usable.snap);
+  record_->setEnabled(usable.record);
+  if (quickSave_ != QuickSaveButton::Record) {
+    record_->setText(Tr(session_.IsDoing(Activity::Recording) ? "ids_stop" : "ids_record"));
+  }
+}
+
+}  // namespace skylarq::camera
