@@ -289,13 +289,78 @@ class ExposureView final : public PageView {
 };
 
 // Controls of the colour pages.
-constexpr int kIdFirstSlider = 2000, kIdFirstValue = 2100, kIdColourDefaults = 1023, kIdOnce = 1055,
-              kIdContinuous = 1102, kIdWbOptions = 1061;
+constexpr int kIdOnce = 1055, kIdContinuous = 1102, kIdWbOptions = 1061;
 constexpr int kSliderRow = 26;
+
+/// The Defaults button of each kind of colour page; the colour page's groups each have their own.
+int DefaultsIdOf(ColourPageKind kind) {
+  switch (kind) {
+    case ColourPageKind::TempTint: return 1060;
+    case ColourPageKind::WhiteBalanceRgb: return 1004;
+    case ColourPageKind::BlackBalanceRgb:
+    case ColourPageKind::BlackBalanceMono: return 1099;
+    case ColourPageKind::HueSaturation: return 1010;
+    case ColourPageKind::Colour:
+    case ColourPageKind::ContrastGamma: return 1023;
+  }
+  return 1023;
+}
+
+/// The interval of the continuous white balance, as the "White Balance" dialog edits it.
+struct IntervalBox {
+  int interval;
+};
+
+INT_PTR CALLBACK IntervalBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  constexpr int kIdInterval = 1044, kIdIntervalArrows = 1447;
+  auto* state = reinterpret_cast<IntervalBox*>(GetWindowLongPtrW(box, DWLP_USER));
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(box, DWLP_USER, lParam);
+    state = reinterpret_cast<IntervalBox*>(lParam);
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+    const auto make = [&](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
+      MapDialogRect(box, &area);
+      const HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, area.left, area.top,
+                                           area.right - area.left, area.bottom - area.top, box,
+                                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      return control;
+    };
+    make(L"BUTTON", L"Continuous mode", BS_GROUPBOX, -1, {7, 4, 207, 30});
+    make(L"STATIC", L"Time interval:", 0, -1, {14, 16, 80, 26});
+    const HWND edit = make(L"EDIT", std::to_wstring(state->interval).c_str(),
+                           WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_RIGHT, kIdInterval, {84, 14, 160, 27});
+    // The edit holds the digits of the longest interval and no more.
+    SendMessageW(edit, EM_LIMITTEXT, std::to_string(kIntervalMax).size(), 0);
+    const HWND arrows = CreateWindowExW(
+        0, UPDOWN_CLASSW, L"",
+        WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0, box,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdIntervalArrows)), nullptr, nullptr);
+    SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+    SendMessageW(arrows, UDM_SETRANGE32, kIntervalMin, kIntervalMax);
+    SendMessageW(arrows, UDM_SETPOS32, 0, state->interval);
+    make(L"STATIC", L"ms", 0, -1, {166, 16, 200, 26});
+    make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {100, 36, 150, 50});
+    make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {157, 36, 207, 50});
+    return TRUE;
+  }
+  if (message != WM_COMMAND || !state) return FALSE;
+  if (LOWORD(wParam) == IDCANCEL) EndDialog(box, IDCANCEL);
+  if (LOWORD(wParam) == IDOK) {
+    if (const auto interval = ParseInterval(EditText(box, kIdInterval))) {
+      state->interval = *interval;
+      EndDialog(box, IDOK);
+    } else {
+      SetFocus(GetDlgItem(box, kIdInterval));
+      MessageBoxW(box, L"The input value is invalid.", L"Error", MB_OK | MB_ICONWARNING);
+    }
+  }
+  return TRUE;
+}
 
 class ColourView final : public PageView {
  public:
-  ColourView(ColourPort& port, ColourPageKind kind) : page_(port, kind) {}
+  ColourView(ColourPort& port, ColourPageKind kind) : page_(port, kind), defaultsId_(DefaultsIdOf(kind)) {}
 
   std::vector<ControlSpec> Controls() const override {
     std::vector<ControlSpec> controls;
@@ -305,53 +370,77 @@ class ColourView final : public PageView {
       controls.push_back({kIdContinuous, ControlKind::CheckBox, "Continuous mode", 4, y, 163, 12});
       y += 16;
     }
-    for (size_t slider = 0; slider < page_.Specs().size(); ++slider) {
-      const int id = static_cast<int>(slider);
-      controls.push_back({-1, ControlKind::Label, page_.Specs()[slider].label, 4, y, 80, 10});
-      controls.push_back({kIdFirstValue + id, ControlKind::Value, "0", 123, y, 53, 10});
-      controls.push_back({kIdFirstSlider + id, ControlKind::Slider, "", 2, y + 10, 174, 12});
+    for (const SliderSpec& spec : page_.Specs()) {
+      controls.push_back({-1, ControlKind::Label, spec.label, 4, y, 80, 10});
+      controls.push_back({spec.valueId, ControlKind::Value, "0", 123, y, 53, 10});
+      controls.push_back({spec.sliderId, ControlKind::Slider, "", 2, y + 10, 174, 12});
       y += kSliderRow;
     }
     y += 2;
-    if (page_.Kind() == ColourPageKind::Colour) {
-      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 57, y, 67, 15});
-    } else if (white) {
+    if (white) {
       controls.push_back({kIdOnce, ControlKind::PushButton, "Once", 4, y, 54, 15});
-      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 63, y, 54, 15});
+      controls.push_back({defaultsId_, ControlKind::PushButton, "Defaults", 63, y, 54, 15});
       controls.push_back({kIdWbOptions, ControlKind::PushButton, "Options...", 122, y, 54, 15});
-    } else {
+    } else if (page_.Kind() == ColourPageKind::BlackBalanceRgb || page_.Kind() == ColourPageKind::BlackBalanceMono) {
       controls.push_back({kIdOnce, ControlKind::PushButton, "Once", 9, y, 67, 15});
-      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 103, y, 67, 15});
+      controls.push_back({defaultsId_, ControlKind::PushButton, "Defaults", 103, y, 67, 15});
+    } else {
+      controls.push_back({defaultsId_, ControlKind::PushButton, "Defaults", 57, y, 67, 15});
     }
     return controls;
   }
   void OnEvent(int code) override { page_.OnEvent(code); }
   bool OnCommand(HWND page, int id, int notification) override {
     if (notification != BN_CLICKED) return false;
+    if (id == defaultsId_) {
+      page_.Defaults();
+      return true;
+    }
     switch (id) {
-      case kIdColourDefaults: page_.Defaults(); return true;
       case kIdOnce: page_.Once(); return true;
       case kIdContinuous: page_.CheckContinuous(IsDlgButtonChecked(page, kIdContinuous) == BST_CHECKED); return true;
+      case kIdWbOptions: AskInterval(page); return true;
       default: return false;
     }
   }
   void OnSlider(int id, int position) override {
-    if (id >= kIdFirstSlider && id < kIdFirstValue) page_.Move(static_cast<size_t>(id - kIdFirstSlider), position);
+    const auto specs = page_.Specs();
+    for (size_t slider = 0; slider < specs.size(); ++slider)
+      if (specs[slider].sliderId == id) page_.Move(slider, position);
   }
   void Show(HWND page) override {
     const auto& sliders = page_.Sliders();
+    const auto specs = page_.Specs();
     for (size_t slider = 0; slider < sliders.size(); ++slider) {
-      const int id = static_cast<int>(slider);
-      SetText(page, kIdFirstValue + id, sliders[slider].text);
-      SetSlider(page, kIdFirstSlider + id, sliders[slider].min, sliders[slider].max, sliders[slider].position,
+      SetText(page, specs[slider].valueId, sliders[slider].text);
+      SetSlider(page, specs[slider].sliderId, sliders[slider].min, sliders[slider].max, sliders[slider].position,
                 sliders[slider].enabled);
     }
     Check(page, kIdContinuous, page_.Continuous());
-    for (const int id : {kIdColourDefaults, kIdOnce, kIdContinuous, kIdWbOptions}) Enable(page, id, page_.Enabled());
+    for (const int id : {defaultsId_, kIdOnce, kIdContinuous, kIdWbOptions}) Enable(page, id, page_.Enabled());
   }
 
  private:
+  void AskInterval(HWND page) {
+    struct {
+      DLGTEMPLATE header;
+      WORD menu = 0, windowClass = 0;
+      wchar_t title[14] = L"White Balance";
+      WORD pointSize = 8;
+      wchar_t font[14] = L"MS Shell Dlg";
+    } layout{};
+    layout.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
+    layout.header.cx = 214;
+    layout.header.cy = 57;
+    const int before = page_.OptionsInterval();
+    IntervalBox box{before};
+    if (DialogBoxIndirectParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(page, GWLP_HINSTANCE)), &layout.header,
+                                page, IntervalBoxProc, reinterpret_cast<LPARAM>(&box)) == IDOK)
+      page_.SetOptions(before, box.interval);
+  }
+
   ColourPage page_;
+  const int defaultsId_;
 };
 
 class RadioView final : public PageView {
@@ -389,6 +478,9 @@ class RadioView final : public PageView {
  private:
   RadioPage page_;
 };
+
+/// The value texts of a slider page, one after the other.
+constexpr int kIdFirstValue = 2100;
 
 class SliderView final : public PageView {
  public:

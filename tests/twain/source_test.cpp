@@ -796,8 +796,8 @@ TEST_F(TwainSource, PageControlsReachTheCameraAndThePaneRemembersItsPages) {
   HWND dialog = FindWindowW(nullptr, L"TWAIN");
   HWND colour = PageWith(dialog, L"Gamma:");
   ASSERT_NE(colour, nullptr);
-  // The fifth slider of the colour page is gamma; its value label follows it.
-  constexpr int kIdGamma = 2004, kIdGammaValue = 2104;
+  // The gamma slider and its value label.
+  constexpr int kIdGamma = 1074, kIdGammaValue = 1071;
   BITMAPINFOHEADER info{};
   const std::vector<uint8_t> before = SettledSnap(host, dialog, info);
   const HWND gamma = GetDlgItem(colour, kIdGamma);
@@ -1125,7 +1125,7 @@ TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   const HWND preset = PageWith(dialog, L"Overwrite");
   ASSERT_NE(colour, nullptr);
   ASSERT_NE(preset, nullptr);
-  constexpr int kIdGamma = 2004, kIdGammaValue = 2104, kIdPresetList = 1452, kIdLoad = 1114;
+  constexpr int kIdGamma = 1074, kIdGammaValue = 1071, kIdPresetList = 1452, kIdLoad = 1114;
   const HWND gamma = GetDlgItem(colour, kIdGamma);
   SendMessageW(gamma, TBM_SETPOS, TRUE, 60);
   SendMessageW(colour, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 60), reinterpret_cast<LPARAM>(gamma));
