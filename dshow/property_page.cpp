@@ -139,21 +139,47 @@ class LowNoiseView final : public pages::PageView {
   bool fullWellOn_ = false;
 };
 
-/// A group's caption over the presenters that follow it.
-class CaptionView final : public pages::PageView {
+/// A presenter as a group of the page: its caption above it, and a note below it when it has one.
+class GroupView final : public pages::PageView {
  public:
-  explicit CaptionView(const char* caption) : caption_(caption) {}
+  GroupView(const char* caption, std::unique_ptr<pages::PageView> inner, const char* note = nullptr)
+      : caption_(caption), note_(note), inner_(std::move(inner)) {}
 
   std::vector<pages::ControlSpec> Controls() const override {
-    return {{-1, pages::ControlKind::Label, caption_, 4, 2, 172, 10}};
+    std::vector<pages::ControlSpec> controls{{-1, pages::ControlKind::Label, caption_, 4, 2, 172, 10}};
+    int bottom = kCaptionUnits;
+    for (pages::ControlSpec control : inner_->Controls()) {
+      control.y += kCaptionUnits;
+      bottom = std::max(bottom, control.y + control.height);
+      controls.push_back(control);
+    }
+    if (note_) controls.push_back({-1, pages::ControlKind::Label, note_, 4, bottom + 3, 172, kNoteUnits});
+    return controls;
   }
-  void OnEvent(int) override {}
-  bool OnCommand(HWND, int, int) override { return false; }
-  void Show(HWND) override {}
+  void Created(HWND page) override { inner_->Created(page); }
+  void OnEvent(int code) override { inner_->OnEvent(code); }
+  bool OnCommand(HWND page, int id, int notification) override { return inner_->OnCommand(page, id, notification); }
+  void OnSlider(int id, int position) override { inner_->OnSlider(id, position); }
+  void OnTimer() override { inner_->OnTimer(); }
+  void Show(HWND page) override { inner_->Show(page); }
+  int Apply() override { return inner_->Apply(); }
 
  private:
+  static constexpr int kCaptionUnits = 12;
+  // Three lines of the pages' font.
+  static constexpr int kNoteUnits = 27;
+
   const char* caption_;
+  const char* note_;
+  std::unique_ptr<pages::PageView> inner_;
 };
+
+template <typename Maker>
+auto Group(const char* caption, Maker&& maker, const char* note = nullptr) {
+  return [caption, note, maker = std::forward<Maker>(maker)] {
+    return std::unique_ptr<pages::PageView>(std::make_unique<GroupView>(caption, maker(), note));
+  };
+}
 
 /// The demosaicing method of the advanced page; a mono sensor shows "NA" in a list that cannot be changed.
 class DebayerView final : public pages::PageView {
@@ -256,9 +282,15 @@ HRESULT ExposureRanges(ICam& camera) {
 }
 
 Views ColourViews(PageContext& context, pages::ColourPageKind balance) {
-  return Make([&] { return pages::MakeColourView(context.ports, balance); },
-              [&] { return pages::MakeColourView(context.ports, pages::ColourPageKind::HueSaturation); },
-              [&] { return pages::MakeColourView(context.ports, pages::ColourPageKind::ContrastGamma); });
+  using pages::ColourPageKind;
+  return Make(
+      Group(
+          "White Balance", [&] { return pages::MakeColourView(context.ports, balance); },
+          "Move the ROI (marked by a red or blinking rectangle) to the blank part of the sample before you "
+          "click the \"Once\" button."),
+      Group("Hue/Saturation/Brightness",
+            [&] { return pages::MakeColourView(context.ports, ColourPageKind::HueSaturation); }),
+      Group("Contrast/Gamma", [&] { return pages::MakeColourView(context.ports, ColourPageKind::ContrastGamma); }));
 }
 Views TempTintViews(PageContext& context) { return ColourViews(context, pages::ColourPageKind::TempTint); }
 Views RgbViews(PageContext& context) { return ColourViews(context, pages::ColourPageKind::WhiteBalanceRgb); }
@@ -298,17 +330,26 @@ struct MiscGroups {
 
 template <MiscGroups kGroups, pages::PixelFormatPageKind kFormat>
 Views MiscViews(PageContext& context) {
+  using pages::RadioPageKind;
+  pages::CameraPorts& ports = context.ports;
+  const auto radios = [&ports](const char* caption, RadioPageKind kind) {
+    return Group(caption, [&ports, kind] { return pages::MakeRadioView(ports, kind); })();
+  };
   Views views;
-  views.push_back(pages::MakeFlipView(context.ports));
-  views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::Frequency));
-  if (!kGroups.contrast) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::ToneMapping));
-  if (kGroups.mode) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::ColourMode));
-  if (kGroups.sampling) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::Sampling));
-  if (kGroups.contrast) views.push_back(pages::MakeColourView(context.ports, pages::ColourPageKind::ContrastGamma));
+  views.push_back(Group("Flip", [&] { return pages::MakeFlipView(ports); })());
+  views.push_back(radios("Anti-flicker (Power Frequency)", RadioPageKind::Frequency));
+  if (!kGroups.contrast) views.push_back(radios("Tone Mapping", RadioPageKind::ToneMapping));
+  if (kGroups.mode) views.push_back(radios("Mode", RadioPageKind::ColourMode));
+  if (kGroups.sampling) views.push_back(radios("Sampling", RadioPageKind::Sampling));
+  if (kGroups.contrast)
+    views.push_back(
+        Group("Contrast/Gamma", [&] { return pages::MakeColourView(ports, pages::ColourPageKind::ContrastGamma); })());
   // The pixel-format group acts only on a page of the camera's own kind.
-  context.ports.SetFormatPageKind(static_cast<int>(kFormat));
-  if (kFormat != pages::PixelFormatPageKind::None) views.push_back(pages::MakePixelFormatView(context.ports, kFormat));
-  views.push_back(std::make_unique<LowNoiseView>(context.ports, kGroups.fullWell));
+  ports.SetFormatPageKind(static_cast<int>(kFormat));
+  if (kFormat != pages::PixelFormatPageKind::None)
+    views.push_back(Group(kFormat == pages::PixelFormatPageKind::BitDepth ? "Bit Depth" : "Pixel Format",
+                          [&] { return pages::MakePixelFormatView(ports, kFormat); })());
+  views.push_back(std::make_unique<LowNoiseView>(ports, kGroups.fullWell));
   return views;
 }
 constexpr MiscGroups kMisc2{false, false, true, true};
@@ -318,8 +359,7 @@ using Format = pages::PixelFormatPageKind;
 
 Views CoolingViews(PageContext& context) {
   return Make([&] { return pages::MakeCoolView(context.ports); },
-              [] { return std::make_unique<CaptionView>("Heating"); },
-              [&] { return pages::MakeHeatView(context.ports); },
+              Group("Heating", [&] { return pages::MakeHeatView(context.ports); }),
               [&] { return std::make_unique<TemperatureView>(context.ports); });
 }
 Views SpeedViews(PageContext& context) {

@@ -3,6 +3,8 @@
 
 #include <dshow.h>
 #include <ocidl.h>
+// After the headers of windows.h.
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -423,7 +425,7 @@ TEST_F(Com, TheColourPageSetsTheIntervalOfContinuousWhiteBalanceAndResetsItsGrou
   auto* face = static_cast<ICam*>(found);
   ASSERT_NE(face, nullptr);
   constexpr unsigned kOptionContinuousWhiteBalance = 108;
-  constexpr int kIdContinuous = 1102, kIdOptions = 1061, kIdInterval = 1044, kIdHueDefaults = 1010,
+  constexpr int kIdContinuous = 1102, kIdOptions = 1061, kIdInterval = 1044, kIdHue = 1156, kIdHueDefaults = 1010,
                 kIdContrastDefaults = 1023;
   const auto interval = [face] {
     int value = -1;
@@ -439,6 +441,11 @@ TEST_F(Com, TheColourPageSetsTheIntervalOfContinuousWhiteBalanceAndResetsItsGrou
     const CLSID colour = {0xC8B25F5E, 0x240C, 0x4B57, {0xBD, 0xB9, 0x6F, 0x26, 0x0E, 0x11, 0x3A, 0x93}};
     ASSERT_NE(frame.Open(colour, camera), nullptr);
     frame.Pump();
+    // A hue of 0 stands in the middle of its range from -180 to 180, where its thumb is drawn.
+    RECT thumb{}, channel{};
+    SendMessageW(frame.Control(kIdHue), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    SendMessageW(frame.Control(kIdHue), TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    EXPECT_NEAR((thumb.left + thumb.right) / 2, (channel.left + channel.right) / 2, 3);
     check(frame, kIdContinuous, true);
     EXPECT_GE(interval(), 100);
     {
