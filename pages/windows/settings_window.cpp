@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "pages/windows/controls.h"
@@ -91,8 +92,13 @@ class ExposureView final : public PageView {
     ExposurePage* page;
   };
 
+  /// A time in microseconds as a position of the arrows, which count in signed 32 bits.
+  static int ArrowPosition(unsigned microseconds) {
+    return static_cast<int>(std::min<unsigned>(microseconds, std::numeric_limits<int>::max()));
+  }
+
   static INT_PTR CALLBACK TimeBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-    constexpr int kIdTimeEdit = 1041, kIdRange = 1446;
+    constexpr int kIdTimeEdit = 1041, kIdRange = 1446, kIdTimeArrows = 1447;
     auto* state = reinterpret_cast<TimeBox*>(GetWindowLongPtrW(box, DWLP_USER));
     if (message == WM_INITDIALOG) {
       SetWindowLongPtrW(box, DWLP_USER, lParam);
@@ -113,6 +119,15 @@ class ExposureView final : public PageView {
       std::snprintf(time, sizeof time, "%.3f", state->page->CurrentTime() / 1000.0);
       const HWND edit = make(L"EDIT", Wide(time).c_str(), WS_BORDER | WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL,
                              kIdTimeEdit, {60, 14, 140, 28});
+      // The arrows step the time in microseconds; the edit shows milliseconds, so the arrows do not write it
+      // themselves. Their range is that of a signed position: the longest exposures lie beyond it.
+      const HWND arrows =
+          CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 0, 0,
+                          box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdTimeArrows)), nullptr, nullptr);
+      SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+      SendMessageW(arrows, UDM_SETRANGE32, static_cast<WPARAM>(ArrowPosition(slider.min)),
+                   static_cast<LPARAM>(ArrowPosition(slider.max)));
+      SendMessageW(arrows, UDM_SETPOS32, 0, static_cast<LPARAM>(ArrowPosition(state->page->CurrentTime())));
       make(L"STATIC", L"ms", 0, -1, {144, 16, 160, 26});
       make(L"STATIC", Wide(range).c_str(), SS_CENTER, kIdRange, {7, 36, 207, 46});
       make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {50, 62, 100, 76});
@@ -120,7 +135,24 @@ class ExposureView final : public PageView {
       SetFocus(edit);
       return FALSE;
     }
-    if (message != WM_COMMAND || !state) return FALSE;
+    if (!state) return FALSE;
+    if (message == WM_VSCROLL && lParam && GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == kIdTimeArrows) {
+      const auto position = static_cast<int>(SendDlgItemMessageW(box, kIdTimeArrows, UDM_GETPOS32, 0, 0));
+      char time[32];
+      std::snprintf(time, sizeof time, "%.3f", position / 1000.0);
+      SetDlgItemTextW(box, kIdTimeEdit, Wide(time).c_str());
+      return TRUE;
+    }
+    if (message != WM_COMMAND) return FALSE;
+    if (LOWORD(wParam) == kIdTimeEdit && HIWORD(wParam) == EN_CHANGE) {
+      // A time that the page would take moves the arrows with it.
+      const TimeSlider& slider = state->page->Slider();
+      if (const TimeEntry entry = ParseExposureTime(EditText(box, kIdTimeEdit), slider.min, slider.max);
+          entry.microseconds)
+        SendDlgItemMessageW(box, kIdTimeArrows, UDM_SETPOS32, 0,
+                            static_cast<LPARAM>(ArrowPosition(*entry.microseconds)));
+      return TRUE;
+    }
     if (LOWORD(wParam) == IDCANCEL) EndDialog(box, IDCANCEL);
     if (LOWORD(wParam) == IDOK) {
       wchar_t text[257] = {};
@@ -175,12 +207,14 @@ class ExposureView final : public PageView {
         int id;
         std::wstring value;
         const wchar_t* range;
+        int arrows, low, high;
       };
       const std::array<Row, 3> rows{{
           {L"Maximum Exposure Time:", kIdMaxTime, std::to_wstring(options.maxTimeMs),
-           L"(Range:[10, 5000], Default:350ms)"},
-          {L"Maximum Gain:", kIdMaxGain, std::to_wstring(options.maxGain), L"(Range:[100, 5000], Default:500)"},
-          {L"Threshold:", kIdThreshold, std::to_wstring(options.threshold), L"(Range:[2, 15], Default:5)"},
+           L"(Range:[10, 5000], Default:350ms)", 1447, 10, 5000},
+          {L"Maximum Gain:", kIdMaxGain, std::to_wstring(options.maxGain), L"(Range:[100, 5000], Default:500)", 1448,
+           100, 5000},
+          {L"Threshold:", kIdThreshold, std::to_wstring(options.threshold), L"(Range:[2, 15], Default:5)", 1109, 2, 15},
       }};
       for (size_t row = 0; row < rows.size(); ++row) {
         const int top = 26 + static_cast<int>(row) * 17;
@@ -188,8 +222,12 @@ class ExposureView final : public PageView {
         const HWND edit = make(L"EDIT", rows[row].value.c_str(), WS_TABSTOP | WS_BORDER | ES_NUMBER | ES_RIGHT,
                                rows[row].id, {112, top, 152, top + 13});
         SendMessageW(edit, EM_LIMITTEXT, rows[row].id == kIdThreshold ? 2 : 5, 0);
+        AttachUpDown(box, rows[row].id, rows[row].arrows, rows[row].low, rows[row].high);
         make(L"STATIC", rows[row].range, 0, -1, {156, top + 2, 327, top + 12});
-        if (rows[row].id == kIdMaxGain) EnableWindow(edit, state->hasGain);
+        if (rows[row].id == kIdMaxGain) {
+          EnableWindow(edit, state->hasGain);
+          EnableWindow(GetDlgItem(box, rows[row].arrows), state->hasGain);
+        }
       }
       make(L"BUTTON", L"Peak mode of brightness calculation method", BS_GROUPBOX, -1, {7, 78, 327, 112});
       make(L"BUTTON", L"Enable", WS_TABSTOP | BS_AUTORADIOBUTTON | WS_GROUP, kIdPeakOn, {14, 92, 64, 104});
@@ -198,6 +236,7 @@ class ExposureView final : public PageView {
       const HWND percent = make(L"EDIT", std::to_wstring(options.percent).c_str(),
                                 WS_TABSTOP | WS_BORDER | ES_NUMBER | ES_RIGHT, kIdPercent, {192, 92, 222, 105});
       SendMessageW(percent, EM_LIMITTEXT, 2, 0);
+      AttachUpDown(box, kIdPercent, 1354, 1, 99);
       CheckDlgButton(box, options.peak ? kIdPeakOn : kIdPeakOff, BST_CHECKED);
       make(L"STATIC",
            L"Tips: Calculate the average brightness of specified percentage top brightest pixels in interest area. "

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -415,6 +417,74 @@ class ModalAnswer {
   const wchar_t* text_ = nullptr;
   UINT_PTR timer_ = 0;
 };
+
+/// Does `act` to the modal box captioned `caption` once the page has opened it.
+class ModalProbe {
+ public:
+  ModalProbe(const wchar_t* caption, std::function<void(HWND)> act) : caption_(caption), act_(std::move(act)) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 50, &ModalProbe::Tick);
+  }
+  ~ModalProbe() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  bool done = false;
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ModalProbe* self = current_;
+    if (!self || self->done) return;
+    const HWND box = FindWindowW(nullptr, self->caption_);
+    if (!box) return;
+    self->done = true;
+    self->act_(box);
+  }
+
+  static inline ModalProbe* current_ = nullptr;
+  const wchar_t* caption_;
+  std::function<void(HWND)> act_;
+  UINT_PTR timer_ = 0;
+};
+
+TEST_F(Com, TheExposureTimeArrowsSpanTheCameraRangeAndFollowTheTypedTime) {
+  // A model that exposes for up to an hour: more microseconds than a signed position holds.
+  SimulatedMachine machine("usb 12f2");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  unsigned low = 0, high = 0, initial = 0;
+  ASSERT_EQ(face->get_ExpTimeRange(&low, &high, &initial), S_OK);
+  ASSERT_GT(high, static_cast<unsigned>(INT_MAX));
+  ASSERT_EQ(face->put_AutoExpoEnable(0), S_OK);
+  {
+    Frame frame(module);
+    const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
+    ASSERT_NE(frame.Open(exposure, camera), nullptr);
+    frame.Pump();
+    constexpr int kIdTimeEdit = 1041, kIdTimeArrows = 1447;
+    int first = 0, last = 0, typed = 0;
+    {
+      ModalProbe probe(L"Exposure Time", [&](HWND box) {
+        SendDlgItemMessageW(box, kIdTimeArrows, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&first),
+                            reinterpret_cast<LPARAM>(&last));
+        SetDlgItemTextW(box, kIdTimeEdit, L"2.5");
+        typed = static_cast<int>(SendDlgItemMessageW(box, kIdTimeArrows, UDM_GETPOS32, 0, 0));
+        SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      });
+      frame.Click(kIdExposureTime);
+      EXPECT_TRUE(probe.done);
+    }
+    EXPECT_EQ(first, static_cast<int>(low));
+    EXPECT_EQ(last, INT_MAX);
+    EXPECT_EQ(typed, 2500);
+  }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
 
 TEST_F(Com, TheColourPageSetsTheIntervalOfContinuousWhiteBalanceAndResetsItsGroupsApart) {
   SimulatedMachine machine("usb 1388");
