@@ -281,6 +281,14 @@ HRESULT ExposureRanges(ICam& camera) {
   return std::min<HRESULT>(camera.get_ExpoAGainRange(&gain[0], &gain[1], &gain[2]), S_OK);
 }
 
+/// A page with a capture group needs the still interface of its pin.
+HRESULT StillInterface(ICam& camera) {
+  IStillImage* still = Query<IStillImage>(camera);
+  if (!still) return E_NOINTERFACE;
+  still->Release();
+  return S_OK;
+}
+
 Views ColourViews(PageContext& context, pages::ColourPageKind balance) {
   using pages::ColourPageKind;
   return Make(
@@ -386,11 +394,11 @@ const PageClass kPageClasses[] = {
     {L"OrVexSize70Page", ClassId("{4E2D5BB5-CC6D-48A7-9A02-A7538173414C}"), L"Size",
      SizeViews<pages::ResolutionPageKind::Size70>, false, Applying::Always},
     {L"OrVexSize22Page", ClassId("{8C046962-37C8-4639-8940-94C572522CF5}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size22>, false, Applying::Always},
+     SizeViews<pages::ResolutionPageKind::Size22>, false, Applying::Always, StillInterface},
     {L"OrVexSize33Page", ClassId("{87501857-1F69-43FE-819E-1A8871C60706}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size33>, false, Applying::Always},
+     SizeViews<pages::ResolutionPageKind::Size33>, false, Applying::Always, StillInterface},
     {L"OrVexSize88Page", ClassId("{017B6921-A8FD-4AE5-BD63-17A683B87B11}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size88>, false, Applying::Always},
+     SizeViews<pages::ResolutionPageKind::Size88>, false, Applying::Always, StillInterface},
     {L"OrVexHistogramPage", ClassId("{2AAD6264-9EC8-4FB5-9DC5-028A67FFFD0F}"), L"Histogram", HistogramViews, true},
     {L"OrVexExposurePage", ClassId("{437833AF-61D9-436C-BA69-B81F2BEEE6F8}"), L"Exposure", ExposureViews, true,
      Applying::AtOnce, ExposureRanges},
