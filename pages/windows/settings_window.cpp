@@ -115,8 +115,9 @@ class ExposureView final : public PageView {
       const TimeSlider& slider = state->page->Slider();
       char range[64];
       std::snprintf(range, sizeof range, "Range: [%.3f, %.3f] ms", slider.min / 1000.0, slider.max / 1000.0);
+      const unsigned exposed = state->page->ExposedTime();
       char time[32];
-      std::snprintf(time, sizeof time, "%.3f", state->page->CurrentTime() / 1000.0);
+      std::snprintf(time, sizeof time, "%.3f", exposed / 1000.0);
       const HWND edit = make(L"EDIT", Wide(time).c_str(), WS_BORDER | WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL,
                              kIdTimeEdit, {60, 14, 140, 28});
       // The arrows step the time in microseconds; the edit shows milliseconds, so the arrows do not write it
@@ -127,7 +128,7 @@ class ExposureView final : public PageView {
       SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
       SendMessageW(arrows, UDM_SETRANGE32, static_cast<WPARAM>(ArrowPosition(slider.min)),
                    static_cast<LPARAM>(ArrowPosition(slider.max)));
-      SendMessageW(arrows, UDM_SETPOS32, 0, static_cast<LPARAM>(ArrowPosition(state->page->CurrentTime())));
+      SendMessageW(arrows, UDM_SETPOS32, 0, static_cast<LPARAM>(ArrowPosition(exposed)));
       make(L"STATIC", L"ms", 0, -1, {144, 16, 160, 26});
       make(L"STATIC", Wide(range).c_str(), SS_CENTER, kIdRange, {7, 36, 207, 46});
       make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {50, 62, 100, 76});
