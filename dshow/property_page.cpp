@@ -717,7 +717,12 @@ void PropertyPage::OnPageMessage(UINT message, WPARAM wParam) {
     return;
   }
   if (message > kMsgPageEvent && message <= kMsgPageEvent + kLastRelayedEvent) {
-    if (const int code = PresenterEventOf(message - kMsgPageEvent); code >= 0) Broadcast(code);
+    const WPARAM event = message - kMsgPageEvent;
+    // Each white-balance page follows the event of its own way of balancing.
+    if ((event == ORVEX_EVENT_TEMPTINT && class_.views != TempTintViews) ||
+        (event == ORVEX_EVENT_WB_GAIN && class_.views != RgbViews))
+      return;
+    if (const int code = PresenterEventOf(event); code >= 0) Broadcast(code);
     return;
   }
   if (message == kMsgPageNotice) {

@@ -637,6 +637,10 @@ TEST_F(Com, RelaysTheCameraEventsThatPagesFollowToEveryPageOfTheFrame) {
     ASSERT_EQ(face->put_TempTint(5000, 1000), S_OK);
     frame.Pump();
     EXPECT_NE(frame.TextOf(kTemperatureValue), L"5000");
+    // The page that balances by gains leaves that event, and the temperature page leaves the gains' event.
+    PostMessageW(events, dshow::kMsgPageEvent, ORVEX_EVENT_WB_GAIN, 0);
+    frame.Pump();
+    EXPECT_NE(frame.TextOf(kTemperatureValue), L"5000");
     PostMessageW(events, dshow::kMsgPageEvent, ORVEX_EVENT_TEMPTINT, 0);
     frame.Pump();
     EXPECT_EQ(frame.TextOf(kTemperatureValue), L"5000");
