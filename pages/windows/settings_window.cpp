@@ -25,6 +25,82 @@ constexpr int kPageWidthUnits = 180;
 constexpr int kIdAuto = 1046, kIdTargetValue = 1052, kIdTarget = 1048, kIdTimeButton = 1054, kIdTime = 1051,
               kIdGainValue = 1058, kIdGain = 1053, kIdOptions = 1092, kIdDefaults = 1006;
 
+/// The exposure-time button reads as a flat, right-aligned value until the mouse is over it, and then as a push
+/// button.
+class ValueButton {
+ public:
+  void Attach(HWND button) {
+    if (!button) return;
+    button_ = button;
+    SetWindowLongPtrW(button, GWL_STYLE, GetWindowLongPtrW(button, GWL_STYLE) | BS_OWNERDRAW);
+    SetPropW(button, kProperty, this);
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ValueButton::Proc)));
+  }
+
+ private:
+  static constexpr wchar_t kProperty[] = L"{02B45186-1647-4e16-8E77-A9BA99703F1D}";
+  // The low bits of a button's style that make it owner-drawn.
+  static constexpr LONG_PTR kOwnerDrawBits = BS_OWNERDRAW;
+
+  static LRESULT CALLBACK Proc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<ValueButton*>(GetPropW(button, kProperty));
+    if (!self) return DefWindowProcW(button, message, wParam, lParam);
+    const WNDPROC previous = self->previous_;
+    switch (message) {
+      case WM_MOUSEMOVE:
+        if (!self->hovered_) {
+          self->hovered_ = true;
+          SetWindowLongPtrW(button, GWL_STYLE, GetWindowLongPtrW(button, GWL_STYLE) & ~kOwnerDrawBits);
+          InvalidateRect(button, nullptr, TRUE);
+          TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, button, 0};
+          TrackMouseEvent(&leave);
+        }
+        break;
+      case WM_MOUSELEAVE:
+        if (self->hovered_) {
+          self->hovered_ = false;
+          SetWindowLongPtrW(button, GWL_STYLE, GetWindowLongPtrW(button, GWL_STYLE) | kOwnerDrawBits);
+          InvalidateRect(button, nullptr, TRUE);
+        }
+        break;
+      case WM_PAINT:
+        if (!self->hovered_ || !IsWindowEnabled(button)) {
+          self->PaintValue();
+          return 0;
+        }
+        break;
+      case WM_NCDESTROY:
+        SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        RemovePropW(button, kProperty);
+        break;
+      default: break;
+    }
+    return CallWindowProcW(previous, button, message, wParam, lParam);
+  }
+
+  void PaintValue() const {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(button_, &paint);
+    RECT area;
+    GetClientRect(button_, &area);
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    wchar_t text[64] = {};
+    GetWindowTextW(button_, text, 64);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(GetParent(button_), WM_GETFONT, 0, 0));
+    const HGDIOBJ before = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(button_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    DrawTextW(dc, text, -1, &area, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (before) SelectObject(dc, before);
+    EndPaint(button_, &paint);
+  }
+
+  HWND button_ = nullptr;
+  WNDPROC previous_ = nullptr;
+  bool hovered_ = false;
+};
+
 class ExposureView final : public PageView {
  public:
   ExposureView(ExposurePort& port, bool hasGain) : port_(port), page_(port, hasGain) {}
@@ -49,6 +125,7 @@ class ExposureView final : public PageView {
     controls.push_back({kIdDefaults, ControlKind::PushButton, "Defaults", 103, buttons, 67, 15});
     return controls;
   }
+  void Created(HWND page) override { timeButton_.Attach(GetDlgItem(page, kIdTimeButton)); }
   void OnEvent(int code) override { page_.OnEvent(code); }
   bool OnCommand(HWND page, int id, int notification) override {
     if (notification != BN_CLICKED) return false;
@@ -77,7 +154,12 @@ class ExposureView final : public PageView {
     Enable(page, kIdOptions, on);
     SetText(page, kIdTargetValue, std::to_string(page_.Target()));
     SetSlider(page, kIdTarget, kTargetMin, kTargetMax, page_.Target(), page_.TargetEnabled());
-    SetText(page, kIdTimeButton, page_.RealTimeText());
+    if (shownTime_ != page_.RealTimeText()) {
+      shownTime_ = page_.RealTimeText();
+      SetText(page, kIdTimeButton, shownTime_);
+      // Drawn as a value, the button shows a new text only when it paints again.
+      InvalidateRect(GetDlgItem(page, kIdTimeButton), nullptr, TRUE);
+    }
     Enable(page, kIdTimeButton, page_.TimeEnabled());
     SetSlider(page, kIdTime, page_.Slider().First(), std::max(page_.Slider().First(), page_.Slider().Last()),
               page_.TimePosition(), page_.TimeEnabled());
@@ -326,6 +408,8 @@ class ExposureView final : public PageView {
 
   ExposurePort& port_;
   ExposurePage page_;
+  ValueButton timeButton_;
+  std::string shownTime_;
 };
 
 // Controls of the colour pages.

@@ -447,6 +447,28 @@ class ModalProbe {
   UINT_PTR timer_ = 0;
 };
 
+TEST_F(Com, TheExposureTimeReadsAsAValueUntilTheMouseIsOverIt) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  {
+    Frame frame(module);
+    const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
+    ASSERT_NE(frame.Open(exposure, camera), nullptr);
+    frame.Pump();
+    const HWND button = frame.Control(kIdExposureTime);
+    ASSERT_NE(button, nullptr);
+    const auto kind = [button] { return GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK; };
+    EXPECT_EQ(kind(), BS_OWNERDRAW);
+    SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(kind(), BS_PUSHBUTTON);
+    SendMessageW(button, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(kind(), BS_OWNERDRAW);
+    EXPECT_EQ(frame.TextOf(kIdExposureTime).substr(frame.TextOf(kIdExposureTime).size() - 2), L"ms");
+  }
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
 TEST_F(Com, TheExposureTimeArrowsSpanTheCameraRangeAndFollowTheTypedTime) {
   // A model that exposes for up to an hour: more microseconds than a signed position holds.
   SimulatedMachine machine("usb 12f2");
