@@ -443,6 +443,9 @@ constexpr int kPageWidthUnits = 360;
 constexpr int kPageHeightUnits = 240;
 constexpr int kColumnUnits = 180;
 
+/// The auto-exposure box of the exposure page.
+constexpr int kIdAutoExposure = 1046;
+
 /// The camera events that the pages follow, as the presenters' own event codes.
 int PresenterEventOf(WPARAM event) {
   switch (event) {
@@ -647,6 +650,7 @@ HRESULT PropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
     windows_.push_back(std::move(window));
   }
   Broadcast(pages::kOpened);
+  if (class_.views == ExposureViews) PostMessageW(dialog_, kMsgReapplyAutoExposure, 0, 0);
 
   // The first page of a frame to come takes the camera's events, and relays them to the others.
   HWND taken = nullptr;
@@ -733,8 +737,15 @@ void PropertyPage::OnPageMessage(UINT message, WPARAM wParam) {
     Broadcast(12);
     return;
   }
+  if (message == kMsgReapplyAutoExposure) {
+    for (const auto& window : windows_)
+      if (const HWND box = GetDlgItem(window->Handle(), kIdAutoExposure); box && camera_)
+        camera_->put_AutoExpoEnable(SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+    return;
+  }
   for (const auto& notice : kNotices)
     if (notice.message == message) Broadcast(notice.code);
+  if (message == kMsgPagesReload && class_.views == ExposureViews) PostMessageW(dialog_, kMsgReapplyAutoExposure, 0, 0);
 }
 
 INT_PTR CALLBACK PropertyPage::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

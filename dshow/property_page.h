@@ -70,5 +70,7 @@ constexpr UINT kMsgLowNoiseChanged = 0xA762;
 /// A page event of the presenters that has no message of its own; wParam is its code.
 constexpr UINT kMsgPageNotice = 0xA763;
 constexpr UINT kMsgCameraCallback = 0x83EA;
+/// The exposure page to itself, once it has read the camera: the auto-exposure box is written back to the camera.
+constexpr UINT kMsgReapplyAutoExposure = 0x83EB;
 
 }  // namespace orvex::dshow

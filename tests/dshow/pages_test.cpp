@@ -447,15 +447,25 @@ class ModalProbe {
   UINT_PTR timer_ = 0;
 };
 
-TEST_F(Com, TheExposureTimeReadsAsAValueUntilTheMouseIsOverIt) {
+TEST_F(Com, TheExposurePageWritesBackItsAutoExposureAndShowsTheTimeAsAValueUntilTheMouseIsOverIt) {
   SimulatedMachine machine("usb 1388");
   IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
   ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
   {
     Frame frame(module);
     const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
     ASSERT_NE(frame.Open(exposure, camera), nullptr);
+    // Once it has read the camera, the page writes its auto-exposure box back, over what changed meanwhile.
+    EXPECT_TRUE(frame.Checked(1046));
+    ASSERT_EQ(face->put_AutoExpoEnable(0), S_OK);
     frame.Pump();
+    int automatic = 0;
+    EXPECT_EQ(face->get_AutoExpoEnable(&automatic), S_OK);
+    EXPECT_EQ(automatic, 1);
     const HWND button = frame.Control(kIdExposureTime);
     ASSERT_NE(button, nullptr);
     const auto kind = [button] { return GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK; };
@@ -466,6 +476,7 @@ TEST_F(Com, TheExposureTimeReadsAsAValueUntilTheMouseIsOverIt) {
     EXPECT_EQ(kind(), BS_OWNERDRAW);
     EXPECT_EQ(frame.TextOf(kIdExposureTime).substr(frame.TextOf(kIdExposureTime).size() - 2), L"ms");
   }
+  face->Release();
   EXPECT_EQ(camera->Release(), 0u);
 }
 
