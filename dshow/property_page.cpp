@@ -3,13 +3,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "dshow/advanced.h"
 #include "dshow/camera_face.h"
+#include "dshow/com_object.h"
 #include "dshow/filter.h"
 #include "include/orvex/constants.h"
 #include "pages/camera_page.h"
@@ -468,26 +468,9 @@ constexpr struct {
 /// acts on, so that no relayed message lands outside the range of the pages' own messages.
 constexpr UINT kLastRelayedEvent = ORVEX_EVENT_FPNC;
 
-class PropertyPage final : public IPropertyPage, public pages::CameraSource {
+class PropertyPage final : public ComObject<PropertyPage, IPropertyPage>, public pages::CameraSource {
  public:
   explicit PropertyPage(const PageClass& page) : class_(page) { ++liveObjects; }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IPropertyPage) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IPropertyPage*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (!left) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE SetPageSite(IPropertyPageSite* site) override {
     if (site) site->AddRef();
@@ -524,6 +507,7 @@ class PropertyPage final : public IPropertyPage, public pages::CameraSource {
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
 
  private:
+  friend class ComObject<PropertyPage, IPropertyPage>;
   ~PropertyPage() {
     Deactivate();
     Disconnect();
@@ -548,7 +532,6 @@ class PropertyPage final : public IPropertyPage, public pages::CameraSource {
   void OnEdited();
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-  std::atomic<ULONG> references_ = 1;
   const PageClass& class_;
   IPropertyPageSite* site_ = nullptr;
   ICam* camera_ = nullptr;
