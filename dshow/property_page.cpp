@@ -449,11 +449,11 @@ constexpr int kIdAutoExposure = 1046;
 /// The camera events that the pages follow, as the presenters' own event codes.
 int PresenterEventOf(WPARAM event) {
   switch (event) {
-    case ORVEX_EVENT_EXPOSURE: return 12;
+    case ORVEX_EVENT_EXPOSURE: return pages::kExposureChanged;
     case ORVEX_EVENT_TEMPTINT:
     case ORVEX_EVENT_WB_GAIN: return pages::kWhiteBalanceChanged;
-    case ORVEX_EVENT_CHROME: return 9;
-    case ORVEX_EVENT_LEVEL_RANGE: return 14;
+    case ORVEX_EVENT_CHROME: return pages::kChromeChanged;
+    case ORVEX_EVENT_LEVEL_RANGE: return pages::kLevelRangeChanged;
     default: return -1;
   }
 }
@@ -462,7 +462,9 @@ int PresenterEventOf(WPARAM event) {
 constexpr struct {
   int code;
   UINT message;
-} kNotices[] = {{pages::kReadValues, kMsgPagesReload}, {8, kMsgExposureLabel}, {16, kMsgPixelFormatChanged}};
+} kNotices[] = {{pages::kReadValues, kMsgPagesReload},
+                {pages::kRealTimeChanged, kMsgExposureLabel},
+                {pages::kFormatChanged, kMsgPixelFormatChanged}};
 
 /// The camera events that are relayed to the pages of a frame, as kMsgPageEvent + the event: only the few that a page
 /// acts on, so that no relayed message lands outside the range of the pages' own messages.
@@ -717,7 +719,7 @@ void PropertyPage::OnPageMessage(UINT message, WPARAM wParam) {
     return;
   }
   if (message == kMsgCameraCallback) {
-    Broadcast(12);
+    Broadcast(pages::kExposureChanged);
     return;
   }
   if (message == kMsgReapplyAutoExposure) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -115,8 +117,8 @@ void ColourPage::OnEvent(int code) {
     for (size_t slider = 0; slider < sliders_.size(); ++slider) sliders_[slider].enabled = on;
   };
   switch (code) {
-    case 18: enable(false); return;
-    case 5:
+    case kClosed: enable(false); return;
+    case kOpened:
       if (IsBlack(kind_) && open && Active()) SetupBlackRanges();
       enable(open);
       if (!open) return;
@@ -129,7 +131,7 @@ void ColourPage::OnEvent(int code) {
           }
       if (IsBlack(kind_) && !Active()) enable(false);
       return;
-    case 7:
+    case kReadValues:
       if (open) ReadValues();
       return;
     case kWhiteBalanceChanged:

@@ -74,7 +74,8 @@ class ExposurePage {
  public:
   ExposurePage(ExposurePort& port, bool hasGain) : port_(port), hasGain_(hasGain) {}
 
-  /// 5 opens, 7 re-reads, 12 follows automatic exposure, 8 re-shows the real time, 18 disables.
+  /// kOpened opens, kReadValues re-reads, kExposureChanged follows automatic exposure, kRealTimeChanged re-shows
+  /// the real time, kClosed disables.
   void OnEvent(int code);
 
   void CheckAuto(bool on);

@@ -10,14 +10,12 @@
 #include <limits>
 #include <string>
 
+#include "pages/camera_page.h"
 #include "pages/windows/controls.h"
 #include "pages/windows/modal_box.h"
 
 namespace orvex::pages {
 namespace {
-
-/// The page event that has a page read its values again.
-constexpr int kReread = 7;
 
 // Controls of the exposure page.
 constexpr int kIdAuto = 1046, kIdTargetValue = 1052, kIdTarget = 1048, kIdTimeButton = 1054, kIdTime = 1051,
@@ -347,7 +345,7 @@ class ExposureView final : public PageView {
 
   void AskOptions(HWND page) {
     OptionsBox box{&port_, page_.HasGain()};
-    if (RunModalBox(page, L"Auto Exposure", 334, 181, OptionsProc, &box) == IDOK) page_.OnEvent(kReread);
+    if (RunModalBox(page, L"Auto Exposure", 334, 181, OptionsProc, &box) == IDOK) page_.OnEvent(kReadValues);
   }
 
   void AskTime(HWND page) {
