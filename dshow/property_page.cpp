@@ -3,13 +3,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "dshow/advanced.h"
 #include "dshow/camera_face.h"
+#include "dshow/com_object.h"
 #include "dshow/filter.h"
 #include "include/orvex/constants.h"
 #include "pages/camera_page.h"
@@ -85,20 +85,30 @@ class GlobalView final : public pages::PageView, private pages::GlobalPort {
   pages::GlobalPage page_;
 };
 
-/// The low-noise check box of the miscellaneous pages; a camera that cannot read the mode shows none.
+/// The low-noise check box of the miscellaneous pages; a camera that cannot read the mode shows none. The mono
+/// family's pages also hold the high full-well box, hidden, and keep its check with the camera's.
 class LowNoiseView final : public pages::PageView {
  public:
-  explicit LowNoiseView(pages::SettingPort& port) : port_(port) {}
+  LowNoiseView(pages::SettingPort& port, bool fullWell) : port_(port), fullWell_(fullWell) {}
 
   std::vector<pages::ControlSpec> Controls() const override {
-    return {{kIdLowNoise, pages::ControlKind::CheckBox, "Low Noise (Higher signal noise ratio, lower frame rate)", 4, 3,
-             172, 20}};
+    std::vector<pages::ControlSpec> controls{{kIdLowNoise, pages::ControlKind::CheckBox,
+                                              "Low Noise (Higher signal noise ratio, lower frame rate)", 4, 3, 172,
+                                              20}};
+    if (fullWell_)
+      controls.push_back({kIdFullWell, pages::ControlKind::CheckBox, "High Fullwell Capacity", 4, 25, 172, 12});
+    return controls;
+  }
+  void Created(HWND page) override {
+    if (fullWell_) ShowWindow(GetDlgItem(page, kIdFullWell), SW_HIDE);
   }
   void OnEvent(int code) override {
     if (code != pages::kOpened && code != pages::kReadValues) return;
     mode_ = port_.IsOpen() ? port_.Get(kLowNoise) : std::nullopt;
     // A failed read after the first keeps the box as it was.
     if (code == pages::kOpened) present_ = mode_.has_value();
+    if (fullWell_ && port_.IsOpen())
+      if (const auto on = port_.Get(kFullWell)) fullWellOn_ = *on != 0;
   }
   bool OnCommand(HWND page, int id, int notification) override {
     if (id != kIdLowNoise || notification != BN_CLICKED) return false;
@@ -111,18 +121,65 @@ class LowNoiseView final : public pages::PageView {
   void Show(HWND page) override {
     ShowWindow(GetDlgItem(page, kIdLowNoise), present_ ? SW_SHOWNA : SW_HIDE);
     if (mode_) CheckDlgButton(page, kIdLowNoise, *mode_ ? BST_CHECKED : BST_UNCHECKED);
+    if (fullWell_) CheckDlgButton(page, kIdFullWell, fullWellOn_ ? BST_CHECKED : BST_UNCHECKED);
   }
 
  private:
   static constexpr int kIdLowNoise = 1472;
+  static constexpr int kIdFullWell = 1469;
   static constexpr pages::Setting kLowNoise = pages::OptionSetting(56);
+  static constexpr pages::Setting kFullWell = pages::OptionSetting(85);
   // Models whose frame rate follows the low-noise mode tell the other pages of a change.
   static constexpr uint64_t kFlagLowNoiseAnnounced = uint64_t{1} << 38;
 
   pages::SettingPort& port_;
+  const bool fullWell_;
   std::optional<int> mode_;
   bool present_ = false;
+  bool fullWellOn_ = false;
 };
+
+/// A presenter as a group of the page: its caption above it, and a note below it when it has one.
+class GroupView final : public pages::PageView {
+ public:
+  GroupView(const char* caption, std::unique_ptr<pages::PageView> inner, const char* note = nullptr)
+      : caption_(caption), note_(note), inner_(std::move(inner)) {}
+
+  std::vector<pages::ControlSpec> Controls() const override {
+    std::vector<pages::ControlSpec> controls{{-1, pages::ControlKind::Label, caption_, 4, 2, 172, 10}};
+    int bottom = kCaptionUnits;
+    for (pages::ControlSpec control : inner_->Controls()) {
+      control.y += kCaptionUnits;
+      bottom = std::max(bottom, control.y + control.height);
+      controls.push_back(control);
+    }
+    if (note_) controls.push_back({-1, pages::ControlKind::Label, note_, 4, bottom + 3, 172, kNoteUnits});
+    return controls;
+  }
+  void Created(HWND page) override { inner_->Created(page); }
+  void OnEvent(int code) override { inner_->OnEvent(code); }
+  bool OnCommand(HWND page, int id, int notification) override { return inner_->OnCommand(page, id, notification); }
+  void OnSlider(int id, int position) override { inner_->OnSlider(id, position); }
+  void OnTimer() override { inner_->OnTimer(); }
+  void Show(HWND page) override { inner_->Show(page); }
+  int Apply() override { return inner_->Apply(); }
+
+ private:
+  static constexpr int kCaptionUnits = 12;
+  // Three lines of the pages' font.
+  static constexpr int kNoteUnits = 27;
+
+  const char* caption_;
+  const char* note_;
+  std::unique_ptr<pages::PageView> inner_;
+};
+
+template <typename Maker>
+auto Group(const char* caption, Maker&& maker, const char* note = nullptr) {
+  return [caption, note, maker = std::forward<Maker>(maker)] {
+    return std::unique_ptr<pages::PageView>(std::make_unique<GroupView>(caption, maker(), note));
+  };
+}
 
 /// The demosaicing method of the advanced page; a mono sensor shows "NA" in a list that cannot be changed.
 class DebayerView final : public pages::PageView {
@@ -216,9 +273,32 @@ Views ExposureViews(PageContext& context) {
   return Make([&] { return pages::MakeExposureView(context.ports, gain); });
 }
 
+/// The exposure page cannot be shown without the camera's ranges of time and gain.
+HRESULT ExposureRanges(ICam& camera) {
+  unsigned time[3] = {};
+  if (const HRESULT result = camera.get_ExpTimeRange(&time[0], &time[1], &time[2]); FAILED(result)) return result;
+  unsigned short gain[3] = {};
+  return std::min<HRESULT>(camera.get_ExpoAGainRange(&gain[0], &gain[1], &gain[2]), S_OK);
+}
+
+/// A page with a capture group needs the still interface of its pin.
+HRESULT StillInterface(ICam& camera) {
+  IStillImage* still = Query<IStillImage>(camera);
+  if (!still) return E_NOINTERFACE;
+  still->Release();
+  return S_OK;
+}
+
 Views ColourViews(PageContext& context, pages::ColourPageKind balance) {
-  return Make([&] { return pages::MakeColourView(context.ports, balance); },
-              [&] { return pages::MakeColourView(context.ports, pages::ColourPageKind::Colour); });
+  using pages::ColourPageKind;
+  return Make(
+      Group(
+          "White Balance", [&] { return pages::MakeColourView(context.ports, balance); },
+          "Move the ROI (marked by a red or blinking rectangle) to the blank part of the sample before you "
+          "click the \"Once\" button."),
+      Group("Hue/Saturation/Brightness",
+            [&] { return pages::MakeColourView(context.ports, ColourPageKind::HueSaturation); }),
+      Group("Contrast/Gamma", [&] { return pages::MakeColourView(context.ports, ColourPageKind::ContrastGamma); }));
 }
 Views TempTintViews(PageContext& context) { return ColourViews(context, pages::ColourPageKind::TempTint); }
 Views RgbViews(PageContext& context) { return ColourViews(context, pages::ColourPageKind::WhiteBalanceRgb); }
@@ -252,30 +332,42 @@ Views AdvancedViews(PageContext& context) {
 /// The groups of the three families of miscellaneous pages, and the pixel-format group of their variants.
 struct MiscGroups {
   bool mode, sampling, contrast;
+  /// Carries the high full-well box, which stays hidden.
+  bool fullWell;
 };
 
 template <MiscGroups kGroups, pages::PixelFormatPageKind kFormat>
 Views MiscViews(PageContext& context) {
+  using pages::RadioPageKind;
+  pages::CameraPorts& ports = context.ports;
+  const auto radios = [&ports](const char* caption, RadioPageKind kind) {
+    return Group(caption, [&ports, kind] { return pages::MakeRadioView(ports, kind); })();
+  };
   Views views;
-  views.push_back(pages::MakeFlipView(context.ports));
-  views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::Frequency));
-  if (!kGroups.contrast) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::ToneMapping));
-  if (kGroups.mode) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::ColourMode));
-  if (kGroups.sampling) views.push_back(pages::MakeRadioView(context.ports, pages::RadioPageKind::Sampling));
-  if (kGroups.contrast) views.push_back(pages::MakeColourView(context.ports, pages::ColourPageKind::Colour));
+  views.push_back(Group("Flip", [&] { return pages::MakeFlipView(ports); })());
+  views.push_back(radios("Anti-flicker (Power Frequency)", RadioPageKind::Frequency));
+  if (!kGroups.contrast) views.push_back(radios("Tone Mapping", RadioPageKind::ToneMapping));
+  if (kGroups.mode) views.push_back(radios("Mode", RadioPageKind::ColourMode));
+  if (kGroups.sampling) views.push_back(radios("Sampling", RadioPageKind::Sampling));
+  if (kGroups.contrast)
+    views.push_back(
+        Group("Contrast/Gamma", [&] { return pages::MakeColourView(ports, pages::ColourPageKind::ContrastGamma); })());
   // The pixel-format group acts only on a page of the camera's own kind.
-  context.ports.SetFormatPageKind(static_cast<int>(kFormat));
-  if (kFormat != pages::PixelFormatPageKind::None) views.push_back(pages::MakePixelFormatView(context.ports, kFormat));
-  views.push_back(std::make_unique<LowNoiseView>(context.ports));
+  ports.SetFormatPageKind(static_cast<int>(kFormat));
+  if (kFormat != pages::PixelFormatPageKind::None)
+    views.push_back(Group(kFormat == pages::PixelFormatPageKind::BitDepth ? "Bit Depth" : "Pixel Format",
+                          [&] { return pages::MakePixelFormatView(ports, kFormat); })());
+  views.push_back(std::make_unique<LowNoiseView>(ports, kGroups.fullWell));
   return views;
 }
-constexpr MiscGroups kMisc2{false, false, true};
-constexpr MiscGroups kMisc4{true, false, false};
-constexpr MiscGroups kMisc5{true, true, false};
+constexpr MiscGroups kMisc2{false, false, true, true};
+constexpr MiscGroups kMisc4{true, false, false, false};
+constexpr MiscGroups kMisc5{true, true, false, false};
 using Format = pages::PixelFormatPageKind;
 
 Views CoolingViews(PageContext& context) {
-  return Make([&] { return pages::MakeCoolView(context.ports); }, [&] { return pages::MakeHeatView(context.ports); },
+  return Make([&] { return pages::MakeCoolView(context.ports); },
+              Group("Heating", [&] { return pages::MakeHeatView(context.ports); }),
               [&] { return std::make_unique<TemperatureView>(context.ports); });
 }
 Views SpeedViews(PageContext& context) {
@@ -288,27 +380,28 @@ Views PreciseViews(PageContext& context) {
 // The order is that of the module's class table.
 const PageClass kPageClasses[] = {
     {L"OrVexSize10Page", ClassId("{FF24C393-90B8-4B93-902F-26ED543F4D08}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size10>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size10>, false, Applying::Always},
     {L"OrVexSize20Page", ClassId("{4DB58A7B-0CBA-4AEB-8B41-996493B80B26}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size20>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size20>, false, Applying::Always},
     {L"OrVexSize30Page", ClassId("{5713FF49-45A6-4DF9-BE88-045D93819ACF}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size30>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size30>, false, Applying::Always},
     {L"OrVexSize40Page", ClassId("{A07DAC99-B80A-4A95-98D4-E86ABCCC7B0E}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size40>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size40>, false, Applying::Always},
     {L"OrVexSize50Page", ClassId("{FB00A854-74AC-4030-B4F8-5F8021B3D57A}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size50>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size50>, false, Applying::Always},
     {L"OrVexSize60Page", ClassId("{268815E2-4C69-4EB4-9213-2F5403127027}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size60>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size60>, false, Applying::Always},
     {L"OrVexSize70Page", ClassId("{4E2D5BB5-CC6D-48A7-9A02-A7538173414C}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size70>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size70>, false, Applying::Always},
     {L"OrVexSize22Page", ClassId("{8C046962-37C8-4639-8940-94C572522CF5}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size22>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size22>, false, Applying::Always, StillInterface},
     {L"OrVexSize33Page", ClassId("{87501857-1F69-43FE-819E-1A8871C60706}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size33>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size33>, false, Applying::Always, StillInterface},
     {L"OrVexSize88Page", ClassId("{017B6921-A8FD-4AE5-BD63-17A683B87B11}"), L"Size",
-     SizeViews<pages::ResolutionPageKind::Size88>, false, true},
+     SizeViews<pages::ResolutionPageKind::Size88>, false, Applying::Always, StillInterface},
     {L"OrVexHistogramPage", ClassId("{2AAD6264-9EC8-4FB5-9DC5-028A67FFFD0F}"), L"Histogram", HistogramViews, true},
-    {L"OrVexExposurePage", ClassId("{437833AF-61D9-436C-BA69-B81F2BEEE6F8}"), L"Exposure", ExposureViews, true},
+    {L"OrVexExposurePage", ClassId("{437833AF-61D9-436C-BA69-B81F2BEEE6F8}"), L"Exposure", ExposureViews, true,
+     Applying::AtOnce, ExposureRanges},
     {L"OrVexMisc2Page", ClassId("{09FF28C0-F5C6-4534-9FFA-8B4A7401D947}"), L"Misc", MiscViews<kMisc2, Format::None>,
      true},
     {L"OrVexMisc2BitDepthPage", ClassId("{258A7368-51C1-4155-B090-930F1E3265DD}"), L"Misc",
@@ -338,7 +431,8 @@ const PageClass kPageClasses[] = {
     {L"OrVexGlobalPage", ClassId("{A69323A2-972C-49A5-BD9C-9BFC6E255452}"), L"Global", GlobalViews, true},
     {L"OrVexAdvancedPage", ClassId("{FE543156-66DD-4B2B-827E-DFFEC7350AE7}"), L"Advanced", AdvancedViews, true},
     {L"OrVexROIPage", ClassId("{CBF28142-805A-4C2A-9768-3904066BB15E}"), L"ROI", RoiViews, true},
-    {L"OrVexCoolingPage", ClassId("{E9C04D68-B085-4711-A831-F382868E3BB6}"), L"Cooling", CoolingViews, true, true},
+    {L"OrVexCoolingPage", ClassId("{E9C04D68-B085-4711-A831-F382868E3BB6}"), L"Cooling", CoolingViews, true,
+     Applying::WhenEdited},
     {L"OrVexPresetPage", ClassId("{6B3453CB-F2BD-4EF9-8236-4733E08CC3FF}"), L"Preset", PresetViews, true},
     {L"OrVexSpeedPage", ClassId("{4F828746-A860-4E54-AC37-5FD0128DBACB}"), L"Frame Rate", SpeedViews, true},
     {L"OrVexPrecisePage", ClassId("{2D710A2B-3646-40DC-BFCD-84DA75799F8E}"), L"Frame Rate", PreciseViews, true},
@@ -349,14 +443,17 @@ constexpr int kPageWidthUnits = 360;
 constexpr int kPageHeightUnits = 240;
 constexpr int kColumnUnits = 180;
 
+/// The auto-exposure box of the exposure page.
+constexpr int kIdAutoExposure = 1046;
+
 /// The camera events that the pages follow, as the presenters' own event codes.
 int PresenterEventOf(WPARAM event) {
   switch (event) {
-    case ORVEX_EVENT_EXPOSURE: return 12;
+    case ORVEX_EVENT_EXPOSURE: return pages::kExposureChanged;
     case ORVEX_EVENT_TEMPTINT:
     case ORVEX_EVENT_WB_GAIN: return pages::kWhiteBalanceChanged;
-    case ORVEX_EVENT_CHROME: return 9;
-    case ORVEX_EVENT_LEVEL_RANGE: return 14;
+    case ORVEX_EVENT_CHROME: return pages::kChromeChanged;
+    case ORVEX_EVENT_LEVEL_RANGE: return pages::kLevelRangeChanged;
     default: return -1;
   }
 }
@@ -365,32 +462,17 @@ int PresenterEventOf(WPARAM event) {
 constexpr struct {
   int code;
   UINT message;
-} kNotices[] = {{pages::kReadValues, kMsgPagesReload}, {8, kMsgExposureLabel}, {16, kMsgPixelFormatChanged}};
+} kNotices[] = {{pages::kReadValues, kMsgPagesReload},
+                {pages::kRealTimeChanged, kMsgExposureLabel},
+                {pages::kFormatChanged, kMsgPixelFormatChanged}};
 
 /// The camera events that are relayed to the pages of a frame, as kMsgPageEvent + the event: only the few that a page
 /// acts on, so that no relayed message lands outside the range of the pages' own messages.
 constexpr UINT kLastRelayedEvent = ORVEX_EVENT_FPNC;
 
-class PropertyPage final : public IPropertyPage, public pages::CameraSource {
+class PropertyPage final : public ComObject<PropertyPage, IPropertyPage>, public pages::CameraSource {
  public:
   explicit PropertyPage(const PageClass& page) : class_(page) { ++liveObjects; }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IPropertyPage) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IPropertyPage*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (!left) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE SetPageSite(IPropertyPageSite* site) override {
     if (site) site->AddRef();
@@ -412,17 +494,22 @@ class PropertyPage final : public IPropertyPage, public pages::CameraSource {
     return S_OK;
   }
   // Most pages write each change at once; the resolution pages write their choice on every Apply.
-  HRESULT STDMETHODCALLTYPE IsPageDirty() override { return class_.applies ? S_OK : S_FALSE; }
+  HRESULT STDMETHODCALLTYPE IsPageDirty() override {
+    return class_.applying == Applying::Always || dirty_ ? S_OK : S_FALSE;
+  }
   HRESULT STDMETHODCALLTYPE Apply() override {
-    if (!camera_) return E_UNEXPECTED;
+    if (!camera_ || !site_) return E_UNEXPECTED;
+    if (class_.applying == Applying::AtOnce || (class_.applying == Applying::WhenEdited && !dirty_)) return S_OK;
     for (const auto& window : windows_)
       if (const int result = window->View().Apply(); result < 0) return result;
+    dirty_ = false;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Help(LPCOLESTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
 
  private:
+  friend class ComObject<PropertyPage, IPropertyPage>;
   ~PropertyPage() {
     Deactivate();
     Disconnect();
@@ -438,16 +525,24 @@ class PropertyPage final : public IPropertyPage, public pages::CameraSource {
   void Announce(int code);
   void PostToPages(UINT message, WPARAM wParam);
   void Broadcast(int code) {
+    // What the page shows of the camera is no edit of the user's.
+    refreshing_ = true;
     for (const auto& window : windows_) window->OnEvent(code);
+    refreshing_ = false;
   }
+  /// A control of the page changed; on a page that waits for Apply, an edit of the user's makes the page dirty.
+  void OnEdited();
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-  std::atomic<ULONG> references_ = 1;
   const PageClass& class_;
   IPropertyPageSite* site_ = nullptr;
   ICam* camera_ = nullptr;
   IAdvanced* advanced_ = nullptr;
   HWND dialog_ = nullptr;
+  /// From the end of Activate to Deactivate: what the controls tell before is the page's own doing.
+  bool active_ = false;
+  bool refreshing_ = false;
+  bool dirty_ = false;
   std::unique_ptr<pages::CameraPorts> ports_;
   std::vector<std::unique_ptr<pages::PageWindow>> windows_;
 };
@@ -498,6 +593,11 @@ HRESULT PropertyPage::SetObjects(ULONG count, IUnknown** objects) {
   void* camera = nullptr;
   if (FAILED(objects[0]->QueryInterface(IidOf<ICam>(), &camera))) return E_NOINTERFACE;
   if (!camera) return E_FAIL;
+  if (class_.connect)
+    if (const HRESULT result = class_.connect(*static_cast<ICam*>(camera)); FAILED(result)) {
+      static_cast<ICam*>(camera)->Release();
+      return result;
+    }
   camera_ = static_cast<ICam*>(camera);
   // Pins have it as well; the resolution pages, on a pin, take no events.
   objects[0]->QueryInterface(kAdvancedId, reinterpret_cast<void**>(&advanced_));
@@ -535,6 +635,7 @@ HRESULT PropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
     windows_.push_back(std::move(window));
   }
   Broadcast(pages::kOpened);
+  if (class_.views == ExposureViews) PostMessageW(dialog_, kMsgReapplyAutoExposure, 0, 0);
 
   // The first page of a frame to come takes the camera's events, and relays them to the others.
   HWND taken = nullptr;
@@ -544,11 +645,22 @@ HRESULT PropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
     camera_->put_ExpoCallback([](void* window) { PostMessageW(static_cast<HWND>(window), kMsgCameraCallback, 0, 0); },
                               dialog_);
   if (rect) Move(rect);
+  dirty_ = false;
+  active_ = true;
+  ShowWindow(dialog_, SW_SHOWNORMAL);
   return S_OK;
+}
+
+void PropertyPage::OnEdited() {
+  if (!active_ || refreshing_ || dirty_ || class_.applying != Applying::WhenEdited) return;
+  dirty_ = true;
+  // The frame enables its Apply button.
+  if (site_) site_->OnStatusChange(PROPPAGESTATUS_DIRTY);
 }
 
 HRESULT PropertyPage::Deactivate() {
   if (!dialog_) return S_OK;
+  active_ = false;
   HWND taken = nullptr;
   if (advanced_ && SUCCEEDED(advanced_->get_EventWindow(&taken)) && taken == dialog_)
     advanced_->put_EventWindow(nullptr, 0);
@@ -594,7 +706,12 @@ void PropertyPage::OnPageMessage(UINT message, WPARAM wParam) {
     return;
   }
   if (message > kMsgPageEvent && message <= kMsgPageEvent + kLastRelayedEvent) {
-    if (const int code = PresenterEventOf(message - kMsgPageEvent); code >= 0) Broadcast(code);
+    const WPARAM event = message - kMsgPageEvent;
+    // Each white-balance page follows the event of its own way of balancing.
+    if ((event == ORVEX_EVENT_TEMPTINT && class_.views != TempTintViews) ||
+        (event == ORVEX_EVENT_WB_GAIN && class_.views != RgbViews))
+      return;
+    if (const int code = PresenterEventOf(event); code >= 0) Broadcast(code);
     return;
   }
   if (message == kMsgPageNotice) {
@@ -602,11 +719,18 @@ void PropertyPage::OnPageMessage(UINT message, WPARAM wParam) {
     return;
   }
   if (message == kMsgCameraCallback) {
-    Broadcast(12);
+    Broadcast(pages::kExposureChanged);
+    return;
+  }
+  if (message == kMsgReapplyAutoExposure) {
+    for (const auto& window : windows_)
+      if (const HWND box = GetDlgItem(window->Handle(), kIdAutoExposure); box && camera_)
+        camera_->put_AutoExpoEnable(SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
     return;
   }
   for (const auto& notice : kNotices)
     if (notice.message == message) Broadcast(notice.code);
+  if (message == kMsgPagesReload && class_.views == ExposureViews) PostMessageW(dialog_, kMsgReapplyAutoExposure, 0, 0);
 }
 
 INT_PTR CALLBACK PropertyPage::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -620,8 +744,10 @@ INT_PTR CALLBACK PropertyPage::DialogProc(HWND dialog, UINT message, WPARAM wPar
     page->OnPageMessage(message, wParam);
     return TRUE;
   }
-  // What the presenters leave, such as a click on a label, needs nothing.
-  return message == WM_COMMAND;
+  // What the presenters leave, such as a click on a label, needs nothing but the note of an edit.
+  if (message != WM_COMMAND) return FALSE;
+  if (HIWORD(wParam) == EN_CHANGE) page->OnEdited();
+  return TRUE;
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ struct PageContext {
 };
 
 using ViewMaker = std::vector<std::unique_ptr<pages::PageView>> (*)(PageContext& context);
+/// What a page needs of the camera before it can be shown: S_OK, or the camera's error.
+using ConnectCheck = HRESULT (*)(ICam& camera);
+
+/// When a page writes what the user chose.
+enum class Applying {
+  /// Each change reaches the camera at once; the frame's Apply finds nothing left.
+  AtOnce,
+  /// On every Apply of the frame, whether or not the user changed anything.
+  Always,
+  /// On the frame's Apply after the user typed into the page; the page tells its site that it is dirty.
+  WhenEdited,
+};
 
 /// A page of the module: its registered name, class id and title, and its presenters, or none while the shared
 /// pages have no presenter for it yet. A page without presenters is neither offered nor made.
@@ -35,8 +47,8 @@ struct PageClass {
   ViewMaker views;
   /// Takes the camera's events; the resolution pages, connected to a pin, do not.
   bool events;
-  /// Writes its choices when the frame applies the pages, not at once.
-  bool applies = false;
+  Applying applying = Applying::AtOnce;
+  ConnectCheck connect = nullptr;
 };
 
 std::span<const PageClass> PageClasses();
@@ -58,5 +70,7 @@ constexpr UINT kMsgLowNoiseChanged = 0xA762;
 /// A page event of the presenters that has no message of its own; wParam is its code.
 constexpr UINT kMsgPageNotice = 0xA763;
 constexpr UINT kMsgCameraCallback = 0x83EA;
+/// The exposure page to itself, once it has read the camera: the auto-exposure box is written back to the camera.
+constexpr UINT kMsgReapplyAutoExposure = 0x83EB;
 
 }  // namespace orvex::dshow

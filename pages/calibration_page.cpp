@@ -4,13 +4,15 @@
 #include <array>
 #include <cstdio>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
 constexpr std::array<CalibrationKind, 3> kKinds{{
-    {Calibration::FlatField, 27, L"FfcNum", "FFC Files (*.ffc)", "*.ffc", "ffc", 10, false},
-    {Calibration::DarkField, 29, L"DfcNum", "DFC Files (*.dfc)", "*.dfc", "dfc", 11, true},
-    {Calibration::FixedPattern, 103, L"FpncNum", "FPNC Files (*.fpnc)", "*.fpnc", "fpnc", 19, false},
+    {Calibration::FlatField, 27, L"FfcNum", "FFC Files (*.ffc)", "*.ffc", "ffc", kFlatFieldNotice, false},
+    {Calibration::DarkField, 29, L"DfcNum", "DFC Files (*.dfc)", "*.dfc", "dfc", kDarkFieldNotice, true},
+    {Calibration::FixedPattern, 103, L"FpncNum", "FPNC Files (*.fpnc)", "*.fpnc", "fpnc", kFixedPatternNotice, false},
 }};
 
 }  // namespace
@@ -29,16 +31,16 @@ int CaptureQuantity(const std::string& text) {
 int CalibrationPage::InitialQuantity() const { return std::clamp(port_.StoredQuantity(kind_.quantitySetting), 1, 99); }
 
 void CalibrationPage::OnEvent(int code) {
-  if (code == 18) {
+  if (code == kClosed) {
     enabled_ = false;
     return;
   }
-  if (code == 5) {
+  if (code == kOpened) {
     enabled_ = port_.IsOpen();
-    code = 7;
+    code = kReadValues;
   }
   if (!port_.IsOpen()) return;
-  if (code == 7 || code == 16 || code == kind_.noticeEvent) Refresh();
+  if (code == kReadValues || code == kFormatChanged || code == kind_.noticeEvent) Refresh();
 }
 
 void CalibrationPage::Refresh() {

@@ -86,7 +86,23 @@ enum PageEvent : int {
   kOpened = 5,
   kCameraListChanged = 6,
   kReadValues = 7,
+  /// The exposure time that the camera really uses is shown anew.
+  kRealTimeChanged = 8,
+  /// The camera switched between colour and monochrome output.
+  kChromeChanged = 9,
+  /// A flat-field correction finished.
+  kFlatFieldNotice = 10,
+  /// A dark-field correction finished.
+  kDarkFieldNotice = 11,
+  /// Automatic exposure changed the exposure.
+  kExposureChanged = 12,
+  /// The range of the levels changed.
+  kLevelRangeChanged = 14,
+  /// The pixel format changed.
+  kFormatChanged = 16,
   kClosed = 18,
+  /// A fixed-pattern correction finished.
+  kFixedPatternNotice = 19,
 };
 
 class CameraPage {

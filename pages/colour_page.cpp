@@ -4,33 +4,35 @@
 #include <array>
 #include <cstdio>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
 constexpr std::array kColourSliders{
-    SliderSpec{ColourValue::Hue, 0, "Hue:", -180, 180, 0, true},
-    SliderSpec{ColourValue::Saturation, 0, "Saturation:", 0, 255, 128, true},
-    SliderSpec{ColourValue::Brightness, 0, "Brightness:", -255, 255, 0, true},
-    SliderSpec{ColourValue::Contrast, 0, "Contrast:", -255, 255, 0, false},
-    SliderSpec{ColourValue::Gamma, 0, "Gamma:", 20, 180, 100, false},
+    SliderSpec{ColourValue::Hue, 0, "Hue:", -180, 180, 0, true, 1156, 1160},
+    SliderSpec{ColourValue::Saturation, 0, "Saturation:", 0, 255, 128, true, 1076, 1073},
+    SliderSpec{ColourValue::Brightness, 0, "Brightness:", -255, 255, 0, true, 1157, 1164},
+    SliderSpec{ColourValue::Contrast, 0, "Contrast:", -255, 255, 0, false, 1075, 1072},
+    SliderSpec{ColourValue::Gamma, 0, "Gamma:", 20, 180, 100, false, 1074, 1071},
 };
 constexpr std::array kTempTintSliders{
-    SliderSpec{ColourValue::TempTint, 0, "Temperature:", 2000, 15000, 6503, true},
-    SliderSpec{ColourValue::TempTint, 1, "Tint:", 200, 2500, 1000, true},
+    SliderSpec{ColourValue::TempTint, 0, "Temperature:", 2000, 15000, 6503, true, 1062, 1065},
+    SliderSpec{ColourValue::TempTint, 1, "Tint:", 200, 2500, 1000, true, 1066, 1068},
 };
 constexpr std::array kWhiteGainSliders{
-    SliderSpec{ColourValue::WhiteBalanceGain, 0, "Red:", -127, 127, 0, true},
-    SliderSpec{ColourValue::WhiteBalanceGain, 1, "Green:", -127, 127, 0, true},
-    SliderSpec{ColourValue::WhiteBalanceGain, 2, "Blue:", -127, 127, 0, true},
+    SliderSpec{ColourValue::WhiteBalanceGain, 0, "Red:", -127, 127, 0, true, 1079, 1080},
+    SliderSpec{ColourValue::WhiteBalanceGain, 1, "Green:", -127, 127, 0, true, 1077, 1078},
+    SliderSpec{ColourValue::WhiteBalanceGain, 2, "Blue:", -127, 127, 0, true, 1081, 1082},
 };
 // The maximum follows the pixel format.
 constexpr std::array kBlackRgbSliders{
-    SliderSpec{ColourValue::BlackBalance, 0, "Red:", 0, 255, 0, true},
-    SliderSpec{ColourValue::BlackBalance, 1, "Green:", 0, 255, 0, true},
-    SliderSpec{ColourValue::BlackBalance, 2, "Blue:", 0, 255, 0, true},
+    SliderSpec{ColourValue::BlackBalance, 0, "Red:", 0, 255, 0, true, 1079, 1080},
+    SliderSpec{ColourValue::BlackBalance, 1, "Green:", 0, 255, 0, true, 1077, 1078},
+    SliderSpec{ColourValue::BlackBalance, 2, "Blue:", 0, 255, 0, true, 1081, 1082},
 };
 constexpr std::array kBlackMonoSliders{
-    SliderSpec{ColourValue::BlackBalance, 1, "Value:", 0, 255, 0, false},
+    SliderSpec{ColourValue::BlackBalance, 1, "Value:", 0, 255, 0, false, 1077, 1078},
 };
 
 std::span<const SliderSpec> SpecsOf(ColourPageKind kind) {
@@ -40,6 +42,8 @@ std::span<const SliderSpec> SpecsOf(ColourPageKind kind) {
     case ColourPageKind::WhiteBalanceRgb: return kWhiteGainSliders;
     case ColourPageKind::BlackBalanceRgb: return kBlackRgbSliders;
     case ColourPageKind::BlackBalanceMono: return kBlackMonoSliders;
+    case ColourPageKind::HueSaturation: return std::span(kColourSliders).first(3);
+    case ColourPageKind::ContrastGamma: return std::span(kColourSliders).last(2);
   }
   return {};
 }
@@ -52,6 +56,11 @@ constexpr int kPartsOf(ColourValue value) {
 
 bool IsWhite(ColourPageKind kind) {
   return kind == ColourPageKind::TempTint || kind == ColourPageKind::WhiteBalanceRgb;
+}
+/// The colour page or one of its groups: what only a colour camera has is disabled on a mono one.
+bool IsPicture(ColourPageKind kind) {
+  return kind == ColourPageKind::Colour || kind == ColourPageKind::HueSaturation ||
+         kind == ColourPageKind::ContrastGamma;
 }
 bool IsBlack(ColourPageKind kind) {
   return kind == ColourPageKind::BlackBalanceRgb || kind == ColourPageKind::BlackBalanceMono;
@@ -108,13 +117,13 @@ void ColourPage::OnEvent(int code) {
     for (size_t slider = 0; slider < sliders_.size(); ++slider) sliders_[slider].enabled = on;
   };
   switch (code) {
-    case 18: enable(false); return;
-    case 5:
+    case kClosed: enable(false); return;
+    case kOpened:
       if (IsBlack(kind_) && open && Active()) SetupBlackRanges();
       enable(open);
       if (!open) return;
       ReadValues();
-      if (kind_ == ColourPageKind::Colour && port_.IsMono())
+      if (IsPicture(kind_) && port_.IsMono())
         for (size_t slider = 0; slider < sliders_.size(); ++slider)
           if (specs_[slider].colourOnly) {
             sliders_[slider].enabled = false;
@@ -122,7 +131,7 @@ void ColourPage::OnEvent(int code) {
           }
       if (IsBlack(kind_) && !Active()) enable(false);
       return;
-    case 7:
+    case kReadValues:
       if (open) ReadValues();
       return;
     case kWhiteBalanceChanged:
@@ -146,7 +155,7 @@ void ColourPage::ReadValues() {
   if (IsBlack(kind_) && !Active()) return;
   for (size_t slider = 0; slider < sliders_.size(); ++slider) {
     const SliderSpec& spec = specs_[slider];
-    if (kind_ == ColourPageKind::Colour && spec.colourOnly && mono) continue;
+    if (IsPicture(kind_) && spec.colourOnly && mono) continue;
     const auto numbers = port_.Read(spec.value);
     if (numbers && static_cast<int>(numbers->size()) > spec.part) Show(slider, (*numbers)[spec.part]);
   }
@@ -189,11 +198,11 @@ void ColourPage::Defaults() {
     port_.SetContinuousInterval(0);
   }
   for (size_t slider = 0; slider < sliders_.size(); ++slider) {
-    if (kind_ == ColourPageKind::Colour && specs_[slider].colourOnly && mono) continue;
+    if (IsPicture(kind_) && specs_[slider].colourOnly && mono) continue;
     Show(slider, specs_[slider].initial);
   }
   for (size_t slider = 0; slider < sliders_.size(); ++slider) {
-    if (kind_ == ColourPageKind::Colour && specs_[slider].colourOnly && mono) continue;
+    if (IsPicture(kind_) && specs_[slider].colourOnly && mono) continue;
     // A value of several parts is written once, after its first slider.
     if (slider > 0 && specs_[slider].value == specs_[slider - 1].value) continue;
     WriteValue(specs_[slider].value);

@@ -42,6 +42,8 @@ struct SliderSpec {
   const char* label;
   int min, max, initial;
   bool colourOnly;
+  /// The slider and the text that shows its value.
+  int sliderId, valueId;
 };
 
 /// A slider as the page wants it shown.
@@ -62,8 +64,17 @@ std::optional<int> ParseInterval(const std::string& text);
 /// The largest black level: 255, or what the camera's greatest bit depth holds while high bit depth is on.
 int BlackLevelMaximum(bool highBitDepth, int maxBitDepth);
 
-/// Which of the pages: their tables differ, their logic is one.
-enum class ColourPageKind { Colour, TempTint, WhiteBalanceRgb, BlackBalanceRgb, BlackBalanceMono };
+/// Which of the pages: their tables differ, their logic is one. The colour page's two groups also stand alone: hue,
+/// saturation and brightness, and contrast and gamma.
+enum class ColourPageKind {
+  Colour,
+  TempTint,
+  WhiteBalanceRgb,
+  BlackBalanceRgb,
+  BlackBalanceMono,
+  HueSaturation,
+  ContrastGamma
+};
 
 class ColourPage {
  public:

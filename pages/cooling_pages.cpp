@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -47,9 +49,9 @@ const std::array<ControlSpec, 3> kStatusPageControls{{
 void CoolPage::Enable(bool on) { radiosEnabled_ = targetEnabled_ = fan_.enabled = on; }
 
 void CoolPage::OnEvent(int code) {
-  if (code == 18) Enable(false);
-  if (code == 5 && port_.IsOpen()) Enable(true);
-  if ((code == 5 || code == 7) && port_.IsOpen()) Read();
+  if (code == kClosed) Enable(false);
+  if (code == kOpened && port_.IsOpen()) Enable(true);
+  if ((code == kOpened || code == kReadValues) && port_.IsOpen()) Read();
 }
 
 void CoolPage::Read() {
@@ -124,9 +126,9 @@ bool CoolPage::EnterTarget(const std::string& text) {
 }
 
 void HeatPage::OnEvent(int code) {
-  if (code == 18) heater_.enabled = false;
-  if ((code != 5 && code != 7) || !port_.IsOpen()) return;
-  if (code == 5) heater_.enabled = true;
+  if (code == kClosed) heater_.enabled = false;
+  if ((code != kOpened && code != kReadValues) || !port_.IsOpen()) return;
+  if (code == kOpened) heater_.enabled = true;
   const auto highest = port_.Option(kOptionHeaterMax);
   if (!highest) {
     heater_.enabled = false;
@@ -142,7 +144,7 @@ void HeatPage::Move(int position) {
 }
 
 void StatusPage::OnEvent(int code) {
-  if (code == 18) lines_ = {};
+  if (code == kClosed) lines_ = {};
 }
 
 void StatusPage::Tick() {

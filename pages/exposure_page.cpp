@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -64,8 +66,8 @@ TimeEntry ParseExposureTime(std::string_view text, unsigned min, unsigned max) {
 
 void ExposurePage::OnEvent(int code) {
   switch (code) {
-    case 18: enabled_ = false; break;
-    case 5:
+    case kClosed: enabled_ = false; break;
+    case kOpened:
       if (!port_.IsOpen()) {
         enabled_ = false;
         break;
@@ -79,13 +81,13 @@ void ExposurePage::OnEvent(int code) {
       enabled_ = true;
       ReadValues(false);
       break;
-    case 7:
+    case kReadValues:
       if (port_.IsOpen()) ReadValues(false);
       break;
-    case 12:
+    case kExposureChanged:
       if (port_.IsOpen()) ReadValues(true);
       break;
-    case 8:
+    case kRealTimeChanged:
       if (port_.IsOpen()) ShowRealTime();
       break;
     default: break;

@@ -74,7 +74,8 @@ class ExposurePage {
  public:
   ExposurePage(ExposurePort& port, bool hasGain) : port_(port), hasGain_(hasGain) {}
 
-  /// 5 opens, 7 re-reads, 12 follows automatic exposure, 8 re-shows the real time, 18 disables.
+  /// kOpened opens, kReadValues re-reads, kExposureChanged follows automatic exposure, kRealTimeChanged re-shows
+  /// the real time, kClosed disables.
   void OnEvent(int code);
 
   void CheckAuto(bool on);
@@ -92,6 +93,8 @@ class ExposurePage {
   const TimeSlider& Slider() const { return slider_; }
   int TimePosition() const { return timePosition_; }
   unsigned CurrentTime() const { return time_; }
+  /// The time that the exposure-time dialog starts from: what the camera actually exposes, else the current time.
+  unsigned ExposedTime() { return port_.RealTime().value_or(time_); }
   /// "12.500ms": the time the camera actually exposes.
   const std::string& RealTimeText() const { return realText_; }
   int GainMin() const { return gain_[0]; }

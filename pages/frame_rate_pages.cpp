@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -37,9 +39,9 @@ const std::array<ControlSpec, 9> kPrecisePageControls{{
 }};
 
 void SpeedPage::OnEvent(int code) {
-  if (code == 18) slider_.enabled = false;
-  if (code == 5 && port_.IsOpen()) slider_.enabled = true;
-  if ((code != 5 && code != 7) || !port_.IsOpen()) return;
+  if (code == kClosed) slider_.enabled = false;
+  if (code == kOpened && port_.IsOpen()) slider_.enabled = true;
+  if ((code != kOpened && code != kReadValues) || !port_.IsOpen()) return;
   // A camera with a precise frame rate keeps the slider as it is.
   if (port_.HasOption(kOptionRate)) return;
   slider_.min = 0;
@@ -54,9 +56,10 @@ void SpeedPage::Move(int position) {
 }
 
 void PrecisePage::OnEvent(int code) {
-  if (code == 18) bandwidth_.enabled = rate_.enabled = false;
-  if (code == 5 && port_.IsOpen()) bandwidth_.enabled = rate_.enabled = true;
-  if ((code != 5 && code != 7 && code != kFormatChanged && code != kSamplingChanged && code != kLowNoiseChanged) ||
+  if (code == kClosed) bandwidth_.enabled = rate_.enabled = false;
+  if (code == kOpened && port_.IsOpen()) bandwidth_.enabled = rate_.enabled = true;
+  if ((code != kOpened && code != kReadValues && code != kFormatChanged && code != kSamplingChanged &&
+       code != kLowNoiseChanged) ||
       !port_.IsOpen())
     return;
   if (const auto bandwidth = port_.Option(kOptionBandwidth)) {

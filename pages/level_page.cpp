@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -21,18 +23,18 @@ int LevelEntry(LevelChannel channel) {
 void LevelPage::OnEvent(int code) {
   const bool open = port_.IsOpen();
   switch (code) {
-    case 18: enabled_ = false; return;
-    case 5:
+    case kClosed: enabled_ = false; return;
+    case kOpened:
       enabled_ = open;
       if (!open) return;
       colour_ = !port_.IsMono();
       if (!colour_) grey_ = true;
       ReadValues();
       return;
-    case 7:
+    case kReadValues:
       if (open) ReadValues();
       return;
-    case 14:
+    case kLevelRangeChanged:
       if (!open) return;
       if (const auto range = port_.Read()) {
         range_ = *range;
@@ -42,7 +44,7 @@ void LevelPage::OnEvent(int code) {
         }
       }
       return;
-    case 9:
+    case kChromeChanged:
       if (!open) return;
       if (colour_) grey_ = port_.Grey().value_or(grey_);
       FillChannels();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -50,9 +52,9 @@ const std::array<ControlSpec, 12> kMiscPageControls{{
 }};
 
 void CdsPage::OnEvent(int code) {
-  if (code == 18) slider_.enabled = false;
-  if ((code != 5 && code != 7) || !port_.IsOpen()) return;
-  if (code == 5) {
+  if (code == kClosed) slider_.enabled = false;
+  if ((code != kOpened && code != kReadValues) || !port_.IsOpen()) return;
+  if (code == kOpened) {
     const int most = port_.Capability("maxCDS");
     maxText_ = std::to_string(most);
     slider_.min = 0;
@@ -100,9 +102,9 @@ void MiscPage::Enable(bool on) {
 }
 
 void MiscPage::OnEvent(int code) {
-  if (code == 18) Enable(false);
-  if ((code != 5 && code != 7) || !port_.IsOpen()) return;
-  if (code == 5) {
+  if (code == kClosed) Enable(false);
+  if ((code != kOpened && code != kReadValues) || !port_.IsOpen()) return;
+  if (code == kOpened) {
     Open();
     Enable(true);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pages/camera_page.h"
 #include "pages/setting_pages.h"
 #include "sdk/base/pixel_format.h"
 
@@ -150,8 +151,8 @@ bool PixelFormatPage::Acts() {
 
 void PixelFormatPage::OnEvent(int code) {
   switch (code) {
-    case 18: enabled_ = list_.enabled = false; return;
-    case 5:
+    case kClosed: enabled_ = list_.enabled = false; return;
+    case kOpened:
       if (!port_.IsOpen()) return;
       enabled_ = list_.enabled = true;
       if (!Acts()) return;
@@ -161,7 +162,7 @@ void PixelFormatPage::OnEvent(int code) {
         Label();
       Read();
       return;
-    case 7:
+    case kReadValues:
       if (Acts()) Read();
       return;
     case kResolutionChanged:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -52,9 +54,9 @@ std::optional<std::u16string> ConfirmPresetName(std::u16string_view text) {
 }
 
 void PresetPage::OnEvent(int code) {
-  if (code == 18) {
+  if (code == kClosed) {
     enabled_ = false;
-  } else if (code == 5) {
+  } else if (code == kOpened) {
     enabled_ = port_.IsOpen();
     if (enabled_) Refresh(0);
   }

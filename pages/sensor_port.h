@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "pages/camera_page.h"
 #include "pages/colour_page.h"  // SliderState
 
 namespace orvex::pages {
 
-/// Page events that these pages send or follow: the pixel format, the sub-sampling, the low-noise mode or the
+/// Page events that these pages send or follow besides the shared ones: the sub-sampling, the low-noise mode or the
 /// resolution changed.
-constexpr int kFormatChanged = 16;
 constexpr int kSamplingChanged = 17;
 constexpr int kLowNoiseChanged = 20;
 constexpr int kResolutionChanged = 21;

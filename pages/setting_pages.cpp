@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "pages/camera_page.h"
+
 namespace orvex::pages {
 namespace {
 
@@ -102,15 +104,15 @@ bool RadioPage::Acts() {
 void RadioPage::OnEvent(int code) {
   const bool open = port_.IsOpen();
   switch (code) {
-    case 18: enabled_ = false; return;
-    case 5:
+    case kClosed: enabled_ = false; return;
+    case kOpened:
       enabled_ = open;
       if (open) Read();
       return;
-    case 7:
+    case kReadValues:
       if (open) Read();
       return;
-    case 16:
+    case kFormatChanged:
       if (open && spec_.offForHdr) CheckFormat();
       return;
     default: return;
@@ -163,9 +165,9 @@ void SliderPage::Show(size_t slider, int value) {
 
 void SliderPage::OnEvent(int code) {
   const bool open = port_.IsOpen();
-  if (code == 18) enabled_ = false;
-  if (code == 5) enabled_ = open;
-  if ((code == 5 || code == 7) && open) Read();
+  if (code == kClosed) enabled_ = false;
+  if (code == kOpened) enabled_ = open;
+  if ((code == kOpened || code == kReadValues) && open) Read();
 }
 
 void SliderPage::Read() {
@@ -214,9 +216,9 @@ void SliderPage::Press(size_t button) {
 
 void CheckPage::OnEvent(int code) {
   const bool open = port_.IsOpen();
-  if (code == 18)
+  if (code == kClosed)
     for (State& state : states_) state.enabled = false;
-  if ((code != 5 && code != 7) || !open) return;
+  if ((code != kOpened && code != kReadValues) || !open) return;
   for (size_t box = 0; box < boxes_.size(); ++box) {
     const auto value = port_.Get(boxes_[box].setting);
     states_[box] = {value.value_or(0) != 0, true};

@@ -9,6 +9,7 @@
 
 #include "include/orvex/constants.h"
 #include "include/orvex/options.h"
+#include "pages/camera_page.h"
 #include "pages/colour_page.h"
 #include "pages/sensor_port.h"
 #include "sdk/core/open.h"
@@ -17,22 +18,15 @@
 namespace orvex::twain {
 namespace {
 
-// The page events that tell of a camera event; the pages' own names stand where they have them.
-constexpr int kFlatFieldNotice = 10;
-constexpr int kDarkFieldNotice = 11;
-constexpr int kExposureChanged = 12;
-constexpr int kLevelRangeChanged = 14;
-constexpr int kFixedPatternNotice = 19;
-
 /// Camera events that the pages hear of as page events of their own.
 constexpr std::array<std::pair<unsigned, int>, 8> kRelayedEvents{{
-    {ORVEX_EVENT_FFC, kFlatFieldNotice},
-    {ORVEX_EVENT_DFC, kDarkFieldNotice},
-    {ORVEX_EVENT_EXPOSURE, kExposureChanged},
+    {ORVEX_EVENT_FFC, pages::kFlatFieldNotice},
+    {ORVEX_EVENT_DFC, pages::kDarkFieldNotice},
+    {ORVEX_EVENT_EXPOSURE, pages::kExposureChanged},
     {ORVEX_EVENT_TEMPTINT, pages::kWhiteBalanceChanged},
     {ORVEX_EVENT_WB_GAIN, pages::kWhiteBalanceChanged},
-    {ORVEX_EVENT_LEVEL_RANGE, kLevelRangeChanged},
-    {ORVEX_EVENT_FPNC, kFixedPatternNotice},
+    {ORVEX_EVENT_LEVEL_RANGE, pages::kLevelRangeChanged},
+    {ORVEX_EVENT_FPNC, pages::kFixedPatternNotice},
     {ORVEX_EVENT_BLACK_BALANCE, pages::kBlackBalanceChanged},
 }};
 

@@ -116,7 +116,7 @@ class CameraPorts final : public pages::ExposurePort,
   int Overwrite(int index) override;
   int SetAll(const std::vector<pages::PresetRecord>& records) override;
   std::u16string Head() override;
-  void NotifyPages() override { Announce(7); }
+  void NotifyPages() override { Announce(kReadValues); }
   void ShowMessage(const std::string& text, const std::string& caption) override { ShowMessage(text, caption, false); }
 
   // The sensor side.

@@ -18,8 +18,13 @@ void SetText(HWND page, int id, const std::string& text) {
 void SetSlider(HWND page, int id, int min, int max, int position, bool enabled) {
   const HWND slider = GetDlgItem(page, id);
   if (!slider) return;
+  const bool newRange =
+      SendMessageW(slider, TBM_GETRANGEMIN, 0, 0) != min || SendMessageW(slider, TBM_GETRANGEMAX, 0, 0) != max;
   SendMessageW(slider, TBM_SETRANGEMIN, FALSE, min);
   SendMessageW(slider, TBM_SETRANGEMAX, TRUE, max);
+  // Some trackbars place their thumb anew only when the position moves, not when the range changes around it: a
+  // position of 0 kept from before would stay drawn at the left end of a range from -180 to 180.
+  if (newRange && min != max) SendMessageW(slider, TBM_SETPOS, TRUE, position == min ? max : min);
   SendMessageW(slider, TBM_SETPOS, TRUE, position);
   EnableWindow(slider, enabled);
 }

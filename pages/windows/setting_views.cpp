@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pages/windows/controls.h"
+#include "pages/windows/modal_box.h"
 
 namespace orvex::pages {
 namespace {
@@ -23,9 +24,10 @@ std::optional<size_t> IndexOfControl(const Items& items, int id) {
 }
 
 // Controls of the colour pages.
-constexpr int kIdFirstSlider = 2000, kIdFirstValue = 2100, kIdColourDefaults = 1023, kIdOnce = 1055,
-              kIdContinuous = 1102, kIdWbOptions = 1061;
+constexpr int kIdOnce = 1055, kIdContinuous = 1102, kIdWbOptions = 1061;
 constexpr int kSliderRow = 26;
+/// The value texts of a slider page, one after the other.
+constexpr int kIdFirstValue = 2100;
 
 /// A slider under its label and value, at `y`, which moves on to the next row.
 void AddSliderRow(std::vector<ControlSpec>& controls, const char* label, int valueId, int sliderId, int& y) {
@@ -35,9 +37,67 @@ void AddSliderRow(std::vector<ControlSpec>& controls, const char* label, int val
   y += kSliderRow;
 }
 
+/// The Defaults button of each kind of colour page; the colour page's groups each have their own.
+int DefaultsIdOf(ColourPageKind kind) {
+  switch (kind) {
+    case ColourPageKind::TempTint: return 1060;
+    case ColourPageKind::WhiteBalanceRgb: return 1004;
+    case ColourPageKind::BlackBalanceRgb:
+    case ColourPageKind::BlackBalanceMono: return 1099;
+    case ColourPageKind::HueSaturation: return 1010;
+    case ColourPageKind::Colour:
+    case ColourPageKind::ContrastGamma: return 1023;
+  }
+  return 1023;
+}
+
+/// The interval of the continuous white balance, as the "White Balance" dialog edits it.
+struct IntervalBox {
+  int interval;
+};
+
+INT_PTR CALLBACK IntervalBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  constexpr int kIdInterval = 1044, kIdIntervalArrows = 1447;
+  auto* state = BoxState<IntervalBox>(box, message, lParam);
+  if (message == WM_INITDIALOG) {
+    const auto make = [box](const wchar_t* kind, const wchar_t* text, DWORD style, int id, RECT area) {
+      return MakeBoxControl(box, kind, text, style, id, area);
+    };
+    make(L"BUTTON", L"Continuous mode", BS_GROUPBOX, -1, {7, 4, 207, 30});
+    make(L"STATIC", L"Time interval:", 0, -1, {14, 16, 80, 26});
+    const HWND edit = make(L"EDIT", std::to_wstring(state->interval).c_str(),
+                           WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_RIGHT, kIdInterval, {84, 14, 160, 27});
+    // The edit holds the digits of the longest interval and no more.
+    SendMessageW(edit, EM_LIMITTEXT, std::to_string(kIntervalMax).size(), 0);
+    const HWND arrows = CreateWindowExW(
+        0, UPDOWN_CLASSW, L"",
+        WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0, box,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdIntervalArrows)), nullptr, nullptr);
+    SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+    SendMessageW(arrows, UDM_SETRANGE32, kIntervalMin, kIntervalMax);
+    SendMessageW(arrows, UDM_SETPOS32, 0, state->interval);
+    make(L"STATIC", L"ms", 0, -1, {166, 16, 200, 26});
+    make(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {100, 36, 150, 50});
+    make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {157, 36, 207, 50});
+    return TRUE;
+  }
+  if (message != WM_COMMAND || !state) return FALSE;
+  if (LOWORD(wParam) == IDCANCEL) EndDialog(box, IDCANCEL);
+  if (LOWORD(wParam) == IDOK) {
+    if (const auto interval = ParseInterval(EditText(box, kIdInterval))) {
+      state->interval = *interval;
+      EndDialog(box, IDOK);
+    } else {
+      SetFocus(GetDlgItem(box, kIdInterval));
+      MessageBoxW(box, L"The input value is invalid.", L"Error", MB_OK | MB_ICONWARNING);
+    }
+  }
+  return TRUE;
+}
+
 class ColourView final : public PageView {
  public:
-  ColourView(ColourPort& port, ColourPageKind kind) : page_(port, kind) {}
+  ColourView(ColourPort& port, ColourPageKind kind) : page_(port, kind), defaultsId_(DefaultsIdOf(kind)) {}
 
   std::vector<ControlSpec> Controls() const override {
     std::vector<ControlSpec> controls;
@@ -47,50 +107,61 @@ class ColourView final : public PageView {
       controls.push_back({kIdContinuous, ControlKind::CheckBox, "Continuous mode", 4, y, 163, 12});
       y += 16;
     }
-    for (size_t slider = 0; slider < page_.Specs().size(); ++slider) {
-      const int id = static_cast<int>(slider);
-      AddSliderRow(controls, page_.Specs()[slider].label, kIdFirstValue + id, kIdFirstSlider + id, y);
-    }
+    for (const SliderSpec& spec : page_.Specs()) AddSliderRow(controls, spec.label, spec.valueId, spec.sliderId, y);
     y += 2;
-    if (page_.Kind() == ColourPageKind::Colour) {
-      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 57, y, 67, 15});
-    } else if (white) {
+    if (white) {
       controls.push_back({kIdOnce, ControlKind::PushButton, "Once", 4, y, 54, 15});
-      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 63, y, 54, 15});
+      controls.push_back({defaultsId_, ControlKind::PushButton, "Defaults", 63, y, 54, 15});
       controls.push_back({kIdWbOptions, ControlKind::PushButton, "Options...", 122, y, 54, 15});
-    } else {
+    } else if (page_.Kind() == ColourPageKind::BlackBalanceRgb || page_.Kind() == ColourPageKind::BlackBalanceMono) {
       controls.push_back({kIdOnce, ControlKind::PushButton, "Once", 9, y, 67, 15});
-      controls.push_back({kIdColourDefaults, ControlKind::PushButton, "Defaults", 103, y, 67, 15});
+      controls.push_back({defaultsId_, ControlKind::PushButton, "Defaults", 103, y, 67, 15});
+    } else {
+      controls.push_back({defaultsId_, ControlKind::PushButton, "Defaults", 57, y, 67, 15});
     }
     return controls;
   }
   void OnEvent(int code) override { page_.OnEvent(code); }
   bool OnCommand(HWND page, int id, int notification) override {
     if (notification != BN_CLICKED) return false;
+    if (id == defaultsId_) {
+      page_.Defaults();
+      return true;
+    }
     switch (id) {
-      case kIdColourDefaults: page_.Defaults(); return true;
       case kIdOnce: page_.Once(); return true;
       case kIdContinuous: page_.CheckContinuous(IsDlgButtonChecked(page, kIdContinuous) == BST_CHECKED); return true;
+      case kIdWbOptions: AskInterval(page); return true;
       default: return false;
     }
   }
   void OnSlider(int id, int position) override {
-    if (id >= kIdFirstSlider && id < kIdFirstValue) page_.Move(static_cast<size_t>(id - kIdFirstSlider), position);
+    const auto specs = page_.Specs();
+    for (size_t slider = 0; slider < specs.size(); ++slider)
+      if (specs[slider].sliderId == id) page_.Move(slider, position);
   }
   void Show(HWND page) override {
     const auto& sliders = page_.Sliders();
+    const auto specs = page_.Specs();
     for (size_t slider = 0; slider < sliders.size(); ++slider) {
-      const int id = static_cast<int>(slider);
-      SetText(page, kIdFirstValue + id, sliders[slider].text);
-      SetSlider(page, kIdFirstSlider + id, sliders[slider].min, sliders[slider].max, sliders[slider].position,
+      SetText(page, specs[slider].valueId, sliders[slider].text);
+      SetSlider(page, specs[slider].sliderId, sliders[slider].min, sliders[slider].max, sliders[slider].position,
                 sliders[slider].enabled);
     }
     Check(page, kIdContinuous, page_.Continuous());
-    for (const int id : {kIdColourDefaults, kIdOnce, kIdContinuous, kIdWbOptions}) Enable(page, id, page_.Enabled());
+    for (const int id : {defaultsId_, kIdOnce, kIdContinuous, kIdWbOptions}) Enable(page, id, page_.Enabled());
   }
 
  private:
+  void AskInterval(HWND page) {
+    const int before = page_.OptionsInterval();
+    IntervalBox box{before};
+    if (RunModalBox(page, L"White Balance", 214, 57, IntervalBoxProc, &box) == IDOK)
+      page_.SetOptions(before, box.interval);
+  }
+
   ColourPage page_;
+  const int defaultsId_;
 };
 
 class RadioView final : public PageView {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pages/camera_page.h"
 #include "pages/windows/controls.h"
 #include "pages/windows/page_window.h"
 
@@ -16,7 +17,7 @@ constexpr UINT kMsgPageToggled = WM_APP + 103;
 constexpr int kPageToggled = 15;
 constexpr int kPageWidthUnits = 180;
 /// The page event of a page whose window was just made: it waits for the camera.
-constexpr int kPageMade = 18;
+constexpr int kPageMade = kClosed;
 
 }  // namespace
 

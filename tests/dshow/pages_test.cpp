@@ -3,10 +3,14 @@
 
 #include <dshow.h>
 #include <ocidl.h>
+// After the headers of windows.h.
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +35,34 @@ std::wstring Text(const CLSID& id) {
   return text;
 }
 
+/// What a property frame gives each of its pages: it hears which page became dirty.
+class Site final : public IPropertyPageSite {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = iid == IID_IUnknown || iid == IID_IPropertyPageSite ? this : nullptr;
+    return *object ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD flags) override {
+    if (flags & PROPPAGESTATUS_DIRTY) ++dirtied;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetLocaleID(LCID* locale) override {
+    if (!locale) return E_POINTER;
+    *locale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPageContainer(IUnknown** container) override {
+    if (container) *container = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
+
+  int dirtied = 0;
+};
+
 /// A window of the host's that holds the pages, one over the other, as a property frame does.
 class Frame {
  public:
@@ -42,6 +74,7 @@ class Frame {
     for (IPropertyPage* page : pages_) {
       page->Deactivate();
       page->SetObjects(0, nullptr);
+      page->SetPageSite(nullptr);
       page->Release();
     }
     DestroyWindow(window_);
@@ -58,8 +91,9 @@ class Frame {
     if (!page) return nullptr;
     PROPPAGEINFO info{};
     const RECT place{8, 8, 792, 592};
-    if (page->GetPageInfo(&info) != S_OK || page->SetObjects(1, &object) != S_OK ||
+    if (page->SetPageSite(&site) != S_OK || page->GetPageInfo(&info) != S_OK || page->SetObjects(1, &object) != S_OK ||
         page->Activate(window_, &place, FALSE) != S_OK) {
+      page->SetPageSite(nullptr);
       page->Release();
       return nullptr;
     }
@@ -134,6 +168,7 @@ class Frame {
 
   std::vector<std::wstring> titles;
   std::vector<SIZE> sizes;
+  Site site;
 
  private:
   Module& module_;
@@ -210,8 +245,8 @@ TEST_F(Com, OffersTheSensorPagesThatTheCameraHasAndShowsTheirGroups) {
       {"usb 1531",
        {kCooling, kPrecise, kMisc2BitDepth},
        {kSpeed, kMisc4, kMisc5},
-       {{1003, L"8 Bits"}, {1036, L"On"}, {1222, L"Horizontal"}, {1108, L"NA"}},
-       {{1024, L"Logarithmic"}, {1007, L"&Color"}},
+       {{1003, L"8 Bits"}, {1036, L"On"}, {1222, L"Horizontal"}, {1108, L"NA"}, {-1, L"Heating"}, {1075, L""}},
+       {{1024, L"Logarithmic"}, {1007, L"&Color"}, {1156, L""}},
        {1003}},
       // A colour camera without cooler: tone mapping, the colour mode and the bit depth on its misc page.
       {"usb 1388",
@@ -238,6 +273,12 @@ TEST_F(Com, OffersTheSensorPagesThatTheCameraHasAndShowsTheirGroups) {
       for (const auto& [id, text] : c.shown) EXPECT_TRUE(Visible(frame.Control(id, text))) << id;
       for (const auto& [id, text] : c.absent) EXPECT_EQ(frame.Control(id, text), nullptr) << id;
       for (const int id : c.checked) EXPECT_TRUE(frame.Checked(id)) << id;
+      // The mono family's pages hold the high full-well box, and never show it.
+      if (listed.count(kMisc2BitDepth)) {
+        const HWND fullWell = frame.Control(1469, L"High Fullwell Capacity");
+        EXPECT_NE(fullWell, nullptr);
+        EXPECT_FALSE(Visible(fullWell));
+      }
       // The cooling page tells the sensor's temperature.
       if (listed.count(kCooling)) {
         EXPECT_EQ(frame.TextOf(1450).rfind(L"Current Temperature: ", 0), 0u);
@@ -283,7 +324,7 @@ TEST_F(Com, TheAdvancedPageSetsTheDemosaicingOfAColourCameraOnly) {
   }
 }
 
-TEST_F(Com, TheCoolingPageWritesTheTypedTargetWhenTheFrameApplies) {
+TEST_F(Com, TheCoolingPageWritesTheTypedTargetWhenTheFrameAppliesAfterAnEdit) {
   SimulatedMachine machine("usb 1531");
   IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
   ASSERT_NE(camera, nullptr);
@@ -292,19 +333,252 @@ TEST_F(Com, TheCoolingPageWritesTheTypedTargetWhenTheFrameApplies) {
   auto* face = static_cast<ICam*>(found);
   ASSERT_NE(face, nullptr);
   ASSERT_EQ(face->put_TEC(1), S_OK);
+  ASSERT_EQ(face->put_TECTarget(-100), S_OK);
   constexpr int kIdTarget = 1041;
+  const auto target = [face] {
+    int value = 0;
+    EXPECT_EQ(face->get_TECTarget(&value), S_OK);
+    return value;
+  };
   {
     Frame frame(module);
     const CLSID cooling = {0xE9C04D68, 0xB085, 0x4711, {0xA8, 0x31, 0xF3, 0x82, 0x86, 0x8E, 0x3B, 0xB6}};
     IPropertyPage* page = frame.Open(cooling, camera);
     ASSERT_NE(page, nullptr);
     frame.Pump();
-    EXPECT_EQ(page->IsPageDirty(), S_OK);
-    SetWindowTextW(frame.Control(kIdTarget), L"-12.5");
+    EXPECT_EQ(frame.TextOf(kIdTarget), L"-10.0");
+    // Shown, not typed: an Apply leaves a target that another program set since.
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+    ASSERT_EQ(face->put_TECTarget(-200), S_OK);
     EXPECT_EQ(page->Apply(), S_OK);
-    int target = 0;
-    ASSERT_EQ(face->get_TECTarget(&target), S_OK);
-    EXPECT_EQ(target, -125);
+    EXPECT_EQ(target(), -200);
+    EXPECT_EQ(frame.site.dirtied, 0);
+
+    SetWindowTextW(frame.Control(kIdTarget), L"-12.5");
+    EXPECT_EQ(page->IsPageDirty(), S_OK);
+    EXPECT_EQ(frame.site.dirtied, 1) << "the frame enables its Apply button";
+    EXPECT_EQ(page->Apply(), S_OK);
+    EXPECT_EQ(target(), -125);
+    EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, APageWithoutItsSiteCannotApply) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  auto* get = module.Export<HRESULT WINAPI(REFCLSID, REFIID, void**)>("DllGetClassObject");
+  const CLSID size22 = {0x8C046962, 0x37C8, 0x4639, {0x89, 0x40, 0x94, 0xC5, 0x72, 0x52, 0x2C, 0xF5}};
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(get(size22, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  IPropertyPage* page = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+  factory->Release();
+  ASSERT_EQ(page->SetObjects(1, &camera), S_OK);
+  EXPECT_EQ(page->Apply(), E_UNEXPECTED);
+  page->SetObjects(0, nullptr);
+  page->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+/// Answers the modal box captioned `caption` that the page is about to open: types `text` into its edit `id`, then
+/// presses OK.
+class ModalAnswer {
+ public:
+  ModalAnswer(const wchar_t* caption, int id, const wchar_t* text) {
+    current_ = this;
+    caption_ = caption;
+    id_ = id;
+    text_ = text;
+    timer_ = SetTimer(nullptr, 0, 50, &ModalAnswer::Tick);
+  }
+  ~ModalAnswer() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  bool answered = false;
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ModalAnswer* self = current_;
+    if (!self || self->answered) return;
+    const HWND box = FindWindowW(nullptr, self->caption_);
+    if (!box) return;
+    SetDlgItemTextW(box, self->id_, self->text_);
+    self->answered = true;
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+  }
+
+  static inline ModalAnswer* current_ = nullptr;
+  const wchar_t* caption_ = nullptr;
+  int id_ = 0;
+  const wchar_t* text_ = nullptr;
+  UINT_PTR timer_ = 0;
+};
+
+/// Does `act` to the modal box captioned `caption` once the page has opened it.
+class ModalProbe {
+ public:
+  ModalProbe(const wchar_t* caption, std::function<void(HWND)> act) : caption_(caption), act_(std::move(act)) {
+    current_ = this;
+    timer_ = SetTimer(nullptr, 0, 50, &ModalProbe::Tick);
+  }
+  ~ModalProbe() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  bool done = false;
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ModalProbe* self = current_;
+    if (!self || self->done) return;
+    const HWND box = FindWindowW(nullptr, self->caption_);
+    if (!box) return;
+    self->done = true;
+    self->act_(box);
+  }
+
+  static inline ModalProbe* current_ = nullptr;
+  const wchar_t* caption_;
+  std::function<void(HWND)> act_;
+  UINT_PTR timer_ = 0;
+};
+
+TEST_F(Com, TheExposurePageWritesBackItsAutoExposureAndShowsTheTimeAsAValueUntilTheMouseIsOverIt) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  {
+    Frame frame(module);
+    const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
+    ASSERT_NE(frame.Open(exposure, camera), nullptr);
+    // Once it has read the camera, the page writes its auto-exposure box back, over what changed meanwhile.
+    EXPECT_TRUE(frame.Checked(1046));
+    ASSERT_EQ(face->put_AutoExpoEnable(0), S_OK);
+    frame.Pump();
+    int automatic = 0;
+    EXPECT_EQ(face->get_AutoExpoEnable(&automatic), S_OK);
+    EXPECT_EQ(automatic, 1);
+    const HWND button = frame.Control(kIdExposureTime);
+    ASSERT_NE(button, nullptr);
+    const auto kind = [button] { return GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK; };
+    EXPECT_EQ(kind(), BS_OWNERDRAW);
+    SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(kind(), BS_PUSHBUTTON);
+    SendMessageW(button, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(kind(), BS_OWNERDRAW);
+    EXPECT_EQ(frame.TextOf(kIdExposureTime).substr(frame.TextOf(kIdExposureTime).size() - 2), L"ms");
+  }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, TheExposureTimeArrowsSpanTheCameraRangeAndFollowTheTypedTime) {
+  // A model that exposes for up to an hour: more microseconds than a signed position holds.
+  SimulatedMachine machine("usb 12f2");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  unsigned low = 0, high = 0, initial = 0;
+  ASSERT_EQ(face->get_ExpTimeRange(&low, &high, &initial), S_OK);
+  ASSERT_GT(high, static_cast<unsigned>(INT_MAX));
+  ASSERT_EQ(face->put_AutoExpoEnable(0), S_OK);
+  {
+    Frame frame(module);
+    const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
+    ASSERT_NE(frame.Open(exposure, camera), nullptr);
+    frame.Pump();
+    constexpr int kIdTimeEdit = 1041, kIdTimeArrows = 1447;
+    int first = 0, last = 0, typed = 0;
+    {
+      ModalProbe probe(L"Exposure Time", [&](HWND box) {
+        SendDlgItemMessageW(box, kIdTimeArrows, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&first),
+                            reinterpret_cast<LPARAM>(&last));
+        SetDlgItemTextW(box, kIdTimeEdit, L"2.5");
+        typed = static_cast<int>(SendDlgItemMessageW(box, kIdTimeArrows, UDM_GETPOS32, 0, 0));
+        SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      });
+      frame.Click(kIdExposureTime);
+      EXPECT_TRUE(probe.done);
+    }
+    EXPECT_EQ(first, static_cast<int>(low));
+    EXPECT_EQ(last, INT_MAX);
+    EXPECT_EQ(typed, 2500);
+  }
+  face->Release();
+  EXPECT_EQ(camera->Release(), 0u);
+}
+
+TEST_F(Com, TheColourPageSetsTheIntervalOfContinuousWhiteBalanceAndResetsItsGroupsApart) {
+  SimulatedMachine machine("usb 1388");
+  IUnknown* camera = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera")(0);
+  ASSERT_NE(camera, nullptr);
+  void* found = nullptr;
+  camera->QueryInterface(reinterpret_cast<const IID&>(ICam::kId), &found);
+  auto* face = static_cast<ICam*>(found);
+  ASSERT_NE(face, nullptr);
+  constexpr unsigned kOptionContinuousWhiteBalance = 108;
+  constexpr int kIdContinuous = 1102, kIdOptions = 1061, kIdInterval = 1044, kIdHue = 1156, kIdHueDefaults = 1010,
+                kIdContrastDefaults = 1023;
+  const auto interval = [face] {
+    int value = -1;
+    EXPECT_EQ(face->get_Option(kOptionContinuousWhiteBalance, &value), S_OK);
+    return value;
+  };
+  const auto check = [](Frame& frame, int id, bool on) {
+    CheckDlgButton(GetParent(frame.Control(id)), id, on ? BST_CHECKED : BST_UNCHECKED);
+    frame.Click(id);
+  };
+  {
+    Frame frame(module);
+    const CLSID colour = {0xC8B25F5E, 0x240C, 0x4B57, {0xBD, 0xB9, 0x6F, 0x26, 0x0E, 0x11, 0x3A, 0x93}};
+    ASSERT_NE(frame.Open(colour, camera), nullptr);
+    frame.Pump();
+    // A hue of 0 stands in the middle of its range from -180 to 180, where its thumb is drawn.
+    RECT thumb{}, channel{};
+    SendMessageW(frame.Control(kIdHue), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    SendMessageW(frame.Control(kIdHue), TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    EXPECT_NEAR((thumb.left + thumb.right) / 2, (channel.left + channel.right) / 2, 3);
+    check(frame, kIdContinuous, true);
+    EXPECT_GE(interval(), 100);
+    {
+      ModalAnswer answer(L"White Balance", kIdInterval, L"2500");
+      frame.Click(kIdOptions);
+      EXPECT_TRUE(answer.answered);
+    }
+    EXPECT_EQ(interval(), 2500) << "continuous mode takes the new interval at once";
+    check(frame, kIdContinuous, false);
+    EXPECT_EQ(interval(), 0);
+    // The interval was stored, and the next switch on takes it.
+    check(frame, kIdContinuous, true);
+    EXPECT_EQ(interval(), 2500);
+
+    // Each group's Defaults resets that group alone.
+    ASSERT_EQ(face->put_Hue(30), S_OK);
+    ASSERT_EQ(face->put_Contrast(40), S_OK);
+    frame.Click(kIdHueDefaults);
+    int hue = -1, contrast = -1;
+    EXPECT_EQ(face->get_Hue(&hue), S_OK);
+    EXPECT_EQ(face->get_Contrast(&contrast), S_OK);
+    EXPECT_EQ(hue, 0);
+    EXPECT_EQ(contrast, 40);
+    ASSERT_EQ(face->put_Hue(30), S_OK);
+    frame.Click(kIdContrastDefaults);
+    EXPECT_EQ(face->get_Hue(&hue), S_OK);
+    EXPECT_EQ(face->get_Contrast(&contrast), S_OK);
+    EXPECT_EQ(hue, 30);
+    EXPECT_EQ(contrast, 0);
+    check(frame, kIdContinuous, false);
   }
   face->Release();
   EXPECT_EQ(camera->Release(), 0u);
@@ -355,10 +629,10 @@ TEST_F(Com, ThePagesShowWhatTheStandardControlsSet) {
     long property, value;
     int shownIn;
     const wchar_t* shown;
-  } cases[] = {{VideoProcAmp_WhiteBalance, 4200, 2100, L"4200"},
-               {VideoProcAmp_Brightness, -12, 2102, L"-12"},
-               {VideoProcAmp_Contrast, 33, 2103, L"33"},
-               {VideoProcAmp_Gamma, 150, 2104, L"1.50"}};
+  } cases[] = {{VideoProcAmp_WhiteBalance, 4200, 1065, L"4200"},
+               {VideoProcAmp_Brightness, -12, 1164, L"-12"},
+               {VideoProcAmp_Contrast, 33, 1072, L"33"},
+               {VideoProcAmp_Gamma, 150, 1071, L"1.50"}};
   for (const auto& c : cases) ASSERT_EQ(amp->Set(c.property, c.value, VideoProcAmp_Flags_Manual), S_OK);
   {
     Frame frame(module);
@@ -381,7 +655,7 @@ TEST_F(Com, RelaysTheCameraEventsThatPagesFollowToEveryPageOfTheFrame) {
   auto* advanced = static_cast<dshow::IAdvanced*>(nullptr);
   camera->QueryInterface(dshow::kAdvancedId, reinterpret_cast<void**>(&advanced));
   ASSERT_TRUE(face && advanced);
-  constexpr int kTemperatureValue = 2100;
+  constexpr int kTemperatureValue = 1065;
   {
     Frame frame(module);
     const CLSID exposure = {0x437833AF, 0x61D9, 0x436C, {0xBA, 0x69, 0xB8, 0x1F, 0x2B, 0xEE, 0xE6, 0xF8}};
@@ -394,6 +668,10 @@ TEST_F(Com, RelaysTheCameraEventsThatPagesFollowToEveryPageOfTheFrame) {
     ASSERT_EQ(advanced->get_EventWindow(&events), S_OK);
     ASSERT_NE(events, nullptr);
     ASSERT_EQ(face->put_TempTint(5000, 1000), S_OK);
+    frame.Pump();
+    EXPECT_NE(frame.TextOf(kTemperatureValue), L"5000");
+    // The page that balances by gains leaves that event, and the temperature page leaves the gains' event.
+    PostMessageW(events, dshow::kMsgPageEvent, ORVEX_EVENT_WB_GAIN, 0);
     frame.Pump();
     EXPECT_NE(frame.TextOf(kTemperatureValue), L"5000");
     PostMessageW(events, dshow::kMsgPageEvent, ORVEX_EVENT_TEMPTINT, 0);

@@ -57,6 +57,33 @@ TEST(ColourPage, AMonoCameraKeepsItsColourSlidersAtRestAndDefaultsSendOnlyWhatAp
   EXPECT_EQ(camera.values[ColourValue::Gamma], std::vector{100});
 }
 
+TEST(ColourPage, EachGroupOfTheColourPageResetsItsOwnValuesAndAMonoCameraLeavesHueAlone) {
+  const struct {
+    ColourPageKind kind;
+    bool mono;
+    std::vector<ColourValue> defaults;
+    bool firstEnabled;
+  } cases[] = {
+      {ColourPageKind::HueSaturation,
+       false,
+       {ColourValue::Hue, ColourValue::Saturation, ColourValue::Brightness},
+       true},
+      {ColourPageKind::HueSaturation, true, {}, false},
+      {ColourPageKind::ContrastGamma, false, {ColourValue::Contrast, ColourValue::Gamma}, true},
+      {ColourPageKind::ContrastGamma, true, {ColourValue::Contrast, ColourValue::Gamma}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind) * 2 + c.mono);
+    FakeColour camera;
+    camera.mono = c.mono;
+    ColourPage page(camera, c.kind);
+    page.OnEvent(5);
+    EXPECT_EQ(page.Sliders().front().enabled, c.firstEnabled);
+    page.Defaults();
+    EXPECT_EQ(camera.written, c.defaults);
+  }
+}
+
 TEST(ColourPage, WhiteBalanceSendsAllItsSlidersAndItsContinuousInterval) {
   FakeColour camera;
   ColourPage page(camera, ColourPageKind::TempTint);

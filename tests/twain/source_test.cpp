@@ -832,8 +832,8 @@ TEST_F(TwainSource, PageControlsReachTheCameraAndThePaneRemembersItsPages) {
   ASSERT_NE(dialog, nullptr);
   HWND colour = PageWith(dialog, L"Gamma:");
   ASSERT_NE(colour, nullptr);
-  // The fifth slider of the colour page is gamma; its value label follows it.
-  constexpr int kIdGamma = 2004, kIdGammaValue = 2104;
+  // The gamma slider and its value label.
+  constexpr int kIdGamma = 1074, kIdGammaValue = 1071;
   const std::vector<uint8_t> before = SettledSnap(host, dialog);
   MoveSlider(colour, kIdGamma, 150);
   EXPECT_EQ(TextOf(colour, kIdGammaValue), L"1.50");
@@ -1092,7 +1092,7 @@ TEST_F(TwainSource, LoadingTheFactorySettingsMakesEveryPageReadAgain) {
   const HWND preset = PageWith(dialog, L"Overwrite");
   ASSERT_NE(colour, nullptr);
   ASSERT_NE(preset, nullptr);
-  constexpr int kIdGamma = 2004, kIdGammaValue = 2104, kIdPresetList = 1452, kIdLoad = 1114;
+  constexpr int kIdGamma = 1074, kIdGammaValue = 1071, kIdPresetList = 1452, kIdLoad = 1114;
   MoveSlider(colour, kIdGamma, 60);
   ASSERT_EQ(TextOf(colour, kIdGammaValue), L"0.60");
   wchar_t item[64] = {};
