@@ -24,6 +24,9 @@ void TriggerRun::SetMode(TriggerMode mode, bool mix) {
   Stop();
   mode_ = mode;
   mix_ = mode == TriggerMode::External && mix && camera_.hasMix;
+  // The count of the last run belongs to the mode that it ran in.
+  count_ = 0;
+  target_ = 0;
 }
 
 void TriggerRun::Begin(RunState state) {

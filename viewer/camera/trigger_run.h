@@ -65,7 +65,7 @@ class TriggerRun {
   TriggerRun(TriggerCamera camera, Send send, Now now);
 
   TriggerMode Mode() const { return mode_; }
-  /// Ends any run. Mixing applies in external mode only, and only when the camera has it.
+  /// Ends any run and forgets its count. Mixing applies in external mode only, and only when the camera has it.
   void SetMode(TriggerMode mode, bool mix = false);
   /// Whether software triggers are taken now.
   bool SoftwareSide() const { return mode_ == TriggerMode::Software || mix_; }

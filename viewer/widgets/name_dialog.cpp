@@ -30,6 +30,8 @@ NameDialog::NameDialog(QWidget* parent, NameRequest request)
   const auto enableOk = [this, ok = buttons->button(QDialogButtonBox::Ok)] { ok->setEnabled(IsAcceptable()); };
   connect(edit_, &QLineEdit::textChanged, this, enableOk);
   enableOk();
+  // The buttons come first in the focus chain, and with OK disabled a typed space would press Cancel.
+  edit_->setFocus();
 }
 
 QString NameDialog::Name() const { return edit_->text().trimmed(); }

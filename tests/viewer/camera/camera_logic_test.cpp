@@ -173,6 +173,9 @@ TEST_F(TriggerRunTest, MultipleSendsOneCountOrOneTriggerPerFrame) {
     EXPECT_EQ(run.State(), RunState::Idle);
     EXPECT_EQ(run.Count(), 5);
     EXPECT_EQ(sent, single ? std::vector<uint16_t>(5, 1) : std::vector<uint16_t>{5});
+    run.SetMode(TriggerMode::Video);
+    EXPECT_EQ(run.Target(), 0) << "no count of the last run is left to show";
+    EXPECT_EQ(run.Count(), 0);
   }
 }
 

@@ -65,6 +65,17 @@ TEST_F(ControlsTest, ANameIsTrimmedAndMustPassItsChecks) {
   EXPECT_EQ(dialogs.Messages(), QStringList{"Taken"});
 }
 
+TEST_F(ControlsTest, WhatIsTypedGoesIntoTheName) {
+  dialogs.Then([](QDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>();
+    EXPECT_EQ(dialog.focusWidget(), edit);
+    if (QWidget* focus = dialog.focusWidget()) QTest::keyClicks(focus, "my preset");
+    if (edit->text().isEmpty()) return dialog.reject();
+    ClickButton(dialog, "OK");
+  });
+  EXPECT_EQ(AskName(nullptr, {}), "my preset");
+}
+
 TEST_F(ControlsTest, EveryStartFailureIsExplainedWithItsCode) {
   const std::tuple<bool, uint32_t, const char*> cases[] = {
       {true, 0x80040240, "The video file is damaged, or its format is not supported.\n0x80040240\nX"},
