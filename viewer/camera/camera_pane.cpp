@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <array>
@@ -180,8 +181,18 @@ GroupSection::GroupSection(const GroupSpec& spec, CameraGroup* body, std::functi
   connect(caption_, &QToolButton::clicked, this, [this] {
     SetCollapsed(!IsCollapsed());
     Collapsed(id_).Set(IsCollapsed());
+    if (!IsCollapsed()) ScrollIntoView();
   });
   SetCollapsed(Collapsed(id_).Get());
+}
+
+void GroupSection::ScrollIntoView() {
+  // A group opened at the foot of the pane would otherwise open below its edge; the layout settles first.
+  QTimer::singleShot(0, this, [this] {
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(above)) return area->ensureWidgetVisible(this, 0, 0);
+    }
+  });
 }
 
 void GroupSection::SetCollapsed(bool collapsed) {

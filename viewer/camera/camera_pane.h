@@ -24,6 +24,8 @@ class GroupSection : public QWidget {
   QToolButton& Caption() const { return *caption_; }
   bool IsCollapsed() const { return body_->isHidden(); }
   void SetCollapsed(bool collapsed);
+  /// Scrolls the pane so that as much of the group shows as fits, from its caption down.
+  void ScrollIntoView();
 
  private:
   GroupId id_;
