@@ -12,10 +12,12 @@
 #include "dshow/filter.h"
 #include "dshow/property_page.h"
 #include "include/orvex/constants.h"
+#include "sdk/base/log.h"
 #include "sdk/base/options.h"
 #include "sdk/core/accessories.h"
 #include "sdk/core/enumeration.h"
 #include "sdk/core/library.h"
+#include "sdk/core/transports.h"
 
 namespace orvex::dshow {
 
@@ -266,7 +268,18 @@ std::wstring FindRegisteredId(const CLSID& id) {
 
 using namespace orvex::dshow;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+namespace {
+
+/// Network cameras are looked for from the start, so that a host that lists devices soon after loading the filter
+/// finds them. The search starts on a thread of its own, as the loader lock is held while the module attaches.
+DWORD WINAPI StartNetworkSearch(void*) {
+  orvex::gige_init("", {});
+  return 0;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     module = instance;
     HMODULE pinned = nullptr;
@@ -282,8 +295,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     orvex::InitDll();
     // The validating hosts cannot take the longest exposures of the slowest models.
     if (testHostMode) orvex::Options().longestExposure = kTestHostLongestExposure;
+    if (const HANDLE search = CreateThread(nullptr, 0, StartNetworkSearch, nullptr, 0, nullptr)) CloseHandle(search);
   } else if (reason == DLL_PROCESS_DETACH) {
-    orvex::FiniDll();
+    // The module is pinned, so it detaches only when the process ends. Then the other threads are gone already,
+    // perhaps holding a lock that stopping them would wait for; only the log, which takes no lock, is closed.
+    if (reserved) {
+      orvex::CloseLogFile();
+    } else {
+      orvex::FiniDll();
+    }
   }
   return TRUE;
 }
