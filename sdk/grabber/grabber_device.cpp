@@ -55,6 +55,7 @@ HRESULT NotImpl(const char* kind, std::string_view name) {
 
 std::vector<const char*> NamePointers(const std::vector<std::string>& names) {
   std::vector<const char*> pointers;
+  pointers.reserve(names.size());
   for (const std::string& name : names) pointers.push_back(name.c_str());
   return pointers;
 }

@@ -63,7 +63,6 @@ constexpr uint64_t kExposureRegister = 0x4C;
 constexpr uint64_t kWidthRegister = 0x54;
 constexpr uint64_t kHeightRegister = 0x58;
 constexpr uint64_t kOffsetXRegister = 0x5C;
-constexpr uint64_t kOffsetYRegister = 0x60;
 constexpr uint64_t kTriggerModeRegister = 0x68;
 // The EEPROM is a window of registers; the serial port is another, whose bytes read back as written.
 constexpr uint64_t kEepromLengthRegister = 0x70;

@@ -71,7 +71,7 @@ std::vector<uint8_t> StoredZip(std::string_view name, std::string_view text) {
   return zip.Take();
 }
 
-PcieCamera::PcieCamera(std::string xml) {
+PcieCamera::PcieCamera(std::string_view xml) {
   const std::vector<uint8_t> zipped = StoredZip("camera.xml", xml.empty() ? std::string_view(kDescription) : xml);
   memory_.resize(kFileAddress + zipped.size());
   std::memcpy(&memory_[kFileAddress], zipped.data(), zipped.size());

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvex::sim {
@@ -19,7 +20,7 @@ class PcieCamera {
   static constexpr uint32_t kWriteAck = 0x16000;
 
   /// A camera that describes itself with `xml`, or with a description of its own when that is empty.
-  explicit PcieCamera(std::string xml = {});
+  explicit PcieCamera(std::string_view xml = {});
 
   /// A file operation on the register window; the bytes moved.
   size_t Write(uint32_t offset, std::span<const uint8_t> data);
