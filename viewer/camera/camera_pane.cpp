@@ -31,8 +31,6 @@ Setting<bool> Collapsed(GroupId id) {
   return Setting<bool>(QStringLiteral("CameraPane/Collapse%1").arg(static_cast<unsigned>(id)), !open);
 }
 
-constexpr int kPreferencePageOrder = 40;
-
 /// Whether the user wants the group; the OEM file may hide it until the user says otherwise.
 Setting<bool> Shown(const GroupSpec& spec) {
   const bool hiddenByOem = *spec.name && Oem().hiddenCameraGroups.contains(QString::fromLatin1(spec.name));
