@@ -1,7 +1,8 @@
 #!/bin/bash
 # scripts/tidy.sh [FILE...]   runs clang-tidy with the project's .clang-tidy over every source of the linux preset,
 #                             or over the named ones, and prints each finding once
-# Third-party sources, the build folder and files generated into the tree are not checked.
+# Third-party sources, the build folder and files generated into the tree are not checked. It needs a built linux preset,
+# whose generated sources the others include, and builds it first.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$root"
@@ -13,7 +14,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The compilation database, without GCC's precompiled headers, which clang cannot read: each translation unit includes
-# a plain copy of its header instead. Compiler warnings are left to the compilers; this checks what .clang-tidy names.
+# a plain copy of its header instead. The warnings that the project's flags ask of clang count as findings too.
 python3 - build/linux/compile_commands.json "$scratch" "$root" "$@" <<'EOF'
 import json, pathlib, re, shlex, sys
 
