@@ -1,6 +1,7 @@
 #!/bin/bash
 # ./test.sh                  checks the formatting, then builds and tests every preset
 # ./test.sh PRESET [LABEL]   builds one preset and runs its tests, or those of one folder: ./test.sh linux kernels
+# ./test.sh tidy [FILE...]   runs clang-tidy over the linux preset's sources, or the named ones (scripts/tidy.sh)
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 cd "$root"
@@ -19,6 +20,10 @@ test_preset() {
   if [[ $1 == windows ]]; then scripts/wine.sh --stop; fi
   return $status
 }
+
+if [[ ${1-} == tidy ]]; then
+  exec scripts/tidy.sh "${@:2}"
+fi
 
 packages=(build sdk simulator viewer test bench)
 case ${1-} in

@@ -14,6 +14,7 @@ std::string Format(Resolution resolution) {
 
 std::vector<std::string> Items(const std::vector<Resolution>& resolutions) {
   std::vector<std::string> items;
+  items.reserve(resolutions.size());
   for (const Resolution& resolution : resolutions) items.push_back(Format(resolution));
   return items;
 }

@@ -4,6 +4,7 @@
 // scroll bars of a zoomed image, and scrolling.
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace orvex::pages {
@@ -37,8 +38,8 @@ struct PreviewScale {
   int originY = 0;
 
   /// The window pixel of an image coordinate.
-  int X(double value) const { return static_cast<int>(numerator * value / denominator + 0.5) + originX; }
-  int Y(double value) const { return static_cast<int>(numerator * value / denominator + 0.5) + originY; }
+  int X(double value) const { return static_cast<int>(std::lround(numerator * value / denominator)) + originX; }
+  int Y(double value) const { return static_cast<int>(std::lround(numerator * value / denominator)) + originY; }
 };
 
 /// The window pixels of the handles' centres, in the order of `Handle`.

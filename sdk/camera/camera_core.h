@@ -27,6 +27,7 @@ struct CameraCore : CameraParts {
     if (!out) return E_POINTER;
     const std::optional<EngineSettings> engine = pipeline.Settings();
     if (!engine) return E_UNEXPECTED;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): an int8_t setting is a number, and -1 must stay -1
     *out = static_cast<T>(std::invoke(read, *engine));
     return S_OK;
   }

@@ -43,7 +43,7 @@ uint64_t ReadTime(ByteReader& reader) {
 int32_t ReadAngle(ByteReader& reader, size_t degreeDigits, char negativeHemisphere) {
   const int64_t degrees = Number(reader.Take(degreeDigits));
   const int64_t angle = degrees * 1'000'000 + Number(reader.Take(7)) / 6;
-  return static_cast<int32_t>(reader.U8() == negativeHemisphere ? -angle : angle);
+  return static_cast<int32_t>(reader.U8() == static_cast<uint8_t>(negativeHemisphere) ? -angle : angle);
 }
 
 /// Millimetres. The field is cut from the receiver's sentence, so a short number has the sentence's ",M," before it.

@@ -124,6 +124,7 @@ std::shared_ptr<GCam> GMngr::gige_find(std::string_view camId) const {
 std::vector<CameraIdentity> GMngr::List() {
   const std::lock_guard lock(mutex_);
   std::vector<CameraIdentity> list;
+  list.reserve(cameras_.size());
   for (const auto& [sid, camera] : cameras_) list.push_back(camera->Identity());
   return list;
 }

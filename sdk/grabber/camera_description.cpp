@@ -104,8 +104,10 @@ void TLCamXml::init(const TLPort& read) {
     return;
   }
   uint32_t width = 0, height = 0;
-  if (FAILED(status_ = TLReadIntegral(read, this, "SensorWidth", width))) return;
-  if (FAILED(status_ = TLReadIntegral(read, this, "SensorHeight", height))) return;
+  status_ = TLReadIntegral(read, this, "SensorWidth", width);
+  if (FAILED(status_)) return;
+  status_ = TLReadIntegral(read, this, "SensorHeight", height);
+  if (FAILED(status_)) return;
   LOG_DEBUG("init", "sensorwidth = %u, sensorheight = %u", width, height);
   if (width == 0 || height == 0) {
     status_ = E_INVALIDARG;

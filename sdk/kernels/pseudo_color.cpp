@@ -163,10 +163,12 @@ void PseudoColor(ImageView<T> image, const Palette<T>& palette, ChannelOrder ord
   }
 }
 
+// NOLINTBEGIN(bugprone-macro-parentheses): T names a type, which takes none; the check reads `T>>` as a shift.
 #define ORVEX_INSTANTIATE(T)                                       \
   template std::optional<Palette<T>> BuildColorMapLut(int, int);   \
   template Palette<T> MakePseudoGradient(uint32_t, uint32_t, int); \
   template void PseudoColor(ImageView<T>, const Palette<T>&, ChannelOrder, bool, Simd);
+// NOLINTEND(bugprone-macro-parentheses)
 ORVEX_FOR_EACH_SAMPLE(ORVEX_INSTANTIATE)
 
 }  // namespace orvex

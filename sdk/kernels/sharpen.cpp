@@ -129,7 +129,7 @@ class StripeSharpener {
     for (int i = ORVEX_VECTOR_FORM(simd_, WeightedMeanRow<T>)(taps, whole_, out, count); i < count; ++i) {
       double sum = 0;
       for (int tap = 0; tap < taps.count; ++tap) sum += taps.sources[tap][i] * taps.weights[tap];
-      out[i] = static_cast<T>(sum / taps.total + 0.5);
+      out[i] = static_cast<T>(std::lround(sum / taps.total));
     }
   }
 

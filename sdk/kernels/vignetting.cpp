@@ -51,7 +51,7 @@ void CorrectPixel(T* pixel, double gain, ChannelOrder order, int limit) {
 }  // namespace
 
 VignetTable BuildVignetTable(int width, int height, double amount, double midPoint) {
-  const int halfDiagonal = std::max(1, static_cast<int>(Length(0.5 * width, 0.5 * height) + 0.5));
+  const int halfDiagonal = std::max(1, static_cast<int>(std::lround(Length(0.5 * width, 0.5 * height))));
   VignetTable table{width, height, {}};
   for (int radius = 0; radius <= halfDiagonal; ++radius) {
     const double angle = std::max(0.0, radius - halfDiagonal * midPoint) / halfDiagonal * amount;

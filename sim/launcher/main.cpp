@@ -84,6 +84,7 @@ sigset_t BlockSignals() {
 /// Starts the command with no signal blocked. 0, or an `errno` value.
 int Spawn(std::vector<std::string> command, pid_t& child) {
   std::vector<char*> arguments;
+  arguments.reserve(command.size() + 1);
   for (std::string& word : command) arguments.push_back(word.data());
   arguments.push_back(nullptr);
   sigset_t none;

@@ -143,7 +143,7 @@ class NodeServer {
 
 }  // namespace
 
-void UsbPort::AddRootHub(UMockdevTestbed* testbed, std::shared_ptr<UsbDevice> hub) {
+void UsbPort::AddRootHub(UMockdevTestbed* testbed, const std::shared_ptr<UsbDevice>& hub) {
   NodeServer::Attach(testbed, kHubAddress, hub);
   AddToSysfs(testbed, std::string(kHubPath), kHubAddress, hub->Identity());
 }

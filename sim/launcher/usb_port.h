@@ -19,7 +19,7 @@ class UsbPort {
   void Unplug();
 
   /// Adds the root hub, which must come before its ports.
-  static void AddRootHub(UMockdevTestbed* testbed, std::shared_ptr<UsbDevice> hub);
+  static void AddRootHub(UMockdevTestbed* testbed, const std::shared_ptr<UsbDevice>& hub);
 
  private:
   UMockdevTestbed* testbed_;

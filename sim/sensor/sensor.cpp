@@ -63,6 +63,7 @@ void Amplify(const uint16_t* light, const float* noise, Amplifier amplifier, int
   for (int i = 0; i < count; ++i) {
     const float signal = static_cast<float>(light[i]) * amplifier.scale;
     const float level = signal + noise[i] * (amplifier.readNoise + amplifier.signalNoise * signal);
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): negatives clamp to 0 either way; lroundf does not vectorise
     samples[i] = static_cast<uint16_t>(std::min(std::max(static_cast<int>(level + 0.5F), 0), amplifier.fullScale));
   }
 }

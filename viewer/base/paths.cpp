@@ -13,7 +13,7 @@ namespace skylarq {
 namespace {
 
 QString EditionFolder(QStandardPaths::StandardLocation location) {
-  const QString folder = QStandardPaths::writableLocation(location) + '/' + Oem().company + '/' + Oem().app;
+  QString folder = QStandardPaths::writableLocation(location) + '/' + Oem().company + '/' + Oem().app;
   QDir().mkpath(folder);
   return folder;
 }

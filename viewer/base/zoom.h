@@ -18,7 +18,7 @@ struct Zoom {
   std::strong_ordering operator<=>(const Zoom& other) const {
     return int64_t{numerator} * other.denominator <=> int64_t{other.numerator} * denominator;
   }
-  bool operator==(const Zoom& other) const { return (*this <=> other) == 0; }
+  bool operator==(const Zoom& other) const { return std::is_eq(*this <=> other); }
 };
 
 enum class FitMode { Width, Height, Window };

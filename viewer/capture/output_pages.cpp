@@ -290,7 +290,7 @@ QString CheckOutputDirectory(const QString& text) {
   }
   const QString stored = CaptureFolder(AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder);
   const QString base = QDir::isAbsolutePath(stored) ? stored : DefaultCaptureFolder();
-  const QString folder = QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir(base).filePath(trimmed));
+  QString folder = QDir::cleanPath(QDir::isAbsolutePath(trimmed) ? trimmed : QDir(base).filePath(trimmed));
   QTemporaryFile probe(QDir(folder).filePath("XXXXXX.probe"));
   if (!QDir().mkpath(folder) || !probe.open()) {
     ShowWarning(Tr("ids_writabledir"));
@@ -384,7 +384,7 @@ void OutputLocation::UpdateSample() {
 }
 
 QString OutputLocation::CheckedFolder() {
-  const QString folder = CheckOutputDirectory(folder_->text());
+  QString folder = CheckOutputDirectory(folder_->text());
   if (folder.isEmpty()) {
     refused_ = folder_->text().trimmed();
     folder_->setFocus();

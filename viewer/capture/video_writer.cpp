@@ -86,8 +86,10 @@ class EncoderVideoWriter final : public VideoWriter {
     arguments += {"-f", static_cast<Container>(container) == Container::Mp4 ? "mp4" : "avi", path};
 
     std::vector<QByteArray> bytes;
+    bytes.reserve(arguments.size());
     for (const QString& argument : arguments) bytes.push_back(argument.toLocal8Bit());
     std::vector<char*> argv;
+    argv.reserve(bytes.size() + 1);
     for (QByteArray& argument : bytes) argv.push_back(argument.data());
     argv.push_back(nullptr);
 

@@ -57,8 +57,10 @@ bool IsStill(const ImageDocument& document) { return IsStillKind(document.Kind()
 /// Completes a command that acts on the active document, which stays alive while the command runs.
 void AddDocumentCommand(Shell& shell, Command command, std::function<bool(const ImageDocument&)> suits,
                         std::function<void(Shell&, ImageDocument&)> act) {
-  command.enabled = [&shell, suits] { return shell.ActiveDocument() && suits(*shell.ActiveDocument()); };
-  command.run = [&shell, act] { act(shell, *shell.ActiveDocument()); };
+  command.enabled = [&shell, suits = std::move(suits)] {
+    return shell.ActiveDocument() && suits(*shell.ActiveDocument());
+  };
+  command.run = [&shell, act = std::move(act)] { act(shell, *shell.ActiveDocument()); };
   shell.AddCommand(std::move(command));
 }
 

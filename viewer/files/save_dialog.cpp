@@ -90,7 +90,7 @@ void SaveDialog::accept() {
   };
   if (QFileInfo::exists(path) && !mayReplace()) return;
   path_ = path;
-  QDialog::accept();
+  QDialog::accept();  // NOLINT(bugprone-parent-virtual-call): the name is settled; the file dialog's would redo it
 }
 
 }  // namespace skylarq

@@ -76,7 +76,7 @@ LoadedImage DecodeEmbeddedJpeg(orvex::ByteSpan file) {
 
 pixora::Encoded EncodeContainer(const ImageDib& image, const ImageMetadata& metadata, const ContainerOptions& options) {
   const bool isJpeg = options.compression == ContainerCompression::Jpeg;
-  const pixora::Encoded pixels =
+  pixora::Encoded pixels =
       isJpeg ? pixora::EncodeJpeg(image, {}, {.quality = options.quality}) : pixora::EncodeBmp(image);
   if (!pixels.status) return pixels;
 

@@ -76,7 +76,7 @@ QString FitsFile::Text(const char* keyword) const {
   char* value = nullptr;
   int result = status;
   fits_read_key_longstr(handle, keyword, &value, nullptr, &result);
-  const QString text = QString::fromLatin1(result <= 0 ? value : nullptr).trimmed();
+  QString text = QString::fromLatin1(result <= 0 ? value : nullptr).trimmed();
   std::free(value);
   return text;
 }

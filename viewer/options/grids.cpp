@@ -176,7 +176,7 @@ GridLines AutoGridLines(QSize image, double pixelsPerUnit, double zoomFactor) {
   const auto fill = [](std::vector<int>& axis, double spacing, int extent) {
     if (!(spacing >= 1)) return;
     for (int k = 1;; ++k) {
-      const int position = static_cast<int>(k * spacing + 0.5);
+      const auto position = static_cast<int>(std::lround(k * spacing));
       if (position >= extent) break;
       if (position > 0) axis.push_back(position);
     }
@@ -236,6 +236,7 @@ GridLines ScaleGridLines(const GridLines& lines, QSize from, QSize to) {
   if (from == to || from.isEmpty()) return lines;
   const auto scale = [](const std::vector<int>& axis, int before, int after) {
     std::vector<int> scaled;
+    scaled.reserve(axis.size());
     for (int position : axis) scaled.push_back(static_cast<int>(std::lround(double(position) * after / before)));
     return scaled;
   };

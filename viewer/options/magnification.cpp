@@ -144,7 +144,7 @@ FileStatus ReadMagnificationFile(QByteArrayView bytes, MagnificationTable& table
 }
 
 QString NormalizeMagnificationName(const QString& typed) {
-  const QString text = typed.trimmed();
+  QString text = typed.trimmed();
   if (text.isEmpty()) return text;
   if (ParseWholeNumber(text)) return text + u'X';
   if (text.size() >= 2 && text.back() == u'x') {

@@ -397,7 +397,7 @@ Setting<QString> StoredNamePrefix(int slot) { return Setting<QString>(QString("l
 }  // namespace
 
 QString NamePrefix(int slot) {
-  const QString builtIn = BuiltInNamePrefix(slot);
+  QString builtIn = BuiltInNamePrefix(slot);
   if (builtIn.isEmpty()) return builtIn;
   // A stored prefix that no page would have taken is not used.
   const QString stored = StoredNamePrefix(slot).Get().trimmed();

@@ -34,6 +34,7 @@ MiscOption NumberOption(const char* group, const char* caption, const Setting<in
 
 MiscOption ChoiceOption(const char* group, const char* caption, const Setting<int>& setting,
                         std::vector<const char*> choices, int first, const char* hint) {
+  const int count = static_cast<int>(choices.size());
   return {.group = group,
           .caption = caption,
           .hint = hint,
@@ -41,7 +42,7 @@ MiscOption ChoiceOption(const char* group, const char* caption, const Setting<in
           .get = [&setting] { return setting.Get(); },
           .set = [&setting](int value) { setting.Set(value); },
           .minimum = first,
-          .maximum = first + static_cast<int>(choices.size()) - 1,
+          .maximum = first + count - 1,
           .choices = std::move(choices)};
 }
 
@@ -60,6 +61,7 @@ MiscOption ChoiceOption(const char* group, const char* caption, const Setting<bo
 
 MiscOption ChoiceOption(const char* group, const char* caption, QStringList texts, std::function<int()> get,
                         std::function<void(int)> set, const char* hint) {
+  const int count = static_cast<int>(texts.size());
   return {.group = group,
           .caption = caption,
           .hint = hint,
@@ -67,7 +69,7 @@ MiscOption ChoiceOption(const char* group, const char* caption, QStringList text
           .get = std::move(get),
           .set = std::move(set),
           .minimum = 0,
-          .maximum = static_cast<int>(texts.size()) - 1,
+          .maximum = count - 1,
           .choiceTexts = std::move(texts)};
 }
 

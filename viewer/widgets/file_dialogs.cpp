@@ -51,7 +51,7 @@ void UseBuiltInDialog(QFileDialog& dialog) {
 }
 
 QString LastUsedFolder() {
-  const QString folder = settings::kSaveCurrentDirectory.Get() ? settings::kCurrentDirectory.Get() : QString();
+  QString folder = settings::kSaveCurrentDirectory.Get() ? settings::kCurrentDirectory.Get() : QString();
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();

@@ -248,6 +248,7 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
     case CE_MenuBarItem:
       painter->fillRect(rect, option->palette.window());
       if (Has(*option, State_Selected)) Pen(*painter).Box(rect, Tint(*option, Ink(*option), 0.12));
+      // NOLINTNEXTLINE(bugprone-parent-virtual-call): the item's text alone, without the base style's panel
       return QCommonStyle::drawControl(element, option, painter, widget);
     case CE_MenuItem:
       if (qobject_cast<const QComboBox*>(widget)) break;

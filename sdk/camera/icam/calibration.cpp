@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "common/utf.h"
 #include "sdk/base/log.h"
@@ -39,7 +40,7 @@ using CBlock = std::unique_ptr<T, FreeBlock>;
 /// A record that ends in an array, with `items` as that array. Null when memory is short.
 template <typename Record, typename Item>
 CBlock<Record> MakeBlock(size_t arrayOffset, const std::vector<Item>& items) {
-  const size_t arrayBytes = items.size() * sizeof(Item);
+  const size_t arrayBytes = std::span(items).size_bytes();
   void* memory = std::calloc(1, std::max(sizeof(Record), arrayOffset + arrayBytes));
   CBlock<Record> block(static_cast<Record*>(memory));
   if (!block) return block;

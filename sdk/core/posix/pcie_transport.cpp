@@ -4,6 +4,7 @@
 
 namespace orvex {
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature of every flavour; Windows keeps the callback
 HRESULT pcicam_init(ChangeCallback) { return E_NOTIMPL; }
 HRESULT pcicam_busy(std::string_view) { return E_INVALIDARG; }
 

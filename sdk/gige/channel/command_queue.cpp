@@ -43,7 +43,7 @@ GQueue::GQueue(const Clock& clock, bool wired, Sender send, std::function<void()
 }
 
 GQueue::Ticket GQueue::Post(GCmd command, bool waited) {
-  const Ticket ticket = std::make_shared<Entry>(Entry{std::move(command), waited});
+  Ticket ticket = std::make_shared<Entry>(Entry{std::move(command), waited});
   GCmd& posted = ticket->command;
   const uint32_t patience = IsLenient() ? 2 : 1;
   {

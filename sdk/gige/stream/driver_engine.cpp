@@ -164,6 +164,7 @@ void GDrv::binddrv() {
   putdrv(kBlock, LiveOption(&SdkOptions::gvspBlock));
   putdrv(kForwardLost, LiveOption(&SdkOptions::gvspForwardLost));
   std::vector<uint16_t> ports;
+  ports.reserve(receiveSockets_.size());
   for (const UdpSocket& socket : receiveSockets_) ports.push_back(socket.Local().port);
   const uint32_t host = receiveSockets_.empty() ? setup_.adapter.address : receiveSockets_.front().Local().address;
   for (size_t i = 0; i < setup_.buffers.size(); ++i) setup_.buffers[i]->transportWord = i;

@@ -25,7 +25,11 @@ struct YuvWeights {
   double blue;
   int offset;  ///< At 8 bits.
 
-  constexpr double ScaledOffset(int limit) const { return offset * (limit / 255); }
+  /// The offset at the depth whose largest sample is `limit`, scaled by whole steps of 255: 10 bits scale it by 4.
+  constexpr double ScaledOffset(int limit) const {
+    const int steps = limit / 255;
+    return offset * steps;
+  }
 };
 
 inline constexpr std::array<YuvWeights, 3> kYuvWeights{{

@@ -124,6 +124,7 @@ HRESULT GlobalShutterDriver::WriteFrameTiming() {
 }
 
 HRESULT GlobalShutterDriver::bSetRealtime(bool newestOnly) {
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): without frame memory the board has no register for it to set
   return HasFrameMemory() ? SensorDriver::bSetRealtime(newestOnly) : CUsb::bSetRealtime(newestOnly);
 }
 

@@ -15,8 +15,8 @@ inline constexpr uint32_t kRateTimesPeriod = 10'000'000;
 constexpr uint32_t FramePeriodUs(uint32_t rate) { return kRateTimesPeriod / rate; }
 
 /// Frame length and frame rate follow from each other by one rule: given either, this is the other.
-constexpr uint32_t FrameReciprocal(double clock, uint32_t lineLength, uint32_t linesOrRate) {
-  const auto clocks = static_cast<uint64_t>(clock * kRateTimesPeriod + 0.5);
+inline uint32_t FrameReciprocal(double clock, uint32_t lineLength, uint32_t linesOrRate) {
+  const auto clocks = static_cast<uint64_t>(std::llround(clock * kRateTimesPeriod));
   return static_cast<uint32_t>(clocks / (uint64_t{lineLength} * linesOrRate));
 }
 
@@ -27,8 +27,8 @@ constexpr uint32_t LineLengthAt(uint32_t baseLineLength, uint32_t percent) {
 }
 
 /// An exposure in lines, rounded, and never less than one.
-constexpr uint32_t ExposureLines(uint32_t microseconds, double clock, uint32_t lineLength) {
-  const auto lines = static_cast<uint64_t>(microseconds * clock / lineLength + 0.5);
+inline uint32_t ExposureLines(uint32_t microseconds, double clock, uint32_t lineLength) {
+  const auto lines = static_cast<uint64_t>(std::llround(microseconds * clock / lineLength));
   return static_cast<uint32_t>(std::clamp<uint64_t>(lines, 1, UINT32_MAX));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <functional>
 
 #include "sdk/models/common/global_shutter_model.h"
@@ -128,7 +129,7 @@ class SwirDriver : public TriggeredDriver {
   /// The sensor clock in MHz, by which lines are timed.
   virtual double Clock() const { return kNominalSensorClock; }
   /// Ten times the clock in hertz.
-  uint64_t Clock10() const { return static_cast<uint64_t>(Clock() * 1e7 + 0.5); }
+  uint64_t Clock10() const { return static_cast<uint64_t>(std::llround(Clock() * 1e7)); }
 
   HRESULT bSetRoi(const Rect& roi) override;
   /// Programs a window of `size` at (`x`, `y`) and stores its size.

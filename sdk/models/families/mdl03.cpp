@@ -228,7 +228,7 @@ HRESULT Driver::bSetExpoTime(uint32_t time) {
 
 HRESULT Driver::bSetSequencerExpoTime(uint16_t index, uint32_t time) {
   const auto lock = Lock();
-  const auto lines = static_cast<uint32_t>(time * ClkPerUs() / lineLength_ + 0.5);
+  const auto lines = static_cast<uint32_t>(std::llround(time * ClkPerUs() / lineLength_));
   const Shutter shutter = PlaceShutter(lines, sensorRows_ + 30, kShutterRule);
   return bWriteHwBulk(RegList{{reg::kSequencerSlot, index}}
                           .Add(kStepExposure, Ticks(time))

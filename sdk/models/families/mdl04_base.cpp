@@ -1,5 +1,7 @@
 #include "sdk/models/families/mdl04_base.h"
 
+#include <cmath>
+
 #include "common/byte_io.h"
 #include "sdk/base/model.h"
 #include "sdk/models/common/sensor_timing.h"
@@ -86,7 +88,7 @@ uint32_t Base::GapTicks(uint32_t linePeriod, uint32_t lines, uint32_t frameLines
 }
 
 FrameTiming Base::TimeFrame(uint32_t time, uint32_t linePeriod) {
-  const auto lines = static_cast<uint32_t>(time * ClkPerUs() / linePeriod + 0.5);
+  const auto lines = static_cast<uint32_t>(std::llround(time * ClkPerUs() / linePeriod));
   const uint32_t frameLines = std::max(FrameReciprocal(ClkPerUs(), linePeriod, Precise()), vmaxMin_);
   const uint32_t blank = lines <= frameLines ? std::min(frameLines - vmaxMin_, kMostBlankLines) : 0;
   return {std::max(lines, 1U), frameLines, blank, GapTicks(linePeriod, std::max(lines, 1U), frameLines)};

@@ -38,7 +38,8 @@ class Driver final : public CooledDriver {
   HRESULT bStartStream() override;
   int GrabRaw(FrontBuffer& frame, Size size, Event& stop) override;
   HRESULT bSetExpoTime(uint32_t time) override {
-    return WriteRegTable(board::ExposureTicks(Ticks(time / 2 - std::min(time / 2, kReadoutUs))));
+    const uint32_t half = time / 2;  // whole microseconds
+    return WriteRegTable(board::ExposureTicks(Ticks(half - std::min(half, kReadoutUs))));
   }
   HRESULT bSetSpeed(uint16_t level) override;
   HRESULT bSetPixelFormat(bool deep) override { return Write(reg::kDeepOutput, deep ? 16 : 8); }

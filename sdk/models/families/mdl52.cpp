@@ -2,6 +2,8 @@
 // without IO lines that runs at three speeds. Its FPGA comes in two generations: the newer times exposures in ticks,
 // the older in lines of the board's own clock.
 
+#include <cmath>
+
 #include "sdk/base/model.h"
 #include "sdk/models/common/swir_driver.h"
 #include "sdk/models/families/families.h"
@@ -158,7 +160,8 @@ HRESULT Driver::bSetExpoTime(uint32_t time) {
   const double lines = IsNewer() ? (time - swir::kExposureOffsetUs) * kNominalSensorClock / lineLength_
                                  : time * kOlderClock / (lineLength_ + kOlderExtraClocks);
   // An exposure shorter than half a line is still one line.
-  const uint32_t exposureLines = lines + 0.5 > UINT32_MAX ? 1 : std::max(static_cast<uint32_t>(lines + 0.5), 1U);
+  const uint32_t exposureLines =
+      lines + 0.5 > UINT32_MAX ? 1 : std::max(static_cast<uint32_t>(std::llround(lines)), 1U);
   uint32_t vmax = window_.height + kReadoutMarginRows;
   const uint32_t readoutRows = Resolution() == 0 ? vmax : kBinnedReadoutRows;
   uint32_t shs = kShutterMargin;

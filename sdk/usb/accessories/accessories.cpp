@@ -171,7 +171,8 @@ const std::array<float, 112>& ThermistorTable() {
       for (int celsius = from.celsius; celsius <= to.celsius; ++celsius) {
         const double share = double(celsius - from.celsius) / (to.celsius - from.celsius);
         const double log = std::log(from.kiloOhm) + share * (std::log(to.kiloOhm) - std::log(from.kiloOhm));
-        values[static_cast<size_t>(celsius + 30)] = static_cast<float>(std::exp(log));
+        const int index = celsius - kPoints[0].celsius;
+        values[static_cast<size_t>(index)] = static_cast<float>(std::exp(log));
       }
     }
     return values;

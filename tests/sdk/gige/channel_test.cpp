@@ -32,6 +32,7 @@ TEST_F(Queue, OnlyAWaitedCommandIsRepeatedAndOnlyAnUnwaitedOneGivesWay) {
   queue.Post({Para::ExpoTime, {3}}, false);
   Pass(200ms);
   std::vector<uint32_t> values;
+  values.reserve(sent.size());
   for (const GCmd& command : sent) values.push_back(command.value[0]);
   EXPECT_EQ(values, (std::vector<uint32_t>{1, 1, 1, 1, 3}));
   EXPECT_EQ(queue.Await(waited).result, RPC_E_TIMEOUT);

@@ -129,8 +129,10 @@ TEST(RegisterMap, RefusesDeepDocumentsBeforeReading) {
   EXPECT_EQ(map.status(), E_FAIL);
 
   std::string nested = "<Integer Name=\"Late\"/>";
-  for (size_t i = 0; i + 2 < kMaxXmlDepth; ++i)
-    nested = "<g x='a>b' y=\"/>\"><!--<b>--><![CDATA[<c>]]>" + nested + "</g>";
+  for (size_t i = 0; i + 2 < kMaxXmlDepth; ++i) {
+    nested.insert(0, "<g x='a>b' y=\"/>\"><!--<b>--><![CDATA[<c>]]>");
+    nested += "</g>";
+  }
   EXPECT_EQ(TLXml(Doc(nested), kTypes).status(), S_OK) << "markup inside comments and quotes does not nest";
   EXPECT_FALSE(XmlDepthWithin("<a><b/>", 1) && XmlDepthWithin("<a><b>", 1));
   EXPECT_FALSE(XmlDepthWithin("<a x='>", 10)) << "an unterminated tag";

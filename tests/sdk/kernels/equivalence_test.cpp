@@ -98,7 +98,7 @@ struct Trial : Shape {
   /// The same for a kernel that must leave a fourth channel alone.
   template <typename Out, typename Kernel>
   TestImage<Out> AgreeOnColors(const TestImage<Out>& start, Kernel kernel) const {
-    const TestImage<Out> result = Agree(start, kernel);
+    TestImage<Out> result = Agree(start, kernel);
     const ImageView<const Out> before = start.Read();
     const ImageView<const Out> after = result.Read();
     int changed = 0;

@@ -115,7 +115,7 @@ TEST(AutoExposure, HoldsWithinTheTriggerBandDuringACaptureAndInTriggerMode) {
   loop.rig->PutAeInTrigger(true);
   EXPECT_NEAR(loop.Run(40, 30), kTarget, kThreshold);
   loop.rig->CalibrateOnce(CalibrationKind::DarkField);
-  EXPECT_NEAR(loop.Run(20, 30), kTarget / 2, kThreshold);
+  EXPECT_NEAR(loop.Run(20, 30), kTarget / 2.0, kThreshold);
 }
 
 TEST(AutoExposure, MetersTheRectangleItsPeakOrTheDevicesSums) {

@@ -88,7 +88,7 @@ TEST(AlignedBuffer, IsAlignedMovesAndSurvivesAnImpossibleSize) {
 
 TEST(KernelFiles, ReadOneValue) {
   const std::string path = testing::TempDir() + "kernel_file_" + std::to_string(CurrentProcessId());
-  const auto holding = [&](const std::string& content) {
+  const auto holding = [&](const std::string& content) -> const std::string& {
     std::ofstream(path, std::ios::binary) << content;
     return path;
   };

@@ -78,7 +78,8 @@ class ScriptedTransport final : public UsbTransport {
     std::optional<TransferResult> Reap(std::chrono::milliseconds timeout) override {
       const auto waited = std::min(timeout, block_.delay);
       device_.clock.Advance(waited);
-      if ((block_.delay -= waited) > 0ms) return std::nullopt;
+      block_.delay -= waited;
+      if (block_.delay > 0ms) return std::nullopt;
       --device_.inFlight;
       data_.assign(block_.length, block_.frame);
       return TransferResult{block_.status, data_};

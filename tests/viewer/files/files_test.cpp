@@ -23,7 +23,7 @@ class FilesTest : public ShellTest {
  protected:
   FilesTest() {
     StartShell({RegisterFiles, [](Shell& app) {
-                  app.Hooks().createImageWindow = [](DocumentPtr document, auto) {
+                  app.Hooks().createImageWindow = [](const DocumentPtr& document, auto) {
                     return std::make_unique<DocumentWindow>(document);
                   };
                 }});

@@ -74,7 +74,7 @@ class FormatsTest : public ViewerTest {
     process.setWorkingDirectory(TempPath({}));
     process.startCommand(commandLine);
     EXPECT_TRUE(process.waitForFinished(300'000)) << commandLine;
-    const QByteArray output = process.readAllStandardOutput();
+    QByteArray output = process.readAllStandardOutput();
     EXPECT_EQ(process.exitCode(), 0) << commandLine << '\n' << QString(output + process.readAllStandardError());
     return output;
   }

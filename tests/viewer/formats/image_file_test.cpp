@@ -217,8 +217,10 @@ TEST_F(ImageFileTest, CodecsRunSideBySide) {
     alone.emplace(name, LoadImageFile(TempPath(name)));
     alone.emplace("cut." + QFileInfo(name).suffix(), LoadImageFile(TempPath("cut." + QFileInfo(name).suffix())));
   }
+  constexpr int kThreads = 4;
   std::vector<std::future<int>> readers;
-  for (int thread = 0; thread < 4; ++thread) {
+  readers.reserve(kThreads);
+  for (int thread = 0; thread < kThreads; ++thread) {
     readers.push_back(std::async(std::launch::async, [&] {
       int differences = 0;
       for (int round = 0; round < 5; ++round) {

@@ -12,7 +12,8 @@ class ImageWindowTest : public LiveTest {
  protected:
   ImageWindow& Open(SharedImage image, std::optional<Zoom> zoom = Zoom{}) {
     if (!shell) StartLiveShell();
-    auto& window = dynamic_cast<ImageWindow&>(*shell->OpenImageWindow({.image = image}, Activation::Activate, zoom));
+    auto& window =
+        dynamic_cast<ImageWindow&>(*shell->OpenImageWindow({.image = std::move(image)}, Activation::Activate, zoom));
     QCoreApplication::processEvents();
     return window;
   }

@@ -19,7 +19,7 @@ const char* ProductIconName() { return AstronomyMode() ? "app-astronomy" : "app-
 
 QString AboutTitle(const OemConfig& oem) {
   if (!oem.appDisplay.isEmpty()) return oem.appDisplay;
-  const QString app = WithSign(oem.app, oem.appTradeMark);
+  QString app = WithSign(oem.app, oem.appTradeMark);
   if (oem.app.contains(oem.company) || oem.company.contains(oem.app)) return app;
   return WithSign(oem.company, oem.companyTradeMark) + ' ' + app;
 }

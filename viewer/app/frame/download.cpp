@@ -16,7 +16,8 @@ constexpr auto kProtocols = "http,https,ftp,ftps";
 
 size_t Append(const char* bytes, size_t size, size_t count, void* context) {
   auto& data = *static_cast<QByteArray*>(context);
-  const auto length = static_cast<qsizetype>(size * count);
+  const size_t total = size * count;
+  const auto length = static_cast<qsizetype>(total);
   if (length > kMaxBytes - data.size()) return 0;
   try {
     data.append(bytes, length);

@@ -19,6 +19,7 @@ using WindowList = QList<QPointer<DocumentWindow>>;
 bool NeedsSave(const DocumentWindow* window) { return window && window->Document() && window->Document()->NeedsSave(); }
 
 bool Save(Shell& shell, DocumentWindow& window) {
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): holds the document should the window close meanwhile
   const DocumentPtr document = window.Document();
   return shell.Hooks().saveModified && shell.Hooks().saveModified(*document);
 }

@@ -53,7 +53,8 @@ class WindowListDialog : public QDialog {
     auto* button = new QPushButton(Tr(text));
     button->setEnabled(false);
     connect(button, &QPushButton::clicked, this, std::move(clicked));
-    connect(list_, &QListWidget::itemSelectionChanged, button, [button, enabled] { button->setEnabled(enabled()); });
+    connect(list_, &QListWidget::itemSelectionChanged, button,
+            [button, enabled = std::move(enabled)] { button->setEnabled(enabled()); });
     buttons_->addWidget(button);
     return button;
   }

@@ -86,7 +86,7 @@ class V4l2Source final : public Source {
       Stop();
       return result;
     }
-    thread_ = std::jthread([this, &listener](std::stop_token stop) { Run(stop, listener); });
+    thread_ = std::jthread([this, &listener](const std::stop_token& stop) { Run(stop, listener); });
     return ORVEX_S_OK;
   }
 
@@ -206,7 +206,7 @@ class V4l2Source final : public Source {
     return ResultOfErrno(device_->Ioctl(VIDIOC_STREAMON, &type));
   }
 
-  void Run(std::stop_token stop, SourceListener& listener) {
+  void Run(const std::stop_token& stop, SourceListener& listener) {
     const Packet packet(av_packet_alloc());
     if (!packet) return listener.OnFailure(ORVEX_E_OUTOFMEMORY);
     while (!stop.stop_requested()) {

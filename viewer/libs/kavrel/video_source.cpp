@@ -20,7 +20,7 @@ class ReaderSource : public Source {
 
   HRESULT Start(SourceListener& listener) override {
     reader_.SetInterrupted(false);
-    thread_ = std::jthread([this, &listener](std::stop_token stop) { Run(stop, listener); });
+    thread_ = std::jthread([this, &listener](const std::stop_token& stop) { Run(stop, listener); });
     return ORVEX_S_OK;
   }
 
@@ -36,7 +36,7 @@ class ReaderSource : public Source {
   }
 
  protected:
-  virtual void Run(std::stop_token stop, SourceListener& listener) = 0;
+  virtual void Run(const std::stop_token& stop, SourceListener& listener) = 0;
 
   void Deliver(SourceListener& listener) {
     Frame frame{.image = reader_.Image()};
@@ -63,7 +63,7 @@ class StreamSource final : public ReaderSource {
   }
 
  private:
-  void Run(std::stop_token stop, SourceListener& listener) override {
+  void Run(const std::stop_token& stop, SourceListener& listener) override {
     for (;;) {
       // Decoding goes on during a pause, because each picture builds on those before it.
       const HRESULT result = Reader().Next();
@@ -110,7 +110,7 @@ class FileSource final : public ReaderSource, private Playback {
     changed_.notify_one();
   }
 
-  void Run(std::stop_token stop, SourceListener& listener) override {
+  void Run(const std::stop_token& stop, SourceListener& listener) override {
     Clock::time_point shownAt = Clock::now();
     bool haveNext = false;  // the reader is one picture ahead of the screen
     std::unique_lock lock(mutex_);

@@ -117,7 +117,7 @@ int SimulatedCamera::Start(QuintelFrameCallback frame, QuintelEventCallback even
     event_ = event;
     context_ = context;
   }
-  thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+  thread_ = std::jthread([this](const std::stop_token& stop) { Run(stop); });
   return 0;
 }
 
@@ -143,7 +143,7 @@ int SimulatedCamera::Capture(QuintelFrameCallback still, void* context) {
   return 0;
 }
 
-void SimulatedCamera::Run(std::stop_token stop) {
+void SimulatedCamera::Run(const std::stop_token& stop) {
   std::vector<uint8_t> pixels, received;
   for (uint64_t tick = 0; !stop.stop_requested(); ++tick) {
     int width = 0, height = 0;
@@ -213,8 +213,10 @@ void SimulatedCamera::Render(std::vector<uint8_t>& pixels, int width, int height
 
 void SimulatedCamera::FollowAutomatics(const std::vector<uint8_t>& pixels) {
   if (pixels.empty()) return;
+  constexpr size_t kStride = 3 * 97;  // every 97th pixel
   std::array<double, 3> sums{};
-  for (size_t at = 0; at + 2 < pixels.size(); at += 3 * 97) {
+  size_t sampled = 0;
+  for (size_t at = 0; at + 2 < pixels.size(); at += kStride, ++sampled) {
     for (size_t c = 0; c < 3; ++c) sums[c] += pixels[at + c];
   }
   const double mean = (sums[0] + sums[1] + sums[2]) / 3;
@@ -228,7 +230,7 @@ void SimulatedCamera::FollowAutomatics(const std::vector<uint8_t>& pixels) {
     temperature = values_[QUINTEL_PARA_TEMPERATURE];
     tint = values_[QUINTEL_PARA_TINT];
   }
-  const double samples = static_cast<double>(pixels.size() / (3 * 97) + 1);
+  const auto samples = static_cast<double>(sampled);
   if (automatic && mean > 0) {
     const double brightness = mean / samples;
     if (std::abs(brightness - target) > 4) {

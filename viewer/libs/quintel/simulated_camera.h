@@ -34,7 +34,7 @@ class SimulatedCamera {
   int Capture(QuintelFrameCallback still, void* context);
 
  private:
-  void Run(std::stop_token stop);
+  void Run(const std::stop_token& stop);
   void Render(std::vector<uint8_t>& pixels, int width, int height, uint64_t tick);
   void Report(unsigned id, int value);
   void FollowAutomatics(const std::vector<uint8_t>& pixels);

@@ -74,12 +74,12 @@ TEST_P(EveryDriver, ExposesAsAskedAfterAPrimingFrame) {
     if (mode == TriggerMode::External && !rig.model.Has(ModelFlag::TriggerExternal)) continue;
     rig.cam.PutTriggerMode(mode);
     ASSERT_EQ(rig.Start(), S_OK);
-    EXPECT_NEAR(rig.device.Settings().exposureUs, kExposure, kExposure / 100) << "after a triggered start";
+    EXPECT_NEAR(rig.device.Settings().exposureUs, kExposure, kExposure / 100.0) << "after a triggered start";
     rig.cam.PutTriggerMode(TriggerMode::Video);
     ASSERT_EQ(rig.cam.bSetTrigger(mode), S_OK);
     rig.cam.PutTriggerMode(mode);
     ASSERT_EQ(rig.cam.bSetTrigger(TriggerMode::Video), S_OK);
-    EXPECT_NEAR(rig.device.Settings().exposureUs, kExposure, kExposure / 100) << "after a switch from video";
+    EXPECT_NEAR(rig.device.Settings().exposureUs, kExposure, kExposure / 100.0) << "after a switch from video";
     rig.cam.PutTriggerMode(TriggerMode::Video);
     ASSERT_EQ(rig.cam.bSetTrigger(mode), S_OK);
   }

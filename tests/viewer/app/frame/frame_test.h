@@ -43,7 +43,9 @@ class FrameTest : public ShellTest {
 
  private:
   void Register(Shell& app) {
-    app.Hooks().createImageWindow = [](DocumentPtr document, auto) { return std::make_unique<Window>(document); };
+    app.Hooks().createImageWindow = [](const DocumentPtr& document, auto) {
+      return std::make_unique<Window>(document);
+    };
     app.Hooks().saveModified = [this](ImageDocument& document) {
       if (document.Title() == "unsavable") return false;
       savedTitles << document.Title();

@@ -20,7 +20,7 @@ class MainFrameTest : public FrameTest {
   void Press(const char* keys) { QTest::keySequence(shell->MainWindow(), QKeySequence(keys)); }
 
   /// Opens the customisation dialog on a page, with a command chosen in its first list.
-  void Customize(int pageIndex, const QString& command, std::function<void(QWidget& page)> edit) {
+  void Customize(int pageIndex, const QString& command, const std::function<void(QWidget& page)>& edit) {
     dialogs.Then([=](QDialog& dialog) {
       auto* pages = dialog.findChild<QTabWidget*>();
       pages->setCurrentIndex(pageIndex);

@@ -1,0 +1,76 @@
+#!/bin/bash
+# scripts/tidy.sh [FILE...]   runs clang-tidy with the project's .clang-tidy over every source of the linux preset,
+#                             or over the named ones, and prints each finding once
+# Third-party sources, the build folder and files generated into the tree are not checked. It needs a built linux preset,
+# whose generated sources the others include, and builds it first.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$root"
+
+require_packages build sdk simulator viewer test bench
+build linux
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The compilation database, without GCC's precompiled headers, which clang cannot read: each translation unit includes
+# a plain copy of its header instead. The warnings that the project's flags ask of clang count as findings too.
+python3 - build/linux/compile_commands.json "$scratch" "$root" "$@" <<'EOF'
+import json, pathlib, re, shlex, sys
+
+database, scratch, root, *wanted = sys.argv[1:]
+scratch = pathlib.Path(scratch)
+wanted = {str(pathlib.Path(f).resolve()) for f in wanted}
+entries, files = [], []
+for entry in json.load(open(database)):
+    path = pathlib.Path(entry["file"])
+    arguments = shlex.split(entry["command"])
+    for i, argument in enumerate(arguments[:-1]):
+        if argument == "-include" and arguments[i + 1].endswith("cmake_pch.hxx"):
+            header = pathlib.Path(arguments[i + 1])
+            copy = scratch / "pch" / header.parent.name / header.name
+            copy.parent.mkdir(parents=True, exist_ok=True)
+            copy.write_text(header.read_text())
+            arguments[i + 1] = str(copy)
+    arguments = [a for a in arguments if a != "-Winvalid-pch"]
+    entry["command"] = shlex.join(arguments)
+    entries.append(entry)
+    inside = path.is_relative_to(root) and not path.is_relative_to(pathlib.Path(root) / "build")
+    if not inside or str(path) in files or (wanted and str(path) not in wanted):
+        continue
+    with open(path, errors="replace") as source:
+        if re.match(r"//.*\bGenerated\b.*do not edit", source.readline()):
+            continue
+    files.append(str(path))
+json.dump(entries, open(scratch / "compile_commands.json", "w"))
+(scratch / "files").write_text("".join(f + "\0" for f in files))
+EOF
+
+# One log per translation unit; a header's findings appear once for every unit that includes it. A unit that clang-tidy
+# could not process at all fails the run even when it left no finding to print.
+status=0
+xargs -0 -P "$(nproc)" -I{} sh -c 'clang-tidy-16 --quiet -p "$1" --extra-arg=-Wno-error \
+  --extra-arg=-Wno-unknown-warning-option "$2" >"$1/$(echo "$2" | md5sum | cut -c1-32).log" 2>&1' \
+  sh "$scratch" {} <"$scratch/files" || status=$?
+
+python3 - "$scratch" "$root" <<'EOF'
+import pathlib, re, sys
+
+scratch, root = pathlib.Path(sys.argv[1]), sys.argv[2] + "/"
+finding = re.compile(r"^\S+:\d+:\d+: (warning|error): ")
+seen, count = set(), 0
+for log in sorted(scratch.glob("*.log")):
+    block = []
+    for line in log.read_text(errors="replace").splitlines() + [""]:
+        if finding.match(line) or not line or re.match(r"^\d+ (warnings?|errors?) (generated|treated)", line):
+            if block and block[0] not in seen and finding.match(block[0]):
+                seen.add(block[0])
+                count += 1
+                print("\n".join(block).replace(root, ""))
+            block = [line] if finding.match(line) else []
+        elif block:
+            block.append(line)
+print(f"clang-tidy: {count} finding{'s' * (count != 1)}", file=sys.stderr)
+sys.exit(1 if count else 0)
+EOF
+exit $status
