@@ -87,7 +87,7 @@ class LevelsGroup final : public CameraGroup {
     scale_->addItem(Tr("ids_linear"));
     scale_->addItem(Tr("ids_log"));
     scale_->setCurrentIndex(kScale.Get());
-    UpdateGraph([this](HistogramGraph::Options& options) { options.linear = kScale.Get() == 0; });
+    UpdateGraph([](HistogramGraph::Options& options) { options.linear = kScale.Get() == 0; });
 
     // The camera's processing thread delivers the histograms; the newest one waits here for the window thread.
     internal_ = camera_ ? orvex::Query<orvex::IInternal>(*camera_) : nullptr;

@@ -1,5 +1,7 @@
 // Calibration tables, hot pixels and sharpening.
 
+#include <cmath>
+
 #include "sdk/kernels/calibration.h"
 #include "sdk/kernels/hot_pixels.h"
 #include "sdk/kernels/sharpen.h"
@@ -138,7 +140,7 @@ TestImage<T> PlainUnsharpMask(const TestImage<T>& image, const UsmParams& params
       sum += sampleAt(i) * weight;
       total += weight;
     }
-    return static_cast<T>(sum / total + 0.5);
+    return static_cast<T>(std::lround(sum / total));
   };
   TestImage<T> along(in.width, in.height, in.channels);
   TestImage<T> out = image;

@@ -66,7 +66,7 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
 
 class NetPaneTest : public LiveTest {
  protected:
-  CameraPane& OpenCamera(uint32_t flags, FakeNetSource::Parameters more = {}) {
+  CameraPane& OpenCamera(uint32_t flags, const FakeNetSource::Parameters& more = {}) {
     const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Net camera", "net"};
     StartLiveShell({RegisterCameraPane, [this, info, flags, more](Shell& shell) {
                       shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
