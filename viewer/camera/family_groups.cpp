@@ -15,7 +15,6 @@
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
-#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq::camera {
 namespace {
@@ -495,14 +494,8 @@ class HisPresetGroup final : public CameraGroup {
 
   void Save() {
     const QStringList taken = Taken(presets_);
-    const std::optional<QString> name = AskName(
-        this, {.label = Tr("ids_presetname"),
-               .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
-               .objection = [taken](const QString& typed) {
-                 // What is stored is cut to the longest name, so that is what must differ.
-                 return taken.contains(typed.trimmed().left(orvex::IPreset::kMaxNameLength)) ? Tr("ids_errsamename")
-                                                                                             : QString();
-               }});
+    const std::optional<QString> name =
+        AskPresetName(this, {.taken = taken, .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength)});
     if (!name) return;
     presets_.push_back(CaptureHisPreset(device_, gain_, name->trimmed()));
     Store();

@@ -13,7 +13,6 @@
 #include "viewer/camera/trigger_run.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
-#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq::camera {
 namespace {
@@ -96,14 +95,8 @@ class PresetGroup final : public CameraGroup {
   void Save() {
     PresetList presets(camera_);
     const QStringList taken = presets.Names() << Tr("ids_fset");
-    const std::optional<QString> name = AskName(
-        this, {.label = Tr("ids_presetname"),
-               .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength),
-               .objection = [taken](const QString& typed) {
-                 // What is stored is cut to the longest name, so that is what must differ.
-                 return taken.contains(typed.trimmed().left(orvex::IPreset::kMaxNameLength)) ? Tr("ids_errsamename")
-                                                                                             : QString();
-               }});
+    const std::optional<QString> name =
+        AskPresetName(this, {.taken = taken, .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength)});
     if (name) Report(presets.Save(*name));
   }
 

@@ -130,20 +130,26 @@ class ListManagerDialog final : public QDialog {
 
 }  // namespace
 
-std::optional<QString> AskPresetRename(QWidget* parent, const QStringList& names, int index) {
-  const QString previous = names.value(index);
-  constexpr auto kLength = static_cast<int>(orvex::IPreset::kMaxNameLength);
+std::optional<QString> AskPresetName(QWidget* parent, const PresetNameRule& rule) {
+  const auto stored = [length = rule.maxLength](const QString& typed) { return typed.trimmed().left(length); };
   const std::optional<QString> name =
       AskName(parent, {.label = Tr("ids_presetname"),
-                       .name = previous,
-                       .maxLength = kLength,
-                       .objection = [names, previous](const QString& typed) {
-                         const QString wanted = typed.trimmed().left(kLength);
-                         if (!previous.isEmpty() && wanted == previous) return QString();
-                         return names.contains(wanted) ? Tr("ids_errsamename") : QString();
+                       .name = rule.previous,
+                       .maxLength = rule.maxLength,
+                       .required = rule.required,
+                       .objection = [&rule, stored](const QString& typed) {
+                         const QString wanted = stored(typed);
+                         if (!rule.previous.isEmpty() && wanted == rule.previous) return QString();
+                         return rule.taken.contains(wanted) ? Tr("ids_errsamename") : QString();
                        }});
   if (!name) return std::nullopt;
-  return name->trimmed().left(kLength);
+  return stored(*name);
+}
+
+std::optional<QString> AskPresetRename(QWidget* parent, const QStringList& names, int index) {
+  return AskPresetName(
+      parent,
+      {.taken = names, .maxLength = static_cast<int>(orvex::IPreset::kMaxNameLength), .previous = names.value(index)});
 }
 
 bool RunListManager(QWidget* parent, const QString& title, const ManagedList& list) {

@@ -30,6 +30,18 @@ struct ManagedList {
   bool numbered = false;
 };
 
+/// What a preset's name must be: at most `maxLength` characters as stored, and none of `taken` but `previous`.
+struct PresetNameRule {
+  QStringList taken;
+  int maxLength = 0;
+  QString previous{};  ///< the name being changed, which may stay
+  bool required = true;
+};
+
+/// Asks for a preset's name under `rule`, comparing what is typed as it will be stored: trimmed and cut to the
+/// longest name. The answer comes trimmed and cut; nothing when the user cancels.
+std::optional<QString> AskPresetName(QWidget* parent, const PresetNameRule& rule);
+
 /// Asks for a new name of entry `index` among `names`: its own name passes, another entry's is refused. Nothing when
 /// the user cancels.
 std::optional<QString> AskPresetRename(QWidget* parent, const QStringList& names, int index);

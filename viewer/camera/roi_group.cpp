@@ -16,7 +16,6 @@
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
-#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq::camera {
 namespace {
@@ -27,17 +26,10 @@ constexpr int kMaxRoiNameLength = 63;
 constexpr int kRoiDigits = 4;
 
 std::optional<QString> AskRoiName(QWidget* parent, const RoiPresets& presets, const QString& previous) {
-  return AskName(parent, {.label = Tr("ids_presetname"),
-                          .name = previous,
-                          .maxLength = kMaxRoiNameLength,
-                          .required = false,
-                          .objection = [&presets, previous](const QString& typed) {
-                            const QString name = typed.trimmed().left(kMaxRoiNameLength);
-                            if (!previous.isEmpty() && name == previous) return QString();
-                            const bool taken = std::ranges::any_of(
-                                presets, [&name](const RoiPreset& preset) { return preset.name == name; });
-                            return taken ? Tr("ids_errsamename") : QString();
-                          }});
+  QStringList taken;
+  for (const RoiPreset& preset : presets) taken << preset.name;
+  return AskPresetName(parent,
+                       {.taken = taken, .maxLength = kMaxRoiNameLength, .previous = previous, .required = false});
 }
 
 /// Reads a ".roi" file into `presets`; they change only when the whole file is good.
@@ -195,7 +187,7 @@ class RoiGroup final : public CameraGroup {
     menu.addSeparator();
     QAction* save = menu.addAction(Tr("ids_presetsave"), this, [this] {
       if (const std::optional<QString> name = AskRoiName(this, presets_, {})) {
-        SaveCurrentAs(name->trimmed().left(kMaxRoiNameLength));
+        SaveCurrentAs(*name);
       }
     });
     save->setEnabled(CurrentRoi().has_value());
@@ -230,7 +222,7 @@ class RoiGroup final : public CameraGroup {
         .rename =
             [this, &copy](int index) {
               if (const std::optional<QString> name = AskRoiName(this, copy, copy[index].name)) {
-                copy[index].name = name->trimmed().left(kMaxRoiNameLength);
+                copy[index].name = *name;
               }
               return 0;
             },

@@ -19,7 +19,6 @@
 #include "viewer/camera/preset_manager.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
-#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq::camera {
 namespace {
@@ -36,20 +35,9 @@ QString DelayText(uint32_t ms) {
 
 std::optional<QString> AskSequenceName(QWidget* parent, const std::vector<CaptureSequence>& saved,
                                        const QString& previous) {
-  const std::optional<QString> typed =
-      AskName(parent, {.label = Tr("ids_presetname"),
-                       .name = previous,
-                       .maxLength = kMaxSequenceNameLength,
-                       .required = true,
-                       .objection = [&saved, previous](const QString& text) {
-                         const QString name = text.trimmed().left(kMaxSequenceNameLength);
-                         if (!previous.isEmpty() && name == previous) return QString();
-                         const bool taken = std::ranges::any_of(
-                             saved, [&name](const CaptureSequence& sequence) { return sequence.name == name; });
-                         return taken ? Tr("ids_errsamename") : QString();
-                       }});
-  if (!typed) return std::nullopt;
-  return typed->trimmed().left(kMaxSequenceNameLength);
+  QStringList taken;
+  for (const CaptureSequence& sequence : saved) taken << sequence.name;
+  return AskPresetName(parent, {.taken = taken, .maxLength = kMaxSequenceNameLength, .previous = previous});
 }
 
 /// The steps of a sequence in a table: the first row is what the camera does now, the others are edited with a
