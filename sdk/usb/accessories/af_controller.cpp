@@ -54,6 +54,7 @@ HRESULT AfController::AF_Set_Mode(uint32_t mode, bool fixedDistance, int32_t nea
   fixedDistance_ = fixedDistance;
   near_ = nearLimit;
   far_ = farLimit;
+  NoteModeChange();
   afState_ = mode;
   requested_ = mode;
   return S_OK;
@@ -83,6 +84,27 @@ void AfController::SetWindow(const Rect& window) {
 }
 
 void AfController::UseAutomaticWindow() { windowState_ = kWindowCleared; }
+
+void AfController::RequestFocusPosition(int32_t position) {
+  std::lock_guard lock(targetMutex_);
+  target_ = position;
+  ++targetRequests_;
+}
+
+uint32_t AfController::TargetRequests() const {
+  std::lock_guard lock(targetMutex_);
+  return targetRequests_;
+}
+
+void AfController::NoteModeChange() {
+  std::lock_guard lock(targetMutex_);
+  requestsAtModeChange_ = targetRequests_;
+}
+
+void AfController::HoldAt(int32_t position, uint32_t since) {
+  std::lock_guard lock(targetMutex_);
+  if (targetRequests_ == since) target_ = position;
+}
 
 Rect AfController::Window() const {
   std::lock_guard lock(windowMutex_);
@@ -117,7 +139,7 @@ HRESULT AfController::AfXferState(int32_t send) {
     std::lock_guard lock(lensMutex_);
     if (codeCount_ != 0 && record[1] >= codeCount_) return kMismatch;
   }
-  target_ = static_cast<int16_t>(record[4] | record[5] << 8);
+  RequestFocusPosition(static_cast<int16_t>(record[4] | record[5] << 8));
   apertureIndex_ = record[1];
   return S_OK;
 }
@@ -170,7 +192,9 @@ void AfController::Run() {
         break;
       case kFollow: {
         activity_ = kFollow;
+        NoteModeChange();
         afState_ = kManual;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // PROBE
         uint32_t expected = kFollow;
         requested_.compare_exchange_strong(expected, kManual);
         break;

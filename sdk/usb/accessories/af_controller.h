@@ -59,7 +59,7 @@ class AfController final : public Autofocus {
   void UseAutomaticWindow() override;
   Rect Window() const override;
   void RequestAperture(uint8_t index) override { apertureIndex_ = index; }
-  void RequestFocusPosition(int32_t position) override { target_ = position; }
+  void RequestFocusPosition(int32_t position) override;
   HRESULT AfXferState(int32_t send) override;
   void ParseLensReply(uint8_t type, std::span<const uint8_t> body) override;
 
@@ -98,7 +98,9 @@ class AfController final : public Autofocus {
   }
 
   // Focus moves and measurements.
-  bool MoveFocus(bool toEnd, int32_t steps = 0);
+  bool MoveFocus(bool toEnd, int32_t steps = 0) { return MoveFocus(toEnd, steps, TargetRequests()); }
+  /// A move whose end, when reached, becomes the target unless the caller asked for a position after `requests`.
+  bool MoveFocus(bool toEnd, int32_t steps, uint32_t requests);
   bool WaitMeasurement();
   void MarkConsumed();
   void RecordSample();
@@ -108,6 +110,12 @@ class AfController final : public Autofocus {
   void SetResult(AfResult result) { result_ = static_cast<uint32_t>(result); }
   AfResult Result() const { return static_cast<AfResult>(result_.load()); }
   void Reverse() { direction_ ^= 1; }
+  /// How many focus positions the caller has asked for so far.
+  uint32_t TargetRequests() const;
+  /// The lens holds at `position` unless the caller asked for a position after the first `since` requests.
+  void HoldAt(int32_t position, uint32_t since);
+  /// Called before the AF state changes: requests from then on outlast the lens position that the new mode takes.
+  void NoteModeChange();
 
   // The modes.
   void ManualFollow();
@@ -137,6 +145,11 @@ class AfController final : public Autofocus {
   std::atomic<bool> fixedDistance_ = false;
   std::atomic<int32_t> near_ = 0;
   std::atomic<int32_t> far_ = 0;
+
+  // A position the caller asks for is never replaced by one the thread takes from the lens afterwards.
+  mutable std::mutex targetMutex_;
+  uint32_t targetRequests_ = 0;
+  uint32_t requestsAtModeChange_ = 0;  ///< The count when the AF state last changed.
 
   mutable std::mutex reportMutex_;
   std::optional<std::array<uint8_t, 6>> moveReport_;

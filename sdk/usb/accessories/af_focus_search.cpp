@@ -17,7 +17,7 @@ constexpr uint16_t kLensWithDepthSteps = 241;
 
 }  // namespace
 
-bool AfController::MoveFocus(bool toEnd, int32_t steps) {
+bool AfController::MoveFocus(bool toEnd, int32_t steps, uint32_t requests) {
   if (toEnd) {
     const BridgeCommand& command = direction_ == 1 ? kDriveToMaximum : kDriveToMinimum;
     camera_.WriteReg(command.address, command.value);
@@ -31,7 +31,7 @@ bool AfController::MoveFocus(bool toEnd, int32_t steps) {
   if (endReached_) {
     ReadFocusPosition();
     const int32_t at = lens_.curFocusPos;
-    target_ = at;
+    HoldAt(at, requests);
     if (at > (lens_.minFocusPos + lens_.maxFocusPos) / 2) {
       upperEnd_ = at;
     } else {
@@ -114,7 +114,13 @@ uint8_t AfController::BoundedApertureIndex() const {
 void AfController::ManualFollow() {
   ReadFocusPosition();
   ReadApertureRange();
-  target_ = lens_.curFocusPos;
+  // The lens holds where it stands, but not over a position the caller asked for once the mode had changed.
+  uint32_t requests = 0;
+  {
+    std::lock_guard lock(targetMutex_);
+    requests = requestsAtModeChange_;
+  }
+  HoldAt(lens_.curFocusPos, requests);
   uint8_t widestAtStart = lens_.widestAperture;
   while (AfStateIs(kManual) && running_) {
     const bool flag = lens_.focusSwitch != 0;
@@ -141,14 +147,19 @@ void AfController::ManualFollow() {
       }
     }
 
-    const int32_t target = target_;
+    int32_t target = 0;
+    {
+      std::lock_guard lock(targetMutex_);
+      target = target_;
+      requests = targetRequests_;
+    }
     const int32_t d = target - lens_.curFocusPos;
     if (d < 0 && target <= lens_.minFocusPos + 1 && !flag) {
       direction_ = 0;
-      MoveFocus(true);
+      MoveFocus(true, 0, requests);
     } else if (d > 0 && target > lens_.maxFocusPos - 1 && !flag) {
       direction_ = 1;
-      MoveFocus(true);
+      MoveFocus(true, 0, requests);
     } else if (std::abs(d) < tolerance_ || flag) {
       ReadLensFlag();
       if (!AfStateIs(kManual)) break;

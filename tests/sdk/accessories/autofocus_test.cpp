@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -73,6 +74,7 @@ class Autofocusing : public testing::Test {
     bridge_.emplace(spec);
     clock_.onFrame = [this] {
       if (filming_) bridge_->Deliver(bridge_->lens.Frame());
+      if (duringFrame_) duringFrame_();
     };
     controller_.emplace(*bridge_, clock_, false);
     bridge_->controller = &*controller_;
@@ -94,7 +96,8 @@ class Autofocusing : public testing::Test {
   int32_t Position() const { return controller_->Lens().curFocusPos; }
 
   FrameClock clock_;
-  std::atomic<bool> filming_ = true;  ///< False holds the frames back.
+  std::atomic<bool> filming_ = true;   ///< False holds the frames back.
+  std::function<void()> duringFrame_;  ///< Set before `Start`; runs on the controller's thread with every frame.
   std::optional<LensBridge> bridge_;
   std::optional<AfController> controller_;
 };
@@ -159,6 +162,20 @@ TEST_F(Autofocusing, ManualFollowHoldsTheTargets) {
   EXPECT_TRUE(Eventually([&] {
     return Lens().Aperture() == info.narrowestAperture && Controller().Lens().curAperture == info.narrowestAperture;
   }));
+}
+
+TEST_F(Autofocusing, ManualFollowKeepsAPositionAskedForAsItStarts) {
+  // The request lands in the first frame after the controller reports manual follow, before the thread has taken
+  // over the lens's position as the target; the lens must still go where it was asked to.
+  duringFrame_ = [this, asked = false]() mutable {
+    AfController* controller = bridge_->controller;
+    if (!asked && controller && controller->State().mode == kManual) {
+      controller->RequestFocusPosition(1000);
+      asked = true;
+    }
+  };
+  Initialise();
+  EXPECT_TRUE(Eventually([&] { return Lens().Position() == 1000 && Position() == 1000; }));
 }
 
 TEST_F(Autofocusing, OneShotFindsThePeakAndFallsBackToManual) {
