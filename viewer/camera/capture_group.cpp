@@ -29,10 +29,6 @@
 namespace skylarq::camera {
 namespace {
 
-QString SizeText(QSize size) {
-  return QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height());
-}
-
 /// The camera reports a trigger that brought no frame with this event.
 constexpr unsigned kEventTriggerLost = 0x0007;
 constexpr int kTriggerPollMs = 500;
@@ -54,19 +50,12 @@ class CaptureGroup final : public CameraGroup {
         triggerRun_(context.triggerRun),
         triggerMode_(context.triggerMode),
         captureChoice_(CaptureChoice(context.traits.trigger)),
-        resolution_(Combo()) {
+        resolution_(ResolutionList(context.session, [this] { Refresh(); })) {
     QVBoxLayout* layout = Column(this);
     preview_ = new SnapRecordRow(shell_, session_, [this] { return TakesTrueStill(); });
     layout->addWidget(preview_);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
-    for (const QSize size : session_.Source().Resolutions()) {
-      resolution_->addItem(SizeText(size));
-    }
-    connect(resolution_, &QComboBox::activated, this, [this](int index) {
-      if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
-      Refresh();
-    });
     const QList<QSize> stills = session_.Source().StillResolutions();
     if (!stills.isEmpty()) {
       still_ = Combo();

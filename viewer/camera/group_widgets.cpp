@@ -25,6 +25,20 @@ QComboBox* Combo() {
   return combo;
 }
 
+QString SizeText(QSize size) {
+  return QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height());
+}
+
+QComboBox* ResolutionList(LiveSession& session, std::function<void()> refresh) {
+  QComboBox* list = Combo();
+  for (const QSize size : session.Source().Resolutions()) list->addItem(SizeText(size));
+  QObject::connect(list, &QComboBox::activated, list, [&session, refresh = std::move(refresh)](int index) {
+    if (const HRESULT result = session.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
+    refresh();
+  });
+  return list;
+}
+
 QPushButton* Button(const char* key, QWidget* parent) {
   auto* button = new QPushButton(Tr(key), parent);
   button->setAutoDefault(false);

@@ -21,6 +21,12 @@ namespace skylarq::camera {
 QVBoxLayout* Column(QWidget* group);
 /// A combo box that fits a narrow pane rather than its longest item.
 QComboBox* Combo();
+
+/// "width × height", as the groups write sizes.
+QString SizeText(QSize size);
+
+/// A list of the source's video sizes: choosing one sets it, with a refusal reported, and then calls `refresh`.
+QComboBox* ResolutionList(LiveSession& session, std::function<void()> refresh);
 QPushButton* Button(const char* key, QWidget* parent);
 /// Rows of buttons that share the width.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);

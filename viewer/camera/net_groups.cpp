@@ -247,19 +247,13 @@ class NetFlipGroup final : public NetGroup {
 
 class NetCaptureGroup final : public CameraGroup {
  public:
-  explicit NetCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(Combo()) {
+  explicit NetCaptureGroup(const GroupContext& context)
+      : session_(context.session), resolution_(ResolutionList(context.session, [this] { Refresh(); })) {
     QVBoxLayout* column = Column(this);
     column->addWidget(new SnapRecordRow(context.shell, session_));
     auto* form = new QFormLayout;
     column->addLayout(form);
-    for (const QSize size : session_.Source().Resolutions()) {
-      resolution_->addItem(QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height()));
-    }
     form->addRow(Tr("ids_resolution"), resolution_);
-    connect(resolution_, &QComboBox::activated, this, [this](int index) {
-      if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
-      Refresh();
-    });
     connect(&session_, &LiveSession::GeometryChanged, this, &NetCaptureGroup::Refresh);
     Refresh();
   }

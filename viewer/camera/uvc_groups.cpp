@@ -229,19 +229,13 @@ class UvcFlipGroup final : public CameraGroup {
 
 class UvcCaptureGroup final : public CameraGroup {
  public:
-  explicit UvcCaptureGroup(const GroupContext& context) : session_(context.session), resolution_(Combo()) {
+  explicit UvcCaptureGroup(const GroupContext& context)
+      : session_(context.session), resolution_(ResolutionList(context.session, [this] { Refresh(); })) {
     QVBoxLayout* column = Column(this);
     column->addWidget(new SnapRecordRow(context.shell, session_));
     auto* form = new QFormLayout;
     column->addLayout(form);
-    for (const QSize size : session_.Source().Resolutions()) {
-      resolution_->addItem(QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height()));
-    }
     form->addRow(Tr("ids_resolution"), resolution_);
-    connect(resolution_, &QComboBox::activated, this, [this](int index) {
-      if (const HRESULT result = session_.SetResolution(index); result < 0) ShowSystemErrorMessage(result);
-      Refresh();
-    });
     if (session_.Source().Codecs().size() > 1) {
       format_ = Combo();
       form->addRow(Tr("ids_videoformat"), format_);
