@@ -6,7 +6,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "include/orvex/options.h"
 #include "viewer/base/app_settings.h"
@@ -52,20 +54,19 @@ class CaptureGroup final : public CameraGroup {
         captureChoice_(CaptureChoice(context.traits.trigger)),
         resolution_(ResolutionList(context.session, [this] { Refresh(); })) {
     QVBoxLayout* layout = Column(this);
-    preview_ = new SnapRecordRow(shell_, session_, [this] { return TakesTrueStill(); });
+    preview_ = new SnapRecordRow(shell_, session_, [this] { return NeedsStillCapture(); });
     layout->addWidget(preview_);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
-    const QList<QSize> stills = session_.Source().StillResolutions();
-    if (!stills.isEmpty()) {
+    stillImage_ = orvex::Query<orvex::IStillImage>(camera_);
+    if (const int stills = stillImage_ ? stillImage_->get_StillResolutionNumber() : 0; stills > 0) {
+      // A trigger camera lists its stills as they are.
+      singleStill_ = !context.traits.trigger && stills == 1 && camera_.get_ResolutionNumber() > 1;
+      const QList<QSize> sizes = session_.Source().Resolutions();
+      duplicateSizes_ = std::ranges::any_of(sizes, [&sizes](QSize size) { return sizes.count(size) > 1; });
       still_ = Combo();
-      for (const QSize size : stills) still_->addItem(SizeText(size));
       form->addRow(Tr("ids_stillresolution"), still_);
-      connect(still_, &QComboBox::activated, this, [this](int index) {
-        if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
-          ShowSystemErrorMessage(result);
-        }
-      });
+      connect(still_, &QComboBox::activated, this, &CaptureGroup::ChooseStill);
     }
     if (context.traits.maxBitDepth > 8) {
       depth_ = Combo();
@@ -105,8 +106,7 @@ class CaptureGroup final : public CameraGroup {
   void Refresh() override {
     const QSignalBlocker a(resolution_), b(still_);
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
-    // The still keeps its own selection, whatever the video size.
-    if (still_) still_->setCurrentIndex(session_.Source().StillResolution());
+    FillStills();
     if (depth_) {
       int deep = 0;
       camera_.get_Option(ORVEX_OPTION_BITDEPTH, &deep);
@@ -123,14 +123,59 @@ class CaptureGroup final : public CameraGroup {
   }
 
  private:
-  /// Whether a snap waits for a still of the camera's own size rather than the next video frame.
-  bool TakesTrueStill() const {
+  /// Whether a snap must be a still of the camera rather than a copy of the frame on the screen. A raw capture that
+  /// the capture engine would process itself needs no still here, as the camera's own pipeline serves both.
+  bool NeedsStillCapture() const override {
     if (!still_) return false;
-    const QList<QSize> stills = session_.Source().StillResolutions();
+    // Triggered frames are captured by the trigger section.
+    if (run_) return run_->Mode() == TriggerMode::Video && StillDiffersFromVideo();
+    if (singleStill_) {
+      // The video sizes stand in for the one still size: any but the first is the frame as it is.
+      if (still_->currentIndex() > 0) return false;
+    } else if (duplicateSizes_ && still_->currentIndex() != resolution_->currentIndex()) {
+      // Two video sizes of equal dimensions differ in how they are read out, which only a still can honour.
+      return true;
+    }
+    return StillDiffersFromVideo();
+  }
+
+  /// The camera's still size is known and is not that of the video.
+  bool StillDiffersFromVideo() const {
+    int width = 0, height = 0;
+    if (stillImage_->get_StillSize(&width, &height) < 0 || width <= 0 || height <= 0) return false;
     const QList<QSize> sizes = session_.Source().Resolutions();
-    const int still = session_.Source().StillResolution();
     const int video = session_.Geometry().resolutionIndex;
-    return still >= 0 && still < stills.size() && (video < 0 || video >= sizes.size() || stills[still] != sizes[video]);
+    return video < 0 || video >= sizes.size() || sizes[video] != QSize(width, height);
+  }
+
+  /// The still list shows the camera's still sizes. A camera with one still size and several video sizes offers
+  /// the video sizes instead while the video is not at the still size; choosing one there is only remembered.
+  void FillStills() {
+    if (!still_) return;
+    const QSignalBlocker blocker(still_);
+    still_->clear();
+    int videoWidth = 0, videoHeight = 0, stillWidth = 0, stillHeight = 0;
+    camera_.get_Size(&videoWidth, &videoHeight);
+    const bool videoSizes = singleStill_ && stillImage_->get_StillSize(&stillWidth, &stillHeight) >= 0 &&
+                            QSize(videoWidth, videoHeight) != QSize(stillWidth, stillHeight);
+    const QList<QSize> sizes = videoSizes ? session_.Source().Resolutions() : session_.Source().StillResolutions();
+    for (const QSize size : sizes) still_->addItem(SizeText(size));
+    const bool remembered = singleStill_ && rememberedStill_ && *rememberedStill_ < sizes.size();
+    const int index = remembered ? *rememberedStill_ : videoSizes ? 0 : session_.Source().StillResolution();
+    still_->setCurrentIndex(index);
+    rememberedStill_ = index;
+  }
+
+  void ChooseStill(int index) {
+    if (singleStill_) {
+      rememberedStill_ = index;
+    } else if (index != session_.Source().StillResolution()) {
+      if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
+        ShowSystemErrorMessage(result);
+        FillStills();
+      }
+    }
+    if (preview_) preview_->Update();
   }
 
   /// Snap and Record serve a camera that runs as video; in trigger mode the trigger section's own buttons take
@@ -480,6 +525,10 @@ class CaptureGroup final : public CameraGroup {
   bool running_ = false;
   QComboBox* resolution_;
   QComboBox* still_ = nullptr;
+  orvex::IStillImage* stillImage_ = nullptr;
+  bool singleStill_ = false;     ///< one still size and several video sizes
+  bool duplicateSizes_ = false;  ///< two video sizes of equal dimensions
+  std::optional<int> rememberedStill_;
   QComboBox* depth_ = nullptr;
   QComboBox* format_ = nullptr;
   std::unique_ptr<TriggerRun> run_;

@@ -22,8 +22,8 @@ TEST(ModelTable, ListsEveryRegistrationWithItsOwnProductIds) {
     EXPECT_EQ(ToUtf8(model.legacy.name), model.displayName);
     codes.insert(model.modelCode);
   }
-  EXPECT_EQ(AllModels()[154], nullptr);
-  EXPECT_EQ(codes.size(), 4U + 71);
+  EXPECT_EQ(AllModels()[156], nullptr);
+  EXPECT_EQ(codes.size(), 4U + 72);
 }
 
 TEST(ModelTable, TwinsFollowAllVariantsOfTheirCode) {
@@ -124,7 +124,7 @@ TEST(ModelTable, ARuntimeModelIsAddedOnceAndOutlivesItsDescription) {
   EXPECT_EQ(std::ranges::count(added, found), 4);
   EXPECT_EQ(ToUtf8(found->name), found->modelCode);
   EXPECT_EQ(found->resolutionTable[0].height, 600U);
-  EXPECT_EQ(AllModels()[154], nullptr);
+  EXPECT_EQ(AllModels()[156], nullptr);
   EXPECT_EQ(FindModelByCode("Mdl01"), &RegisteredModels()[4]);
 }
 

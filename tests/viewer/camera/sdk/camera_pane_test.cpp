@@ -1262,5 +1262,88 @@ TEST_F(CameraPaneTest, UnpluggingWhileAGroupsDialogIsOpenClosesTheCameraOnlyAfte
   Order("plug");
 }
 
+/// The still list of the capture group, by its label.
+QComboBox* StillList(GroupSection& capture) {
+  for (QLabel* label : capture.findChildren<QLabel*>()) {
+    if (label->text() == Tr("ids_stillresolution")) return qobject_cast<QComboBox*>(label->buddy());
+  }
+  return nullptr;
+}
+
+QStringList Items(const QComboBox& list) {
+  QStringList items;
+  for (int index = 0; index < list.count(); ++index) items << list.itemText(index);
+  return items;
+}
+
+TEST_F(CameraPaneTest, ACameraWithOneStillSizeOffersItsVideoSizesAndSnapsAStillOnlyWhereTheSizesDiffer) {
+  StartSdkShell({RegisterCameraPane});
+  shell->Service<Capture>();
+  const auto& devices = Live().Devices();
+  const auto found = std::ranges::find_if(
+      devices, [](const auto& one) { return one.model && std::string_view(one.model->name) == "Orvex M72"; });
+  ASSERT_NE(found, devices.end()) << "the simulator runs a camera with a single still size";
+  LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
+  ASSERT_GE(session.SetResolution(0), ORVEX_S_OK);
+  Pane().ReloadAll();
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  QComboBox* still = StillList(capture);
+  ASSERT_TRUE(still);
+  QComboBox* video = nullptr;
+  for (QLabel* label : capture.findChildren<QLabel*>()) {
+    if (label->text() == Tr("ids_resolution")) video = qobject_cast<QComboBox*>(label->buddy());
+  }
+  ASSERT_TRUE(video);
+  const QStringList sizes = Items(*video);
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_EQ(Items(*still), QStringList{sizes[0]}) << "at the still size, the one still size";
+  QPushButton* snap = nullptr;
+  for (QPushButton* one : capture.findChildren<QPushButton*>()) {
+    if (one->text() == "Snap") snap = one;
+  }
+  ASSERT_TRUE(snap);
+  const auto snapped = [&](QSize size, bool fromCamera) {
+    const qsizetype before = shell->StillDocuments().size();
+    bool pending = false;
+    const QMetaObject::Connection watch = QObject::connect(&session, &LiveSession::ActivityChanged, [&] {
+      pending = pending || session.IsDoing(Activity::StillPending);
+    });
+    snap->click();
+    const bool arrived = WaitFor([&] { return shell->StillDocuments().size() == before + 1; });
+    QObject::disconnect(watch);
+    if (!arrived) return testing::AssertionFailure() << "no still";
+    const SharedImage& image = shell->StillDocuments().last()->Image();
+    if (image->Size() != size) return testing::AssertionFailure() << "a still of " << image->Width();
+    if (pending != fromCamera) return testing::AssertionFailure() << (pending ? "asked" : "did not ask") << " the camera";
+    return testing::AssertionSuccess();
+  };
+  NextFrame();
+  EXPECT_TRUE(snapped({3072, 2048}, false)) << "a frame of the still's size is copied";
+
+  // Below the still size, the video sizes stand in for the still size.
+  ASSERT_EQ(session.SetResolution(1), ORVEX_S_OK);
+  EXPECT_EQ(Items(*still), sizes);
+  EXPECT_EQ(still->currentIndex(), 0);
+  EXPECT_TRUE(session.TakesCameraStill());
+  NextFrame();
+  EXPECT_TRUE(snapped({3072, 2048}, true)) << "the first entry is the camera's still";
+  session.SetActivity(Activity::Recording, true);
+  EXPECT_FALSE(snap->isEnabled()) << "a still of the camera would stop the recording";
+
+  // Another entry is only remembered; the snap copies the frame, beside a recording too.
+  still->setCurrentIndex(1);
+  emit still->activated(1);
+  unsigned stillIndex = 9;
+  orvex::Query<orvex::IStillImage>(Camera())->get_eStillSize(&stillIndex);
+  EXPECT_EQ(stillIndex, 0U) << "nothing is sent to the camera";
+  EXPECT_FALSE(session.TakesCameraStill());
+  EXPECT_TRUE(snap->isEnabled());
+  session.SetActivity(Activity::Recording, false);
+  EXPECT_TRUE(snapped({1536, 1024}, false));
+  ASSERT_EQ(session.SetFlip(true, false), ORVEX_S_OK);
+  EXPECT_EQ(still->currentIndex(), 1) << "the choice is kept when the list is filled again";
+  ASSERT_EQ(session.SetFlip(false, false), ORVEX_S_OK);
+}
+
 }  // namespace
 }  // namespace skylarq::camera
