@@ -67,9 +67,10 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   /// with the first frame when none has come yet.
   void CopyFrameAsStill(uint64_t tag = 0);
   /// Whether a snap must be a still of the camera, at the camera's still size, rather than a copy of the frame on
-  /// the screen. Whoever shows the camera's still settings says so; without a rule, a snap is a copy.
+  /// the screen: always for a source that takes its own stills, else as whoever shows the camera's still settings
+  /// says; without a rule, a snap is a copy.
   void SetStillRule(std::function<bool()> rule) { stillRule_ = std::move(rule); }
-  bool TakesCameraStill() const { return stillRule_ && stillRule_(); }
+  bool TakesCameraStill() const { return source_->TakesOwnStills() || (stillRule_ && stillRule_()); }
   /// A still of the camera where `TakesCameraStill` says so, else a copy of the current frame.
   HRESULT Snap(uint64_t tag = 0);
   /// Changes each still on the user-interface thread before `StillArrived` hands it on, as burning a grid does.

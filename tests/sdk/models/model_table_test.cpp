@@ -13,7 +13,7 @@ namespace {
 using enum ModelFlag;
 
 TEST(ModelTable, ListsEveryRegistrationWithItsOwnProductIds) {
-  ASSERT_EQ(RegisteredModels().size(), 154U);
+  ASSERT_EQ(RegisteredModels().size(), 156U);
   std::set<std::string> codes;
   for (size_t slot = 0; const Model& model : RegisteredModels()) {
     EXPECT_EQ(AllModels()[slot], &model);

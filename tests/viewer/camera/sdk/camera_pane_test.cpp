@@ -1305,16 +1305,16 @@ TEST_F(CameraPaneTest, ACameraWithOneStillSizeOffersItsVideoSizesAndSnapsAStillO
   const auto snapped = [&](QSize size, bool fromCamera) {
     const qsizetype before = shell->StillDocuments().size();
     bool pending = false;
-    const QMetaObject::Connection watch = QObject::connect(&session, &LiveSession::ActivityChanged, [&] {
-      pending = pending || session.IsDoing(Activity::StillPending);
-    });
+    const QMetaObject::Connection watch = QObject::connect(
+        &session, &LiveSession::ActivityChanged, [&] { pending = pending || session.IsDoing(Activity::StillPending); });
     snap->click();
     const bool arrived = WaitFor([&] { return shell->StillDocuments().size() == before + 1; });
     QObject::disconnect(watch);
     if (!arrived) return testing::AssertionFailure() << "no still";
     const SharedImage& image = shell->StillDocuments().last()->Image();
     if (image->Size() != size) return testing::AssertionFailure() << "a still of " << image->Width();
-    if (pending != fromCamera) return testing::AssertionFailure() << (pending ? "asked" : "did not ask") << " the camera";
+    if (pending != fromCamera)
+      return testing::AssertionFailure() << (pending ? "asked" : "did not ask") << " the camera";
     return testing::AssertionSuccess();
   };
   NextFrame();
@@ -1340,9 +1340,8 @@ TEST_F(CameraPaneTest, ACameraWithOneStillSizeOffersItsVideoSizesAndSnapsAStillO
   EXPECT_TRUE(snap->isEnabled());
   session.SetActivity(Activity::Recording, false);
   EXPECT_TRUE(snapped({1536, 1024}, false));
-  ASSERT_EQ(session.SetFlip(true, false), ORVEX_S_OK);
+  Pane().ReloadAll();
   EXPECT_EQ(still->currentIndex(), 1) << "the choice is kept when the list is filled again";
-  ASSERT_EQ(session.SetFlip(false, false), ORVEX_S_OK);
 }
 
 }  // namespace
