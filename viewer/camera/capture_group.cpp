@@ -91,6 +91,13 @@ class CaptureGroup final : public CameraGroup {
     if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
     connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
     connect(&session_, &LiveSession::ActivityChanged, this, &CaptureGroup::EnableLists);
+    // The factory settings forget which video size stood in for the still.
+    connect(&session_, &LiveSession::CameraEvent, this, [this](unsigned code) {
+      if (code != ORVEX_EVENT_FACTORY || !singleStill_) return;
+      rememberedStill_.reset();
+      FillStills();
+      UpdatePreviewButtons();
+    });
     Refresh();
     EnableLists();
   }
