@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <array>
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
@@ -186,25 +187,82 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
   QTimer poll_;
 };
 
-class UvcColourGroup final : public UvcSliderGroup {
+/// Hue, saturation, brightness, contrast and gamma. A value is the user's only where the device leaves it to the user
+/// alone: one that the device may also set by itself, like one that it lacks, keeps a disabled slider at its neutral
+/// range and value. Hue, saturation and brightness are for colour pictures.
+class UvcColourGroup final : public CameraGroup {
  public:
-  explicit UvcColourGroup(const GroupContext& context)
-      : UvcSliderGroup(*context.v4l2, {},
-                       {{V4L2_CID_HUE, "ids_hue"},
-                        {V4L2_CID_SATURATION, "ids_saturation"},
-                        {V4L2_CID_BRIGHTNESS, "ids_brightness"},
-                        {V4L2_CID_CONTRAST, "ids_contrast"},
-                        {V4L2_CID_GAMMA, "ids_gamma"},
-                        {V4L2_CID_SHARPNESS, "ids_sharpness"}}) {
-    auto* defaults = Button("ids_default", this);
-    defaults->setEnabled(!rows_.empty());
-    layout_->addLayout(ButtonRow({defaults}));
-    connect(defaults, &QPushButton::clicked, this, [this] {
-      for (SliderRow* row : rows_) row->Reset();
-      Refresh();
-    });
+  explicit UvcColourGroup(const GroupContext& context) : device_(*context.v4l2), colour_(context.traits.colour) {
+    QVBoxLayout* layout = Column(this);
+    for (const Value& value : kValues) {
+      rows_.push_back(new SliderRow(Tr(value.caption), Shown(value.neutral, value.neutral.fallback)));
+      rows_.back()->setEnabled(false);
+      layout->addWidget(rows_.back());
+    }
+    defaults_ = Button("ids_default", this);
+    layout->addLayout(ButtonRow({defaults_}));
+    connect(defaults_, &QPushButton::clicked, this, &UvcColourGroup::Defaults);
+    // Another video format may bring other ranges.
+    connect(&context.session, &LiveSession::GeometryChanged, this, &UvcColourGroup::Refresh);
     Refresh();
   }
+
+  /// Asks the device again which values the user may set, and within which ranges, and shows them.
+  void Refresh() override {
+    bool any = false;
+    for (size_t index = 0; index < kValues.size(); ++index) {
+      const Value& value = kValues[index];
+      std::optional<Control>& control = controls_[index];
+      control.reset();
+      if (V4l2ControlModes(device_, value.id).capabilities == kV4l2Manual) {
+        if (Control found = V4l2Control(device_, value.id); found.Exists()) control = std::move(found);
+      }
+      any |= control.has_value();
+      const bool usable = control && (colour_ || !value.colourOnly);
+      if (usable) {
+        rows_[index]->SetControl(*control);
+      } else {
+        rows_[index]->SetControl(Shown(control ? control->GetRange() : value.neutral, value.neutral.fallback));
+      }
+      rows_[index]->setEnabled(usable);
+    }
+    defaults_->setEnabled(any);
+  }
+
+ private:
+  struct Value {
+    uint32_t id;
+    const char* caption;
+    Range neutral;  ///< shown where the user cannot set the value
+    bool colourOnly;
+  };
+  static constexpr std::array<Value, 5> kValues{{
+      {V4L2_CID_HUE, "ids_hue", {-180, 180, 0}, true},
+      {V4L2_CID_SATURATION, "ids_saturation", {0, 255, 128}, true},
+      {V4L2_CID_BRIGHTNESS, "ids_brightness", {-255, 255, 0}, true},
+      {V4L2_CID_CONTRAST, "ids_contrast", {-255, 255, 0}, false},
+      {V4L2_CID_GAMMA, "ids_gamma", {20, 180, 100}, false},
+  }};
+
+  /// A value that is only shown: it reads as `value`, and takes nothing.
+  static Control Shown(Range range, int64_t value) {
+    return Control(
+        range, [value] { return std::optional(value); }, [](int64_t) { return ORVEX_E_NOTIMPL; });
+  }
+
+  /// Each value that the user may set goes back to the device's own default.
+  void Defaults() {
+    for (size_t index = 0; index < kValues.size(); ++index) {
+      if (controls_[index]) controls_[index]->Reset();
+      rows_[index]->Refresh();
+    }
+  }
+
+  kavrel::V4l2Device& device_;
+  bool colour_;
+  std::vector<SliderRow*> rows_;
+  std::array<std::optional<Control>, kValues.size()> controls_;
+  QPushButton* defaults_;
 };
 
 class UvcFlipGroup final : public CameraGroup {

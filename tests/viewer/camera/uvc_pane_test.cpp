@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <cerrno>
 #include <map>
 
@@ -117,7 +118,8 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   CameraPane& pane = OpenDevice();
   ASSERT_TRUE(pane.Section(GroupId::Exposure));
   EXPECT_FALSE(pane.Section(GroupId::WhiteBalance)) << "the device has no white balance";
-  EXPECT_FALSE(Row(pane, "Hue")) << "a disabled control is left out";
+  ASSERT_TRUE(Row(pane, "Hue"));
+  EXPECT_FALSE(Row(pane, "Hue")->isEnabled()) << "a disabled control is not the user's";
 
   SliderRow& time = *Row(pane, "Exposure time");
   EXPECT_EQ(time.ValueText().text(), "15.6ms");
@@ -221,6 +223,56 @@ TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {
     }
     Live().Close();
   }
+}
+
+TEST_F(UvcPaneTest, AColourValueIsTheUsersOnlyWhereTheDeviceLeavesItToTheUserAlone) {
+  CameraPane& pane = OpenDevice();
+  GroupSection& colour = *pane.Section(GroupId::ColourAdjust);
+  ASSERT_TRUE(Row(pane, "Hue")) << "every value has its row";
+  SliderRow& hue = *Row(pane, "Hue");
+  const struct {
+    const char* what;
+    uint32_t flags;
+    bool automaticSwitch;
+    bool usable;
+  } kHues[] = {
+      {"set by hand only", 0, false, true},
+      {"with an automatic switch", 0, true, false},
+      {"inactive while something else decides it", V4L2_CTRL_FLAG_INACTIVE, false, false},
+      {"read-only", V4L2_CTRL_FLAG_READ_ONLY, false, false},
+  };
+  for (const auto& test : kHues) {
+    SCOPED_TRACE(test.what);
+    device.Add(V4L2_CID_HUE, -40, 40, 5, test.flags);
+    device.controls[V4L2_CID_HUE].value = 12;
+    device.controls.erase(V4L2_CID_HUE_AUTO);
+    if (test.automaticSwitch) device.Add(V4L2_CID_HUE_AUTO, 0, 1, 0);
+    pane.ReloadAll();
+    EXPECT_EQ(hue.isEnabled(), test.usable);
+    EXPECT_EQ(hue.Slider().minimum(), test.usable ? -40 : -180);
+    EXPECT_EQ(hue.Slider().maximum(), test.usable ? 40 : 180);
+    EXPECT_EQ(hue.Slider().value(), test.usable ? 12 : 0);
+    EXPECT_EQ(hue.ValueText().text(), test.usable ? "12" : "0");
+    ASSERT_TRUE(ClickButton(colour.Body(), "Default"));
+    EXPECT_EQ(device.controls[V4L2_CID_HUE].value, test.usable ? 5 : 12) << "only the user's values go back";
+    EXPECT_EQ(hue.Slider().value(), test.usable ? 5 : 0);
+  }
+
+  // The other values keep their neutral ranges where the device lacks them; gamma is a plain number.
+  device.Add(V4L2_CID_GAMMA, 100, 300, 150);
+  pane.ReloadAll();
+  EXPECT_EQ(Row(pane, "Gamma")->ValueText().text(), "150");
+  EXPECT_TRUE(Row(pane, "Gamma")->isEnabled());
+  EXPECT_FALSE(Row(pane, "Saturation")->isEnabled());
+  EXPECT_EQ(Row(pane, "Saturation")->Slider().maximum(), 255);
+  EXPECT_EQ(Row(pane, "Saturation")->ValueText().text(), "128");
+  EXPECT_EQ(Row(pane, "Contrast")->Slider().minimum(), -255);
+  for (const uint32_t id : {V4L2_CID_HUE, V4L2_CID_HUE_AUTO, V4L2_CID_BRIGHTNESS, V4L2_CID_GAMMA})
+    device.controls.erase(id);
+  pane.ReloadAll();
+  EXPECT_FALSE(Row(pane, "Gamma")->isEnabled());
+  EXPECT_EQ(Row(pane, "Gamma")->ValueText().text(), "100");
+  EXPECT_FALSE(colour.Body().findChild<QPushButton*>()->isEnabled()) << "nothing is left to reset";
 }
 
 TEST_F(UvcPaneTest, TheFormatListIsFilledAfreshAndChoosesTheCodec) {

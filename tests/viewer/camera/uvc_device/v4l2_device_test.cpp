@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "gtest/gtest.h"
 #include "viewer/camera/camera_group.h"
@@ -35,6 +36,10 @@ class Driver {
     controls_[id] = {
         {.id = id, .minimum = minimum, .maximum = maximum, .step = 1, .default_value = fallback, .flags = flags},
         fallback};
+  }
+  void Clear() {
+    const std::scoped_lock lock(mutex_);
+    controls_.clear();
   }
   int32_t Value(uint32_t id) {
     const std::scoped_lock lock(mutex_);
@@ -144,6 +149,60 @@ TEST_F(V4l2DeviceTest, ControlsAreReadRangedAndWrittenThroughTheNode) {
   EXPECT_FALSE(V4l2Control(*device, V4L2_CID_HUE).Exists()) << "a disabled control is not offered";
   EXPECT_FALSE(V4l2Control(*device, V4L2_CID_GAMMA).Exists()) << "nor one that the driver does not know";
   EXPECT_TRUE(CameraTraits::Probe(*device).whiteBalance);
+}
+
+TEST_F(V4l2DeviceTest, WhoMaySetAControlFollowsItsFlagsAndItsAutomaticSwitch) {
+  struct Switch {
+    uint32_t id;
+    int32_t value;
+    uint32_t flags = 0;
+  };
+  const struct {
+    const char* name;
+    uint32_t id;
+    std::optional<uint32_t> flags;  ///< none: the driver lacks the control
+    std::optional<Switch> automatic;
+    uint32_t capabilities;
+    bool automaticNow;
+  } cases[] = {
+      {"the user's alone", V4L2_CID_HUE, 0, {}, kV4l2Manual, false},
+      {"with its switch off", V4L2_CID_HUE, 0, Switch{V4L2_CID_HUE_AUTO, 0}, kV4l2Automatic | kV4l2Manual, false},
+      {"with its switch on", V4L2_CID_HUE, V4L2_CTRL_FLAG_INACTIVE, Switch{V4L2_CID_HUE_AUTO, 1},
+       kV4l2Automatic | kV4l2Manual, true},
+      {"inactive, with no switch known",
+       V4L2_CID_SATURATION,
+       V4L2_CTRL_FLAG_INACTIVE,
+       {},
+       kV4l2Automatic | kV4l2Manual,
+       true},
+      {"with a switch that the driver disables", V4L2_CID_BRIGHTNESS, 0,
+       Switch{V4L2_CID_AUTOBRIGHTNESS, 1, V4L2_CTRL_FLAG_DISABLED}, kV4l2Manual, false},
+      {"read-only", V4L2_CID_GAMMA, V4L2_CTRL_FLAG_READ_ONLY, {}, 0, false},
+      {"read-only and set by the device", V4L2_CID_GAIN, V4L2_CTRL_FLAG_READ_ONLY, Switch{V4L2_CID_AUTOGAIN, 1},
+       kV4l2Automatic, true},
+      {"disabled", V4L2_CID_HUE, V4L2_CTRL_FLAG_DISABLED, Switch{V4L2_CID_HUE_AUTO, 1}, 0, false},
+      {"missing", V4L2_CID_CONTRAST, {}, {}, 0, false},
+      {"a switch alone", V4L2_CID_HUE, {}, Switch{V4L2_CID_HUE_AUTO, 1}, 0, false},
+      {"exposure by hand", V4L2_CID_EXPOSURE_ABSOLUTE, 0, Switch{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL},
+       kV4l2Automatic | kV4l2Manual, false},
+      {"exposure by shutter priority", V4L2_CID_EXPOSURE_ABSOLUTE, 0,
+       Switch{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_SHUTTER_PRIORITY}, kV4l2Automatic | kV4l2Manual, false},
+      {"exposure by aperture priority", V4L2_CID_EXPOSURE_ABSOLUTE, 0,
+       Switch{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY}, kV4l2Automatic | kV4l2Manual, true},
+      {"white balance by the device", V4L2_CID_WHITE_BALANCE_TEMPERATURE, 0, Switch{V4L2_CID_AUTO_WHITE_BALANCE, 1},
+       kV4l2Automatic | kV4l2Manual, true},
+  };
+  const std::unique_ptr<kavrel::V4l2Device> device = kavrel::V4l2Device::Open(kNode);
+  ASSERT_TRUE(device) << std::strerror(errno);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    driver.Clear();
+    if (test.flags) driver.Add(test.id, -100, 100, 0, *test.flags);
+    if (test.automatic) driver.Add(test.automatic->id, 0, 3, test.automatic->value, test.automatic->flags);
+    const V4l2Modes modes = V4l2ControlModes(*device, test.id);
+    EXPECT_EQ(modes.capabilities, test.capabilities);
+    EXPECT_EQ(modes.automaticNow, test.automaticNow);
+  }
 }
 
 }  // namespace
