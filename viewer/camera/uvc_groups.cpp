@@ -73,6 +73,16 @@ class UvcSliderGroup : public CameraGroup {
   }
 
   bool IsAutomatic() const { return auto_ && auto_->isChecked(); }
+  /// Asks the device who sets `id` now, and lets the box say so: an exposure switch that leaves the time to the
+  /// user in one of its automatic modes is clear.
+  V4l2Modes ShowWhoDecides(uint32_t id) {
+    const V4l2Modes modes = V4l2ControlModes(device_, id);
+    if (auto_) {
+      const QSignalBlocker blocker(auto_);
+      auto_->setChecked(modes.automaticNow);
+    }
+    return modes;
+  }
   SliderRow* Find(uint32_t id) const {
     const auto found = std::ranges::find(ids_, id);
     return found == ids_.end() ? nullptr : rows_[static_cast<size_t>(found - ids_.begin())];
@@ -101,8 +111,8 @@ class UvcExposureGroup final : public UvcSliderGroup {
     // The device may lower the frame rate to expose longer, which only matters while it exposes by itself.
     lowLight_ = new CheckRow(Tr("ids_lowlight"), V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO_PRIORITY), 0, 1, {});
     layout_->insertWidget(auto_ ? 1 : 0, lowLight_);
-    SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE);
-    SliderRow* gain = Find(V4L2_CID_GAIN);
+    SliderRow* time = time_ = Find(V4L2_CID_EXPOSURE_ABSOLUTE);
+    SliderRow* gain = gain_ = Find(V4L2_CID_GAIN);
     if (auto_) new AutoExposurePause(context.session, *auto_);
     if (auto_ && time) {
       // Taken out of the device's hands, the exposure starts again from its default.
@@ -111,11 +121,10 @@ class UvcExposureGroup final : public UvcSliderGroup {
         Refresh();
       });
     }
-    auto* defaults = Button("ids_default", this);
-    defaults->setEnabled(time || gain);
-    layout_->addLayout(ButtonRow({defaults}));
-    connect(defaults, &QPushButton::clicked, this, [this, time, gain] {
-      if (time) {
+    defaults_ = Button("ids_default", this);
+    layout_->addLayout(ButtonRow({defaults_}));
+    connect(defaults_, &QPushButton::clicked, this, [this, time, gain] {
+      if (time && Available(V4l2ControlModes(device_, V4L2_CID_EXPOSURE_ABSOLUTE))) {
         automatic_.Set(V4L2_EXPOSURE_MANUAL);
         time->Reset();
       }
@@ -131,6 +140,11 @@ class UvcExposureGroup final : public UvcSliderGroup {
 
   void Refresh() override {
     UvcSliderGroup::Refresh();
+    const V4l2Modes modes = ShowWhoDecides(V4L2_CID_EXPOSURE_ABSOLUTE);
+    const bool available = Available(modes);
+    if (auto_) auto_->setEnabled(available);
+    if (time_) time_->setEnabled(available && !modes.automaticNow);
+    if (defaults_) defaults_->setEnabled(available || gain_);
     if (!lowLight_) return;
     lowLight_->Refresh();
     lowLight_->setEnabled(IsAutomatic());
@@ -139,8 +153,14 @@ class UvcExposureGroup final : public UvcSliderGroup {
  private:
   static constexpr int kPollMs = 1000;
 
+  /// The time is offered only where the device can expose by itself as well as by hand.
+  static bool Available(V4l2Modes modes) { return modes.capabilities == (kV4l2Automatic | kV4l2Manual); }
+
   Control automatic_;
   CheckRow* lowLight_ = nullptr;
+  SliderRow* time_ = nullptr;
+  SliderRow* gain_ = nullptr;
+  QPushButton* defaults_ = nullptr;
   QTimer poll_;
 };
 
@@ -151,10 +171,9 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
                        {{V4L2_CID_WHITE_BALANCE_TEMPERATURE, "ids_temperature"}}),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_AUTO_WHITE_BALANCE)) {
     temperature_ = Find(V4L2_CID_WHITE_BALANCE_TEMPERATURE);
-    auto* defaults = Button("ids_default", this);
-    defaults->setEnabled(temperature_ != nullptr);
-    layout_->addLayout(ButtonRow({defaults}));
-    connect(defaults, &QPushButton::clicked, this, &UvcWhiteBalanceGroup::Defaults);
+    defaults_ = Button("ids_default", this);
+    layout_->addLayout(ButtonRow({defaults_}));
+    connect(defaults_, &QPushButton::clicked, this, &UvcWhiteBalanceGroup::Defaults);
     // The device's own balance moves the temperature, and it may switch itself; neither is told.
     connect(&poll_, &QTimer::timeout, this, &UvcWhiteBalanceGroup::Refresh);
     poll_.start(kPollMs);
@@ -163,9 +182,12 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
 
   void Refresh() override {
     UvcSliderGroup::Refresh();
+    const V4l2Modes modes = ShowWhoDecides(V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+    const bool manual = (modes.capabilities & kV4l2Manual) && temperature_;
     // The switch is the user's only where the temperature can be set by hand too.
-    if (auto_) auto_->setEnabled(temperature_ != nullptr);
-    if (temperature_) temperature_->setEnabled(!IsAutomatic());
+    if (auto_) auto_->setEnabled(modes.capabilities == (kV4l2Automatic | kV4l2Manual));
+    if (temperature_) temperature_->setEnabled(manual && !modes.automaticNow);
+    if (defaults_) defaults_->setEnabled(manual);
   }
 
  private:
@@ -184,6 +206,7 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
 
   Control automatic_;
   SliderRow* temperature_ = nullptr;
+  QPushButton* defaults_ = nullptr;
   QTimer poll_;
 };
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <cerrno>
 #include <map>
+#include <optional>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/oem_config.h"
@@ -181,6 +182,37 @@ TEST_F(UvcPaneTest, TheExposureFollowsTheDeviceAndDefaultsMakeItManual) {
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 300);
 }
 
+TEST_F(UvcPaneTest, TheExposureTimeIsTheUsersWhereTheDeviceLeavesItAndCanAlsoTakeIt) {
+  CameraPane& pane = OpenDevice();
+  GroupSection& exposure = *pane.Section(GroupId::Exposure);
+  QCheckBox* automatic = exposure.findChildren<QCheckBox*>().at(0);
+  SliderRow& time = *Row(pane, "Exposure time");
+  const struct {
+    const char* what;
+    std::optional<int32_t> mode;  ///< none: the device has no automatic exposure
+    bool checked, boxEnabled, timeEnabled;
+  } kModes[] = {
+      {"by hand", V4L2_EXPOSURE_MANUAL, false, true, true},
+      {"the time by hand, the iris by the device", V4L2_EXPOSURE_SHUTTER_PRIORITY, false, true, true},
+      {"all by the device", V4L2_EXPOSURE_AUTO, true, true, false},
+      {"the time by the device", V4L2_EXPOSURE_APERTURE_PRIORITY, true, true, false},
+      {"by hand only", std::nullopt, false, false, false},
+  };
+  for (const auto& test : kModes) {
+    SCOPED_TRACE(test.what);
+    device.controls.erase(V4L2_CID_EXPOSURE_AUTO);
+    if (test.mode) device.Add(V4L2_CID_EXPOSURE_AUTO, 0, 3, *test.mode);
+    pane.ReloadAll();
+    EXPECT_EQ(automatic->isChecked(), test.checked);
+    EXPECT_EQ(automatic->isEnabled(), test.boxEnabled);
+    EXPECT_EQ(time.isEnabled(), test.timeEnabled);
+    EXPECT_TRUE(Row(pane, "Gain")->isEnabled());
+  }
+  device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value = 700;
+  ASSERT_TRUE(ClickButton(exposure.Body(), "Default")) << "the gain is still the user's";
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 700) << "the time is not";
+}
+
 TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {
   const struct {
     const char* what;
@@ -223,6 +255,30 @@ TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {
     }
     Live().Close();
   }
+}
+
+TEST_F(UvcPaneTest, ATemperatureThatOnlyTheDeviceSetsIsShownButNotOffered) {
+  device.Add(V4L2_CID_WHITE_BALANCE_TEMPERATURE, 2800, 10000, 4600, V4L2_CTRL_FLAG_READ_ONLY);
+  device.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
+  CameraPane& pane = OpenDevice();
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  SliderRow& temperature = *Row(pane, "Temperature");
+  EXPECT_EQ(temperature.ValueText().text(), "4600");
+  EXPECT_FALSE(temperature.isEnabled());
+  EXPECT_FALSE(balance.Body().findChild<QCheckBox*>()->isEnabled());
+  EXPECT_FALSE(balance.Body().findChild<QPushButton*>()->isEnabled());
+  // Writable again, but inactive while the device balances.
+  device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].query.flags = V4L2_CTRL_FLAG_INACTIVE;
+  pane.ReloadAll();
+  EXPECT_TRUE(balance.Body().findChild<QCheckBox*>()->isChecked()) << "inactive: the device decides";
+  EXPECT_FALSE(temperature.isEnabled());
+  device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].query.flags = 0;
+  device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value = 0;
+  pane.ReloadAll();
+  EXPECT_FALSE(balance.Body().findChild<QCheckBox*>()->isChecked());
+  EXPECT_TRUE(balance.Body().findChild<QCheckBox*>()->isEnabled());
+  EXPECT_TRUE(temperature.isEnabled());
+  EXPECT_TRUE(balance.Body().findChild<QPushButton*>()->isEnabled());
 }
 
 TEST_F(UvcPaneTest, AColourValueIsTheUsersOnlyWhereTheDeviceLeavesItToTheUserAlone) {
