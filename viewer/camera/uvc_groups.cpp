@@ -171,6 +171,13 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
                        {{V4L2_CID_WHITE_BALANCE_TEMPERATURE, "ids_temperature"}}),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_AUTO_WHITE_BALANCE)) {
     temperature_ = Find(V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+    if (auto_ && temperature_) {
+      // Taken out of the device's hands, the temperature starts again from the device's default.
+      connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) temperature_->Reset();
+        Refresh();
+      });
+    }
     defaults_ = Button("ids_default", this);
     layout_->addLayout(ButtonRow({defaults_}));
     connect(defaults_, &QPushButton::clicked, this, &UvcWhiteBalanceGroup::Defaults);

@@ -279,6 +279,16 @@ TEST_F(UvcPaneTest, ATemperatureThatOnlyTheDeviceSetsIsShownButNotOffered) {
   EXPECT_TRUE(balance.Body().findChild<QCheckBox*>()->isEnabled());
   EXPECT_TRUE(temperature.isEnabled());
   EXPECT_TRUE(balance.Body().findChild<QPushButton*>()->isEnabled());
+
+  // Taken back from the device, the temperature starts from the device's default.
+  balance.Body().findChild<QCheckBox*>()->click();
+  ASSERT_EQ(device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value, 1);
+  device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value = 9000;
+  balance.Body().findChild<QCheckBox*>()->click();
+  EXPECT_EQ(device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value, 0);
+  EXPECT_EQ(device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, 4600);
+  EXPECT_EQ(temperature.ValueText().text(), "4600");
+  EXPECT_TRUE(temperature.isEnabled());
 }
 
 TEST_F(UvcPaneTest, AColourValueIsTheUsersOnlyWhereTheDeviceLeavesItToTheUserAlone) {
