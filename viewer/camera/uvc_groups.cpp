@@ -73,8 +73,8 @@ class UvcSliderGroup : public CameraGroup {
   }
 
   bool IsAutomatic() const { return auto_ && auto_->isChecked(); }
-  /// Asks the device who sets `id` now, and lets the box say so: an exposure switch that leaves the time to the
-  /// user in one of its automatic modes is clear.
+  /// Asks the device who sets `id` now, and lets the box say so. The box is clear where a mode of the switch leaves
+  /// the value to the user, as shutter priority leaves the exposure time.
   V4l2Modes ShowWhoDecides(uint32_t id) {
     const V4l2Modes modes = V4l2ControlModes(device_, id);
     if (auto_) {
