@@ -572,6 +572,36 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   EXPECT_TRUE(button("Snap"));
 }
 
+TEST_F(CameraPaneTest, TriggeredFramesTakeTheExposureOfTheirOwnAndVideoGetsItsBack) {
+  Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  QComboBox* mode = nullptr;
+  for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+    if (box->findText("Trigger") >= 0) mode = box;
+  }
+  ASSERT_TRUE(mode);
+  const auto choose = [mode](int index) {
+    mode->setCurrentIndex(index);
+    emit mode->activated(index);
+  };
+  orvex::IInternal& internal = *orvex::Query<orvex::IInternal>(Camera());
+  const unsigned videoTime = ExposureTime();
+  // Set while video runs, the time of triggered frames waits for the trigger.
+  SliderRow& triggered = Row(GroupId::Capture, "Exposure of triggered frames");
+  triggered.Slider().setValue(triggered.Slider().minimum() + 40);
+  unsigned triggerTime = 0;
+  internal.get_ModeExpoTime(1, &triggerTime);
+  ASSERT_NE(triggerTime, videoTime);
+  EXPECT_EQ(ExposureTime(), videoTime);
+  choose(1);
+  EXPECT_EQ(ExposureTime(), triggerTime) << "triggered frames are exposed as the slider says";
+  triggered.Slider().setValue(triggered.Slider().minimum() + 60);
+  internal.get_ModeExpoTime(1, &triggerTime);
+  EXPECT_EQ(ExposureTime(), triggerTime);
+  choose(0);
+  EXPECT_EQ(ExposureTime(), videoTime) << "video gets its own time back";
+}
+
 TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShellChooses) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
