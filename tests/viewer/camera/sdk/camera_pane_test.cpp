@@ -614,6 +614,15 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
   ASSERT_TRUE(button("Snap") && button("Record"));
   button("Snap")->click();
   EXPECT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  // A camera that does not expose by itself sends no exposure with its frames; the still has the camera's.
+  if (!shell->StillDocuments().isEmpty()) {
+    const ImageInfo& info = shell->StillDocuments().front()->Info();
+    unsigned short gain = 0;
+    Camera().get_ExpoAGain(&gain);
+    EXPECT_EQ(info.ExposureSeconds(), ExposureTime() / 1e6);
+    EXPECT_EQ(info.gain, gain);
+    EXPECT_GT(info.gain, 0u);
+  }
   session.SetActivity(Activity::StillPending, true);
   EXPECT_FALSE(button("Snap")->isEnabled()) << "one still at a time";
   session.SetActivity(Activity::StillPending, false);
