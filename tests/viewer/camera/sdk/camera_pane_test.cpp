@@ -304,7 +304,7 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
   EXPECT_EQ(ExposureTime(), 12'345u);
 }
 
-TEST_F(CameraPaneTest, AManagementAcceptedSelectsTheFactorySettingsAgain) {
+TEST_F(CameraPaneTest, ASaveKeepsTheSelectionAndAManagementAcceptedSelectsTheFactorySettingsAgain) {
   Open(false);
   PresetList presets(Camera());
   while (!presets.Records().empty()) presets.Remove(0);
@@ -316,6 +316,15 @@ TEST_F(CameraPaneTest, AManagementAcceptedSelectsTheFactorySettingsAgain) {
   group.Body().Refresh();
   auto* list = group.findChild<QComboBox*>();
   list->setCurrentIndex(2);
+  // A preset saved joins the end of the list, and the selection stays where it was.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("Three");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(ClickButton(group, "Save"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(list->itemText(3), "Three");
+  EXPECT_EQ(list->currentIndex(), 2);
   dialogs.Press("Cancel");
   ASSERT_TRUE(ClickButton(group, "Management"));
   EXPECT_EQ(list->currentIndex(), 2) << "a cancelled management changes nothing";
@@ -323,7 +332,7 @@ TEST_F(CameraPaneTest, AManagementAcceptedSelectsTheFactorySettingsAgain) {
   ASSERT_TRUE(ClickButton(group, "Management"));
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(list->currentIndex(), 0);
-  EXPECT_EQ(list->count(), 3);
+  EXPECT_EQ(list->count(), 4);
   while (!presets.Records().empty()) presets.Remove(0);
   ASSERT_EQ(presets.Commit(), 0);
 }
