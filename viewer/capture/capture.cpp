@@ -60,6 +60,8 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
   info.dateTimeOriginal = taken.toLocalTime().toString("yyyy-MM-ddTHH:mm:ss");
   info.dateTimeDigitized = info.dateTimeOriginal;
   info.model = session.Device().name;
+  // Its colour stills are grey, and may be stored so.
+  info.monochrome = session.Device().HasFlag(ORVEX_FLAG_MONO);
   if (const std::optional<int> temperature = session.Temperature()) {
     info.sensorTemperature = QString::number(*temperature / 10.0, 'f', 1);
   }

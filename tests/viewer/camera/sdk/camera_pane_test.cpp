@@ -631,6 +631,7 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
     EXPECT_EQ(info.ExposureSeconds(), ExposureTime() / 1e6);
     EXPECT_EQ(info.gain, gain);
     EXPECT_GT(info.gain, 0u);
+    EXPECT_FALSE(info.monochrome);
   }
   session.SetActivity(Activity::StillPending, true);
   EXPECT_FALSE(button("Snap")->isEnabled()) << "one still at a time";
@@ -646,6 +647,14 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
   button("&Stop")->click();
   EXPECT_FALSE(recorder.IsRecording());
   EXPECT_TRUE(button("Record"));
+}
+
+TEST_F(CameraPaneTest, AStillOfTheMonochromeCameraIsMarkedSoThatItCanBeStoredGrey) {
+  Open(true);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  ASSERT_TRUE(ClickButton(capture, "Snap"));
+  ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  EXPECT_TRUE(shell->StillDocuments().front()->Info().monochrome);
 }
 
 TEST_F(CameraPaneTest, TheQuickSaveButtonThatTheProfileChoosesSavesQuickly) {
