@@ -595,7 +595,7 @@ TEST_F(CameraPaneTest, TriggeredFramesTakeTheExposureOfTheirOwnAndVideoGetsItsBa
   };
   orvex::IInternal& internal = *orvex::Query<orvex::IInternal>(Camera());
   const unsigned videoTime = ExposureTime();
-  // Set while video runs, the time of triggered frames waits for the trigger.
+  // A time of triggered frames kept from before, as the slider (shown in trigger mode only) would have set it.
   SliderRow& triggered = Row(GroupId::Capture, "Exposure of triggered frames");
   triggered.Slider().setValue(triggered.Slider().minimum() + 40);
   unsigned triggerTime = 0;
