@@ -196,7 +196,8 @@ class FamilyExposureGroup final : public FamilyGroup {
     auto_ = new CheckRow(Tr("ids_autoexposure"), AutoControl(), 0, 1, [this] { Enable(); });
     layout_->addWidget(auto_);
     new AutoExposurePause(context.session, *auto_);
-    target_ = AddRow("ids_aetarget", TargetControl());
+    // His devices call the target a compensation.
+    target_ = AddRow(family_ == UvcFamily::His ? "ids_ec" : "ids_aetarget", TargetControl());
     time_ = AddRow("ids_exposuretime", TimeControl());
     if (time_) {
       ScaleTime();
@@ -227,6 +228,12 @@ class FamilyExposureGroup final : public FamilyGroup {
         const Range range = gain_->GetControl().GetRange();
         return AskGain(this, range.minimum, range.maximum, current);
       });
+    }
+    // His and sam devices may miss a value sent while the slider moves.
+    if (family_ != UvcFamily::Fbs) {
+      for (SliderRow* row : {time_, target_}) {
+        if (row) row->ResendOnRelease();
+      }
     }
     auto* defaults = Button("ids_default", this);
     defaults->setEnabled(auto_->GetControl().Exists() || !rows_.empty());

@@ -24,6 +24,7 @@ class FakeFamilySource final : public FakeSource {
  public:
   FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {
     areas[kavrel::Area::WhiteBalance] = QRect(0, 0, 64, 64);
+    areas[kavrel::Area::Exposure] = QRect(0, 0, 64, 64);
   }
   kavrel::FamilyDevice* Family() override { return &device_; }
 
@@ -220,22 +221,26 @@ TEST_F(FamilyPaneTest, EachFamilyAndGenerationSwitchesAutomaticExposureItsOwnWay
     const char* name;
     UvcFamily family;
     int generation;
+    const char* target;
     bool (*isOn)(SimulatedFamilyDevice&);
     void (*turn)(SimulatedFamilyDevice&, bool on);  // by the device itself
   } kCases[] = {
-      {"fbs", UvcFamily::Fbs, 0, [](SimulatedFamilyDevice& d) { return d.Get(kavrel::fbs::kAutoExposure) == 1; },
+      {"fbs", UvcFamily::Fbs, 0, "Target",
+       [](SimulatedFamilyDevice& d) { return d.Get(kavrel::fbs::kAutoExposure) == 1; },
        [](SimulatedFamilyDevice& d, bool on) { d.Put(kavrel::fbs::kAutoExposure, on); }},
       // Before generation 2 through the standard control only: value 0, flag automatic or manual.
-      {"his 1", UvcFamily::His, 1, [](SimulatedFamilyDevice& d) { return StandardAuto(d); },
+      {"his 1", UvcFamily::His, 1, "Compensation", [](SimulatedFamilyDevice& d) { return StandardAuto(d); },
        [](SimulatedFamilyDevice& d, bool on) {
          d.PutStandard(kavrel::Standard::Exposure, -3, on ? kavrel::kFlagAuto : kavrel::kFlagManual);
        }},
-      {"his 5", UvcFamily::His, 5, [](SimulatedFamilyDevice& d) { return d.Get(kavrel::his::kAutoExposure) == 1; },
+      {"his 5", UvcFamily::His, 5, "Compensation",
+       [](SimulatedFamilyDevice& d) { return d.Get(kavrel::his::kAutoExposure) == 1; },
        [](SimulatedFamilyDevice& d, bool on) { d.Put(kavrel::his::kAutoExposure, on); }},
-      {"his 11", UvcFamily::His, 11, [](SimulatedFamilyDevice& d) { return d.Get(kavrel::his::kAutoExposure) == 1; },
+      {"his 11", UvcFamily::His, 11, "Compensation",
+       [](SimulatedFamilyDevice& d) { return d.Get(kavrel::his::kAutoExposure) == 1; },
        [](SimulatedFamilyDevice& d, bool on) { d.Put(kavrel::his::kAutoExposure, on); }},
       // Sam devices take the switch as a property that cannot be read, and tell it through the standard control.
-      {"sam", UvcFamily::Sam, 0, [](SimulatedFamilyDevice& d) { return StandardAuto(d); },
+      {"sam", UvcFamily::Sam, 0, "Target", [](SimulatedFamilyDevice& d) { return StandardAuto(d); },
        [](SimulatedFamilyDevice& d, bool on) {
          d.PutStandard(kavrel::Standard::Exposure, -5, on ? kavrel::kFlagAuto : kavrel::kFlagManual);
        }},
@@ -248,13 +253,17 @@ TEST_F(FamilyPaneTest, EachFamilyAndGenerationSwitchesAutomaticExposureItsOwnWay
     QCheckBox& automatic = AutoExposure(pane);
     EXPECT_FALSE(automatic.isChecked());
     EXPECT_TRUE(Row(pane, "Exposure time").isEnabled());
-    EXPECT_FALSE(Row(pane, "Target").isEnabled());
+    EXPECT_FALSE(Row(pane, one.target).isEnabled());
 
     automatic.click();
     EXPECT_TRUE(one.isOn(*device));
+    if (one.family == UvcFamily::Sam) {
+      EXPECT_TRUE(WaitFor([this] { return Live().Window()->IsAreaShown(kavrel::Area::Exposure); }))
+          << "a sam device measures in its rectangle";
+    }
     EXPECT_FALSE(Row(pane, "Exposure time").isEnabled());
     EXPECT_FALSE(Row(pane, "Gain").isEnabled());
-    EXPECT_TRUE(Row(pane, "Target").isEnabled());
+    EXPECT_TRUE(Row(pane, one.target).isEnabled());
     if (one.generation == 1) {
       EXPECT_EQ(device->GetStandard(kavrel::Standard::Exposure)->value, 0);
     }
@@ -289,7 +298,7 @@ TEST_F(FamilyPaneTest, DefaultsGiveNewerHisDevicesTheirOwnAutomaticExposureAndGa
     pane.ReloadAll();
     Row(pane, "Exposure time").Slider().setValue(Row(pane, "Exposure time").Slider().maximum());
     Row(pane, "Gain").Slider().setValue(70);
-    Row(pane, "Target").Slider().setValue(200);
+    Row(pane, "Compensation").Slider().setValue(200);
     EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 70);
     if (one.before) AutoExposure(pane).click();
 
@@ -335,6 +344,31 @@ TEST_F(FamilyPaneTest, AnotherVideoSizeBringsOtherExposureAndGainRanges) {
     time.Slider().setValue(time.Slider().maximum());
     EXPECT_EQ(device->Get(one.exposure), one.times.maximum);
     EXPECT_EQ(Row(pane, "Gain").Slider().maximum(), one.family == kavrel::UvcFamily::His ? 50 : 800);
+    Live().Close();
+  }
+}
+
+TEST_F(FamilyPaneTest, HisAndSamDevicesAreSentTheLastTimeAndTargetAgainWhenTheSliderIsLetGo) {
+  const struct {
+    kavrel::UvcFamily family;
+    const char* caption;
+    unsigned property;
+  } kCases[] = {
+      {kavrel::UvcFamily::His, "Exposure time", kavrel::his::kExposureMs},
+      {kavrel::UvcFamily::His, "Compensation", kavrel::his::kTarget},
+      {kavrel::UvcFamily::Sam, "Exposure time", kavrel::sam::kExposureUs},
+      {kavrel::UvcFamily::Sam, "Target", kavrel::sam::kTarget},
+  };
+  for (const auto& one : kCases) {
+    SCOPED_TRACE(one.caption);
+    CameraPane& pane = OpenDevice(one.family);
+    QSlider& slider = Row(pane, one.caption).Slider();
+    slider.setSliderDown(true);
+    slider.setValue((slider.minimum() + slider.maximum()) / 2);
+    const std::optional<int> sent = device->Get(one.property);
+    device->Put(one.property, device->Range(one.property)->minimum);  // the device missed it
+    slider.setSliderDown(false);
+    EXPECT_EQ(device->Get(one.property), sent);
     Live().Close();
   }
 }
