@@ -293,9 +293,18 @@ class FamilyExposureGroup final : public FamilyGroup {
   }
 
   Control TargetControl() {
-    if (family_ != UvcFamily::Sam) {
-      const bool fbs = family_ == UvcFamily::Fbs;
-      return FamilyControl(device_, table_.target, fbs ? std::optional(table_.targetRange) : std::nullopt);
+    if (family_ == UvcFamily::His) return FamilyControl(device_, table_.target);
+    if (family_ == UvcFamily::Fbs) {
+      // A target that cannot be read is the middle one.
+      return Control(
+          table_.targetRange,
+          [this]() -> std::optional<int64_t> {
+            return device_.Get(table_.target).value_or(static_cast<int>(table_.targetRange.fallback));
+          },
+          [this](int64_t target) {
+            device_.Put(table_.target, static_cast<int>(target));
+            return ORVEX_S_OK;
+          });
     }
     // Sam devices aim between these whatever they tell; their default is their own.
     const std::optional<kavrel::PropertyRange> told = device_.Range(table_.target);
