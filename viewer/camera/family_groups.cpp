@@ -50,6 +50,29 @@ Control FamilyControl(FamilyDevice& device, unsigned id, std::optional<Range> fa
   return PropertyControl(device, id, range, scale);
 }
 
+/// Whether a his device tells its gain through the standard video-amplifier control.
+bool HasStandardGain(FamilyDevice& device) {
+  const std::optional<kavrel::PropertyRange> told = device.StandardRange(kavrel::Standard::Gain);
+  return told && told->minimum < told->maximum;
+}
+
+/// The gain of a his device: the standard video-amplifier control, which the device may also offer over Video4Linux.
+Control HisGainControl(FamilyDevice& device, kavrel::V4l2Device* v4l2) {
+  using kavrel::Standard;
+  if (!HasStandardGain(device)) return v4l2 ? V4l2Control(*v4l2, V4L2_CID_GAIN) : Control(std::nullopt, {}, {});
+  const kavrel::PropertyRange told = *device.StandardRange(Standard::Gain);
+  return Control(
+      Range{told.minimum, told.maximum, told.initial},
+      [&device]() -> std::optional<int64_t> {
+        const std::optional<kavrel::StandardValue> gain = device.GetStandard(Standard::Gain);
+        return gain ? std::optional<int64_t>(gain->value) : std::nullopt;
+      },
+      [&device](int64_t gain) {
+        device.PutStandard(Standard::Gain, static_cast<int>(gain), kavrel::kFlagManual);
+        return ORVEX_S_OK;
+      });
+}
+
 /// The properties of one family that the groups use; 0 where the family has none.
 struct FamilyTable {
   unsigned autoExposure, exposure, gain, target, balanceMode, red, green, blue, flipHorizontal, flipVertical;
@@ -326,20 +349,8 @@ class FamilyExposureGroup final : public FamilyGroup {
       const bool fbs = family_ == UvcFamily::Fbs;
       return FamilyControl(device_, table_.gain, fbs ? std::optional(table_.gainRange) : std::nullopt);
     }
-    using kavrel::Standard;
-    const std::optional<kavrel::PropertyRange> told = device_.StandardRange(Standard::Gain);
-    standardGain_ = told && told->minimum < told->maximum;
-    if (!standardGain_) return v4l2_ ? V4l2Control(*v4l2_, V4L2_CID_GAIN) : Control(std::nullopt, {}, {});
-    return Control(
-        Range{told->minimum, told->maximum, told->initial},
-        [this]() -> std::optional<int64_t> {
-          const std::optional<kavrel::StandardValue> gain = device_.GetStandard(Standard::Gain);
-          return gain ? std::optional<int64_t>(gain->value) : std::nullopt;
-        },
-        [this](int64_t gain) {
-          device_.PutStandard(Standard::Gain, static_cast<int>(gain), kavrel::kFlagManual);
-          return ORVEX_S_OK;
-        });
+    standardGain_ = HasStandardGain(device_);
+    return HisGainControl(device_, v4l2_);
   }
 
   void ScaleTime() {
@@ -611,7 +622,7 @@ class HisPresetGroup final : public CameraGroup {
  public:
   explicit HisPresetGroup(const GroupContext& context)
       : device_(*context.family),
-        gain_(context.v4l2 ? V4l2Control(*context.v4l2, V4L2_CID_GAIN) : Control(std::nullopt, {}, {})),
+        gain_(HisGainControl(*context.family, context.v4l2)),
         reloadAll_(context.reloadAll),
         path_(QDir(UserDataFolder()).filePath(HpstFileName(context.session.Device().name))),
         list_(Combo()) {

@@ -493,6 +493,7 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
   GroupSection& presets = *pane.Section(GroupId::Preset);
   device->Put(kavrel::his::kExposureMs, 120);
+  device->PutStandard(kavrel::Standard::Gain, 70, kavrel::kFlagManual);
   dialogs.Then([](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText("Bright");
     EXPECT_TRUE(ClickButton(dialog, "OK"));
@@ -510,9 +511,11 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   list->setCurrentIndex(0);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 30);
+  EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 10) << "the gain of the standard control too";
   list->setCurrentIndex(1);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 120);
+  EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 70);
 
   // Overwriting keeps the name and takes the values.
   device->Put(kavrel::his::kExposureMs, 250);
