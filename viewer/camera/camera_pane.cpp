@@ -374,8 +374,9 @@ bool CameraPane::UsesAutomaticExposure() const {
   // Of the other cameras, only sam devices measure the exposure in a rectangle.
   kavrel::FamilyDevice* family = session_->Source().Family();
   if (!family || family->Family() != kavrel::UvcFamily::Sam) return false;
-  const std::optional<int> automatic = family->Get(kavrel::sam::kAutoExposure);
-  return automatic && *automatic != 0;
+  // They take the switch as a property, but tell it through the standard exposure control.
+  const std::optional<kavrel::StandardValue> exposure = family->GetStandard(kavrel::Standard::Exposure);
+  return exposure && (exposure->flags & kavrel::kFlagAuto) != 0;
 }
 
 bool CameraPane::BalancesByItself() const {

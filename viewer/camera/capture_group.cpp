@@ -463,8 +463,10 @@ class CaptureGroup final : public CameraGroup {
     if (mode_->currentData().toBool()) {
       mode = external_ ? sources_.ModeOf(source_->currentIndex()) : TriggerMode::Software;
     }
+    const bool wasTriggered = run_->Mode() != TriggerMode::Video;
     run_->SetMode(mode, kTriggerMix.Get());
     SendTriggerOption();
+    if (wasTriggered != (mode != TriggerMode::Video)) SendModeExposure(mode != TriggerMode::Video);
     if (mode != TriggerMode::Video && sources_.ioLines) {
       int unused = 0;
       camera_.IoControl(0, ORVEX_IO_SET_TRIGGER_SOURCE, source_->currentIndex(), &unused);
@@ -473,6 +475,13 @@ class CaptureGroup final : public CameraGroup {
     SendBurstCount();
     UpdateTrigger();
     if (triggerMode_) triggerMode_(mode != TriggerMode::Video);
+  }
+
+  /// The camera keeps an exposure time for each mode, but takes it up on a change of mode only where its
+  /// configuration asks for that. Sent again once the camera is in the new mode, the time applies at once.
+  void SendModeExposure(bool triggered) {
+    unsigned time = 0;
+    if (internal_ && internal_->get_ModeExpoTime(triggered, &time) >= 0) internal_->put_ModeExpoTime(triggered, time);
   }
 
   /// In external mode a camera with IO lines gives this many frames for each trigger.

@@ -231,6 +231,46 @@ Control V4l2Control(kavrel::V4l2Device& device, uint32_t id) {
       });
 }
 
+uint32_t V4l2AutomaticSwitch(uint32_t id) {
+  switch (id) {
+    case V4L2_CID_HUE: return V4L2_CID_HUE_AUTO;
+    case V4L2_CID_BRIGHTNESS: return V4L2_CID_AUTOBRIGHTNESS;
+    case V4L2_CID_GAIN: return V4L2_CID_AUTOGAIN;
+    case V4L2_CID_WHITE_BALANCE_TEMPERATURE:
+    case V4L2_CID_RED_BALANCE:
+    case V4L2_CID_BLUE_BALANCE: return V4L2_CID_AUTO_WHITE_BALANCE;
+    case V4L2_CID_EXPOSURE:
+    case V4L2_CID_EXPOSURE_ABSOLUTE: return V4L2_CID_EXPOSURE_AUTO;
+    case V4L2_CID_FOCUS_ABSOLUTE:
+    case V4L2_CID_FOCUS_RELATIVE: return V4L2_CID_FOCUS_AUTO;
+    default: return 0;
+  }
+}
+
+V4l2Modes V4l2ControlModes(kavrel::V4l2Device& device, uint32_t id) {
+  V4l2Modes modes;
+  v4l2_queryctrl query{};
+  query.id = id;
+  if (device.Ioctl(VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED)) return modes;
+  if (!(query.flags & V4L2_CTRL_FLAG_READ_ONLY)) modes.capabilities |= kV4l2Manual;
+  if (query.flags & V4L2_CTRL_FLAG_INACTIVE) {
+    modes.capabilities |= kV4l2Automatic;
+    modes.automaticNow = true;
+  }
+  const uint32_t automatic = V4l2AutomaticSwitch(id);
+  if (!automatic) return modes;
+  const Control toggle = V4l2Control(device, automatic);
+  if (!toggle.Exists()) return modes;
+  modes.capabilities |= kV4l2Automatic;
+  if (const std::optional<int64_t> on = toggle.Get()) {
+    // The exposure switch has four modes, two of which leave the time to the device.
+    modes.automaticNow |= automatic == V4L2_CID_EXPOSURE_AUTO
+                              ? *on == V4L2_EXPOSURE_AUTO || *on == V4L2_EXPOSURE_APERTURE_PRIORITY
+                              : *on != 0;
+  }
+  return modes;
+}
+
 Control SdkControl(ICam& camera, SdkSetting setting) {
   using enum SdkSetting;
   switch (setting) {

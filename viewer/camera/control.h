@@ -86,4 +86,24 @@ std::optional<unsigned> NetParameterOfEvent(const NetworkDeviceRecord& record, u
 /// A control of a Video4Linux device by its V4L2_CID_*. Controls that the driver marks disabled do not exist.
 Control V4l2Control(kavrel::V4l2Device& device, uint32_t id);
 
+/// Who may drive a setting of a device, as the groups of UVC devices decide by it.
+enum V4l2Capability : uint32_t {
+  kV4l2Automatic = 0x1,  ///< the device can set it by itself
+  kV4l2Manual = 0x2,     ///< the user can set it
+};
+
+struct V4l2Modes {
+  uint32_t capabilities = 0;  ///< `V4l2Capability` bits; none for a control that the driver lacks or disables
+  bool automaticNow = false;  ///< the device sets it at the moment
+};
+
+/// The switch with which a driver hands a control to the device (V4L2_CID_HUE_AUTO for the hue, and so on), or 0
+/// for a control that has none.
+uint32_t V4l2AutomaticSwitch(uint32_t id);
+
+/// A control can be set by hand when the driver offers it and does not make it read-only. The device can set it by
+/// itself when the driver offers its automatic switch, or when it marks the control inactive, which drivers do while
+/// something else decides its value; that is also when it is automatic now.
+V4l2Modes V4l2ControlModes(kavrel::V4l2Device& device, uint32_t id);
+
 }  // namespace skylarq::camera

@@ -24,16 +24,8 @@ using kavrel::UvcFamily;
 
 constexpr int64_t kUsPerMs = 1000;
 
-/// A numbered property, with the device's range or, for devices that tell none, the one given. `scale` multiplies
-/// the device's units into the control's.
-Control FamilyControl(FamilyDevice& device, unsigned id, std::optional<Range> fallback = std::nullopt,
-                      int64_t scale = 1) {
-  std::optional<Range> range;
-  if (const std::optional<kavrel::PropertyRange> told = device.Range(id); told && told->minimum <= told->maximum) {
-    range = Range{told->minimum * scale, told->maximum * scale, told->initial * scale};
-  } else if (device.Get(id)) {
-    range = fallback;
-  }
+/// A numbered property over the range given. `scale` multiplies the device's units into the control's.
+Control PropertyControl(FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale = 1) {
   return Control(
       range,
       [&device, id, scale]() -> std::optional<int64_t> {
@@ -42,6 +34,41 @@ Control FamilyControl(FamilyDevice& device, unsigned id, std::optional<Range> fa
       },
       [&device, id, scale](int64_t value) {
         device.Put(id, static_cast<int>(value / scale));
+        return ORVEX_S_OK;
+      });
+}
+
+/// A numbered property, with the device's range or, for devices that tell none, the one given.
+Control FamilyControl(FamilyDevice& device, unsigned id, std::optional<Range> fallback = std::nullopt,
+                      int64_t scale = 1) {
+  std::optional<Range> range;
+  if (const std::optional<kavrel::PropertyRange> told = device.Range(id); told && told->minimum <= told->maximum) {
+    range = Range{told->minimum * scale, told->maximum * scale, told->initial * scale};
+  } else if (device.Get(id)) {
+    range = fallback;
+  }
+  return PropertyControl(device, id, range, scale);
+}
+
+/// Whether a his device tells its gain through the standard video-amplifier control.
+bool HasStandardGain(FamilyDevice& device) {
+  const std::optional<kavrel::PropertyRange> told = device.StandardRange(kavrel::Standard::Gain);
+  return told && told->minimum < told->maximum;
+}
+
+/// The gain of a his device: the standard video-amplifier control, which the device may also offer over Video4Linux.
+Control HisGainControl(FamilyDevice& device, kavrel::V4l2Device* v4l2) {
+  using kavrel::Standard;
+  if (!HasStandardGain(device)) return v4l2 ? V4l2Control(*v4l2, V4L2_CID_GAIN) : Control(std::nullopt, {}, {});
+  const kavrel::PropertyRange told = *device.StandardRange(Standard::Gain);
+  return Control(
+      Range{told.minimum, told.maximum, told.initial},
+      [&device]() -> std::optional<int64_t> {
+        const std::optional<kavrel::StandardValue> gain = device.GetStandard(Standard::Gain);
+        return gain ? std::optional<int64_t>(gain->value) : std::nullopt;
+      },
+      [&device](int64_t gain) {
+        device.PutStandard(Standard::Gain, static_cast<int>(gain), kavrel::kFlagManual);
         return ORVEX_S_OK;
       });
 }
@@ -171,37 +198,43 @@ class FamilyGroup : public CameraGroup {
   std::vector<CheckRow*> boxes_;
 };
 
+/// His devices switch their automatic exposure through property 19 from this generation on, and through the
+/// standard exposure control before.
+constexpr int kHisExposureSwitch = 2;
+/// From this generation on, Defaults give a his device its own automatic exposure again.
+constexpr int kHisAutoDefaults = 10;
+/// Above this generation, a his device may take another time than it was given, and is asked again.
+constexpr int kHisRoundsTime = 10;
+
+/// Automatic exposure, the target that it aims at, the time and the gain. Fbs devices count whole milliseconds on a
+/// straight line; his devices whole milliseconds and sam devices microseconds, both on the cube-root scale. His
+/// devices take their gain through the standard video-amplifier control.
 class FamilyExposureGroup final : public FamilyGroup {
  public:
-  explicit FamilyExposureGroup(const GroupContext& context) : FamilyGroup(context) {
-    const bool fbs = device_.Family() == UvcFamily::Fbs;
-    auto_ = AddBox("ids_autoexposure", table_.autoExposure, [this] { Enable(); });
-    if (auto_) new AutoExposurePause(context.session, *auto_);
-    target_ = AddRow("ids_aetarget", table_.target, table_.targetRange);
-    // Times are microseconds here, whatever the device counts in.
-    time_ = AddRow("ids_exposuretime",
-                   FamilyControl(device_, table_.exposure, fbs ? std::optional(table_.exposureRange) : std::nullopt,
-                                 table_.exposureScale));
+  explicit FamilyExposureGroup(const GroupContext& context)
+      : FamilyGroup(context),
+        family_(device_.Family()),
+        generation_(family_ == UvcFamily::His ? device_.Get(kavrel::his::kGeneration).value_or(0) : 0),
+        v4l2_(context.v4l2) {
+    auto_ = new CheckRow(Tr("ids_autoexposure"), AutoControl(), 0, 1, [this] { Enable(); });
+    layout_->addWidget(auto_);
+    new AutoExposurePause(context.session, *auto_);
+    // His devices call the target a compensation.
+    target_ = AddRow(family_ == UvcFamily::His ? "ids_ec" : "ids_aetarget", TargetControl());
+    time_ = AddRow("ids_exposuretime", TimeControl());
     if (time_) {
-      const Range range = time_->GetControl().GetRange();
-      if (!fbs) {
-        const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
-        time_->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
-                         [scale, step = table_.exposureScale](int position) {
-                           return int64_t{scale.ToTime(position)} / step * step;
-                         }},
-                        scale.Bottom(), scale.Top());
-      } else {
-        time_->SetScale({[](int64_t t) { return static_cast<int>(t / kUsPerMs); },
-                         [](int position) { return int64_t{position} * kUsPerMs; }},
-                        static_cast<int>(range.minimum / kUsPerMs), static_cast<int>(range.maximum / kUsPerMs));
-      }
+      ScaleTime();
       const bool microseconds = table_.exposureScale == 1;
-      time_->SetFormatter([microseconds](int64_t t) {
+      const bool readsBack = family_ == UvcFamily::His && generation_ > kHisRoundsTime;
+      time_->SetFormatter([this, microseconds, readsBack](int64_t t) {
+        if (readsBack) {
+          if (const std::optional<int> taken = device_.Get(kavrel::his::kExposureMs)) t = int64_t{*taken} * kUsPerMs;
+        }
         return microseconds ? FormatShortMilliseconds(static_cast<uint32_t>(t))
                             : QString::number(t / kUsPerMs) + QStringLiteral("ms");
       });
-      time_->SetValueEditor([this, range, microseconds](int64_t current) -> std::optional<int64_t> {
+      time_->SetValueEditor([this, microseconds](int64_t current) -> std::optional<int64_t> {
+        const Range range = time_->GetControl().GetRange();
         if (microseconds) {
           return AskShortExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
                                       static_cast<uint32_t>(current));
@@ -212,28 +245,147 @@ class FamilyExposureGroup final : public FamilyGroup {
         return ms ? std::optional<int64_t>(int64_t{*ms} * kUsPerMs) : std::nullopt;
       });
     }
-    // His devices take their gain through the standard control.
-    gain_ = table_.gain    ? AddRow("ids_gain", table_.gain, table_.gainRange)
-            : context.v4l2 ? AddRow("ids_gain", V4l2Control(*context.v4l2, V4L2_CID_GAIN))
-                           : nullptr;
+    gain_ = AddRow("ids_gain", GainControl());
     if (gain_) {
-      const Range range = gain_->GetControl().GetRange();
-      gain_->SetValueEditor(
-          [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
+      gain_->SetValueEditor([this](int64_t current) {
+        const Range range = gain_->GetControl().GetRange();
+        return AskGain(this, range.minimum, range.maximum, current);
+      });
     }
-    AddDefaultButton();
-    // Automatic exposure moves the time and gain by itself.
+    // His and sam devices may miss a value sent while the slider moves.
+    if (family_ != UvcFamily::Fbs) {
+      for (SliderRow* row : {time_, target_}) {
+        if (row) row->ResendOnRelease();
+      }
+    }
+    auto* defaults = Button("ids_default", this);
+    defaults->setEnabled(auto_->GetControl().Exists() || !rows_.empty());
+    connect(defaults, &QPushButton::clicked, this, &FamilyExposureGroup::Defaults);
+    layout_->addLayout(ButtonRow({defaults}));
+    // Automatic exposure moves the time and gain by itself. His devices are asked only while the user sees them.
     connect(&follow_, &QTimer::timeout, this, [this] {
+      if (family_ == UvcFamily::His && !isVisible()) return;
       for (SliderRow* row : {time_, gain_}) {
         if (row) row->Refresh();
       }
     });
+    // Another video size may allow other times and gains.
+    connect(&context.session, &LiveSession::GeometryChanged, this, &FamilyExposureGroup::ReadRanges);
+    Enable();
+  }
+
+  void Refresh() override {
+    auto_->Refresh();
+    FamilyGroup::Refresh();
     Enable();
   }
 
  private:
+  bool UsesStandardSwitch() const {
+    return family_ == UvcFamily::Sam || (family_ == UvcFamily::His && generation_ < kHisExposureSwitch);
+  }
+
+  /// Fbs devices that cannot tell count as exposing by hand. Sam devices take the switch as a property but tell it
+  /// through the standard control; older his devices have only the standard control.
+  Control AutoControl() {
+    using kavrel::Standard;
+    if (family_ == UvcFamily::Fbs) {
+      return Control(
+          Range{0, 1, 0}, [this]() -> std::optional<int64_t> { return device_.Get(table_.autoExposure).value_or(0); },
+          [this](int64_t on) {
+            device_.Put(table_.autoExposure, static_cast<int>(on));
+            return ORVEX_S_OK;
+          });
+    }
+    if (!UsesStandardSwitch()) return FamilyControl(device_, table_.autoExposure, Range{0, 1, 0});
+    return Control(
+        device_.GetStandard(Standard::Exposure) ? std::optional(Range{0, 1, 0}) : std::nullopt,
+        [this]() -> std::optional<int64_t> {
+          const std::optional<kavrel::StandardValue> exposure = device_.GetStandard(Standard::Exposure);
+          if (!exposure) return std::nullopt;
+          return (exposure->flags & kavrel::kFlagAuto) != 0 ? 1 : 0;
+        },
+        [this](int64_t on) {
+          if (family_ == UvcFamily::Sam) {
+            device_.Put(table_.autoExposure, static_cast<int>(on));
+          } else {
+            device_.PutStandard(Standard::Exposure, 0, on != 0 ? kavrel::kFlagAuto : kavrel::kFlagManual);
+          }
+          return ORVEX_S_OK;
+        });
+  }
+
+  Control TargetControl() {
+    if (family_ == UvcFamily::His) return FamilyControl(device_, table_.target);
+    if (family_ == UvcFamily::Fbs) {
+      // A target that cannot be read is the middle one.
+      return Control(
+          table_.targetRange,
+          [this]() -> std::optional<int64_t> {
+            return device_.Get(table_.target).value_or(static_cast<int>(table_.targetRange.fallback));
+          },
+          [this](int64_t target) {
+            device_.Put(table_.target, static_cast<int>(target));
+            return ORVEX_S_OK;
+          });
+    }
+    // Sam devices aim between these whatever they tell; their default is their own.
+    const std::optional<kavrel::PropertyRange> told = device_.Range(table_.target);
+    if (!told) return Control(std::nullopt, {}, {});
+    Range range = table_.targetRange;
+    if (range.Contains(told->initial)) range.fallback = told->initial;
+    return PropertyControl(device_, table_.target, range);
+  }
+
+  /// In microseconds, whatever the device counts in.
+  Control TimeControl() {
+    const bool fbs = family_ == UvcFamily::Fbs;
+    return FamilyControl(device_, table_.exposure, fbs ? std::optional(table_.exposureRange) : std::nullopt,
+                         table_.exposureScale);
+  }
+
+  Control GainControl() {
+    if (table_.gain) {
+      const bool fbs = family_ == UvcFamily::Fbs;
+      return FamilyControl(device_, table_.gain, fbs ? std::optional(table_.gainRange) : std::nullopt);
+    }
+    standardGain_ = HasStandardGain(device_);
+    return HisGainControl(device_, v4l2_);
+  }
+
+  void ScaleTime() {
+    const Range range = time_->GetControl().GetRange();
+    if (family_ == UvcFamily::Fbs) {
+      time_->SetScale({[](int64_t t) { return static_cast<int>(t / kUsPerMs); },
+                       [](int position) { return int64_t{position} * kUsPerMs; }},
+                      static_cast<int>(range.minimum / kUsPerMs), static_cast<int>(range.maximum / kUsPerMs));
+      return;
+    }
+    const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
+    time_->SetScale(
+        {[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+         [scale, step = table_.exposureScale](int position) { return int64_t{scale.ToTime(position)} / step * step; }},
+        scale.Bottom(), scale.Top());
+  }
+
+  void ReadRanges() {
+    if (time_) {
+      if (Control time = TimeControl(); time.Exists()) {
+        time_->SetControl(std::move(time));
+        ScaleTime();
+      }
+    }
+    if (gain_) {
+      if (Control gain = GainControl(); gain.Exists()) gain_->SetControl(std::move(gain));
+    }
+    if (target_) {
+      if (Control target = TargetControl(); target.Exists()) target_->SetControl(std::move(target));
+    }
+    Refresh();
+  }
+
   void Enable() {
-    const bool automatic = auto_ && auto_->isChecked();
+    const bool automatic = auto_->isChecked();
     if (target_) target_->setEnabled(automatic);
     for (SliderRow* row : {time_, gain_}) {
       if (row) row->setEnabled(!automatic);
@@ -242,6 +394,35 @@ class FamilyExposureGroup final : public FamilyGroup {
     automatic ? follow_.start(kFollowMs) : follow_.stop();
   }
 
+  void Defaults() {
+    const bool wasAutomatic = auto_->isChecked();
+    if (target_) target_->Reset();
+    if (time_) time_->Reset();
+    // Newer his devices expose by themselves again, if that is how they started.
+    if (family_ == UvcFamily::His && generation_ >= kHisAutoDefaults && auto_->GetControl().Exists()) {
+      if (const int64_t initial = auto_->GetControl().GetRange().fallback; initial != 0) {
+        device_.Put(table_.autoExposure, static_cast<int>(initial));
+        if (auto_->isChecked()) {
+          emit auto_->clicked(true);
+        } else {
+          auto_->click();
+        }
+      }
+    }
+    if (gain_ && standardGain_) {
+      // The device's own gain, under its automatic exposure if that was on.
+      device_.PutStandard(kavrel::Standard::Gain, static_cast<int>(gain_->GetControl().GetRange().fallback),
+                          wasAutomatic ? kavrel::kFlagAuto : kavrel::kFlagManual);
+    } else if (gain_) {
+      gain_->Reset();
+    }
+    Refresh();
+  }
+
+  UvcFamily family_;
+  int generation_;
+  kavrel::V4l2Device* v4l2_;
+  bool standardGain_ = false;
   CheckRow* auto_ = nullptr;
   SliderRow* target_ = nullptr;
   SliderRow* time_ = nullptr;
@@ -441,7 +622,7 @@ class HisPresetGroup final : public CameraGroup {
  public:
   explicit HisPresetGroup(const GroupContext& context)
       : device_(*context.family),
-        gain_(context.v4l2 ? V4l2Control(*context.v4l2, V4L2_CID_GAIN) : Control(std::nullopt, {}, {})),
+        gain_(HisGainControl(*context.family, context.v4l2)),
         reloadAll_(context.reloadAll),
         path_(QDir(UserDataFolder()).filePath(HpstFileName(context.session.Device().name))),
         list_(Combo()) {

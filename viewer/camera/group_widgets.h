@@ -60,6 +60,7 @@ class CheckRow final : public QCheckBox {
  public:
   CheckRow(const QString& text, Control control, int64_t off, int64_t on, std::function<void()> changed);
   void Refresh();
+  const Control& GetControl() const { return control_; }
 
  private:
   Control control_;

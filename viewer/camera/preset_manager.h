@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "viewer/camera/presets.h"
 #include "viewer/widgets/file_dialogs.h"
@@ -29,6 +30,32 @@ struct ManagedList {
   /// Camera presets are shown numbered, in a column of their own beside the names.
   bool numbered = false;
 };
+
+/// The names, removal and renaming of a list of entries with a `name`, kept in `entries`: `shown` gives the text of
+/// an entry in the list, and `ask` a new name for the one named so (nothing when the user cancels). The caller adds
+/// what else its list offers.
+template <typename Entry, typename Shown, typename Ask>
+ManagedList ManagedEntries(std::vector<Entry>& entries, Shown shown, Ask ask) {
+  return {
+      .names =
+          [&entries, shown] {
+            QStringList names;
+            for (const Entry& entry : entries) names << shown(entry);
+            return names;
+          },
+      .remove =
+          [&entries](int index) {
+            entries.erase(entries.begin() + index);
+            return 0;
+          },
+      .rename =
+          [&entries, ask](int index) {
+            Entry& entry = entries[static_cast<size_t>(index)];
+            if (const std::optional<QString> name = ask(entry.name)) entry.name = *name;
+            return 0;
+          },
+  };
+}
 
 /// What a preset's name must be: at most `maxLength` characters as stored, and none of `taken` but `previous`.
 struct PresetNameRule {

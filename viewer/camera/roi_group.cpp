@@ -206,36 +206,20 @@ class RoiGroup final : public CameraGroup {
     if (!key_) return;
     RoiPresets copy = presets_;
     const RoiKey key = *key_;
-    const ManagedList list{
-        .names =
-            [&copy] {
-              QStringList names;
-              for (const RoiPreset& preset : copy)
-                names << RoiPresetMenuText(preset).replace(QStringLiteral("&&"), QStringLiteral("&"));
-              return names;
-            },
-        .remove =
-            [&copy](int index) {
-              copy.erase(copy.begin() + index);
-              return 0;
-            },
-        .rename =
-            [this, &copy](int index) {
-              if (const std::optional<QString> name = AskRoiName(this, copy, copy[index].name)) {
-                copy[index].name = *name;
-              }
-              return 0;
-            },
-        .markDefault =
-            [&copy](int index) {
-              ToggleDefaultRoiPreset(copy, static_cast<size_t>(index));
-              return 0;
-            },
-        .importFrom = [&copy, &key](const QString& path) { return ImportRoiPresets(path, key, copy); },
-        .exportTo = [&copy, &key](const QString& path) { return ExportRoiPresets(path, key, copy); },
-        .errorText = &PresetList::ErrorText,
-        .files = {Tr("ids_roipresetfiles"), {"*.roi"}},
+    ManagedList list = ManagedEntries(
+        copy,
+        [](const RoiPreset& preset) {
+          return RoiPresetMenuText(preset).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        },
+        [this, &copy](const QString& current) { return AskRoiName(this, copy, current); });
+    list.markDefault = [&copy](int index) {
+      ToggleDefaultRoiPreset(copy, static_cast<size_t>(index));
+      return 0;
     };
+    list.importFrom = [&copy, &key](const QString& path) { return ImportRoiPresets(path, key, copy); };
+    list.exportTo = [&copy, &key](const QString& path) { return ExportRoiPresets(path, key, copy); };
+    list.errorText = &PresetList::ErrorText;
+    list.files = {Tr("ids_roipresetfiles"), {"*.roi"}};
     if (!RunListManager(this, Tr("ids_presetmanagement"), list)) return;
     presets_ = std::move(copy);
     SaveRoiPresets(presets_, key);

@@ -39,7 +39,10 @@ SliderRow::SliderRow(const QString& caption, Control control, QWidget* parent)
   }
   setEnabled(control_.Exists());
   connect(slider_, &QSlider::valueChanged, this, &SliderRow::OnMoved);
-  connect(slider_, &QSlider::sliderReleased, this, &SliderRow::Refresh);
+  connect(slider_, &QSlider::sliderReleased, this, [this] {
+    if (resend_) control_.Set(scale_.toValue(slider_->value()));
+    Refresh();
+  });
   Refresh();
 }
 

@@ -42,6 +42,9 @@ class SliderRow : public QWidget {
   void SetControl(Control control);
   /// Sends the control's default.
   void Reset();
+  /// Sends the value under the slider once more when the user lets it go, for devices that may miss one sent
+  /// while it moved.
+  void ResendOnRelease() { resend_ = true; }
 
  signals:
   /// The user changed the value, and the camera took it.
@@ -58,6 +61,7 @@ class SliderRow : public QWidget {
   bool scaled_ = false;
   Formatter format_;
   bool quiet_ = false;
+  bool resend_ = false;
   std::function<std::optional<int64_t>(int64_t)> editor_;
 
  protected:

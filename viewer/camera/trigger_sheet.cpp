@@ -196,26 +196,10 @@ class SequencePage final : public QWidget {
 
   void Manage() {
     std::vector<CaptureSequence> copy = LoadSavedSequences();
-    const ManagedList list{
-        .names =
-            [&copy] {
-              QStringList names;
-              for (const CaptureSequence& sequence : copy) names << sequence.name;
-              return names;
-            },
-        .remove =
-            [&copy](int index) {
-              copy.erase(copy.begin() + index);
-              return 0;
-            },
-        .rename =
-            [this, &copy](int index) {
-              const size_t at = static_cast<size_t>(index);
-              if (const std::optional<QString> name = AskSequenceName(this, copy, copy[at].name)) copy[at].name = *name;
-              return 0;
-            },
-        .errorText = [](int) { return QString(); },
-    };
+    ManagedList list = ManagedEntries(
+        copy, [](const CaptureSequence& sequence) { return sequence.name; },
+        [this, &copy](const QString& current) { return AskSequenceName(this, copy, current); });
+    list.errorText = [](int) { return QString(); };
     if (RunListManager(this, Tr("ids_presetmanagement"), list)) StoreSavedSequences(copy);
   }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <array>
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
@@ -72,6 +73,16 @@ class UvcSliderGroup : public CameraGroup {
   }
 
   bool IsAutomatic() const { return auto_ && auto_->isChecked(); }
+  /// Asks the device who sets `id` now, and lets the box say so. The box is clear where a mode of the switch leaves
+  /// the value to the user, as shutter priority leaves the exposure time.
+  V4l2Modes ShowWhoDecides(uint32_t id) {
+    const V4l2Modes modes = V4l2ControlModes(device_, id);
+    if (auto_) {
+      const QSignalBlocker blocker(auto_);
+      auto_->setChecked(modes.automaticNow);
+    }
+    return modes;
+  }
   SliderRow* Find(uint32_t id) const {
     const auto found = std::ranges::find(ids_, id);
     return found == ids_.end() ? nullptr : rows_[static_cast<size_t>(found - ids_.begin())];
@@ -100,8 +111,8 @@ class UvcExposureGroup final : public UvcSliderGroup {
     // The device may lower the frame rate to expose longer, which only matters while it exposes by itself.
     lowLight_ = new CheckRow(Tr("ids_lowlight"), V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO_PRIORITY), 0, 1, {});
     layout_->insertWidget(auto_ ? 1 : 0, lowLight_);
-    SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE);
-    SliderRow* gain = Find(V4L2_CID_GAIN);
+    SliderRow* time = time_ = Find(V4L2_CID_EXPOSURE_ABSOLUTE);
+    SliderRow* gain = gain_ = Find(V4L2_CID_GAIN);
     if (auto_) new AutoExposurePause(context.session, *auto_);
     if (auto_ && time) {
       // Taken out of the device's hands, the exposure starts again from its default.
@@ -110,11 +121,10 @@ class UvcExposureGroup final : public UvcSliderGroup {
         Refresh();
       });
     }
-    auto* defaults = Button("ids_default", this);
-    defaults->setEnabled(time || gain);
-    layout_->addLayout(ButtonRow({defaults}));
-    connect(defaults, &QPushButton::clicked, this, [this, time, gain] {
-      if (time) {
+    defaults_ = Button("ids_default", this);
+    layout_->addLayout(ButtonRow({defaults_}));
+    connect(defaults_, &QPushButton::clicked, this, [this, time, gain] {
+      if (time && Available(V4l2ControlModes(device_, V4L2_CID_EXPOSURE_ABSOLUTE))) {
         automatic_.Set(V4L2_EXPOSURE_MANUAL);
         time->Reset();
       }
@@ -130,6 +140,11 @@ class UvcExposureGroup final : public UvcSliderGroup {
 
   void Refresh() override {
     UvcSliderGroup::Refresh();
+    const V4l2Modes modes = ShowWhoDecides(V4L2_CID_EXPOSURE_ABSOLUTE);
+    const bool available = Available(modes);
+    if (auto_) auto_->setEnabled(available);
+    if (time_) time_->setEnabled(available && !modes.automaticNow);
+    if (defaults_) defaults_->setEnabled(available || gain_);
     if (!lowLight_) return;
     lowLight_->Refresh();
     lowLight_->setEnabled(IsAutomatic());
@@ -138,8 +153,14 @@ class UvcExposureGroup final : public UvcSliderGroup {
  private:
   static constexpr int kPollMs = 1000;
 
+  /// The time is offered only where the device can expose by itself as well as by hand.
+  static bool Available(V4l2Modes modes) { return modes.capabilities == (kV4l2Automatic | kV4l2Manual); }
+
   Control automatic_;
   CheckRow* lowLight_ = nullptr;
+  SliderRow* time_ = nullptr;
+  SliderRow* gain_ = nullptr;
+  QPushButton* defaults_ = nullptr;
   QTimer poll_;
 };
 
@@ -150,10 +171,16 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
                        {{V4L2_CID_WHITE_BALANCE_TEMPERATURE, "ids_temperature"}}),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_AUTO_WHITE_BALANCE)) {
     temperature_ = Find(V4L2_CID_WHITE_BALANCE_TEMPERATURE);
-    auto* defaults = Button("ids_default", this);
-    defaults->setEnabled(temperature_ != nullptr);
-    layout_->addLayout(ButtonRow({defaults}));
-    connect(defaults, &QPushButton::clicked, this, &UvcWhiteBalanceGroup::Defaults);
+    if (auto_ && temperature_) {
+      // Taken out of the device's hands, the temperature starts again from the device's default.
+      connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) temperature_->Reset();
+        Refresh();
+      });
+    }
+    defaults_ = Button("ids_default", this);
+    layout_->addLayout(ButtonRow({defaults_}));
+    connect(defaults_, &QPushButton::clicked, this, &UvcWhiteBalanceGroup::Defaults);
     // The device's own balance moves the temperature, and it may switch itself; neither is told.
     connect(&poll_, &QTimer::timeout, this, &UvcWhiteBalanceGroup::Refresh);
     poll_.start(kPollMs);
@@ -162,9 +189,12 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
 
   void Refresh() override {
     UvcSliderGroup::Refresh();
+    const V4l2Modes modes = ShowWhoDecides(V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+    const bool manual = (modes.capabilities & kV4l2Manual) && temperature_;
     // The switch is the user's only where the temperature can be set by hand too.
-    if (auto_) auto_->setEnabled(temperature_ != nullptr);
-    if (temperature_) temperature_->setEnabled(!IsAutomatic());
+    if (auto_) auto_->setEnabled(modes.capabilities == (kV4l2Automatic | kV4l2Manual));
+    if (temperature_) temperature_->setEnabled(manual && !modes.automaticNow);
+    if (defaults_) defaults_->setEnabled(manual);
   }
 
  private:
@@ -183,28 +213,86 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
 
   Control automatic_;
   SliderRow* temperature_ = nullptr;
+  QPushButton* defaults_ = nullptr;
   QTimer poll_;
 };
 
-class UvcColourGroup final : public UvcSliderGroup {
+/// Hue, saturation, brightness, contrast and gamma. A value is the user's only where the device leaves it to the user
+/// alone: one that the device may also set by itself, like one that it lacks, keeps a disabled slider at its neutral
+/// range and value. Hue, saturation and brightness are for colour pictures.
+class UvcColourGroup final : public CameraGroup {
  public:
-  explicit UvcColourGroup(const GroupContext& context)
-      : UvcSliderGroup(*context.v4l2, {},
-                       {{V4L2_CID_HUE, "ids_hue"},
-                        {V4L2_CID_SATURATION, "ids_saturation"},
-                        {V4L2_CID_BRIGHTNESS, "ids_brightness"},
-                        {V4L2_CID_CONTRAST, "ids_contrast"},
-                        {V4L2_CID_GAMMA, "ids_gamma"},
-                        {V4L2_CID_SHARPNESS, "ids_sharpness"}}) {
-    auto* defaults = Button("ids_default", this);
-    defaults->setEnabled(!rows_.empty());
-    layout_->addLayout(ButtonRow({defaults}));
-    connect(defaults, &QPushButton::clicked, this, [this] {
-      for (SliderRow* row : rows_) row->Reset();
-      Refresh();
-    });
+  explicit UvcColourGroup(const GroupContext& context) : device_(*context.v4l2), colour_(context.traits.colour) {
+    QVBoxLayout* layout = Column(this);
+    for (const Value& value : kValues) {
+      rows_.push_back(new SliderRow(Tr(value.caption), Shown(value.neutral, value.neutral.fallback)));
+      rows_.back()->setEnabled(false);
+      layout->addWidget(rows_.back());
+    }
+    defaults_ = Button("ids_default", this);
+    layout->addLayout(ButtonRow({defaults_}));
+    connect(defaults_, &QPushButton::clicked, this, &UvcColourGroup::Defaults);
+    // Another video format may bring other ranges.
+    connect(&context.session, &LiveSession::GeometryChanged, this, &UvcColourGroup::Refresh);
     Refresh();
   }
+
+  /// Asks the device again which values the user may set, and within which ranges, and shows them.
+  void Refresh() override {
+    bool any = false;
+    for (size_t index = 0; index < kValues.size(); ++index) {
+      const Value& value = kValues[index];
+      std::optional<Control>& control = controls_[index];
+      control.reset();
+      if (V4l2ControlModes(device_, value.id).capabilities == kV4l2Manual) {
+        if (Control found = V4l2Control(device_, value.id); found.Exists()) control = std::move(found);
+      }
+      any |= control.has_value();
+      const bool usable = control && (colour_ || !value.colourOnly);
+      if (usable) {
+        rows_[index]->SetControl(*control);
+      } else {
+        rows_[index]->SetControl(Shown(control ? control->GetRange() : value.neutral, value.neutral.fallback));
+      }
+      rows_[index]->setEnabled(usable);
+    }
+    defaults_->setEnabled(any);
+  }
+
+ private:
+  struct Value {
+    uint32_t id;
+    const char* caption;
+    Range neutral;  ///< shown where the user cannot set the value
+    bool colourOnly;
+  };
+  static constexpr std::array<Value, 5> kValues{{
+      {V4L2_CID_HUE, "ids_hue", {-180, 180, 0}, true},
+      {V4L2_CID_SATURATION, "ids_saturation", {0, 255, 128}, true},
+      {V4L2_CID_BRIGHTNESS, "ids_brightness", {-255, 255, 0}, true},
+      {V4L2_CID_CONTRAST, "ids_contrast", {-255, 255, 0}, false},
+      {V4L2_CID_GAMMA, "ids_gamma", {20, 180, 100}, false},
+  }};
+
+  /// A value that is only shown: it reads as `value`, and takes nothing.
+  static Control Shown(Range range, int64_t value) {
+    return Control(
+        range, [value] { return std::optional(value); }, [](int64_t) { return ORVEX_E_NOTIMPL; });
+  }
+
+  /// Each value that the user may set goes back to the device's own default.
+  void Defaults() {
+    for (size_t index = 0; index < kValues.size(); ++index) {
+      if (controls_[index]) controls_[index]->Reset();
+      rows_[index]->Refresh();
+    }
+  }
+
+  kavrel::V4l2Device& device_;
+  bool colour_;
+  std::vector<SliderRow*> rows_;
+  std::array<std::optional<Control>, kValues.size()> controls_;
+  QPushButton* defaults_;
 };
 
 class UvcFlipGroup final : public CameraGroup {

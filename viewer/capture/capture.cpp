@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
+#include <limits>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/oem_config.h"
@@ -41,6 +43,16 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
     info.exposureDenominator = 1000000;
   }
   if ((raw.flag & ORVEX_FRAMEINFO_EXPO_GAIN) != 0) info.gain = raw.expoGain;
+  // Only a camera that exposes by itself says with each frame how it was exposed; of the others, the camera knows.
+  if (orvex::ICam* camera = session.Camera()) {
+    if (unsigned time = 0; !info.HasExposure() && camera->get_ExpoTime(&time) >= 0 && time > 0) {
+      info.exposureNumerator = static_cast<int32_t>(std::min<unsigned>(time, std::numeric_limits<int32_t>::max()));
+      info.exposureDenominator = 1000000;
+    }
+    if (unsigned short gain = 0; (raw.flag & ORVEX_FRAMEINFO_EXPO_GAIN) == 0 && camera->get_ExpoAGain(&gain) >= 0) {
+      info.gain = gain;
+    }
+  }
   if ((raw.flag & ORVEX_FRAMEINFO_TIMESTAMP) != 0) info.timestamp = raw.timestamp;
   if ((raw.flag & ORVEX_FRAMEINFO_SEQ) != 0) info.sequence = raw.seq;
   const QDateTime taken = QDateTime::fromMSecsSinceEpoch(
@@ -48,6 +60,8 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
   info.dateTimeOriginal = taken.toLocalTime().toString("yyyy-MM-ddTHH:mm:ss");
   info.dateTimeDigitized = info.dateTimeOriginal;
   info.model = session.Device().name;
+  // Its colour stills are grey, and may be stored so.
+  info.monochrome = session.Device().HasFlag(ORVEX_FLAG_MONO);
   if (const std::optional<int> temperature = session.Temperature()) {
     info.sensorTemperature = QString::number(*temperature / 10.0, 'f', 1);
   }

@@ -56,7 +56,7 @@ void RectangleOverlay::Paint(QPainter& painter, const PaintContext& context) {
   painter.drawRect(box);
   painter.setPen(QPen(style_.color, 1, style_.dashed ? Qt::DashLine : Qt::SolidLine));
   painter.drawRect(box);
-  PaintLabel(painter, box, context.visible);
+  PaintLabel(painter, box, context);
   if (context.burning) return;
 
   painter.setPen(kShadow);
@@ -69,11 +69,26 @@ void RectangleOverlay::Paint(QPainter& painter, const PaintContext& context) {
   }
 }
 
-void RectangleOverlay::PaintLabel(QPainter& painter, const QRect& box, const QRect& visible) const {
+QRect RectangleOverlay::PlaceLabel(QSize label, const QRect& box, const QRect& bounds) {
+  // Above the top left corner, clear of the handles; where that leaves the picture, inside below the top edge.
+  QRect place(box.topLeft() + QPoint(0, -kHandleSide - label.height()), label);
+  const bool inside = place.top() < bounds.top();
+  if (inside) place.moveTopLeft(box.topLeft() + QPoint(kHandleSide, kHandleSide));
+  if (bounds.isEmpty()) return place;
+  // Near the right edge it ends where the rectangle does.
+  if (place.right() > bounds.right())
+    place.moveRight(std::min(box.right() - (inside ? kHandleSide : 0), bounds.right()));
+  // A rectangle that reaches out of sight still has its label in sight.
+  place.moveLeft(std::max(std::min(place.left(), bounds.right() + 1 - place.width()), bounds.left()));
+  place.moveTop(std::max(std::min(place.top(), bounds.bottom() + 1 - place.height()), bounds.top()));
+  return place;
+}
+
+void RectangleOverlay::PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context) const {
   if (style_.label.isEmpty()) return;
-  QRect label({}, painter.fontMetrics().size(Qt::TextSingleLine, style_.label).grownBy(kLabelPadding));
-  label.moveBottomLeft(box.topLeft() + QPoint(0, -kHandleSide));
-  if (label.top() < visible.top()) label.moveTopLeft(box.topLeft() + QPoint(kHandleSide, kHandleSide));
+  const QSize size = painter.fontMetrics().size(Qt::TextSingleLine, style_.label).grownBy(kLabelPadding);
+  const QRect picture = context.Scaled(QRectF(QPointF(), QSizeF(context.imageSize))).toRect();
+  const QRect label = PlaceLabel(size, box, context.visible & picture);
   painter.fillRect(label, kShadow);
   painter.setPen(style_.color);
   painter.drawText(label, Qt::AlignCenter, style_.label);

@@ -35,6 +35,10 @@ class RectangleOverlay : public Overlay {
   std::optional<QCursor> Hover(const PointerEvent& event) override;
   void Cancel() override;
 
+  /// Where a label of this size goes beside a rectangle on the screen, so that it stays within `bounds`, the part of
+  /// the picture in sight.
+  static QRect PlaceLabel(QSize label, const QRect& box, const QRect& bounds);
+
  private:
   struct Grip {
     Qt::Edges edges;  ///< none moves the whole rectangle
@@ -46,7 +50,7 @@ class RectangleOverlay : public Overlay {
   std::optional<Grip> GripAt(const PointerEvent& event) const;
   QRect Dragged(const Grip& grip, QPointF to) const;
   void Change(const QRect& rect);
-  void PaintLabel(QPainter& painter, const QRect& box, const QRect& visible) const;
+  void PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context) const;
 
   const Style style_;
   QRect rect_;

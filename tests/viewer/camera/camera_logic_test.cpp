@@ -9,6 +9,7 @@
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/latest_value.h"
 #include "viewer/camera/pane_menu.h"
+#include "viewer/camera/preset_manager.h"
 #include "viewer/camera/trigger_run.h"
 
 namespace skylarq::camera {
@@ -485,6 +486,30 @@ TEST(CaptureButtons, SnapAndRecordFollowWhatTheLiveViewIsDoing) {
               entry.usable)
         << static_cast<int>(entry.mode) << entry.stillPending << entry.busy << entry.trueStill << entry.recordHeld;
   }
+}
+
+TEST(ManagedEntries, ShowRemoveAndRenameTheEntriesOfTheVector) {
+  struct Entry {
+    QString name;
+    int value;
+  };
+  std::vector<Entry> entries{{"One", 1}, {"Two", 2}, {"Three", 3}};
+  std::optional<QString> answer = "Deux";
+  QString asked;
+  const ManagedList list = ManagedEntries(
+      entries, [](const Entry& entry) { return entry.name + '=' + QString::number(entry.value); },
+      [&](const QString& current) {
+        asked = current;
+        return answer;
+      });
+  EXPECT_EQ(list.names(), (QStringList{"One=1", "Two=2", "Three=3"}));
+  EXPECT_EQ(list.rename(1), 0);
+  EXPECT_EQ(asked, "Two");
+  answer.reset();
+  EXPECT_EQ(list.rename(2), 0) << "a cancelled name changes nothing";
+  EXPECT_EQ(list.remove(0), 0);
+  EXPECT_EQ(list.names(), (QStringList{"Deux=2", "Three=3"}));
+  EXPECT_FALSE(list.swap) << "the caller adds what else its list offers";
 }
 
 }  // namespace

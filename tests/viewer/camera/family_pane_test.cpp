@@ -24,6 +24,7 @@ class FakeFamilySource final : public FakeSource {
  public:
   FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {
     areas[kavrel::Area::WhiteBalance] = QRect(0, 0, 64, 64);
+    areas[kavrel::Area::Exposure] = QRect(0, 0, 64, 64);
   }
   kavrel::FamilyDevice* Family() override { return &device_; }
 
@@ -64,8 +65,9 @@ class OlderHisDevice final : public kavrel::FamilyDevice {
 
 class FamilyPaneTest : public LiveTest {
  protected:
-  CameraPane& OpenDevice(kavrel::UvcFamily family) {
-    device = std::make_unique<kavrel::SimulatedFamilyDevice>(family);
+  CameraPane& OpenDevice(kavrel::UvcFamily family,
+                         int hisGeneration = kavrel::SimulatedFamilyDevice::kHisSeparateGains) {
+    device = std::make_unique<kavrel::SimulatedFamilyDevice>(family, hisGeneration);
     return OpenDevice(*device);
   }
 
@@ -91,6 +93,12 @@ class FamilyPaneTest : public LiveTest {
       if (row->Slider().accessibleName() == caption) return *row;
     }
     throw std::runtime_error("There is no such slider.");
+  }
+
+  static QCheckBox& AutoExposure(CameraPane& pane) {
+    auto* box = pane.Section(GroupId::Exposure)->findChild<QCheckBox*>();
+    if (!box || box->isHidden()) throw std::runtime_error("There is no automatic exposure.");
+    return *box;
   }
 
   static void ChooseMode(GroupSection& balance, const QString& mode) {
@@ -199,6 +207,170 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   device->Step();
   pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(kavrel::kWhiteBalanceDone);
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
+}
+
+/// Whether the standard exposure control of the device says that it exposes by itself.
+bool StandardAuto(kavrel::FamilyDevice& device) {
+  const std::optional<kavrel::StandardValue> exposure = device.GetStandard(kavrel::Standard::Exposure);
+  return exposure && (exposure->flags & kavrel::kFlagAuto) != 0;
+}
+
+TEST_F(FamilyPaneTest, EachFamilyAndGenerationSwitchesAutomaticExposureItsOwnWay) {
+  using kavrel::SimulatedFamilyDevice, kavrel::UvcFamily;
+  const struct {
+    const char* name;
+    UvcFamily family;
+    int generation;
+    const char* target;
+    bool (*isOn)(SimulatedFamilyDevice&);
+    void (*turn)(SimulatedFamilyDevice&, bool on);  // by the device itself
+  } kCases[] = {
+      {"fbs", UvcFamily::Fbs, 0, "Target",
+       [](SimulatedFamilyDevice& d) { return d.Get(kavrel::fbs::kAutoExposure) == 1; },
+       [](SimulatedFamilyDevice& d, bool on) { d.Put(kavrel::fbs::kAutoExposure, on); }},
+      // Before generation 2 through the standard control only: value 0, flag automatic or manual.
+      {"his 1", UvcFamily::His, 1, "Compensation", [](SimulatedFamilyDevice& d) { return StandardAuto(d); },
+       [](SimulatedFamilyDevice& d, bool on) {
+         d.PutStandard(kavrel::Standard::Exposure, -3, on ? kavrel::kFlagAuto : kavrel::kFlagManual);
+       }},
+      {"his 5", UvcFamily::His, 5, "Compensation",
+       [](SimulatedFamilyDevice& d) { return d.Get(kavrel::his::kAutoExposure) == 1; },
+       [](SimulatedFamilyDevice& d, bool on) { d.Put(kavrel::his::kAutoExposure, on); }},
+      {"his 11", UvcFamily::His, 11, "Compensation",
+       [](SimulatedFamilyDevice& d) { return d.Get(kavrel::his::kAutoExposure) == 1; },
+       [](SimulatedFamilyDevice& d, bool on) { d.Put(kavrel::his::kAutoExposure, on); }},
+      // Sam devices take the switch as a property that cannot be read, and tell it through the standard control.
+      {"sam", UvcFamily::Sam, 0, "Target", [](SimulatedFamilyDevice& d) { return StandardAuto(d); },
+       [](SimulatedFamilyDevice& d, bool on) {
+         d.PutStandard(kavrel::Standard::Exposure, -5, on ? kavrel::kFlagAuto : kavrel::kFlagManual);
+       }},
+  };
+  for (const auto& one : kCases) {
+    SCOPED_TRACE(one.name);
+    CameraPane& pane = OpenDevice(one.family, one.generation);
+    one.turn(*device, false);
+    pane.ReloadAll();
+    QCheckBox& automatic = AutoExposure(pane);
+    EXPECT_FALSE(automatic.isChecked());
+    EXPECT_TRUE(Row(pane, "Exposure time").isEnabled());
+    EXPECT_FALSE(Row(pane, one.target).isEnabled());
+
+    automatic.click();
+    EXPECT_TRUE(one.isOn(*device));
+    if (one.family == UvcFamily::Sam) {
+      EXPECT_TRUE(WaitFor([this] { return Live().Window()->IsAreaShown(kavrel::Area::Exposure); }))
+          << "a sam device measures in its rectangle";
+    }
+    EXPECT_FALSE(Row(pane, "Exposure time").isEnabled());
+    EXPECT_FALSE(Row(pane, "Gain").isEnabled());
+    EXPECT_TRUE(Row(pane, one.target).isEnabled());
+    if (one.generation == 1) {
+      EXPECT_EQ(device->GetStandard(kavrel::Standard::Exposure)->value, 0);
+    }
+    automatic.click();
+    EXPECT_FALSE(one.isOn(*device));
+
+    // What the device switched by itself is shown, and decides what the user may set.
+    one.turn(*device, true);
+    pane.ReloadAll();
+    EXPECT_TRUE(automatic.isChecked());
+    EXPECT_FALSE(Row(pane, "Exposure time").isEnabled());
+    Live().Close();
+  }
+}
+
+TEST_F(FamilyPaneTest, DefaultsGiveNewerHisDevicesTheirOwnAutomaticExposureAndGain) {
+  const struct {
+    int generation;
+    bool before, after;
+    int gainFlags;  // with which the default gain is written
+  } kCases[] = {
+      {10, false, true, kavrel::kFlagManual},
+      {10, true, true, kavrel::kFlagAuto},
+      {5, false, false, kavrel::kFlagManual},
+      {5, true, true, kavrel::kFlagAuto},
+  };
+  for (const auto& one : kCases) {
+    SCOPED_TRACE(one.generation);
+    SCOPED_TRACE(one.before);
+    CameraPane& pane = OpenDevice(kavrel::UvcFamily::His, one.generation);
+    device->Put(kavrel::his::kAutoExposure, 0);
+    pane.ReloadAll();
+    Row(pane, "Exposure time").Slider().setValue(Row(pane, "Exposure time").Slider().maximum());
+    Row(pane, "Gain").Slider().setValue(70);
+    Row(pane, "Compensation").Slider().setValue(200);
+    EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 70);
+    if (one.before) AutoExposure(pane).click();
+
+    ASSERT_TRUE(ClickButton(*pane.Section(GroupId::Exposure), "Default"));
+    EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 30);
+    EXPECT_EQ(device->Get(kavrel::his::kTarget), 120);
+    const kavrel::StandardValue gain = *device->GetStandard(kavrel::Standard::Gain);
+    EXPECT_EQ(gain.value, 10);
+    EXPECT_EQ(gain.flags, one.gainFlags);
+    EXPECT_EQ(device->Get(kavrel::his::kAutoExposure), one.after ? 1 : 0);
+    EXPECT_EQ(AutoExposure(pane).isChecked(), one.after);
+    EXPECT_EQ(Row(pane, "Exposure time").isEnabled(), !one.after);
+    EXPECT_EQ(Row(pane, "Gain").Slider().value(), 10);
+    Live().Close();
+  }
+}
+
+TEST_F(FamilyPaneTest, AnotherVideoSizeBringsOtherExposureAndGainRanges) {
+  const struct {
+    kavrel::UvcFamily family;
+    unsigned exposure;
+    int64_t microsecondsPerUnit;
+    kavrel::PropertyRange times;
+  } kCases[] = {
+      {kavrel::UvcFamily::His, kavrel::his::kExposureMs, 1000, {1, 500, 30}},
+      {kavrel::UvcFamily::Sam, kavrel::sam::kExposureUs, 1, {50, 400'000, 20'000}},
+  };
+  for (const auto& one : kCases) {
+    SCOPED_TRACE(static_cast<int>(one.family));
+    CameraPane& pane = OpenDevice(one.family);
+    device->SetRange(one.exposure, one.times);
+    if (one.family == kavrel::UvcFamily::His) {
+      device->SetStandardRange(kavrel::Standard::Gain, {0, 50, 10});
+    } else {
+      device->SetRange(kavrel::sam::kGain, {100, 800, 100});
+    }
+    emit Live().Session()->GeometryChanged();
+
+    SliderRow& time = Row(pane, "Exposure time");
+    const ExposureScale scale(static_cast<uint32_t>(one.times.minimum * one.microsecondsPerUnit),
+                              static_cast<uint32_t>(one.times.maximum * one.microsecondsPerUnit));
+    EXPECT_EQ(time.Slider().maximum(), scale.Top());
+    time.Slider().setValue(time.Slider().maximum());
+    EXPECT_EQ(device->Get(one.exposure), one.times.maximum);
+    EXPECT_EQ(Row(pane, "Gain").Slider().maximum(), one.family == kavrel::UvcFamily::His ? 50 : 800);
+    Live().Close();
+  }
+}
+
+TEST_F(FamilyPaneTest, HisAndSamDevicesAreSentTheLastTimeAndTargetAgainWhenTheSliderIsLetGo) {
+  const struct {
+    kavrel::UvcFamily family;
+    const char* caption;
+    unsigned property;
+  } kCases[] = {
+      {kavrel::UvcFamily::His, "Exposure time", kavrel::his::kExposureMs},
+      {kavrel::UvcFamily::His, "Compensation", kavrel::his::kTarget},
+      {kavrel::UvcFamily::Sam, "Exposure time", kavrel::sam::kExposureUs},
+      {kavrel::UvcFamily::Sam, "Target", kavrel::sam::kTarget},
+  };
+  for (const auto& one : kCases) {
+    SCOPED_TRACE(one.caption);
+    CameraPane& pane = OpenDevice(one.family);
+    QSlider& slider = Row(pane, one.caption).Slider();
+    slider.setSliderDown(true);
+    slider.setValue((slider.minimum() + slider.maximum()) / 2);
+    const std::optional<int> sent = device->Get(one.property);
+    device->Put(one.property, device->Range(one.property)->minimum);  // the device missed it
+    slider.setSliderDown(false);
+    EXPECT_EQ(device->Get(one.property), sent);
+    Live().Close();
+  }
 }
 
 TEST_F(FamilyPaneTest, TheBalanceModeDecidesWhatTheUserMaySetAndDefaultsRestore) {
@@ -321,6 +493,7 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
   GroupSection& presets = *pane.Section(GroupId::Preset);
   device->Put(kavrel::his::kExposureMs, 120);
+  device->PutStandard(kavrel::Standard::Gain, 70, kavrel::kFlagManual);
   dialogs.Then([](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText("Bright");
     EXPECT_TRUE(ClickButton(dialog, "OK"));
@@ -338,9 +511,11 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   list->setCurrentIndex(0);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 30);
+  EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 10) << "the gain of the standard control too";
   list->setCurrentIndex(1);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 120);
+  EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 70);
 
   // Overwriting keeps the name and takes the values.
   device->Put(kavrel::his::kExposureMs, 250);

@@ -4,8 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <cerrno>
 #include <map>
+#include <optional>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/oem_config.h"
@@ -117,7 +119,8 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   CameraPane& pane = OpenDevice();
   ASSERT_TRUE(pane.Section(GroupId::Exposure));
   EXPECT_FALSE(pane.Section(GroupId::WhiteBalance)) << "the device has no white balance";
-  EXPECT_FALSE(Row(pane, "Hue")) << "a disabled control is left out";
+  ASSERT_TRUE(Row(pane, "Hue"));
+  EXPECT_FALSE(Row(pane, "Hue")->isEnabled()) << "a disabled control is not the user's";
 
   SliderRow& time = *Row(pane, "Exposure time");
   EXPECT_EQ(time.ValueText().text(), "15.6ms");
@@ -179,6 +182,37 @@ TEST_F(UvcPaneTest, TheExposureFollowsTheDeviceAndDefaultsMakeItManual) {
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 300);
 }
 
+TEST_F(UvcPaneTest, TheExposureTimeIsTheUsersWhereTheDeviceLeavesItAndCanAlsoTakeIt) {
+  CameraPane& pane = OpenDevice();
+  GroupSection& exposure = *pane.Section(GroupId::Exposure);
+  QCheckBox* automatic = exposure.findChildren<QCheckBox*>().at(0);
+  SliderRow& time = *Row(pane, "Exposure time");
+  const struct {
+    const char* what;
+    std::optional<int32_t> mode;  ///< none: the device has no automatic exposure
+    bool checked, boxEnabled, timeEnabled;
+  } kModes[] = {
+      {"by hand", V4L2_EXPOSURE_MANUAL, false, true, true},
+      {"the time by hand, the iris by the device", V4L2_EXPOSURE_SHUTTER_PRIORITY, false, true, true},
+      {"all by the device", V4L2_EXPOSURE_AUTO, true, true, false},
+      {"the time by the device", V4L2_EXPOSURE_APERTURE_PRIORITY, true, true, false},
+      {"by hand only", std::nullopt, false, false, false},
+  };
+  for (const auto& test : kModes) {
+    SCOPED_TRACE(test.what);
+    device.controls.erase(V4L2_CID_EXPOSURE_AUTO);
+    if (test.mode) device.Add(V4L2_CID_EXPOSURE_AUTO, 0, 3, *test.mode);
+    pane.ReloadAll();
+    EXPECT_EQ(automatic->isChecked(), test.checked);
+    EXPECT_EQ(automatic->isEnabled(), test.boxEnabled);
+    EXPECT_EQ(time.isEnabled(), test.timeEnabled);
+    EXPECT_TRUE(Row(pane, "Gain")->isEnabled());
+  }
+  device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value = 700;
+  ASSERT_TRUE(ClickButton(exposure.Body(), "Default")) << "the gain is still the user's";
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 700) << "the time is not";
+}
+
 TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {
   const struct {
     const char* what;
@@ -221,6 +255,90 @@ TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {
     }
     Live().Close();
   }
+}
+
+TEST_F(UvcPaneTest, ATemperatureThatOnlyTheDeviceSetsIsShownButNotOffered) {
+  device.Add(V4L2_CID_WHITE_BALANCE_TEMPERATURE, 2800, 10000, 4600, V4L2_CTRL_FLAG_READ_ONLY);
+  device.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
+  CameraPane& pane = OpenDevice();
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  SliderRow& temperature = *Row(pane, "Temperature");
+  EXPECT_EQ(temperature.ValueText().text(), "4600");
+  EXPECT_FALSE(temperature.isEnabled());
+  EXPECT_FALSE(balance.Body().findChild<QCheckBox*>()->isEnabled());
+  EXPECT_FALSE(balance.Body().findChild<QPushButton*>()->isEnabled());
+  // Writable again, but inactive while the device balances.
+  device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].query.flags = V4L2_CTRL_FLAG_INACTIVE;
+  pane.ReloadAll();
+  EXPECT_TRUE(balance.Body().findChild<QCheckBox*>()->isChecked()) << "inactive: the device decides";
+  EXPECT_FALSE(temperature.isEnabled());
+  device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].query.flags = 0;
+  device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value = 0;
+  pane.ReloadAll();
+  EXPECT_FALSE(balance.Body().findChild<QCheckBox*>()->isChecked());
+  EXPECT_TRUE(balance.Body().findChild<QCheckBox*>()->isEnabled());
+  EXPECT_TRUE(temperature.isEnabled());
+  EXPECT_TRUE(balance.Body().findChild<QPushButton*>()->isEnabled());
+
+  // Taken back from the device, the temperature starts from the device's default.
+  balance.Body().findChild<QCheckBox*>()->click();
+  ASSERT_EQ(device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value, 1);
+  device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value = 9000;
+  balance.Body().findChild<QCheckBox*>()->click();
+  EXPECT_EQ(device.controls[V4L2_CID_AUTO_WHITE_BALANCE].value, 0);
+  EXPECT_EQ(device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, 4600);
+  EXPECT_EQ(temperature.ValueText().text(), "4600");
+  EXPECT_TRUE(temperature.isEnabled());
+}
+
+TEST_F(UvcPaneTest, AColourValueIsTheUsersOnlyWhereTheDeviceLeavesItToTheUserAlone) {
+  CameraPane& pane = OpenDevice();
+  GroupSection& colour = *pane.Section(GroupId::ColourAdjust);
+  ASSERT_TRUE(Row(pane, "Hue")) << "every value has its row";
+  SliderRow& hue = *Row(pane, "Hue");
+  const struct {
+    const char* what;
+    uint32_t flags;
+    bool automaticSwitch;
+    bool usable;
+  } kHues[] = {
+      {"set by hand only", 0, false, true},
+      {"with an automatic switch", 0, true, false},
+      {"inactive while something else decides it", V4L2_CTRL_FLAG_INACTIVE, false, false},
+      {"read-only", V4L2_CTRL_FLAG_READ_ONLY, false, false},
+  };
+  for (const auto& test : kHues) {
+    SCOPED_TRACE(test.what);
+    device.Add(V4L2_CID_HUE, -40, 40, 5, test.flags);
+    device.controls[V4L2_CID_HUE].value = 12;
+    device.controls.erase(V4L2_CID_HUE_AUTO);
+    if (test.automaticSwitch) device.Add(V4L2_CID_HUE_AUTO, 0, 1, 0);
+    pane.ReloadAll();
+    EXPECT_EQ(hue.isEnabled(), test.usable);
+    EXPECT_EQ(hue.Slider().minimum(), test.usable ? -40 : -180);
+    EXPECT_EQ(hue.Slider().maximum(), test.usable ? 40 : 180);
+    EXPECT_EQ(hue.Slider().value(), test.usable ? 12 : 0);
+    EXPECT_EQ(hue.ValueText().text(), test.usable ? "12" : "0");
+    ASSERT_TRUE(ClickButton(colour.Body(), "Default"));
+    EXPECT_EQ(device.controls[V4L2_CID_HUE].value, test.usable ? 5 : 12) << "only the user's values go back";
+    EXPECT_EQ(hue.Slider().value(), test.usable ? 5 : 0);
+  }
+
+  // The other values keep their neutral ranges where the device lacks them; gamma is a plain number.
+  device.Add(V4L2_CID_GAMMA, 100, 300, 150);
+  pane.ReloadAll();
+  EXPECT_EQ(Row(pane, "Gamma")->ValueText().text(), "150");
+  EXPECT_TRUE(Row(pane, "Gamma")->isEnabled());
+  EXPECT_FALSE(Row(pane, "Saturation")->isEnabled());
+  EXPECT_EQ(Row(pane, "Saturation")->Slider().maximum(), 255);
+  EXPECT_EQ(Row(pane, "Saturation")->ValueText().text(), "128");
+  EXPECT_EQ(Row(pane, "Contrast")->Slider().minimum(), -255);
+  for (const uint32_t id : {V4L2_CID_HUE, V4L2_CID_HUE_AUTO, V4L2_CID_BRIGHTNESS, V4L2_CID_GAMMA})
+    device.controls.erase(id);
+  pane.ReloadAll();
+  EXPECT_FALSE(Row(pane, "Gamma")->isEnabled());
+  EXPECT_EQ(Row(pane, "Gamma")->ValueText().text(), "100");
+  EXPECT_FALSE(colour.Body().findChild<QPushButton*>()->isEnabled()) << "nothing is left to reset";
 }
 
 TEST_F(UvcPaneTest, TheFormatListIsFilledAfreshAndChoosesTheCodec) {

@@ -4,7 +4,11 @@
 #include <clocale>
 
 // Qt is not instrumented and locks with futexes, so ThreadSanitizer cannot see the order in what it does itself.
-extern "C" const char* __tsan_default_suppressions() { return "race:QWaitCondition::~QWaitCondition\n"; }
+// GLib's locks, under the device nodes that some tests serve, are invisible to it as well.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:QWaitCondition::~QWaitCondition\n"
+         "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgobject-2.0.so\ncalled_from_lib:libumockdev.so\n";
+}
 
 // Widget tests need no display. Set VIEWER_TEST_PLATFORM=xcb to watch them.
 int main(int argc, char** argv) {

@@ -102,6 +102,18 @@ struct PropertyRange {
   int initial = 0;
 };
 
+/// The standard controls that these devices have beside their numbered properties: the exposure of the camera
+/// control and the gain of the video amplifier.
+enum class Standard { Exposure, Gain };
+
+/// How a standard control is set; read back as a set of bits.
+enum StandardFlag : int { kFlagAuto = 1, kFlagManual = 2 };
+
+struct StandardValue {
+  int value = 0;
+  int flags = kFlagManual;
+};
+
 /// The counts of red, green, blue and grey.
 using Histograms = std::array<std::array<float, 256>, 4>;
 
@@ -113,6 +125,11 @@ class FamilyDevice {
   virtual void Put(unsigned id, int value) = 0;
   /// Nothing when the device lacks the property. Fbs devices tell no ranges.
   virtual std::optional<PropertyRange> Range(unsigned id) = 0;
+
+  /// Nothing when the device lacks the control.
+  virtual std::optional<StandardValue> GetStandard(Standard /*control*/) { return std::nullopt; }
+  virtual void PutStandard(Standard /*control*/, int /*value*/, int /*flags*/) {}
+  virtual std::optional<PropertyRange> StandardRange(Standard /*control*/) { return std::nullopt; }
 
   virtual bool IsGrey() = 0;
   virtual bool IsNegative() = 0;

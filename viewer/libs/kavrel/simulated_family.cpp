@@ -51,17 +51,38 @@ constexpr Row kSam[] = {
     {sam::kLevelsHigh, {INT32_MIN, INT32_MAX, -1}},
 };
 
+/// The standard exposure counts the base-2 logarithm of seconds: -5 is about 31 ms.
+constexpr PropertyRange kStandardExposure{-13, 0, -5};
+constexpr PropertyRange kHisGain{0, 100, 10};
+/// Red 18 and blue 20, up to 63 each.
+constexpr PropertyRange kPackedGains{0, 0x3F3F, 0x1412};
+
 }  // namespace
 
-SimulatedFamilyDevice::SimulatedFamilyDevice(UvcFamily family) : family_(family) {
+SimulatedFamilyDevice::SimulatedFamilyDevice(UvcFamily family, int hisGeneration) : family_(family) {
   const std::span<const Row> rows = family == UvcFamily::Fbs   ? std::span<const Row>(kFbs)
                                     : family == UvcFamily::His ? std::span<const Row>(kHis)
                                                                : std::span<const Row>(kSam);
   for (const Row& row : rows) properties_[row.id] = {row.range, row.range.initial};
+  if (family == UvcFamily::Fbs) return;
+  standard_[Standard::Exposure] = {kStandardExposure, {kStandardExposure.initial, kFlagManual}};
+  if (family == UvcFamily::Sam) return;
+  standard_[Standard::Gain] = {kHisGain, {kHisGain.initial, kFlagManual}};
+  properties_[his::kGeneration] = {{hisGeneration, hisGeneration, hisGeneration}, hisGeneration};
+  if (hisGeneration < kHisExposureSwitch) {
+    properties_.erase(his::kAutoExposure);
+    standard_[Standard::Exposure].value.flags = kFlagAuto;
+  }
+  if (hisGeneration < kHisSeparateGains) {
+    for (const unsigned id : {his::kRed, his::kGreen, his::kBlue, his::kHue, his::kBrightness}) properties_.erase(id);
+    properties_[his::kPackedGains] = {kPackedGains, kPackedGains.initial};
+  }
 }
 
 std::optional<int> SimulatedFamilyDevice::Get(unsigned id) {
   const std::scoped_lock hold(lock_);
+  // Sam devices tell their automatic exposure through the standard control only.
+  if (family_ == UvcFamily::Sam && id == sam::kAutoExposure) return std::nullopt;
   const auto found = properties_.find(id);
   return found == properties_.end() ? std::nullopt : std::optional(found->second.value);
 }
@@ -72,6 +93,43 @@ void SimulatedFamilyDevice::Put(unsigned id, int value) {
   if (found == properties_.end()) return;
   found->second.value = std::clamp(value, found->second.range.minimum, found->second.range.maximum);
   if (family_ == UvcFamily::Sam && id == sam::kLevelsOnce) levelsAsked_ = true;
+  if (family_ == UvcFamily::Sam && id == sam::kAutoExposure) {
+    standard_[Standard::Exposure].value.flags = value != 0 ? kFlagAuto : kFlagManual;
+  }
+}
+
+std::optional<StandardValue> SimulatedFamilyDevice::GetStandard(Standard control) {
+  const std::scoped_lock hold(lock_);
+  const auto found = standard_.find(control);
+  return found == standard_.end() ? std::nullopt : std::optional(found->second.value);
+}
+
+void SimulatedFamilyDevice::PutStandard(Standard control, int value, int flags) {
+  const std::scoped_lock hold(lock_);
+  const auto found = standard_.find(control);
+  if (found == standard_.end()) return;
+  found->second.value = {std::clamp(value, found->second.range.minimum, found->second.range.maximum), flags};
+}
+
+std::optional<PropertyRange> SimulatedFamilyDevice::StandardRange(Standard control) {
+  const std::scoped_lock hold(lock_);
+  const auto found = standard_.find(control);
+  return found == standard_.end() ? std::nullopt : std::optional(found->second.range);
+}
+
+void SimulatedFamilyDevice::SetRange(unsigned id, PropertyRange range) {
+  const std::scoped_lock hold(lock_);
+  const auto found = properties_.find(id);
+  if (found == properties_.end()) return;
+  found->second = {range, std::clamp(found->second.value, range.minimum, range.maximum)};
+}
+
+void SimulatedFamilyDevice::SetStandardRange(Standard control, PropertyRange range) {
+  const std::scoped_lock hold(lock_);
+  const auto found = standard_.find(control);
+  if (found == standard_.end()) return;
+  found->second.range = range;
+  found->second.value.value = std::clamp(found->second.value.value, range.minimum, range.maximum);
 }
 
 std::optional<PropertyRange> SimulatedFamilyDevice::Range(unsigned id) {

@@ -11,12 +11,20 @@ namespace skylarq::kavrel {
 /// such devices report. The families have no wire protocol of their own here, so this is how their groups run.
 class SimulatedFamilyDevice final : public FamilyDevice {
  public:
-  explicit SimulatedFamilyDevice(UvcFamily family);
+  /// His devices of the generations before `kHisSeparateGains` pack red and blue into one property, and those
+  /// before `kHisExposureSwitch` switch automatic exposure through the standard exposure control.
+  explicit SimulatedFamilyDevice(UvcFamily family, int hisGeneration = kHisSeparateGains);
+
+  static constexpr int kHisExposureSwitch = 2;
+  static constexpr int kHisSeparateGains = 10;
 
   UvcFamily Family() const override { return family_; }
   std::optional<int> Get(unsigned id) override;
   void Put(unsigned id, int value) override;
   std::optional<PropertyRange> Range(unsigned id) override;
+  std::optional<StandardValue> GetStandard(Standard control) override;
+  void PutStandard(Standard control, int value, int flags) override;
+  std::optional<PropertyRange> StandardRange(Standard control) override;
   bool IsGrey() override { return false; }
   bool IsNegative() override;
   void SetNegative(bool on) override;
@@ -25,6 +33,10 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   /// What a running device does by itself: a histogram for each frame, and a balance or levels asked for once end
   /// with values of their own.
   void Step();
+
+  /// What a device does when another video size allows other times: the value is kept within the new range.
+  void SetRange(unsigned id, PropertyRange range);
+  void SetStandardRange(Standard control, PropertyRange range);
 
  private:
   struct Property {
@@ -35,6 +47,11 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   UvcFamily family_;
   std::mutex lock_;
   std::map<unsigned, Property> properties_;
+  struct StandardControl {
+    PropertyRange range;
+    StandardValue value;
+  };
+  std::map<Standard, StandardControl> standard_;
   bool negative_ = false;
   bool levelsAsked_ = false;
   std::function<void(const Histograms&)> listener_;

@@ -304,7 +304,7 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
   EXPECT_EQ(ExposureTime(), 12'345u);
 }
 
-TEST_F(CameraPaneTest, AManagementAcceptedSelectsTheFactorySettingsAgain) {
+TEST_F(CameraPaneTest, ASaveKeepsTheSelectionAndAManagementAcceptedSelectsTheFactorySettingsAgain) {
   Open(false);
   PresetList presets(Camera());
   while (!presets.Records().empty()) presets.Remove(0);
@@ -316,6 +316,15 @@ TEST_F(CameraPaneTest, AManagementAcceptedSelectsTheFactorySettingsAgain) {
   group.Body().Refresh();
   auto* list = group.findChild<QComboBox*>();
   list->setCurrentIndex(2);
+  // A preset saved joins the end of the list, and the selection stays where it was.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("Three");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  ASSERT_TRUE(ClickButton(group, "Save"));
+  ASSERT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(list->itemText(3), "Three");
+  EXPECT_EQ(list->currentIndex(), 2);
   dialogs.Press("Cancel");
   ASSERT_TRUE(ClickButton(group, "Management"));
   EXPECT_EQ(list->currentIndex(), 2) << "a cancelled management changes nothing";
@@ -323,7 +332,7 @@ TEST_F(CameraPaneTest, AManagementAcceptedSelectsTheFactorySettingsAgain) {
   ASSERT_TRUE(ClickButton(group, "Management"));
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(list->currentIndex(), 0);
-  EXPECT_EQ(list->count(), 3);
+  EXPECT_EQ(list->count(), 4);
   while (!presets.Records().empty()) presets.Remove(0);
   ASSERT_EQ(presets.Commit(), 0);
 }
@@ -572,6 +581,36 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   EXPECT_TRUE(button("Snap"));
 }
 
+TEST_F(CameraPaneTest, TriggeredFramesTakeTheExposureOfTheirOwnAndVideoGetsItsBack) {
+  Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  QComboBox* mode = nullptr;
+  for (QComboBox* box : capture.findChildren<QComboBox*>()) {
+    if (box->findText("Trigger") >= 0) mode = box;
+  }
+  ASSERT_TRUE(mode);
+  const auto choose = [mode](int index) {
+    mode->setCurrentIndex(index);
+    emit mode->activated(index);
+  };
+  orvex::IInternal& internal = *orvex::Query<orvex::IInternal>(Camera());
+  const unsigned videoTime = ExposureTime();
+  // A time of triggered frames kept from before, as the slider (shown in trigger mode only) would have set it.
+  SliderRow& triggered = Row(GroupId::Capture, "Exposure of triggered frames");
+  triggered.Slider().setValue(triggered.Slider().minimum() + 40);
+  unsigned triggerTime = 0;
+  internal.get_ModeExpoTime(1, &triggerTime);
+  ASSERT_NE(triggerTime, videoTime);
+  EXPECT_EQ(ExposureTime(), videoTime);
+  choose(1);
+  EXPECT_EQ(ExposureTime(), triggerTime) << "triggered frames are exposed as the slider says";
+  triggered.Slider().setValue(triggered.Slider().minimum() + 60);
+  internal.get_ModeExpoTime(1, &triggerTime);
+  EXPECT_EQ(ExposureTime(), triggerTime);
+  choose(0);
+  EXPECT_EQ(ExposureTime(), videoTime) << "video gets its own time back";
+}
+
 TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShellChooses) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
@@ -584,6 +623,16 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
   ASSERT_TRUE(button("Snap") && button("Record"));
   button("Snap")->click();
   EXPECT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  // A camera that does not expose by itself sends no exposure with its frames; the still has the camera's.
+  if (!shell->StillDocuments().isEmpty()) {
+    const ImageInfo& info = shell->StillDocuments().front()->Info();
+    unsigned short gain = 0;
+    Camera().get_ExpoAGain(&gain);
+    EXPECT_EQ(info.ExposureSeconds(), ExposureTime() / 1e6);
+    EXPECT_EQ(info.gain, gain);
+    EXPECT_GT(info.gain, 0u);
+    EXPECT_FALSE(info.monochrome);
+  }
   session.SetActivity(Activity::StillPending, true);
   EXPECT_FALSE(button("Snap")->isEnabled()) << "one still at a time";
   session.SetActivity(Activity::StillPending, false);
@@ -598,6 +647,14 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
   button("&Stop")->click();
   EXPECT_FALSE(recorder.IsRecording());
   EXPECT_TRUE(button("Record"));
+}
+
+TEST_F(CameraPaneTest, AStillOfTheMonochromeCameraIsMarkedSoThatItCanBeStoredGrey) {
+  Open(true);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  ASSERT_TRUE(ClickButton(capture, "Snap"));
+  ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
+  EXPECT_TRUE(shell->StillDocuments().front()->Info().monochrome);
 }
 
 TEST_F(CameraPaneTest, TheQuickSaveButtonThatTheProfileChoosesSavesQuickly) {
