@@ -565,13 +565,6 @@ constexpr Product kProducts[] = {
    .maxSpeed = 9, .exposure = {16, 50 * kSecond, 2000}, .gainMax = 100, .ioLines = 4,
    .cooler = {.fanSpeeds = 1, .voltage = 60, .target = 0, .fanOffAtClose = false}, .pixelFormat = PixelFormat::Raw14,
    .conversionGain = 2, .cds = 7, .antiShutter = true},
-
-  // The sensor of Mdl22, sold with a firmware that takes stills at the full size only.
-  {.code = "Mdl72", .name = "Orvex M72", .pid = 0x16A2,
-   .flags = kCamera | Usb30 | Raw10 | Isp | BlackLevel | Ddr,
-   .resolutions = {{{3072, 2048, 59}, {1536, 1024, 59, 2}}}, .stills = 1, .pixelSize = 2.4F,
-   .maxSpeed = 2, .exposure = {8, 15 * kSecond, 10000}, .gainMax = 5000,
-   .color = {kBayerRggb, kMatrix5, {516, 256, 418}}},
 };
 // clang-format on
 

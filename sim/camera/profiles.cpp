@@ -168,7 +168,6 @@ constexpr std::array kProfiles{
     CameraProfile{"Mdl69", 0x161B, 0x161C, &kMdl63Family},
     CameraProfile{"Mdl70", 0x15F5, 0x15F6, &kMdl62Family},
     CameraProfile{"Mdl71", 0x1627, 0x1628, &kMdl63Family},
-    CameraProfile{"Mdl72", 0x16A2, 0x16A3, &kMdl22Family, &kMdl22Filter, kWithIsp},
 };
 
 }  // namespace

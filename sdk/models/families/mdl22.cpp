@@ -1,6 +1,5 @@
-// Mdl22, Mdl23 and Mdl72: a colour sensor of 3072 x 2048 pixels behind an image processor, which can bin by two. The first
-// has speed levels, the second a bandwidth and a precise frame rate. The third is the first with stills at the full
-// size only.
+// Mdl22 and Mdl23: a colour sensor of 3072 x 2048 pixels behind an image processor, which can bin by two. The first
+// has speed levels, the second a bandwidth and a precise frame rate.
 
 #include "sdk/models/common/board.h"
 #include "sdk/models/common/denoise.h"
@@ -319,7 +318,6 @@ constexpr ModelTraits kMdl23 = Traits(kFilterCaps);
 constexpr DriverEntry kModels[] = {
     {"Mdl22", MakeDriver<Mdl22Driver, kMdl22>},
     {"Mdl23", MakeDriver<Mdl23Driver, kMdl23>},
-    {"Mdl72", MakeDriver<Mdl22Driver, kMdl22>},
 };
 
 }  // namespace

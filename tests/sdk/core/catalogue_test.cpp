@@ -164,7 +164,6 @@ const Product kProducts[] = {
     {{148, 149}, "Mdl69", 1, "Orvex M69", {0x161B, 0x161C}, 0x1200050871B44D9, 9, {{640, 512, 270}}, 0, 15.0F, 1, 4, 14, {16, 50000000, 2000}, 100, {.deftec = 1, .deffanspeed = 1, .tecVoltage = 40, .defcg = 2, .tecTargetDefault = -500, .tecTargetMin = -700, .defpixelformat = 3, .fanOffAtClose = 0, .defAntiShutter = 1, .defCDS = 7}},
     {{150, 151}, "Mdl70", 1, "Orvex M70", {0x15F5, 0x15F6}, 0x200050831B44D9, 9, {{640, 512, 230}}, 0, 15.0F, 1, 4, 14, {16, 50000000, 2000}, 350, {.deffanspeed = 1, .tecVoltage = 80, .tecTargetDefault = 10, .defpixelformat = 3, .fanOffAtClose = 0, .defAntiShutter = 1, .defReadout = 1}},
     {{152, 153}, "Mdl71", 1, "Orvex M63", {0x1627, 0x1628}, 0x1200040871B44D9, 9, {{640, 512, 404}}, 0, 15.0F, 1, 4, 14, {16, 50000000, 2000}, 100, {.deftec = 1, .deffanspeed = 1, .tecVoltage = 60, .defcg = 2, .tecTargetDefault = 0, .defpixelformat = 3, .fanOffAtClose = 0, .defAntiShutter = 1, .defCDS = 7}},
-    {{154, 155}, "Mdl72", 1, "Orvex M72", {0x16A2, 0x16A3}, 0x83441049, 2, {{3072, 2048, 59}, {1536, 1024, 59, 2}}, 1, 2.4F, 0, 0, 10, {8, 15000000, 10000}, 5000, {.bayer = 1, .matrix = 5, .wbGains = {516, 256, 418}}},
 };
 // clang-format on
 
@@ -237,7 +236,7 @@ void ExpectProduct(const Model& model, const Product& product) {
 }
 
 TEST(RegisteredModels, EveryProductAndItsTwinAreRegisteredAsSold) {
-  std::vector<bool> seen(156);
+  std::vector<bool> seen(154);
   for (const Product& product : kProducts) {
     SCOPED_TRACE(product.slots[0]);
     const uint64_t fast = product.flags & kUsb32 ? kUsb32 : kUsb30;
@@ -290,7 +289,7 @@ TEST(RegisteredModels, AccessoriesComeFirst) {
               std::tuple(0U, 0U, 0U, 0U, 0U));
     EXPECT_EQ(model.legacy.name, model.name);
   }
-  EXPECT_EQ(Orvex_all_Model()[156], nullptr);
+  EXPECT_EQ(Orvex_all_Model()[154], nullptr);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(LoadedLibrary, TheOptionsFileApplies) {
   EXPECT_EQ(Option(ORVEX_OPTION_MAX_GAMMA), 250);
 
   const OrvexModelDescriptor* const* models = Export<decltype(Orvex_all_Model)>("Orvex_all_Model")();
-  ASSERT_EQ(std::find(models, models + kModelSlots, nullptr) - models, 156);
+  ASSERT_EQ(std::find(models, models + kModelSlots, nullptr) - models, 154);
   EXPECT_EQ(Model::Of(*models[4]).usbBlock, 786432U);
   EXPECT_FALSE(std::filesystem::exists(Beside("log")));
 }

@@ -13,7 +13,7 @@ namespace {
 using enum ModelFlag;
 
 TEST(ModelTable, ListsEveryRegistrationWithItsOwnProductIds) {
-  ASSERT_EQ(RegisteredModels().size(), 156U);
+  ASSERT_EQ(RegisteredModels().size(), 154U);
   std::set<std::string> codes;
   for (size_t slot = 0; const Model& model : RegisteredModels()) {
     EXPECT_EQ(AllModels()[slot], &model);
@@ -22,8 +22,8 @@ TEST(ModelTable, ListsEveryRegistrationWithItsOwnProductIds) {
     EXPECT_EQ(ToUtf8(model.legacy.name), model.displayName);
     codes.insert(model.modelCode);
   }
-  EXPECT_EQ(AllModels()[156], nullptr);
-  EXPECT_EQ(codes.size(), 4U + 72);
+  EXPECT_EQ(AllModels()[154], nullptr);
+  EXPECT_EQ(codes.size(), 4U + 71);
 }
 
 TEST(ModelTable, TwinsFollowAllVariantsOfTheirCode) {
@@ -124,7 +124,7 @@ TEST(ModelTable, ARuntimeModelIsAddedOnceAndOutlivesItsDescription) {
   EXPECT_EQ(std::ranges::count(added, found), 4);
   EXPECT_EQ(ToUtf8(found->name), found->modelCode);
   EXPECT_EQ(found->resolutionTable[0].height, 600U);
-  EXPECT_EQ(AllModels()[156], nullptr);
+  EXPECT_EQ(AllModels()[154], nullptr);
   EXPECT_EQ(FindModelByCode("Mdl01"), &RegisteredModels()[4]);
 }
 
