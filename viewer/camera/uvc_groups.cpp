@@ -99,10 +99,10 @@ class UvcSliderGroup : public CameraGroup {
 class UvcExposureGroup final : public UvcSliderGroup {
  public:
   explicit UvcExposureGroup(const GroupContext& context)
-      : UvcSliderGroup(
-            *context.v4l2,
-            {V4L2_CID_EXPOSURE_AUTO, "ids_autoexposure", V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_APERTURE_PRIORITY},
-            {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}),
+      : UvcSliderGroup(*context.v4l2,
+                       {V4L2_CID_EXPOSURE_AUTO, "ids_autoexposure", V4L2_EXPOSURE_MANUAL,
+                        V4l2AutomaticExposureMode(*context.v4l2).value_or(V4L2_EXPOSURE_APERTURE_PRIORITY)},
+                       {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO)) {
     if (SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE)) {
       time->SetFormatter(
