@@ -10,7 +10,6 @@
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
-#include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
@@ -22,6 +21,7 @@ namespace {
 
 /// UVC devices count exposure in units of 100 µs.
 constexpr int64_t kMicrosecondsPerUvcUnit = 100;
+constexpr double kMicrosecondsPerMillisecond = 1000;
 
 /// Sliders, and a check box that hands some of them to the device.
 class UvcSliderGroup : public CameraGroup {
@@ -105,8 +105,11 @@ class UvcExposureGroup final : public UvcSliderGroup {
                        {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO)) {
     if (SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE)) {
-      time->SetFormatter(
-          [](int64_t units) { return FormatExposureTime(static_cast<uint32_t>(units * kMicrosecondsPerUvcUnit)); });
+      // Milliseconds to the microsecond, as the device counts them.
+      time->SetFormatter([](int64_t units) {
+        return QString::asprintf("%.3fms",
+                                 static_cast<double>(units * kMicrosecondsPerUvcUnit) / kMicrosecondsPerMillisecond);
+      });
     }
     // The device may lower the frame rate to expose longer, which only matters while it exposes by itself.
     lowLight_ = new CheckRow(Tr("ids_lowlight"), V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO_PRIORITY), 0, 1, {});

@@ -135,7 +135,7 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   EXPECT_FALSE(Row(pane, "Hue")->isEnabled()) << "a disabled control is not the user's";
 
   SliderRow& time = *Row(pane, "Exposure time");
-  EXPECT_EQ(time.ValueText().text(), "15.6ms");
+  EXPECT_EQ(time.ValueText().text(), "15.600ms");
   EXPECT_FALSE(time.isEnabled()) << "the device exposes by itself";
   EXPECT_TRUE(Row(pane, "Gain")->isEnabled()) << "automatic exposure leaves the gain to the user";
   const QList<QCheckBox*> boxes = pane.Section(GroupId::Exposure)->findChildren<QCheckBox*>();
@@ -152,7 +152,7 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   EXPECT_FALSE(lowLight->isEnabled()) << "it only concerns automatic exposure";
   time.Slider().setValue(400);
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 400);
-  EXPECT_EQ(time.ValueText().text(), "40ms");
+  EXPECT_EQ(time.ValueText().text(), "40.000ms");
 
   Row(pane, "Brightness")->Slider().setValue(-20);
   EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, -20);
