@@ -145,9 +145,12 @@ class UvcExposureGroup final : public UvcSliderGroup {
     UvcSliderGroup::Refresh();
     const V4l2Modes modes = ShowWhoDecides(V4L2_CID_EXPOSURE_ABSOLUTE);
     const bool available = Available(modes);
+    // A gain that the driver makes read-only is shown, but takes nothing.
+    const bool gain = gain_ && (V4l2ControlModes(device_, V4L2_CID_GAIN).capabilities & kV4l2Manual);
     if (auto_) auto_->setEnabled(available);
     if (time_) time_->setEnabled(available && !modes.automaticNow);
-    if (defaults_) defaults_->setEnabled(available || gain_);
+    if (gain_) gain_->setEnabled(gain);
+    if (defaults_) defaults_->setEnabled(available || gain);
     if (!lowLight_) return;
     lowLight_->Refresh();
     lowLight_->setEnabled(IsAutomatic());

@@ -223,6 +223,12 @@ TEST_F(UvcPaneTest, TheExposureTimeIsTheUsersWhereTheDeviceLeavesItAndCanAlsoTak
   device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value = 700;
   ASSERT_TRUE(ClickButton(exposure.Body(), "Default")) << "the gain is still the user's";
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 700) << "the time is not";
+
+  // A gain that only the driver sets leaves nothing to the user.
+  device.controls[V4L2_CID_GAIN].query.flags = V4L2_CTRL_FLAG_READ_ONLY;
+  pane.ReloadAll();
+  EXPECT_FALSE(Row(pane, "Gain")->isEnabled());
+  EXPECT_FALSE(exposure.Body().findChild<QPushButton*>()->isEnabled());
 }
 
 TEST_F(UvcPaneTest, TheBoxHandsTheExposureToTheDeviceInAModeThatItsMenuLists) {
