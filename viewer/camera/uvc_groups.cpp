@@ -23,6 +23,12 @@ namespace {
 constexpr int64_t kMicrosecondsPerUvcUnit = 100;
 constexpr double kMicrosecondsPerMillisecond = 1000;
 
+/// A value that is only shown: it reads as `value`, and takes nothing.
+Control ShownOnly(Range range, int64_t value) {
+  return Control(
+      range, [value] { return std::optional(value); }, [](int64_t) { return ORVEX_E_NOTIMPL; });
+}
+
 /// Sliders, and a check box that hands some of them to the device.
 class UvcSliderGroup : public CameraGroup {
  public:
@@ -177,6 +183,12 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
                        {{V4L2_CID_WHITE_BALANCE_TEMPERATURE, "ids_temperature"}}),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_AUTO_WHITE_BALANCE)) {
     temperature_ = Find(V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+    if (!temperature_) {
+      // A device that balances only by itself still shows where a temperature would be.
+      auto* neutral = new SliderRow(Tr("ids_temperature"), ShownOnly(kNeutralKelvin, kDaylightKelvin));
+      neutral->setEnabled(false);
+      layout_->addWidget(neutral);
+    }
     if (auto_ && temperature_) {
       // Taken out of the device's hands, the temperature starts again from the device's default.
       connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
@@ -189,6 +201,7 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
     connect(defaults_, &QPushButton::clicked, this, &UvcWhiteBalanceGroup::Defaults);
     // The device's own balance moves the temperature, and it may switch itself; neither is told.
     connect(&poll_, &QTimer::timeout, this, &UvcWhiteBalanceGroup::Refresh);
+    connect(&context.session, &LiveSession::GeometryChanged, this, &UvcWhiteBalanceGroup::Refresh);
     poll_.start(kPollMs);
     Refresh();
   }
@@ -207,6 +220,7 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
   static constexpr int kPollMs = 1000;
   /// The temperature of daylight, for devices whose default lies outside their own range.
   static constexpr int64_t kDaylightKelvin = 6503;
+  static constexpr Range kNeutralKelvin{2000, 15000, kDaylightKelvin};
 
   /// The device's own temperature, and its own balance on.
   void Defaults() {
@@ -231,7 +245,7 @@ class UvcColourGroup final : public CameraGroup {
   explicit UvcColourGroup(const GroupContext& context) : device_(*context.v4l2), colour_(context.traits.colour) {
     QVBoxLayout* layout = Column(this);
     for (const Value& value : kValues) {
-      rows_.push_back(new SliderRow(Tr(value.caption), Shown(value.neutral, value.neutral.fallback)));
+      rows_.push_back(new SliderRow(Tr(value.caption), ShownOnly(value.neutral, value.neutral.fallback)));
       rows_.back()->setEnabled(false);
       layout->addWidget(rows_.back());
     }
@@ -258,7 +272,7 @@ class UvcColourGroup final : public CameraGroup {
       if (usable) {
         rows_[index]->SetControl(*control);
       } else {
-        rows_[index]->SetControl(Shown(control ? control->GetRange() : value.neutral, value.neutral.fallback));
+        rows_[index]->SetControl(ShownOnly(control ? control->GetRange() : value.neutral, value.neutral.fallback));
       }
       rows_[index]->setEnabled(usable);
     }
@@ -279,12 +293,6 @@ class UvcColourGroup final : public CameraGroup {
       {V4L2_CID_CONTRAST, "ids_contrast", {-255, 255, 0}, false},
       {V4L2_CID_GAMMA, "ids_gamma", {20, 180, 100}, false},
   }};
-
-  /// A value that is only shown: it reads as `value`, and takes nothing.
-  static Control Shown(Range range, int64_t value) {
-    return Control(
-        range, [value] { return std::optional(value); }, [](int64_t) { return ORVEX_E_NOTIMPL; });
-  }
 
   /// Each value that the user may set goes back to the device's own default.
   void Defaults() {

@@ -343,6 +343,22 @@ TEST_F(UvcPaneTest, ATemperatureThatOnlyTheDeviceSetsIsShownButNotOffered) {
   EXPECT_TRUE(temperature.isEnabled());
 }
 
+TEST_F(UvcPaneTest, ADeviceThatBalancesOnlyByItselfShowsANeutralTemperature) {
+  device.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
+  CameraPane& pane = OpenDevice();
+  ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+  ASSERT_TRUE(Row(pane, "Temperature"));
+  SliderRow& temperature = *Row(pane, "Temperature");
+  EXPECT_FALSE(temperature.isEnabled());
+  EXPECT_EQ(temperature.Slider().minimum(), 2000);
+  EXPECT_EQ(temperature.Slider().maximum(), 15000);
+  EXPECT_EQ(temperature.Slider().value(), 6503);
+  EXPECT_EQ(temperature.ValueText().text(), "6503");
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  EXPECT_FALSE(balance.Body().findChild<QCheckBox*>()->isEnabled()) << "no temperature to hand back";
+  EXPECT_FALSE(balance.Body().findChild<QPushButton*>()->isEnabled());
+}
+
 TEST_F(UvcPaneTest, AColourValueIsTheUsersOnlyWhereTheDeviceLeavesItToTheUserAlone) {
   CameraPane& pane = OpenDevice();
   GroupSection& colour = *pane.Section(GroupId::ColourAdjust);
