@@ -231,6 +231,31 @@ Control V4l2Control(kavrel::V4l2Device& device, uint32_t id) {
       });
 }
 
+namespace {
+
+/// Whether the driver takes `value` for the control that `query` describes: within its range, and for a menu one of
+/// the items that it lists, as menus may leave gaps.
+bool V4l2Offers(kavrel::V4l2Device& device, const v4l2_queryctrl& query, int64_t value) {
+  if (value < query.minimum || value > query.maximum) return false;
+  if (query.type != V4L2_CTRL_TYPE_MENU && query.type != V4L2_CTRL_TYPE_INTEGER_MENU) return true;
+  v4l2_querymenu item{};
+  item.id = query.id;
+  item.index = static_cast<uint32_t>(value);
+  return device.Ioctl(VIDIOC_QUERYMENU, &item) == 0;
+}
+
+}  // namespace
+
+std::optional<int64_t> V4l2AutomaticExposureMode(kavrel::V4l2Device& device) {
+  v4l2_queryctrl query{};
+  query.id = V4L2_CID_EXPOSURE_AUTO;
+  if (device.Ioctl(VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED)) return std::nullopt;
+  for (const int64_t mode : {V4L2_EXPOSURE_APERTURE_PRIORITY, V4L2_EXPOSURE_AUTO}) {
+    if (V4l2Offers(device, query, mode)) return mode;
+  }
+  return std::nullopt;
+}
+
 uint32_t V4l2AutomaticSwitch(uint32_t id) {
   switch (id) {
     case V4L2_CID_HUE: return V4L2_CID_HUE_AUTO;
@@ -261,6 +286,8 @@ V4l2Modes V4l2ControlModes(kavrel::V4l2Device& device, uint32_t id) {
   if (!automatic) return modes;
   const Control toggle = V4l2Control(device, automatic);
   if (!toggle.Exists()) return modes;
+  // A menu of exposure modes may offer none that leaves the time to the device.
+  if (automatic == V4L2_CID_EXPOSURE_AUTO && !V4l2AutomaticExposureMode(device)) return modes;
   modes.capabilities |= kV4l2Automatic;
   if (const std::optional<int64_t> on = toggle.Get()) {
     // The exposure switch has four modes, two of which leave the time to the device.

@@ -97,6 +97,10 @@ struct V4l2Modes {
   bool automaticNow = false;  ///< the device sets it at the moment
 };
 
+/// The mode of V4L2_CID_EXPOSURE_AUTO that hands the exposure time to the device: aperture priority, which most
+/// devices offer, else full automatic; nothing where the driver's menu lists neither.
+std::optional<int64_t> V4l2AutomaticExposureMode(kavrel::V4l2Device& device);
+
 /// The switch with which a driver hands a control to the device (V4L2_CID_HUE_AUTO for the hue, and so on), or 0
 /// for a control that has none.
 uint32_t V4l2AutomaticSwitch(uint32_t id);

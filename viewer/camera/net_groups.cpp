@@ -203,6 +203,10 @@ class NetWhiteBalanceGroup final : public NetGroup {
       automatic = mode != kModeManual;
     } else if (switch_) {
       automatic = switch_->isChecked();
+    } else if (camera_.HasFlag(QUINTEL_FLAG_UVC)) {
+      // Without a switch to offer, a UVC-style camera whose own balance is held on keeps it for good.
+      const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
+      automatic = awb.fixed && awb.initial != 0;
     }
     const bool anyAdjustable =
         std::ranges::any_of(rows_, [](const auto& row) { return row.second->GetControl().Exists(); });

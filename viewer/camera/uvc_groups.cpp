@@ -10,7 +10,6 @@
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
-#include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
@@ -22,6 +21,13 @@ namespace {
 
 /// UVC devices count exposure in units of 100 µs.
 constexpr int64_t kMicrosecondsPerUvcUnit = 100;
+constexpr double kMicrosecondsPerMillisecond = 1000;
+
+/// A value that is only shown: it reads as `value`, and takes nothing.
+Control ShownOnly(Range range, int64_t value) {
+  return Control(
+      range, [value] { return std::optional(value); }, [](int64_t) { return ORVEX_E_NOTIMPL; });
+}
 
 /// Sliders, and a check box that hands some of them to the device.
 class UvcSliderGroup : public CameraGroup {
@@ -99,14 +105,17 @@ class UvcSliderGroup : public CameraGroup {
 class UvcExposureGroup final : public UvcSliderGroup {
  public:
   explicit UvcExposureGroup(const GroupContext& context)
-      : UvcSliderGroup(
-            *context.v4l2,
-            {V4L2_CID_EXPOSURE_AUTO, "ids_autoexposure", V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_APERTURE_PRIORITY},
-            {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}),
+      : UvcSliderGroup(*context.v4l2,
+                       {V4L2_CID_EXPOSURE_AUTO, "ids_autoexposure", V4L2_EXPOSURE_MANUAL,
+                        V4l2AutomaticExposureMode(*context.v4l2).value_or(V4L2_EXPOSURE_APERTURE_PRIORITY)},
+                       {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO)) {
     if (SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE)) {
-      time->SetFormatter(
-          [](int64_t units) { return FormatExposureTime(static_cast<uint32_t>(units * kMicrosecondsPerUvcUnit)); });
+      // Milliseconds to the microsecond, as the device counts them.
+      time->SetFormatter([](int64_t units) {
+        return QString::asprintf("%.3fms",
+                                 static_cast<double>(units * kMicrosecondsPerUvcUnit) / kMicrosecondsPerMillisecond);
+      });
     }
     // The device may lower the frame rate to expose longer, which only matters while it exposes by itself.
     lowLight_ = new CheckRow(Tr("ids_lowlight"), V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO_PRIORITY), 0, 1, {});
@@ -142,9 +151,12 @@ class UvcExposureGroup final : public UvcSliderGroup {
     UvcSliderGroup::Refresh();
     const V4l2Modes modes = ShowWhoDecides(V4L2_CID_EXPOSURE_ABSOLUTE);
     const bool available = Available(modes);
+    // A gain that the driver makes read-only is shown, but takes nothing.
+    const bool gain = gain_ && (V4l2ControlModes(device_, V4L2_CID_GAIN).capabilities & kV4l2Manual);
     if (auto_) auto_->setEnabled(available);
     if (time_) time_->setEnabled(available && !modes.automaticNow);
-    if (defaults_) defaults_->setEnabled(available || gain_);
+    if (gain_) gain_->setEnabled(gain);
+    if (defaults_) defaults_->setEnabled(available || gain);
     if (!lowLight_) return;
     lowLight_->Refresh();
     lowLight_->setEnabled(IsAutomatic());
@@ -171,6 +183,12 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
                        {{V4L2_CID_WHITE_BALANCE_TEMPERATURE, "ids_temperature"}}),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_AUTO_WHITE_BALANCE)) {
     temperature_ = Find(V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+    if (!temperature_) {
+      // A device that balances only by itself still shows where a temperature would be.
+      auto* neutral = new SliderRow(Tr("ids_temperature"), ShownOnly(kNeutralKelvin, kDaylightKelvin));
+      neutral->setEnabled(false);
+      layout_->addWidget(neutral);
+    }
     if (auto_ && temperature_) {
       // Taken out of the device's hands, the temperature starts again from the device's default.
       connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
@@ -183,6 +201,7 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
     connect(defaults_, &QPushButton::clicked, this, &UvcWhiteBalanceGroup::Defaults);
     // The device's own balance moves the temperature, and it may switch itself; neither is told.
     connect(&poll_, &QTimer::timeout, this, &UvcWhiteBalanceGroup::Refresh);
+    connect(&context.session, &LiveSession::GeometryChanged, this, &UvcWhiteBalanceGroup::Refresh);
     poll_.start(kPollMs);
     Refresh();
   }
@@ -201,6 +220,7 @@ class UvcWhiteBalanceGroup final : public UvcSliderGroup {
   static constexpr int kPollMs = 1000;
   /// The temperature of daylight, for devices whose default lies outside their own range.
   static constexpr int64_t kDaylightKelvin = 6503;
+  static constexpr Range kNeutralKelvin{2000, 15000, kDaylightKelvin};
 
   /// The device's own temperature, and its own balance on.
   void Defaults() {
@@ -225,7 +245,7 @@ class UvcColourGroup final : public CameraGroup {
   explicit UvcColourGroup(const GroupContext& context) : device_(*context.v4l2), colour_(context.traits.colour) {
     QVBoxLayout* layout = Column(this);
     for (const Value& value : kValues) {
-      rows_.push_back(new SliderRow(Tr(value.caption), Shown(value.neutral, value.neutral.fallback)));
+      rows_.push_back(new SliderRow(Tr(value.caption), ShownOnly(value.neutral, value.neutral.fallback)));
       rows_.back()->setEnabled(false);
       layout->addWidget(rows_.back());
     }
@@ -252,7 +272,7 @@ class UvcColourGroup final : public CameraGroup {
       if (usable) {
         rows_[index]->SetControl(*control);
       } else {
-        rows_[index]->SetControl(Shown(control ? control->GetRange() : value.neutral, value.neutral.fallback));
+        rows_[index]->SetControl(ShownOnly(control ? control->GetRange() : value.neutral, value.neutral.fallback));
       }
       rows_[index]->setEnabled(usable);
     }
@@ -273,12 +293,6 @@ class UvcColourGroup final : public CameraGroup {
       {V4L2_CID_CONTRAST, "ids_contrast", {-255, 255, 0}, false},
       {V4L2_CID_GAMMA, "ids_gamma", {20, 180, 100}, false},
   }};
-
-  /// A value that is only shown: it reads as `value`, and takes nothing.
-  static Control Shown(Range range, int64_t value) {
-    return Control(
-        range, [value] { return std::optional(value); }, [](int64_t) { return ORVEX_E_NOTIMPL; });
-  }
 
   /// Each value that the user may set goes back to the device's own default.
   void Defaults() {

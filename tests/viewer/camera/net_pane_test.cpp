@@ -258,6 +258,13 @@ TEST_F(NetPaneTest, AUvcStyleCameraBalancesByTemperatureWithASwitch) {
   EXPECT_FALSE(temperature.isEnabled());
 }
 
+TEST_F(NetPaneTest, AUvcStyleCameraWhoseBalanceIsHeldOnKeepsItsTemperature) {
+  CameraPane& pane =
+      OpenCamera(QUINTEL_FLAG_UVC, {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_AWB, {1, 0, 1, 1}}});
+  ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+  EXPECT_FALSE(Row(pane, "Temperature").isEnabled()) << "the camera balances by itself for good";
+}
+
 TEST_F(NetPaneTest, AGreyCameraTakesContrastButNoHue) {
   // No balance of any kind: the camera sees no colours.
   CameraPane& pane = OpenCamera(0, {{QUINTEL_PARA_HUE, {0, -180, 180, 0}},

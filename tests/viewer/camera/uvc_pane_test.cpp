@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/oem_config.h"
@@ -31,12 +32,22 @@ class FakeV4l2Device final : public kavrel::V4l2Device {
                     fallback};
   }
 
+  /// Makes a control a menu that lists only the items of `items`.
+  void Menu(uint32_t id, std::set<int32_t> items) {
+    controls.at(id).query.type = V4L2_CTRL_TYPE_MENU;
+    menus[id] = std::move(items);
+  }
+
   int Ioctl(unsigned long request, void* argument) override {
-    const auto id = *static_cast<uint32_t*>(argument);  // both records begin with the id
+    const auto id = *static_cast<uint32_t*>(argument);  // every record begins with the id
     const auto found = controls.find(id);
     if (found == controls.end()) return EINVAL;
     switch (request) {
       case VIDIOC_QUERYCTRL: *static_cast<v4l2_queryctrl*>(argument) = found->second.query; return 0;
+      case VIDIOC_QUERYMENU: {
+        const auto index = static_cast<int32_t>(static_cast<v4l2_querymenu*>(argument)->index);
+        return menus.contains(id) && menus[id].contains(index) ? 0 : EINVAL;
+      }
       case VIDIOC_G_CTRL: static_cast<v4l2_control*>(argument)->value = found->second.value; return 0;
       case VIDIOC_S_CTRL: found->second.value = static_cast<v4l2_control*>(argument)->value; return 0;
       default: return ENOTTY;
@@ -46,6 +57,7 @@ class FakeV4l2Device final : public kavrel::V4l2Device {
   bool WaitForFrame(std::chrono::milliseconds) override { return false; }
 
   std::map<uint32_t, Entry> controls;
+  std::map<uint32_t, std::set<int32_t>> menus;
 };
 
 class FakeUvcSource final : public FakeSource {
@@ -123,7 +135,7 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   EXPECT_FALSE(Row(pane, "Hue")->isEnabled()) << "a disabled control is not the user's";
 
   SliderRow& time = *Row(pane, "Exposure time");
-  EXPECT_EQ(time.ValueText().text(), "15.6ms");
+  EXPECT_EQ(time.ValueText().text(), "15.600ms");
   EXPECT_FALSE(time.isEnabled()) << "the device exposes by itself";
   EXPECT_TRUE(Row(pane, "Gain")->isEnabled()) << "automatic exposure leaves the gain to the user";
   const QList<QCheckBox*> boxes = pane.Section(GroupId::Exposure)->findChildren<QCheckBox*>();
@@ -140,7 +152,7 @@ TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   EXPECT_FALSE(lowLight->isEnabled()) << "it only concerns automatic exposure";
   time.Slider().setValue(400);
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 400);
-  EXPECT_EQ(time.ValueText().text(), "40ms");
+  EXPECT_EQ(time.ValueText().text(), "40.000ms");
 
   Row(pane, "Brightness")->Slider().setValue(-20);
   EXPECT_EQ(device.controls[V4L2_CID_BRIGHTNESS].value, -20);
@@ -211,6 +223,46 @@ TEST_F(UvcPaneTest, TheExposureTimeIsTheUsersWhereTheDeviceLeavesItAndCanAlsoTak
   device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value = 700;
   ASSERT_TRUE(ClickButton(exposure.Body(), "Default")) << "the gain is still the user's";
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 700) << "the time is not";
+
+  // A gain that only the driver sets leaves nothing to the user.
+  device.controls[V4L2_CID_GAIN].query.flags = V4L2_CTRL_FLAG_READ_ONLY;
+  pane.ReloadAll();
+  EXPECT_FALSE(Row(pane, "Gain")->isEnabled());
+  EXPECT_FALSE(exposure.Body().findChild<QPushButton*>()->isEnabled());
+}
+
+TEST_F(UvcPaneTest, TheBoxHandsTheExposureToTheDeviceInAModeThatItsMenuLists) {
+  const struct {
+    const char* what;
+    std::set<int32_t> items;
+    bool boxEnabled;
+    int32_t automaticMode;  ///< what the box sets when checked
+  } kMenus[] = {
+      {"the usual pair",
+       {V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_APERTURE_PRIORITY},
+       true,
+       V4L2_EXPOSURE_APERTURE_PRIORITY},
+      {"full automatic and manual", {V4L2_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}, true, V4L2_EXPOSURE_AUTO},
+      {"every mode", {0, 1, 2, 3}, true, V4L2_EXPOSURE_APERTURE_PRIORITY},
+      {"none that leaves the time to the device", {V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_SHUTTER_PRIORITY}, false, 0},
+  };
+  for (const auto& test : kMenus) {
+    SCOPED_TRACE(test.what);
+    device.controls[V4L2_CID_EXPOSURE_AUTO].value = V4L2_EXPOSURE_MANUAL;
+    device.Menu(V4L2_CID_EXPOSURE_AUTO, test.items);
+    CameraPane& pane = OpenDevice();
+    QCheckBox* automatic = pane.Section(GroupId::Exposure)->findChildren<QCheckBox*>().at(0);
+    EXPECT_FALSE(automatic->isChecked());
+    EXPECT_EQ(automatic->isEnabled(), test.boxEnabled);
+    EXPECT_EQ(Row(pane, "Exposure time")->isEnabled(), test.boxEnabled) << "offered only with both ways";
+    if (test.boxEnabled) {
+      automatic->click();
+      EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO].value, test.automaticMode);
+      EXPECT_TRUE(automatic->isChecked());
+      EXPECT_FALSE(Row(pane, "Exposure time")->isEnabled());
+    }
+    Live().Close();
+  }
 }
 
 TEST_F(UvcPaneTest, TheWhiteBalanceFollowsTheDeviceAndDefaultsHandItBack) {
@@ -289,6 +341,22 @@ TEST_F(UvcPaneTest, ATemperatureThatOnlyTheDeviceSetsIsShownButNotOffered) {
   EXPECT_EQ(device.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, 4600);
   EXPECT_EQ(temperature.ValueText().text(), "4600");
   EXPECT_TRUE(temperature.isEnabled());
+}
+
+TEST_F(UvcPaneTest, ADeviceThatBalancesOnlyByItselfShowsANeutralTemperature) {
+  device.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
+  CameraPane& pane = OpenDevice();
+  ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+  ASSERT_TRUE(Row(pane, "Temperature"));
+  SliderRow& temperature = *Row(pane, "Temperature");
+  EXPECT_FALSE(temperature.isEnabled());
+  EXPECT_EQ(temperature.Slider().minimum(), 2000);
+  EXPECT_EQ(temperature.Slider().maximum(), 15000);
+  EXPECT_EQ(temperature.Slider().value(), 6503);
+  EXPECT_EQ(temperature.ValueText().text(), "6503");
+  GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+  EXPECT_FALSE(balance.Body().findChild<QCheckBox*>()->isEnabled()) << "no temperature to hand back";
+  EXPECT_FALSE(balance.Body().findChild<QPushButton*>()->isEnabled());
 }
 
 TEST_F(UvcPaneTest, AColourValueIsTheUsersOnlyWhereTheDeviceLeavesItToTheUserAlone) {

@@ -8,10 +8,12 @@
 #pragma pop_macro("signals")
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "gtest/gtest.h"
 #include "tests/viewer/support/dialog_script.h"
@@ -36,9 +38,16 @@ class Driver {
         {.id = id, .minimum = minimum, .maximum = maximum, .step = 1, .default_value = fallback, .flags = flags},
         fallback};
   }
+  /// Makes a control a menu that lists only the items of `items`.
+  void Menu(uint32_t id, std::set<uint32_t> items) {
+    const std::scoped_lock lock(mutex_);
+    controls_.at(id).query.type = V4L2_CTRL_TYPE_MENU;
+    menus_[id] = std::move(items);
+  }
   void Clear() {
     const std::scoped_lock lock(mutex_);
     controls_.clear();
+    menus_.clear();
   }
   void Set(uint32_t id, int32_t value) {
     const std::scoped_lock lock(mutex_);
@@ -69,6 +78,7 @@ class Driver {
   int Serve(UMockdevIoctlClient* client) {
     const std::scoped_lock lock(mutex_);
     const gulong request = umockdev_ioctl_client_get_request(client);
+    if (request == VIDIOC_QUERYMENU) return ServeMenu(client);
     if (request != VIDIOC_QUERYCTRL && request != VIDIOC_G_CTRL && request != VIDIOC_S_CTRL) return ENOTTY;
     const size_t length = request == VIDIOC_QUERYCTRL ? sizeof(v4l2_queryctrl) : sizeof(v4l2_control);
     UMockdevIoctlData* data = Record(client, length);
@@ -97,8 +107,25 @@ class Driver {
     return error;
   }
 
+  /// An item of a menu: named where the menu lists it.
+  int ServeMenu(UMockdevIoctlClient* client) {
+    UMockdevIoctlData* data = Record(client, sizeof(v4l2_querymenu));
+    if (!data) return EFAULT;
+    v4l2_querymenu item{};
+    std::memcpy(&item, data->data, sizeof item);
+    const auto menu = menus_.find(item.id);
+    const bool listed = menu != menus_.end() && menu->second.contains(item.index);
+    if (listed) {
+      std::snprintf(reinterpret_cast<char*>(item.name), sizeof item.name, "Mode %u", item.index);
+      std::memcpy(data->data, &item, sizeof item);
+    }
+    g_object_unref(data);
+    return listed ? 0 : EINVAL;
+  }
+
   std::mutex mutex_;
   std::map<uint32_t, Entry> controls_;
+  std::map<uint32_t, std::set<uint32_t>> menus_;
 };
 
 /// A device node of the test's driver, for as long as it lives.
@@ -169,6 +196,7 @@ TEST_F(V4l2DeviceTest, WhoMaySetAControlFollowsItsFlagsAndItsAutomaticSwitch) {
     uint32_t id;
     int32_t value;
     uint32_t flags = 0;
+    std::optional<std::set<uint32_t>> menu = {};  ///< the items that a menu lists
   };
   const struct {
     const char* name;
@@ -202,6 +230,14 @@ TEST_F(V4l2DeviceTest, WhoMaySetAControlFollowsItsFlagsAndItsAutomaticSwitch) {
        Switch{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_SHUTTER_PRIORITY}, kV4l2Automatic | kV4l2Manual, false},
       {"exposure by aperture priority", V4L2_CID_EXPOSURE_ABSOLUTE, 0,
        Switch{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY}, kV4l2Automatic | kV4l2Manual, true},
+      {"exposure with a menu that lists no automatic mode", V4L2_CID_EXPOSURE_ABSOLUTE, 0,
+       Switch{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL, 0,
+              std::set<uint32_t>{V4L2_EXPOSURE_MANUAL, V4L2_EXPOSURE_SHUTTER_PRIORITY}},
+       kV4l2Manual, false},
+      {"exposure with a menu of full automatic and manual", V4L2_CID_EXPOSURE_ABSOLUTE, 0,
+       Switch{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_AUTO, 0,
+              std::set<uint32_t>{V4L2_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}},
+       kV4l2Automatic | kV4l2Manual, true},
       {"white balance by the device", V4L2_CID_WHITE_BALANCE_TEMPERATURE, 0, Switch{V4L2_CID_AUTO_WHITE_BALANCE, 1},
        kV4l2Automatic | kV4l2Manual, true},
   };
@@ -211,10 +247,16 @@ TEST_F(V4l2DeviceTest, WhoMaySetAControlFollowsItsFlagsAndItsAutomaticSwitch) {
     SCOPED_TRACE(test.name);
     driver.Clear();
     if (test.flags) driver.Add(test.id, -100, 100, 0, *test.flags);
-    if (test.automatic) driver.Add(test.automatic->id, 0, 3, test.automatic->value, test.automatic->flags);
+    if (test.automatic) {
+      driver.Add(test.automatic->id, 0, 3, test.automatic->value, test.automatic->flags);
+      if (test.automatic->menu) driver.Menu(test.automatic->id, *test.automatic->menu);
+    }
     const V4l2Modes modes = V4l2ControlModes(*device, test.id);
     EXPECT_EQ(modes.capabilities, test.capabilities);
     EXPECT_EQ(modes.automaticNow, test.automaticNow);
+    if (test.automatic && test.automatic->menu && test.capabilities & kV4l2Automatic) {
+      EXPECT_EQ(V4l2AutomaticExposureMode(*device), V4L2_EXPOSURE_AUTO) << "the one automatic mode it lists";
+    }
   }
 }
 
