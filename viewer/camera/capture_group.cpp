@@ -60,10 +60,8 @@ class CaptureGroup final : public CameraGroup {
     form->addRow(Tr("ids_resolution"), resolution_);
     stillImage_ = orvex::Query<orvex::IStillImage>(camera_);
     if (const int stills = stillImage_ ? stillImage_->get_StillResolutionNumber() : 0; stills > 0) {
-      // A trigger camera lists its stills as they are.
-      singleStill_ = !context.traits.trigger && stills == 1 && camera_.get_ResolutionNumber() > 1;
-      const QList<QSize> sizes = session_.Source().Resolutions();
-      duplicateSizes_ = std::ranges::any_of(sizes, [&sizes](QSize size) { return sizes.count(size) > 1; });
+      singleStill_ = IsSingleStill(stills, camera_.get_ResolutionNumber(), context.traits.trigger);
+      duplicateSizes_ = HasDuplicateSizes(session_.Source().Resolutions());
       still_ = Combo();
       form->addRow(Tr("ids_stillresolution"), still_);
       connect(still_, &QComboBox::activated, this, &CaptureGroup::ChooseStill);
@@ -135,52 +133,55 @@ class CaptureGroup final : public CameraGroup {
   bool NeedsStillCapture() const override {
     if (!still_) return false;
     // Triggered frames are captured by the trigger section.
-    if (run_) return run_->Mode() == TriggerMode::Video && StillDiffersFromVideo();
-    if (singleStill_) {
-      // The video sizes stand in for the one still size: any but the first is the frame as it is.
-      if (still_->currentIndex() > 0) return false;
-    } else if (duplicateSizes_ && still_->currentIndex() != resolution_->currentIndex()) {
-      // Two video sizes of equal dimensions differ in how they are read out, which only a still can honour.
-      return true;
-    }
-    return StillDiffersFromVideo();
+    if (run_) return run_->Mode() == TriggerMode::Video && StillDiffersFromVideo(StillSize(), VideoSize());
+    return SnapNeedsCameraStill({.singleStill = singleStill_,
+                                 .duplicateSizes = duplicateSizes_,
+                                 .stillIndex = still_->currentIndex(),
+                                 .videoIndex = resolution_->currentIndex(),
+                                 .still = StillSize(),
+                                 .video = VideoSize()});
   }
 
-  /// The camera's still size is known and is not that of the video.
-  bool StillDiffersFromVideo() const {
+  /// The camera's still size, empty when it cannot say.
+  QSize StillSize() const {
     int width = 0, height = 0;
-    if (stillImage_->get_StillSize(&width, &height) < 0 || width <= 0 || height <= 0) return false;
+    if (stillImage_->get_StillSize(&width, &height) < 0) return {};
+    return {width, height};
+  }
+
+  /// The size of the video as the live view shows it, empty when its index lies outside the list.
+  QSize VideoSize() const {
     const QList<QSize> sizes = session_.Source().Resolutions();
     const int video = session_.Geometry().resolutionIndex;
-    return video < 0 || video >= sizes.size() || sizes[video] != QSize(width, height);
+    return video >= 0 && video < sizes.size() ? sizes[video] : QSize();
   }
 
-  /// The still list shows the camera's still sizes. A camera with one still size and several video sizes offers
-  /// the video sizes instead while the video is not at the still size; choosing one there is only remembered.
   void FillStills() {
     if (!still_) return;
     const QSignalBlocker blocker(still_);
     still_->clear();
-    int videoWidth = 0, videoHeight = 0, stillWidth = 0, stillHeight = 0;
-    camera_.get_Size(&videoWidth, &videoHeight);
-    const bool videoSizes = singleStill_ && stillImage_->get_StillSize(&stillWidth, &stillHeight) >= 0 &&
-                            QSize(videoWidth, videoHeight) != QSize(stillWidth, stillHeight);
-    const QList<QSize> sizes = videoSizes ? session_.Source().Resolutions() : session_.Source().StillResolutions();
-    for (const QSize size : sizes) still_->addItem(SizeText(size));
-    const bool remembered = singleStill_ && rememberedStill_ && *rememberedStill_ < sizes.size();
-    const int index = remembered ? *rememberedStill_ : videoSizes ? 0 : session_.Source().StillResolution();
-    still_->setCurrentIndex(index);
-    rememberedStill_ = index;
+    int width = 0, height = 0;
+    camera_.get_Size(&width, &height);
+    const QList<QSize> videoSizes = session_.Source().Resolutions();
+    const QList<QSize> stillSizes = session_.Source().StillResolutions();
+    const StillList list =
+        FillStillList(singleStill_, StillSize(), {width, height}, static_cast<int>(videoSizes.size()),
+                      static_cast<int>(stillSizes.size()), rememberedStill_, session_.Source().StillResolution());
+    for (const QSize size : list.videoSizes ? videoSizes : stillSizes) still_->addItem(SizeText(size));
+    still_->setCurrentIndex(list.index);
+    rememberedStill_ = list.index;
   }
 
   void ChooseStill(int index) {
-    if (singleStill_) {
-      rememberedStill_ = index;
-    } else if (index != session_.Source().StillResolution()) {
-      if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
-        ShowSystemErrorMessage(result);
-        FillStills();
-      }
+    switch (PickStill(singleStill_, index, session_.Source().StillResolution())) {
+      case StillPick::Keep: break;
+      case StillPick::Remember: rememberedStill_ = index; break;
+      case StillPick::Send:
+        if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
+          ShowSystemErrorMessage(result);
+          FillStills();
+        }
+        break;
     }
     if (preview_) preview_->Update();
   }

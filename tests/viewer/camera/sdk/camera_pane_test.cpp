@@ -28,6 +28,7 @@
 #include "viewer/camera/capture_sequence.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
@@ -1333,32 +1334,41 @@ QStringList Items(const QComboBox& list) {
   return items;
 }
 
-TEST_F(CameraPaneTest, ACameraWithOneStillSizeOffersItsVideoSizesAndSnapsAStillOnlyWhereTheSizesDiffer) {
+TEST_F(CameraPaneTest, ASnapAsksTheCameraForAStillOnlyWhereItsSizeDiffersFromTheVideo) {
   StartSdkShell({RegisterCameraPane});
   shell->Service<Capture>();
   const auto& devices = Live().Devices();
-  const auto found = std::ranges::find_if(
-      devices, [](const auto& one) { return one.model && std::string_view(one.model->name) == "Orvex M72"; });
-  ASSERT_NE(found, devices.end()) << "the simulator runs a camera with a single still size";
+  const auto found = std::ranges::find_if(devices, [](const auto& one) {
+    return one.model && one.model->stillCount > 1 && !(one.model->flags & ORVEX_FLAGS_TRIGGER);
+  });
+  ASSERT_NE(found, devices.end()) << "the simulator runs a camera with several still sizes";
   LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
-  ASSERT_GE(session.SetResolution(0), ORVEX_S_OK);
-  Pane().ReloadAll();
+  ASSERT_GE(session.SetResolution(1), ORVEX_S_OK);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
   QComboBox* still = StillList(capture);
   ASSERT_TRUE(still);
-  QComboBox* video = nullptr;
-  for (QLabel* label : capture.findChildren<QLabel*>()) {
-    if (label->text() == Tr("ids_resolution")) video = qobject_cast<QComboBox*>(label->buddy());
-  }
-  ASSERT_TRUE(video);
-  const QStringList sizes = Items(*video);
-  ASSERT_EQ(sizes.size(), 2);
-  EXPECT_EQ(Items(*still), QStringList{sizes[0]}) << "at the still size, the one still size";
+  const QList<QSize> stills = session.Source().StillResolutions();
+  ASSERT_GE(stills.size(), 2);
+  const QSize video = session.Source().Resolutions()[1];
+  const auto same = std::ranges::find(stills, video);
+  ASSERT_NE(same, stills.end()) << "a still size equals the video size";
+  const int sameIndex = static_cast<int>(same - stills.begin());
+  const int otherIndex = sameIndex == 0 ? 1 : 0;
+  QStringList texts;
+  for (const QSize size : stills) texts << SizeText(size);
+  EXPECT_EQ(Items(*still), texts) << "the camera's own still sizes";
   QPushButton* snap = nullptr;
   for (QPushButton* one : capture.findChildren<QPushButton*>()) {
     if (one->text() == "Snap") snap = one;
   }
   ASSERT_TRUE(snap);
+  const auto choose = [&](int index) {
+    still->setCurrentIndex(index);
+    emit still->activated(index);
+    unsigned chosen = 99;
+    orvex::Query<orvex::IStillImage>(Camera())->get_eStillSize(&chosen);
+    return chosen;
+  };
   const auto snapped = [&](QSize size, bool fromCamera) {
     const qsizetype before = shell->StillDocuments().size();
     bool pending = false;
@@ -1369,36 +1379,24 @@ TEST_F(CameraPaneTest, ACameraWithOneStillSizeOffersItsVideoSizesAndSnapsAStillO
     QObject::disconnect(watch);
     if (!arrived) return testing::AssertionFailure() << "no still";
     const SharedImage& image = shell->StillDocuments().last()->Image();
-    if (image->Size() != size) return testing::AssertionFailure() << "a still of " << image->Width();
-    if (pending != fromCamera)
+    if (image->Size() != size) return testing::AssertionFailure() << "a still " << image->Width() << " wide";
+    if (pending != fromCamera) {
       return testing::AssertionFailure() << (pending ? "asked" : "did not ask") << " the camera";
+    }
     return testing::AssertionSuccess();
   };
-  NextFrame();
-  EXPECT_TRUE(snapped({3072, 2048}, false)) << "a frame of the still's size is copied";
 
-  // Below the still size, the video sizes stand in for the still size.
-  ASSERT_EQ(session.SetResolution(1), ORVEX_S_OK);
-  EXPECT_EQ(Items(*still), sizes);
-  EXPECT_EQ(still->currentIndex(), 0);
+  EXPECT_EQ(choose(otherIndex), static_cast<unsigned>(otherIndex)) << "the still size is sent to the camera";
   EXPECT_TRUE(session.TakesCameraStill());
   NextFrame();
-  EXPECT_TRUE(snapped({3072, 2048}, true)) << "the first entry is the camera's still";
-  session.SetActivity(Activity::Recording, true);
-  EXPECT_FALSE(snap->isEnabled()) << "a still of the camera would stop the recording";
+  EXPECT_TRUE(snapped(stills[otherIndex], true)) << "a still of another size comes from the camera";
 
-  // Another entry is only remembered; the snap copies the frame, beside a recording too.
-  still->setCurrentIndex(1);
-  emit still->activated(1);
-  unsigned stillIndex = 9;
-  orvex::Query<orvex::IStillImage>(Camera())->get_eStillSize(&stillIndex);
-  EXPECT_EQ(stillIndex, 0U) << "nothing is sent to the camera";
+  EXPECT_EQ(choose(sameIndex), static_cast<unsigned>(sameIndex));
   EXPECT_FALSE(session.TakesCameraStill());
-  EXPECT_TRUE(snap->isEnabled());
-  session.SetActivity(Activity::Recording, false);
-  EXPECT_TRUE(snapped({1536, 1024}, false));
+  NextFrame();
+  EXPECT_TRUE(snapped(video, false)) << "a still of the video's size is the frame on the screen";
   Pane().ReloadAll();
-  EXPECT_EQ(still->currentIndex(), 1) << "the choice is kept when the list is filled again";
+  EXPECT_EQ(still->currentIndex(), sameIndex) << "the camera's still is selected when the list is filled again";
 }
 
 }  // namespace
