@@ -6,7 +6,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -156,6 +155,7 @@ class CaptureGroup final : public CameraGroup {
     return video >= 0 && video < sizes.size() ? sizes[video] : QSize();
   }
 
+  /// Fills the still list and selects its entry as `FillStillList` says, and remembers that entry.
   void FillStills() {
     if (!still_) return;
     const QSignalBlocker blocker(still_);
