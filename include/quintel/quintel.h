@@ -15,6 +15,7 @@ enum { QUINTEL_MAX_DEVICES = 32, QUINTEL_MAX_SIZES = 8, QUINTEL_PARA_COUNT = 64 
 
 /** NetworkDeviceRecord.flags */
 enum {
+  QUINTEL_FLAG_OWN_STILLS = 0x8,  /* a snap is a still that the camera takes, Quintel_Capture, never a video frame */
   QUINTEL_FLAG_AWB_SWITCH = 0x10, /* QUINTEL_PARA_AWB is on or off; without this, 1 starts one balance */
   QUINTEL_FLAG_UVC = 0x20,        /* the parameters are those of a UVC camera */
   QUINTEL_FLAG_WB_GAINS = 0x40,   /* white balance is three gains, not temperature and tint */

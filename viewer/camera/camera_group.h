@@ -64,6 +64,9 @@ class CameraGroup : public QWidget {
   virtual void OnTriggerRun(bool /*running*/) {}
   /// The camera went over to triggered frames, or back to video; what only concerns video rests meanwhile.
   virtual void OnTriggerMode(bool /*triggered*/) {}
+  /// Of the group that holds the capture sizes: whether a snap must be a still of the camera rather than a copy of
+  /// the frame on the screen.
+  virtual bool NeedsStillCapture() const { return false; }
 };
 
 struct GroupContext {

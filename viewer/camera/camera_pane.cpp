@@ -271,6 +271,7 @@ void CameraPane::Attach(LiveSession* session) {
   session_ = session;
   ClearLastLayout();
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
+  session->SetStillRule([this] { return NeedsStillCapture(); });
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
   temperatures_.clear();
   connect(session, &LiveSession::ActivityChanged, this, [this] { recordAsked_ = false; });
@@ -333,6 +334,7 @@ void CameraPane::Build() {
     layout->insertWidget(layout->count() - 1, section);
     sections_.push_back(section);
   }
+  deviceType_ = static_cast<int>(type);
   // The pane shows this layout, disabled, until the next camera opens, also after a restart.
   if (kDeviceType.Get() != static_cast<int>(type)) kDeviceType.Set(static_cast<int>(type));
   if (const QString ids = shownIds.join(u','); kLastGroups.Get() != ids) kLastGroups.Set(ids);
@@ -425,13 +427,17 @@ bool CameraPane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CameraPane::Detach() {
-  if (session_) session_->disconnect(this);
+  if (session_) {
+    session_->disconnect(this);
+    session_->SetStillRule({});
+  }
   if (LiveWindow* window = shell_.Service<LiveVideo>().Window(); session_ && window && window->Session() == session_) {
     for (const kavrel::Area area : {kavrel::Area::Exposure, kavrel::Area::WhiteBalance, kavrel::Area::BlackBalance}) {
       window->ShowArea(area, false);
     }
   }
   session_ = nullptr;
+  deviceType_ = -1;
   triggered_ = false;
   recordAsked_ = false;
   ClearGroups();
@@ -482,6 +488,14 @@ void CameraPane::OnFailed() {
   for (auto dialog = dialogs.rbegin(); dialog != dialogs.rend(); ++dialog) {
     if ((*dialog)->isVisible()) (*dialog)->reject();
   }
+}
+
+/// Only the layouts of SDK cameras, with or without triggers, know of stills of the camera's own; the others snap
+/// what the screen shows.
+bool CameraPane::NeedsStillCapture() const {
+  if (deviceType_ < 0 || !IsSdkLayout(static_cast<DeviceType>(deviceType_))) return false;
+  const GroupSection* capture = Section(GroupId::Capture);
+  return capture && capture->Body().NeedsStillCapture();
 }
 
 void CameraPane::ReloadAll() {

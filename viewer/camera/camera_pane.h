@@ -90,6 +90,7 @@ class CameraPane : public QScrollArea {
   void ClearLastLayout();
   void Build();
   void OnFailed();
+  bool NeedsStillCapture() const;
 
   Shell& shell_;
   QWidget* content_;
@@ -100,6 +101,7 @@ class CameraPane : public QScrollArea {
   std::vector<GroupSection*> lastLayout_;
   std::vector<TemperatureSample> temperatures_;
   bool triggered_ = false;
+  int deviceType_ = -1;       ///< of the layout shown
   bool recordAsked_ = false;  ///< until the recording starts or stops
 };
 

@@ -1,5 +1,6 @@
 #include "viewer/camera/capture_format.h"
 
+#include <algorithm>
 #include <array>
 
 namespace skylarq::camera {
@@ -35,6 +36,38 @@ kavrel::CaptureFormat ChooseCaptureFormat(int stored, CaptureOffer offer, bool p
 CaptureLists UsableCaptureLists(bool stillPending, bool busy, bool hasVideoSizes, bool hasStillSizes) {
   if (stillPending) return {};
   return {.video = !busy && hasVideoSizes, .still = hasStillSizes, .format = true};
+}
+
+bool IsSingleStill(int stillCount, int videoCount, bool trigger) {
+  return !trigger && stillCount == 1 && videoCount > 1;
+}
+
+bool HasDuplicateSizes(const QList<QSize>& sizes) {
+  return std::ranges::any_of(sizes, [&sizes](QSize size) { return sizes.count(size) > 1; });
+}
+
+bool StillDiffersFromVideo(QSize still, QSize video) { return !still.isEmpty() && still != video; }
+
+StillList FillStillList(bool singleStill, QSize still, QSize video, int videoCount, int stillCount,
+                        std::optional<int> remembered, int cameraStill) {
+  const bool videoSizes = singleStill && StillDiffersFromVideo(still, video);
+  const int count = videoSizes ? videoCount : stillCount;
+  if (singleStill && remembered && *remembered >= 0 && *remembered < count) return {videoSizes, *remembered};
+  return {videoSizes, videoSizes ? 0 : cameraStill};
+}
+
+StillPick PickStill(bool singleStill, int index, int cameraStill) {
+  if (singleStill) return StillPick::Remember;
+  return index == cameraStill ? StillPick::Keep : StillPick::Send;
+}
+
+bool SnapNeedsCameraStill(const SnapState& state) {
+  if (state.singleStill) {
+    if (state.stillIndex > 0) return false;
+  } else if (state.duplicateSizes && state.stillIndex != state.videoIndex) {
+    return true;
+  }
+  return StillDiffersFromVideo(state.still, state.video);
 }
 
 PreviewButtons UsablePreviewButtons(QuickSaveButton mode, bool stillPending, bool busy, bool trueStill,

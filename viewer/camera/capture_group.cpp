@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
+#include <optional>
 
 #include "include/orvex/options.h"
 #include "viewer/base/app_settings.h"
@@ -52,20 +53,17 @@ class CaptureGroup final : public CameraGroup {
         captureChoice_(CaptureChoice(context.traits.trigger)),
         resolution_(ResolutionList(context.session, [this] { Refresh(); })) {
     QVBoxLayout* layout = Column(this);
-    preview_ = new SnapRecordRow(shell_, session_, [this] { return TakesTrueStill(); });
+    preview_ = new SnapRecordRow(shell_, session_, [this] { return NeedsStillCapture(); });
     layout->addWidget(preview_);
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
-    const QList<QSize> stills = session_.Source().StillResolutions();
-    if (!stills.isEmpty()) {
+    stillImage_ = orvex::Query<orvex::IStillImage>(camera_);
+    if (const int stills = stillImage_ ? stillImage_->get_StillResolutionNumber() : 0; stills > 0) {
+      singleStill_ = IsSingleStill(stills, camera_.get_ResolutionNumber(), context.traits.trigger);
+      duplicateSizes_ = HasDuplicateSizes(session_.Source().Resolutions());
       still_ = Combo();
-      for (const QSize size : stills) still_->addItem(SizeText(size));
       form->addRow(Tr("ids_stillresolution"), still_);
-      connect(still_, &QComboBox::activated, this, [this](int index) {
-        if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
-          ShowSystemErrorMessage(result);
-        }
-      });
+      connect(still_, &QComboBox::activated, this, &CaptureGroup::ChooseStill);
     }
     if (context.traits.maxBitDepth > 8) {
       depth_ = Combo();
@@ -90,6 +88,13 @@ class CaptureGroup final : public CameraGroup {
     if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
     connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
     connect(&session_, &LiveSession::ActivityChanged, this, &CaptureGroup::EnableLists);
+    // The factory settings forget which video size stood in for the still.
+    connect(&session_, &LiveSession::CameraEvent, this, [this](unsigned code) {
+      if (code != ORVEX_EVENT_FACTORY || !singleStill_) return;
+      rememberedStill_.reset();
+      FillStills();
+      UpdatePreviewButtons();
+    });
     Refresh();
     EnableLists();
   }
@@ -105,8 +110,7 @@ class CaptureGroup final : public CameraGroup {
   void Refresh() override {
     const QSignalBlocker a(resolution_), b(still_);
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
-    // The still keeps its own selection, whatever the video size.
-    if (still_) still_->setCurrentIndex(session_.Source().StillResolution());
+    FillStills();
     if (depth_) {
       int deep = 0;
       camera_.get_Option(ORVEX_OPTION_BITDEPTH, &deep);
@@ -123,14 +127,63 @@ class CaptureGroup final : public CameraGroup {
   }
 
  private:
-  /// Whether a snap waits for a still of the camera's own size rather than the next video frame.
-  bool TakesTrueStill() const {
+  /// Whether a snap must be a still of the camera rather than a copy of the frame on the screen. A raw capture that
+  /// the capture engine would process itself needs no still here, as the camera's own pipeline serves both.
+  bool NeedsStillCapture() const override {
     if (!still_) return false;
-    const QList<QSize> stills = session_.Source().StillResolutions();
+    // Triggered frames are captured by the trigger section.
+    if (run_) return run_->Mode() == TriggerMode::Video && StillDiffersFromVideo(StillSize(), VideoSize());
+    return SnapNeedsCameraStill({.singleStill = singleStill_,
+                                 .duplicateSizes = duplicateSizes_,
+                                 .stillIndex = still_->currentIndex(),
+                                 .videoIndex = resolution_->currentIndex(),
+                                 .still = StillSize(),
+                                 .video = VideoSize()});
+  }
+
+  /// The camera's still size, empty when it cannot say.
+  QSize StillSize() const {
+    int width = 0, height = 0;
+    if (stillImage_->get_StillSize(&width, &height) < 0) return {};
+    return {width, height};
+  }
+
+  /// The size of the video as the live view shows it, empty when its index lies outside the list.
+  QSize VideoSize() const {
     const QList<QSize> sizes = session_.Source().Resolutions();
-    const int still = session_.Source().StillResolution();
     const int video = session_.Geometry().resolutionIndex;
-    return still >= 0 && still < stills.size() && (video < 0 || video >= sizes.size() || stills[still] != sizes[video]);
+    return video >= 0 && video < sizes.size() ? sizes[video] : QSize();
+  }
+
+  /// Fills the still list and selects its entry as `FillStillList` says, and remembers that entry.
+  void FillStills() {
+    if (!still_) return;
+    const QSignalBlocker blocker(still_);
+    still_->clear();
+    int width = 0, height = 0;
+    camera_.get_Size(&width, &height);
+    const QList<QSize> videoSizes = session_.Source().Resolutions();
+    const QList<QSize> stillSizes = session_.Source().StillResolutions();
+    const StillList list =
+        FillStillList(singleStill_, StillSize(), {width, height}, static_cast<int>(videoSizes.size()),
+                      static_cast<int>(stillSizes.size()), rememberedStill_, session_.Source().StillResolution());
+    for (const QSize size : list.videoSizes ? videoSizes : stillSizes) still_->addItem(SizeText(size));
+    still_->setCurrentIndex(list.index);
+    rememberedStill_ = list.index;
+  }
+
+  void ChooseStill(int index) {
+    switch (PickStill(singleStill_, index, session_.Source().StillResolution())) {
+      case StillPick::Keep: break;
+      case StillPick::Remember: rememberedStill_ = index; break;
+      case StillPick::Send:
+        if (const HRESULT result = session_.Source().SetStillResolution(index); result < 0) {
+          ShowSystemErrorMessage(result);
+          FillStills();
+        }
+        break;
+    }
+    if (preview_) preview_->Update();
   }
 
   /// Snap and Record serve a camera that runs as video; in trigger mode the trigger section's own buttons take
@@ -489,6 +542,10 @@ class CaptureGroup final : public CameraGroup {
   bool running_ = false;
   QComboBox* resolution_;
   QComboBox* still_ = nullptr;
+  orvex::IStillImage* stillImage_ = nullptr;
+  bool singleStill_ = false;     ///< one still size and several video sizes
+  bool duplicateSizes_ = false;  ///< two video sizes of equal dimensions
+  std::optional<int> rememberedStill_;
   QComboBox* depth_ = nullptr;
   QComboBox* format_ = nullptr;
   std::unique_ptr<TriggerRun> run_;

@@ -258,13 +258,25 @@ class NetCaptureGroup final : public CameraGroup {
     auto* form = new QFormLayout;
     column->addLayout(form);
     form->addRow(Tr("ids_resolution"), resolution_);
+    // Stills come at the size that the camera reports for them; without one, they are frames of the video.
+    still_ = Combo();
+    form->addRow(Tr("ids_stillresolution"), still_);
     connect(&session_, &LiveSession::GeometryChanged, this, &NetCaptureGroup::Refresh);
     Refresh();
   }
 
   void Refresh() override {
-    const QSignalBlocker blocker(resolution_);
+    const QSignalBlocker blocker(resolution_), other(still_);
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
+    still_->clear();
+    const QList<QSize> stills = session_.Source().StillResolutions();
+    if (stills.isEmpty()) {
+      for (int index = 0; index < resolution_->count(); ++index) still_->addItem(resolution_->itemText(index));
+      still_->setCurrentIndex(resolution_->currentIndex());
+    } else {
+      still_->addItem(SizeText(stills.front()));
+    }
+    still_->setEnabled(!stills.isEmpty());
   }
 
   /// The camera changed its video size itself: the live window follows it, unless the camera's record says that
@@ -279,6 +291,7 @@ class NetCaptureGroup final : public CameraGroup {
  private:
   LiveSession& session_;
   QComboBox* resolution_;
+  QComboBox* still_;
 };
 
 template <typename T>

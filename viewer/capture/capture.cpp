@@ -161,14 +161,14 @@ QString Capture::QuickSaveFolder() const {
 void Capture::Snap() {
   LiveSession* session = Session();
   if (!session) return;
-  if (const HRESULT result = session->RequestStill(kSnapTag); result < 0) ShowSystemErrorMessage(result);
+  if (const HRESULT result = session->Snap(kSnapTag); result < 0) ShowSystemErrorMessage(result);
 }
 
 void Capture::QuickSave() {
   LiveSession* session = Session();
   if (!session) return;
   queueFullShown_ = false;
-  if (const HRESULT result = session->RequestStill(kQuickSaveTag); result < 0) ShowSystemErrorMessage(result);
+  if (const HRESULT result = session->Snap(kQuickSaveTag); result < 0) ShowSystemErrorMessage(result);
 }
 
 void Capture::OnStill(const kavrel::Frame& still) {

@@ -97,6 +97,9 @@ void LiveSession::ReadInbox() {
     ++shown_;
     if ((resized || shown_ == 1) && current_.image->Size() != geometry_.FrameSize()) RefreshGeometry();
     if (isRunning()) emit FrameChanged();
+    for (const uint64_t tag : std::exchange(pendingCopies_, {})) {
+      if (isRunning()) CopyFrameAsStill(tag);
+    }
   }
   for (uint64_t frame = 0; frame < inbox.delivered && isRunning(); ++frame) emit FrameDelivered();
 }
@@ -156,19 +159,37 @@ HRESULT LiveSession::RequestStill(uint64_t tag) {
   return ORVEX_S_OK;
 }
 
+void LiveSession::CopyFrameAsStill(uint64_t tag) {
+  if (!current_.image) return pendingCopies_.push_back(tag);
+  kavrel::Frame still = current_;
+  still.tag = tag;
+  HandOnStill(still);
+}
+
+HRESULT LiveSession::Snap(uint64_t tag) {
+  if (TakesCameraStill()) return RequestStill(tag);
+  CopyFrameAsStill(tag);
+  return ORVEX_S_OK;
+}
+
 void LiveSession::OnStill(kavrel::Frame still) {
   PostToSession([this, still = std::move(still)] {
     pendingStills_ = std::max(pendingStills_ - 1, 0);
     SetActivity(Activity::StillPending, pendingStills_ > 0);
-    if (!stillEditor_) return emit StillArrived(still);
-    kavrel::Frame edited = still;
-    stillEditor_(edited);
-    emit StillArrived(edited);
+    HandOnStill(still);
   });
+}
+
+void LiveSession::HandOnStill(const kavrel::Frame& still) {
+  if (!stillEditor_) return emit StillArrived(still);
+  kavrel::Frame edited = still;
+  stillEditor_(edited);
+  emit StillArrived(edited);
 }
 
 void LiveSession::ForgetPendingStills() {
   pendingStills_ = 0;
+  pendingCopies_.clear();
   SetActivity(Activity::StillPending, false);
 }
 

@@ -3,8 +3,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <vector>
 
 #include "viewer/document/frame_hooks.h"
 #include "viewer/libs/kavrel/source.h"
@@ -61,6 +63,16 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   void SetCaptureFormat(kavrel::CaptureFormat format);
   /// Asks for a still in the capture format, which comes as `StillArrived`. It is `Activity::StillPending` meanwhile.
   HRESULT RequestStill(uint64_t tag = 0);
+  /// Hands on the current frame, in the capture format, as a still: `StillArrived` comes before this returns, or
+  /// with the first frame when none has come yet.
+  void CopyFrameAsStill(uint64_t tag = 0);
+  /// Whether a snap must be a still of the camera, at the camera's still size, rather than a copy of the frame on
+  /// the screen: always for a source that takes its own stills, else as whoever shows the camera's still settings
+  /// says; without a rule, a snap is a copy.
+  void SetStillRule(std::function<bool()> rule) { stillRule_ = std::move(rule); }
+  bool TakesCameraStill() const { return source_->TakesOwnStills() || (stillRule_ && stillRule_()); }
+  /// A still of the camera where `TakesCameraStill` says so, else a copy of the current frame.
+  HRESULT Snap(uint64_t tag = 0);
   /// Changes each still on the user-interface thread before `StillArrived` hands it on, as burning a grid does.
   void SetStillEditor(std::function<void(kavrel::Frame&)> editor) { stillEditor_ = std::move(editor); }
 
@@ -132,6 +144,7 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   void MeasureFrameRate();
   void ReadTemperature();
   void ForgetPendingStills();
+  void HandOnStill(const kavrel::Frame& still);
 
   const std::unique_ptr<kavrel::Source> source_;
   FrameHookChain hooks_;
@@ -140,10 +153,12 @@ class LiveSession : public QObject, private kavrel::SourceListener {
 
   kavrel::Frame current_;
   std::function<void(kavrel::Frame&)> stillEditor_;
+  std::function<bool()> stillRule_;
   kavrel::VideoGeometry geometry_;
   kavrel::CaptureFormat captureFormat_ = kavrel::CaptureFormat::Rgb24;
   unsigned activities_ = 0;
   int pendingStills_ = 0;
+  std::vector<uint64_t> pendingCopies_;  ///< tags of copies that wait for the first frame
   bool paused_ = false;
   bool stopped_ = false;
 

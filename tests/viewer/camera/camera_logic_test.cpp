@@ -488,6 +488,92 @@ TEST(CaptureButtons, SnapAndRecordFollowWhatTheLiveViewIsDoing) {
   }
 }
 
+TEST(StillList, OffersTheVideoSizesOnlyForOneStillSizeBesideSeveralVideoSizes) {
+  const struct Case {
+    int stills, videos;
+    bool trigger, single;
+  } kCases[] = {
+      {1, 4, false, true}, {1, 1, false, false}, {2, 4, false, false}, {0, 4, false, false}, {1, 4, true, false}};
+  for (const Case& entry : kCases) {
+    EXPECT_EQ(IsSingleStill(entry.stills, entry.videos, entry.trigger), entry.single)
+        << entry.stills << ' ' << entry.videos << ' ' << entry.trigger;
+  }
+  EXPECT_TRUE(HasDuplicateSizes({{3104, 2084}, {6224, 4168}, {3104, 2084}}));
+  EXPECT_FALSE(HasDuplicateSizes({{3104, 2084}, {2084, 3104}, {1024, 768}}));
+}
+
+TEST(StillList, ListsAndSelectsAsTheModeAndTheRememberedEntrySay) {
+  const QSize kStill{3072, 2048}, kSmall{1536, 1024};
+  const struct Case {
+    const char* what;
+    bool single;
+    QSize still, video;
+    std::optional<int> remembered;
+    StillList list;
+  } kCases[] = {
+      // Four video sizes, three still sizes; the camera's own still is entry 2.
+      {"single, video below the still size", true, kStill, kSmall, {}, {true, 0}},
+      {"single, remembered entry", true, kStill, kSmall, 3, {true, 3}},
+      {"single, remembered entry beyond the list", true, kStill, kSmall, 4, {true, 0}},
+      {"single, remembered entry negative", true, kStill, kSmall, -1, {true, 0}},
+      {"single, video at the still size", true, kStill, kStill, {}, {false, 2}},
+      {"single, at the still size, remembered", true, kStill, kStill, 1, {false, 1}},
+      {"single, at the still size, remembered beyond the stills", true, kStill, kStill, 3, {false, 2}},
+      {"single, still size unknown", true, QSize(), kSmall, 1, {false, 1}},
+      {"several stills ignore what was remembered", false, kStill, kSmall, 1, {false, 2}},
+      {"several stills at the still size", false, kStill, kStill, {}, {false, 2}},
+  };
+  for (const Case& entry : kCases) {
+    EXPECT_EQ(FillStillList(entry.single, entry.still, entry.video, 4, 3, entry.remembered, 2), entry.list)
+        << entry.what;
+  }
+}
+
+TEST(StillList, APickIsRememberedInSingleStillModeAndSentOnlyWhenItChangesTheCamerasStill) {
+  const struct Case {
+    bool single;
+    int index, cameraStill;
+    StillPick pick;
+  } kCases[] = {{true, 2, 0, StillPick::Remember},
+                {true, 0, 0, StillPick::Remember},
+                {false, 1, 0, StillPick::Send},
+                {false, 1, 1, StillPick::Keep}};
+  for (const Case& entry : kCases) {
+    EXPECT_EQ(PickStill(entry.single, entry.index, entry.cameraStill), entry.pick)
+        << entry.single << ' ' << entry.index << ' ' << entry.cameraStill;
+  }
+}
+
+TEST(SnapNeedsCameraStill, AsksTheCameraOnlyForAStillThatTheFrameOnTheScreenCannotGive) {
+  const QSize kFull{6224, 4168}, kHalf{3104, 2084};
+  const struct Case {
+    const char* what;
+    SnapState state;
+    bool still;
+  } kCases[] = {
+      {"sizes differ", {.still = kFull, .video = kHalf}, true},
+      {"same size", {.still = kHalf, .video = kHalf}, false},
+      {"still size unknown", {.still = {}, .video = kHalf}, false},
+      {"video size unknown", {.still = kFull, .video = {}}, true},
+      {"single, first entry, sizes differ", {.singleStill = true, .still = kFull, .video = kHalf}, true},
+      {"single, first entry, same size", {.singleStill = true, .still = kHalf, .video = kHalf}, false},
+      {"single, a video size picked", {.singleStill = true, .stillIndex = 1, .still = kFull, .video = kHalf}, false},
+      {"single ignores the duplicate flag",
+       {.singleStill = true, .duplicateSizes = true, .stillIndex = 1, .still = kHalf, .video = kHalf},
+       false},
+      {"duplicate, other entry of the same size",
+       {.duplicateSizes = true, .stillIndex = 2, .videoIndex = 1, .still = kHalf, .video = kHalf},
+       true},
+      {"duplicate, same entry",
+       {.duplicateSizes = true, .stillIndex = 1, .videoIndex = 1, .still = kHalf, .video = kHalf},
+       false},
+      {"duplicate, same entry, sizes differ",
+       {.duplicateSizes = true, .stillIndex = 0, .videoIndex = 0, .still = kFull, .video = kHalf},
+       true},
+  };
+  for (const Case& entry : kCases) EXPECT_EQ(SnapNeedsCameraStill(entry.state), entry.still) << entry.what;
+}
+
 TEST(ManagedEntries, ShowRemoveAndRenameTheEntriesOfTheVector) {
   struct Entry {
     QString name;

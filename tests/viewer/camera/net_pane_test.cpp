@@ -2,11 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/capture/capture.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -55,7 +59,12 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
     return ORVEX_S_OK;
   }
 
+  QList<QSize> StillResolutions() override { return captureSize; }
+  bool TakesOwnStills() override { return HasFlag(QUINTEL_FLAG_OWN_STILLS); }
+
   void Fix(unsigned id) { record_.parameters[id].fixed = 1; }
+
+  QList<QSize> captureSize;
 
   std::array<int, QUINTEL_PARA_COUNT> values{};
   bool readsFixed = false;
@@ -68,7 +77,9 @@ class NetPaneTest : public LiveTest {
  protected:
   CameraPane& OpenCamera(uint32_t flags, const FakeNetSource::Parameters& more = {}) {
     const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Net camera", "net"};
-    StartLiveShell({RegisterCameraPane, [this, info, flags, more](Shell& shell) {
+    // As in the viewer, captures are taken care of before any camera starts.
+    StartLiveShell({RegisterCameraPane, [](Shell& shell) { shell.Service<Capture>(); },
+                    [this, info, flags, more](Shell& shell) {
                       shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
                                                               [this, flags, more](const kavrel::DeviceInfo& opened) {
                                                                 auto source = std::make_unique<FakeNetSource>(
@@ -92,8 +103,48 @@ class NetPaneTest : public LiveTest {
     throw std::runtime_error("There is no such slider.");
   }
 
+  /// The size of what the Snap button of the capture group gives, with the video at 320 x 240.
+  QSize Snapped() {
+    EXPECT_EQ(Live().Session()->SetResolution(1), ORVEX_S_OK);
+    NextFrame();
+    GroupSection& capture = *shell->MainWindow()->findChild<CameraPane*>()->Section(GroupId::Capture);
+    for (QPushButton* button : capture.findChildren<QPushButton*>()) {
+      if (button->text() == "Snap") button->click();
+    }
+    if (!WaitFor([&] { return shell->StillDocuments().size() == 1; })) return {};
+    return shell->StillDocuments().front()->Image()->Size();
+  }
+
+  QComboBox* StillList() {
+    GroupSection& capture = *shell->MainWindow()->findChild<CameraPane*>()->Section(GroupId::Capture);
+    for (QLabel* label : capture.findChildren<QLabel*>()) {
+      if (label->text() == Tr("ids_stillresolution")) return qobject_cast<QComboBox*>(label->buddy());
+    }
+    return nullptr;
+  }
+
   FakeNetSource* camera = nullptr;
 };
+
+TEST_F(NetPaneTest, ACameraWithoutStillsOfItsOwnSnapsItsVideo) {
+  OpenCamera(0);
+  EXPECT_EQ(Snapped(), QSize(320, 240));
+  QComboBox* still = StillList();
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->count(), 2) << "the video sizes";
+  EXPECT_FALSE(still->isEnabled());
+}
+
+TEST_F(NetPaneTest, ACameraThatTakesItsOwnStillsIsAskedForEverySnap) {
+  OpenCamera(QUINTEL_FLAG_OWN_STILLS);
+  camera->captureSize = {{640, 480}};
+  EXPECT_EQ(Snapped(), QSize(640, 480));
+  QComboBox* still = StillList();
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->count(), 1) << "the size of its stills";
+  EXPECT_EQ(still->currentText(), SizeText({640, 480}));
+  EXPECT_TRUE(still->isEnabled());
+}
 
 TEST_F(NetPaneTest, ReportsOfParametersMoveTheirRowsAndStrayCodesChangeNothing) {
   CameraPane& pane = OpenCamera(QUINTEL_FLAG_WB_GAINS);

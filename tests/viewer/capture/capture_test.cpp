@@ -116,11 +116,19 @@ class CaptureTest : public LiveTest {
 
 TEST_F(CaptureTest, SnapOpensAStillAtTheStillResolutionWithItsMetadata) {
   Live().Session()->SetResolution(1);
-  const int videoWidth = NextFrame().image->Width();
+  const kavrel::Frame& frame = NextFrame();
+  const int videoWidth = frame.image->Width();
   Live().Window()->Document()->SetResolution(2.0e5, "10x");
+  // Without a camera pane that asks for stills of the camera, a snap is the frame on the screen.
   RunCommand("capture.snap");
   ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
-  const DocumentPtr still = shell->StillDocuments().front();
+  EXPECT_EQ(shell->StillDocuments().front()->Image(), frame.image) << "the frame itself, not a still";
+  EXPECT_DOUBLE_EQ(shell->StillDocuments().front()->Resolution(), 2.0e5);
+
+  Live().Session()->SetStillRule([] { return true; });
+  RunCommand("capture.snap");
+  ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 2; }));
+  const DocumentPtr still = shell->StillDocuments().back();
   EXPECT_EQ(still->Image()->Width(), 640);
   ASSERT_NE(videoWidth, 640);
   EXPECT_DOUBLE_EQ(still->Resolution(), 2.0e5 * 640 / videoWidth);

@@ -20,8 +20,13 @@ struct NetFunctions {
   decltype(&Quintel_get_Para) get = nullptr;
   decltype(&Quintel_put_Para) put = nullptr;
   decltype(&Quintel_get_Size) size = nullptr;
+  // A library without stills of their own may lack these.
+  decltype(&Quintel_get_CapSize) captureSize = nullptr;
+  decltype(&Quintel_Capture) capture = nullptr;
 
   bool Bind(const BoundLibrary& library) {
+    if (!library.BindPrefixed(captureSize, "get_CapSize")) captureSize = nullptr;
+    if (!library.BindPrefixed(capture, "Capture")) capture = nullptr;
     return library.BindPrefixed(enumerate, "Enum") && library.BindPrefixed(open, "Open") &&
            library.BindPrefixed(close, "Close") && library.BindPrefixed(start, "StartPushMode") &&
            library.BindPrefixed(stop, "Stop") && library.BindPrefixed(device, "get_Device") &&
@@ -72,6 +77,23 @@ class NetSource final : public Source, public NetCamera {
   }
   HRESULT SetResolution(int index) override { return PutPara(QUINTEL_PARA_RESOLUTION, index); }
 
+  /// The one size of the camera's stills, where it reports one.
+  QList<QSize> StillResolutions() override {
+    QSize size;
+    if (!functions_.captureSize || functions_.captureSize(handle_, &size.rwidth(), &size.rheight()) < 0 ||
+        size.isEmpty()) {
+      return {};
+    }
+    return {size};
+  }
+  bool TakesOwnStills() override { return functions_.capture && HasFlag(QUINTEL_FLAG_OWN_STILLS); }
+  /// The library hands the still over before it returns.
+  HRESULT RequestStill(CaptureFormat /*format*/, uint64_t tag) override {
+    if (!functions_.capture) return ORVEX_E_NOTIMPL;
+    stillTag_ = tag;
+    return functions_.capture(handle_, &OnStill, this) < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
+  }
+
   const NetworkDeviceRecord& Record() const override { return record_; }
   std::optional<int> GetPara(unsigned id) override {
     if (!Has(id)) return std::nullopt;
@@ -86,15 +108,33 @@ class NetSource final : public Source, public NetCamera {
  private:
   static void OnFrame(const uint8_t* pixels, int width, int height, int stride, void* context) {
     auto& self = *static_cast<NetSource*>(context);
-    if (self.paused_ || !pixels || width <= 0 || height <= 0 || stride < width * 3) return;
-    std::shared_ptr<ImageDib> image = self.pool_.Take(QSize(width, height), ImageFormat{.bitCount = 24});
+    if (self.paused_) return;
+    std::shared_ptr<ImageDib> image = Copy(pixels, width, height, stride, self.pool_);
     if (!image) return;
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(image->Row(y), pixels + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 3);
-    }
     Frame frame{.image = image};
     frame.info = DescribeFrame(*image, self.sequence_++);
     self.listener_->OnFrame(std::move(frame));
+  }
+
+  static void OnStill(const uint8_t* pixels, int width, int height, int stride, void* context) {
+    auto& self = *static_cast<NetSource*>(context);
+    // A still is kept by whoever opens it; it takes no buffer of the video's.
+    ImagePool own;
+    std::shared_ptr<ImageDib> image = Copy(pixels, width, height, stride, own);
+    if (!image) return;
+    Frame still{.image = image, .tag = self.stillTag_};
+    still.info = DescribeFrame(*image, 0);
+    self.listener_->OnStill(std::move(still));
+  }
+
+  static std::shared_ptr<ImageDib> Copy(const uint8_t* pixels, int width, int height, int stride, ImagePool& pool) {
+    if (!pixels || width <= 0 || height <= 0 || stride < width * 3) return nullptr;
+    std::shared_ptr<ImageDib> image = pool.Take(QSize(width, height), ImageFormat{.bitCount = 24});
+    if (!image) return nullptr;
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(image->Row(y), pixels + static_cast<size_t>(y) * stride, static_cast<size_t>(width) * 3);
+    }
+    return image;
   }
 
   static void OnEvent(unsigned code, int value, void* context) {
@@ -110,6 +150,7 @@ class NetSource final : public Source, public NetCamera {
   ImagePool pool_;
   std::atomic<bool> paused_ = false;
   uint32_t sequence_ = 0;
+  uint64_t stillTag_ = 0;
 };
 
 }  // namespace

@@ -109,6 +109,8 @@ class Source {
   virtual HRESULT SetStillResolution(int /*index*/) { return ORVEX_E_NOTIMPL; }
   /// Asks for one still at the still resolution, which arrives through `SourceListener::OnStill`.
   virtual HRESULT RequestStill(CaptureFormat /*format*/, uint64_t /*tag*/) { return ORVEX_E_NOTIMPL; }
+  /// Whether every snap must be a still that the source takes itself, rather than a frame of its video.
+  virtual bool TakesOwnStills() { return false; }
 
   /// Of the sensor, in tenths of a degree Celsius. This one may be asked from any thread.
   virtual std::optional<int> Temperature() { return std::nullopt; }

@@ -28,6 +28,7 @@
 #include "viewer/camera/capture_sequence.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
@@ -1317,6 +1318,85 @@ TEST_F(CameraPaneTest, UnpluggingWhileAGroupsDialogIsOpenClosesTheCameraOnlyAfte
   ASSERT_TRUE(ClickButton(presets, "Management"));
   EXPECT_TRUE(WaitFor([&] { return Pane().Sections().empty() && dialogs.IsDone(); }));
   Order("plug");
+}
+
+/// The still list of the capture group, by its label.
+QComboBox* StillList(GroupSection& capture) {
+  for (QLabel* label : capture.findChildren<QLabel*>()) {
+    if (label->text() == Tr("ids_stillresolution")) return qobject_cast<QComboBox*>(label->buddy());
+  }
+  return nullptr;
+}
+
+QStringList Items(const QComboBox& list) {
+  QStringList items;
+  for (int index = 0; index < list.count(); ++index) items << list.itemText(index);
+  return items;
+}
+
+TEST_F(CameraPaneTest, ASnapAsksTheCameraForAStillOnlyWhereItsSizeDiffersFromTheVideo) {
+  StartSdkShell({RegisterCameraPane});
+  shell->Service<Capture>();
+  const auto& devices = Live().Devices();
+  const auto found = std::ranges::find_if(devices, [](const auto& one) {
+    return one.model && one.model->stillCount > 1 && !(one.model->flags & ORVEX_FLAGS_TRIGGER);
+  });
+  ASSERT_NE(found, devices.end()) << "the simulator runs a camera with several still sizes";
+  LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
+  ASSERT_GE(session.SetResolution(1), ORVEX_S_OK);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  QComboBox* still = StillList(capture);
+  ASSERT_TRUE(still);
+  const QList<QSize> stills = session.Source().StillResolutions();
+  ASSERT_GE(stills.size(), 2);
+  const QSize video = session.Source().Resolutions()[1];
+  const auto same = std::ranges::find(stills, video);
+  ASSERT_NE(same, stills.end()) << "a still size equals the video size";
+  const int sameIndex = static_cast<int>(same - stills.begin());
+  const int otherIndex = sameIndex == 0 ? 1 : 0;
+  QStringList texts;
+  for (const QSize size : stills) texts << SizeText(size);
+  EXPECT_EQ(Items(*still), texts) << "the camera's own still sizes";
+  QPushButton* snap = nullptr;
+  for (QPushButton* one : capture.findChildren<QPushButton*>()) {
+    if (one->text() == "Snap") snap = one;
+  }
+  ASSERT_TRUE(snap);
+  const auto choose = [&](int index) {
+    still->setCurrentIndex(index);
+    emit still->activated(index);
+    unsigned chosen = 99;
+    orvex::Query<orvex::IStillImage>(Camera())->get_eStillSize(&chosen);
+    return chosen;
+  };
+  const auto snapped = [&](QSize size, bool fromCamera) {
+    const qsizetype before = shell->StillDocuments().size();
+    bool pending = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        &session, &LiveSession::ActivityChanged, [&] { pending = pending || session.IsDoing(Activity::StillPending); });
+    snap->click();
+    const bool arrived = WaitFor([&] { return shell->StillDocuments().size() == before + 1; });
+    QObject::disconnect(watch);
+    if (!arrived) return testing::AssertionFailure() << "no still";
+    const SharedImage& image = shell->StillDocuments().last()->Image();
+    if (image->Size() != size) return testing::AssertionFailure() << "a still " << image->Width() << " wide";
+    if (pending != fromCamera) {
+      return testing::AssertionFailure() << (pending ? "asked" : "did not ask") << " the camera";
+    }
+    return testing::AssertionSuccess();
+  };
+
+  EXPECT_EQ(choose(otherIndex), static_cast<unsigned>(otherIndex)) << "the still size is sent to the camera";
+  EXPECT_TRUE(session.TakesCameraStill());
+  NextFrame();
+  EXPECT_TRUE(snapped(stills[otherIndex], true)) << "a still of another size comes from the camera";
+
+  EXPECT_EQ(choose(sameIndex), static_cast<unsigned>(sameIndex));
+  EXPECT_FALSE(session.TakesCameraStill());
+  NextFrame();
+  EXPECT_TRUE(snapped(video, false)) << "a still of the video's size is the frame on the screen";
+  Pane().ReloadAll();
+  EXPECT_EQ(still->currentIndex(), sameIndex) << "the camera's still is selected when the list is filled again";
 }
 
 }  // namespace
