@@ -363,6 +363,12 @@ TEST_F(FamilyPaneTest, HisAndSamDevicesAreSentTheLastTimeAndTargetAgainWhenTheSl
     SCOPED_TRACE(one.caption);
     CameraPane& pane = OpenDevice(one.family);
     QSlider& slider = Row(pane, one.caption).Slider();
+    // A click on the handle changes nothing, although its position stands for a time near the device's own.
+    const std::optional<int> before = device->Get(one.property);
+    slider.setSliderDown(true);
+    slider.setSliderDown(false);
+    EXPECT_EQ(device->Get(one.property), before);
+
     slider.setSliderDown(true);
     slider.setValue((slider.minimum() + slider.maximum()) / 2);
     const std::optional<int> sent = device->Get(one.property);
