@@ -56,8 +56,25 @@ bool HasStandardGain(FamilyDevice& device) {
   return told && told->minimum < told->maximum;
 }
 
+/// His devices switch their automatic exposure through property 19 from this generation on, and through the
+/// standard exposure control before.
+constexpr int kHisExposureSwitch = 2;
+
+/// Whether a his device exposes by itself, as its generation tells it.
+bool HisExposesByItself(FamilyDevice& device) {
+  if (device.Get(kavrel::his::kGeneration).value_or(0) >= kHisExposureSwitch) {
+    return device.Get(kavrel::his::kAutoExposure).value_or(0) != 0;
+  }
+  const std::optional<kavrel::StandardValue> exposure = device.GetStandard(kavrel::Standard::Exposure);
+  return exposure && (exposure->flags & kavrel::kFlagAuto) != 0;
+}
+
+/// How the gain of a his device is written: by hand, as the sliders do, or under the device's automatic exposure
+/// where that is on, as presets do, which set the automatic exposure first.
+enum class HisGainFlags { Manual, AsExposure };
+
 /// The gain of a his device: the standard video-amplifier control, which the device may also offer over Video4Linux.
-Control HisGainControl(FamilyDevice& device, kavrel::V4l2Device* v4l2) {
+Control HisGainControl(FamilyDevice& device, kavrel::V4l2Device* v4l2, HisGainFlags flags = HisGainFlags::Manual) {
   using kavrel::Standard;
   if (!HasStandardGain(device)) return v4l2 ? V4l2Control(*v4l2, V4L2_CID_GAIN) : Control(std::nullopt, {}, {});
   const kavrel::PropertyRange told = *device.StandardRange(Standard::Gain);
@@ -67,8 +84,9 @@ Control HisGainControl(FamilyDevice& device, kavrel::V4l2Device* v4l2) {
         const std::optional<kavrel::StandardValue> gain = device.GetStandard(Standard::Gain);
         return gain ? std::optional<int64_t>(gain->value) : std::nullopt;
       },
-      [&device](int64_t gain) {
-        device.PutStandard(Standard::Gain, static_cast<int>(gain), kavrel::kFlagManual);
+      [&device, flags](int64_t gain) {
+        const bool automatic = flags == HisGainFlags::AsExposure && HisExposesByItself(device);
+        device.PutStandard(Standard::Gain, static_cast<int>(gain), automatic ? kavrel::kFlagAuto : kavrel::kFlagManual);
         return ORVEX_S_OK;
       });
 }
@@ -198,9 +216,6 @@ class FamilyGroup : public CameraGroup {
   std::vector<CheckRow*> boxes_;
 };
 
-/// His devices switch their automatic exposure through property 19 from this generation on, and through the
-/// standard exposure control before.
-constexpr int kHisExposureSwitch = 2;
 /// From this generation on, Defaults give a his device its own automatic exposure again.
 constexpr int kHisAutoDefaults = 10;
 /// Above this generation, a his device may take another time than it was given, and is asked again.
@@ -622,7 +637,7 @@ class HisPresetGroup final : public CameraGroup {
  public:
   explicit HisPresetGroup(const GroupContext& context)
       : device_(*context.family),
-        gain_(HisGainControl(*context.family, context.v4l2)),
+        gain_(HisGainControl(*context.family, context.v4l2, HisGainFlags::AsExposure)),
         reloadAll_(context.reloadAll),
         path_(QDir(UserDataFolder()).filePath(HpstFileName(context.session.Device().name))),
         list_(Combo()) {

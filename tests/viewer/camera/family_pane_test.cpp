@@ -499,6 +499,7 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
   GroupSection& presets = *pane.Section(GroupId::Preset);
   device->Put(kavrel::his::kExposureMs, 120);
+  device->Put(kavrel::his::kAutoExposure, 0);
   device->PutStandard(kavrel::Standard::Gain, 70, kavrel::kFlagManual);
   dialogs.Then([](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText("Bright");
@@ -518,10 +519,14 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   ASSERT_TRUE(ClickButton(presets, "Load"));
   EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 30);
   EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 10) << "the gain of the standard control too";
+  // The gain is written as the automatic exposure that was loaded with it: on by default, off in the preset.
+  EXPECT_EQ(device->Get(kavrel::his::kAutoExposure), 1);
+  EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->flags, kavrel::kFlagAuto);
   list->setCurrentIndex(1);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 120);
   EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 70);
+  EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->flags, kavrel::kFlagManual);
 
   // Overwriting keeps the name and takes the values.
   device->Put(kavrel::his::kExposureMs, 250);
