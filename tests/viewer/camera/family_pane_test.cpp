@@ -240,7 +240,8 @@ TEST_F(FamilyPaneTest, EachFamilyAndGenerationSwitchesAutomaticExposureItsOwnWay
        [](SimulatedFamilyDevice& d) { return d.Get(kavrel::his::kAutoExposure) == 1; },
        [](SimulatedFamilyDevice& d, bool on) { d.Put(kavrel::his::kAutoExposure, on); }},
       // Sam devices take the switch as a property that cannot be read, and tell it through the standard control.
-      {"sam", UvcFamily::Sam, 0, "Target", [](SimulatedFamilyDevice& d) { return StandardAuto(d); },
+      {"sam", UvcFamily::Sam, 0, "Target",
+       [](SimulatedFamilyDevice& d) { return d.Held(kavrel::sam::kAutoExposure) == 1 && StandardAuto(d); },
        [](SimulatedFamilyDevice& d, bool on) {
          d.PutStandard(kavrel::Standard::Exposure, -5, on ? kavrel::kFlagAuto : kavrel::kFlagManual);
        }},

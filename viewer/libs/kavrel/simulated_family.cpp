@@ -87,6 +87,12 @@ std::optional<int> SimulatedFamilyDevice::Get(unsigned id) {
   return found == properties_.end() ? std::nullopt : std::optional(found->second.value);
 }
 
+std::optional<int> SimulatedFamilyDevice::Held(unsigned id) {
+  const std::scoped_lock hold(lock_);
+  const auto found = properties_.find(id);
+  return found == properties_.end() ? std::nullopt : std::optional(found->second.value);
+}
+
 void SimulatedFamilyDevice::Put(unsigned id, int value) {
   const std::scoped_lock hold(lock_);
   const auto found = properties_.find(id);
