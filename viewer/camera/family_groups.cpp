@@ -352,18 +352,18 @@ class FamilyExposureGroup final : public FamilyGroup {
     return PropertyControl(device_, table_.target, range);
   }
 
-  /// In microseconds, whatever the device counts in.
+  /// In microseconds, whatever the device counts in. Fbs devices always have their time and gain, over ranges that
+  /// they never tell, also when they cannot be read.
   Control TimeControl() {
-    const bool fbs = family_ == UvcFamily::Fbs;
-    return FamilyControl(device_, table_.exposure, fbs ? std::optional(table_.exposureRange) : std::nullopt,
-                         table_.exposureScale);
+    if (family_ == UvcFamily::Fbs) {
+      return PropertyControl(device_, table_.exposure, table_.exposureRange, table_.exposureScale);
+    }
+    return FamilyControl(device_, table_.exposure, std::nullopt, table_.exposureScale);
   }
 
   Control GainControl() {
-    if (table_.gain) {
-      const bool fbs = family_ == UvcFamily::Fbs;
-      return FamilyControl(device_, table_.gain, fbs ? std::optional(table_.gainRange) : std::nullopt);
-    }
+    if (family_ == UvcFamily::Fbs) return PropertyControl(device_, table_.gain, table_.gainRange);
+    if (table_.gain) return FamilyControl(device_, table_.gain);
     standardGain_ = HasStandardGain(device_);
     return HisGainControl(device_, v4l2_);
   }

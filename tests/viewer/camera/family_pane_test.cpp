@@ -63,6 +63,21 @@ class OlderHisDevice final : public kavrel::FamilyDevice {
                                  {kavrel::his::kBrightness, 0},       {kavrel::his::kHue, 0}};
 };
 
+/// An fbs device that takes every value but tells none back.
+class MuteFbsDevice final : public kavrel::FamilyDevice {
+ public:
+  kavrel::UvcFamily Family() const override { return kavrel::UvcFamily::Fbs; }
+  std::optional<int> Get(unsigned) override { return std::nullopt; }
+  void Put(unsigned id, int value) override { written[id] = value; }
+  std::optional<kavrel::PropertyRange> Range(unsigned) override { return std::nullopt; }
+  bool IsGrey() override { return false; }
+  bool IsNegative() override { return false; }
+  void SetNegative(bool) override {}
+  void SetHistogramListener(std::function<void(const kavrel::Histograms&)>) override {}
+
+  std::map<unsigned, int> written;
+};
+
 class FamilyPaneTest : public LiveTest {
  protected:
   CameraPane& OpenDevice(kavrel::UvcFamily family,
@@ -209,6 +224,25 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
 }
 
+TEST_F(FamilyPaneTest, AnFbsDeviceThatCannotBeReadIsStillExposedAndGainedOverItsOwnRanges) {
+  MuteFbsDevice mute;
+  CameraPane& pane = OpenDevice(mute);
+  SliderRow& time = Row(pane, "Exposure time");
+  SliderRow& gain = Row(pane, "Gain");
+  EXPECT_TRUE(time.isEnabled()) << "automatic exposure that cannot be read is off";
+  EXPECT_EQ(std::pair(time.Slider().minimum(), time.Slider().maximum()), std::pair(1, 999));
+  EXPECT_EQ(std::pair(gain.Slider().minimum(), gain.Slider().maximum()), std::pair(0, 63));
+  time.Slider().setValue(40);
+  gain.Slider().setValue(30);
+  EXPECT_EQ(mute.written[kavrel::fbs::kExposureMs], 40);
+  EXPECT_EQ(mute.written[kavrel::fbs::kGain], 30);
+  ASSERT_TRUE(ClickButton(*pane.Section(GroupId::Exposure), "Default"));
+  EXPECT_EQ(mute.written[kavrel::fbs::kExposureMs], 16);
+  EXPECT_EQ(mute.written[kavrel::fbs::kGain], 0);
+  EXPECT_EQ(mute.written[kavrel::fbs::kTarget], 9);
+  Live().Close();
+}
+
 /// Whether the standard exposure control of the device says that it exposes by itself.
 bool StandardAuto(kavrel::FamilyDevice& device) {
   const std::optional<kavrel::StandardValue> exposure = device.GetStandard(kavrel::Standard::Exposure);
@@ -341,6 +375,7 @@ TEST_F(FamilyPaneTest, AnotherVideoSizeBringsOtherExposureAndGainRanges) {
     SliderRow& time = Row(pane, "Exposure time");
     const ExposureScale scale(static_cast<uint32_t>(one.times.minimum * one.microsecondsPerUnit),
                               static_cast<uint32_t>(one.times.maximum * one.microsecondsPerUnit));
+    EXPECT_EQ(time.Slider().minimum(), scale.Bottom()) << "on the cube-root scale";
     EXPECT_EQ(time.Slider().maximum(), scale.Top());
     time.Slider().setValue(time.Slider().maximum());
     EXPECT_EQ(device->Get(one.exposure), one.times.maximum);
