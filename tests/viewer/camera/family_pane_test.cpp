@@ -208,6 +208,10 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
     Live().Close();
   }
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  // The device aims between these, whatever range it tells; the default is its own.
+  SliderRow& target = Row(pane, "Target");
+  EXPECT_EQ(std::pair(target.Slider().minimum(), target.Slider().maximum()), std::pair(16, 208));
+  EXPECT_EQ(target.GetControl().GetRange().fallback, 48);
   SliderRow& time = Row(pane, "Exposure time");
   EXPECT_EQ(time.ValueText().text(), "20ms");
   time.Slider().setValue(time.Slider().minimum());
