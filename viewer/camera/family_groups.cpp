@@ -24,12 +24,15 @@ using kavrel::UvcFamily;
 
 constexpr int64_t kUsPerMs = 1000;
 
-/// A numbered property over the range given. `scale` multiplies the device's units into the control's.
-Control PropertyControl(FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale = 1) {
+/// A numbered property over the range given. `scale` multiplies the device's units into the control's. A value that
+/// cannot be read is `unread`, if given.
+Control PropertyControl(FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale = 1,
+                        std::optional<int> unread = std::nullopt) {
   return Control(
       range,
-      [&device, id, scale]() -> std::optional<int64_t> {
-        const std::optional<int> value = device.Get(id);
+      [&device, id, scale, unread]() -> std::optional<int64_t> {
+        std::optional<int> value = device.Get(id);
+        if (!value) value = unread;
         return value ? std::optional<int64_t>(*value * scale) : std::nullopt;
       },
       [&device, id, scale](int64_t value) {
@@ -334,15 +337,8 @@ class FamilyExposureGroup final : public FamilyGroup {
     if (family_ == UvcFamily::His) return FamilyControl(device_, table_.target);
     if (family_ == UvcFamily::Fbs) {
       // A target that cannot be read is the middle one.
-      return Control(
-          table_.targetRange,
-          [this]() -> std::optional<int64_t> {
-            return device_.Get(table_.target).value_or(static_cast<int>(table_.targetRange.fallback));
-          },
-          [this](int64_t target) {
-            device_.Put(table_.target, static_cast<int>(target));
-            return ORVEX_S_OK;
-          });
+      return PropertyControl(device_, table_.target, table_.targetRange, 1,
+                             static_cast<int>(table_.targetRange.fallback));
     }
     // Sam devices aim between these whatever they tell; their default is their own.
     const std::optional<kavrel::PropertyRange> told = device_.Range(table_.target);
@@ -353,16 +349,16 @@ class FamilyExposureGroup final : public FamilyGroup {
   }
 
   /// In microseconds, whatever the device counts in. Fbs devices always have their time and gain, over ranges that
-  /// they never tell, also when they cannot be read.
+  /// they never tell; what cannot be read shows as 0.
   Control TimeControl() {
     if (family_ == UvcFamily::Fbs) {
-      return PropertyControl(device_, table_.exposure, table_.exposureRange, table_.exposureScale);
+      return PropertyControl(device_, table_.exposure, table_.exposureRange, table_.exposureScale, 0);
     }
     return FamilyControl(device_, table_.exposure, std::nullopt, table_.exposureScale);
   }
 
   Control GainControl() {
-    if (family_ == UvcFamily::Fbs) return PropertyControl(device_, table_.gain, table_.gainRange);
+    if (family_ == UvcFamily::Fbs) return PropertyControl(device_, table_.gain, table_.gainRange, 1, 0);
     if (table_.gain) return FamilyControl(device_, table_.gain);
     standardGain_ = HasStandardGain(device_);
     return HisGainControl(device_, v4l2_);

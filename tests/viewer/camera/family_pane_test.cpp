@@ -236,6 +236,9 @@ TEST_F(FamilyPaneTest, AnFbsDeviceThatCannotBeReadIsStillExposedAndGainedOverIts
   EXPECT_TRUE(time.isEnabled()) << "automatic exposure that cannot be read is off";
   EXPECT_EQ(std::pair(time.Slider().minimum(), time.Slider().maximum()), std::pair(1, 999));
   EXPECT_EQ(std::pair(gain.Slider().minimum(), gain.Slider().maximum()), std::pair(0, 63));
+  // What cannot be read is 0, the slider at its low end.
+  EXPECT_EQ(std::pair(time.ValueText().text(), time.Slider().value()), std::pair(QString("0ms"), 1));
+  EXPECT_EQ(std::pair(gain.ValueText().text(), gain.Slider().value()), std::pair(QString("0"), 0));
   time.Slider().setValue(40);
   gain.Slider().setValue(30);
   EXPECT_EQ(mute.written[kavrel::fbs::kExposureMs], 40);
