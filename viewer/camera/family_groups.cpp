@@ -24,12 +24,15 @@ using kavrel::UvcFamily;
 
 constexpr int64_t kUsPerMs = 1000;
 
-/// A numbered property over the range given. `scale` multiplies the device's units into the control's.
-Control PropertyControl(FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale = 1) {
+/// A numbered property over the range given. `scale` multiplies the device's units into the control's. A value that
+/// cannot be read is `unread`, if given.
+Control PropertyControl(FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale = 1,
+                        std::optional<int> unread = std::nullopt) {
   return Control(
       range,
-      [&device, id, scale]() -> std::optional<int64_t> {
-        const std::optional<int> value = device.Get(id);
+      [&device, id, scale, unread]() -> std::optional<int64_t> {
+        std::optional<int> value = device.Get(id);
+        if (!value) value = unread;
         return value ? std::optional<int64_t>(*value * scale) : std::nullopt;
       },
       [&device, id, scale](int64_t value) {
@@ -56,8 +59,25 @@ bool HasStandardGain(FamilyDevice& device) {
   return told && told->minimum < told->maximum;
 }
 
+/// His devices switch their automatic exposure through property 19 from this generation on, and through the
+/// standard exposure control before.
+constexpr int kHisExposureSwitch = 2;
+
+/// Whether a his device exposes by itself, as its generation tells it.
+bool HisExposesByItself(FamilyDevice& device) {
+  if (device.Get(kavrel::his::kGeneration).value_or(0) >= kHisExposureSwitch) {
+    return device.Get(kavrel::his::kAutoExposure).value_or(0) != 0;
+  }
+  const std::optional<kavrel::StandardValue> exposure = device.GetStandard(kavrel::Standard::Exposure);
+  return exposure && (exposure->flags & kavrel::kFlagAuto) != 0;
+}
+
+/// How the gain of a his device is written: by hand, as the sliders do, or under the device's automatic exposure
+/// where that is on, as presets do, which set the automatic exposure first.
+enum class HisGainFlags { Manual, AsExposure };
+
 /// The gain of a his device: the standard video-amplifier control, which the device may also offer over Video4Linux.
-Control HisGainControl(FamilyDevice& device, kavrel::V4l2Device* v4l2) {
+Control HisGainControl(FamilyDevice& device, kavrel::V4l2Device* v4l2, HisGainFlags flags = HisGainFlags::Manual) {
   using kavrel::Standard;
   if (!HasStandardGain(device)) return v4l2 ? V4l2Control(*v4l2, V4L2_CID_GAIN) : Control(std::nullopt, {}, {});
   const kavrel::PropertyRange told = *device.StandardRange(Standard::Gain);
@@ -67,8 +87,9 @@ Control HisGainControl(FamilyDevice& device, kavrel::V4l2Device* v4l2) {
         const std::optional<kavrel::StandardValue> gain = device.GetStandard(Standard::Gain);
         return gain ? std::optional<int64_t>(gain->value) : std::nullopt;
       },
-      [&device](int64_t gain) {
-        device.PutStandard(Standard::Gain, static_cast<int>(gain), kavrel::kFlagManual);
+      [&device, flags](int64_t gain) {
+        const bool automatic = flags == HisGainFlags::AsExposure && HisExposesByItself(device);
+        device.PutStandard(Standard::Gain, static_cast<int>(gain), automatic ? kavrel::kFlagAuto : kavrel::kFlagManual);
         return ORVEX_S_OK;
       });
 }
@@ -198,9 +219,6 @@ class FamilyGroup : public CameraGroup {
   std::vector<CheckRow*> boxes_;
 };
 
-/// His devices switch their automatic exposure through property 19 from this generation on, and through the
-/// standard exposure control before.
-constexpr int kHisExposureSwitch = 2;
 /// From this generation on, Defaults give a his device its own automatic exposure again.
 constexpr int kHisAutoDefaults = 10;
 /// Above this generation, a his device may take another time than it was given, and is asked again.
@@ -319,15 +337,8 @@ class FamilyExposureGroup final : public FamilyGroup {
     if (family_ == UvcFamily::His) return FamilyControl(device_, table_.target);
     if (family_ == UvcFamily::Fbs) {
       // A target that cannot be read is the middle one.
-      return Control(
-          table_.targetRange,
-          [this]() -> std::optional<int64_t> {
-            return device_.Get(table_.target).value_or(static_cast<int>(table_.targetRange.fallback));
-          },
-          [this](int64_t target) {
-            device_.Put(table_.target, static_cast<int>(target));
-            return ORVEX_S_OK;
-          });
+      return PropertyControl(device_, table_.target, table_.targetRange, 1,
+                             static_cast<int>(table_.targetRange.fallback));
     }
     // Sam devices aim between these whatever they tell; their default is their own.
     const std::optional<kavrel::PropertyRange> told = device_.Range(table_.target);
@@ -337,18 +348,18 @@ class FamilyExposureGroup final : public FamilyGroup {
     return PropertyControl(device_, table_.target, range);
   }
 
-  /// In microseconds, whatever the device counts in.
+  /// In microseconds, whatever the device counts in. Fbs devices always have their time and gain, over ranges that
+  /// they never tell; what cannot be read shows as 0.
   Control TimeControl() {
-    const bool fbs = family_ == UvcFamily::Fbs;
-    return FamilyControl(device_, table_.exposure, fbs ? std::optional(table_.exposureRange) : std::nullopt,
-                         table_.exposureScale);
+    if (family_ == UvcFamily::Fbs) {
+      return PropertyControl(device_, table_.exposure, table_.exposureRange, table_.exposureScale, 0);
+    }
+    return FamilyControl(device_, table_.exposure, std::nullopt, table_.exposureScale);
   }
 
   Control GainControl() {
-    if (table_.gain) {
-      const bool fbs = family_ == UvcFamily::Fbs;
-      return FamilyControl(device_, table_.gain, fbs ? std::optional(table_.gainRange) : std::nullopt);
-    }
+    if (family_ == UvcFamily::Fbs) return PropertyControl(device_, table_.gain, table_.gainRange, 1, 0);
+    if (table_.gain) return FamilyControl(device_, table_.gain);
     standardGain_ = HasStandardGain(device_);
     return HisGainControl(device_, v4l2_);
   }
@@ -622,7 +633,7 @@ class HisPresetGroup final : public CameraGroup {
  public:
   explicit HisPresetGroup(const GroupContext& context)
       : device_(*context.family),
-        gain_(HisGainControl(*context.family, context.v4l2)),
+        gain_(HisGainControl(*context.family, context.v4l2, HisGainFlags::AsExposure)),
         reloadAll_(context.reloadAll),
         path_(QDir(UserDataFolder()).filePath(HpstFileName(context.session.Device().name))),
         list_(Combo()) {

@@ -39,8 +39,12 @@ SliderRow::SliderRow(const QString& caption, Control control, QWidget* parent)
   }
   setEnabled(control_.Exists());
   connect(slider_, &QSlider::valueChanged, this, &SliderRow::OnMoved);
+  connect(slider_, &QSlider::sliderPressed, this, [this] { lastSent_.reset(); });
   connect(slider_, &QSlider::sliderReleased, this, [this] {
-    if (resend_) control_.Set(scale_.toValue(slider_->value()));
+    // What was sent last, not what the slider's position stands for: on a scale of its own a position stands for a
+    // value near the camera's, and a mere click on the handle would change the setting.
+    if (resend_ && lastSent_) control_.Set(*lastSent_);
+    lastSent_.reset();
     Refresh();
   });
   Refresh();
@@ -100,6 +104,7 @@ void SliderRow::OnMoved(int position) {
   if (quiet_) return;
   const int64_t value = scale_.toValue(position);
   if (control_.Set(value) < 0) return Refresh();
+  if (IsDragging()) lastSent_ = value;
   // The camera may round what it was given; the text shows what it took, the slider stays with the mouse.
   const std::optional<int64_t> taken = control_.Get();
   Show(taken.value_or(value), !IsDragging());

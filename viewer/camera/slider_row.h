@@ -4,6 +4,7 @@
 #include <QSlider>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "viewer/camera/control.h"
 
@@ -42,8 +43,8 @@ class SliderRow : public QWidget {
   void SetControl(Control control);
   /// Sends the control's default.
   void Reset();
-  /// Sends the value under the slider once more when the user lets it go, for devices that may miss one sent
-  /// while it moved.
+  /// Sends the last value sent while the user dragged once more when the user lets the slider go, for devices that
+  /// may miss one sent while it moved. A press without a move sends nothing.
   void ResendOnRelease() { resend_ = true; }
 
  signals:
@@ -62,6 +63,7 @@ class SliderRow : public QWidget {
   Formatter format_;
   bool quiet_ = false;
   bool resend_ = false;
+  std::optional<int64_t> lastSent_;  ///< during the present drag
   std::function<std::optional<int64_t>(int64_t)> editor_;
 
  protected:

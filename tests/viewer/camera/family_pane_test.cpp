@@ -63,6 +63,21 @@ class OlderHisDevice final : public kavrel::FamilyDevice {
                                  {kavrel::his::kBrightness, 0},       {kavrel::his::kHue, 0}};
 };
 
+/// An fbs device that takes every value but tells none back.
+class MuteFbsDevice final : public kavrel::FamilyDevice {
+ public:
+  kavrel::UvcFamily Family() const override { return kavrel::UvcFamily::Fbs; }
+  std::optional<int> Get(unsigned) override { return std::nullopt; }
+  void Put(unsigned id, int value) override { written[id] = value; }
+  std::optional<kavrel::PropertyRange> Range(unsigned) override { return std::nullopt; }
+  bool IsGrey() override { return false; }
+  bool IsNegative() override { return false; }
+  void SetNegative(bool) override {}
+  void SetHistogramListener(std::function<void(const kavrel::Histograms&)>) override {}
+
+  std::map<unsigned, int> written;
+};
+
 class FamilyPaneTest : public LiveTest {
  protected:
   CameraPane& OpenDevice(kavrel::UvcFamily family,
@@ -193,6 +208,10 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
     Live().Close();
   }
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  // The device aims between these, whatever range it tells; the default is its own.
+  SliderRow& target = Row(pane, "Target");
+  EXPECT_EQ(std::pair(target.Slider().minimum(), target.Slider().maximum()), std::pair(16, 208));
+  EXPECT_EQ(target.GetControl().GetRange().fallback, 48);
   SliderRow& time = Row(pane, "Exposure time");
   EXPECT_EQ(time.ValueText().text(), "20ms");
   time.Slider().setValue(time.Slider().minimum());
@@ -207,6 +226,28 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   device->Step();
   pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(kavrel::kWhiteBalanceDone);
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
+}
+
+TEST_F(FamilyPaneTest, AnFbsDeviceThatCannotBeReadIsStillExposedAndGainedOverItsOwnRanges) {
+  MuteFbsDevice mute;
+  CameraPane& pane = OpenDevice(mute);
+  SliderRow& time = Row(pane, "Exposure time");
+  SliderRow& gain = Row(pane, "Gain");
+  EXPECT_TRUE(time.isEnabled()) << "automatic exposure that cannot be read is off";
+  EXPECT_EQ(std::pair(time.Slider().minimum(), time.Slider().maximum()), std::pair(1, 999));
+  EXPECT_EQ(std::pair(gain.Slider().minimum(), gain.Slider().maximum()), std::pair(0, 63));
+  // What cannot be read is 0, the slider at its low end.
+  EXPECT_EQ(std::pair(time.ValueText().text(), time.Slider().value()), std::pair(QString("0ms"), 1));
+  EXPECT_EQ(std::pair(gain.ValueText().text(), gain.Slider().value()), std::pair(QString("0"), 0));
+  time.Slider().setValue(40);
+  gain.Slider().setValue(30);
+  EXPECT_EQ(mute.written[kavrel::fbs::kExposureMs], 40);
+  EXPECT_EQ(mute.written[kavrel::fbs::kGain], 30);
+  ASSERT_TRUE(ClickButton(*pane.Section(GroupId::Exposure), "Default"));
+  EXPECT_EQ(mute.written[kavrel::fbs::kExposureMs], 16);
+  EXPECT_EQ(mute.written[kavrel::fbs::kGain], 0);
+  EXPECT_EQ(mute.written[kavrel::fbs::kTarget], 9);
+  Live().Close();
 }
 
 /// Whether the standard exposure control of the device says that it exposes by itself.
@@ -240,7 +281,8 @@ TEST_F(FamilyPaneTest, EachFamilyAndGenerationSwitchesAutomaticExposureItsOwnWay
        [](SimulatedFamilyDevice& d) { return d.Get(kavrel::his::kAutoExposure) == 1; },
        [](SimulatedFamilyDevice& d, bool on) { d.Put(kavrel::his::kAutoExposure, on); }},
       // Sam devices take the switch as a property that cannot be read, and tell it through the standard control.
-      {"sam", UvcFamily::Sam, 0, "Target", [](SimulatedFamilyDevice& d) { return StandardAuto(d); },
+      {"sam", UvcFamily::Sam, 0, "Target",
+       [](SimulatedFamilyDevice& d) { return d.Held(kavrel::sam::kAutoExposure) == 1 && StandardAuto(d); },
        [](SimulatedFamilyDevice& d, bool on) {
          d.PutStandard(kavrel::Standard::Exposure, -5, on ? kavrel::kFlagAuto : kavrel::kFlagManual);
        }},
@@ -340,6 +382,7 @@ TEST_F(FamilyPaneTest, AnotherVideoSizeBringsOtherExposureAndGainRanges) {
     SliderRow& time = Row(pane, "Exposure time");
     const ExposureScale scale(static_cast<uint32_t>(one.times.minimum * one.microsecondsPerUnit),
                               static_cast<uint32_t>(one.times.maximum * one.microsecondsPerUnit));
+    EXPECT_EQ(time.Slider().minimum(), scale.Bottom()) << "on the cube-root scale";
     EXPECT_EQ(time.Slider().maximum(), scale.Top());
     time.Slider().setValue(time.Slider().maximum());
     EXPECT_EQ(device->Get(one.exposure), one.times.maximum);
@@ -363,6 +406,12 @@ TEST_F(FamilyPaneTest, HisAndSamDevicesAreSentTheLastTimeAndTargetAgainWhenTheSl
     SCOPED_TRACE(one.caption);
     CameraPane& pane = OpenDevice(one.family);
     QSlider& slider = Row(pane, one.caption).Slider();
+    // A click on the handle changes nothing, although its position stands for a time near the device's own.
+    const std::optional<int> before = device->Get(one.property);
+    slider.setSliderDown(true);
+    slider.setSliderDown(false);
+    EXPECT_EQ(device->Get(one.property), before);
+
     slider.setSliderDown(true);
     slider.setValue((slider.minimum() + slider.maximum()) / 2);
     const std::optional<int> sent = device->Get(one.property);
@@ -493,6 +542,7 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
   GroupSection& presets = *pane.Section(GroupId::Preset);
   device->Put(kavrel::his::kExposureMs, 120);
+  device->Put(kavrel::his::kAutoExposure, 0);
   device->PutStandard(kavrel::Standard::Gain, 70, kavrel::kFlagManual);
   dialogs.Then([](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText("Bright");
@@ -512,10 +562,14 @@ TEST_F(FamilyPaneTest, AHisPresetIsSavedOverwrittenAndLoaded) {
   ASSERT_TRUE(ClickButton(presets, "Load"));
   EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 30);
   EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 10) << "the gain of the standard control too";
+  // The gain is written as the automatic exposure that was loaded with it: on by default, off in the preset.
+  EXPECT_EQ(device->Get(kavrel::his::kAutoExposure), 1);
+  EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->flags, kavrel::kFlagAuto);
   list->setCurrentIndex(1);
   ASSERT_TRUE(ClickButton(presets, "Load"));
   EXPECT_EQ(device->Get(kavrel::his::kExposureMs), 120);
   EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->value, 70);
+  EXPECT_EQ(device->GetStandard(kavrel::Standard::Gain)->flags, kavrel::kFlagManual);
 
   // Overwriting keeps the name and takes the values.
   device->Put(kavrel::his::kExposureMs, 250);

@@ -37,7 +37,7 @@ constexpr Row kSam[] = {
     {sam::kGain, {100, 1600, 100}},
     {sam::kExposureUs, {50, 2'000'000, 20'000}},
     {sam::kAutoExposure, {0, 1, 0}},
-    {sam::kTarget, {16, 208, 48}},
+    {sam::kTarget, {0, 255, 48}},  // wider than the targets that the device aims at
     {sam::kBalanceMode, {0, 3, 0}},
     {sam::kRed, {0, 255, 128}},
     {sam::kGreen, {0, 255, 128}},
@@ -83,6 +83,12 @@ std::optional<int> SimulatedFamilyDevice::Get(unsigned id) {
   const std::scoped_lock hold(lock_);
   // Sam devices tell their automatic exposure through the standard control only.
   if (family_ == UvcFamily::Sam && id == sam::kAutoExposure) return std::nullopt;
+  const auto found = properties_.find(id);
+  return found == properties_.end() ? std::nullopt : std::optional(found->second.value);
+}
+
+std::optional<int> SimulatedFamilyDevice::Held(unsigned id) {
+  const std::scoped_lock hold(lock_);
   const auto found = properties_.find(id);
   return found == properties_.end() ? std::nullopt : std::optional(found->second.value);
 }
