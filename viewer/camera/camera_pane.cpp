@@ -80,7 +80,6 @@ constexpr std::array<const char*, 16> kDeviceTypeKeywords{
     "",         "uvc",          "quintel", "quintelcheck", "netuvc", "fbs",      "quintelgain", "quintelcheckgain",
     "trigger1", "uvcwithoutwb", "nxp",     "4k",           "sam",    "trigger2", "his",         "gh"};
 constexpr int kLastDeviceType = static_cast<int>(DeviceType::Gh);
-constexpr unsigned kHisGenerationNewer = 10;
 
 /// The layout that the OEM file names; an unknown keyword is the SDK camera's.
 DeviceType KeywordType(const QString& keyword) {
@@ -147,7 +146,7 @@ DeviceType FamilyDeviceType(kavrel::FamilyDevice& device) {
     case kavrel::UvcFamily::His: break;
   }
   const std::optional<int> generation = device.Get(kavrel::his::kGeneration);
-  return generation && *generation >= static_cast<int>(kHisGenerationNewer) ? DeviceType::His : DeviceType::Nxp;
+  return generation && *generation >= kavrel::his::kNewerGeneration ? DeviceType::His : DeviceType::Nxp;
 }
 
 /// Every group of every kind of camera once, in the order of the tables.

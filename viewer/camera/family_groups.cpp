@@ -59,13 +59,9 @@ bool HasStandardGain(FamilyDevice& device) {
   return told && told->minimum < told->maximum;
 }
 
-/// His devices switch their automatic exposure through property 19 from this generation on, and through the
-/// standard exposure control before.
-constexpr int kHisExposureSwitch = 2;
-
 /// Whether a his device exposes by itself, as its generation tells it.
 bool HisExposesByItself(FamilyDevice& device) {
-  if (device.Get(kavrel::his::kGeneration).value_or(0) >= kHisExposureSwitch) {
+  if (device.Get(kavrel::his::kGeneration).value_or(0) >= kavrel::his::kSwitchingGeneration) {
     return device.Get(kavrel::his::kAutoExposure).value_or(0) != 0;
   }
   const std::optional<kavrel::StandardValue> exposure = device.GetStandard(kavrel::Standard::Exposure);
@@ -103,12 +99,9 @@ struct FamilyTable {
 
 constexpr Range kNoRange{};
 
-/// His devices before this generation keep red and blue in one packed property and have no green gain, hue or
-/// brightness.
-constexpr int kHisSeparateGains = 10;
-
 bool IsOlderHis(FamilyDevice& device) {
-  return device.Family() == UvcFamily::His && device.Get(kavrel::his::kGeneration).value_or(0) < kHisSeparateGains;
+  return device.Family() == UvcFamily::His &&
+         device.Get(kavrel::his::kGeneration).value_or(0) < kavrel::his::kNewerGeneration;
 }
 
 /// One byte of a property that packs several values, `shift` bits up; the others are kept when it is written.
@@ -219,11 +212,6 @@ class FamilyGroup : public CameraGroup {
   std::vector<CheckRow*> boxes_;
 };
 
-/// From this generation on, Defaults give a his device its own automatic exposure again.
-constexpr int kHisAutoDefaults = 10;
-/// Above this generation, a his device may take another time than it was given, and is asked again.
-constexpr int kHisRoundsTime = 10;
-
 /// Automatic exposure, the target that it aims at, the time and the gain. Fbs devices count whole milliseconds on a
 /// straight line; his devices whole milliseconds and sam devices microseconds, both on the cube-root scale. His
 /// devices take their gain through the standard video-amplifier control.
@@ -243,7 +231,7 @@ class FamilyExposureGroup final : public FamilyGroup {
     if (time_) {
       ScaleTime();
       const bool microseconds = table_.exposureScale == 1;
-      const bool readsBack = family_ == UvcFamily::His && generation_ > kHisRoundsTime;
+      const bool readsBack = family_ == UvcFamily::His && generation_ > kavrel::his::kNewerGeneration;
       time_->SetFormatter([this, microseconds, readsBack](int64_t t) {
         if (readsBack) {
           if (const std::optional<int> taken = device_.Get(kavrel::his::kExposureMs)) t = int64_t{*taken} * kUsPerMs;
@@ -300,7 +288,7 @@ class FamilyExposureGroup final : public FamilyGroup {
 
  private:
   bool UsesStandardSwitch() const {
-    return family_ == UvcFamily::Sam || (family_ == UvcFamily::His && generation_ < kHisExposureSwitch);
+    return family_ == UvcFamily::Sam || (family_ == UvcFamily::His && generation_ < kavrel::his::kSwitchingGeneration);
   }
 
   /// Fbs devices that cannot tell count as exposing by hand. Sam devices take the switch as a property but tell it
@@ -410,7 +398,7 @@ class FamilyExposureGroup final : public FamilyGroup {
     if (target_) target_->Reset();
     if (time_) time_->Reset();
     // Newer his devices expose by themselves again, if that is how they started.
-    if (family_ == UvcFamily::His && generation_ >= kHisAutoDefaults && auto_->GetControl().Exists()) {
+    if (family_ == UvcFamily::His && generation_ >= kavrel::his::kNewerGeneration && auto_->GetControl().Exists()) {
       if (const int64_t initial = auto_->GetControl().GetRange().fallback; initial != 0) {
         device_.Put(table_.autoExposure, static_cast<int>(initial));
         if (auto_->isChecked()) {

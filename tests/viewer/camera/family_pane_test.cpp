@@ -80,8 +80,7 @@ class MuteFbsDevice final : public kavrel::FamilyDevice {
 
 class FamilyPaneTest : public LiveTest {
  protected:
-  CameraPane& OpenDevice(kavrel::UvcFamily family,
-                         int hisGeneration = kavrel::SimulatedFamilyDevice::kHisSeparateGains) {
+  CameraPane& OpenDevice(kavrel::UvcFamily family, int hisGeneration = kavrel::his::kNewerGeneration) {
     device = std::make_unique<kavrel::SimulatedFamilyDevice>(family, hisGeneration);
     return OpenDevice(*device);
   }

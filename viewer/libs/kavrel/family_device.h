@@ -27,6 +27,13 @@ enum Property : unsigned {
 }  // namespace fbs
 
 namespace his {
+/// From this generation on a his device switches automatic exposure through `kAutoExposure`; before, through the
+/// standard exposure control.
+constexpr int kSwitchingGeneration = 2;
+/// From this generation on a his device has separate red, green and blue gains, hue and brightness, and gives itself
+/// its own automatic exposure again on Defaults; above it, it may take another time than it was given.
+constexpr int kNewerGeneration = 10;
+
 enum Property : unsigned {
   kFlipHorizontal = 2,
   kFlipVertical = 3,

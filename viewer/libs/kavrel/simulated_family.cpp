@@ -69,11 +69,11 @@ SimulatedFamilyDevice::SimulatedFamilyDevice(UvcFamily family, int hisGeneration
   if (family == UvcFamily::Sam) return;
   standard_[Standard::Gain] = {kHisGain, {kHisGain.initial, kFlagManual}};
   properties_[his::kGeneration] = {{hisGeneration, hisGeneration, hisGeneration}, hisGeneration};
-  if (hisGeneration < kHisExposureSwitch) {
+  if (hisGeneration < his::kSwitchingGeneration) {
     properties_.erase(his::kAutoExposure);
     standard_[Standard::Exposure].value.flags = kFlagAuto;
   }
-  if (hisGeneration < kHisSeparateGains) {
+  if (hisGeneration < his::kNewerGeneration) {
     for (const unsigned id : {his::kRed, his::kGreen, his::kBlue, his::kHue, his::kBrightness}) properties_.erase(id);
     properties_[his::kPackedGains] = {kPackedGains, kPackedGains.initial};
   }

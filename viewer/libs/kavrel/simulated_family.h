@@ -11,12 +11,9 @@ namespace skylarq::kavrel {
 /// such devices report. The families have no wire protocol of their own here, so this is how their groups run.
 class SimulatedFamilyDevice final : public FamilyDevice {
  public:
-  /// His devices of the generations before `kHisSeparateGains` pack red and blue into one property, and those
-  /// before `kHisExposureSwitch` switch automatic exposure through the standard exposure control.
-  explicit SimulatedFamilyDevice(UvcFamily family, int hisGeneration = kHisSeparateGains);
-
-  static constexpr int kHisExposureSwitch = 2;
-  static constexpr int kHisSeparateGains = 10;
+  /// His devices of the generations before `his::kNewerGeneration` pack red and blue into one property, and those
+  /// before `his::kSwitchingGeneration` switch automatic exposure through the standard exposure control.
+  explicit SimulatedFamilyDevice(UvcFamily family, int hisGeneration = his::kNewerGeneration);
 
   UvcFamily Family() const override { return family_; }
   std::optional<int> Get(unsigned id) override;
