@@ -379,6 +379,13 @@ bool Capture::StartRecording(bool allowRename) {
     return false;
   }
   connect(recorder.get(), &capture::Recorder::Finished, this, &Capture::OnRecordingFinished, Qt::QueuedConnection);
+  // The live window says where the frames go and how far the recording has come.
+  const auto note = [this](const QString& text) {
+    if (LiveWindow* window = shell_.Service<LiveVideo>().Window()) window->SetStatusNote("record", text);
+  };
+  connect(recorder.get(), &capture::Recorder::Progress, this, note);
+  connect(recorder.get(), &capture::Recorder::Finished, this, [note] { note({}); });
+  note(recorder->StatusText());
   recorder_ = std::move(recorder);
   if (batch_) batch_->Started();
   return true;

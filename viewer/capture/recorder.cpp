@@ -61,7 +61,8 @@ QString Recorder::Start() {
   QString error;
   writer_ = CreateVideoWriter(container_, path_, *video, error);
   if (!writer_) return error;
-  limiter_.emplace(limits_, now_());
+  started_ = now_();
+  limiter_.emplace(limits_, started_);
   running_ = true;
   session_.SetActivity(Activity::Recording, true);
   thread_ = std::jthread([this](const std::stop_token& stop) { Write(stop); });
@@ -73,6 +74,19 @@ QString Recorder::Start() {
   };
   timer_.start();
   return {};
+}
+
+QString Recorder::StatusText() const {
+  const auto clock = [](int64_t seconds) {
+    return QString::asprintf("%02lld:%02lld", static_cast<long long>(seconds / 60),
+                             static_cast<long long>(seconds % 60));
+  };
+  const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now_() - started_).count();
+  QString time = clock(seconds);
+  if (limits_.seconds > 0) time += " / " + clock(limits_.seconds);
+  QString frames = QString::number(written_);
+  if (limits_.frames > 0) frames += " / " + QString::number(limits_.frames);
+  return Tr("ids_caprecording", QFileInfo(path_).fileName(), time, frames);
 }
 
 void Recorder::OnFrame(kavrel::Frame& frame) {
@@ -131,7 +145,8 @@ void Recorder::Check() {
   }
   if (timeUp) return Stop();
   // A folder that was removed or a medium that was pulled out must not swallow the rest of the night unnoticed.
-  if (OutputVanished(path_, fileSeen_)) Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
+  if (OutputVanished(path_, fileSeen_)) return Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
+  emit Progress(StatusText());
 }
 
 void Recorder::Stop(const QString& reason) {

@@ -53,10 +53,14 @@ class Recorder : public QObject {
   int64_t Frames() const { return written_; }
   /// Frames left out because the disk could not keep up.
   int64_t Dropped() const { return dropped_; }
+  /// What the status bar says while it runs: the file, the time and the frames so far, each with its limit.
+  QString StatusText() const;
 
  signals:
   /// Once. The message is empty when the recording ended as planned.
   void Finished(const QString& path, qint64 frames, const QString& message);
+  /// Now and then while it runs, with `StatusText`.
+  void Progress(const QString& status);
 
  private:
   void OnFrame(kavrel::Frame& frame);
@@ -70,6 +74,7 @@ class Recorder : public QObject {
   const RecordLimits limits_;
   const int bitratePercent_;
   const Now now_;
+  Instant started_{};
   kavrel::CaptureFormat format_{};
   mutable std::mutex mutex_;
   std::unique_ptr<VideoWriter> writer_;
