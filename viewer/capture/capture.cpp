@@ -75,7 +75,8 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
 bool FitContainer(LiveSession& session, RecordRequest& request) {
   const std::optional<capture::VideoFormat> format = capture::RecordedFormat(session);
   // Without a picture, or with no container at all that holds it, the recorder says why.
-  const std::optional<int> fitting = format ? capture::FittingContainer(request.container, *format) : std::nullopt;
+  const std::optional<int> fitting =
+      format ? capture::FittingContainer(session, request.container, *format) : std::nullopt;
   if (!fitting) return true;
   const QString name = capture::ContainerExtension(*fitting);
   if (!Confirm(Tr("ids_caprecordas", capture::RefusalText(request.container), name.toUpper()))) return false;
