@@ -13,6 +13,7 @@
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
+#include "viewer/libs/kavrel/v4l2_source.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
@@ -404,8 +405,9 @@ constexpr GroupSpec kUvcGroups[] = {
 
 CameraTraits CameraTraits::Probe(kavrel::V4l2Device& device) {
   CameraTraits traits;
-  traits.whiteBalance = V4l2Control(device, V4L2_CID_WHITE_BALANCE_TEMPERATURE).Exists() ||
-                        V4l2Control(device, V4L2_CID_AUTO_WHITE_BALANCE).Exists();
+  traits.colour = !kavrel::IsGreyDevice(device);
+  traits.whiteBalance = traits.colour && (V4l2Control(device, V4L2_CID_WHITE_BALANCE_TEMPERATURE).Exists() ||
+                                          V4l2Control(device, V4L2_CID_AUTO_WHITE_BALANCE).Exists());
   return traits;
 }
 

@@ -75,7 +75,8 @@ ImageInfo InfoOf(const kavrel::Frame& frame, const LiveSession& session) {
 bool FitContainer(LiveSession& session, RecordRequest& request) {
   const std::optional<capture::VideoFormat> format = capture::RecordedFormat(session);
   // Without a picture, or with no container at all that holds it, the recorder says why.
-  const std::optional<int> fitting = format ? capture::FittingContainer(request.container, *format) : std::nullopt;
+  const std::optional<int> fitting =
+      format ? capture::FittingContainer(session, request.container, *format) : std::nullopt;
   if (!fitting) return true;
   const QString name = capture::ContainerExtension(*fitting);
   if (!Confirm(Tr("ids_caprecordas", capture::RefusalText(request.container), name.toUpper()))) return false;
@@ -379,6 +380,13 @@ bool Capture::StartRecording(bool allowRename) {
     return false;
   }
   connect(recorder.get(), &capture::Recorder::Finished, this, &Capture::OnRecordingFinished, Qt::QueuedConnection);
+  // The live window says where the frames go and how far the recording has come.
+  const auto note = [this](const QString& text) {
+    if (LiveWindow* window = shell_.Service<LiveVideo>().Window()) window->SetStatusNote("record", text);
+  };
+  connect(recorder.get(), &capture::Recorder::Progress, this, note);
+  connect(recorder.get(), &capture::Recorder::Finished, this, [note] { note({}); });
+  note(recorder->StatusText());
   recorder_ = std::move(recorder);
   if (batch_) batch_->Started();
   return true;

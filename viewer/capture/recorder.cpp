@@ -12,6 +12,8 @@ namespace {
 constexpr int kCheckMilliseconds = 250;
 /// How much may wait for the disk: a few seconds of the largest pictures.
 constexpr int64_t kMaxPendingBytes = int64_t{512} << 20;
+/// Of a recording that waits for the sensor's samples: frames that may come without them before it gives up.
+constexpr int kFramesWithoutRaw = 30;
 
 const SharedImage& PictureOf(const kavrel::Frame& frame, kavrel::CaptureFormat format) { return frame.In(format); }
 
@@ -31,6 +33,16 @@ std::optional<int> FittingContainer(int container, const VideoFormat& format) {
   const Container other = ContainerExtension(container) == "ser" ? Container::Avi : Container::Ser;
   if (!CanWrite(static_cast<int>(other), format)) return std::nullopt;
   return static_cast<int>(other);
+}
+
+/// Whether a recording into this container keeps the sensor's samples rather than the picture.
+bool KeepsRaw(LiveSession& session, int container, const VideoFormat& format) {
+  return ContainerExtension(container) == "ser" && !CanWrite(container, format) && session.Source().CanSendRaw();
+}
+
+std::optional<int> FittingContainer(LiveSession& session, int container, const VideoFormat& format) {
+  if (KeepsRaw(session, container, format)) return std::nullopt;
+  return FittingContainer(container, format);
 }
 
 bool OutputVanished(const QString& path, bool& fileSeen) {
@@ -58,10 +70,17 @@ QString Recorder::Start() {
   format_ = session_.GetCaptureFormat();
   const std::optional<VideoFormat> video = RecordedFormat(session_, bitratePercent_);
   if (!video) return Tr("ids_capnopicture");
-  QString error;
-  writer_ = CreateVideoWriter(container_, path_, *video, error);
-  if (!writer_) return error;
-  limiter_.emplace(limits_, now_());
+  keepsRaw_ = KeepsRaw(session_, container_, *video);
+  if (keepsRaw_) {
+    frameRate_ = video->frameRate;
+    session_.Source().SetSendsRaw(true);
+  } else {
+    QString error;
+    writer_ = CreateVideoWriter(container_, path_, *video, error);
+    if (!writer_) return error;
+  }
+  started_ = now_();
+  limiter_.emplace(limits_, started_);
   running_ = true;
   session_.SetActivity(Activity::Recording, true);
   thread_ = std::jthread([this](const std::stop_token& stop) { Write(stop); });
@@ -75,11 +94,38 @@ QString Recorder::Start() {
   return {};
 }
 
+QString Recorder::StatusText() const {
+  const auto clock = [](int64_t seconds) {
+    return QString::asprintf("%02lld:%02lld", static_cast<long long>(seconds / 60),
+                             static_cast<long long>(seconds % 60));
+  };
+  const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now_() - started_).count();
+  QString time = clock(seconds);
+  if (limits_.seconds > 0) time += " / " + clock(limits_.seconds);
+  QString frames = QString::number(written_);
+  if (limits_.frames > 0) frames += " / " + QString::number(limits_.frames);
+  return Tr("ids_caprecording", QFileInfo(path_).fileName(), time, frames);
+}
+
 void Recorder::OnFrame(kavrel::Frame& frame) {
   const std::scoped_lock lock(mutex_);
-  if (!writer_ || stopPosted_) return;
-  const SharedImage& picture = PictureOf(frame, format_);
-  if (!picture) return;
+  if (stopPosted_ || (!writer_ && !keepsRaw_)) return;
+  const SharedImage& picture = keepsRaw_ ? frame.raw : PictureOf(frame, format_);
+  if (!picture) {
+    // Frames that were on their way before the samples were asked for have none; a source that sends none at all
+    // cannot be recorded so.
+    if (keepsRaw_ && !writer_ && ++framesWithoutRaw_ >= kFramesWithoutRaw) PostStop(RefusalText(container_));
+    return;
+  }
+  if (!writer_) {
+    const VideoFormat video{.size = QSize(picture->Width(), picture->Height()),
+                            .format = picture->Format(),
+                            .frameRate = frameRate_,
+                            .bitratePercent = bitratePercent_};
+    QString error;
+    writer_ = CreateVideoWriter(container_, path_, video, error);
+    if (!writer_) return PostStop(error);
+  }
   if (!limiter_->Admit(now_())) return PostStop({});
   const auto size = static_cast<int64_t>(picture->Bytes().size());
   if (pendingBytes_ > 0 && pendingBytes_ + size > kMaxPendingBytes) {
@@ -131,7 +177,8 @@ void Recorder::Check() {
   }
   if (timeUp) return Stop();
   // A folder that was removed or a medium that was pulled out must not swallow the rest of the night unnoticed.
-  if (OutputVanished(path_, fileSeen_)) Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
+  if (OutputVanished(path_, fileSeen_)) return Stop(Tr("ids_capnofolder", QFileInfo(path_).absolutePath()));
+  emit Progress(StatusText());
 }
 
 void Recorder::Stop(const QString& reason) {
@@ -149,11 +196,13 @@ void Recorder::Stop(const QString& reason) {
   int64_t frames = 0;
   {
     const std::scoped_lock lock(mutex_);
-    frames = writer_->Frames();
-    const QString finish = writer_->Finish();
+    frames = writer_ ? writer_->Frames() : 0;
+    // Without a frame to make the file of, there is no file.
+    const QString finish = writer_ ? writer_->Finish() : Tr("ids_capnopicture");
     message = !failure_.isEmpty() ? failure_ : !reason.isEmpty() ? reason : finish;
     writer_.reset();
   }
+  if (keepsRaw_) session_.Source().SetSendsRaw(false);
   session_.SetActivity(Activity::Recording, false);
   emit Finished(path_, frames, message);
 }

@@ -27,6 +27,9 @@ std::optional<VideoFormat> RecordedFormat(LiveSession& session, int bitratePerce
 /// The container that takes the frames when `container` does not: AVI for colour that SER refuses, SER for raw and
 /// grey frames that AVI and MP4 refuse. Nothing when `container` takes them, or when no container does.
 std::optional<int> FittingContainer(int container, const VideoFormat& format);
+/// The same for a recording of the session: a SER file of a camera that can send its sensor's samples holds those
+/// instead of the picture, whatever the capture format, so it needs no other container.
+std::optional<int> FittingContainer(LiveSession& session, int container, const VideoFormat& format);
 
 /// One recording of the live video into a file. It takes every frame that the source delivers, after the hooks that
 /// change pictures, until its limit, a stop, a change of the picture's size, the end of the source or a failure to
@@ -53,10 +56,14 @@ class Recorder : public QObject {
   int64_t Frames() const { return written_; }
   /// Frames left out because the disk could not keep up.
   int64_t Dropped() const { return dropped_; }
+  /// What the status bar says while it runs: the file, the time and the frames so far, each with its limit.
+  QString StatusText() const;
 
  signals:
   /// Once. The message is empty when the recording ended as planned.
   void Finished(const QString& path, qint64 frames, const QString& message);
+  /// Now and then while it runs, with `StatusText`.
+  void Progress(const QString& status);
 
  private:
   void OnFrame(kavrel::Frame& frame);
@@ -70,7 +77,12 @@ class Recorder : public QObject {
   const RecordLimits limits_;
   const int bitratePercent_;
   const Now now_;
+  Instant started_{};
   kavrel::CaptureFormat format_{};
+  /// The file holds the sensor's samples, and is made with the first frame that carries them.
+  bool keepsRaw_ = false;
+  int framesWithoutRaw_ = 0;
+  double frameRate_ = 0;
   mutable std::mutex mutex_;
   std::unique_ptr<VideoWriter> writer_;
   std::optional<RecordingLimiter> limiter_;

@@ -39,7 +39,13 @@ class FakeV4l2Device final : public kavrel::V4l2Device {
   }
 
   int Ioctl(unsigned long request, void* argument) override {
-    const auto id = *static_cast<uint32_t*>(argument);  // every record begins with the id
+    if (request == VIDIOC_ENUM_FMT) {
+      auto& entry = *static_cast<v4l2_fmtdesc*>(argument);
+      if (entry.index >= formats.size()) return EINVAL;
+      entry.pixelformat = formats[entry.index];
+      return 0;
+    }
+    const auto id = *static_cast<uint32_t*>(argument);  // every other record begins with the id
     const auto found = controls.find(id);
     if (found == controls.end()) return EINVAL;
     switch (request) {
@@ -58,6 +64,7 @@ class FakeV4l2Device final : public kavrel::V4l2Device {
 
   std::map<uint32_t, Entry> controls;
   std::map<uint32_t, std::set<int32_t>> menus;
+  std::vector<uint32_t> formats{V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG};
 };
 
 class FakeUvcSource final : public FakeSource {
@@ -407,6 +414,39 @@ TEST_F(UvcPaneTest, AColourValueIsTheUsersOnlyWhereTheDeviceLeavesItToTheUserAlo
   EXPECT_FALSE(Row(pane, "Gamma")->isEnabled());
   EXPECT_EQ(Row(pane, "Gamma")->ValueText().text(), "100");
   EXPECT_FALSE(colour.Body().findChild<QPushButton*>()->isEnabled()) << "nothing is left to reset";
+}
+
+TEST_F(UvcPaneTest, ADeviceWithOnlyGreyFormatsIsAMonochromeCamera) {
+  device.Add(V4L2_CID_SATURATION, 0, 100, 50);
+  device.Add(V4L2_CID_HUE, -40, 40, 10);
+  device.Add(V4L2_CID_CONTRAST, 0, 50, 20);
+  device.Add(V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1);
+  const struct {
+    std::vector<uint32_t> formats;
+    bool colour;
+  } kDevices[] = {
+      {{V4L2_PIX_FMT_GREY, V4L2_PIX_FMT_Y10, V4L2_PIX_FMT_Y12, V4L2_PIX_FMT_Y16}, false},
+      {{V4L2_PIX_FMT_Y16}, false},
+      {{V4L2_PIX_FMT_GREY, V4L2_PIX_FMT_YUYV}, true},
+      {{}, true},  // a device that lists nothing is taken as it always was
+  };
+  for (const auto& test : kDevices) {
+    SCOPED_TRACE(test.formats.size());
+    device.formats = test.formats;
+    CameraPane& pane = OpenDevice();
+    EXPECT_EQ(pane.Section(GroupId::WhiteBalance) != nullptr, test.colour);
+    for (const auto& [caption, neutral] : {std::pair{"Hue", 0}, {"Saturation", 128}, {"Brightness", 0}}) {
+      SliderRow& row = *Row(pane, caption);
+      EXPECT_EQ(row.isEnabled(), test.colour) << caption;
+      if (!test.colour) {
+        EXPECT_EQ(row.ValueText().text(), QString::number(neutral)) << caption;
+      }
+    }
+    EXPECT_TRUE(Row(pane, "Contrast")->isEnabled()) << "a grey picture has a contrast";
+    Row(pane, "Saturation")->Slider().setValue(70);
+    EXPECT_EQ(device.controls[V4L2_CID_SATURATION].value, test.colour ? 70 : 50);
+    device.controls[V4L2_CID_SATURATION].value = 50;
+  }
 }
 
 TEST_F(UvcPaneTest, TheFormatListIsFilledAfreshAndChoosesTheCodec) {

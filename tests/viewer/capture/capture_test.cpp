@@ -178,13 +178,18 @@ TEST_F(CaptureTest, TheTimeLimitEndsARecordingOnTheInjectedClock) {
   DeliverRaw(1);
   QSignalSpy finished(&capture(), &Capture::RecordingFinished);
   RunCommand("capture.record");
+  // The status bar says where the frames go and how far the recording has come.
+  EXPECT_EQ(StatusText(StatusField::Source), "Fake camera  ·  Recording 0001.ser  00:00 / 01:00  0 frames");
   DeliverRaw(2);
   now += std::chrono::seconds(59);
   DeliverRaw(3);
+  EXPECT_TRUE(WaitFor([&] { return StatusText(StatusField::Source).contains("00:59 / 01:00  2 frames"); }))
+      << StatusText(StatusField::Source).toStdString();
   now += std::chrono::seconds(1);
   DeliverRaw(4);
   const auto [path, message] = Finished(finished);
   EXPECT_EQ(message, "");
+  EXPECT_TRUE(WaitFor([&] { return StatusText(StatusField::Source) == "Fake camera"; }));
   SerSequence ser;
   ASSERT_TRUE(ser.Open(path));
   EXPECT_EQ(ser.FrameCount(), 2);

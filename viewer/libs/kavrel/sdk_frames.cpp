@@ -31,13 +31,6 @@ int SampleBits(unsigned pixelFormat) {
   }
 }
 
-/// False for the colour pixels of a camera that processes its frames itself.
-bool IsSensorData(unsigned fourCc) {
-  using enum BayerCode;
-  const auto code = static_cast<BayerCode>(fourCc);
-  return code == Rggb || code == Bggr || code == Grbg || code == Gbrg || code == Mono;
-}
-
 SharedImage CopyUpright(ImagePool& pool, const void* rows, QSize size, ImageFormat format) {
   const std::shared_ptr<ImageDib> image = pool.Take(size, format);
   if (!image) return nullptr;
@@ -50,6 +43,12 @@ SharedImage CopyUpright(ImagePool& pool, const void* rows, QSize size, ImageForm
 
 }  // namespace
 
+bool IsSensorData(unsigned fourCc) {
+  using enum BayerCode;
+  const auto code = static_cast<BayerCode>(fourCc);
+  return code == Rggb || code == Bggr || code == Grbg || code == Gbrg || code == Mono;
+}
+
 void* SdkFrames::BufferOf(Plane& plane, size_t bytesPerPixel) const {
   if (!plane.buffer) {
     const size_t pixels = (largest_.width() + kPaddingPixels) * (largest_.height() + kPaddingPixels);
@@ -58,9 +57,10 @@ void* SdkFrames::BufferOf(Plane& plane, size_t bytesPerPixel) const {
   return plane.buffer.get();
 }
 
-void SdkFrames::Provide(CaptureFormat format, unsigned pixelFormat, void** image, void** raw, void** wide) {
+void SdkFrames::Provide(CaptureFormat format, unsigned pixelFormat, void** image, void** raw, void** wide,
+                        bool alsoRaw) {
   *image = BufferOf(image_, kColourBytes);
-  if (format == CaptureFormat::Raw) *raw = BufferOf(raw_, kLargestRawBytes);
+  if (format == CaptureFormat::Raw || alsoRaw) *raw = BufferOf(raw_, kLargestRawBytes);
   if (format == CaptureFormat::Rgb48 && SampleBits(pixelFormat) > 8) *wide = BufferOf(wide_, kWideBytes);
 }
 

@@ -127,6 +127,13 @@ class SdkSource final : public Source {
 
   void SetCaptureFormat(CaptureFormat format) override { format_ = format; }
 
+  bool CanSendRaw() override {
+    unsigned fourCc = 0;
+    unsigned bits = 0;
+    return camera_.get_RawFormat(&fourCc, &bits) >= 0 && IsSensorData(fourCc);
+  }
+  void SetSendsRaw(bool on) override { sendsRaw_ = on; }
+
   QList<QSize> StillResolutions() override {
     if (!stills_) return {};
     return ListSizes(stills_->get_StillResolutionNumber(),
@@ -176,7 +183,8 @@ class SdkSource final : public Source {
 
   static void OnBuffersWanted(int still, void** image, void** raw, void** wide, unsigned pixelFormat, void* context) {
     auto& self = *static_cast<SdkSource*>(context);
-    self.frames_.Provide(still ? self.stillFormat_ : self.format_, pixelFormat, image, raw, wide);
+    const CaptureFormat format = still ? self.stillFormat_.load() : self.format_.load();
+    self.frames_.Provide(format, pixelFormat, image, raw, wide, !still && self.sendsRaw_);
   }
 
   static void OnData(const void* image, const OrvexBitmapHeader*, int still, const void* raw, const void* wide,
@@ -211,6 +219,7 @@ class SdkSource final : public Source {
   SdkFrames frames_;
   std::atomic<CaptureFormat> format_ = CaptureFormat::Rgb24;
   std::atomic<CaptureFormat> stillFormat_ = CaptureFormat::Rgb24;
+  std::atomic<bool> sendsRaw_ = false;
 };
 
 QList<DeviceInfo> EnumerateSdkCameras() {

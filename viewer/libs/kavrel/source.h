@@ -103,6 +103,10 @@ class Source {
 
   /// Makes the coming frames carry this form beside the picture that is shown, if the source can.
   virtual void SetCaptureFormat(CaptureFormat /*format*/) {}
+  /// Whether the source can send the sensor's own samples with its video, for a recording that keeps them.
+  virtual bool CanSendRaw() { return false; }
+  /// While on, every video frame also carries the sensor's samples, whatever the capture format.
+  virtual void SetSendsRaw(bool /*on*/) {}
   /// Empty for a source whose stills are simply frames of its video.
   virtual QList<QSize> StillResolutions() { return {}; }
   virtual int StillResolution() { return 0; }

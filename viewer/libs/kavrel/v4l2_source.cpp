@@ -33,6 +33,10 @@ constexpr PixelLayout kLayouts[] = {
     {V4L2_PIX_FMT_RGB24, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_RGB24, 3},
     {V4L2_PIX_FMT_BGR24, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_BGR24, 3},
     {V4L2_PIX_FMT_GREY, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_GRAY8, 1},
+    // The deeper greys come in two little-endian bytes a pixel, their bits at the bottom.
+    {V4L2_PIX_FMT_Y10, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_GRAY10LE, 2},
+    {V4L2_PIX_FMT_Y12, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_GRAY12LE, 2},
+    {V4L2_PIX_FMT_Y16, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_GRAY16LE, 2},
     {V4L2_PIX_FMT_NV12, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_NV12},
     {V4L2_PIX_FMT_YUV420, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUV420P},
 };
@@ -41,6 +45,14 @@ const PixelLayout* FindLayout(uint32_t fourCc) {
   const auto found = std::ranges::find(kLayouts, fourCc, &PixelLayout::fourCc);
   return found != std::end(kLayouts) ? found : nullptr;
 }
+
+constexpr uint32_t kGreyFormats[] = {
+    V4L2_PIX_FMT_GREY,     V4L2_PIX_FMT_Y4,   V4L2_PIX_FMT_Y6,   V4L2_PIX_FMT_Y10,
+    V4L2_PIX_FMT_Y12,      V4L2_PIX_FMT_Y14,  V4L2_PIX_FMT_Y16,  V4L2_PIX_FMT_Y16_BE,
+    V4L2_PIX_FMT_Y10BPACK, V4L2_PIX_FMT_Y10P, V4L2_PIX_FMT_Y12I, V4L2_PIX_FMT_IPU3_Y10,
+};
+
+bool IsGreyFormat(uint32_t fourCc) { return std::ranges::find(kGreyFormats, fourCc) != std::end(kGreyFormats); }
 
 HRESULT ResultOfErrno(int error) {
   switch (error) {
@@ -186,7 +198,7 @@ class V4l2Source final : public Source {
     parameters.height = Size().height();
     parameters.sample_aspect_ratio = {1, 1};
     parameters.color_space = AVCOL_SPC_UNSPECIFIED;
-    if (layout_->pixels == AV_PIX_FMT_GRAY8) parameters.color_range = AVCOL_RANGE_JPEG;
+    if (IsGreyFormat(layout_->fourCc)) parameters.color_range = AVCOL_RANGE_JPEG;
     decoder_ = PictureDecoder::Create(parameters, PictureDecoder::Latency::Lowest);
     if (!decoder_) return ORVEX_E_NOTIMPL;
 
@@ -284,6 +296,16 @@ OpenResult OpenDeviceFile(const DeviceInfo& info) {
 }
 
 }  // namespace
+
+bool IsGreyDevice(V4l2Device& device) {
+  bool any = false;
+  auto entry = CaptureRequest<v4l2_fmtdesc>();
+  for (; entry.index < kMostEntries && device.Ioctl(VIDIOC_ENUM_FMT, &entry) == 0; ++entry.index) {
+    if (!IsGreyFormat(entry.pixelformat)) return false;
+    any = true;
+  }
+  return any;
+}
 
 SourceProvider V4l2Provider() { return {CameraKind::Uvc, EnumerateV4l2Devices, OpenDeviceFile}; }
 

@@ -32,6 +32,7 @@
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
+#include "viewer/formats/ser_sequence.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/misc_options.h"
@@ -648,6 +649,35 @@ TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShell
   button("&Stop")->click();
   EXPECT_FALSE(recorder.IsRecording());
   EXPECT_TRUE(button("Record"));
+}
+
+TEST_F(CameraPaneTest, TheFirstRecordingOfTheAstronomyEditionKeepsTheSensorsSamplesInSerWithoutAsking) {
+  UseAstronomyMode();
+  settings::kRecordFolder.Set(TempPath("rec"));
+  settings::kRecordSubfolder.Set(0);
+  LiveSession& session = Open(false);
+  ASSERT_EQ(session.GetCaptureFormat(), kavrel::CaptureFormat::Rgb24);
+  Capture& capture = shell->Service<Capture>();
+  QSignalSpy finished(&capture, &Capture::RecordingFinished);
+  const qsizetype asked = dialogs.Messages().size();
+  NextFrame();
+  capture.ToggleRecord();
+  EXPECT_EQ(dialogs.Messages().size(), asked) << "SER and the capture format agree";
+  ASSERT_TRUE(capture.IsRecording());
+  const uint64_t recorded = session.DeliveredFrames();
+  EXPECT_TRUE(WaitFor([&] { return session.DeliveredFrames() >= recorded + 6; }));
+  capture.ToggleRecord();
+  ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+  EXPECT_EQ(finished.first().at(2).toString(), "");
+  const QString path = finished.first().at(0).toString();
+  EXPECT_EQ(QFileInfo(path).suffix(), "ser");
+  SerSequence ser;
+  ASSERT_TRUE(ser.Open(path));
+  EXPECT_GE(ser.FrameCount(), 1);
+  EXPECT_EQ(ser.FrameCount(), finished.first().at(1).toLongLong());
+  EXPECT_NE(ser.Header().bayer, BayerCode::Mono) << "the colour sensor's mosaic";
+  EXPECT_EQ(ser.Header().sampleBits, 8);
+  EXPECT_EQ(session.GetCaptureFormat(), kavrel::CaptureFormat::Rgb24) << "captures are as they were";
 }
 
 TEST_F(CameraPaneTest, AStillOfTheMonochromeCameraIsMarkedSoThatItCanBeStoredGrey) {

@@ -112,5 +112,61 @@ TEST(V4l2Source, StreamsFlipsChangesSizeAndReportsUnplugging) {
   EXPECT_TRUE(WaitFor([&] { return listener.failure == kDisconnected; }));
 }
 
+/// A monochrome camera whose only format is a 16-bit grey ramp along each row: 0, 4096, 8192, ... 61440.
+class GreyCamera : public V4l2Device {
+ public:
+  int Ioctl(unsigned long request, void* argument) override {
+    switch (request) {
+      case VIDIOC_G_FMT:
+      case VIDIOC_S_FMT: static_cast<v4l2_format*>(argument)->fmt.pix = format_; return 0;
+      case VIDIOC_ENUM_FMT: {
+        auto& entry = *static_cast<v4l2_fmtdesc*>(argument);
+        entry.pixelformat = V4L2_PIX_FMT_Y16;
+        return entry.index < 1 ? 0 : EINVAL;
+      }
+      case VIDIOC_ENUM_FRAMESIZES: return EINVAL;
+      case VIDIOC_QUERYBUF: static_cast<v4l2_buffer*>(argument)->length = format_.sizeimage; return 0;
+      case VIDIOC_DQBUF: static_cast<v4l2_buffer*>(argument)->bytesused = format_.sizeimage; return 0;
+      default: return 0;
+    }
+  }
+
+  std::shared_ptr<const uint8_t> Map(uint32_t, size_t length) override {
+    const auto memory = std::make_shared<std::vector<uint8_t>>(length);
+    for (size_t pixel = 0; 2 * pixel + 1 < length; ++pixel) (*memory)[2 * pixel + 1] = (pixel % 16) * 16;
+    return {memory, memory->data()};
+  }
+
+  bool WaitForFrame(std::chrono::milliseconds) override { return !sent_.exchange(true); }
+
+ private:
+  v4l2_pix_format format_{
+      .width = 16, .height = 4, .pixelformat = V4L2_PIX_FMT_Y16, .bytesperline = 32, .sizeimage = 128};
+  std::atomic<bool> sent_ = false;
+};
+
+TEST(V4l2Source, AMonochromeCameraIsToldByItsFormatsAndItsDeepGreyIsShown) {
+  auto device = std::make_unique<GreyCamera>();
+  EXPECT_TRUE(IsGreyDevice(*device));
+  Webcam webcam;
+  EXPECT_FALSE(IsGreyDevice(webcam)) << "it has a colour format too";
+
+  RecordingListener listener;
+  const auto source = OpenV4l2Source({CameraKind::Uvc}, std::move(device)).source;
+  ASSERT_TRUE(source) << "a grey format of two bytes a pixel can be shown";
+  EXPECT_EQ(source->Codecs(), QList<uint32_t>{V4L2_PIX_FMT_Y16});
+  ASSERT_EQ(source->Start(listener), ORVEX_S_OK);
+  const QList<Frame> frames = listener.Take(1);
+  ASSERT_EQ(frames.size(), 1);
+  const ImageDib& image = *frames[0].image;
+  ASSERT_EQ(image.Width(), 16);
+  for (const int x : {0, 8, 15}) {
+    const uint8_t* pixel = image.Row(0) + 3 * x;
+    EXPECT_EQ(pixel[0], pixel[1]);
+    EXPECT_EQ(pixel[1], pixel[2]);
+    EXPECT_NEAR(pixel[1], x * 16, 2) << "the high byte of each sample, at full range";
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::kavrel
