@@ -72,6 +72,30 @@ class NetGroup : public CameraGroup {
     return box;
   }
 
+  /// Whether the user may set the parameter.
+  bool Adjustable(unsigned id) { return NetControl(camera_, id).Exists(); }
+
+  /// A parameter that the camera holds, on the scale of `neutral`: it shows `shown` where given, else what the camera
+  /// answers for it, else the neutral value, and takes nothing.
+  Control Held(unsigned id, Range neutral, std::optional<int64_t> shown = std::nullopt) {
+    return Control(
+        neutral,
+        [this, id, neutral, shown]() -> std::optional<int64_t> {
+          if (shown) return *shown;
+          return camera_.GetPara(id).value_or(static_cast<int>(neutral.fallback));
+        },
+        [](int64_t) { return HRESULT{ORVEX_E_NOTIMPL}; });
+  }
+
+  /// A row that stays in sight, disabled, where the camera holds its parameter.
+  SliderRow* AddHeldRow(unsigned id, const char* caption, Range neutral) {
+    Control control = NetControl(camera_, id);
+    const bool adjustable = control.Exists();
+    SliderRow* row = AddRow(id, caption, adjustable ? std::move(control) : Held(id, neutral));
+    row->setEnabled(adjustable);
+    return row;
+  }
+
   QPushButton* AddDefaultButton(QPushButton* before = nullptr) {
     auto* defaults = Button("ids_default", this);
     connect(defaults, &QPushButton::clicked, this, [this] {
@@ -240,12 +264,12 @@ class NetWhiteBalanceGroup final : public NetGroup {
     const bool gains = camera_.HasFlag(QUINTEL_FLAG_WB_GAINS);
     const bool uvc = !gains && camera_.HasFlag(QUINTEL_FLAG_UVC);
     if (gains) {
-      AddRow(QUINTEL_PARA_RED, "ids_redgain");
-      AddRow(QUINTEL_PARA_GREEN, "ids_greengain");
-      AddRow(QUINTEL_PARA_BLUE, "ids_bluegain");
+      AddHeldRow(QUINTEL_PARA_RED, "ids_redgain", kNeutralGain);
+      AddHeldRow(QUINTEL_PARA_GREEN, "ids_greengain", kNeutralGain);
+      AddHeldRow(QUINTEL_PARA_BLUE, "ids_bluegain", kNeutralGain);
     } else {
-      AddRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature");
-      if (!uvc) AddRow(QUINTEL_PARA_TINT, "ids_tint");
+      AddHeldRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature", {2000, 15000, 6503});
+      if (!uvc) AddHeldRow(QUINTEL_PARA_TINT, "ids_tint", {200, 2500, 1000});
     }
     // Temperature and tint go together: a camera that holds either, or keeps its own balance on for good, takes
     // neither from the user.
@@ -268,7 +292,12 @@ class NetWhiteBalanceGroup final : public NetGroup {
       });
       AddDefaults();
     } else if (uvc || camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
-      switch_ = AddBox(QUINTEL_PARA_AWB, "ids_autowhitebalance", [this] { Enable(); });
+      // A switch that the camera holds is shown as it stands: a UVC-style camera stands at its default.
+      Control control = NetControl(camera_, QUINTEL_PARA_AWB);
+      if (!control.Exists()) {
+        control = Held(QUINTEL_PARA_AWB, {0, 1, 0}, uvc ? std::optional<int64_t>(awb.initial) : std::nullopt);
+      }
+      switch_ = AddBox(QUINTEL_PARA_AWB, "ids_autowhitebalance", std::move(control), [this] { Enable(); });
       AddDefaults();
     } else {
       // 1 starts one balance; the camera reports the values it found.
@@ -293,6 +322,7 @@ class NetWhiteBalanceGroup final : public NetGroup {
 
  private:
   enum Mode { kModeManual = 0, kModeGlobal = 1, kModeInArea = 2 };
+  static constexpr Range kNeutralGain{-127, 127, 0};
 
   void AddDefaults(QPushButton* before = nullptr) {
     defaults_ = Button("ids_default", this);
@@ -314,25 +344,23 @@ class NetWhiteBalanceGroup final : public NetGroup {
 
   /// The values are the user's only while the camera does not balance by itself.
   void Enable() {
+    const bool gains = camera_.HasFlag(QUINTEL_FLAG_WB_GAINS);
     bool automatic = false;
     if (mode_) {
       const int mode = camera_.GetPara(QUINTEL_PARA_AWB).value_or(kModeManual);
       const QSignalBlocker blocker(mode_);
       mode_->setCurrentIndex(std::max(mode_->findData(mode), 0));
       automatic = mode != kModeManual;
-    } else if (switch_) {
+    } else if (switch_ && !gains) {
+      // Gains stay the user's while the camera balances by itself; temperature and tint do not.
       automatic = switch_->isChecked();
-    } else if (camera_.HasFlag(QUINTEL_FLAG_UVC)) {
-      // Without a switch to offer, a UVC-style camera whose own balance is held on keeps it for good.
-      const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
-      automatic = awb.fixed && awb.initial != 0;
     }
-    const bool anyAdjustable =
-        std::ranges::any_of(rows_, [](const auto& row) { return row.second->GetControl().Exists(); });
-    for (const auto& [id, row] : rows_) row->setEnabled(row->GetControl().Exists() && adjustable_ && !automatic);
+    const bool anyAdjustable = std::ranges::any_of(rows_, [this](const auto& row) { return Adjustable(row.first); });
+    for (const auto& [id, row] : rows_) row->setEnabled(Adjustable(id) && adjustable_ && !automatic);
+    if (switch_) switch_->setEnabled(Adjustable(QUINTEL_PARA_AWB) && adjustable_ && (!gains || anyAdjustable));
     if (once_) once_->setEnabled(camera_.Has(QUINTEL_PARA_AWB) && adjustable_ && anyAdjustable);
     // Gains and a UVC switch may each be restored alone; temperature and tint only together.
-    const bool temperatureAndTint = !camera_.HasFlag(QUINTEL_FLAG_WB_GAINS) && !camera_.HasFlag(QUINTEL_FLAG_UVC);
+    const bool temperatureAndTint = !gains && !camera_.HasFlag(QUINTEL_FLAG_UVC);
     if (defaults_) {
       defaults_->setEnabled(temperatureAndTint ? adjustable_ : anyAdjustable || camera_.Has(QUINTEL_PARA_AWB));
     }

@@ -388,5 +388,55 @@ TEST_F(NetPaneTest, ColourValuesTheCameraHoldsAreShownDisabled) {
   }
 }
 
+TEST_F(NetPaneTest, BalanceSwitchesAndValuesThatTheCameraHoldsStayInSight) {
+  const struct {
+    const char* what;
+    uint32_t flags;
+    FakeNetSource::Parameters parameters;
+    bool switchEnabled, switchChecked;
+    const char* row;
+    bool rowEnabled;
+    const char* held;  // a row shown disabled
+  } kCases[] = {
+      {"gains stay the user's while the camera balances",
+       QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_SWITCH,
+       {{QUINTEL_PARA_AWB, {0, 0, 1, 1}}, {QUINTEL_PARA_GREEN, kFixed}},
+       true,
+       true,
+       "Red",
+       true,
+       "Green"},
+      {"a held UVC-style switch stands at its default",
+       QUINTEL_FLAG_UVC,
+       {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_AWB, {1, 0, 1, 0}}},
+       false,
+       false,
+       "Temperature",
+       true,
+       nullptr},
+      {"a held tint takes the switch too",
+       QUINTEL_FLAG_AWB_SWITCH,
+       {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kFixed}},
+       false,
+       false,
+       "Temperature",
+       false,
+       "Tint"},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.what);
+    CameraPane& pane = OpenCamera(test.flags, test.parameters);
+    ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+    QCheckBox& automatic = Box(*pane.Section(GroupId::WhiteBalance), "Automatic white balance");
+    EXPECT_EQ(automatic.isEnabled(), test.switchEnabled);
+    EXPECT_EQ(automatic.isChecked(), test.switchChecked);
+    EXPECT_EQ(Row(pane, test.row).isEnabled(), test.rowEnabled);
+    if (test.held) {
+      EXPECT_FALSE(Row(pane, test.held).isEnabled());
+    }
+    Live().Close();
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera
