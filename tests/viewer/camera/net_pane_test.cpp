@@ -438,5 +438,18 @@ TEST_F(NetPaneTest, BalanceSwitchesAndValuesThatTheCameraHoldsStayInSight) {
   }
 }
 
+TEST_F(NetPaneTest, StitchingPausesTheAutomaticExposureOfANetworkCameraThatIsNotUvcStyle) {
+  for (const auto& [flags, paused] : {std::pair{0u, true}, {unsigned{QUINTEL_FLAG_UVC}, false}}) {
+    SCOPED_TRACE(flags);
+    OpenCamera(flags, {{QUINTEL_PARA_AUTO_EXPO, {0, 0, 1, 1}}});
+    LiveSession& session = *Live().Session();
+    session.SetActivity(Activity::Stitching, true);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], paused ? 0 : 1);
+    session.SetActivity(Activity::Stitching, false);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], 1);
+    Live().Close();
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera
