@@ -258,11 +258,18 @@ class NetUvcExposureGroup final : public NetGroup {
   QPushButton* defaults_ = nullptr;
 };
 
+/// The style of balance goes by the record's flags, in this order: UVC-style (a temperature and a switch); a switch
+/// over gains or over temperature and tint; a mode over gains; gains balanced once; temperature and tint balanced
+/// once.
 class NetWhiteBalanceGroup final : public NetGroup {
  public:
-  explicit NetWhiteBalanceGroup(const GroupContext& context) : NetGroup(context) {
-    const bool gains = camera_.HasFlag(QUINTEL_FLAG_WB_GAINS);
-    const bool uvc = !gains && camera_.HasFlag(QUINTEL_FLAG_UVC);
+  explicit NetWhiteBalanceGroup(const GroupContext& context)
+      : NetGroup(context),
+        uvc_(camera_.HasFlag(QUINTEL_FLAG_UVC)),
+        gains_(!uvc_ && camera_.HasFlag(QUINTEL_FLAG_WB_GAINS)) {
+    const bool uvc = uvc_;
+    const bool gains = gains_;
+    const bool switched = uvc || camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH);
     if (gains) {
       AddHeldRow(QUINTEL_PARA_RED, "ids_redgain", kNeutralGain);
       AddHeldRow(QUINTEL_PARA_GREEN, "ids_greengain", kNeutralGain);
@@ -277,7 +284,7 @@ class NetWhiteBalanceGroup final : public NetGroup {
     adjustable_ =
         gains || uvc ||
         (camera_.Has(QUINTEL_PARA_TEMPERATURE) && camera_.Has(QUINTEL_PARA_TINT) && !(awb.fixed && awb.initial != 0));
-    if (gains && camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
+    if (gains && !switched && camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
       // The balance is the user's, or the camera's over the whole picture or inside its rectangle.
       mode_ = Combo();
       mode_->addItem(Tr("ids_wbglobal"), kModeGlobal);
@@ -291,7 +298,7 @@ class NetWhiteBalanceGroup final : public NetGroup {
         Enable();
       });
       AddDefaults();
-    } else if (uvc || camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
+    } else if (switched) {
       // A switch that the camera holds is shown as it stands: a UVC-style camera stands at its default.
       Control control = NetControl(camera_, QUINTEL_PARA_AWB);
       if (!control.Exists()) {
@@ -335,7 +342,7 @@ class NetWhiteBalanceGroup final : public NetGroup {
     if (!adjustable_) return;
     for (const auto& [id, row] : rows_) row->Reset();
     const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
-    const bool ownSwitch = switch_ && camera_.HasFlag(QUINTEL_FLAG_UVC);
+    const bool ownSwitch = switch_ && uvc_;
     if ((mode_ || ownSwitch) && camera_.Has(QUINTEL_PARA_AWB) && camera_.GetPara(QUINTEL_PARA_AWB) != awb.initial) {
       camera_.PutPara(QUINTEL_PARA_AWB, awb.initial);
     }
@@ -344,7 +351,7 @@ class NetWhiteBalanceGroup final : public NetGroup {
 
   /// The values are the user's only while the camera does not balance by itself.
   void Enable() {
-    const bool gains = camera_.HasFlag(QUINTEL_FLAG_WB_GAINS);
+    const bool gains = gains_;
     bool automatic = false;
     if (mode_) {
       const int mode = camera_.GetPara(QUINTEL_PARA_AWB).value_or(kModeManual);
@@ -360,12 +367,14 @@ class NetWhiteBalanceGroup final : public NetGroup {
     if (switch_) switch_->setEnabled(Adjustable(QUINTEL_PARA_AWB) && adjustable_ && (!gains || anyAdjustable));
     if (once_) once_->setEnabled(camera_.Has(QUINTEL_PARA_AWB) && adjustable_ && anyAdjustable);
     // Gains and a UVC switch may each be restored alone; temperature and tint only together.
-    const bool temperatureAndTint = !gains && !camera_.HasFlag(QUINTEL_FLAG_UVC);
+    const bool temperatureAndTint = !gains && !uvc_;
     if (defaults_) {
       defaults_->setEnabled(temperatureAndTint ? adjustable_ : anyAdjustable || camera_.Has(QUINTEL_PARA_AWB));
     }
   }
 
+  const bool uvc_;
+  const bool gains_;
   bool adjustable_ = true;
   QComboBox* mode_ = nullptr;
   CheckRow* switch_ = nullptr;
@@ -493,7 +502,7 @@ constexpr GroupSpec kNetGroups[] = {
 
 CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
   CameraTraits traits;
-  traits.rgbGain = camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
+  traits.rgbGain = !camera.HasFlag(QUINTEL_FLAG_UVC) && camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
   // A camera that keeps every gain to itself may still let the user choose how it balances.
   traits.colour = std::ranges::any_of(std::array{QUINTEL_PARA_TEMPERATURE, QUINTEL_PARA_TINT, QUINTEL_PARA_RED,
                                                  QUINTEL_PARA_GREEN, QUINTEL_PARA_BLUE, QUINTEL_PARA_AWB},

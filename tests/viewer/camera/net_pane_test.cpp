@@ -451,5 +451,27 @@ TEST_F(NetPaneTest, StitchingPausesTheAutomaticExposureOfANetworkCameraThatIsNot
   }
 }
 
+TEST_F(NetPaneTest, TheStyleOfBalanceGoesByTheFlagsInTheirOrder) {
+  const struct {
+    uint32_t flags;
+    const char* row;  // the first value of the group
+    bool mode;        // a choice of modes rather than a switch
+  } kCases[] = {
+      {QUINTEL_FLAG_UVC | QUINTEL_FLAG_WB_GAINS, "Temperature", false},
+      {QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_SWITCH | QUINTEL_FLAG_AWB_MODES, "Red", false},
+      {QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_MODES, "Red", true},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.flags);
+    CameraPane& pane = OpenCamera(test.flags, {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kTint}});
+    ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+    GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+    EXPECT_EQ(balance.Body().findChildren<SliderRow*>().value(0), &Row(pane, test.row));
+    EXPECT_EQ(balance.Body().findChild<QComboBox*>() != nullptr, test.mode);
+    EXPECT_EQ(balance.Body().findChild<QCheckBox*>() != nullptr, !test.mode);
+    Live().Close();
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera
