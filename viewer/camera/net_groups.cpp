@@ -206,16 +206,17 @@ class NetUvcExposureGroup final : public NetGroup {
             ? std::optional<int64_t>(camera_.Record().parameters[QUINTEL_PARA_EXPO_TIME].initial)
             : std::nullopt;
     // Either way the exposure starts again from the camera's default.
-    auto_ = AddBox(QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure",
-                   Control(
-                       automatic.Exists() ? std::optional(automatic.GetRange()) : std::nullopt,
-                       [this]() -> std::optional<int64_t> { return camera_.GetPara(QUINTEL_PARA_AUTO_EXPO); },
-                       [this, timeDefault](int64_t on) {
-                         if (timeDefault) camera_.PutPara(QUINTEL_PARA_EXPO_TIME, static_cast<int>(*timeDefault));
-                         return camera_.PutPara(QUINTEL_PARA_AUTO_EXPO, static_cast<int>(on));
-                       }),
-                   [this] { Enable(); });
-    lowLight_ = AddBox(QUINTEL_PARA_EXPO_COMPENSATION, "ids_lowlight");
+    auto_ = AddBox(
+        QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure",
+        Control(
+            automatic.Exists() ? std::optional(automatic.GetRange()) : std::nullopt,
+            [this]() -> std::optional<int64_t> { return camera_.GetPara(QUINTEL_PARA_AUTO_EXPO); },
+            [this, timeDefault](int64_t on) {
+              if (timeDefault) camera_.PutPara(QUINTEL_PARA_EXPO_TIME, static_cast<int>(*timeDefault));
+              return camera_.PutPara(QUINTEL_PARA_AUTO_EXPO, static_cast<int>(on));
+            }),
+        [this] { Enable(); }, Missing::Disabled);
+    lowLight_ = AddBox(QUINTEL_PARA_EXPO_COMPENSATION, "ids_lowlight", {}, Missing::Disabled);
     time_ = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime", Missing::Disabled);
     ScaleExposureTime(*time_);
     time_->SetFormatter([](int64_t t) { return QString::asprintf("%.3fms", static_cast<double>(t) / 1000); });
@@ -243,9 +244,9 @@ class NetUvcExposureGroup final : public NetGroup {
  private:
   void Enable() {
     const bool exposure = time_->GetControl().Exists();
-    const bool automatic = auto_ && auto_->isChecked();
-    if (auto_) auto_->setEnabled(exposure);
-    if (lowLight_) lowLight_->setEnabled(automatic);
+    const bool automatic = auto_->isChecked();
+    auto_->setEnabled(exposure && auto_->GetControl().Exists());
+    lowLight_->setEnabled(automatic && lowLight_->GetControl().Exists());
     time_->setEnabled(exposure && !automatic);
     gain_->setEnabled(gain_->GetControl().Exists());
     defaults_->setEnabled(exposure || gain_->GetControl().Exists());
