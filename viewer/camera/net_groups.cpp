@@ -34,34 +34,86 @@ class NetGroup : public CameraGroup {
   }
 
  protected:
+  /// Whether a row or box stays out of sight where the camera lacks its parameter, or is shown disabled.
+  enum class Missing { Hidden, Disabled };
+
   /// A report of a parameter that this group shows.
   virtual void Reported(unsigned /*id*/) {}
 
-  SliderRow* AddRow(unsigned id, const char* caption) {
+  SliderRow* AddRow(unsigned id, const char* caption, Missing missing = Missing::Hidden) {
     Control control = NetControl(camera_, id);
-    if (!control.Exists()) return nullptr;
+    if (!control.Exists() && missing == Missing::Hidden) return nullptr;
+    return AddRow(id, caption, std::move(control));
+  }
+
+  SliderRow* AddRow(unsigned id, const char* caption, Control control) {
     auto* row = new SliderRow(Tr(caption), std::move(control));
     layout_->addWidget(row);
     rows_.emplace_back(id, row);
     return row;
   }
 
-  CheckRow* AddBox(unsigned id, const char* caption, std::function<void()> changed = {}) {
-    Control control = NetControl(camera_, id);
-    if (!control.Exists()) return nullptr;
+  CheckRow* AddBox(unsigned id, const char* caption, std::function<void()> changed = {},
+                   Missing missing = Missing::Hidden) {
+    return AddBox(id, caption, NetControl(camera_, id), std::move(changed), missing);
+  }
+
+  CheckRow* AddBox(unsigned id, const char* caption, Control control, std::function<void()> changed,
+                   Missing missing = Missing::Hidden) {
+    if (!control.Exists() && missing == Missing::Hidden) return nullptr;
+    const bool exists = control.Exists();
     auto* box = new CheckRow(Tr(caption), std::move(control), 0, 1, std::move(changed));
+    if (!exists) {
+      box->setVisible(true);
+      box->setEnabled(false);
+    }
     layout_->addWidget(box);
     boxes_.emplace_back(id, box);
     return box;
   }
 
-  void AddDefaultButton(QPushButton* before = nullptr) {
+  /// Whether the user may set the parameter.
+  bool Adjustable(unsigned id) { return NetControl(camera_, id).Exists(); }
+
+  /// A parameter that the camera holds, on the scale of `neutral`: it shows `shown` where given, else what the camera
+  /// answers for it, else the neutral value, and takes nothing.
+  Control Held(unsigned id, Range neutral, std::optional<int64_t> shown = std::nullopt) {
+    return Control(
+        neutral,
+        [this, id, neutral, shown]() -> std::optional<int64_t> {
+          if (shown) return *shown;
+          return camera_.GetPara(id).value_or(static_cast<int>(neutral.fallback));
+        },
+        [](int64_t) { return HRESULT{ORVEX_E_NOTIMPL}; });
+  }
+
+  /// A row that stays in sight, disabled, where the camera holds its parameter.
+  SliderRow* AddHeldRow(unsigned id, const char* caption, Range neutral) {
+    Control control = NetControl(camera_, id);
+    const bool adjustable = control.Exists();
+    SliderRow* row = AddRow(id, caption, adjustable ? std::move(control) : Held(id, neutral));
+    row->setEnabled(adjustable);
+    return row;
+  }
+
+  QPushButton* AddDefaultButton(QPushButton* before = nullptr) {
     auto* defaults = Button("ids_default", this);
     connect(defaults, &QPushButton::clicked, this, [this] {
       for (const auto& [id, row] : rows_) row->Reset();
       Refresh();
     });
     layout_->addLayout(before ? ButtonRow({before, defaults}) : ButtonRow({defaults}));
+    return defaults;
+  }
+
+  /// The exposure time in microseconds on the cube-root scale between the camera's limits.
+  static void ScaleExposureTime(SliderRow& time) {
+    if (!time.GetControl().Exists()) return;
+    const Range range = time.GetControl().GetRange();
+    const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
+    time.SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
+                   [scale](int position) { return int64_t{scale.ToTime(position)}; }},
+                  scale.Bottom(), scale.Top());
   }
 
   kavrel::NetCamera& camera_;
@@ -70,31 +122,44 @@ class NetGroup : public CameraGroup {
   std::vector<std::pair<unsigned, CheckRow*>> boxes_;
 };
 
+/// Exposure of a network camera with parameters of its own. Exposure and gain are the user's only where the camera
+/// lets automatic exposure be switched, and while it is off; the target is the user's while it is on. A camera
+/// without a target may take an exposure compensation in its place.
 class NetExposureGroup final : public NetGroup {
  public:
-  explicit NetExposureGroup(const GroupContext& context) : NetGroup(context) {
-    auto_ = AddBox(QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure", [this] { Enable(); });
-    AddRow(QUINTEL_PARA_EXPO_TARGET, "ids_aetarget");
-    if (SliderRow* time = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime")) {
-      const Range range = time->GetControl().GetRange();
-      const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
-      time->SetScale({[scale](int64_t t) { return scale.ToPosition(static_cast<uint32_t>(t)); },
-                      [scale](int position) { return int64_t{scale.ToTime(position)}; }},
-                     scale.Bottom(), scale.Top());
-      time->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
-      time->SetValueEditor([this, range](int64_t current) -> std::optional<int64_t> {
+  explicit NetExposureGroup(const GroupContext& context)
+      : NetGroup(context), switchable_(camera_.Has(QUINTEL_PARA_AUTO_EXPO)) {
+    auto_ = AddBox(
+        QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure", [this] { Enable(); }, Missing::Disabled);
+    new AutoExposurePause(context.session, *auto_);
+    const bool compensation = !camera_.Has(QUINTEL_PARA_EXPO_TARGET) && camera_.Has(QUINTEL_PARA_EXPO_COMPENSATION);
+    target_ = compensation ? AddRow(QUINTEL_PARA_EXPO_COMPENSATION, "ids_ec")
+                           : AddRow(QUINTEL_PARA_EXPO_TARGET, "ids_aetarget", Missing::Disabled);
+    time_ = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime", Missing::Disabled);
+    ScaleExposureTime(*time_);
+    time_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });
+    if (time_->GetControl().Exists()) {
+      time_->SetValueEditor([this, range = time_->GetControl().GetRange()](int64_t current) -> std::optional<int64_t> {
         return AskExposureTime(this, static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum),
                                static_cast<uint32_t>(current));
       });
     }
-    if (SliderRow* gain = AddRow(QUINTEL_PARA_GAIN, "ids_gain")) {
-      const Range range = gain->GetControl().GetRange();
-      gain->SetFormatter(
+    gain_ = AddRow(QUINTEL_PARA_GAIN, "ids_gain", Missing::Disabled);
+    if (gain_->GetControl().Exists()) {
+      const Range range = gain_->GetControl().GetRange();
+      gain_->SetFormatter(
           [least = range.minimum](int64_t value) { return FormatGain(value, least, ChosenGainDisplay()); });
-      gain->SetValueEditor(
+      gain_->SetValueEditor(
           [this, range](int64_t current) { return AskGain(this, range.minimum, range.maximum, current); });
     }
-    AddDefaultButton();
+    defaults_ = Button("ids_default", this);
+    connect(defaults_, &QPushButton::clicked, this, &NetExposureGroup::Defaults);
+    layout_->addLayout(ButtonRow({defaults_}));
+    Enable();
+  }
+
+  void Refresh() override {
+    NetGroup::Refresh();
     Enable();
   }
 
@@ -104,29 +169,115 @@ class NetExposureGroup final : public NetGroup {
   }
 
  private:
-  /// Automatic exposure takes the time and gain; the target is the user's then.
-  void Enable() {
-    const bool automatic = auto_ && auto_->isChecked();
-    for (const auto& [id, row] : rows_) {
-      row->setEnabled(row->GetControl().Exists() && (id == QUINTEL_PARA_EXPO_TARGET) == automatic);
+  /// The camera's defaults for target, time and gain; then automatic exposure as the camera starts with it.
+  void Defaults() {
+    if (switchable_) {
+      for (SliderRow* row : {target_, time_, gain_}) row->Reset();
+      const bool startsAutomatic = camera_.Record().parameters[QUINTEL_PARA_AUTO_EXPO].initial != 0;
+      if (auto_->isChecked() != startsAutomatic) auto_->click();
     }
+    Refresh();
+  }
+
+  void Enable() {
+    const bool automatic = auto_->isChecked();
+    auto_->setEnabled(switchable_);
+    target_->setEnabled(target_->GetControl().Exists() && automatic);
+    for (SliderRow* row : {time_, gain_}) row->setEnabled(row->GetControl().Exists() && switchable_ && !automatic);
+    defaults_->setEnabled(switchable_);
+  }
+
+  const bool switchable_;
+  CheckRow* auto_ = nullptr;
+  SliderRow* target_ = nullptr;
+  SliderRow* time_ = nullptr;
+  SliderRow* gain_ = nullptr;
+  QPushButton* defaults_ = nullptr;
+};
+
+/// Exposure of a UVC-style network camera: no target, a low-light switch that matters only while the camera exposes
+/// by itself, and a gain that stays the user's throughout.
+class NetUvcExposureGroup final : public NetGroup {
+ public:
+  explicit NetUvcExposureGroup(const GroupContext& context) : NetGroup(context) {
+    const Control automatic = NetControl(camera_, QUINTEL_PARA_AUTO_EXPO);
+    const std::optional<int64_t> timeDefault =
+        camera_.Has(QUINTEL_PARA_EXPO_TIME)
+            ? std::optional<int64_t>(camera_.Record().parameters[QUINTEL_PARA_EXPO_TIME].initial)
+            : std::nullopt;
+    // Either way the exposure starts again from the camera's default.
+    auto_ = AddBox(
+        QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure",
+        Control(
+            automatic.Exists() ? std::optional(automatic.GetRange()) : std::nullopt,
+            [this]() -> std::optional<int64_t> { return camera_.GetPara(QUINTEL_PARA_AUTO_EXPO); },
+            [this, timeDefault](int64_t on) {
+              if (timeDefault) camera_.PutPara(QUINTEL_PARA_EXPO_TIME, static_cast<int>(*timeDefault));
+              return camera_.PutPara(QUINTEL_PARA_AUTO_EXPO, static_cast<int>(on));
+            }),
+        [this] { Enable(); }, Missing::Disabled);
+    lowLight_ = AddBox(QUINTEL_PARA_EXPO_COMPENSATION, "ids_lowlight", {}, Missing::Disabled);
+    time_ = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime", Missing::Disabled);
+    ScaleExposureTime(*time_);
+    time_->SetFormatter([](int64_t t) { return QString::asprintf("%.3fms", static_cast<double>(t) / 1000); });
+    gain_ = AddRow(QUINTEL_PARA_GAIN, "ids_gain", Missing::Disabled);
+    defaults_ = Button("ids_default", this);
+    connect(defaults_, &QPushButton::clicked, this, [this] {
+      time_->Reset();
+      gain_->Reset();
+      Refresh();
+    });
+    layout_->addLayout(ButtonRow({defaults_}));
+    Enable();
+  }
+
+  void Refresh() override {
+    NetGroup::Refresh();
+    Enable();
+  }
+
+ protected:
+  void Reported(unsigned id) override {
+    if (id == QUINTEL_PARA_AUTO_EXPO) Enable();
+  }
+
+ private:
+  void Enable() {
+    const bool exposure = time_->GetControl().Exists();
+    const bool automatic = auto_->isChecked();
+    auto_->setEnabled(exposure && auto_->GetControl().Exists());
+    lowLight_->setEnabled(automatic && lowLight_->GetControl().Exists());
+    time_->setEnabled(exposure && !automatic);
+    gain_->setEnabled(gain_->GetControl().Exists());
+    defaults_->setEnabled(exposure || gain_->GetControl().Exists());
   }
 
   CheckRow* auto_ = nullptr;
+  CheckRow* lowLight_ = nullptr;
+  SliderRow* time_ = nullptr;
+  SliderRow* gain_ = nullptr;
+  QPushButton* defaults_ = nullptr;
 };
 
+/// The style of balance goes by the record's flags, in this order: UVC-style (a temperature and a switch); a switch
+/// over gains or over temperature and tint; a mode over gains; gains balanced once; temperature and tint balanced
+/// once.
 class NetWhiteBalanceGroup final : public NetGroup {
  public:
-  explicit NetWhiteBalanceGroup(const GroupContext& context) : NetGroup(context) {
-    const bool gains = camera_.HasFlag(QUINTEL_FLAG_WB_GAINS);
-    const bool uvc = !gains && camera_.HasFlag(QUINTEL_FLAG_UVC);
+  explicit NetWhiteBalanceGroup(const GroupContext& context)
+      : NetGroup(context),
+        uvc_(camera_.HasFlag(QUINTEL_FLAG_UVC)),
+        gains_(!uvc_ && camera_.HasFlag(QUINTEL_FLAG_WB_GAINS)) {
+    const bool uvc = uvc_;
+    const bool gains = gains_;
+    const bool switched = uvc || camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH);
     if (gains) {
-      AddRow(QUINTEL_PARA_RED, "ids_redgain");
-      AddRow(QUINTEL_PARA_GREEN, "ids_greengain");
-      AddRow(QUINTEL_PARA_BLUE, "ids_bluegain");
+      AddHeldRow(QUINTEL_PARA_RED, "ids_redgain", kNeutralGain);
+      AddHeldRow(QUINTEL_PARA_GREEN, "ids_greengain", kNeutralGain);
+      AddHeldRow(QUINTEL_PARA_BLUE, "ids_bluegain", kNeutralGain);
     } else {
-      AddRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature");
-      if (!uvc) AddRow(QUINTEL_PARA_TINT, "ids_tint");
+      AddHeldRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature", {2000, 15000, 6503});
+      if (!uvc) AddHeldRow(QUINTEL_PARA_TINT, "ids_tint", {200, 2500, 1000});
     }
     // Temperature and tint go together: a camera that holds either, or keeps its own balance on for good, takes
     // neither from the user.
@@ -134,7 +285,7 @@ class NetWhiteBalanceGroup final : public NetGroup {
     adjustable_ =
         gains || uvc ||
         (camera_.Has(QUINTEL_PARA_TEMPERATURE) && camera_.Has(QUINTEL_PARA_TINT) && !(awb.fixed && awb.initial != 0));
-    if (gains && camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
+    if (gains && !switched && camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
       // The balance is the user's, or the camera's over the whole picture or inside its rectangle.
       mode_ = Combo();
       mode_->addItem(Tr("ids_wbglobal"), kModeGlobal);
@@ -148,8 +299,13 @@ class NetWhiteBalanceGroup final : public NetGroup {
         Enable();
       });
       AddDefaults();
-    } else if (uvc || camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
-      switch_ = AddBox(QUINTEL_PARA_AWB, "ids_autowhitebalance", [this] { Enable(); });
+    } else if (switched) {
+      // A switch that the camera holds is shown as it stands: a UVC-style camera stands at its default.
+      Control control = NetControl(camera_, QUINTEL_PARA_AWB);
+      if (!control.Exists()) {
+        control = Held(QUINTEL_PARA_AWB, {0, 1, 0}, uvc ? std::optional<int64_t>(awb.initial) : std::nullopt);
+      }
+      switch_ = AddBox(QUINTEL_PARA_AWB, "ids_autowhitebalance", std::move(control), [this] { Enable(); });
       AddDefaults();
     } else {
       // 1 starts one balance; the camera reports the values it found.
@@ -174,6 +330,7 @@ class NetWhiteBalanceGroup final : public NetGroup {
 
  private:
   enum Mode { kModeManual = 0, kModeGlobal = 1, kModeInArea = 2 };
+  static constexpr Range kNeutralGain{-127, 127, 0};
 
   void AddDefaults(QPushButton* before = nullptr) {
     defaults_ = Button("ids_default", this);
@@ -186,7 +343,7 @@ class NetWhiteBalanceGroup final : public NetGroup {
     if (!adjustable_) return;
     for (const auto& [id, row] : rows_) row->Reset();
     const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
-    const bool ownSwitch = switch_ && camera_.HasFlag(QUINTEL_FLAG_UVC);
+    const bool ownSwitch = switch_ && uvc_;
     if ((mode_ || ownSwitch) && camera_.Has(QUINTEL_PARA_AWB) && camera_.GetPara(QUINTEL_PARA_AWB) != awb.initial) {
       camera_.PutPara(QUINTEL_PARA_AWB, awb.initial);
     }
@@ -195,30 +352,30 @@ class NetWhiteBalanceGroup final : public NetGroup {
 
   /// The values are the user's only while the camera does not balance by itself.
   void Enable() {
+    const bool gains = gains_;
     bool automatic = false;
     if (mode_) {
       const int mode = camera_.GetPara(QUINTEL_PARA_AWB).value_or(kModeManual);
       const QSignalBlocker blocker(mode_);
       mode_->setCurrentIndex(std::max(mode_->findData(mode), 0));
       automatic = mode != kModeManual;
-    } else if (switch_) {
+    } else if (switch_ && !gains) {
+      // Gains stay the user's while the camera balances by itself; temperature and tint do not.
       automatic = switch_->isChecked();
-    } else if (camera_.HasFlag(QUINTEL_FLAG_UVC)) {
-      // Without a switch to offer, a UVC-style camera whose own balance is held on keeps it for good.
-      const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
-      automatic = awb.fixed && awb.initial != 0;
     }
-    const bool anyAdjustable =
-        std::ranges::any_of(rows_, [](const auto& row) { return row.second->GetControl().Exists(); });
-    for (const auto& [id, row] : rows_) row->setEnabled(row->GetControl().Exists() && adjustable_ && !automatic);
+    const bool anyAdjustable = std::ranges::any_of(rows_, [this](const auto& row) { return Adjustable(row.first); });
+    for (const auto& [id, row] : rows_) row->setEnabled(Adjustable(id) && adjustable_ && !automatic);
+    if (switch_) switch_->setEnabled(Adjustable(QUINTEL_PARA_AWB) && adjustable_ && (!gains || anyAdjustable));
     if (once_) once_->setEnabled(camera_.Has(QUINTEL_PARA_AWB) && adjustable_ && anyAdjustable);
     // Gains and a UVC switch may each be restored alone; temperature and tint only together.
-    const bool temperatureAndTint = !camera_.HasFlag(QUINTEL_FLAG_WB_GAINS) && !camera_.HasFlag(QUINTEL_FLAG_UVC);
+    const bool temperatureAndTint = !gains && !uvc_;
     if (defaults_) {
       defaults_->setEnabled(temperatureAndTint ? adjustable_ : anyAdjustable || camera_.Has(QUINTEL_PARA_AWB));
     }
   }
 
+  const bool uvc_;
+  const bool gains_;
   bool adjustable_ = true;
   QComboBox* mode_ = nullptr;
   CheckRow* switch_ = nullptr;
@@ -226,18 +383,57 @@ class NetWhiteBalanceGroup final : public NetGroup {
   QPushButton* defaults_ = nullptr;
 };
 
+/// Hue, saturation, brightness, contrast and gamma. A parameter that the camera holds fixed is shown, disabled; hue,
+/// saturation and brightness are the user's only on a colour camera. A UVC-style camera shows what it does not let
+/// the user set at the neutral values; another shows what the camera answers, and on a grey picture its defaults.
 class NetColourGroup final : public NetGroup {
  public:
   explicit NetColourGroup(const GroupContext& context) : NetGroup(context) {
-    // Hue, saturation and brightness mean nothing to a grey picture.
-    for (const auto& [id, caption] : {std::pair{QUINTEL_PARA_HUE, "ids_hue"},
-                                      {QUINTEL_PARA_SATURATION, "ids_saturation"},
-                                      {QUINTEL_PARA_BRIGHTNESS, "ids_brightness"}}) {
-      if (SliderRow* row = AddRow(id, caption); row && !context.traits.colour) row->setEnabled(false);
+    struct Value {
+      unsigned id;
+      const char* caption;
+      bool colour;  ///< means nothing to a grey picture
+      Range neutral;
+    };
+    static constexpr Value kValues[] = {{QUINTEL_PARA_HUE, "ids_hue", true, {-180, 180, 0}},
+                                        {QUINTEL_PARA_SATURATION, "ids_saturation", true, {0, 255, 128}},
+                                        {QUINTEL_PARA_BRIGHTNESS, "ids_brightness", true, {-255, 255, 0}},
+                                        {QUINTEL_PARA_CONTRAST, "ids_contrast", false, {-255, 255, 0}},
+                                        {QUINTEL_PARA_GAMMA, "ids_gamma", false, {20, 180, 100}}};
+    const bool uvc = camera_.HasFlag(QUINTEL_FLAG_UVC);
+    bool anyFree = false;
+    for (const Value& value : kValues) {
+      const QuintelParameter& parameter = camera_.Record().parameters[value.id];
+      const bool free = !parameter.fixed;
+      const bool used = !value.colour || context.traits.colour;
+      anyFree = anyFree || free;
+      Range range = value.neutral;
+      if ((free || !uvc) && parameter.minimum <= parameter.maximum && (free || parameter.minimum < parameter.maximum)) {
+        range = {parameter.minimum, parameter.maximum, parameter.initial};
+      }
+      std::optional<int64_t> shown;  // what the row shows whatever the camera says
+      if (!used) {
+        shown = uvc ? value.neutral.fallback : int64_t{parameter.initial};
+      } else if (!free && uvc) {
+        shown = value.neutral.fallback;
+      }
+      const int64_t start = value.neutral.fallback;
+      Control control(
+          range,
+          [this, id = value.id, shown, start]() -> std::optional<int64_t> {
+            if (shown) return *shown;
+            return camera_.GetPara(id).value_or(static_cast<int>(start));
+          },
+          [this, id = value.id, free](int64_t set) {
+            return free ? camera_.PutPara(id, static_cast<int>(set)) : HRESULT{ORVEX_E_NOTIMPL};
+          });
+      SliderRow* row = AddRow(value.id, value.caption, std::move(control));
+      row->setEnabled(free && used);
+      if (value.id == QUINTEL_PARA_GAMMA && !uvc) {
+        row->SetFormatter([](int64_t gamma) { return QString::asprintf("%.2f", static_cast<double>(gamma) / 100); });
+      }
     }
-    AddRow(QUINTEL_PARA_CONTRAST, "ids_contrast");
-    AddRow(QUINTEL_PARA_GAMMA, "ids_gamma");
-    AddDefaultButton();
+    AddDefaultButton()->setEnabled(anyFree);
   }
 };
 
@@ -299,13 +495,18 @@ CameraGroup* Make(const GroupContext& context) {
   return new T(context);
 }
 
+CameraGroup* MakeExposure(const GroupContext& context) {
+  if (context.net->HasFlag(QUINTEL_FLAG_UVC)) return new NetUvcExposureGroup(context);
+  return new NetExposureGroup(context);
+}
+
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool CanAdjustColour(const CameraTraits& traits) { return traits.colourAdjust; }
 
 constexpr GroupSpec kNetGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
-    {GroupId::Exposure, "", "ids_expandgain", Always, Make<NetExposureGroup>},
+    {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposure},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", CanAdjustColour, Make<NetColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
@@ -315,7 +516,7 @@ constexpr GroupSpec kNetGroups[] = {
 
 CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
   CameraTraits traits;
-  traits.rgbGain = camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
+  traits.rgbGain = !camera.HasFlag(QUINTEL_FLAG_UVC) && camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
   // A camera that keeps every gain to itself may still let the user choose how it balances.
   traits.colour = std::ranges::any_of(std::array{QUINTEL_PARA_TEMPERATURE, QUINTEL_PARA_TINT, QUINTEL_PARA_RED,
                                                  QUINTEL_PARA_GREEN, QUINTEL_PARA_BLUE, QUINTEL_PARA_AWB},

@@ -300,5 +300,229 @@ TEST_F(NetPaneTest, TheLiveWindowFollowsAVideoSizeThatTheCameraChose) {
   EXPECT_EQ(resolution->currentIndex(), 1);
 }
 
+QCheckBox& Box(GroupSection& section, const QString& text) {
+  for (QCheckBox* box : section.Body().findChildren<QCheckBox*>()) {
+    if (box->text().remove('&') == text) return *box;
+  }
+  throw std::runtime_error("There is no such box.");
+}
+
+constexpr QuintelParameter kSwitch{0, 0, 1, 0};
+
+TEST_F(NetPaneTest, AUvcStyleCameraKeepsItsGainAndOffersLowLightWhileItExposesByItself) {
+  // The target is no UVC setting, even where the record lists one.
+  CameraPane& pane = OpenCamera(
+      QUINTEL_FLAG_UVC, {{QUINTEL_PARA_EXPO_COMPENSATION, kSwitch}, {QUINTEL_PARA_EXPO_TARGET, {0, 16, 220, 120}}});
+  GroupSection& exposure = *pane.Section(GroupId::Exposure);
+  EXPECT_THROW(Row(pane, "Target"), std::runtime_error);
+  QCheckBox& automatic = Box(exposure, "Automatic exposure");
+  QCheckBox& lowLight = Box(exposure, "Low light compensation");
+  SliderRow& time = Row(pane, "Exposure time");
+  SliderRow& gain = Row(pane, "Gain");
+  EXPECT_EQ(time.ValueText().text(), "20.000ms");
+  EXPECT_FALSE(lowLight.isEnabled());
+  EXPECT_TRUE(time.isEnabled());
+
+  time.Slider().setValue(time.Slider().maximum());
+  EXPECT_EQ(camera->values[QUINTEL_PARA_EXPO_TIME], 1'000'000);
+  automatic.click();
+  EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], 1);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_EXPO_TIME], 20'000) << "the camera starts from its default";
+  EXPECT_FALSE(time.isEnabled());
+  EXPECT_TRUE(gain.isEnabled());
+  ASSERT_TRUE(lowLight.isEnabled());
+  lowLight.click();
+  EXPECT_EQ(camera->values[QUINTEL_PARA_EXPO_COMPENSATION], 1);
+
+  // The camera reports its switches.
+  camera->values[QUINTEL_PARA_EXPO_COMPENSATION] = 0;
+  exposure.Body().OnCameraEvent(QUINTEL_PARA_EXPO_COMPENSATION);
+  EXPECT_FALSE(lowLight.isChecked());
+  camera->values[QUINTEL_PARA_AUTO_EXPO] = 0;
+  exposure.Body().OnCameraEvent(QUINTEL_PARA_AUTO_EXPO);
+  EXPECT_FALSE(automatic.isChecked());
+  EXPECT_FALSE(lowLight.isEnabled());
+  EXPECT_TRUE(time.isEnabled());
+}
+
+TEST_F(NetPaneTest, ANetworkCameraExposesByTheParametersItHas) {
+  const struct {
+    const char* what;
+    FakeNetSource::Parameters parameters;
+    const char* target;
+    bool switchable;
+  } kCases[] = {
+      {"a target", {{QUINTEL_PARA_EXPO_TARGET, {0, 16, 220, 120}}}, "Target", true},
+      {"compensation in its place",
+       {{QUINTEL_PARA_EXPO_TARGET, kFixed}, {QUINTEL_PARA_EXPO_COMPENSATION, {0, -4, 4, 0}}},
+       "Compensation",
+       true},
+      {"automatic exposure held", {{QUINTEL_PARA_AUTO_EXPO, kFixed}}, "Target", false},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.what);
+    CameraPane& pane = OpenCamera(0, test.parameters);
+    GroupSection& exposure = *pane.Section(GroupId::Exposure);
+    QCheckBox& automatic = Box(exposure, "Automatic exposure");
+    SliderRow& target = Row(pane, test.target);
+    EXPECT_EQ(automatic.isEnabled(), test.switchable);
+    EXPECT_EQ(Row(pane, "Exposure time").isEnabled(), test.switchable);
+    EXPECT_EQ(Row(pane, "Gain").isEnabled(), test.switchable);
+    EXPECT_FALSE(target.isEnabled());
+    if (test.switchable) {
+      automatic.click();
+      EXPECT_EQ(target.isEnabled(), target.GetControl().Exists());
+      EXPECT_FALSE(Row(pane, "Gain").isEnabled());
+    }
+    Live().Close();
+  }
+}
+
+TEST_F(NetPaneTest, DefaultsReturnAutomaticExposureToTheCamerasOwnChoice) {
+  CameraPane& pane = OpenCamera(0, {{QUINTEL_PARA_AUTO_EXPO, {0, 0, 1, 1}}});
+  GroupSection& exposure = *pane.Section(GroupId::Exposure);
+  QCheckBox& automatic = Box(exposure, "Automatic exposure");
+  ASSERT_TRUE(automatic.isChecked());
+  automatic.click();
+  SliderRow& gain = Row(pane, "Gain");
+  gain.Slider().setValue(800);
+  ASSERT_EQ(camera->values[QUINTEL_PARA_GAIN], 800);
+  ASSERT_TRUE(ClickButton(exposure.Body(), "Default"));
+  EXPECT_EQ(camera->values[QUINTEL_PARA_GAIN], 100);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], 1);
+  EXPECT_TRUE(automatic.isChecked());
+  EXPECT_FALSE(gain.isEnabled());
+}
+
+TEST_F(NetPaneTest, ColourValuesTheCameraHoldsAreShownDisabled) {
+  constexpr QuintelParameter kHue{0, -180, 180, 5};
+  const FakeNetSource::Parameters grey = {{QUINTEL_PARA_AWB, kFixed},
+                                          {QUINTEL_PARA_RED, kFixed},
+                                          {QUINTEL_PARA_GREEN, kFixed},
+                                          {QUINTEL_PARA_BLUE, kFixed}};
+  const struct {
+    const char* what;
+    uint32_t flags;
+    bool colour;
+    int hue, saturation;  // as shown
+    bool hueEnabled;
+  } kCases[] = {
+      // A fixed saturation shows what the camera answers; a UVC-style camera shows the neutral value.
+      {"colour", 0, true, 40, 77, true},
+      {"colour, UVC-style", QUINTEL_FLAG_UVC, true, 40, 128, true},
+      // On a grey picture hue and saturation are the record's defaults, or neutral on a UVC-style camera.
+      {"grey", 0, false, 5, 0, false},
+      {"grey, UVC-style", QUINTEL_FLAG_UVC, false, 0, 128, false},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.what);
+    FakeNetSource::Parameters parameters = {{QUINTEL_PARA_HUE, kHue}, {QUINTEL_PARA_SATURATION, kFixed}};
+    if (!test.colour) parameters.insert(parameters.end(), grey.begin(), grey.end());
+    CameraPane& pane = OpenCamera(test.flags, parameters);
+    camera->readsFixed = true;
+    camera->values[QUINTEL_PARA_HUE] = 40;
+    camera->values[QUINTEL_PARA_SATURATION] = 77;
+    ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
+    pane.Section(GroupId::ColourAdjust)->Body().Refresh();
+    SliderRow& hue = Row(pane, "Hue");
+    SliderRow& saturation = Row(pane, "Saturation");
+    EXPECT_EQ(hue.ValueText().text().toInt(), test.hue);
+    EXPECT_EQ(hue.isEnabled(), test.hueEnabled);
+    EXPECT_EQ(saturation.ValueText().text().toInt(), test.saturation);
+    EXPECT_FALSE(saturation.isEnabled());
+    // Defaults send the camera's own for what it lets be set, and nothing for the rest.
+    camera->values[QUINTEL_PARA_HUE] = 40;
+    ASSERT_TRUE(ClickButton(pane.Section(GroupId::ColourAdjust)->Body(), "Default"));
+    EXPECT_EQ(camera->values[QUINTEL_PARA_HUE], 5);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_SATURATION], 77);
+    Live().Close();
+  }
+}
+
+TEST_F(NetPaneTest, BalanceSwitchesAndValuesThatTheCameraHoldsStayInSight) {
+  const struct {
+    const char* what;
+    uint32_t flags;
+    FakeNetSource::Parameters parameters;
+    bool switchEnabled, switchChecked;
+    const char* row;
+    bool rowEnabled;
+    const char* held;  // a row shown disabled
+  } kCases[] = {
+      {"gains stay the user's while the camera balances",
+       QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_SWITCH,
+       {{QUINTEL_PARA_AWB, {0, 0, 1, 1}}, {QUINTEL_PARA_GREEN, kFixed}},
+       true,
+       true,
+       "Red",
+       true,
+       "Green"},
+      {"a held UVC-style switch stands at its default",
+       QUINTEL_FLAG_UVC,
+       {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_AWB, {1, 0, 1, 0}}},
+       false,
+       false,
+       "Temperature",
+       true,
+       nullptr},
+      {"a held tint takes the switch too",
+       QUINTEL_FLAG_AWB_SWITCH,
+       {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kFixed}},
+       false,
+       false,
+       "Temperature",
+       false,
+       "Tint"},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.what);
+    CameraPane& pane = OpenCamera(test.flags, test.parameters);
+    ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+    QCheckBox& automatic = Box(*pane.Section(GroupId::WhiteBalance), "Automatic white balance");
+    EXPECT_EQ(automatic.isEnabled(), test.switchEnabled);
+    EXPECT_EQ(automatic.isChecked(), test.switchChecked);
+    EXPECT_EQ(Row(pane, test.row).isEnabled(), test.rowEnabled);
+    if (test.held) {
+      EXPECT_FALSE(Row(pane, test.held).isEnabled());
+    }
+    Live().Close();
+  }
+}
+
+TEST_F(NetPaneTest, StitchingPausesTheAutomaticExposureOfANetworkCameraThatIsNotUvcStyle) {
+  for (const auto& [flags, paused] : {std::pair{0u, true}, {unsigned{QUINTEL_FLAG_UVC}, false}}) {
+    SCOPED_TRACE(flags);
+    OpenCamera(flags, {{QUINTEL_PARA_AUTO_EXPO, {0, 0, 1, 1}}});
+    LiveSession& session = *Live().Session();
+    session.SetActivity(Activity::Stitching, true);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], paused ? 0 : 1);
+    session.SetActivity(Activity::Stitching, false);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], 1);
+    Live().Close();
+  }
+}
+
+TEST_F(NetPaneTest, TheStyleOfBalanceGoesByTheFlagsInTheirOrder) {
+  const struct {
+    uint32_t flags;
+    const char* row;  // the first value of the group
+    bool mode;        // a choice of modes rather than a switch
+  } kCases[] = {
+      {QUINTEL_FLAG_UVC | QUINTEL_FLAG_WB_GAINS, "Temperature", false},
+      {QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_SWITCH | QUINTEL_FLAG_AWB_MODES, "Red", false},
+      {QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_MODES, "Red", true},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.flags);
+    CameraPane& pane = OpenCamera(test.flags, {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kTint}});
+    ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+    GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+    EXPECT_EQ(balance.Body().findChildren<SliderRow*>().value(0), &Row(pane, test.row));
+    EXPECT_EQ(balance.Body().findChild<QComboBox*>() != nullptr, test.mode);
+    EXPECT_EQ(balance.Body().findChild<QCheckBox*>() != nullptr, !test.mode);
+    Live().Close();
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera
