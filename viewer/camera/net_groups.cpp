@@ -122,13 +122,37 @@ class NetGroup : public CameraGroup {
   std::vector<std::pair<unsigned, CheckRow*>> boxes_;
 };
 
+/// What both kinds of network exposure have in common: automatic exposure decides which rows are the user's, so the
+/// rows follow it, also when the camera reports it.
+class NetExposureBase : public NetGroup {
+ public:
+  using NetGroup::NetGroup;
+
+  void Refresh() override {
+    NetGroup::Refresh();
+    Enable();
+  }
+
+ protected:
+  void Reported(unsigned id) override {
+    if (id == QUINTEL_PARA_AUTO_EXPO) Enable();
+  }
+
+  virtual void Enable() = 0;
+
+  CheckRow* auto_ = nullptr;
+  SliderRow* time_ = nullptr;
+  SliderRow* gain_ = nullptr;
+  QPushButton* defaults_ = nullptr;
+};
+
 /// Exposure of a network camera with parameters of its own. Exposure and gain are the user's only where the camera
 /// lets automatic exposure be switched, and while it is off; the target is the user's while it is on. A camera
 /// without a target may take an exposure compensation in its place.
-class NetExposureGroup final : public NetGroup {
+class NetExposureGroup final : public NetExposureBase {
  public:
   explicit NetExposureGroup(const GroupContext& context)
-      : NetGroup(context), switchable_(camera_.Has(QUINTEL_PARA_AUTO_EXPO)) {
+      : NetExposureBase(context), switchable_(camera_.Has(QUINTEL_PARA_AUTO_EXPO)) {
     auto_ = AddBox(
         QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure", [this] { Enable(); }, Missing::Disabled);
     new AutoExposurePause(context.session, *auto_);
@@ -158,16 +182,6 @@ class NetExposureGroup final : public NetGroup {
     Enable();
   }
 
-  void Refresh() override {
-    NetGroup::Refresh();
-    Enable();
-  }
-
- protected:
-  void Reported(unsigned id) override {
-    if (id == QUINTEL_PARA_AUTO_EXPO) Enable();
-  }
-
  private:
   /// The camera's defaults for target, time and gain; then automatic exposure as the camera starts with it.
   void Defaults() {
@@ -179,7 +193,7 @@ class NetExposureGroup final : public NetGroup {
     Refresh();
   }
 
-  void Enable() {
+  void Enable() override {
     const bool automatic = auto_->isChecked();
     auto_->setEnabled(switchable_);
     target_->setEnabled(target_->GetControl().Exists() && automatic);
@@ -188,18 +202,14 @@ class NetExposureGroup final : public NetGroup {
   }
 
   const bool switchable_;
-  CheckRow* auto_ = nullptr;
   SliderRow* target_ = nullptr;
-  SliderRow* time_ = nullptr;
-  SliderRow* gain_ = nullptr;
-  QPushButton* defaults_ = nullptr;
 };
 
 /// Exposure of a UVC-style network camera: no target, a low-light switch that matters only while the camera exposes
 /// by itself, and a gain that stays the user's throughout.
-class NetUvcExposureGroup final : public NetGroup {
+class NetUvcExposureGroup final : public NetExposureBase {
  public:
-  explicit NetUvcExposureGroup(const GroupContext& context) : NetGroup(context) {
+  explicit NetUvcExposureGroup(const GroupContext& context) : NetExposureBase(context) {
     const Control automatic = NetControl(camera_, QUINTEL_PARA_AUTO_EXPO);
     const std::optional<int64_t> timeDefault =
         camera_.Has(QUINTEL_PARA_EXPO_TIME)
@@ -231,18 +241,8 @@ class NetUvcExposureGroup final : public NetGroup {
     Enable();
   }
 
-  void Refresh() override {
-    NetGroup::Refresh();
-    Enable();
-  }
-
- protected:
-  void Reported(unsigned id) override {
-    if (id == QUINTEL_PARA_AUTO_EXPO) Enable();
-  }
-
  private:
-  void Enable() {
+  void Enable() override {
     const bool exposure = time_->GetControl().Exists();
     const bool automatic = auto_->isChecked();
     auto_->setEnabled(exposure && auto_->GetControl().Exists());
@@ -252,11 +252,7 @@ class NetUvcExposureGroup final : public NetGroup {
     defaults_->setEnabled(exposure || gain_->GetControl().Exists());
   }
 
-  CheckRow* auto_ = nullptr;
   CheckRow* lowLight_ = nullptr;
-  SliderRow* time_ = nullptr;
-  SliderRow* gain_ = nullptr;
-  QPushButton* defaults_ = nullptr;
 };
 
 /// The style of balance goes by the record's flags, in this order: UVC-style (a temperature and a switch); a switch
