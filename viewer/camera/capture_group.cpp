@@ -58,7 +58,9 @@ class CaptureGroup final : public CameraGroup {
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
     stillImage_ = orvex::Query<orvex::IStillImage>(camera_);
-    if (const int stills = stillImage_ ? stillImage_->get_StillResolutionNumber() : 0; stills > 0) {
+    // Of the trigger cameras, only those with a gain of their own list stills apart from the video.
+    const bool stillList = !context.traits.trigger || camera_.query_Capability("issupportgain") > 0;
+    if (const int stills = stillImage_ && stillList ? stillImage_->get_StillResolutionNumber() : 0; stills > 0) {
       singleStill_ = IsSingleStill(stills, camera_.get_ResolutionNumber(), context.traits.trigger);
       duplicateSizes_ = HasDuplicateSizes(session_.Source().Resolutions());
       still_ = Combo();
@@ -199,7 +201,9 @@ class CaptureGroup final : public CameraGroup {
                                                    resolution_->count() > 0, still_ != nullptr);
     resolution_->setEnabled(usable.video);
     if (depth_) depth_->setEnabled(usable.video);
-    if (still_) still_->setEnabled(usable.still);
+    // A trigger camera's still size waits, besides, for the video and for a run of triggers.
+    const bool triggerHeld = run_ && (BusyWithVideo(session_) || run_->State() != RunState::Idle);
+    if (still_) still_->setEnabled(usable.still && !triggerHeld);
     format_->setEnabled(usable.format);
   }
 
@@ -524,6 +528,7 @@ class CaptureGroup final : public CameraGroup {
     status_->setHidden(status_->text().isEmpty());
     mode_->setEnabled(state == RunState::Idle);
     source_->setEnabled(external_ && run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    EnableLists();
     UpdatePreviewButtons();
     if (triggerTime_) {
       triggerTime_->setVisible(run_->Mode() != TriggerMode::Video);
