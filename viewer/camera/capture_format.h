@@ -71,10 +71,10 @@ enum class StillPick { Keep, Remember, Send };
 StillPick PickStill(bool singleStill, int index, int cameraStill);
 
 /// Whether a snap outside trigger mode must be a still of the camera rather than a copy of the frame on the screen.
-/// In single-still mode any entry but the first is a video size, which the frame on the screen has or is copied
-/// at. Otherwise, where two video sizes have equal dimensions, a still entry other than the video entry is read out
-/// differently, which only a still can honour. Beyond that, a still is needed where its size is known and is not the
-/// video's.
+/// In single-still mode any entry but the first is a video size, and is only remembered: the snap is the frame on
+/// the screen, at the size that the video has. Otherwise, where two video sizes have equal dimensions, a still entry
+/// other than the video entry is read out differently, which only a still can honour. Beyond that, a still is needed
+/// where its size is known and is not the video's.
 struct SnapState {
   bool singleStill = false;
   bool duplicateSizes = false;

@@ -58,13 +58,19 @@ class CaptureGroup final : public CameraGroup {
     auto* form = new QFormLayout;
     form->addRow(Tr("ids_resolution"), resolution_);
     stillImage_ = orvex::Query<orvex::IStillImage>(camera_);
-    if (const int stills = stillImage_ ? stillImage_->get_StillResolutionNumber() : 0; stills > 0) {
+    // Of the trigger cameras, only those with a gain of their own list stills apart from the video.
+    const bool stillList = !context.traits.trigger || camera_.query_Capability("issupportgain") > 0;
+    if (const int stills = stillImage_ && stillList ? stillImage_->get_StillResolutionNumber() : 0; stills > 0) {
       singleStill_ = IsSingleStill(stills, camera_.get_ResolutionNumber(), context.traits.trigger);
       duplicateSizes_ = HasDuplicateSizes(session_.Source().Resolutions());
+      hasStills_ = true;
       still_ = Combo();
-      form->addRow(Tr("ids_stillresolution"), still_);
       connect(still_, &QComboBox::activated, this, &CaptureGroup::ChooseStill);
+    } else if (!context.traits.trigger) {
+      // Without stills of its own, a snap has the size of the video, which the list shows as it follows it.
+      still_ = Combo();
     }
+    if (still_) form->addRow(Tr("ids_stillresolution"), still_);
     if (context.traits.maxBitDepth > 8) {
       depth_ = Combo();
       depth_->addItem(Tr("ids_bits", 8));
@@ -130,7 +136,7 @@ class CaptureGroup final : public CameraGroup {
   /// Whether a snap must be a still of the camera rather than a copy of the frame on the screen. A raw capture that
   /// the capture engine would process itself needs no still here, as the camera's own pipeline serves both.
   bool NeedsStillCapture() const override {
-    if (!still_) return false;
+    if (!hasStills_) return false;
     // Triggered frames are captured by the trigger section.
     if (run_) return run_->Mode() == TriggerMode::Video && StillDiffersFromVideo(StillSize(), VideoSize());
     return SnapNeedsCameraStill({.singleStill = singleStill_,
@@ -160,6 +166,11 @@ class CaptureGroup final : public CameraGroup {
     if (!still_) return;
     const QSignalBlocker blocker(still_);
     still_->clear();
+    if (!hasStills_) {
+      for (int index = 0; index < resolution_->count(); ++index) still_->addItem(resolution_->itemText(index));
+      still_->setCurrentIndex(resolution_->currentIndex());
+      return;
+    }
     int width = 0, height = 0;
     camera_.get_Size(&width, &height);
     const QList<QSize> videoSizes = session_.Source().Resolutions();
@@ -196,10 +207,12 @@ class CaptureGroup final : public CameraGroup {
 
   void EnableLists() {
     const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
-                                                   resolution_->count() > 0, still_ != nullptr);
+                                                   resolution_->count() > 0, hasStills_);
     resolution_->setEnabled(usable.video);
     if (depth_) depth_->setEnabled(usable.video);
-    if (still_) still_->setEnabled(usable.still);
+    // A trigger camera's still size waits, besides, for the video and for a run of triggers.
+    const bool triggerHeld = run_ && (BusyWithVideo(session_) || run_->State() != RunState::Idle);
+    if (still_) still_->setEnabled(usable.still && !triggerHeld);
     format_->setEnabled(usable.format);
   }
 
@@ -524,6 +537,7 @@ class CaptureGroup final : public CameraGroup {
     status_->setHidden(status_->text().isEmpty());
     mode_->setEnabled(state == RunState::Idle);
     source_->setEnabled(external_ && run_->Mode() != TriggerMode::Video && state == RunState::Idle);
+    EnableLists();
     UpdatePreviewButtons();
     if (triggerTime_) {
       triggerTime_->setVisible(run_->Mode() != TriggerMode::Video);
@@ -543,6 +557,7 @@ class CaptureGroup final : public CameraGroup {
   QComboBox* resolution_;
   QComboBox* still_ = nullptr;
   orvex::IStillImage* stillImage_ = nullptr;
+  bool hasStills_ = false;       ///< the still list holds the camera's own still sizes
   bool singleStill_ = false;     ///< one still size and several video sizes
   bool duplicateSizes_ = false;  ///< two video sizes of equal dimensions
   std::optional<int> rememberedStill_;

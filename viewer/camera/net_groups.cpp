@@ -1,6 +1,7 @@
 #include <QFormLayout>
 
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/capture_format.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
@@ -454,6 +455,7 @@ class NetCaptureGroup final : public CameraGroup {
     still_ = Combo();
     form->addRow(Tr("ids_stillresolution"), still_);
     connect(&session_, &LiveSession::GeometryChanged, this, &NetCaptureGroup::Refresh);
+    connect(&session_, &LiveSession::ActivityChanged, this, &NetCaptureGroup::EnableLists);
     Refresh();
   }
 
@@ -468,7 +470,8 @@ class NetCaptureGroup final : public CameraGroup {
     } else {
       still_->addItem(SizeText(stills.front()));
     }
-    still_->setEnabled(!stills.isEmpty());
+    hasStills_ = !stills.isEmpty();
+    EnableLists();
   }
 
   /// The camera changed its video size itself: the live window follows it, unless the camera's record says that
@@ -481,9 +484,18 @@ class NetCaptureGroup final : public CameraGroup {
   }
 
  private:
+  /// A still on its way holds both lists, and a recording or the like the video size, which it depends on.
+  void EnableLists() {
+    const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
+                                                   resolution_->count() > 0, hasStills_);
+    resolution_->setEnabled(usable.video);
+    still_->setEnabled(usable.still);
+  }
+
   LiveSession& session_;
   QComboBox* resolution_;
   QComboBox* still_;
+  bool hasStills_ = false;
 };
 
 template <typename T>

@@ -176,8 +176,15 @@ void Capture::OnStill(const kavrel::Frame& still) {
   LiveSession* session = Session();
   if (!session) return;
   const kavrel::CaptureFormat format = session->GetCaptureFormat();
+  if (still.tag != kSnapTag && still.tag != kQuickSaveTag) return;
   const SharedImage& image = still.In(format);
-  if (!image) return;
+  if (!image) return Tell(Tr("ids_capnostill"));
+  // A frame that lacks the chosen form is kept in the one that it has, and the user hears of it.
+  if ((format == kavrel::CaptureFormat::Raw && image != still.raw) ||
+      (format == kavrel::CaptureFormat::Rgb48 && image != still.deep)) {
+    Tell(
+        Tr("ids_capotherform", format == kavrel::CaptureFormat::Raw ? QStringLiteral("RAW") : QStringLiteral("RGB48")));
+  }
   if (still.tag == kSnapTag) {
     DocumentContent content{.image = image, .info = InfoOf(still, *session), .captured = true};
     // The still keeps the live picture's calibration, in its own pixels: a still of twice the width has pixels of half

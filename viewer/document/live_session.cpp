@@ -94,12 +94,14 @@ void LiveSession::ReadInbox() {
   if (inbox.newest) {
     const bool resized = current_.image && current_.image->Size() != inbox.newest->image->Size();
     current_ = std::move(*inbox.newest);
+    formatStale_ = false;
     ++shown_;
     if ((resized || shown_ == 1) && current_.image->Size() != geometry_.FrameSize()) RefreshGeometry();
     if (isRunning()) emit FrameChanged();
     for (const uint64_t tag : std::exchange(pendingCopies_, {})) {
       if (isRunning()) CopyFrameAsStill(tag);
     }
+    if (isRunning()) SetActivity(Activity::StillPending, StillsAwaited());
   }
   for (uint64_t frame = 0; frame < inbox.delivered && isRunning(); ++frame) emit FrameDelivered();
 }
@@ -146,6 +148,8 @@ void LiveSession::OnFailure(HRESULT reason) {
 
 void LiveSession::SetCaptureFormat(kavrel::CaptureFormat format) {
   if (std::exchange(captureFormat_, format) == format) return;
+  // The frame on the screen came before the change, and may lack the new form that the next one has.
+  formatStale_ = current_.image != nullptr;
   source_->SetCaptureFormat(format);
   emit CaptureFormatChanged();
 }
@@ -160,7 +164,14 @@ HRESULT LiveSession::RequestStill(uint64_t tag) {
 }
 
 void LiveSession::CopyFrameAsStill(uint64_t tag) {
-  if (!current_.image) return pendingCopies_.push_back(tag);
+  // A held frame is what the user sees and wants, in whatever form it has; otherwise a copy waits for a frame in the
+  // form of captures, and a paused camera would keep that back.
+  if (!current_.image || (formatStale_ && !paused_)) {
+    pendingCopies_.push_back(tag);
+    SetPaused(false);
+    SetActivity(Activity::StillPending, true);
+    return;
+  }
   kavrel::Frame still = current_;
   still.tag = tag;
   HandOnStill(still);
@@ -175,7 +186,7 @@ HRESULT LiveSession::Snap(uint64_t tag) {
 void LiveSession::OnStill(kavrel::Frame still) {
   PostToSession([this, still = std::move(still)] {
     pendingStills_ = std::max(pendingStills_ - 1, 0);
-    SetActivity(Activity::StillPending, pendingStills_ > 0);
+    SetActivity(Activity::StillPending, StillsAwaited());
     HandOnStill(still);
   });
 }

@@ -64,7 +64,8 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   /// Asks for a still in the capture format, which comes as `StillArrived`. It is `Activity::StillPending` meanwhile.
   HRESULT RequestStill(uint64_t tag = 0);
   /// Hands on the current frame, in the capture format, as a still: `StillArrived` comes before this returns, or
-  /// with the first frame when none has come yet.
+  /// with the next frame when none has come yet or the one shown came before the capture format changed. It is
+  /// `Activity::StillPending` while it waits; a paused camera resumes for it.
   void CopyFrameAsStill(uint64_t tag = 0);
   /// Whether a snap must be a still of the camera, at the camera's still size, rather than a copy of the frame on
   /// the screen: always for a source that takes its own stills, else as whoever shows the camera's still settings
@@ -145,6 +146,7 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   void ReadTemperature();
   void ForgetPendingStills();
   void HandOnStill(const kavrel::Frame& still);
+  bool StillsAwaited() const { return pendingStills_ > 0 || !pendingCopies_.empty(); }
 
   const std::unique_ptr<kavrel::Source> source_;
   FrameHookChain hooks_;
@@ -158,7 +160,8 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   kavrel::CaptureFormat captureFormat_ = kavrel::CaptureFormat::Rgb24;
   unsigned activities_ = 0;
   int pendingStills_ = 0;
-  std::vector<uint64_t> pendingCopies_;  ///< tags of copies that wait for the first frame
+  std::vector<uint64_t> pendingCopies_;  ///< tags of copies that wait for the next frame
+  bool formatStale_ = false;             ///< the current frame came before the capture format changed
   bool paused_ = false;
   bool stopped_ = false;
 

@@ -144,6 +144,19 @@ TEST_F(NetPaneTest, ACameraThatTakesItsOwnStillsIsAskedForEverySnap) {
   EXPECT_EQ(still->count(), 1) << "the size of its stills";
   EXPECT_EQ(still->currentText(), SizeText({640, 480}));
   EXPECT_TRUE(still->isEnabled());
+
+  // A recording holds the video size, which it depends on, but not the still; a still on its way holds both.
+  LiveSession& session = *Live().Session();
+  QComboBox& resolution =
+      *shell->MainWindow()->findChild<CameraPane*>()->Section(GroupId::Capture)->findChild<QComboBox*>();
+  const std::pair<Activity, std::pair<bool, bool>> kCases[] = {{Activity::Recording, {false, true}},
+                                                               {Activity::StillPending, {false, false}}};
+  for (const auto& [activity, usable] : kCases) {
+    session.SetActivity(activity, true);
+    EXPECT_EQ(std::pair(resolution.isEnabled(), still->isEnabled()), usable) << static_cast<int>(activity);
+    session.SetActivity(activity, false);
+    EXPECT_TRUE(resolution.isEnabled() && still->isEnabled());
+  }
 }
 
 TEST_F(NetPaneTest, ReportsOfParametersMoveTheirRowsAndStrayCodesChangeNothing) {

@@ -688,6 +688,55 @@ TEST_F(CameraPaneTest, AStillOfTheMonochromeCameraIsMarkedSoThatItCanBeStoredGre
   EXPECT_TRUE(shell->StillDocuments().front()->Info().monochrome);
 }
 
+TEST_F(CameraPaneTest, ASnapOfTheFrameOnTheScreenComesInTheChosenFormOrSaysThatItCannot) {
+  LiveSession& session = Open(false);
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  QComboBox* format = nullptr;
+  for (QLabel* label : capture.findChildren<QLabel*>()) {
+    if (label->text() == Tr("ids_captureformat")) format = qobject_cast<QComboBox*>(label->buddy());
+  }
+  ASSERT_TRUE(format);
+  const auto choose = [&](const QString& text) {
+    const int index = format->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    format->setCurrentIndex(index);
+    emit format->activated(index);
+  };
+  ASSERT_FALSE(session.TakesCameraStill()) << "the camera's still has the video's size";
+  const auto snap = [&] {
+    const qsizetype before = shell->StillDocuments().size();
+    EXPECT_TRUE(ClickButton(capture, "Snap"));
+    EXPECT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == before + 1; }));
+    return shell->StillDocuments().size() == before + 1 ? shell->StillDocuments().last()->Image() : nullptr;
+  };
+
+  choose("RGB24");
+  NextFrame();
+  choose("RAW");
+  bool waited = false;
+  const QMetaObject::Connection watch = QObject::connect(
+      &session, &LiveSession::ActivityChanged, [&] { waited = waited || session.IsDoing(Activity::StillPending); });
+  const SharedImage raw = snap();
+  QObject::disconnect(watch);
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(waited) << "the frame on the screen came before the change; the next one has raw samples";
+  EXPECT_EQ(raw->Form(), ImageForm::Raw);
+  EXPECT_FALSE(session.IsDoing(Activity::StillPending));
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+
+  choose("RGB24");
+  NextFrame();
+  ASSERT_GE(session.SetPaused(true), ORVEX_S_OK);
+  choose("RAW");
+  dialogs.Press("OK");
+  const SharedImage held = snap();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->Form(), ImageForm::Colour) << "the held frame, as the user sees it";
+  EXPECT_TRUE(session.IsPaused());
+  ASSERT_TRUE(WaitFor([&] { return dialogs.IsDone(); }));
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_capotherform", QStringLiteral("RAW"))});
+}
+
 TEST_F(CameraPaneTest, TheQuickSaveButtonThatTheProfileChoosesSavesQuickly) {
   OemConfig oem;
   oem.quickSaveButton = 2;
