@@ -351,15 +351,17 @@ class NetWhiteBalanceGroup final : public NetGroup {
     layout_->addLayout(before ? ButtonRow({before, defaults_}) : ButtonRow({defaults_}));
   }
 
-  /// The values the camera started with; a camera with a mode or a UVC switch returns to that too.
+  /// The values the camera started with; a camera with a mode or a UVC switch returns to that too. A UVC switch goes
+  /// first, so that a temperature meant for manual balance reaches a camera that balances by hand again; a mode goes
+  /// last.
   void Defaults() {
     if (!adjustable_) return;
-    for (const auto& [id, row] : rows_) row->Reset();
     const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
-    const bool ownSwitch = switch_ && uvc_;
-    if ((mode_ || ownSwitch) && camera_.Has(QUINTEL_PARA_AWB) && camera_.GetPara(QUINTEL_PARA_AWB) != awb.initial) {
+    const bool free = camera_.Has(QUINTEL_PARA_AWB);
+    if (switch_ && uvc_ && free) camera_.PutPara(QUINTEL_PARA_AWB, awb.initial);
+    for (const auto& [id, row] : rows_) row->Reset();
+    if (mode_ && free && camera_.GetPara(QUINTEL_PARA_AWB) != awb.initial)
       camera_.PutPara(QUINTEL_PARA_AWB, awb.initial);
-    }
     Refresh();
   }
 
