@@ -27,7 +27,6 @@ struct CameraTraits {
   bool levels = false;  ///< a UVC device that sets a level range of its own
   bool whiteBalance = true;
   bool blackBalance = false;
-  bool colourAdjust = true;  ///< has any of hue, saturation, brightness, contrast and gamma
   int maxBitDepth = 8;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);

@@ -88,10 +88,18 @@ class NetGroup : public CameraGroup {
         [](int64_t) { return HRESULT{ORVEX_E_NOTIMPL}; });
   }
 
-  /// A row that stays in sight, disabled, where the camera holds its parameter.
-  SliderRow* AddHeldRow(unsigned id, const char* caption, Range neutral) {
+  /// A row that stays in sight, disabled, where the camera holds its parameter or `held` says so. With `span`, the
+  /// slider covers that span whatever the record says, and starts again from the record's default.
+  SliderRow* AddHeldRow(unsigned id, const char* caption, Range neutral, bool held = false,
+                        std::optional<Range> span = std::nullopt) {
     Control control = NetControl(camera_, id);
-    const bool adjustable = control.Exists();
+    const bool adjustable = control.Exists() && !held;
+    if (adjustable && span) {
+      control = Control(
+          Range{span->minimum, span->maximum, camera_.Record().parameters[id].initial},
+          [this, id]() -> std::optional<int64_t> { return camera_.GetPara(id); },
+          [this, id](int64_t value) { return camera_.PutPara(id, static_cast<int>(value)); });
+    }
     SliderRow* row = AddRow(id, caption, adjustable ? std::move(control) : Held(id, neutral));
     row->setEnabled(adjustable);
     return row;
@@ -154,8 +162,9 @@ class NetExposureGroup final : public NetExposureBase {
  public:
   explicit NetExposureGroup(const GroupContext& context)
       : NetExposureBase(context), switchable_(camera_.Has(QUINTEL_PARA_AUTO_EXPO)) {
+    // Switching shows again the time and gain that the camera now uses.
     auto_ = AddBox(
-        QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure", [this] { Enable(); }, Missing::Disabled);
+        QUINTEL_PARA_AUTO_EXPO, "ids_autoexposure", [this] { Refresh(); }, Missing::Disabled);
     new AutoExposurePause(context.session, *auto_);
     const bool compensation = !camera_.Has(QUINTEL_PARA_EXPO_TARGET) && camera_.Has(QUINTEL_PARA_EXPO_COMPENSATION);
     target_ = compensation ? AddRow(QUINTEL_PARA_EXPO_COMPENSATION, "ids_ec")
@@ -258,7 +267,7 @@ class NetUvcExposureGroup final : public NetExposureBase {
 
 /// The style of balance goes by the record's flags, in this order: UVC-style (a temperature and a switch); a switch
 /// over gains or over temperature and tint; a mode over gains; gains balanced once; temperature and tint balanced
-/// once.
+/// once. A camera with modes but without gains of its own still gets the modes; its gains stay in sight, held.
 class NetWhiteBalanceGroup final : public NetGroup {
  public:
   explicit NetWhiteBalanceGroup(const GroupContext& context)
@@ -268,22 +277,28 @@ class NetWhiteBalanceGroup final : public NetGroup {
     const bool uvc = uvc_;
     const bool gains = gains_;
     const bool switched = uvc || camera_.HasFlag(QUINTEL_FLAG_AWB_SWITCH);
-    if (gains) {
-      AddHeldRow(QUINTEL_PARA_RED, "ids_redgain", kNeutralGain);
-      AddHeldRow(QUINTEL_PARA_GREEN, "ids_greengain", kNeutralGain);
-      AddHeldRow(QUINTEL_PARA_BLUE, "ids_bluegain", kNeutralGain);
+    const bool modes = !switched && camera_.HasFlag(QUINTEL_FLAG_AWB_MODES);
+    if (gains || modes) {
+      AddHeldRow(QUINTEL_PARA_RED, "ids_redgain", kNeutralGain, !gains);
+      AddHeldRow(QUINTEL_PARA_GREEN, "ids_greengain", kNeutralGain, !gains);
+      AddHeldRow(QUINTEL_PARA_BLUE, "ids_bluegain", kNeutralGain, !gains);
+    } else if (uvc) {
+      AddHeldRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature", kTemperature);
     } else {
-      AddHeldRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature", {2000, 15000, 6503});
-      if (!uvc) AddHeldRow(QUINTEL_PARA_TINT, "ids_tint", {200, 2500, 1000});
+      // Temperature and tint span what the camera's own balance may choose, whatever its record says; the camera
+      // rounds what it is given and shows it on release.
+      AddHeldRow(QUINTEL_PARA_TEMPERATURE, "ids_temperature", kTemperature, false, kTemperature);
+      AddHeldRow(QUINTEL_PARA_TINT, "ids_tint", kTint, false, kTint);
     }
     // Temperature and tint go together: a camera that holds either, or keeps its own balance on for good, takes
     // neither from the user.
     const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
-    adjustable_ =
-        gains || uvc ||
-        (camera_.Has(QUINTEL_PARA_TEMPERATURE) && camera_.Has(QUINTEL_PARA_TINT) && !(awb.fixed && awb.initial != 0));
-    if (gains && !switched && camera_.HasFlag(QUINTEL_FLAG_AWB_MODES) && camera_.Has(QUINTEL_PARA_AWB)) {
-      // The balance is the user's, or the camera's over the whole picture or inside its rectangle.
+    adjustable_ = gains || uvc ||
+                  (!modes && camera_.Has(QUINTEL_PARA_TEMPERATURE) && camera_.Has(QUINTEL_PARA_TINT) &&
+                   !(awb.fixed && awb.initial != 0));
+    if (modes) {
+      // The balance is the user's, or the camera's over the whole picture or inside its rectangle. A mode that the
+      // camera holds is shown as it stands.
       mode_ = Combo();
       mode_->addItem(Tr("ids_wbglobal"), kModeGlobal);
       mode_->addItem(Tr("ids_wbmanual"), kModeManual);
@@ -328,6 +343,8 @@ class NetWhiteBalanceGroup final : public NetGroup {
  private:
   enum Mode { kModeManual = 0, kModeGlobal = 1, kModeInArea = 2 };
   static constexpr Range kNeutralGain{-127, 127, 0};
+  static constexpr Range kTemperature{2000, 15000, 6503};
+  static constexpr Range kTint{200, 2500, 1000};
 
   void AddDefaults(QPushButton* before = nullptr) {
     defaults_ = Button("ids_default", this);
@@ -335,15 +352,17 @@ class NetWhiteBalanceGroup final : public NetGroup {
     layout_->addLayout(before ? ButtonRow({before, defaults_}) : ButtonRow({defaults_}));
   }
 
-  /// The values the camera started with; a camera with a mode or a UVC switch returns to that too.
+  /// The values the camera started with; a camera with a mode or a UVC switch returns to that too. A UVC switch goes
+  /// first, so that a temperature meant for manual balance reaches a camera that balances by hand again; a mode goes
+  /// last.
   void Defaults() {
     if (!adjustable_) return;
-    for (const auto& [id, row] : rows_) row->Reset();
     const QuintelParameter& awb = camera_.Record().parameters[QUINTEL_PARA_AWB];
-    const bool ownSwitch = switch_ && uvc_;
-    if ((mode_ || ownSwitch) && camera_.Has(QUINTEL_PARA_AWB) && camera_.GetPara(QUINTEL_PARA_AWB) != awb.initial) {
+    const bool free = camera_.Has(QUINTEL_PARA_AWB);
+    if (switch_ && uvc_ && free) camera_.PutPara(QUINTEL_PARA_AWB, awb.initial);
+    for (const auto& [id, row] : rows_) row->Reset();
+    if (mode_ && free && camera_.GetPara(QUINTEL_PARA_AWB) != awb.initial)
       camera_.PutPara(QUINTEL_PARA_AWB, awb.initial);
-    }
     Refresh();
   }
 
@@ -352,9 +371,12 @@ class NetWhiteBalanceGroup final : public NetGroup {
     const bool gains = gains_;
     bool automatic = false;
     if (mode_) {
-      const int mode = camera_.GetPara(QUINTEL_PARA_AWB).value_or(kModeManual);
+      const bool free = camera_.Has(QUINTEL_PARA_AWB);
+      const int mode = camera_.GetPara(QUINTEL_PARA_AWB)
+                           .value_or(free ? kModeManual : camera_.Record().parameters[QUINTEL_PARA_AWB].initial);
       const QSignalBlocker blocker(mode_);
       mode_->setCurrentIndex(std::max(mode_->findData(mode), 0));
+      mode_->setEnabled(free);
       automatic = mode != kModeManual;
     } else if (switch_ && !gains) {
       // Gains stay the user's while the camera balances by itself; temperature and tint do not.
@@ -510,13 +532,12 @@ CameraGroup* MakeExposure(const GroupContext& context) {
 
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
-constexpr bool CanAdjustColour(const CameraTraits& traits) { return traits.colourAdjust; }
 
 constexpr GroupSpec kNetGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposure},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
-    {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", CanAdjustColour, Make<NetColourGroup>},
+    {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
 };
 
@@ -530,10 +551,6 @@ CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
                                                  QUINTEL_PARA_GREEN, QUINTEL_PARA_BLUE, QUINTEL_PARA_AWB},
                                       [&camera](unsigned id) { return camera.Has(id); });
   traits.whiteBalance = traits.colour;
-  traits.colourAdjust =
-      std::ranges::any_of(std::array{QUINTEL_PARA_HUE, QUINTEL_PARA_SATURATION, QUINTEL_PARA_BRIGHTNESS,
-                                     QUINTEL_PARA_CONTRAST, QUINTEL_PARA_GAMMA},
-                          [&camera](unsigned id) { return camera.Has(id); });
   return traits;
 }
 

@@ -173,7 +173,11 @@ TEST_F(NetPaneTest, ReportsOfParametersMoveTheirRowsAndStrayCodesChangeNothing) 
   EXPECT_EQ(gain.Slider().value(), 800);
   for (GroupSection* section : pane.Sections()) section->Body().OnCameraEvent(QUINTEL_PARA_GAIN);
   EXPECT_EQ(gain.Slider().value(), 400);
-  EXPECT_FALSE(pane.Section(GroupId::ColourAdjust)) << "the camera has no colour settings";
+  // A camera that holds all its colour settings still shows them, none the user's.
+  ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
+  GroupSection& colour = *pane.Section(GroupId::ColourAdjust);
+  for (const SliderRow* row : colour.Body().findChildren<SliderRow*>()) EXPECT_FALSE(row->isEnabled());
+  for (const QPushButton* button : colour.Body().findChildren<QPushButton*>()) EXPECT_FALSE(button->isEnabled());
 }
 
 TEST_F(NetPaneTest, ABalanceModeOtherThanManualTakesTheGainsFromTheUser) {
@@ -225,6 +229,59 @@ TEST_F(NetPaneTest, TemperatureAndTintAreTheUsersOnlyTogetherAndWhileTheCameraLe
     };
     EXPECT_EQ(enabled("White Balance"), test.once);
     EXPECT_EQ(enabled("Default"), test.defaults);
+    Live().Close();
+  }
+}
+
+TEST_F(NetPaneTest, TemperatureAndTintSpanTheWholeBalanceWhateverTheRecordSays) {
+  CameraPane& pane =
+      OpenCamera(0, {{QUINTEL_PARA_TEMPERATURE, {0, 2500, 10000, 5000}}, {QUINTEL_PARA_TINT, {0, 500, 1500, 900}}});
+  SliderRow& temperature = Row(pane, "Temperature");
+  SliderRow& tint = Row(pane, "Tint");
+  EXPECT_EQ(temperature.Slider().minimum(), 2000);
+  EXPECT_EQ(temperature.Slider().maximum(), 15000);
+  EXPECT_EQ(tint.Slider().minimum(), 200);
+  EXPECT_EQ(tint.Slider().maximum(), 2500);
+  temperature.Slider().setValue(2200);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_TEMPERATURE], 2200);
+  // Defaults are still the camera's own.
+  ASSERT_TRUE(ClickButton(pane.Section(GroupId::WhiteBalance)->Body(), "Default"));
+  EXPECT_EQ(camera->values[QUINTEL_PARA_TEMPERATURE], 5000);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_TINT], 900);
+}
+
+TEST_F(NetPaneTest, ACameraWithBalanceModesGetsTheModesWithOrWithoutGainsAndShowsAHeldModeAsItStands) {
+  {
+    // No gains of its own: the modes are the user's, the gains stay in sight, held, and there is nothing to restore.
+    CameraPane& pane =
+        OpenCamera(QUINTEL_FLAG_AWB_MODES, {{QUINTEL_PARA_TEMPERATURE, kTemperature}, {QUINTEL_PARA_TINT, kTint}});
+    ASSERT_TRUE(pane.Section(GroupId::WhiteBalance));
+    GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+    EXPECT_EQ(balance.Body().findChildren<SliderRow*>().value(0), &Row(pane, "Red"));
+    auto* mode = balance.Body().findChild<QComboBox*>();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_TRUE(mode->isEnabled());
+    mode->setCurrentIndex(mode->findData(0));
+    emit mode->activated(mode->currentIndex());
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AWB], 0);
+    EXPECT_FALSE(Row(pane, "Red").isEnabled());
+    mode->setCurrentIndex(mode->findData(2));
+    emit mode->activated(mode->currentIndex());
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AWB], 2);
+    for (const QPushButton* button : balance.Body().findChildren<QPushButton*>()) EXPECT_FALSE(button->isEnabled());
+    Live().Close();
+  }
+  {
+    CameraPane& pane = OpenCamera(QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_MODES, {{QUINTEL_PARA_AWB, {1, 0, 2, 1}}});
+    camera->readsFixed = true;
+    camera->values[QUINTEL_PARA_AWB] = 2;
+    GroupSection& balance = *pane.Section(GroupId::WhiteBalance);
+    balance.Body().Refresh();
+    auto* mode = balance.Body().findChild<QComboBox*>();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_FALSE(mode->isEnabled());
+    EXPECT_EQ(mode->currentText(), "ROI");
+    EXPECT_FALSE(Row(pane, "Red").isEnabled());
     Live().Close();
   }
 }
@@ -524,6 +581,7 @@ TEST_F(NetPaneTest, TheStyleOfBalanceGoesByTheFlagsInTheirOrder) {
       {QUINTEL_FLAG_UVC | QUINTEL_FLAG_WB_GAINS, "Temperature", false},
       {QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_SWITCH | QUINTEL_FLAG_AWB_MODES, "Red", false},
       {QUINTEL_FLAG_WB_GAINS | QUINTEL_FLAG_AWB_MODES, "Red", true},
+      {QUINTEL_FLAG_AWB_MODES, "Red", true},
   };
   for (const auto& test : kCases) {
     SCOPED_TRACE(test.flags);
