@@ -1,9 +1,7 @@
 #include "viewer/capture/capture.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <algorithm>
 #include <limits>
 
@@ -16,6 +14,7 @@
 #include "viewer/capture/record_options.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
+#include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/progress_dialog.h"
@@ -501,12 +500,12 @@ void RegisterCapture(Shell& shell) {
                     .text = "ids_cmdimagefolder",
                     .icon = "folder",
                     .modes = Modes::Astronomy,
-                    .run = [&capture] { QDesktopServices::openUrl(QUrl::fromLocalFile(capture.ImageFolder())); }});
+                    .run = [&capture] { OpenWithDesktop(capture.ImageFolder()); }});
   shell.AddCommand({.id = "capture.recordfolder",
                     .text = "ids_cmdrecordfolder",
                     .icon = "folder",
                     .modes = Modes::Astronomy,
-                    .run = [&capture] { QDesktopServices::openUrl(QUrl::fromLocalFile(capture.RecordFolder())); }});
+                    .run = [&capture] { OpenWithDesktop(capture.RecordFolder()); }});
 }
 
 }  // namespace skylarq

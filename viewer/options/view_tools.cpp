@@ -249,7 +249,8 @@ void Ruler::paintEvent(QPaintEvent*) {
       painter.save();
       painter.translate(1, s + 2);
       painter.rotate(90);
-      painter.drawText(0, -width() + 4, 200, width() - 4, Qt::AlignLeft | Qt::AlignTop, text);
+      // Turned this way the tops of the letters face the marks, so the label keeps to the outer edge.
+      painter.drawText(0, -width() + 4, 200, width() - 4, Qt::AlignLeft | Qt::AlignBottom, text);
       painter.restore();
     }
   }
