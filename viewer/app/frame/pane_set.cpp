@@ -14,7 +14,8 @@
 namespace skylarq {
 namespace {
 
-constexpr int kSidePaneWidth = 300;
+/// Wide enough for the widest row of buttons that the camera pane has, so that opening a group never widens it.
+constexpr int kSidePaneWidth = 312;
 constexpr int kBottomPaneHeight = 190;
 constexpr QSize kTitleIconSize(14, 14);
 
