@@ -103,6 +103,7 @@ void UnitDialog::Fill() {
                                              unit.builtIn ? Tr("ids_sysunit") : Tr("ids_userunit"),
                                              unit.ratio > 0 ? QString::number(unit.ratio, 'g', 6) : Tr("ids_na")});
     item->setCheckState(kUnitCurrent, row == units_.currentUnit ? Qt::Checked : Qt::Unchecked);
+    for (const int column : {kUnitSymbol, kUnitType, kUnitRatio}) item->setTextAlignment(column, Qt::AlignCenter);
   }
   if (selected >= 0 && selected < list_->topLevelItemCount()) list_->setCurrentItem(list_->topLevelItem(selected));
   delete_->setEnabled(selected >= 0 && selected < kUnitCount && units_.rows[selected].used &&
