@@ -101,7 +101,10 @@ void LiveWindow::ApplyMagnification() {
 
 void LiveWindow::ShowArea(Area area, bool shown) {
   if (shown == IsAreaShown(area)) return;
-  if (!shown) return Canvas().RemoveOverlay(*areas_.extract(area).mapped());
+  if (!shown) {
+    Canvas().RemoveOverlay(*areas_.extract(area).mapped());
+    return StackAreaLabels();
+  }
   if (!session_ || !session_->Source().GetArea(area)) return;
 
   const auto overlay = std::make_shared<RectangleOverlay>(StyleOf(area));
@@ -116,7 +119,16 @@ void LiveWindow::ShowArea(Area area, bool shown) {
   RefreshAreas();
 }
 
+void LiveWindow::StackAreaLabels() {
+  // The areas often lie over one another: each shown one has its label in a row of its own.
+  int row = 0;
+  for (const auto& [area, overlay] : areas_) {
+    if (area != Area::Roi) overlay->SetLabelRow(row++);
+  }
+}
+
 void LiveWindow::RefreshAreas() {
+  StackAreaLabels();
   const QRect frame({}, geometry_.FrameSize());
   for (const auto& [area, overlay] : areas_) {
     if (area == Area::Roi) {

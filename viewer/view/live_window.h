@@ -52,6 +52,7 @@ class LiveWindow : public ImageWindow {
   void Detach();
   void OnGeometryChanged();
   void SendArea(kavrel::Area area);
+  void StackAreaLabels();
   void ApplyMagnification();
   void UpdateStatus();
   QString SourceText() const;

@@ -69,11 +69,13 @@ void RectangleOverlay::Paint(QPainter& painter, const PaintContext& context) {
   }
 }
 
-QRect RectangleOverlay::PlaceLabel(QSize label, const QRect& box, const QRect& bounds) {
-  // Above the top left corner, clear of the handles; where that leaves the picture, inside below the top edge.
-  QRect place(box.topLeft() + QPoint(0, -kHandleSide - label.height()), label);
+QRect RectangleOverlay::PlaceLabel(QSize label, const QRect& box, const QRect& bounds, int row) {
+  // Above the top left corner, clear of the handles, and rows of labels higher; where that leaves the picture,
+  // inside below the top edge, and rows lower.
+  const int stacked = row * label.height();
+  QRect place(box.topLeft() + QPoint(0, -kHandleSide - label.height() - stacked), label);
   const bool inside = place.top() < bounds.top();
-  if (inside) place.moveTopLeft(box.topLeft() + QPoint(kHandleSide, kHandleSide));
+  if (inside) place.moveTopLeft(box.topLeft() + QPoint(kHandleSide, kHandleSide + stacked));
   if (bounds.isEmpty()) return place;
   // Near the right edge it ends where the rectangle does.
   if (place.right() > bounds.right())
@@ -88,7 +90,7 @@ void RectangleOverlay::PaintLabel(QPainter& painter, const QRect& box, const Pai
   if (style_.label.isEmpty()) return;
   const QSize size = painter.fontMetrics().size(Qt::TextSingleLine, style_.label).grownBy(kLabelPadding);
   const QRect picture = context.Scaled(QRectF(QPointF(), QSizeF(context.imageSize))).toRect();
-  const QRect label = PlaceLabel(size, box, context.visible & picture);
+  const QRect label = PlaceLabel(size, box, context.visible & picture, labelRow_);
   painter.fillRect(label, kShadow);
   painter.setPen(style_.color);
   painter.drawText(label, Qt::AlignCenter, style_.label);

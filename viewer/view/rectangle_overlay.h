@@ -35,9 +35,12 @@ class RectangleOverlay : public Overlay {
   std::optional<QCursor> Hover(const PointerEvent& event) override;
   void Cancel() override;
 
-  /// Where a label of this size goes beside a rectangle on the screen, so that it stays within `bounds`, the part of
-  /// the picture in sight.
-  static QRect PlaceLabel(QSize label, const QRect& box, const QRect& bounds);
+  /// Which row of labels beside the rectangle its own takes, so that rectangles over one another all show theirs.
+  void SetLabelRow(int row) { labelRow_ = row; }
+
+  /// Where a label of this size goes beside a rectangle on the screen, in the given row of labels counted from the
+  /// rectangle, so that it stays within `bounds`, the part of the picture in sight.
+  static QRect PlaceLabel(QSize label, const QRect& box, const QRect& bounds, int row = 0);
 
  private:
   struct Grip {
@@ -55,6 +58,7 @@ class RectangleOverlay : public Overlay {
   const Style style_;
   QRect rect_;
   bool drawsNew_ = false;
+  int labelRow_ = 0;
   std::optional<Grip> grip_;
 };
 
