@@ -51,6 +51,14 @@ double MeanGreen(const ImageDib& image) {
   return sum / count;
 }
 
+/// The button of this text that the user sees in a group, if any.
+QPushButton* ShownButton(QWidget& group, const QString& text) {
+  for (QPushButton* one : group.findChildren<QPushButton*>()) {
+    if (one->text() == text && one->isVisibleTo(&group)) return one;
+  }
+  return nullptr;
+}
+
 /// Selects a row of the preset manager's list.
 void SelectRow(QDialog& dialog, int row) {
   auto* list = dialog.findChild<QTreeWidget*>();
@@ -498,12 +506,7 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
   // The buttons that the user sees: those of video mode give way to the trigger's own.
-  const auto button = [&](const QString& text) -> QPushButton* {
-    for (QPushButton* one : capture.findChildren<QPushButton*>()) {
-      if (one->text() == text && one->isVisibleTo(&capture)) return one;
-    }
-    return nullptr;
-  };
+  const auto button = [&](const QString& text) { return ShownButton(capture, text); };
   const auto combo = [&](const QString& item) {
     for (QComboBox* box : capture.findChildren<QComboBox*>()) {
       if (box->findText(item) >= 0) return box;
@@ -616,12 +619,7 @@ TEST_F(CameraPaneTest, TriggeredFramesTakeTheExposureOfTheirOwnAndVideoGetsItsBa
 TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShellChooses) {
   LiveSession& session = Open(false);
   GroupSection& capture = *Pane().Section(GroupId::Capture);
-  const auto button = [&](const QString& text) -> QPushButton* {
-    for (QPushButton* one : capture.findChildren<QPushButton*>()) {
-      if (one->text() == text && one->isVisibleTo(&capture)) return one;
-    }
-    return nullptr;
-  };
+  const auto button = [&](const QString& text) { return ShownButton(capture, text); };
   ASSERT_TRUE(button("Snap") && button("Record"));
   button("Snap")->click();
   EXPECT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
