@@ -51,6 +51,13 @@ double MeanGreen(const ImageDib& image) {
   return sum / count;
 }
 
+/// Leaves the camera with just these presets, in this order.
+void KeepOnly(PresetList& presets, std::initializer_list<const char*> names) {
+  while (!presets.Records().empty()) presets.Remove(0);
+  ASSERT_EQ(presets.Commit(), 0);
+  for (const char* name : names) ASSERT_EQ(presets.Save(name), 0);
+}
+
 /// The button of this text that the user sees in a group, if any.
 QPushButton* ShownButton(QWidget& group, const QString& text) {
   for (QPushButton* one : group.findChildren<QPushButton*>()) {
@@ -317,10 +324,7 @@ TEST_F(CameraPaneTest, APresetIsSavedExportedRemovedImportedAndLoaded) {
 TEST_F(CameraPaneTest, ASaveKeepsTheSelectionAndAManagementAcceptedSelectsTheFactorySettingsAgain) {
   Open(false);
   PresetList presets(Camera());
-  while (!presets.Records().empty()) presets.Remove(0);
-  ASSERT_EQ(presets.Commit(), 0);
-  ASSERT_EQ(presets.Save("One"), 0);
-  ASSERT_EQ(presets.Save("Two"), 0);
+  ASSERT_NO_FATAL_FAILURE(KeepOnly(presets, {"One", "Two"}));
   GroupSection& group = *Pane().Section(GroupId::Preset);
   group.SetCollapsed(false);
   group.Body().Refresh();
@@ -350,10 +354,7 @@ TEST_F(CameraPaneTest, ASaveKeepsTheSelectionAndAManagementAcceptedSelectsTheFac
 TEST_F(CameraPaneTest, TheManagerRenamesAPresetButNotToAnotherPresetsName) {
   Open(false);
   PresetList presets(Camera());
-  while (!presets.Records().empty()) presets.Remove(0);
-  ASSERT_EQ(presets.Commit(), 0);
-  ASSERT_EQ(presets.Save("One"), 0);
-  ASSERT_EQ(presets.Save("Two"), 0);
+  ASSERT_NO_FATAL_FAILURE(KeepOnly(presets, {"One", "Two"}));
   using orvex::PresetStatus;
   const struct {
     QString typed;
