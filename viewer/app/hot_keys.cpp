@@ -47,9 +47,11 @@ bool Grab(xcb_connection_t* connection, xcb_window_t root, xcb_keycode_t code) {
 }  // namespace
 
 HotKeys::HotKeys(CommandRegistry& commands) : commands_(commands) {
+  // Other platforms may offer the interface too, without a connection of their own behind it.
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11) return;
-  connection_ = x11->connection();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (QGuiApplication::platformName() != "xcb" || !connection || xcb_connection_has_error(connection)) return;
+  connection_ = connection;
   root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
   for (const auto& [symbol, command] : kHotKeys) {
     const std::optional<xcb_keycode_t> code = FindKeyCode(connection_, symbol);

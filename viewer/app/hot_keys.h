@@ -11,7 +11,8 @@ struct xcb_connection_t;
 namespace skylarq {
 
 /// Ctrl+Alt+Shift with F8 (snap), F6 (show the video) and F4 (quick save), whichever program has the keyboard, so that
-/// a foot switch works. A key that another program holds is left to it, and only X11 offers such keys at all.
+/// a foot switch works. A key that another program holds is left to it. Only X11 offers such keys: elsewhere, as on
+/// Wayland, there are none.
 class HotKeys : public QAbstractNativeEventFilter {
  public:
   explicit HotKeys(CommandRegistry& commands);

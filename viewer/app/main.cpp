@@ -10,6 +10,7 @@
 #include "viewer/app/frame/single_instance.h"
 #include "viewer/app/frame/updater.h"
 #include "viewer/app/hot_keys.h"
+#include "viewer/app/quit_signals.h"
 #include "viewer/app/splash.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
@@ -67,6 +68,8 @@ int RunMainWindow(SingleInstance& instance, const QStringList& paths) {
   HotKeys hotKeys(shell.Commands());
   DeviceWatcher devices;
   QObject::connect(&devices, &DeviceWatcher::Changed, &shell, &Shell::DevicesChanged);
+  QuitSignals quit;
+  QObject::connect(&quit, &QuitSignals::Received, shell.MainWindow(), &QWidget::close);
   QObject::connect(
       &shell, &Shell::ShuttingDown, qApp, [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
 

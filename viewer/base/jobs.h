@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QMutex>
 #include <QObject>
+#include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <cstdint>
@@ -9,23 +11,38 @@
 
 namespace skylarq {
 
-/// What a background job and its observer share: how far it is, and whether it should stop.
-class JobProgress {
+/// What a job and whoever shows it share: how far it is, and whether it should stop. The work reports and polls; the
+/// user-interface thread reads and cancels. A plain object, so that a test hands its own to the work.
+class JobControl {
  public:
   static constexpr int kUnknown = -1;
 
   void Report(int64_t done, int64_t total) { percent_ = total > 0 ? static_cast<int>(done * 100 / total) : kUnknown; }
+  /// What the work is doing now, shown after the job's title; empty for nothing.
+  void Describe(const QString& text) {
+    const QMutexLocker lock(&mutex_);
+    text_ = text;
+  }
+
   int Percent() const { return percent_; }
+  QString Text() const {
+    const QMutexLocker lock(&mutex_);
+    return text_;
+  }
 
   void Cancel() { cancelled_ = true; }
+  /// Work polls this between steps and returns soon after it turns true; what it returns then is dropped.
   bool IsCancelled() const { return cancelled_; }
 
  private:
   std::atomic<int> percent_ = kUnknown;
   std::atomic<bool> cancelled_ = false;
+  mutable QMutex mutex_;
+  QString text_;
 };
 
-/// Runs `work` on a pool thread, then `done` with its result on the thread of `context`.
+/// Runs `work` on a pool thread, then `done` with its result on the thread of `context`. Nothing is shown: for work
+/// that the user does not wait for and cannot cancel, such as reading the next frame. `Shell::RunJob` shows a job.
 ///
 /// `done` is dropped when `context` has gone meanwhile; `work` still runs to its end, so it must own what it uses and
 /// must not throw. The application waits for all jobs before it exits.

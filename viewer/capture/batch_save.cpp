@@ -133,7 +133,7 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
   }
 
   const SaveOptions options = SaveOptions::Load();
-  RunWithProgress(shell.MainWindow(), Tr("ids_batchsaving"), [&](JobProgress& progress) {
+  RunWithProgress(shell.MainWindow(), Tr("ids_batchsaving"), [&](JobControl& progress) {
     for (size_t i = 0; i < items.size() && !progress.IsCancelled(); ++i) {
       progress.Report(static_cast<int64_t>(i), static_cast<int64_t>(items.size()));
       items[i].path = capture::FreePath(items[i].path);

@@ -437,7 +437,7 @@ void Capture::OnRecordingFinished(const QString& path, qint64 frames, const QStr
 void Capture::FinishQueue() {
   if (queue_->Pending() == 0) return;
   RunWithProgress(
-      shell_.MainWindow(), Tr("ids_capfinishing"), [this](JobProgress& progress) { queue_->Drain(progress); },
+      shell_.MainWindow(), Tr("ids_capfinishing"), [this](JobControl& progress) { queue_->Drain(progress); },
       Cancellable::No);
 }
 

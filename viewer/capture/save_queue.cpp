@@ -30,7 +30,7 @@ SaveQueue::SaveQueue(int64_t capacityBytes, Report report)
       thread_([this](const std::stop_token& stop) { Run(stop); }) {}
 
 SaveQueue::~SaveQueue() {
-  JobProgress progress;
+  JobControl progress;
   Drain(progress);
   thread_.request_stop();
   changed_.notify_all();
@@ -68,7 +68,7 @@ int SaveQueue::Pending() const {
   return static_cast<int>(jobs_.size()) + (writing_ ? 1 : 0);
 }
 
-void SaveQueue::Drain(JobProgress& progress) {
+void SaveQueue::Drain(JobControl& progress) {
   std::unique_lock lock(mutex_);
   const int64_t total = std::max<int64_t>(bytes_, 1);
   while ((!jobs_.empty() || writing_) && !progress.IsCancelled()) {

@@ -41,7 +41,7 @@ class SaveQueue {
   int Pending() const;
   int64_t Capacity() const { return capacity_; }
   /// Waits until everything is written, reporting how far it is. Cancelling stops waiting, not writing.
-  void Drain(JobProgress& progress);
+  void Drain(JobControl& progress);
 
  private:
   void Run(const std::stop_token& stop);

@@ -22,7 +22,7 @@ void OpenImage(Shell& shell, const OpenRequest& request) {
   LoadedImage loaded = FileError::UnknownFormat;
   RunWithProgress(
       shell.MainWindow(), Tr("ids_openingfile", QFileInfo(request.origin).fileName()),
-      [&](JobProgress&) { loaded = LoadImageFile(request.file); }, Cancellable::No);
+      [&](JobControl&) { loaded = LoadImageFile(request.file); }, Cancellable::No);
   if (!loaded) return ShowWarning(Tr("ids_openfilefail", request.origin, loaded.status.Text()));
   shell.OpenImageWindow({.image = Share(std::move(loaded.image)),
                          .path = request.origin,

@@ -39,7 +39,7 @@ Outcome Write(Shell& shell, ImageDocument& document, const QString& path, const 
   FileStatus status;
   RunWithProgress(
       shell.MainWindow(), Tr("ids_savingfile", QFileInfo(path).fileName()),
-      [&](JobProgress&) { status = SaveImageFile(path, *image, metadata, options); }, Cancellable::No);
+      [&](JobControl&) { status = SaveImageFile(path, *image, metadata, options); }, Cancellable::No);
   if (!status) {
     ShowError(Tr("ids_savefilefail", path, status.Text()));
     return Outcome::NotSaved;

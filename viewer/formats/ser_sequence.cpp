@@ -12,7 +12,7 @@ constexpr int64_t kMoveSize = 1 << 22;
 
 /// Moves the bytes from `begin` to `end` towards the start of the file.
 FileStatus MoveDown(const orvex::File& file, int64_t begin, int64_t end, int64_t distance, int64_t pieceSize,
-                    JobProgress* progress = nullptr) {
+                    JobControl* progress = nullptr) {
   orvex::Bytes piece;
   for (int64_t at = begin; at < end; at += pieceSize) {
     piece.resize(static_cast<size_t>(std::min(pieceSize, end - at)));
@@ -69,7 +69,7 @@ QDateTime SerSequence::FrameTime(int index) const {
   return FromSerTicks(orvex::LoadLe<int64_t>(stamp.data()));
 }
 
-FileStatus SerSequence::DeleteFrame(int index, JobProgress* progress) {
+FileStatus SerSequence::DeleteFrame(int index, JobControl* progress) {
   if (index < 0 || index >= FrameCount())
     return FileStatus::FromCode(std::make_error_code(std::errc::invalid_argument));
   if (FrameCount() == 1) return {FileError::LastFrame};

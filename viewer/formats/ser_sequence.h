@@ -23,7 +23,7 @@ class SerSequence {
 
   /// Removes a frame and its time stamp from the file. All later frames move, which takes a while in a long file and
   /// cannot be cancelled. A failure on the way loses none of the other frames.
-  FileStatus DeleteFrame(int index, JobProgress* progress = nullptr);
+  FileStatus DeleteFrame(int index, JobControl* progress = nullptr);
 
  private:
   orvex::File file_;

@@ -134,7 +134,7 @@ void SerWindow::DeleteFrame() {
   if (confirmed) {
     RunWithProgress(
         window(), Tr("ids_serdeleting"),
-        [&](JobProgress& progress) { status = sequence_->DeleteFrame(shown_, &progress); }, Cancellable::No);
+        [&](JobControl& progress) { status = sequence_->DeleteFrame(shown_, &progress); }, Cancellable::No);
   }
   deleting_ = false;
   if (!confirmed) return;

@@ -8,6 +8,7 @@
 
 #include "viewer/view/command_registry.h"
 #include "viewer/view/document_window.h"
+#include "viewer/view/job_list.h"
 #include "viewer/widgets/file_dialogs.h"
 
 namespace skylarq {
@@ -149,6 +150,17 @@ class Shell : public QObject {
   /// The same for a still from the camera, which stays behind the live window if the user prefers that.
   DocumentWindow* OpenCapturedImage(DocumentContent content, std::optional<Zoom> zoom = std::nullopt);
 
+  // Jobs.
+
+  /// Runs `work(JobControl&)` on a pool thread, shown in the status bar with its title, progress and Cancel, then
+  /// `done(result)` on this thread. Cancel, the end of `owner` or the closing of its window, and exit all ask the work
+  /// to stop and drop its result. `work` must own what it uses; `owner` may be null.
+  template <typename Work, typename Done>
+  void RunJob(QObject* owner, const QString& title, Work work, Done done) {
+    jobs_.Run(owner, title, std::move(work), std::move(done));
+  }
+  JobList& Jobs() { return jobs_; }
+
  signals:
   /// The main window is on the screen: the time to list cameras.
   void Started();
@@ -173,6 +185,7 @@ class Shell : public QObject {
     std::shared_ptr<void> object;
   };
 
+  JobList jobs_{*this};
   CommandRegistry commands_;
   ShellHooks hooks_;
   std::vector<Pane> panes_;

@@ -20,7 +20,7 @@ constexpr int kDialogWidth = 420;
 
 class ProgressDialog : public QDialog {
  public:
-  ProgressDialog(QWidget* parent, const QString& text, JobProgress& progress, Cancellable cancellable)
+  ProgressDialog(QWidget* parent, const QString& text, JobControl& progress, Cancellable cancellable)
       : QDialog(parent), progress_(progress), cancellable_(cancellable) {
     setWindowTitle(Tr("ids_progress"));
     setMinimumWidth(kDialogWidth);
@@ -47,11 +47,11 @@ class ProgressDialog : public QDialog {
  private:
   void Refresh() {
     const int percent = progress_.Percent();
-    bar_.setMaximum(percent == JobProgress::kUnknown ? 0 : 100);
+    bar_.setMaximum(percent == JobControl::kUnknown ? 0 : 100);
     bar_.setValue(percent);
   }
 
-  JobProgress& progress_;
+  JobControl& progress_;
   const Cancellable cancellable_;
   QLabel label_;
   QProgressBar bar_;
@@ -60,9 +60,9 @@ class ProgressDialog : public QDialog {
 
 }  // namespace
 
-bool RunWithProgress(QWidget* parent, const QString& text, const std::function<void(JobProgress&)>& work,
+bool RunWithProgress(QWidget* parent, const QString& text, const std::function<void(JobControl&)>& work,
                      Cancellable cancellable) {
-  JobProgress progress;
+  JobControl progress;
   ProgressDialog dialog(parent, text, progress, cancellable);
   QEventLoop quiet;
   // A thread of its own, because the work may wait for jobs of the pool.

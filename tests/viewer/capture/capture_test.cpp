@@ -417,7 +417,7 @@ TEST_F(CaptureTest, AFullDiskOrAVanishedFolderEndsATimeLapseAndKeepsItsStills) {
     NextFrame();
     EXPECT_TRUE(WaitFor([&] { return !capture().IsTimeLapse() && dialogs.Messages().size() > before; }));
     full.reset();
-    JobProgress progress;
+    JobControl progress;
     capture().Queue().Drain(progress);
     EXPECT_THAT(dialogs.Messages().value(before).toStdString(), HasSubstr(text));
     if (fault == Fault::FullDisk) {
@@ -623,7 +623,7 @@ TEST_F(SaveQueueTest, RefusesBeyondItsBytesAndNeverReplacesAFile) {
     ASSERT_TRUE(queue.Push({.path = path, .image = image}));
     // Until the first still is written, a second would go beyond the bound. Either way, nothing is lost silently.
     const bool second = queue.Push({.path = path, .image = image});
-    JobProgress progress;
+    JobControl progress;
     queue.Drain(progress);
     EXPECT_EQ(queue.Pending(), 0);
     EXPECT_EQ(written.size(), second ? 2 : 1);

@@ -33,6 +33,7 @@ AppShell::~AppShell() {
   qDeleteAll(frame_->Area().findChildren<DocumentWindow*>(Qt::FindDirectChildrenOnly));
   frame_->Dismantle();
   DestroyServices();
+  Jobs().CancelAll();
   QThreadPool::globalInstance()->waitForDone();
   if (settings::kClearRecentFiles.Get()) recent_files::Clear();
 }

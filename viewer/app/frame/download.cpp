@@ -28,14 +28,14 @@ size_t Append(const char* bytes, size_t size, size_t count, void* context) {
 }
 
 int ReportProgress(void* context, curl_off_t total, curl_off_t done, curl_off_t /*toUpload*/, curl_off_t /*uploaded*/) {
-  auto& progress = *static_cast<JobProgress*>(context);
+  auto& progress = *static_cast<JobControl*>(context);
   progress.Report(done, total);
   return progress.IsCancelled() ? -1 : 0;
 }
 
 }  // namespace
 
-Download DownloadUrl(const QString& url, JobProgress& progress) {
+Download DownloadUrl(const QString& url, JobControl& progress) {
   static const CURLcode started = curl_global_init(CURL_GLOBAL_ALL);
   std::array<char, CURL_ERROR_SIZE> detail{};
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(started == CURLE_OK ? curl_easy_init() : nullptr,

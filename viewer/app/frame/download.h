@@ -14,6 +14,6 @@ struct Download {
 
 /// Fetches an http, https or ftp URL into memory. It blocks, so call it on a worker thread. An error page of the
 /// server is a failure, and so is a cancelled transfer.
-Download DownloadUrl(const QString& url, JobProgress& progress);
+Download DownloadUrl(const QString& url, JobControl& progress);
 
 }  // namespace skylarq

@@ -58,7 +58,7 @@ QString SaveDownload(const QString& url, const QByteArray& data) {
 void OpenUrl(Shell& shell, const QString& url) {
   Download download;
   QString file;
-  const bool completed = RunWithProgress(shell.MainWindow(), Tr("ids_downloading", url), [&](JobProgress& progress) {
+  const bool completed = RunWithProgress(shell.MainWindow(), Tr("ids_downloading", url), [&](JobControl& progress) {
     download = DownloadUrl(url, progress);
     if (download.error.isEmpty()) file = SaveDownload(url, download.data);
   });

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "viewer/app/frame/job_status.h"
 #include "viewer/app/frame/status_layout.h"
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/ui_style.h"
@@ -90,6 +91,7 @@ StatusBar::StatusBar(Shell& shell) : shell_(shell) {
   row_->setContentsMargins({});
   row_->setSpacing(0);
   addPermanentWidget(holder, 1);
+  addPermanentWidget(new JobStatus(shell.Jobs()));
   connect(&shell.Commands(), &CommandRegistry::Updated, this, &StatusBar::Refresh);
 }
 

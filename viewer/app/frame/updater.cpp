@@ -46,7 +46,7 @@ bool IsSigned(const UpdateRecord& update, const QByteArray& installer, const QBy
 }
 
 std::optional<UpdateRecord> Fetch(const OemConfig& oem, const QString& newestKnown, const QString& path,
-                                  JobProgress& progress) {
+                                  JobControl& progress) {
   const QJsonObject offer = QJsonDocument::fromJson(DownloadUrl(oem.updateUrl, progress).data).object();
   const UpdateRecord update{offer["version"].toString(), offer["signature"].toString().toLatin1()};
   if (!IsNewer(update.version, newestKnown)) return std::nullopt;

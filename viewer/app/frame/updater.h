@@ -27,7 +27,7 @@ class Updater : public QObject {
   void CheckFinished();
 
  private:
-  const std::shared_ptr<JobProgress> progress_ = std::make_shared<JobProgress>();
+  const std::shared_ptr<JobControl> progress_ = std::make_shared<JobControl>();
 };
 
 }  // namespace skylarq

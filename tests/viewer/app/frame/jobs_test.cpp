@@ -1,0 +1,142 @@
+// Jobs in the status bar: progress, Cancel, several at once, and results that never reach an owner that has closed.
+
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <semaphore>
+
+#include "tests/viewer/app/frame/frame_test.h"
+#include "viewer/app/frame/job_status.h"
+
+namespace skylarq {
+namespace {
+
+/// Counts to a total, one step each time the test allows one, and polls the token before each step.
+struct SteppedCount {
+  static constexpr int kTotal = 10;
+
+  int Run(JobControl& job) {
+    for (int step = 0; step < kTotal; ++step) {
+      allowed.acquire();
+      if (job.IsCancelled()) return stepsDone;
+      job.Report(++stepsDone, kTotal);
+    }
+    return stepsDone;
+  }
+
+  std::counting_semaphore<> allowed{0};
+  std::atomic<int> stepsDone = 0;
+};
+
+class JobsTest : public FrameTest {
+ protected:
+  ~JobsTest() override {
+    for (const auto& count : counts_) count->allowed.release(SteppedCount::kTotal);
+    shell.reset();
+  }
+
+  /// Starts a job that counts in steps; `delivered` gets its result, if it comes.
+  SteppedCount& StartCounting(QObject* owner, const QString& title, std::optional<int>& delivered) {
+    auto count = counts_.emplace_back(std::make_shared<SteppedCount>());
+    shell->RunJob(
+        owner, title, [count](JobControl& job) { return count->Run(job); },
+        [&delivered](int result) { delivered = result; });
+    return *count;
+  }
+
+  /// Lets a job take steps and waits until it has taken them.
+  static void Allow(SteppedCount& count, int steps) {
+    const int wanted = count.stepsDone + steps;
+    count.allowed.release(steps);
+    ASSERT_TRUE(WaitFor([&] { return count.stepsDone == wanted; }));
+  }
+
+  /// Waits until every work function has returned and whatever it returned has been handed on.
+  static void Settle() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+
+  JobStatus& Status() { return *shell->Frame().statusBar()->findChild<JobStatus*>(); }
+  QToolButton* Button(const QString& name) {
+    for (QToolButton* button : Status().findChildren<QToolButton*>()) {
+      if (button->isVisibleTo(&Status()) && (button->accessibleName() == name || button->text() == name)) return button;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::shared_ptr<SteppedCount>> counts_;
+};
+
+TEST_F(JobsTest, ShowsItsProgressAndStopsAtTheStepAfterCancel) {
+  std::optional<int> delivered;
+  SteppedCount& count = StartCounting(nullptr, "Counting", delivered);
+  EXPECT_TRUE(Status().isVisibleTo(shell->MainWindow()));
+  Allow(count, 4);
+  auto& bar = *Status().findChild<QProgressBar*>();
+  EXPECT_TRUE(WaitFor([&] { return bar.value() == 40; })) << bar.value();
+  EXPECT_EQ(Status().findChild<QLabel*>()->text(), "Counting");
+
+  Button("Cancel Counting")->click();
+  EXPECT_FALSE(Status().isVisibleTo(shell->MainWindow()));
+  count.allowed.release();  // the next step sees the token and takes no further one
+  Settle();
+  EXPECT_EQ(count.stepsDone, 4);
+  EXPECT_EQ(delivered, std::nullopt);
+}
+
+TEST_F(JobsTest, SeveralRunAtOnceAndEachCanBeCancelled) {
+  std::optional<int> first;
+  std::optional<int> second;
+  SteppedCount& counting = StartCounting(nullptr, "First", first);
+  SteppedCount& other = StartCounting(nullptr, "Second", second);
+  QToolButton* more = Button("1 more");
+  ASSERT_TRUE(more);
+
+  more->click();
+  QMenu& menu = *Status().findChild<QMenu*>();
+  QStringList lines;
+  for (const QAction* action : menu.actions()) lines << action->text();
+  EXPECT_EQ(lines, (QStringList{"Cancel First", "Cancel Second", "", "Cancel &All"}));
+  menu.actions()[1]->trigger();
+  EXPECT_FALSE(Button("1 more"));
+
+  Allow(counting, SteppedCount::kTotal);
+  other.allowed.release();
+  Settle();
+  EXPECT_EQ(first, SteppedCount::kTotal);
+  EXPECT_EQ(second, std::nullopt);
+  EXPECT_FALSE(Status().isVisibleTo(shell->MainWindow()));
+}
+
+TEST_F(JobsTest, ResultNeverReachesAnOwnerThatClosedWhileItRan) {
+  enum class End { CloseWindow, Exit };
+  const struct {
+    const char* owner;
+    std::function<QObject*(DocumentWindow&)> of;
+    End end;
+  } cases[] = {
+      {"the window", [](DocumentWindow& window) { return &window; }, End::CloseWindow},
+      {"its document", [](DocumentWindow& window) { return window.Document().get(); }, End::CloseWindow},
+      {"nobody, at exit", [](DocumentWindow&) { return nullptr; }, End::Exit},
+  };
+  for (const auto& [owner, of, end] : cases) {
+    Restart();
+    DocumentWindow& window = *shell->OpenImageWindow({.image = AnImage()});
+    std::optional<int> delivered;
+    SteppedCount& count = StartCounting(of(window), "Counting", delivered);
+    Allow(count, 2);
+
+    EXPECT_TRUE(end == End::Exit ? shell->MainWindow()->close() : shell->CloseWindow(window)) << owner;
+    count.allowed.release(SteppedCount::kTotal);
+    Settle();
+    EXPECT_EQ(count.stepsDone, 2) << owner;
+    EXPECT_EQ(delivered, std::nullopt) << owner;
+  }
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,54 @@
+#include "viewer/view/job_list.h"
+
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+
+JobList::JobList(Shell& shell) {
+  connect(&shell, &Shell::WindowClosing, this, [this](const DocumentWindow* window) {
+    CancelOwnedBy(window);
+    CancelOwnedBy(window->Document().get());
+  });
+  connect(&shell, &Shell::ShuttingDown, this, &JobList::CancelAll);
+}
+
+JobList::~JobList() {
+  for (const Job* job : jobs_) job->control_->Cancel();
+}
+
+Job& JobList::Add(QObject* owner, const QString& title) {
+  auto* job = new Job(owner, title);
+  job->setParent(this);
+  if (owner) connect(owner, &QObject::destroyed, job, [this, job] { Cancel(*job); });
+  jobs_.push_back(job);
+  emit Changed();
+  return *job;
+}
+
+void JobList::Remove(const Job& job) {
+  const auto found = std::ranges::find(jobs_, &job);
+  if (found == jobs_.end()) return;
+  Job* const leaving = *found;
+  jobs_.erase(found);
+  // Later, because the job may be the one whose result is being delivered.
+  leaving->deleteLater();
+  emit Changed();
+}
+
+void JobList::Cancel(const Job& job) {
+  job.control_->Cancel();
+  Remove(job);
+}
+
+void JobList::CancelAll() {
+  while (!jobs_.empty()) Cancel(*jobs_.front());
+}
+
+void JobList::CancelOwnedBy(const QObject* owner) {
+  if (!owner) return;
+  for (const Job* job : std::vector(jobs_)) {
+    if (job->Owner() == owner) Cancel(*job);
+  }
+}
+
+}  // namespace skylarq
