@@ -3,7 +3,8 @@
 #include <QTreeWidget>
 
 #include "tests/viewer/support/viewer_test.h"
-#include "viewer/options/grid_presets.h"
+#include "viewer/calibration/grid_presets.h"
+#include "viewer/options/grid_preset_manager.h"
 #include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
