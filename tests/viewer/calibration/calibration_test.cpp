@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/calibration/grid_presets.h"
 #include "viewer/calibration/grids.h"
 #include "viewer/calibration/magnification.h"
 #include "viewer/calibration/measure_defaults.h"
@@ -149,6 +150,28 @@ TEST_F(CalibrationTest, SingleGuideLinesBurnInsideTheImageOnly) {
   ImageDib grey = ImageDib::Create(20, 20, {8});
   EXPECT_FALSE(CanBurnGrid(grey));
   EXPECT_FALSE(BurnGuideLine(grey, 5, true, 0xff));
+}
+
+TEST_F(CalibrationTest, PresetNamesMustDifferInTheirExactLetters) {
+  const QList<GridPreset> presets{{"Cross", {}}, {"Thirds", {}}};
+  struct Case {
+    int index;
+    QString name;
+    const char* objection;
+  };
+  const Case cases[] = {
+      {0, "Cross", ""},                  // its own name
+      {0, " Cross ", ""},                // blanks at the ends do not count
+      {0, "thirds", ""},                 // another preset's name in other letters
+      {0, "Thirds", "ids_errsamename"},  // another preset's name
+      {0, "Factory Settings", "ids_errsamename"},
+      {-1, "Factory Settings", ""},  // a new preset is not checked against it
+      {-1, "Cross", "ids_errsamename"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(GridPresetNameObjection(presets, c.index, c.name), c.objection) << c.index << " " << c.name;
+  }
+  EXPECT_EQ(GridPresetName(QString(300, u'a')).size(), kMaxGridPresetName);
 }
 
 TEST_F(CalibrationTest, GuideLinesRoundTripThroughTheProfile) {
