@@ -38,7 +38,7 @@ function(orvex_folder_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# Makes `target` use one of the shared precompiled headers: std, test, qt or qt_test.
+# Makes `target` use one of the shared precompiled headers: std, test, qt, qt_test, gui or gui_test.
 function(orvex_precompile target kind)
   if(ORVEX_FUZZ)
     return()
@@ -48,7 +48,10 @@ function(orvex_precompile target kind)
                 <mutex> <optional> <span> <string> <thread> <vector>)
     file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pch.cpp CONTENT "")
     add_library(pch_${kind} OBJECT EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/pch.cpp)
-    if(kind MATCHES "qt")
+    if(kind MATCHES "gui")
+      list(APPEND headers <QtCore/QtCore> <QtGui/QPainter>)
+      target_link_libraries(pch_${kind} PRIVATE Qt6::Gui)
+    elseif(kind MATCHES "qt")
       list(APPEND headers <QtCore/QtCore> <QtGui/QPainter> <QtGui/QtEvents> <QtWidgets/QApplication>
                           <QtWidgets/QBoxLayout> <QtWidgets/QComboBox> <QtWidgets/QDialog> <QtWidgets/QLabel>)
       target_link_libraries(pch_${kind} PRIVATE Qt6::Widgets)
@@ -62,11 +65,12 @@ function(orvex_precompile target kind)
   target_precompile_headers(${target} REUSE_FROM pch_${kind})
 endfunction()
 
-# orvex_library([QT] [SHARED|OBJECT] [NAME name] [LINK public...] [PRIVATE private...] [SOURCES extra...]
+# orvex_library([QT|GUI] [SHARED|OBJECT] [NAME name] [LINK public...] [PRIVATE private...] [SOURCES extra...]
 #               [EXCLUDE files...])
-# A static library named after the folder. QT links Qt Widgets and runs moc and rcc.
+# A static library named after the folder. QT links Qt Widgets and runs moc and rcc; GUI does the same with Qt Core
+# and Gui alone, for a model that programs without widgets link.
 function(orvex_library)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "QT;SHARED;OBJECT" "NAME" "LINK;PRIVATE;SOURCES;EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "QT;GUI;SHARED;OBJECT" "NAME" "LINK;PRIVATE;SOURCES;EXCLUDE")
   if(NOT ARG_NAME)
     orvex_folder_name(ARG_NAME ${PROJECT_SOURCE_DIR})
   endif()
@@ -86,18 +90,23 @@ function(orvex_library)
     target_link_libraries(${ARG_NAME} PUBLIC Qt6::Widgets)
     set_target_properties(${ARG_NAME} PROPERTIES AUTOMOC ON AUTORCC ON)
     orvex_precompile(${ARG_NAME} qt)
+  elseif(ARG_GUI)
+    target_link_libraries(${ARG_NAME} PUBLIC Qt6::Gui)
+    set_target_properties(${ARG_NAME} PROPERTIES AUTOMOC ON AUTORCC ON)
+    orvex_precompile(${ARG_NAME} gui)
   else()
     orvex_precompile(${ARG_NAME} std)
   endif()
 endfunction()
 
-# orvex_test([QT] [NAME name] [LINK libraries...] [DEPENDS targets...] [SOURCES extra...] [EXCLUDE files...]
+# orvex_test([QT|GUI] [NAME name] [LINK libraries...] [DEPENDS targets...] [SOURCES extra...] [EXCLUDE files...]
 #            [LAUNCHER command...] [ENVIRONMENT NAME=value...] [SHARDS count])
 # A GoogleTest program, test_<folder>, labelled with the folder's path below tests/ and with each of its elements.
 # A library that defines main() replaces the default one. SHARDS splits a slow program over several processes.
+# QT links Qt Widgets and Qt Test, GUI Qt Gui and Qt Test.
 # Each <name>_fuzz.cpp in the folder becomes the fuzz target fuzz_<name>, linked with the same libraries.
 function(orvex_test)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "QT" "NAME;SHARDS" "LINK;DEPENDS;SOURCES;EXCLUDE;LAUNCHER;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "QT;GUI" "NAME;SHARDS" "LINK;DEPENDS;SOURCES;EXCLUDE;LAUNCHER;ENVIRONMENT")
   if(ORVEX_FUZZ)
     orvex_fuzz_targets(${ARG_LINK})
     return()
@@ -119,6 +128,9 @@ function(orvex_test)
   if(ARG_QT)
     target_link_libraries(${target} PRIVATE Qt6::Widgets Qt6::Test)
     set(pch qt_test)
+  elseif(ARG_GUI)
+    target_link_libraries(${target} PRIVATE Qt6::Gui Qt6::Test)
+    set(pch gui_test)
   else()
     set(pch test)
   endif()

@@ -4,9 +4,9 @@
 #include <QUrl>
 #include <cmath>
 
-#include "viewer/base/calibration.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
+#include "viewer/calibration/calibration.h"
 #include "viewer/document/capture_naming.h"
 #include "viewer/libs/langpak/langpak.h"
 

@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "viewer/base/calibration.h"
 #include "viewer/base/paths.h"
+#include "viewer/calibration/calibration.h"
 #include "viewer/files/format_reminder.h"
 #include "viewer/files/save_dialog.h"
 #include "viewer/formats/image_file.h"

@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QDialog>
 
-#include "viewer/options/grids.h"
-#include "viewer/options/options_store.h"
+#include "viewer/calibration/grids.h"
+#include "viewer/calibration/options_store.h"
 
 class QLineEdit;
 class QTreeWidget;

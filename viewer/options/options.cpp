@@ -15,16 +15,19 @@
 #include <QWindow>
 
 #include "viewer/base/app_settings.h"
-#include "viewer/base/calibration.h"
+#include "viewer/calibration/calibration.h"
+#include "viewer/calibration/grid_presets.h"
+#include "viewer/calibration/targets.h"
 #include "viewer/document/image_document.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
-#include "viewer/options/grid_presets.h"
+#include "viewer/options/calibration_dialog.h"
+#include "viewer/options/grid_overlay.h"
+#include "viewer/options/grid_preset_manager.h"
 #include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/options/preferences.h"
-#include "viewer/options/targets.h"
-#include "viewer/options/view_tools.h"
+#include "viewer/options/ruler.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
@@ -539,7 +542,11 @@ void AddPreferences(Shell& shell, OptionsStore& store) {
 }  // namespace
 
 void RegisterOptions(Shell& shell) {
+  // Made first, so that it outlives the store.
+  CurrentMagnification& magnification = shell.Service<CurrentMagnification>();
   OptionsStore& store = shell.Service<OptionsStore>();
+  QObject::connect(&store, &OptionsStore::SaveFailed, &store, [](const QString& message) { ShowError(message); });
+  store.PublishTo(magnification);
   AddUnitCommands(shell, store);
   AddCalibrationCommands(shell, store);
   AddGridCommands(shell, store);

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "viewer/options/units.h"
+#include "viewer/calibration/units.h"
 
 class QComboBox;
 class QLineEdit;

@@ -4,7 +4,7 @@
 #include <QMimeData>
 
 #include "viewer/base/app_settings.h"
-#include "viewer/base/calibration.h"
+#include "viewer/calibration/calibration.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/rectangle_overlay.h"
 #include "viewer/view/shell.h"

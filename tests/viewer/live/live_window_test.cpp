@@ -3,7 +3,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
-#include "viewer/base/calibration.h"
+#include "viewer/calibration/calibration.h"
 
 namespace skylarq {
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/options/grid_overlay.h"
 #include "viewer/options/options.h"
-#include "viewer/options/view_tools.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/live_window.h"
 

@@ -3,7 +3,7 @@
 #include <QTreeWidget>
 
 #include "tests/viewer/support/viewer_test.h"
-#include "viewer/options/grid_presets.h"
+#include "viewer/options/grid_preset_manager.h"
 #include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
@@ -45,28 +45,6 @@ TEST_F(OptionListsTest, CtrlCCopiesOnlyWithASelection) {
   list->topLevelItem(1)->setSelected(true);
   QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "10X\t10Xr");
-}
-
-TEST_F(OptionListsTest, PresetNamesMustDifferInTheirExactLetters) {
-  const QList<GridPreset> presets{{"Cross", {}}, {"Thirds", {}}};
-  struct Case {
-    int index;
-    QString name;
-    const char* objection;
-  };
-  const Case cases[] = {
-      {0, "Cross", ""},                  // its own name
-      {0, " Cross ", ""},                // blanks at the ends do not count
-      {0, "thirds", ""},                 // another preset's name in other letters
-      {0, "Thirds", "ids_errsamename"},  // another preset's name
-      {0, "Factory Settings", "ids_errsamename"},
-      {-1, "Factory Settings", ""},  // a new preset is not checked against it
-      {-1, "Cross", "ids_errsamename"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_STREQ(GridPresetNameObjection(presets, c.index, c.name), c.objection) << c.index << " " << c.name;
-  }
-  EXPECT_EQ(GridPresetName(QString(300, u'a')).size(), kMaxGridPresetName);
 }
 
 TEST_F(OptionListsTest, AFailedImportKeepsTheWorkingPresets) {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "viewer/base/settings.h"
-#include "viewer/options/digest_file.h"
+#include "viewer/calibration/digest_file.h"
 
 namespace skylarq {
 

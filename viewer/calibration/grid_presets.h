@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QDialog>
+#include <QList>
+#include <QString>
 
-#include "viewer/options/grids.h"
+#include "viewer/calibration/grids.h"
 
 namespace skylarq {
-
-class NamedListEditor;
 
 inline constexpr int kMaxGridPresetName = 255;
 
@@ -17,19 +16,5 @@ const char* GridPresetNameObjection(const QList<GridPreset>& presets, int index,
 
 /// The name as a preset keeps it: trimmed and cut to its longest.
 QString GridPresetName(const QString& typed);
-
-/// Renames, removes, orders, imports and exports a working copy of the grid presets.
-class GridPresetManager : public QDialog {
- public:
-  GridPresetManager(QWidget* parent, QList<GridPreset> presets);
-  const QList<GridPreset>& Presets() const { return presets_; }
-
-  /// Reads a preset file into the working list; a damaged file is reported and leaves the list as it was.
-  void Import(const QString& path);
-
- private:
-  QList<GridPreset> presets_;
-  NamedListEditor* editor_;
-};
 
 }  // namespace skylarq

@@ -1,4 +1,4 @@
-#include "viewer/options/grids.h"
+#include "viewer/calibration/grids.h"
 
 #include <QtEndian>
 #include <array>

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
-#include "viewer/options/grids.h"
-#include "viewer/options/magnification.h"
-#include "viewer/options/targets.h"
-#include "viewer/options/units.h"
+#include "viewer/calibration/calibration.h"
+#include "viewer/calibration/grids.h"
+#include "viewer/calibration/magnification.h"
+#include "viewer/calibration/targets.h"
+#include "viewer/calibration/units.h"
 
 namespace skylarq {
-
-class Shell;
 
 /// The units, magnifications, grid presets and targets of the run, with their files in the user's data folder.
 /// `shell.Service<OptionsStore>()`. A damaged file is set aside and reported once the window is up; the next save
@@ -19,7 +19,10 @@ class OptionsStore : public QObject {
   Q_OBJECT
 
  public:
-  explicit OptionsStore(Shell& shell);
+  OptionsStore();
+
+  /// Keeps `target` on the current magnification from now on, starting at once.
+  void PublishTo(CurrentMagnification& target);
 
   const UnitTable& Units() const { return units_; }
   void SetUnits(const UnitTable& units);
@@ -47,6 +50,8 @@ class OptionsStore : public QObject {
   void MagnificationsChanged();
   void GridPresetsChanged();
   void TargetsChanged();
+  /// A file could not be written; `message` says which, for the user.
+  void SaveFailed(const QString& message);
 
  private:
   template <typename T>
@@ -56,7 +61,7 @@ class OptionsStore : public QObject {
   /// Shows lengths in the unit that the current magnification was calibrated in, when it names one.
   void FollowMagnificationUnit();
 
-  Shell& shell_;
+  QPointer<CurrentMagnification> published_;
   UnitTable units_ = UnitTable::BuiltIn();
   MagnificationTable magnifications_;
   QList<GridPreset> presets_;

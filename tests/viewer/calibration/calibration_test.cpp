@@ -1,21 +1,17 @@
-#include <QLineEdit>
-#include <QSpinBox>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "tests/viewer/support/viewer_test.h"
-#include "viewer/options/grids.h"
-#include "viewer/options/magnification.h"
-#include "viewer/options/measure_defaults.h"
-#include "viewer/options/option_dialogs.h"
-#include "viewer/options/scale_bar_dialogs.h"
-#include "viewer/options/view_tools.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/calibration/grid_presets.h"
+#include "viewer/calibration/grids.h"
+#include "viewer/calibration/magnification.h"
+#include "viewer/calibration/measure_defaults.h"
 
 namespace skylarq {
 namespace {
 
-class CalibrationTest : public ViewerTest {};
+class CalibrationTest : public ModelTest {};
 
 TEST_F(CalibrationTest, ALineAndItsLengthGiveTheResolution) {
   struct Case {
@@ -38,24 +34,6 @@ TEST_F(CalibrationTest, MagnificationNamesAreNormalised) {
   for (auto [typed, stored] : std::initializer_list<std::pair<const char*, const char*>>{
            {"40", "40X"}, {" 40x ", "40X"}, {"40X", "40X"}, {"x", "x"}, {"ax", "ax"}, {"1.5x", "1.5x"}, {"", ""}}) {
     EXPECT_EQ(NormalizeMagnificationName(typed), stored) << typed;
-  }
-}
-
-TEST_F(CalibrationTest, TheCalibrationOpensOnTheCurrentUnitElseTheLastChosen) {
-  struct Case {
-    int currentUnit;
-    std::optional<int> lastChosen;
-    int item;  // unit item + 1
-  };
-  for (const Case& c :
-       {Case{3, 5, 2}, Case{0, 5, 4}, Case{0, std::nullopt, 3}, Case{0, 0, 3}, Case{0, -2, 3}, Case{0, 40, 22}}) {
-    SCOPED_TRACE(testing::Message() << c.currentUnit << " " << c.lastChosen.value_or(99));
-    if (c.lastChosen) {
-      kCalibrationDialogUnit.Set(*c.lastChosen);
-    } else {
-      kCalibrationDialogUnit.Reset();
-    }
-    EXPECT_EQ(CalibrationUnitItem(c.currentUnit, 23), c.item);
   }
 }
 
@@ -174,6 +152,28 @@ TEST_F(CalibrationTest, SingleGuideLinesBurnInsideTheImageOnly) {
   EXPECT_FALSE(BurnGuideLine(grey, 5, true, 0xff));
 }
 
+TEST_F(CalibrationTest, PresetNamesMustDifferInTheirExactLetters) {
+  const QList<GridPreset> presets{{"Cross", {}}, {"Thirds", {}}};
+  struct Case {
+    int index;
+    QString name;
+    const char* objection;
+  };
+  const Case cases[] = {
+      {0, "Cross", ""},                  // its own name
+      {0, " Cross ", ""},                // blanks at the ends do not count
+      {0, "thirds", ""},                 // another preset's name in other letters
+      {0, "Thirds", "ids_errsamename"},  // another preset's name
+      {0, "Factory Settings", "ids_errsamename"},
+      {-1, "Factory Settings", ""},  // a new preset is not checked against it
+      {-1, "Cross", "ids_errsamename"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(GridPresetNameObjection(presets, c.index, c.name), c.objection) << c.index << " " << c.name;
+  }
+  EXPECT_EQ(GridPresetName(QString(300, u'a')).size(), kMaxGridPresetName);
+}
+
 TEST_F(CalibrationTest, GuideLinesRoundTripThroughTheProfile) {
   const std::vector<GuideLine> lines{{GuideLine::kVertical, 12, 0}, {0, 7, 0}};
   const QByteArray bytes = EncodeGuideLines(lines);
@@ -181,54 +181,6 @@ TEST_F(CalibrationTest, GuideLinesRoundTripThroughTheProfile) {
   EXPECT_EQ(DecodeGuideLines(bytes), lines);
   EXPECT_FALSE(DecodeGuideLines(bytes.left(20)));
   EXPECT_FALSE(DecodeGuideLines({}));
-}
-
-TEST_F(CalibrationTest, ScaleBarLengthsAreWrittenWithoutTrailingZeros) {
-  const UnitTable units = UnitTable::BuiltIn();
-  struct Case {
-    double metres;
-    int unit;
-    const char* text;
-  };
-  for (const Case& c : {Case{5e-6, 4, "5"}, Case{1.25e-3, 3, "1.25"}, Case{2.5e-6, 3, "0.0025"},
-                        Case{1.23456e-3, 3, "1.23"}, Case{0, 3, ""}, Case{1, 0, ""}}) {
-    EXPECT_EQ(FormatScaleBarLength(c.metres, units.rows[c.unit]), c.text) << c.metres;
-  }
-  EXPECT_EQ(ChooseScaleBarUnit(units, 0.0005), 4);  // 0.5 mm is at least 1 first in micrometres
-  EXPECT_EQ(ChooseScaleBarUnit(units, 0), 0);
-  UnitTable micrometres = units;
-  micrometres.currentUnit = 4;
-  EXPECT_EQ(ChooseScaleBarUnit(micrometres, 0), 4);
-}
-
-TEST_F(CalibrationTest, ScaleBarDialogsRefuseWhatIsNoLength) {
-  UnitTable units = UnitTable::BuiltIn();
-  units.currentUnit = 4;
-  ScaleBarLengthDialog length(nullptr, units, 0);
-  auto* value = length.findChild<QLineEdit*>();
-  value->setText("5um");
-  dialogs.Press("OK");
-  length.accept();
-  EXPECT_EQ(dialogs.Messages().size(), 1);
-  value->setText("-5");
-  dialogs.Press("OK");
-  length.accept();
-  EXPECT_EQ(length.result(), QDialog::Rejected);
-  value->setText(" 5 ");
-  length.accept();
-  EXPECT_EQ(length.result(), QDialog::Accepted);
-  EXPECT_DOUBLE_EQ(length.Length(), 5e-6);
-
-  ScaleBarPixelDialog pixels(nullptr, 100);
-  for (int refused : {9, 10001}) {
-    pixels.findChild<QSpinBox*>()->setValue(refused);
-    dialogs.Press("OK");
-    pixels.accept();
-    EXPECT_EQ(pixels.Pixels(), 100);
-  }
-  pixels.findChild<QSpinBox*>()->setValue(10000);
-  pixels.accept();
-  EXPECT_EQ(pixels.Pixels(), 10000);
 }
 
 TEST_F(CalibrationTest, MeasureTypeDefaultsNameTheirValuesAndKeepTheirRanges) {
@@ -257,10 +209,31 @@ TEST_F(CalibrationTest, MeasureTypeDefaultsNameTheirValuesAndKeepTheirRanges) {
   EXPECT_EQ(BuiltInNamePrefix(29), "");
   // Every slot that a type names has a prefix.
   for (const MeasureTypeDefaults& type : MeasureTypes()) {
-    if (type.kind >= 0) {
+    if (type.kind != MobjKind::None) {
       EXPECT_FALSE(BuiltInNamePrefix(type.slot).isEmpty()) << type.prefix;
     }
   }
+}
+
+TEST(MeasureKinds, EachKindOffersItsLabelValues) {
+  struct Case {
+    MobjKind kind;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {MobjKind::Point, {11, 1}}, {MobjKind::Polyline, {11, 14, 13, 15}},
+      {MobjKind::Arrow, {11}},                                    // the name alone
+      {MobjKind::Ncr, {11, 23}},  {MobjKind::FreeNcr, {11, 23}},  // drawn free-hand, offered alike
+      {MobjKind::Text, {}},       {MobjKind::ScaleBar, {}},
+      {MobjKind::None, {}},       {static_cast<MobjKind>(31), {}},
+  };
+  for (const Case& c : cases) {
+    const std::span<const int> ids = KindValueIds(c.kind);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.end()), c.ids) << static_cast<int>(c.kind);
+  }
+  // The stored numbers of the kinds and types stay as they are in files.
+  EXPECT_EQ(static_cast<int>(FindMeasureType("NCR")->kind), 29);
+  EXPECT_EQ(FindMeasureType("LINE")->measureTypes, (std::vector{MeaType::Line, MeaType::HLine, MeaType::VLine}));
 }
 
 TEST_F(CalibrationTest, NamePrefixesAreKeptOnlyWhereTheyDiffer) {

@@ -1,4 +1,4 @@
-#include "viewer/base/calibration.h"
+#include "viewer/calibration/calibration.h"
 
 namespace skylarq {
 

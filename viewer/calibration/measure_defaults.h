@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "viewer/calibration/measure_kinds.h"
+
 namespace skylarq {
 
 /// The properties that the defaults of a measurement type may have, in the order a type lists them.
@@ -79,13 +81,13 @@ struct MeasureTypeDefaults {
   const char* caption;        ///< text key
   const char* captionDetail;  ///< text key shown in parentheses after the caption, or null
   const char* prefix;         ///< of its stored values, as in "LINE_logpen.lopnWidth.x"
-  int kind;                   ///< whose label values it offers; -1 for none
+  MobjKind kind;              ///< whose label values it offers; `None` for none
   int slot;                   ///< of its automatic name; 0 for none
   uint64_t labelDefault;      ///< the label mask that "Defaults" sets
   uint64_t labelInitial;      ///< the label mask in force before anything is stored
   std::vector<DefaultProperty> properties;  ///< after the label, before the name prefix
   uint32_t colour;                          ///< COLORREF of its lines, and of its auxiliary lines
-  std::vector<int> measureTypes;
+  std::vector<MeaType> measureTypes;
   bool connectionPoints = false;  ///< the default of `ConnectionPoints`
 };
 
@@ -107,7 +109,7 @@ int LimitValue(DefaultProperty property, int value);
 int ReadStoredValue(const MeasureTypeDefaults& type, DefaultProperty property, std::optional<int64_t> stored);
 
 /// The label value ids that objects of a kind offer, in the order of the label's options.
-std::span<const int> KindValueIds(int kind);
+std::span<const int> KindValueIds(MobjKind kind);
 /// A stored label mask as it is read: the built-in one when nothing is stored, values of older versions converted,
 /// and only the bits of the values that the type's kind offers kept.
 uint64_t ReadLabelMask(const MeasureTypeDefaults& type, std::optional<uint64_t> stored);

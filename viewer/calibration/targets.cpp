@@ -1,4 +1,4 @@
-#include "viewer/options/targets.h"
+#include "viewer/calibration/targets.h"
 
 namespace skylarq {
 

@@ -1,4 +1,4 @@
-#include "viewer/options/digest_file.h"
+#include "viewer/calibration/digest_file.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -8,7 +8,7 @@
 
 #include "viewer/base/image.h"
 #include "viewer/base/settings.h"
-#include "viewer/options/digest_file.h"
+#include "viewer/calibration/digest_file.h"
 
 namespace skylarq {
 

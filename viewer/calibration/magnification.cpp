@@ -1,4 +1,4 @@
-#include "viewer/options/magnification.h"
+#include "viewer/calibration/magnification.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "viewer/options/units.h"
+#include "viewer/calibration/units.h"
 
 namespace skylarq {
 

@@ -1,7 +1,8 @@
-#include "viewer/options/grid_presets.h"
+#include "viewer/options/grid_preset_manager.h"
 
 #include <QVBoxLayout>
 
+#include "viewer/calibration/grid_presets.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/list_editor.h"
 #include "viewer/widgets/file_dialogs.h"
@@ -15,18 +16,6 @@ namespace {
 FileFilter GridFilter() { return {Tr("ids_gridfiles"), {"*.grid"}}; }
 
 }  // namespace
-
-QString GridPresetName(const QString& typed) { return typed.trimmed().left(kMaxGridPresetName); }
-
-const char* GridPresetNameObjection(const QList<GridPreset>& presets, int index, const QString& typed) {
-  const QString name = GridPresetName(typed);
-  if (index >= 0 && name == Tr("ids_fset")) return "ids_errsamename";
-  if (index >= 0 && index < presets.size() && presets[index].name == name) return "";
-  for (const GridPreset& preset : presets) {
-    if (preset.name == name) return "ids_errsamename";
-  }
-  return "";
-}
 
 GridPresetManager::GridPresetManager(QWidget* parent, QList<GridPreset> presets)
     : QDialog(parent), presets_(std::move(presets)) {

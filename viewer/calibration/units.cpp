@@ -1,4 +1,4 @@
-#include "viewer/options/units.h"
+#include "viewer/calibration/units.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "viewer/options/digest_file.h"
+#include "viewer/calibration/digest_file.h"
 
 namespace skylarq {
 

@@ -1,19 +1,21 @@
-#include "viewer/options/options_store.h"
+#include "viewer/calibration/options_store.h"
 
-#include "viewer/base/calibration.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/base/paths.h"
+#include "viewer/calibration/targets.h"
 #include "viewer/libs/langpak/langpak.h"
-#include "viewer/options/targets.h"
-#include "viewer/view/shell.h"
-#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
-OptionsStore::OptionsStore(Shell& shell) : shell_(shell) {
+OptionsStore::OptionsStore() {
   Load(kUnitFileExtension, units_, &ReadUnitFile);
   if (!AstronomyMode()) Load(kMagnificationFileExtension, magnifications_, &ReadMagnificationFile);
   Load(kGridFileExtension, presets_, &ReadGridFile);
   if (AstronomyMode()) Load(kTargetFileExtension, targets_, &ReadTargetFile);
+}
+
+void OptionsStore::PublishTo(CurrentMagnification& target) {
+  published_ = &target;
   PublishMagnification();
 }
 
@@ -30,7 +32,7 @@ void OptionsStore::Load(const char* extension, T& value, FileStatus (*read)(QByt
 bool OptionsStore::Save(const char* extension, const QByteArray& bytes) {
   const QString path = SettingsFilePath(extension);
   if (WriteFileAtomically(path, bytes)) return true;
-  ShowError(Tr("ids_optionsfilenotsaved", path));
+  emit SaveFailed(Tr("ids_optionsfilenotsaved", path));
   return false;
 }
 
@@ -100,8 +102,9 @@ bool OptionsStore::SaveAtExit() {
 }
 
 void OptionsStore::PublishMagnification() {
+  if (!published_) return;
   const MagnificationEntry* current = magnifications_.Current();
-  shell_.Service<CurrentMagnification>().Set(current ? current->name : QString(), current ? current->resolution : 0);
+  published_->Set(current ? current->name : QString(), current ? current->resolution : 0);
 }
 
 }  // namespace skylarq

@@ -2,16 +2,16 @@
 #include <QtEndian>
 #include <bit>
 
-#include "tests/viewer/support/viewer_test.h"
-#include "viewer/options/grids.h"
-#include "viewer/options/magnification.h"
-#include "viewer/options/targets.h"
-#include "viewer/options/units.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/calibration/grids.h"
+#include "viewer/calibration/magnification.h"
+#include "viewer/calibration/targets.h"
+#include "viewer/calibration/units.h"
 
 namespace skylarq {
 namespace {
 
-class OptionFilesTest : public ViewerTest {};
+class OptionFilesTest : public ModelTest {};
 
 // Builds a file by hand, so that the layouts are checked against their description rather than against the writer.
 struct Bytes {

@@ -1,0 +1,82 @@
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/calibration/units.h"
+#include "viewer/options/calibration_dialog.h"
+#include "viewer/options/option_dialogs.h"
+#include "viewer/options/scale_bar_dialogs.h"
+
+namespace skylarq {
+namespace {
+
+class CalibrationDialogTest : public ViewerTest {};
+
+TEST_F(CalibrationDialogTest, TheCalibrationOpensOnTheCurrentUnitElseTheLastChosen) {
+  struct Case {
+    int currentUnit;
+    std::optional<int> lastChosen;
+    int item;  // unit item + 1
+  };
+  for (const Case& c :
+       {Case{3, 5, 2}, Case{0, 5, 4}, Case{0, std::nullopt, 3}, Case{0, 0, 3}, Case{0, -2, 3}, Case{0, 40, 22}}) {
+    SCOPED_TRACE(testing::Message() << c.currentUnit << " " << c.lastChosen.value_or(99));
+    if (c.lastChosen) {
+      kCalibrationDialogUnit.Set(*c.lastChosen);
+    } else {
+      kCalibrationDialogUnit.Reset();
+    }
+    EXPECT_EQ(CalibrationUnitItem(c.currentUnit, 23), c.item);
+  }
+}
+
+TEST_F(CalibrationDialogTest, ScaleBarLengthsAreWrittenWithoutTrailingZeros) {
+  const UnitTable units = UnitTable::BuiltIn();
+  struct Case {
+    double metres;
+    int unit;
+    const char* text;
+  };
+  for (const Case& c : {Case{5e-6, 4, "5"}, Case{1.25e-3, 3, "1.25"}, Case{2.5e-6, 3, "0.0025"},
+                        Case{1.23456e-3, 3, "1.23"}, Case{0, 3, ""}, Case{1, 0, ""}}) {
+    EXPECT_EQ(FormatScaleBarLength(c.metres, units.rows[c.unit]), c.text) << c.metres;
+  }
+  EXPECT_EQ(ChooseScaleBarUnit(units, 0.0005), 4);  // 0.5 mm is at least 1 first in micrometres
+  EXPECT_EQ(ChooseScaleBarUnit(units, 0), 0);
+  UnitTable micrometres = units;
+  micrometres.currentUnit = 4;
+  EXPECT_EQ(ChooseScaleBarUnit(micrometres, 0), 4);
+}
+
+TEST_F(CalibrationDialogTest, ScaleBarDialogsRefuseWhatIsNoLength) {
+  UnitTable units = UnitTable::BuiltIn();
+  units.currentUnit = 4;
+  ScaleBarLengthDialog length(nullptr, units, 0);
+  auto* value = length.findChild<QLineEdit*>();
+  value->setText("5um");
+  dialogs.Press("OK");
+  length.accept();
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  value->setText("-5");
+  dialogs.Press("OK");
+  length.accept();
+  EXPECT_EQ(length.result(), QDialog::Rejected);
+  value->setText(" 5 ");
+  length.accept();
+  EXPECT_EQ(length.result(), QDialog::Accepted);
+  EXPECT_DOUBLE_EQ(length.Length(), 5e-6);
+
+  ScaleBarPixelDialog pixels(nullptr, 100);
+  for (int refused : {9, 10001}) {
+    pixels.findChild<QSpinBox*>()->setValue(refused);
+    dialogs.Press("OK");
+    pixels.accept();
+    EXPECT_EQ(pixels.Pixels(), 100);
+  }
+  pixels.findChild<QSpinBox*>()->setValue(10000);
+  pixels.accept();
+  EXPECT_EQ(pixels.Pixels(), 10000);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,180 @@
+#include "viewer/options/calibration_dialog.h"
+
+#include <QActionGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <algorithm>
+
+#include "viewer/calibration/options_store.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/options/calibration_line.h"
+#include "viewer/options/option_dialogs.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+
+int CalibrationUnitItem(int currentUnit, int items) {
+  // Without a calibrated unit in use, the dialog offers the unit chosen last, micrometres at first.
+  const int lastChosen = kCalibrationDialogUnit.Get();
+  const int unit = currentUnit >= 1 ? currentUnit : lastChosen >= 1 ? lastChosen : kCalibrationDialogUnit.Default();
+  return std::clamp(unit - 1, 0, items - 1);
+}
+CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWindow& window)
+    : QDialog(shell.MainWindow()), shell_(shell), store_(store), window_(&window) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(PlainText(Tr("ids_cmdcalibrate")));
+  name_ = new QComboBox(this);
+  name_->setEditable(true);
+  name_->addItems(CommonMagnifications());
+  name_->setCurrentIndex(-1);
+  name_->setObjectName("magnification");
+  length_ = new QLineEdit(this);
+  length_->setObjectName("length");
+  unit_ = new QComboBox(this);
+  unit_->setObjectName("unit");
+  FillUnitCombo(*unit_, store.Units());
+  unit_->setCurrentIndex(CalibrationUnitItem(store.Units().currentUnit, unit_->count()));
+  pixelText_ = new QLineEdit(this);
+  pixelText_->setReadOnly(true);
+  resolutionText_ = new QLineEdit(this);
+  resolutionText_->setReadOnly(true);
+  auto* lengthRow = new QHBoxLayout;
+  lengthRow->addWidget(length_, 1);
+  lengthRow->addWidget(unit_);
+  ends_ = new QPushButton(Tr("ids_endpoint"), this);
+  ends_->setObjectName("endpoint");
+  ends_->setAutoDefault(false);
+  auto* endMenu = new QMenu(ends_);
+  auto* endGroup = new QActionGroup(endMenu);
+  for (const auto& [text, bars] : {std::pair{"ids_endnormal", false}, {"ids_endh", true}}) {
+    QAction* action = endMenu->addAction(Tr(text));
+    action->setCheckable(true);
+    action->setChecked(bars == CalibrationEndsAreBars());
+    endGroup->addAction(action);
+    connect(action, &QAction::triggered, this, [this, bars] {
+      kCalibrationEndStyle.Set(bars ? 1 : 0);
+      line_->barEnds = bars;
+      if (window_) window_->Canvas().viewport()->update();
+    });
+  }
+  ends_->setMenu(endMenu);
+  auto* form = new QFormLayout(this);
+  form->addRow(new QLabel(Tr("ids_calibratehint")));
+  form->addRow(Tr("ids_magnification"), name_);
+  form->addRow(Tr("ids_actuallength"), lengthRow);
+  form->addRow(Tr("ids_pixel"), pixelText_);
+  form->addRow(Tr("ids_pixelpermetre"), resolutionText_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(Tr("ids_ok"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(Tr("ids_cancel"));
+  apply_ = buttons->button(QDialogButtonBox::Apply);
+  apply_->setText(Tr("ids_apply"));
+  ok_ = buttons->button(QDialogButtonBox::Ok);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CalibrationDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CalibrationDialog::reject);
+  connect(apply_, &QPushButton::clicked, this, &CalibrationDialog::Apply);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(ends_);
+  bottom->addStretch(1);
+  bottom->addWidget(buttons);
+  form->addRow(bottom);
+  const bool still = window.Document() && IsStillKind(window.Document()->Kind());
+  apply_->setVisible(still);
+
+  const auto recompute = [this] { ComputeResolution(); };
+  connect(length_, &QLineEdit::textChanged, this, recompute);
+  connect(unit_, &QComboBox::currentIndexChanged, this, recompute);
+  connect(name_, &QComboBox::currentTextChanged, this, recompute);
+
+  line_ = std::make_shared<CalibrationLine>();
+  line_->barEnds = CalibrationEndsAreBars();
+  line_->changed = [this](QPointF from, QPointF to) { SetMeasuredLine(from, to); };
+  window.Canvas().SetTool(line_);
+  ComputeResolution();
+}
+
+CalibrationDialog::~CalibrationDialog() {
+  if (window_ && window_->Canvas().Tool() == line_) window_->Canvas().SetTool(nullptr);
+}
+
+void CalibrationDialog::SetMeasuredLine(QPointF from, QPointF to) {
+  pixels_ = std::hypot(from.x() - to.x(), from.y() - to.y());
+  pixelText_->setText(QString::asprintf("%.3f", pixels_));
+  ComputeResolution();
+}
+
+QString CalibrationDialog::LineLabel() const {
+  if (unit_->currentIndex() < 0) return {};
+  const double length = ParseWholeNumber(length_->text()).value_or(0);
+  return QString::asprintf("%.3f %s, %.3f %s", pixels_, qPrintable(Tr("ids_calibratedlgpixels")), length,
+                           qPrintable(store_.Units().rows[unit_->currentData().toInt()].symbol));
+}
+
+double CalibrationDialog::ComputeResolution() {
+  ok_->setEnabled(false);
+  apply_->setEnabled(false);
+  if (line_) {
+    line_->label = LineLabel();
+    if (window_) window_->Canvas().viewport()->update();
+  }
+  if (unit_->currentIndex() < 0) {
+    resolutionText_->clear();
+    return -1;
+  }
+  kCalibrationDialogUnit.Set(unit_->currentIndex() + 1);
+  const CalibrationResult result =
+      ComputeCalibration(pixels_, length_->text(), store_.Units().rows[unit_->currentData().toInt()].ratio);
+  if (result.resolution <= 0) {
+    resolutionText_->setText(*result.error ? Tr(result.error) : QString());
+    return -1;
+  }
+  resolutionText_->setText(FormatDecimals(result.resolution));
+  ok_->setEnabled(!NormalizeMagnificationName(name_->currentText()).isEmpty());
+  apply_->setEnabled(true);
+  return result.resolution;
+}
+
+void CalibrationDialog::Apply() {
+  const double resolution = ComputeResolution();
+  if (resolution > 0 && window_ && window_->Document() && IsStillKind(window_->Document()->Kind())) {
+    window_->Document()->SetResolution(resolution);
+  }
+}
+
+void CalibrationDialog::accept() {
+  const QString name = NormalizeMagnificationName(name_->currentText());
+  if (name.isEmpty() || name.size() > kMaxMagnificationName) {
+    name_->setFocus();
+    ShowError(Tr("ids_calibratedlgmagnification"));
+    return;
+  }
+  if (store_.Magnifications().Exists(name)) {
+    name_->setFocus();
+    ShowError(Tr("ids_calibratedlgmagnificationexists", name));
+    return;
+  }
+  const double resolution = ComputeResolution();
+  if (resolution <= 0) return;
+  MagnificationTable table = store_.Magnifications();
+  // A full table would silently lose the calibration: say so and keep the dialog open.
+  if (!table.Add({name, resolution, store_.Units().rows[unit_->currentData().toInt()].symbol})) {
+    ShowError(Tr("ids_magtablefull"));
+    return;
+  }
+  store_.SetMagnifications(table);
+  if (window_ && window_->Document() && IsStillKind(window_->Document()->Kind())) {
+    window_->Document()->SetResolution(resolution, name);
+  }
+  QDialog::accept();
+}
+
+}  // namespace skylarq

@@ -1,0 +1,148 @@
+#include "viewer/options/grid_overlay.h"
+
+#include <QPainter>
+#include <array>
+#include <cmath>
+
+#include "viewer/calibration/options_store.h"
+#include "viewer/widgets/color_button.h"
+
+namespace skylarq {
+
+namespace {
+
+Qt::PenStyle GridPenStyle() {
+  constexpr std::array<Qt::PenStyle, 4> kStyles{Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
+  return kStyles[kGridStyle.Get()];
+}
+
+QPen GridPen() {
+  QPen pen(FromColorRef(static_cast<uint32_t>(kGridColour.Get())));
+  pen.setStyle(GridPenStyle());
+  pen.setWidth(std::max(1, kGridPixel.Get()));
+  pen.setCosmetic(true);
+  return pen;
+}
+
+}  // namespace
+
+QPointF FullFrameOffset(const kavrel::VideoGeometry& geometry) {
+  if (geometry.roi.isNull() || geometry.sensor.isEmpty()) return {};
+  kavrel::VideoGeometry whole = geometry;
+  whole.roi = {};
+  // Both frames are binned, flipped and turned alike, so between them there is only a shift.
+  return (geometry.SensorToFrame().inverted() * whole.SensorToFrame()).map(QPointF(0, 0));
+}
+
+std::vector<GuideLine> GridOverlay::InPicture() const {
+  const QPointF offset = Origin();
+  std::vector<GuideLine> lines = lines_;
+  for (GuideLine& line : lines) {
+    if (!line.IsGrid()) line.value -= static_cast<int32_t>(std::lround(line.IsVertical() ? offset.x() : offset.y()));
+  }
+  return lines;
+}
+
+GridOverlay::GridOverlay(OptionsStore& store) : store_(store), mode_(static_cast<GridMode>(kGridModeSetting.Get())) {
+  if (mode_ == GridMode::Manual || mode_ == GridMode::Divided) {
+    std::vector<GuideLine> lines = DecodeGuideLines(kGuideLinesSetting.Get()).value_or(std::vector<GuideLine>{});
+    const bool gridFirst = !lines.empty() && lines.front().IsGrid();
+    if (gridFirst == (mode_ == GridMode::Divided)) lines_ = std::move(lines);
+  }
+}
+
+void GridOverlay::SetMode(GridMode mode) {
+  if (mode == GridMode::Manual && !lines_.empty() && lines_.front().IsGrid()) lines_.clear();
+  mode_ = mode;
+  Store();
+  Repaint();
+}
+
+void GridOverlay::SetLines(std::vector<GuideLine> lines) {
+  lines_ = std::move(lines);
+  mode_ = !lines_.empty() && lines_.front().IsGrid() ? GridMode::Divided : GridMode::Manual;
+  Store();
+  Repaint();
+}
+
+void GridOverlay::Store() const {
+  kGridModeSetting.Set(static_cast<int>(mode_));
+  kGuideLinesSetting.Set(EncodeGuideLines(lines_));
+  if (changed) changed();
+}
+
+GridLines GridOverlay::Positions(QSize image, double pictureResolution, double zoomFactor) const {
+  switch (mode_) {
+    case GridMode::Auto: return AutoGridLines(image, store_.Units().PixelsPerUnit(pictureResolution), zoomFactor);
+    case GridMode::Manual:
+    case GridMode::Divided: return CollectGridLines(InPicture(), image, pictureResolution);
+    case GridMode::None: break;
+  }
+  return {};
+}
+
+void GridOverlay::ShowDrag(std::optional<int> position, bool vertical) {
+  drag_ = position;
+  dragVertical_ = vertical;
+  Repaint();
+}
+
+void GridOverlay::EndDrag(int position, bool vertical, int grabbed, QSize image) {
+  drag_.reset();
+  const bool inside = position >= 1 && position < (vertical ? image.width() : image.height());
+  const QPointF offset = Origin();
+  const int32_t stored = position + static_cast<int32_t>(std::lround(vertical ? offset.x() : offset.y()));
+  if (grabbed >= 0 && grabbed < static_cast<int>(lines_.size())) {
+    if (inside) {
+      lines_[grabbed].value = stored;
+    } else {
+      lines_.erase(lines_.begin() + grabbed);
+    }
+  } else if (inside) {
+    if (mode_ != GridMode::Manual) SetMode(GridMode::Manual);
+    lines_.push_back({vertical ? GuideLine::kVertical : 0u, stored, 0});
+  }
+  Store();
+  Repaint();
+}
+
+int GridOverlay::LineAt(double position, bool vertical, double reach) const {
+  if (mode_ != GridMode::Manual) return -1;
+  const std::vector<GuideLine> lines = InPicture();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].IsGrid() && lines[i].IsVertical() == vertical && std::abs(lines[i].value - position) <= reach) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+std::vector<int> GridOverlay::RulerMarks(bool vertical, int extent) const {
+  std::vector<int> marks;
+  if (mode_ != GridMode::Manual) return marks;
+  for (const GuideLine& line : InPicture()) {
+    if (!line.IsGrid() && line.IsVertical() == vertical && line.value >= 0 && line.value < extent) {
+      marks.push_back(line.value);
+    }
+  }
+  return marks;
+}
+
+void GridOverlay::Paint(QPainter& painter, const PaintContext& context) {
+  const GridLines lines = Positions(context.imageSize, resolution, context.zoom.Factor());
+  if (lines.columns.empty() && lines.rows.empty() && !drag_) return;
+  painter.save();
+  painter.setPen(GridPen());
+  const QSizeF size = QSizeF(context.imageSize) * context.zoom.Factor();
+  for (int x : lines.columns)
+    painter.drawLine(context.Scaled(QPointF(x, 0)), QPointF(x * context.zoom.Factor(), size.height()));
+  for (int y : lines.rows)
+    painter.drawLine(context.Scaled(QPointF(0, y)), QPointF(size.width(), y * context.zoom.Factor()));
+  if (drag_) {
+    const double at = *drag_ * context.zoom.Factor();
+    painter.drawLine(dragVertical_ ? QLineF(at, 0, at, size.height()) : QLineF(0, at, size.width(), at));
+  }
+  painter.restore();
+}
+
+}  // namespace skylarq
