@@ -208,7 +208,11 @@ TEST(Roi, IsRememberedForEachResolutionAndBinning) {
 
   ASSERT_EQ(camera.Start(), S_OK);
   EXPECT_EQ(Orvex_put_Binning(camera, "2x2", "Add"), E_UNEXPECTED);
-  EXPECT_EQ(camera.device->GetHardwareBin().methodIndex, 0);
+  const char* value = nullptr;
+  const char* method = nullptr;
+  ASSERT_EQ(Orvex_get_Binning(camera, &value, &method), S_OK);
+  EXPECT_STREQ(value, "1x1") << "the value waits for a stop";
+  EXPECT_STREQ(method, "Add") << "the method is taken at once";
 }
 
 TEST(Limits, OfAutomaticExposureAndBlackBalanceDependOnTheModel) {
