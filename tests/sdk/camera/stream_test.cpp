@@ -203,8 +203,10 @@ TEST(Stills, ThatTheDeviceDoesNotSendAreGivenUpAndVideoGoesOn) {
   ScriptedCamera camera;
   ASSERT_EQ(camera.Start(), S_OK);
   camera.device->stills = 0;
-  camera.device->nextResult = kGrabNoPacket;
   ASSERT_EQ(Orvex_SnapN(camera, 0, 2), S_OK);
+  // Only once the video grab is held, so that the silence is the still's.
+  ASSERT_TRUE(camera.device->calls.Await("to still"));
+  camera.device->nextResult = kGrabNoPacket;
   ASSERT_TRUE(camera.events.Await(ORVEX_EVENT_NO_PACKET_TIMEOUT));
   camera.device->stills = 1;
   ASSERT_EQ(camera.Pull(true), S_OK) << "the second pass";
