@@ -87,8 +87,11 @@ void StillTaker::still_grab(const StillRequest& request) {
     const int result = frame ? Grab(request, *frame) : kGrabNothing;
     if (frame && result <= 0) {
       state_.back.Recycle(std::move(frame->record));
-      if (result < 0) state_.Fail(result);
-      break;
+      frame.reset();
+      if (result < 0 && result != kGrabNoPacket) state_.Fail(result);
+      // Only a flush or a stop ends a grab with nothing, and the still is still wanted. A device that sent nothing in
+      // time has had its chance: asking again would keep video waiting for as long as it stays silent.
+      if (result != kGrabNoPacket) break;
     }
     CountOne();
     if (left == 1) {
@@ -147,10 +150,9 @@ int StillTaker::Grab(const StillRequest& request, OutgoingFrame& frame) {
                                                       state_.stopEvent, request.resolution);
   if (still.result <= 0) {
     LOG_ERROR("still_grab", "ret = %d", still.result);
-    // A silent device is worth another try, as it is for video.
-    if (still.result != kGrabNoPacket) return still.result;
-    state_.notifier.EvtCallback(ORVEX_EVENT_NO_PACKET_TIMEOUT);
-    return kGrabNothing;
+    // A silent device is reported as it is for video, and the stream goes on.
+    if (still.result == kGrabNoPacket) state_.notifier.EvtCallback(ORVEX_EVENT_NO_PACKET_TIMEOUT);
+    return still.result;
   }
   LOG_DEBUG("still_grab", "ret = %d", still.result);
 

@@ -35,7 +35,7 @@ class StillTaker {
   bool IsServedByStream(const StillRequest& request) const;
 
   /// Serves the next request, which is `request`, by switching the device to its resolution and back. What an
-  /// interruption leaves of it stays queued.
+  /// interruption leaves of it stays queued; a still that the device does not send in time is given up.
   void still_grab(const StillRequest& request);
 
  private:

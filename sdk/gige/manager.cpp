@@ -82,7 +82,7 @@ std::shared_ptr<GMngr> GMngr::ginit(std::string_view options, ChangeCallback onC
   if (!StartNetworking()) return nullptr;
   LogReception();
   LOG_DEBUG("ginit", "resendTrigger = %hu, timeout = %hu, retry = %hu", Options().gvcpResendTrigger,
-            Options().gvcpTimeout, Options().gvcpRetry);
+            LiveOption(&SdkOptions::gvcpTimeout), LiveOption(&SdkOptions::gvcpRetry));
   return std::make_shared<GMngr>(std::move(onChange));
 }
 
@@ -194,8 +194,9 @@ void GMngr::ReadAdapter(const std::shared_ptr<AdapterEntry>& adapter) {
     ++adapter->received;
     if (type == Type::Discovery) {
       discovery(datagram.subspan(kHeaderBytes), adapter, sender.address);
-    } else if (const std::optional<Message> reply = DecodeMessage(datagram); reply && type == Type::Reply) {
-      host_->AddressQueue().OnReply(*reply);
+    } else if (type == Type::Reply || type == Type::ReplyWithResult) {
+      // A camera that refuses an address says why.
+      if (const std::optional<Message> reply = DecodeMessage(datagram)) host_->AddressQueue().OnReply(*reply);
     }
   }
 }

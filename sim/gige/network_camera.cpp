@@ -39,6 +39,21 @@ std::span<uint8_t> Within(Bytes& memory, uint32_t address, uint32_t length) {
 
 Bytes Word(uint32_t value) { return ByteWriter().Le<uint32_t>(value).Take(); }
 
+/// The IP mode in which the host chooses the address.
+constexpr uint8_t kManualIp = 2;
+
+/// Neither zero nor a group address.
+bool IsUnicastMac(ByteSpan mac) {
+  return (mac[0] & 1) == 0 && std::ranges::any_of(mac, [](uint8_t byte) { return byte != 0; });
+}
+
+/// Neither zero, nor on the loopback network, nor a group or broadcast address.
+bool IsHostIp(ByteSpan address) {
+  constexpr uint8_t kLoopback = 127;
+  constexpr uint8_t kFirstGroup = 224;
+  return address[0] != 0 && address[0] != kLoopback && address[0] < kFirstGroup;
+}
+
 }  // namespace
 
 NetworkCamera::NetworkCamera(NetworkDescription described, NetworkSender send)
@@ -77,15 +92,23 @@ void NetworkCamera::OnAddressCommand(NetworkAddress sender, ByteSpan datagram) {
   const uint32_t id = in.Le<uint32_t>();
   const ByteSpan address = in.Take(id == para::kMacAddress ? 6 : 4);
   if (id > para::kIpAddress || !std::ranges::equal(in.Take(6), description.mac)) return;
+  const uint32_t mask = in.Be<uint32_t>();
+  const uint8_t mode = in.U8();
 
+  // A camera keeps an address that no one could reach it by, and says so.
+  const bool unusable = id == para::kMacAddress ? !IsUnicastMac(address) : mode == kManualIp && !IsHostIp(address);
+  if (unusable) {
+    send_(kDiscoveryPort, sender, Begin('r', sequence, id).Le<uint32_t>(kInvalidArgument).View(), {});
+    return;
+  }
   send_(kDiscoveryPort, sender, Begin('R', sequence, id).View(), {});
   if (id == para::kMacAddress) {
     std::ranges::copy(address, description.mac.begin());
     return;
   }
   description.ip = LoadBe<uint32_t>(address.data());
-  description.mask = in.Be<uint32_t>();
-  description.ipMode = in.U8();
+  description.mask = mask;
+  description.ipMode = mode;
 }
 
 void NetworkCamera::OnCommand(NetworkAddress sender, ByteSpan datagram, NetworkTime now) {

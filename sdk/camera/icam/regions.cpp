@@ -191,10 +191,12 @@ HRESULT BaseImpl::put_Binning(const char* value, const char* method) {
     return S_FALSE;
   }
 
-  bin.methodIndex = *methodIndex;
-  if (*valueIndex == bin.valueIndex) {
+  // The method is taken even when the value cannot change now.
+  if (*methodIndex != bin.methodIndex) {
+    bin.methodIndex = *methodIndex;
     device_->PutHardwareBin(bin);
-  } else {
+  }
+  if (*valueIndex != bin.valueIndex) {
     bin.valueIndex = *valueIndex;
     if (std::sscanf(values[bin.valueIndex], "%hhux%hhu", &bin.x, &bin.y) != 2) return E_FAIL;
     const HRESULT result = camera_.stream.WhileStopped([&] {

@@ -169,6 +169,9 @@ constexpr Option ReadOnly(uint32_t id, Option::Gate gate, Option::Getter get, HR
   return {.id = id, .gate = gate, .get = get, .refusal = refusal};
 }
 
+/// The line of an accepted put, for a setter that checks the value itself.
+inline void LogAccepted(const char* word, int32_t value) { LOG_DEBUG(kPutOption, "%s = %d", word, value); }
+
 /// Logs a refusal or a put that changes nothing, and returns `result`.
 inline HRESULT Logged(HRESULT result, const char* word, const char* reason) {
   LOG_DEBUG(kPutOption, "%s, %s", word, reason);

@@ -73,6 +73,7 @@ HRESULT PutHeartbeat(CameraCore& camera, int32_t milliseconds) {
   constexpr int32_t kShortest = 100;
   if (milliseconds != 0 && milliseconds < kShortest)
     return Logged(E_INVALIDARG, "heartbeat", "out of range", milliseconds);
+  LogAccepted("heartbeat", milliseconds);
   return Call<&Cam::bSetHeartbeat>(camera, milliseconds);
 }
 
@@ -119,6 +120,14 @@ HRESULT PutVendorSwitch(CameraCore& camera, int32_t on) {
 }
 
 constexpr Option::Gate kHasTec = Flag<ModelFlag::Tec>;
+
+constexpr OptionTexts kTecVoltageMaxTexts{.outOfRange = "tec voltage max, out of range, %u, [%u, %u]"};
+/// A camera without a configuration file says nothing of it.
+constexpr OptionTexts kDumpCfgTexts{.notimpl = "", .outOfRange = "dump cfg, invalidarg"};
+constexpr OptionTexts kUserSetTexts{.accepted = "user set = %u"};
+constexpr OptionTexts kGigeTimeoutTexts{.outOfRange = "gige timeout, out of range, %u"};
+/// The vendor switches have no name of their own in the log.
+constexpr OptionTexts kVendorTexts{.notimpl = ""};
 constexpr Option::Gate kIsNetwork = Flag<ModelFlag::AnyNetwork>;
 constexpr Option::Range kTecVoltages = ModelRange<&Model::tecVoltageMin, &Model::tecVoltageMax>;
 
@@ -129,7 +138,8 @@ constexpr Option kOptions[] = {
     {ORVEX_OPTION_TEC_TARGET, "tectarget", kHasTec, {}, Ask<&ICam::get_TECTarget>, Call<&ICam::put_TECTarget>},
     ReadOnly(ORVEX_OPTION_TEC_TARGET_RANGE, kHasTec, ReadRange<TecTargetBounds>, E_INVALIDARG),
     {ORVEX_OPTION_TEC_VOLTAGE_MAX, "tec voltage max", HasTecVoltageRange, kTecVoltages,
-     Read<&ControlState::tecVoltageMax>, Call<&PlBase::SetTecVoltageMax>, kIfChanged, HasTecVoltage},
+     Read<&ControlState::tecVoltageMax>, Call<&PlBase::SetTecVoltageMax>, kIfChanged, HasTecVoltage, E_INVALIDARG,
+     &kTecVoltageMaxTexts},
     ReadOnly(ORVEX_OPTION_TEC_VOLTAGE, HasTecVoltage, GetTecVoltage),
     ReadOnly(ORVEX_OPTION_TEC_VOLTAGE_RANGE, HasTecVoltage, ReadRange<kTecVoltages>, E_INVALIDARG),
     {ORVEX_OPTION_HEAT, "heat", Flag<ModelFlag::Heat>, UpTo<&Model::heatMax>,
@@ -159,10 +169,11 @@ constexpr Option kOptions[] = {
     {ORVEX_OPTION_FACTORY, "factory", Always, Between<0, 0>, {}, RestoreFactorySettings, kLogInvalid},
     {ORVEX_OPTION_DEVICE_RESET, "device reset", Always, {}, {}, Command<&Cam::bDeviceReset>, kOpensDevice | kLogWord},
     {ORVEX_OPTION_DUMP_CFG, "dump cfg", HasStore, Between<-1, 1>,
-     Read<&CameraSettings::dumpCfg>, PutDumpCfg, kIfChanged | kLogInvalid},
+     Read<&CameraSettings::dumpCfg>, PutDumpCfg, kIfChanged, {}, E_INVALIDARG, &kDumpCfgTexts},
     {ORVEX_OPTION_HEARTBEAT, "heartbeat", Flag<ModelFlag::Heartbeat>, Between<0, 10000>,
-     Ask<&Cam::bGetHeartbeat>, PutHeartbeat, kLogValueOnly},
-    {ORVEX_OPTION_USER_SET, "user set", HasUserSets, {}, LoadUserSet, Call<&Cam::bUserSetSave>},
+     Ask<&Cam::bGetHeartbeat>, PutHeartbeat, kLogValueOnly | kOwnLog},
+    {ORVEX_OPTION_USER_SET, "user set", HasUserSets, {}, LoadUserSet, Call<&Cam::bUserSetSave>, {}, {}, E_INVALIDARG,
+     &kUserSetTexts},
     ReadOnly(ORVEX_OPTION_UPTIME, Can<Capability::Uptime>, Ask<&Cam::bGetUptime>, E_INVALIDARG),
     DeviceValue<&Cam::bGetValueA, -1>(ORVEX_OPTION_DEVICE_VALUE_A, E_NOTIMPL),
     DeviceValue<&Cam::bGetValueB, -1>(ORVEX_OPTION_DEVICE_VALUE_B, E_NOTIMPL),
@@ -170,14 +181,16 @@ constexpr Option kOptions[] = {
     DeviceValue<&Cam::bGetValueD, 0>(ORVEX_OPTION_DEVICE_VALUE_D, E_INVALIDARG),
 
     {ORVEX_OPTION_GIGE_TIMEOUT, "gige timeout", kIsNetwork, Between<0, 2>,
-     Read<&CameraSettings::gigeTimeout>, PutGigeTimeout, kLogValueOnly},
+     Read<&CameraSettings::gigeTimeout>, PutGigeTimeout, {}, {}, E_INVALIDARG, &kGigeTimeoutTexts},
     {ORVEX_OPTION_GVCP_TIMEOUT, "gvcp timeout", kIsNetwork, Between<5, 150>,
      GetNamed<kGvcpTimeout>, PutNamed<kGvcpTimeout>},
     {ORVEX_OPTION_GVCP_RETRY, "gvcp retry", kIsNetwork, Between<2, 16>, GetNamed<kGvcpRetry>, PutNamed<kGvcpRetry>},
     {ORVEX_OPTION_GVSP_WAIT_PERCENT, "gvsp wait percent", kIsNetwork, Between<0, 100>,
      GetNamed<kGvspWaitPercent>, PutNamed<kGvspWaitPercent>},
-    {ORVEX_OPTION_VENDOR_A, "vendor", kIsNetwork, {}, {}, PutVendorSwitch<0x10000>, kOwnLog, Always},
-    {ORVEX_OPTION_VENDOR_B, "vendor", kIsNetwork, {}, {}, PutVendorSwitch<0x1000000>, kOwnLog, Always},
+    {ORVEX_OPTION_VENDOR_A, "vendor", kIsNetwork, {}, {}, PutVendorSwitch<0x10000>, kOwnLog, Always, E_INVALIDARG,
+     &kVendorTexts},
+    {ORVEX_OPTION_VENDOR_B, "vendor", kIsNetwork, {}, {}, PutVendorSwitch<0x1000000>, kOwnLog, Always, E_INVALIDARG,
+     &kVendorTexts},
 };
 // clang-format on
 

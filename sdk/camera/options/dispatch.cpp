@@ -23,11 +23,28 @@ const Option& FindOption(uint32_t id) {
   return kUnknownOption;
 }
 
+/// The row's own text for a line, if it has one. True when that took the place of the usual line.
+template <typename... Values>
+bool LogOwnText(const char* OptionTexts::*text, const Option& row, Values... values) {
+  const char* format = row.texts ? row.texts->*text : nullptr;
+  if (!format) return false;
+  if (*format == '\0') return true;
+  if constexpr (sizeof...(values) == 0) {
+    LOG_DEBUG(kPutOption, "%s", format);
+  } else if (text == &OptionTexts::outOfRange && row.texts->outOfRangeIsError) {
+    LOG_ERROR(kPutOption, format, values...);
+  } else {
+    LOG_DEBUG(kPutOption, format, values...);
+  }
+  return true;
+}
+
 HRESULT CheckRange(CameraCore& camera, const Option& row, int32_t value) {
   if (!row.range) return S_OK;
   const Option::Bounds bounds = row.range(camera);
   if (value >= bounds.min && value <= bounds.max) return S_OK;
 
+  if (LogOwnText(&OptionTexts::outOfRange, row, value, bounds.min, bounds.max)) return E_INVALIDARG;
   if (row.Has(option::kLogInvalid)) return Logged(E_INVALIDARG, row.word, "invalidarg", value);
   if (row.Has(option::kLogValueOnly)) return Logged(E_INVALIDARG, row.word, "out of range", value);
   LOG_DEBUG(kPutOption, "%s, out of range, %d, [%d, %d]", row.word, value, bounds.min, bounds.max);
@@ -42,9 +59,10 @@ bool IsInForce(CameraCore& camera, const Option& row, int32_t value) {
 }
 
 void LogAccepted(const Option& row, int32_t value) {
+  if (row.Has(option::kOwnLog) || LogOwnText(&OptionTexts::accepted, row, value)) return;
   if (row.Has(option::kLogWord)) {
     LOG_DEBUG(kPutOption, "%s", row.word);
-  } else if (!row.Has(option::kOwnLog)) {
+  } else {
     LOG_DEBUG(kPutOption, "%s%s%d", row.word, row.Has(option::kLogComma) ? ", " : " = ", value);
   }
 }
@@ -73,9 +91,13 @@ HRESULT PutOption(CameraCore& camera, const Option& row, int32_t value) {
 
   if (row.Has(option::kColorOnly) && camera.model.IsMono()) return Logged(S_FALSE, row.word, "sfalse, mono");
   if (row.Has(option::kRangeFirst)) RETURN_IF_FAILED(CheckRange(camera, row, value));
-  if (row.gate && !row.gate(camera)) return Logged(E_NOTIMPL, row.word, "notimpl");
+  if (row.gate && !row.gate(camera)) {
+    return LogOwnText(&OptionTexts::notimpl, row) ? E_NOTIMPL : Logged(E_NOTIMPL, row.word, "notimpl");
+  }
   RETURN_IF_FAILED(CheckRange(camera, row, value));
-  if (IsInForce(camera, row, value)) return Logged(S_FALSE, row.word, "sfalse", value);
+  if (IsInForce(camera, row, value)) {
+    return LogOwnText(&OptionTexts::sfalse, row, value) ? S_FALSE : Logged(S_FALSE, row.word, "sfalse", value);
+  }
   return Apply(camera, row, value);
 }
 

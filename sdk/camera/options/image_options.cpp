@@ -108,6 +108,11 @@ HRESULT PutAePolicy(CameraCore& camera, int32_t policy) {
 
 constexpr int32_t kPerMille = 1000;
 
+constexpr OptionTexts kAePercentTexts{.accepted = "autoexposure percent = %hhu",
+                                      .outOfRange = "autoexposure percent, out of range, %hhu, [%d, %d]"};
+constexpr OptionTexts kPseudoStartTexts{.accepted = "pseudo color start = %u"};
+constexpr OptionTexts kOverPolicyTexts{.accepted = "overexp policy = %u"};
+
 // clang-format off
 constexpr Option kOptions[] = {
     {ORVEX_OPTION_HISTOGRAM, "histogram", Always, {},
@@ -132,7 +137,7 @@ constexpr Option kOptions[] = {
      Read<&ControlState::denoise>, Call<&PlBase::SetDenoise>, kRangeFirst | kIfChanged | kLogValueOnly},
     {ORVEX_OPTION_ISP, "IspEnable", Always, {}, Read<&Implcfg::ispEnable>, IspEnable, kOwnLog, Flag<ModelFlag::Isp>},
     {ORVEX_OPTION_PSEUDO_COLOR_START, "pseudo color start", Always, {},
-     GetPseudoColor<&PlSettings::pseudoStart>, Call<&PlBase::SetPseudoStart>},
+     GetPseudoColor<&PlSettings::pseudoStart>, Call<&PlBase::SetPseudoStart>, {}, {}, E_INVALIDARG, &kPseudoStartTexts},
     {ORVEX_OPTION_PSEUDO_COLOR_END, "pseudo color end", Always, {},
      GetPseudoColor<&PlSettings::pseudoEnd>, Call<&PlBase::SetPseudoEnd>},
     {ORVEX_OPTION_PSEUDO_COLOR_ENABLE, "pseudo color enable", Always, {}, Read<&PlSettings::pseudoEnable>, PutPseudoMap},
@@ -159,7 +164,7 @@ constexpr Option kOptions[] = {
     {ORVEX_OPTION_AUTOEXP_THRESHOLD_TRIGGER, "autoexp thld trigger", Always, Between<2, 64>,
      Read<&PlSettings::aeThldTrigger>, Call<&PlBase::SetAeThldTrigger>},
     {ORVEX_OPTION_AUTOEXP_PERCENT, "autoexposure percent", Always, Between<0, 100>,
-     Read<&PlSettings::aePercent>, Call<&PlBase::SetAePercent>},
+     Read<&PlSettings::aePercent>, Call<&PlBase::SetAePercent>, {}, {}, E_INVALIDARG, &kAePercentTexts},
     {ORVEX_OPTION_AUTOEXP_TRIGGER, "autoexpo trigger", Always, {},
      Read<&ControlState::aeInTrigger>, Call<&PlBase::PutAeInTrigger>, kSwitch | kIfChanged},
     {ORVEX_OPTION_AUTOEXP_TIME_DAMP, "autoexp expotime damp", Always, Between<0, kPerMille>,
@@ -167,7 +172,8 @@ constexpr Option kOptions[] = {
     {ORVEX_OPTION_AUTOEXP_GAIN_DAMP, "autoexp gain damp", Always, Between<0, kPerMille>,
      Read<&PlSettings::expoGainDamp>, Call<&PlBase::SetExpoGainDamp>},
     {ORVEX_OPTION_OVEREXP_POLICY, "overexp policy", Always, Between<0, kPerMille>,
-     Read<&PlSettings::overexposure>, Call<&PlBase::SetOverPolicy>, kIfChanged | kLogInvalid},
+     Read<&PlSettings::overexposure>, Call<&PlBase::SetOverPolicy>, kIfChanged | kLogInvalid, {}, E_INVALIDARG,
+     &kOverPolicyTexts},
     ReadOnly(ORVEX_OPTION_AUTOEXP_STATUS, Always, Read<&PlBase::GetAeConverged>),
 };
 // clang-format on

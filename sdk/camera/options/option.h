@@ -22,13 +22,23 @@ inline constexpr uint16_t kOpensDevice = 1 << 8;
 inline constexpr uint16_t kRestarts = 1 << 9;  ///< A running stream is rebuilt around the change.
 
 // Departures from the log lines "word = value" and "word, out of range, value, [min, max]".
-inline constexpr uint16_t kLogComma = 1 << 10;      ///< "word, value"
-inline constexpr uint16_t kLogWord = 1 << 11;       ///< "word"
-inline constexpr uint16_t kOwnLog = 1 << 12;        ///< The setter logs the accepted value itself, if at all.
+inline constexpr uint16_t kLogComma = 1 << 10;  ///< "word, value"
+inline constexpr uint16_t kLogWord = 1 << 11;   ///< "word"
+inline constexpr uint16_t kOwnLog = 1 << 12;    ///< The setter logs the accepted value itself, once it has checked it.
 inline constexpr uint16_t kLogValueOnly = 1 << 13;  ///< "word, out of range, value"
 inline constexpr uint16_t kLogInvalid = 1 << 14;    ///< "word, invalidarg, value"
 
 }  // namespace option
+
+/// The lines of an option whose wording departs from the usual ones, each a whole format after the function name.
+/// Null keeps the usual line; an empty text writes none.
+struct OptionTexts {
+  const char* accepted = nullptr;  ///< Takes the value.
+  const char* sfalse = nullptr;    ///< Takes the value.
+  const char* notimpl = nullptr;
+  const char* outOfRange = nullptr;  ///< Takes the value, the minimum and the maximum.
+  bool outOfRangeIsError = false;
+};
 
 /// One row of the option tables: all that `PutOption` and `GetOption` need to know about an id.
 struct Option {
@@ -53,6 +63,7 @@ struct Option {
   uint16_t rules = 0;
   Gate readGate = nullptr;         ///< Takes the place of `gate` for reading.
   HRESULT refusal = E_INVALIDARG;  ///< What a put answers when there is no setter.
+  const OptionTexts* texts = nullptr;
 };
 
 /// The tables, by subject.

@@ -9,7 +9,10 @@ namespace {
 constexpr int32_t kDefaultCds = -1;
 
 HRESULT PutRawBlackLevel(CameraCore& camera, int32_t level) {
-  if (camera.model.Has(ModelFlag::BlackLevel) && level == camera.pipeline.State().blackLevel) return S_FALSE;
+  if (camera.model.Has(ModelFlag::BlackLevel) && level == camera.pipeline.State().blackLevel) {
+    return Logged(S_FALSE, "blacklevel", "sfalse", level);
+  }
+  LogAccepted("blacklevel", level);
   return Call<&PlBase::SetBlackLevel>(camera, level);
 }
 
@@ -41,12 +44,13 @@ HRESULT PutHdrGain(CameraCore& camera, int32_t value) {
 
 Option::Bounds OverclockLevels(CameraCore& camera) { return {0, camera.device.bGetOverclockMax()}; }
 
-Option::Bounds CdsLevels(CameraCore& camera) { return {kDefaultCds, camera.model.maxCDS}; }
-
 HRESULT PutCds(CameraCore& camera, int32_t level) {
   if (level == kDefaultCds) {
     level = camera.model.defCDS;
     LOG_DEBUG(kPutOption, "cds, def = %d", level);
+  } else if (level < 0 || level > camera.model.maxCDS) {
+    LOG_DEBUG(kPutOption, "cds, out of range, %d, [%d, %d]", level, 0, int{camera.model.maxCDS});
+    return E_INVALIDARG;
   }
   if (level == camera.pipeline.State().cds) return Logged(S_FALSE, "cds", "sfalse", level);
   LOG_DEBUG(kPutOption, "cds, %d", level);
@@ -63,12 +67,20 @@ constexpr Option::Gate kHasVoltageBias = Offers<&Model::voltageBiasMax>;
 constexpr Option::Gate kHasAntiBlooming = Offers<&Model::maxAntiBlooming>;
 constexpr Option::Range kVoltageBiases = ModelRange<&Model::voltageBiasMin, &Model::voltageBiasMax>;
 
+constexpr OptionTexts kHighFullwellTexts{.notimpl = "high fullwel, notimpl"};
+constexpr OptionTexts kVoltageBiasTexts{.sfalse = ""};
+constexpr OptionTexts kBitRangeTexts{.outOfRange = "bitrange, out of range, %d, [%d,  %d]"};
+constexpr OptionTexts kOverclockTexts{.accepted = "overclock = %u"};
+constexpr OptionTexts kHdrThresholdTexts{.accepted = "hdr threshold = %u"};
+constexpr OptionTexts kLineLengthTexts{.accepted = "line length = %u"};
+constexpr OptionTexts kScanDirectionTexts{.accepted = "scan direction = %u"};
+
 // clang-format off
 constexpr Option kOptions[] = {
     {ORVEX_OPTION_BLACK_LEVEL, "blacklevel", kHasBlackLevel, {},
      Read<&PlBase::CalcBlackLevel>, Call<&PlBase::PutBlackLevel>, kIfChanged},
     {ORVEX_OPTION_BLACK_LEVEL_RAW, "blacklevel", Always, {},
-     Read<&ControlState::blackLevel>, PutRawBlackLevel, {}, kHasBlackLevel},
+     Read<&ControlState::blackLevel>, PutRawBlackLevel, kOwnLog, kHasBlackLevel},
     {ORVEX_OPTION_BLACK_LEVEL_AUTO, "black level auto adjust", Can<Capability::BlacklevelAuto>, {},
      Read<&ControlState::blacklevelAuto>, Call<&PlBase::SetBlacklevelAuto>, kSwitch | kIfChanged},
     {ORVEX_OPTION_CG, "cg", Flag<ModelFlag::ConversionGain>, ConversionGains,
@@ -76,17 +88,18 @@ constexpr Option kOptions[] = {
     {ORVEX_OPTION_DIGITAL_GAIN, "digital gain", Always, {}, Ask<&Cam::bGetDigitalGain>, Call<&Cam::bSetDigitalGain>},
     {ORVEX_OPTION_HDR_KB, "hdr kb", HasHdr, {}, GetHdrKb, PutHdrKb, kOwnLog},
     {ORVEX_OPTION_HDR_THRESHOLD, "hdr threshold", HasHdr, {},
-     Read<&ControlState::hdrThreshold>, Call<&PlBase::SetHdrThreshold>},
+     Read<&ControlState::hdrThreshold>, Call<&PlBase::SetHdrThreshold>, {}, {}, E_INVALIDARG, &kHdrThresholdTexts},
     {ORVEX_OPTION_HDR_GAIN, "hdr gain", Always, {}, {}, PutHdrGain, kOwnLog},
     {ORVEX_OPTION_BIT_RANGE, "bitrange", Can<Capability::BitRange>, Between<0, 8>,
-     Read<&ControlState::bitRange>, Call<&PlBase::SetBitRange>, kIfChanged},
+     Read<&ControlState::bitRange>, Call<&PlBase::SetBitRange>, kIfChanged, {}, E_INVALIDARG, &kBitRangeTexts},
 
     {ORVEX_OPTION_TEST_PATTERN, "testpattern", Always, {},
      Read<&ControlState::testPattern>, Call<&PlBase::SetTestPattern>},
     {ORVEX_OPTION_LOW_NOISE, "low noise", Flag<ModelFlag::LowNoise>, {},
      Read<&PlBase::GetLowNoise>, PutLowNoise, kSwitch | kIfChanged},
     {ORVEX_OPTION_HIGH_FULLWELL, "high fullwell", Flag<ModelFlag::HighFullwell>, {},
-     Read<&ControlState::highFullwell>, Call<&PlBase::SetHighFullwell>, kSwitch | kIfChanged},
+     Read<&ControlState::highFullwell>, Call<&PlBase::SetHighFullwell>, kSwitch | kIfChanged, {}, E_INVALIDARG,
+     &kHighFullwellTexts},
     {ORVEX_OPTION_LOW_POWER, "low powerconsumption", Can<Capability::LowPower>, {},
      Read<&ControlState::lowPower>, Call<&PlBase::SetLowPower>, kSwitch | kIfChanged},
     {ORVEX_OPTION_LOW_POWER_EXPO_TIME, "low power expotime", Offers<&Model::lowpowertime>, {},
@@ -99,24 +112,26 @@ constexpr Option kOptions[] = {
      Read<&PlSettings::antiShutter>, Call<&PlBase::SetAntiShutter>},
     {ORVEX_OPTION_MECHANICAL_SHUTTER, "mechanical shutter", Can<Capability::MechanicalShutter>, {},
      Read<&ControlState::mechanicalShutter>, Call<&PlBase::SetMechanicalShutter>, kLowByte | kIfChanged},
-    {ORVEX_OPTION_CDS, "cds", Can<Capability::Cds>, CdsLevels, Read<&ControlState::cds>, PutCds, kOwnLog},
+    {ORVEX_OPTION_CDS, "cds", Can<Capability::Cds>, {}, Read<&ControlState::cds>, PutCds, kOwnLog},
     ReadOnly(ORVEX_OPTION_CDS_MAX, Can<Capability::Cds>, Read<&Model::maxCDS>, E_INVALIDARG),
     {ORVEX_OPTION_VOLTAGE_BIAS, "voltage bias", kHasVoltageBias, kVoltageBiases,
-     Read<&ControlState::voltageBias>, Call<&PlBase::SetVoltageBias>, kIfChanged | kLogComma},
+     Read<&ControlState::voltageBias>, Call<&PlBase::SetVoltageBias>, kIfChanged | kLogComma, {}, E_INVALIDARG,
+     &kVoltageBiasTexts},
     ReadOnly(ORVEX_OPTION_VOLTAGE_BIAS_RANGE, kHasVoltageBias, ReadRange<kVoltageBiases>),
     {ORVEX_OPTION_ANTI_BLOOMING, "anti blooming", kHasAntiBlooming, UpTo<&Model::maxAntiBlooming>,
      Read<&ControlState::antiBlooming>, Call<&PlBase::SetAntiBlooming>, kIfChanged | kLogComma},
     ReadOnly(ORVEX_OPTION_ANTI_BLOOMING_MAX, kHasAntiBlooming, Read<&Model::maxAntiBlooming>, E_INVALIDARG),
 
     {ORVEX_OPTION_OVERCLOCK, "overclock", kHasOverclock, OverclockLevels,
-     Read<&ControlState::overclock>, Call<&PlBase::SetOverclock>, kIfChanged},
+     Read<&ControlState::overclock>, Call<&PlBase::SetOverclock>, kIfChanged, {}, E_INVALIDARG, &kOverclockTexts},
     ReadOnly(ORVEX_OPTION_OVERCLOCK_MAX, kHasOverclock, Read<&Cam::bGetOverclockMax>),
     {ORVEX_OPTION_LANE, "lane", Always, {}, GetLane, Call<&PlBase::SetLane>, kIfChanged, HasLanes},
     ReadOnly(ORVEX_OPTION_LINE_TIME, Answers<&Cam::bGetLineTime, 0>, Read<&Cam::bGetLineTime>),
     {ORVEX_OPTION_LINE_LENGTH, "line length", Always, {},
-     Read<&Cam::bGetLineLength>, Call<&Cam::bSetLineLength>, kIfChanged | kWhileStarted, Answers<&Cam::bGetLineLength, 0>},
+     Read<&Cam::bGetLineLength>, Call<&Cam::bSetLineLength>, kIfChanged | kWhileStarted, Answers<&Cam::bGetLineLength, 0>,
+     E_INVALIDARG, &kLineLengthTexts},
     {ORVEX_OPTION_SCAN_DIRECTION, "scan direction", Always, {},
-     Ask<&Cam::bGetScanDirection>, Call<&Cam::bSetScanDirection>},
+     Ask<&Cam::bGetScanDirection>, Call<&Cam::bSetScanDirection>, {}, {}, E_INVALIDARG, &kScanDirectionTexts},
     {ORVEX_OPTION_RESET_SENSOR, "reset sensor", Always, {}, {}, Command<&Cam::bResetSensor>, kLogWord},
 };
 // clang-format on

@@ -25,6 +25,7 @@ HRESULT Restarted(CameraCore& camera, const char* word, const std::function<HRES
 HRESULT PutNoFrameTimeout(CameraCore& camera, int32_t value) {
   const bool named = value == 0 || value == CameraSettings::kAutomaticTimeout;
   if (!named && value < kShortestTimeoutMs) return Logged(E_INVALIDARG, "noframe timeout", "invalidarg", value);
+  LogAccepted("noframe timeout", value);
   return Store<&CameraSettings::noFrameTimeout>(camera, value);
 }
 
@@ -42,6 +43,7 @@ HRESULT PutDdrDepth(CameraCore& camera, int32_t value) {
 HRESULT Flush(CameraCore& camera, int32_t flags) {
   if ((flags & (ORVEX_FLUSH_DEVICE | ORVEX_FLUSH_QUEUES)) == 0)
     return Logged(E_INVALIDARG, "flush", "invalidarg", flags);
+  LogAccepted("flush", flags);
   return camera.stream.Flush(static_cast<uint32_t>(flags));
 }
 
@@ -154,6 +156,7 @@ HRESULT PutBitDepth(CameraCore& camera, int32_t deep) {
   });
   if (format == candidates.end()) return Logged(E_INVALIDARG, "bitdepth", "invalidarg", kPixelFormatCount);
   if (*format == camera.pipeline.GetPixelFormat()) return Logged(S_FALSE, "bitdepth", "sfalse", deep);
+  LogAccepted("bitdepth", deep);
   return ChangePixelFormat(camera, "bitdepth", *format);
 }
 
@@ -163,6 +166,7 @@ HRESULT PutPixelFormat(CameraCore& camera, int32_t code) {
   if (camera.pipeline.GetFormatSwitchMode() == 1) return Logged(S_FALSE, "pixel format", "sfalse");
   RETURN_IF_FAILED(camera.stream.CheckWrongThread());
   if (camera.stream.IsStarted() && !camera.CheckFormatAvailable(format, kPutOption)) return E_NOTIMPL;
+  LogAccepted("pixel format", code);
   return ChangePixelFormat(camera, "pixel format", format);
 }
 
@@ -202,6 +206,7 @@ HRESULT PutBinning(CameraCore& camera, int32_t value) {
 
 HRESULT PutRotation(CameraCore& camera, int32_t degrees) {
   if (degrees % 90 != 0) return Logged(E_INVALIDARG, "rotate", "invalidarg", degrees);
+  LogAccepted("rotate", degrees);
   const auto rotate = [&] { return camera.pipeline.SetRotate(degrees); };
 
   // No frame of the old shape may be left for an application that has just resized its buffer.
@@ -239,7 +244,7 @@ HRESULT PutTrigger(CameraCore& camera, int32_t value) {
   const bool mixed = value == ORVEX_TRIGGERMODE_MIXED;
   const TriggerMode mode = mixed ? TriggerMode::External : static_cast<TriggerMode>(value);
   RETURN_IF_FAILED(CheckTriggerMode(camera, mode, mixed));
-
+  LogAccepted("trigger", value);
   return Restarted(camera, "trigger", [&] {
     const TriggerMode previous = camera.device.GetTriggerMode();
     camera.intake.rate().Reset();
@@ -273,25 +278,33 @@ HRESULT GetTimedTriggerNumber(CameraCore& camera, int32_t& value) {
 
 constexpr Option::Gate kHasPreciseRate = Flag<ModelFlag::PreciseFrameRate>;
 
+constexpr OptionTexts kThreadPriorityTexts{.outOfRange = "thread priority, invalidarg"};
+constexpr OptionTexts kCallbackThreadTexts{.sfalse = "callback thread, sfase, %d"};
+constexpr OptionTexts kPreciseTexts{.outOfRange = "out of range, %d, [%d, %d]", .outOfRangeIsError = true};
+constexpr OptionTexts kTriggerTexts{.sfalse = "trigger, sfalse"};
+constexpr OptionTexts kSeqTimestampModeTexts{.accepted = "mode seq timestamp = %u"};
+constexpr OptionTexts kPreDelayTexts{.accepted = "exposure pre delay = %u"};
+
 // clang-format off
 constexpr Option kOptions[] = {
     {ORVEX_OPTION_NO_FRAME_TIMEOUT, "noframe timeout", Always, {},
-     Read<&CameraSettings::noFrameTimeout>, PutNoFrameTimeout, kIfChanged},
+     Read<&CameraSettings::noFrameTimeout>, PutNoFrameTimeout, kIfChanged | kOwnLog},
     {ORVEX_OPTION_NO_PACKET_TIMEOUT, "nopacket timeout", Always, Between<kShortestTimeoutMs, kLargest>,
      Read<&Cam::GetNoPacketTimeout>, Call<&Cam::PutNoPacketTimeout>, kIfChanged | kLogValueOnly},
     {ORVEX_OPTION_THREAD_PRIORITY, "thread priority", Always, Between<0, 3>,
-     Read<&ControlState::threadPriority>, PutThreadPriority, kIfChanged | kLogInvalid},
+     Read<&ControlState::threadPriority>, PutThreadPriority, kIfChanged, {}, E_INVALIDARG, &kThreadPriorityTexts},
     {ORVEX_OPTION_MULTITHREAD, "multithread", Always, {},
      Read<&ControlState::multiThread>, Call<&PlBase::PutMultiThread>, kIfChanged | kWhileStopped},
     {ORVEX_OPTION_CALLBACK_THREAD, "callback thread", Always, {},
-     Read<&CameraSettings::callbackThread>, Store<&CameraSettings::callbackThread>, kSwitch | kIfChanged | kWhileStopped},
+     Read<&CameraSettings::callbackThread>, Store<&CameraSettings::callbackThread>, kSwitch | kIfChanged | kWhileStopped,
+     {}, E_INVALIDARG, &kCallbackThreadTexts},
     {ORVEX_OPTION_FRONTEND_DEQUE_LENGTH, "frontend deque length", Always, Between<2, kLongestDeque>,
      Read<&CameraSettings::frontLength>, Store<&CameraSettings::frontLength>, kIfChanged | kWhileStopped},
     {ORVEX_OPTION_BACKEND_DEQUE_LENGTH, "backend deque length", Always, Between<2, kLongestDeque>,
      Read<&CameraSettings::backLength>, Store<&CameraSettings::backLength>, kIfChanged | kWhileStopped},
     {ORVEX_OPTION_DDR_DEPTH, "ddr depth", Flag<ModelFlag::CcdInterlaced | ModelFlag::HardwareRoi | ModelFlag::Mono>,
      Between<-1, 1>, Read<&ControlState::ddrDepth>, PutDdrDepth, kIfChanged, Always},
-    {ORVEX_OPTION_FLUSH, "flush", Always, {}, {}, Flush},
+    {ORVEX_OPTION_FLUSH, "flush", Always, {}, {}, Flush, kOwnLog},
     ReadOnly(ORVEX_OPTION_FRONTEND_FREE, Always, GetFreeFrontBuffers),
     ReadOnly(ORVEX_OPTION_BACKEND_QUEUED, Always, GetWaitingFrames),
     ReadOnly(ORVEX_OPTION_FRONTEND_OVERFLOW, Always, GetFrontOverflows, E_INVALIDARG),
@@ -300,7 +313,7 @@ constexpr Option kOptions[] = {
 
     {ORVEX_OPTION_FRAMERATE, "framerate", Always, {}, GetFrameRateLimit, PutFrameRateLimit, kOwnLog},
     {ORVEX_OPTION_PRECISE_FRAMERATE, "precise framerate", kHasPreciseRate, PreciseRange,
-     Read<&ControlState::precise>, PutPrecise<&PlBase::SetPreciseLoose>, kIfChanged},
+     Read<&ControlState::precise>, PutPrecise<&PlBase::SetPreciseLoose>, kIfChanged, {}, E_INVALIDARG, &kPreciseTexts},
     {ORVEX_OPTION_BANDWIDTH, "bandwidth", HasBandwidth, Between<1, 100>,
      Read<&ControlState::bandwidth>, PutPrecise<&PlBase::SetBandwidthLoose>, kIfChanged},
     ReadOnly(ORVEX_OPTION_MAX_PRECISE_FRAMERATE, kHasPreciseRate, GetPreciseLimit<&Option::Bounds::max>),
@@ -308,13 +321,14 @@ constexpr Option kOptions[] = {
     ReadOnly(ORVEX_OPTION_LIMITED_FRAMES, Always, GetLimitedFrames, E_INVALIDARG),
 
     {ORVEX_OPTION_RAW, "raw", Always, {}, GetRaw, PutRaw, kOwnLog},
-    {ORVEX_OPTION_BITDEPTH, "bitdepth", HasDeepFormats, {}, GetBitDepth, PutBitDepth},
+    {ORVEX_OPTION_BITDEPTH, "bitdepth", HasDeepFormats, {}, GetBitDepth, PutBitDepth, kOwnLog},
     {ORVEX_OPTION_PIXEL_FORMAT, "pixel format", Always, Between<0, kPixelFormatCount - 1>,
-     Read<&PlBase::GetPixelFormat>, PutPixelFormat, kIfChanged | kLogValueOnly},
+     Read<&PlBase::GetPixelFormat>, PutPixelFormat, kIfChanged | kLogValueOnly | kOwnLog},
     {ORVEX_OPTION_RGB, "rgb", Always, Between<ORVEX_RGB_24, ORVEX_RGB_64>,
      Read<&ControlState::rgbMode>, PutRgbMode, kIfChanged | kLogInvalid | kOwnLog},
     {ORVEX_OPTION_BINNING, "binning", Always, {}, Read<&Cam::GetBinning>, PutBinning, kOwnLog},
-    {ORVEX_OPTION_ROTATE, "rotate", Always, Between<0, 270>, Read<&EngineSettings::Rotation>, PutRotation, kLogInvalid},
+    {ORVEX_OPTION_ROTATE, "rotate", Always, Between<0, 270>, Read<&EngineSettings::Rotation>, PutRotation,
+     kLogInvalid | kOwnLog},
     {ORVEX_OPTION_UPSIDE_DOWN, "upside down", Always, {},
      Read<&ControlState::upsideDown>, Call<&PlBase::PutUpsideDown>, kSwitch | kIfChanged | kWhileStopped},
     {ORVEX_OPTION_BYTE_ORDER, "byteorder", Always, {},
@@ -323,7 +337,7 @@ constexpr Option kOptions[] = {
      Read<&ControlState::zeroPadding>, Call<&PlBase::PutZeroPadding>, kSwitch | kIfChanged},
 
     {ORVEX_OPTION_TRIGGER, "trigger", Always, Between<ORVEX_TRIGGERMODE_VIDEO, ORVEX_TRIGGERMODE_SELF>,
-     GetTrigger, PutTrigger, kIfChanged | kLogInvalid},
+     GetTrigger, PutTrigger, kIfChanged | kLogInvalid | kOwnLog, {}, E_INVALIDARG, &kTriggerTexts},
     {ORVEX_OPTION_RELOAD, "reload", Can<Capability::Reload>, {}, GetNothing, Reload, kOwnLog},
     {ORVEX_OPTION_TRIGGER_CANCEL_MODE, "trigger cancel mode", Can<Capability::TriggerCancelMode>, {},
      Read<&ControlState::triggerCancelMode>, Call<&PlBase::SetTriggerCancelMode>, kLowByte | kIfChanged},
@@ -332,7 +346,7 @@ constexpr Option kOptions[] = {
     {ORVEX_OPTION_SEQUENCER_NUMBER, "sequencer number", Can<Capability::Sequencer>, Between<1, 255>,
      GetSequencerNumber, Call<&PlBase::SetSequencerNumber>, kRangeFirst},
     {ORVEX_OPTION_EXPOSURE_PRE_DELAY, "exposure pre delay", Can<Capability::Delay>, {},
-     Read<&Cam::GetExpoPreDelay>, Call<&Cam::SetExpoPreDelay>},
+     Read<&Cam::GetExpoPreDelay>, Call<&Cam::SetExpoPreDelay>, {}, {}, E_INVALIDARG, &kPreDelayTexts},
     {ORVEX_OPTION_EXPOSURE_POST_DELAY, "exposure post delay", Can<Capability::Delay>, {},
      Read<&Cam::GetExpoPostDelay>, Call<&Cam::SetExpoPostDelay>},
     {ORVEX_OPTION_LINE_PRE_DELAY, "line pre delay", Can<Capability::Delay>, {},
@@ -342,8 +356,9 @@ constexpr Option kOptions[] = {
     {ORVEX_OPTION_RESET_SEQ_TIMESTAMP, "reset seq timestamp", Can<Capability::ResetSeqTimestamp>, {},
      RefuseTimestampReset, Call<&Cam::bResetSeqTimestamp>, kLogComma, Always},
     {ORVEX_OPTION_SEQ_TIMESTAMP_MODE, "mode seq timestamp", kHasTimestamps, {},
-     Read<&ControlState::seqTimestampMode>, Call<&PlBase::SetModeSeqTimestamp>, kIfChanged},
-    {ORVEX_OPTION_TIMED_TRIGGER_NUMBER, "timed trigger num", Can<Capability::TimedTrigger>, Between<0, UINT16_MAX>,
+     Read<&ControlState::seqTimestampMode>, Call<&PlBase::SetModeSeqTimestamp>, kIfChanged, {}, E_INVALIDARG,
+     &kSeqTimestampModeTexts},
+    {ORVEX_OPTION_TIMED_TRIGGER_NUMBER, "timed trigger num", Can<Capability::TimedTrigger>, Between<0, kLargest>,
      GetTimedTriggerNumber, Call<&PlBase::SetTimedTriggerNum>, kLogInvalid, kHasTimestamps},
 };
 // clang-format on

@@ -38,8 +38,8 @@ GQueue::GQueue(const Clock& clock, bool wired, Sender send, std::function<void()
       wake_(std::move(wake)),
       timeoutMs_(wired ? 15 : 30),
       retryLimit_(wired ? 4 : 8) {
-  if (Options().gvcpTimeout > 4) timeoutMs_ = Options().gvcpTimeout;
-  if (Options().gvcpRetry > 1) retryLimit_ = Options().gvcpRetry;
+  if (const uint16_t timeout = LiveOption(&SdkOptions::gvcpTimeout); timeout > 4) timeoutMs_ = timeout;
+  if (const uint16_t retry = LiveOption(&SdkOptions::gvcpRetry); retry > 1) retryLimit_ = retry;
 }
 
 GQueue::Ticket GQueue::Post(GCmd command, bool waited) {

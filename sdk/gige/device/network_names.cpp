@@ -137,7 +137,14 @@ HRESULT GImpl::bSetName(std::string_view key, const void* value, int size) {
     if (!open_) return E_UNEXPECTED;
     if (size <= 0 || size > UINT16_MAX) return E_INVALIDARG;
     GQueue& queue = camera_->channel().queue();
-    key == "gvcptimeout" ? queue.SetTimeoutMs(size) : queue.SetRetryLimit(Options().gvcpRetry = size);
+    const auto number = static_cast<uint16_t>(size);
+    if (key == "gvcptimeout") {
+      queue.SetTimeoutMs(number);
+    } else {
+      // Cameras found from now on take it too; the manager thread reads it when it admits one.
+      SetLiveOption(&SdkOptions::gvcpRetry, number);
+      queue.SetRetryLimit(number);
+    }
     return S_OK;
   }
   if (key == "gvspwaitpercent") {

@@ -1,6 +1,7 @@
 // Options, regions and named values.
 #include "common/utf.h"
 #include "tests/sdk/camera/scripted_camera.h"
+#include "tests/support/library_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvex {
@@ -72,6 +73,48 @@ TEST(Options, AreCheckedComparedAndStored) {
   EXPECT_EQ(Orvex_get_Option(camera, ORVEX_OPTION_HEAT, nullptr), E_POINTER);
 }
 
+using OptionLog = LibraryStateTest;
+
+/// The lines that the put wrote, without their stamps.
+std::vector<std::string> PutLines(std::string_view log) {
+  constexpr std::string_view kName = "putOption: ";
+  std::vector<std::string> lines;
+  for (size_t at = log.find(kName); at != std::string_view::npos; at = log.find(kName, at)) {
+    at += kName.size();
+    lines.emplace_back(log.substr(at, log.find('\r', at) - at));
+  }
+  return lines;
+}
+
+TEST_F(OptionLog, HasOneLineForARefusalAndTheWordingOfItsOwn) {
+  struct LogCase {
+    unsigned option;
+    int value;
+    std::vector<std::string> lines;
+  };
+  const LogCase cases[] = {
+      {ORVEX_OPTION_ROTATE, 45, {"rotate, invalidarg, 45"}},
+      {ORVEX_OPTION_ROTATE, 90, {"rotate = 90", "rotate, ok"}},
+      {ORVEX_OPTION_NO_FRAME_TIMEOUT, 2, {"noframe timeout, invalidarg, 2"}},
+      {ORVEX_OPTION_FLUSH, 4, {"flush, invalidarg, 4"}},
+      {ORVEX_OPTION_HEARTBEAT, 50, {"heartbeat, out of range, 50"}},
+      {ORVEX_OPTION_TRIGGER, ORVEX_TRIGGERMODE_VIDEO, {"trigger, sfalse"}},
+      {ORVEX_OPTION_THREAD_PRIORITY, 9, {"thread priority, invalidarg"}},
+      {ORVEX_OPTION_CALLBACK_THREAD, 0, {"callback thread, sfase, 0"}},
+      {ORVEX_OPTION_HIGH_FULLWELL, 1, {"high fullwel, notimpl"}},
+      {ORVEX_OPTION_AUTOEXP_PERCENT, 300, {"autoexposure percent, out of range, 44, [0, 100]"}},
+      {ORVEX_OPTION_AUTOEXP_PERCENT, 20, {"autoexposure percent = 20"}},
+      {ORVEX_OPTION_DUMP_CFG, 2, {}},
+  };
+  SetLogLevel(LogLevel::Debug);
+  ScriptedCamera camera(kRichColour);
+  for (const LogCase& put : cases) {
+    TakeLog();
+    camera.Put(put.option, put.value);
+    EXPECT_EQ(PutLines(TakeLog()), put.lines) << "option " << put.option << " = " << put.value;
+  }
+}
+
 TEST(Options, OfColourAreIgnoredByAMonochromeCamera) {
   ScriptedCamera camera;
   for (const unsigned option : {ORVEX_OPTION_COLOR_MATRIX, ORVEX_OPTION_WB_GAIN, ORVEX_OPTION_DEMOSAIC}) {
@@ -132,6 +175,16 @@ class SequencingDevice : public ScriptedDevice {
     return S_OK;
   }
 };
+
+TEST_F(OptionLog, OfTheTimedTriggerCountRefuseOnlyANegativeOne) {
+  SetLogLevel(LogLevel::Debug);
+  ScriptedCamera<SequencingDevice> camera;
+  EXPECT_EQ(camera.Put(ORVEX_OPTION_TIMED_TRIGGER_NUMBER, -1), E_INVALIDARG);
+  EXPECT_EQ(PutLines(TakeLog()), std::vector<std::string>{"timed trigger num, invalidarg, -1"});
+  // The device counts its triggers in 16 bits, so the list takes no more.
+  EXPECT_EQ(camera.Put(ORVEX_OPTION_TIMED_TRIGGER_NUMBER, 70000), E_INVALIDARG);
+  EXPECT_EQ(PutLines(TakeLog()), std::vector<std::string>{"timed trigger num = 70000"});
+}
 
 TEST(IndexedOptions, ReachOnlyTheEntriesThatExist) {
   ScriptedCamera<SequencingDevice> camera;
@@ -208,7 +261,11 @@ TEST(Roi, IsRememberedForEachResolutionAndBinning) {
 
   ASSERT_EQ(camera.Start(), S_OK);
   EXPECT_EQ(Orvex_put_Binning(camera, "2x2", "Add"), E_UNEXPECTED);
-  EXPECT_EQ(camera.device->GetHardwareBin().methodIndex, 0);
+  const char* value = nullptr;
+  const char* method = nullptr;
+  ASSERT_EQ(Orvex_get_Binning(camera, &value, &method), S_OK);
+  EXPECT_STREQ(value, "1x1") << "the value waits for a stop";
+  EXPECT_STREQ(method, "Add") << "the method is taken at once";
 }
 
 TEST(Limits, OfAutomaticExposureAndBlackBalanceDependOnTheModel) {

@@ -199,6 +199,25 @@ TEST(Stills, ThatAreLongInComingNeitherBlockNorSufferAFlush) {
   EXPECT_EQ(camera.Pull(true), S_OK);
 }
 
+TEST(Stills, ThatTheDeviceDoesNotSendAreGivenUpAndVideoGoesOn) {
+  ScriptedCamera camera;
+  ASSERT_EQ(camera.Start(), S_OK);
+  camera.device->stills = 0;
+  ASSERT_EQ(Orvex_SnapN(camera, 0, 2), S_OK);
+  // Only once the video grab is held, so that the silence is the still's.
+  ASSERT_TRUE(camera.device->calls.Await("to still"));
+  camera.device->nextResult = kGrabNoPacket;
+  ASSERT_TRUE(camera.events.Await(ORVEX_EVENT_NO_PACKET_TIMEOUT));
+  camera.device->stills = 1;
+  ASSERT_EQ(camera.Pull(true), S_OK) << "the second pass";
+
+  camera.device->frames = 1;
+  ASSERT_EQ(camera.Pull(), S_OK);
+  EXPECT_EQ(camera.info.width, unsigned{kPreviewWidth});
+  EXPECT_THAT(camera.device->calls.All(), ElementsAre("to still", "to video")) << "the first pass is not repeated";
+  EXPECT_EQ(camera.events.Count(ORVEX_EVENT_STILL_IMAGE), 1);
+}
+
 TEST(SimulatedTrigger, LetsExactlyTheFramesAskedForThrough) {
   ScriptedCamera camera;
   EXPECT_EQ(camera.Put(ORVEX_OPTION_TRIGGER, ORVEX_TRIGGERMODE_EXTERNAL), E_NOTIMPL);

@@ -45,6 +45,36 @@ TEST_F(NetworkControl, ANewAddressIsFollowed) {
   camera.Pull(8);
 }
 
+TEST_F(NetworkControl, AnAddressThatTheCameraRefusesGivesItsAnswerAndChangesNothing) {
+  Attach("mono");
+  const unsigned address = sim::kHostIp + 198;
+  {
+    OpenCamera camera(id);
+    ASSERT_EQ(camera.Put(ORVEX_OPTION_GVCP_RETRY, 12), S_OK);
+  }
+
+  const std::pair<OrvexGigeIpRecord, HRESULT> addresses[] = {
+      {{.mode = ORVEX_IPMODE_MANUAL, .address = 0, .mask = 0xFFFFFF00}, E_INVALIDARG},
+      {{.mode = ORVEX_IPMODE_MANUAL, .address = 0xE0000001, .mask = 0xFFFFFF00}, E_INVALIDARG},
+      {{.mode = ORVEX_IPMODE_MANUAL, .address = address, .mask = 0xFFFFFF00}, S_OK},
+  };
+  for (const auto& [record, result] : addresses) {
+    EXPECT_EQ(DllGigeWriteId(id.c_str(), "ip", sizeof record, &record), result) << std::hex << record.address;
+  }
+  const uint8_t group[6] = {0x01, 0x00, 0x5E, 0x00, 0x00, 0x01};
+  EXPECT_EQ(DllGigeWriteId(id.c_str(), "mac", sizeof group, group), E_INVALIDARG);
+
+  // The camera is found again at its new address, and takes the retry limit that was given before.
+  ASSERT_TRUE(Eventually([&] {
+    OrvexGigeIpRecord read{};
+    return DllGigeReadId(id.c_str(), "ip", sizeof read, &read) == 49 && read.address == address;
+  }));
+  uint8_t mac[6] = {};
+  ASSERT_EQ(DllGigeReadId(id.c_str(), "mac", sizeof mac, mac), 6);
+  EXPECT_NE(mac[0], group[0]);
+  EXPECT_EQ(OpenCamera(id).Get(ORVEX_OPTION_GVCP_RETRY), 12);
+}
+
 TEST_F(NetworkControl, StorageLinesAndReadingsRoundTrip) {
   Attach("colour");
   OpenCamera camera(id);
