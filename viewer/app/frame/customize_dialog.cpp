@@ -37,9 +37,9 @@ QString CurrentId(const QListWidget& list) {
   return list.currentItem() ? list.currentItem()->data(kIdRole).toString() : QString();
 }
 
-QStringList Flatten(const MenuLayout& layout) {
+QStringList Flatten(const CommandRegistry& commands, const MenuLayout& layout) {
   QStringList ids;
-  for (const MenuItem& item : layout) ids << (item.children.empty() ? QStringList{item.name} : Flatten(item.children));
+  for (const MenuItem& item : layout) ids << commands.Lines(item) << Flatten(commands, item.children);
   return ids;
 }
 
@@ -65,7 +65,8 @@ class CommandPicker : public QWidget {
       : commands_(commands), offers_(std::move(offers)) {
     auto* category = new QComboBox;
     category->addItem(Tr("ids_tcallcmd"), commands.Ids());
-    for (const MenuItem& menu : MainMenuLayout()) category->addItem(PlainText(Tr(menu.name)), Flatten(menu.children));
+    for (const MenuItem& menu : MainMenuLayout())
+      category->addItem(PlainText(Tr(menu.name)), Flatten(commands, menu.children));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     AddLabelled(*layout, "ids_tccat", category);
