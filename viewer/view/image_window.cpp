@@ -19,6 +19,7 @@ const MenuLayout kCanvasMenu = {
     "capture.snap", "video.pause", kSeparator,
     "view.zoomin", "view.zoomout", "view.actualsize", "view.fitwindow", kSeparator,
     MenuItem::Group("view.tools"), "edit.selectnone", "edit.copy", kSeparator,
+    MenuItem::Group("measure.tools"), kSeparator,
     "view.fullscreen"};
 // clang-format on
 

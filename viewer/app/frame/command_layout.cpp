@@ -35,6 +35,8 @@ const MenuLayout& MainMenuLayout() {
       {"ids_menuimage", {
           "image.resolution", "image.dpi", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
+      {"ids_menumeasure", {MenuItem::Group("measure.tools")}},
+      {"ids_menuprocess", {MenuItem::Group("process.filters")}},
       {"ids_menusetup", {
           "setup.calibrate", "setup.magnification", "setup.units", "setup.angleunit", kSeparator,
           "setup.targets", "setup.diagnose", kSeparator,
@@ -55,6 +57,7 @@ const MenuLayout& ToolBarLayout() {
       "capture.snap", "capture.record", "capture.timelapse", "video.pause", kSeparator,
       "edit.undo", "edit.redo", kSeparator,
       MenuItem::Group("view.tools"), kSeparator,
+      MenuItem::Group("measure.tools"), kSeparator,
       "view.zoomout", "view.zoom", "view.zoomin", "view.fitwindow", "view.actualsize", kSeparator,
       "setup.currentunit", "setup.currentmagnification", "setup.calibrate", kSeparator,
       "pane.histogram", "view.fullscreen", "setup.preferences"};
@@ -64,6 +67,7 @@ const MenuLayout& ToolBarLayout() {
       "setup.currenttarget", "capture.imagetype", kSeparator,
       "ser.previous", "ser.next", kSeparator,
       MenuItem::Group("view.tools"), "view.crosshair", kSeparator,
+      MenuItem::Group("measure.tools"), kSeparator,
       "view.zoomout", "view.zoom", "view.zoomin", "view.fitwindow", "view.actualsize", kSeparator,
       "pane.histogram", "view.fullscreen", "setup.preferences"};
   return AstronomyMode() ? astronomy : microscopy;
