@@ -39,7 +39,11 @@ void Shell::AddTool(Tool tool) {
               .icon = tool.icon,
               .group = tool.group,
               .shortcut = tool.shortcut,
-              .run = [this, id] { ChooseTool(id); },
+              .run =
+                  [this, id] {
+                    ChooseTool(id);
+                    emit ToolChosen(id);
+                  },
               .enabled = [this] { return PictureWindow(*this) != nullptr; },
               .checked = [this, id] { return activeTool_ == id && PictureWindow(*this); }});
   if (tools_.empty()) activeTool_ = id;
@@ -53,7 +57,6 @@ void Shell::ChooseTool(const QString& id) {
       if (auto* imageWindow = dynamic_cast<ImageWindow*>(window)) RemakeTool(*imageWindow);
     }
   }
-  emit ToolChosen(id);
 }
 
 void Shell::RemakeTool(ImageWindow& window) {

@@ -193,7 +193,7 @@ class Shell : public QObject {
   void DevicesChanged();
   /// A dialog or a new window took over: drags and half-drawn objects should be given up.
   void ToolsCancelled();
-  /// The user chose a tool, perhaps the one in use again.
+  /// The user chose a tool through its command, perhaps the one in use again.
   void ToolChosen(const QString& id);
 
  protected:

@@ -143,6 +143,7 @@ TEST_F(OptionsShellTest, TheCalibrationLineIsDrawnOnItsWindowWhileTheDialogIsOpe
   ImageWindow& other = Open();
   ImageWindow& window = Open();
   RunCommand("tool.select");
+  window.SetSelection({5, 5, 20, 20});
   RunCommand("setup.calibrate");
   CalibrationDialog* dialog = FindCalibration();
   ASSERT_TRUE(dialog);
@@ -159,6 +160,7 @@ TEST_F(OptionsShellTest, TheCalibrationLineIsDrawnOnItsWindowWhileTheDialogIsOpe
   QCoreApplication::processEvents();
   EXPECT_EQ(shell->ActiveTool(), "select");
   EXPECT_FALSE(std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool()));
+  EXPECT_EQ(window.Selection(), QRect(5, 5, 20, 20)) << "only the user's choice of a tool starts afresh";
 }
 
 TEST_F(OptionsShellTest, TheMagnificationButtonsFollowTheListAndItsSelection) {
