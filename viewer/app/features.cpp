@@ -18,9 +18,10 @@ void RegisterFeatures(Shell& shell) {
   RegisterCameraProviders(shell);
   RegisterSerFiles(shell);
   RegisterCapture(shell);
+  // The panes' tabs and the Panes menu follow this order.
+  RegisterCameraPane(shell);
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
-  RegisterCameraPane(shell);
   RegisterFiles(shell);
   RegisterOptions(shell);
 }

@@ -62,7 +62,7 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
     endGroup->addAction(action);
     connect(action, &QAction::triggered, this, [this, bars] {
       kCalibrationEndStyle.Set(bars ? 1 : 0);
-      line_->barEnds = bars;
+      if (CalibrationLine* line = Line()) line->barEnds = bars;
       if (window_) window_->Canvas().viewport()->update();
     });
   }
@@ -95,15 +95,56 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   connect(unit_, &QComboBox::currentIndexChanged, this, recompute);
   connect(name_, &QComboBox::currentTextChanged, this, recompute);
 
-  line_ = std::make_shared<CalibrationLine>();
-  line_->barEnds = CalibrationEndsAreBars();
-  line_->changed = [this](QPointF from, QPointF to) { SetMeasuredLine(from, to); };
-  window.Canvas().SetTool(line_);
   ComputeResolution();
+  connect(this, &QDialog::finished, this, &CalibrationDialog::GiveBackTool);
+  if (shell.ActiveTool() == kCalibrationTool) {
+    // Another calibration is open on another window, and keeps what it drew.
+    const auto others = shell.MainWindow()->findChildren<CalibrationDialog*>();
+    const auto other = std::ranges::find_if(
+        others, [this](const CalibrationDialog* dialog) { return dialog != this && dialog->isOpen_; });
+    previousTool_ = other != others.end() ? (*other)->previousTool_ : QString();
+    shell.RemakeTool(window);
+  } else {
+    previousTool_ = shell.ActiveTool();
+    shell.ChooseTool(kCalibrationTool);
+  }
 }
 
-CalibrationDialog::~CalibrationDialog() {
-  if (window_ && window_->Canvas().Tool() == line_) window_->Canvas().SetTool(nullptr);
+CalibrationDialog* CalibrationDialog::Of(Shell& shell, const ImageWindow& window) {
+  for (CalibrationDialog* dialog : shell.MainWindow()->findChildren<CalibrationDialog*>()) {
+    if (dialog->isOpen_ && dialog->window_ == &window) return dialog;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<CalibrationLine> CalibrationDialog::MakeLine() {
+  auto line = std::make_unique<CalibrationLine>();
+  line->barEnds = CalibrationEndsAreBars();
+  line->label = LineLabel();
+  line->changed = [dialog = QPointer(this)](QPointF from, QPointF to) {
+    if (dialog) dialog->SetMeasuredLine(from, to);
+  };
+  return line;
+}
+
+CalibrationLine* CalibrationDialog::Line() const {
+  return window_ ? dynamic_cast<CalibrationLine*>(window_->Canvas().Tool().get()) : nullptr;
+}
+
+void CalibrationDialog::GiveBackTool() {
+  isOpen_ = false;
+  const auto others = shell_.MainWindow()->findChildren<CalibrationDialog*>();
+  const bool isLast = std::ranges::none_of(others, [](const CalibrationDialog* dialog) { return dialog->isOpen_; });
+  if (isLast && shell_.ActiveTool() == kCalibrationTool) {
+    shell_.ChooseTool(previousTool_.isEmpty() ? shell_.Tools().front().id : previousTool_);
+  } else if (window_ && shell_.ActiveTool() == kCalibrationTool) {
+    shell_.RemakeTool(*window_);  // the other windows keep their lines
+  }
+}
+
+std::unique_ptr<Overlay> MakeCalibrationLine(ToolContext& context) {
+  CalibrationDialog* dialog = CalibrationDialog::Of(context.shell, context.window);
+  return dialog ? dialog->MakeLine() : nullptr;
 }
 
 void CalibrationDialog::SetMeasuredLine(QPointF from, QPointF to) {
@@ -122,9 +163,9 @@ QString CalibrationDialog::LineLabel() const {
 double CalibrationDialog::ComputeResolution() {
   ok_->setEnabled(false);
   apply_->setEnabled(false);
-  if (line_) {
-    line_->label = LineLabel();
-    if (window_) window_->Canvas().viewport()->update();
+  if (CalibrationLine* line = Line()) {
+    line->label = LineLabel();
+    window_->Canvas().viewport()->update();
   }
   if (unit_->currentIndex() < 0) {
     resolutionText_->clear();

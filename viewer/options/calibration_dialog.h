@@ -13,16 +13,26 @@ namespace skylarq {
 class CalibrationLine;
 class ImageWindow;
 class OptionsStore;
+class Overlay;
 class Shell;
+struct ToolContext;
 
 /// The item of the calibration dialog's unit list (item i is unit i + 1) that it opens on.
 int CalibrationUnitItem(int currentUnit, int items);
+
+/// The tool that draws the calibration line. The calibration dialog chooses it while it is open; a window without a
+/// dialog of its own pans.
+inline constexpr char kCalibrationTool[] = "calibrate";
+std::unique_ptr<Overlay> MakeCalibrationLine(ToolContext& context);
 
 /// Calibrates by a drawn line: stores a new magnification, which becomes current, and calibrates a still at once.
 class CalibrationDialog : public QDialog {
  public:
   CalibrationDialog(Shell& shell, OptionsStore& store, ImageWindow& window);
-  ~CalibrationDialog() override;
+
+  /// The open dialog of this window, if there is one.
+  static CalibrationDialog* Of(Shell& shell, const ImageWindow& window);
+  std::unique_ptr<CalibrationLine> MakeLine();
 
   void SetMeasuredLine(QPointF from, QPointF to);
   /// Pixels per metre, or -1 after showing why there is none.
@@ -33,11 +43,16 @@ class CalibrationDialog : public QDialog {
  private:
   void Apply();
   QString LineLabel() const;
+  /// The line on the window, while the calibration tool is in use.
+  CalibrationLine* Line() const;
+  /// Chooses again the tool that was in use before the first calibration dialog opened.
+  void GiveBackTool();
 
   Shell& shell_;
   OptionsStore& store_;
   QPointer<ImageWindow> window_;
-  std::shared_ptr<CalibrationLine> line_;
+  bool isOpen_ = true;
+  QString previousTool_;
   double pixels_ = 0;
   QComboBox* name_;
   QLineEdit* length_;

@@ -379,6 +379,11 @@ void AddCalibrationCommands(Shell& shell, OptionsStore& store) {
                     .text = "ids_magnification",
                     .modes = Modes::Microscopy,
                     .widget = [&store](QWidget* parent) { return MakeMagnificationCombo(parent, store); }});
+  shell.AddTool({.id = kCalibrationTool,
+                 .text = "ids_cmdcalibrate",
+                 .icon = "calibrate",
+                 .modes = Modes::Microscopy,
+                 .make = MakeCalibrationLine});
   shell.AddCommand({.id = "setup.calibrate",
                     .text = "ids_cmdcalibrate",
                     .icon = "calibrate",

@@ -104,6 +104,19 @@ QAction* CommandRegistry::Action(const QString& id) const {
   return found != entries_.end() ? found->second.action : nullptr;
 }
 
+QStringList CommandRegistry::Group(const char* group) const {
+  QStringList members;
+  for (const QString& id : ids_) {
+    if (qstrcmp(entries_.at(id).command.group, group) == 0) members << id;
+  }
+  return members;
+}
+
+QStringList CommandRegistry::Lines(const MenuItem& item) const {
+  if (item.isGroup) return Group(item.name);
+  return item.children.empty() ? QStringList{item.name} : QStringList();
+}
+
 bool CommandRegistry::IsEnabled(const QString& id) const {
   const Command* command = Find(id);
   return command && (!command->enabled || command->enabled());
@@ -118,18 +131,21 @@ bool CommandRegistry::Run(const QString& id) {
 
 void CommandRegistry::FillMenu(QMenu& menu, const MenuLayout& layout) const {
   bool separate = false;
+  const auto add = [&](QAction* action) {
+    if (!action) return;
+    if (std::exchange(separate, false)) menu.addSeparator();
+    menu.addAction(action);
+  };
   for (const MenuItem& item : layout) {
-    QAction* action = Action(item.name);
     if (qstrcmp(item.name, kSeparator) == 0) {
       separate = !menu.isEmpty();
     } else if (!item.children.empty()) {
       auto subMenu = std::make_unique<QMenu>(Tr(item.name), &menu);
       FillMenu(*subMenu, item.children);
-      if (!subMenu->isEmpty()) action = subMenu.release()->menuAction();
+      if (!subMenu->isEmpty()) add(subMenu.release()->menuAction());
+    } else {
+      for (const QString& id : Lines(item)) add(Action(id));
     }
-    if (!action) continue;
-    if (std::exchange(separate, false)) menu.addSeparator();
-    menu.addAction(action);
   }
 }
 

@@ -17,6 +17,8 @@ struct Command {
   QString id{};                ///< "file.open"; customised tool bars and shortcuts are stored under it
   const char* text = nullptr;  ///< text key
   const char* icon = nullptr;
+  /// A layout line `MenuItem::Group` with this name shows the command, after the group's earlier registered ones.
+  const char* group = nullptr;
   const char* shortcut = nullptr;  ///< "Ctrl+O"; alternatives follow after "; "
   Modes modes = Modes::Both;
 
@@ -31,13 +33,21 @@ struct Command {
   std::function<QWidget*(QWidget* parent)> widget{};
 };
 
-/// One line of a menu: a command's id, `kSeparator`, or the text key of a sub-menu with its lines.
+/// One line of a menu: a command's id, `kSeparator`, the text key of a sub-menu with its lines, or a group.
 struct MenuItem {
   MenuItem(const char* commandId) : name(commandId) {}
   MenuItem(const char* titleKey, std::vector<MenuItem> lines) : name(titleKey), children(std::move(lines)) {}
+  /// Stands for the commands of a group, in the order of their registration, so that a feature's new command
+  /// appears without a line of its own.
+  static MenuItem Group(const char* group) {
+    MenuItem item(group);
+    item.isGroup = true;
+    return item;
+  }
 
   const char* name;
   std::vector<MenuItem> children;
+  bool isGroup = false;
 };
 
 using MenuLayout = std::vector<MenuItem>;
@@ -59,6 +69,10 @@ class CommandRegistry : public QObject {
   QAction* Action(const QString& id) const;
   /// In the order of registration.
   const QStringList& Ids() const { return ids_; }
+  /// The commands of a group, in the order of registration.
+  QStringList Group(const char* group) const;
+  /// The commands that a line of a layout stands for: its own, or its group's. A sub-menu stands for none.
+  QStringList Lines(const MenuItem& item) const;
 
   bool IsEnabled(const QString& id) const;
   /// Runs the command if it exists and is enabled, and says whether it did.

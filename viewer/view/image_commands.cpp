@@ -5,6 +5,7 @@
 
 #include "viewer/base/image_convert.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/rectangle_overlay.h"
 
 namespace skylarq {
 namespace {
@@ -29,20 +30,21 @@ void AddZoomStepCommand(Shell& shell, Command command, bool larger) {
   shell.AddCommand(std::move(command));
 }
 
-void AddToolCommand(Shell& shell, Command command, bool selecting) {
-  command.run = [&shell, selecting] {
-    ImageWindow& window = *PictureWindow(shell);
-    window.Canvas().SetTool(nullptr);
-    window.SetSelecting(selecting);
-    window.SetSelection({});
-  };
-  command.enabled = [&shell] { return PictureWindow(shell) != nullptr; };
-  command.checked = [&shell, selecting] {
-    const ImageWindow* window = PictureWindow(shell);
-    return window && !window->Canvas().Tool() && window->IsSelecting() == selecting;
-  };
-  shell.AddCommand(std::move(command));
-}
+/// Draws the window's selection anew wherever a drag starts; the selection itself paints it.
+class SelectTool : public Overlay {
+ public:
+  explicit SelectTool(ImageWindow& window) : selection_(window.SelectionOverlay()) {}
+
+  void Paint(QPainter&, const PaintContext&) override {}
+  bool Press(const PointerEvent& event) override { return selection_.PressAnywhere(event); }
+  void Drag(const PointerEvent& event) override { selection_.Drag(event); }
+  void Release(const PointerEvent& event) override { selection_.Release(event); }
+  std::optional<QCursor> Hover(const PointerEvent& event) override { return selection_.HoverAnywhere(event); }
+  void Cancel() override { selection_.Cancel(); }
+
+ private:
+  RectangleOverlay& selection_;
+};
 
 void CopyToClipboard(const ImageWindow& window) {
   const SharedImage& image = window.Canvas().Image();
@@ -59,8 +61,16 @@ void RegisterImageView(Shell& shell) {
       shell, {.id = "view.zoomin", .text = "ids_cmdzoomin", .icon = "zoom-in", .shortcut = "Ctrl++; Ctrl+="}, true);
   AddZoomStepCommand(shell, {.id = "view.zoomout", .text = "ids_cmdzoomout", .icon = "zoom-out", .shortcut = "Ctrl+-"},
                      false);
-  AddToolCommand(shell, {.id = "tool.pan", .text = "ids_cmdpan", .icon = "pan"}, false);
-  AddToolCommand(shell, {.id = "tool.select", .text = "ids_cmdselect", .icon = "select"}, true);
+  shell.AddTool({.id = "pan", .text = "ids_cmdpan", .icon = "pan", .group = "view.tools"});
+  shell.AddTool({.id = "select",
+                 .text = "ids_cmdselect",
+                 .icon = "select",
+                 .group = "view.tools",
+                 .make = [](ToolContext& context) { return std::make_unique<SelectTool>(context.window); }});
+  // Choosing either starts afresh, as it always has.
+  QObject::connect(&shell, &Shell::ToolChosen, &shell, [&shell](const QString& id) {
+    if (ImageWindow* window = PictureWindow(shell); window && (id == "pan" || id == "select")) window->SetSelection({});
+  });
 
   shell.AddCommand({.id = "edit.selectall",
                     .text = "ids_cmdselectall",

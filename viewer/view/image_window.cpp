@@ -18,7 +18,8 @@ enum GridColumn { kRulerColumn, kCanvasColumn, kColumnCount };
 const MenuLayout kCanvasMenu = {
     "capture.snap", "video.pause", kSeparator,
     "view.zoomin", "view.zoomout", "view.actualsize", "view.fitwindow", kSeparator,
-    "tool.pan", "tool.select", "edit.selectnone", "edit.copy", kSeparator,
+    MenuItem::Group("view.tools"), "edit.selectnone", "edit.copy", kSeparator,
+    MenuItem::Group("measure.tools"), kSeparator,
     "view.fullscreen"};
 // clang-format on
 
@@ -57,6 +58,8 @@ ImageWindow::ImageWindow(Shell& shell, DocumentPtr document)
 
   connect(Document().get(), &ImageDocument::ImageChanged, this, &ImageWindow::ShowDocumentImage);
   connect(&shell, &Shell::ToolsCancelled, canvas_, &ImageCanvas::CancelTools);
+  // Undo, redo and a replaced image: what is half drawn may not fit the picture any more.
+  connect(Document().get(), &ImageDocument::HistoryChanged, canvas_, &ImageCanvas::CancelTools);
   connect(canvas_, &ImageCanvas::PointerMoved, this, [this](std::optional<QPointF> imagePoint) {
     pointer_ = imagePoint;
     ShowPixelStatus();
@@ -93,11 +96,6 @@ void ImageWindow::SetSelection(const QRect& rect) {
   if (inside == Selection()) return;
   selection_->SetRect(inside);
   OnSelectionChanged();
-}
-
-void ImageWindow::SetSelecting(bool selecting) {
-  selecting_ = selecting;
-  selection_->SetDrawsNew(selecting);
 }
 
 std::optional<Zoom> ImageWindow::CurrentZoom() const {

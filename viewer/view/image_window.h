@@ -29,9 +29,8 @@ class ImageWindow : public DocumentWindow {
   /// In the picture's pixels; empty when nothing is selected.
   QRect Selection() const;
   void SetSelection(const QRect& rect);
-  /// Whether dragging draws a selection instead of panning.
-  bool IsSelecting() const { return selecting_; }
-  void SetSelecting(bool selecting);
+  /// What shows the selection and lets the user move and resize it, for a tool that draws new ones.
+  RectangleOverlay& SelectionOverlay() const { return *selection_; }
 
   std::optional<Zoom> CurrentZoom() const override;
   void SetZoom(Zoom zoom) override { canvas_->SetZoom(zoom); }
@@ -51,7 +50,6 @@ class ImageWindow : public DocumentWindow {
   QGridLayout* layout_;
   ImageCanvas* canvas_;
   std::shared_ptr<RectangleOverlay> selection_;
-  bool selecting_ = false;
   std::optional<QPointF> pointer_;
 };
 

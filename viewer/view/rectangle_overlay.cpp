@@ -96,12 +96,12 @@ void RectangleOverlay::PaintLabel(QPainter& painter, const QRect& box, const Pai
   painter.drawText(label, Qt::AlignCenter, style_.label);
 }
 
-std::optional<RectangleOverlay::Grip> RectangleOverlay::GripAt(const PointerEvent& event) const {
+std::optional<RectangleOverlay::Grip> RectangleOverlay::GripAt(const PointerEvent& event, bool anywhere) const {
   const QRectF rect(rect_);
   const QPointF at = event.image;
   const double reach = event.Reach(kGripReach);
   if (rect_.isEmpty() || !rect.adjusted(-reach, -reach, reach, reach).contains(at)) {
-    return drawsNew_ ? std::optional(Grip{{}, true, at, rect_}) : std::nullopt;
+    return anywhere ? std::optional(Grip{{}, true, at, rect_}) : std::nullopt;
   }
   const auto nearer = [reach](double position, double begin, double end, Qt::Edge atBegin, Qt::Edge atEnd) {
     if (std::min(position - begin, end - position) > reach) return Qt::Edges();
@@ -134,8 +134,12 @@ void RectangleOverlay::Change(const QRect& rect) {
   if (changed) changed();
 }
 
-bool RectangleOverlay::Press(const PointerEvent& event) {
-  grip_ = event.button == Qt::LeftButton ? GripAt(event) : std::nullopt;
+bool RectangleOverlay::Press(const PointerEvent& event) { return Grab(event, false); }
+
+bool RectangleOverlay::PressAnywhere(const PointerEvent& event) { return Grab(event, true); }
+
+bool RectangleOverlay::Grab(const PointerEvent& event, bool anywhere) {
+  grip_ = event.button == Qt::LeftButton ? GripAt(event, anywhere) : std::nullopt;
   return grip_.has_value();
 }
 
@@ -152,8 +156,14 @@ void RectangleOverlay::Release(const PointerEvent& event) {
   if (rect_ != grip.before && finished) finished();
 }
 
-std::optional<QCursor> RectangleOverlay::Hover(const PointerEvent& event) {
-  const std::optional<Grip> grip = GripAt(event);
+std::optional<QCursor> RectangleOverlay::Hover(const PointerEvent& event) { return CursorAt(event, false); }
+
+std::optional<QCursor> RectangleOverlay::HoverAnywhere(const PointerEvent& event) const {
+  return CursorAt(event, true);
+}
+
+std::optional<QCursor> RectangleOverlay::CursorAt(const PointerEvent& event, bool anywhere) const {
+  const std::optional<Grip> grip = GripAt(event, anywhere);
   if (!grip) return std::nullopt;
   return QCursor(grip->isNew ? Qt::CrossCursor : CursorFor(grip->edges));
 }

@@ -21,8 +21,9 @@ class RectangleOverlay : public Overlay {
   /// Empty when there is none.
   const QRect& Rect() const { return rect_; }
   void SetRect(const QRect& rect);
-  /// Whether dragging elsewhere on the picture draws a new rectangle. A click there then removes it.
-  void SetDrawsNew(bool drawsNew) { drawsNew_ = drawsNew; }
+  /// As `Press` and `Hover`, and elsewhere on the picture a drag draws a new rectangle, and a click removes it.
+  bool PressAnywhere(const PointerEvent& event);
+  std::optional<QCursor> HoverAnywhere(const PointerEvent& event) const;
 
   /// Called while the user changes the rectangle, and when the user lets go of it.
   std::function<void()> changed;
@@ -50,14 +51,15 @@ class RectangleOverlay : public Overlay {
     QRect before{};
   };
 
-  std::optional<Grip> GripAt(const PointerEvent& event) const;
+  std::optional<Grip> GripAt(const PointerEvent& event, bool anywhere) const;
+  bool Grab(const PointerEvent& event, bool anywhere);
+  std::optional<QCursor> CursorAt(const PointerEvent& event, bool anywhere) const;
   QRect Dragged(const Grip& grip, QPointF to) const;
   void Change(const QRect& rect);
   void PaintLabel(QPainter& painter, const QRect& box, const PaintContext& context) const;
 
   const Style style_;
   QRect rect_;
-  bool drawsNew_ = false;
   int labelRow_ = 0;
   std::optional<Grip> grip_;
 };

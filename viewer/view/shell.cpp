@@ -3,11 +3,67 @@
 #include <algorithm>
 
 #include "viewer/base/app_settings.h"
+#include "viewer/view/image_window.h"
 
 namespace skylarq {
+namespace {
+
+QString ToolCommand(const QString& toolId) { return "tool." + toolId; }
+
+/// The active window if it shows a picture, which is where tools work.
+ImageWindow* PictureWindow(const Shell& shell) {
+  auto* window = shell.ActiveWindowAs<ImageWindow>();
+  return window && window->CurrentZoom() ? window : nullptr;
+}
+
+}  // namespace
+
+Shell::Shell() {
+  connect(this, &Shell::WindowAdded, this, [this](DocumentWindow* window) {
+    if (auto* imageWindow = dynamic_cast<ImageWindow*>(window)) RemakeTool(*imageWindow);
+  });
+  connect(this, &Shell::WindowClosing, this, [](DocumentWindow* window) {
+    if (auto* imageWindow = dynamic_cast<ImageWindow*>(window)) imageWindow->Canvas().CancelTools();
+  });
+}
 
 void Shell::AddPane(Pane pane) {
   if (IsCurrentMode(pane.modes)) panes_.push_back(std::move(pane));
+}
+
+void Shell::AddTool(Tool tool) {
+  if (!IsCurrentMode(tool.modes)) return;
+  const QString id = tool.id;
+  AddCommand({.id = ToolCommand(id),
+              .text = tool.text,
+              .icon = tool.icon,
+              .group = tool.group,
+              .shortcut = tool.shortcut,
+              .run =
+                  [this, id] {
+                    ChooseTool(id);
+                    emit ToolChosen(id);
+                  },
+              .enabled = [this] { return PictureWindow(*this) != nullptr; },
+              .checked = [this, id] { return activeTool_ == id && PictureWindow(*this); }});
+  if (tools_.empty()) activeTool_ = id;
+  tools_.push_back(std::move(tool));
+}
+
+void Shell::ChooseTool(const QString& id) {
+  if (std::ranges::none_of(tools_, [&](const Tool& tool) { return tool.id == id; })) return;
+  if (std::exchange(activeTool_, id) != id) {
+    for (DocumentWindow* window : Windows()) {
+      if (auto* imageWindow = dynamic_cast<ImageWindow*>(window)) RemakeTool(*imageWindow);
+    }
+  }
+}
+
+void Shell::RemakeTool(ImageWindow& window) {
+  const auto tool = std::ranges::find(tools_, activeTool_, &Tool::id);
+  if (tool == tools_.end() || !window.Document()) return;
+  ToolContext context{*this, window, window.Canvas(), *window.Document()};
+  window.Canvas().SetTool(tool->make ? tool->make(context) : nullptr);
 }
 
 void Shell::AddPreferencePage(PreferencePage page) {

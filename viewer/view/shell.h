@@ -9,6 +9,7 @@
 #include "viewer/view/command_registry.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/job_list.h"
+#include "viewer/view/tool.h"
 #include "viewer/widgets/file_dialogs.h"
 
 namespace skylarq {
@@ -78,11 +79,16 @@ class Shell : public QObject {
  public:
   using StatusSource = std::function<StatusValue(DocumentWindow&)>;
 
+  Shell();
+
   // Registration.
 
   CommandRegistry& Commands() { return commands_; }
   void AddCommand(Command command) { commands_.Add(std::move(command)); }
+  /// Its command is "pane.<id>", in the group "panes".
   void AddPane(Pane pane);
+  /// Adds the command "tool.<id>". The first tool registered is the one active at first.
+  void AddTool(Tool tool);
   void AddPreferencePage(PreferencePage page);
   void AddOpener(Opener opener) { openers_.push_back(std::move(opener)); }
   /// Fills a status field for every window that does not set it itself. It is polled with the command states.
@@ -97,6 +103,7 @@ class Shell : public QObject {
   T& Service();
 
   const std::vector<Pane>& Panes() const { return panes_; }
+  const std::vector<Tool>& Tools() const { return tools_; }
   /// In their order.
   const std::vector<PreferencePage>& PreferencePages() const { return pages_; }
   const std::vector<Opener>& Openers() const { return openers_; }
@@ -138,6 +145,17 @@ class Shell : public QObject {
   /// Gives the keyboard back to the picture, as after a choice on the tool bar.
   void FocusActiveWindow() const;
 
+  // Tools.
+
+  /// The id of the tool in use; empty while none is registered.
+  const QString& ActiveTool() const { return activeTool_; }
+  /// Puts a tool to use in every image window. Choosing the tool in use again keeps its instances.
+  void ChooseTool(const QString& id);
+  /// Gives one window a new instance of the tool in use, after something that its `make` looks at has changed.
+  void RemakeTool(ImageWindow& window);
+  /// Makes every canvas give up its drags and whatever is half drawn.
+  void CancelTools() { emit ToolsCancelled(); }
+
   // Opening.
 
   /// Opens a file or a URL through the opener for its type, or activates the window that shows it already.
@@ -175,6 +193,8 @@ class Shell : public QObject {
   void DevicesChanged();
   /// A dialog or a new window took over: drags and half-drawn objects should be given up.
   void ToolsCancelled();
+  /// The user chose a tool through its command, perhaps the one in use again.
+  void ToolChosen(const QString& id);
 
  protected:
   void DestroyServices();
@@ -189,6 +209,8 @@ class Shell : public QObject {
   CommandRegistry commands_;
   ShellHooks hooks_;
   std::vector<Pane> panes_;
+  std::vector<Tool> tools_;
+  QString activeTool_;
   std::vector<PreferencePage> pages_;
   std::vector<Opener> openers_;
   std::map<StatusField, StatusSource> statusSources_;

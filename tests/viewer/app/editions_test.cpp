@@ -12,10 +12,10 @@ namespace {
 
 QString BesideProgram(const QString& name) { return QCoreApplication::applicationDirPath() + '/' + name; }
 
-void CollectIds(const MenuLayout& layout, QStringList& ids) {
+void CollectIds(const CommandRegistry& commands, const MenuLayout& layout, QStringList& ids) {
   for (const MenuItem& item : layout) {
-    ids << item.name;
-    CollectIds(item.children, ids);
+    ids << commands.Lines(item);
+    CollectIds(commands, item.children, ids);
   }
 }
 
@@ -34,8 +34,12 @@ TEST_P(EditionTest, HasItsOwnTitleAndToolBar) {
 
 TEST_P(EditionTest, EveryCommandCanBeReachedAndDoesSomething) {
   QStringList placed = {"toolbar.buttons", "toolbar.reset"};  // in the tool bar's own menu
-  CollectIds(MainMenuLayout(), placed);
-  CollectIds(ToolBarLayout(), placed);
+  CollectIds(shell->Commands(), MainMenuLayout(), placed);
+  CollectIds(shell->Commands(), ToolBarLayout(), placed);
+  // A tool in no group is chosen by its feature, as the calibration's dialog chooses its line.
+  for (const Tool& tool : shell->Tools()) {
+    if (!tool.group) placed << "tool." + tool.id;
+  }
   QMap<QKeySequence, QString> owners;
   for (const QString& id : shell->Commands().Ids()) {
     const Command& command = *shell->Commands().Find(id);

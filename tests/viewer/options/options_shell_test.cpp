@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "tests/viewer/support/live/gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
@@ -135,6 +136,31 @@ TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {
   EXPECT_EQ(kCalibrationEndStyle.Get(), 1);
   EXPECT_TRUE(styles[1]->isChecked());
   dialog->reject();
+}
+
+TEST_F(OptionsShellTest, TheCalibrationLineIsDrawnOnItsWindowWhileTheDialogIsOpen) {
+  Start();
+  ImageWindow& other = Open();
+  ImageWindow& window = Open();
+  RunCommand("tool.select");
+  window.SetSelection({5, 5, 20, 20});
+  RunCommand("setup.calibrate");
+  CalibrationDialog* dialog = FindCalibration();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool()));
+  EXPECT_FALSE(other.Canvas().Tool()) << "another window pans";
+
+  const QPointF from = window.Canvas().View().ToView(QPointF(10, 10));
+  const QPointF to = window.Canvas().View().ToView(QPointF(130, 170));
+  DragOnView(window.Canvas(), from.toPoint(), to.toPoint());
+  dialog->findChild<QLineEdit*>("length")->setText("100");  // micrometres, over about 200 pixels
+  EXPECT_NEAR(dialog->ComputeResolution(), 2e6, 0.05e6);
+
+  dialog->reject();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shell->ActiveTool(), "select");
+  EXPECT_FALSE(std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool()));
+  EXPECT_EQ(window.Selection(), QRect(5, 5, 20, 20)) << "only the user's choice of a tool starts afresh";
 }
 
 TEST_F(OptionsShellTest, TheMagnificationButtonsFollowTheListAndItsSelection) {

@@ -69,7 +69,7 @@ void AppShell::ShowPane(const QString& id) {
 }
 
 DocumentWindow& AppShell::AddWindow(std::unique_ptr<DocumentWindow> window, Activation activation) {
-  emit ToolsCancelled();
+  CancelTools();
   DocumentWindow* added = window.release();  // the area owns it from here on
   if (added->Document()) TrackFile(*added->Document());
   frame_->Area().Add(added, activation == Activation::Activate);

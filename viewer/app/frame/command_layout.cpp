@@ -15,7 +15,7 @@ const MenuLayout& MainMenuLayout() {
       {"ids_menuedit", {
           "edit.undo", "edit.redo", kSeparator,
           "edit.copy", "edit.pasteasnew", kSeparator,
-          "tool.pan", "tool.select", "edit.selectall", "edit.selectnone"}},
+          MenuItem::Group("view.tools"), "edit.selectall", "edit.selectnone"}},
       {"ids_menuview", {
           "view.zoomin", "view.zoomout", "view.actualsize", "view.fitwindow", "view.fitwidth", "view.fitheight",
           "view.zoomto", kSeparator,
@@ -35,6 +35,8 @@ const MenuLayout& MainMenuLayout() {
       {"ids_menuimage", {
           "image.resolution", "image.dpi", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
+      {"ids_menumeasure", {MenuItem::Group("measure.tools")}},
+      {"ids_menuprocess", {MenuItem::Group("process.filters")}},
       {"ids_menusetup", {
           "setup.calibrate", "setup.magnification", "setup.units", "setup.angleunit", kSeparator,
           "setup.targets", "setup.diagnose", kSeparator,
@@ -54,7 +56,8 @@ const MenuLayout& ToolBarLayout() {
       "file.open", "file.save", "file.quicksave", kSeparator,
       "capture.snap", "capture.record", "capture.timelapse", "video.pause", kSeparator,
       "edit.undo", "edit.redo", kSeparator,
-      "tool.pan", "tool.select", kSeparator,
+      MenuItem::Group("view.tools"), kSeparator,
+      MenuItem::Group("measure.tools"), kSeparator,
       "view.zoomout", "view.zoom", "view.zoomin", "view.fitwindow", "view.actualsize", kSeparator,
       "setup.currentunit", "setup.currentmagnification", "setup.calibrate", kSeparator,
       "pane.histogram", "view.fullscreen", "setup.preferences"};
@@ -63,7 +66,8 @@ const MenuLayout& ToolBarLayout() {
       "capture.snap", "capture.record", "capture.batchrecord", "capture.timelapse", "video.pause", kSeparator,
       "setup.currenttarget", "capture.imagetype", kSeparator,
       "ser.previous", "ser.next", kSeparator,
-      "tool.pan", "tool.select", "view.crosshair", kSeparator,
+      MenuItem::Group("view.tools"), "view.crosshair", kSeparator,
+      MenuItem::Group("measure.tools"), kSeparator,
       "view.zoomout", "view.zoom", "view.zoomin", "view.fitwindow", "view.actualsize", kSeparator,
       "pane.histogram", "view.fullscreen", "setup.preferences"};
   return AstronomyMode() ? astronomy : microscopy;
@@ -79,7 +83,7 @@ const MenuLayout& TabMenuLayout() {
 }
 
 const MenuLayout& PaneMenuLayout() {
-  static const MenuLayout layout = {"pane.camera", "pane.undo", "pane.histogram"};
+  static const MenuLayout layout = {MenuItem::Group("panes")};
   return layout;
 }
 

@@ -9,7 +9,7 @@ const MenuLayout& MainMenuLayout();
 /// The main tool bar of the running edition, before customisation.
 const MenuLayout& ToolBarLayout();
 const MenuLayout& TabMenuLayout();
-/// The panes' commands, in the order of their tabs.
+/// The panes' commands, in the order of their registration, which is that of their tabs.
 const MenuLayout& PaneMenuLayout();
 
 }  // namespace skylarq

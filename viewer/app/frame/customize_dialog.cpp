@@ -1,5 +1,7 @@
 #include "viewer/app/frame/customize_dialog.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QKeySequenceEdit>
@@ -37,9 +39,9 @@ QString CurrentId(const QListWidget& list) {
   return list.currentItem() ? list.currentItem()->data(kIdRole).toString() : QString();
 }
 
-QStringList Flatten(const MenuLayout& layout) {
+QStringList Flatten(const CommandRegistry& commands, const MenuLayout& layout) {
   QStringList ids;
-  for (const MenuItem& item : layout) ids << (item.children.empty() ? QStringList{item.name} : Flatten(item.children));
+  for (const MenuItem& item : layout) ids << commands.Lines(item) << Flatten(commands, item.children);
   return ids;
 }
 
@@ -65,7 +67,13 @@ class CommandPicker : public QWidget {
       : commands_(commands), offers_(std::move(offers)) {
     auto* category = new QComboBox;
     category->addItem(Tr("ids_tcallcmd"), commands.Ids());
-    for (const MenuItem& menu : MainMenuLayout()) category->addItem(PlainText(Tr(menu.name)), Flatten(menu.children));
+    for (const MenuItem& menu : MainMenuLayout()) {
+      const QStringList ids = Flatten(commands, menu.children);
+      // A menu that holds no command of this edition, or none yet, is no category.
+      if (std::ranges::any_of(ids, [&](const QString& id) { return commands.Find(id) != nullptr; })) {
+        category->addItem(PlainText(Tr(menu.name)), ids);
+      }
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     AddLabelled(*layout, "ids_tccat", category);

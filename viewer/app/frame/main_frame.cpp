@@ -120,7 +120,7 @@ void MainFrame::ShowMenu(const MenuLayout& layout, QPoint globalPosition) {
 }
 
 bool MainFrame::event(QEvent* event) {
-  if (event->type() == QEvent::WindowBlocked) emit shell_.ToolsCancelled();
+  if (event->type() == QEvent::WindowBlocked) shell_.CancelTools();
   if (event->type() == QEvent::WindowUnblocked) {
     // The keyboard comes back to this window when the last dialog over it closes. Without this, a desktop that does
     // not hand the focus on leaves it nowhere, and no shortcut works until the user clicks into the window.

@@ -54,7 +54,7 @@ QStringList MainToolBar::BuiltInButtons() const {
   QStringList ids;
   for (const MenuItem& item : ToolBarLayout()) {
     const bool isStraySeparator = qstrcmp(item.name, kSeparator) == 0 && (ids.isEmpty() || ids.back() == kSeparator);
-    if (!isStraySeparator) ids << Known({item.name});
+    if (!isStraySeparator) ids << Known(commands_.Lines(item));
   }
   return ids;
 }

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "viewer/app/frame/command_layout.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/icons.h"
 
@@ -20,12 +19,6 @@ constexpr int kBottomPaneHeight = 190;
 constexpr QSize kTitleIconSize(14, 14);
 
 QString CommandId(const QString& paneId) { return "pane." + paneId; }
-
-ptrdiff_t PlaceInMenu(const Pane& pane) {
-  const MenuLayout& menu = PaneMenuLayout();
-  return std::ranges::find_if(menu, [&](const MenuItem& item) { return CommandId(pane.id) == item.name; }) -
-         menu.begin();
-}
 
 /// A pane behind another tab is visible to Qt, but not to the user.
 bool IsInFront(const QDockWidget& dock) { return !dock.visibleRegion().isEmpty(); }
@@ -72,9 +65,7 @@ QWidget* MakeTitleBar(QDockWidget& dock) {
 PaneSet::PaneSet(Shell& shell, QMainWindow& window) : shell_(shell), window_(window) {}
 
 void PaneSet::Create() {
-  std::vector<Pane> panes = shell_.Panes();
-  std::ranges::stable_sort(panes, {}, PlaceInMenu);
-  for (const Pane& pane : panes) Add(pane);
+  for (const Pane& pane : shell_.Panes()) Add(pane);
 
   for (auto dock = docks_.rbegin(); dock != docks_.rend(); ++dock) {
     (*dock)->raise();  // so that the first of each area ends up in front
@@ -104,6 +95,7 @@ void PaneSet::Add(const Pane& pane) {
   shell_.AddCommand({.id = CommandId(pane.id),
                      .text = pane.title,
                      .icon = pane.icon,
+                     .group = "panes",
                      .run = [this, shown = dock.get()] { Toggle(*shown); },
                      .checked = [shown = dock.get()] { return IsInFront(*shown); }});
   docks_.push_back(std::move(dock));
