@@ -54,6 +54,7 @@ std::array<InterfaceEntry, 12> CameraInterfaces(Owner* owner) {
 }
 
 class Pin final : public IPin,
+                  public IQualityControl,
                   public IAMStreamConfig,
                   public IKsPropertySet,
                   public ISpecifyPropertyPages,
@@ -94,6 +95,10 @@ class Pin final : public IPin,
   HRESULT STDMETHODCALLTYPE EndFlush() override { return E_UNEXPECTED; }
   HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
+  // IQualityControl: a live source cannot slow down or speed up for the graph.
+  HRESULT STDMETHODCALLTYPE Notify(IBaseFilter*, Quality) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE SetSink(IQualityControl*) override { return S_OK; }
+
   // IAMStreamConfig
   HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* type) override;
   HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
@@ -126,9 +131,14 @@ class Pin final : public IPin,
 
  private:
   HRESULT SetMediaType(const AM_MEDIA_TYPE& type);
+  /// The type of the pin's current resolution: the preview's at the size of its region of interest, the still's as
+  /// the list of resolutions gives it.
+  HRESULT CurrentType(ICam& camera, AM_MEDIA_TYPE& type);
   HRESULT TryConnect(IPin* receiver, const AM_MEDIA_TYPE& type);
   HRESULT DecideAllocator(IMemInputPin& input);
   void Loop();
+  /// Waits while the graph is paused, answering its commands; false when it stopped meanwhile.
+  bool AwaitRun();
   /// S_OK with a sample to deliver, S_FALSE to try again, a failure to end the stream.
   HRESULT FillPreview(IMediaSample& sample);
   HRESULT FillStill(IMediaSample& sample);

@@ -26,6 +26,26 @@ int FrameRateOf(ICam* camera, unsigned index) {
   return rate > 0 ? rate : kDefaultFrameRate;
 }
 
+/// The type of resolution `index`; with `roiOfCurrent`, the current resolution has the size of the region of interest.
+HRESULT ResolutionType(ICam& camera, unsigned index, bool roiOfCurrent, AM_MEDIA_TYPE& type) {
+  int width = 0;
+  int height = 0;
+  unsigned current = 0;
+  if (roiOfCurrent) {
+    if (const HRESULT hr = camera.get_eSize(&current); FAILED(hr)) return hr;
+  }
+  if (roiOfCurrent && index == current) {
+    unsigned roiWidth = 0;
+    unsigned roiHeight = 0;
+    if (const HRESULT hr = camera.get_Roi(nullptr, nullptr, &roiWidth, &roiHeight); FAILED(hr)) return hr;
+    width = static_cast<int>(roiWidth);
+    height = static_cast<int>(roiHeight);
+  } else if (const HRESULT hr = camera.get_Resolution(index, &width, &height); FAILED(hr)) {
+    return hr;
+  }
+  return BuildVideoInfo(width, height, FrameRateOf(&camera, index), type);
+}
+
 }  // namespace
 
 Pin::Pin(Filter& filter, PinKind kind) : filter_(filter), kind_(kind) {}
@@ -39,6 +59,7 @@ HRESULT Pin::QueryInterface(REFIID iid, void** object) {
   const InterfaceEntry own[] = {
       EntryOf<IPin>(IID_IUnknown, this),
       EntryOf<IPin>(IID_IPin, this),
+      EntryOf<IQualityControl>(IID_IQualityControl, this),
       EntryOf<IAMStreamConfig>(IID_IAMStreamConfig, this),
       EntryOf<IKsPropertySet>(IID_IKsPropertySet, this),
   };
@@ -61,29 +82,24 @@ HRESULT Pin::GetMediaType(int position, AM_MEDIA_TYPE& type) {
       kind_ == PinKind::Preview ? filter_.Shared()->previewFormatFixed : filter_.Shared()->stillFormatFixed;
   if (fixed && position > 0) return VFW_S_NO_MORE_ITEMS;
   if (position >= camera->get_ResolutionNumber()) return VFW_S_NO_MORE_ITEMS;
-  unsigned index = static_cast<unsigned>(position);
-  int width = 0;
-  int height = 0;
+  // A fixed format offers only the current one.
+  if (fixed) return CurrentType(*camera, type);
+  return ResolutionType(*camera, static_cast<unsigned>(position), kind_ == PinKind::Preview, type);
+}
+
+HRESULT Pin::CurrentType(ICam& camera, AM_MEDIA_TYPE& type) {
+  unsigned index = 0;
+  int count = 0;
   if (kind_ == PinKind::Preview) {
-    unsigned current = 0;
-    if (const HRESULT hr = camera->get_eSize(&current); FAILED(hr)) return hr;
-    if (fixed) index = current;
-    if (index == current) {
-      unsigned roiWidth = 0;
-      unsigned roiHeight = 0;
-      if (const HRESULT hr = camera->get_Roi(nullptr, nullptr, &roiWidth, &roiHeight); FAILED(hr)) return hr;
-      width = static_cast<int>(roiWidth);
-      height = static_cast<int>(roiHeight);
-    } else if (const HRESULT hr = camera->get_Resolution(index, &width, &height); FAILED(hr)) {
-      return hr;
-    }
+    if (const HRESULT hr = camera.get_eSize(&index); FAILED(hr)) return hr;
+    count = camera.get_ResolutionNumber();
   } else {
-    auto* still = Query<IStillImage>(*camera);
-    if (!still) return E_UNEXPECTED;
-    if (fixed && FAILED(still->get_eStillSize(&index))) return E_UNEXPECTED;
-    if (const HRESULT hr = camera->get_Resolution(index, &width, &height); FAILED(hr)) return hr;
+    auto* still = Query<IStillImage>(camera);
+    if (!still || FAILED(still->get_eStillSize(&index))) return E_UNEXPECTED;
+    count = still->get_StillResolutionNumber();
   }
-  return BuildVideoInfo(width, height, FrameRateOf(camera, index), type);
+  if (index >= static_cast<unsigned>(std::max(count, 0))) return E_INVALIDARG;
+  return ResolutionType(camera, index, kind_ == PinKind::Preview, type);
 }
 
 HRESULT Pin::CheckMediaType(const AM_MEDIA_TYPE& type) {
@@ -329,10 +345,11 @@ HRESULT Pin::SetFormat(AM_MEDIA_TYPE* type) {
 
 HRESULT Pin::GetFormat(AM_MEDIA_TYPE** type) {
   if (!type) return E_POINTER;
+  std::lock_guard lock(filter_.StateLock());
   ICam* camera = filter_.Camera();
   if (!camera) return E_UNEXPECTED;
   AM_MEDIA_TYPE built{};
-  if (const HRESULT hr = GetMediaType(0, built); hr != S_OK) return FAILED(hr) ? hr : E_INVALIDARG;
+  if (const HRESULT hr = CurrentType(*camera, built); hr != S_OK) return FAILED(hr) ? hr : E_INVALIDARG;
   *type = NewMediaType(built);
   FreeMediaType(built);
   return *type ? S_OK : E_OUTOFMEMORY;
@@ -431,7 +448,19 @@ void Pin::Loop() {
       continue;
     }
     const HRESULT filled = kind_ == PinKind::Preview ? FillPreview(*sample) : FillStill(*sample);
-    if (filled == S_FALSE || (filled == S_OK && filter_.Paused())) {
+    // A frame of video filled while the graph paused is dropped, as a live source does. A still is the camera's one
+    // answer to a trigger that is used up by now, so it waits for the graph to run again.
+    if (filled == S_OK && filter_.Paused()) {
+      if (kind_ == PinKind::Preview) {
+        sample->Release();
+        continue;
+      }
+      if (!AwaitRun()) {
+        sample->Release();
+        return;
+      }
+    }
+    if (filled == S_FALSE) {
       sample->Release();
       continue;
     }
@@ -458,6 +487,16 @@ void Pin::Loop() {
       return;
     }
   }
+}
+
+bool Pin::AwaitRun() {
+  while (filter_.Paused()) {
+    worker_.WaitForCommand();
+    const std::optional<Command> command = worker_.Peek();
+    worker_.Reply(S_OK);
+    if (command == Command::Stop) return false;
+  }
+  return true;
 }
 
 HRESULT Pin::FillPreview(IMediaSample& sample) {

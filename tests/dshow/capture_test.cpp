@@ -166,6 +166,62 @@ TEST_F(StillCamera, DeliversAStillWithoutAPreview) {
   }
 }
 
+TEST_F(StillCamera, DeliversAStillTakenWhileTheGraphPausedOnceItRunsAgain) {
+  {
+    Graph graph(camera, {L"~Still"});
+    ASSERT_TRUE(graph.connected);
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    ASSERT_TRUE(SUCCEEDED(graph.Pause()));
+    EXPECT_EQ(graph.TriggerStill(), S_OK);
+    EXPECT_FALSE(graph.grabbers[0].WaitFor(1, 20)) << "nothing is delivered while the graph pauses";
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_TRUE(graph.grabbers[0].WaitFor(1)) << "the still that the trigger took is not lost";
+    EXPECT_EQ(graph.grabbers[0].bytes, 3840 * 3 * 2160);
+  }
+}
+
+TEST_F(StillCamera, GivesTheFormatOfTheCurrentResolutionForAHostToPassBack) {
+  ICam* device = Ask<ICam>(camera);
+  IStillImage* stills = Ask<IStillImage>(camera);
+  auto* filter = AskCom<IBaseFilter>(camera, IID_IBaseFilter);
+  ASSERT_TRUE(device && stills && filter);
+  for (const bool preview : {true, false}) {
+    IPin* pin = PinOf(filter, PINDIR_OUTPUT, preview ? L"Preview" : L"~Still");
+    ASSERT_NE(pin, nullptr);
+    auto* config = AskCom<IAMStreamConfig>(pin, IID_IAMStreamConfig);
+    auto* quality = AskCom<IQualityControl>(pin, IID_IQualityControl);
+    ASSERT_TRUE(config);
+    EXPECT_TRUE(quality);
+    if (quality) {
+      EXPECT_EQ(quality->Notify(filter, {}), E_FAIL) << "a live source cannot keep pace with the graph's wishes";
+      quality->Release();
+    }
+    for (const unsigned index : {1u, 0u}) {
+      ASSERT_EQ(preview ? device->put_eSize(index) : stills->put_eStillSize(index), S_OK);
+      int width = 0;
+      int height = 0;
+      ASSERT_EQ(device->get_Resolution(index, &width, &height), S_OK);
+      AM_MEDIA_TYPE* current = nullptr;
+      ASSERT_EQ(config->GetFormat(&current), S_OK);
+      const BITMAPINFOHEADER& bitmap = reinterpret_cast<const VIDEOINFOHEADER*>(current->pbFormat)->bmiHeader;
+      EXPECT_EQ(bitmap.biWidth, width) << index;
+      EXPECT_EQ(bitmap.biHeight, height) << index;
+      // Given back, the format keeps the camera where it is.
+      EXPECT_EQ(config->SetFormat(current), S_OK);
+      unsigned now = 99;
+      preview ? device->get_eSize(&now) : stills->get_eStillSize(&now);
+      EXPECT_EQ(now, index);
+      CoTaskMemFree(current->pbFormat);
+      CoTaskMemFree(current);
+    }
+    config->Release();
+    pin->Release();
+  }
+  filter->Release();
+  stills->Release();
+  device->Release();
+}
+
 TEST_F(Com, SharesOneCameraBetweenFiltersUntilTheLastIsReleased) {
   SimulatedMachine machine("usb 140a");
   auto* open = module.Export<IUnknown * WINAPI(unsigned)>("DshowOpenCamera");

@@ -226,7 +226,7 @@ class FamilyExposureGroup final : public FamilyGroup {
     layout_->addWidget(auto_);
     new AutoExposurePause(context.session, *auto_);
     // His devices call the target a compensation.
-    target_ = AddRow(family_ == UvcFamily::His ? "ids_ec" : "ids_aetarget", TargetControl());
+    target_ = AddRow(family_ == UvcFamily::His ? "ids_ec" : "ids_expta", TargetControl());
     time_ = AddRow("ids_exposuretime", TimeControl());
     if (time_) {
       ScaleTime();

@@ -25,8 +25,9 @@ class NetGroup : public CameraGroup {
   void OnCameraEvent(unsigned code) override {
     const std::optional<unsigned> id = NetParameterOfEvent(camera_.Record(), code);
     if (!id) return;
+    // What the camera reports of a value that the user is dragging waits for the release, which reads it back.
     for (const auto& [own, row] : rows_) {
-      if (own == *id) row->Refresh();
+      if (own == *id && !row->IsDragging()) row->Refresh();
     }
     for (const auto& [own, box] : boxes_) {
       if (own == *id) box->Refresh();
@@ -168,7 +169,7 @@ class NetExposureGroup final : public NetExposureBase {
     new AutoExposurePause(context.session, *auto_);
     const bool compensation = !camera_.Has(QUINTEL_PARA_EXPO_TARGET) && camera_.Has(QUINTEL_PARA_EXPO_COMPENSATION);
     target_ = compensation ? AddRow(QUINTEL_PARA_EXPO_COMPENSATION, "ids_ec")
-                           : AddRow(QUINTEL_PARA_EXPO_TARGET, "ids_aetarget", Missing::Disabled);
+                           : AddRow(QUINTEL_PARA_EXPO_TARGET, "ids_expta", Missing::Disabled);
     time_ = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime", Missing::Disabled);
     ScaleExposureTime(*time_);
     time_->SetFormatter([](int64_t t) { return FormatExposureTime(static_cast<uint32_t>(t)); });

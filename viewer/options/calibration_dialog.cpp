@@ -28,6 +28,18 @@ int CalibrationUnitItem(int currentUnit, int items) {
   const int unit = currentUnit >= 1 ? currentUnit : lastChosen >= 1 ? lastChosen : kCalibrationDialogUnit.Default();
   return std::clamp(unit - 1, 0, items - 1);
 }
+namespace {
+
+/// The pictures that a calibration scales at once: images and the results of live stitching and extended depth of
+/// field. Video, and the frames of a recorded sequence, take their scale from the current magnification.
+bool CalibratesAtOnce(const ImageWindow* window) {
+  if (!window || !window->Document()) return false;
+  const FrameKind kind = window->Document()->Kind();
+  return kind == FrameKind::Image || kind == FrameKind::LiveStitch || kind == FrameKind::LiveEdf;
+}
+
+}  // namespace
+
 CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWindow& window)
     : QDialog(shell.MainWindow()), shell_(shell), store_(store), window_(&window) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -87,8 +99,7 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   bottom->addStretch(1);
   bottom->addWidget(buttons);
   form->addRow(bottom);
-  const bool still = window.Document() && IsStillKind(window.Document()->Kind());
-  apply_->setVisible(still);
+  apply_->setVisible(CalibratesAtOnce(&window));
 
   const auto recompute = [this] { ComputeResolution(); };
   connect(length_, &QLineEdit::textChanged, this, recompute);
@@ -147,6 +158,8 @@ std::unique_ptr<Overlay> MakeCalibrationLine(ToolContext& context) {
   return dialog ? dialog->MakeLine() : nullptr;
 }
 
+ImageWindow* CalibrationDialog::Window() const { return window_; }
+
 void CalibrationDialog::SetMeasuredLine(QPointF from, QPointF to) {
   pixels_ = std::hypot(from.x() - to.x(), from.y() - to.y());
   pixelText_->setText(QString::asprintf("%.3f", pixels_));
@@ -186,9 +199,7 @@ double CalibrationDialog::ComputeResolution() {
 
 void CalibrationDialog::Apply() {
   const double resolution = ComputeResolution();
-  if (resolution > 0 && window_ && window_->Document() && IsStillKind(window_->Document()->Kind())) {
-    window_->Document()->SetResolution(resolution);
-  }
+  if (resolution > 0 && CalibratesAtOnce(window_)) window_->Document()->SetResolution(resolution);
 }
 
 void CalibrationDialog::accept() {
@@ -206,15 +217,13 @@ void CalibrationDialog::accept() {
   const double resolution = ComputeResolution();
   if (resolution <= 0) return;
   MagnificationTable table = store_.Magnifications();
-  // A full table would silently lose the calibration: say so and keep the dialog open.
-  if (!table.Add({name, resolution, store_.Units().rows[unit_->currentData().toInt()].symbol})) {
+  // A full table takes no new entry, which the user is told; the picture is calibrated all the same.
+  if (table.Add({name, resolution, store_.Units().rows[unit_->currentData().toInt()].symbol})) {
+    store_.SetMagnifications(table);
+  } else {
     ShowError(Tr("ids_magtablefull"));
-    return;
   }
-  store_.SetMagnifications(table);
-  if (window_ && window_->Document() && IsStillKind(window_->Document()->Kind())) {
-    window_->Document()->SetResolution(resolution, name);
-  }
+  if (CalibratesAtOnce(window_)) window_->Document()->SetResolution(resolution, name);
   QDialog::accept();
 }
 

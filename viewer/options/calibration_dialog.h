@@ -37,8 +37,10 @@ class CalibrationDialog : public QDialog {
   void SetMeasuredLine(QPointF from, QPointF to);
   /// Pixels per metre, or -1 after showing why there is none.
   double ComputeResolution();
-  /// Stores the calibration; stays open with a message when it cannot.
+  /// Stores the calibration and closes; stays open with a message when the name or the length will not do.
   void accept() override;
+  /// The view whose line it measures; empty once that view has closed.
+  ImageWindow* Window() const;
 
  private:
   void Apply();

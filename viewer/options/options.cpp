@@ -392,6 +392,14 @@ void AddCalibrationCommands(Shell& shell, OptionsStore& store) {
                         [&shell, &store] {
                           ImageWindow* window = ActiveImageWindow(shell);
                           if (!window) return;
+                          // A view has one line to measure, and so one dialog at most.
+                          for (auto* open : shell.MainWindow()->findChildren<CalibrationDialog*>()) {
+                            if (open->Window() == window && open->isVisible()) {
+                              open->raise();
+                              open->activateWindow();
+                              return;
+                            }
+                          }
                           auto* dialog = new CalibrationDialog(shell, store, *window);
                           dialog->show();
                         },

@@ -173,6 +173,18 @@ TEST_F(NetPaneTest, ReportsOfParametersMoveTheirRowsAndStrayCodesChangeNothing) 
   EXPECT_EQ(gain.Slider().value(), 800);
   for (GroupSection* section : pane.Sections()) section->Body().OnCameraEvent(QUINTEL_PARA_GAIN);
   EXPECT_EQ(gain.Slider().value(), 400);
+  // While the user drags, what the camera reports of that value moves neither the slider nor its text; the release
+  // shows what the camera took.
+  gain.Slider().setSliderDown(true);
+  gain.Slider().setValue(900);
+  const QString dragged = gain.ValueText().text();
+  camera->values[QUINTEL_PARA_GAIN] = 300;
+  for (GroupSection* section : pane.Sections()) section->Body().OnCameraEvent(QUINTEL_PARA_GAIN);
+  EXPECT_EQ(gain.Slider().value(), 900);
+  EXPECT_EQ(gain.ValueText().text(), dragged);
+  gain.Slider().setSliderDown(false);
+  EXPECT_EQ(gain.Slider().value(), 300);
+  EXPECT_EQ(gain.ValueText().text(), "300%");
   // A camera that holds all its colour settings still shows them, none the user's.
   ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
   GroupSection& colour = *pane.Section(GroupId::ColourAdjust);

@@ -96,7 +96,7 @@ TEST_F(OptionsShellTest, ChoosingAMagnificationShowsLengthsInItsUnit) {
   EXPECT_EQ(store.Units().currentUnit, 3);
 }
 
-TEST_F(OptionsShellTest, AFullTableIsReportedAndTheCalibrationStaysOpen) {
+TEST_F(OptionsShellTest, AFullTableIsReportedAndTheStillIsCalibratedAllTheSame) {
   Start();
   ImageWindow& window = Open();
   OptionsStore& store = shell->Service<OptionsStore>();
@@ -112,11 +112,41 @@ TEST_F(OptionsShellTest, AFullTableIsReportedAndTheCalibrationStaysOpen) {
   dialogs.Press("OK");
   dialog->accept();
   QCoreApplication::processEvents();
-  EXPECT_EQ(dialogs.Messages().size(), 1);
-  EXPECT_EQ(FindCalibration(), dialog);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_magtablefull")});
+  EXPECT_FALSE(FindCalibration());
   EXPECT_EQ(store.Magnifications(), full);
-  EXPECT_EQ(window.Document()->Resolution(), 0);
-  dialog->reject();
+  EXPECT_DOUBLE_EQ(window.Document()->Resolution(), 5e6);
+}
+
+TEST_F(OptionsShellTest, OnlyStillsAreCalibratedAtOnceAndAViewHasOneCalibrationAtATime) {
+  Start();
+  const struct {
+    FrameKind kind;
+    bool still;
+  } cases[] = {
+      {FrameKind::Image, true}, {FrameKind::LiveStitch, true}, {FrameKind::LiveEdf, true}, {FrameKind::SerFile, false}};
+  int named = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    auto* window = dynamic_cast<ImageWindow*>(
+        shell->OpenImageWindow({.image = Share(ImageDib::Create(400, 300, {24})), .kind = c.kind}));
+    ASSERT_TRUE(window);
+    QCoreApplication::processEvents();
+    RunCommand("setup.calibrate");
+    RunCommand("setup.calibrate");
+    const QList<CalibrationDialog*> open = shell->MainWindow()->findChildren<CalibrationDialog*>();
+    ASSERT_EQ(std::ranges::count_if(open, [](const CalibrationDialog* one) { return one->isVisible(); }), 1);
+    CalibrationDialog* dialog = FindCalibration();
+    dialog->SetMeasuredLine({0, 0}, {300, 400});
+    dialog->findChild<QLineEdit*>("length")->setText("100");
+    dialog->findChild<QComboBox*>("magnification")->setCurrentText(QString::number(++named));
+    EXPECT_EQ(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->isVisibleTo(dialog), c.still);
+    dialog->accept();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(FindCalibration());
+    EXPECT_EQ(window->Document()->Resolution(), c.still ? 5e6 : 0);
+  }
+  EXPECT_EQ(shell->Service<OptionsStore>().Magnifications().Count(), named) << "each calibration is kept";
 }
 
 TEST_F(OptionsShellTest, TheCalibrationLineEndsInTheChosenStyle) {

@@ -194,6 +194,41 @@ TEST_F(CameraPaneTest, DraggingExposureChangesThePictureAtOnceAndAutomaticExposu
       [&] { return time.ValueText().text() == FormatExposureTime(ExposureTime()) && ExposureTime() != dragged; }));
 }
 
+TEST_F(CameraPaneTest, TheExposureGroupShowsTheTimeTheCameraReallyUsesAndCountsLongExposures) {
+  Open(false);
+  Camera().put_AutoExpoEnable(0);
+  ASSERT_GE(Camera().put_HZ(ORVEX_HZ_50), 0);
+  Pane().ReloadAll();
+  SliderRow& time = Row(GroupId::Exposure, "Exposure time");
+  unsigned minimum = 0, maximum = 0, initial = 0;
+  ASSERT_GE(Camera().get_ExpTimeRange(&minimum, &maximum, &initial), 0);
+  const ExposureScale scale(minimum, maximum);
+  // Against the flicker of 50 Hz light the camera exposes for whole half periods.
+  constexpr unsigned kAsked = 12'345, kUsed = 10'000;
+
+  time.Slider().setSliderDown(true);
+  time.Slider().setValue(scale.ToPosition(kAsked));
+  EXPECT_NEAR(ExposureTime(), kAsked, kAsked / 50) << "the time asked for reaches the camera as it stands";
+  EXPECT_EQ(time.ValueText().text(), FormatExposureTime(kUsed));
+  time.Slider().setSliderDown(false);
+  EXPECT_EQ(time.Slider().value(), scale.ToPosition(kUsed)) << "the release moves the slider to the time used";
+
+  // A change made elsewhere comes as an event, which reads the target as well.
+  Camera().put_ExpoTime(27'000);
+  Camera().put_AutoExpoTarget(150);
+  Pane().Section(GroupId::Exposure)->Body().OnCameraEvent(ORVEX_EVENT_EXPOSURE);
+  EXPECT_EQ(time.ValueText().text(), FormatExposureTime(30'000));
+  EXPECT_EQ(Row(GroupId::Exposure, "Target").ValueText().text(), "150");
+  ASSERT_GE(Camera().put_HZ(ORVEX_HZ_DC), 0);
+
+  // A video frame exposed for seconds is counted in the live window, as those of trigger runs are.
+  ASSERT_GE(maximum, 4'000'000u);
+  time.Slider().setValue(scale.ToPosition(4'000'000));
+  EXPECT_TRUE(WaitFor([&] { return StatusText(StatusField::Progress).endsWith("/ 4.0 s"); }));
+  time.Slider().setValue(scale.ToPosition(10'000));
+  EXPECT_TRUE(WaitFor([&] { return StatusText(StatusField::Progress).isEmpty(); }));
+}
+
 TEST_F(CameraPaneTest, TheLevelsTypedGoToTheChannelShownInOrder) {
   Open(false);
   GroupSection& levels = *Pane().Section(GroupId::Histogram);
