@@ -115,9 +115,10 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
   unsigned number = dialog.FirstNumber().value_or(0);
   for (const DocumentPtr& document : documents) {
     const SharedImage image = document->Image();
+    QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document->AllAnnotations());
     const std::optional<QString> path =
         namer.MakeAutoCaptureFileName(names, {.folder = folder,
-                                              .measurementSize = document->MeasureBlock().size(),
+                                              .measurementSize = block.size(),
                                               .raw = image->Form() == ImageForm::Raw,
                                               .deep = image->Form() == ImageForm::DeepColour,
                                               .number = dialog.FirstNumber() ? number++ : 0});
@@ -125,11 +126,11 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
       ShowWarning(Tr("ids_capnofolder", folder));
       return false;
     }
-    items.push_back({.document = document,
-                     .path = *path,
-                     .image = image,
-                     .metadata = {document->Info(), document->Resolution(), document->MagnificationName(),
-                                  document->MeasureBlock()}});
+    items.push_back(
+        {.document = document,
+         .path = *path,
+         .image = image,
+         .metadata = {document->Info(), document->Resolution(), document->MagnificationName(), std::move(block)}});
   }
 
   const SaveOptions options = SaveOptions::Load();

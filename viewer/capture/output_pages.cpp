@@ -22,11 +22,18 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/bound_controls.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/path_edit.h"
 
 namespace skylarq {
 namespace {
+
+/// Wide enough for the largest value, whatever the style adds around the digits.
+QSpinBox* WideEnough(QSpinBox* box) {
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(QString::number(box->maximum()).size() + 3, '0')));
+  return box;
+}
 
 // The capture pages come before all others.
 constexpr int kRecordPageOrder = 1;
@@ -74,12 +81,10 @@ QWidget* RecordPage(QWidget* parent) {
   };
   layout->addWidget(new OutputLocation(std::move(binding)));
 
-  auto* rename = new QCheckBox(Tr("ids_showrename"));
-  rename->setChecked(settings::kRecordRename.Get());
-  QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kRecordRename.Set(on); });
+  auto* rename = new BoundCheck(settings::kRecordRename, Tr("ids_showrename"));
   auto* limits = new QFormLayout;
-  AddLimitRow(*limits, "ids_timelimit", settings::kRecordTimeLimitOn, settings::kRecordTimeLimit, 1, 36000);
-  AddLimitRow(*limits, "ids_framelimit", settings::kRecordFrameLimitOn, settings::kRecordFrameLimit, 1, 1000000);
+  AddLimitRow(*limits, "ids_timelimit", settings::kRecordTimeLimitOn, settings::kRecordTimeLimit);
+  AddLimitRow(*limits, "ids_framelimit", settings::kRecordFrameLimitOn, settings::kRecordFrameLimit);
   limits->addRow(options);
   layout->addWidget(rename);
   layout->addLayout(limits);
@@ -90,9 +95,8 @@ QWidget* RecordPage(QWidget* parent) {
 QWidget* BatchRecordPage(QWidget* parent) {
   auto* page = new QWidget(parent);
   auto* form = new QFormLayout(page);
-  auto* number = NumberBox(2, 10000, settings::kBatchNumber.Get());
+  auto* number = NumberBox(settings::kBatchNumber);
   auto* interval = NumberBox(0, 36000, BatchIntervalSeconds());
-  QObject::connect(number, &QSpinBox::valueChanged, [](int value) { settings::kBatchNumber.Set(value); });
   QObject::connect(interval, &QSpinBox::valueChanged, [](int value) { settings::kBatchInterval.Set(value); });
   form->addRow(Tr("ids_numvideos"), number);
   form->addRow(Tr("ids_videointerval"), interval);
@@ -111,23 +115,17 @@ QWidget* CapturePage(QWidget* parent, kavrel::CaptureFormat format) {
   layout->addWidget(new OutputLocation(std::move(binding)));
   auto* every = new QRadioButton(Tr("ids_everyframe"));
   auto* slot = new QRadioButton(Tr("ids_timeslot"));
-  auto* interval = NumberBox(1, 86400, settings::kAstroInterval.Get());
-  auto* total = new QCheckBox(Tr("ids_totalimages"));
-  auto* count = NumberBox(1, 99999, settings::kAstroTotal.Get());
+  auto* interval = NumberBox(settings::kAstroInterval);
+  auto* total = new BoundCheck(settings::kAstroTotalOn, Tr("ids_totalimages"));
+  auto* count = NumberBox(settings::kAstroTotal);
   (settings::kAstroEveryFrame.Get() ? every : slot)->setChecked(true);
   interval->setEnabled(slot->isChecked());
-  total->setChecked(settings::kAstroTotalOn.Get());
   count->setEnabled(total->isChecked());
   QObject::connect(every, &QRadioButton::toggled, interval, [interval](bool on) {
     settings::kAstroEveryFrame.Set(on);
     interval->setEnabled(!on);
   });
-  QObject::connect(interval, &QSpinBox::valueChanged, [](int value) { settings::kAstroInterval.Set(value); });
-  QObject::connect(total, &QCheckBox::toggled, count, [count](bool on) {
-    settings::kAstroTotalOn.Set(on);
-    count->setEnabled(on);
-  });
-  QObject::connect(count, &QSpinBox::valueChanged, [](int value) { settings::kAstroTotal.Set(value); });
+  QObject::connect(total, &QCheckBox::toggled, count, &QWidget::setEnabled);
   auto* rhythm = new QFormLayout;
   rhythm->addRow(every);
   rhythm->addRow(slot, interval);
@@ -148,9 +146,7 @@ QWidget* QuickSavePage(QWidget* parent) {
   raw->setCurrentIndex(CaptureNameSettings::Load().rawFormat == "raw" ? 1 : 0);
   QObject::connect(raw, &QComboBox::currentIndexChanged,
                    [](int index) { settings::kCaptureRawFormat.Set(index == 1 ? "raw" : "dng"); });
-  auto* rename = new QCheckBox(Tr("ids_showrename"));
-  rename->setChecked(settings::kQuickSaveRename.Get());
-  QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kQuickSaveRename.Set(on); });
+  auto* rename = new BoundCheck(settings::kQuickSaveRename, Tr("ids_showrename"));
   location->AddRow(Tr("ids_rawtype"), raw);
   layout->addWidget(rename);
   layout->addWidget(Tip("ids_quicksavetip"));
@@ -160,18 +156,12 @@ QWidget* QuickSavePage(QWidget* parent) {
 
 QWidget* QuickRecordPage(QWidget* parent) {
   auto* page = new QWidget(parent);
-  auto* enable = new QCheckBox(Tr("ids_enable"));
-  auto* rename = new QCheckBox(Tr("ids_showrename"));
+  auto* enable = new BoundCheck(settings::kQuickRecord, Tr("ids_enable"));
+  auto* rename = new BoundCheck(settings::kRecordRename, Tr("ids_showrename"));
   auto* names = new QPushButton(Tr("ids_recordfileoptions"));
   auto* folders = new QPushButton(Tr("ids_recorddiroptions"));
-  enable->setChecked(settings::kQuickRecord.Get());
-  rename->setChecked(settings::kRecordRename.Get());
   rename->setEnabled(enable->isChecked());
-  QObject::connect(enable, &QCheckBox::toggled, rename, [rename](bool on) {
-    settings::kQuickRecord.Set(on);
-    rename->setEnabled(on);
-  });
-  QObject::connect(rename, &QCheckBox::toggled, [](bool on) { settings::kRecordRename.Set(on); });
+  QObject::connect(enable, &QCheckBox::toggled, rename, &QWidget::setEnabled);
   QObject::connect(names, &QPushButton::clicked, page, [page] { ShowRecordFileOptions(page); });
   QObject::connect(folders, &QPushButton::clicked, page, [page] { ShowRecordDirOptions(page); });
   auto* buttons = new QHBoxLayout;
@@ -258,22 +248,16 @@ QSpinBox* NumberBox(int minimum, int maximum, int value) {
   auto* box = new QSpinBox;
   box->setRange(minimum, maximum);
   box->setValue(value);
-  // Wide enough for the largest value, whatever the style adds around the digits.
-  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(QString::number(maximum).size() + 3, '0')));
-  return box;
+  return WideEnough(box);
 }
 
-void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, const Setting<int>& value, int minimum,
-                 int maximum) {
-  auto* box = new QCheckBox(Tr(text));
-  auto* number = NumberBox(minimum, maximum, value.Get());
-  box->setChecked(on.Get());
-  number->setEnabled(on.Get());
-  QObject::connect(box, &QCheckBox::toggled, number, [&on, number](bool checked) {
-    on.Set(checked);
-    number->setEnabled(checked);
-  });
-  QObject::connect(number, &QSpinBox::valueChanged, [&value](int set) { value.Set(set); });
+QSpinBox* NumberBox(const Setting<int>& setting) { return WideEnough(new BoundSpin(setting)); }
+
+void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, const Setting<int>& value) {
+  auto* box = new BoundCheck(on, Tr(text));
+  auto* number = NumberBox(value);
+  number->setEnabled(box->isChecked());
+  QObject::connect(box, &QCheckBox::toggled, number, &QWidget::setEnabled);
   form.addRow(box, number);
 }
 

@@ -84,9 +84,10 @@ OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Sett
 
 /// A number field wide enough for its largest value.
 QSpinBox* NumberBox(int minimum, int maximum, int value);
+/// The same over a setting, within its limits, which it shows and writes.
+QSpinBox* NumberBox(const Setting<int>& setting);
 /// A check box that switches a limit on, beside the limit's number, which is enabled only while it is on.
-void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, const Setting<int>& value, int minimum,
-                 int maximum);
+void AddLimitRow(QFormLayout& form, const char* text, const Setting<bool>& on, const Setting<int>& value);
 
 /// The folder that a setting holds, or the default one of captures while it holds none.
 QString CaptureFolder(const Setting<QString>& folder);

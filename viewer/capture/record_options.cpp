@@ -75,9 +75,8 @@ class RecordWizard : public QDialog {
     form->addRow(Tr("ids_avifile"), file_);
     form->addRow(Tr("ids_filetype"), type_);
     form->addRow(Tr("ids_bitrate"), bitrate_);
-    AddLimitRow(*form, "ids_timelimit", settings::kMicroRecordTimeLimitOn, settings::kMicroRecordTimeLimit, 1, 36000);
-    AddLimitRow(*form, "ids_framelimit", settings::kMicroRecordFrameLimitOn, settings::kMicroRecordFrameLimit, 1,
-                1000000);
+    AddLimitRow(*form, "ids_timelimit", settings::kMicroRecordTimeLimitOn, settings::kMicroRecordTimeLimit);
+    AddLimitRow(*form, "ids_framelimit", settings::kMicroRecordFrameLimitOn, settings::kMicroRecordFrameLimit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

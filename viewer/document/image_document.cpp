@@ -26,7 +26,6 @@ size_t HistoryBytes(const std::vector<UndoStep>& history) {
   const ImageDib* previous = nullptr;
   for (const UndoStep& step : history) {
     if (step.image && step.image.get() != previous) bytes += step.image->Bytes().size();
-    bytes += static_cast<size_t>(step.measureBlock.size());
     previous = step.image.get();
   }
   return bytes;
@@ -74,13 +73,22 @@ void ImageDocument::SetResolution(double resolution, const QString& magnificatio
   emit StateChanged();
 }
 
-void ImageDocument::SetMeasureBlock(QByteArray block, const QString& undoLabel) {
-  content_.measureBlock = std::move(block);
+std::shared_ptr<const void> ImageDocument::Annotation(AnnotationKey key) const {
+  const auto found = content_.annotations.find(key);
+  return found == content_.annotations.end() ? nullptr : found->second;
+}
+
+void ImageDocument::SetAnnotation(AnnotationKey key, std::shared_ptr<const void> value, const QString& undoLabel) {
+  if (value) {
+    content_.annotations[key] = std::move(value);
+  } else {
+    content_.annotations.erase(key);
+  }
   layersModified_ = true;
   if (!undoLabel.isEmpty()) {
     PushUndoStep(undoLabel);
   } else if (!history_.empty()) {
-    history_[currentStep_].measureBlock = content_.measureBlock;
+    history_[currentStep_].annotations = content_.annotations;
   }
   emit LayersChanged();
   emit StateChanged();
@@ -103,7 +111,7 @@ void ImageDocument::Rename(const QString& name) {
 }
 
 bool ImageDocument::AreLayersModified() const {
-  return layersModified_ && !AstronomyMode() && (savedWithLayers_ || !MeasureBlock().isEmpty());
+  return layersModified_ && !AstronomyMode() && (savedWithLayers_ || !AllAnnotations().empty());
 }
 
 void ImageDocument::SetModified(bool modified) {
@@ -111,7 +119,7 @@ void ImageDocument::SetModified(bool modified) {
   savedImage_ = modified ? nullptr : content_.image;
   if (!modified) {
     layersModified_ = false;
-    savedWithLayers_ = !MeasureBlock().isEmpty();
+    savedWithLayers_ = !AllAnnotations().empty();
     savedResolution_ = Resolution();
   }
   emit StateChanged();
@@ -134,7 +142,7 @@ void ImageDocument::GoToStep(size_t index) {
   const UndoStep step = history_[index];
   const bool imageDiffers = std::exchange(content_.image, step.image) != step.image;
   const bool resolutionDiffers = std::exchange(content_.resolution, step.resolution) != step.resolution;
-  const bool layersDiffer = std::exchange(content_.measureBlock, step.measureBlock) != step.measureBlock;
+  const bool layersDiffer = std::exchange(content_.annotations, step.annotations) != step.annotations;
   imageModified_ = savedImage_.lock() != step.image || savedResolution_ != step.resolution;
   layersModified_ = layersModified_ || layersDiffer;
 
@@ -145,7 +153,9 @@ void ImageDocument::GoToStep(size_t index) {
   emit StateChanged();
 }
 
-UndoStep ImageDocument::Snapshot(const QString& label) const { return {label, Image(), Resolution(), MeasureBlock()}; }
+UndoStep ImageDocument::Snapshot(const QString& label) const {
+  return {label, Image(), Resolution(), AllAnnotations()};
+}
 
 void ImageDocument::PushUndoStep(const QString& label) {
   if (history_.empty()) return;

@@ -7,6 +7,7 @@
 
 #include "viewer/base/image.h"
 #include "viewer/base/image_info.h"
+#include "viewer/document/annotations.h"
 
 namespace skylarq {
 
@@ -20,7 +21,7 @@ struct UndoStep {
   QString label;
   SharedImage image;
   double resolution = 0;
-  QByteArray measureBlock;
+  Annotations annotations;
 };
 
 /// What a new document starts with.
@@ -31,8 +32,8 @@ struct DocumentContent {
   ImageInfo info{};
   double resolution = 0;  ///< pixels per metre, 0 when not calibrated
   QString magnificationName{};
-  QByteArray measureBlock{};
-  bool captured = false;  ///< taken or computed here, and so not yet saved
+  Annotations annotations{};  ///< read from the file through `AnnotationCodecs::FromFileBlock`
+  bool captured = false;      ///< taken or computed here, and so not yet saved
   FrameKind kind = FrameKind::Image;
 };
 
@@ -68,10 +69,19 @@ class ImageDocument : public QObject {
   /// Calibrates the picture, which modifies a still.
   void SetResolution(double resolution, const QString& magnificationName = {});
 
-  /// The measurement layers in their stored form; empty when there are none.
-  const QByteArray& MeasureBlock() const { return content_.measureBlock; }
-  /// Records a change of the layers, and an undo step when there is a label.
-  void SetMeasureBlock(QByteArray block, const QString& undoLabel = {});
+  // What features keep on the picture: measurement layers, count marks.
+
+  /// Null when the feature has nothing here.
+  std::shared_ptr<const void> Annotation(AnnotationKey key) const;
+  /// `T` is the type that the key's feature hands over.
+  template <typename T>
+  std::shared_ptr<const T> AnnotationAs(AnnotationKey key) const {
+    return std::static_pointer_cast<const T>(Annotation(key));
+  }
+  const Annotations& AllAnnotations() const { return content_.annotations; }
+  /// Records a change of one feature's value, null for none, and an undo step when there is a label. The value is
+  /// kept as it is: nothing is encoded until the document is saved, copied or captured.
+  void SetAnnotation(AnnotationKey key, std::shared_ptr<const void> value, const QString& undoLabel = {});
 
   // Its name.
 
@@ -110,6 +120,7 @@ class ImageDocument : public QObject {
  signals:
   void ImageChanged();
   void ResolutionChanged();
+  /// An annotation changed.
   void LayersChanged();
   /// The title, the path, the kind or the need to save changed.
   void StateChanged();

@@ -29,7 +29,7 @@ void OpenImage(Shell& shell, const OpenRequest& request) {
                          .info = loaded.metadata.info,
                          .resolution = loaded.metadata.resolution,
                          .magnificationName = loaded.metadata.magnificationName,
-                         .measureBlock = loaded.metadata.measureBlock});
+                         .annotations = shell.Service<AnnotationCodecs>().FromFileBlock(loaded.metadata.measureBlock)});
 }
 
 void AddImageOpener(Shell& shell) {

@@ -11,6 +11,7 @@
 #include "viewer/base/jobs.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/bound_controls.h"
 
 namespace skylarq {
 namespace {
@@ -78,12 +79,8 @@ QStringList OpenDialog::Run() {
 }
 
 QWidget* OpenDialog::MakePreviewPanel() {
-  auto* isOn = new QCheckBox(Tr("ids_previewon"));
-  isOn->setChecked(kPreview.Get());
-  connect(isOn, &QCheckBox::toggled, this, [this](bool checked) {
-    kPreview.Set(checked);
-    UpdatePreview();
-  });
+  auto* isOn = new BoundCheck(kPreview, Tr("ids_previewon"));
+  connect(isOn, &QCheckBox::toggled, this, [this] { UpdatePreview(); });
   preview_ = new BitmapPreview;
   preview_->setObjectName("preview");
   preview_->setFixedSize(kPreviewSize);

@@ -19,23 +19,27 @@ const Setting<QString> kLastRawExtension{"titleext/rawsave"};
 
 enum class Outcome { Saved, NotSaved, Reselect };
 
-bool WouldLoseMeasurements(const ImageDocument& document, const QString& name) {
-  const bool hasAny = !document.MeasureBlock().isEmpty() || document.Resolution() > kMinResolution;
-  return hasAny && FormatOfName(name) != FileFormat::Fits &&
-         !CanEmbedMeasureBlock(name, document.MeasureBlock().size());
+bool WouldLoseMeasurements(const ImageDocument& document, const QByteArray& block, const QString& name) {
+  const bool hasAny = !block.isEmpty() || document.Resolution() > kMinResolution;
+  return hasAny && FormatOfName(name) != FileFormat::Fits && !CanEmbedMeasureBlock(name, block.size());
 }
 
-Outcome Write(Shell& shell, ImageDocument& document, const QString& path, const SaveOptions& options) {
-  if (WouldLoseMeasurements(document, path) && settings::kRemindSaveNotQsf.Get()) {
-    const ReminderAnswer answer = RemindOfMeasurements(shell.MainWindow(), document.MeasureBlock().size());
+/// The document's measurement block, made once for each save.
+QByteArray FileBlockOf(Shell& shell, const ImageDocument& document) {
+  return shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
+}
+
+Outcome Write(Shell& shell, ImageDocument& document, const QByteArray& block, const QString& path,
+              const SaveOptions& options) {
+  if (WouldLoseMeasurements(document, block, path) && settings::kRemindSaveNotQsf.Get()) {
+    const ReminderAnswer answer = RemindOfMeasurements(shell.MainWindow(), block.size());
     if (answer != ReminderAnswer::Continue) {
       return answer == ReminderAnswer::Reselect ? Outcome::Reselect : Outcome::NotSaved;
     }
   }
 
   const SharedImage image = document.Image();
-  const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(),
-                               document.MeasureBlock()};
+  const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(), block};
   FileStatus status;
   RunWithProgress(
       shell.MainWindow(), Tr("ids_savingfile", QFileInfo(path).fileName()),
@@ -50,7 +54,7 @@ Outcome Write(Shell& shell, ImageDocument& document, const QString& path, const 
 }
 
 /// The first of the document's own type, the type last used and the edition's usual type that suits the document.
-QString ProposeExtension(const ImageDocument& document) {
+QString ProposeExtension(const ImageDocument& document, const QByteArray& block) {
   const bool isRaw = document.Image()->Form() == ImageForm::Raw;
   const QString usualRaw = AstronomyMode() ? "fit" : "dng";
   const QString usual = AstronomyMode() ? "fit" : "tif";
@@ -58,18 +62,18 @@ QString ProposeExtension(const ImageDocument& document) {
                                    isRaw ? usualRaw : kLastExtension.Get().trimmed().section(' ', 0, 0), usual}) {
     const FormatInfo& info = InfoOf(FormatOfName(extension));
     if (IsCurrentMode(info.modes) && CanSaveAs(info.format, *document.Image()) &&
-        !WouldLoseMeasurements(document, extension)) {
+        !WouldLoseMeasurements(document, block, extension)) {
       return extension;
     }
   }
   return "tif";
 }
 
-QString ProposePath(const ImageDocument& document) {
+QString ProposePath(const ImageDocument& document, const QByteArray& block) {
   const QDir folder(document.HasFile() ? QFileInfo(document.Path()).absolutePath() : LastUsedFolder());
   const QString title = StripRefusedCharacters(document.Title());
   const QString stem = document.Path().isEmpty() ? title : QFileInfo(title).completeBaseName();
-  return folder.filePath(FileNameForType(stem, {ProposeExtension(document)}));
+  return folder.filePath(FileNameForType(stem, {ProposeExtension(document, block)}));
 }
 
 void RememberExtension(const QString& path, const ImageDib& image) {
@@ -82,23 +86,24 @@ void RememberExtension(const QString& path, const ImageDib& image) {
 bool SaveDocument(Shell& shell, ImageDocument& document) {
   if (!document.HasImage()) return false;
   if (document.HasFile() && CanSaveAs(FormatOfName(document.Path()), *document.Image())) {
-    const Outcome outcome = Write(shell, document, document.Path(), SaveOptions::Load());
+    const Outcome outcome = Write(shell, document, FileBlockOf(shell, document), document.Path(), SaveOptions::Load());
     if (outcome != Outcome::Reselect) return outcome == Outcome::Saved;
   }
   return SaveDocumentAs(shell, document);
 }
 
 bool SaveDocumentAs(Shell& shell, ImageDocument& document) {
-  QString path = ProposePath(document);
+  const QByteArray block = FileBlockOf(shell, document);
+  QString path = ProposePath(document, block);
   while (true) {
     SaveDialog dialog(shell.MainWindow(), document.Image(), path);
     if (dialog.exec() != QDialog::Accepted) return false;
     path = dialog.Path();
     RememberFolderOf(path);
-    const Outcome outcome = Write(shell, document, path, dialog.Options());
+    const Outcome outcome = Write(shell, document, block, path, dialog.Options());
     if (outcome == Outcome::Saved) RememberExtension(path, *document.Image());
     if (outcome != Outcome::Reselect) return outcome == Outcome::Saved;
-    path = FileNameForType(path, {ProposeExtension(document)});
+    path = FileNameForType(path, {ProposeExtension(document, block)});
   }
 }
 

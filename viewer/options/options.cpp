@@ -33,6 +33,7 @@
 #include "viewer/view/live_video.h"
 #include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/bound_controls.h"
 #include "viewer/widgets/color_button.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
@@ -183,16 +184,14 @@ void FillPresetMenu(Shell& shell, OptionsStore& store, QMenu& menu) {
 
 QWidget* MakeGridPage(QWidget* parent, OptionsStore& store) {
   auto* page = new QWidget(parent);
-  auto* style = new QComboBox(page);
-  style->addItems(
-      {Tr("ids_linestylesolid"), Tr("ids_linestyledash"), Tr("ids_linestyledot"), Tr("ids_linestyledashdot")});
-  style->setCurrentIndex(kGridStyle.Get());
+  auto* style = new BoundCombo(
+      kGridStyle,
+      {Tr("ids_linestylesolid"), Tr("ids_linestyledash"), Tr("ids_linestyledot"), Tr("ids_linestyledashdot")}, page);
   auto* width = new QComboBox(page);
   width->addItems({"1", "2", "3"});
   width->setCurrentIndex(kGridPixel.Get() == 0 ? 0 : kGridPixel.Get() - 1);
   auto* colour = new ColorButton(FromColorRef(255), page);
   colour->SetColor(FromColorRef(static_cast<uint32_t>(kGridColour.Get())));
-  QObject::connect(style, &QComboBox::currentIndexChanged, page, [](int item) { kGridStyle.Set(item); });
   QObject::connect(width, &QComboBox::currentIndexChanged, page,
                    [](int item) { kGridPixel.Set(item == 0 ? 0 : item + 1); });
   QObject::connect(colour, &ColorButton::ColorChosen, page,
@@ -208,9 +207,7 @@ QWidget* MakeGridPage(QWidget* parent, OptionsStore& store) {
                      [](const QColor& chosen) { kReticleColour.Set(static_cast<int>(ToColorRef(chosen))); });
     form->addRow(Tr("ids_reticlecolor"), reticle);
   }
-  auto* capture = new QCheckBox(Tr("ids_capturewithgrid"), page);
-  capture->setChecked(kCaptureWithGrid.Get());
-  QObject::connect(capture, &QCheckBox::toggled, page, [](bool on) { kCaptureWithGrid.Set(on); });
+  auto* capture = new BoundCheck(kCaptureWithGrid, Tr("ids_capturewithgrid"), page);
   form->addRow(QString(), capture);
   auto* manage = new QPushButton(Tr("ids_gridpresetman"), page);
   QObject::connect(manage, &QPushButton::clicked, page, [page, &store] { ManageGridPresets(page, store); });

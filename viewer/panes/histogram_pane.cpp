@@ -36,7 +36,7 @@ constexpr ZoomButton kZoomButtons[] = {{"stretch-x", Qt::Horizontal, true},
 }  // namespace
 
 HistogramPane::HistogramPane(Shell& shell, QWidget* parent)
-    : QWidget(parent), shell_(shell), control_(new HistogramCtrl), toolBar_(new QGridLayout) {
+    : DocumentPane(shell, parent), shell_(shell), control_(new HistogramCtrl), toolBar_(new QGridLayout) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(kMargin, kMargin, kMargin, 0);
   layout->setSpacing(kMargin);
@@ -141,15 +141,18 @@ void HistogramPane::hideEvent(QHideEvent*) {
 }
 
 /// Pausing holds the histogram of video; a still has only the one.
-bool HistogramPane::IsFrozen() const { return pause_->isChecked() && document_ && !IsStillKind(document_->Kind()); }
+bool HistogramPane::IsFrozen() const { return pause_->isChecked() && Document() && !IsStillKind(Document()->Kind()); }
+
+void HistogramPane::Follow(ImageDocument* document) {
+  if (document) Connect(&ImageDocument::ImageChanged, [this] { CountImage(); });
+  counted_.reset();
+  Show({});
+  FollowActiveWindow();
+}
 
 void HistogramPane::FollowActiveWindow() {
   const LiveVideo& live = shell_.Service<LiveVideo>();
-  const DocumentPtr document = shell_.ActiveDocument();
-  if (document.get() != document_ || !document) {
-    if (document_) document_->disconnect(this);
-    document_ = document.get();
-    if (document_) connect(document_, &ImageDocument::ImageChanged, this, &HistogramPane::CountImage);
+  if (!Document()) {
     counted_.reset();
     Show({});
   }
@@ -185,7 +188,7 @@ void HistogramPane::ShowCameraHistogram() {
 
 /// One count runs at a time; when it ends, the newest image is next.
 void HistogramPane::CountImage() {
-  const SharedImage image = document_ ? document_->Image() : nullptr;
+  const SharedImage image = Document() ? Document()->Image() : nullptr;
   if (!shown_ || counting_ || !image || image == counted_.lock() || IsFrozen()) return;
   // A camera counts for itself, but one that is paused or waits for a trigger leaves the pane empty.
   if (camera_ && !control_->Data().IsEmpty()) return;
@@ -193,10 +196,10 @@ void HistogramPane::CountImage() {
   counted_ = image;
   RunInBackground(
       this, [image] { return ComputeHistogram(*image); },
-      [this, document = document_](Histogram histogram) {
+      [this, document = QPointer(Document())](Histogram histogram) {
         counting_ = false;
         const bool overtaken = camera_ && !control_->Data().IsEmpty();
-        if (document && document == document_ && !overtaken && !IsFrozen()) Show(std::move(histogram));
+        if (document && document == Document() && !overtaken && !IsFrozen()) Show(std::move(histogram));
         CountImage();
       });
 }

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "viewer/panes/histogram_ctrl.h"
+#include "viewer/view/document_pane.h"
 #include "viewer/view/live_video.h"
-#include "viewer/view/shell.h"
 
 class QGridLayout;
 class QToolButton;
@@ -14,7 +14,7 @@ namespace skylarq {
 
 /// Shows the histogram of the active window. An SDK camera counts its own frames, at their full depth; every other
 /// picture is counted in the background. Nothing is counted while the pane is hidden.
-class HistogramPane : public QWidget {
+class HistogramPane : public DocumentPane {
   Q_OBJECT
 
  public:
@@ -40,6 +40,8 @@ class HistogramPane : public QWidget {
   void ShowOptions();
   void Export();
 
+  void Follow(ImageDocument* document) override;
+  /// Takes the camera's own counts while its window is the active one and the pane is shown, or counts the picture.
   void FollowActiveWindow();
   void AttachCamera(orvex::ICam* camera);
   static void OnCameraHistogram(const unsigned* counts, unsigned format, void* context);
@@ -55,7 +57,6 @@ class HistogramPane : public QWidget {
   QToolButton* pause_ = nullptr;
   bool shown_ = false;
 
-  QPointer<ImageDocument> document_;
   std::weak_ptr<const ImageDib> counted_;
   bool counting_ = false;
 

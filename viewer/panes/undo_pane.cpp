@@ -2,47 +2,53 @@
 
 #include <QListWidget>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/document_pane.h"
 #include "viewer/widgets/icons.h"
 
 namespace skylarq {
 namespace {
 
-class UndoList : public QListWidget {
+class UndoPane : public DocumentPane {
  public:
-  UndoList(Shell& shell, QWidget* parent) : QListWidget(parent) {
-    setFrameShape(NoFrame);
-    connect(&shell, &Shell::ActiveWindowChanged, this, [this, &shell] { Follow(shell.ActiveDocument().get()); });
-    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-      if (document_ && row >= 0) document_->GoToStep(row);
+  UndoPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent), list_(new QListWidget) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list_);
+    list_->setFrameShape(QFrame::NoFrame);
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+      if (editable_ && row >= 0) editable_->GoToStep(row);
     });
   }
 
  private:
-  void Follow(ImageDocument* document) {
-    if (document_) document_->disconnect(this);
-    document_ = document && document->CanEdit() ? document : nullptr;
-    if (document_) connect(document_, &ImageDocument::HistoryChanged, this, &UndoList::Fill);
+  void Follow(ImageDocument* document) override {
+    editable_ = document && document->CanEdit() ? document : nullptr;
+    if (editable_) Connect(&ImageDocument::HistoryChanged, [this] { Fill(); });
     Fill();
   }
 
   /// Keeps the items, because a click on one of them is often what changed the history.
   void Fill() {
-    const QSignalBlocker silence(this);
-    const int steps = document_ ? static_cast<int>(document_->History().size()) : 0;
-    const int current = document_ ? static_cast<int>(document_->CurrentStep()) : -1;
-    if (count() > steps) model()->removeRows(steps, count() - steps);
-    while (count() < steps) addItem(QString());
+    const QSignalBlocker silence(list_);
+    const int steps = editable_ ? static_cast<int>(editable_->History().size()) : 0;
+    const int current = editable_ ? static_cast<int>(editable_->CurrentStep()) : -1;
+    if (list_->count() > steps) list_->model()->removeRows(steps, list_->count() - steps);
+    while (list_->count() < steps) list_->addItem(QString());
     for (int step = 0; step < steps; ++step) {
-      item(step)->setText(document_->History()[step].label);
-      item(step)->setIcon(Icon(step == 0 ? "image" : "edit"));
-      item(step)->setData(Qt::ForegroundRole, step > current ? palette().placeholderText() : QVariant());
+      QListWidgetItem& item = *list_->item(step);
+      item.setText(editable_->History()[step].label);
+      item.setIcon(Icon(step == 0 ? "image" : "edit"));
+      item.setData(Qt::ForegroundRole, step > current ? list_->palette().placeholderText() : QVariant());
     }
-    setCurrentRow(current);
+    list_->setCurrentRow(current);
   }
 
-  QPointer<ImageDocument> document_;
+  QListWidget* list_;
+  /// The document followed, when its pictures can be edited.
+  QPointer<ImageDocument> editable_;
 };
 
 }  // namespace
@@ -69,7 +75,7 @@ void RegisterUndo(Shell& shell) {
                     .enabled = canRedo,
                     .label = [=] { return Tr("ids_cmdredo") + (canRedo() ? stepName(1) : QString()); }});
   shell.AddPane({.id = "undo", .title = "ids_paneundo", .icon = "undo", .create = [&shell](QWidget* parent) {
-                   return new UndoList(shell, parent);
+                   return new UndoPane(shell, parent);
                  }});
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/document/image_document.h"
 
+#include <QSignalSpy>
+
 #include "tests/viewer/support/viewer_test.h"
 
 namespace skylarq {
@@ -9,14 +11,16 @@ using ImageDocumentTest = ViewerTest;
 
 SharedImage AnImage() { return Share(ImageDib::Create(2, 2, {24})); }
 
+constexpr AnnotationKey kMarks{"test.marks"};
+
 TEST_F(ImageDocumentTest, UndoWalksThroughImagesAndMeasurementsAndKnowsTheSavedState) {
   const SharedImage original = AnImage();
   ImageDocument document({.image = original, .path = "/a/b.png"});
   document.ReplaceImage(AnImage(), "Sharpen");
-  document.SetMeasureBlock("line", "Line");
+  document.SetAnnotation(kMeasureLayers, KeptBlock("line"), "Line");
 
   document.Undo();
-  EXPECT_TRUE(document.MeasureBlock().isEmpty());
+  EXPECT_FALSE(document.Annotation(kMeasureLayers));
   EXPECT_TRUE(document.NeedsSave());
   document.Undo();
   EXPECT_EQ(document.Image(), original);
@@ -31,12 +35,78 @@ TEST_F(ImageDocumentTest, UndoWalksThroughImagesAndMeasurementsAndKnowsTheSavedS
   EXPECT_EQ(document.History().size(), 2);
 }
 
+TEST_F(ImageDocumentTest, EachStepKeepsTheValuesOfEveryFeature) {
+  ImageDocument document({.image = AnImage(), .path = "/a/b.png", .annotations = {{kMarks, KeptBlock("3 marks")}}});
+  const auto layers = std::make_shared<const std::vector<int>>(std::vector{1, 2});
+  document.SetAnnotation(kMeasureLayers, layers, "Line");
+  document.SetAnnotation(kMarks, nullptr, "Clear marks");
+  // Without a label the value replaces the present step's, as a drag that is still under way does.
+  const auto dragged = std::make_shared<const std::vector<int>>(std::vector{1, 2, 3});
+  document.SetAnnotation(kMeasureLayers, dragged);
+  const QSignalSpy changed(&document, &ImageDocument::LayersChanged);
+
+  struct Step {
+    size_t index;
+    std::shared_ptr<const void> layers, marks;
+  };
+  const std::shared_ptr<const void> marks = document.History()[0].annotations.at(kMarks);
+  for (const auto& [index, expectedLayers, expectedMarks] :
+       {Step{0, nullptr, marks}, Step{2, dragged, nullptr}, Step{1, layers, marks}}) {
+    document.GoToStep(index);
+    EXPECT_EQ(document.Annotation(kMeasureLayers), expectedLayers) << index;
+    EXPECT_EQ(document.Annotation(kMarks), expectedMarks) << index;
+  }
+  EXPECT_EQ(*document.AnnotationAs<std::vector<int>>(kMeasureLayers), (std::vector{1, 2}));
+  EXPECT_EQ(changed.size(), 3);
+}
+
 TEST_F(ImageDocumentTest, RemovingStoredMeasurementsCountsAsAChangeExceptInAstronomy) {
-  ImageDocument document({.image = AnImage(), .path = "/a/b.png", .measureBlock = "line"});
-  document.SetMeasureBlock({});
+  ImageDocument document(
+      {.image = AnImage(), .path = "/a/b.png", .annotations = {{kMeasureLayers, KeptBlock("line")}}});
+  document.SetAnnotation(kMeasureLayers, nullptr);
   EXPECT_TRUE(document.NeedsSave());
   UseAstronomyMode();
   EXPECT_FALSE(document.NeedsSave());
+}
+
+TEST_F(ImageDocumentTest, LayersThatWereAndStayEmptyLeaveNothingToSave) {
+  ImageDocument document({.image = AnImage(), .path = "/a/b.png"});
+  document.SetAnnotation(kMeasureLayers, KeptBlock("line"));
+  EXPECT_TRUE(document.AreLayersModified());
+  document.SetAnnotation(kMeasureLayers, nullptr);
+  EXPECT_FALSE(document.NeedsSave());
+}
+
+TEST_F(ImageDocumentTest, ACodecRunsOnlyWhenItsBlockIsAskedFor) {
+  AnnotationCodecs codecs;
+  int encoded = 0;
+  using Marks = std::vector<int>;
+  codecs.Add(CodecOf<Marks>(
+      kMarks,
+      [&encoded](const Marks& marks) {
+        ++encoded;
+        return QByteArray::number(marks.size());
+      },
+      [](const QByteArray& block) { return std::make_shared<const Marks>(block.toInt()); }));
+  ImageDocument document({.image = AnImage()});
+  for (int count = 1; count <= 3; ++count) {
+    document.SetAnnotation(kMarks, std::make_shared<const std::vector<int>>(count), "Mark");
+  }
+  EXPECT_EQ(encoded, 0);
+  EXPECT_EQ(codecs.Encode(document.AllAnnotations(), kMarks), "3");
+  EXPECT_EQ(encoded, 1);
+
+  Annotations read;
+  codecs.Decode(read, kMarks, "5");
+  EXPECT_EQ(static_cast<const Marks*>(read.at(kMarks).get())->size(), 5);
+  codecs.Decode(read, kMarks, {});
+  EXPECT_TRUE(read.empty());
+  EXPECT_TRUE(codecs.Encode(document.AllAnnotations(), AnnotationKey("nobody")).isEmpty());
+
+  // The measurement block passes through untouched until its feature reads it.
+  const QByteArray block("\0\xFF layers", 9);
+  EXPECT_EQ(codecs.FileBlock(codecs.FromFileBlock(block)), block);
+  EXPECT_TRUE(codecs.FromFileBlock({}).empty());
 }
 
 TEST_F(ImageDocumentTest, ACaptureIsTemporaryUntilItIsNamedOrSaved) {

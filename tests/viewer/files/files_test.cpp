@@ -12,6 +12,7 @@
 #include "viewer/files/metadata_page.h"
 #include "viewer/files/open_dialog.h"
 #include "viewer/files/save_dialog.h"
+#include "viewer/formats/image_file.h"
 #include "viewer/widgets/rename_dialog.h"
 
 namespace skylarq {
@@ -62,13 +63,41 @@ TEST_F(FilesTest, ACaptureIsSavedAndOpensAgainWithItsCalibration) {
   EXPECT_EQ(document->Path(), TempPath("slide 2.5x.tif"));
   EXPECT_FALSE(shell->Commands().IsEnabled("file.save") || shell->Commands().IsEnabled("file.rename"));
 
-  document->SetMeasureBlock("layers");
+  document->SetAnnotation(kMeasureLayers, KeptBlock("layers"));
   dialogs.Press("Yes");
   RunCommand("window.close");
   shell->OpenPath(TempPath("slide 2.5x.tif"));
   ASSERT_TRUE(shell->ActiveDocument());
   EXPECT_EQ(shell->ActiveDocument()->Resolution(), 2e6);
-  EXPECT_EQ(shell->ActiveDocument()->MeasureBlock(), "layers");
+  EXPECT_EQ(*shell->ActiveDocument()->AnnotationAs<QByteArray>(kMeasureLayers), "layers");
+}
+
+TEST_F(FilesTest, TheMeasurementBlockReachesTheFileThroughItsCodecOnlyAtSave) {
+  const QString path = TempPath("a.png");
+  const QByteArray stored("\0\xFFlayers\n", 9);
+  ASSERT_TRUE(SaveImageFile(path, NoiseImage(8, 8, {24}), {.resolution = 2e6, .measureBlock = stored}));
+  shell->OpenPath(path);
+  const DocumentPtr document = shell->ActiveDocument();
+  ASSERT_TRUE(document);
+  document->ReplaceImage(Share(NoiseImage(8, 8, {24})), "Blur");
+  RunCommand("file.save");
+  EXPECT_EQ(LoadImageFile(path).metadata.measureBlock, stored) << "a block that nobody reads is kept as it was";
+
+  int encoded = 0;
+  shell->Service<AnnotationCodecs>().Add(CodecOf<QString>(
+      kMeasureLayers,
+      [&encoded](const QString& text) {
+        ++encoded;
+        return text.toUtf8();
+      },
+      [](const QByteArray& block) { return std::make_shared<const QString>(QString::fromUtf8(block)); }));
+  for (const char* text : {"line", "line, angle"}) {
+    document->SetAnnotation(kMeasureLayers, std::make_shared<const QString>(text), "Measure");
+  }
+  EXPECT_EQ(encoded, 0);
+  RunCommand("file.save");
+  EXPECT_EQ(encoded, 1);
+  EXPECT_EQ(LoadImageFile(path).metadata.measureBlock, "line, angle");
 }
 
 TEST_F(FilesTest, BmpRaisesTheReminder) {
@@ -84,7 +113,7 @@ TEST_F(FilesTest, BmpRaisesTheReminder) {
   EXPECT_TRUE(document->NeedsSave() && !QFile::exists(TempPath("a.bmp")));
 
   // A block too long for one JPEG segment leaves JPEG out of the formats that could keep it.
-  document->SetMeasureBlock(QByteArray(70'000, 'x'));
+  document->SetAnnotation(kMeasureLayers, KeptBlock(QByteArray(70'000, 'x')));
   AnswerSaveDialog("a.bmp");
   dialogs.Press("Reselect");
   dialogs.Then([](QDialog& dialog) { dialog.reject(); });

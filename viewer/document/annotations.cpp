@@ -1,0 +1,50 @@
+#include "viewer/document/annotations.h"
+
+#include <algorithm>
+
+namespace skylarq {
+
+std::shared_ptr<const QByteArray> KeptBlock(QByteArray block) {
+  return block.isEmpty() ? nullptr : std::make_shared<const QByteArray>(std::move(block));
+}
+
+AnnotationCodec KeepingCodec(AnnotationKey key) {
+  return CodecOf<QByteArray>(
+      key, [](const QByteArray& block) { return block; }, [](const QByteArray& block) { return KeptBlock(block); });
+}
+
+AnnotationCodecs::AnnotationCodecs() { Add(KeepingCodec(kMeasureLayers)); }
+
+void AnnotationCodecs::Add(AnnotationCodec codec) {
+  std::erase_if(codecs_, [&codec](const AnnotationCodec& kept) { return kept.key == codec.key; });
+  codecs_.push_back(std::move(codec));
+}
+
+const AnnotationCodec* AnnotationCodecs::Find(AnnotationKey key) const {
+  const auto found = std::ranges::find(codecs_, key, &AnnotationCodec::key);
+  return found == codecs_.end() ? nullptr : &*found;
+}
+
+QByteArray AnnotationCodecs::Encode(const Annotations& annotations, AnnotationKey key) const {
+  const auto value = annotations.find(key);
+  const AnnotationCodec* codec = Find(key);
+  return value != annotations.end() && value->second && codec ? codec->encode(value->second.get()) : QByteArray();
+}
+
+void AnnotationCodecs::Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block) const {
+  const AnnotationCodec* codec = Find(key);
+  std::shared_ptr<const void> value = codec && !block.isEmpty() ? codec->decode(block) : nullptr;
+  if (value) {
+    annotations[key] = std::move(value);
+  } else {
+    annotations.erase(key);
+  }
+}
+
+Annotations AnnotationCodecs::FromFileBlock(const QByteArray& block) const {
+  Annotations annotations;
+  Decode(annotations, kMeasureLayers, block);
+  return annotations;
+}
+
+}  // namespace skylarq

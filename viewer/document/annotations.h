@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <compare>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace skylarq {
+
+/// Names what one feature keeps on a document, such as its measurement layers or its count marks. Spell it once, as a
+/// constant of the feature: `inline constexpr AnnotationKey kCountMarks{"count.marks"};`
+class AnnotationKey {
+ public:
+  constexpr explicit AnnotationKey(std::string_view name) : name_(name) {}
+
+  constexpr std::string_view Name() const { return name_; }
+  constexpr auto operator<=>(const AnnotationKey&) const = default;
+
+ private:
+  std::string_view name_;
+};
+
+/// The measurement layers: the one annotation that image files keep, as their measurement block.
+inline constexpr AnnotationKey kMeasureLayers{"measure.layers"};
+
+/// Each feature's value on a document. A value never changes once it is shared, so undo steps keep it as it is; an
+/// edit hands over a new one. There is no entry for a feature that has nothing.
+using Annotations = std::map<AnnotationKey, std::shared_ptr<const void>>;
+
+/// Turns one feature's value into the block that files, captures and the clipboard carry, and back. It runs when a
+/// document is saved, copied or captured, never on an edit.
+struct AnnotationCodec {
+  AnnotationKey key;
+  std::function<QByteArray(const void* value)> encode;  ///< never given null
+  /// Null for an empty block, and for one that it cannot read.
+  std::function<std::shared_ptr<const void>(const QByteArray& block)> decode;
+};
+
+/// A codec over the type `T` that the feature keeps.
+template <typename T>
+AnnotationCodec CodecOf(AnnotationKey key, std::function<QByteArray(const T&)> encode,
+                        std::function<std::shared_ptr<const T>(const QByteArray&)> decode) {
+  return {.key = key,
+          .encode = [encode = std::move(encode)](const void* value) { return encode(*static_cast<const T*>(value)); },
+          .decode = [decode = std::move(decode)](const QByteArray& block) -> std::shared_ptr<const void> {
+            return decode(block);
+          }};
+}
+
+/// The value of a key whose feature does not read its block: the block itself, as a `QByteArray`, so that it reaches
+/// the next save unchanged.
+std::shared_ptr<const QByteArray> KeptBlock(QByteArray block);
+AnnotationCodec KeepingCodec(AnnotationKey key);
+
+/// The codecs of the features, one a key: `shell.Service<AnnotationCodecs>()`. Until the measurement feature adds its
+/// own, the measurement block is kept as it was read.
+class AnnotationCodecs {
+ public:
+  AnnotationCodecs();
+
+  /// Takes the place of any codec that the key had.
+  void Add(AnnotationCodec codec);
+  const AnnotationCodec* Find(AnnotationKey key) const;
+
+  /// The stored block of one key; empty when the document has nothing for it, or nobody registered the key.
+  QByteArray Encode(const Annotations& annotations, AnnotationKey key) const;
+  /// Adds the value read from `block` to `annotations`, or removes the key's entry when there is none.
+  void Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block) const;
+
+  /// The measurement block that an image file, a capture or the clipboard carries.
+  QByteArray FileBlock(const Annotations& annotations) const { return Encode(annotations, kMeasureLayers); }
+  Annotations FromFileBlock(const QByteArray& block) const;
+
+ private:
+  std::vector<AnnotationCodec> codecs_;
+};
+
+}  // namespace skylarq

@@ -1,0 +1,42 @@
+#include "viewer/widgets/bound_controls.h"
+
+#include <limits>
+
+namespace skylarq {
+
+BoundCheck::BoundCheck(const Setting<bool>& setting, const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+  setChecked(setting.Get());
+  // Writing the value that is stored already changes nothing, so showing a change elsewhere does not come back.
+  connect(this, &QCheckBox::toggled, this, [&setting](bool on) { setting.Set(on); });
+  setting.OnChange(this, [this, &setting] { setChecked(setting.Get()); });
+}
+
+BoundSpin::BoundSpin(const Setting<int>& setting, QWidget* parent) : QSpinBox(parent) {
+  setRange(setting.Minimum().value_or(std::numeric_limits<int>::min()),
+           setting.Maximum().value_or(std::numeric_limits<int>::max()));
+  setValue(setting.Get());
+  connect(this, &QSpinBox::valueChanged, this, [&setting](int value) { setting.Set(value); });
+  setting.OnChange(this, [this, &setting] { setValue(setting.Get()); });
+}
+
+BoundDoubleSpin::BoundDoubleSpin(const Setting<double>& setting, int decimals, QWidget* parent)
+    : QDoubleSpinBox(parent) {
+  setDecimals(decimals);
+  setRange(setting.Minimum().value_or(std::numeric_limits<double>::lowest()),
+           setting.Maximum().value_or(std::numeric_limits<double>::max()));
+  setValue(setting.Get());
+  connect(this, &QDoubleSpinBox::valueChanged, this, [&setting](double value) { setting.Set(value); });
+  setting.OnChange(this, [this, &setting] { setValue(setting.Get()); });
+}
+
+BoundCombo::BoundCombo(const Setting<int>& setting, const QStringList& items, QWidget* parent) : QComboBox(parent) {
+  addItems(items);
+  const auto show = [this, &setting] { setCurrentIndex(std::clamp(setting.Get(), 0, count() - 1)); };
+  show();
+  connect(this, &QComboBox::currentIndexChanged, this, [&setting](int index) {
+    if (index >= 0) setting.Set(index);
+  });
+  setting.OnChange(this, show);
+}
+
+}  // namespace skylarq
