@@ -103,7 +103,8 @@ void NetworkCamera::OnAddressCommand(NetworkAddress sender, ByteSpan datagram) {
   }
   send_(kDiscoveryPort, sender, Begin('R', sequence, id).View(), {});
   if (id == para::kMacAddress) {
-    std::ranges::copy(address, description.mac.begin());
+    // A fixed extent, so that the compiler sees the copy fit.
+    std::ranges::copy(address.first<6>(), description.mac.begin());
     return;
   }
   description.ip = LoadBe<uint32_t>(address.data());
