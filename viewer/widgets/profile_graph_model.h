@@ -53,8 +53,8 @@ struct CurveStatistics {
 CurveStatistics StatisticsOf(std::span<const int> values);
 
 /// The distance of two ticks, in units, on an axis `pixels` long that shows `range` units: the largest number of the
-/// series 1, 2, 5, 10, 20, ... whose ticks are at most about 100 pixels apart at 96 dots per inch, and 1 at most. -1
-/// when there is no axis to divide.
+/// series 1, 2, 5, 10, 20, ... whose ticks are at most about 100 pixels apart at 96 dots per inch, but never below 1.
+/// -1 when there is no axis to divide.
 int GraphTickStep(int64_t pixels, int64_t range, int dpi);
 
 enum class GraphAxis { Index, Value };

@@ -19,14 +19,14 @@ using enum GraphAxis;
 constexpr GraphMetrics kMetrics{.textHeight = 16, .valueLabelWidth = 40};
 constexpr QSize kClient(554, 234);
 
-GraphCurves GreyCurves(std::vector<int> values) {
+GraphCurves GreyCurves(const std::vector<int>& values) {
   return {.red = values, .green = values, .blue = values, .luminance = values};
 }
 
 GraphCurves Ramp(int count, int top = 255) {
   std::vector<int> values(count);
   for (int i = 0; i < count; ++i) values[i] = static_cast<int>(int64_t{i} * top / std::max(count - 1, 1));
-  return GreyCurves(std::move(values));
+  return GreyCurves(values);
 }
 
 ProfileGraphModel PlottedModel(int count, int maxValue = 255) {
