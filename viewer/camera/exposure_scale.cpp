@@ -15,6 +15,7 @@ constexpr uint32_t kMicrosecondsPerMillisecond = 1'000;
 /// The scale needs at least one position; cameras with shorter maxima still get a usable slider.
 constexpr uint32_t kSmallestMaximum = 2 * kMicrosecondsPerMillisecond;
 constexpr int kPercentUnity = 100;
+constexpr double kGainDecibelScale = 10;
 const Setting<int> kGainDisplay{"Settings/GainShow", 0, 0, 2};
 
 /// The fraction of a millisecond with as few digits as its trailing zeros allow.
@@ -70,7 +71,8 @@ QString FormatGain(int64_t gain, int64_t least, GainDisplay display) {
   switch (display) {
     case GainDisplay::Ratio: return QString::asprintf("%.2f", static_cast<double>(gain) / least);
     case GainDisplay::Decibels:
-      return QString::asprintf("%.2fdB", gain > 0 ? 20 * std::log10(static_cast<double>(gain) / least) : 0.0);
+      return QString::asprintf("%.2fdB",
+                               gain > 0 ? kGainDecibelScale * std::log(static_cast<double>(gain) / least) : 0.0);
     case GainDisplay::Percent: break;
   }
   return QStringLiteral("%1%").arg(gain * kPercentUnity / least);

@@ -38,8 +38,8 @@ GainDisplay ChosenGainDisplay();
 /// Where that choice is kept, as a `GainDisplay`.
 const Setting<int>& GainDisplaySetting();
 
-/// A gain against the camera's least gain. Decibels are 20·log10(gain / least): twice the least gain is "6.02dB". A
-/// camera that reports no least gain has its gains shown as they stand.
+/// A gain against the camera's least gain. Decibels are 10·ln(gain / least), not 20·log10: twice the least gain is
+/// "6.93dB". A camera that reports no least gain has its gains shown as they stand.
 QString FormatGain(int64_t gain, int64_t least, GainDisplay display);
 
 /// Why a typed number was refused.

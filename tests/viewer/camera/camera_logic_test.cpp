@@ -38,7 +38,7 @@ TEST(ExposureScale, GivesTheCamerasOwnLimitsAtBothEndsAndACubeBetween) {
   EXPECT_EQ(tiny.ToTime(tiny.Bottom()), 10);
 }
 
-TEST(GainText, IsShownAgainstTheLeastGainAndItsDecibelsAreTwentyTimesTheTenLogarithm) {
+TEST(GainText, IsShownAgainstTheLeastGainAndItsDecibelsAreTenTimesTheNaturalLogarithm) {
   const struct {
     int64_t gain, least;
     GainDisplay display;
@@ -46,9 +46,9 @@ TEST(GainText, IsShownAgainstTheLeastGainAndItsDecibelsAreTwentyTimesTheTenLogar
   } cases[] = {
       {200, 100, GainDisplay::Percent, "200%"},
       {200, 100, GainDisplay::Ratio, "2.00"},
-      {200, 100, GainDisplay::Decibels, "6.02dB"},
+      {200, 100, GainDisplay::Decibels, "6.93dB"},
       {100, 100, GainDisplay::Decibels, "0.00dB"},
-      {1000, 100, GainDisplay::Decibels, "20.00dB"},
+      {1000, 100, GainDisplay::Decibels, "23.03dB"},
       {3, 2, GainDisplay::Percent, "150%"},
       {16, 1, GainDisplay::Ratio, "16.00"},
       {7, 0, GainDisplay::Percent, "7%"},
