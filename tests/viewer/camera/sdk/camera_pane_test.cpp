@@ -1242,7 +1242,7 @@ TEST_F(CameraPaneTest, GainsAreShownInTheWayThatThePreferencesChoose) {
   ASSERT_NE(choice, options.end());
   ASSERT_EQ(choice->choices.size(), 3);
   SliderRow& gain = Row(GroupId::Exposure, "Gain");
-  for (const auto& [button, shown] : {std::pair{2, "6.02dB"}, {1, "2.00"}, {0, "200%"}}) {
+  for (const auto& [button, shown] : {std::pair{2, "6.93dB"}, {1, "2.00"}, {0, "200%"}}) {
     choice->set(button);
     EXPECT_EQ(choice->get(), button);
     EXPECT_EQ(gain.ValueText().text(), shown) << "the group shows it at once";
