@@ -21,10 +21,10 @@
 #include "viewer/camera/snap_record_row.h"
 #include "viewer/camera/trigger_run.h"
 #include "viewer/camera/trigger_sheet.h"
-#include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/live_window.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
@@ -421,22 +421,23 @@ class CaptureGroup final : public CameraGroup {
   /// A recording whose frames are triggered as a loop triggers them. It starts first, so that no triggered frame
   /// is lost before it, and when it does not start, neither do the triggers.
   void ToggleTriggeredRecording() {
-    Capture& capture = shell_.Service<Capture>();
+    const auto recording = [this] { return session_.IsDoing(Activity::Recording); };
+    const auto toggle = [this] { shell_.Commands().Run("capture.record"); };
     if (!recordingWatched_) {
       recordingWatched_ = true;
       // A recording that ends by its own limits, or from elsewhere, ends the triggers that feed it.
-      connect(&capture, &Capture::RecordingFinished, this, [this] {
-        if (run_->State() != RunState::Record) return;
+      connect(&session_, &LiveSession::ActivityChanged, this, [this, recording] {
+        if (run_->State() != RunState::Record || recording()) return;
         run_->Stop();
         UpdateTrigger();
       });
     }
     if (run_->State() == RunState::Record) {
       run_->Stop();
-      if (capture.IsRecording()) capture.ToggleRecord();
+      if (recording()) toggle();
     } else if (run_->State() == RunState::Idle && run_->SoftwareSide()) {
-      if (!capture.IsRecording()) capture.ToggleRecord();
-      if (capture.IsRecording()) {
+      if (!recording()) toggle();
+      if (recording()) {
         TakeTriggerExposure();
         run_->StartRecord();
       }

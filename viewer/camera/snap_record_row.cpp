@@ -7,7 +7,6 @@
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
 #include "viewer/camera/group_widgets.h"
-#include "viewer/capture/capture.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
@@ -34,16 +33,16 @@ SnapRecordRow::SnapRecordRow(Shell& shell, LiveSession& session, std::function<b
   QHBoxLayout* row = ButtonRow({snap_, record_});
   row->setContentsMargins(0, 0, 0, 0);
   setLayout(row);
-  connect(snap_, &QPushButton::clicked, this, [this] {
-    Capture& capture = shell_.Service<Capture>();
-    quickSave_ == QuickSaveButton::Snap ? capture.QuickSave() : capture.Snap();
-  });
-  connect(record_, &QPushButton::clicked, this, [this] {
-    if (quickSave_ == QuickSaveButton::Record) return shell_.Service<Capture>().QuickSave();
+  // The buttons run the capture feature's own commands.
+  const auto run = [this](const char* command) { shell_.Commands().Run(command); };
+  connect(snap_, &QPushButton::clicked, this,
+          [this, run] { run(quickSave_ == QuickSaveButton::Snap ? "capture.quicksave" : "capture.snap"); });
+  connect(record_, &QPushButton::clicked, this, [this, run] {
+    if (quickSave_ == QuickSaveButton::Record) return run("capture.quicksave");
     // Starting may ask for settings first; a second press meanwhile must not stop what the first one starts.
     if (recordLatch_) return;
     recordLatch_ = true;
-    shell_.Service<Capture>().ToggleRecord();
+    run("capture.record");
     recordLatch_ = false;
     Update();
   });

@@ -1,5 +1,7 @@
 #include "viewer/document/annotations.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <algorithm>
 
 namespace skylarq {
@@ -44,6 +46,25 @@ void AnnotationCodecs::Decode(Annotations& annotations, AnnotationKey key, const
 Annotations AnnotationCodecs::FromFileBlock(const QByteArray& block) const {
   Annotations annotations;
   Decode(annotations, kMeasureLayers, block);
+  return annotations;
+}
+
+QByteArray AnnotationCodecs::EncodeAll(const Annotations& annotations) const {
+  QCborMap blocks;
+  for (const AnnotationCodec& codec : codecs_) {
+    const QByteArray block = Encode(annotations, codec.key);
+    if (!block.isEmpty()) blocks.insert(QString::fromUtf8(codec.key.Name()), block);
+  }
+  return blocks.isEmpty() ? QByteArray() : blocks.toCborValue().toCbor();
+}
+
+Annotations AnnotationCodecs::DecodeAll(const QByteArray& blocks) const {
+  const QCborMap read = QCborValue::fromCbor(blocks).toMap();
+  Annotations annotations;
+  for (const AnnotationCodec& codec : codecs_) {
+    const QCborValue block = read.value(QString::fromUtf8(codec.key.Name()));
+    if (block.isByteArray()) Decode(annotations, codec.key, block.toByteArray());
+  }
   return annotations;
 }
 

@@ -26,6 +26,9 @@ class AnnotationKey {
 /// The measurement layers: the one annotation that image files keep, as their measurement block.
 inline constexpr AnnotationKey kMeasureLayers{"measure.layers"};
 
+/// The clipboard format that carries every annotation of a copied image beside its picture.
+inline constexpr char kAnnotationsMimeType[] = "application/x-skylarq-annotations";
+
 /// Each feature's value on a document. A value never changes once it is shared, so undo steps keep it as it is; an
 /// edit hands over a new one. There is no entry for a feature that has nothing.
 using Annotations = std::map<AnnotationKey, std::shared_ptr<const void>>;
@@ -73,6 +76,13 @@ class AnnotationCodecs {
   /// The measurement block that an image file, a capture or the clipboard carries.
   QByteArray FileBlock(const Annotations& annotations) const { return Encode(annotations, kMeasureLayers); }
   Annotations FromFileBlock(const QByteArray& block) const;
+
+  /// Every annotation that has a codec, each as its block under its key's name: what a copy of the whole image
+  /// carries. Empty when there is nothing to carry.
+  QByteArray EncodeAll(const Annotations& annotations) const;
+  /// The annotations of `EncodeAll`'s output. Keys that no codec here knows, blocks that a codec cannot read and a
+  /// damaged whole are left out.
+  Annotations DecodeAll(const QByteArray& blocks) const;
 
  private:
   std::vector<AnnotationCodec> codecs_;

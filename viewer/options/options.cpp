@@ -380,7 +380,8 @@ void AddCalibrationCommands(Shell& shell, OptionsStore& store) {
                  .text = "ids_cmdcalibrate",
                  .icon = "calibrate",
                  .modes = Modes::Microscopy,
-                 .make = MakeCalibrationLine});
+                 .make = MakeCalibrationLine,
+                 .offered = false});
   shell.AddCommand({.id = "setup.calibrate",
                     .text = "ids_cmdcalibrate",
                     .icon = "calibrate",

@@ -2,8 +2,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include "viewer/base/image_convert.h"
+#include "viewer/document/annotations.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/rectangle_overlay.h"
 
@@ -46,10 +48,18 @@ class SelectTool : public Overlay {
   RectangleOverlay& selection_;
 };
 
-void CopyToClipboard(const ImageWindow& window) {
+/// The whole image takes what is drawn on it along, so that pasting it as new keeps that; a part does not, since the
+/// annotations lie where the whole image puts them.
+void CopyToClipboard(Shell& shell, const ImageWindow& window) {
   const SharedImage& image = window.Canvas().Image();
-  const QRect area = window.Selection().isEmpty() ? QRect({}, image->Size()) : window.Selection();
-  QGuiApplication::clipboard()->setImage(ToQImage(image).copy(area));
+  const bool whole = window.Selection().isEmpty();
+  auto data = std::make_unique<QMimeData>();
+  data->setImageData(ToQImage(image).copy(whole ? QRect({}, image->Size()) : window.Selection()));
+  if (const DocumentPtr& document = window.Document(); whole && document) {
+    const QByteArray annotations = shell.Service<AnnotationCodecs>().EncodeAll(document->AllAnnotations());
+    if (!annotations.isEmpty()) data->setData(kAnnotationsMimeType, annotations);
+  }
+  QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 }  // namespace
@@ -91,7 +101,7 @@ void RegisterImageView(Shell& shell) {
                     .text = "ids_cmdcopy",
                     .icon = "copy",
                     .shortcut = "Ctrl+C",
-                    .run = [&shell] { CopyToClipboard(*PictureWindow(shell)); },
+                    .run = [&shell] { CopyToClipboard(shell, *PictureWindow(shell)); },
                     .enabled = [&shell] { return PictureWindow(shell) && PictureWindow(shell)->Canvas().Image(); }});
 }
 

@@ -10,12 +10,6 @@ namespace {
 
 QString ToolCommand(const QString& toolId) { return "tool." + toolId; }
 
-/// The active window if it shows a picture, which is where tools work.
-ImageWindow* PictureWindow(const Shell& shell) {
-  auto* window = shell.ActiveWindowAs<ImageWindow>();
-  return window && window->CurrentZoom() ? window : nullptr;
-}
-
 }  // namespace
 
 Shell::Shell() {
@@ -34,19 +28,21 @@ void Shell::AddPane(Pane pane) {
 void Shell::AddTool(Tool tool) {
   if (!IsCurrentMode(tool.modes)) return;
   const QString id = tool.id;
-  AddCommand({.id = ToolCommand(id),
-              .text = tool.text,
-              .icon = tool.icon,
-              .group = tool.group,
-              .shortcut = tool.shortcut,
-              .run =
-                  [this, id] {
-                    ChooseTool(id);
-                    emit ToolChosen(id);
-                  },
-              .enabled = [this] { return PictureWindow(*this) != nullptr; },
-              .checked = [this, id] { return activeTool_ == id && PictureWindow(*this); }});
-  if (tools_.empty()) activeTool_ = id;
+  // A tool chosen before any image is open is the one that the first image opens with.
+  if (tool.offered) {
+    AddCommand({.id = ToolCommand(id),
+                .text = tool.text,
+                .icon = tool.icon,
+                .group = tool.group,
+                .shortcut = tool.shortcut,
+                .run =
+                    [this, id] {
+                      ChooseTool(id);
+                      emit ToolChosen(id);
+                    },
+                .checked = [this, id] { return activeTool_ == id; }});
+  }
+  if (activeTool_.isEmpty() && tool.offered) activeTool_ = id;
   tools_.push_back(std::move(tool));
 }
 

@@ -35,6 +35,9 @@ struct Tool {
   Modes modes = Modes::Both;
   /// Null leaves the pointer to the canvas, which pans.
   std::function<std::unique_ptr<Overlay>(ToolContext& context)> make{};
+  /// False for a tool that only its own dialog chooses, through `Shell::ChooseTool`, while it is open: it has no
+  /// command, since choosing it anywhere else would leave it without the dialog that gives it a meaning.
+  bool offered = true;
 };
 
 }  // namespace skylarq

@@ -78,8 +78,7 @@ class NetPaneTest : public LiveTest {
   CameraPane& OpenCamera(uint32_t flags, const FakeNetSource::Parameters& more = {}) {
     const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Net camera", "net"};
     // As in the viewer, captures are taken care of before any camera starts.
-    StartLiveShell({RegisterCameraPane, [](Shell& shell) { shell.Service<Capture>(); },
-                    [this, info, flags, more](Shell& shell) {
+    StartLiveShell({RegisterCameraPane, RegisterCapture, [this, info, flags, more](Shell& shell) {
                       shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
                                                               [this, flags, more](const kavrel::DeviceInfo& opened) {
                                                                 auto source = std::make_unique<FakeNetSource>(

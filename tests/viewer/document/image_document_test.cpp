@@ -109,6 +109,26 @@ TEST_F(ImageDocumentTest, ACodecRunsOnlyWhenItsBlockIsAskedFor) {
   EXPECT_TRUE(codecs.FromFileBlock({}).empty());
 }
 
+TEST_F(ImageDocumentTest, EveryAnnotationWithACodecTravelsTogether) {
+  AnnotationCodecs codecs;
+  codecs.Add(KeepingCodec(kMarks));
+  const Annotations all{{kMeasureLayers, KeptBlock(QByteArray("\0layers", 7))},
+                        {kMarks, KeptBlock("marks")},
+                        {AnnotationKey("nobody"), KeptBlock("unread")}};
+  const QByteArray blocks = codecs.EncodeAll(all);
+  const Annotations read = codecs.DecodeAll(blocks);
+  EXPECT_EQ(read.size(), 2);
+  EXPECT_EQ(codecs.FileBlock(read), QByteArray("\0layers", 7));
+  EXPECT_EQ(codecs.Encode(read, kMarks), "marks");
+
+  // Another program without the marks' feature keeps what it can read.
+  EXPECT_EQ(AnnotationCodecs().DecodeAll(blocks).size(), 1);
+  EXPECT_TRUE(codecs.EncodeAll({}).isEmpty());
+  for (const QByteArray& damaged : {QByteArray(), blocks.left(blocks.size() / 2), QByteArray("\xA1\x01\x02", 3)}) {
+    EXPECT_TRUE(codecs.DecodeAll(damaged).empty()) << damaged.toHex().toStdString();
+  }
+}
+
 TEST_F(ImageDocumentTest, ACaptureIsTemporaryUntilItIsNamedOrSaved) {
   ImageDocument named({.image = AnImage(), .captured = true});
   ImageDocument saved({.image = AnImage(), .captured = true});

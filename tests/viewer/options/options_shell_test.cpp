@@ -179,6 +179,7 @@ TEST_F(OptionsShellTest, TheCalibrationLineIsDrawnOnItsWindowWhileTheDialogIsOpe
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool()));
   EXPECT_FALSE(other.Canvas().Tool()) << "another window pans";
+  EXPECT_FALSE(shell->Commands().Find("tool.calibrate")) << "the line has a meaning only while its dialog is open";
 
   const QPointF from = window.Canvas().View().ToView(QPointF(10, 10));
   const QPointF to = window.Canvas().View().ToView(QPointF(130, 170));

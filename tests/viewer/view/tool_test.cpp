@@ -102,6 +102,16 @@ TEST_F(ToolTest, AFeaturesToolCommandsAndPaneAppearWhereTheirGroupsAre) {
   EXPECT_EQ(buttons.mid(pan, 6), (QStringList{"tool.pan", "tool.select", "-"} + group));
 }
 
+TEST_F(ToolTest, AToolChosenBeforeAnyImageIsTheOneTheFirstImageOpensWith) {
+  EXPECT_EQ(shell->ActiveTool(), "pan");
+  RunCommand("tool.probe");
+  shell->Commands().Update();
+  EXPECT_TRUE(shell->Commands().Action("tool.probe")->isChecked());
+  ImageWindow& window = Open();
+  EXPECT_TRUE(std::dynamic_pointer_cast<ProbeTool>(window.Canvas().Tool()));
+  EXPECT_EQ(log.madeFor, std::vector<const ImageCanvas*>{&window.Canvas()});
+}
+
 TEST_F(ToolTest, TheChosenToolWorksInEveryWindowUntilAnotherIsChosen) {
   ImageWindow& first = Open();
   EXPECT_EQ(shell->ActiveTool(), "pan");

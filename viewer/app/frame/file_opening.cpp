@@ -78,10 +78,11 @@ QStringList OpenablePaths(const Shell& shell, const QMimeData& data) {
   return paths;
 }
 
-void OpenPicture(Shell& shell, const QImage& picture) {
+void OpenPicture(Shell& shell, const QImage& picture, const QByteArray& annotations) {
   SharedImage image = Share(FromQImage(picture));
   if (!image) return ShowWarning(Tr("ids_errpicture"));
-  shell.OpenImageWindow({.image = std::move(image)});
+  shell.OpenImageWindow(
+      {.image = std::move(image), .annotations = shell.Service<AnnotationCodecs>().DecodeAll(annotations)});
 }
 
 /// The types of one open command, then all of them together, then all files.
@@ -176,7 +177,8 @@ void OpenLater(Shell& shell, const QMimeData& data) {
   // A browser offers a picture together with its address; the picture saves a download.
   const QStringList paths = OpenablePaths(shell, data);
   if (data.hasImage() && (paths.isEmpty() || IsUrl(paths.front()))) {
-    return later([&shell, picture = qvariant_cast<QImage>(data.imageData())] { OpenPicture(shell, picture); });
+    return later([&shell, picture = qvariant_cast<QImage>(data.imageData()),
+                  annotations = data.data(kAnnotationsMimeType)] { OpenPicture(shell, picture, annotations); });
   }
   later([&shell, paths] {
     for (const QString& path : paths) shell.OpenPath(path);

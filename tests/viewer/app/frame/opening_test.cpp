@@ -12,6 +12,8 @@
 #include "viewer/app/frame/recent_files.h"
 #include "viewer/app/frame/single_instance.h"
 #include "viewer/base/app_settings.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/view/image_window.h"
 
 namespace skylarq {
 namespace {
@@ -84,6 +86,32 @@ TEST_F(OpeningTest, PastingOpensAPictureAndReportsADamagedOne) {
 
   QGuiApplication::clipboard()->setText("words");
   EXPECT_FALSE(shell->Commands().IsEnabled("edit.pasteasnew"));
+}
+
+class PastingTest : public ShellTest {
+ protected:
+  PastingTest() { StartShell({RegisterImageView}); }
+};
+
+TEST_F(PastingTest, CopyingTheWholeImageAndPastingItKeepsWhatIsDrawnOnIt) {
+  const QByteArray layers("\0\xFF layers", 9);
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(4, 3, {24})),
+                          .name = "drawn",
+                          .annotations = {{kMeasureLayers, KeptBlock(layers)}}});
+  const auto pasted = [&] {
+    RunCommand("edit.pasteasnew");
+    EXPECT_TRUE(WaitFor([&] { return shell->Windows().size() == 2; }));
+    const DocumentPtr document = shell->ActiveWindow()->Document();
+    shell->CloseWindow(*shell->ActiveWindow(), SavePrompt::Skip);
+    return shell->Service<AnnotationCodecs>().FileBlock(document->AllAnnotations());
+  };
+  RunCommand("edit.copy");
+  EXPECT_EQ(pasted(), layers);
+
+  // A part of the image leaves the annotations behind, as they lie where the whole puts them.
+  static_cast<ImageWindow*>(shell->ActiveWindow())->SetSelection({0, 0, 2, 2});
+  RunCommand("edit.copy");
+  EXPECT_EQ(pasted(), QByteArray());
 }
 
 TEST_F(OpeningTest, AUrlOpensUnderItsOwnNameAndAnErrorPageDoesNot) {

@@ -76,9 +76,8 @@ void SelectRow(QDialog& dialog, int row) {
 class CameraPaneTest : public LiveTest {
  protected:
   LiveSession& Open(bool mono) {
-    StartSdkShell({RegisterCameraPane});
     // As in the viewer, captures are taken care of before any camera starts.
-    shell->Service<Capture>();
+    StartSdkShell({RegisterCameraPane, RegisterCapture});
     const auto& devices = Live().Devices();
     const auto found = std::ranges::find(devices, mono, [](const auto& one) { return one.HasFlag(ORVEX_FLAG_MONO); });
     LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
@@ -1448,8 +1447,7 @@ QStringList Items(const QComboBox& list) {
 }
 
 TEST_F(CameraPaneTest, ASnapAsksTheCameraForAStillOnlyWhereItsSizeDiffersFromTheVideo) {
-  StartSdkShell({RegisterCameraPane});
-  shell->Service<Capture>();
+  StartSdkShell({RegisterCameraPane, RegisterCapture});
   const auto& devices = Live().Devices();
   const auto found = std::ranges::find_if(devices, [](const auto& one) {
     return one.model && one.model->stillCount > 1 && !(one.model->flags & ORVEX_FLAGS_TRIGGER);
