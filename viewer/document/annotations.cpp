@@ -59,7 +59,11 @@ QByteArray AnnotationCodecs::EncodeAll(const Annotations& annotations) const {
 }
 
 Annotations AnnotationCodecs::DecodeAll(const QByteArray& blocks) const {
-  const QCborMap read = QCborValue::fromCbor(blocks).toMap();
+  // Damaged data gives nothing: what a cut-off stream parses into is not safe to look things up in.
+  QCborParserError error;
+  const QCborValue parsed = QCborValue::fromCbor(blocks, &error);
+  if (error.error != QCborError::NoError) return {};
+  const QCborMap read = parsed.toMap();
   Annotations annotations;
   for (const AnnotationCodec& codec : codecs_) {
     const QCborValue block = read.value(QString::fromUtf8(codec.key.Name()));
