@@ -212,7 +212,8 @@ bool Mobj::ReadRecord(orvex::ByteReader& in, uint32_t /*size*/, int version) {
   if (version >= 4) {
     const uint8_t oldLabel = in.U8();
     if (version < 15) labelMix = uint64_t{1} << (oldLabel & 63);
-    labelOffset = QPoint(in.Le<int32_t>(), in.Le<int32_t>());
+    const int32_t labelX = in.Le<int32_t>();
+    labelOffset = QPoint(labelX, in.Le<int32_t>());
     // The field is read to its end, so a name that lacks its NUL ends there.
     name = QString::fromStdU16String(in.Utf16Text(kNameUnits)).left(kNameUnits - 1);
   }
