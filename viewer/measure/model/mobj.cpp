@@ -282,15 +282,26 @@ std::optional<double> Mobj::SegmentStdDev2() const {
   return StdDevOf(SegmentCount2(), [this](uint32_t index) { return SegmentValue2(index); });
 }
 
-double Mobj::UnitScale() const {
+namespace {
+
+/// Pixels per current unit, 0 when the image is not calibrated.
+double PixelsPerUnit(const Mobj& object) {
   static const UnitTable kBuiltIn = UnitTable::BuiltIn();
-  const MeasureDisplay& display = Display();
+  const MeasureDisplay& display = object.Display();
   const UnitTable& units = display.units ? *display.units : kBuiltIn;
-  const double resolution = View().resolution;
-  if (resolution <= 2.220446049250313e-16) return 1;
-  const double scale = units.PixelsPerUnit(resolution);
+  const double resolution = object.View().resolution;
+  if (resolution <= 2.220446049250313e-16) return 0;
+  return units.PixelsPerUnit(resolution);
+}
+
+}  // namespace
+
+double Mobj::UnitScale() const {
+  const double scale = PixelsPerUnit(*this);
   return scale > 0 ? scale : 1;
 }
+
+bool Mobj::IsCalibrated() const { return PixelsPerUnit(*this) > 0; }
 
 QString Mobj::DisplayName() const {
   if (!name.isEmpty()) return name;

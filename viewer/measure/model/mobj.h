@@ -290,7 +290,8 @@ class Mobj {
 
   /// Pixels per current length unit, 1 when the image is not calibrated.
   double UnitScale() const;
-  bool IsCalibrated() const { return UnitScale() != 1.0; }
+  /// Whether values are in the current unit; a scale of 1 may be calibrated as well.
+  bool IsCalibrated() const;
   /// The name, else the automatic one; empty when there is none.
   QString DisplayName() const;
 

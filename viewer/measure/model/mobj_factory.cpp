@@ -3,15 +3,22 @@
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/measure/model/mobj.h"
 #include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
 
 namespace skylarq {
 
 namespace {
 
 /// An empty object of the class that reads a record of `kind`, or null for a kind that none reads.
-std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan /*record*/) {
+std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
   switch (kind) {
     case 0: return std::make_unique<PointMobj>();
+    case 3: {
+      // The three-point rectangle shares the kind and marks its record at the end.
+      constexpr std::string_view kPolyMark = "POLY";
+      if (record.size() >= 4 && orvex::AsText(record.last(4)) == kPolyMark) return nullptr;
+      return std::make_unique<RectMobj>();
+    }
     default: return nullptr;
   }
 }
@@ -29,7 +36,9 @@ void MaskLabelFlags(Mobj& object) {
 std::unique_ptr<Mobj> MakeMobj(MeaType type) {
   switch (type) {
     case MeaType::Point: return std::make_unique<PointMobj>();
-    default: return nullptr;
+    default:
+      if (const auto subtype = RectMobj::SubtypeOf(type)) return std::make_unique<RectMobj>(*subtype);
+      return nullptr;
   }
 }
 
