@@ -136,6 +136,7 @@ struct ViewState {
   QPoint scroll;            ///< added to zoomed image coordinates to give view coordinates
   Box imageRect;            ///< (0, 0, width, height), edges included
   double resolution = 0.0;  ///< pixels per metre; not above epsilon: not calibrated
+  QString magnification;    ///< the name of the image's magnification, which scale bars may show
   double handleHalf = 3.0;  ///< view pixels, scaled by the screen's dpi / 96
   double hitExtent = 3.2;   ///< the least hit extent, in view pixels, likewise
 };

@@ -4,6 +4,8 @@
 #include "viewer/measure/model/mobj.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
+#include "viewer/measure/model/text.h"
 
 namespace skylarq {
 
@@ -19,6 +21,8 @@ std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
       if (record.size() >= 4 && orvex::AsText(record.last(4)) == kPolyMark) return nullptr;
       return std::make_unique<RectMobj>();
     }
+    case 7: return std::make_unique<TextMobj>();
+    case 15: return std::make_unique<ScaleBarMobj>();
     default: return nullptr;
   }
 }
@@ -36,6 +40,8 @@ void MaskLabelFlags(Mobj& object) {
 std::unique_ptr<Mobj> MakeMobj(MeaType type) {
   switch (type) {
     case MeaType::Point: return std::make_unique<PointMobj>();
+    case MeaType::Text: return std::make_unique<TextMobj>();
+    case MeaType::ScaleBar: return std::make_unique<ScaleBarMobj>();
     default:
       if (const auto subtype = RectMobj::SubtypeOf(type)) return std::make_unique<RectMobj>(*subtype);
       return nullptr;
