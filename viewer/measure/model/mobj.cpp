@@ -20,7 +20,9 @@ constexpr size_t kNameUnits = 64;
 constexpr size_t kMaxKeys = 255;
 constexpr size_t kMaxKeyBytes = 255;
 
-const ViewState kLoneView{};
+// An object on its own is not bounded by any image.
+constexpr int32_t kUnbounded = 1 << 29;
+const ViewState kLoneView{.imageRect = {-kUnbounded, -kUnbounded, kUnbounded, kUnbounded}};
 const MeasureDisplay kLoneDisplay{};
 
 }  // namespace

@@ -154,7 +154,7 @@ struct MeasureDisplay {
 };
 
 /// What an object asks of the layer that holds it. A layer implements it; an object without a host is on its own:
-/// it is edited without notification, repaint or selection, in pixels at zoom 1.
+/// it is edited without notification, repaint or selection, in pixels at zoom 1, and no image bounds it.
 class MobjHost {
  public:
   virtual const ViewState& View() const = 0;
