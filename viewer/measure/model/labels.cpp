@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/drawing.h"
 
@@ -22,6 +23,12 @@ bool LabelHasValues(uint64_t labelMix, const std::vector<std::string>& keys) {
   uint64_t counted = labelMix & 0xfffffeULL;  // bits 1..23
   counted &= ~(kNameBit | LabelBit(LabelValueId::SegmentLengths) | LabelBit(LabelValueId::SegmentDistances));
   return std::popcount(counted) + keys.size() > 1;
+}
+
+uint64_t OfferedLabelBits(MobjKind kind) {
+  uint64_t offered = 0;
+  for (const int id : KindValueIds(kind)) offered |= uint64_t{1} << id;
+  return offered;
 }
 
 void AppendLabelLine(QString& text, const QString& value, const char* captionKey, bool severalValues) {

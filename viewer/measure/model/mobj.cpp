@@ -10,6 +10,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
+#include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -288,9 +289,7 @@ namespace {
 
 /// Pixels per current unit, 0 when the image is not calibrated.
 double PixelsPerUnit(const Mobj& object) {
-  static const UnitTable kBuiltIn = UnitTable::BuiltIn();
-  const MeasureDisplay& display = object.Display();
-  const UnitTable& units = display.units ? *display.units : kBuiltIn;
+  const UnitTable& units = DisplayUnits(object.Display());
   const double resolution = object.View().resolution;
   if (resolution <= 2.220446049250313e-16) return 0;
   return units.PixelsPerUnit(resolution);
@@ -351,7 +350,8 @@ bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
     case ResultItemId::LabelColour: return set(labelColour, static_cast<uint32_t>(item.value1));
     case ResultItemId::LabelPosition: return set(labelPos, static_cast<uint8_t>(item.value1));
     case ResultItemId::Name: return set(name, item.text.left(kNameUnits - 1));
-    case ResultItemId::LabelOptions: return set(labelMix, static_cast<uint64_t>(item.value3));
+    case ResultItemId::LabelOptions:
+      return set(labelMix, static_cast<uint64_t>(item.value3) & OfferedLabelBits(GetKind()));
     default: return false;
   }
 }

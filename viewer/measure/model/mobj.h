@@ -358,8 +358,9 @@ struct ShapeDesc {
 inline constexpr int kNewestRecordVersion = 22;
 inline constexpr uint32_t kRecordHeadSize = 211;
 
-/// A new object of a measurement type, with its class defaults, for a tool; null for a type without a class here.
-std::unique_ptr<Mobj> MakeMobj(MeaType type);
+/// A new object of a measurement type at the press of its tool, with the built-in defaults of its type; null for a
+/// type without a class here.
+std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at = {});
 
 /// Reads one record of a block of `version` (1..22). The record is bounded by its size field, which must fit what is
 /// left; the reader stands after the record whether or not it was taken. Null, with nothing kept, for a record that

@@ -1,6 +1,6 @@
-#include <functional>
+#include <string_view>
 
-#include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/mobj.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
@@ -27,23 +27,15 @@ std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
   }
 }
 
-/// Keeps only the label bits that the object's kind offers.
-void MaskLabelFlags(Mobj& object) {
-  if (object.labelMix == 0) return;
-  uint64_t offered = 0;
-  for (const int id : KindValueIds(object.GetKind())) offered |= uint64_t{1} << id;
-  object.labelMix &= offered;
-}
-
 }  // namespace
 
-std::unique_ptr<Mobj> MakeMobj(MeaType type) {
+std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at) {
   switch (type) {
-    case MeaType::Point: return std::make_unique<PointMobj>();
-    case MeaType::Text: return std::make_unique<TextMobj>();
-    case MeaType::ScaleBar: return std::make_unique<ScaleBarMobj>();
+    case MeaType::Point: return std::make_unique<PointMobj>(at);
+    case MeaType::Text: return std::make_unique<TextMobj>(at);
+    case MeaType::ScaleBar: return std::make_unique<ScaleBarMobj>(at);
     default:
-      if (const auto subtype = RectMobj::SubtypeOf(type)) return std::make_unique<RectMobj>(*subtype);
+      if (const auto subtype = RectMobj::SubtypeOf(type)) return std::make_unique<RectMobj>(*subtype, at);
       return nullptr;
   }
 }
@@ -63,7 +55,7 @@ std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version) {
   const int32_t kind = record.Le<int32_t>();
   std::unique_ptr<Mobj> object = kind >= 0 && kind <= 30 ? MakeForRecord(kind, bytes) : nullptr;
   if (!object || !object->ReadRecord(record, size, version) || !record.Ok()) return nullptr;
-  MaskLabelFlags(*object);
+  object->labelMix &= OfferedLabelBits(object->GetKind());
   return object;
 }
 

@@ -61,7 +61,7 @@ TEST_F(ValuesTest, ARectangleListsSeveralValuesUnderTheirCaptions) {
   rect.labelMix = LabelBit(LabelValueId::Name) | LabelBit(LabelValueId::Area) | LabelBit(LabelValueId::Perimeter);
   rect.SetHost(&host);
   host.display.showUnit = false;
-  EXPECT_EQ(rect.ComposeLabel(), "R\nids_sheet4: 200.00\nids_perimeter: 60.00");
+  EXPECT_EQ(rect.ComposeLabel(), "R\nArea: 200.00\nPerimeter: 60.00");
   EXPECT_EQ(*rect.Width(), 20);
   EXPECT_EQ(*rect.Height(), 10);
 }
@@ -102,6 +102,35 @@ TEST_F(ValuesTest, APointShowsItsNameAndCoordinatesOnOneLine) {
   point.SetHost(&host);
   host.display.showUnit = false;
   EXPECT_EQ(point.ComposeLabel(), "P=(12.00, 34.00)");
+}
+
+TEST_F(ValuesTest, ToolsMakeEveryTypeTheyOfferWhereTheyPress) {
+  struct Case {
+    MeaType type;
+    MobjKind kind;
+  };
+  for (const auto& [type, kind] : {Case{MeaType::Point, MobjKind::Point}, Case{MeaType::Rect2, MobjKind::Rect},
+                                   Case{MeaType::Ellipse2P, MobjKind::Ellipse}, Case{MeaType::Line, MobjKind::Line},
+                                   Case{MeaType::VLine, MobjKind::Line}, Case{MeaType::HLine, MobjKind::Line},
+                                   Case{MeaType::Arrow, MobjKind::Arrow}, Case{MeaType::Line3P, MobjKind::Line},
+                                   Case{MeaType::VLine3P, MobjKind::Line}, Case{MeaType::HLine3P, MobjKind::Line},
+                                   Case{MeaType::Text, MobjKind::Text}, Case{MeaType::ScaleBar, MobjKind::ScaleBar}}) {
+    const auto object = MakeMobj(type, {7, 9});
+    ASSERT_TRUE(object) << int(type);
+    EXPECT_EQ(object->GetMeaType(), type);
+    EXPECT_EQ(object->GetKind(), kind) << int(type);
+    EXPECT_EQ(object->box.First(), QPoint(7, 9));
+  }
+  EXPECT_FALSE(MakeMobj(MeaType::Poly));
+}
+
+TEST_F(ValuesTest, AnArrowShowsItsNameAlone) {
+  const auto arrow = MakeMobj(MeaType::Arrow);
+  EXPECT_EQ(arrow->labelMix, LabelBit(LabelValueId::Name));
+  arrow->name = "A";
+  arrow->SetHost(&host);
+  EXPECT_FALSE(arrow->HasLabelBox());
+  EXPECT_FALSE(arrow->IsMeasurement());
 }
 
 TEST_F(ValuesTest, AnObjectWithOnlyAnAbsentNameShowsNoLabel) {
