@@ -75,11 +75,17 @@ QString Mobj::ComposeLabel() const {
   return text.left(kMaxLabelText);
 }
 
+QString Mobj::LabelBoxText() const {
+  if (HasLabelBox()) return ComposeLabel();
+  // The values of such an object stand along it; only the name goes to the anchor.
+  return (labelMix & kNameBit) ? DisplayName().left(kMaxLabelText) : QString();
+}
+
 void Mobj::LayoutLabel(const QFontMetricsF& metrics) {
   labelRect_ = {};
   ResetHotRects();
-  if (!HasOwnLabel() || !HasLabelBox()) return;
-  const QString text = ComposeLabel();
+  if (!HasOwnLabel()) return;
+  const QString text = LabelBoxText();
   QPointF anchor;
   const LabelAnchorMode mode = LabelAnchor(anchor);
   if (text.isEmpty() || mode == LabelAnchorMode::None) return;
@@ -90,8 +96,8 @@ void Mobj::LayoutLabel(const QFontMetricsF& metrics) {
 }
 
 void Mobj::DrawLabel(QPainter& painter, DrawOptions options) const {
-  if (!HasOwnLabel() || !HasLabelBox()) return;
-  const QString text = ComposeLabel();
+  if (!HasOwnLabel()) return;
+  const QString text = LabelBoxText();
   QPointF anchor;
   const LabelAnchorMode mode = LabelAnchor(anchor);
   if (text.isEmpty() || mode == LabelAnchorMode::None) return;

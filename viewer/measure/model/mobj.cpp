@@ -161,18 +161,37 @@ void Mobj::Move(QPoint offset, int keyFlags) {
   NotifyChanged(KeepsValues(keyFlags), true);
 }
 
+namespace {
+
+/// The image pixels a label may move by along one axis so that it stays within [low, high] of the view: a label
+/// offset is kept in image pixels, so the limit is converted before the drag is clamped, and a label never ends
+/// beyond the edge by a part of a pixel.
+int ClampLabelStep(int viewStep, int start, int end, int low, int high, Zoom zoom) {
+  const double factor = zoom.Factor();
+  const int lowest = std::min(low, start) - start;
+  const int highest = std::max(high, end) - end;
+  const int wanted = static_cast<int>(std::lround(viewStep / factor));
+  const int least = static_cast<int>(std::ceil(lowest / factor));
+  const int most = static_cast<int>(std::floor(highest / factor));
+  return least > most ? 0 : std::clamp(wanted, least, most);
+}
+
+}  // namespace
+
 void Mobj::MoveLabel(QPoint viewOffset, int label) {
   if (label != 0 || labelRect_.isEmpty()) return;
   const ViewState& view = View();
   const Box image = view.imageRect.Normalised();
-  const Box limit{ZoomInt(image.x1, view.zoom) + view.scroll.x(), ZoomInt(image.y1, view.zoom) + view.scroll.y(),
-                  ZoomInt(image.x2, view.zoom) + view.scroll.x(), ZoomInt(image.y2, view.zoom) + view.scroll.y()};
-  const Box rect{labelRect_.left(), labelRect_.top(), labelRect_.right() + 1, labelRect_.bottom() + 1};
-  if (!ClampOffsetInRect(viewOffset, rect, limit)) return;
-  // Offsets are kept in image pixels, so that the label stays beside its object at every zoom.
-  labelOffset += QPoint(MulDiv(viewOffset.x(), view.zoom.denominator, view.zoom.numerator),
-                        MulDiv(viewOffset.y(), view.zoom.denominator, view.zoom.numerator));
-  labelRect_.translate(viewOffset);
+  const QPoint topLeft = QPoint(ZoomInt(image.x1, view.zoom), ZoomInt(image.y1, view.zoom)) + view.scroll;
+  const QPoint bottomRight = QPoint(ZoomInt(image.x2, view.zoom), ZoomInt(image.y2, view.zoom)) + view.scroll;
+  const QPoint step(ClampLabelStep(viewOffset.x(), labelRect_.left(), labelRect_.right() + 1, topLeft.x(),
+                                   bottomRight.x(), view.zoom),
+                    ClampLabelStep(viewOffset.y(), labelRect_.top(), labelRect_.bottom() + 1, topLeft.y(),
+                                   bottomRight.y(), view.zoom));
+  if (step.isNull()) return;
+  labelOffset += step;
+  labelRect_.translate(static_cast<int>(std::lround(ZoomF(step.x(), view.zoom))),
+                       static_cast<int>(std::lround(ZoomF(step.y(), view.zoom))));
   LayerChanged();
 }
 

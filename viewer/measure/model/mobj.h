@@ -337,6 +337,10 @@ class Mobj {
   mutable QRect labelRect_;
 
  private:
+  /// What goes into the label's box at the anchor: the whole label, or the name alone for an object whose values
+  /// stand along it.
+  QString LabelBoxText() const;
+
   MobjHost* host_ = nullptr;
 };
 
@@ -365,7 +369,8 @@ std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at = {});
 /// Reads one record of a block of `version` (1..22). The record is bounded by its size field, which must fit what is
 /// left; the reader stands after the record whether or not it was taken. Null, with nothing kept, for a record that
 /// is damaged or of a kind that cannot be read.
-std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version);
+/// The host is given before the record is read, as older records are read in proportion to the image.
+std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version, MobjHost* host = nullptr);
 /// The whole record of an object, shifted by (-offset).
 orvex::Bytes WriteMobjRecord(const Mobj& object, QPoint offset = {});
 

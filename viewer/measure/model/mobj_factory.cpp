@@ -40,7 +40,7 @@ std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at) {
   }
 }
 
-std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version) {
+std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version, MobjHost* host) {
   const size_t start = in.Position();
   const uint32_t size = in.Le<uint32_t>();
   // A size that does not fit what is left would carry the next record into this one.
@@ -54,7 +54,9 @@ std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version) {
   record.Skip(4);
   const int32_t kind = record.Le<int32_t>();
   std::unique_ptr<Mobj> object = kind >= 0 && kind <= 30 ? MakeForRecord(kind, bytes) : nullptr;
-  if (!object || !object->ReadRecord(record, size, version) || !record.Ok()) return nullptr;
+  if (!object) return nullptr;
+  object->SetHost(host);
+  if (!object->ReadRecord(record, size, version) || !record.Ok()) return nullptr;
   object->labelMix &= OfferedLabelBits(object->GetKind());
   return object;
 }

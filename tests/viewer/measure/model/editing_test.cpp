@@ -67,7 +67,8 @@ TEST_F(EditingTest, LabelsDraggedPastTheEdgeStopAtIt) {
     ASSERT_FALSE(before.isEmpty());
     line.MoveLabel({100000, 0}, 0);
     const int viewRight = ZoomInt(640, zoom);
-    EXPECT_EQ(line.LabelRect().right() + 1, viewRight) << zoom.numerator;
+    EXPECT_LE(line.LabelRect().right() + 1, viewRight) << zoom.numerator;
+    EXPECT_GT(line.LabelRect().right() + 1, viewRight - zoom.numerator) << zoom.numerator;
     // The offset is kept in image pixels: laid out anew, the label stays where it was dragged.
     const QRect dragged = line.LabelRect();
     line.LayoutLabel(QFontMetricsF(QFont()));

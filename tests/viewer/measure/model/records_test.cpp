@@ -30,6 +30,7 @@ constexpr size_t kKindAt = 4;
 constexpr size_t kPenStyleAt = 28;
 constexpr size_t kLabelByteAt = 60;
 constexpr size_t kNameAt = 69;
+constexpr size_t kOldHeadSize = kNameAt + 128;  ///< before version 11, the head ends with the name
 
 TEST_F(RecordTest, EveryClassRoundTripsShiftedByTheWriteOffset) {
   PointMobj point({40, 30});
@@ -148,8 +149,7 @@ TEST_F(RecordTest, OlderVersionsKeepTheirLabelValueInOneByteAndLackLaterFields) 
   rect.options = kRectCross;
   const orvex::Bytes newest = WriteMobjRecord(rect);
   // Version 10: the head ends after the name; the tail has 16 more bytes after the arrows and no options.
-  constexpr size_t kOldHead = kNameAt + 128;
-  orvex::Bytes bytes(newest.begin(), newest.begin() + kOldHead);
+  orvex::Bytes bytes(newest.begin(), newest.begin() + kOldHeadSize);
   bytes.insert(bytes.end(), newest.begin() + kRecordHeadSize, newest.begin() + kRecordHeadSize + 12);
   bytes.resize(bytes.size() + 16);
   orvex::StoreLe<uint32_t>(&bytes[0], static_cast<uint32_t>(bytes.size()));
@@ -159,6 +159,24 @@ TEST_F(RecordTest, OlderVersionsKeepTheirLabelValueInOneByteAndLackLaterFields) 
   EXPECT_EQ(back->labelMix, LabelBit(LabelValueId::Area));
   EXPECT_EQ(back->labelColour, 0x0000ffu);
   EXPECT_EQ(As<RectMobj>(back)->options, 0);
+}
+
+TEST_F(RecordTest, AnOlderScaleBarTakesItsSizesInProportionToTheImage) {
+  FakeHost host;
+  host.view.imageRect = {0, 0, 2048, 1000};
+  ScaleBarMobj bar;
+  bar.fontPercent = 64;  // image pixels, as version 7 stored them
+  bar.pen.width = 8;
+  const orvex::Bytes newest = WriteMobjRecord(bar);
+  orvex::Bytes bytes(newest.begin(), newest.begin() + kOldHeadSize);
+  bytes.insert(bytes.end(), newest.begin() + kRecordHeadSize, newest.end());
+  orvex::StoreLe<uint32_t>(&bytes[0], static_cast<uint32_t>(bytes.size()));
+  orvex::ByteReader in(bytes);
+  const auto back = CreateMobjFromRecord(in, 7, &host);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(As<ScaleBarMobj>(back)->fontPercent, 200);
+  EXPECT_EQ(back->pen.width, 50);
+  EXPECT_EQ(back->Host(), &host);
 }
 
 TEST_F(RecordTest, ALineReadsItsArrowsWithinTheirRange) {

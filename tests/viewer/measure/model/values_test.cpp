@@ -128,9 +128,14 @@ TEST_F(ValuesTest, AnArrowShowsItsNameAlone) {
   const auto arrow = MakeMobj(MeaType::Arrow);
   EXPECT_EQ(arrow->labelMix, LabelBit(LabelValueId::Name));
   arrow->name = "A";
+  arrow->box = {10, 10, 100, 10};
   arrow->SetHost(&host);
-  EXPECT_FALSE(arrow->HasLabelBox());
   EXPECT_FALSE(arrow->IsMeasurement());
+  arrow->LayoutLabel(QFontMetricsF(QFont()));
+  EXPECT_FALSE(arrow->LabelRect().isEmpty());
+  arrow->name.clear();  // an arrow has no automatic name
+  arrow->LayoutLabel(QFontMetricsF(QFont()));
+  EXPECT_TRUE(arrow->LabelRect().isEmpty());
 }
 
 TEST_F(ValuesTest, AnObjectWithOnlyAnAbsentNameShowsNoLabel) {
