@@ -336,6 +336,23 @@ QString Mobj::DisplayName() const {
 
 void Mobj::AddResultItems(ResultItems& /*items*/, bool /*useCache*/) const {}
 
+void Mobj::AddNameItems(ResultItems& items) const {
+  items.AddText(ResultItemId::Name, name);
+  items.properties.push_back({.id = ResultItemId::LabelOptions,
+                              .keys = luaKeys,
+                              .value1 = static_cast<int32_t>(GetMeaType()),
+                              .value2 = static_cast<int32_t>(GetKind()),
+                              .value3 = static_cast<int64_t>(labelMix)});
+  items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(labelColour),
+                static_cast<int32_t>(Display().labelColour));
+}
+
+void Mobj::AddPenItems(ResultItems& items) const {
+  items.AddRange(ResultItemId::PenWidth, pen.width, 0, 8);
+  items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
+  items.AddRange(ResultItemId::PenStyle, static_cast<int32_t>(pen.style), 0, 4);
+}
+
 bool Mobj::ApplyPointEdit(int index, QPoint point) {
   const Box before = box;
   if (index == 0) {
@@ -352,13 +369,7 @@ bool Mobj::ApplyPointEdit(int index, QPoint point) {
 }
 
 bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
-  const auto set = [this](auto& field, auto value) {
-    if (field == value) return true;
-    field = value;
-    LayerChanged();
-    NotifyPanes(LayerCode::PropertyChanged);
-    return true;
-  };
+  const auto set = [this](auto& field, auto value) { return SetProperty(field, value); };
   switch (item.id) {
     case ResultItemId::PenWidth: return set(pen.width, std::clamp(item.value1, 0, 8));
     case ResultItemId::PenColour: return set(pen.colour, static_cast<uint32_t>(item.value1));

@@ -334,6 +334,19 @@ class Mobj {
   /// Creation keeps bits 0x1000 (a point added by the polygon tool) and 0x2000 (a move by the arrow keys) apart.
   static bool KeepsValues(int keyFlags) { return (keyFlags & (0x1000 | 0x2000)) == 0; }
 
+  /// Sets a property from the property pane; a change repaints and tells the panes. Always true: the item was ours.
+  template <typename Field, typename Value>
+  bool SetProperty(Field& field, Value value) {
+    if (field == static_cast<Field>(value)) return true;
+    field = static_cast<Field>(value);
+    LayerChanged();
+    NotifyPanes(LayerCode::PropertyChanged);
+    return true;
+  }
+  /// The property items that most objects share.
+  void AddNameItems(ResultItems& items) const;  ///< name, label values and label colour
+  void AddPenItems(ResultItems& items) const;   ///< width, colour and style
+
   mutable QRect labelRect_;
 
  private:
