@@ -81,6 +81,16 @@ QString Mobj::LabelBoxText() const {
   return (labelMix & kNameBit) ? DisplayName().left(kMaxLabelText) : QString();
 }
 
+QSizeF Mobj::LabelSize(const QString& text, const QFont& font) const {
+  // Labels are painted far more often than they change; measuring is what a paint of many labels spends most on.
+  if (measured_.text != text || measured_.font != font) {
+    const QFontMetricsF metrics(font);
+    measured_ = {text, font, metrics.boundingRect(QRectF(0, 0, kUnbounded, kUnbounded), kLabelTextFlags, text).size(),
+                 metrics.ascent()};
+  }
+  return measured_.size;
+}
+
 void Mobj::LayoutLabel(const QFontMetricsF& metrics) {
   labelRect_ = {};
   ResetHotRects();
@@ -101,23 +111,23 @@ void Mobj::DrawLabel(QPainter& painter, DrawOptions options) const {
   QPointF anchor;
   const LabelAnchorMode mode = LabelAnchor(anchor);
   if (text.isEmpty() || mode == LabelAnchorMode::None) return;
-  painter.save();
-  painter.setFont(Display().labelFont);
-  const QFontMetricsF metrics(painter.font());
-  const QRectF measured = metrics.boundingRect(QRectF(0, 0, kUnbounded, kUnbounded), kLabelTextFlags, text);
-  if (measured.height() <= 0) {
-    painter.restore();
-    return;
-  }
-  const QRectF rect = AlignLabelRect(measured.size(), anchor + QPointF(View().scroll), mode);
+  const QFont& font = Display().labelFont;
+  const QSizeF size = LabelSize(text, font);
+  if (size.height() <= 0) return;
+  painter.setFont(font);
+  const QRectF rect = AlignLabelRect(size, anchor + QPointF(View().scroll), mode);
   painter.setPen(ColourOf(labelColour));
-  painter.drawText(rect, kLabelTextFlags, text);
+  if (text.contains(u'\n')) {
+    painter.drawText(rect, kLabelTextFlags, text);
+  } else {
+    // One line needs no layout of lines, which is most of the time that a label takes.
+    painter.drawText(QPointF(rect.left(), rect.top() + measured_.ascent), text);
+  }
   if (IsSelected() && !options.render) {
     painter.setPen(QPen(Qt::blue, 0, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect);
   }
-  painter.restore();
 }
 
 }  // namespace skylarq

@@ -203,7 +203,8 @@ class Mobj {
   /// The kind written into the record.
   MobjKind StoredKind() const { return kind; }
 
-  // Drawing, in view coordinates of the host.
+  // Drawing, in view coordinates of the host. An object sets the pen, brush and font it draws with and leaves the
+  // painter's transform, clip and composition as it found them.
   virtual void Draw(QPainter& painter, DrawOptions options) const = 0;
   virtual void DrawHandles(QPainter& painter) const;
   /// The labels an object draws along itself, beyond its one label box.
@@ -353,6 +354,16 @@ class Mobj {
   /// What goes into the label's box at the anchor: the whole label, or the name alone for an object whose values
   /// stand along it.
   QString LabelBoxText() const;
+  /// The size of the label's text in a font, measured once for each text and font.
+  QSizeF LabelSize(const QString& text, const QFont& font) const;
+
+  struct MeasuredLabel {
+    QString text;
+    QFont font;
+    QSizeF size;
+    double ascent = 0;
+  };
+  mutable MeasuredLabel measured_;
 
   MobjHost* host_ = nullptr;
 };

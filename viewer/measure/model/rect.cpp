@@ -561,8 +561,6 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
   const QColor colour = ColourOf(pen.colour);
   const QPointF p1 = ToView(view, box.First());
   const QPointF p2 = ToView(view, box.Second());
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
   switch (subtype) {
     case S::Rect2:
     case S::Ellipse2P: {
@@ -600,7 +598,6 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
     case S::HLine3P: DrawThreePoint(painter, outline, headPen); break;
     case S::Unused: break;
   }
-  painter.restore();
   DrawLabel(painter, options);
 }
 
