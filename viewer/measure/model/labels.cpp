@@ -51,7 +51,7 @@ QRectF AlignLabelRect(QSizeF size, QPointF anchor, LabelAnchorMode mode) {
 bool Mobj::HasOwnLabel() const {
   if (GetKind() == MobjKind::Text) return false;
   if (Display().hideMoving && IsBeingEdited()) return false;
-  if (host_ && !host_->ShowsOwnLabel(*this)) return false;
+  if (Host() && !Host()->ShowsOwnLabel(*this)) return false;
   if ((labelMix & kNameBit) && (!name.isEmpty() || Display().autoName)) return true;
   return ((labelMix & ~kNameBit) != 0 || !luaKeys.empty()) && IsMeasurement();
 }

@@ -37,8 +37,8 @@ bool Box::Contains(QPoint point) const {
 
 Mobj::Mobj(MobjKind kind, Box box) : kind(kind), box(box) {}
 
-const ViewState& Mobj::View() const { return host_ ? host_->View() : kLoneView; }
-const MeasureDisplay& Mobj::Display() const { return host_ ? host_->Display() : kLoneDisplay; }
+const ViewState& Mobj::View() const { return Host() ? Host()->View() : kLoneView; }
+const MeasureDisplay& Mobj::Display() const { return Host() ? Host()->Display() : kLoneDisplay; }
 
 void Mobj::DrawHandles(QPainter& painter) const {
   const ViewState& view = View();
@@ -330,7 +330,7 @@ QString Mobj::DisplayName() const {
   if (slot == 0) return {};
   const QString prefix = NamePrefix(slot);
   if (prefix.isEmpty()) return {};
-  const int number = host_ ? host_->NameNumber(*this) : 1;
+  const int number = Host() ? Host()->NameNumber(*this) : 1;
   return QString::asprintf("%s%d", qUtf8Printable(prefix), number);
 }
 
@@ -389,22 +389,22 @@ bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
 // Change notification.
 
 void Mobj::LayerChanged() const {
-  if (host_) host_->Repaint(*this);
+  if (Host()) Host()->Repaint(*this);
 }
 
 void Mobj::NotifyChanged(bool valuesKept, bool notify) {
-  if (!valuesKept && host_) host_->ValuesChanged(*this);
-  if (notify && host_) host_->Notify(*this, LayerCode::ObjectChanged, valuesKept);
+  if (!valuesKept && Host()) Host()->ValuesChanged(*this);
+  if (notify && Host()) Host()->Notify(*this, LayerCode::ObjectChanged, valuesKept);
 }
 
 void Mobj::NotifyPanes(LayerCode code) const {
-  if (host_) host_->Notify(*this, code, false);
+  if (Host()) Host()->Notify(*this, code, false);
 }
 
 void Mobj::MarkFinished(bool repaint) {
   finished = true;
   if (repaint) LayerChanged();
-  if (host_) host_->ValuesChanged(*this);
+  if (Host()) Host()->ValuesChanged(*this);
   NotifyPanes(LayerCode::ObjectFinished);
 }
 

@@ -193,8 +193,8 @@ class Mobj {
   /// A copy without a host, for undo snapshots and the clipboard.
   virtual std::unique_ptr<Mobj> Clone() const = 0;
 
-  MobjHost* Host() const { return host_; }
-  void SetHost(MobjHost* host) { host_ = host; }
+  MobjHost* Host() const { return host_.host; }
+  void SetHost(MobjHost* host) { host_.host = host; }
 
   // Type codes.
   /// The kind that the label values and the shape description are numbered by; subtypes refine the stored kind.
@@ -307,8 +307,8 @@ class Mobj {
   void NotifyChanged(bool valuesKept, bool notify);
   void NotifyPanes(LayerCode code) const;
   void MarkFinished(bool repaint);
-  bool IsSelected() const { return host_ && host_->IsSelected(*this); }
-  bool IsBeingEdited() const { return host_ && host_->IsBeingEdited(*this); }
+  bool IsSelected() const { return Host() && Host()->IsSelected(*this); }
+  bool IsBeingEdited() const { return Host() && Host()->IsBeingEdited(*this); }
 
   /// The pen's width in view pixels, at least 1.
   float ZoomedPenWidth() const;
@@ -365,7 +365,14 @@ class Mobj {
   };
   mutable MeasuredLabel measured_;
 
-  MobjHost* host_ = nullptr;
+  /// A copy belongs to no layer until one adopts it.
+  struct HostLink {
+    MobjHost* host = nullptr;
+    HostLink() = default;
+    HostLink(const HostLink&) {}
+    HostLink& operator=(const HostLink&) { return *this; }
+  };
+  HostLink host_;
 };
 
 /// Key flags as tools pass them: Shift and Ctrl, and the callers' bits.
