@@ -38,7 +38,7 @@ const SubtypeRow& RowOf(RectSubtype subtype) {
   return kSubtypes[index < std::size(kSubtypes) ? index : 1];
 }
 
-/// 4 pixels at 96 dpi between a line and its label.
+/// Image pixels between a line and its label.
 constexpr int kLabelGap = 4;
 /// How far the extension lines of a three-point line reach past the measuring line, in image pixels.
 constexpr double kExtension = 7;
@@ -371,7 +371,7 @@ uint32_t RectMobj::RecordSize() const { return Mobj::RecordSize() + (IsThreePoin
 LabelAnchorMode RectMobj::LabelAnchor(QPointF& anchor) const {
   const Zoom zoom = View().zoom;
   const auto place = [&](QPoint at, int gap, LabelAnchorMode mode) {
-    anchor = ZoomPoint(QPointF(at + labelOffset), zoom) + QPointF(gap, 0);
+    anchor = ZoomPoint(QPointF(at + labelOffset + QPoint(gap, 0)), zoom);
     return mode;
   };
   const Box normal = box.Normalised();
