@@ -25,6 +25,17 @@ bool LabelHasValues(uint64_t labelMix, const std::vector<std::string>& keys) {
   return std::popcount(counted) + keys.size() > 1;
 }
 
+const char* LabelValueKey(LabelValueId id) {
+  static constexpr const char* kKeys[] = {
+      "ids_none",   "ids_coordinates",   "ids_sheet5",      "ids_perimeter",   "ids_sheet9",           "ids_labelaxis",
+      "ids_radius", "ids_sheet3",        "ids_angle",       "ids_sheet4",      "ids_labelwidthheight", "ids_name",
+      "ids_ecce",   "ids_seglength",     "ids_ttllength",   "ids_avglength",   "ids_pdegree",          "ids_hollowness",
+      "ids_fratio", "ids_meanintensity", "ids_segdistance", "ids_ttldistance", "ids_avgdistance",      "ids_ncr",
+  };
+  const auto index = static_cast<size_t>(id);
+  return index < std::size(kKeys) ? kKeys[index] : nullptr;
+}
+
 uint64_t OfferedLabelBits(MobjKind kind) {
   uint64_t offered = 0;
   for (const int id : KindValueIds(kind)) offered |= uint64_t{1} << id;
