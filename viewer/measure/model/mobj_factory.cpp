@@ -1,0 +1,70 @@
+#include <string_view>
+
+#include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/mobj.h"
+#include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
+#include "viewer/measure/model/text.h"
+
+namespace skylarq {
+
+namespace {
+
+/// An empty object of the class that reads a record of `kind`, or null for a kind that none reads.
+std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
+  switch (kind) {
+    case 0: return std::make_unique<PointMobj>();
+    case 3: {
+      // The three-point rectangle shares the kind and marks its record at the end.
+      constexpr std::string_view kPolyMark = "POLY";
+      if (record.size() >= 4 && orvex::AsText(record.last(4)) == kPolyMark) return nullptr;
+      return std::make_unique<RectMobj>();
+    }
+    case 7: return std::make_unique<TextMobj>();
+    case 15: return std::make_unique<ScaleBarMobj>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at) {
+  switch (type) {
+    case MeaType::Point: return std::make_unique<PointMobj>(at);
+    case MeaType::Text: return std::make_unique<TextMobj>(at);
+    case MeaType::ScaleBar: return std::make_unique<ScaleBarMobj>(at);
+    default:
+      if (const auto subtype = RectMobj::SubtypeOf(type)) return std::make_unique<RectMobj>(*subtype, at);
+      return nullptr;
+  }
+}
+
+std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version, MobjHost* host) {
+  const size_t start = in.Position();
+  const uint32_t size = in.Le<uint32_t>();
+  // A size that does not fit what is left would carry the next record into this one.
+  if (!in.Ok() || size < 8 || size - 4 > in.Remaining()) {
+    in.Fail();
+    return nullptr;
+  }
+  in.Seek(start);
+  const orvex::ByteSpan bytes = in.Take(size);
+  orvex::ByteReader record(bytes);
+  record.Skip(4);
+  const int32_t kind = record.Le<int32_t>();
+  std::unique_ptr<Mobj> object = kind >= 0 && kind <= 30 ? MakeForRecord(kind, bytes) : nullptr;
+  if (!object) return nullptr;
+  object->SetHost(host);
+  if (!object->ReadRecord(record, size, version) || !record.Ok()) return nullptr;
+  object->labelMix &= OfferedLabelBits(object->GetKind());
+  return object;
+}
+
+orvex::Bytes WriteMobjRecord(const Mobj& object, QPoint offset) {
+  orvex::ByteWriter out;
+  object.WriteRecord(out, offset);
+  return out.Take();
+}
+
+}  // namespace skylarq
