@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "viewer/base/settings.h"
-#include "viewer/panes/histogram.h"
+#include "viewer/base/histogram.h"
 
 namespace skylarq {
 
