@@ -11,8 +11,8 @@ constexpr double kLargestAmount = 10;
 
 bool IsOddSize(int size, int largest) { return size >= 3 && size <= largest && size % 2 == 1; }
 
-/// The part of `image` that holds `part` of the area, with room for a kernel's `margin` around it where the image
-/// has it. `inner` receives where the area lies in the part.
+/// `part` grown by a kernel's `margin` on each side, as far as the image that it is part of goes. `inner` receives
+/// where `part` lies in the result.
 cv::Mat WithMargin(const cv::Mat& part, int margin, cv::Rect& inner) {
   cv::Size whole;
   cv::Point offset;
@@ -26,36 +26,53 @@ cv::Mat WithMargin(const cv::Mat& part, int margin, cv::Rect& inner) {
   return grown.adjustROI(top, bottom, left, right);
 }
 
-/// Runs `filter` on the area with `margin` pixels of its real neighbours, for the filters that do not read past a
-/// header's bounds by themselves.
+/// Runs `filter` on bands of rows at once, each with `margin` rows of its neighbours, and clamps each band to `limit`
+/// while it is still in the cache. The bands split the work as the library's own threads would.
 template <typename Filter>
-ImageDib WithNeighbours(const ImageDib& image, int margin, const Area& area, Filter&& filter) {
-  return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
-    cv::Rect inner;
-    const cv::Mat grown = WithMargin(input, margin, inner);
-    cv::Mat filtered;
-    filter(grown, filtered);
-    filtered(inner).copyTo(output);
+void InBands(const cv::Mat& input, cv::Mat& output, int margin, int limit, Filter&& filter) {
+  constexpr int kBandsPerThread = 2;
+  constexpr int kFewestRows = 32;
+  const int bands = std::clamp(input.rows / kFewestRows, 1, kBandsPerThread * std::max(cv::getNumThreads(), 1));
+  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    for (int band = range.start; band < range.end; ++band) {
+      const int top = input.rows * band / bands;
+      const int bottom = input.rows * (band + 1) / bands;
+      cv::Rect inner;
+      const cv::Mat grown = WithMargin(input.rowRange(top, bottom), margin, inner);
+      // A header of its own over the band and its margin, which is all the kernel needs: the library reads no
+      // further then, and takes its exact paths, which it keeps for whole matrices.
+      const cv::Mat plain(grown.rows, grown.cols, grown.type(), grown.data, grown.step);
+      cv::Mat filtered;
+      filter(plain, filtered);
+      cv::Mat part = output.rowRange(top, bottom);
+      filtered(inner).copyTo(part);
+      ClampToLimit(part, limit);
+    }
   });
+}
+
+/// A filter that keeps to the range of its input, in bands.
+template <typename Filter>
+ImageDib Banded(const ImageDib& image, int margin, const Area& area, Filter&& filter) {
+  const int limit = image.IsNull() ? 0 : (1 << image.SampleBits()) - 1;
+  return ApplyInArea(
+      image, area, [&](const cv::Mat& input, cv::Mat& output) { InBands(input, output, margin, limit, filter); },
+      Clamping::ByWork);
 }
 
 }  // namespace
 
 ImageDib Smooth(const ImageDib& image, int size, double sigma, const Area& area) {
   if (size < 3 || size % 2 == 0) return {};
-  return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
+  return Banded(image, size / 2, area, [&](const cv::Mat& input, cv::Mat& output) {
     cv::GaussianBlur(input, output, {size, size}, sigma, sigma);
   });
 }
 
 ImageDib Median(const ImageDib& image, int size, const Area& area) {
   if (!IsOddSize(size, kLargestMedian)) return {};
-  if (!area) {
-    return ApplyInArea(image, area,
-                       [&](const cv::Mat& input, cv::Mat& output) { cv::medianBlur(input, output, size); });
-  }
-  return WithNeighbours(image, size / 2, area,
-                        [&](const cv::Mat& input, cv::Mat& output) { cv::medianBlur(input, output, size); });
+  return Banded(image, size / 2, area,
+                [&](const cv::Mat& input, cv::Mat& output) { cv::medianBlur(input, output, size); });
 }
 
 ImageDib Sharpen(const ImageDib& image, double amount, double sigma, const Area& area) {

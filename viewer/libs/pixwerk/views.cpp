@@ -1,5 +1,7 @@
 #include "viewer/libs/pixwerk/views.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include "viewer/base/image_convert.h"
 
 namespace skylarq::pixwerk {
@@ -49,10 +51,17 @@ cv::Mat MatView(const ImageDib& image) {
 int SampleLimit(const ImageDib& image) { return (1 << image.SampleBits()) - 1; }
 
 void ClampToDepth(cv::Mat samples, const ImageDib& image) {
-  if (image.SampleBits() > 8 && image.SampleBits() < 16) {
-    cv::Mat flat = samples.reshape(1);
-    cv::min(flat, SampleLimit(image), flat);
-  }
+  if (image.SampleBits() <= 8 || image.SampleBits() >= 16) return;
+  const int limit = SampleLimit(image);
+  // A pass of its own over a large image: in stripes on the library's threads, as its filters run.
+  cv::parallel_for_(cv::Range(0, samples.rows),
+                    [&](const cv::Range& rows) { ClampToLimit(samples.rowRange(rows), limit); });
+}
+
+void ClampToLimit(cv::Mat samples, int limit) {
+  if (limit >= UINT16_MAX || samples.depth() != CV_16U) return;
+  cv::Mat flat = samples.reshape(1);
+  cv::min(flat, limit, flat);
 }
 
 namespace {

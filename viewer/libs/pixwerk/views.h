@@ -35,6 +35,8 @@ int SampleLimit(const ImageDib& image);
 
 /// Lowers every sample above the image's depth to its largest value.
 void ClampToDepth(cv::Mat samples, const ImageDib& image);
+/// The same for samples whose largest value is `limit`, on the calling thread.
+void ClampToLimit(cv::Mat samples, int limit);
 
 /// BT.601 luminance, rounded to the nearest level.
 constexpr int Luminance(int red, int green, int blue) { return (299 * red + 587 * green + 114 * blue + 500) / 1000; }
@@ -60,14 +62,17 @@ int ChannelSample(const Sample* pixel, int channels, Channel channel) {
 /// largest. The image must be `IsWorkForm`.
 std::vector<uint64_t> CountLevels(const ImageDib& image, const QRect& rect, Channel channel);
 
-/// Runs `work(source, target)` on the area's part of `image` and its copy, and returns the copy. The source part may
-/// be read beyond the area, as far as the image goes, so that a kernel at its edge sees the real neighbours. The
-/// result is clamped to the image's depth.
 /// A new image of the same size, form and density, whose samples are yet to be written.
 ImageDib BlankLike(const ImageDib& image);
 
+/// Whether `ApplyInArea` clamps what the work wrote, or the work does it itself.
+enum class Clamping { Afterwards, ByWork };
+
+/// Runs `work(source, target)` on the area's part of `image` and its copy, and returns the copy. The source part may
+/// be read beyond the area, as far as the image goes, so that a kernel at its edge sees the real neighbours. The
+/// result is clamped to the image's depth.
 template <typename Work>
-ImageDib ApplyInArea(const ImageDib& image, const Area& area, Work&& work) {
+ImageDib ApplyInArea(const ImageDib& image, const Area& area, Work&& work, Clamping clamping = Clamping::Afterwards) {
   // Work on the whole image writes every sample, so only a part needs the rest copied first.
   const bool whole = IsWorkForm(image) && AreaRect(image, area) == QRect(QPoint(0, 0), image.Size());
   ImageDib result = whole ? BlankLike(image) : WorkCopy(image);
@@ -80,7 +85,7 @@ ImageDib ApplyInArea(const ImageDib& image, const Area& area, Work&& work) {
   const cv::Mat input = &source == &result ? MatView(source)(part).clone() : MatView(source)(part);
   cv::Mat output = MatView(result)(part);
   work(input, output);
-  ClampToDepth(output, result);
+  if (clamping == Clamping::Afterwards) ClampToDepth(output, result);
   return result;
 }
 

@@ -9,9 +9,13 @@
 namespace skylarq::pixwerk {
 namespace {
 
-TEST(Filters, MedianEqualsTheLibrarysAtTwelveBits) {
+TEST(Filters, MedianAndGaussianEqualTheLibrarysAtTwelveBits) {
   for (const int channels : {1, 3}) {
-    const ImageDib image = NoiseImage(311, 207, 12, channels);
+    // Tall enough to be split into bands of rows.
+    const ImageDib image = NoiseImage(311, 1207, 12, channels);
+    cv::Mat gaussian;
+    cv::GaussianBlur(MatView(image), gaussian, {5, 5}, 1, 1);
+    EXPECT_EQ(cv::norm(MatView(Smooth(image, 5, 1)), gaussian, cv::NORM_INF), 0) << channels;
     for (const int size : {3, 5}) {
       cv::Mat expected;
       cv::medianBlur(MatView(image), expected, size);
@@ -64,8 +68,7 @@ TEST(Filters, WorkOnlyInsideTheSelection) {
   const ImageDib whole = Median(image, 5);
   EXPECT_EQ(cv::norm(MatView(cases[1].second)(inside), MatView(whole)(inside), cv::NORM_INF), 0);
   const ImageDib smoothWhole = Smooth(image, 5, 1);
-  // The Gaussian's fixed-point paths for a part and for the whole may round a sample differently.
-  EXPECT_LE(cv::norm(MatView(cases[0].second)(inside), MatView(smoothWhole)(inside), cv::NORM_INF), 1);
+  EXPECT_EQ(cv::norm(MatView(cases[0].second)(inside), MatView(smoothWhole)(inside), cv::NORM_INF), 0);
 }
 
 TEST(Filters, FlattenBackgroundRemovesAGradientAndKeepsTheMean) {
