@@ -39,8 +39,8 @@ void Paint(const ImageDib& image, const orvex::Palette<uint8_t>& table, ImageDib
 }
 
 ImageDib Through(const ImageDib& image, const std::optional<orvex::Palette<uint8_t>>& table) {
-  ImageDib work = IsWorkForm(image) ? ImageDib() : WorkCopy(image);
-  const ImageDib& source = IsWorkForm(image) ? image : work;
+  ImageDib converted;
+  const ImageDib& source = ReadForm(image, converted);
   if (source.IsNull() || !table) return {};
   ImageDib result = ImageDib::Create(source.Width(), source.Height(), {24});
   if (result.IsNull()) return {};

@@ -17,8 +17,8 @@ ProfileSample SampleAt(const ImageDib& image, int x, int y) {
 }  // namespace
 
 Profile SampleLine(const ImageDib& image, QPoint from, QPoint to) {
-  const ImageDib work = IsWorkForm(image) ? ImageDib() : WorkCopy(image);
-  const ImageDib& source = IsWorkForm(image) ? image : work;
+  ImageDib converted;
+  const ImageDib& source = ReadForm(image, converted);
   if (source.IsNull()) return {};
   Profile profile{.sampleBits = source.SampleBits()};
   const QPoint span = to - from;

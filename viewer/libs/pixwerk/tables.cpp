@@ -177,8 +177,8 @@ Tables CurveTables(int sampleBits, const std::array<Curve, 3>& curves) {
 }
 
 Tables AutoClipTables(const ImageDib& image, const AutoClip& clip, const Area& area) {
-  const ImageDib work = IsWorkForm(image) ? ImageDib() : WorkCopy(image);
-  const ImageDib& source = IsWorkForm(image) ? image : work;
+  ImageDib converted;
+  const ImageDib& source = ReadForm(image, converted);
   if (source.IsNull()) return {};
   const QRect rect = AreaRect(source, area);
   const bool grey = source.Channels() == 1;
@@ -212,8 +212,8 @@ Tables AutoClipTables(const ImageDib& image, const AutoClip& clip, const Area& a
 }
 
 Tables BalanceTables(const ImageDib& image, const QRect& sample) {
-  const ImageDib work = IsWorkForm(image) ? ImageDib() : WorkCopy(image);
-  const ImageDib& source = IsWorkForm(image) ? image : work;
+  ImageDib converted;
+  const ImageDib& source = ReadForm(image, converted);
   if (source.IsNull()) return {};
   std::array<double, 3> means{};
   const QRect rect = AreaRect(source, sample);

@@ -86,8 +86,8 @@ int TriangleLevel(std::span<const uint64_t> counts) {
 }
 
 ImageDib ThresholdMask(const ImageDib& image, const GreyRange& range) {
-  const ImageDib work = IsWorkForm(image) ? ImageDib() : WorkCopy(image);
-  const ImageDib& source = IsWorkForm(image) ? image : work;
+  ImageDib converted;
+  const ImageDib& source = ReadForm(image, converted);
   if (source.IsNull()) return {};
   return MaskOfAnyDepth(source, [&](const auto* pixel, int channels) {
     const int level = ChannelSample(pixel, channels, range.channel);
@@ -96,8 +96,8 @@ ImageDib ThresholdMask(const ImageDib& image, const GreyRange& range) {
 }
 
 ImageDib ThresholdMask(const ImageDib& image, const ColourRange& range) {
-  const ImageDib work = IsWorkForm(image) ? ImageDib() : WorkCopy(image);
-  const ImageDib& source = IsWorkForm(image) ? image : work;
+  ImageDib converted;
+  const ImageDib& source = ReadForm(image, converted);
   if (source.IsNull()) return {};
   const auto& [low, high] = std::pair(range.low, range.high);
   if (range.space == ColourSpace::Rgb) {

@@ -29,6 +29,12 @@ ImageDib WorkCopy(const ImageDib& image) {
   return IsWorkForm(image) ? image.Clone() : DibToDib24(image);
 }
 
+const ImageDib& ReadForm(const ImageDib& image, ImageDib& converted) {
+  if (IsWorkForm(image)) return image;
+  converted = WorkCopy(image);
+  return converted;
+}
+
 ImageDib BlankLike(const ImageDib& image) {
   ImageDib blank = ImageDib::Create(image.Width(), image.Height(), image.Format());
   if (blank.IsNull()) return {};

@@ -24,6 +24,9 @@ bool IsWorkForm(const ImageDib& image);
 /// is. Null for a null or raw image.
 ImageDib WorkCopy(const ImageDib& image);
 
+/// The image itself when pixel work takes it as it is, else its `WorkCopy`, kept in `converted`.
+const ImageDib& ReadForm(const ImageDib& image, ImageDib& converted);
+
 /// The image's rows as a matrix header, without a copy: one or three samples of 8 or 16 bits a pixel, blue first.
 /// Empty unless `IsWorkForm`.
 cv::Mat MatView(ImageDib& image);
