@@ -196,12 +196,13 @@ Tables AutoClipTables(const ImageDib& image, const AutoClip& clip, const Area& a
     const auto total = static_cast<double>(std::accumulate(levels.begin(), levels.end(), uint64_t{0}));
     const double dark = total * std::clamp(clip.darkPercent, 0.0, 10.0) / 100;
     const double bright = total * std::clamp(clip.brightPercent, 0.0, 10.0) / 100;
+    // The first level past the dark share from below, and past the bright share from above.
     int low = 0;
-    for (double seen = 0; low + 1 < static_cast<int>(levels.size()); ++low)
-      if ((seen += static_cast<double>(levels[low])) > dark) break;
+    for (auto seen = static_cast<double>(levels[0]); seen <= dark && low + 1 < static_cast<int>(levels.size());)
+      seen += static_cast<double>(levels[++low]);
     int high = static_cast<int>(levels.size()) - 1;
-    for (double seen = 0; high > 0; --high)
-      if ((seen += static_cast<double>(levels[high])) > bright) break;
+    for (auto seen = static_cast<double>(levels[high]); seen <= bright && high > 0;)
+      seen += static_cast<double>(levels[--high]);
     ends[colour] = {low, high};
   }
   return TablesFor(source.SampleBits(), [&](int colour, int level, int limit) {

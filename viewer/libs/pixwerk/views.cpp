@@ -56,7 +56,7 @@ cv::Mat MatView(const ImageDib& image) {
 
 int SampleLimit(const ImageDib& image) { return (1 << image.SampleBits()) - 1; }
 
-void ClampToDepth(cv::Mat samples, const ImageDib& image) {
+void ClampToDepth(const cv::Mat& samples, const ImageDib& image) {
   if (image.SampleBits() <= 8 || image.SampleBits() >= 16) return;
   const int limit = SampleLimit(image);
   // A pass of its own over a large image: in stripes on the library's threads, as its filters run.
@@ -64,7 +64,7 @@ void ClampToDepth(cv::Mat samples, const ImageDib& image) {
                     [&](const cv::Range& rows) { ClampToLimit(samples.rowRange(rows), limit); });
 }
 
-void ClampToLimit(cv::Mat samples, int limit) {
+void ClampToLimit(const cv::Mat& samples, int limit) {
   if (limit >= UINT16_MAX || samples.depth() != CV_16U) return;
   cv::Mat flat = samples.reshape(1);
   cv::min(flat, limit, flat);

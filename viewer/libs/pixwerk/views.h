@@ -37,9 +37,9 @@ cv::Mat MatView(const ImageDib& image);
 int SampleLimit(const ImageDib& image);
 
 /// Lowers every sample above the image's depth to its largest value.
-void ClampToDepth(cv::Mat samples, const ImageDib& image);
+void ClampToDepth(const cv::Mat& samples, const ImageDib& image);
 /// The same for samples whose largest value is `limit`, on the calling thread.
-void ClampToLimit(cv::Mat samples, int limit);
+void ClampToLimit(const cv::Mat& samples, int limit);
 
 /// BT.601 luminance, rounded to the nearest level.
 constexpr int Luminance(int red, int green, int blue) { return (299 * red + 587 * green + 114 * blue + 500) / 1000; }

@@ -46,9 +46,9 @@ TEST(Threshold, ColourRangesPickOnePatchOfAChart) {
       {{30, 30, 220}, {30, 220, 220}, {30, 220, 30}, {220, 220, 30}, {220, 30, 30}, {220, 30, 220}}};
   const ImageDib chart = MakeImage(60, 10, 8, 3, [&](int x, int, int c) { return kPatches[x / 10][c]; });
   const auto patches = [](const ImageDib& mask) {
-    std::vector<int> inside;
+    std::vector<int> inside(6);
     for (int patch = 0; patch < 6; ++patch)
-      inside.push_back(cv::countNonZero(MatView(mask)(cv::Rect(patch * 10, 0, 10, 10))));
+      inside[patch] = cv::countNonZero(MatView(mask)(cv::Rect(patch * 10, 0, 10, 10)));
     return inside;
   };
   const ColourRange redHue{.space = ColourSpace::Hsv, .low = {240, 100, 100}, .high = {15, 255, 255}};
