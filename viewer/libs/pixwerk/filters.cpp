@@ -51,7 +51,7 @@ void InBands(const cv::Mat& input, cv::Mat& output, int margin, int limit, Filte
   });
 }
 
-/// A filter that keeps to the range of its input, in bands.
+/// Runs `filter` in bands over the area, each band giving the samples that the filter gives on the whole image.
 template <typename Filter>
 ImageDib Banded(const ImageDib& image, int margin, const Area& area, Filter&& filter) {
   const int limit = image.IsNull() ? 0 : (1 << image.SampleBits()) - 1;
@@ -64,9 +64,12 @@ ImageDib Banded(const ImageDib& image, int margin, const Area& area, Filter&& fi
 
 ImageDib Smooth(const ImageDib& image, int size, double sigma, const Area& area) {
   if (size < 3 || size % 2 == 0) return {};
-  return Banded(image, size / 2, area, [&](const cv::Mat& input, cv::Mat& output) {
+  const auto blur = [&](const cv::Mat& input, cv::Mat& output) {
     cv::GaussianBlur(input, output, {size, size}, sigma, sigma);
-  });
+  };
+  // On the whole image the library's own threads do as well as bands; a part needs bands to be exact.
+  if (AreaRect(image, area) == QRect(QPoint(0, 0), image.Size())) return ApplyInArea(image, area, blur);
+  return Banded(image, size / 2, area, blur);
 }
 
 ImageDib Median(const ImageDib& image, int size, const Area& area) {
