@@ -26,6 +26,19 @@ ImageDib MaskOfAnyDepth(const ImageDib& image, Inside&& inside) {
   return image.SampleBits() > 8 ? MaskOf<uint16_t>(image, inside) : MaskOf<uint8_t>(image, inside);
 }
 
+/// The top eight of `bits` bits of each sample, cut rather than rounded, so that a level keeps its band of 256.
+cv::Mat TopEightBits(const cv::Mat& samples, int bits) {
+  cv::Mat top(samples.size(), CV_MAKETYPE(CV_8U, samples.channels()));
+  const int shift = bits - 8;
+  const auto width = static_cast<size_t>(samples.cols) * samples.channels();
+  for (int y = 0; y < samples.rows; ++y) {
+    const auto* in = samples.ptr<uint16_t>(y);
+    auto* out = top.ptr<uint8_t>(y);
+    for (size_t i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(std::min(in[i] >> shift, 255));
+  }
+  return top;
+}
+
 bool InHue(int hue, int low, int high) { return low <= high ? hue >= low && hue <= high : hue >= low || hue <= high; }
 
 }  // namespace
@@ -60,29 +73,37 @@ int OtsuLevel(std::span<const uint64_t> counts) {
 
 int TriangleLevel(std::span<const uint64_t> counts) {
   const auto levels = static_cast<int>(counts.size());
-  int first = 0;
-  while (first < levels && counts[first] == 0) ++first;
-  if (first == levels) return 0;
-  int last = levels - 1;
-  while (last > first && counts[last] == 0) --last;
-  const auto peak = static_cast<int>(std::ranges::max_element(counts) - counts.begin());
-  // The line runs from the peak to the far end of the histogram; the level is where the histogram lies furthest
-  // below it.
-  const bool toHigh = last - peak > peak - first;
-  const int end = toHigh ? last : first;
-  const double dx = end - peak;
-  const double dy = -static_cast<double>(counts[peak]);
-  double furthest = -1;
-  int level = peak;
-  for (int i = std::min(peak, end); i <= std::max(peak, end); ++i) {
-    const double distance = dy * (i - peak) - dx * (static_cast<double>(counts[i]) - static_cast<double>(counts[peak]));
-    if (std::abs(distance) > furthest) {
-      furthest = std::abs(distance);
+  int left = 0;
+  while (left < levels && counts[left] == 0) ++left;
+  if (left == levels) return 0;
+  int right = levels - 1;
+  while (right > left && counts[right] == 0) --right;
+  // One empty level beyond each end anchors the line.
+  left = std::max(left - 1, 0);
+  right = std::min(right + 1, levels - 1);
+  int peak = static_cast<int>(std::ranges::max_element(counts) - counts.begin());
+
+  // The line runs from the peak to the end of the longer tail; read the histogram so that this tail is on the left.
+  const bool flipped = peak - left < right - peak;
+  const auto count = [&](int level) { return static_cast<double>(counts[flipped ? levels - 1 - level : level]); };
+  if (flipped) {
+    left = levels - 1 - right;
+    peak = levels - 1 - peak;
+  }
+  // The level furthest below the line, one step towards the tail.
+  const double height = count(peak);
+  const double run = left - peak;
+  double furthest = 0;
+  int level = left;
+  for (int i = left + 1; i <= peak; ++i) {
+    const double distance = height * i + run * count(i);
+    if (distance > furthest) {
+      furthest = distance;
       level = i;
     }
   }
-  // The objects lie on the far side of the level; the pixels above it are the objects only towards high levels.
-  return toHigh ? level : std::max(level - 1, 0);
+  --level;
+  return flipped ? levels - 1 - level : level;
 }
 
 ImageDib ThresholdMask(const ImageDib& image, const GreyRange& range) {
@@ -111,7 +132,7 @@ ImageDib ThresholdMask(const ImageDib& image, const ColourRange& range) {
   }
   // Hue, saturation and value from the top eight bits of each sample.
   cv::Mat bgr = MatView(source);
-  if (source.SampleBits() > 8) bgr.convertTo(bgr, CV_8U, 1.0 / (1 << (source.SampleBits() - 8)));
+  if (source.SampleBits() > 8) bgr = TopEightBits(bgr, source.SampleBits());
   if (bgr.channels() == 1) cv::cvtColor(bgr, bgr, cv::COLOR_GRAY2BGR);
   cv::Mat hsv;
   cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV_FULL);

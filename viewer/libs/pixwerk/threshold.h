@@ -27,7 +27,7 @@ struct ColourRange {
   std::array<int, 3> high{};
 };
 
-/// The levels of a histogram that the two methods choose: the pixels above the level are the objects.
+/// The level at which each method splits a histogram: one class at or below it, the other above.
 int OtsuLevel(std::span<const uint64_t> counts);
 int TriangleLevel(std::span<const uint64_t> counts);
 

@@ -23,10 +23,21 @@ TEST(Threshold, OtsuMatchesTheLibraryAndTheMaskLiesAboveIt) {
   const ImageDib mask = ThresholdMask(image, GreyRange{.low = level + 1, .high = 255});
   ASSERT_TRUE(IsGrey8Dib(mask));
   EXPECT_EQ(cv::norm(MatView(mask), expectedMask, cv::NORM_INF), 0);
+}
 
-  cv::Mat triangleMask;
-  const auto triangle = static_cast<int>(cv::threshold(MatView(image), triangleMask, 0, 255, cv::THRESH_TRIANGLE));
-  EXPECT_NEAR(TriangleLevel(counts), triangle, 2);
+TEST(Threshold, TriangleMatchesTheLibraryOnEitherTail) {
+  std::mt19937 random(5);
+  std::exponential_distribution<double> tail(0.05);
+  const auto level = [&](bool bright) {
+    const int distance = std::min(static_cast<int>(tail(random)), 200);
+    return bright ? 250 - distance : 20 + distance;
+  };
+  for (const bool brightGround : {false, true}) {
+    const ImageDib image = MakeImage(160, 120, 8, 1, [&](int, int, int) { return level(brightGround); });
+    cv::Mat mask;
+    const auto expected = static_cast<int>(cv::threshold(MatView(image), mask, 0, 255, cv::THRESH_TRIANGLE));
+    EXPECT_EQ(TriangleLevel(CountLevels(image, QRect(0, 0, 160, 120), Channel::Luminance)), expected) << brightGround;
+  }
 }
 
 TEST(Threshold, OtsuWorksAtTheImagesDepth) {
@@ -58,9 +69,11 @@ TEST(Threshold, ColourRangesPickOnePatchOfAChart) {
   const GreyRange greenLevels{.channel = Channel::Green, .low = 200, .high = 255};
   EXPECT_EQ(patches(ThresholdMask(chart, greenLevels)), (std::vector<int>{0, 100, 100, 100, 0, 0}));
 
-  // The same chart at 16 bits is judged by its top eight bits.
-  const ImageDib deep = MakeImage(60, 10, 16, 3, [&](int x, int, int c) { return kPatches[x / 10][c] * 257; });
-  EXPECT_EQ(patches(ThresholdMask(deep, redHue)), (std::vector<int>{100, 0, 0, 0, 0, 0}));
+  // The same chart at 12 bits is judged by its top eight bits, cut: a value range that ends at the red patch's
+  // brightness still holds it.
+  const ImageDib deep = MakeImage(60, 10, 12, 3, [&](int x, int, int c) { return kPatches[x / 10][c] * 16 + 15; });
+  const ColourRange upToRed{.space = ColourSpace::Hsv, .low = {240, 100, 100}, .high = {15, 255, 220}};
+  EXPECT_EQ(patches(ThresholdMask(deep, upToRed)), (std::vector<int>{100, 0, 0, 0, 0, 0}));
 
   const ImageDib kept = KeepMasked(chart, ThresholdMask(chart, redHue));
   EXPECT_EQ(MatView(kept).at<cv::Vec3b>(5, 5), cv::Vec3b(30, 30, 220));
