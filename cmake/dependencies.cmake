@@ -1,5 +1,6 @@
 # Gives every flavour the same targets for what the SDK depends on:
 #   dep::boost  dep::bzip2  dep::zlib  dep::minizip  dep::highway  dep::libusb (not on Windows)
+# and for the viewer dep::opencv (core and imgproc).
 # Native builds use the installed packages; cross builds use what scripts/fetch-cross-deps.sh unpacks.
 
 function(orvex_dependency name)
@@ -66,6 +67,11 @@ endif()
 
 if(ORVEX_VIEWER)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Concurrent Svg Network Test LinguistTools)
+  # The viewer's pixel work needs only the core and imgproc modules, which pkg-config cannot name apart.
+  find_path(OPENCV_INCLUDE_DIR opencv2/imgproc.hpp PATH_SUFFIXES opencv4 REQUIRED)
+  find_library(OPENCV_CORE_LIBRARY opencv_core REQUIRED)
+  find_library(OPENCV_IMGPROC_LIBRARY opencv_imgproc REQUIRED)
+  orvex_dependency(opencv INCLUDE ${OPENCV_INCLUDE_DIR} LINK ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})
 endif()
 
 if(ORVEX_TESTS)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes sdk/kernels/color_maps.cpp from the control points in an installed OpenCV. The result is checked in.
+"""Writes common/colour_map_points.cpp from the control points in an installed OpenCV. The result is checked in.
 
-Usage: scripts/generate-color-maps.py /usr/lib/x86_64-linux-gnu/libopencv_imgproc.a > sdk/kernels/color_maps.cpp
+Usage: scripts/generate-color-maps.py /usr/lib/x86_64-linux-gnu/libopencv_imgproc.a > common/colour_map_points.cpp
 """
 
 import pathlib
@@ -21,7 +21,7 @@ HEADER = """\
 // classic ones of GNU Octave and MATLAB; Magma, Inferno, Plasma and Viridis by Smith, van der Walt and Firing; Cividis
 // by Nunez, Anderton and Renslow; Twilight by Bechtold; and Turbo by Mikhailov.
 
-#include "sdk/kernels/color_maps.h"
+#include "common/colour_map_points.h"
 
 namespace orvex::color_maps {
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "viewer/base/histogram.h"
 #include "viewer/base/settings.h"
-#include "viewer/panes/histogram.h"
 
 namespace skylarq {
 

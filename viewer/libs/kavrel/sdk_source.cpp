@@ -3,9 +3,13 @@
 #include <atomic>
 #include <cstdio>
 
+#include <QCoreApplication>
+#include <QSettings>
+
 #include "viewer/base/app_settings.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/libs/kavrel/sdk_frames.h"
+#include "viewer/libs/pixwerk/demosaic.h"
 
 namespace skylarq::kavrel {
 namespace {
@@ -14,6 +18,21 @@ constexpr int kBinningFactorBits = 0x0F;
 constexpr int kByteOrderBgr = 1;
 /// Before an id, it asks for white balance by gains.
 constexpr char kRgbGainMark = '@';
+/// The machine-wide value that hands demosaicing to the pixel library: a code, so that no stray setting does it.
+constexpr char kLibraryDemosaicKey[] = "SYSTEM/OpencvDemosaic";
+constexpr int kLibraryDemosaicCode = 0x3A91C5;
+constexpr int kSdkEdgeAware = 4;
+constexpr int kSdkVng = 1;
+
+/// The SDK's demosaic hook; `context` is the camera.
+void DemosaicInLibrary(unsigned fourcc, int width, int height, const void* input, void* output, unsigned char bitDepth,
+                       void* context) {
+  auto& camera = *static_cast<orvex::ICam*>(context);
+  int option = 0;
+  const std::optional<int> method =
+      camera.get_Option(ORVEX_OPTION_DEMOSAIC, &option) >= 0 ? std::optional(option) : std::nullopt;
+  pixwerk::pixwerk_demosaic(input, output, width, height, fourcc, bitDepth, LibraryDemosaicMethod(method, bitDepth));
+}
 
 QList<QSize> ListSizes(int count, const std::function<void(unsigned, int*, int*)>& read) {
   QList<QSize> sizes(std::max(count, 0));
@@ -56,6 +75,8 @@ class SdkSource final : public Source {
     camera_.put_Option(ORVEX_OPTION_FRONTEND_DEQUE_LENGTH, settings::kFrontEndDepth.Get());
     camera_.put_Option(ORVEX_OPTION_BACKEND_DEQUE_LENGTH, settings::kBackEndDepth.Get());
     camera_.put_RealTime(settings::kRealTime.Get());
+    // A mono sensor has no mosaic, and the hook is not told how many samples its output pixels have.
+    if (LibraryDemosaics() && !info.HasFlag(ORVEX_FLAG_MONO)) camera_.put_Demosaic(&DemosaicInLibrary, &camera_);
   }
 
   ~SdkSource() override { camera_.Close(); }
@@ -247,5 +268,17 @@ OpenResult OpenSdkCamera(const DeviceInfo& info) {
 }  // namespace
 
 SourceProvider SdkProvider() { return {CameraKind::Sdk, EnumerateSdkCameras, OpenSdkCamera}; }
+
+bool LibraryDemosaics() {
+  const QSettings machine(QSettings::SystemScope, QCoreApplication::applicationName());
+  bool read = false;
+  return machine.value(kLibraryDemosaicKey).toInt(&read) == kLibraryDemosaicCode && read;
+}
+
+int LibraryDemosaicMethod(std::optional<int> option, int sampleBits) {
+  if (option == kSdkEdgeAware) return static_cast<int>(pixwerk::DemosaicMethod::EdgeAware);
+  if (option == kSdkVng && sampleBits <= 8) return static_cast<int>(pixwerk::DemosaicMethod::Vng);
+  return static_cast<int>(pixwerk::DemosaicMethod::Bilinear);
+}
 
 }  // namespace skylarq::kavrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "viewer/libs/kavrel/source.h"
 
 namespace skylarq::kavrel {
@@ -7,5 +9,12 @@ namespace skylarq::kavrel {
 /// The cameras of the bound SDK, without its accessories. They open with the user's settings for white balance,
 /// queue lengths and real-time mode.
 SourceProvider SdkProvider();
+
+/// Whether the machine-wide settings ask for the pixel library to demosaic SDK cameras' frames in place of the SDK.
+bool LibraryDemosaics();
+
+/// The pixel library's method for a camera whose demosaic option reads `option` (nothing when it could not be read):
+/// edge-aware for the SDK's method 4, VNG for its method 1 on 8-bit samples, otherwise bilinear.
+int LibraryDemosaicMethod(std::optional<int> option, int sampleBits);
 
 }  // namespace skylarq::kavrel

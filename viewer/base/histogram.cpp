@@ -1,4 +1,4 @@
-#include "viewer/panes/histogram.h"
+#include "viewer/base/histogram.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // classic ones of GNU Octave and MATLAB; Magma, Inferno, Plasma and Viridis by Smith, van der Walt and Firing; Cividis
 // by Nunez, Anderton and Renslow; Twilight by Bechtold; and Turbo by Mikhailov.
 
-#include "sdk/kernels/color_maps.h"
+#include "common/colour_map_points.h"
 
 namespace orvex::color_maps {
 

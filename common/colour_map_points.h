@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-// The control points of the colour maps that follow no rule. For pseudo_color.cpp only.
+// The control points of the colour maps that follow no rule. For colour_maps.cpp only.
 
 namespace orvex::color_maps {
 

@@ -1,0 +1,134 @@
+#include "viewer/libs/pixwerk/filters.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace skylarq::pixwerk {
+namespace {
+
+constexpr int kLargestMedian = 5;
+constexpr int kLargestMorphology = 7;
+constexpr double kLargestAmount = 10;
+
+bool IsOddSize(int size, int largest) { return size >= 3 && size <= largest && size % 2 == 1; }
+
+/// `part` grown by a kernel's `margin` on each side, as far as the image that it is part of goes. `inner` receives
+/// where `part` lies in the result.
+cv::Mat WithMargin(const cv::Mat& part, int margin, cv::Rect& inner) {
+  cv::Size whole;
+  cv::Point offset;
+  part.locateROI(whole, offset);
+  const int left = std::min(margin, offset.x);
+  const int top = std::min(margin, offset.y);
+  const int right = std::min(margin, whole.width - offset.x - part.cols);
+  const int bottom = std::min(margin, whole.height - offset.y - part.rows);
+  inner = cv::Rect(left, top, part.cols, part.rows);
+  cv::Mat grown = part;
+  return grown.adjustROI(top, bottom, left, right);
+}
+
+/// Runs `filter` on bands of rows at once, each with `margin` rows of its neighbours, and clamps each band to `limit`
+/// while it is still in the cache. The bands split the work as the library's own threads would.
+template <typename Filter>
+void InBands(const cv::Mat& input, cv::Mat& output, int margin, int limit, Filter&& filter) {
+  constexpr int kBandsPerThread = 2;
+  constexpr int kFewestRows = 32;
+  const int bands = std::clamp(input.rows / kFewestRows, 1, kBandsPerThread * std::max(cv::getNumThreads(), 1));
+  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    for (int band = range.start; band < range.end; ++band) {
+      const int top = input.rows * band / bands;
+      const int bottom = input.rows * (band + 1) / bands;
+      cv::Rect inner;
+      const cv::Mat grown = WithMargin(input.rowRange(top, bottom), margin, inner);
+      // A header of its own over the band and its margin, which is all the kernel needs: the library reads no
+      // further then, and takes its exact paths, which it keeps for whole matrices.
+      const cv::Mat plain(grown.rows, grown.cols, grown.type(), grown.data, grown.step);
+      cv::Mat filtered;
+      filter(plain, filtered);
+      cv::Mat part = output.rowRange(top, bottom);
+      filtered(inner).copyTo(part);
+      ClampToLimit(part, limit);
+    }
+  });
+}
+
+/// Runs `filter` in bands over the area, each band giving the samples that the filter gives on the whole image.
+template <typename Filter>
+ImageDib Banded(const ImageDib& image, int margin, const Area& area, Filter&& filter) {
+  const int limit = image.IsNull() ? 0 : (1 << image.SampleBits()) - 1;
+  return ApplyInArea(
+      image, area, [&](const cv::Mat& input, cv::Mat& output) { InBands(input, output, margin, limit, filter); },
+      Clamping::ByWork);
+}
+
+}  // namespace
+
+ImageDib Smooth(const ImageDib& image, int size, double sigma, const Area& area) {
+  if (size < 3 || size % 2 == 0) return {};
+  const auto blur = [&](const cv::Mat& input, cv::Mat& output) {
+    cv::GaussianBlur(input, output, {size, size}, sigma, sigma);
+  };
+  // On the whole image the library's own threads do as well as bands; a part needs bands to be exact.
+  if (AreaRect(image, area) == QRect(QPoint(0, 0), image.Size())) return ApplyInArea(image, area, blur);
+  return Banded(image, size / 2, area, blur);
+}
+
+ImageDib Median(const ImageDib& image, int size, const Area& area) {
+  if (!IsOddSize(size, kLargestMedian)) return {};
+  return Banded(image, size / 2, area,
+                [&](const cv::Mat& input, cv::Mat& output) { cv::medianBlur(input, output, size); });
+}
+
+ImageDib Sharpen(const ImageDib& image, double amount, double sigma, const Area& area) {
+  const double strength = std::clamp(amount, 0.0, kLargestAmount);
+  const double spread = std::clamp(sigma, 0.5, 20.0);
+  return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
+    cv::Mat blurred;
+    cv::GaussianBlur(input, blurred, {}, spread, spread);
+    // Saturates at the type's limits; the caller clamps to the image's depth.
+    cv::addWeighted(input, 1 + strength, blurred, -strength, 0, output, input.depth());
+  });
+}
+
+ImageDib Edges(const ImageDib& image, const Area& area) {
+  return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
+    cv::Mat dx;
+    cv::Mat dy;
+    cv::Sobel(input, dx, CV_32F, 1, 0);
+    cv::Sobel(input, dy, CV_32F, 0, 1);
+    cv::Mat flatX = dx.reshape(1);
+    cv::Mat flatY = dy.reshape(1);
+    cv::Mat magnitude;
+    cv::magnitude(flatX, flatY, magnitude);
+    magnitude.reshape(input.channels()).convertTo(output, input.depth());
+  });
+}
+
+ImageDib Morph(const ImageDib& image, Morphology operation, int size, const Area& area) {
+  if (!IsOddSize(size, kLargestMorphology)) return {};
+  static constexpr int kOperations[] = {cv::MORPH_ERODE, cv::MORPH_DILATE, cv::MORPH_OPEN, cv::MORPH_CLOSE};
+  const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, {size, size});
+  const int code = kOperations[static_cast<int>(operation)];
+  return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
+    cv::morphologyEx(input, output, code, kernel, {-1, -1}, 1, cv::BORDER_REPLICATE);
+  });
+}
+
+ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area) {
+  if (radius < 1) return {};
+  return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
+    cv::Mat samples;
+    input.convertTo(samples, CV_32F);
+    // Three box filters of a third of the size come close to a Gaussian, at a cost that no size changes.
+    const int side = 2 * std::max(radius / 3, 1) + 1;
+    cv::Mat background;
+    cv::boxFilter(samples, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
+    cv::boxFilter(background, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
+    cv::boxFilter(background, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
+    const cv::Scalar mean = cv::mean(samples);
+    cv::Mat flat = samples - background;
+    flat += mean;
+    flat.convertTo(output, input.depth());
+  });
+}
+
+}  // namespace skylarq::pixwerk
