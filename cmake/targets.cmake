@@ -38,6 +38,20 @@ function(orvex_folder_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# Runs the target's moc again whenever its folder gains or loses a file. Ninja's moc step watches only the headers it
+# has read before, so a Q_OBJECT class added beside an existing target would link without its meta-object.
+function(orvex_autogen_follows target sources)
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(before "")
+  if(EXISTS ${list})
+    file(READ ${list} before)
+  endif()
+  if(NOT before STREQUAL sources)
+    file(WRITE ${list} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # Makes `target` use one of the shared precompiled headers: std, test, qt, qt_test, gui or gui_test.
 function(orvex_precompile target kind)
   if(ORVEX_FUZZ)
@@ -85,6 +99,7 @@ function(orvex_library)
 
   add_library(${ARG_NAME} ${type} ${sources} ${ARG_SOURCES})
   set_target_properties(${ARG_NAME} PROPERTIES LINKER_LANGUAGE CXX)
+  orvex_autogen_follows(${ARG_NAME} "${sources}")
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE})
   if(ARG_QT)
     target_link_libraries(${ARG_NAME} PUBLIC Qt6::Widgets)
@@ -119,6 +134,7 @@ function(orvex_test)
   list(REMOVE_ITEM sources ${ARG_EXCLUDE} "")
 
   add_executable(${target} ${sources} ${ARG_SOURCES})
+  orvex_autogen_follows(${target} "${sources}")
   target_link_libraries(${target} PRIVATE ${ARG_LINK} dep::gtest_main)
   # Test code gains nothing from the optimiser and takes three times as long to compile with it.
   target_compile_options(${target} PRIVATE -O0)
