@@ -1,0 +1,146 @@
+#include "viewer/measure/model/tool_defaults.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/base/settings_store.h"
+#include "viewer/measure/model/view_transform.h"
+
+namespace skylarq {
+namespace {
+
+class ToolDefaultsTest : public ModelTest {
+ protected:
+  static void Store(const QString& name, const QVariant& value) {
+    SettingsStore::Current().SetValue("layerdll/" + name, value);
+  }
+  static ToolDefaults Loaded() {
+    ToolDefaults defaults;
+    defaults.Load();
+    return defaults;
+  }
+};
+
+TEST_F(ToolDefaultsTest, StoredValuesReadByTheirKind) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    const char* prefix;
+    DefaultProperty property;
+    int read;
+  };
+  using P = DefaultProperty;
+  for (const Case& c : {
+           Case{"ANGLE_logpen.lopnStyle", "7", "ANGLE", P::Style, 0},
+           Case{"PARALLEL_logpenx.lopnStyle", "7", "PARALLEL", P::AuxiliaryStyle, 2},
+           Case{"POLY_logpen.lopnWidth.x", "9", "POLY", P::Width, 0},
+           Case{"POLY_logpen.lopnWidth.x", "3", "POLY", P::Width, 3},
+           Case{"LINE_arrow1", "9", "LINE", P::FirstArrow, 5},
+           Case{"LINE_logpen.lopnColor", "65280", "LINE", P::Colour, 0xff00},
+           Case{"LINE_logpen.lopnColor", "green", "LINE", P::Colour, 0xff},  // not a number: missing
+           Case{"CIRCLE_bDiameter", "5", "CIRCLE", P::Diameter, 1},
+           Case{"CIRCLE_labelpos", "258", "CIRCLE", P::LabelPosition, 0},
+           Case{"SCALEBAR_rotate", "9", "SCALEBAR", P::Rotation, 3},
+           Case{"SCALEBAR_logpen.lopnWidth.x.Percent", "500", "SCALEBAR", P::WidthPercent, 100},
+       }) {
+    SCOPED_TRACE(c.name);
+    Store(c.name, c.stored);
+    EXPECT_EQ(Loaded().Value(c.prefix, c.property), c.read);
+    SettingsStore::Current().Remove(QString("layerdll/") + c.name);
+  }
+}
+
+TEST_F(ToolDefaultsTest, TheOlderEndSwitchStandsInForTheEndStyle) {
+  EXPECT_EQ(Loaded().Value("SCALEBAR", DefaultProperty::EndStyle), 1);
+  Store("SCALEBAR_nohstyle", "1");
+  EXPECT_EQ(Loaded().Value("SCALEBAR", DefaultProperty::EndStyle), 0);
+  Store("scalebar_HSTYLE", "2");
+  EXPECT_EQ(Loaded().Value("SCALEBAR", DefaultProperty::EndStyle), 2) << "names ignore case";
+}
+
+TEST_F(ToolDefaultsTest, LabelMasksKeepOnlyWhatTheKindOffers) {
+  Store("CURVE2_labelMix", "2");
+  Store("POINT_labelMix", "0");
+  Store("LINE_labelMix", QString::number(0x4 | 0x100));
+  const ToolDefaults defaults = Loaded();
+  EXPECT_EQ(defaults.LabelMask("CURVE2"), 0x4000u);
+  EXPECT_EQ(defaults.LabelMask("POINT"), 0u);
+  EXPECT_EQ(defaults.LabelMask("LINE"), 0x4u);
+  EXPECT_EQ(defaults.LabelMask("RECTANGLE"), 0x200u);
+}
+
+TEST_F(ToolDefaultsTest, TheTextFontIsKeptWithinItsLimits) {
+  struct Case {
+    int stored;
+    int height;
+  };
+  for (const Case& c : {Case{200, -144}, Case{-3, -4}, Case{20, 20}}) {
+    Store("TEXT_logfont.lfHeight", QString::number(c.stored));
+    EXPECT_EQ(Loaded().TextFont().height, c.height) << c.stored;
+  }
+  Store("TEXT_logfont.lfWeight", "600");
+  Store("TEXT_logfont.lfFaceName", "Twenty Characters Ab");
+  EXPECT_EQ(Loaded().TextFont().weight, 400);
+  EXPECT_EQ(Loaded().TextFont().face, "Twenty Characters Ab");
+}
+
+TEST_F(ToolDefaultsTest, FreehandSpacingIsKeptSquaredAndWrittenBackAsItsSide) {
+  Store("POLY_Random_Connection", "2");
+  ToolDefaults defaults = Loaded();
+  EXPECT_EQ(defaults.FreehandSpacingSquared(), 9);
+  ReloadSettings();
+  EXPECT_EQ(Loaded().FreehandSpacing(), 3);
+
+  defaults.SetFreehandSpacing(11);
+  EXPECT_EQ(defaults.FreehandSpacingSquared(), 100);
+  ReloadSettings();
+  EXPECT_EQ(SettingsStore::Current().Value("layerdll/POLY_Random_Connection").toString(), "10");
+  EXPECT_EQ(Loaded().FreehandSpacingSquared(), 100);
+}
+
+TEST_F(ToolDefaultsTest, AChangeIsWrittenAtOnceAsItWillReadBack) {
+  ToolDefaults defaults = Loaded();
+  defaults.SetValue("LINE", DefaultProperty::Style, 7);
+  defaults.SetValue("LINE", DefaultProperty::Width, 4);
+  defaults.SetLabelMask("LINE", 0x4 | 0x800 | 0x100);
+  defaults.SetTextFont({.height = -30, .weight = 700, .italic = 1, .face = "Serif"});
+  ReloadSettings();
+  const ToolDefaults read = Loaded();
+  EXPECT_EQ(read.Value("LINE", DefaultProperty::Style), 0);
+  EXPECT_EQ(read.Value("LINE", DefaultProperty::Width), 4);
+  EXPECT_EQ(read.LabelMask("LINE"), 0x804u);
+  EXPECT_EQ(read.TextFont(), (TextFontDefaults{.height = -30, .weight = 700, .italic = 1, .face = "Serif"}));
+}
+
+TEST_F(ToolDefaultsTest, DisplaySettingsAreLimited) {
+  Store("Decimal", "9");
+  Store("Cursor", "-1");
+  Store("DrawSize_Unit", "0");
+  const DisplayDefaults display = Loaded().Display();
+  EXPECT_EQ(display.decimals, 6);
+  EXPECT_EQ(display.cursor, 0);
+  EXPECT_FALSE(display.unitInLabel);
+}
+
+TEST(ViewTransform, RoundsTheMultiplyDivideHalfAwayFromZero) {
+  struct Case {
+    int value, numerator, denominator, result;
+  };
+  for (const Case& c : {Case{3, 1, 2, 2}, Case{-3, 1, 2, -2}, Case{5, 1, 4, 1}, Case{6, 1, 4, 2}, Case{7, -1, 2, -4},
+                        Case{2'000'000'000, 4, 1, 2'147'483'647}, Case{9, 3, 0, 9}}) {
+    EXPECT_EQ(MulDivRounded(c.value, c.numerator, c.denominator), c.result)
+        << c.value << " * " << c.numerator << " / " << c.denominator;
+  }
+}
+
+TEST(ViewTransform, MapsImageAndViewBothWaysAtQuarterAndFourfold) {
+  const ViewTransform quarter{.zoom = {1, 4}, .scroll = {-10, 5}};
+  EXPECT_EQ(quarter.ToView(QPoint(640, 480)), QPoint(150, 125));
+  EXPECT_EQ(quarter.ToImage(QPoint(150, 125)), QPoint(640, 480));
+  EXPECT_EQ(quarter.ToView(QPoint(2, 0)), QPoint(-9, 5)) << "0.5 rounds up";
+
+  const ViewTransform fourfold{.zoom = {4, 1}, .scroll = {-100, -40}};
+  EXPECT_EQ(fourfold.ToView(QRect(0, 0, 640, 480)), QRect(QPoint(-100, -40), QPoint(2456, 1876)));
+  EXPECT_EQ(fourfold.ToImage(QPoint(-98, -40)), QPoint(1, 0));
+  EXPECT_EQ(fourfold.ToViewF({0.5, 0.25}), QPointF(-98, -39));
+}
+
+}  // namespace
+}  // namespace skylarq
