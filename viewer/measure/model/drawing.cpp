@@ -1,0 +1,85 @@
+#include "viewer/measure/model/drawing.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace skylarq {
+
+namespace {
+
+Qt::PenStyle StyleOf(uint32_t style) {
+  static constexpr Qt::PenStyle kStyles[kPenStyleCount] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                                           Qt::DashDotDotLine};
+  return kStyles[style < kPenStyleCount ? style : 0];
+}
+
+void DrawHead(QPainter& painter, ArrowStyle style, QPointF tip, QPointF base, double u, double v, const QPen& headPen,
+              QColor fill) {
+  const QPointF wing1(base.x() + v / 2, base.y() - u / 2);
+  const QPointF wing2(base.x() - v / 2, base.y() + u / 2);
+  const bool open = style == ArrowStyle::Open || style == ArrowStyle::OpenBar;
+  const bool filled = style == ArrowStyle::Filled || style == ArrowStyle::FilledBar;
+  const bool bar = style == ArrowStyle::Bar || style == ArrowStyle::OpenBar || style == ArrowStyle::FilledBar;
+  painter.setPen(headPen);
+  if (open) {
+    painter.drawLine(wing1, tip);
+    painter.drawLine(wing2, tip);
+  }
+  if (filled) {
+    QPainterPath path;
+    path.moveTo(tip);
+    path.lineTo(wing1);
+    path.lineTo(wing2);
+    path.closeSubpath();
+    painter.fillPath(path, fill);
+    painter.drawPath(path);
+  }
+  if (bar) painter.drawLine(QPointF(tip.x() + v / 2, tip.y() - u / 2), QPointF(tip.x() - v / 2, tip.y() + u / 2));
+}
+
+}  // namespace
+
+QPen MakePen(const Pen& pen, double width) {
+  QPen result(ColourOf(pen.colour), std::max(width, 1.0), StyleOf(pen.style), Qt::FlatCap, Qt::MiterJoin);
+  return result;
+}
+
+QPen MakeDotPen(const Pen& pen, double width) {
+  QPen result = MakePen(pen, width);
+  result.setStyle(Qt::DotLine);
+  return result;
+}
+
+void DrawArrowLine(QPainter& painter, QPointF first, QPointF second, ArrowStyle start, ArrowStyle end,
+                   const QPen& linePen, const QPen& headPen, QColor fill) {
+  const double dx = first.x() - second.x();
+  const double dy = first.y() - second.y();
+  // Whole pixels as the heads have always been measured, so that a head keeps its size at every zoom.
+  const int length = static_cast<int>(std::sqrt(static_cast<double>(static_cast<int64_t>(dx * dx + dy * dy))));
+  if (length == 0) return;
+  const double u = std::trunc(16 * dx / length);
+  const double v = std::trunc(16 * dy / length);
+  painter.setPen(linePen);
+  painter.drawLine(first, second);
+  if (start != ArrowStyle::None) {
+    const QPointF base(first.x() + (second.x() > first.x() ? std::abs(u) : -std::abs(u)),
+                       first.y() + (second.y() > first.y() ? std::abs(v) : -std::abs(v)));
+    DrawHead(painter, start, first, base, -u, -v, headPen, fill);
+  }
+  if (end != ArrowStyle::None) {
+    const QPointF base(second.x() + (first.x() > second.x() ? std::abs(u) : -std::abs(u)),
+                       second.y() + (first.y() > second.y() ? std::abs(v) : -std::abs(v)));
+    DrawHead(painter, end, second, base, u, v, headPen, fill);
+  }
+}
+
+void DrawPointMarkers(QPainter& painter, std::span<const QPointF> points, double half, QColor colour) {
+  painter.setPen(QPen(colour, 1));
+  for (const QPointF& point : points) {
+    painter.drawLine(QPointF(point.x() - half, point.y() - half), QPointF(point.x() + half + 1, point.y() + half + 1));
+    painter.drawLine(QPointF(point.x() + half, point.y() - half), QPointF(point.x() - half - 1, point.y() + half + 1));
+  }
+}
+
+}  // namespace skylarq

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QPen>
+#include <QPointF>
+#include <cstdint>
+#include <span>
+
+#include "viewer/measure/model/mobj.h"
+
+class QPainter;
+
+namespace skylarq {
+
+/// A stored 0x00bbggrr colour.
+inline QColor ColourOf(uint32_t colourRef) {
+  return QColor(colourRef & 0xff, (colourRef >> 8) & 0xff, (colourRef >> 16) & 0xff);
+}
+
+/// The heads an arrow line may have at either end. The numbers are stored.
+enum class ArrowStyle : int32_t { None = 0, Open = 1, Filled = 2, Bar = 3, OpenBar = 4, FilledBar = 5 };
+
+/// A pen of the stored style and colour, `width` view pixels wide, with flat ends as the outlines have.
+QPen MakePen(const Pen& pen, double width);
+/// The same, dotted, for the heads of a line that is not solid.
+QPen MakeDotPen(const Pen& pen, double width);
+
+/// A line between two view points with a head at either end; the heads are 16 view pixels long and wide. A line
+/// shorter than one pixel draws nothing.
+void DrawArrowLine(QPainter& painter, QPointF first, QPointF second, ArrowStyle start, ArrowStyle end,
+                   const QPen& linePen, const QPen& headPen, QColor fill);
+
+/// An x-shaped marker at each view point, `half` pixels to each side.
+void DrawPointMarkers(QPainter& painter, std::span<const QPointF> points, double half, QColor colour);
+
+}  // namespace skylarq

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace skylarq {
+
+class Mobj;
+
+/// What a property item of the property pane edits. The numbers come back in `Mobj::ApplyPropertyEdit`.
+enum class ResultItemId : uint32_t {
+  MarkerSize = 0,
+  PenWidth = 1,
+  PenColour = 2,
+  PenStyle = 3,
+  FillOn = 4,
+  FillColour = 5,
+  StartArrow = 6,
+  EndArrow = 7,
+  Font = 8,
+  TextColour = 9,
+  TextAlignment = 10,
+  OutlineOn = 11,
+  AuxiliaryLines = 12,
+  Text = 16,
+  LabelOptions = 17,
+  ScaleBarFontPercent = 18,
+  ScaleBarText = 19,
+  BackgroundColour = 20,
+  Transparent = 21,
+  FontWeight = 22,
+  Name = 23,
+  ArrowHead = 24,
+  ThreePointArrow = 25,
+  Rotation = 26,
+  ScaleBarPenPercent = 27,
+  LabelPosition = 28,
+  EndStyle = 32,
+  Midpoint = 33,
+  Cross = 37,
+  LabelColour = 38,
+  ShowMagnification = 39,
+};
+
+/// One property item: up to three values, or a text, or the 92 bytes of a font.
+struct ResultItem {
+  ResultItemId id{};
+  std::vector<std::string> keys;  ///< the label's script columns
+  int32_t value1 = 0;
+  int32_t value2 = 0;
+  int64_t value3 = 0;
+  QString text;
+  QByteArray font;
+};
+
+/// An editable point of the property pane.
+struct PointRow {
+  QString caption;
+  QPoint point;
+};
+
+/// A read-only value of the property pane.
+struct ValueRow {
+  int id = 0;
+  const Mobj* object = nullptr;
+  QString name;
+  QString value;
+};
+
+/// What an object lists for the property pane; `request` says which lists are wanted.
+struct ResultItems {
+  static constexpr uint32_t kProperties = 1, kPoints = 2, kValues = 4;
+  uint32_t request = kProperties | kPoints | kValues;
+  std::vector<ResultItem> properties;
+  std::vector<PointRow> points;
+  std::vector<ValueRow> values;
+
+  bool Wants(uint32_t bit) const { return (request & bit) != 0; }
+  void AddValue(ResultItemId id, int32_t value) { properties.push_back({.id = id, .value1 = value}); }
+  void AddPair(ResultItemId id, int32_t value, int32_t second) {
+    properties.push_back({.id = id, .value1 = value, .value2 = second});
+  }
+  void AddRange(ResultItemId id, int32_t value, int32_t minimum, int32_t maximum) {
+    properties.push_back({.id = id, .value1 = value, .value2 = minimum, .value3 = maximum});
+  }
+  void AddText(ResultItemId id, const QString& text) { properties.push_back({.id = id, .text = text}); }
+  void AddPointRow(const QString& caption, QPoint point) { points.push_back({caption, point}); }
+  void AddNameValue(const QString& name, const QString& value, int id) {
+    values.push_back({id, nullptr, name.left(63), value.left(127)});
+  }
+};
+
+}  // namespace skylarq

@@ -1,0 +1,176 @@
+#include "viewer/measure/model/values.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "viewer/calibration/units.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq {
+
+namespace {
+
+bool Finite(double value) { return std::isfinite(value); }
+
+struct TypeText {
+  const char* key;
+  const char* detail;
+};
+
+// By MeaType number, 0..45.
+constexpr std::array<TypeText, 46> kTypeTexts{{
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {"ids_point", nullptr},
+    {"ids_angle3p", nullptr},
+    {"ids_angle4p", nullptr},
+    {"ids_line", nullptr},
+    {"ids_rect2p", nullptr},
+    {"ids_ellipse2p", nullptr},
+    {"ids_polygon", "ids_multicon"},
+    {nullptr, nullptr},
+    {"ids_line2", nullptr},
+    {"ids_vertical4p", nullptr},
+    {"ids_arc", nullptr},
+    {"ids_circle1", nullptr},
+    {"ids_circle2", nullptr},
+    {"ids_circle3", nullptr},
+    {"ids_annulus2", nullptr},
+    {"ids_annulus3", nullptr},
+    {"ids_vertical3p", nullptr},
+    {"ids_vline", nullptr},
+    {"ids_hline", nullptr},
+    {"ids_twocircle3p", nullptr},
+    {"ids_twocircle2p", nullptr},
+    {"ids_line4", nullptr},
+    {"ids_curve", "ids_randomcon"},
+    {"ids_curve", "ids_multicon"},
+    {nullptr, nullptr},
+    {"ids_line3p", nullptr},
+    {"ids_vline3p", nullptr},
+    {"ids_hline3p", nullptr},
+    {"ids_linemulti", nullptr},
+    {"ids_ellipse5p", nullptr},
+    {"ids_ellipse3p", nullptr},
+    {"ids_rect3p", nullptr},
+    {"ids_polygon", "ids_randomcon"},
+    {"ids_pdegree", nullptr},
+    {"ids_chollowness", nullptr},
+    {"ids_phollowness", nullptr},
+    {"ids_fratio", nullptr},
+    {nullptr, nullptr},
+    {"ids_line3", nullptr},
+    {nullptr, nullptr},
+    {"ids_ncr", "ids_multicon"},
+    {"ids_ncr", "ids_randomcon"},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+}};
+
+// The automatic name prefix of each MeaType; types that share a slot share one numbering.
+constexpr std::array<int, 46> kPrefixSlots{0,  0,  1,  2,  21, 3,  4,  5,  6,  0,  7,  8,  10, 9,  9,  9,
+                                           11, 11, 8,  3,  3,  12, 12, 19, 13, 22, 0,  18, 18, 18, 24, 5,
+                                           5,  4,  23, 14, 15, 16, 17, 20, 25, 26, 27, 28, 0,  0};
+
+QString Single(std::optional<double> value, int decimals, double factor = 1) {
+  if (!value || !Finite(*value * factor)) return {};
+  return FormatNumber(*value * factor, decimals);
+}
+
+QString Point(std::optional<QPointF> point, int decimals) {
+  if (!point || !Finite(point->x()) || !Finite(point->y())) return {};
+  return FormatPointValue(*point, decimals);
+}
+
+QString Pair(double first, double second, int decimals) {
+  if (!Finite(first) || !Finite(second)) return {};
+  return FormatPairValue(first, second, decimals);
+}
+
+QString RadiusText(const Mobj& object, double factor) {
+  const int decimals = object.Display().decimals;
+  if (const auto pair = object.RadiusPair()) return Pair(pair->first * factor, pair->second * factor, decimals);
+  return Single(object.Radius(), decimals, factor);
+}
+
+}  // namespace
+
+QString FormatNumber(double value, int decimals) { return QString::asprintf("%.*f", decimals, value); }
+
+QString FormatPointValue(QPointF point, int decimals) {
+  return QString::asprintf("(%.*f, %.*f)", decimals, point.x(), decimals, point.y());
+}
+
+QString FormatPairValue(double first, double second, int decimals) {
+  return QString::asprintf("%.*f, %.*f", decimals, first, decimals, second);
+}
+
+QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square) {
+  if (!display.showUnit) return {};
+  static const UnitTable kBuiltIn = UnitTable::BuiltIn();
+  const UnitTable& units = display.units ? *display.units : kBuiltIn;
+  const UnitEntry& unit = calibrated ? units.Current() : units.rows[kPixelUnit];
+  QString symbol = !unit.abbreviation.isEmpty() ? unit.abbreviation : !unit.symbol.isEmpty() ? unit.symbol : unit.name;
+  if (square) symbol += Tr("ids_square");
+  return display.unitSpace ? " " + symbol : symbol;
+}
+
+double DisplayAngle(double radians, const MeasureDisplay& display) {
+  static constexpr double kFactors[] = {1, 180 / std::numbers::pi, 1 / std::numbers::pi};
+  const int unit = display.units ? display.units->angleUnit : 1;
+  return radians * kFactors[unit >= 0 && unit < 3 ? unit : 1];
+}
+
+QString FormatArea(const Mobj& object) {
+  const int decimals = object.Display().decimals;
+  if (const auto pair = object.AreaPair()) return Pair(pair->first, pair->second, decimals);
+  return Single(object.Area(), decimals);
+}
+
+QString FormatPerimeter(const Mobj& object) {
+  const int decimals = object.Display().decimals;
+  const auto length = object.Length();
+  if (const auto second = object.Length2(); second && length) return Pair(*length, *second, decimals);
+  return Single(length, decimals);
+}
+
+QString FormatAngle(const Mobj& object) {
+  const MeasureDisplay& display = object.Display();
+  const auto angle = object.Angle();
+  if (const auto second = object.Angle2(); second && angle) {
+    return Pair(DisplayAngle(*angle, display), DisplayAngle(*second, display), display.decimals);
+  }
+  if (!angle) return {};
+  return Single(DisplayAngle(*angle, display), display.decimals);
+}
+
+QString FormatStartPoint(const Mobj& object) { return Point(object.StartPoint(), object.Display().decimals); }
+QString FormatEndPoint(const Mobj& object) { return Point(object.EndPoint(), object.Display().decimals); }
+QString FormatCenter(const Mobj& object) { return Point(object.Center(), object.Display().decimals); }
+QString FormatRadius(const Mobj& object) { return RadiusText(object, 1); }
+QString FormatDiameter(const Mobj& object) { return RadiusText(object, 2); }
+QString FormatWidth(const Mobj& object) { return Single(object.Width(), object.Display().decimals); }
+QString FormatHeight(const Mobj& object) { return Single(object.Height(), object.Display().decimals); }
+QString FormatEccentricity(const Mobj& object) { return Single(object.Eccentricity(), object.Display().decimals); }
+QString FormatDistance(const Mobj& object) { return Single(object.Distance(), object.Display().decimals); }
+
+const char* MeaTypeTextKey(MeaType type) {
+  const auto index = static_cast<size_t>(type);
+  return index < kTypeTexts.size() ? kTypeTexts[index].key : nullptr;
+}
+
+QString FormatTypeName(MeaType type) {
+  const auto index = static_cast<size_t>(type);
+  if (index >= kTypeTexts.size() || !kTypeTexts[index].key) return {};
+  const TypeText& text = kTypeTexts[index];
+  if (!text.detail) return Tr(text.key);
+  return QStringLiteral("%1 (%2)").arg(Tr(text.key), Tr(text.detail));
+}
+
+int NamePrefixSlot(MeaType type) {
+  const auto index = static_cast<size_t>(type);
+  return index < kPrefixSlots.size() ? kPrefixSlots[index] : 0;
+}
+
+}  // namespace skylarq

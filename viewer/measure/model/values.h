@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <optional>
+#include <utility>
+
+#include "viewer/measure/model/mobj.h"
+
+namespace skylarq {
+
+// Values printed in the user's decimals, with "." whatever the locale, and without a unit.
+
+QString FormatNumber(double value, int decimals);
+QString FormatPointValue(QPointF point, int decimals);               ///< "(x, y)"
+QString FormatPairValue(double first, double second, int decimals);  ///< "a, b"
+
+/// The unit written after lengths: the current unit's when calibrated, else the pixel's; empty when values carry no
+/// unit. `square` appends the area's word.
+QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square = false);
+
+/// The angle in the display's angle unit.
+double DisplayAngle(double radians, const MeasureDisplay& display);
+
+// The value texts of the lists and labels; empty when the object does not offer the value or it is not finite.
+QString FormatArea(const Mobj& object);
+QString FormatPerimeter(const Mobj& object);
+QString FormatAngle(const Mobj& object);
+QString FormatStartPoint(const Mobj& object);
+QString FormatEndPoint(const Mobj& object);
+QString FormatCenter(const Mobj& object);
+QString FormatRadius(const Mobj& object);
+QString FormatDiameter(const Mobj& object);
+QString FormatWidth(const Mobj& object);
+QString FormatHeight(const Mobj& object);
+QString FormatEccentricity(const Mobj& object);
+QString FormatDistance(const Mobj& object);
+/// The display name of a measurement type's key, or empty.
+QString FormatTypeName(MeaType type);
+/// The text key of a measurement type's display name, or null for a type that has none.
+const char* MeaTypeTextKey(MeaType type);
+/// The slot of a type's automatic name prefix, 0 for none.
+int NamePrefixSlot(MeaType type);
+
+}  // namespace skylarq
