@@ -119,14 +119,14 @@ TEST_F(ToolDefaultsTest, DisplaySettingsAreLimited) {
   EXPECT_FALSE(display.unitInLabel);
 }
 
-TEST(ViewTransform, RoundsTheMultiplyDivideHalfAwayFromZero) {
+TEST(ViewTransform, ScalesByZoomRoundingHalfAwayFromZero) {
   struct Case {
     int value, numerator, denominator, result;
   };
-  for (const Case& c : {Case{3, 1, 2, 2}, Case{-3, 1, 2, -2}, Case{5, 1, 4, 1}, Case{6, 1, 4, 2}, Case{7, -1, 2, -4},
-                        Case{2'000'000'000, 4, 1, 2'147'483'647}, Case{9, 3, 0, 9}}) {
-    EXPECT_EQ(MulDivRounded(c.value, c.numerator, c.denominator), c.result)
-        << c.value << " * " << c.numerator << " / " << c.denominator;
+  for (const Case& c : {Case{3, 1, 2, 2}, Case{-3, 1, 2, -2}, Case{5, 1, 4, 1}, Case{6, 1, 4, 2}, Case{7, 1, 2, 4},
+                        Case{-5, 1, 4, -1}}) {
+    const ViewTransform transform{.zoom = {c.numerator, c.denominator}};
+    EXPECT_EQ(transform.ScaleByZoom(c.value), c.result) << c.value << " * " << c.numerator << " / " << c.denominator;
   }
 }
 
