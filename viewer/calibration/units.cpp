@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "viewer/libs/langpak/langpak.h"
 
@@ -184,6 +185,36 @@ FileStatus ReadUnitFile(QByteArrayView bytes, UnitTable& table) {
   result.currentUnit = std::clamp(*currentUnit, 0, result.UsedCount() - 1);
   table = std::move(result);
   return FileStatus::Loaded;
+}
+
+QString FormatScaleBarLength(double metres, const UnitEntry& unit, int decimals) {
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  if (!(unit.ratio > kEpsilon) || !(metres > kEpsilon)) return {};
+  const int shown = std::max(2, decimals);
+  const auto trimmed = [shown](double value) {
+    QString text = QString::asprintf("%.*f", shown, value);
+    if (!text.contains(u'.')) return text;
+    while (text.endsWith(u'0')) text.chop(1);
+    if (text.endsWith(u'.')) text.chop(1);
+    return text;
+  };
+  double value = unit.ratio * metres;
+  int zeros = 0;
+  while (value + kEpsilon < 1) {
+    value *= 10;
+    ++zeros;
+  }
+  value += kEpsilon;
+  if (zeros == 0) return trimmed(value);
+  QString digits = trimmed(value);
+  if (digits == trimmed(10)) {
+    // 9.996 shown as 10 is a 1 one place further up.
+    --zeros;
+    digits = "1";
+    if (zeros == 0) return digits;
+  }
+  digits.remove(u'.');
+  return "0." + QString(zeros - 1, u'0') + digits;
 }
 
 QString FormatDecimals(double value) { return QString::asprintf("%.*f", kDecimals.Get(), value); }

@@ -67,6 +67,14 @@ inline const Setting<int> kDecimals{"layerdll/Decimal", 2, 0, 6};
 /// A value with the user's decimals, as "%.Nf" prints it.
 QString FormatDecimals(double value);
 
+/// A scale bar's length of `metres` in a unit, with `decimals` (at least 2) and without trailing zeros; lengths below
+/// one unit keep their significant digits ("0.0025"), and digits that round up to ten carry over ("1", not "0.10").
+/// Empty when the unit or the length is not above zero.
+QString FormatScaleBarLength(double metres, const UnitEntry& unit, int decimals);
+inline QString FormatScaleBarLength(double metres, const UnitEntry& unit) {
+  return FormatScaleBarLength(metres, unit, kDecimals.Get());
+}
+
 /// Parses a whole text as a number, with nothing but blanks around it.
 std::optional<double> ParseWholeNumber(const QString& text);
 

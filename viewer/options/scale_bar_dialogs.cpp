@@ -23,33 +23,7 @@ namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
-QString Trimmed(QString text) {
-  if (!text.contains(u'.')) return text;
-  while (text.endsWith(u'0')) text.chop(1);
-  if (text.endsWith(u'.')) text.chop(1);
-  return text;
-}
-
-QString FormatAtLeastOne(double value) {
-  const int decimals = std::max(2, kDecimals.Get());
-  return Trimmed(QString::asprintf("%.*f", decimals, value));
-}
-
 }  // namespace
-
-QString FormatScaleBarLength(double metres, const UnitEntry& unit) {
-  if (!(unit.ratio > kEpsilon) || !(metres > kEpsilon)) return {};
-  double value = unit.ratio * metres;
-  if (value >= 1) return FormatAtLeastOne(value);
-  int zeros = 0;
-  while (value < 1) {
-    value *= 10;
-    ++zeros;
-  }
-  QString digits = FormatAtLeastOne(value);
-  digits.remove(u'.');
-  return "0." + QString(zeros - 1, u'0') + digits;
-}
 
 int ChooseScaleBarUnit(const UnitTable& units, double metres) {
   if (units.currentUnit > 0) return units.currentUnit;

@@ -12,10 +12,6 @@ class QSpinBox;
 
 namespace skylarq {
 
-/// A scale bar's length of `metres` in a unit, with the user's decimals and without trailing zeros; lengths below
-/// one unit keep their significant digits ("0.0025"). Empty when the unit or the length is not above zero.
-QString FormatScaleBarLength(double metres, const UnitEntry& unit);
-
 /// The unit a scale bar's length dialog opens on: the current one, or for a bar of a length when the current unit is
 /// the pixel, the first unit in which the bar is at least 1 long. 0 when there is none to offer.
 int ChooseScaleBarUnit(const UnitTable& units, double metres);

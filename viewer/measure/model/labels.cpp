@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/drawing.h"
 
@@ -22,6 +23,12 @@ bool LabelHasValues(uint64_t labelMix, const std::vector<std::string>& keys) {
   uint64_t counted = labelMix & 0xfffffeULL;  // bits 1..23
   counted &= ~(kNameBit | LabelBit(LabelValueId::SegmentLengths) | LabelBit(LabelValueId::SegmentDistances));
   return std::popcount(counted) + keys.size() > 1;
+}
+
+uint64_t OfferedLabelBits(MobjKind kind) {
+  uint64_t offered = 0;
+  for (const int id : KindValueIds(kind)) offered |= uint64_t{1} << id;
+  return offered;
 }
 
 void AppendLabelLine(QString& text, const QString& value, const char* captionKey, bool severalValues) {
@@ -68,11 +75,17 @@ QString Mobj::ComposeLabel() const {
   return text.left(kMaxLabelText);
 }
 
+QString Mobj::LabelBoxText() const {
+  if (HasLabelBox()) return ComposeLabel();
+  // The values of such an object stand along it; only the name goes to the anchor.
+  return (labelMix & kNameBit) ? DisplayName().left(kMaxLabelText) : QString();
+}
+
 void Mobj::LayoutLabel(const QFontMetricsF& metrics) {
   labelRect_ = {};
   ResetHotRects();
-  if (!HasOwnLabel() || !HasLabelBox()) return;
-  const QString text = ComposeLabel();
+  if (!HasOwnLabel()) return;
+  const QString text = LabelBoxText();
   QPointF anchor;
   const LabelAnchorMode mode = LabelAnchor(anchor);
   if (text.isEmpty() || mode == LabelAnchorMode::None) return;
@@ -83,8 +96,8 @@ void Mobj::LayoutLabel(const QFontMetricsF& metrics) {
 }
 
 void Mobj::DrawLabel(QPainter& painter, DrawOptions options) const {
-  if (!HasOwnLabel() || !HasLabelBox()) return;
-  const QString text = ComposeLabel();
+  if (!HasOwnLabel()) return;
+  const QString text = LabelBoxText();
   QPointF anchor;
   const LabelAnchorMode mode = LabelAnchor(anchor);
   if (text.isEmpty() || mode == LabelAnchorMode::None) return;

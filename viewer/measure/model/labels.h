@@ -14,6 +14,9 @@ namespace skylarq {
 /// script columns; width and height alone count as two.
 bool LabelHasValues(uint64_t labelMix, const std::vector<std::string>& keys);
 
+/// The label bits that objects of a kind may show.
+uint64_t OfferedLabelBits(MobjKind kind);
+
 /// Appends a value line: "caption: value" when the label shows several values, else the value alone.
 void AppendLabelLine(QString& text, const QString& value, const char* captionKey, bool severalValues);
 

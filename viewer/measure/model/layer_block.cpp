@@ -50,9 +50,10 @@ std::optional<ObjectGroup> GroupOver(const BlockGroup& stored, const std::vector
   return group;
 }
 
-std::unique_ptr<Mobj> ObjectOf(const QByteArray& record, int version) {
+/// Older records are read in proportion to the image, which the layer that will hold them knows.
+std::unique_ptr<Mobj> ObjectOf(const QByteArray& record, int version, Layer& layer) {
   orvex::ByteReader in(SpanOf(record));
-  return CreateMobjFromRecord(in, version);
+  return CreateMobjFromRecord(in, version, &layer);
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect)
     Layer& layer = set->AddLayer(stored.name);
     std::vector<ObjectHandle> handles;
     for (const QByteArray& record : stored.records) {
-      std::unique_ptr<Mobj> object = ObjectOf(record, read.block.version);
+      std::unique_ptr<Mobj> object = ObjectOf(record, read.block.version, layer);
       if (!object) return {.error = BlockError::Damaged};
       object->finished = true;
       handles.push_back(set->AddToCurrentLayer(object));
@@ -156,15 +157,20 @@ int PasteClipboardBlock(LayerSet& set, QByteArrayView block) {
   const int32_t count = in.Le<int32_t>();
   if (count < 0 || static_cast<size_t>(count) > in.Remaining() / 8) return 0;
   // Read everything before anything is pasted, so that a block cut short pastes nothing.
-  std::vector<std::unique_ptr<Mobj>> objects;
-  for (int32_t i = 0; i < count && in.Ok(); ++i) {
-    const QByteArray record = TakeObjectRecord(in);
-    objects.push_back(in.Ok() ? ObjectOf(record, kClipboardVersion) : nullptr);
-  }
+  std::vector<QByteArray> records;
+  for (int32_t i = 0; i < count && in.Ok(); ++i) records.push_back(TakeObjectRecord(in));
   const int32_t groupCount = in.Le<int32_t>();
   std::vector<BlockGroup> groups;
   for (int32_t i = 0; i < groupCount && in.Ok(); ++i) groups.push_back(ReadGroupRecord(in, kClipboardVersion));
-  if (!in.Ok() || std::ranges::none_of(objects, [](const auto& object) { return object != nullptr; })) return 0;
+  if (!in.Ok() || records.empty()) return 0;
+
+  // Objects are read for the image they go to, before anything of it changes.
+  LayerSet reader;
+  reader.SetImageRect(set.ImageRect());
+  Layer& readerLayer = reader.AddLayer();
+  std::vector<std::unique_ptr<Mobj>> objects;
+  for (const QByteArray& record : records) objects.push_back(ObjectOf(record, kClipboardVersion, readerLayer));
+  if (std::ranges::none_of(objects, [](const auto& object) { return object != nullptr; })) return 0;
 
   set.ClearSelection(true);
   Layer& layer = set.EnsureCurrentLayer();

@@ -10,6 +10,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
+#include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -20,7 +21,9 @@ constexpr size_t kNameUnits = 64;
 constexpr size_t kMaxKeys = 255;
 constexpr size_t kMaxKeyBytes = 255;
 
-const ViewState kLoneView{};
+// An object on its own is not bounded by any image.
+constexpr int32_t kUnbounded = 1 << 29;
+const ViewState kLoneView{.imageRect = {-kUnbounded, -kUnbounded, kUnbounded, kUnbounded}};
 const MeasureDisplay kLoneDisplay{};
 
 }  // namespace
@@ -158,18 +161,37 @@ void Mobj::Move(QPoint offset, int keyFlags) {
   NotifyChanged(KeepsValues(keyFlags), true);
 }
 
+namespace {
+
+/// The image pixels a label may move by along one axis so that it stays within [low, high] of the view: a label
+/// offset is kept in image pixels, so the limit is converted before the drag is clamped, and a label never ends
+/// beyond the edge by a part of a pixel.
+int ClampLabelStep(int viewStep, int start, int end, int low, int high, Zoom zoom) {
+  const double factor = zoom.Factor();
+  const int lowest = std::min(low, start) - start;
+  const int highest = std::max(high, end) - end;
+  const int wanted = static_cast<int>(std::lround(viewStep / factor));
+  const int least = static_cast<int>(std::ceil(lowest / factor));
+  const int most = static_cast<int>(std::floor(highest / factor));
+  return least > most ? 0 : std::clamp(wanted, least, most);
+}
+
+}  // namespace
+
 void Mobj::MoveLabel(QPoint viewOffset, int label) {
   if (label != 0 || labelRect_.isEmpty()) return;
   const ViewState& view = View();
   const Box image = view.imageRect.Normalised();
-  const Box limit{ZoomInt(image.x1, view.zoom) + view.scroll.x(), ZoomInt(image.y1, view.zoom) + view.scroll.y(),
-                  ZoomInt(image.x2, view.zoom) + view.scroll.x(), ZoomInt(image.y2, view.zoom) + view.scroll.y()};
-  const Box rect{labelRect_.left(), labelRect_.top(), labelRect_.right() + 1, labelRect_.bottom() + 1};
-  if (!ClampOffsetInRect(viewOffset, rect, limit)) return;
-  // Offsets are kept in image pixels, so that the label stays beside its object at every zoom.
-  labelOffset += QPoint(MulDiv(viewOffset.x(), view.zoom.denominator, view.zoom.numerator),
-                        MulDiv(viewOffset.y(), view.zoom.denominator, view.zoom.numerator));
-  labelRect_.translate(viewOffset);
+  const QPoint topLeft = QPoint(ZoomInt(image.x1, view.zoom), ZoomInt(image.y1, view.zoom)) + view.scroll;
+  const QPoint bottomRight = QPoint(ZoomInt(image.x2, view.zoom), ZoomInt(image.y2, view.zoom)) + view.scroll;
+  const QPoint step(ClampLabelStep(viewOffset.x(), labelRect_.left(), labelRect_.right() + 1, topLeft.x(),
+                                   bottomRight.x(), view.zoom),
+                    ClampLabelStep(viewOffset.y(), labelRect_.top(), labelRect_.bottom() + 1, topLeft.y(),
+                                   bottomRight.y(), view.zoom));
+  if (step.isNull()) return;
+  labelOffset += step;
+  labelRect_.translate(static_cast<int>(std::lround(ZoomF(step.x(), view.zoom))),
+                       static_cast<int>(std::lround(ZoomF(step.y(), view.zoom))));
   LayerChanged();
 }
 
@@ -282,15 +304,24 @@ std::optional<double> Mobj::SegmentStdDev2() const {
   return StdDevOf(SegmentCount2(), [this](uint32_t index) { return SegmentValue2(index); });
 }
 
+namespace {
+
+/// Pixels per current unit, 0 when the image is not calibrated.
+double PixelsPerUnit(const Mobj& object) {
+  const UnitTable& units = DisplayUnits(object.Display());
+  const double resolution = object.View().resolution;
+  if (resolution <= 2.220446049250313e-16) return 0;
+  return units.PixelsPerUnit(resolution);
+}
+
+}  // namespace
+
 double Mobj::UnitScale() const {
-  static const UnitTable kBuiltIn = UnitTable::BuiltIn();
-  const MeasureDisplay& display = Display();
-  const UnitTable& units = display.units ? *display.units : kBuiltIn;
-  const double resolution = View().resolution;
-  if (resolution <= 2.220446049250313e-16) return 1;
-  const double scale = units.PixelsPerUnit(resolution);
+  const double scale = PixelsPerUnit(*this);
   return scale > 0 ? scale : 1;
 }
+
+bool Mobj::IsCalibrated() const { return PixelsPerUnit(*this) > 0; }
 
 QString Mobj::DisplayName() const {
   if (!name.isEmpty()) return name;
@@ -338,7 +369,8 @@ bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
     case ResultItemId::LabelColour: return set(labelColour, static_cast<uint32_t>(item.value1));
     case ResultItemId::LabelPosition: return set(labelPos, static_cast<uint8_t>(item.value1));
     case ResultItemId::Name: return set(name, item.text.left(kNameUnits - 1));
-    case ResultItemId::LabelOptions: return set(labelMix, static_cast<uint64_t>(item.value3));
+    case ResultItemId::LabelOptions:
+      return set(labelMix, static_cast<uint64_t>(item.value3) & OfferedLabelBits(GetKind()));
     default: return false;
   }
 }

@@ -136,6 +136,7 @@ struct ViewState {
   QPoint scroll;            ///< added to zoomed image coordinates to give view coordinates
   Box imageRect;            ///< (0, 0, width, height), edges included
   double resolution = 0.0;  ///< pixels per metre; not above epsilon: not calibrated
+  QString magnification;    ///< the name of the image's magnification, which scale bars may show
   double handleHalf = 3.0;  ///< view pixels, scaled by the screen's dpi / 96
   double hitExtent = 3.2;   ///< the least hit extent, in view pixels, likewise
 };
@@ -153,7 +154,7 @@ struct MeasureDisplay {
 };
 
 /// What an object asks of the layer that holds it. A layer implements it; an object without a host is on its own:
-/// it is edited without notification, repaint or selection, in pixels at zoom 1.
+/// it is edited without notification, repaint or selection, in pixels at zoom 1, and no image bounds it.
 class MobjHost {
  public:
   virtual const ViewState& View() const = 0;
@@ -290,7 +291,8 @@ class Mobj {
 
   /// Pixels per current length unit, 1 when the image is not calibrated.
   double UnitScale() const;
-  bool IsCalibrated() const { return UnitScale() != 1.0; }
+  /// Whether values are in the current unit; a scale of 1 may be calibrated as well.
+  bool IsCalibrated() const;
   /// The name, else the automatic one; empty when there is none.
   QString DisplayName() const;
 
@@ -335,6 +337,10 @@ class Mobj {
   mutable QRect labelRect_;
 
  private:
+  /// What goes into the label's box at the anchor: the whole label, or the name alone for an object whose values
+  /// stand along it.
+  QString LabelBoxText() const;
+
   MobjHost* host_ = nullptr;
 };
 
@@ -356,13 +362,15 @@ struct ShapeDesc {
 inline constexpr int kNewestRecordVersion = 22;
 inline constexpr uint32_t kRecordHeadSize = 211;
 
-/// A new object of a measurement type, with its class defaults, for a tool; null for a type without a class here.
-std::unique_ptr<Mobj> MakeMobj(MeaType type);
+/// A new object of a measurement type at the press of its tool, with the built-in defaults of its type; null for a
+/// type without a class here.
+std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at = {});
 
 /// Reads one record of a block of `version` (1..22). The record is bounded by its size field, which must fit what is
 /// left; the reader stands after the record whether or not it was taken. Null, with nothing kept, for a record that
 /// is damaged or of a kind that cannot be read.
-std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version);
+/// The host is given before the record is read, as older records are read in proportion to the image.
+std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version, MobjHost* host = nullptr);
 /// The whole record of an object, shifted by (-offset).
 orvex::Bytes WriteMobjRecord(const Mobj& object, QPoint offset = {});
 

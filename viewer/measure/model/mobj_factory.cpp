@@ -1,39 +1,46 @@
-#include <functional>
+#include <string_view>
 
-#include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/mobj.h"
 #include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
+#include "viewer/measure/model/text.h"
 
 namespace skylarq {
 
 namespace {
 
 /// An empty object of the class that reads a record of `kind`, or null for a kind that none reads.
-std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan /*record*/) {
+std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
   switch (kind) {
     case 0: return std::make_unique<PointMobj>();
+    case 3: {
+      // The three-point rectangle shares the kind and marks its record at the end.
+      constexpr std::string_view kPolyMark = "POLY";
+      if (record.size() >= 4 && orvex::AsText(record.last(4)) == kPolyMark) return nullptr;
+      return std::make_unique<RectMobj>();
+    }
+    case 7: return std::make_unique<TextMobj>();
+    case 15: return std::make_unique<ScaleBarMobj>();
     default: return nullptr;
   }
-}
-
-/// Keeps only the label bits that the object's kind offers.
-void MaskLabelFlags(Mobj& object) {
-  if (object.labelMix == 0) return;
-  uint64_t offered = 0;
-  for (const int id : KindValueIds(object.GetKind())) offered |= uint64_t{1} << id;
-  object.labelMix &= offered;
 }
 
 }  // namespace
 
-std::unique_ptr<Mobj> MakeMobj(MeaType type) {
+std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at) {
   switch (type) {
-    case MeaType::Point: return std::make_unique<PointMobj>();
-    default: return nullptr;
+    case MeaType::Point: return std::make_unique<PointMobj>(at);
+    case MeaType::Text: return std::make_unique<TextMobj>(at);
+    case MeaType::ScaleBar: return std::make_unique<ScaleBarMobj>(at);
+    default:
+      if (const auto subtype = RectMobj::SubtypeOf(type)) return std::make_unique<RectMobj>(*subtype, at);
+      return nullptr;
   }
 }
 
-std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version) {
+std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version, MobjHost* host) {
   const size_t start = in.Position();
   const uint32_t size = in.Le<uint32_t>();
   // A size that does not fit what is left would carry the next record into this one.
@@ -47,8 +54,10 @@ std::unique_ptr<Mobj> CreateMobjFromRecord(orvex::ByteReader& in, int version) {
   record.Skip(4);
   const int32_t kind = record.Le<int32_t>();
   std::unique_ptr<Mobj> object = kind >= 0 && kind <= 30 ? MakeForRecord(kind, bytes) : nullptr;
-  if (!object || !object->ReadRecord(record, size, version) || !record.Ok()) return nullptr;
-  MaskLabelFlags(*object);
+  if (!object) return nullptr;
+  object->SetHost(host);
+  if (!object->ReadRecord(record, size, version) || !record.Ok()) return nullptr;
+  object->labelMix &= OfferedLabelBits(object->GetKind());
   return object;
 }
 

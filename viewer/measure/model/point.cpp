@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
@@ -11,7 +12,12 @@
 
 namespace skylarq {
 
-PointMobj::PointMobj(QPoint at) : Mobj(MobjKind::Point, Box::Of(at, at)) { labelMix = LabelBit(LabelValueId::Name); }
+PointMobj::PointMobj(QPoint at) : Mobj(MobjKind::Point, Box::Of(at, at)) {
+  ApplyBuiltInDefaults(*this, "POINT");
+  pen.width = 0;
+  pen.style = 0;
+  len = BuiltInDefault("POINT", DefaultProperty::PointSize, len);
+}
 
 void PointMobj::Draw(QPainter& painter, DrawOptions options) const {
   const ViewState& view = View();

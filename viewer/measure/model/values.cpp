@@ -106,12 +106,19 @@ QString FormatPairValue(double first, double second, int decimals) {
   return QString::asprintf("%.*f, %.*f", decimals, first, decimals, second);
 }
 
+QString UnitAbbreviation(const UnitEntry& unit) {
+  return !unit.abbreviation.isEmpty() ? unit.abbreviation : !unit.symbol.isEmpty() ? unit.symbol : unit.name;
+}
+
+const UnitTable& DisplayUnits(const MeasureDisplay& display) {
+  static const UnitTable kBuiltIn = UnitTable::BuiltIn();
+  return display.units ? *display.units : kBuiltIn;
+}
+
 QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square) {
   if (!display.showUnit) return {};
-  static const UnitTable kBuiltIn = UnitTable::BuiltIn();
-  const UnitTable& units = display.units ? *display.units : kBuiltIn;
-  const UnitEntry& unit = calibrated ? units.Current() : units.rows[kPixelUnit];
-  QString symbol = !unit.abbreviation.isEmpty() ? unit.abbreviation : !unit.symbol.isEmpty() ? unit.symbol : unit.name;
+  const UnitTable& units = DisplayUnits(display);
+  QString symbol = UnitAbbreviation(calibrated ? units.Current() : units.rows[kPixelUnit]);
   if (square) symbol += Tr("ids_square");
   return display.unitSpace ? " " + symbol : symbol;
 }

@@ -9,6 +9,8 @@
 
 namespace skylarq {
 
+struct UnitEntry;
+
 // Values printed in the user's decimals, with "." whatever the locale, and without a unit.
 
 QString FormatNumber(double value, int decimals);
@@ -18,6 +20,11 @@ QString FormatPairValue(double first, double second, int decimals);  ///< "a, b"
 /// The unit written after lengths: the current unit's when calibrated, else the pixel's; empty when values carry no
 /// unit. `square` appends the area's word.
 QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square = false);
+
+/// How a unit is written after a value: its abbreviation, else its symbol, else its name.
+QString UnitAbbreviation(const UnitEntry& unit);
+/// The table that values are shown in: the display's, else the built-in one.
+const UnitTable& DisplayUnits(const MeasureDisplay& display);
 
 /// The angle in the display's angle unit.
 double DisplayAngle(double radians, const MeasureDisplay& display);

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/drawing.h"
+#include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
+#include "viewer/measure/model/text.h"
+
+namespace skylarq {
+namespace {
+
+constexpr uint32_t kRed = 0x0000ff;  // as stored: 0x00bbggrr
+constexpr uint32_t kBlue = 0xff0000;
+
+class DrawingTest : public ModelTest {
+ protected:
+  DrawingTest() : image(200, 200, QImage::Format_RGB32) {
+    image.fill(Qt::white);
+    host.view.imageRect = {0, 0, 200, 200};
+  }
+
+  void Draw(const Mobj& object, DrawOptions options = {}) {
+    QPainter painter(&image);
+    object.Draw(painter, options);
+  }
+
+  bool Painted(int x, int y, QColor colour) const { return image.pixelColor(x, y) == colour; }
+  /// Text is smoothed: its pixels lean towards its colour.
+  bool Inked(int x, int y, QColor colour) const {
+    const QColor pixel = image.pixelColor(x, y);
+    if (pixel == Qt::white) return false;
+    const auto distance = [](QColor a, QColor b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    return distance(pixel, colour) < distance(pixel, Qt::white) + 200 && distance(pixel, colour) < 500;
+  }
+  int CountInk(QRect rect, QColor colour) const {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= rect.right(); ++x) count += Inked(x, y, colour);
+    }
+    return count;
+  }
+  /// How many pixels of a colour lie in a rectangle.
+  int Count(QRect rect, QColor colour) const {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= rect.right(); ++x) count += Painted(x, y, colour);
+    }
+    return count;
+  }
+
+  QImage image;
+  FakeHost host;
+};
+
+TEST_F(DrawingTest, ALineIsDrawnAtTheZoomWithAFilledHeadAtItsEnd) {
+  host.view.zoom = {2, 1};
+  RectMobj line(RectSubtype::Line, {10, 20});
+  line.box.x2 = 90;
+  line.box.y2 = 20;
+  line.pen.colour = kRed;
+  line.endArrow = ArrowStyle::Filled;
+  line.labelMix = 0;
+  line.SetHost(&host);
+  Draw(line);
+  EXPECT_TRUE(Painted(100, 40, Qt::red));
+  EXPECT_TRUE(Painted(30, 40, Qt::red));
+  EXPECT_FALSE(Painted(100, 50, Qt::red));
+  // The head: 16 view pixels long and wide, its tip at the end (180, 40).
+  EXPECT_TRUE(Painted(170, 45, Qt::red));
+  EXPECT_FALSE(Painted(150, 45, Qt::red));
+  EXPECT_FALSE(Painted(181, 50, Qt::red));
+}
+
+TEST_F(DrawingTest, ALineShorterThanAPixelDrawsNothing) {
+  RectMobj line(RectSubtype::Line, {50, 50});
+  line.pen.colour = kRed;
+  line.endArrow = ArrowStyle::Filled;
+  line.labelMix = 0;
+  line.SetHost(&host);
+  Draw(line);
+  EXPECT_EQ(Count(image.rect(), Qt::red), 0);
+}
+
+TEST_F(DrawingTest, AScaleBarTurnedAQuarterStandsUpWithItsTextOnTheRight) {
+  host.view.resolution = 1'000'000;
+  host.units.currentUnit = kMicrometres;
+  ScaleBarMobj bar({100, 100});
+  bar.length = 100e-6;
+  bar.rotation = 1;
+  bar.pen.colour = kBlue;
+  bar.textColour = kRed;
+  bar.SetHost(&host);
+  Draw(bar);
+  EXPECT_GT(Count({99, 55, 3, 90}, Qt::blue), 80);  // vertical, about the anchor
+  EXPECT_EQ(Count({40, 98, 50, 4}, Qt::blue), 0);
+  EXPECT_GT(CountInk({102, 60, 40, 80}, Qt::red), 0);  // the text stands on the right
+  EXPECT_EQ(CountInk({0, 0, 98, 200}, Qt::red), 0);
+  EXPECT_FALSE(bar.textSize.isEmpty());
+  EXPECT_TRUE(bar.HitTest(QPointF(100 + bar.PenPixels() + 1, 100)));  // and is hit there
+}
+
+TEST_F(DrawingTest, ATextBoxWritesItsTextInsideItsOutline) {
+  TextMobj text({20, 20});
+  text.box.x2 = 120;
+  text.box.y2 = 80;
+  text.SetText("ab");
+  text.colour = kRed;
+  text.alignment = 0;
+  text.penOn = true;
+  text.pen = {.width = 3, .colour = kBlue};
+  text.SetHost(&host);
+  host.view.zoom = {1, 1};
+  Draw(text);
+  EXPECT_TRUE(Painted(20, 50, Qt::blue));
+  EXPECT_GT(CountInk({23, 23, 30, 25}, Qt::red), 0);
+  EXPECT_EQ(CountInk({60, 23, 55, 50}, Qt::red), 0);
+}
+
+TEST_F(DrawingTest, ASelectedLabelIsFramedOnScreenButNotInAnExportedImage) {
+  RectMobj line(RectSubtype::Line, {10, 150});
+  line.box.x2 = 150;
+  line.labelMix = LabelBit(LabelValueId::Length);
+  line.labelColour = kRed;
+  line.SetHost(&host);
+  host.selected = &line;
+  line.LayoutLabel(QFontMetricsF(host.display.labelFont));
+  const QRect label = line.LabelRect();
+  ASSERT_FALSE(label.isEmpty());
+
+  Draw(line, {.render = true});
+  EXPECT_GT(Count(label, Qt::red), 0);
+  EXPECT_EQ(Count(label.adjusted(-1, -1, 1, 1), Qt::blue), 0);
+  Draw(line);
+  EXPECT_GT(Count(label.adjusted(-1, -1, 1, 1), Qt::blue), 0);
+}
+
+}  // namespace
+}  // namespace skylarq

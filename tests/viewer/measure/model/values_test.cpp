@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/values.h"
+
+namespace skylarq {
+namespace {
+
+class ValuesTest : public ModelTest {
+ protected:
+  void SetUp() override { host.display.showUnit = true; }
+
+  RectMobj Line(QPoint from, QPoint to) {
+    RectMobj line(RectSubtype::Line, from);
+    line.box = Box::Of(from, to);
+    line.labelMix = LabelBit(LabelValueId::Length);
+    line.SetHost(&host);
+    return line;
+  }
+
+  FakeHost host;
+};
+
+TEST_F(ValuesTest, ALineLabelsItsLengthInTheCurrentUnitWithTheUsersDecimals) {
+  struct Case {
+    int unit;
+    int decimals;
+    const char* label;
+  };
+  const Case cases[] = {
+      {kMicrometres, 2, "500.00um"},
+      {kMillimetres, 2, "0.50mm"},
+      {kMillimetres, 3, "0.500mm"},
+  };
+  for (const Case& c : cases) {
+    host.Calibrate(1'000'000, c.unit);
+    host.display.decimals = c.decimals;
+    const RectMobj line = Line({0, 0}, {300, 400});
+    EXPECT_EQ(line.ComposeLabel(), c.label) << c.unit << " " << c.decimals;
+  }
+}
+
+TEST_F(ValuesTest, AnUncalibratedLineIsInPixelsAndNamedWithOneValueOnOneLine) {
+  RectMobj line = Line({0, 0}, {300, 400});
+  line.name = "L";
+  line.labelMix |= LabelBit(LabelValueId::Name);
+  host.display.unitSpace = true;
+  EXPECT_EQ(line.ComposeLabel(), "L=500.00 px");
+}
+
+TEST_F(ValuesTest, ARectangleListsSeveralValuesUnderTheirCaptions) {
+  RectMobj rect(RectSubtype::Rect2);
+  rect.box = {30, 20, 10, 10};  // drawn from the bottom right
+  rect.name = "R";
+  rect.labelMix = LabelBit(LabelValueId::Name) | LabelBit(LabelValueId::Area) | LabelBit(LabelValueId::Perimeter);
+  rect.SetHost(&host);
+  host.display.showUnit = false;
+  EXPECT_EQ(rect.ComposeLabel(), "R\nArea: 200.00\nPerimeter: 60.00");
+  EXPECT_EQ(*rect.Width(), 20);
+  EXPECT_EQ(*rect.Height(), 10);
+}
+
+TEST_F(ValuesTest, TheEndIsTheFirstPointAndTheStartTheSecondForEveryLine) {
+  const RectMobj line = Line({10, 20}, {110, 20});
+  EXPECT_EQ(*line.EndPoint(), QPointF(10, 20));
+  EXPECT_EQ(*line.StartPoint(), QPointF(110, 20));
+
+  RectMobj dimension(RectSubtype::Line3P, {0, 0});
+  dimension.SetHost(&host);
+  dimension.TrackPoint({100, 0}, 0);
+  EXPECT_FALSE(dimension.EndPoint());
+  EXPECT_TRUE(dimension.AddPoint({30, 40}, 0));
+  EXPECT_FALSE(dimension.AddPoint({30, 40}, 0));
+  EXPECT_EQ(*dimension.EndPoint(), QPointF(0, 40));
+  EXPECT_EQ(*dimension.StartPoint(), QPointF(100, 40));
+  EXPECT_DOUBLE_EQ(*dimension.Length(), 100);
+}
+
+TEST_F(ValuesTest, EllipsesAndAnglesFollowTheirUnits) {
+  RectMobj flat(RectSubtype::Ellipse2P);
+  flat.box = {5, 0, 5, 30};
+  EXPECT_DOUBLE_EQ(*flat.Length(), 60);
+  EXPECT_DOUBLE_EQ(*flat.Area(), 0);
+  EXPECT_FALSE(flat.Eccentricity());
+
+  host.units.angleUnit = 2;
+  const RectMobj vertical = Line({5, 0}, {5, 30});
+  EXPECT_EQ(FormatAngle(vertical), "0.50");
+  EXPECT_DOUBLE_EQ(*vertical.Angle(), std::numbers::pi / 2);
+}
+
+TEST_F(ValuesTest, APointShowsItsNameAndCoordinatesOnOneLine) {
+  PointMobj point({12, 34});
+  point.name = "P";
+  point.labelMix = LabelBit(LabelValueId::Name) | LabelBit(LabelValueId::Coordinates);
+  point.SetHost(&host);
+  host.display.showUnit = false;
+  EXPECT_EQ(point.ComposeLabel(), "P=(12.00, 34.00)");
+}
+
+TEST_F(ValuesTest, ToolsMakeEveryTypeTheyOfferWhereTheyPress) {
+  struct Case {
+    MeaType type;
+    MobjKind kind;
+  };
+  for (const auto& [type, kind] : {Case{MeaType::Point, MobjKind::Point}, Case{MeaType::Rect2, MobjKind::Rect},
+                                   Case{MeaType::Ellipse2P, MobjKind::Ellipse}, Case{MeaType::Line, MobjKind::Line},
+                                   Case{MeaType::VLine, MobjKind::Line}, Case{MeaType::HLine, MobjKind::Line},
+                                   Case{MeaType::Arrow, MobjKind::Arrow}, Case{MeaType::Line3P, MobjKind::Line},
+                                   Case{MeaType::VLine3P, MobjKind::Line}, Case{MeaType::HLine3P, MobjKind::Line},
+                                   Case{MeaType::Text, MobjKind::Text}, Case{MeaType::ScaleBar, MobjKind::ScaleBar}}) {
+    const auto object = MakeMobj(type, {7, 9});
+    ASSERT_TRUE(object) << int(type);
+    EXPECT_EQ(object->GetMeaType(), type);
+    EXPECT_EQ(object->GetKind(), kind) << int(type);
+    EXPECT_EQ(object->box.First(), QPoint(7, 9));
+  }
+  EXPECT_FALSE(MakeMobj(MeaType::Poly));
+}
+
+TEST_F(ValuesTest, AnArrowShowsItsNameAlone) {
+  const auto arrow = MakeMobj(MeaType::Arrow);
+  EXPECT_EQ(arrow->labelMix, LabelBit(LabelValueId::Name));
+  arrow->name = "A";
+  arrow->box = {10, 10, 100, 10};
+  arrow->SetHost(&host);
+  EXPECT_FALSE(arrow->IsMeasurement());
+  arrow->LayoutLabel(QFontMetricsF(QFont()));
+  EXPECT_FALSE(arrow->LabelRect().isEmpty());
+  arrow->name.clear();  // an arrow has no automatic name
+  arrow->LayoutLabel(QFontMetricsF(QFont()));
+  EXPECT_TRUE(arrow->LabelRect().isEmpty());
+}
+
+TEST_F(ValuesTest, AnObjectWithOnlyAnAbsentNameShowsNoLabel) {
+  RectMobj line = Line({0, 0}, {10, 10});
+  line.labelMix = LabelBit(LabelValueId::Name);
+  host.display.autoName = false;
+  EXPECT_FALSE(line.HasOwnLabel());
+  EXPECT_TRUE(line.ComposeLabel().isEmpty());
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,331 @@
+#include "viewer/measure/model/scale_bar.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "viewer/calibration/units.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/builtin_defaults.h"
+#include "viewer/measure/model/drawing.h"
+#include "viewer/measure/model/geometry.h"
+#include "viewer/measure/model/values.h"
+
+namespace skylarq {
+
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr int kMinPercent = 25;
+constexpr int kMaxPercent = 400;
+constexpr uint32_t kWeightBits = kScaleBarWeightNormal | kScaleBarWeightBold | kScaleBarWeightHeavy;
+constexpr uint32_t kTickBits = kScaleBarNoTicks | kScaleBarTicksUp;
+constexpr const char* kPrefix = "SCALEBAR";
+
+uint32_t WeightBit(int weight) {
+  return weight == 1 ? kScaleBarWeightBold : weight == 2 ? kScaleBarWeightHeavy : kScaleBarWeightNormal;
+}
+
+uint32_t TickBits(int endStyle) { return endStyle == 0 ? kScaleBarNoTicks : endStyle == 2 ? kScaleBarTicksUp : 0; }
+
+/// A size stored in image pixels by older versions, as a percentage of its standard at this image width.
+int32_t PercentOfOlder(int32_t stored, int32_t imageWidth, int32_t unit) {
+  if (imageWidth < 1) return 100;
+  const int32_t percent = MulDiv(stored, 102400, imageWidth * unit);
+  return percent >= kMinPercent && percent <= kMaxPercent ? percent : 100;
+}
+
+/// `rect` turned by quarter turns clockwise about `anchor`.
+QRectF Turned(const QRectF& rect, QPointF anchor, int rotation) {
+  QTransform turn;
+  turn.translate(anchor.x(), anchor.y());
+  turn.rotate(90.0 * rotation);
+  turn.translate(-anchor.x(), -anchor.y());
+  return turn.mapRect(rect);
+}
+
+QRectF Widened(const QRectF& rect, double by) { return rect.isEmpty() ? rect : rect.adjusted(-by, 0, by, 0); }
+
+}  // namespace
+
+ScaleBarMobj::ScaleBarMobj(QPoint anchor) : Mobj(MobjKind::ScaleBar, Box::Of(anchor, anchor)) {
+  pen.style = static_cast<uint32_t>(BuiltInDefault(kPrefix, DefaultProperty::Style, 0));
+  pen.width = BuiltInDefault(kPrefix, DefaultProperty::WidthPercent, 100);
+  pen.colour = static_cast<uint32_t>(BuiltInDefault(kPrefix, DefaultProperty::Colour, 0x0000ff));
+  fontPercent = BuiltInDefault(kPrefix, DefaultProperty::FontPercent, 100);
+  textColour = static_cast<uint32_t>(BuiltInDefault(kPrefix, DefaultProperty::TextColour, 0x0000ff));
+  backColour = static_cast<uint32_t>(BuiltInDefault(kPrefix, DefaultProperty::BackgroundColour, 0xffffff));
+  rotation = std::clamp(BuiltInDefault(kPrefix, DefaultProperty::Rotation, 0), 0, 3);
+  flags = WeightBit(BuiltInDefault(kPrefix, DefaultProperty::FontWeight, 0)) |
+          TickBits(BuiltInDefault(kPrefix, DefaultProperty::EndStyle, 1));
+  if (BuiltInDefault(kPrefix, DefaultProperty::Transparent, 1)) flags |= kScaleBarTransparent;
+  if (BuiltInDefault(kPrefix, DefaultProperty::ShowMagnification, 0)) flags |= kScaleBarShowMagnification;
+  labelMix = 0;
+}
+
+int ScaleBarMobj::EndStyle() const { return (flags & kScaleBarNoTicks) ? 0 : (flags & kScaleBarTicksUp) ? 2 : 1; }
+int ScaleBarMobj::Weight() const { return (flags & kScaleBarWeightHeavy) ? 2 : (flags & kScaleBarWeightBold) ? 1 : 0; }
+
+int ScaleBarMobj::PixelLength() const {
+  if (pixelLength > 0) return pixelLength;
+  const double resolution = View().resolution;
+  if (length > kEpsilon && resolution > kEpsilon) return static_cast<int>(length * resolution + 0.5);
+  return 0;
+}
+
+int ScaleBarMobj::PenPixels() const {
+  const Box image = View().imageRect.Normalised();
+  return MulDiv(pen.width * 8, image.x2 - image.x1, 102400);
+}
+
+int ScaleBarMobj::TextPixels() const {
+  const Box image = View().imageRect.Normalised();
+  return MulDiv(fontPercent * 16, image.x2 - image.x1, 102400);
+}
+
+QString ScaleBarMobj::FormatText() const {
+  const MeasureDisplay& display = Display();
+  const UnitTable& units = DisplayUnits(display);
+  const QString space = display.unitSpace ? QStringLiteral(" ") : QString();
+  if (pixelLength > 0) {
+    return QString::number(pixelLength) + space + UnitAbbreviation(units.rows[kPixelUnit]);
+  }
+  const UnitEntry& unit = units.Current();
+  if (length > kEpsilon && View().resolution > kEpsilon && unit.ratio > 0) {
+    const QString number = FormatScaleBarLength(length, unit, display.decimals);
+    if (!number.isEmpty()) return number + space + UnitAbbreviation(unit);
+  }
+  return {};
+}
+
+std::optional<double> ScaleBarMobj::Length() const {
+  const UnitTable& units = DisplayUnits(Display());
+  const bool calibrated = View().resolution > kEpsilon && units.Current().ratio > 0;
+  if (pixelLength < 1) {
+    if (units.currentUnit == kPixelUnit) return PixelLength();
+    if (calibrated) return units.Current().ratio * length;
+    return std::nullopt;
+  }
+  if (calibrated) return std::nullopt;
+  return pixelLength;
+}
+
+std::optional<QRectF> ScaleBarMobj::BarRect() const {
+  const int l = PixelLength();
+  if (l <= 0) return std::nullopt;
+  const int p = PenPixels();
+  const int x1 = box.x1, y1 = box.y1;
+  if (rotation == 1 || rotation == 3) {
+    return QRectF(QPointF(x1 - p / 2, y1 - l / 2 - p / 2), QPointF(x1 + p / 2, y1 + l - l / 2 + p / 2));
+  }
+  return QRectF(QPointF(x1 - l / 2 - p / 2, y1 - p / 2), QPointF(x1 + l - l / 2 + p / 2, y1 + p / 2));
+}
+
+std::pair<QRectF, QRectF> ScaleBarMobj::TextRects() const {
+  const double zoom = View().zoom.Factor();
+  const QPointF anchor(box.First());
+  const int p = PenPixels();
+  const auto place = [&](QSize size, bool above) {
+    if (size.isEmpty()) return QRectF();
+    const double w = size.width() / zoom, h = size.height() / zoom;
+    const QRectF upright(anchor.x() - w / 2, above ? anchor.y() - p - h : anchor.y() + p, w, h);
+    return Turned(upright, anchor, rotation);
+  };
+  const bool magnification = (flags & kScaleBarShowMagnification) && !View().magnification.isEmpty();
+  return {place(textSize, true), magnification ? place(magTextSize, false) : QRectF()};
+}
+
+QRectF ScaleBarMobj::Extent() const {
+  const auto bar = BarRect();
+  if (!bar) return {};
+  const double margin = View().handleHalf;
+  const int p = PenPixels();
+  const QRectF around = bar->adjusted(-margin - p / 2, -margin - p / 2, margin + p / 2, margin + p / 2);
+  const auto [text, magnification] = TextRects();
+  const bool vertical = rotation == 1 || rotation == 3;
+  const auto widen = [&](const QRectF& rect) {
+    if (rect.isEmpty()) return rect;
+    return vertical ? rect.adjusted(0, -margin, 0, margin) : Widened(rect, margin);
+  };
+  return around.united(widen(text)).united(widen(magnification));
+}
+
+bool ScaleBarMobj::HitTest(QPointF point) const {
+  const auto bar = BarRect();
+  if (!bar) return false;
+  const auto toBox = [](const QRectF& rect) {
+    return Box{static_cast<int32_t>(std::floor(rect.left())), static_cast<int32_t>(std::floor(rect.top())),
+               static_cast<int32_t>(std::ceil(rect.right())), static_cast<int32_t>(std::ceil(rect.bottom()))};
+  };
+  if (!(flags & kScaleBarTransparent)) return HitBoxWithTolerance(*this, toBox(Extent()), point);
+  // The bar's own pen, in pixels: the stored width is a percentage.
+  if (HitBoxWithPen(*this, toBox(*bar), point, PenPixels())) return true;
+  const auto [text, magnification] = TextRects();
+  return (!text.isEmpty() && HitBoxWithTolerance(*this, toBox(text), point)) ||
+         (!magnification.isEmpty() && HitBoxWithTolerance(*this, toBox(magnification), point));
+}
+
+bool ScaleBarMobj::IsInRect(const Box& rect) const {
+  const QRectF extent = Extent();
+  if (extent.isEmpty()) return Mobj::IsInRect(rect);
+  const Box outer = rect.Normalised();
+  return extent.left() >= outer.x1 && extent.right() <= outer.x2 && extent.top() >= outer.y1 &&
+         extent.bottom() <= outer.y2;
+}
+
+QFont ScaleBarMobj::TextFont(double zoom) const {
+  QFont font;
+  font.setPointSizeF(std::max(1.0, TextPixels() * zoom));
+  static constexpr QFont::Weight kWeights[] = {QFont::Normal, QFont::Bold, QFont::Black};
+  font.setWeight(kWeights[Weight()]);
+  return font;
+}
+
+void ScaleBarMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
+  const int l = PixelLength();
+  textSize = magTextSize = {};
+  if (l <= 0) return;
+  const ViewState& view = View();
+  const double zoom = view.zoom.Factor();
+  const QPointF anchor = ToView(view, box.First());
+  const double p = PenPixels() * zoom;
+  const double penWidth = std::max(1.0, p);
+  const double margin = view.handleHalf * zoom;
+  const double left = anchor.x() - (l / 2) * zoom;
+  const double right = anchor.x() + (l - l / 2) * zoom;
+
+  painter.save();
+  if (rotation != 0) {
+    // Turned about the anchor, so the bar stays where it was placed.
+    painter.translate(anchor);
+    painter.rotate(90.0 * rotation);
+    painter.translate(-anchor);
+  }
+  const QString text = FormatText();
+  const QString magnification = (flags & kScaleBarShowMagnification) ? view.magnification : QString();
+  painter.setFont(TextFont(zoom));
+  const QFontMetricsF metrics(painter.font());
+  const auto measure = [&](const QString& line) {
+    if (line.isEmpty()) return QSize();
+    const QRectF bounds = metrics.boundingRect(line);
+    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(line))),
+                 static_cast<int>(std::ceil(bounds.height())));
+  };
+  textSize = measure(text);
+  magTextSize = measure(magnification);
+  const QRectF textRect(anchor.x() - textSize.width() / 2.0, anchor.y() - p - textSize.height(), textSize.width(),
+                        textSize.height());
+  const QRectF magRect(anchor.x() - magTextSize.width() / 2.0, anchor.y() + p, magTextSize.width(),
+                       magTextSize.height());
+
+  const auto drawBar = [&] {
+    QPen line = MakePen(pen, penWidth);
+    painter.setPen(line);
+    painter.drawLine(QPointF(left, anchor.y()), QPointF(right, anchor.y()));
+    const int ends = EndStyle();
+    if (ends == 0) return;
+    // The ticks stand inside the bar's ends, so that their outer edges end with it.
+    const double inset = penWidth / 2;
+    const double top = anchor.y() - p;
+    const double bottom = ends == 2 ? anchor.y() : anchor.y() + p;
+    for (const double x : {left + inset, right - inset}) painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+  };
+  const auto drawTexts = [&] {
+    painter.setPen(ColourOf(textColour));
+    const int flagsOfText = Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine | Qt::TextDontClip;
+    if (!text.isEmpty()) painter.drawText(textRect, flagsOfText, text);
+    if (!magnification.isEmpty()) painter.drawText(magRect, flagsOfText, magnification);
+  };
+  if (!(flags & kScaleBarTransparent)) {
+    const double halfPen = (PenPixels() / 2) * zoom;
+    QRectF background(QPointF(left - halfPen - margin, anchor.y() - p - margin),
+                      QPointF(right + halfPen + margin, anchor.y() + p + margin));
+    if (!text.isEmpty()) background = background.united(Widened(textRect, margin));
+    if (!magnification.isEmpty()) background = background.united(Widened(magRect, margin));
+    painter.fillRect(background, ColourOf(backColour));
+    drawTexts();
+    drawBar();
+  } else {
+    drawBar();
+    drawTexts();
+  }
+  painter.restore();
+}
+
+void ScaleBarMobj::WriteRecord(orvex::ByteWriter& out, QPoint offset) const {
+  Mobj::WriteRecord(out, offset);
+  out.Le<int32_t>(fontPercent).Le<uint32_t>(textColour).Le<uint32_t>(backColour).Le<double>(length);
+  out.Le<int32_t>(pixelLength).Le<uint32_t>(flags).Le<int32_t>(rotation);
+}
+
+bool ScaleBarMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
+  if (!Mobj::ReadRecord(in, size, version)) return false;
+  fontPercent = in.Le<int32_t>();
+  textColour = in.Le<uint32_t>();
+  backColour = in.Le<uint32_t>();
+  length = in.Le<double>();
+  pixelLength = in.Le<int32_t>();
+  flags = in.Le<uint32_t>();
+  if (version >= 7) rotation = in.Le<int32_t>();
+  rotation = std::clamp(rotation, 0, 3);
+  if (version < 8) {
+    const Box image = View().imageRect.Normalised();
+    fontPercent = PercentOfOlder(fontPercent, image.x2 - image.x1, 16);
+    pen.width = PercentOfOlder(pen.width, image.x2 - image.x1, 8);
+  }
+  if (!std::isfinite(length)) length = 0;
+  return in.Ok();
+}
+
+void ScaleBarMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
+  if (items.Wants(ResultItems::kProperties)) {
+    items.AddRange(ResultItemId::ScaleBarPenPercent, pen.width, kMinPercent, kMaxPercent);
+    items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
+    items.AddRange(ResultItemId::ScaleBarFontPercent, fontPercent, kMinPercent, kMaxPercent);
+    items.AddRange(ResultItemId::FontWeight, Weight(), 0, 2);
+    items.AddValue(ResultItemId::TextColour, static_cast<int32_t>(textColour));
+    items.AddValue(ResultItemId::Transparent, (flags & kScaleBarTransparent) ? 1 : 0);
+    items.AddValue(ResultItemId::BackgroundColour, static_cast<int32_t>(backColour));
+    items.AddValue(ResultItemId::ShowMagnification, (flags & kScaleBarShowMagnification) ? 1 : 0);
+    items.AddRange(ResultItemId::Rotation, rotation, 0, 3);
+    items.AddRange(ResultItemId::EndStyle, EndStyle(), 0, 2);
+    items.AddText(ResultItemId::ScaleBarText, FormatText());
+  }
+  if (items.Wants(ResultItems::kPoints)) items.AddPointRow(Tr("ids_sheet7"), box.First());
+}
+
+bool ScaleBarMobj::ApplyPointEdit(int index, QPoint point) {
+  if (index != 0 || point == box.First()) return false;
+  box.x1 = point.x();
+  box.y1 = point.y();
+  LayerChanged();
+  NotifyChanged(false, true);
+  return true;
+}
+
+bool ScaleBarMobj::ApplyPropertyEdit(const ResultItem& item) {
+  const auto set = [this](auto& field, auto value) {
+    if (field == value) return true;
+    field = value;
+    LayerChanged();
+    NotifyPanes(LayerCode::PropertyChanged);
+    return true;
+  };
+  const auto bit = [&](uint32_t which) { return set(flags, item.value1 ? (flags | which) : (flags & ~which)); };
+  switch (item.id) {
+    case ResultItemId::TextColour: return set(textColour, static_cast<uint32_t>(item.value1));
+    case ResultItemId::ScaleBarFontPercent: return set(fontPercent, std::clamp(item.value1, kMinPercent, kMaxPercent));
+    case ResultItemId::BackgroundColour: return set(backColour, static_cast<uint32_t>(item.value1));
+    case ResultItemId::Rotation: return set(rotation, std::clamp(item.value1, 0, 3));
+    case ResultItemId::ScaleBarPenPercent: return set(pen.width, std::clamp(item.value1, kMinPercent, kMaxPercent));
+    case ResultItemId::Transparent: return bit(kScaleBarTransparent);
+    case ResultItemId::ShowMagnification: return bit(kScaleBarShowMagnification);
+    case ResultItemId::FontWeight: return set(flags, (flags & ~kWeightBits) | WeightBit(item.value1));
+    case ResultItemId::EndStyle: return set(flags, (flags & ~kTickBits) | TickBits(item.value1));
+    default: return Mobj::ApplyPropertyEdit(item);
+  }
+}
+
+}  // namespace skylarq
