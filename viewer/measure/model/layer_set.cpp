@@ -297,6 +297,52 @@ bool LayerSet::CutSelection(const std::function<bool(const LayerSet&)>& copy) {
   return true;
 }
 
+bool LayerSet::AbortCreatingObject() {
+  const ObjectHandle held = std::exchange(editing_, kNoObject);
+  const Mobj* object = Find(held);
+  // A finished object that was only being dragged stays: ending the drag must not lose it.
+  if (!object || object->finished) return false;
+  DeleteObject(held);
+  return true;
+}
+
+void LayerSet::Draw(QPainter& painter, DrawOptions options) const {
+  for (const auto& layer : layers_) {
+    if (!layer->visible_ && !options.render) continue;
+    for (const Layer::Entry& entry : layer->entries_) {
+      entry.object->Draw(painter, options);
+      entry.object->DrawExtra(painter, options);
+      if (!options.render && IsSelected(entry.handle)) entry.object->DrawHandles(painter);
+    }
+  }
+}
+
+void LayerSet::LayoutLabels(const QFontMetricsF& metrics) {
+  if (!dirty_) return;
+  dirty_ = false;
+  for (const auto& layer : layers_) {
+    for (const Layer::Entry& entry : layer->entries_) entry.object->LayoutLabel(metrics);
+  }
+}
+
+ObjectHandle LayerSet::HitTestObjects(QPointF imagePoint) const {
+  const Layer* layer = CurrentLayer();
+  if (!layer || !layer->visible_) return kNoObject;
+  for (auto entry = layer->entries_.rbegin(); entry != layer->entries_.rend(); ++entry) {
+    if (entry->object->HitTest(imagePoint)) return entry->handle;
+  }
+  return kNoObject;
+}
+
+ObjectHandle LayerSet::HitTestLabels(QPoint viewPoint, int* part) const {
+  const Layer* layer = CurrentLayer();
+  if (!layer || !layer->visible_) return kNoObject;
+  for (auto entry = layer->entries_.rbegin(); entry != layer->entries_.rend(); ++entry) {
+    if (entry->object->HasOwnLabel() && entry->object->HitTestLabel(viewPoint, part)) return entry->handle;
+  }
+  return kNoObject;
+}
+
 bool LayerSet::IsSelected(ObjectHandle object) const {
   return object != kNoObject && std::ranges::find(selection_, object) != selection_.end();
 }

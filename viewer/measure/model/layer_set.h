@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -159,6 +161,20 @@ class LayerSet {
   /// The object that a creation tool holds or the select tool drags, which shows no label while moving.
   void SetEditing(ObjectHandle object) { editing_ = object; }
   ObjectHandle Editing() const { return editing_; }
+  /// Ends what the tools were doing: an object still being created is deleted, and a finished one that was being
+  /// dragged only stops being dragged. True when an object was deleted.
+  bool AbortCreatingObject();
+
+  // Drawing, in view coordinates.
+  /// Every shown layer in order, each object with its label, and the handles of the selected objects after them. A
+  /// render into an exported picture draws hidden layers too, and no handles.
+  void Draw(QPainter& painter, DrawOptions options = {}) const;
+  /// Lays out the labels again when something changed since the last time.
+  void LayoutLabels(const QFontMetricsF& metrics);
+  /// The topmost object of the current layer that a point in image pixels hits, or none.
+  ObjectHandle HitTestObjects(QPointF imagePoint) const;
+  /// The topmost object of the current layer whose own label holds a point in view pixels, and the part of the label.
+  ObjectHandle HitTestLabels(QPoint viewPoint, int* part = nullptr) const;
 
   // The selection, in the order of selecting.
   const std::vector<ObjectHandle>& Selection() const { return selection_; }

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QUuid>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace skylarq {
@@ -116,7 +117,8 @@ BlockLayer ReadLayer(ByteReader& in, int version, bool& droppedGroups) {
   layer.visible = in.Le<int32_t>() != 0;
   if (version < kWithWideLayerName) {
     // Older versions kept the name in the system's narrow code page, which is Latin-1 here.
-    layer.name = QString::fromLatin1(in.Text(kNarrowLayerName));
+    // The last byte is always taken as the terminator.
+    layer.name = QString::fromLatin1(in.Text(kNarrowLayerName)).left(kNarrowLayerName - 1);
     if (version == kOldestBlockVersion) in.Skip(kFirstVersionReserved);
   } else {
     layer.name = QString::fromStdU16String(in.Utf16Text(kLayerNameUnits)).left(kLayerNameUnits - 1);
@@ -261,7 +263,11 @@ BlockReadResult ReadMeasureBlock(QByteArrayView bytes) {
   read.currentIndex = in.Le<int32_t>();
   if (read.currentIndex < -1) return fail(BlockError::Damaged);
   read.reserved = in.Le<int32_t>();
-  if (version >= kWithResolution) read.resolution = in.Le<double>();
+  if (version >= kWithResolution) {
+    // A resolution that is no number of pixels per metre leaves the picture uncalibrated.
+    const double resolution = in.Le<double>();
+    read.resolution = std::isfinite(resolution) && resolution > 0 ? resolution : 0;
+  }
   if (version >= kWithMagnificationName) {
     const uint8_t units = in.U8();
     if (units <= 1) {

@@ -231,6 +231,33 @@ TEST_F(LayerSetTest, OnlyOneObjectOrOneWholeTypedGroupIsReordered) {
   EXPECT_TRUE(set.CanReorderSelection());
 }
 
+TEST_F(LayerSetTest, AbortingEndsADragButDeletesOnlyAnObjectUnderCreation) {
+  set.AddLayer();
+  const ObjectHandle finished = AddPoint({1, 1});
+  set.SetEditing(finished);
+  EXPECT_FALSE(set.AbortCreatingObject());
+  EXPECT_EQ(set.CountObjects(), 1);
+  EXPECT_EQ(set.Editing(), kNoObject);
+
+  std::unique_ptr<Mobj> held = std::make_unique<PointMobj>(QPoint(2, 2));
+  const ObjectHandle created = set.AddToCurrentLayer(held);
+  set.SetEditing(created);
+  set.Select(created, false);
+  EXPECT_TRUE(set.AbortCreatingObject());
+  EXPECT_FALSE(set.Find(created));
+  EXPECT_TRUE(set.Selection().empty());
+}
+
+TEST_F(LayerSetTest, HitsFindTheTopmostObjectOfTheCurrentLayer) {
+  set.AddLayer();
+  AddPoint({50, 50});
+  const ObjectHandle top = AddPoint({51, 50});
+  EXPECT_EQ(set.HitTestObjects({50.5, 50}), top);
+  EXPECT_EQ(set.HitTestObjects({300, 300}), kNoObject);
+  set.AddLayer();
+  EXPECT_EQ(set.HitTestObjects({50.5, 50}), kNoObject) << "another layer is current";
+}
+
 TEST_F(LayerSetTest, ACopyHasItsOwnObjectsUnderTheSameHandles) {
   set.AddLayer();
   const std::vector<ObjectHandle> p = AddPoints(2);

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/measure_block.h"
 
 // The digest is recomputed over the input, so that the fuzzer reaches the layers instead of stopping at it.
@@ -13,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SealMeasureBlock(block);
   const BlockReadResult read = ReadMeasureBlock(block);
   if (read.error != BlockError::None) return 0;
+  // The objects' own records are read too; a set that reads writes a block that reads again.
+  if (const LayerSetReadResult set = ReadLayerSetBlock(block, {0, 0, 640, 480}); set.set) {
+    if (!ReadLayerSetBlock(WriteLayerSetBlock(*set.set), {0, 0, 640, 480}).set) std::abort();
+  }
   // Whatever reads writes a block that reads back the same.
   const BlockReadResult again = ReadMeasureBlock(WriteMeasureBlock(read.block));
   if (again.error != BlockError::None) std::abort();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "tests/viewer/support/model/model_test.h"
@@ -97,6 +98,15 @@ TEST(MeasureBlock, RefusesDamagedBlocksWithTheirReason) {
     EXPECT_EQ(read.block, MeasureBlock{}) << "nothing of a refused block is kept";
   }
   EXPECT_STREQ(BlockErrorText(BlockError::Damaged), "ids_errordata");
+}
+
+TEST(MeasureBlock, AResolutionThatIsNoNumberReadsAsUncalibrated) {
+  QByteArray block = WriteMeasureBlock(TwoLayers());
+  for (double stored : {std::nan(""), -5.0, HUGE_VAL}) {
+    std::memcpy(block.data() + 48, &stored, sizeof stored);
+    SealMeasureBlock(block);
+    EXPECT_EQ(ReadMeasureBlock(block).block.resolution, 0) << stored;
+  }
 }
 
 TEST(MeasureBlock, ACurrentIndexBeyondTheLayersLeavesNoneCurrent) {
