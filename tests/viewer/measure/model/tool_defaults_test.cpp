@@ -1,6 +1,7 @@
 #include "viewer/measure/model/tool_defaults.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/view_transform.h"
 
 namespace skylarq {
@@ -140,6 +141,72 @@ TEST(ViewTransform, MapsImageAndViewBothWaysAtQuarterAndFourfold) {
   EXPECT_EQ(fourfold.ToView(QRect(0, 0, 640, 480)), QRect(QPoint(-100, -40), QPoint(2456, 1876)));
   EXPECT_EQ(fourfold.ToImage(QPoint(-98, -40)), QPoint(1, 0));
   EXPECT_EQ(fourfold.ToViewF({0.5, 0.25}), QPointF(-98, -39));
+}
+
+}  // namespace
+}  // namespace skylarq
+
+namespace skylarq {
+namespace {
+
+class ColumnLayoutTest : public ModelTest {
+ protected:
+  static QByteArray Table(std::initializer_list<uint32_t> entries) {
+    QByteArray bytes;
+    for (uint32_t entry : entries) bytes.append(reinterpret_cast<const char*>(&entry), 4);
+    return bytes;
+  }
+};
+
+TEST_F(ColumnLayoutTest, AnOlderShortOrderIsCompletedWithTheLaterColumns) {
+  SettingsStore::Current().SetValue("layerdll/MeasureListOrder", Table({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  const std::optional<ColumnLayout> read = ReadColumnLayout(0);
+  ASSERT_TRUE(read);
+  for (int k = 0; k < kBuiltInColumns; ++k) EXPECT_EQ(read->order[k], uint32_t(k)) << k;
+  EXPECT_EQ(read->order[kBuiltInColumns], 0u);
+  EXPECT_TRUE(read->visible[12] && !read->visible[7]);
+  EXPECT_EQ(read->width[3], 96);
+}
+
+TEST_F(ColumnLayoutTest, InvalidLayoutsAreRefusedWhole) {
+  struct Case {
+    const char* what;
+    std::function<void(ColumnLayout&)> change;
+    int userColumns;
+  };
+  const Case cases[] = {
+      {"a column twice", [](ColumnLayout& l) { l.order[7] = 5; }, 0},
+      {"the name not second", [](ColumnLayout& l) { std::swap(l.order[1], l.order[2]); }, 0},
+      {"a gap", [](ColumnLayout& l) { l.order[10] = 0; }, 0},
+      {"an unknown column", [](ColumnLayout& l) { l.order[27] = 40; }, 0},
+      {"a user column that is not there", [](ColumnLayout& l) { l.order[27] = kUserColumn | 1; }, 1},
+      {"a user column left out", [](ColumnLayout&) {}, 1},
+  };
+  for (const Case& c : cases) {
+    ColumnLayout layout = BuiltInColumnLayout();
+    c.change(layout);
+    EXPECT_FALSE(ValidateColumnLayout(layout, c.userColumns)) << c.what;
+  }
+  ColumnLayout layout = BuiltInColumnLayout();
+  layout.order[27] = kUserColumn;
+  layout.width = {};
+  layout.width[2] = 3;
+  layout.width[3] = 900;
+  const std::optional<ColumnLayout> valid = ValidateColumnLayout(layout, 1);
+  ASSERT_TRUE(valid);
+  EXPECT_EQ(valid->width[2], 16);
+  EXPECT_EQ(valid->width[3], 512);
+  EXPECT_EQ(valid->width[4], 96);
+}
+
+TEST_F(ColumnLayoutTest, ASavedLayoutReadsBackAfterARestart) {
+  ColumnLayout layout = BuiltInColumnLayout();
+  std::swap(layout.order[4], layout.order[9]);
+  layout.visible[20] = true;
+  layout.width[5] = 140;
+  SaveColumnLayout(layout);
+  ReloadSettings();
+  EXPECT_EQ(ReadColumnLayout(0), layout);
 }
 
 }  // namespace
