@@ -8,6 +8,10 @@
 #include <optional>
 
 #include "viewer/calibration/units.h"
+#include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
+#include "viewer/measure/model/text.h"
 
 namespace skylarq {
 namespace {
@@ -163,6 +167,58 @@ void ToolDefaults::SetFreehandSpacing(int spacing) {
   const int kept = std::clamp(spacing, *kFreehandSpacing.Minimum(), *kFreehandSpacing.Maximum());
   spacingSquared_ = int64_t{kept} * kept;
   kFreehandSpacing.Set(static_cast<int>(IntegerSquareRoot(spacingSquared_)));
+}
+
+QString ToolDefaultsPrefix(const Mobj& object) {
+  // These families stand for one type each and list none.
+  switch (object.GetMeaType()) {
+    case MeaType::Text: return "TEXT";
+    case MeaType::ScaleBar: return "SCALEBAR";
+    case MeaType::Arrow: return "ARROW";
+    default: break;
+  }
+  for (const MeasureTypeDefaults& type : MeasureTypes()) {
+    if (std::ranges::find(type.measureTypes, object.GetMeaType()) != type.measureTypes.end()) return type.prefix;
+  }
+  return {};
+}
+
+void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults) {
+  const QString prefix = ToolDefaultsPrefix(object);
+  const MeasureTypeDefaults* type = TypeOf(prefix);
+  if (!type) return;
+  const auto value = [&](DefaultProperty property) { return defaults.Value(prefix, property); };
+  const auto has = [type](DefaultProperty property) { return IsListed(*type, property); };
+  if (type->kind != MobjKind::None) object.labelMix = defaults.LabelMask(prefix);
+  if (has(P::Colour)) object.pen.colour = static_cast<uint32_t>(value(P::Colour));
+  if (has(P::Width)) object.pen.width = value(P::Width);
+  if (has(P::Style)) object.pen.style = static_cast<uint32_t>(value(P::Style));
+  if (has(P::Fill)) object.brushOn = value(P::Fill) != 0;
+  if (has(P::FillColour)) object.brush.colour = static_cast<uint32_t>(value(P::FillColour));
+  if (has(P::LabelPosition)) object.labelPos = static_cast<uint8_t>(value(P::LabelPosition));
+
+  if (auto* point = dynamic_cast<PointMobj*>(&object)) point->len = value(P::PointSize);
+  if (auto* line = dynamic_cast<RectMobj*>(&object)) {
+    if (has(P::FirstArrow)) line->startArrow = static_cast<ArrowStyle>(value(P::FirstArrow));
+    if (has(P::SecondArrow)) line->endArrow = static_cast<ArrowStyle>(value(P::SecondArrow));
+    if (has(P::Arrow)) line->startArrow = line->endArrow = static_cast<ArrowStyle>(value(P::Arrow));
+  }
+  if (auto* text = dynamic_cast<TextMobj*>(&object)) {
+    const TextFontDefaults& font = defaults.TextFont();
+    text->penOn = value(P::Frame) != 0;
+    text->colour = static_cast<uint32_t>(value(P::TextColour));
+    text->alignment = value(P::TextAlignment);
+    text->logFont.height = font.height;
+    text->logFont.weight = font.weight;
+    text->logFont.italic = static_cast<uint8_t>(font.italic);
+    text->logFont.face = font.face;
+  }
+  if (auto* bar = dynamic_cast<ScaleBarMobj*>(&object)) {
+    bar->fontPercent = value(P::FontPercent);
+    bar->textColour = static_cast<uint32_t>(value(P::TextColour));
+    bar->backColour = static_cast<uint32_t>(value(P::BackgroundColour));
+    bar->rotation = value(P::Rotation);
+  }
 }
 
 }  // namespace skylarq

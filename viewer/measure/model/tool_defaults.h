@@ -7,6 +7,7 @@
 
 #include "viewer/base/settings.h"
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/mobj.h"
 
 namespace skylarq {
 
@@ -83,6 +84,12 @@ class ToolDefaults {
   int64_t spacingSquared_ = 16;
   DisplayDefaults display_;
 };
+
+/// The family of defaults that an object takes, its prefix ("LINE"); empty for none.
+QString ToolDefaultsPrefix(const Mobj& object);
+/// Gives a new object the user's defaults of its family: label values, pen, fill, label position, arrows, the text
+/// font and colours, the point's size and the scale bar's proportions.
+void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults);
 
 /// The largest whole number whose square is at most `value`; 0 and 1 are their own.
 int64_t IntegerSquareRoot(int64_t value);

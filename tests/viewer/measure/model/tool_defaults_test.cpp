@@ -2,6 +2,9 @@
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/measure/model/column_layout.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
+#include "viewer/measure/model/text.h"
 #include "viewer/measure/model/view_transform.h"
 
 namespace skylarq {
@@ -108,6 +111,29 @@ TEST_F(ToolDefaultsTest, AChangeIsWrittenAtOnceAsItWillReadBack) {
   EXPECT_EQ(read.Value("LINE", DefaultProperty::Width), 4);
   EXPECT_EQ(read.LabelMask("LINE"), 0x804u);
   EXPECT_EQ(read.TextFont(), (TextFontDefaults{.height = -30, .weight = 700, .italic = 1, .face = "Serif"}));
+}
+
+TEST_F(ToolDefaultsTest, ANewObjectTakesTheDefaultsOfItsFamily) {
+  Store("LINE_logpen.lopnColor", QString::number(0x00ff00));
+  Store("LINE_arrow1", "2");
+  Store("LINE_labelMix", QString::number(0x4 | 0x800));
+  Store("TEXT_logfont.lfWeight", "700");
+  Store("SCALEBAR_rotate", "1");
+  const ToolDefaults defaults = Loaded();
+
+  const std::unique_ptr<Mobj> line = MakeMobj(MeaType::VLine);
+  ApplyToolDefaults(*line, defaults);
+  EXPECT_EQ(ToolDefaultsPrefix(*line), "LINE");
+  EXPECT_EQ(line->pen.colour, 0x00ff00u);
+  EXPECT_EQ(line->labelMix, 0x804u);
+  EXPECT_EQ(dynamic_cast<RectMobj&>(*line).startArrow, ArrowStyle::Filled);
+
+  const std::unique_ptr<Mobj> text = MakeMobj(MeaType::Text);
+  ApplyToolDefaults(*text, defaults);
+  EXPECT_EQ(dynamic_cast<TextMobj&>(*text).logFont.weight, 700);
+  const std::unique_ptr<Mobj> bar = MakeMobj(MeaType::ScaleBar);
+  ApplyToolDefaults(*bar, defaults);
+  EXPECT_EQ(dynamic_cast<ScaleBarMobj&>(*bar).rotation, 1);
 }
 
 TEST_F(ToolDefaultsTest, DisplaySettingsAreLimited) {
