@@ -114,4 +114,36 @@ double AngleBetweenLines(QPointF p1, QPointF p2, QPointF p3, QPointF p4) {
   return std::atan(std::abs((k2 - k1) / d));
 }
 
+std::optional<EllipseShape> EllipseFromThreePoints(QPointF p0, QPointF p1, QPointF p2) {
+  if (p0 == p1 || p1 == p2) return std::nullopt;
+  EllipseShape shape;
+  shape.centre = (p0 + p2) / 2;
+  double a = PointDistance(p0, p1) / 2;
+  double b = PointDistance(p1, p2) / 2;
+  double theta = p1.x() == p0.x() ? std::numbers::pi / 2 : std::atan((p1.y() - p0.y()) / (p1.x() - p0.x()));
+  if (b > a) {
+    std::swap(a, b);
+    theta += std::numbers::pi / 2;
+  }
+  const double f = std::sqrt(a * a - b * b);
+  const QPointF along(f * std::cos(theta), f * std::sin(theta));
+  shape.focus1 = shape.centre + along;
+  shape.focus2 = shape.centre - along;
+  shape.major = a;
+  shape.minor = b;
+  shape.angle = theta;
+  return shape;
+}
+
+void StorePoints(orvex::ByteWriter& out, std::span<const QPoint> points, QPoint offset, bool compact) {
+  for (const QPoint& point : points) {
+    const QPoint shifted = point - offset;
+    if (compact) {
+      out.Le<int16_t>(static_cast<int16_t>(shifted.x())).Le<int16_t>(static_cast<int16_t>(shifted.y()));
+    } else {
+      out.Le<int32_t>(shifted.x()).Le<int32_t>(shifted.y());
+    }
+  }
+}
+
 }  // namespace skylarq

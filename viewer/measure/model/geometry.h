@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QPointF>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "viewer/base/zoom.h"
 #include "viewer/measure/model/mobj.h"
@@ -36,6 +38,23 @@ double PointDistance(QPointF p, QPointF q);
 double LineInclination(QPointF p1, QPointF p2);
 /// The angle between p1→p2 and p3→p4, in [0, pi/2].
 double AngleBetweenLines(QPointF p1, QPointF p2, QPointF p3, QPointF p4);
+
+/// An ellipse by its centre, foci, semi-axes (major first) and the angle of its major axis in radians.
+struct EllipseShape {
+  QPointF centre;
+  QPointF focus1;
+  QPointF focus2;
+  double major = 0;
+  double minor = 0;
+  double angle = 0;
+};
+/// The ellipse inscribed in the rectangle of which p0, p1 and p2 are three corners in turn; none when two of them
+/// coincide.
+std::optional<EllipseShape> EllipseFromThreePoints(QPointF p0, QPointF p1, QPointF p2);
+
+/// Appends points to a record, shifted by (-offset): as two int32 each, or in the compact form as the low 16 bits of
+/// each coordinate.
+void StorePoints(orvex::ByteWriter& out, std::span<const QPoint> points, QPoint offset, bool compact);
 
 }  // namespace skylarq
 

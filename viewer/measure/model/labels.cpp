@@ -25,6 +25,17 @@ bool LabelHasValues(uint64_t labelMix, const std::vector<std::string>& keys) {
   return std::popcount(counted) + keys.size() > 1;
 }
 
+const char* LabelValueKey(LabelValueId id) {
+  static constexpr const char* kKeys[] = {
+      "ids_none",   "ids_coordinates",   "ids_sheet5",      "ids_perimeter",   "ids_sheet9",           "ids_labelaxis",
+      "ids_radius", "ids_sheet3",        "ids_angle",       "ids_sheet4",      "ids_labelwidthheight", "ids_name",
+      "ids_ecce",   "ids_seglength",     "ids_ttllength",   "ids_avglength",   "ids_pdegree",          "ids_hollowness",
+      "ids_fratio", "ids_meanintensity", "ids_segdistance", "ids_ttldistance", "ids_avgdistance",      "ids_ncr",
+  };
+  const auto index = static_cast<size_t>(id);
+  return index < std::size(kKeys) ? kKeys[index] : nullptr;
+}
+
 uint64_t OfferedLabelBits(MobjKind kind) {
   uint64_t offered = 0;
   for (const int id : KindValueIds(kind)) offered |= uint64_t{1} << id;
@@ -51,7 +62,7 @@ QRectF AlignLabelRect(QSizeF size, QPointF anchor, LabelAnchorMode mode) {
 bool Mobj::HasOwnLabel() const {
   if (GetKind() == MobjKind::Text) return false;
   if (Display().hideMoving && IsBeingEdited()) return false;
-  if (host_ && !host_->ShowsOwnLabel(*this)) return false;
+  if (Host() && !Host()->ShowsOwnLabel(*this)) return false;
   if ((labelMix & kNameBit) && (!name.isEmpty() || Display().autoName)) return true;
   return ((labelMix & ~kNameBit) != 0 || !luaKeys.empty()) && IsMeasurement();
 }
@@ -81,6 +92,16 @@ QString Mobj::LabelBoxText() const {
   return (labelMix & kNameBit) ? DisplayName().left(kMaxLabelText) : QString();
 }
 
+QSizeF Mobj::LabelSize(const QString& text, const QFont& font) const {
+  // Labels are painted far more often than they change; measuring is what a paint of many labels spends most on.
+  if (measured_.text != text || measured_.font != font) {
+    const QFontMetricsF metrics(font);
+    measured_ = {text, font, metrics.boundingRect(QRectF(0, 0, kUnbounded, kUnbounded), kLabelTextFlags, text).size(),
+                 metrics.ascent()};
+  }
+  return measured_.size;
+}
+
 void Mobj::LayoutLabel(const QFontMetricsF& metrics) {
   labelRect_ = {};
   ResetHotRects();
@@ -101,23 +122,23 @@ void Mobj::DrawLabel(QPainter& painter, DrawOptions options) const {
   QPointF anchor;
   const LabelAnchorMode mode = LabelAnchor(anchor);
   if (text.isEmpty() || mode == LabelAnchorMode::None) return;
-  painter.save();
-  painter.setFont(Display().labelFont);
-  const QFontMetricsF metrics(painter.font());
-  const QRectF measured = metrics.boundingRect(QRectF(0, 0, kUnbounded, kUnbounded), kLabelTextFlags, text);
-  if (measured.height() <= 0) {
-    painter.restore();
-    return;
-  }
-  const QRectF rect = AlignLabelRect(measured.size(), anchor + QPointF(View().scroll), mode);
+  const QFont& font = Display().labelFont;
+  const QSizeF size = LabelSize(text, font);
+  if (size.height() <= 0) return;
+  painter.setFont(font);
+  const QRectF rect = AlignLabelRect(size, anchor + QPointF(View().scroll), mode);
   painter.setPen(ColourOf(labelColour));
-  painter.drawText(rect, kLabelTextFlags, text);
+  if (text.contains(u'\n')) {
+    painter.drawText(rect, kLabelTextFlags, text);
+  } else {
+    // One line needs no layout of lines, which is most of the time that a label takes.
+    painter.drawText(QPointF(rect.left(), rect.top() + measured_.ascent), text);
+  }
   if (IsSelected() && !options.render) {
     painter.setPen(QPen(Qt::blue, 0, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect);
   }
-  painter.restore();
 }
 
 }  // namespace skylarq

@@ -14,6 +14,9 @@ namespace skylarq {
 /// script columns; width and height alone count as two.
 bool LabelHasValues(uint64_t labelMix, const std::vector<std::string>& keys);
 
+/// The text key under which the label options list a value.
+const char* LabelValueKey(LabelValueId id);
+
 /// The label bits that objects of a kind may show.
 uint64_t OfferedLabelBits(MobjKind kind);
 

@@ -37,8 +37,8 @@ bool Box::Contains(QPoint point) const {
 
 Mobj::Mobj(MobjKind kind, Box box) : kind(kind), box(box) {}
 
-const ViewState& Mobj::View() const { return host_ ? host_->View() : kLoneView; }
-const MeasureDisplay& Mobj::Display() const { return host_ ? host_->Display() : kLoneDisplay; }
+const ViewState& Mobj::View() const { return Host() ? Host()->View() : kLoneView; }
+const MeasureDisplay& Mobj::Display() const { return Host() ? Host()->Display() : kLoneDisplay; }
 
 void Mobj::DrawHandles(QPainter& painter) const {
   const ViewState& view = View();
@@ -330,11 +330,28 @@ QString Mobj::DisplayName() const {
   if (slot == 0) return {};
   const QString prefix = NamePrefix(slot);
   if (prefix.isEmpty()) return {};
-  const int number = host_ ? host_->NameNumber(*this) : 1;
+  const int number = Host() ? Host()->NameNumber(*this) : 1;
   return QString::asprintf("%s%d", qUtf8Printable(prefix), number);
 }
 
 void Mobj::AddResultItems(ResultItems& /*items*/, bool /*useCache*/) const {}
+
+void Mobj::AddNameItems(ResultItems& items) const {
+  items.AddText(ResultItemId::Name, name);
+  items.properties.push_back({.id = ResultItemId::LabelOptions,
+                              .keys = luaKeys,
+                              .value1 = static_cast<int32_t>(GetMeaType()),
+                              .value2 = static_cast<int32_t>(GetKind()),
+                              .value3 = static_cast<int64_t>(labelMix)});
+  items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(labelColour),
+                static_cast<int32_t>(Display().labelColour));
+}
+
+void Mobj::AddPenItems(ResultItems& items) const {
+  items.AddRange(ResultItemId::PenWidth, pen.width, 0, 8);
+  items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
+  items.AddRange(ResultItemId::PenStyle, static_cast<int32_t>(pen.style), 0, 4);
+}
 
 bool Mobj::ApplyPointEdit(int index, QPoint point) {
   const Box before = box;
@@ -352,13 +369,7 @@ bool Mobj::ApplyPointEdit(int index, QPoint point) {
 }
 
 bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
-  const auto set = [this](auto& field, auto value) {
-    if (field == value) return true;
-    field = value;
-    LayerChanged();
-    NotifyPanes(LayerCode::PropertyChanged);
-    return true;
-  };
+  const auto set = [this](auto& field, auto value) { return SetProperty(field, value); };
   switch (item.id) {
     case ResultItemId::PenWidth: return set(pen.width, std::clamp(item.value1, 0, 8));
     case ResultItemId::PenColour: return set(pen.colour, static_cast<uint32_t>(item.value1));
@@ -378,22 +389,22 @@ bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
 // Change notification.
 
 void Mobj::LayerChanged() const {
-  if (host_) host_->Repaint(*this);
+  if (Host()) Host()->Repaint(*this);
 }
 
 void Mobj::NotifyChanged(bool valuesKept, bool notify) {
-  if (!valuesKept && host_) host_->ValuesChanged(*this);
-  if (notify && host_) host_->Notify(*this, LayerCode::ObjectChanged, valuesKept);
+  if (!valuesKept && Host()) Host()->ValuesChanged(*this);
+  if (notify && Host()) Host()->Notify(*this, LayerCode::ObjectChanged, valuesKept);
 }
 
 void Mobj::NotifyPanes(LayerCode code) const {
-  if (host_) host_->Notify(*this, code, false);
+  if (Host()) Host()->Notify(*this, code, false);
 }
 
 void Mobj::MarkFinished(bool repaint) {
   finished = true;
   if (repaint) LayerChanged();
-  if (host_) host_->ValuesChanged(*this);
+  if (Host()) Host()->ValuesChanged(*this);
   NotifyPanes(LayerCode::ObjectFinished);
 }
 

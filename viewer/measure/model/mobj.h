@@ -193,8 +193,8 @@ class Mobj {
   /// A copy without a host, for undo snapshots and the clipboard.
   virtual std::unique_ptr<Mobj> Clone() const = 0;
 
-  MobjHost* Host() const { return host_; }
-  void SetHost(MobjHost* host) { host_ = host; }
+  MobjHost* Host() const { return host_.host; }
+  void SetHost(MobjHost* host) { host_.host = host; }
 
   // Type codes.
   /// The kind that the label values and the shape description are numbered by; subtypes refine the stored kind.
@@ -203,7 +203,8 @@ class Mobj {
   /// The kind written into the record.
   MobjKind StoredKind() const { return kind; }
 
-  // Drawing, in view coordinates of the host.
+  // Drawing, in view coordinates of the host. An object sets the pen, brush and font it draws with and leaves the
+  // painter's transform, clip and composition as it found them.
   virtual void Draw(QPainter& painter, DrawOptions options) const = 0;
   virtual void DrawHandles(QPainter& painter) const;
   /// The labels an object draws along itself, beyond its one label box.
@@ -306,8 +307,8 @@ class Mobj {
   void NotifyChanged(bool valuesKept, bool notify);
   void NotifyPanes(LayerCode code) const;
   void MarkFinished(bool repaint);
-  bool IsSelected() const { return host_ && host_->IsSelected(*this); }
-  bool IsBeingEdited() const { return host_ && host_->IsBeingEdited(*this); }
+  bool IsSelected() const { return Host() && Host()->IsSelected(*this); }
+  bool IsBeingEdited() const { return Host() && Host()->IsBeingEdited(*this); }
 
   /// The pen's width in view pixels, at least 1.
   float ZoomedPenWidth() const;
@@ -334,14 +335,44 @@ class Mobj {
   /// Creation keeps bits 0x1000 (a point added by the polygon tool) and 0x2000 (a move by the arrow keys) apart.
   static bool KeepsValues(int keyFlags) { return (keyFlags & (0x1000 | 0x2000)) == 0; }
 
+  /// Sets a property from the property pane; a change repaints and tells the panes. Always true: the item was ours.
+  template <typename Field, typename Value>
+  bool SetProperty(Field& field, Value value) {
+    if (field == static_cast<Field>(value)) return true;
+    field = static_cast<Field>(value);
+    LayerChanged();
+    NotifyPanes(LayerCode::PropertyChanged);
+    return true;
+  }
+  /// The property items that most objects share.
+  void AddNameItems(ResultItems& items) const;  ///< name, label values and label colour
+  void AddPenItems(ResultItems& items) const;   ///< width, colour and style
+
   mutable QRect labelRect_;
 
  private:
   /// What goes into the label's box at the anchor: the whole label, or the name alone for an object whose values
   /// stand along it.
   QString LabelBoxText() const;
+  /// The size of the label's text in a font, measured once for each text and font.
+  QSizeF LabelSize(const QString& text, const QFont& font) const;
 
-  MobjHost* host_ = nullptr;
+  struct MeasuredLabel {
+    QString text;
+    QFont font;
+    QSizeF size;
+    double ascent = 0;
+  };
+  mutable MeasuredLabel measured_;
+
+  /// A copy belongs to no layer until one adopts it.
+  struct HostLink {
+    MobjHost* host = nullptr;
+    HostLink() = default;
+    HostLink(const HostLink&) {}
+    HostLink& operator=(const HostLink&) { return *this; }
+  };
+  HostLink host_;
 };
 
 /// Key flags as tools pass them: Shift and Ctrl, and the callers' bits.

@@ -101,14 +101,7 @@ std::optional<QPointF> PointMobj::Center() const {
 
 void PointMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
   if (items.Wants(ResultItems::kProperties)) {
-    items.AddText(ResultItemId::Name, name);
-    items.properties.push_back({.id = ResultItemId::LabelOptions,
-                                .keys = luaKeys,
-                                .value1 = static_cast<int32_t>(GetMeaType()),
-                                .value2 = static_cast<int32_t>(GetKind()),
-                                .value3 = static_cast<int64_t>(labelMix)});
-    items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(labelColour),
-                  static_cast<int32_t>(Display().labelColour));
+    AddNameItems(items);
     items.AddRange(ResultItemId::MarkerSize, len, 2, 16);
     items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
   }
@@ -130,11 +123,7 @@ bool PointMobj::ApplyPointEdit(int, QPoint point) {
 bool PointMobj::ApplyPropertyEdit(const ResultItem& item) {
   if (item.id != ResultItemId::MarkerSize) return Mobj::ApplyPropertyEdit(item);
   const int32_t size = std::clamp(item.value1, 2, 16);
-  if (size == len) return true;
-  len = size;
-  LayerChanged();
-  NotifyPanes(LayerCode::PropertyChanged);
-  return true;
+  return SetProperty(len, size);
 }
 
 }  // namespace skylarq

@@ -38,7 +38,7 @@ const SubtypeRow& RowOf(RectSubtype subtype) {
   return kSubtypes[index < std::size(kSubtypes) ? index : 1];
 }
 
-/// 4 pixels at 96 dpi between a line and its label.
+/// Image pixels between a line and its label.
 constexpr int kLabelGap = 4;
 /// How far the extension lines of a three-point line reach past the measuring line, in image pixels.
 constexpr double kExtension = 7;
@@ -145,24 +145,27 @@ std::optional<double> RectMobj::Angle() const {
 
 // The end is the first point and the start the second, for every subtype alike: a three-point line's end is the foot
 // of its first point.
-std::optional<QPointF> RectMobj::EndPoint() const {
+std::optional<std::pair<QPointF, QPointF>> RectMobj::EndAndStart() const {
   const double s = UnitScale();
   if (IsThreePoint()) {
     if (!Complete3()) return std::nullopt;
-    return DimensionFeet().first / s;
+    const auto [first, second] = DimensionFeet();
+    return std::pair{first / s, second / s};
   }
-  if (subtype == S::Rect2 || IsLine() || subtype == S::Arrow) return QPointF(box.First()) / s;
+  if (subtype == S::Rect2 || IsLine() || subtype == S::Arrow) {
+    return std::pair{QPointF(box.First()) / s, QPointF(box.Second()) / s};
+  }
   return std::nullopt;
 }
 
+std::optional<QPointF> RectMobj::EndPoint() const {
+  const auto points = EndAndStart();
+  return points ? std::optional(points->first) : std::nullopt;
+}
+
 std::optional<QPointF> RectMobj::StartPoint() const {
-  const double s = UnitScale();
-  if (IsThreePoint()) {
-    if (!Complete3()) return std::nullopt;
-    return DimensionFeet().second / s;
-  }
-  if (subtype == S::Rect2 || IsLine() || subtype == S::Arrow) return QPointF(box.Second()) / s;
-  return std::nullopt;
+  const auto points = EndAndStart();
+  return points ? std::optional(points->second) : std::nullopt;
 }
 
 std::optional<QPointF> RectMobj::Center() const {
@@ -368,7 +371,7 @@ uint32_t RectMobj::RecordSize() const { return Mobj::RecordSize() + (IsThreePoin
 LabelAnchorMode RectMobj::LabelAnchor(QPointF& anchor) const {
   const Zoom zoom = View().zoom;
   const auto place = [&](QPoint at, int gap, LabelAnchorMode mode) {
-    anchor = ZoomPoint(QPointF(at + labelOffset), zoom) + QPointF(gap, 0);
+    anchor = ZoomPoint(QPointF(at + labelOffset + QPoint(gap, 0)), zoom);
     return mode;
   };
   const Box normal = box.Normalised();
@@ -420,31 +423,20 @@ QString RectMobj::BuildLabelText() const {
 // The property pane.
 
 void RectMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
-  const MeasureDisplay& display = Display();
   if (items.Wants(ResultItems::kProperties)) {
-    items.AddText(ResultItemId::Name, name);
-    if (subtype != S::Arrow) {
-      items.properties.push_back({.id = ResultItemId::LabelOptions,
-                                  .keys = luaKeys,
-                                  .value1 = static_cast<int32_t>(GetMeaType()),
-                                  .value2 = static_cast<int32_t>(GetKind()),
-                                  .value3 = static_cast<int64_t>(labelMix)});
-      items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(labelColour),
-                    static_cast<int32_t>(display.labelColour));
+    if (subtype == S::Arrow) {
+      items.AddText(ResultItemId::Name, name);
+    } else {
+      AddNameItems(items);
     }
-    const auto penItems = [&] {
-      items.AddRange(ResultItemId::PenWidth, pen.width, 0, 8);
-      items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
-      items.AddRange(ResultItemId::PenStyle, static_cast<int32_t>(pen.style), 0, 4);
-    };
     if (subtype == S::Rect2 || subtype == S::Ellipse2P) {
-      penItems();
+      AddPenItems(items);
       items.AddValue(ResultItemId::FillOn, brushOn ? 1 : 0);
       items.AddValue(ResultItemId::FillColour, static_cast<int32_t>(brush.colour));
       items.AddValue(ResultItemId::Cross, (options & kRectCross) ? 1 : 0);
     } else if (IsLine()) {
       items.AddValue(ResultItemId::LabelPosition, labelPos);
-      penItems();
+      AddPenItems(items);
       items.AddRange(ResultItemId::StartArrow, static_cast<int32_t>(startArrow), 0, 5);
       items.AddRange(ResultItemId::EndArrow, static_cast<int32_t>(endArrow), 0, 5);
       items.AddValue(ResultItemId::Midpoint, (options & kRectMidpoint) ? 1 : 0);
@@ -454,7 +446,7 @@ void RectMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
       items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
       items.AddRange(ResultItemId::ArrowHead, static_cast<int32_t>(endArrow), 0, 1);
     } else if (IsThreePoint()) {
-      penItems();
+      AddPenItems(items);
       items.AddRange(ResultItemId::ThreePointArrow, static_cast<int32_t>(startArrow), 0, 2);
     }
   }
@@ -523,13 +515,7 @@ bool RectMobj::ApplyPointEdit(int index, QPoint point) {
 }
 
 bool RectMobj::ApplyPropertyEdit(const ResultItem& item) {
-  const auto set = [this](auto& field, auto value) {
-    if (field == value) return true;
-    field = value;
-    LayerChanged();
-    NotifyPanes(LayerCode::PropertyChanged);
-    return true;
-  };
+  const auto set = [this](auto& field, auto value) { return SetProperty(field, value); };
   const auto flag = [&](int32_t bit) { return set(options, item.value1 ? (options | bit) : (options & ~bit)); };
   switch (item.id) {
     case ResultItemId::Cross:
@@ -575,8 +561,6 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
   const QColor colour = ColourOf(pen.colour);
   const QPointF p1 = ToView(view, box.First());
   const QPointF p2 = ToView(view, box.Second());
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
   switch (subtype) {
     case S::Rect2:
     case S::Ellipse2P: {
@@ -614,7 +598,6 @@ void RectMobj::Draw(QPainter& painter, DrawOptions options) const {
     case S::HLine3P: DrawThreePoint(painter, outline, headPen); break;
     case S::Unused: break;
   }
-  painter.restore();
   DrawLabel(painter, options);
 }
 

@@ -88,6 +88,8 @@ class RectMobj : public Mobj {
  private:
   bool Complete3() const { return IsThreePoint() && pointCount == 3; }
   QPoint BoxCentre() const;
+  /// The end and the start point, in the current unit.
+  std::optional<std::pair<QPointF, QPointF>> EndAndStart() const;
   void DrawThreePoint(QPainter& painter, const QPen& pen, const QPen& headPen) const;
   void DrawAuxiliaryLines(QPainter& painter) const;
   /// The segments of a complete three-point line as drawn: two extension lines and the measured one.

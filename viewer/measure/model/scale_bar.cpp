@@ -306,13 +306,7 @@ bool ScaleBarMobj::ApplyPointEdit(int index, QPoint point) {
 }
 
 bool ScaleBarMobj::ApplyPropertyEdit(const ResultItem& item) {
-  const auto set = [this](auto& field, auto value) {
-    if (field == value) return true;
-    field = value;
-    LayerChanged();
-    NotifyPanes(LayerCode::PropertyChanged);
-    return true;
-  };
+  const auto set = [this](auto& field, auto value) { return SetProperty(field, value); };
   const auto bit = [&](uint32_t which) { return set(flags, item.value1 ? (flags | which) : (flags & ~which)); };
   switch (item.id) {
     case ResultItemId::TextColour: return set(textColour, static_cast<uint32_t>(item.value1));

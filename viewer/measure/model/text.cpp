@@ -121,9 +121,7 @@ std::optional<QPointF> TextMobj::Center() const {
 void TextMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
   if (items.Wants(ResultItems::kProperties)) {
     items.AddValue(ResultItemId::OutlineOn, penOn ? 1 : 0);
-    items.AddRange(ResultItemId::PenWidth, pen.width, 0, 8);
-    items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
-    items.AddRange(ResultItemId::PenStyle, static_cast<int32_t>(pen.style), 0, 4);
+    AddPenItems(items);
     items.AddValue(ResultItemId::FillOn, brushOn ? 1 : 0);
     items.AddValue(ResultItemId::FillColour, static_cast<int32_t>(brush.colour));
     orvex::ByteWriter font;
@@ -157,13 +155,7 @@ bool TextMobj::ApplyPointEdit(int index, QPoint point) {
 }
 
 bool TextMobj::ApplyPropertyEdit(const ResultItem& item) {
-  const auto set = [this](auto& field, auto value) {
-    if (field == value) return true;
-    field = value;
-    LayerChanged();
-    NotifyPanes(LayerCode::PropertyChanged);
-    return true;
-  };
+  const auto set = [this](auto& field, auto value) { return SetProperty(field, value); };
   switch (item.id) {
     case ResultItemId::Font: {
       orvex::ByteReader in({reinterpret_cast<const uint8_t*>(item.font.data()), static_cast<size_t>(item.font.size())});

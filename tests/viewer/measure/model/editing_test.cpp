@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/geometry.h"
@@ -180,6 +182,44 @@ TEST_F(EditingTest, AScaleBarWritesItsLengthInTheCurrentUnit) {
   bar.pixelLength = 250;
   host.display.unitSpace = true;
   EXPECT_EQ(bar.FormatText(), "250 px");
+}
+
+TEST_F(EditingTest, SharedGeometryFollowsTheScreensSenseOfAngles) {
+  EXPECT_DOUBLE_EQ(LineInclination({10, 5}, {90, 5}), 0);
+  EXPECT_DOUBLE_EQ(LineInclination({90, 5}, {10, 5}), 0);
+  EXPECT_DOUBLE_EQ(LineInclination({5, 90}, {5, 10}), std::numbers::pi / 2);
+  EXPECT_DOUBLE_EQ(LineInclination({0, 0}, {10, -10}), std::numbers::pi / 4);  // up and to the right on the screen
+  EXPECT_DOUBLE_EQ(AngleBetweenLines({0, 0}, {0, 10}, {0, 0}, {10, 0}), std::numbers::pi / 2);
+  EXPECT_DOUBLE_EQ(AngleBetweenLines({0, 0}, {10, 10}, {0, 0}, {10, 0}), std::numbers::pi / 4);
+
+  EXPECT_FALSE(EllipseFromThreePoints({0, 0}, {0, 0}, {10, 10}));
+  // The side p1-p2 is the longer one, so the major axis runs along it.
+  const auto ellipse = EllipseFromThreePoints({0, 0}, {6, 0}, {6, 10});
+  ASSERT_TRUE(ellipse);
+  EXPECT_DOUBLE_EQ(ellipse->major, 5);
+  EXPECT_DOUBLE_EQ(ellipse->minor, 3);
+  EXPECT_DOUBLE_EQ(ellipse->angle, std::numbers::pi / 2);
+  EXPECT_EQ(ellipse->centre, QPointF(3, 5));
+  EXPECT_NEAR(ellipse->focus1.y(), 9, 1e-12);
+  EXPECT_NEAR(ellipse->focus2.y(), 1, 1e-12);
+}
+
+TEST_F(EditingTest, PointsAreStoredShiftedInEitherForm) {
+  const QPoint points[] = {{100, 200}, {-5, 70000}};
+  orvex::ByteWriter wide;
+  StorePoints(wide, points, {10, 20}, false);
+  orvex::ByteWriter compact;
+  StorePoints(compact, points, {10, 20}, true);
+  orvex::ByteReader in(wide.View());
+  EXPECT_EQ(in.Le<int32_t>(), 90);
+  EXPECT_EQ(in.Le<int32_t>(), 180);
+  EXPECT_EQ(in.Le<int32_t>(), -15);
+  EXPECT_EQ(in.Le<int32_t>(), 69980);
+  EXPECT_EQ(compact.Size(), 8u);
+  orvex::ByteReader small(compact.View());
+  small.Skip(4);
+  EXPECT_EQ(small.Le<int16_t>(), -15);
+  EXPECT_EQ(small.Le<int16_t>(), static_cast<int16_t>(69980));
 }
 
 }  // namespace

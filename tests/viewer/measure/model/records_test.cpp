@@ -80,6 +80,15 @@ TEST_F(RecordTest, EveryClassRoundTripsShiftedByTheWriteOffset) {
   EXPECT_EQ(As<TextMobj>(ReadBack(WriteMobjRecord(text)))->Text(), text.Text());
 }
 
+TEST_F(RecordTest, ACopyBelongsToNoLayer) {
+  FakeHost host;
+  RectMobj line(RectSubtype::Line, {1, 2});
+  line.SetHost(&host);
+  const auto copy = line.Clone();
+  EXPECT_EQ(copy->Host(), nullptr);
+  EXPECT_EQ(WriteMobjRecord(*copy), WriteMobjRecord(line));
+}
+
 TEST_F(RecordTest, AStoredPenStyleOutsideTheFiveReadsAsSolid) {
   RectMobj line(RectSubtype::Line);
   orvex::Bytes bytes = WriteMobjRecord(line);

@@ -4,6 +4,8 @@
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/calibration/measure_defaults.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
@@ -136,6 +138,17 @@ TEST_F(ValuesTest, AnArrowShowsItsNameAlone) {
   arrow->name.clear();  // an arrow has no automatic name
   arrow->LayoutLabel(QFontMetricsF(QFont()));
   EXPECT_TRUE(arrow->LabelRect().isEmpty());
+}
+
+TEST_F(ValuesTest, EveryLabelValueThatAKindOffersHasAName) {
+  for (int kind = 0; kind <= 30; ++kind) {
+    for (const int id : KindValueIds(static_cast<MobjKind>(kind))) {
+      const char* key = LabelValueKey(static_cast<LabelValueId>(id));
+      ASSERT_TRUE(key) << id;
+      EXPECT_NE(Tr(key), key) << key;
+    }
+  }
+  EXPECT_FALSE(LabelValueKey(static_cast<LabelValueId>(24)));
 }
 
 TEST_F(ValuesTest, AnObjectWithOnlyAnAbsentNameShowsNoLabel) {
