@@ -217,8 +217,24 @@ void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults) {
     bar->fontPercent = value(P::FontPercent);
     bar->textColour = static_cast<uint32_t>(value(P::TextColour));
     bar->backColour = static_cast<uint32_t>(value(P::BackgroundColour));
+    bar->pen.width = value(P::WidthPercent);
     bar->rotation = value(P::Rotation);
   }
+}
+
+ObjectHandle InsertScaleBar(LayerSet& set, QPoint anchor, double metres, int pixels, const ToolDefaults& defaults) {
+  const bool calibrated = set.IsCalibrated();
+  if (calibrated ? !(metres > std::numeric_limits<double>::epsilon()) : pixels <= 0) return kNoObject;
+  auto bar = std::make_unique<ScaleBarMobj>(anchor);
+  ApplyToolDefaults(*bar, defaults);
+  bar->length = calibrated ? metres : 0;
+  bar->pixelLength = calibrated ? -1 : pixels;
+  bar->finished = true;
+  set.EnsureCurrentLayer();
+  std::unique_ptr<Mobj> object = std::move(bar);
+  const ObjectHandle handle = set.AddToCurrentLayer(object);
+  if (!set.IsSelected(handle)) set.Select(handle, true);
+  return handle;
 }
 
 }  // namespace skylarq

@@ -7,6 +7,7 @@
 
 #include "viewer/base/settings.h"
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/mobj.h"
 
 namespace skylarq {
@@ -90,6 +91,11 @@ QString ToolDefaultsPrefix(const Mobj& object);
 /// Gives a new object the user's defaults of its family: label values, pen, fill, label position, arrows, the text
 /// font and colours, the point's size and the scale bar's proportions.
 void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults);
+
+/// Puts a scale bar with the user's defaults at `anchor`, in image pixels, into the current layer (the first layer, or
+/// a new one, when none is current) and makes it the selection. Its length is `metres` on a calibrated image, else
+/// `pixels`. None when the length is not above zero.
+ObjectHandle InsertScaleBar(LayerSet& set, QPoint anchor, double metres, int pixels, const ToolDefaults& defaults);
 
 /// The largest whole number whose square is at most `value`; 0 and 1 are their own.
 int64_t IntegerSquareRoot(int64_t value);

@@ -136,6 +136,29 @@ TEST_F(ToolDefaultsTest, ANewObjectTakesTheDefaultsOfItsFamily) {
   EXPECT_EQ(dynamic_cast<ScaleBarMobj&>(*bar).rotation, 1);
 }
 
+TEST_F(ToolDefaultsTest, AScaleBarGoesIntoANewLayerWhenThereIsNone) {
+  Store("SCALEBAR_rotate", "1");
+  const ToolDefaults defaults = Loaded();
+  LayerSet set;
+  set.SetImageRect({0, 0, 640, 480});
+  EXPECT_EQ(InsertScaleBar(set, {320, 240}, 0, 0, defaults), kNoObject);
+  EXPECT_EQ(set.LayerCount(), 0);
+
+  const ObjectHandle pixels = InsertScaleBar(set, {320, 240}, 0, 100, defaults);
+  ASSERT_NE(pixels, kNoObject);
+  EXPECT_EQ(set.LayerCount(), 1);
+  EXPECT_EQ(set.Selection(), (std::vector{pixels}));
+  const auto& bar = dynamic_cast<const ScaleBarMobj&>(*set.Find(pixels));
+  EXPECT_EQ(bar.pixelLength, 100);
+  EXPECT_EQ(bar.rotation, 1);
+
+  set.SetResolution(1e6);
+  const ObjectHandle metres = InsertScaleBar(set, {10, 10}, 200e-6, 0, defaults);
+  ASSERT_NE(metres, kNoObject);
+  EXPECT_EQ(dynamic_cast<const ScaleBarMobj&>(*set.Find(metres)).length, 200e-6);
+  EXPECT_EQ(dynamic_cast<const ScaleBarMobj&>(*set.Find(metres)).pixelLength, -1);
+}
+
 TEST_F(ToolDefaultsTest, DisplaySettingsAreLimited) {
   Store("Decimal", "9");
   Store("Cursor", "-1");
