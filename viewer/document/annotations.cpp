@@ -33,9 +33,12 @@ QByteArray AnnotationCodecs::Encode(const Annotations& annotations, AnnotationKe
   return value != annotations.end() && value->second && codec ? codec->encode(value->second.get()) : QByteArray();
 }
 
-void AnnotationCodecs::Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block) const {
+void AnnotationCodecs::Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block,
+                              const AnnotationContext& context, QString* problem) const {
   const AnnotationCodec* codec = Find(key);
-  std::shared_ptr<const void> value = codec && !block.isEmpty() ? codec->decode(block) : nullptr;
+  QString refused;
+  std::shared_ptr<const void> value = codec && !block.isEmpty() ? codec->decode(block, context, refused) : nullptr;
+  if (problem) *problem = value ? QString() : refused;
   if (value) {
     annotations[key] = std::move(value);
   } else {
@@ -43,9 +46,10 @@ void AnnotationCodecs::Decode(Annotations& annotations, AnnotationKey key, const
   }
 }
 
-Annotations AnnotationCodecs::FromFileBlock(const QByteArray& block) const {
+Annotations AnnotationCodecs::FromFileBlock(const QByteArray& block, const AnnotationContext& context,
+                                            QString* problem) const {
   Annotations annotations;
-  Decode(annotations, kMeasureLayers, block);
+  Decode(annotations, kMeasureLayers, block, context, problem);
   return annotations;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
+#include <QString>
 #include <compare>
 #include <functional>
 #include <map>
@@ -33,24 +35,45 @@ inline constexpr char kAnnotationsMimeType[] = "application/x-skylarq-annotation
 /// edit hands over a new one. There is no entry for a feature that has nothing.
 using Annotations = std::map<AnnotationKey, std::shared_ptr<const void>>;
 
+/// The picture that a block is read for, whose size and calibration a codec may need.
+struct AnnotationContext {
+  QSize imageSize{};
+  double resolution = 0;  ///< pixels per metre, 0 when not calibrated
+  QString magnificationName{};
+};
+
 /// Turns one feature's value into the block that files, captures and the clipboard carry, and back. It runs when a
 /// document is saved, copied or captured, never on an edit.
 struct AnnotationCodec {
   AnnotationKey key;
   std::function<QByteArray(const void* value)> encode;  ///< never given null
-  /// Null for an empty block, and for one that it cannot read.
-  std::function<std::shared_ptr<const void>(const QByteArray& block)> decode;
+  /// Null for an empty block, and for one that it cannot read; then `problem` may name the text key that tells why.
+  std::function<std::shared_ptr<const void>(const QByteArray& block, const AnnotationContext& context,
+                                            QString& problem)>
+      decode;
 };
 
 /// A codec over the type `T` that the feature keeps.
 template <typename T>
-AnnotationCodec CodecOf(AnnotationKey key, std::function<QByteArray(const T&)> encode,
-                        std::function<std::shared_ptr<const T>(const QByteArray&)> decode) {
+AnnotationCodec CodecOf(
+    AnnotationKey key, std::function<QByteArray(const T&)> encode,
+    std::function<std::shared_ptr<const T>(const QByteArray&, const AnnotationContext&, QString& problem)> decode) {
   return {.key = key,
           .encode = [encode = std::move(encode)](const void* value) { return encode(*static_cast<const T*>(value)); },
-          .decode = [decode = std::move(decode)](const QByteArray& block) -> std::shared_ptr<const void> {
-            return decode(block);
+          .decode = [decode = std::move(decode)](const QByteArray& block, const AnnotationContext& context,
+                                                 QString& problem) -> std::shared_ptr<const void> {
+            return decode(block, context, problem);
           }};
+}
+
+/// The same for a block that is read alone.
+template <typename T>
+AnnotationCodec CodecOf(AnnotationKey key, std::function<QByteArray(const T&)> encode,
+                        std::function<std::shared_ptr<const T>(const QByteArray&)> decode) {
+  return CodecOf<T>(key, std::move(encode),
+                    [decode = std::move(decode)](const QByteArray& block, const AnnotationContext&, QString&) {
+                      return decode(block);
+                    });
 }
 
 /// The value of a key whose feature does not read its block: the block itself, as a `QByteArray`, so that it reaches
@@ -70,12 +93,15 @@ class AnnotationCodecs {
 
   /// The stored block of one key; empty when the document has nothing for it, or nobody registered the key.
   QByteArray Encode(const Annotations& annotations, AnnotationKey key) const;
-  /// Adds the value read from `block` to `annotations`, or removes the key's entry when there is none.
-  void Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block) const;
+  /// Adds the value read from `block` to `annotations`, or removes the key's entry when there is none. A codec that
+  /// refuses the block may say why in `problem`, as a text key.
+  void Decode(Annotations& annotations, AnnotationKey key, const QByteArray& block,
+              const AnnotationContext& context = {}, QString* problem = nullptr) const;
 
   /// The measurement block that an image file, a capture or the clipboard carries.
   QByteArray FileBlock(const Annotations& annotations) const { return Encode(annotations, kMeasureLayers); }
-  Annotations FromFileBlock(const QByteArray& block) const;
+  Annotations FromFileBlock(const QByteArray& block, const AnnotationContext& context = {},
+                            QString* problem = nullptr) const;
 
   /// Every annotation that has a codec, each as its block under its key's name: what a copy of the whole image
   /// carries. Empty when there is nothing to carry.

@@ -24,12 +24,21 @@ void OpenImage(Shell& shell, const OpenRequest& request) {
       shell.MainWindow(), Tr("ids_openingfile", QFileInfo(request.origin).fileName()),
       [&](JobControl&) { loaded = LoadImageFile(request.file); }, Cancellable::No);
   if (!loaded) return ShowWarning(Tr("ids_openfilefail", request.origin, loaded.status.Text()));
+  // The layers are read for the picture: its size first, then its calibration.
+  const AnnotationContext context{.imageSize = loaded.image.Size(),
+                                  .resolution = loaded.metadata.resolution,
+                                  .magnificationName = loaded.metadata.magnificationName};
+  QString problem;
+  Annotations annotations =
+      shell.Service<AnnotationCodecs>().FromFileBlock(loaded.metadata.measureBlock, context, &problem);
   shell.OpenImageWindow({.image = Share(std::move(loaded.image)),
                          .path = request.origin,
                          .info = loaded.metadata.info,
                          .resolution = loaded.metadata.resolution,
                          .magnificationName = loaded.metadata.magnificationName,
-                         .annotations = shell.Service<AnnotationCodecs>().FromFileBlock(loaded.metadata.measureBlock)});
+                         .annotations = std::move(annotations)});
+  // The picture opens without the layers that could not be read.
+  if (!problem.isEmpty()) ShowError(Tr(problem.toUtf8().constData()));
 }
 
 void AddImageOpener(Shell& shell) {

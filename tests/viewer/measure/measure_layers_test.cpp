@@ -1,0 +1,111 @@
+#include "viewer/measure/measure_layers.h"
+
+#include <QLineEdit>
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/files/files.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/model/point.h"
+
+namespace skylarq {
+namespace {
+
+class MeasureLayersTest : public ShellTest {
+ protected:
+  MeasureLayersTest() {
+    StartShell({RegisterFiles, RegisterMeasureLayers, [](Shell& app) {
+                  app.Hooks().createImageWindow = [](const DocumentPtr& document, auto) {
+                    return std::make_unique<DocumentWindow>(document);
+                  };
+                }});
+  }
+
+  /// Two points on a calibrated 64 x 48 capture.
+  DocumentPtr Measured() {
+    shell->OpenImageWindow(
+        {.image = Share(NoiseImage(64, 48, {24})), .resolution = 1e6, .magnificationName = "40X", .captured = true});
+    const DocumentPtr document = shell->ActiveDocument();
+    auto set = std::make_shared<LayerSet>();
+    set->SetImageRect({0, 0, 64, 48});
+    set->SetResolution(document->Resolution());
+    set->SetMagnificationName(document->MagnificationName());
+    set->AddLayer("A");
+    for (QPoint at : {QPoint(3, 4), QPoint(60, 40)}) {
+      std::unique_ptr<Mobj> point = std::make_unique<PointMobj>(at);
+      point->finished = true;
+      set->AddToCurrentLayer(point);
+    }
+    document->SetAnnotation(kMeasureLayers, set, "Point");
+    return document;
+  }
+
+  void SaveAs(const QString& path) {
+    dialogs.Then([path](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>("fileNameEdit")->setText(path);
+      dialog.accept();
+    });
+    RunCommand("file.saveas");
+  }
+
+  QByteArray BlockOf(const ImageDocument& document) const {
+    return shell->Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
+  }
+};
+
+TEST_F(MeasureLayersTest, SavedImagesOpenWithTheSameLayers) {
+  for (const char* name : {"a.png", "a.tif", "a.jpg"}) {
+    SCOPED_TRACE(name);
+    const QByteArray block = BlockOf(*Measured());
+    ASSERT_EQ(ReadMeasureBlock(block).block.layers.at(0).records.size(), 2u);
+    SaveAs(TempPath(name));
+    EXPECT_EQ(LoadImageFile(TempPath(name)).metadata.measureBlock, block);
+    RunCommand("window.close");
+    ASSERT_FALSE(shell->ActiveDocument());
+
+    shell->OpenPath(TempPath(name));
+    const DocumentPtr opened = shell->ActiveDocument();
+    ASSERT_TRUE(opened);
+    const auto set = opened->AnnotationAs<LayerSet>(kMeasureLayers);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->ImageRect(), (Box{0, 0, 64, 48}));
+    EXPECT_EQ(set->CountObjects(), 2);
+    EXPECT_EQ(BlockOf(*opened), block);
+    EXPECT_EQ(set->Resolution(), 1e6);
+    EXPECT_EQ(set->MagnificationName(), "40X");
+    EXPECT_EQ(opened->MagnificationName(), "40X");
+    RunCommand("window.close");
+  }
+}
+
+TEST_F(MeasureLayersTest, AnImageWhoseBlockIsDamagedOpensWithoutLayersAndSaysSo) {
+  const QString path = TempPath("damaged.png");
+  QByteArray block = BlockOf(*Measured());
+  block[60] = char(block[60] ^ 1);
+  ASSERT_TRUE(SaveImageFile(path, NoiseImage(64, 48, {24}), {.resolution = 1e6, .measureBlock = block}));
+  dialogs.Press("OK");
+  shell->OpenPath(path);
+  ASSERT_TRUE(shell->ActiveDocument());
+  EXPECT_EQ(shell->ActiveDocument()->Path(), path);
+  EXPECT_FALSE(shell->ActiveDocument()->Annotation(kMeasureLayers));
+  EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_errordata"));
+}
+
+TEST_F(MeasureLayersTest, TheImageCalibrationIsTheOneInForce) {
+  LayerSet set;
+  set.SetResolution(5);
+  set.SetMagnificationName("4X");
+  QString problem;
+  const auto read = std::static_pointer_cast<const LayerSet>(MeasureLayersCodec().decode(
+      WriteLayerSetBlock(set), {.imageSize = {640, 480}, .resolution = 2e6, .magnificationName = "10X"}, problem));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Resolution(), 2e6);
+  EXPECT_EQ(read->MagnificationName(), "10X");
+  EXPECT_EQ(read->ImageRect(), (Box{0, 0, 640, 480}));
+  EXPECT_TRUE(problem.isEmpty());
+}
+
+}  // namespace
+}  // namespace skylarq

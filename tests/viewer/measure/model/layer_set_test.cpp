@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/point.h"
+
+namespace skylarq {
+namespace {
+
+/// A set of a 640 x 480 image that records what it tells.
+class LayerSetTest : public ModelTest {
+ protected:
+  LayerSetTest() {
+    set.SetImageRect({0, 0, 640, 480});
+    set.SetListener(
+        [this](LayerCode code, const LayerSet&, const ObjectChange& change) {
+          codes.push_back(code);
+          last = change;
+        },
+        [this] { ++modified; });
+  }
+
+  ObjectHandle AddPoint(QPoint at) {
+    std::unique_ptr<Mobj> point = std::make_unique<PointMobj>(at);
+    point->finished = true;
+    return set.AddToCurrentLayer(point);
+  }
+
+  /// Points at x = 0, 10, 20...; their handles.
+  std::vector<ObjectHandle> AddPoints(int count) {
+    std::vector<ObjectHandle> handles;
+    for (int i = 0; i < count; ++i) handles.push_back(AddPoint({10 * i, 5}));
+    return handles;
+  }
+
+  /// The x of each object of the current layer, in drawing order.
+  std::vector<int> Order() const {
+    std::vector<int> xs;
+    const Layer& layer = *set.CurrentLayer();
+    for (int i = 0; i < layer.Count(); ++i) xs.push_back(layer.At(i).box.x1 / 10);
+    return xs;
+  }
+
+  void Group(std::vector<ObjectHandle> members, std::string type = "abc") {
+    ASSERT_TRUE(set.CurrentLayer()->AddGroup({.typeName = std::move(type), .members = std::move(members)}));
+  }
+
+  void SelectOnly(std::vector<ObjectHandle> objects) {
+    set.ClearSelection(false);
+    for (ObjectHandle object : objects) set.Select(object, false, true);
+  }
+
+  LayerSet set;
+  std::vector<LayerCode> codes;
+  ObjectChange last;
+  int modified = 0;
+};
+
+TEST_F(LayerSetTest, TheCurrentLayerIsNeitherDeletedNorHidden) {
+  set.AddLayer("A");
+  set.AddLayer("B");
+  EXPECT_EQ(set.CurrentIndex(), 1);
+  EXPECT_EQ(set.DeleteLayer(1), LayerRefusal::CurrentLayer);
+  EXPECT_EQ(set.DeleteLayer(2), LayerRefusal::OutOfRange);
+  EXPECT_FALSE(set.ToggleLayerVisible(1));
+  EXPECT_TRUE(set.ToggleLayerVisible(0));
+  EXPECT_FALSE(set.LayerAt(0).IsVisible());
+
+  EXPECT_EQ(set.DeleteLayer(0), LayerRefusal::None);
+  EXPECT_EQ(set.CurrentIndex(), 0) << "a layer below the current one moves it down";
+  EXPECT_EQ(set.LayerAt(0).Name(), "B");
+  EXPECT_EQ(codes.back(), LayerCode::LayerDeleted);
+
+  set.DeleteAllLayers();
+  EXPECT_EQ(set.DeleteLayer(0), LayerRefusal::NoLayers);
+}
+
+TEST_F(LayerSetTest, ChoosingNoLayerTellsThePreviousAndNoneAndShowsTheNewOne) {
+  set.AddLayer("A");
+  set.AddLayer("B");
+  set.SetCurrentLayer(0);
+  set.ToggleLayerVisible(1);
+  set.SetCurrentLayer(2);
+  EXPECT_EQ(set.CurrentIndex(), -1);
+  EXPECT_EQ(codes.back(), LayerCode::CurrentLayer);
+  EXPECT_EQ(last.indices, (std::vector{0, -1}));
+  set.SetCurrentLayer(1);
+  EXPECT_TRUE(set.LayerAt(1).IsVisible());
+}
+
+TEST_F(LayerSetTest, LayerNamesOfMoreThanSixtyTwoCharactersAreNotTaken) {
+  EXPECT_EQ(set.AddLayer(QString(62, 'a')).Name(), QString(62, 'a'));
+  EXPECT_EQ(set.AddLayer(QString(63, 'a')).Name(), "");
+  EXPECT_FALSE(set.RenameLayer(0, QString(63, 'b')));
+  EXPECT_EQ(set.LayerAt(0).Name(), QString(62, 'a'));
+}
+
+TEST_F(LayerSetTest, AnObjectWaitsWithItsCallerForACurrentLayer) {
+  std::unique_ptr<Mobj> point = std::make_unique<PointMobj>(QPoint(1, 1));
+  EXPECT_EQ(set.AddToCurrentLayer(point), kNoObject);
+  EXPECT_TRUE(point) << "the caller keeps it";
+  set.EnsureCurrentLayer();
+  EXPECT_NE(set.AddToCurrentLayer(point), kNoObject);
+  EXPECT_EQ(codes.back(), LayerCode::ObjectAdded);
+  EXPECT_EQ(set.CountObjects(), 1);
+}
+
+TEST_F(LayerSetTest, DeletingAnObjectRemovesEveryGroupThatHoldsIt) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(4);
+  Group({p[0], p[1]});
+  Group({p[2], p[1]});
+  Group({p[2], p[3]});
+  set.DeleteObject(p[1]);
+  ASSERT_EQ(set.CurrentLayer()->Groups().size(), 1u);
+  EXPECT_EQ(set.CurrentLayer()->Groups()[0].members, (std::vector{p[2], p[3]}));
+  EXPECT_EQ(Order(), (std::vector{0, 2, 3}));
+}
+
+TEST_F(LayerSetTest, ACutDeletesOnlyWhatWasCopied) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(2);
+  set.Select(p[0], false);
+  EXPECT_FALSE(set.CutSelection([](const LayerSet&) { return false; }));
+  EXPECT_EQ(set.CountObjects(), 2);
+  QByteArray copied;
+  EXPECT_TRUE(set.CutSelection([&copied](const LayerSet& from) {
+    copied = WriteClipboardBlock(from);
+    return !copied.isEmpty();
+  }));
+  EXPECT_EQ(Order(), (std::vector{1}));
+  EXPECT_TRUE(set.Selection().empty());
+}
+
+TEST_F(LayerSetTest, SelectingAMemberWithItsGroupTakesTheGroupInMemberOrder) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(3);
+  Group({p[2], p[0], p[1]});
+  codes.clear();
+  set.Select(p[0], true, false, true);
+  EXPECT_EQ(set.Selection(), (std::vector{p[2], p[0], p[1]}));
+  EXPECT_EQ(codes, (std::vector{LayerCode::Selection, LayerCode::SelectionKept}));
+  codes.clear();
+  set.Select(p[1], true, true, true);
+  EXPECT_TRUE(codes.empty()) << "nothing new was selected";
+
+  EXPECT_EQ(set.SelectForDrag(p[0], QPointF(0, 5)), -1);
+  EXPECT_EQ(set.Selection(), (std::vector{p[0]}));
+}
+
+TEST_F(LayerSetTest, ARubberBandSelectsWhatLiesWhollyInsideAtAnyZoom) {
+  set.AddLayer();
+  const ObjectHandle near = AddPoint({100, 100});
+  const ObjectHandle far = AddPoint({400, 300});
+  struct Case {
+    Zoom zoom;
+    QPoint scroll;
+    QRect band;  // view coordinates
+  };
+  for (const Case& c : {Case{{1, 4}, {10, 10}, QRect(QPoint(20, 20), QPoint(50, 50))},
+                        Case{{4, 1}, {-300, -300}, QRect(QPoint(50, 50), QPoint(200, 200))}}) {
+    set.SetView(c.zoom, c.scroll);
+    set.ClearSelection(false);
+    set.SelectInRect(c.band, false);
+    EXPECT_EQ(set.Selection(), (std::vector{near})) << c.zoom.numerator << "/" << c.zoom.denominator;
+  }
+  set.SelectAll();
+  EXPECT_EQ(set.Selection(), (std::vector{near, far}));
+}
+
+TEST_F(LayerSetTest, AGroupLabelDraggedPastTheEdgeStopsAtIt) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(2);
+  set.SetView({4, 1}, {0, 0});
+  ObjectGroup group{.labelRect = QRect(QPoint(2400, 1800), QPoint(2480, 1840)), .members = {p[0], p[1]}};
+  ASSERT_TRUE(set.CurrentLayer()->AddGroup(group));
+  set.Select(p[0], false);
+  QPoint drag(400, 400);
+  set.MoveGroupLabel(drag, 0);
+  // The image's right edge is 2560 view pixels away, its bottom 1920: 80 and 80 pixels were left.
+  EXPECT_EQ(drag, QPoint(80, 80));
+  EXPECT_EQ(set.CurrentLayer()->Groups()[0].labelOffset, QPoint(20, 20));
+}
+
+TEST_F(LayerSetTest, DrawingOrderMovesAGroupAsOneBlock) {
+  struct Case {
+    const char* what;
+    std::vector<int> groups;  // members by position; the first group is the one moved
+    int other;                // members of a second group, or 0
+    void (LayerSet::*command)();
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {"a scattered group to the top", {0, 2, 4}, 0, &LayerSet::BringToTop, {1, 3, 5, 0, 2, 4}},
+      {"a scattered group to the bottom", {5, 1, 3}, 0, &LayerSet::SendToBottom, {5, 1, 3, 0, 2, 4}},
+      {"a group up, past its own members", {0, 1}, 0, &LayerSet::MoveUp, {2, 0, 1, 3, 4, 5}},
+      {"a group up past a whole group", {0, 1}, 2, &LayerSet::MoveUp, {2, 3, 0, 1, 4, 5}},
+      {"a group down past a whole group", {2, 3}, 1, &LayerSet::MoveDown, {2, 3, 0, 1, 4, 5}},
+      {"the topmost up", {5}, 0, &LayerSet::MoveUp, {0, 1, 2, 3, 4, 5}},
+      {"the lowest down", {0}, 0, &LayerSet::MoveDown, {0, 1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set.DeleteAllLayers();
+    set.AddLayer();
+    const std::vector<ObjectHandle> p = AddPoints(6);
+    std::vector<ObjectHandle> moved;
+    for (int position : c.groups) moved.push_back(p[position]);
+    if (moved.size() > 1) Group(moved);
+    if (c.other == 2) Group({p[2], p[3]});
+    if (c.other == 1) Group({p[0], p[1]});
+    SelectOnly(moved);
+    ASSERT_TRUE(set.CanReorderSelection());
+    codes.clear();
+    (set.*c.command)();
+    EXPECT_EQ(Order(), c.order);
+    EXPECT_EQ(codes, (std::vector{LayerCode::DrawingOrder})) << "told even when nothing moved";
+  }
+}
+
+TEST_F(LayerSetTest, OnlyOneObjectOrOneWholeTypedGroupIsReordered) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(3);
+  Group({p[0], p[1]}, "");
+  SelectOnly({p[0], p[1]});
+  EXPECT_FALSE(set.CanReorderSelection()) << "a group without a type";
+  SelectOnly({p[0], p[2]});
+  EXPECT_FALSE(set.CanReorderSelection());
+  SelectOnly({p[2]});
+  EXPECT_TRUE(set.CanReorderSelection());
+}
+
+TEST_F(LayerSetTest, AbortingEndsADragButDeletesOnlyAnObjectUnderCreation) {
+  set.AddLayer();
+  const ObjectHandle finished = AddPoint({1, 1});
+  set.SetEditing(finished);
+  EXPECT_FALSE(set.AbortCreatingObject());
+  EXPECT_EQ(set.CountObjects(), 1);
+  EXPECT_EQ(set.Editing(), kNoObject);
+
+  std::unique_ptr<Mobj> held = std::make_unique<PointMobj>(QPoint(2, 2));
+  const ObjectHandle created = set.AddToCurrentLayer(held);
+  set.SetEditing(created);
+  set.Select(created, false);
+  EXPECT_TRUE(set.AbortCreatingObject());
+  EXPECT_FALSE(set.Find(created));
+  EXPECT_TRUE(set.Selection().empty());
+}
+
+TEST_F(LayerSetTest, HitsFindTheTopmostObjectOfTheCurrentLayer) {
+  set.AddLayer();
+  AddPoint({50, 50});
+  const ObjectHandle top = AddPoint({51, 50});
+  EXPECT_EQ(set.HitTestObjects({50.5, 50}), top);
+  EXPECT_EQ(set.HitTestObjects({300, 300}), kNoObject);
+  set.AddLayer();
+  EXPECT_EQ(set.HitTestObjects({50.5, 50}), kNoObject) << "another layer is current";
+}
+
+TEST_F(LayerSetTest, ACopyHasItsOwnObjectsUnderTheSameHandles) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(2);
+  set.Select(p[1], false);
+  const LayerSet copy = set;
+  set.Find(p[1])->Move({5, 0}, 0);
+  EXPECT_EQ(copy.Find(p[1])->box.x1, 10);
+  EXPECT_TRUE(copy.Find(p[1])->IsSelected());
+  EXPECT_EQ(copy.Find(p[1])->Host(), copy.LayerOf(p[1]));
+}
+
+TEST_F(LayerSetTest, AnImageRectangleIsNormalisedAndAnEmptyOneIgnored) {
+  set.SetImageRect({640, 480, 0, 0});
+  EXPECT_EQ(set.ImageRect(), (Box{0, 0, 640, 480}));
+  set.SetImageRect({5, 5, 5, 90});
+  EXPECT_EQ(set.ImageRect(), (Box{0, 0, 640, 480}));
+}
+
+TEST_F(LayerSetTest, OffsetMovesEveryObjectBack) {
+  set.Offset(3, 4);
+  EXPECT_TRUE(codes.empty()) << "no layers";
+  set.AddLayer();
+  const ObjectHandle p = AddPoint({10, 10});
+  set.Offset(0, 0);
+  EXPECT_NE(codes.back(), LayerCode::Offset);
+  set.Offset(3, 4);
+  EXPECT_EQ(set.Find(p)->box.First(), QPoint(7, 6));
+}
+
+// Blocks and the clipboard.
+
+class LayerBlockTest : public LayerSetTest {
+ protected:
+  LayerSet Read(const QByteArray& block) {
+    LayerSetReadResult read = ReadLayerSetBlock(block, {0, 0, 640, 480});
+    EXPECT_EQ(read.error, BlockError::None);
+    return read.set ? *read.set : LayerSet();
+  }
+};
+
+TEST_F(LayerBlockTest, ASetWritesReadsAndWritesTheSameBytes) {
+  set.SetResolution(1e6);
+  set.SetMagnificationName("40X");
+  set.AddLayer("A");
+  const std::vector<ObjectHandle> p = AddPoints(3);
+  Group({p[2], p[0]});
+  set.AddLayer("B");
+  AddPoint({300, 400});
+  set.SetCurrentLayer(0);
+  set.ToggleLayerVisible(1);
+
+  const QByteArray written = WriteLayerSetBlock(set);
+  const LayerSet read = Read(written);
+  EXPECT_EQ(WriteLayerSetBlock(read), written);
+  EXPECT_EQ(read.LayerCount(), 2);
+  EXPECT_EQ(read.CurrentIndex(), 0);
+  EXPECT_FALSE(read.LayerAt(1).IsVisible());
+  EXPECT_EQ(read.Resolution(), 1e6);
+  EXPECT_EQ(read.MagnificationName(), "40X");
+  EXPECT_EQ(read.ImageRect(), (Box{0, 0, 640, 480}));
+  ASSERT_EQ(read.LayerAt(0).Groups().size(), 1u);
+  const Layer& layer = read.LayerAt(0);
+  EXPECT_EQ(layer.Groups()[0].members, (std::vector{layer.HandleAt(2), layer.HandleAt(0)}));
+}
+
+TEST_F(LayerBlockTest, AnObjectUnderCreationIsLeftOut) {
+  set.AddLayer();
+  AddPoint({1, 1});
+  std::unique_ptr<Mobj> held = std::make_unique<PointMobj>(QPoint(2, 2));
+  set.AddToCurrentLayer(held);
+  EXPECT_EQ(Read(WriteLayerSetBlock(set)).CountObjects(), 1);
+  EXPECT_EQ(WriteLayerSetBlock(set, false).size(), 59);
+}
+
+TEST_F(LayerBlockTest, ARefusedBlockLeavesTheLayersAsTheyWere) {
+  set.AddLayer("kept");
+  AddPoint({1, 1});
+  LayerSet other;
+  other.AddLayer("other");
+  std::unique_ptr<Mobj> point = std::make_unique<PointMobj>(QPoint(5, 5));
+  point->finished = true;
+  other.AddToCurrentLayer(point);
+  const QByteArray good = WriteLayerSetBlock(other);
+
+  QByteArray digest = good;
+  digest[50] = char(digest[50] ^ 1);
+  QByteArray record = good;
+  // The point's kind, after the 59-byte header, the layer's 136 bytes and the record's size.
+  orvex::StoreLe<int32_t>(record.data() + 59 + 136 + 4, 99);
+  SealMeasureBlock(record);
+  for (const auto& [bad, error] : {std::pair{digest, BlockError::Damaged}, std::pair{record, BlockError::Damaged}}) {
+    EXPECT_EQ(ReadBlockInto(set, bad), error);
+    EXPECT_EQ(set.LayerAt(0).Name(), "kept");
+    EXPECT_EQ(set.CountObjects(), 1);
+  }
+  EXPECT_EQ(ReadBlockInto(set, good), BlockError::None);
+  EXPECT_EQ(set.LayerAt(0).Name(), "other");
+  EXPECT_EQ(set.ImageRect(), (Box{0, 0, 640, 480}));
+  codes.clear();
+  set.ClearSelection(true);
+  set.Select(set.LayerAt(0).HandleAt(0), true);
+  EXPECT_FALSE(codes.empty()) << "the set read is still heard";
+}
+
+TEST_F(LayerBlockTest, PastedObjectsKeepTheirCoordinatesAndBecomeTheSelection) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(4);
+  Group({p[0], p[1], p[2]});
+  struct Case {
+    const char* what;
+    std::vector<int> copied;
+    size_t groups;
+  };
+  for (const Case& c : {Case{"a whole group", {0, 1, 2}, 1}, Case{"a member that is not the first", {1}, 0},
+                        Case{"the first member alone", {0}, 0}, Case{"two plain objects", {3, 0}, 0}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<ObjectHandle> copied;
+    for (int i : c.copied) copied.push_back(p[i]);
+    SelectOnly(copied);
+    const QByteArray block = WriteClipboardBlock(set);
+
+    LayerSet target;
+    target.SetImageRect({0, 0, 100, 100});
+    for (int round = 1; round <= 2; ++round) {
+      EXPECT_EQ(PasteClipboardBlock(target, block), std::ssize(c.copied));
+      const Layer& layer = *target.CurrentLayer();
+      EXPECT_EQ(layer.Count(), round * std::ssize(c.copied));
+      EXPECT_EQ(layer.Groups().size(), round * c.groups);
+      ASSERT_EQ(target.Selection().size(), c.copied.size());
+      for (size_t i = 0; i < c.copied.size(); ++i) {
+        EXPECT_EQ(target.Find(target.Selection()[i])->box.First(), QPoint(10 * c.copied[i], 5));
+      }
+    }
+  }
+}
+
+TEST_F(LayerBlockTest, ABlockThatIsNotOursOrIsCutShortPastesNothing) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(2);
+  SelectOnly(p);
+  const QByteArray block = WriteClipboardBlock(set);
+  QByteArray other = block;
+  other[1] = 'C';
+  LayerSet target;
+  for (const QByteArray& bad : {other, block.first(block.size() - 10), block.first(20), QByteArray()}) {
+    EXPECT_EQ(PasteClipboardBlock(target, bad), 0);
+    EXPECT_EQ(target.CountObjects(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace skylarq

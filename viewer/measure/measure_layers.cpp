@@ -1,0 +1,28 @@
+#include "viewer/measure/measure_layers.h"
+
+#include "viewer/measure/model/layer_block.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+
+AnnotationCodec MeasureLayersCodec() {
+  return CodecOf<LayerSet>(
+      kMeasureLayers, [](const LayerSet& set) { return WriteLayerSetBlock(set); },
+      [](const QByteArray& block, const AnnotationContext& context,
+         QString& problem) -> std::shared_ptr<const LayerSet> {
+        const QSize size = context.imageSize;
+        LayerSetReadResult read = ReadLayerSetBlock(block, {0, 0, size.width(), size.height()});
+        if (!read.set) {
+          problem = BlockErrorText(read.error);
+          return nullptr;
+        }
+        // The picture's calibration is the one in force, whatever the block remembered.
+        read.set->SetResolution(context.resolution);
+        read.set->SetMagnificationName(context.magnificationName);
+        return read.set;
+      });
+}
+
+void RegisterMeasureLayers(Shell& shell) { shell.Service<AnnotationCodecs>().Add(MeasureLayersCodec()); }
+
+}  // namespace skylarq

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "viewer/document/annotations.h"
+#include "viewer/measure/model/layer_set.h"
+
+namespace skylarq {
+
+class Shell;
+
+/// The measurement layers as a document keeps them: a `LayerSet` under `kMeasureLayers`, written as the measurement
+/// block when the document is saved, copied or captured, and read when an image opens: for the picture's rectangle
+/// first, then with the picture's own calibration. A block that cannot be read gives no layers and says why.
+AnnotationCodec MeasureLayersCodec();
+
+/// Makes images keep their measurement layers.
+void RegisterMeasureLayers(Shell& shell);
+
+}  // namespace skylarq

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <memory>
+
+#include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/measure_block.h"
+
+namespace skylarq {
+
+/// The MIME type under which selected objects travel between views and running copies of the viewer.
+inline constexpr char kMeasureObjectsMimeType[] = "application/x-skylarq-measure-objects";
+
+/// The block of a set, in the newest version. An object that a tool is still creating is left out; without layers
+/// only the calibration is written.
+MeasureBlock BlockOfLayerSet(const LayerSet& set, bool withLayers = true);
+QByteArray WriteLayerSetBlock(const LayerSet& set, bool withLayers = true);
+
+struct LayerSetReadResult {
+  std::shared_ptr<LayerSet> set;  ///< null when the block was refused
+  BlockError error = BlockError::None;
+  bool droppedGroups = false;
+};
+
+/// Reads a block into a new set of an image of `imageRect`, which objects of older versions need to read their sizes.
+/// A block with an object record that cannot be read is refused whole as damaged.
+LayerSetReadResult ReadLayerSetBlock(QByteArrayView block, const Box& imageRect);
+/// Replaces the layers of `set` with those of the block, keeping its image, view and listener; on failure `set` is
+/// left as it was.
+BlockError ReadBlockInto(LayerSet& set, QByteArrayView block);
+
+/// The selected objects and the groups whose first member is among them; empty when nothing is selected.
+QByteArray WriteClipboardBlock(const LayerSet& set);
+/// Adds the objects of a clipboard block to the current layer (made first when there is none), at their stored
+/// positions, as the new selection; the number pasted. A block that is not one, or is cut short, pastes nothing.
+int PasteClipboardBlock(LayerSet& set, QByteArrayView block);
+
+}  // namespace skylarq

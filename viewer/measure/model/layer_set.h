@@ -1,0 +1,263 @@
+#pragma once
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "viewer/measure/model/mobj.h"
+#include "viewer/measure/model/view_transform.h"
+
+namespace skylarq {
+
+class LayerSet;
+
+/// Names one object of a layer set for as long as it exists, in every copy of the set: a tool, the selection and the
+/// groups hold objects by their handle, so that an undo snapshot or a copy never leaves them pointing at nothing.
+using ObjectHandle = uint64_t;
+inline constexpr ObjectHandle kNoObject = 0;
+
+/// Objects of one layer taken together: a custom measurement whose members are drawn for it, or a group that the user
+/// made. Members belong to the group's layer; their order counts (first member, last member).
+struct ObjectGroup {
+  std::string typeName;  ///< of its custom measurement type; empty for none
+  bool memberLabels = true;
+  QString name;
+  QRect labelRect;  ///< view coordinates, from the label layout; empty when it shows none
+  QPoint labelOffset;
+  uint32_t textColour = 0xff;
+  std::vector<ObjectHandle> members;
+  std::vector<std::string> labelKeys;
+
+  bool Has(ObjectHandle object) const;
+};
+
+/// One layer of measurement objects on an image. Its list order is the drawing order: the first object is drawn
+/// first, at the bottom. It owns its objects and is the host they ask for the view, the display and the selection.
+class Layer final : public MobjHost {
+ public:
+  Layer(LayerSet& set, const QString& name);
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+
+  /// Empty when the layer shows the default name. A name of more than 62 characters is not taken.
+  const QString& Name() const { return name_; }
+  bool SetName(const QString& name);
+  bool IsVisible() const { return visible_; }
+
+  int Count() const { return static_cast<int>(entries_.size()); }
+  Mobj& At(int index) const { return *entries_[index].object; }
+  ObjectHandle HandleAt(int index) const { return entries_[index].handle; }
+  /// -1 when the object is not in this layer.
+  int IndexOf(ObjectHandle object) const;
+  Mobj* Find(ObjectHandle object) const;
+  ObjectHandle HandleOf(const Mobj& object) const;
+
+  const std::vector<ObjectGroup>& Groups() const { return groups_; }
+  /// The first group that lists the object, or null.
+  const ObjectGroup* FindGroup(ObjectHandle object) const;
+  /// Adds a group over objects of this layer; false, and nothing added, when a member is not one of them or there is
+  /// none.
+  bool AddGroup(ObjectGroup group);
+
+  // What objects ask of their layer.
+  const ViewState& View() const override;
+  const MeasureDisplay& Display() const override;
+  bool IsSelected(const Mobj& object) const override;
+  bool IsBeingEdited(const Mobj& object) const override;
+  bool ShowsOwnLabel(const Mobj& object) const override;
+  int NameNumber(const Mobj& object) const override;
+  void Repaint(const Mobj& object) override;
+  void ValuesChanged(const Mobj& object) override;
+  void Notify(const Mobj& object, LayerCode code, bool valuesKept) override;
+
+ private:
+  friend class LayerSet;
+  struct Entry {
+    ObjectHandle handle;
+    std::unique_ptr<Mobj> object;
+  };
+
+  /// Appends without telling anybody; the label bits that the kind does not offer are cleared.
+  void Append(ObjectHandle handle, std::unique_ptr<Mobj> object);
+  /// Removes the object and every group that lists it; the other members stay as plain objects.
+  std::unique_ptr<Mobj> Remove(ObjectHandle object);
+  void Changed() { numbers_.reset(); }
+
+  LayerSet& set_;
+  QString name_;
+  bool visible_ = true;
+  std::vector<Entry> entries_;
+  std::vector<ObjectGroup> groups_;
+  /// The automatic-name numbers of the objects, counted once for each state of the list.
+  mutable std::optional<std::unordered_map<const Mobj*, int>> numbers_;
+};
+
+/// Why a layer was not deleted.
+enum class LayerRefusal {
+  None,
+  NoLayers,      ///< "ids_only1layer"
+  OutOfRange,    ///< no message
+  CurrentLayer,  ///< "ids_removecurrent"
+};
+
+/// The measurement layers of one image: the layers in drawing order, the current one that receives new objects, the
+/// image's calibration and rectangle, the view's zoom and scroll, and the selection. It is a value: a copy has copies
+/// of every object under the same handles, and tells nobody of its changes until it is given a listener.
+class LayerSet {
+ public:
+  /// Tells of a change with the codes of `LayerCode`; `change.layerIndex` names the layer when one is concerned, and
+  /// for `CurrentLayer` `change.indices` holds the previous and the new index.
+  using Listener = std::function<void(LayerCode code, const LayerSet& set, const ObjectChange& change)>;
+
+  LayerSet();
+  LayerSet(const LayerSet& other);
+  LayerSet& operator=(const LayerSet& other);
+  ~LayerSet();
+
+  /// A set without a listener is off screen: nothing hears of its changes. `modified` hears of every change of
+  /// content, as a document that must be saved would.
+  void SetListener(Listener listener, std::function<void()> modified = {});
+
+  // Layers.
+  int LayerCount() const { return static_cast<int>(layers_.size()); }
+  Layer& LayerAt(int index) const { return *layers_[index]; }
+  int CurrentIndex() const { return current_; }
+  Layer* CurrentLayer() const { return current_ < 0 ? nullptr : layers_[current_].get(); }
+  /// Appends a layer and makes it current.
+  Layer& AddLayer(const QString& name = {});
+  /// The current layer, and the first layer or a new one when there is none; as a creating press and a paste need.
+  Layer& EnsureCurrentLayer();
+  LayerRefusal DeleteLayer(int index);
+  /// An index outside the layers leaves none current. A new current layer is shown.
+  void SetCurrentLayer(int index);
+  /// The current layer is never hidden; false when nothing changed.
+  bool ToggleLayerVisible(int index);
+  bool RenameLayer(int index, const QString& name);
+  void DeleteAllLayers();
+  int CountObjects() const;
+  /// The layer that holds an object, or null.
+  Layer* LayerOf(ObjectHandle object) const;
+  Mobj* Find(ObjectHandle object) const;
+
+  // Objects.
+  /// Adds the object to the current layer and returns its handle; without a current layer the caller keeps it and
+  /// gets `kNoObject`.
+  ObjectHandle AddToCurrentLayer(std::unique_ptr<Mobj>& object);
+  /// Removes it from its layer and every group there, and from the selection.
+  void DeleteObject(ObjectHandle object);
+  /// Deletes the selected objects; the number deleted.
+  int DeleteSelected();
+  /// Puts the selection where `copy` takes it and deletes it only when that succeeded.
+  bool CutSelection(const std::function<bool(const LayerSet&)>& copy);
+  /// The object that a creation tool holds or the select tool drags, which shows no label while moving.
+  void SetEditing(ObjectHandle object) { editing_ = object; }
+  ObjectHandle Editing() const { return editing_; }
+  /// Ends what the tools were doing: an object still being created is deleted, and a finished one that was being
+  /// dragged only stops being dragged. True when an object was deleted.
+  bool AbortCreatingObject();
+
+  // Drawing, in view coordinates.
+  /// Every shown layer in order, each object with its label, and the handles of the selected objects after them. A
+  /// render into an exported picture draws hidden layers too, and no handles.
+  void Draw(QPainter& painter, DrawOptions options = {}) const;
+  /// Lays out the labels again when something changed since the last time.
+  void LayoutLabels(const QFontMetricsF& metrics);
+  /// The topmost object of the current layer that a point in image pixels hits, or none.
+  ObjectHandle HitTestObjects(QPointF imagePoint) const;
+  /// The topmost object of the current layer whose own label holds a point in view pixels, and the part of the label.
+  ObjectHandle HitTestLabels(QPoint viewPoint, int* part = nullptr) const;
+
+  // The selection, in the order of selecting.
+  const std::vector<ObjectHandle>& Selection() const { return selection_; }
+  bool IsSelected(ObjectHandle object) const;
+  /// Null clears. With `add` false the selection is cleared first; `withGroup` takes the whole first group of the
+  /// object's layer that lists it.
+  void Select(ObjectHandle object, bool notify, bool add = false, bool withGroup = false);
+  void ClearSelection(bool notify) { Select(kNoObject, notify); }
+  /// The selection becomes exactly these objects, in this order.
+  void SelectObjects(const std::vector<ObjectHandle>& objects, bool notify);
+  void Deselect(ObjectHandle object);
+  void SelectGroup(const Layer& layer, int group);
+  /// The select tool's Ctrl press: the object alone, and the part it was hit at; -1 for a group member or a miss.
+  int SelectForDrag(ObjectHandle object, QPointF imagePoint);
+  void SelectAll();
+  /// Adds what lies wholly inside a rectangle in view coordinates, of the current layer.
+  void SelectInRect(const QRect& view, bool withGroups);
+  /// Moves every selected object; false when none is selected.
+  bool MoveSelected(QPoint offset, int keyFlags);
+  /// Moves the label of the first group that lists the `n`-th selected object, within the image; `viewOffset` is
+  /// limited to what was possible.
+  void MoveGroupLabel(QPoint& viewOffset, int n);
+
+  // Drawing order of the current layer: one object selected, or exactly the members of a group of a custom type.
+  bool CanReorderSelection() const;
+  void BringToTop();
+  void SendToBottom();
+  void MoveUp();
+  void MoveDown();
+
+  // The image and its calibration.
+  double Resolution() const { return view_.resolution; }
+  void SetResolution(double resolution);
+  const QString& MagnificationName() const { return magnificationName_; }
+  void SetMagnificationName(const QString& name);
+  bool IsCalibrated() const { return view_.resolution > 2.220446049250313e-16; }
+  /// (0, 0, width, height), edges included; an empty rectangle is ignored, a reversed one normalised.
+  const Box& ImageRect() const { return view_.imageRect; }
+  void SetImageRect(const Box& rect);
+  int32_t Reserved() const { return reserved_; }
+  void SetReserved(int32_t value) { reserved_ = value; }
+  /// Shifts every object by (-dx, -dy), as after a crop.
+  void Offset(int dx, int dy);
+
+  // The view.
+  const ViewState& View() const { return view_; }
+  ViewTransform Transform() const { return {.zoom = view_.zoom, .scroll = view_.scroll}; }
+  void SetView(Zoom zoom, QPoint scroll);
+  const MeasureDisplay& Display() const { return display_; }
+  void SetDisplay(MeasureDisplay display) { display_ = std::move(display); }
+
+  /// Whether the labels need laying out again.
+  bool IsDirty() const { return dirty_; }
+  void ClearDirty() { dirty_ = false; }
+
+  /// Gives the next handle; a set read or pasted into keeps counting from its own.
+  ObjectHandle NewHandle() { return nextHandle_++; }
+
+ private:
+  friend class Layer;
+
+  void Tell(LayerCode code, ObjectChange change = {}) const;
+  void Modified() const;
+  std::vector<ObjectHandle> SortedSelection() const;
+  void TellSelectionChanged(const std::vector<ObjectHandle>& before);
+  /// The object that the drawing-order commands move, or none.
+  ObjectHandle ReorderedObject() const;
+  void Reorder(int where);
+  void CopyFrom(const LayerSet& other);
+  int IndexOfLayer(const Layer& layer) const;
+
+  std::vector<std::unique_ptr<Layer>> layers_;
+  int current_ = -1;
+  ViewState view_;
+  MeasureDisplay display_;
+  QString magnificationName_;
+  int32_t reserved_ = 0;
+  std::vector<ObjectHandle> selection_;
+  ObjectHandle editing_ = kNoObject;
+  ObjectHandle nextHandle_ = 1;
+  bool dirty_ = true;
+  Listener listener_;
+  std::function<void()> modified_;
+};
+
+}  // namespace skylarq

@@ -1,0 +1,240 @@
+#include "viewer/measure/model/tool_defaults.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "viewer/calibration/units.h"
+#include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
+#include "viewer/measure/model/text.h"
+
+namespace skylarq {
+namespace {
+
+using P = DefaultProperty;
+
+constexpr int64_t kNotStored = std::numeric_limits<int64_t>::min();
+constexpr int kMaxFaceName = 31;
+constexpr int kStatisticsCount = 6;
+const std::array<const char*, kStatisticsCount> kStatisticsNames{"StaCount", "StaMean", "StaPopulation",
+                                                                 "StaMax",   "StaMin",  "StaSample"};
+
+QString KeyOf(const QString& name) { return "layerdll/" + name; }
+
+/// A stored number, or none when there is none or it is not a number.
+std::optional<int64_t> StoredNumber(const QString& name) {
+  const int64_t stored = Setting<int64_t>(KeyOf(name)).GetOr(kNotStored);
+  return stored == kNotStored ? std::nullopt : std::optional(stored);
+}
+
+void Store(const QString& name, int64_t value) { Setting<int64_t>(KeyOf(name)).Set(value); }
+
+/// The interface font stands in for the menu font that the defaults of texts and labels follow.
+struct MenuFont {
+  double points = 9;
+  QString face = "Sans Serif";
+};
+
+MenuFont SystemMenuFont() {
+  MenuFont menu;
+  // A model runs under a core application too, where there are no fonts to ask.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return menu;
+  const QFont font = QGuiApplication::font();
+  if (font.pointSizeF() > 0) menu.points = font.pointSizeF();
+  if (!font.family().isEmpty()) menu.face = font.family();
+  return menu;
+}
+
+int MenuFontHeight(const MenuFont& menu) { return -static_cast<int>(std::lround(menu.points * 96 / 72)); }
+
+bool IsListed(const MeasureTypeDefaults& type, DefaultProperty property) {
+  return std::ranges::find(type.properties, property) != type.properties.end();
+}
+
+const MeasureTypeDefaults* TypeOf(const QString& prefix) { return FindMeasureType(prefix); }
+
+}  // namespace
+
+int64_t IntegerSquareRoot(int64_t value) {
+  if (value < 2) return value;
+  auto root = static_cast<int64_t>(std::sqrt(static_cast<double>(value)));
+  while (root * root > value) --root;
+  while ((root + 1) * (root + 1) <= value) ++root;
+  return root;
+}
+
+ToolDefaults::ToolDefaults() {
+  for (const MeasureTypeDefaults& type : MeasureTypes()) {
+    for (DefaultProperty property : type.properties) {
+      if (property != P::Font) values_[DefaultValueName(type, property)] = BuiltInValue(type, property);
+    }
+    if (type.kind != MobjKind::None) labelMasks_[type.prefix] = ReadLabelMask(type, std::nullopt);
+  }
+  const MenuFont menu = SystemMenuFont();
+  textFont_ = {.height = ReadFontHeight(2 * MenuFontHeight(menu)), .face = menu.face};
+  display_.labelFontSize = static_cast<int>(menu.points * 125 / 100);
+}
+
+void ToolDefaults::Load() {
+  *this = ToolDefaults();
+  for (const MeasureTypeDefaults& type : MeasureTypes()) {
+    for (DefaultProperty property : type.properties) {
+      if (property == P::Font) continue;
+      const QString name = DefaultValueName(type, property);
+      std::optional<int64_t> stored = StoredNumber(name);
+      if (property == P::EndStyle && !stored) {
+        stored = EndStyleOfOlderSwitch(StoredNumber(QString(type.prefix) + "_nohstyle"));
+      }
+      values_[name] = ReadStoredValue(type, property, stored);
+    }
+    if (type.kind != MobjKind::None) {
+      const std::optional<int64_t> mask = StoredNumber(LabelValueName(type));
+      labelMasks_[type.prefix] = ReadLabelMask(type, mask ? std::optional(static_cast<uint64_t>(*mask)) : std::nullopt);
+    }
+    if (IsListed(type, P::Font)) {
+      const QStringList names = FontValueNames(type);
+      const TextFontDefaults builtIn = textFont_;
+      textFont_.height = ReadFontHeight(static_cast<int>(StoredNumber(names[0]).value_or(builtIn.height)));
+      textFont_.weight = ReadFontWeight(static_cast<int>(StoredNumber(names[1]).value_or(builtIn.weight)));
+      textFont_.italic = static_cast<int>(StoredNumber(names[2]).value_or(0) & 0xff);
+      const QString face = Setting<QString>(KeyOf(names[3])).Get();
+      if (!face.isEmpty()) textFont_.face = face.left(kMaxFaceName);
+    }
+  }
+  const int spacing = kFreehandSpacing.Get();
+  spacingSquared_ = int64_t{spacing} * spacing;
+
+  display_.decimals = kDecimals.Get();
+  display_.unitInLabel = kUnitInLabel.Get();
+  display_.spaceBeforeUnit = kSpaceBeforeUnit.Get();
+  display_.labelFontSize = kLabelFontSize.GetOr(display_.labelFontSize);
+  display_.labelColour = static_cast<uint32_t>(kLabelColour.Get());
+  display_.autoName = kAutoName.Get();
+  display_.cursor = kCreationCursor.Get();
+  display_.hideLabelsWhileMoving = kHideLabelsWhileMoving.Get();
+  display_.showGroupMembers = kShowGroupMembers.Get();
+  for (int i = 0; i < kStatisticsCount; ++i) {
+    display_.statistics[i] = Setting<bool>(KeyOf(kStatisticsNames[i]), false).Get();
+  }
+}
+
+int ToolDefaults::Value(const QString& prefix, DefaultProperty property) const {
+  const MeasureTypeDefaults* type = TypeOf(prefix);
+  return type ? values_.value(DefaultValueName(*type, property), 0) : 0;
+}
+
+void ToolDefaults::SetValue(const QString& prefix, DefaultProperty property, int value) {
+  const MeasureTypeDefaults* type = TypeOf(prefix);
+  if (!type || !IsListed(*type, property) || property == P::Font) return;
+  // What is kept is what the next start reads back.
+  const int kept = ReadStoredValue(*type, property, value);
+  const QString name = DefaultValueName(*type, property);
+  values_[name] = kept;
+  Store(name, kept);
+}
+
+uint64_t ToolDefaults::LabelMask(const QString& prefix) const { return labelMasks_.value(prefix, 0); }
+
+void ToolDefaults::SetLabelMask(const QString& prefix, uint64_t mask) {
+  const MeasureTypeDefaults* type = TypeOf(prefix);
+  if (!type || type->kind == MobjKind::None) return;
+  const uint64_t kept = ReadLabelMask(*type, mask);
+  labelMasks_[prefix] = kept;
+  Store(LabelValueName(*type), static_cast<int64_t>(kept));
+}
+
+void ToolDefaults::SetTextFont(const TextFontDefaults& font) {
+  const MeasureTypeDefaults* type = TypeOf("TEXT");
+  const QStringList names = FontValueNames(*type);
+  textFont_ = {.height = ReadFontHeight(font.height),
+               .weight = ReadFontWeight(font.weight),
+               .italic = font.italic & 0xff,
+               .face = font.face.isEmpty() ? textFont_.face : font.face.left(kMaxFaceName)};
+  Store(names[0], textFont_.height);
+  Store(names[1], textFont_.weight);
+  Store(names[2], textFont_.italic);
+  Setting<QString>(KeyOf(names[3])).Set(textFont_.face);
+}
+
+int ToolDefaults::FreehandSpacing() const { return static_cast<int>(IntegerSquareRoot(spacingSquared_)); }
+
+void ToolDefaults::SetFreehandSpacing(int spacing) {
+  const int kept = std::clamp(spacing, *kFreehandSpacing.Minimum(), *kFreehandSpacing.Maximum());
+  spacingSquared_ = int64_t{kept} * kept;
+  kFreehandSpacing.Set(static_cast<int>(IntegerSquareRoot(spacingSquared_)));
+}
+
+QString ToolDefaultsPrefix(const Mobj& object) {
+  // These families stand for one type each and list none.
+  switch (object.GetMeaType()) {
+    case MeaType::Text: return "TEXT";
+    case MeaType::ScaleBar: return "SCALEBAR";
+    case MeaType::Arrow: return "ARROW";
+    default: break;
+  }
+  for (const MeasureTypeDefaults& type : MeasureTypes()) {
+    if (std::ranges::find(type.measureTypes, object.GetMeaType()) != type.measureTypes.end()) return type.prefix;
+  }
+  return {};
+}
+
+void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults) {
+  const QString prefix = ToolDefaultsPrefix(object);
+  const MeasureTypeDefaults* type = TypeOf(prefix);
+  if (!type) return;
+  const auto value = [&](DefaultProperty property) { return defaults.Value(prefix, property); };
+  const auto has = [type](DefaultProperty property) { return IsListed(*type, property); };
+  if (type->kind != MobjKind::None) object.labelMix = defaults.LabelMask(prefix);
+  if (has(P::Colour)) object.pen.colour = static_cast<uint32_t>(value(P::Colour));
+  if (has(P::Width)) object.pen.width = value(P::Width);
+  if (has(P::Style)) object.pen.style = static_cast<uint32_t>(value(P::Style));
+  if (has(P::Fill)) object.brushOn = value(P::Fill) != 0;
+  if (has(P::FillColour)) object.brush.colour = static_cast<uint32_t>(value(P::FillColour));
+  if (has(P::LabelPosition)) object.labelPos = static_cast<uint8_t>(value(P::LabelPosition));
+
+  if (auto* point = dynamic_cast<PointMobj*>(&object)) point->len = value(P::PointSize);
+  if (auto* line = dynamic_cast<RectMobj*>(&object)) {
+    if (has(P::FirstArrow)) line->startArrow = static_cast<ArrowStyle>(value(P::FirstArrow));
+    if (has(P::SecondArrow)) line->endArrow = static_cast<ArrowStyle>(value(P::SecondArrow));
+    if (has(P::Arrow)) line->startArrow = line->endArrow = static_cast<ArrowStyle>(value(P::Arrow));
+  }
+  if (auto* text = dynamic_cast<TextMobj*>(&object)) {
+    const TextFontDefaults& font = defaults.TextFont();
+    text->penOn = value(P::Frame) != 0;
+    text->colour = static_cast<uint32_t>(value(P::TextColour));
+    text->alignment = value(P::TextAlignment);
+    text->logFont.height = font.height;
+    text->logFont.weight = font.weight;
+    text->logFont.italic = static_cast<uint8_t>(font.italic);
+    text->logFont.face = font.face;
+  }
+  if (auto* bar = dynamic_cast<ScaleBarMobj*>(&object)) {
+    bar->fontPercent = value(P::FontPercent);
+    bar->textColour = static_cast<uint32_t>(value(P::TextColour));
+    bar->backColour = static_cast<uint32_t>(value(P::BackgroundColour));
+    bar->pen.width = value(P::WidthPercent);
+    bar->rotation = value(P::Rotation);
+  }
+}
+
+ObjectHandle InsertScaleBar(LayerSet& set, QPoint anchor, double metres, int pixels, const ToolDefaults& defaults) {
+  const bool calibrated = set.IsCalibrated();
+  if (calibrated ? !(metres > std::numeric_limits<double>::epsilon()) : pixels <= 0) return kNoObject;
+  auto bar = std::make_unique<ScaleBarMobj>(anchor);
+  ApplyToolDefaults(*bar, defaults);
+  bar->length = calibrated ? metres : 0;
+  bar->pixelLength = calibrated ? -1 : pixels;
+  bar->finished = true;
+  set.EnsureCurrentLayer();
+  std::unique_ptr<Mobj> object = std::move(bar);
+  const ObjectHandle handle = set.AddToCurrentLayer(object);
+  if (!set.IsSelected(handle)) set.Select(handle, true);
+  return handle;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "viewer/base/settings.h"
+#include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/mobj.h"
+
+namespace skylarq {
+
+/// The font of new text boxes, as its four stored values keep it.
+struct TextFontDefaults {
+  int height = -24;  ///< negative: the height of the characters in 96-dpi pixels
+  int weight = kNormalFontWeight;
+  int italic = 0;
+  QString face;
+
+  bool operator==(const TextFontDefaults&) const = default;
+};
+
+/// How measurements are shown, kept beside the tool defaults.
+struct DisplayDefaults {
+  int decimals = 2;
+  bool unitInLabel = true;  ///< labels end with the unit's abbreviation
+  bool spaceBeforeUnit = false;
+  int labelFontSize = 11;  ///< points
+  uint32_t labelColour = 0xff;
+  bool autoName = true;
+  int cursor = 0;  ///< the creation tools' pointer, 0..3
+  bool hideLabelsWhileMoving = false;
+  bool showGroupMembers = true;
+  /// The statistics rows: count, mean, population deviation, maximum, minimum, sample deviation.
+  std::array<bool, 6> statistics{};
+};
+
+inline const Setting<bool> kUnitInLabel{"layerdll/DrawSize_Unit", true};
+inline const Setting<bool> kSpaceBeforeUnit{"layerdll/DrawSize_Space", false};
+inline const Setting<int> kLabelFontSize{"layerdll/Label_FontSize", 11, 4, 144};
+inline const Setting<int64_t> kLabelColour{"layerdll/Label_Color", 0xff};
+inline const Setting<bool> kAutoName{"layerdll/Auto_Name", true};
+inline const Setting<int> kCreationCursor{"layerdll/Cursor", 0, 0, 3};
+inline const Setting<bool> kHideLabelsWhileMoving{"layerdll/HideMoving", false};
+inline const Setting<bool> kShowGroupMembers{"layerdll/ShowSubobj", true};
+/// Kept as the side of a square: the program compares it with squared distances.
+inline const Setting<int> kFreehandSpacing{"layerdll/POLY_Random_Connection", 4, 3, 10};
+
+/// The defaults that new measurement objects of each family take: pens, fills, label contents, arrows, the text
+/// font, and the spacing of free-hand points. They live in the settings section "layerdll", one value a property,
+/// named as "LINE_logpen.lopnWidth.x". A value that is missing or is not a number reads as the built-in one, and one
+/// out of range as its property says. Each change is written at once, so that a crash loses none.
+class ToolDefaults {
+ public:
+  /// The built-in defaults, before anything is read.
+  ToolDefaults();
+
+  /// Reads every value, as at start-up.
+  void Load();
+
+  /// A property of a family (its prefix, "LINE"); 0 for one that the family does not have, such as the fixed pen
+  /// style of points.
+  int Value(const QString& prefix, DefaultProperty property) const;
+  void SetValue(const QString& prefix, DefaultProperty property, int value);
+  /// The label value bits, only those that the family's kind offers.
+  uint64_t LabelMask(const QString& prefix) const;
+  void SetLabelMask(const QString& prefix, uint64_t mask);
+
+  const TextFontDefaults& TextFont() const { return textFont_; }
+  void SetTextFont(const TextFontDefaults& font);
+
+  /// The least distance between points drawn free-hand, in image pixels, and its square.
+  int FreehandSpacing() const;
+  int64_t FreehandSpacingSquared() const { return spacingSquared_; }
+  void SetFreehandSpacing(int spacing);
+
+  const DisplayDefaults& Display() const { return display_; }
+
+ private:
+  QHash<QString, int> values_;
+  QHash<QString, uint64_t> labelMasks_;
+  TextFontDefaults textFont_;
+  int64_t spacingSquared_ = 16;
+  DisplayDefaults display_;
+};
+
+/// The family of defaults that an object takes, its prefix ("LINE"); empty for none.
+QString ToolDefaultsPrefix(const Mobj& object);
+/// Gives a new object the user's defaults of its family: label values, pen, fill, label position, arrows, the text
+/// font and colours, the point's size and the scale bar's proportions.
+void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults);
+
+/// Puts a scale bar with the user's defaults at `anchor`, in image pixels, into the current layer (the first layer, or
+/// a new one, when none is current) and makes it the selection. Its length is `metres` on a calibrated image, else
+/// `pixels`. None when the length is not above zero.
+ObjectHandle InsertScaleBar(LayerSet& set, QPoint anchor, double metres, int pixels, const ToolDefaults& defaults);
+
+/// The largest whole number whose square is at most `value`; 0 and 1 are their own.
+int64_t IntegerSquareRoot(int64_t value);
+
+}  // namespace skylarq
