@@ -25,14 +25,14 @@ TEST(DbDialect, TheDriverNameChoosesTheDialect) {
 TEST(DbDialect, TheConnectionTextQuotesEveryValue) {
   const ConnectionSettings settings{"PostgreSQL Unicode", "db.lab:5433", "", "p;w}d", "DIMAGE", ""};
   EXPECT_EQ(ConnectionText(DialectOf(DbKind::PostgreSql), settings, true),
-            "DRIVER={PostgreSQL Unicode};SERVER={db.lab};PORT={5433};UID={postgres};PWD={p;w}}d};DATABASE={DIMAGE}");
+            "DRIVER={PostgreSQL Unicode};SERVER=db.lab;PORT=5433;UID=postgres;PWD={p;w}}d};DATABASE=DIMAGE");
   ConnectionSettings odd = settings;
   odd.host = "a:b:c";
   odd.password.clear();
   EXPECT_EQ(ConnectionText(DialectOf(DbKind::MySql), odd, false),
-            "DRIVER={PostgreSQL Unicode};SERVER={a:b:c};UID={root};DYNAMIC_CURSOR=1");
+            "DRIVER={PostgreSQL Unicode};SERVER=a:b:c;UID=root;DYNAMIC_CURSOR=1");
   EXPECT_EQ(ConnectionText(DialectOf(DbKind::Oracle), settings, true),
-            "DRIVER={PostgreSQL Unicode};Dbq={db.lab:5433/DIMAGE};UID={system};PWD={p;w}}d};FWC=T");
+            "DRIVER={PostgreSQL Unicode};Dbq=db.lab:5433/DIMAGE;UID=system;PWD={p;w}}d};FWC=T");
   const ConnectionSettings file{"SQLite3", "", "", "", "DIMAGE", "/data/DIMAGE.sqlite"};
   EXPECT_EQ(ConnectionText(DialectOf(DbKind::Sqlite), file, true),
             "DRIVER={SQLite3};Database=/data/DIMAGE.sqlite;NoCreat=1;Timeout=5000");

@@ -16,8 +16,14 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
   return Lower(text).find(Lower(part)) != std::string::npos;
 }
 
-// A value of a connection text in braces, with a closing brace doubled.
+// A value of a connection text, in braces when it holds what could end it or start another keyword; plain otherwise,
+// since some drivers keep the braces of a value that has no need of them.
 std::string Braced(std::string_view value) {
+  const bool plain = value.find_first_of(";{}=") == std::string_view::npos && !value.empty() && value.front() != ' ' &&
+                     value.back() != ' ';
+  if (plain) {
+    return std::string(value);
+  }
   std::string result = "{";
   for (char c : value) {
     result += c;
@@ -251,7 +257,7 @@ bool IsValidDbName(std::string_view name) {
 
 std::string ConnectionText(const Dialect& dialect, const ConnectionSettings& settings, bool withDatabase,
                            bool mayCreate) {
-  std::string text = "DRIVER=" + Braced(settings.driver);
+  std::string text = "DRIVER={" + settings.driver + "}";
   if (dialect.kind == DbKind::Sqlite) {
     // This driver takes values up to the next ";" and knows no braces; a file name holding one is refused.
     text += ";Database=" + settings.sqliteFile;

@@ -76,7 +76,7 @@ std::string PageClause(const Dialect& dialect, std::string_view orderColumn, boo
 // Letters and digits, not starting with a digit.
 bool IsValidDbName(std::string_view name);
 
-// The connection text. Every value is brace-quoted, so that none can add a keyword of its own.
+// The connection text. A value that could end itself is brace-quoted, so that none can add a keyword of its own.
 struct ConnectionSettings {
   std::string driver, host, user, password, database;
   std::string sqliteFile;  // for SQLite: the file of the database

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include "viewer/db/model/odbc.h"
@@ -37,13 +38,30 @@ std::vector<DbColumn> AllTypes() {
   return columns;
 }
 
-class SqliteTest : public ::testing::Test {
+// Each test runs on a fresh schema in SQLite and, where the test run gives one, on a PostgreSQL server.
+class RecordsTest : public ::testing::TestWithParam<DbKind> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     ConnectionSettings settings{"SQLite3", "", "", "", "DIMAGE", folder_.filePath("DIMAGE.sqlite").toStdString()};
+    if (GetParam() == DbKind::PostgreSql) {
+      const char* socket = std::getenv("DB_TEST_POSTGRES_SOCKET");
+      const std::string path = socket ? socket : "";
+      if (path.empty() || !QFileInfo::exists(QString::fromStdString(path + "/.s.PGSQL.5432"))) {
+        std::printf("no PostgreSQL server to test with\n");
+        GTEST_SKIP() << "no PostgreSQL server to test with";
+      }
+      settings = {"PostgreSQL Unicode", path, "postgres", "", "postgres", ""};
+    }
     connection_ = std::make_unique<Connection>(environment_, ConnectionText(dialect_, settings, true, true));
     repository_ = std::make_unique<Repository>(*connection_, dialect_);
+    if (GetParam() == DbKind::PostgreSql) {
+      try {
+        repository_->Drop();
+      } catch (const OdbcError&) {
+        // A fresh cluster has nothing to drop.
+      }
+    }
     repository_->Create(AllTypes());
     columns_ = repository_->LoadColumns();
   }
@@ -67,15 +85,34 @@ class SqliteTest : public ::testing::Test {
     return result.clause ? repository_->Count(CountSql(*result.clause), result.clause->params) : -1;
   }
 
+  // A trigger that refuses to delete the blob of this file name.
+  void RefuseDeleting(const std::string& fileName) {
+    if (GetParam() == DbKind::PostgreSql) {
+      connection_->Execute("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF OLD.CFNAME = '" +
+                           fileName + "' THEN RAISE EXCEPTION 'kept'; END IF; RETURN OLD; END $$ LANGUAGE plpgsql");
+      connection_->Execute("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX FOR EACH ROW EXECUTE FUNCTION refuse()");
+    } else {
+      connection_->Execute("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX WHEN OLD.CFNAME = '" + fileName +
+                           "' BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    }
+  }
+  void AllowDeleting() {
+    connection_->Execute(GetParam() == DbKind::PostgreSql ? "DROP TRIGGER refuse ON TBIMGTX" : "DROP TRIGGER refuse");
+  }
+  std::string NewId() const { return GetParam() == DbKind::PostgreSql ? "NEXTVAL('SMAINXL')" : "NULL"; }
+
   QTemporaryDir folder_;
   Environment environment_;
-  const Dialect& dialect_ = DialectOf(DbKind::Sqlite);
+  const Dialect& dialect_ = DialectOf(GetParam());
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<Repository> repository_;
   std::vector<DbColumn> columns_;
 };
 
-TEST_F(SqliteTest, TheDriverListOffersTheWideDriversOnly) {
+INSTANTIATE_TEST_SUITE_P(Sqlite, RecordsTest, ::testing::Values(DbKind::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgres, RecordsTest, ::testing::Values(DbKind::PostgreSql));
+
+TEST_P(RecordsTest, TheDriverListOffersTheWideDriversOnly) {
   std::vector<std::string> offered;
   for (const std::string& driver : environment_.Drivers()) {
     if (IsOfferedDriver(driver)) {
@@ -85,7 +122,7 @@ TEST_F(SqliteTest, TheDriverListOffersTheWideDriversOnly) {
   EXPECT_EQ(offered, (std::vector<std::string>{"SQLite3", "PostgreSQL Unicode"}));
 }
 
-TEST_F(SqliteTest, AllTenTypesComeBackAfterReconnecting) {
+TEST_P(RecordsTest, AllTenTypesComeBackAfterReconnecting) {
   Repository again(*connection_, dialect_);
   ASSERT_TRUE(again.CheckVersion());
   const std::vector<DbColumn> loaded = again.LoadColumns();
@@ -104,14 +141,14 @@ TEST_F(SqliteTest, AllTenTypesComeBackAfterReconnecting) {
   EXPECT_EQ(SplitValueList(Named("Note").valueList), (std::vector<std::string>{"a;b", "c"}));
 }
 
-TEST_F(SqliteTest, ADatabaseWithoutTheVersionRowIsRefused) {
+TEST_P(RecordsTest, ADatabaseWithoutTheVersionRowIsRefused) {
   connection_->Execute("UPDATE TBCFGPZ SET CVLIST = ? WHERE CID = '@VER'", {std::string("{C4F30363}")});
   EXPECT_FALSE(repository_->CheckVersion());
   connection_->Execute("DELETE FROM TBCFGPZ WHERE CID = '@VER'");
   EXPECT_FALSE(repository_->CheckVersion());
 }
 
-TEST_F(SqliteTest, TextsAndBlobsReadBackExactly) {
+TEST_P(RecordsTest, TextsAndBlobsReadBackExactly) {
   const std::string unicode = "it's Größe µm 測定\\";
   const std::string long_text(300, 'x');
   std::vector<StoredFile> images{{"", "a.png", Blob(200000, 7)}};
@@ -134,7 +171,7 @@ TEST_F(SqliteTest, TextsAndBlobsReadBackExactly) {
   EXPECT_EQ(file->bytes, images[0].bytes);
 }
 
-TEST_F(SqliteTest, ABlobWhoseRowIsGoneIsNotWrittenBack) {
+TEST_P(RecordsTest, ABlobWhoseRowIsGoneIsNotWrittenBack) {
   std::vector<StoredFile> images{{"", "", Blob{1, 2, 3}}};
   Insert({}, images);
   EXPECT_TRUE(repository_->UpdateFile(images[0].id, Blob{4, 5}));
@@ -143,7 +180,7 @@ TEST_F(SqliteTest, ABlobWhoseRowIsGoneIsNotWrittenBack) {
   EXPECT_FALSE(repository_->UpdateFile(images[0].id, Blob{6}));
 }
 
-TEST_F(SqliteTest, TypedValuesAreStoredAsTheirType) {
+TEST_P(RecordsTest, TypedValuesAreStoredAsTheirType) {
   std::vector<Param> values;
   const std::vector<std::string> typed{
       "n", "-12", "70000", "9000000000", "2.5e3", "12.345", "", "2024-02-07 10:05:09", "2024-02-07", "1"};
@@ -175,7 +212,7 @@ TEST_F(SqliteTest, TypedValuesAreStoredAsTheirType) {
   }
 }
 
-TEST_F(SqliteTest, SearchesSelectTheRecordsTheySay) {
+TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
   for (int i = 0; i < 12; ++i) {
     Insert({std::string(i % 2 ? "a_b" : "axb") + std::to_string(i),
             std::int64_t{i},
@@ -209,12 +246,13 @@ TEST_F(SqliteTest, SearchesSelectTheRecordsTheySay) {
   }
 }
 
-TEST_F(SqliteTest, PagesFollowTheOrderOverTenThousandRecords) {
+TEST_P(RecordsTest, PagesFollowTheOrderOverTenThousandRecords) {
   {
     Transaction transaction(*connection_);
     for (int i = 0; i < 10000; ++i) {
-      connection_->Execute("INSERT INTO TBMAINZY (CTIME, CIMAGE, \"Note\", \"Count\") VALUES (?, '', ?, ?)",
-                           {SqlTime{"2024-01-01 00:00:00"}, std::string(i % 2 ? "b" : "a"), std::int64_t{i}});
+      connection_->Execute(
+          "INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Note\", \"Count\") VALUES (" + NewId() + ", ?, '', ?, ?)",
+          {SqlTime{"2024-01-01 00:00:00"}, std::string(i % 2 ? "b" : "a"), std::int64_t{i}});
     }
     transaction.Commit();
   }
@@ -239,7 +277,7 @@ TEST_F(SqliteTest, PagesFollowTheOrderOverTenThousandRecords) {
   EXPECT_EQ(ClampPage(3, 0, 50), 0);
 }
 
-TEST_F(SqliteTest, DeletingRecordsRemovesEveryBlobTheyReferTo) {
+TEST_P(RecordsTest, DeletingRecordsRemovesEveryBlobTheyReferTo) {
   std::vector<StoredFile> images{{"", "a.png", Blob{1}}, {"", "b.png", Blob{2}}};
   const std::int64_t id = Insert({}, images,
                                  {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
@@ -258,21 +296,19 @@ TEST_F(SqliteTest, DeletingRecordsRemovesEveryBlobTheyReferTo) {
   repository_->SaveColumn(hidden, 9);
 
   // A failing delete leaves records and blobs alike.
-  connection_->Execute(
-      "CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX WHEN OLD.CFNAME = 'new.pdf' BEGIN SELECT RAISE(ABORT, 'kept'); "
-      "END");
+  RefuseDeleting("new.pdf");
   EXPECT_THROW(repository_->Delete(columns_, {id}), OdbcError);
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 4);
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY", {}), 2);
 
-  connection_->Execute("DROP TRIGGER refuse");
+  AllowDeleting();
   repository_->Delete(repository_->LoadColumns(), {id});
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 1);
   EXPECT_TRUE(repository_->ReadFile(keep[0].id));
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY WHERE CID = ?", {other}), 1);
 }
 
-TEST_F(SqliteTest, ColumnSettingsSurviveReconnecting) {
+TEST_P(RecordsTest, ColumnSettingsSurviveReconnecting) {
   DbColumn note = Named("Note");
   note.displayName = "Remark";
   note.visible = false;
