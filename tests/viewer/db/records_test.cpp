@@ -322,5 +322,64 @@ TEST_P(RecordsTest, ColumnSettingsSurviveReconnecting) {
   EXPECT_EQ(again.order, 7);
 }
 
+TEST_P(RecordsTest, ColumnsAddedChangedAndDeletedSurviveReconnecting) {
+  DbColumn extra = Column("Extra", ColumnType::Decimal);
+  extra.scale = 3;
+  extra.hasIndex = true;
+  repository_->AddColumn(extra, static_cast<int>(columns_.size()));
+  columns_ = repository_->LoadColumns();
+  ASSERT_EQ(columns_.back().name, "Extra");
+  EXPECT_EQ(columns_.back().scale, 3);
+  EXPECT_TRUE(columns_.back().hasIndex);
+
+  std::vector<Param> values(columns_.size() - kFixedColumns);
+  values.back() = *ValueParam(ColumnType::Decimal, "1.23456");
+  const std::int64_t id = Insert(values);
+  const auto stored = [&] {
+    Statement row = connection_->Query("SELECT \"Extra\" FROM TBMAINZY WHERE CID = ?", {id});
+    EXPECT_TRUE(row.Fetch());
+    return row.Double(0).value_or(-1);
+  };
+  EXPECT_DOUBLE_EQ(stored(), 1.235);
+
+  DbColumn changed = columns_.back();
+  changed.scale = 1;
+  changed.hasIndex = false;
+  changed.displayName = "it's";
+  repository_->ModifyColumn(columns_.back(), changed, static_cast<int>(columns_.size()) - 1);
+  columns_ = repository_->LoadColumns();
+  const DbColumn& again = Named("Extra");
+  EXPECT_EQ(again.scale, 1);
+  EXPECT_FALSE(again.hasIndex);
+  EXPECT_EQ(again.displayName, "it's");
+  EXPECT_DOUBLE_EQ(stored(), 1.2);
+
+  std::vector<DbColumn> reordered = columns_;
+  std::swap(reordered[kFixedColumns].order, reordered[kFixedColumns + 1].order);
+  repository_->SaveOrder(reordered);
+  columns_ = repository_->LoadColumns();
+  EXPECT_EQ(Named("Note").order, reordered[kFixedColumns].order);
+  EXPECT_EQ(Named("Small").order, reordered[kFixedColumns + 1].order);
+
+  repository_->DeleteColumn(Named("Extra"));
+  columns_ = repository_->LoadColumns();
+  EXPECT_EQ(columns_.size(), AllTypes().size());
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, "Extra")}), 0);
+}
+
+TEST_P(RecordsTest, AnExistingDatabaseIsTakenAsItIs) {
+  if (!dialect_.createDatabase) {
+    GTEST_SKIP() << "this dialect makes no database on a server";
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NO_THROW(CreateDatabase(*connection_, dialect_, "DImageMixed"));
+  }
+  Connection reached(environment_, ConnectionText(dialect_,
+                                                  {"PostgreSQL Unicode", std::getenv("DB_TEST_POSTGRES_SOCKET"),
+                                                   "postgres", "", "DImageMixed", ""},
+                                                  true));
+  EXPECT_EQ(reached.QueryInt("SELECT 1"), 1);
+}
+
 }  // namespace
 }  // namespace skylarq::db

@@ -58,7 +58,9 @@ const std::vector<Dialect>& Dialects() {
        "37000",
        {},
        {"NVARCHAR(4000)", "SMALLINT", "INT", "BIGINT", "DOUBLE PRECISION", "DECIMAL", "DATETIME", "DATE", "BOOLEAN",
-        "BLOB", "NVARCHAR(256)"}},
+        "BLOB", "NVARCHAR(256)"},
+       {"ALTER TABLE TBMAINZY ALTER COLUMN ", " ", ""},
+       true},
       {DbKind::SqlServer,
        "SQL Server",
        {"Sql Server", "Azure Cosmos"},
@@ -75,7 +77,9 @@ const std::vector<Dialect>& Dialects() {
        true,
        "42000",
        1801,
-       kServerTypes},
+       kServerTypes,
+       {"ALTER TABLE TBMAINZY ALTER COLUMN ", " ", ""},
+       true},
       {DbKind::MySql,
        "MySQL",
        {"MySql", "MariaDB", "Aurora", "PolarDB"},
@@ -93,7 +97,9 @@ const std::vector<Dialect>& Dialects() {
        "HY000",
        1007,
        {"NVARCHAR(768)", "SMALLINT", "INT", "BIGINT", "DOUBLE PRECISION", "DECIMAL", "DATETIME", "DATE", "BOOLEAN",
-        "LONGBLOB", "NVARCHAR(256)"}},
+        "LONGBLOB", "NVARCHAR(256)"},
+       {"ALTER TABLE TBMAINZY MODIFY ", " ", ""},
+       true},
       {DbKind::PostgreSql,
        "PostgreSQL",
        {"Postgre"},
@@ -111,7 +117,9 @@ const std::vector<Dialect>& Dialects() {
        "42P04",
        {},
        {"VARCHAR(8000)", "SMALLINT", "INTEGER", "BIGINT", "DOUBLE PRECISION", "DECIMAL", "TIMESTAMP", "DATE", "BOOLEAN",
-        "BYTEA", "VARCHAR(256)"}},
+        "BYTEA", "VARCHAR(256)"},
+       {"ALTER TABLE TBMAINZY ALTER COLUMN ", " TYPE ", ""},
+       false},
       {DbKind::Oracle,
        "Oracle",
        {"Oracle"},
@@ -129,7 +137,9 @@ const std::vector<Dialect>& Dialects() {
        "",
        {},
        {"NVARCHAR2(2000)", "SMALLINT", "INT", "NUMBER(19,0)", "BINARY_DOUBLE", "DECIMAL", "TIMESTAMP", "DATE",
-        "NUMBER(1,0)", "BLOB", "NVARCHAR2(256)"}},
+        "NUMBER(1,0)", "BLOB", "NVARCHAR2(256)"},
+       {"ALTER TABLE TBMAINZY MODIFY (", " ", ")"},
+       false},
       {DbKind::Db2,
        "DB2",
        {"DB2"},
@@ -147,7 +157,9 @@ const std::vector<Dialect>& Dialects() {
        "",
        {},
        {"NVARCHAR(4000)", "SMALLINT", "INT", "BIGINT", "DOUBLE PRECISION", "DECIMAL", "TIMESTAMP", "DATE", "BOOLEAN",
-        "BLOB", "NVARCHAR(256)"}},
+        "BLOB", "NVARCHAR(256)"},
+       {"ALTER TABLE TBMAINZY ALTER COLUMN ", " SET DATA TYPE ", ""},
+       false},
       {DbKind::Sqlite,
        "SQLite",
        {"SQLite3"},
@@ -165,7 +177,9 @@ const std::vector<Dialect>& Dialects() {
        "",
        {},
        {"TEXT", "SMALLINT", "INTEGER", "BIGINT", "DOUBLE PRECISION", "DECIMAL", "TIMESTAMP", "DATE", "BOOLEAN", "BLOB",
-        "VARCHAR(256)"}},
+        "VARCHAR(256)"},
+       {},
+       false},
   };
   return dialects;
 }
@@ -246,6 +260,17 @@ std::string PageClause(const Dialect& dialect, std::string_view orderColumn, boo
     return clause + " OFFSET " + std::to_string(offset) + " ROWS FETCH NEXT " + std::to_string(count) + " ROWS ONLY";
   }
   return clause + " LIMIT " + std::to_string(count) + " OFFSET " + std::to_string(offset);
+}
+
+std::string AlterTypeSql(const Dialect& dialect, std::string_view column, std::string_view type) {
+  const auto& a = dialect.alterType;
+  return std::string(a.before) + Quote(dialect, column) + std::string(a.between) + std::string(type) +
+         std::string(a.after);
+}
+
+std::string DropIndexSql(const Dialect& dialect, std::string_view column) {
+  return "DROP INDEX " + Quote(dialect, IndexName(dialect, column)) +
+         (dialect.dropIndexNamesTable ? " ON TBMAINZY" : "");
 }
 
 bool IsValidDbName(std::string_view name) {

@@ -52,6 +52,11 @@ struct Dialect {
   std::string_view existsState;
   std::optional<int> existsNative;
   SqlTypes types;
+  // How a column changes its type: the statement is before + column + between + type + after.
+  struct {
+    std::string_view before, between, after;
+  } alterType;
+  bool dropIndexNamesTable;  // "DROP INDEX x ON TBMAINZY" rather than "DROP INDEX x"
 };
 
 // Every dialect; the unknown one first.
@@ -72,6 +77,9 @@ std::string IndexName(const Dialect& dialect, std::string_view column);
 // "ORDER BY <column> <direction>, CID" with the dialect's paging.
 std::string PageClause(const Dialect& dialect, std::string_view orderColumn, bool descending, long long offset,
                        long long count);
+
+std::string AlterTypeSql(const Dialect& dialect, std::string_view column, std::string_view type);
+std::string DropIndexSql(const Dialect& dialect, std::string_view column);
 
 // Letters and digits, not starting with a digit.
 bool IsValidDbName(std::string_view name);

@@ -65,6 +65,19 @@ std::optional<FileCell> ParseFileCell(std::string_view cell) {
 
 std::string FileCellText(const FileCell& cell) { return cell.id + "*" + cell.fileName; }
 
+void CreateDatabase(Connection& server, const Dialect& dialect, const std::string& name) {
+  if (!dialect.createDatabase) {
+    return;
+  }
+  try {
+    server.Execute("CREATE DATABASE " + Quote(dialect, name));
+  } catch (const OdbcError& error) {
+    if (dialect.existsState.empty() || !error.HasState(dialect.existsState, dialect.existsNative)) {
+      throw;
+    }
+  }
+}
+
 void Repository::Create(const std::vector<DbColumn>& columns) {
   Transaction transaction(connection_);
   for (const std::string& statement : CreateStatements(dialect_, columns)) {
@@ -226,6 +239,87 @@ void Repository::SaveColumn(const DbColumn& column, int position) {
        std::int64_t{column.enumerationOnly ? 1 : 0}, FoldName(dialect_, column.name)});
 }
 
+void Repository::CreateIndex(const DbColumn& column) {
+  connection_.Execute("CREATE INDEX " + Quote(dialect_, IndexName(dialect_, column.name)) + " ON TBMAINZY (" +
+                      Quote(dialect_, column.name) + ")");
+}
+
+void Repository::AddColumn(const DbColumn& column, int position) {
+  Transaction transaction(connection_);
+  connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
+  connection_.Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, column));
+  if (column.hasIndex && column.type != ColumnType::File) {
+    CreateIndex(column);
+  }
+  transaction.Commit();
+}
+
+void Repository::RebuildDecimal(const DbColumn& column) {
+  // SQLite cannot change a column's type: a new column takes the rounded values and the old one's name.
+  const std::string name = Quote(dialect_, column.name);
+  const std::string scratch = Quote(dialect_, column.name + "0rebuilt");
+  connection_.Execute("ALTER TABLE TBMAINZY ADD " + scratch + " " + SqlTypeName(dialect_, column.type, column.scale));
+  connection_.Execute("UPDATE TBMAINZY SET " + scratch + " = ROUND(" + name + ", " + std::to_string(column.scale) +
+                      ")");
+  if (column.hasIndex) {
+    connection_.Execute(DropIndexSql(dialect_, column.name));
+  }
+  connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + name);
+  connection_.Execute("ALTER TABLE TBMAINZY RENAME COLUMN " + scratch + " TO " + name);
+  if (column.hasIndex) {
+    CreateIndex(column);
+  }
+}
+
+void Repository::ModifyColumn(const DbColumn& before, const DbColumn& after, int position) {
+  Transaction transaction(connection_);
+  SaveColumn(after, position);
+  DbColumn indexed = after;
+  indexed.hasIndex = before.hasIndex;
+  if (after.type == ColumnType::Decimal && after.scale != before.scale) {
+    if (dialect_.kind == DbKind::Sqlite) {
+      RebuildDecimal(indexed);
+    } else {
+      connection_.Execute(AlterTypeSql(dialect_, after.name, SqlTypeName(dialect_, after.type, after.scale)));
+    }
+  }
+  if (after.hasIndex != before.hasIndex && after.type != ColumnType::File) {
+    if (after.hasIndex) {
+      CreateIndex(after);
+    } else {
+      connection_.Execute(DropIndexSql(dialect_, after.name));
+    }
+  }
+  transaction.Commit();
+}
+
+void Repository::DeleteColumn(const DbColumn& column) {
+  Transaction transaction(connection_);
+  if (column.hasIndex) {
+    connection_.Execute(DropIndexSql(dialect_, column.name));
+  }
+  connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, column.name)});
+  connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
+  transaction.Commit();
+}
+
+void Repository::SaveOrder(const std::vector<DbColumn>& columns) {
+  Transaction transaction(connection_);
+  for (const DbColumn& column : columns) {
+    connection_.Execute("UPDATE TBCFGPZ SET CORD = ? WHERE CID = ?",
+                        {std::int64_t{column.order}, FoldName(dialect_, column.name)});
+  }
+  transaction.Commit();
+}
+
+std::string Repository::ValueMarker(const DbColumn& column) const {
+  // SQLite keeps whatever digits it is given; the declared scale rounds them as other servers do.
+  if (column.type == ColumnType::Decimal && dialect_.kind == DbKind::Sqlite) {
+    return "ROUND(?, " + std::to_string(column.scale) + ")";
+  }
+  return "?";
+}
+
 std::string Repository::StoreFile(StoredFile& file) {
   file.id = NewBlobId();
   connection_.Execute("INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, ?)", {file.id, file.fileName, file.bytes});
@@ -258,7 +352,7 @@ std::int64_t Repository::Insert(const std::vector<DbColumn>& columns, std::vecto
       values[i] = FileCellText({files[i]->id, files[i]->fileName});
     }
     names += ", " + Quote(dialect_, column.name);
-    marks += ", ?";
+    marks += ", " + ValueMarker(column);
     params.push_back(values[i]);
   }
   connection_.Execute("INSERT INTO TBMAINZY (" + names + ") VALUES (" + marks + ")", params);
@@ -270,8 +364,9 @@ std::int64_t Repository::Insert(const std::vector<DbColumn>& columns, std::vecto
 }
 
 bool Repository::UpdateField(std::int64_t record, const DbColumn& column, const Param& value) {
-  return connection_.Execute("UPDATE TBMAINZY SET " + Quote(dialect_, column.name) + " = ? WHERE CID = ?",
-                             {value, record}) > 0;
+  return connection_.Execute(
+             "UPDATE TBMAINZY SET " + Quote(dialect_, column.name) + " = " + ValueMarker(column) + " WHERE CID = ?",
+             {value, record}) > 0;
 }
 
 bool Repository::ReplaceFile(std::int64_t record, const DbColumn& column, StoredFile file) {

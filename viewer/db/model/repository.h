@@ -29,6 +29,9 @@ struct FileCell {
 std::optional<FileCell> ParseFileCell(std::string_view cell);
 std::string FileCellText(const FileCell& cell);
 
+// Creates the database on the server unless it exists; SQLite and Oracle make none this way.
+void CreateDatabase(Connection& server, const Dialect& dialect, const std::string& name);
+
 class Repository {
  public:
   Repository(Connection& connection, const Dialect& dialect) : connection_(connection), dialect_(dialect) {}
@@ -46,6 +49,15 @@ class Repository {
   std::vector<DbColumn> LoadColumns();
   // Writes a column's row, with its name folded as it was inserted.
   void SaveColumn(const DbColumn& column, int position);
+
+  // Adds a user column: its row, the column and its index, in one transaction.
+  void AddColumn(const DbColumn& column, int position);
+  // Changes a user column's settings, its index and the scale of a decimal. A new scale rounds the stored values.
+  void ModifyColumn(const DbColumn& before, const DbColumn& after, int position);
+  // Removes a user column with its row and index, in one transaction; the blobs of a file column stay.
+  void DeleteColumn(const DbColumn& column);
+  // Stores every column's place.
+  void SaveOrder(const std::vector<DbColumn>& columns);
 
   // Inserts a record with its images and the files of its file columns, in one transaction; returns its id and
   // gives each image its blob id. `values` holds one parameter per user column, in column order.
@@ -68,6 +80,9 @@ class Repository {
 
  private:
   std::string StoreFile(StoredFile& file);
+  std::string ValueMarker(const DbColumn& column) const;
+  void CreateIndex(const DbColumn& column);
+  void RebuildDecimal(const DbColumn& column);
 
   Connection& connection_;
   const Dialect& dialect_;
