@@ -131,6 +131,19 @@ void SendDataAtExecution(SQLHSTMT stmt, const std::vector<Param>& params) {
   }
 }
 
+// A value of fixed size from the current row; nothing for null.
+template <typename T>
+std::optional<T> Fixed(void* stmt, int column, SQLSMALLINT type) {
+  T value{};
+  SQLLEN length = 0;
+  Check(SQLGetData(stmt, static_cast<SQLUSMALLINT>(column + 1), type, &value, 0, &length), SQL_HANDLE_STMT, stmt,
+        "reading a number");
+  if (length == SQL_NULL_DATA) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 }  // namespace
 
 OdbcError::OdbcError(std::string what, std::vector<OdbcDiagnostic> diagnostics, int code)
@@ -361,27 +374,9 @@ std::optional<std::string> Statement::Text(int column) {
   return Narrow(text.data(), text.size());
 }
 
-std::optional<std::int64_t> Statement::Int(int column) {
-  SQLBIGINT value = 0;
-  SQLLEN length = 0;
-  Check(SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_SBIGINT, &value, 0, &length), SQL_HANDLE_STMT,
-        stmt_, "reading a number");
-  if (length == SQL_NULL_DATA) {
-    return std::nullopt;
-  }
-  return value;
-}
+std::optional<std::int64_t> Statement::Int(int column) { return Fixed<SQLBIGINT>(stmt_, column, SQL_C_SBIGINT); }
 
-std::optional<double> Statement::Double(int column) {
-  double value = 0;
-  SQLLEN length = 0;
-  Check(SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_DOUBLE, &value, 0, &length), SQL_HANDLE_STMT,
-        stmt_, "reading a number");
-  if (length == SQL_NULL_DATA) {
-    return std::nullopt;
-  }
-  return value;
-}
+std::optional<double> Statement::Double(int column) { return Fixed<double>(stmt_, column, SQL_C_DOUBLE); }
 
 std::optional<Blob> Statement::Bytes(int column) {
   Blob bytes;

@@ -12,26 +12,6 @@ bool IsInteger(ColumnType t) { return t == ColumnType::SmallInt || t == ColumnTy
 bool IsReal(ColumnType t) { return t == ColumnType::Double || t == ColumnType::Decimal; }
 bool IsTime(ColumnType t) { return t == ColumnType::Date || t == ColumnType::Timestamp; }
 
-std::vector<std::string_view> SplitAny(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || separators.find(text[i]) != std::string_view::npos) {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A typed number for a numeric column as the parameter that compares with it.
 std::optional<Param> NumberParam(ColumnType type, std::string_view text) {
   if (IsInteger(type)) {
@@ -83,7 +63,7 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
   }
   const auto column =
       std::find_if(columns.begin(), columns.end(), [&](const DbColumn& c) { return c.name == search.field; });
-  const std::string_view text = Trimmed(search.text);
+  const std::string_view text = TrimText(search.text);
   const auto finish = [&]() {
     for (std::size_t i = 0; i < tests.size(); ++i) {
       where.sql += (i == 0 ? " WHERE " : " AND ") + tests[i];
@@ -107,14 +87,14 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
   if (!IsInteger(type) && !IsReal(type) && !IsTime(type)) {
     return refuse(kInvalid);
   }
-  const std::vector<std::string_view> parts = SplitAny(text, ";,");
-  if (parts.size() > 2 || std::any_of(parts.begin(), parts.end(), [](auto p) { return Trimmed(p).empty(); })) {
+  const std::vector<std::string_view> parts = SplitText(text, ";,");
+  if (parts.size() > 2 || std::any_of(parts.begin(), parts.end(), [](auto p) { return TrimText(p).empty(); })) {
     return refuse(kInvalid);
   }
   const bool comparison = text.find_first_of("<>") != std::string_view::npos;
   if (comparison) {
     for (std::string_view raw : parts) {
-      const std::string_view part = Trimmed(raw);
+      const std::string_view part = TrimText(raw);
       std::string_view op;
       for (std::string_view candidate : {"<>", "<=", ">=", "<", ">"}) {
         if (part.substr(0, candidate.size()) == candidate) {
@@ -125,7 +105,7 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
       if (op.empty()) {
         return refuse(kInvalid);
       }
-      const std::string_view value = Trimmed(part.substr(op.size()));
+      const std::string_view value = TrimText(part.substr(op.size()));
       std::optional<Param> param;
       if (IsTime(type)) {
         const std::vector<SqlTime> bounds = ParseDateTimeInput(value, type, search.dateOrder);

@@ -8,25 +8,9 @@
 namespace skylarq::db {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
+// The parts without empty ones at the end: "2024-02-" is a month.
 std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || separators.find(text[i]) != std::string_view::npos) {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  std::vector<std::string_view> parts = SplitText(text, separators);
   while (!parts.empty() && parts.back().empty()) {
     parts.pop_back();
   }
@@ -54,8 +38,30 @@ std::string Clock(int hour, int minute, int second) {
 
 }  // namespace
 
+std::string_view TrimText(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+std::vector<std::string_view> SplitText(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || separators.find(text[i]) != std::string_view::npos) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
 std::optional<std::int64_t> ParseInteger(std::string_view text) {
-  text = Trim(text);
+  text = TrimText(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
   }
@@ -71,7 +77,7 @@ std::optional<std::int64_t> ParseInteger(std::string_view text) {
 }
 
 bool IsNumberText(std::string_view text) {
-  text = Trim(text);
+  text = TrimText(text);
   std::size_t i = 0;
   const auto digits = [&] {
     const std::size_t start = i;
@@ -107,7 +113,7 @@ std::optional<double> ParseNumber(std::string_view text) {
   if (!IsNumberText(text)) {
     return std::nullopt;
   }
-  text = Trim(text);
+  text = TrimText(text);
   if (text.front() == '+') {
     text.remove_prefix(1);
   }
@@ -134,7 +140,7 @@ DateOrder DateOrderOf(int dateFormat) {
 }
 
 std::vector<std::string> ParseDateInput(std::string_view text, DateOrder order) {
-  const std::vector<std::string_view> parts = Split(Trim(text), "-/.");
+  const std::vector<std::string_view> parts = Split(TrimText(text), "-/.");
   if (parts.empty() || parts.size() > 3) {
     return {};
   }
@@ -181,7 +187,7 @@ std::vector<SqlTime> ParseDateTimeInput(std::string_view text, ColumnType type, 
   if (type != ColumnType::Timestamp) {
     return {};
   }
-  const std::vector<std::string_view> parts = Split(Trim(text), " ");
+  const std::vector<std::string_view> parts = Split(TrimText(text), " ");
   if (parts.empty() || parts.size() > 2) {
     return {};
   }
@@ -217,7 +223,7 @@ std::vector<SqlTime> ParseDateTimeInput(std::string_view text, ColumnType type, 
 }
 
 std::optional<Param> ValueParam(ColumnType type, std::string_view text, DateOrder order) {
-  if (Trim(text).empty() && type != ColumnType::Text && type != ColumnType::File) {
+  if (TrimText(text).empty() && type != ColumnType::Text && type != ColumnType::File) {
     return Param{};
   }
   switch (type) {
@@ -238,9 +244,9 @@ std::optional<Param> ValueParam(ColumnType type, std::string_view text, DateOrde
     }
     case ColumnType::Decimal:
       // Decimals go as text, so that no digit passes through a double.
-      return IsNumberText(text) ? std::optional<Param>(Param{std::string(Trim(text))}) : std::nullopt;
+      return IsNumberText(text) ? std::optional<Param>(Param{std::string(TrimText(text))}) : std::nullopt;
     case ColumnType::Bool: {
-      const std::string_view t = Trim(text);
+      const std::string_view t = TrimText(text);
       if (t == "1" || t == "true") {
         return Param{true};
       }

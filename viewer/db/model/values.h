@@ -14,6 +14,11 @@
 
 namespace skylarq::db {
 
+// The text without blanks at either end.
+std::string_view TrimText(std::string_view text);
+// The parts between any of the separators, empty ones included.
+std::vector<std::string_view> SplitText(std::string_view text, std::string_view separators);
+
 // A whole number: blanks, an optional sign, digits, blanks. Nothing else (no hex, no exponent).
 std::optional<std::int64_t> ParseInteger(std::string_view text);
 // A number: optional sign, digits with an optional point and fraction, an optional exponent. No hex, inf or nan.
