@@ -155,15 +155,20 @@ TEST_P(RecordsTest, TextsAndBlobsReadBackExactly) {
   const std::int64_t id = Insert({unicode}, images);
   const std::int64_t second = Insert({long_text});
   EXPECT_EQ(second, id + 1);
+  // Longer than one piece of a read, with characters of two and three bytes across the seams.
+  std::string longer;
+  for (int i = 0; i < 1500; ++i) longer += "aµ測";
+  const std::int64_t third = Insert({longer});
 
   Statement row = connection_->Query("SELECT \"Note\", CIMAGE FROM TBMAINZY WHERE CID = ?", {id});
   ASSERT_TRUE(row.Fetch());
   EXPECT_EQ(row.Text(0), unicode);
   EXPECT_EQ(row.Text(1), images[0].id);
-  EXPECT_EQ(connection_->Query("SELECT \"Note\" FROM TBMAINZY WHERE CID = ?", {second}).Fetch(), true);
-  Statement longRow = connection_->Query("SELECT \"Note\" FROM TBMAINZY WHERE CID = ?", {second});
-  ASSERT_TRUE(longRow.Fetch());
-  EXPECT_EQ(longRow.Text(0), long_text);
+  for (auto [record, text] : {std::pair{second, long_text}, std::pair{third, longer}}) {
+    Statement note = connection_->Query("SELECT \"Note\" FROM TBMAINZY WHERE CID = ?", {record});
+    ASSERT_TRUE(note.Fetch());
+    EXPECT_EQ(note.Text(0), text);
+  }
 
   const auto file = repository_->ReadFile(images[0].id);
   ASSERT_TRUE(file);

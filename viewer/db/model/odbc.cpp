@@ -307,8 +307,6 @@ void Statement::Execute(const std::string& sql, const std::vector<Param>& params
   Bind(stmt_, params, values);
   const SQLRETURN code = SQLExecute(stmt_);
   if (code == SQL_NEED_DATA) {
-    SQLPOINTER token = nullptr;
-    (void)token;
     SendDataAtExecution(stmt_, params);
     return;
   }
