@@ -93,5 +93,33 @@ TEST(DbQuery, SimplePatternsEscapeWhatLikeWouldRead) {
   EXPECT_EQ(LikePattern("5%/x", escaped), "5/%//x");
 }
 
+TEST(DbValues, LeavingAnEditorWritesOnlyAChange) {
+  struct Case {
+    ColumnType type;
+    std::optional<std::string> stored;
+    const char* typed;
+    std::vector<std::string> allowed;
+    EditOutcome outcome;
+  };
+  const std::string wholeText(300, 'x');
+  for (const Case& c : std::initializer_list<Case>{
+           {ColumnType::Text, wholeText, wholeText.c_str(), {}, EditOutcome::Unchanged},
+           {ColumnType::Text, wholeText, "x", {}, EditOutcome::Changed},
+           {ColumnType::Int, "3", "+3", {}, EditOutcome::Unchanged},
+           {ColumnType::Int, "3", "3x", {}, EditOutcome::Invalid},
+           {ColumnType::Decimal, "1.50", "1.5", {}, EditOutcome::Unchanged},
+           {ColumnType::Decimal, "1.50", "1.51", {}, EditOutcome::Changed},
+           {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07 10:05:09", {}, EditOutcome::Unchanged},
+           {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07", {}, EditOutcome::Invalid},
+           {ColumnType::Date, std::nullopt, "2024-02-07", {}, EditOutcome::Changed},
+           {ColumnType::Date, std::nullopt, "", {}, EditOutcome::Unchanged},
+           {ColumnType::Text, "apple", "app", {"apple", "pear"}, EditOutcome::Invalid},
+           {ColumnType::Text, "apple", "pear", {"apple", "pear"}, EditOutcome::Changed},
+       }) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(EditField(c.type, c.stored, c.typed, c.allowed).outcome, c.outcome);
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::db

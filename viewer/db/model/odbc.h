@@ -42,6 +42,7 @@ using Blob = std::vector<std::uint8_t>;
 struct SqlTime {
   std::string iso;
   bool dateOnly = false;
+  friend bool operator==(const SqlTime&, const SqlTime&) = default;
 };
 
 // One bound parameter. Texts and blobs of any length; blobs go to the driver in pieces at execution.

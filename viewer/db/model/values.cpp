@@ -1,5 +1,6 @@
 #include "viewer/db/model/values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -268,6 +269,29 @@ std::optional<Param> ValueParam(ColumnType type, std::string_view text, DateOrde
     case ColumnType::Unknown: break;
   }
   return std::nullopt;
+}
+
+Edit EditField(ColumnType type, const std::optional<std::string>& stored, std::string_view typed,
+               const std::vector<std::string>& allowed, DateOrder order) {
+  if (stored.value_or("") == typed) {
+    return {};
+  }
+  if (!allowed.empty() && !typed.empty() && std::find(allowed.begin(), allowed.end(), typed) == allowed.end()) {
+    return {EditOutcome::Invalid, {}};
+  }
+  std::optional<Param> value = ValueParam(type, typed, order);
+  if (!value) {
+    return {EditOutcome::Invalid, {}};
+  }
+  // The same value in another spelling ("1.50" for "1.5", "+3" for "3") changes nothing.
+  const std::optional<Param> before = stored ? ValueParam(type, *stored, DateOrder::YearMonthDay) : Param{};
+  const bool same = type == ColumnType::Decimal && stored
+                        ? ParseNumber(*stored).has_value() && ParseNumber(*stored) == ParseNumber(typed)
+                        : before == value;
+  if (same) {
+    return {};
+  }
+  return {EditOutcome::Changed, std::move(*value)};
 }
 
 }  // namespace skylarq::db

@@ -40,4 +40,16 @@ std::vector<SqlTime> ParseDateTimeInput(std::string_view text, ColumnType type, 
 // An empty text stores null.
 std::optional<Param> ValueParam(ColumnType type, std::string_view text, DateOrder order = DateOrder::YearMonthDay);
 
+// What leaving an editor does with a field: nothing when the typed text means the stored value, a warning when it
+// fits neither the type nor, for a column that allows only its list, the list; otherwise the new value.
+enum class EditOutcome { Unchanged, Invalid, Changed };
+struct Edit {
+  EditOutcome outcome = EditOutcome::Unchanged;
+  Param value;
+};
+// `stored` is the field as read, whole; nothing for null. `allowed` holds the items of an enumeration-only column and
+// is empty for any other; an item must match whole.
+Edit EditField(ColumnType type, const std::optional<std::string>& stored, std::string_view typed,
+               const std::vector<std::string>& allowed = {}, DateOrder order = DateOrder::YearMonthDay);
+
 }  // namespace skylarq::db
