@@ -39,6 +39,25 @@ struct Session {
   std::vector<DbColumn> columns;
 };
 
+// Runs statements away from the user-interface thread; a failure is shown and gives false.
+bool RunStatements(QWidget* parent, const char* text, const std::function<void()>& work) {
+  QString error;
+  RunWithProgress(
+      parent, Tr(text),
+      [&](JobControl&) {
+        try {
+          work();
+        } catch (const OdbcError& failure) {
+          error = QString::fromStdString(failure.Text());
+        }
+      },
+      Cancellable::No);
+  if (!error.isEmpty()) {
+    ShowWarning(error);
+  }
+  return error.isEmpty();
+}
+
 bool IsSqlite(const QString& driver) { return DetectDialect(driver.toStdString()).kind == DbKind::Sqlite; }
 
 // The settings of a connection, typed in a dialog that offers the installed drivers of the supported databases.
@@ -137,30 +156,21 @@ class PageModel : public QAbstractTableModel {
   void Show(long long page, QWidget* parent) {
     std::vector<std::vector<QString>> rows;
     long long matches = 0;
-    QString error;
-    RunWithProgress(
-        parent, Tr("ids_dbreading"),
-        [&](JobControl&) {
-          try {
-            const WhereClause where = *BuildSearch(session_.repository->GetDialect(), session_.columns, {}).clause;
-            matches = session_.repository->Count(CountSql(where), where.params);
-            page = ClampPage(page, matches, kRowsPerPage);
-            Statement result = session_.connection->Query(
-                PageSql(session_.repository->GetDialect(), where, {}, page * kRowsPerPage, kRowsPerPage), where.params);
-            const int count = result.ColumnCount();
-            while (result.Fetch()) {
-              std::vector<QString>& row = rows.emplace_back();
-              for (int c = 0; c < count; ++c) {
-                row.push_back(QString::fromStdString(result.Text(c).value_or("")));
-              }
-            }
-          } catch (const OdbcError& failure) {
-            error = QString::fromStdString(failure.Text());
-          }
-        },
-        Cancellable::No);
-    if (!error.isEmpty()) {
-      ShowWarning(error);
+    const bool read = RunStatements(parent, "ids_dbreading", [&] {
+      const WhereClause where = *BuildSearch(session_.repository->GetDialect(), session_.columns, {}).clause;
+      matches = session_.repository->Count(CountSql(where), where.params);
+      page = ClampPage(page, matches, kRowsPerPage);
+      Statement result = session_.connection->Query(
+          PageSql(session_.repository->GetDialect(), where, {}, page * kRowsPerPage, kRowsPerPage), where.params);
+      const int count = result.ColumnCount();
+      while (result.Fetch()) {
+        std::vector<QString>& row = rows.emplace_back();
+        for (int c = 0; c < count; ++c) {
+          row.push_back(QString::fromStdString(result.Text(c).value_or("")));
+        }
+      }
+    });
+    if (!read) {
       return;
     }
     beginResetModel();
@@ -259,26 +269,17 @@ class Database {
     }
     const ConnectionSettings settings = dialog.Settings();
     const Dialect& dialect = DetectDialect(settings.driver);
-    QString error;
     bool ours = false;
-    RunWithProgress(
-        shell_.MainWindow(), Tr("ids_dbconnecting"),
-        [&](JobControl&) {
-          try {
-            session->connection =
-                std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true), 30);
-            session->repository = std::make_unique<Repository>(*session->connection, dialect);
-            ours = session->repository->CheckVersion();
-            if (ours) {
-              session->columns = session->repository->LoadColumns();
-            }
-          } catch (const OdbcError& failure) {
-            error = QString::fromStdString(failure.Text());
-          }
-        },
-        Cancellable::No);
-    if (!error.isEmpty()) {
-      ShowWarning(error);
+    const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
+      session->connection =
+          std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true), 30);
+      session->repository = std::make_unique<Repository>(*session->connection, dialect);
+      ours = session->repository->CheckVersion();
+      if (ours) {
+        session->columns = session->repository->LoadColumns();
+      }
+    });
+    if (!connected) {
       return;
     }
     if (!ours) {
