@@ -2,6 +2,7 @@
 
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
+#include "viewer/db/database.h"
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
@@ -26,6 +27,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterHistogramPane(shell);
   RegisterFiles(shell);
   RegisterOptions(shell);
+  RegisterDatabase(shell);
 }
 
 }  // namespace skylarq

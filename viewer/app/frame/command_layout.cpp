@@ -25,6 +25,7 @@ const MenuLayout& MainMenuLayout() {
               "grid.presets", "grid.removeall", "grid.merge", kSeparator,
               "grid.settings"}},
           "view.unit", kSeparator,
+          {"ids_menudatabase", {"db.connect", "db.disconnect"}}, kSeparator,
           {"ids_menupanes", PaneMenuLayout()}, "view.nextpane", "toolbar.customize", kSeparator,
           "view.fullscreen"}},
       {"ids_menucapture", {

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "viewer/db/model/dialect.h"
+#include "viewer/db/model/query.h"
+#include "viewer/db/model/schema.h"
+#include "viewer/db/model/values.h"
+
+namespace skylarq::db {
+namespace {
+
+TEST(DbDialect, TheDriverNameChoosesTheDialect) {
+  for (auto [driver, kind] :
+       std::initializer_list<std::pair<const char*, DbKind>>{{"ODBC Driver 18 for SQL Server", DbKind::SqlServer},
+                                                             {"MariaDB Unicode", DbKind::MySql},
+                                                             {"PostgreSQL Unicode", DbKind::PostgreSql},
+                                                             {"Oracle in instantclient", DbKind::Oracle},
+                                                             {"IBM DB2 ODBC DRIVER", DbKind::Db2},
+                                                             {"SQLite3", DbKind::Sqlite},
+                                                             {"", DbKind::Sqlite},
+                                                             {"Text files", DbKind::Unknown}}) {
+    EXPECT_EQ(DetectDialect(driver).kind, kind) << driver;
+  }
+}
+
+TEST(DbDialect, TheConnectionTextQuotesEveryValue) {
+  const ConnectionSettings settings{"PostgreSQL Unicode", "db.lab:5433", "", "p;w}d", "DIMAGE", ""};
+  EXPECT_EQ(ConnectionText(DialectOf(DbKind::PostgreSql), settings, true),
+            "DRIVER={PostgreSQL Unicode};SERVER=db.lab;PORT=5433;UID=postgres;PWD={p;w}}d};DATABASE=DIMAGE");
+  ConnectionSettings odd = settings;
+  odd.host = "a:b:c";
+  odd.password.clear();
+  EXPECT_EQ(ConnectionText(DialectOf(DbKind::MySql), odd, false),
+            "DRIVER={PostgreSQL Unicode};SERVER=a:b:c;UID=root;DYNAMIC_CURSOR=1");
+  EXPECT_EQ(ConnectionText(DialectOf(DbKind::Oracle), settings, true),
+            "DRIVER={PostgreSQL Unicode};Dbq=db.lab:5433/DIMAGE;UID=system;PWD={p;w}}d};FWC=T");
+  const ConnectionSettings file{"SQLite3", "", "", "", "DIMAGE", "/data/DIMAGE.sqlite"};
+  EXPECT_EQ(ConnectionText(DialectOf(DbKind::Sqlite), file, true),
+            "DRIVER={SQLite3};Database=/data/DIMAGE.sqlite;NoCreat=1;Timeout=5000");
+}
+
+TEST(DbDialect, NamesAreQuotedFoldedAndPaged) {
+  const Dialect& postgres = DialectOf(DbKind::PostgreSql);
+  EXPECT_EQ(Quote(postgres, "Note"), "\"Note\"");
+  EXPECT_EQ(IndexName(postgres, "CTIME"), "indexctime");
+  EXPECT_EQ(IndexName(DialectOf(DbKind::Oracle), "Note"), "INDEXNOTE");
+  EXPECT_EQ(PageClause(postgres, "Note", true, 100, 50), " ORDER BY \"Note\" DESC, CID LIMIT 50 OFFSET 100");
+  EXPECT_EQ(PageClause(DialectOf(DbKind::SqlServer), "CID", false, 0, 20),
+            " ORDER BY [CID] ASC OFFSET 0 ROWS FETCH NEXT 20 ROWS ONLY");
+  for (auto [name, valid] : std::initializer_list<std::pair<const char*, bool>>{
+           {"DIMAGE2", true}, {"2DIMAGE", false}, {"D-IMAGE", false}, {"", false}, {"Größe", false}}) {
+    EXPECT_EQ(IsValidDbName(name), valid) << name;
+  }
+}
+
+TEST(DbValues, ValueListsKeepTheirItems) {
+  EXPECT_EQ(JoinValueList({"a;b", "c"}), "a$$b;c");
+  EXPECT_EQ(SplitValueList("a$$b;c;"), (std::vector<std::string>{"a;b", "c", ""}));
+  for (auto [item, storable] : std::initializer_list<std::pair<const char*, bool>>{
+           {"a;b", true}, {"a$$b", false}, {"a$;b", false}, {"cost$", false}, {"$5", true}}) {
+    EXPECT_EQ(IsStorableListItem(item), storable) << item;
+  }
+}
+
+TEST(DbValues, TypedDatesGiveTheirDaysAndSpans) {
+  using Days = std::vector<std::string>;
+  EXPECT_EQ(ParseDateInput("7/3/24", DateOrder::MonthDayYear), (Days{"2024-07-03"}));
+  EXPECT_EQ(ParseDateInput("7/3/24", DateOrder::YearMonthDay), (Days{"2007-03-24"}));
+  EXPECT_EQ(ParseDateInput("1900-2", DateOrder::YearMonthDay), (Days{"1900-02-01", "1900-02-28"}));
+  EXPECT_EQ(ParseDateInput("2000-2", DateOrder::YearMonthDay), (Days{"2000-02-01", "2000-02-29"}));
+  EXPECT_EQ(ParseDateInput("2024", DateOrder::YearMonthDay), (Days{"2024-01-01", "2024-12-31"}));
+  EXPECT_EQ(ParseDateInput("2024-13-01", DateOrder::YearMonthDay), Days{});
+  EXPECT_EQ(ParseDateInput("2024-02-30", DateOrder::YearMonthDay), Days{});
+  const auto isos = [](std::string_view text) {
+    Days result;
+    for (const SqlTime& t : ParseDateTimeInput(text, ColumnType::Timestamp, DateOrder::YearMonthDay)) {
+      result.push_back(t.iso);
+    }
+    return result;
+  };
+  EXPECT_EQ(isos("2024-05-06 12"), (Days{"2024-05-06 12:00:00", "2024-05-06 12:59:59"}));
+  EXPECT_EQ(isos("2024-05-06 12:30"), (Days{"2024-05-06 12:30:00", "2024-05-06 12:30:59"}));
+  EXPECT_EQ(isos("2024-02"), (Days{"2024-02-01 00:00:00", "2024-02-29 23:59:59"}));
+  EXPECT_EQ(isos("2024-05 12:00"), Days{});
+  EXPECT_EQ(isos("2024-05-06 25"), Days{});
+}
+
+TEST(DbQuery, SimplePatternsEscapeWhatLikeWouldRead) {
+  bool escaped = false;
+  EXPECT_EQ(LikePattern("a_b*", escaped), "a/_b%");
+  EXPECT_TRUE(escaped);
+  EXPECT_EQ(LikePattern("ab*", escaped), "ab%");
+  EXPECT_FALSE(escaped);
+  EXPECT_EQ(LikePattern("5%/x", escaped), "5/%//x");
+}
+
+TEST(DbValues, LeavingAnEditorWritesOnlyAChange) {
+  struct Case {
+    ColumnType type;
+    std::optional<std::string> stored;
+    const char* typed;
+    std::vector<std::string> allowed;
+    EditOutcome outcome;
+  };
+  const std::string wholeText(300, 'x');
+  for (const Case& c : std::initializer_list<Case>{
+           {ColumnType::Text, wholeText, wholeText.c_str(), {}, EditOutcome::Unchanged},
+           {ColumnType::Text, wholeText, "x", {}, EditOutcome::Changed},
+           {ColumnType::Int, "3", "+3", {}, EditOutcome::Unchanged},
+           {ColumnType::Int, "3", "3x", {}, EditOutcome::Invalid},
+           {ColumnType::Decimal, "1.50", "1.5", {}, EditOutcome::Unchanged},
+           {ColumnType::Decimal, "1.50", "1.51", {}, EditOutcome::Changed},
+           {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07 10:05:09", {}, EditOutcome::Unchanged},
+           {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07", {}, EditOutcome::Invalid},
+           {ColumnType::Date, std::nullopt, "2024-02-07", {}, EditOutcome::Changed},
+           {ColumnType::Date, std::nullopt, "", {}, EditOutcome::Unchanged},
+           {ColumnType::Text, "apple", "app", {"apple", "pear"}, EditOutcome::Invalid},
+           {ColumnType::Text, "apple", "pear", {"apple", "pear"}, EditOutcome::Changed},
+       }) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(EditField(c.type, c.stored, c.typed, c.allowed).outcome, c.outcome);
+  }
+}
+
+}  // namespace
+}  // namespace skylarq::db

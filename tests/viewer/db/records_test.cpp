@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+#include "viewer/db/model/odbc.h"
+#include "viewer/db/model/query.h"
+#include "viewer/db/model/repository.h"
+
+namespace skylarq::db {
+namespace {
+
+DbColumn Column(std::string name, ColumnType type) {
+  DbColumn column;
+  column.name = std::move(name);
+  column.type = type;
+  column.displayName = column.name;
+  return column;
+}
+
+// One user column of each type, as the wizard makes them.
+std::vector<DbColumn> AllTypes() {
+  std::vector<DbColumn> columns = DefaultColumns();
+  DbColumn note = Column("Note", ColumnType::Text);
+  note.valueList = JoinValueList({"a;b", "c"});
+  note.hasIndex = true;
+  columns.push_back(note);
+  columns.push_back(Column("Small", ColumnType::SmallInt));
+  columns.push_back(Column("Count", ColumnType::Int));
+  columns.push_back(Column("Big", ColumnType::BigInt));
+  columns.push_back(Column("Ratio", ColumnType::Double));
+  DbColumn price = Column("Price", ColumnType::Decimal);
+  price.scale = 2;
+  columns.push_back(price);
+  columns.push_back(Column("Sheet", ColumnType::File));
+  columns.push_back(Column("Taken", ColumnType::Timestamp));
+  columns.push_back(Column("Day", ColumnType::Date));
+  columns.push_back(Column("Done", ColumnType::Bool));
+  return columns;
+}
+
+// Each test runs on a fresh schema in SQLite and, where the test run gives one, on a PostgreSQL server.
+class RecordsTest : public ::testing::TestWithParam<DbKind> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    ConnectionSettings settings{"SQLite3", "", "", "", "DIMAGE", folder_.filePath("DIMAGE.sqlite").toStdString()};
+    if (GetParam() == DbKind::PostgreSql) {
+      const char* socket = std::getenv("DB_TEST_POSTGRES_SOCKET");
+      const std::string path = socket ? socket : "";
+      if (path.empty() || !QFileInfo::exists(QString::fromStdString(path + "/.s.PGSQL.5432"))) {
+        std::printf("no PostgreSQL server to test with\n");
+        GTEST_SKIP() << "no PostgreSQL server to test with";
+      }
+      settings = {"PostgreSQL Unicode", path, "postgres", "", "postgres", ""};
+    }
+    connection_ = std::make_unique<Connection>(environment_, ConnectionText(dialect_, settings, true, true));
+    repository_ = std::make_unique<Repository>(*connection_, dialect_);
+    if (GetParam() == DbKind::PostgreSql) {
+      try {
+        repository_->Drop();
+      } catch (const OdbcError&) {
+        // A fresh cluster has nothing to drop.
+      }
+    }
+    repository_->Create(AllTypes());
+    columns_ = repository_->LoadColumns();
+  }
+
+  const DbColumn& Named(std::string_view name) const {
+    return *std::find_if(columns_.begin(), columns_.end(), [&](const DbColumn& c) { return c.name == name; });
+  }
+
+  std::int64_t Insert(std::vector<Param> values, std::vector<StoredFile>& images,
+                      std::vector<std::optional<StoredFile>> files = {}) {
+    return repository_->Insert(columns_, std::move(values), images, std::move(files));
+  }
+  std::int64_t Insert(std::vector<Param> values) {
+    std::vector<StoredFile> none;
+    return Insert(std::move(values), none);
+  }
+
+  std::int64_t Matches(const std::string& field, const std::string& text) {
+    const SearchResult result = BuildSearch(dialect_, columns_, {field, text});
+    EXPECT_TRUE(result.clause) << text << ": " << result.error;
+    return result.clause ? repository_->Count(CountSql(*result.clause), result.clause->params) : -1;
+  }
+
+  // A trigger that refuses to delete the blob of this file name.
+  void RefuseDeleting(const std::string& fileName) {
+    if (GetParam() == DbKind::PostgreSql) {
+      connection_->Execute("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF OLD.CFNAME = '" +
+                           fileName + "' THEN RAISE EXCEPTION 'kept'; END IF; RETURN OLD; END $$ LANGUAGE plpgsql");
+      connection_->Execute("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX FOR EACH ROW EXECUTE FUNCTION refuse()");
+    } else {
+      connection_->Execute("CREATE TRIGGER refuse BEFORE DELETE ON TBIMGTX WHEN OLD.CFNAME = '" + fileName +
+                           "' BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    }
+  }
+  void AllowDeleting() {
+    connection_->Execute(GetParam() == DbKind::PostgreSql ? "DROP TRIGGER refuse ON TBIMGTX" : "DROP TRIGGER refuse");
+  }
+  std::string NewId() const { return GetParam() == DbKind::PostgreSql ? "NEXTVAL('SMAINXL')" : "NULL"; }
+
+  QTemporaryDir folder_;
+  Environment environment_;
+  const Dialect& dialect_ = DialectOf(GetParam());
+  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<Repository> repository_;
+  std::vector<DbColumn> columns_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, RecordsTest, ::testing::Values(DbKind::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgres, RecordsTest, ::testing::Values(DbKind::PostgreSql));
+
+TEST_P(RecordsTest, TheDriverListOffersTheWideDriversOnly) {
+  std::vector<std::string> offered;
+  for (const std::string& driver : environment_.Drivers()) {
+    if (IsOfferedDriver(driver)) {
+      offered.push_back(driver);
+    }
+  }
+  EXPECT_EQ(offered, (std::vector<std::string>{"SQLite3", "PostgreSQL Unicode"}));
+}
+
+TEST_P(RecordsTest, AllTenTypesComeBackAfterReconnecting) {
+  Repository again(*connection_, dialect_);
+  ASSERT_TRUE(again.CheckVersion());
+  const std::vector<DbColumn> loaded = again.LoadColumns();
+  const std::vector<DbColumn> made = AllTypes();
+  ASSERT_EQ(loaded.size(), made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(made[i].name);
+    EXPECT_EQ(loaded[i].name, made[i].name);
+    EXPECT_EQ(loaded[i].type, made[i].type);
+    EXPECT_EQ(loaded[i].scale, made[i].scale);
+    EXPECT_EQ(loaded[i].valueList, made[i].valueList);
+    if (i >= kFixedColumns) {
+      EXPECT_EQ(loaded[i].hasIndex, made[i].hasIndex);
+    }
+  }
+  EXPECT_EQ(SplitValueList(Named("Note").valueList), (std::vector<std::string>{"a;b", "c"}));
+}
+
+TEST_P(RecordsTest, ADatabaseWithoutTheVersionRowIsRefused) {
+  connection_->Execute("UPDATE TBCFGPZ SET CVLIST = ? WHERE CID = '@VER'", {std::string("{C4F30363}")});
+  EXPECT_FALSE(repository_->CheckVersion());
+  connection_->Execute("DELETE FROM TBCFGPZ WHERE CID = '@VER'");
+  EXPECT_FALSE(repository_->CheckVersion());
+}
+
+TEST_P(RecordsTest, TextsAndBlobsReadBackExactly) {
+  const std::string unicode = "it's Größe µm 測定\\";
+  const std::string long_text(300, 'x');
+  std::vector<StoredFile> images{{"", "a.png", Blob(200000, 7)}};
+  const std::int64_t id = Insert({unicode}, images);
+  const std::int64_t second = Insert({long_text});
+  EXPECT_EQ(second, id + 1);
+  // Longer than one piece of a read, with characters of two and three bytes across the seams.
+  std::string longer;
+  for (int i = 0; i < 1500; ++i) longer += "aµ測";
+  const std::int64_t third = Insert({longer});
+
+  Statement row = connection_->Query("SELECT \"Note\", CIMAGE FROM TBMAINZY WHERE CID = ?", {id});
+  ASSERT_TRUE(row.Fetch());
+  EXPECT_EQ(row.Text(0), unicode);
+  EXPECT_EQ(row.Text(1), images[0].id);
+  for (auto [record, text] : {std::pair{second, long_text}, std::pair{third, longer}}) {
+    Statement note = connection_->Query("SELECT \"Note\" FROM TBMAINZY WHERE CID = ?", {record});
+    ASSERT_TRUE(note.Fetch());
+    EXPECT_EQ(note.Text(0), text);
+  }
+
+  const auto file = repository_->ReadFile(images[0].id);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->fileName, "a.png");
+  EXPECT_EQ(file->bytes, images[0].bytes);
+}
+
+TEST_P(RecordsTest, ABlobWhoseRowIsGoneIsNotWrittenBack) {
+  std::vector<StoredFile> images{{"", "", Blob{1, 2, 3}}};
+  Insert({}, images);
+  EXPECT_TRUE(repository_->UpdateFile(images[0].id, Blob{4, 5}));
+  EXPECT_EQ(repository_->ReadFile(images[0].id)->bytes, (Blob{4, 5}));
+  connection_->Execute("DELETE FROM TBIMGTX");
+  EXPECT_FALSE(repository_->UpdateFile(images[0].id, Blob{6}));
+}
+
+TEST_P(RecordsTest, TypedValuesAreStoredAsTheirType) {
+  std::vector<Param> values;
+  const std::vector<std::string> typed{
+      "n", "-12", "70000", "9000000000", "2.5e3", "12.345", "", "2024-02-07 10:05:09", "2024-02-07", "1"};
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const auto param = ValueParam(columns_[kFixedColumns + i].type, typed[i]);
+    ASSERT_TRUE(param) << typed[i];
+    values.push_back(*param);
+  }
+  const std::int64_t id = Insert(values);
+  Statement row = connection_->Query(
+      "SELECT \"Small\", \"Count\", \"Big\", \"Ratio\", \"Taken\", \"Day\", \"Done\" FROM TBMAINZY WHERE CID = ?",
+      {id});
+  ASSERT_TRUE(row.Fetch());
+  EXPECT_EQ(row.Int(0), -12);
+  EXPECT_EQ(row.Int(1), 70000);
+  EXPECT_EQ(row.Int(2), 9000000000LL);
+  EXPECT_EQ(row.Double(3), 2500.0);
+  EXPECT_EQ(row.Text(4), "2024-02-07 10:05:09");
+  EXPECT_EQ(row.Text(5), "2024-02-07");
+  EXPECT_EQ(row.Int(6), 1);
+  for (auto [type, text] : std::initializer_list<std::pair<ColumnType, const char*>>{{ColumnType::SmallInt, "40000"},
+                                                                                     {ColumnType::Int, "0x10"},
+                                                                                     {ColumnType::Double, "nan"},
+                                                                                     {ColumnType::Double, "inf"},
+                                                                                     {ColumnType::Decimal, "1e"},
+                                                                                     {ColumnType::Date, "2024-02"},
+                                                                                     {ColumnType::Bool, "yes"}}) {
+    EXPECT_FALSE(ValueParam(type, text)) << text;
+  }
+}
+
+TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
+  for (int i = 0; i < 12; ++i) {
+    Insert({std::string(i % 2 ? "a_b" : "axb") + std::to_string(i),
+            std::int64_t{i},
+            std::int64_t{i},
+            {},
+            double(i),
+            {},
+            {},
+            SqlTime{"2024-0" + std::to_string(1 + i % 3) + "-" + (i < 6 ? "29" : "01") + " 23:59:59"}});
+  }
+  EXPECT_EQ(Matches("Note", "a_b*"), 6);
+  EXPECT_EQ(Matches("Note", "a*"), 12);
+  EXPECT_EQ(Matches("Count", "5,10"), 6);
+  EXPECT_EQ(Matches("Count", "10;5"), 6);
+  EXPECT_EQ(Matches("Count", "7;7"), 1);
+  EXPECT_EQ(Matches("Count", ">5;<10"), 4);
+  EXPECT_EQ(Matches("Ratio", "1,5"), 5);
+  // February 2024: the 29th at 23:59:59 is inside the span, the 1st too.
+  EXPECT_EQ(Matches("Taken", "2024-02"), 4);
+  EXPECT_EQ(Matches("Taken", "2024-02-29"), 2);
+  EXPECT_EQ(Matches("Taken", "2024-02-29 23:59:59"), 2);
+  for (auto [field, text, error] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+           {"Count", "5x", "ids_inputv"},
+           {"Count", "1,x", "ids_integerinvalid"},
+           {"Count", "1,2,3", "ids_inputv"},
+           {"Count", ">5;7", "ids_inputv"},
+           {"Small", "99999", "ids_inputv"},
+           {"Taken", "2024-02 12:00", "ids_inputv"},
+           {"Count", "1; DROP TABLE TBMAINZY", "ids_integerinvalid"}}) {
+    EXPECT_EQ(BuildSearch(dialect_, columns_, {field, text}).error, error) << text;
+  }
+}
+
+TEST_P(RecordsTest, PagesFollowTheOrderOverTenThousandRecords) {
+  {
+    Transaction transaction(*connection_);
+    for (int i = 0; i < 10000; ++i) {
+      connection_->Execute(
+          "INSERT INTO TBMAINZY (CID, CTIME, CIMAGE, \"Note\", \"Count\") VALUES (" + NewId() + ", ?, '', ?, ?)",
+          {SqlTime{"2024-01-01 00:00:00"}, std::string(i % 2 ? "b" : "a"), std::int64_t{i}});
+    }
+    transaction.Commit();
+  }
+  const WhereClause where = *BuildSearch(dialect_, columns_, {}).clause;
+  EXPECT_EQ(repository_->Count(CountSql(where), where.params), 10000);
+  const auto firstIds = [&](const Order& order, long long page) {
+    std::vector<std::int64_t> ids;
+    Statement rows = connection_->Query(PageSql(dialect_, where, order, page * 50, 50), where.params);
+    while (rows.Fetch()) {
+      ids.push_back(*rows.Int(0));
+    }
+    return ids;
+  };
+  const std::vector<std::int64_t> last = firstIds({"Note", true}, ClampPage(500, 10000, 50));
+  ASSERT_EQ(last.size(), 50u);
+  EXPECT_EQ(last.front(), 9901);  // the b's come first, then the a's (odd ids) by CID
+  const std::vector<std::int64_t> first = firstIds({"Note", false}, 0);
+  EXPECT_EQ(first.front(), 1);
+  EXPECT_EQ(first[1], 3);
+  EXPECT_EQ(PageCount(10000, 50), 200);
+  EXPECT_EQ(ClampPage(250, 10000, 50), 199);
+  EXPECT_EQ(ClampPage(3, 0, 50), 0);
+}
+
+TEST_P(RecordsTest, DeletingRecordsRemovesEveryBlobTheyReferTo) {
+  std::vector<StoredFile> images{{"", "a.png", Blob{1}}, {"", "b.png", Blob{2}}};
+  const std::int64_t id = Insert({}, images,
+                                 {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  StoredFile{"", "sheet.pdf", Blob{3}}});
+  std::vector<StoredFile> keep{{"", "c.png", Blob{4}}};
+  const std::int64_t other = Insert({}, keep);
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 4);
+
+  // A file cell replaced holds one blob, not two.
+  ASSERT_TRUE(repository_->ReplaceFile(id, Named("Sheet"), {"", "new.pdf", Blob{5}}));
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 4);
+
+  // A hidden file column still gives its blob up.
+  DbColumn hidden = Named("Sheet");
+  hidden.visible = false;
+  repository_->SaveColumn(hidden, 9);
+
+  // A failing delete leaves records and blobs alike.
+  RefuseDeleting("new.pdf");
+  EXPECT_THROW(repository_->Delete(columns_, {id}), OdbcError);
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 4);
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY", {}), 2);
+
+  AllowDeleting();
+  repository_->Delete(repository_->LoadColumns(), {id});
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 1);
+  EXPECT_TRUE(repository_->ReadFile(keep[0].id));
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBMAINZY WHERE CID = ?", {other}), 1);
+}
+
+TEST_P(RecordsTest, ColumnSettingsSurviveReconnecting) {
+  DbColumn note = Named("Note");
+  note.displayName = "Remark";
+  note.visible = false;
+  note.width = 4000000000LL;
+  repository_->SaveColumn(note, 7);
+  const std::vector<DbColumn> loaded = repository_->LoadColumns();
+  const auto& again = loaded[kFixedColumns];
+  EXPECT_EQ(again.displayName, "Remark");
+  EXPECT_FALSE(again.visible);
+  EXPECT_EQ(again.width, 4000000000LL);
+  EXPECT_EQ(again.order, 7);
+}
+
+TEST_P(RecordsTest, ColumnsAddedChangedAndDeletedSurviveReconnecting) {
+  DbColumn extra = Column("Extra", ColumnType::Decimal);
+  extra.scale = 3;
+  extra.hasIndex = true;
+  repository_->AddColumn(extra, static_cast<int>(columns_.size()));
+  columns_ = repository_->LoadColumns();
+  ASSERT_EQ(columns_.back().name, "Extra");
+  EXPECT_EQ(columns_.back().scale, 3);
+  EXPECT_TRUE(columns_.back().hasIndex);
+
+  std::vector<Param> values(columns_.size() - kFixedColumns);
+  values.back() = *ValueParam(ColumnType::Decimal, "1.23456");
+  const std::int64_t id = Insert(values);
+  const auto stored = [&] {
+    Statement row = connection_->Query("SELECT \"Extra\" FROM TBMAINZY WHERE CID = ?", {id});
+    EXPECT_TRUE(row.Fetch());
+    return row.Double(0).value_or(-1);
+  };
+  EXPECT_DOUBLE_EQ(stored(), 1.235);
+
+  DbColumn changed = columns_.back();
+  changed.scale = 1;
+  changed.hasIndex = false;
+  changed.displayName = "it's";
+  repository_->ModifyColumn(columns_.back(), changed, static_cast<int>(columns_.size()) - 1);
+  columns_ = repository_->LoadColumns();
+  const DbColumn& again = Named("Extra");
+  EXPECT_EQ(again.scale, 1);
+  EXPECT_FALSE(again.hasIndex);
+  EXPECT_EQ(again.displayName, "it's");
+  EXPECT_DOUBLE_EQ(stored(), 1.2);
+
+  std::vector<DbColumn> reordered = columns_;
+  std::swap(reordered[kFixedColumns].order, reordered[kFixedColumns + 1].order);
+  repository_->SaveOrder(reordered);
+  columns_ = repository_->LoadColumns();
+  EXPECT_EQ(Named("Note").order, reordered[kFixedColumns].order);
+  EXPECT_EQ(Named("Small").order, reordered[kFixedColumns + 1].order);
+
+  repository_->DeleteColumn(Named("Extra"));
+  columns_ = repository_->LoadColumns();
+  EXPECT_EQ(columns_.size(), AllTypes().size());
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, "Extra")}), 0);
+}
+
+TEST_P(RecordsTest, AnExistingDatabaseIsTakenAsItIs) {
+  if (!dialect_.createDatabase) {
+    GTEST_SKIP() << "this dialect makes no database on a server";
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NO_THROW(CreateDatabase(*connection_, dialect_, "DImageMixed"));
+  }
+  Connection reached(environment_, ConnectionText(dialect_,
+                                                  {"PostgreSQL Unicode", std::getenv("DB_TEST_POSTGRES_SOCKET"),
+                                                   "postgres", "", "DImageMixed", ""},
+                                                  true));
+  EXPECT_EQ(reached.QueryInt("SELECT 1"), 1);
+}
+
+}  // namespace
+}  // namespace skylarq::db

@@ -1,0 +1,143 @@
+#pragma once
+
+// A thin RAII layer over the wide entry points of the ODBC driver manager. Texts cross this interface as UTF-8 and
+// cross the driver manager as UTF-16; nothing is cut to a buffer size.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace skylarq::db {
+
+struct OdbcDiagnostic {
+  std::string state;  // five characters, such as "42P04"
+  int native = 0;
+  std::string message;
+};
+
+// A failed call, with every diagnostic record the driver left.
+class OdbcError : public std::runtime_error {
+ public:
+  OdbcError(std::string what, std::vector<OdbcDiagnostic> diagnostics, int code);
+  const std::vector<OdbcDiagnostic>& Diagnostics() const { return diagnostics_; }
+  int Code() const { return code_; }
+  bool HasState(std::string_view state, std::optional<int> native = {}) const;
+  // The text that the user is shown: one line per diagnostic, "[state] message (native)".
+  std::string Text() const;
+
+ private:
+  std::vector<OdbcDiagnostic> diagnostics_;
+  int code_;
+};
+
+using Blob = std::vector<std::uint8_t>;
+
+// A timestamp or date as ISO text ("2024-02-01 00:00:00" or "2024-02-01"), bound with its SQL type so that the
+// server compares it as a time and not as text.
+struct SqlTime {
+  std::string iso;
+  bool dateOnly = false;
+  friend bool operator==(const SqlTime&, const SqlTime&) = default;
+};
+
+// One bound parameter. Texts and blobs of any length; blobs go to the driver in pieces at execution.
+using Param = std::variant<std::monostate, std::string, std::int64_t, double, bool, SqlTime, Blob>;
+
+// What a result column is, as the driver describes it.
+struct ColumnInfo {
+  std::string name;
+  int sqlType = 0;
+  std::uint64_t size = 0;
+  int scale = 0;
+};
+
+class Environment;
+class Statement;
+
+class Connection {
+ public:
+  // Opens a driver connection without any prompt. Throws OdbcError.
+  Connection(const Environment& environment, const std::string& connectionText, int loginTimeoutSeconds = 30);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs one statement with its parameters, for its effect; returns the rows it changed (-1 when unknown).
+  std::int64_t Execute(const std::string& sql, const std::vector<Param>& params = {});
+  // Runs a statement and hands back its cursor.
+  Statement Query(const std::string& sql, const std::vector<Param>& params = {});
+  // The first column of the first row as a number; nothing when there is no row or the value is null.
+  std::optional<std::int64_t> QueryInt(const std::string& sql, const std::vector<Param>& params = {});
+
+  // Transactions. Begin turns off auto-commit; Commit and Rollback turn it back on.
+  void Begin();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return inTransaction_; }
+
+  std::string DriverName() const;
+  void* Handle() const { return dbc_; }
+
+ private:
+  void* dbc_ = nullptr;
+  bool inTransaction_ = false;
+};
+
+// Rolls back on scope exit unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Connection& connection) : connection_(connection) { connection_.Begin(); }
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit() { connection_.Commit(); }
+
+ private:
+  Connection& connection_;
+};
+
+class Statement {
+ public:
+  explicit Statement(void* dbc);
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+
+  void Execute(const std::string& sql, const std::vector<Param>& params);
+  bool Fetch();
+  int ColumnCount() const;
+  ColumnInfo Describe(int column) const;  // columns count from 0
+  std::int64_t RowCount() const;
+
+  // Reads of the current row; nothing for null. Texts and blobs are read whole.
+  std::optional<std::string> Text(int column);
+  std::optional<std::int64_t> Int(int column);
+  std::optional<double> Double(int column);
+  std::optional<Blob> Bytes(int column);
+
+ private:
+  void* stmt_ = nullptr;
+};
+
+class Environment {
+ public:
+  Environment();
+  ~Environment();
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+  // The descriptions of the installed drivers, in the driver manager's order.
+  std::vector<std::string> Drivers() const;
+  void* Handle() const { return env_; }
+
+ private:
+  void* env_ = nullptr;
+};
+
+}  // namespace skylarq::db

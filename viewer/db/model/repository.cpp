@@ -1,0 +1,442 @@
+#include "viewer/db/model/repository.h"
+
+#include <QtCore/QUuid>
+
+#include "viewer/db/model/values.h"
+
+namespace skylarq::db {
+namespace {
+
+std::vector<std::string> SplitIds(std::string_view text) {
+  std::vector<std::string> ids;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    if (end > start) {
+      ids.emplace_back(text.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return ids;
+}
+
+std::string NewBlobId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+ColumnType TypeFromDriver(int sqlType) {
+  struct Entry {
+    int sql;
+    ColumnType type;
+  };
+  static constexpr Entry kTypes[] = {
+      {2, ColumnType::Decimal},    {3, ColumnType::Decimal},    {4, ColumnType::Int},    {5, ColumnType::SmallInt},
+      {6, ColumnType::Double},     {7, ColumnType::Double},     {8, ColumnType::Double}, {9, ColumnType::Timestamp},
+      {11, ColumnType::Timestamp}, {93, ColumnType::Timestamp}, {12, ColumnType::Text},  {-9, ColumnType::Text},
+      {-1, ColumnType::Text},      {-10, ColumnType::Text},     {91, ColumnType::Date},  {-7, ColumnType::Bool},
+      {-5, ColumnType::BigInt},
+  };
+  for (const Entry& e : kTypes) {
+    if (e.sql == sqlType) {
+      return e.type;
+    }
+  }
+  return ColumnType::Unknown;
+}
+
+bool IsKnownType(std::int64_t code) {
+  for (ColumnType t :
+       {ColumnType::Text, ColumnType::SmallInt, ColumnType::Int, ColumnType::BigInt, ColumnType::Double,
+        ColumnType::Decimal, ColumnType::File, ColumnType::Timestamp, ColumnType::Date, ColumnType::Bool}) {
+    if (static_cast<int>(t) == code) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<FileCell> ParseFileCell(std::string_view cell) {
+  const auto star = cell.find('*');
+  if (star == std::string_view::npos || star == 0) {
+    return std::nullopt;
+  }
+  return FileCell{std::string(cell.substr(0, star)), std::string(cell.substr(star + 1))};
+}
+
+std::string FileCellText(const FileCell& cell) { return cell.id + "*" + cell.fileName; }
+
+void CreateDatabase(Connection& server, const Dialect& dialect, const std::string& name) {
+  if (!dialect.createDatabase) {
+    return;
+  }
+  try {
+    server.Execute("CREATE DATABASE " + Quote(dialect, name));
+  } catch (const OdbcError& error) {
+    if (dialect.existsState.empty() || !error.HasState(dialect.existsState, dialect.existsNative)) {
+      throw;
+    }
+  }
+}
+
+void Repository::Create(const std::vector<DbColumn>& columns) {
+  Transaction transaction(connection_);
+  for (const std::string& statement : CreateStatements(dialect_, columns)) {
+    connection_.Execute(statement);
+  }
+  connection_.Execute("INSERT INTO TBCFGPZ (CID, CORD, CDEF, CVLIST) VALUES (?, ?, '', ?)",
+                      {std::string(kVersionRow), std::int64_t{kSchemaVersion}, std::string(kSchemaId)});
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, columns[i], static_cast<int>(i)));
+  }
+  transaction.Commit();
+}
+
+void Repository::Drop() {
+  // Each statement on its own, so that a half-made schema can still be removed.
+  std::optional<OdbcError> first;
+  for (const std::string& statement : DropStatements(dialect_)) {
+    try {
+      connection_.Execute(statement);
+    } catch (const OdbcError& error) {
+      if (!first) {
+        first = error;
+      }
+    }
+  }
+  if (first) {
+    throw *first;
+  }
+}
+
+bool Repository::CheckVersion() {
+  try {
+    Statement row = connection_.Query("SELECT CORD, CVLIST FROM TBCFGPZ WHERE CID = ?", {std::string(kVersionRow)});
+    if (!row.Fetch()) {
+      return false;
+    }
+    const auto version = row.Int(0);
+    const auto id = row.Text(1);
+    return version && *version < 0 && id && *id == kSchemaId;
+  } catch (const OdbcError&) {
+    return false;
+  }
+}
+
+std::vector<DbColumn> Repository::LoadColumns() {
+  std::vector<DbColumn> columns = DefaultColumns();
+  {
+    Statement shape = connection_.Query("SELECT * FROM TBMAINZY WHERE CID = 0");
+    const int count = shape.ColumnCount();
+    for (int i = kFixedColumns; i < count; ++i) {
+      const ColumnInfo info = shape.Describe(i);
+      DbColumn column;
+      column.name = info.name;
+      column.type = TypeFromDriver(info.sqlType);
+      column.scale = column.type == ColumnType::Decimal ? info.scale : 0;
+      column.order = i;
+      columns.push_back(column);
+    }
+  }
+  if (dialect_.kind == DbKind::Sqlite) {
+    // This driver reports a decimal without its scale; the declared type has it.
+    Statement info = connection_.Query("PRAGMA table_info(TBMAINZY)");
+    while (info.Fetch()) {
+      const std::string name = info.Text(1).value_or("");
+      const std::string type = info.Text(2).value_or("");
+      const auto comma = type.find(',');
+      for (DbColumn& column : columns) {
+        if (column.name == name && comma != std::string::npos) {
+          column.scale = static_cast<int>(ParseInteger(type.substr(comma + 1, type.find(')') - comma - 1)).value_or(0));
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    DbColumn& column = columns[i];
+    Statement row = connection_.Query(
+        "SELECT CNAME, CTYPE, CDEF, CVISIBLE, CWIDTH, CVLIST, CBENUM, CORD FROM TBCFGPZ WHERE CID = ?",
+        {FoldName(dialect_, column.name)});
+    if (!row.Fetch()) {
+      continue;
+    }
+    const std::string name = row.Text(0).value_or("");
+    const std::int64_t type = row.Int(1).value_or(0);
+    if (i < kFixedColumns) {
+      if (!name.empty()) {
+        column.displayName = name;
+      }
+    } else {
+      column.displayName = name;
+      // The stored type is what the column was made as; drivers report some types as others (booleans as text).
+      if (IsKnownType(type)) {
+        column.type = static_cast<ColumnType>(type);
+      }
+      if (column.type != ColumnType::Decimal) {
+        column.scale = 0;
+      }
+      column.defaultValue = row.Text(2).value_or("");
+      column.valueList = row.Text(5).value_or("");
+      column.enumerationOnly = row.Int(6).value_or(0) != 0;
+    }
+    column.visible = row.Int(3).value_or(0) != 0;
+    column.width = row.Int(4).value_or(0);
+    column.order = static_cast<int>(row.Int(7).value_or(column.order));
+  }
+  for (DbColumn& column : columns) {
+    if (column.width == 0) {
+      column.width = 1000000 / static_cast<std::int64_t>(columns.size());
+    }
+    if (column.displayName.empty()) {
+      column.displayName = column.name;
+    }
+  }
+  // Whether each user column has its index, by the dialect's catalogue.
+  for (std::size_t i = kFixedColumns; i < columns.size(); ++i) {
+    DbColumn& column = columns[i];
+    if (column.type == ColumnType::File) {
+      continue;
+    }
+    const std::string index = IndexName(dialect_, column.name);
+    std::optional<std::int64_t> count;
+    try {
+      switch (dialect_.kind) {
+        case DbKind::Sqlite:
+          count = connection_.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?", {index});
+          break;
+        case DbKind::PostgreSql:
+          count = connection_.QueryInt("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'tbmainzy' AND indexname = ?",
+                                       {index});
+          break;
+        case DbKind::SqlServer:
+          count = connection_.QueryInt(
+              "SELECT COUNT(*) FROM sys.indexes WHERE name = ? AND object_id = OBJECT_ID('TBMAINZY')", {index});
+          break;
+        case DbKind::MySql:
+          count = connection_.QueryInt(
+              "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = ?",
+              {index});
+          break;
+        case DbKind::Oracle:
+          count = connection_.QueryInt("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = ?", {index});
+          break;
+        case DbKind::Db2:
+        case DbKind::Unknown: break;
+      }
+    } catch (const OdbcError&) {
+      count.reset();
+    }
+    column.hasIndex = count.value_or(0) > 0;
+  }
+  return columns;
+}
+
+void Repository::SaveColumn(const DbColumn& column, int position) {
+  connection_.Execute(
+      "UPDATE TBCFGPZ SET CNAME = ?, CTYPE = ?, CDEF = ?, CORD = ?, CVISIBLE = ?, CWIDTH = ?, CVLIST = ?, CBENUM = ? "
+      "WHERE CID = ?",
+      {column.displayName, std::int64_t{static_cast<int>(column.type)}, column.defaultValue, std::int64_t{position},
+       std::int64_t{column.visible ? 1 : 0}, column.width, column.valueList,
+       std::int64_t{column.enumerationOnly ? 1 : 0}, FoldName(dialect_, column.name)});
+}
+
+void Repository::CreateIndex(const DbColumn& column) {
+  connection_.Execute("CREATE INDEX " + Quote(dialect_, IndexName(dialect_, column.name)) + " ON TBMAINZY (" +
+                      Quote(dialect_, column.name) + ")");
+}
+
+void Repository::AddColumn(const DbColumn& column, int position) {
+  Transaction transaction(connection_);
+  connection_.Execute(ConfigRowInsertSql(), ConfigRowParams(dialect_, column, position));
+  connection_.Execute("ALTER TABLE TBMAINZY ADD " + ColumnDefinition(dialect_, column));
+  if (column.hasIndex && column.type != ColumnType::File) {
+    CreateIndex(column);
+  }
+  transaction.Commit();
+}
+
+void Repository::RebuildDecimal(const DbColumn& column) {
+  // SQLite cannot change a column's type: a new column takes the rounded values and the old one's name.
+  const std::string name = Quote(dialect_, column.name);
+  const std::string scratch = Quote(dialect_, column.name + "0rebuilt");
+  connection_.Execute("ALTER TABLE TBMAINZY ADD " + scratch + " " + SqlTypeName(dialect_, column.type, column.scale));
+  connection_.Execute("UPDATE TBMAINZY SET " + scratch + " = ROUND(" + name + ", " + std::to_string(column.scale) +
+                      ")");
+  if (column.hasIndex) {
+    connection_.Execute(DropIndexSql(dialect_, column.name));
+  }
+  connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + name);
+  connection_.Execute("ALTER TABLE TBMAINZY RENAME COLUMN " + scratch + " TO " + name);
+  if (column.hasIndex) {
+    CreateIndex(column);
+  }
+}
+
+void Repository::ModifyColumn(const DbColumn& before, const DbColumn& after, int position) {
+  Transaction transaction(connection_);
+  SaveColumn(after, position);
+  DbColumn indexed = after;
+  indexed.hasIndex = before.hasIndex;
+  if (after.type == ColumnType::Decimal && after.scale != before.scale) {
+    if (dialect_.kind == DbKind::Sqlite) {
+      RebuildDecimal(indexed);
+    } else {
+      connection_.Execute(AlterTypeSql(dialect_, after.name, SqlTypeName(dialect_, after.type, after.scale)));
+    }
+  }
+  if (after.hasIndex != before.hasIndex && after.type != ColumnType::File) {
+    if (after.hasIndex) {
+      CreateIndex(after);
+    } else {
+      connection_.Execute(DropIndexSql(dialect_, after.name));
+    }
+  }
+  transaction.Commit();
+}
+
+void Repository::DeleteColumn(const DbColumn& column) {
+  Transaction transaction(connection_);
+  if (column.hasIndex) {
+    connection_.Execute(DropIndexSql(dialect_, column.name));
+  }
+  connection_.Execute("DELETE FROM TBCFGPZ WHERE CID = ?", {FoldName(dialect_, column.name)});
+  connection_.Execute("ALTER TABLE TBMAINZY DROP COLUMN " + Quote(dialect_, column.name));
+  transaction.Commit();
+}
+
+void Repository::SaveOrder(const std::vector<DbColumn>& columns) {
+  Transaction transaction(connection_);
+  for (const DbColumn& column : columns) {
+    connection_.Execute("UPDATE TBCFGPZ SET CORD = ? WHERE CID = ?",
+                        {std::int64_t{column.order}, FoldName(dialect_, column.name)});
+  }
+  transaction.Commit();
+}
+
+std::string Repository::ValueMarker(const DbColumn& column) const {
+  // SQLite keeps whatever digits it is given; the declared scale rounds them as other servers do.
+  if (column.type == ColumnType::Decimal && dialect_.kind == DbKind::Sqlite) {
+    return "ROUND(?, " + std::to_string(column.scale) + ")";
+  }
+  return "?";
+}
+
+std::string Repository::StoreFile(StoredFile& file) {
+  file.id = NewBlobId();
+  connection_.Execute("INSERT INTO TBIMGTX (CID, CFNAME, CVAL) VALUES (?, ?, ?)", {file.id, file.fileName, file.bytes});
+  return file.id;
+}
+
+std::int64_t Repository::Insert(const std::vector<DbColumn>& columns, std::vector<Param> values,
+                                std::vector<StoredFile>& images, std::vector<std::optional<StoredFile>> files) {
+  Transaction transaction(connection_);
+  std::string imageIds;
+  for (StoredFile& image : images) {
+    imageIds += (imageIds.empty() ? "" : ";") + StoreFile(image);
+  }
+  values.resize(columns.size() - kFixedColumns);
+  files.resize(values.size());
+  std::string names = "CTIME, CIMAGE";
+  std::string marks = std::string(dialect_.now) + ", ?";
+  std::vector<Param> params{imageIds};
+  std::optional<std::int64_t> id;
+  if (!dialect_.nextId.empty()) {
+    id = connection_.QueryInt(std::string(dialect_.nextId));
+    names = "CID, " + names;
+    marks = "?, " + marks;
+    params.insert(params.begin(), id.value_or(0));
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const DbColumn& column = columns[kFixedColumns + i];
+    if (column.type == ColumnType::File && files[i]) {
+      StoreFile(*files[i]);
+      values[i] = FileCellText({files[i]->id, files[i]->fileName});
+    }
+    names += ", " + Quote(dialect_, column.name);
+    marks += ", " + ValueMarker(column);
+    params.push_back(values[i]);
+  }
+  connection_.Execute("INSERT INTO TBMAINZY (" + names + ") VALUES (" + marks + ")", params);
+  if (!id) {
+    id = connection_.QueryInt(std::string(dialect_.lastId));
+  }
+  transaction.Commit();
+  return id.value_or(0);
+}
+
+bool Repository::UpdateField(std::int64_t record, const DbColumn& column, const Param& value) {
+  return connection_.Execute(
+             "UPDATE TBMAINZY SET " + Quote(dialect_, column.name) + " = " + ValueMarker(column) + " WHERE CID = ?",
+             {value, record}) > 0;
+}
+
+bool Repository::ReplaceFile(std::int64_t record, const DbColumn& column, StoredFile file) {
+  Transaction transaction(connection_);
+  Statement row =
+      connection_.Query("SELECT " + Quote(dialect_, column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
+  if (!row.Fetch()) {
+    return false;
+  }
+  const auto old = ParseFileCell(row.Text(0).value_or(""));
+  StoreFile(file);
+  if (old) {
+    connection_.Execute("DELETE FROM TBIMGTX WHERE CID = ?", {old->id});
+  }
+  UpdateField(record, column, FileCellText({file.id, file.fileName}));
+  transaction.Commit();
+  return true;
+}
+
+std::optional<StoredFile> Repository::ReadFile(const std::string& id) {
+  Statement row = connection_.Query("SELECT CFNAME, CVAL FROM TBIMGTX WHERE CID = ?", {id});
+  if (!row.Fetch()) {
+    return std::nullopt;
+  }
+  StoredFile file{id, row.Text(0).value_or(""), {}};
+  file.bytes = row.Bytes(1).value_or(Blob{});
+  return file;
+}
+
+bool Repository::UpdateFile(const std::string& id, const Blob& bytes) {
+  // Counted first: some drivers report no row count for a statement with data at execution.
+  if (connection_.QueryInt("SELECT COUNT(*) FROM TBIMGTX WHERE CID = ?", {id}).value_or(0) == 0) {
+    return false;
+  }
+  connection_.Execute("UPDATE TBIMGTX SET CVAL = ? WHERE CID = ?", {bytes, id});
+  return true;
+}
+
+void Repository::Delete(const std::vector<DbColumn>& columns, const std::vector<std::int64_t>& records) {
+  std::string fields = "CIMAGE";
+  for (std::size_t i = kFixedColumns; i < columns.size(); ++i) {
+    if (columns[i].type == ColumnType::File) {
+      fields += ", " + Quote(dialect_, columns[i].name);
+    }
+  }
+  Transaction transaction(connection_);
+  for (std::int64_t record : records) {
+    std::vector<std::string> blobs;
+    {
+      Statement row = connection_.Query("SELECT " + fields + " FROM TBMAINZY WHERE CID = ?", {record});
+      if (!row.Fetch()) {
+        continue;
+      }
+      blobs = SplitIds(row.Text(0).value_or(""));
+      for (int i = 1; i < row.ColumnCount(); ++i) {
+        if (const auto cell = ParseFileCell(row.Text(i).value_or(""))) {
+          blobs.push_back(cell->id);
+        }
+      }
+    }
+    for (const std::string& blob : blobs) {
+      connection_.Execute("DELETE FROM TBIMGTX WHERE CID = ?", {blob});
+    }
+    connection_.Execute("DELETE FROM TBMAINZY WHERE CID = ?", {record});
+  }
+  transaction.Commit();
+}
+
+std::int64_t Repository::Count(const std::string& sql, const std::vector<Param>& params) {
+  return connection_.QueryInt(sql, params).value_or(0);
+}
+
+}  // namespace skylarq::db

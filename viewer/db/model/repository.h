@@ -1,0 +1,91 @@
+#pragma once
+
+// The records of an image database: its columns, and the statements that create, insert, update and delete. Every
+// change that touches more than one row runs in one transaction, and every value is bound.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "viewer/db/model/dialect.h"
+#include "viewer/db/model/odbc.h"
+#include "viewer/db/model/schema.h"
+
+namespace skylarq::db {
+
+// One stored image or file.
+struct StoredFile {
+  std::string id;  // empty until stored
+  std::string fileName;
+  Blob bytes;
+};
+
+// A file column's cell: the blob id and the file name, joined by a star.
+struct FileCell {
+  std::string id;
+  std::string fileName;
+};
+std::optional<FileCell> ParseFileCell(std::string_view cell);
+std::string FileCellText(const FileCell& cell);
+
+// Creates the database on the server unless it exists; SQLite and Oracle make none this way.
+void CreateDatabase(Connection& server, const Dialect& dialect, const std::string& name);
+
+class Repository {
+ public:
+  Repository(Connection& connection, const Dialect& dialect) : connection_(connection), dialect_(dialect) {}
+
+  const Dialect& GetDialect() const { return dialect_; }
+  Connection& GetConnection() { return connection_; }
+
+  // Creates the three tables, the version row and the column rows in one transaction.
+  void Create(const std::vector<DbColumn>& columns);
+  void Drop();
+
+  // Whether the database carries the version row of this schema.
+  bool CheckVersion();
+  // The columns of the record table: the fixed three, then the others in table order, configured from their rows.
+  std::vector<DbColumn> LoadColumns();
+  // Writes a column's row, with its name folded as it was inserted.
+  void SaveColumn(const DbColumn& column, int position);
+
+  // Adds a user column: its row, the column and its index, in one transaction.
+  void AddColumn(const DbColumn& column, int position);
+  // Changes a user column's settings, its index and the scale of a decimal. A new scale rounds the stored values.
+  void ModifyColumn(const DbColumn& before, const DbColumn& after, int position);
+  // Removes a user column with its row and index, in one transaction; the blobs of a file column stay.
+  void DeleteColumn(const DbColumn& column);
+  // Stores every column's place.
+  void SaveOrder(const std::vector<DbColumn>& columns);
+
+  // Inserts a record with its images and the files of its file columns, in one transaction; returns its id and
+  // gives each image its blob id. `values` holds one parameter per user column, in column order.
+  std::int64_t Insert(const std::vector<DbColumn>& columns, std::vector<Param> values, std::vector<StoredFile>& images,
+                      std::vector<std::optional<StoredFile>> files = {});
+  // Changes one field of a record; false when the record is gone.
+  bool UpdateField(std::int64_t record, const DbColumn& column, const Param& value);
+  // Replaces a file cell's file: the new blob in, the old one out, the cell set, in one transaction.
+  bool ReplaceFile(std::int64_t record, const DbColumn& column, StoredFile file);
+
+  std::optional<StoredFile> ReadFile(const std::string& id);
+  // Writes a blob back; false when its row is gone.
+  bool UpdateFile(const std::string& id, const Blob& bytes);
+
+  // Deletes records and every blob they refer to, from CIMAGE and from every file column, shown or hidden, in one
+  // transaction: when any statement fails nothing is deleted.
+  void Delete(const std::vector<DbColumn>& columns, const std::vector<std::int64_t>& records);
+
+  std::int64_t Count(const std::string& sql, const std::vector<Param>& params);
+
+ private:
+  std::string StoreFile(StoredFile& file);
+  std::string ValueMarker(const DbColumn& column) const;
+  void CreateIndex(const DbColumn& column);
+  void RebuildDecimal(const DbColumn& column);
+
+  Connection& connection_;
+  const Dialect& dialect_;
+};
+
+}  // namespace skylarq::db

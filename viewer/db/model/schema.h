@@ -1,0 +1,57 @@
+#pragma once
+
+// The three tables of the image database and the record of one column of the record table.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "viewer/db/model/dialect.h"
+#include "viewer/db/model/odbc.h"
+
+namespace skylarq::db {
+
+inline constexpr std::string_view kRecordTable = "TBMAINZY";
+inline constexpr std::string_view kConfigTable = "TBCFGPZ";
+inline constexpr std::string_view kImageTable = "TBIMGTX";
+// The configuration row that marks a database as ours.
+inline constexpr std::string_view kVersionRow = "@VER";
+inline constexpr std::string_view kSchemaId = "{c4f30363-df7b-4727-add9-238454d9bb41}";
+inline constexpr int kSchemaVersion = -1;
+inline constexpr int kFixedColumns = 3;  // CID, CTIME, CIMAGE
+
+struct DbColumn {
+  ColumnType type = ColumnType::Text;
+  std::string name;
+  std::string displayName;
+  std::string defaultValue;  // "~" stands for the last value entered
+  bool hasIndex = false;
+  bool visible = true;
+  bool enumerationOnly = false;
+  std::int64_t width = 0;  // millionths of the list's width; 0 is an equal share
+  int order = -1;
+  int scale = 0;
+  std::string valueList;  // see SplitValueList
+};
+
+// CID, CTIME and CIMAGE, with the given display names.
+std::vector<DbColumn> DefaultColumns(std::string_view idName = "ID", std::string_view timeName = "Time",
+                                     std::string_view imageName = "Image");
+
+// The value list is the items joined by ";", with a ";" inside an item written "$$".
+std::vector<std::string> SplitValueList(std::string_view list);
+std::string JoinValueList(const std::vector<std::string>& items);
+// Whether an item survives the list encoding unchanged.
+bool IsStorableListItem(std::string_view item);
+
+// The SQL that declares one user column, after its quoted name.
+std::string ColumnDefinition(const Dialect& dialect, const DbColumn& column);
+
+// The statements that create an empty database with these columns, in order; the configuration rows follow
+// through ConfigRowInsert.
+std::vector<std::string> CreateStatements(const Dialect& dialect, const std::vector<DbColumn>& columns);
+std::string ConfigRowInsertSql();
+std::vector<Param> ConfigRowParams(const Dialect& dialect, const DbColumn& column, int position);
+std::vector<std::string> DropStatements(const Dialect& dialect);
+
+}  // namespace skylarq::db
