@@ -23,11 +23,11 @@ pixwerk::Area WorkArea(const ImageWindow& window) {
   return selection.isEmpty() ? pixwerk::Area{} : pixwerk::Area{selection};
 }
 
-bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label) {
+bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label, WorkOn workOn) {
   const DocumentPtr document = window.Document();
   if (!document || !document->CanEdit() || !work) return false;
   const SharedImage source = document->Image();
-  const pixwerk::Area area = WorkArea(window);
+  const pixwerk::Area area = workOn == WorkOn::Selection ? WorkArea(window) : pixwerk::Area{};
   ImageDib result;
   const bool finished =
       RunWithProgress(&window, label, [&result, &work, &source, &area](JobControl&) { result = work(*source, area); });

@@ -24,9 +24,13 @@ QString StepLabel(const char* textKey, const QString& values = {});
 /// The selection of the window as the part to work on; the whole image when nothing is selected.
 pixwerk::Area WorkArea(const ImageWindow& window);
 
-/// Runs `work` on the window's image inside its selection with progress, and makes the result one undo step named
-/// `label`. False when the user cancelled or the work made nothing; the document is then as it was.
-bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label);
+/// What a command changes: the selection if there is one, or the whole image whatever is selected.
+enum class WorkOn { Selection, WholeImage };
+
+/// Runs `work` on the window's image with progress, and makes the result one undo step named `label`. False when the
+/// user cancelled or the work made nothing; the document is then as it was.
+bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label,
+                  WorkOn workOn = WorkOn::Selection);
 
 class PreviewOverlay;
 
