@@ -8,6 +8,8 @@
 #include "viewer/libs/pixwerk/filters.h"
 #include "viewer/libs/pixwerk/tables.h"
 #include "viewer/process/auto_correction.h"
+#include "viewer/process/curves_dialog.h"
+#include "viewer/process/levels_dialog.h"
 #include "viewer/process/preview.h"
 #include "viewer/process/value_dialog.h"
 #include "viewer/view/shell.h"
@@ -147,6 +149,10 @@ void AddAdjustments(Shell& shell) {
            return pixwerk::BrightnessContrastTables(image.SampleBits(), adjustment);
          });
        }});
+  AddDialog(shell, "process.levels", "ids_cmdlevels", kAdjustGroup,
+            [](ImageWindow& window) { return new LevelsDialog(window); });
+  AddDialog(shell, "process.curves", "ids_cmdcurves", kAdjustGroup,
+            [](ImageWindow& window) { return new CurvesDialog(window); });
   AddDialog(shell, "process.autocorrection", "ids_cmdautocorrection", kAdjustGroup,
             [](ImageWindow& window) { return new AutoCorrectionDialog(window); });
   shell.AddCommand({.id = "process.autocorrect",

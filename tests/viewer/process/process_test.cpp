@@ -8,6 +8,8 @@
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/panes/undo_pane.h"
 #include "viewer/process/auto_correction.h"
+#include "viewer/process/curves_dialog.h"
+#include "viewer/process/levels_dialog.h"
 #include "viewer/process/preview.h"
 #include "viewer/process/value_dialog.h"
 #include "viewer/view/image_commands.h"
@@ -99,6 +101,26 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
   EXPECT_EQ(BytesOf(Current()), original);
   EXPECT_EQ(shell->ActiveDocument()->History().back().label,
             "Brightness/Contrast/Gamma Brightness 0, Contrast 0, Gamma 1.00");
+
+  Through<LevelsDialog>("process.levels", [](LevelsDialog& dialog) { dialog.accept(); });
+  Through<CurvesDialog>("process.curves", [](CurvesDialog& dialog) { dialog.accept(); });
+  EXPECT_EQ(BytesOf(Current()), original);
+  EXPECT_EQ(shell->ActiveDocument()->History().size(), 4U);
+
+  // A smooth curve through (64, 128) of one colour.
+  Through<CurvesDialog>("process.curves", [](CurvesDialog& dialog) {
+    dialog.SetCurve(0, {.points = {{0, 0}, {64 / 255.0, 128 / 255.0}, {1, 1}}, .kind = pixwerk::CurveKind::Smooth});
+    dialog.accept();
+  });
+  int reds = 0;
+  for (int y = 0; y < Current().Height(); ++y) {
+    for (int x = 0; x < Current().Width(); ++x) {
+      if (original[y * Current().Stride() + 3 * x + 2] != 64) continue;
+      ++reds;
+      EXPECT_EQ(Current().Row(y)[3 * x + 2], 128);
+    }
+  }
+  EXPECT_GT(reds, 0);
 
   // 50 to 200 in even steps, with no clip: 50 becomes 0, 110 becomes 102 and 200 becomes 255.
   ImageDib ramp = ImageDib::Create(151, 1, {8});
