@@ -93,6 +93,7 @@ void LevelsDialog::ShowColour() {
   }
   HistogramGraph::Options options = graph_->GetOptions();
   options.editable = true;
+  options.curvesShown = true;
   options.greyOnly = grey_;
   options.channel =
       grey_ ? HistogramGraph::kGrey
