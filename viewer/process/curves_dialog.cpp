@@ -120,9 +120,7 @@ CurvesDialog::CurvesDialog(ImageWindow& window)
       editor_(new CurveEditor),
       kind_(new QComboBox),
       degree_(new QSpinBox) {
-  channel_->addItems(
-      grey_ ? QStringList{Tr("ids_levelsgrey")}
-            : QStringList{Tr("ids_levelsall"), Tr("ids_levelsred"), Tr("ids_levelsgreen"), Tr("ids_levelsblue")});
+  channel_->addItems(ColourChoices(grey_));
   for (const char* key : kKindKeys) kind_->addItem(Tr(key));
   degree_->setRange(1, pixwerk::kMaxFitDegree);
   editor_->setToolTip(Tr("ids_curvehint"));
@@ -165,9 +163,8 @@ void CurvesDialog::SetCurve(int colour, const pixwerk::Curve& curve) {
 }
 
 ProcessWork CurvesDialog::MakeWork() const {
-  return [curves = curves_](const ImageDib& image, const pixwerk::Area& area) {
-    return pixwerk::ApplyTables(image, pixwerk::CurveTables(image.SampleBits(), curves), area);
-  };
+  return TableWork(
+      [curves = curves_](const ImageDib& image) { return pixwerk::CurveTables(image.SampleBits(), curves); });
 }
 
 QString CurvesDialog::Values() const {
@@ -179,9 +176,7 @@ QString CurvesDialog::Values() const {
     if (curve.kind == pixwerk::CurveKind::Fit) kind += QString::number(curve.degree);
     return kind + QLatin1Char(' ') + points.join(QLatin1Char(' '));
   };
-  const bool same = grey_ || (text(curves_[0]) == text(curves_[1]) && text(curves_[1]) == text(curves_[2]));
-  if (same) return text(curves_[0]);
-  return QStringList{text(curves_[0]), text(curves_[1]), text(curves_[2])}.join(QStringLiteral(", "));
+  return PerColourValues({text(curves_[0]), text(curves_[1]), text(curves_[2])});
 }
 
 }  // namespace skylarq

@@ -48,9 +48,7 @@ LevelsDialog::LevelsDialog(ImageWindow& window)
   gamma_->setRange(0.1, 10);
   gamma_->setDecimals(2);
   gamma_->setSingleStep(0.05);
-  channel_->addItems(
-      grey_ ? QStringList{Tr("ids_levelsgrey")}
-            : QStringList{Tr("ids_levelsall"), Tr("ids_levelsred"), Tr("ids_levelsgreen"), Tr("ids_levelsblue")});
+  channel_->addItems(ColourChoices(grey_));
   ImageDib converted;
   const ImageDib& image = pixwerk::ReadForm(*window.Document()->Image(), converted);
   graph_->SetData(GraphData(image, pixwerk::AreaRect(image, WorkArea(window))));
@@ -125,9 +123,8 @@ void LevelsDialog::SetLevels(int colour, const pixwerk::Levels& levels) {
 }
 
 ProcessWork LevelsDialog::MakeWork() const {
-  return [levels = levels_](const ImageDib& image, const pixwerk::Area& area) {
-    return pixwerk::ApplyTables(image, pixwerk::LevelsTables(image.SampleBits(), levels), area);
-  };
+  return TableWork(
+      [levels = levels_](const ImageDib& image) { return pixwerk::LevelsTables(image.SampleBits(), levels); });
 }
 
 QString LevelsDialog::Values() const {
@@ -139,9 +136,7 @@ QString LevelsDialog::Values() const {
         .arg(levels.outputLow)
         .arg(Level(levels.outputHigh, top_));
   };
-  const bool same = grey_ || (text(levels_[0]) == text(levels_[1]) && text(levels_[1]) == text(levels_[2]));
-  if (same) return text(levels_[0]);
-  return QStringList{text(levels_[0]), text(levels_[1]), text(levels_[2])}.join(QStringLiteral(", "));
+  return PerColourValues({text(levels_[0]), text(levels_[1]), text(levels_[2])});
 }
 
 }  // namespace skylarq

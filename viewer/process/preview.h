@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
+#include "viewer/libs/pixwerk/tables.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_window.h"
 
@@ -15,6 +17,14 @@ namespace skylarq {
 /// What a process command makes of an image: a new image that differs from `source` only inside `area`. It runs on
 /// any thread, so it must own what it uses.
 using ProcessWork = std::function<ImageDib(const ImageDib& source, const pixwerk::Area& area)>;
+
+/// Maps the area through the tables made for each image it gets.
+ProcessWork TableWork(std::function<pixwerk::Tables(const ImageDib&)> tables);
+
+/// The choices of a dialog that works on all colours at once or on one of them; a grey image has only grey.
+QStringList ColourChoices(bool grey);
+/// The values of each colour, red first, as they follow the command; once when they are all the same.
+QString PerColourValues(const std::array<QString, 3>& values);
 
 /// The longest name that an undo step of a process command gets.
 inline constexpr int kMaxStepLabel = 76;

@@ -30,12 +30,6 @@ ImageWindow* EditableWindow(const Shell& shell) {
   return image && image->Form() != ImageForm::Raw ? window : nullptr;
 }
 
-ProcessWork TableWork(std::function<pixwerk::Tables(const ImageDib&)> tables) {
-  return [tables = std::move(tables)](const ImageDib& image, const Area& area) {
-    return pixwerk::ApplyTables(image, tables(image), area);
-  };
-}
-
 struct OneClick {
   const char* id;
   const char* text;
