@@ -92,6 +92,9 @@ TEST_F(ProcessTest, AFilterInsideASelectionLeavesEveryByteOutsideUnchanged) {
         }
     EXPECT_GT(changedInside, 1000) << command;
   }
+
+  Open(NoiseImage(64, 48, {8, BayerCode::Rggb}));
+  EXPECT_FALSE(shell->Commands().IsEnabled("process.smooth")) << "a raw image is developed first";
 }
 
 TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange) {
@@ -121,6 +124,14 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
     }
   }
   EXPECT_GT(reds, 0);
+
+  Through<CurvesDialog>("process.curves", [](CurvesDialog& dialog) {
+    pixwerk::Curve many{.kind = pixwerk::CurveKind::Fit};
+    for (int i = 0; i < pixwerk::kMaxCurvePoints; ++i) many.points.push_back({i / 15.0, i / 15.0});
+    dialog.SetCurve(-1, many);
+    dialog.accept();
+  });
+  EXPECT_EQ(shell->ActiveDocument()->History().back().label.size(), kMaxStepLabel);
 
   // 50 to 200 in even steps, with no clip: 50 becomes 0, 110 becomes 102 and 200 becomes 255.
   ImageDib ramp = ImageDib::Create(151, 1, {8});
