@@ -70,7 +70,7 @@ TEST_F(ProcessTest, AFilterOfADeepFileIsOneStepThatUndoTakesBackToTheFilesBytes)
   EXPECT_EQ(document->History().back().label, "Sharpen Amount 10.0, Radius 0.5");
 }
 
-TEST_F(ProcessTest, AFilterInsideASelectionLeavesEveryByteOutsideUnchanged) {
+TEST_F(ProcessTest, FiltersLeaveEveryByteOutsideTheSelectionWhileBalanceOnlySamplesIt) {
   ImageWindow& window = Open(NoiseImage(300, 200, {24}));
   const QRect selection(50, 40, 100, 100);
   window.SetSelection(selection);
@@ -92,6 +92,20 @@ TEST_F(ProcessTest, AFilterInsideASelectionLeavesEveryByteOutsideUnchanged) {
         }
     EXPECT_GT(changedInside, 1000) << command;
   }
+
+  // The selection's mean becomes neutral, and the whole image takes the gains.
+  ImageDib blueless = NoiseImage(300, 200, {24});
+  for (int y = 0; y < blueless.Height(); ++y)
+    for (int x = 0; x < blueless.Width(); ++x) blueless.Row(y)[3 * x] /= 2;
+  ImageWindow& tinted = Open(std::move(blueless));
+  tinted.SetSelection(selection);
+  const ImageDib unbalanced = Current().Clone();
+  RunCommand("process.balance");
+  const cv::Scalar mean = cv::mean(pixwerk::MatView(Current())(cv::Rect(50, 40, 100, 100)));
+  EXPECT_NEAR(mean[0], mean[2], 1.0);
+  EXPECT_NEAR(mean[1], mean[2], 1.0);
+  EXPECT_GT(cv::mean(pixwerk::MatView(Current()))[0], cv::mean(pixwerk::MatView(unbalanced))[0] * 1.5)
+      << "outside the selection too";
 
   Open(NoiseImage(64, 48, {8, BayerCode::Rggb}));
   EXPECT_FALSE(shell->Commands().IsEnabled("process.smooth")) << "a raw image is developed first";
