@@ -10,6 +10,7 @@
 #include "viewer/options/options.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
+#include "viewer/process/process.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -28,6 +29,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterFiles(shell);
   RegisterOptions(shell);
   RegisterDatabase(shell);
+  RegisterProcess(shell);
 }
 
 }  // namespace skylarq
