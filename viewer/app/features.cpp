@@ -8,6 +8,7 @@
 #include "viewer/options/options.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
+#include "viewer/process/process.h"
 #include "viewer/process/process_analysis.h"
 #include "viewer/view/image_commands.h"
 
@@ -25,6 +26,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterHistogramPane(shell);
   RegisterFiles(shell);
   RegisterOptions(shell);
+  RegisterProcess(shell);
   RegisterProcessAnalysis(shell);
 }
 

@@ -36,7 +36,10 @@ const MenuLayout& MainMenuLayout() {
           "image.resolution", "image.dpi", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
       {"ids_menumeasure", {MenuItem::Group("measure.tools")}},
-      {"ids_menuprocess", {MenuItem::Group("process.filters")}},
+      {"ids_menuprocess", {
+          {"ids_menuadjust", {MenuItem::Group("process.adjust")}},
+          {"ids_menufilter", {MenuItem::Group("process.filter")}}, kSeparator,
+          MenuItem::Group("process.filters")}},
       {"ids_menusetup", {
           "setup.calibrate", "setup.magnification", "setup.units", "setup.angleunit", kSeparator,
           "setup.targets", "setup.diagnose", kSeparator,

@@ -1,0 +1,178 @@
+#include "viewer/process/preview.h"
+
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
+
+#include "viewer/base/image_convert.h"
+#include "viewer/base/jobs.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq {
+
+QString StepLabel(const char* textKey, const QString& values) {
+  QString name = Tr(textKey).remove(QLatin1Char('&'));
+  while (name.endsWith(QLatin1Char('.')) || name.endsWith(QChar(0x2026))) name.chop(1);
+  const QString label = values.isEmpty() ? name : name + QLatin1Char(' ') + values;
+  return label.left(kMaxStepLabel);
+}
+
+pixwerk::Area WorkArea(const ImageWindow& window) {
+  const QRect selection = window.Selection();
+  return selection.isEmpty() ? pixwerk::Area{} : pixwerk::Area{selection};
+}
+
+bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label) {
+  const DocumentPtr document = window.Document();
+  if (!document || !document->CanEdit() || !work) return false;
+  const SharedImage source = document->Image();
+  const pixwerk::Area area = WorkArea(window);
+  ImageDib result;
+  const bool finished =
+      RunWithProgress(&window, label, [&result, &work, &source, &area](JobControl&) { result = work(*source, area); });
+  if (!finished || result.IsNull()) return false;
+  document->ReplaceImage(Share(std::move(result)), label);
+  return true;
+}
+
+/// Paints the newest processed part over the picture, and asks for another when the part in sight is not covered.
+class PreviewOverlay : public Overlay {
+ public:
+  explicit PreviewOverlay(ProcessPreview& preview) : preview_(preview) {}
+
+  void Paint(QPainter& painter, const PaintContext& context) override {
+    if (!preview_.Work()) return;
+    const double factor = context.zoom.Factor();
+    const QRect visible = QRectF(QPointF(context.visible.topLeft()) / factor, QSizeF(context.visible.size()) / factor)
+                              .toAlignedRect()
+                              .intersected(QRect({}, context.imageSize));
+    if (!context.burning) preview_.Need(visible);
+    if (generation != current || picture.isNull()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, factor < 1);
+    painter.drawImage(context.Scaled(QRectF(rect)), picture);
+  }
+
+  void Repaint() const { Overlay::Repaint(); }
+
+  unsigned generation = 0;  ///< of the work that made the picture
+  unsigned current = 0;     ///< of the newest work
+  QRect rect;
+  QImage picture;
+  SharedImage pixels;  ///< what the picture shows
+
+ private:
+  ProcessPreview& preview_;
+};
+
+ProcessPreview::ProcessPreview(ImageWindow& window, int margin)
+    : window_(window), canvas_(&window.Canvas()), margin_(margin), overlay_(std::make_shared<PreviewOverlay>(*this)) {
+  window.Canvas().AddOverlay(overlay_, OverlayLevel::Picture);
+  if (const DocumentPtr& document = window.Document())
+    connect(document.get(), &ImageDocument::ImageChanged, this, &ProcessPreview::Reset);
+  connect(&window, &ImageWindow::SelectionChanged, this, &ProcessPreview::Reset);
+}
+
+ProcessPreview::~ProcessPreview() {
+  // The window may be closing with the dialog that owns this.
+  if (canvas_) canvas_->RemoveOverlay(*overlay_);
+}
+
+void ProcessPreview::SetWork(ProcessWork work) {
+  work_ = std::move(work);
+  Reset();
+}
+
+void ProcessPreview::Reset() {
+  overlay_->current = ++generation_;
+  overlay_->picture = {};
+  overlay_->pixels.reset();
+  pending_.reset();
+  overlay_->Repaint();
+}
+
+QRect ProcessPreview::ShownRect() const { return IsCurrent() ? overlay_->rect : QRect(); }
+
+bool ProcessPreview::IsCurrent() const { return overlay_->generation == generation_ && !overlay_->picture.isNull(); }
+
+void ProcessPreview::Need(const QRect& visible) {
+  const DocumentPtr& document = window_.Document();
+  if (!work_ || !document || !document->Image()) return;
+  const QRect inner = visible.intersected(pixwerk::AreaRect(*document->Image(), WorkArea(window_)));
+  if (inner.isEmpty() || (IsCurrent() && overlay_->rect.contains(inner))) return;
+  if (running_) {
+    pending_ = inner;
+    return;
+  }
+  Start(inner);
+}
+
+void ProcessPreview::Start(const QRect& inner) {
+  const SharedImage source = window_.Document()->Image();
+  const QRect outer = inner.adjusted(-margin_, -margin_, margin_, margin_).intersected(QRect({}, source->Size()));
+  const QRect part(inner.topLeft() - outer.topLeft(), inner.size());
+  running_ = true;
+  RunInBackground(
+      this,
+      [source, outer, part, work = work_] {
+        ImageDib converted;
+        const ImageDib& readable = pixwerk::ReadForm(*source, converted);
+        const ImageDib processed = work(CropDib(readable, outer), pixwerk::Area{part});
+        return processed.IsNull() ? ImageDib() : CropDibTo32(processed, part);
+      },
+      [this, generation = generation_, inner](ImageDib picture) { Finished(generation, inner, std::move(picture)); });
+}
+
+void ProcessPreview::Finished(unsigned generation, const QRect& rect, ImageDib picture) {
+  running_ = false;
+  if (generation == generation_ && !picture.IsNull()) {
+    overlay_->generation = generation;
+    overlay_->rect = rect;
+    overlay_->pixels = Share(std::move(picture));
+    overlay_->picture = ToQImage(overlay_->pixels);
+    overlay_->Repaint();
+    emit Updated();
+  }
+  if (pending_) {
+    const QRect next = *pending_;
+    pending_.reset();
+    Need(next);
+  }
+}
+
+ProcessDialog::ProcessDialog(ImageWindow& window, const char* titleKey, int margin)
+    : QDialog(&window),
+      titleKey_(titleKey),
+      form_(new QFormLayout),
+      previewCheck_(new QCheckBox(Tr("ids_preview"))),
+      preview_(std::make_unique<ProcessPreview>(window, margin)) {
+  setWindowTitle(StepLabel(titleKey));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form_);
+  layout->addWidget(previewCheck_);
+  layout->addWidget(buttons);
+  previewCheck_->setChecked(true);
+  connect(previewCheck_, &QCheckBox::toggled, this, &ProcessDialog::ValuesChanged);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void ProcessDialog::ValuesChanged() { preview_->SetWork(previewCheck_->isChecked() ? MakeWork() : ProcessWork()); }
+
+bool ProcessDialog::Apply() {
+  preview_->SetWork({});
+  return ApplyProcess(preview_->Window(), MakeWork(), StepLabel(titleKey_, Values()));
+}
+
+void ProcessDialog::done(int result) {
+  if (result == Accepted && !Apply() && preview_->Window().Document() && preview_->Window().Document()->CanEdit()) {
+    // Cancelled while applying: stay open with the values.
+    ValuesChanged();
+    return;
+  }
+  preview_->SetWork({});
+  QDialog::done(result);
+}
+
+}  // namespace skylarq

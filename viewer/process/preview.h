@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+
+/// What a process command makes of an image: a new image that differs from `source` only inside `area`. It runs on
+/// any thread, so it must own what it uses.
+using ProcessWork = std::function<ImageDib(const ImageDib& source, const pixwerk::Area& area)>;
+
+/// The longest name that an undo step of a process command gets.
+inline constexpr int kMaxStepLabel = 76;
+/// The command's text without its mnemonic and dots, then its values: "Median 5", cut to `kMaxStepLabel`.
+QString StepLabel(const char* textKey, const QString& values = {});
+
+/// The selection of the window as the part to work on; the whole image when nothing is selected.
+pixwerk::Area WorkArea(const ImageWindow& window);
+
+/// Runs `work` on the window's image inside its selection with progress, and makes the result one undo step named
+/// `label`. False when the user cancelled or the work made nothing; the document is then as it was.
+bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label);
+
+class PreviewOverlay;
+
+/// Shows what a dialog's work would make of the picture in a window, without touching the document: an overlay under
+/// everything else paints the processed part in sight, worked out in the background from that part and `margin`
+/// pixels around it, so that a kernel at the edge sees its real neighbours. The newest work wins. The preview goes
+/// when this object does.
+class ProcessPreview : public QObject {
+  Q_OBJECT
+
+ public:
+  ProcessPreview(ImageWindow& window, int margin);
+  ~ProcessPreview() override;
+
+  ImageWindow& Window() const { return window_; }
+  /// Shows what `work` makes of the part in sight; null shows the picture as it is.
+  void SetWork(ProcessWork work);
+  void SetMargin(int margin) { margin_ = margin; }
+  const ProcessWork& Work() const { return work_; }
+
+  /// The part of the image (in its pixels) that the overlay can paint now: nothing while work is outstanding.
+  QRect ShownRect() const;
+  /// Whether the picture shown is the newest work's.
+  bool IsCurrent() const;
+
+  /// Asks for the processed part of `visible` (in image pixels), unless it is being made or is shown already.
+  void Need(const QRect& visible);
+
+ signals:
+  /// A new preview was painted; tests wait for it.
+  void Updated();
+
+ private:
+  void Start(const QRect& rect);
+  void Finished(unsigned generation, const QRect& rect, ImageDib picture);
+  void Reset();
+
+  ImageWindow& window_;
+  QPointer<ImageCanvas> canvas_;
+  int margin_;
+  ProcessWork work_;
+  std::shared_ptr<PreviewOverlay> overlay_;
+  unsigned generation_ = 0;  ///< of the newest work and image
+  bool running_ = false;
+  std::optional<QRect> pending_;  ///< asked for while the last was running
+};
+
+/// A dialog whose values preview on the picture: Preview, OK to apply and Cancel to leave everything as it was. A
+/// dialog fills `Form()` and tells of each change with `ValuesChanged`.
+class ProcessDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  /// `titleKey` is the command's text key; it names the dialog and the undo step.
+  ProcessDialog(ImageWindow& window, const char* titleKey, int margin = 0);
+
+  QFormLayout& Form() const { return *form_; }
+  ProcessPreview& Preview() const { return *preview_; }
+  QCheckBox& PreviewCheck() const { return *previewCheck_; }
+
+  /// The work for the present values.
+  virtual ProcessWork MakeWork() const = 0;
+  /// The present values as they follow the command in the undo step's name.
+  virtual QString Values() const = 0;
+
+  /// Applies the present values to the document; false when nothing changed.
+  bool Apply();
+
+ protected:
+  /// Call from every control that changes the work.
+  void ValuesChanged();
+  void done(int result) override;
+
+ private:
+  const char* titleKey_;
+  QFormLayout* form_;
+  QCheckBox* previewCheck_;
+  std::unique_ptr<ProcessPreview> preview_;
+};
+
+}  // namespace skylarq
