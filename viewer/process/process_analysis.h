@@ -4,7 +4,7 @@ namespace skylarq {
 
 class Shell;
 
-/// The Process menu's commands that look at a picture: the line profile.
+/// The Process menu's commands that pick or colour levels, and the line profile.
 void RegisterProcessAnalysis(Shell& shell);
 
 }  // namespace skylarq
