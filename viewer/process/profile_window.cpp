@@ -107,7 +107,7 @@ ProfileWindow::ProfileWindow(Shell& shell) : QWidget(shell.MainWindow(), Qt::Too
   layout->setSpacing(0);
   layout->addWidget(bar);
   layout->addWidget(graph_, 1);
-  resize(560, 360);
+  resize(640, 380);
 
   connect(graph_, &ProfileGraph::ViewChanged, this, &ProfileWindow::UpdateActions);
   connect(&shell, &Shell::ActiveWindowChanged, this,

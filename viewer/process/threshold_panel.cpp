@@ -86,7 +86,7 @@ QWidget* ThresholdPanel::MakeGreyPage() {
   channel_->setEnabled(!grey_);
   const int bits = std::max(8, static_cast<int>(std::bit_width(static_cast<unsigned>(limit_))));
   graph_ = new HistogramGraph(bits, page);
-  graph_->SetOptions({.channel = HistogramGraph::kGrey, .greyOnly = true, .editable = true});
+  graph_->SetOptions({.channel = HistogramGraph::kGrey, .greyOnly = true, .editable = true, .curvesShown = true});
   graph_->setMinimumSize(256, 120);
   low_ = LevelSpin(limit_, 0, page);
   low_->setObjectName("thresholdlow");
