@@ -2,16 +2,13 @@
 #include <QFile>
 #include <algorithm>
 
+#include "tests/viewer/process/analysis_test.h"
 #include "tests/viewer/support/live/gestures.h"
-#include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
-#include "viewer/process/process_analysis.h"
 #include "viewer/process/profile_line.h"
 #include "viewer/process/profile_window.h"
 #include "viewer/view/image_canvas.h"
-#include "viewer/view/image_commands.h"
-#include "viewer/view/image_window.h"
 #include "viewer/widgets/profile_graph.h"
 
 namespace skylarq {
@@ -25,19 +22,8 @@ ImageDib Stripe() {
   return image;
 }
 
-class ProfileWindowTest : public ShellTest {
+class ProfileWindowTest : public AnalysisTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    StartShell({RegisterImageView, RegisterProcessAnalysis});
-  }
-
-  ImageWindow& Open(ImageDib image) {
-    auto* window = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(std::move(image))}));
-    QCoreApplication::processEvents();
-    return *window;
-  }
-
   ProfileWindow& Profile() {
     RunCommand("process.profile");
     ProfileWindow* window = ProfileWindow::Find(*shell);

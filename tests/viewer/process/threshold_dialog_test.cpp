@@ -3,15 +3,12 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
-#include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/process/analysis_test.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/pixwerk/colour.h"
-#include "viewer/process/process_analysis.h"
 #include "viewer/process/pseudo_colour_dialog.h"
 #include "viewer/process/threshold_dialog.h"
 #include "viewer/process/threshold_panel.h"
-#include "viewer/view/image_commands.h"
-#include "viewer/view/image_window.h"
 
 namespace skylarq {
 namespace {
@@ -41,19 +38,7 @@ ImageDib SixColours() {
   return image;
 }
 
-class ProcessDialogsTest : public ShellTest {
- protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    StartShell({RegisterImageView, RegisterProcessAnalysis});
-  }
-
-  ImageWindow& Open(ImageDib image) {
-    auto* window = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(std::move(image))}));
-    QCoreApplication::processEvents();
-    return *window;
-  }
-};
+using ProcessDialogsTest = AnalysisTest;
 
 TEST_F(ProcessDialogsTest, OtsusLevelIsTheLibrarysAndTheMaskIsWhiteExactlyAboveIt) {
   ImageWindow& window = Open(TwoPopulations());
