@@ -45,8 +45,7 @@ ImageDib TintMatches(const ImageDib& image, const ImageDib& mask) {
 
 ThresholdDialog::ThresholdDialog(ImageWindow& window) : ProcessDialog(window, "ids_cmdthreshold") {
   setObjectName("thresholddialog");
-  ImageDib converted;
-  panel_ = new ThresholdPanel(pixwerk::ReadForm(*window.Document()->Image(), converted), this);
+  panel_ = new ThresholdPanel(window.Document()->Image(), this);
   output_ = new QComboBox(this);
   output_->setObjectName("thresholdoutput");
   for (const char* text : kOutputs) output_->addItem(Tr(text));

@@ -49,12 +49,12 @@ QSpinBox* LevelSpin(int limit, int value, QWidget* parent) {
 
 }  // namespace
 
-ThresholdPanel::ThresholdPanel(const ImageDib& image, QWidget* parent)
-    : QWidget(parent), limit_(pixwerk::SampleLimit(image)), grey_(image.Channels() == 1) {
-  const QRect whole({}, image.Size());
-  for (const auto& [channel, text] : kChannels) {
-    counts_[static_cast<size_t>(channel)] = pixwerk::CountLevels(image, whole, channel);
-  }
+ThresholdPanel::ThresholdPanel(SharedImage image, QWidget* parent)
+    : QWidget(parent),
+      image_(std::move(image)),
+      readable_(pixwerk::ReadForm(*image_, converted_)),
+      limit_(pixwerk::SampleLimit(readable_)),
+      grey_(readable_.Channels() == 1) {
   mode_ = new QComboBox(this);
   mode_->setObjectName("thresholdmode");
   mode_->addItem(Tr("ids_thresholdgrey"));
@@ -173,7 +173,12 @@ void ThresholdPanel::SpaceChanged() {
 }
 
 const std::vector<uint64_t>& ThresholdPanel::Counts() const {
-  return counts_[static_cast<size_t>(channel_->currentData().toInt())];
+  const int channel = channel_->currentData().toInt();
+  std::vector<uint64_t>& counts = counts_[static_cast<size_t>(channel)];
+  if (counts.empty()) {
+    counts = pixwerk::CountLevels(readable_, QRect({}, readable_.Size()), static_cast<pixwerk::Channel>(channel));
+  }
+  return counts;
 }
 
 void ThresholdPanel::ChannelChanged() {

@@ -23,8 +23,8 @@ class ThresholdPanel : public QWidget {
  public:
   enum class Mode { Grey, Colour };
 
-  /// Ranges for `image`, which must be in a form that pixel work takes; it is read only here.
-  explicit ThresholdPanel(const ImageDib& image, QWidget* parent = nullptr);
+  /// Ranges for `image`, whose histograms it shows.
+  explicit ThresholdPanel(SharedImage image, QWidget* parent = nullptr);
 
   Mode CurrentMode() const;
   void SetMode(Mode mode);
@@ -50,10 +50,13 @@ class ThresholdPanel : public QWidget {
   void ShowRangeOnGraph();
   const std::vector<uint64_t>& Counts() const;
 
+  SharedImage image_;
+  ImageDib converted_;
+  const ImageDib& readable_;
   int limit_;
   bool grey_;
-  /// The levels of each channel, in the order of `pixwerk::Channel`.
-  std::array<std::vector<uint64_t>, 4> counts_;
+  /// The levels of each channel, in the order of `pixwerk::Channel`, counted when the channel is first shown.
+  mutable std::array<std::vector<uint64_t>, 4> counts_;
   QComboBox* mode_;
   QStackedWidget* pages_;
   QComboBox* channel_;
