@@ -149,7 +149,7 @@ void ProfileWindow::LineChanged(ImageWindow& window, QPoint /*from*/, QPoint /*t
 }
 
 void ProfileWindow::FrameChanged() {
-  if (window_ && window_->Document() && window_->Document()->Kind() == FrameKind::Live) {
+  if (window_ && window_->Document() && !IsStillKind(window_->Document()->Kind())) {
     if (lastFrame_.isValid() && lastFrame_.elapsed() < kLiveInterval) return;
     lastFrame_.start();
     Resample(true);

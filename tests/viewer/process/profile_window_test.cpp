@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 
@@ -100,6 +101,33 @@ TEST_F(ProfileWindowTest, TheStatisticsLineIsRememberedAndThereIsOneWindow) {
   profile.close();
   QCoreApplication::processEvents();
   EXPECT_FALSE(Profile().Graph().ShowStats());
+}
+
+}  // namespace
+}  // namespace skylarq
+
+namespace skylarq {
+namespace {
+
+TEST_F(ProfileWindowTest, LiveVideoAddsAtMostTenProfilesASecondToTheRecord) {
+  ImageWindow& window =
+      *dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(Stripe()), .kind = FrameKind::Live}));
+  QCoreApplication::processEvents();
+  ProfileWindow& profile = Profile();
+  const auto line = std::dynamic_pointer_cast<ProfileLine>(window.Canvas().Tool());
+  ASSERT_TRUE(line);
+  line->SetLine({0, 0}, {4, 0});
+  profile.SetRecording(true);
+  ASSERT_EQ(profile.Shown().samples.size(), 5);
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 20; ++i) window.Document()->ShowImage(Share(Stripe()));  // a burst of frames
+  const size_t profiles = profile.Shown().samples.size() / 5 - 1;
+  EXPECT_LE(profiles, 1 + clock.elapsed() / 100);
+  EXPECT_GE(profiles, 1);
+  QTest::qWait(120);
+  window.Document()->ShowImage(Share(Stripe()));
+  EXPECT_EQ(profile.Shown().samples.size() / 5 - 1, profiles + 1);
 }
 
 }  // namespace
