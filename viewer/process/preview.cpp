@@ -18,16 +18,32 @@ QString StepLabel(const char* textKey, const QString& values) {
   return label.left(kMaxStepLabel);
 }
 
+ProcessWork TableWork(std::function<pixwerk::Tables(const ImageDib&)> tables) {
+  return [tables = std::move(tables)](const ImageDib& image, const pixwerk::Area& area) {
+    return pixwerk::ApplyTables(image, tables(image), area);
+  };
+}
+
+QStringList ColourChoices(bool grey) {
+  if (grey) return {Tr("ids_levelsgrey")};
+  return {Tr("ids_levelsall"), Tr("ids_levelsred"), Tr("ids_levelsgreen"), Tr("ids_levelsblue")};
+}
+
+QString PerColourValues(const std::array<QString, 3>& values) {
+  if (values[0] == values[1] && values[1] == values[2]) return values[0];
+  return QStringList(values.begin(), values.end()).join(QStringLiteral(", "));
+}
+
 pixwerk::Area WorkArea(const ImageWindow& window) {
   const QRect selection = window.Selection();
   return selection.isEmpty() ? pixwerk::Area{} : pixwerk::Area{selection};
 }
 
-bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label) {
+bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label, WorkOn workOn) {
   const DocumentPtr document = window.Document();
   if (!document || !document->CanEdit() || !work) return false;
   const SharedImage source = document->Image();
-  const pixwerk::Area area = WorkArea(window);
+  const pixwerk::Area area = workOn == WorkOn::Selection ? WorkArea(window) : pixwerk::Area{};
   ImageDib result;
   const bool finished =
       RunWithProgress(&window, label, [&result, &work, &source, &area](JobControl&) { result = work(*source, area); });

@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
+#include "viewer/libs/pixwerk/tables.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_window.h"
 
@@ -16,6 +18,14 @@ namespace skylarq {
 /// any thread, so it must own what it uses.
 using ProcessWork = std::function<ImageDib(const ImageDib& source, const pixwerk::Area& area)>;
 
+/// Maps the area through the tables made for each image it gets.
+ProcessWork TableWork(std::function<pixwerk::Tables(const ImageDib&)> tables);
+
+/// The choices of a dialog that works on all colours at once or on one of them; a grey image has only grey.
+QStringList ColourChoices(bool grey);
+/// The values of each colour, red first, as they follow the command; once when they are all the same.
+QString PerColourValues(const std::array<QString, 3>& values);
+
 /// The longest name that an undo step of a process command gets.
 inline constexpr int kMaxStepLabel = 76;
 /// The command's text without its mnemonic and dots, then its values: "Median 5", cut to `kMaxStepLabel`.
@@ -24,9 +34,13 @@ QString StepLabel(const char* textKey, const QString& values = {});
 /// The selection of the window as the part to work on; the whole image when nothing is selected.
 pixwerk::Area WorkArea(const ImageWindow& window);
 
-/// Runs `work` on the window's image inside its selection with progress, and makes the result one undo step named
-/// `label`. False when the user cancelled or the work made nothing; the document is then as it was.
-bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label);
+/// What a command changes: the selection if there is one, or the whole image whatever is selected.
+enum class WorkOn { Selection, WholeImage };
+
+/// Runs `work` on the window's image with progress, and makes the result one undo step named `label`. False when the
+/// user cancelled or the work made nothing; the document is then as it was.
+bool ApplyProcess(ImageWindow& window, const ProcessWork& work, const QString& label,
+                  WorkOn workOn = WorkOn::Selection);
 
 class PreviewOverlay;
 

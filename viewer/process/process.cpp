@@ -7,7 +7,11 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/filters.h"
 #include "viewer/libs/pixwerk/tables.h"
+#include "viewer/process/auto_correction.h"
+#include "viewer/process/curves_dialog.h"
+#include "viewer/process/levels_dialog.h"
 #include "viewer/process/preview.h"
+#include "viewer/process/value_dialog.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
@@ -24,12 +28,6 @@ ImageWindow* EditableWindow(const Shell& shell) {
   if (!window || !window->Document() || !window->Document()->CanEdit()) return nullptr;
   const SharedImage& image = window->Document()->Image();
   return image && image->Form() != ImageForm::Raw ? window : nullptr;
-}
-
-ProcessWork TableWork(std::function<pixwerk::Tables(const ImageDib&)> tables) {
-  return [tables = std::move(tables)](const ImageDib& image, const Area& area) {
-    return pixwerk::ApplyTables(image, tables(image), area);
-  };
 }
 
 struct OneClick {
@@ -52,6 +50,30 @@ void AddOneClick(Shell& shell, OneClick command) {
                     .enabled = [&shell] { return EditableWindow(shell) != nullptr; }});
 }
 
+/// A command that opens its dialog over the active window; the dialog goes when it closes.
+void AddDialog(Shell& shell, const char* id, const char* text, const char* group,
+               std::function<ProcessDialog*(ImageWindow&)> make) {
+  shell.AddCommand({.id = id,
+                    .text = text,
+                    .group = group,
+                    .run =
+                        [&shell, make = std::move(make)] {
+                          if (ImageWindow* window = EditableWindow(shell)) {
+                            ProcessDialog* dialog = make(*window);
+                            dialog->setAttribute(Qt::WA_DeleteOnClose);
+                            dialog->open();
+                          }
+                        },
+                    .enabled = [&shell] { return EditableWindow(shell) != nullptr; }});
+}
+
+void AddValueDialog(Shell& shell, const char* id, const char* group, ValueDialog::Spec spec) {
+  AddDialog(shell, id, spec.title, group, [spec](ImageWindow& window) { return new ValueDialog(window, spec); });
+}
+
+/// How far a Gaussian of `sigma` reaches, as the library sizes it for deep images.
+int GaussianReach(double sigma) { return static_cast<int>(std::ceil(4 * sigma)) + 1; }
+
 void AddFilters(Shell& shell) {
   AddOneClick(shell, {"process.smooth", "ids_cmdsmooth", kFilterGroup,
                       [](const ImageDib& image, const Area& area) { return pixwerk::Smooth(image, 5, 1.0, area); }});
@@ -60,6 +82,16 @@ void AddFilters(Shell& shell) {
     AddOneClick(shell, {id, text, kFilterGroup, [size](const ImageDib& image, const Area& area) {
                           return pixwerk::Median(image, size, area);
                         }});
+  AddValueDialog(shell, "process.sharpen", kFilterGroup,
+                 {.title = "ids_cmdsharpen",
+                  .fields = {{"ids_sharpenamount", 0, 10, 1, 1}, {"ids_sharpenradius", 0.5, 20, 1, 1}},
+                  .work =
+                      [](const ValueDialog::NumberList& values) {
+                        return [amount = values[0], sigma = values[1]](const ImageDib& image, const Area& area) {
+                          return pixwerk::Sharpen(image, amount, sigma, area);
+                        };
+                      },
+                  .margin = [](const ValueDialog::NumberList& values) { return GaussianReach(values[1]); }});
   AddOneClick(shell, {"process.edges", "ids_cmdedges", kFilterGroup,
                       [](const ImageDib& image, const Area& area) { return pixwerk::Edges(image, area); }});
   struct Morph {
@@ -86,9 +118,69 @@ void AddFilters(Shell& shell) {
     AddOneClick(shell, {morph.id, morph.text, kFilterGroup, [morph](const ImageDib& image, const Area& area) {
                           return pixwerk::Morph(image, morph.operation, morph.size, area);
                         }});
+  AddValueDialog(shell, "process.flatten", kFilterGroup,
+                 {.title = "ids_cmdflatten",
+                  .fields = {{"ids_flattenradius", 1, 1000, 50}},
+                  .work =
+                      [](const ValueDialog::NumberList& values) {
+                        return [radius = static_cast<int>(values[0])](const ImageDib& image, const Area& area) {
+                          return pixwerk::FlattenBackground(image, radius, area);
+                        };
+                      },
+                  // Three boxes of a third of the radius.
+                  .margin = [](const ValueDialog::NumberList& values) { return static_cast<int>(values[0]) + 3; }});
 }
 
 void AddAdjustments(Shell& shell) {
+  AddValueDialog(
+      shell, "process.brightness", kAdjustGroup,
+      {.title = "ids_cmdbrightness",
+       .fields = {{"ids_brightness", -100, 100, 0}, {"ids_contrast", -100, 100, 0}, {"ids_gamma", 0.1, 10, 1, 2}},
+       .work = [](const ValueDialog::NumberList& values) {
+         const pixwerk::BrightnessContrast adjustment{static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                                      values[2]};
+         return TableWork([adjustment](const ImageDib& image) {
+           return pixwerk::BrightnessContrastTables(image.SampleBits(), adjustment);
+         });
+       }});
+  AddDialog(shell, "process.levels", "ids_cmdlevels", kAdjustGroup,
+            [](ImageWindow& window) { return new LevelsDialog(window); });
+  AddDialog(shell, "process.curves", "ids_cmdcurves", kAdjustGroup,
+            [](ImageWindow& window) { return new CurvesDialog(window); });
+  AddDialog(shell, "process.autocorrection", "ids_cmdautocorrection", kAdjustGroup,
+            [](ImageWindow& window) { return new AutoCorrectionDialog(window); });
+  shell.AddCommand({.id = "process.autocorrect",
+                    .text = "ids_cmdautocorrect",
+                    .group = kAdjustGroup,
+                    .run =
+                        [&shell] {
+                          if (ImageWindow* window = EditableWindow(shell))
+                            ApplyProcess(*window, AutoCorrectionWork(StoredAutoClip()),
+                                         StepLabel("ids_cmdautocorrect", AutoClipValues(StoredAutoClip())));
+                        },
+                    .enabled = [&shell] { return EditableWindow(shell) != nullptr; }});
+  shell.AddCommand({.id = "process.balance",
+                    .text = "ids_cmdbalance",
+                    .group = kAdjustGroup,
+                    .run =
+                        [&shell] {
+                          ImageWindow* window = EditableWindow(shell);
+                          if (!window) return;
+                          // The selection is the sample; the whole image takes its gains.
+                          const QRect sample = window->Selection();
+                          ApplyProcess(
+                              *window,
+                              [sample](const ImageDib& image, const Area&) {
+                                return pixwerk::ApplyTables(image, pixwerk::BalanceTables(image, sample));
+                              },
+                              StepLabel("ids_cmdbalance"), WorkOn::WholeImage);
+                        },
+                    .enabled =
+                        [&shell] {
+                          const ImageWindow* window = EditableWindow(shell);
+                          return window && !window->Selection().isEmpty() &&
+                                 window->Document()->Image()->Channels() == 3;
+                        }});
   AddOneClick(shell, {"process.invert", "ids_cmdinvert", kAdjustGroup,
                       TableWork([](const ImageDib& image) { return pixwerk::InvertTables(image.SampleBits()); })});
   AddOneClick(shell, {"process.grey", "ids_cmdgrey", kAdjustGroup,

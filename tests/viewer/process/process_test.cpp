@@ -1,0 +1,183 @@
+#include "viewer/process/process.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/pixwerk/views.h"
+#include "viewer/panes/undo_pane.h"
+#include "viewer/process/auto_correction.h"
+#include "viewer/process/curves_dialog.h"
+#include "viewer/process/levels_dialog.h"
+#include "viewer/process/preview.h"
+#include "viewer/process/value_dialog.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+std::vector<uint8_t> BytesOf(const ImageDib& image) { return {image.Bytes().begin(), image.Bytes().end()}; }
+
+class ProcessTest : public ShellTest {
+ protected:
+  void SetUp() override { StartShell({RegisterImageView, RegisterUndo, RegisterProcess}); }
+
+  ImageWindow& Open(ImageDib image) {
+    return *static_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(std::move(image))}));
+  }
+  const ImageDib& Current() const { return *shell->ActiveDocument()->Image(); }
+
+  /// Runs a command that opens a dialog, and hands the dialog to `step`, which must close it.
+  template <typename Dialog>
+  void Through(const QString& command, std::function<void(Dialog&)> step) {
+    dialogs.Then([step](QDialog& dialog) { step(dynamic_cast<Dialog&>(dialog)); });
+    RunCommand(command);
+    EXPECT_TRUE(WaitFor([this] { return dialogs.IsDone() && !shell->ActiveWindow()->findChild<ProcessDialog*>(); }));
+  }
+};
+
+TEST_F(ProcessTest, AFilterOfADeepFileIsOneStepThatUndoTakesBackToTheFilesBytes) {
+  const QString path = TempPath("deep.tif");
+  ASSERT_TRUE(SaveImageFile(path, NoiseImage(640, 480, {12})));
+  LoadedImage loaded = LoadImageFile(path);
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded.image.SampleBits(), 12);
+  const std::vector<uint8_t> original = BytesOf(loaded.image);
+  cv::Mat expected;
+  cv::medianBlur(pixwerk::MatView(loaded.image), expected, 5);
+  Open(std::move(loaded.image));
+
+  RunCommand("process.median5");
+  const DocumentPtr document = shell->ActiveDocument();
+  ASSERT_EQ(document->History().size(), 2U);
+  EXPECT_EQ(document->History().back().label, "Median 5 x 5");
+  EXPECT_EQ(cv::norm(pixwerk::MatView(Current()), expected, cv::NORM_INF), 0);
+  const std::vector<uint8_t> filtered = BytesOf(Current());
+
+  RunCommand("edit.undo");
+  EXPECT_EQ(BytesOf(Current()), original);
+  RunCommand("edit.redo");
+  EXPECT_EQ(BytesOf(Current()), filtered);
+
+  Through<ValueDialog>("process.sharpen", [](ValueDialog& sharpen) {
+    sharpen.SetNumbers({10, 0.5});
+    sharpen.accept();
+  });
+  double highest = 0;
+  cv::minMaxLoc(pixwerk::MatView(Current()), nullptr, &highest);
+  EXPECT_EQ(highest, 4095) << "the strongest sharpening saturates at the depth";
+  EXPECT_EQ(document->History().back().label, "Sharpen Amount 10.0, Radius 0.5");
+}
+
+TEST_F(ProcessTest, FiltersLeaveEveryByteOutsideTheSelectionWhileBalanceOnlySamplesIt) {
+  ImageWindow& window = Open(NoiseImage(300, 200, {24}));
+  const QRect selection(50, 40, 100, 100);
+  window.SetSelection(selection);
+  const ImageDib before = Current().Clone();
+
+  for (const char* command : {"process.smooth", "process.dilate7", "process.invert", "process.grey"}) {
+    const ImageDib previous = Current().Clone();
+    RunCommand(command);
+    int changedInside = 0;
+    for (int y = 0; y < before.Height(); ++y)
+      for (int x = 0; x < before.Width(); ++x)
+        for (int c = 0; c < 3; ++c) {
+          const bool differs = Current().Row(y)[3 * x + c] != previous.Row(y)[3 * x + c];
+          if (selection.contains(x, y)) {
+            changedInside += differs;
+          } else {
+            ASSERT_FALSE(differs) << command << " at " << x << ", " << y;
+          }
+        }
+    EXPECT_GT(changedInside, 1000) << command;
+  }
+
+  // The selection's mean becomes neutral, and the whole image takes the gains.
+  ImageDib blueless = NoiseImage(300, 200, {24});
+  for (int y = 0; y < blueless.Height(); ++y)
+    for (int x = 0; x < blueless.Width(); ++x) blueless.Row(y)[3 * x] /= 2;
+  ImageWindow& tinted = Open(std::move(blueless));
+  tinted.SetSelection(selection);
+  const ImageDib unbalanced = Current().Clone();
+  RunCommand("process.balance");
+  const cv::Scalar mean = cv::mean(pixwerk::MatView(Current())(cv::Rect(50, 40, 100, 100)));
+  EXPECT_NEAR(mean[0], mean[2], 1.0);
+  EXPECT_NEAR(mean[1], mean[2], 1.0);
+  EXPECT_GT(cv::mean(pixwerk::MatView(Current()))[0], cv::mean(pixwerk::MatView(unbalanced))[0] * 1.5)
+      << "outside the selection too";
+
+  Open(NoiseImage(64, 48, {8, BayerCode::Rggb}));
+  EXPECT_FALSE(shell->Commands().IsEnabled("process.smooth")) << "a raw image is developed first";
+}
+
+TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange) {
+  Open(NoiseImage(64, 48, {24}));
+  const std::vector<uint8_t> original = BytesOf(Current());
+  Through<ValueDialog>("process.brightness", [](ValueDialog& dialog) { dialog.accept(); });
+  EXPECT_EQ(BytesOf(Current()), original);
+  EXPECT_EQ(shell->ActiveDocument()->History().back().label,
+            "Brightness/Contrast/Gamma Brightness 0, Contrast 0, Gamma 1.00");
+
+  Through<LevelsDialog>("process.levels", [](LevelsDialog& dialog) { dialog.accept(); });
+  Through<CurvesDialog>("process.curves", [](CurvesDialog& dialog) { dialog.accept(); });
+  EXPECT_EQ(BytesOf(Current()), original);
+  EXPECT_EQ(shell->ActiveDocument()->History().size(), 4U);
+
+  // A smooth curve through (64, 128) of one colour.
+  Through<CurvesDialog>("process.curves", [](CurvesDialog& dialog) {
+    dialog.SetCurve(0, {.points = {{0, 0}, {64 / 255.0, 128 / 255.0}, {1, 1}}, .kind = pixwerk::CurveKind::Smooth});
+    dialog.accept();
+  });
+  int reds = 0;
+  for (int y = 0; y < Current().Height(); ++y) {
+    for (int x = 0; x < Current().Width(); ++x) {
+      if (original[y * Current().Stride() + 3 * x + 2] != 64) continue;
+      ++reds;
+      EXPECT_EQ(Current().Row(y)[3 * x + 2], 128);
+    }
+  }
+  EXPECT_GT(reds, 0);
+
+  Through<CurvesDialog>("process.curves", [](CurvesDialog& dialog) {
+    pixwerk::Curve many{.kind = pixwerk::CurveKind::Fit};
+    for (int i = 0; i < pixwerk::kMaxCurvePoints; ++i) many.points.push_back({i / 15.0, i / 15.0});
+    dialog.SetCurve(-1, many);
+    dialog.accept();
+  });
+  EXPECT_EQ(shell->ActiveDocument()->History().back().label.size(), kMaxStepLabel);
+
+  // 50 to 200 in even steps, with no clip: 50 becomes 0, 110 becomes 102 and 200 becomes 255.
+  ImageDib ramp = ImageDib::Create(151, 1, {8});
+  for (int x = 0; x <= 150; ++x) ramp.Row(0)[x] = static_cast<uint8_t>(50 + x);
+  Open(std::move(ramp));
+  kAutoDarkClip.Set(0);
+  kAutoBrightClip.Set(0);
+  RunCommand("process.autocorrect");
+  EXPECT_EQ(Current().Row(0)[0], 0);
+  EXPECT_EQ(Current().Row(0)[60], 102);
+  EXPECT_EQ(Current().Row(0)[150], 255);
+}
+
+TEST_F(ProcessTest, PreviewPaintsInTheBackgroundAndCancelLeavesTheDocumentAsItWas) {
+  ImageWindow& window = Open(NoiseImage(400, 300, {24}));
+  const DocumentPtr document = window.Document();
+  const SharedImage original = document->Image();
+
+  QImage shown;
+  Through<ValueDialog>("process.brightness", [&](ValueDialog& dialog) {
+    dialog.SetNumbers({60, 0, 1});
+    EXPECT_TRUE(WaitFor([&] { return dialog.Preview().IsCurrent(); }));
+    EXPECT_FALSE(dialog.Preview().ShownRect().isEmpty());
+    shown = window.Canvas().grab().toImage();
+    dialog.reject();
+  });
+  EXPECT_NE(shown, window.Canvas().grab().toImage()) << "the preview shows on the picture until the dialog closes";
+
+  EXPECT_EQ(document->Image(), original);
+  EXPECT_EQ(document->History().size(), 1U);
+  EXPECT_FALSE(document->IsImageModified());
+}
+
+}  // namespace
+}  // namespace skylarq
