@@ -11,6 +11,7 @@
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
 #include "viewer/process/process.h"
+#include "viewer/process/process_analysis.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -30,6 +31,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterOptions(shell);
   RegisterDatabase(shell);
   RegisterProcess(shell);
+  RegisterProcessAnalysis(shell);
 }
 
 }  // namespace skylarq

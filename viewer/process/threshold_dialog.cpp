@@ -1,0 +1,88 @@
+#include "viewer/process/threshold_dialog.h"
+
+#include <QComboBox>
+
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/process/threshold_panel.h"
+
+namespace skylarq {
+namespace {
+
+/// What the pixels inside the range become, in the order of the list.
+constexpr std::array<const char*, 2> kOutputs{"ids_thresholdmask", "ids_thresholdblacken"};
+
+template <typename Sample>
+void Tint(const ImageDib& image, const ImageDib& mask, ImageDib& out) {
+  const int channels = image.Channels();
+  const int shift = image.SampleBits() - 8;
+  for (int y = 0; y < image.Height(); ++y) {
+    const Sample* in = image.Row<Sample>(y);
+    const uint8_t* inside = mask.Row(y);
+    uint8_t* to = out.Row(y);
+    for (int x = 0; x < image.Width(); ++x, in += channels, to += 3) {
+      for (int c = 0; c < 3; ++c) {
+        const int sample = std::min<int>(in[channels == 1 ? 0 : c] >> shift, 255);
+        // Half the picture under half of pure red, so that the matches show and their detail stays.
+        to[c] = static_cast<uint8_t>(inside[x] ? (c == 2 ? (sample + 256) / 2 : sample / 2) : sample);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ImageDib TintMatches(const ImageDib& image, const ImageDib& mask) {
+  if (image.IsNull() || mask.IsNull() || mask.Size() != image.Size()) return {};
+  ImageDib out = ImageDib::Create(image.Width(), image.Height(), {24});
+  if (image.SampleBits() > 8 || image.Form() == ImageForm::DeepGrey) {
+    Tint<uint16_t>(image, mask, out);
+  } else {
+    Tint<uint8_t>(image, mask, out);
+  }
+  return out;
+}
+
+ThresholdDialog::ThresholdDialog(ImageWindow& window) : ProcessDialog(window, "ids_cmdthreshold") {
+  setObjectName("thresholddialog");
+  panel_ = new ThresholdPanel(window.Document()->Image(), this);
+  output_ = new QComboBox(this);
+  output_->setObjectName("thresholdoutput");
+  for (const char* text : kOutputs) output_->addItem(Tr(text));
+  Form().addRow(panel_);
+  Form().addRow(Tr("ids_thresholdoutput"), output_);
+  connect(panel_, &ThresholdPanel::Changed, this, &ThresholdDialog::ValuesChanged);
+  ValuesChanged();
+}
+
+ThresholdDialog::Output ThresholdDialog::CurrentOutput() const {
+  return output_->currentIndex() == 1 ? Output::BlackenOutside : Output::Mask;
+}
+
+void ThresholdDialog::SetOutput(Output output) { output_->setCurrentIndex(output == Output::BlackenOutside ? 1 : 0); }
+
+ProcessWork ThresholdDialog::MakeWork() const {
+  const bool colour = panel_->CurrentMode() == ThresholdPanel::Mode::Colour;
+  const pixwerk::GreyRange grey = panel_->Grey();
+  const pixwerk::ColourRange range = panel_->Colour();
+  const auto mask = [colour, grey, range](const ImageDib& image) {
+    return colour ? pixwerk::ThresholdMask(image, range) : pixwerk::ThresholdMask(image, grey);
+  };
+  if (!applying_) {
+    return [mask](const ImageDib& image, const pixwerk::Area&) { return TintMatches(image, mask(image)); };
+  }
+  // The mask and what it keeps cover the whole picture, whatever is selected.
+  if (CurrentOutput() == Output::Mask)
+    return [mask](const ImageDib& image, const pixwerk::Area&) { return mask(image); };
+  return [mask](const ImageDib& image, const pixwerk::Area&) { return pixwerk::KeepMasked(image, mask(image)); };
+}
+
+QString ThresholdDialog::Values() const { return panel_->Describe(); }
+
+void ThresholdDialog::done(int result) {
+  applying_ = result == Accepted;
+  ProcessDialog::done(result);
+  applying_ = false;
+}
+
+}  // namespace skylarq
