@@ -31,10 +31,12 @@ uint32_t WeightBit(int weight) {
 uint32_t TickBits(int endStyle) { return endStyle == 0 ? kScaleBarNoTicks : endStyle == 2 ? kScaleBarTicksUp : 0; }
 
 /// A size stored in image pixels by older versions, as a percentage of its standard at this image width.
-int32_t PercentOfOlder(int32_t stored, int32_t imageWidth, int32_t unit) {
-  if (imageWidth < 1) return 100;
-  const int32_t percent = MulDiv(stored, 102400, imageWidth * unit);
-  return percent >= kMinPercent && percent <= kMaxPercent ? percent : 100;
+int32_t PercentOfOlder(int32_t stored, int64_t imageWidth, int32_t unit) {
+  if (imageWidth < 1 || unit < 1) return 100;
+  // In 64 bits: a damaged record may give any width, and the product would not fit 32.
+  const int64_t divisor = imageWidth * unit;
+  const int64_t percent = (int64_t{stored} * 102400 + divisor / 2) / divisor;
+  return percent >= kMinPercent && percent <= kMaxPercent ? static_cast<int32_t>(percent) : 100;
 }
 
 /// `rect` turned by quarter turns clockwise about `anchor`.
@@ -272,8 +274,8 @@ bool ScaleBarMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version)
   rotation = std::clamp(rotation, 0, 3);
   if (version < 8) {
     const Box image = View().imageRect.Normalised();
-    fontPercent = PercentOfOlder(fontPercent, image.x2 - image.x1, 16);
-    pen.width = PercentOfOlder(pen.width, image.x2 - image.x1, 8);
+    fontPercent = PercentOfOlder(fontPercent, int64_t{image.x2} - image.x1, 16);
+    pen.width = PercentOfOlder(pen.width, int64_t{image.x2} - image.x1, 8);
   }
   if (!std::isfinite(length)) length = 0;
   return in.Ok();
