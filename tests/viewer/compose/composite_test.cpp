@@ -182,6 +182,14 @@ TEST(TintImage, ScalesBySamplesAndLeavesWhiteAlone) {
   EXPECT_EQ(deep.Row<uint16_t>(0)[2], 0);
 }
 
+TEST(TintPalette, MakesGreyARampToTheDye) {
+  ImageDib grey = ImageDib::Create(1, 1, ImageFormat{8});
+  TintPalette(grey, 0x00FF80);
+  EXPECT_EQ(grey.Palette()[255], qRgb(128, 255, 0));
+  EXPECT_EQ(grey.Palette()[100], qRgb(50, 100, 0));
+  EXPECT_EQ(grey.Palette()[0], qRgb(0, 0, 0));
+}
+
 TEST(IsGreyOrRgbImage, TakesGreyColourAndDeepColour) {
   ImageDib tinted = ImageDib::Create(1, 1, ImageFormat{8});
   std::vector<QRgb> palette(tinted.Palette().begin(), tinted.Palette().end());

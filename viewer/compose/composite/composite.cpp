@@ -225,25 +225,44 @@ bool IsGreyOrRgbImage(const ImageDib& image) {
   return IsGrey8Dib(image) || image.Form() == ImageForm::Colour || image.Form() == ImageForm::DeepColour;
 }
 
-void TintImage(ImageDib& image, DyeColour colour) {
-  if ((colour & kWhiteDye) == kWhiteDye || image.IsNull()) return;
+void TintInto(const ImageDib& source, ImageDib& target, DyeColour colour) {
+  if (source.IsNull() || target.IsNull() || source.Format() != target.Format() || source.Size() != target.Size()) {
+    return;
+  }
   const std::array<uint32_t, 3> components{static_cast<uint32_t>(DyeBlue(colour)),
                                            static_cast<uint32_t>(DyeGreen(colour)),
                                            static_cast<uint32_t>(DyeRed(colour))};
-  const size_t samples = static_cast<size_t>(image.Width()) * 3;
-  if (image.Form() == ImageForm::Colour) {
-    for (int y = 0; y < image.Height(); ++y) {
-      uint8_t* row = image.Row(y);
-      for (size_t i = 0; i < samples; ++i) row[i] = static_cast<uint8_t>(row[i] * components[i % 3] / 255);
+  const size_t samples = static_cast<size_t>(source.Width()) * 3;
+  if (source.Form() == ImageForm::Colour) {
+    for (int y = 0; y < source.Height(); ++y) {
+      const uint8_t* from = source.Row(y);
+      uint8_t* to = target.Row(y);
+      for (size_t i = 0; i < samples; ++i) to[i] = static_cast<uint8_t>(from[i] * components[i % 3] / 255);
     }
-  } else if (image.Form() == ImageForm::DeepColour) {
-    const uint32_t top = (1u << image.SampleBits()) - 1;
-    for (int y = 0; y < image.Height(); ++y) {
-      uint16_t* row = image.Row<uint16_t>(y);
+  } else if (source.Form() == ImageForm::DeepColour) {
+    const uint32_t top = (1u << source.SampleBits()) - 1;
+    for (int y = 0; y < source.Height(); ++y) {
+      const uint16_t* from = source.Row<uint16_t>(y);
+      uint16_t* to = target.Row<uint16_t>(y);
       for (size_t i = 0; i < samples; ++i)
-        row[i] = static_cast<uint16_t>(std::min(top, row[i] * components[i % 3] / 255));
+        to[i] = static_cast<uint16_t>(std::min(top, from[i] * components[i % 3] / 255));
     }
   }
+}
+
+void TintImage(ImageDib& image, DyeColour colour) {
+  if ((colour & kWhiteDye) == kWhiteDye) return;
+  TintInto(image, image, colour);
+}
+
+void TintPalette(ImageDib& image, DyeColour colour) {
+  if (image.Form() != ImageForm::Palette) return;
+  std::vector<QRgb> palette(image.Palette().begin(), image.Palette().end());
+  for (QRgb& entry : palette) {
+    entry = qRgb(qRed(entry) * DyeRed(colour) / 255, qGreen(entry) * DyeGreen(colour) / 255,
+                 qBlue(entry) * DyeBlue(colour) / 255);
+  }
+  image.SetPalette(palette);
 }
 
 ImageDib CreateCompositeCanvas(int width, int height, int sampleBits) {

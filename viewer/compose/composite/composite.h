@@ -43,6 +43,10 @@ bool IsGreyOrRgbImage(const ImageDib& image);
 /// Scales every colour sample of a 24-bit or deep colour image by the dye's matching component, in place. White leaves
 /// the image as it is; other forms are left alone.
 void TintImage(ImageDib& image, DyeColour colour);
+/// The same from `source` into `target`, an image of the same size and format, in one pass.
+void TintInto(const ImageDib& source, ImageDib& target, DyeColour colour);
+/// Scales the palette of a palette image by the dye, which leaves grey a ramp from black to the dye's colour.
+void TintPalette(ImageDib& image, DyeColour colour);
 
 /// One channel of a composition. The image is shared, so a window that closes meanwhile cannot take it away.
 struct CompositeLayer {
