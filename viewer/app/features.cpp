@@ -2,6 +2,7 @@
 
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
+#include "viewer/compose/compose.h"
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
@@ -24,6 +25,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterHistogramPane(shell);
   RegisterFiles(shell);
   RegisterOptions(shell);
+  RegisterCompose(shell);
 }
 
 }  // namespace skylarq
