@@ -2,6 +2,7 @@
 
 #include "viewer/base/settings.h"
 #include "viewer/compose/dye_dialogs.h"
+#include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
@@ -66,6 +67,14 @@ void RegisterCompose(Shell& shell) {
                     .run = [&shell] { Dye(shell); },
                     .enabled = [&shell] { return CanDyeActive(shell); },
                     .checked = [&shell] { return shell.Service<LiveDyeTint>().On(); }});
+  shell.AddCommand({.id = "setup.dyelist",
+                    .text = "ids_cmddyelist",
+                    .run =
+                        [&shell] {
+                          DyeListDialog dialog(shell.MainWindow());
+                          dialog.exec();
+                        },
+                    .enabled = [] { return DyeListExists(); }});
 }
 
 }  // namespace skylarq

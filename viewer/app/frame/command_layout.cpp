@@ -40,7 +40,7 @@ const MenuLayout& MainMenuLayout() {
       {"ids_menuprocess", {MenuItem::Group("process.filters")}},
       {"ids_menusetup", {
           "setup.calibrate", "setup.magnification", "setup.units", "setup.angleunit", kSeparator,
-          "setup.targets", "setup.diagnose", kSeparator,
+          "setup.targets", "setup.dyelist", "setup.diagnose", kSeparator,
           "setup.style", "setup.language", "setup.preferences"}},
       {"ids_menuwindow", {
           "window.live", "window.next", "window.previous", kSeparator,
