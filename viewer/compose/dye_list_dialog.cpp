@@ -54,7 +54,7 @@ DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
   form->addRow(Tr("ids_dyename"), names_);
   form->addRow(Tr("ids_excitation"), excitation_);
   form->addRow(Tr("ids_emission"), emission_);
-  form->addRow(Tr("ids_hue"), hue_);
+  form->addRow(Tr("ids_dyehue"), hue_);
   form->addRow(Tr("ids_color"), colour_);
   form->addRow(QString(), colourText_);
   layout->addLayout(form);
@@ -184,7 +184,7 @@ void DyeListDialog::AddDye() {
       AskName(this, {.title = Tr("ids_newdyetitle"),
                      .name = Tr("ids_newdyename").arg(++proposals),
                      .objection = [this](const QString& text) -> QString {
-                       if (!IsValidDyeName(text)) return Tr("ids_nametolong");
+                       if (!IsValidDyeName(text)) return Tr("ids_dyenametoolong");
                        const bool taken = std::any_of(list_.dyes.begin(), list_.dyes.end(), [&](const DyeEntry& dye) {
                          return dye.name.compare(text, Qt::CaseInsensitive) == 0;
                        });
