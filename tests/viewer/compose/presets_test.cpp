@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
+#include "tests/viewer/support/model/model_test.h"
 #include "viewer/calibration/digest_file.h"
 #include "viewer/compose/composite/presets.h"
 
@@ -105,6 +106,36 @@ TEST(CompositePresets, FilesRoundTripAndAMissingOneIsRefused) {
   ASSERT_TRUE(WritePresetFile(path, Sample()));
   EXPECT_EQ(ReadPresetFile(path).presets, Sample());
   EXPECT_EQ(ReadPresetFile(folder.filePath("none.ccp")).status, PresetsStatus::Refused);
+}
+
+using StoredPresets = ModelTest;
+
+TEST_F(StoredPresets, SurviveARestartAndComposeTheSamePixels) {
+  EXPECT_TRUE(LoadCompositePresets().presets.empty());
+  StoreCompositePresets(Sample());
+  ReloadSettings();
+  const ParsedPresets stored = LoadCompositePresets();
+  ASSERT_EQ(stored.status, PresetsStatus::Loaded);
+  ASSERT_EQ(stored.presets, Sample());
+
+  // The settings that a preset gives a channel make the same composite as those it was saved from.
+  ImageDib grey = ImageDib::Create(4, 3, ImageFormat{8});
+  for (int y = 0; y < 3; ++y) std::fill_n(grey.Row(y), 4, static_cast<uint8_t>(60 * y + 20));
+  const SharedImage image = Share(std::move(grey));
+  const auto compose = [&](const CompositePreset& preset) {
+    ImageDib canvas = CreateCompositeCanvas(4, 3, 8);
+    std::vector<CompositeLayer> layers;
+    for (const PresetChannel& channel : preset.channels) {
+      layers.push_back({.image = image,
+                        .colour = channel.background ? kWhiteDye : channel.colour,
+                        .levels = channel.levels,
+                        .offset = channel.offset});
+    }
+    Compose(canvas, layers, {.levels = preset.levels, .offset = preset.offset});
+    const auto bytes = canvas.Bytes();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(compose(stored.presets[0]), compose(Sample()[0]));
 }
 
 }  // namespace

@@ -157,6 +157,16 @@ ParsedPresets ParseCompositePresets(QByteArrayView bytes) {
   return parsed;
 }
 
+ParsedPresets LoadCompositePresets() {
+  const QByteArray bytes = kCompositePresets.Get();
+  if (bytes.size() <= kBodyStart) return {.status = PresetsStatus::Loaded};
+  return ParseCompositePresets(bytes);
+}
+
+void StoreCompositePresets(std::span<const CompositePreset> presets) {
+  kCompositePresets.Set(SerializeCompositePresets(presets));
+}
+
 ParsedPresets ReadPresetFile(const QString& path) {
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
   if (!bytes) return {};

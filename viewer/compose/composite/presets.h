@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "viewer/base/settings.h"
 #include "viewer/compose/composite/composite.h"
 
 namespace skylarq {
@@ -53,6 +54,13 @@ struct ParsedPresets {
 QByteArray SerializeCompositePresets(std::span<const CompositePreset> presets);
 /// Reads any of the three layouts. The digest is checked before a single field is parsed.
 ParsedPresets ParseCompositePresets(QByteArrayView bytes);
+
+/// Where the presets are kept between runs: the same bytes as a preset file.
+inline const Setting<QByteArray> kCompositePresets{"ColorComposite/save"};
+
+/// The stored presets; what cannot be read gives none, and a damaged setting the presets before the damage.
+ParsedPresets LoadCompositePresets();
+void StoreCompositePresets(std::span<const CompositePreset> presets);
 
 /// A preset file read whole; a missing or unreadable file is refused.
 ParsedPresets ReadPresetFile(const QString& path);
