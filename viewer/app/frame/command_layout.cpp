@@ -35,6 +35,7 @@ const MenuLayout& MainMenuLayout() {
           "capture.imagefolder", "capture.recordfolder"}},
       {"ids_menuimage", {
           "image.resolution", "image.dpi", kSeparator,
+          "image.dyeing", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
       {"ids_menumeasure", {MenuItem::Group("measure.tools")}},
       {"ids_menuprocess", {
@@ -43,7 +44,7 @@ const MenuLayout& MainMenuLayout() {
           MenuItem::Group("process.filters")}},
       {"ids_menusetup", {
           "setup.calibrate", "setup.magnification", "setup.units", "setup.angleunit", kSeparator,
-          "setup.targets", "setup.diagnose", kSeparator,
+          "setup.targets", "setup.dyelist", "setup.diagnose", kSeparator,
           "setup.style", "setup.language", "setup.preferences"}},
       {"ids_menuwindow", {
           "window.live", "window.next", "window.previous", kSeparator,

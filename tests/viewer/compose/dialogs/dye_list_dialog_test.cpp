@@ -1,0 +1,78 @@
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/compose/compose.h"
+#include "viewer/compose/dye_list_dialog.h"
+#include "viewer/compose/dyes/dye_list.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+using DyeListDialogTest = ShellTest;
+
+TEST_F(DyeListDialogTest, ReportsDamageAndSavesEditsSortedWithTheRestKept) {
+  const QString path = SettingsFilePath(".dye");
+  const QByteArray damaged =
+      "Header\r\n"
+      "510\t490\t0\t255\t0\tbeta\r\n"
+      "bad line\r\n"
+      "461\t358\t0\t0\t255\tAlpha\r\n"
+      "-1\t-1\t-1\t-1\t-1";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+  }
+  StartShell({RegisterImageView, RegisterCompose});
+  dialogs.Press("OK");  // the damaged line is reported
+  dialogs.Then([](QDialog& dialog) {
+    ASSERT_NE(dynamic_cast<DyeListDialog*>(&dialog), nullptr);
+    // "Alpha" comes first and is current.
+    dialog.findChildren<QSpinBox*>().at(0)->setValue(400);
+    ClickButton(dialog, "Save");
+    dialog.reject();
+  });
+  dialogs.Press("Yes");  // save this dye's settings
+  RunCommand("setup.dyelist");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_TRUE(dialogs.Messages().at(0).contains("(3)"));
+
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("Header\r\n"
+                                        "461\t400\t0\t0\t255\tAlpha\r\n"
+                                        "510\t490\t0\t255\t0\tbeta\r\n"
+                                        "-1\t-1\t-1\t-1\t-1"));
+  QFile aside(path + ".damaged");
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), damaged);
+
+  StartShell({RegisterImageView, RegisterCompose});
+  dialogs.Then([](QDialog& dialog) {
+    EXPECT_EQ(dialog.findChildren<QSpinBox*>().at(0)->value(), 400) << "the edit survives a restart";
+    dialog.reject();
+  });
+  RunCommand("setup.dyelist");
+}
+
+TEST_F(DyeListDialogTest, AsksBeforeLosingAnEditOnClose) {
+  StartShell({RegisterImageView, RegisterCompose});
+  {
+    LoadedDyeList loaded;
+    ASSERT_TRUE(SaveDyeList(loaded, {.header = "H", .dyes = {{.name = "Only"}}}));
+  }
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QSpinBox*>().at(1)->setValue(700);
+    dialog.reject();
+  });
+  dialogs.Press("No");
+  RunCommand("setup.dyelist");
+  EXPECT_EQ(LoadDyeList().list.dyes.at(0).emission, 647);
+}
+
+}  // namespace
+}  // namespace skylarq

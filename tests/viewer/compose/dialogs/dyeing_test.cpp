@@ -1,0 +1,86 @@
+#include <QToolButton>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/compose/compose.h"
+#include "viewer/compose/dye_dialogs.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+using DyeingTest = LiveTest;
+
+/// Clicks one of the dialog's fixed colours (0 red, 1 green, 2 blue ... 6 white) and accepts.
+void PickSwatch(DialogScript& dialogs, int index) {
+  dialogs.Then([index](QDialog& dialog) {
+    ASSERT_NE(dynamic_cast<SelectDyeColourDialog*>(&dialog), nullptr);
+    dialog.findChildren<QToolButton*>().at(index)->click();
+    dialog.accept();
+  });
+}
+
+TEST_F(DyeingTest, DyesAStillAsOneUndoStep) {
+  StartShell({RegisterImageView, RegisterCompose});
+  ImageDib grey = ImageDib::Create(2, 2, {24});
+  std::ranges::fill(grey.Bytes(), uint8_t{100});
+  shell->OpenImageWindow({.image = Share(std::move(grey))});
+  const DocumentPtr document = shell->ActiveDocument();
+
+  PickSwatch(dialogs, 1);
+  RunCommand("image.dyeing");
+  const uint8_t* pixel = document->Image()->Row(1);
+  EXPECT_EQ((std::array<int, 3>{pixel[0], pixel[1], pixel[2]}), (std::array<int, 3>{0, 100, 0}));
+  EXPECT_TRUE(document->CanUndo());
+
+  PickSwatch(dialogs, 0);
+  RunCommand("image.dyeing");
+  pixel = document->Image()->Row(1);
+  EXPECT_EQ((std::array<int, 3>{pixel[0], pixel[1], pixel[2]}), (std::array<int, 3>{0, 0, 0}))
+      << "green, then red, leaves black";
+  document->Undo();
+  document->Undo();
+  EXPECT_EQ(document->Image()->Row(0)[0], 100);
+
+  dialogs.Press("Cancel");
+  RunCommand("image.dyeing");
+  EXPECT_EQ(document->Image()->Row(0)[0], 100) << "cancelling changes nothing";
+  EXPECT_FALSE(document->CanUndo());
+}
+
+TEST_F(DyeingTest, DyesTheGreyPaletteAndRemembersTheColour) {
+  StartShell({RegisterImageView, RegisterCompose});
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(2, 2, {8}))});
+  PickSwatch(dialogs, 5);  // magenta chooses red 255, blue 239
+  RunCommand("image.dyeing");
+  const ImageDib& image = *shell->ActiveDocument()->Image();
+  EXPECT_EQ(image.Palette()[255], qRgb(255, 0, 239));
+  EXPECT_EQ(image.Palette()[100], qRgb(100, 0, 93));
+
+  dialogs.Then([](QDialog& dialog) {
+    EXPECT_EQ(dynamic_cast<SelectDyeColourDialog&>(dialog).Choice().colour, 0xEF00FFu);
+    dialog.reject();
+  });
+  RunCommand("image.dyeing");
+}
+
+TEST_F(DyeingTest, TintsLiveVideoUntilSwitchedOff) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  PickSwatch(dialogs, 1);
+  RunCommand("image.dyeing");
+  const kavrel::Frame& tinted = NextFrame();
+  ASSERT_TRUE(tinted.image);
+  const uint8_t* pixel = tinted.image->Row(0);
+  const uint8_t level = pixel[1];
+  EXPECT_EQ(pixel[0], 0);
+  EXPECT_EQ(pixel[2], 0);
+
+  RunCommand("image.dyeing");  // asks nothing: it switches off
+  EXPECT_TRUE(dialogs.IsDone());
+  const kavrel::Frame& plain = NextFrame();
+  EXPECT_EQ(plain.image->Row(0)[0], plain.image->Row(0)[1]);
+  EXPECT_EQ(plain.image->Row(0)[1], level);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace skylarq {
+
+class Shell;
+
+/// Dyeing of stills and of live video, and the dye list.
+void RegisterCompose(Shell& shell);
+
+}  // namespace skylarq

@@ -1,0 +1,56 @@
+#include "viewer/compose/dyeing.h"
+
+#include "viewer/document/live_session.h"
+#include "viewer/libs/kavrel/image_pool.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq {
+
+bool CanDye(const ImageDib& image) {
+  return !image.IsNull() && (image.Form() == ImageForm::Palette || image.Form() == ImageForm::Colour ||
+                             image.Form() == ImageForm::DeepColour);
+}
+
+ImageDib DyedCopy(const ImageDib& image, DyeColour colour) {
+  if (!CanDye(image)) return {};
+  ImageDib dyed = image.Clone();
+  if (dyed.Form() == ImageForm::Palette) {
+    TintPalette(dyed, colour);
+  } else {
+    TintImage(dyed, colour);
+  }
+  return dyed;
+}
+
+QString DyeingLabel(DyeColour colour) {
+  return QStringLiteral("%1: %2, %3, %4")
+      .arg(Tr("ids_dyv"))
+      .arg(DyeRed(colour))
+      .arg(DyeGreen(colour))
+      .arg(DyeBlue(colour));
+}
+
+void LiveDyeTint::Start(LiveSession& session, DyeColour colour) {
+  Stop();
+  colour_ = colour;
+  handle_ =
+      session.AddFrameHook(HookStage::Process, [pool = kavrel::ImagePool(), colour](kavrel::Frame& frame) mutable {
+        // Frames are shared and never change, so the tint goes into a pooled copy.
+        for (SharedImage* picture : {&frame.image, &frame.deep}) {
+          if (!*picture) continue;
+          std::shared_ptr<ImageDib> tinted = pool.Take((*picture)->Size(), (*picture)->Format());
+          if (!tinted) continue;
+          TintInto(**picture, *tinted, colour);
+          *picture = std::move(tinted);
+        }
+      });
+  stopping_ = connect(&session, &LiveSession::AboutToStop, this, [this] { Stop(); });
+}
+
+void LiveDyeTint::Stop() {
+  handle_.reset();
+  colour_ = kNoTint;
+  disconnect(stopping_);
+}
+
+}  // namespace skylarq

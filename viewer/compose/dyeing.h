@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+#include "viewer/compose/composite/composite.h"
+#include "viewer/document/frame_hooks.h"
+
+namespace skylarq {
+
+class ImageDib;
+class LiveSession;
+
+inline constexpr DyeColour kNoTint = 0xFFFFFFFF;
+
+/// Whether dyeing changes an image of this form: palette images (their palette) and colour images of 24 bits or more.
+bool CanDye(const ImageDib& image);
+/// A copy of the image in the dye's colour; null when it cannot be dyed.
+ImageDib DyedCopy(const ImageDib& image, DyeColour colour);
+/// What the undo step of a dyeing is called: "Dye: 255, 0, 3".
+QString DyeingLabel(DyeColour colour);
+
+/// Tints every frame of the live video with one colour while it is on.
+class LiveDyeTint : public QObject {
+ public:
+  bool On() const { return handle_ != nullptr; }
+  DyeColour Colour() const { return colour_; }
+  void Start(LiveSession& session, DyeColour colour);
+  /// Waits for a frame being tinted, so the next one shows untinted.
+  void Stop();
+
+ private:
+  FrameHookHandle handle_;
+  QMetaObject::Connection stopping_;
+  DyeColour colour_ = kNoTint;
+};
+
+}  // namespace skylarq

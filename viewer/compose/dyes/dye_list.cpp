@@ -1,0 +1,141 @@
+#include "viewer/compose/dyes/dye_list.h"
+
+#include <QStringConverter>
+#include <algorithm>
+
+#include "viewer/base/paths.h"
+#include "viewer/calibration/digest_file.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kMostHeaderBytes = 497;
+constexpr int kDyeNumbers = 5;
+constexpr const char* kExtension = ".dye";
+constexpr const char* kTerminator = "-1\t-1\t-1\t-1\t-1";
+
+QString DecodeName(QByteArrayView bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(bytes);
+  if (!utf8.hasError()) return text;
+  return QString::fromLatin1(bytes);
+}
+
+/// Five numbers, each followed by a tab, then the name. Nothing when the line is not one.
+std::optional<std::pair<std::array<int, kDyeNumbers>, QByteArrayView>> SplitLine(QByteArrayView line) {
+  std::array<int, kDyeNumbers> numbers{};
+  for (int& number : numbers) {
+    const qsizetype tab = line.indexOf('\t');
+    if (tab < 0) {
+      // The terminator has no tab after its last number.
+      if (&number != &numbers.back()) return std::nullopt;
+      bool ok = false;
+      number = line.trimmed().toInt(&ok);
+      if (!ok) return std::nullopt;
+      line = {};
+      break;
+    }
+    bool ok = false;
+    number = line.first(tab).trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    line = line.sliced(tab + 1);
+  }
+  return std::pair{numbers, line};
+}
+
+bool InRange(int wavelength) { return wavelength >= kLeastWavelength && wavelength <= kMostWavelength; }
+
+LoadedDyeList LoadFrom(const QString& path, DyeSource source) {
+  const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : ReadWholeFile(path, qint64{1} << 20);
+  if (!bytes) return {};
+  return {ParseDyeList(*bytes), source, path};
+}
+
+}  // namespace
+
+bool IsValidDyeName(const QString& name) {
+  const qsizetype bytes = name.toUtf8().size();
+  return bytes >= 1 && bytes <= kMostDyeNameBytes && !name.contains('\n') && !name.contains('\r');
+}
+
+DyeList ParseDyeList(QByteArrayView bytes) {
+  DyeList list;
+  std::vector<QByteArrayView> lines;
+  for (qsizetype start = 0; start <= bytes.size();) {
+    const qsizetype end = bytes.indexOf('\n', start);
+    const qsizetype stop = end < 0 ? bytes.size() : end;
+    lines.push_back(bytes.sliced(start, stop - start));
+    start = stop + 1;
+  }
+  for (size_t index = 0; index < lines.size(); ++index) {
+    QByteArrayView line = lines[index];
+    if (line.endsWith('\r')) line.chop(1);
+    if (index == 0) {
+      list.header = line.first(std::min<qsizetype>(line.size(), kMostHeaderBytes)).toByteArray();
+      continue;
+    }
+    if (line.trimmed().isEmpty()) continue;
+    const auto split = SplitLine(line);
+    if (split && split->first == std::array<int, kDyeNumbers>{-1, -1, -1, -1, -1}) break;
+    const int lineNumber = static_cast<int>(index) + 1;
+    if (!split) {
+      list.damagedLines.push_back(lineNumber);
+      continue;
+    }
+    const auto& [numbers, name] = *split;
+    const bool colourMissing = std::any_of(numbers.begin() + 2, numbers.end(), [](int n) { return n == -1; });
+    if (!InRange(numbers[0]) || !InRange(numbers[1]) || colourMissing || name.isEmpty() ||
+        name.size() > kMostDyeNameBytes) {
+      list.damagedLines.push_back(lineNumber);
+      continue;
+    }
+    list.dyes.push_back(
+        {.excitation = numbers[1],
+         .emission = numbers[0],
+         .colour = static_cast<DyeColour>((numbers[2] & 0xFF) | (numbers[3] & 0xFF) << 8 | (numbers[4] & 0xFF) << 16),
+         .name = DecodeName(name)});
+  }
+  return list;
+}
+
+QByteArray SerializeDyeList(const DyeList& list) {
+  std::vector<const DyeEntry*> sorted;
+  for (const DyeEntry& dye : list.dyes) {
+    if (IsValidDyeName(dye.name)) sorted.push_back(&dye);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [](const DyeEntry* a, const DyeEntry* b) {
+    return QString::compare(a->name, b->name, Qt::CaseInsensitive) < 0;
+  });
+  QByteArray bytes = list.header + "\r\n";
+  for (const DyeEntry* dye : sorted) {
+    bytes += QByteArray::number(dye->emission) + '\t' + QByteArray::number(dye->excitation) + '\t' +
+             QByteArray::number(DyeRed(dye->colour)) + '\t' + QByteArray::number(DyeGreen(dye->colour)) + '\t' +
+             QByteArray::number(DyeBlue(dye->colour)) + '\t' + dye->name.toUtf8() + "\r\n";
+  }
+  return bytes + kTerminator;
+}
+
+LoadedDyeList LoadShippedDyeList() { return LoadFrom(FindExeSiblingFile(kExtension), DyeSource::Shipped); }
+
+LoadedDyeList LoadDyeList() {
+  LoadedDyeList user = LoadFrom(SettingsFilePath(kExtension), DyeSource::User);
+  return user.source == DyeSource::User ? user : LoadShippedDyeList();
+}
+
+bool SaveDyeList(LoadedDyeList& loaded, const DyeList& list) {
+  const QString path = SettingsFilePath(kExtension);
+  if (path.isEmpty()) return false;
+  if (loaded.source == DyeSource::User && !loaded.list.damagedLines.empty() && loaded.path == path) {
+    if (SetAsideDamagedFile(path).isEmpty()) return false;
+    loaded.list.damagedLines.clear();
+  }
+  return WriteFileAtomically(path, SerializeDyeList(list));
+}
+
+std::map<DyeColour, QString> LoadDyeNames() {
+  std::map<DyeColour, QString> names;
+  for (const DyeEntry& dye : LoadDyeList().list.dyes) names.emplace(dye.colour, dye.name);
+  return names;
+}
+
+}  // namespace skylarq
