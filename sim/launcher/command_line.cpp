@@ -26,9 +26,10 @@ Runs COMMAND with simulated devices attached, and returns its exit status.
   --list              list the product ids that can be attached
 
 COMMAND and its children can give orders with --send. Devices count from 0, USB first, and without N all
-are meant. stall, short and stray are for USB cameras, lossy (5 % lost, doubled and late) and clean for network ones.
+are meant. stall, short and stray spoil the next block of a frame and refuse stalls the next request, for USB
+cameras; lossy (5 % lost, doubled and late) and clean are for network ones.
 
-  unplug [N]    plug [N]    pulse [N]    stall [N]    short [N]    stray [N]    lossy [N]    clean [N]
+  unplug [N]    plug [N]    pulse [N]    stall [N]    short [N]    stray [N]    refuse [N]    lossy [N]    clean [N]
   scene SCENE
 
 From outside, SIGUSR1 unplugs every device and SIGUSR2 plugs them in again.

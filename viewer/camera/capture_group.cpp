@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
+#include <atomic>
 #include <optional>
 
 #include "include/orvex/options.h"
@@ -104,6 +105,7 @@ class CaptureGroup final : public CameraGroup {
   }
 
   ~CaptureGroup() override {
+    outputHook_.reset();
     // The camera goes back to video, as the next user of it expects.
     if (run_ && run_->Mode() != TriggerMode::Video) {
       run_->SetMode(TriggerMode::Video);
@@ -340,8 +342,29 @@ class CaptureGroup final : public CameraGroup {
       run_->OnFrame();
       UpdateTrigger();
     });
+    // Triggered frames go where the trigger options say. The hook only hands them over; the rest is done here.
+    nextNumber_ = TriggerFirstNumberOf();
+    outputHook_ = session_.AddFrameHook(HookStage::Capture, [this](kavrel::Frame& frame) {
+      if (!triggered_.load()) return;
+      QMetaObject::invokeMethod(
+          this, [this, frame] { KeepTriggeredFrame(frame); }, Qt::QueuedConnection);
+    });
     connect(&poll_, &QTimer::timeout, this, [this] { run_->Poll(); });
     poll_.start(kTriggerPollMs);
+  }
+
+  /// A frame that came in trigger mode: shown only, opened as a picture of its own, or saved with the next number.
+  /// A triggered recording keeps its frames itself.
+  void KeepTriggeredFrame(const kavrel::Frame& frame) {
+    if (run_->Mode() == TriggerMode::Video || run_->State() == RunState::Record) return;
+    Capture& capture = shell_.Service<Capture>();
+    switch (StoredTriggerOutput(session_.GetCaptureFormat() == kavrel::CaptureFormat::Raw)) {
+      case TriggerOutput::Video: break;
+      case TriggerOutput::NewWindow: capture.OpenTriggeredFrame(frame); break;
+      case TriggerOutput::Disk:
+        if (capture.SaveTriggeredFrame(frame, nextNumber_)) ++nextNumber_;
+        break;
+    }
   }
 
   /// Hands the sequence to the run, with what steps it and what waits for a step's delay.
@@ -371,12 +394,14 @@ class CaptureGroup final : public CameraGroup {
         .probes = probes_,
         .ioLines = ioLines_,
         .videoHeight = VideoSize().height(),
+        .raw = session_.GetCaptureFormat() == kavrel::CaptureFormat::Raw,
         .limits = limits_,
         .mode = sequenceMode_,
         .steps = sequenceSteps_,
         .setSequence = [this](SequenceMode mode,
                               const std::vector<SequenceStep>& steps) { return SetSequence(mode, steps); },
-        .mixChanged = [this] { ApplyMode(); }};
+        .mixChanged = [this] { ApplyMode(); },
+        .outputChanged = [this] { nextNumber_ = TriggerFirstNumberOf(); }};
     RunTriggerSheet(this, setup);
   }
 
@@ -497,6 +522,7 @@ class CaptureGroup final : public CameraGroup {
     }
     const bool wasTriggered = run_->Mode() != TriggerMode::Video;
     run_->SetMode(mode, kTriggerMix.Get());
+    triggered_ = mode != TriggerMode::Video;
     SendTriggerOption();
     if (wasTriggered != (mode != TriggerMode::Video)) SendModeExposure(mode != TriggerMode::Video);
     if (mode != TriggerMode::Video && sources_.ioLines) {
@@ -600,6 +626,9 @@ class CaptureGroup final : public CameraGroup {
   QPushButton* options_ = nullptr;
   bool recordingWatched_ = false;
   TriggerProbes probes_;
+  std::atomic<bool> triggered_ = false;  ///< read by the frame hook on the source's thread
+  unsigned nextNumber_ = 1;              ///< of the next triggered frame saved
+  FrameHookHandle outputHook_;
   int ioLines_ = 0;
   QString model_;
   SequenceLimits limits_;

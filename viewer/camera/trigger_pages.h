@@ -28,7 +28,9 @@ class TriggerPage : public QWidget {
   bool modified_ = false;
 };
 
+TriggerPage* MakeOutputPage(const TriggerSheetSetup& setup);
 TriggerPage* MakeSequencePage(const TriggerSheetSetup& setup);
+TriggerPage* MakeIoControlPage(const TriggerSheetSetup& setup);
 TriggerPage* MakeAdvancedPage(const TriggerSheetSetup& setup);
 
 }  // namespace skylarq::camera

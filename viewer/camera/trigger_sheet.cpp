@@ -328,7 +328,9 @@ void RunTriggerSheet(QWidget* parent, const TriggerSheetSetup& setup) {
     const char* title;
   };
   const std::array entries{
+      Entry{true, MakeOutputPage, "ids_ioctrlop"},
       Entry{true, MakeSequencePage, "ids_squ"},
+      Entry{setup.ioLines > 0, MakeIoControlPage, "ids_ioctrl"},
       Entry{setup.probes.AnyAdvanced(), MakeAdvancedPage, "ids_adv"},
   };
   std::vector<TriggerPage*> pages;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "include/orvex/icam.h"
@@ -43,6 +44,20 @@ inline const Setting<int> kTriggerSheetPage{"IoControl/Page", 0};
 /// Whether software triggers are taken in external mode too, on a camera that can mix them.
 inline const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};
 
+/// What becomes of a triggered frame besides being shown: nothing, a window of its own, or a file.
+enum class TriggerOutput { Video = 0, NewWindow = 1, Disk = 2 };
+inline const Setting<int> kTriggerOutput{"Auto/seqmode", 0, 0, 2};
+/// Whether triggered frames may open windows of their own.
+inline const Setting<bool> kTriggerNewWindow{"Settings/TriggerSeqNew", true};
+/// The running number that saved triggered frames start from, when numbered from one of the user's choice.
+inline const Setting<int> kTriggerFirstNumber{"Sequence/SeqStart", 1, 0, std::numeric_limits<int>::max()};
+inline const Setting<bool> kTriggerNumbered{"Sequence/SeqEnable", false};
+
+/// The stored output; raw frames are always saved, and a window is not offered where the profile says so.
+TriggerOutput StoredTriggerOutput(bool raw);
+/// The running number of the first frame saved after the options were applied.
+unsigned TriggerFirstNumberOf();
+
 /// What the trigger options can offer for a camera, and where their changes go.
 struct TriggerSheetSetup {
   orvex::ICam& camera;
@@ -51,6 +66,7 @@ struct TriggerSheetSetup {
   TriggerProbes probes{};
   int ioLines = 0;          ///< of the model; none: no page of lines
   int videoHeight = 0;      ///< bounds the rows of the exposure window
+  bool raw = false;         ///< captures keep the sensor's samples
   SequenceLimits limits{};  ///< a zero gain range: the steps have no gain
   SequenceMode mode = SequenceMode::Off;
   std::vector<SequenceStep> steps;  ///< the current sequence
@@ -58,6 +74,8 @@ struct TriggerSheetSetup {
   std::function<HRESULT(SequenceMode, const std::vector<SequenceStep>&)> setSequence;
   /// The mixing of triggers changed; the caller reads `kTriggerMix` again.
   std::function<void()> mixChanged;
+  /// Where triggered frames go changed; numbering starts again.
+  std::function<void()> outputChanged;
 };
 
 /// The options of triggered capture, on pages: what becomes of triggered frames, the sequence that runs through
