@@ -16,8 +16,8 @@ Runs COMMAND with simulated devices attached, and returns its exit status.
 
   --usb PID[,legacy]  attach the camera or accessory with this product id (hexadecimal); may be repeated.
                       With ",legacy" it speaks the older protocol.
-  --gige [PRODUCT]    attach a network camera: colour (the default), mono, quad (four streams), lens or rich;
-                      may be repeated. COMMAND then runs on a private network, and sees no other.
+  --gige [PRODUCT]    attach a network camera: colour (the default), mono, quad (four streams), lens, rich or io
+                      (exposure signal and low power); may be repeated. COMMAND then runs on a private network, and sees no other.
   --network           that private network, even without a camera
   --gentl             put a producer module with one frame-grabber camera on the producer search path
   --scene SCENE       slide (the default), stars, chart, flat, dark, or an image file

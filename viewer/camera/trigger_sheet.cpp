@@ -242,31 +242,6 @@ class SequencePage final : public TriggerPage {
   QTableWidget* table_;
 };
 
-/// The mixing of software and external triggers; the camera's other trigger features follow it on this page.
-class AdvancedPage final : public TriggerPage {
- public:
-  explicit AdvancedPage(const TriggerSheetSetup& setup) : setup_(setup) {
-    auto* column = new QVBoxLayout(this);
-    mix_ = new QCheckBox(Tr("ids_alwayssoftware"));
-    mix_->setChecked(kTriggerMix.Get());
-    column->addWidget(mix_);
-    column->addStretch();
-    WatchFields();
-  }
-
-  bool Apply() override {
-    if (mix_->isChecked() != kTriggerMix.Get()) {
-      kTriggerMix.Set(mix_->isChecked());
-      setup_.mixChanged();
-    }
-    return true;
-  }
-
- private:
-  const TriggerSheetSetup& setup_;
-  QCheckBox* mix_;
-};
-
 /// Applies the pages that changed, in order, from the one that the user looks at; stops at the first refusal, which
 /// is then shown.
 bool ApplyPages(QTabWidget& tabs, const std::vector<TriggerPage*>& pages) {
@@ -302,7 +277,6 @@ void TriggerPage::WatchFields() {
 }
 
 TriggerPage* MakeSequencePage(const TriggerSheetSetup& setup) { return new SequencePage(setup); }
-TriggerPage* MakeAdvancedPage(const TriggerSheetSetup& setup) { return new AdvancedPage(setup); }
 
 UartState UartState::Load() {
   return {.enabled = Setting<bool>("Settings/UartEnable", false).Get(),

@@ -45,6 +45,10 @@ class TriggerSheetTest : public LiveTest {
   /// Opens the camera with IO lines in software trigger mode.
   void Open() {
     OpenCamera(IoCamera());
+    SoftwareTrigger();
+  }
+
+  void SoftwareTrigger() {
     capture_ = Pane().Section(GroupId::Capture);
     for (const QString& item : {QStringLiteral("Trigger"), Tr("ids_sw")}) {
       for (QComboBox* box : capture_->findChildren<QComboBox*>()) {
@@ -304,6 +308,48 @@ TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCam
   EXPECT_EQ(dialogs.Messages().size(), 3);
   Camera().IoControl(0, ORVEX_IO_GET_DEBOUNCER_TIME, 0, &read);
   EXPECT_EQ(read, 20000) << "what came before the refusal stays sent";
+}
+
+TEST_F(TriggerSheetTest, TheSerialPortActsAtOnceLoopsABackAndIsSetAgainAfterARestart) {
+  Open();
+  const auto read = [&](unsigned type) {
+    int value = -1;
+    Camera().IoControl(0, type, 0, &value);
+    return value;
+  };
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    QWidget& advanced = Page(tabs, "ids_adv");
+    tabs.setCurrentWidget(&advanced);
+    auto* enable = advanced.findChildren<QCheckBox*>().value(1);
+    ASSERT_TRUE(enable && enable->isEnabled());
+    enable->click();
+    EXPECT_EQ(read(ORVEX_IO_GET_UART_ENABLE), 1) << "at once";
+    QComboBox* baud = Field<QComboBox>(advanced, "ids_uartbaud");
+    baud->setCurrentIndex(3);
+    emit baud->activated(3);
+    QComboBox* lines = Field<QComboBox>(advanced, "ids_uartlinemode");
+    lines->setCurrentIndex(1);
+    emit lines->activated(1);
+    EXPECT_EQ(read(ORVEX_IO_GET_UART_BAUD_RATE), 3);
+    EXPECT_EQ(read(ORVEX_IO_GET_UART_LINE_MODE), 1);
+    auto* tx = Field<QWidget>(advanced, "ids_uarttx")->findChild<QLineEdit*>();
+    tx->setText("1A3");
+    EXPECT_TRUE(ClickButton(advanced, Tr("ids_uartsend")));
+    EXPECT_TRUE(ClickButton(advanced, Tr("ids_uartrecv")));
+    const QString received = Field<QWidget>(advanced, "ids_uartrx")->findChild<QLineEdit*>()->text();
+    EXPECT_TRUE(received.contains("a3")) << received.toStdString();
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  // The camera forgets; the options send what the user chose again.
+  ASSERT_TRUE(Live().Close());
+  OpenCamera(IoCamera());
+  int unused = 0;
+  Camera().IoControl(0, ORVEX_IO_SET_UART_BAUD_RATE, 0, &unused);
+  SoftwareTrigger();
+  Options([&](QDialog& dialog, QTabWidget&) { EXPECT_TRUE(ClickButton(dialog, "Cancel")); });
+  EXPECT_EQ(read(ORVEX_IO_GET_UART_ENABLE), 1);
+  EXPECT_EQ(read(ORVEX_IO_GET_UART_BAUD_RATE), 3);
+  EXPECT_EQ(read(ORVEX_IO_GET_UART_LINE_MODE), 1);
 }
 
 }  // namespace
