@@ -73,10 +73,14 @@ class TriggerSheetTest : public LiveTest {
   void Options(std::function<void(QDialog&, QTabWidget&)> step, int messages = 0) {
     dialogs.Then([step = std::move(step)](QDialog& dialog) { step(dialog, *dialog.findChild<QTabWidget*>()); });
     for (int message = 0; message < messages; ++message) dialogs.Press("OK");
+    ClickOptions();
+    EXPECT_TRUE(dialogs.IsDone());
+  }
+
+  void ClickOptions() {
     for (QPushButton* button : capture_->findChildren<QPushButton*>()) {
       if (button->text() == Tr("ids_triggeroptionsbutton")) button->click();
     }
-    EXPECT_TRUE(dialogs.IsDone());
   }
 
   /// The page with this title.
@@ -350,6 +354,18 @@ TEST_F(TriggerSheetTest, TheSerialPortActsAtOnceLoopsABackAndIsSetAgainAfterARes
   EXPECT_EQ(read(ORVEX_IO_GET_UART_ENABLE), 1);
   EXPECT_EQ(read(ORVEX_IO_GET_UART_BAUD_RATE), 3);
   EXPECT_EQ(read(ORVEX_IO_GET_UART_LINE_MODE), 1);
+}
+
+TEST_F(TriggerSheetTest, UnpluggingTheCameraClosesTheOpenSheet) {
+  Open();
+  dialogs.Then([&](QDialog& dialog) {
+    Order("unplug");
+    EXPECT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
+  });
+  dialogs.Press("OK");  // the camera was unplugged
+  ClickOptions();
+  EXPECT_TRUE(WaitFor([&] { return Pane().Sections().empty() && dialogs.IsDone(); }));
+  Order("plug");
 }
 
 }  // namespace
