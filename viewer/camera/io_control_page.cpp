@@ -95,8 +95,7 @@ class IoControlPage final : public TriggerPage {
     const int lines = setup.ioLines >= 4 ? 4 : 3;
     for (int line = 0; line < lines; ++line) line_->addItem(ItemText(kLines[static_cast<size_t>(line)]));
     form->addRow(Tr("ids_ioctrlline"), line_);
-    format_ = new QLineEdit;
-    format_->setReadOnly(true);
+    format_ = new QLabel;
     form->addRow(Tr("ids_ioctrlformat"), format_);
     gpio_ = new QComboBox;
     gpio_->addItems({ItemText("ids_ioctrlip"), ItemText("ids_ioctrlop")});
@@ -253,7 +252,7 @@ class IoControlPage final : public TriggerPage {
 
   orvex::ICam& camera_;
   QComboBox* line_;
-  QLineEdit* format_;
+  QLabel* format_;
   QComboBox* gpio_;
   std::array<Widgets, kIoFields.size()> widgets_{};
 };
