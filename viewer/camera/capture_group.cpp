@@ -400,7 +400,12 @@ class CaptureGroup final : public CameraGroup {
         .steps = sequenceSteps_,
         .setSequence = [this](SequenceMode mode,
                               const std::vector<SequenceStep>& steps) { return SetSequence(mode, steps); },
-        .mixChanged = [this] { ApplyMode(); },
+        .mixChanged =
+            [this] {
+              ApplyMode();
+              // A change of trigger mode may change what the camera sends.
+              session_.RefreshGeometry();
+            },
         .outputChanged = [this] { nextNumber_ = TriggerFirstNumberOf(); }};
     RunTriggerSheet(this, setup);
   }

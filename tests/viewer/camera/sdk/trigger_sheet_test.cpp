@@ -356,6 +356,23 @@ TEST_F(TriggerSheetTest, TheSerialPortActsAtOnceLoopsABackAndIsSetAgainAfterARes
   EXPECT_EQ(read(ORVEX_IO_GET_UART_LINE_MODE), 1);
 }
 
+TEST_F(TriggerSheetTest, MixingSoftwareTriggersIntoExternalOnesReachesTheCameraOnApply) {
+  Open();
+  for (QComboBox* box : capture_->findChildren<QComboBox*>()) {
+    if (box->findText(Tr("ids_ioctrlii")) < 0) continue;
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+  }
+  EXPECT_EQ(Option(ORVEX_OPTION_TRIGGER), ORVEX_TRIGGERMODE_EXTERNAL);
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    Page(tabs, "ids_adv").findChild<QCheckBox*>()->click();
+    EXPECT_EQ(Option(ORVEX_OPTION_TRIGGER), ORVEX_TRIGGERMODE_EXTERNAL) << "not before Apply";
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  EXPECT_EQ(Option(ORVEX_OPTION_TRIGGER), ORVEX_TRIGGERMODE_MIXED);
+  EXPECT_TRUE(kTriggerMix.Get());
+}
+
 TEST_F(TriggerSheetTest, UnpluggingTheCameraClosesTheOpenSheet) {
   Open();
   dialogs.Then([&](QDialog& dialog) {
