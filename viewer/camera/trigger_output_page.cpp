@@ -84,8 +84,7 @@ class OutputPage final : public TriggerPage {
 
   ~OutputPage() override {
     // Cancel: the folder fields go back to what was last applied.
-    folder_.Set(folderApplied_);
-    subfolder_.Set(subfolderApplied_);
+    RestoreFolders();
   }
 
   bool Apply() override {
@@ -108,8 +107,7 @@ class OutputPage final : public TriggerPage {
       Remember();
     } else {
       // Frames that are only shown keep the folder where it was.
-      folder_.Set(folderApplied_);
-      subfolder_.Set(subfolderApplied_);
+      RestoreFolders();
     }
     setup_.outputChanged();
     return true;
@@ -119,6 +117,12 @@ class OutputPage final : public TriggerPage {
   void Remember() {
     folderApplied_ = folder_.Get();
     subfolderApplied_ = subfolder_.Get();
+  }
+
+  /// Writes only what differs, so that a profile without these values stays without them.
+  void RestoreFolders() const {
+    if (folder_.Get() != folderApplied_) folder_.Set(folderApplied_);
+    if (subfolder_.Get() != subfolderApplied_) subfolder_.Set(subfolderApplied_);
   }
 
   void UpdateEnable() {

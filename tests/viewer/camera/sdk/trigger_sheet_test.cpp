@@ -148,6 +148,8 @@ TEST_F(TriggerSheetTest, ThePagesComeInOrderAndTheSheetReopensWhereTheLastApplyL
   EXPECT_EQ(titles[1], Tr("ids_squ"));
   EXPECT_EQ(titles.back(), Tr("ids_adv"));
   EXPECT_FALSE(kTriggerSheetPage.IsStored()) << "Cancel stores nothing";
+  EXPECT_FALSE(Setting<QString>("Auto/Path").IsStored());
+  EXPECT_FALSE(Setting<int>("Auto/Subdir").IsStored());
   int opened = -1;
   Options([&](QDialog& dialog, QTabWidget& tabs) {
     opened = tabs.currentIndex();
