@@ -9,6 +9,7 @@ namespace orvex::sim {
 namespace {
 
 constexpr uint32_t kCurve = 0x1;
+constexpr uint32_t kExposureSignal = 0x20;
 constexpr uint32_t kRangeResend = 0x200;
 constexpr uint32_t kResendAtStart = 0x400;
 
@@ -86,6 +87,11 @@ NetworkDescription NetworkDescription::Of(std::string_view product, int number) 
                     ORVEX_FLAG_RAW10PACK | ORVEX_FLAG_RAW12PACK | ORVEX_FLAG_RAW14PACK | ORVEX_FLAG_GMCY8 |
                     ORVEX_FLAG_GMCY12 | ORVEX_FLAG_UYVY | ORVEX_FLAG_VUYY | ORVEX_FLAG_YUV444 | ORVEX_FLAG_RGB888;
     camera.ranges.push_back({para::kLightSource, 0, 20, 4});
+  } else if (product == "io") {
+    // Signals its exposure over a window of rows, and saves power after a while.
+    camera.features |= kExposureSignal;
+    camera.lowPowerTime = 500'000;
+    camera.ranges.push_back({para::kLowPower, 0, 1, 0});
   } else if (product != "colour") {
     throw std::invalid_argument("there is no network camera '" + std::string(product) + "'; see --help");
   }
@@ -121,7 +127,7 @@ Bytes NetworkDescription::Encode() const {
   AppendNumbers<uint16_t>(out, {});
   out.Le<uint32_t>(40).Le<uint32_t>(300'000'000).Le<uint32_t>(65535);  // Blank rows, pixel clock, most rows.
   out.Le<uint32_t>(102).Le<uint32_t>(4000).Le<uint32_t>(8000);         // Trigger time-outs.
-  out.Le<uint32_t>(TrailerBytes()).Le<uint32_t>(0).Le<double>(1);
+  out.Le<uint32_t>(TrailerBytes()).Le<uint32_t>(lowPowerTime).Le<double>(1);
 
   std::vector<std::array<uint16_t, 2>> trailer{{0, kSequenceAt}, {1, kTimestampAt}, {2, kExpoTimeAt}};
   if (HasLens()) trailer.insert(trailer.end(), {{6, kLuminanceAt}, {7, kFocusValueAt}});

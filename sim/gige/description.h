@@ -66,6 +66,7 @@ struct NetworkDescription {
 
   uint64_t flags = 0;
   uint32_t features = 0;
+  uint32_t lowPowerTime = 0;  ///< µs; none: the camera cannot save power
   uint8_t ioLines = 4;
   uint8_t bayer = 4;
   uint8_t headerCode = 0;

@@ -22,6 +22,7 @@ enum : uint32_t {
   kProductionDate = 59,
   kLongTimeout = 60,
   kKeepAlive = 62,
+  kLowPower = 67,
   kWriteRegister = 68,
   kReadRegister = 69,
   kCommandSequence = 82,

@@ -16,8 +16,8 @@ Runs COMMAND with simulated devices attached, and returns its exit status.
 
   --usb PID[,legacy]  attach the camera or accessory with this product id (hexadecimal); may be repeated.
                       With ",legacy" it speaks the older protocol.
-  --gige [PRODUCT]    attach a network camera: colour (the default), mono, quad (four streams), lens or rich;
-                      may be repeated. COMMAND then runs on a private network, and sees no other.
+  --gige [PRODUCT]    attach a network camera: colour (the default), mono, quad (four streams), lens, rich or io
+                      (exposure signal and low power); may be repeated. COMMAND then runs on a private network, and sees no other.
   --network           that private network, even without a camera
   --gentl             put a producer module with one frame-grabber camera on the producer search path
   --scene SCENE       slide (the default), stars, chart, flat, dark, or an image file
@@ -26,9 +26,10 @@ Runs COMMAND with simulated devices attached, and returns its exit status.
   --list              list the product ids that can be attached
 
 COMMAND and its children can give orders with --send. Devices count from 0, USB first, and without N all
-are meant. stall, short and stray are for USB cameras, lossy (5 % lost, doubled and late) and clean for network ones.
+are meant. stall, short and stray spoil the next block of a frame and refuse stalls the next request, for USB
+cameras; lossy (5 % lost, doubled and late) and clean are for network ones.
 
-  unplug [N]    plug [N]    pulse [N]    stall [N]    short [N]    stray [N]    lossy [N]    clean [N]
+  unplug [N]    plug [N]    pulse [N]    stall [N]    short [N]    stray [N]    refuse [N]    lossy [N]    clean [N]
   scene SCENE
 
 From outside, SIGUSR1 unplugs every device and SIGUSR2 plugs them in again.

@@ -86,6 +86,7 @@ void Rig::Obey(const std::string& order) {
       {"stall", [](Slot& slot) { slot.device->FailBlock(1, BlockFault::Stall); }},
       {"short", [](Slot& slot) { slot.device->FailBlock(1, BlockFault::Short); }},
       {"stray", [](Slot& slot) { slot.device->FailBlock(1, BlockFault::Stray); }},
+      {"refuse", [](Slot& slot) { slot.device->FailRequest(1, RequestFault::Stall); }},
   };
   static const std::map<std::string, void (*)(CameraServer&)> kNetworkActions{
       {"unplug", [](CameraServer& server) { server.SetPlugged(false); }},

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
+#include <atomic>
 #include <optional>
 
 #include "include/orvex/options.h"
@@ -36,8 +37,6 @@ constexpr int kTriggerPollMs = 500;
 const Setting<int> kIoSource{"CameraTrigger/IoSource", 0};
 const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
 const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
-/// Whether external mode takes software triggers as well, on a camera that can mix them.
-const Setting<bool> kTriggerMix{"Settings/TriggerMix", false};
 const Setting<int> kFrameCount{"CameraTrigger/SeqNum", 1, 1, TriggerRun::kMaxCount};
 
 // Capture resolution, bit depth and trigger.
@@ -106,6 +105,7 @@ class CaptureGroup final : public CameraGroup {
   }
 
   ~CaptureGroup() override {
+    outputHook_.reset();
     // The camera goes back to video, as the next user of it expects.
     if (run_ && run_->Mode() != TriggerMode::Video) {
       run_->SetMode(TriggerMode::Video);
@@ -244,9 +244,12 @@ class CaptureGroup final : public CameraGroup {
     run_ = std::make_unique<TriggerRun>(
         camera, [this](uint16_t frames) { camera_.Trigger(frames); },
         [this] { return std::chrono::milliseconds(clock_.elapsed()); });
-    mixSupported_ = camera.hasMix && traits.ioLines > 0;
-    int sequencer = 0;
-    hardwareSequencer_ = camera_.get_Option(ORVEX_OPTION_SEQUENCER, &sequencer) >= 0;
+    ioLines_ = static_cast<int>(traits.ioLines);
+    int probe = 0;
+    probes_ = {.mix = camera.hasMix && traits.ioLines > 0,
+               .sequencer = camera_.get_Option(ORVEX_OPTION_SEQUENCER, &probe) >= 0,
+               .exposureActive = camera_.IoControl(0, ORVEX_IO_GET_EXPO_ACTIVE_MODE, 0, &probe) != ORVEX_E_NOTIMPL,
+               .uart = camera_.IoControl(0, ORVEX_IO_GET_UART_ENABLE, 0, &probe) != ORVEX_E_NOTIMPL};
     if (const OrvexModelDescriptor* model = camera_.query_Model()) {
       model_ = QString::fromUtf8(reinterpret_cast<const char*>(model->name));
     }
@@ -339,8 +342,29 @@ class CaptureGroup final : public CameraGroup {
       run_->OnFrame();
       UpdateTrigger();
     });
+    // Triggered frames go where the trigger options say. The hook only hands them over; the rest is done here.
+    nextNumber_ = TriggerFirstNumberOf();
+    outputHook_ = session_.AddFrameHook(HookStage::Capture, [this](kavrel::Frame& frame) {
+      if (!triggered_.load()) return;
+      QMetaObject::invokeMethod(
+          this, [this, frame] { KeepTriggeredFrame(frame); }, Qt::QueuedConnection);
+    });
     connect(&poll_, &QTimer::timeout, this, [this] { run_->Poll(); });
     poll_.start(kTriggerPollMs);
+  }
+
+  /// A frame that came in trigger mode: shown only, opened as a picture of its own, or saved with the next number.
+  /// A triggered recording keeps its frames itself.
+  void KeepTriggeredFrame(const kavrel::Frame& frame) {
+    if (run_->Mode() == TriggerMode::Video || run_->State() == RunState::Record) return;
+    Capture& capture = shell_.Service<Capture>();
+    switch (StoredTriggerOutput(session_.GetCaptureFormat() == kavrel::CaptureFormat::Raw)) {
+      case TriggerOutput::Video: break;
+      case TriggerOutput::NewWindow: capture.OpenTriggeredFrame(frame); break;
+      case TriggerOutput::Disk:
+        if (capture.SaveTriggeredFrame(frame, nextNumber_)) ++nextNumber_;
+        break;
+    }
   }
 
   /// Hands the sequence to the run, with what steps it and what waits for a step's delay.
@@ -363,38 +387,62 @@ class CaptureGroup final : public CameraGroup {
   void ShowOptions() {
     if (run_->Mode() == TriggerMode::Video) return;
     if (run_->State() != RunState::Idle && run_->SoftwareSide()) return;
-    TriggerOptions options{.mode = sequenceMode_, .steps = sequenceSteps_, .mix = kTriggerMix.Get()};
-    const TriggerSheetSetup setup{.camera = camera_,
-                                  .model = model_,
-                                  .hardwareSequencer = hardwareSequencer_,
-                                  .mixSupported = mixSupported_,
-                                  .limits = limits_};
-    if (!RunTriggerSheet(this, setup, options)) return;
-    sequenceMode_ = options.mode;
-    sequenceSteps_ = options.steps;
+    const TriggerSheetSetup setup{
+        .camera = camera_,
+        .session = session_,
+        .model = model_,
+        .probes = probes_,
+        .ioLines = ioLines_,
+        .videoHeight = VideoSize().height(),
+        .raw = session_.GetCaptureFormat() == kavrel::CaptureFormat::Raw,
+        .limits = limits_,
+        .mode = sequenceMode_,
+        .steps = sequenceSteps_,
+        .setSequence = [this](SequenceMode mode,
+                              const std::vector<SequenceStep>& steps) { return SetSequence(mode, steps); },
+        .mixChanged =
+            [this] {
+              ApplyMode();
+              // A change of trigger mode may change what the camera sends.
+              session_.RefreshGeometry();
+            },
+        .outputChanged = [this] { nextNumber_ = TriggerFirstNumberOf(); }};
+    RunTriggerSheet(this, setup);
+  }
+
+  /// A new sequence for the run and, where the camera steps it, for the camera.
+  HRESULT SetSequence(SequenceMode mode, const std::vector<SequenceStep>& steps) {
+    const SequenceMode before = sequenceMode_;
+    const std::vector<SequenceStep> stepsBefore = sequenceSteps_;
+    sequenceMode_ = mode;
+    sequenceSteps_ = steps;
+    if (const HRESULT result = SendTriggerOption(); result < 0) {
+      sequenceMode_ = before;
+      sequenceSteps_ = stepsBefore;
+      SendTriggerOption();
+      return result;
+    }
     InstallSequence();
     // A sequence runs through its steps once per counted run.
     if (sequenceMode_ != SequenceMode::Off) count_->setValue(static_cast<int>(sequenceSteps_.size()));
-    if (mixSupported_ && options.mix != kTriggerMix.Get()) {
-      kTriggerMix.Set(options.mix);
-      if (run_->Mode() == TriggerMode::External) return ApplyMode();
-    }
-    SendTriggerOption();
     UpdateTrigger();
+    return ORVEX_S_OK;
   }
 
-  /// The mode, and with a camera that steps sequences itself, whether it does and through which steps.
-  void SendTriggerOption() {
+  /// The mode, and with a camera that steps sequences itself, whether it does and through which steps. The first
+  /// refusal of the camera, or 0.
+  HRESULT SendTriggerOption() {
     const TriggerMode mode = run_->Mode();
     const bool mixed = mode == TriggerMode::External && run_->SoftwareSide();
-    camera_.put_Option(ORVEX_OPTION_TRIGGER, mixed ? ORVEX_TRIGGERMODE_MIXED : static_cast<int>(mode));
-    if (!hardwareSequencer_ || mode == TriggerMode::Video) return;
+    HRESULT result = camera_.put_Option(ORVEX_OPTION_TRIGGER, mixed ? ORVEX_TRIGGERMODE_MIXED : static_cast<int>(mode));
+    if (result < 0 || !probes_.sequencer || mode == TriggerMode::Video) return result;
     const bool hardware = sequenceMode_ == SequenceMode::Hardware;
-    camera_.put_Option(ORVEX_OPTION_SEQUENCER, hardware ? 1 : 0);
-    if (!hardware) return;
+    result = camera_.put_Option(ORVEX_OPTION_SEQUENCER, hardware ? 1 : 0);
+    if (result < 0 || !hardware) return result;
     for (const auto& [option, value] : SequencerOptions(sequenceSteps_, limits_.maxGain != 0)) {
-      camera_.put_Option(option, static_cast<int>(value));
+      if (result = camera_.put_Option(option, static_cast<int>(value)); result < 0) return result;
     }
+    return ORVEX_S_OK;
   }
 
   const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
@@ -480,6 +528,7 @@ class CaptureGroup final : public CameraGroup {
     }
     const bool wasTriggered = run_->Mode() != TriggerMode::Video;
     run_->SetMode(mode, kTriggerMix.Get());
+    triggered_ = mode != TriggerMode::Video;
     SendTriggerOption();
     if (wasTriggered != (mode != TriggerMode::Video)) SendModeExposure(mode != TriggerMode::Video);
     if (mode != TriggerMode::Video && sources_.ioLines) {
@@ -582,8 +631,11 @@ class CaptureGroup final : public CameraGroup {
   QPushButton* triggerRecord_ = nullptr;
   QPushButton* options_ = nullptr;
   bool recordingWatched_ = false;
-  bool mixSupported_ = false;
-  bool hardwareSequencer_ = false;
+  TriggerProbes probes_;
+  std::atomic<bool> triggered_ = false;  ///< read by the frame hook on the source's thread
+  unsigned nextNumber_ = 1;              ///< of the next triggered frame saved
+  FrameHookHandle outputHook_;
+  int ioLines_ = 0;
   QString model_;
   SequenceLimits limits_;
   unsigned sequenceDefaultExposure_ = 0;

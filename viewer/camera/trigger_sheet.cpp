@@ -1,12 +1,16 @@
 #include "viewer/camera/trigger_sheet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -17,6 +21,8 @@
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/preset_manager.h"
+#include "viewer/camera/trigger_pages.h"
+#include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
@@ -42,20 +48,24 @@ std::optional<QString> AskSequenceName(QWidget* parent, const std::vector<Captur
 
 /// The steps of a sequence in a table: the first row is what the camera does now, the others are edited with a
 /// double click.
-class SequencePage final : public QWidget {
+class SequencePage final : public TriggerPage {
  public:
-  SequencePage(const TriggerSheetSetup& setup, const TriggerOptions& options)
-      : setup_(setup), gain_(setup.limits.maxGain != 0), steps_(options.steps) {
+  explicit SequencePage(const TriggerSheetSetup& setup)
+      : setup_(setup), gain_(setup.limits.maxGain != 0), mode_(setup.mode), current_(setup.steps), steps_(setup.steps) {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     type_ = new QComboBox;
     type_->addItem(Tr("ids_dis"));
     type_->addItem(Tr("ids_plan"));
-    if (setup.hardwareSequencer) type_->addItem(Tr("ids_hw"));
-    type_->setCurrentIndex(std::min(static_cast<int>(options.mode), type_->count() - 1));
+    if (setup.probes.sequencer) type_->addItem(Tr("ids_hw"));
+    type_->setCurrentIndex(std::min(static_cast<int>(mode_), type_->count() - 1));
     form->addRow(Tr("ids_sequencetype"), type_);
     count_ = new QSpinBox;
     count_->setRange(0, static_cast<int>(kMaxSequenceSteps));
+    count_->setAccessibleName(Tr("ids_sequencecount"));
+    // The rows follow the count once it is entered, on Return or when the box loses the focus: a count typed digit
+    // by digit would drop the steps beyond its first digit on the way.
+    count_->setKeyboardTracking(false);
     auto* preset = new QPushButton(Tr("ids_roipresets"));
     auto* menu = new QMenu(preset);
     preset->setMenu(menu);
@@ -78,7 +88,9 @@ class SequencePage final : public QWidget {
     layout->addWidget(table_);
 
     if (!steps_.empty()) steps_.front() = {.delayMs = steps_.front().delayMs};
+    if (!current_.empty()) current_.front() = steps_.front();
     Show();
+    WatchFields();
     connect(count_, &QSpinBox::valueChanged, this, [this](int count) {
       steps_.resize(static_cast<size_t>(count));
       Show();
@@ -89,7 +101,22 @@ class SequencePage final : public QWidget {
   }
 
   SequenceMode Mode() const { return static_cast<SequenceMode>(type_->currentIndex()); }
-  const std::vector<SequenceStep>& Steps() const { return steps_; }
+
+  bool Apply() override {
+    if (!Check()) return false;
+    const SequenceMode mode = Mode();
+    if (mode == mode_ && steps_ == current_) return true;
+    // A refused mode is not kept: the camera and the run go on with the sequence that they had.
+    if (const HRESULT result = setup_.setSequence(mode, steps_); result < 0) {
+      type_->setFocus();
+      ShowSystemErrorMessage(result);
+      return false;
+    }
+    mode_ = mode;
+    current_ = steps_;
+    StoreCurrentSequence(setup_.model, steps_);
+    return true;
+  }
 
   /// Tells the user what is wrong and shows where; false then.
   bool Check() {
@@ -161,6 +188,7 @@ class SequencePage final : public QWidget {
     } else if (column == DelayColumn()) {
       if (const auto delay = AskDelay(this, step.delayMs)) step.delayMs = *delay;
     }
+    SetModified(true);
     Show();
   }
 
@@ -175,6 +203,7 @@ class SequencePage final : public QWidget {
       menu.addAction(text.replace(u'&', QStringLiteral("&&")), this, [this, steps = std::move(sequence.steps)] {
         steps_ = steps;
         if (!steps_.empty()) steps_.front() = {.delayMs = steps_.front().delayMs};
+        SetModified(true);
         Show();
       });
     }
@@ -205,47 +234,106 @@ class SequencePage final : public QWidget {
 
   const TriggerSheetSetup& setup_;
   const bool gain_;
+  SequenceMode mode_;                  ///< as last applied
+  std::vector<SequenceStep> current_;  ///< as last applied
   std::vector<SequenceStep> steps_;
   QComboBox* type_;
   QSpinBox* count_;
   QTableWidget* table_;
 };
 
+/// Applies the pages that changed, in order, from the one that the user looks at; stops at the first refusal, which
+/// is then shown.
+bool ApplyPages(QTabWidget& tabs, const std::vector<TriggerPage*>& pages) {
+  const int shown = tabs.currentIndex();
+  for (TriggerPage* page : pages) {
+    if (!page->IsModified()) continue;
+    // Shown first, so that the refused field can take the focus.
+    tabs.setCurrentWidget(page);
+    if (!page->Apply()) return false;
+    page->SetModified(false);
+  }
+  tabs.setCurrentIndex(shown);
+  kTriggerSheetPage.Set(shown);
+  return true;
+}
+
 }  // namespace
 
-bool RunTriggerSheet(QWidget* parent, const TriggerSheetSetup& setup, TriggerOptions& options) {
-  QDialog dialog(parent);
-  dialog.setWindowTitle(Tr("ids_triggeroptions"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* tabs = new QTabWidget;
-  auto* sequence = new SequencePage(setup, options);
-  tabs->addTab(sequence, Tr("ids_squ"));
-  QCheckBox* mix = nullptr;
-  if (setup.mixSupported) {
-    auto* advanced = new QWidget;
-    auto* column = new QVBoxLayout(advanced);
-    mix = new QCheckBox(Tr("ids_alwayssoftware"));
-    mix->setChecked(options.mix);
-    column->addWidget(mix);
-    column->addStretch();
-    tabs->addTab(advanced, Tr("ids_adv"));
+void TriggerPage::SetModified(bool modified) {
+  modified_ = modified;
+  if (modified) emit Modified();
+}
+
+void TriggerPage::WatchFields() {
+  const auto mark = [this] { SetModified(true); };
+  // Changes made by the program after this count as well: the page shows them and applies them.
+  for (auto* box : findChildren<QComboBox*>()) connect(box, &QComboBox::currentIndexChanged, this, mark);
+  for (auto* box : findChildren<QSpinBox*>()) connect(box, &QSpinBox::valueChanged, this, mark);
+  for (auto* edit : findChildren<QLineEdit*>()) connect(edit, &QLineEdit::textEdited, this, mark);
+  for (auto* button : findChildren<QAbstractButton*>()) {
+    if (button->isCheckable()) connect(button, &QAbstractButton::toggled, this, mark);
   }
+}
+
+TriggerPage* MakeSequencePage(const TriggerSheetSetup& setup) { return new SequencePage(setup); }
+
+UartState UartState::Load() {
+  return {.enabled = Setting<bool>("Settings/UartEnable", false).Get(),
+          .swapped = Setting<bool>("Settings/UartLinemode", false).Get(),
+          .baud = std::clamp(Setting<int>("Settings/UartBaudrate", 0).Get(), 0, kMaxBaud)};
+}
+
+void UartState::Store() const {
+  Setting<bool>("Settings/UartEnable").Set(enabled);
+  Setting<bool>("Settings/UartLinemode").Set(swapped);
+  Setting<int>("Settings/UartBaudrate").Set(baud);
+}
+
+void RunTriggerSheet(QWidget* parent, const TriggerSheetSetup& setup) {
+  // On the heap: the sheet goes with its parent when the camera is unplugged while it is open.
+  QPointer<QDialog> dialog = new QDialog(parent);
+  dialog->setWindowTitle(Tr("ids_triggeroptions"));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* tabs = new QTabWidget;
+  struct Entry {
+    bool present;
+    TriggerPage* (*make)(const TriggerSheetSetup&);
+    const char* title;
+  };
+  const std::array entries{
+      Entry{true, MakeOutputPage, "ids_ioctrlop"},
+      Entry{true, MakeSequencePage, "ids_squ"},
+      Entry{setup.ioLines > 0, MakeIoControlPage, "ids_ioctrl"},
+      Entry{setup.probes.AnyAdvanced(), MakeAdvancedPage, "ids_adv"},
+  };
+  std::vector<TriggerPage*> pages;
+  for (const Entry& entry : entries) {
+    if (!entry.present) continue;
+    pages.push_back(entry.make(setup));
+    tabs->addTab(pages.back(), Tr(entry.title));
+  }
+  tabs->setCurrentIndex(std::clamp(kTriggerSheetPage.Get(), 0, tabs->count() - 1));
   layout->addWidget(tabs);
-  QDialogButtonBox* buttons = MakeDialogButtons(dialog);
+  QDialogButtonBox* buttons =
+      MakeDialogButtons(*dialog, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
   layout->addWidget(buttons);
-  // OK checks the sequence first; a refusal keeps the sheet open on it.
-  QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    tabs->setCurrentWidget(sequence);
-    if (sequence->Check()) dialog.accept();
+  QPushButton* apply = buttons->button(QDialogButtonBox::Apply);
+  const auto enableApply = [pages, apply] { apply->setEnabled(std::ranges::any_of(pages, &TriggerPage::IsModified)); };
+  for (TriggerPage* page : pages) QObject::connect(page, &TriggerPage::Modified, apply, enableApply);
+  enableApply();
+  QObject::disconnect(buttons, &QDialogButtonBox::accepted, dialog, nullptr);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, tabs, pages] {
+    if (ApplyPages(*tabs, pages)) dialog->accept();
   });
-  dialog.resize(dialog.sizeHint().expandedTo(QSize(420, 360)));
-  if (dialog.exec() != QDialog::Accepted) return false;
-  options.mode = sequence->Mode();
-  options.steps = sequence->Steps();
-  if (mix) options.mix = mix->isChecked();
-  StoreCurrentSequence(setup.model, options.steps);
-  return true;
+  QObject::connect(apply, &QPushButton::clicked, dialog, [tabs, pages, enableApply] {
+    ApplyPages(*tabs, pages);
+    enableApply();
+  });
+  QObject::connect(&setup.session, &LiveSession::AboutToStop, dialog, &QDialog::reject);
+  dialog->resize(dialog->sizeHint().expandedTo(QSize(460, 400)));
+  dialog->exec();
+  delete dialog.data();
 }
 
 }  // namespace skylarq::camera

@@ -185,20 +185,43 @@ void Capture::OnStill(const kavrel::Frame& still) {
         Tr("ids_capotherform", format == kavrel::CaptureFormat::Raw ? QStringLiteral("RAW") : QStringLiteral("RGB48")));
   }
   if (still.tag == kSnapTag) {
-    DocumentContent content{.image = image, .info = InfoOf(still, *session), .captured = true};
-    // The still keeps the live picture's calibration, in its own pixels: a still of twice the width has pixels of half
-    // the size.
-    const LiveWindow* live = shell_.Service<LiveVideo>().Window();
-    const ImageDocument* video = live ? live->Document().get() : nullptr;
-    if (video && video->Resolution() > 0 && video->HasImage() && video->Image()->Width() > 0) {
-      content.resolution = video->Resolution() * image->Width() / video->Image()->Width();
-      content.magnificationName = video->MagnificationName();
-    }
-    shell_.OpenCapturedImage(std::move(content));
+    OpenStill(still, image, *session);
   } else if (still.tag == kQuickSaveTag) {
     Enqueue(still, QuickSaveFolder(), format == kavrel::CaptureFormat::Raw && still.raw,
             settings::kQuickSaveRename.Get());
   }
+}
+
+void Capture::OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session) {
+  DocumentContent content{.image = image, .info = InfoOf(still, session), .captured = true};
+  // The still keeps the live picture's calibration, in its own pixels: a still of twice the width has pixels of half
+  // the size.
+  const LiveWindow* live = shell_.Service<LiveVideo>().Window();
+  const ImageDocument* video = live ? live->Document().get() : nullptr;
+  if (video && video->Resolution() > 0 && video->HasImage() && video->Image()->Width() > 0) {
+    content.resolution = video->Resolution() * image->Width() / video->Image()->Width();
+    content.magnificationName = video->MagnificationName();
+  }
+  shell_.OpenCapturedImage(std::move(content));
+}
+
+void Capture::OpenTriggeredFrame(const kavrel::Frame& frame) {
+  const LiveSession* session = Session();
+  if (!session) return;
+  if (const SharedImage& image = frame.In(session->GetCaptureFormat())) OpenStill(frame, image, *session);
+}
+
+bool Capture::SaveTriggeredFrame(const kavrel::Frame& frame, unsigned number) {
+  const LiveSession* session = Session();
+  if (!session) return false;
+  const bool raw = session->GetCaptureFormat() == kavrel::CaptureFormat::Raw && frame.raw;
+  return Enqueue(frame, TriggerFolder(), raw, false, number) == Queued::Yes;
+}
+
+QString Capture::TriggerFolder() const {
+  if (AstronomyMode()) return ImageFolder();
+  const QString base = Created(CaptureFolder(settings::kAutoFolder));
+  return Created(capture::AppendDateFolder(base, settings::kDateSubfolder.Get(), QDate::currentDate()));
 }
 
 Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName,

@@ -78,6 +78,14 @@ class Capture : public QObject {
   QString ImageFolder() const;
   QString QuickSaveFolder() const;
 
+  /// A frame of a triggered capture, opened as a picture of its own as a snap is.
+  void OpenTriggeredFrame(const kavrel::Frame& frame);
+  /// A frame of a triggered capture, queued for the folder of triggered frames; `number` for the running-number
+  /// style. False when it was not queued, which the user has been told.
+  bool SaveTriggeredFrame(const kavrel::Frame& frame, unsigned number);
+  /// The folder of triggered frames with its sub-folders for today, created when missing.
+  QString TriggerFolder() const;
+
   /// Writes what waits in the queue, showing how far it is. At exit.
   void FinishQueue();
 
@@ -91,6 +99,7 @@ class Capture : public QObject {
   std::optional<RecordRequest> MicroRecordRequest();
   void OnRecordingFinished(const QString& path, qint64 frames, const QString& message);
   void OnStill(const kavrel::Frame& still);
+  void OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session);
   void OnFrameForTimeLapse();
   enum class Queued { Yes, Refused, NoFolder };
   Queued Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false,

@@ -393,14 +393,22 @@ void OutputLocation::CommitFolder() {
   folder_->setText(folder);
 }
 
-void OutputLocation::CommitPrefix() {
+std::optional<QString> OutputLocation::CheckedPrefix() {
   const QString prefix = prefix_->text().trimmed();
   if (!capture::IsValidFileName(prefix)) {
     ShowInformation(Tr("ids_filenr"));
     prefix_->setFocus();
-    return;
+    return std::nullopt;
   }
-  binding_.setPrefix(prefix);
+  return prefix;
+}
+
+int OutputLocation::NameStyle() const { return nameStyle_->currentIndex(); }
+
+void OutputLocation::CommitPrefix() {
+  const std::optional<QString> prefix = CheckedPrefix();
+  if (!prefix) return;
+  binding_.setPrefix(*prefix);
   UpdateSample();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "viewer/base/settings.h"
 
@@ -50,6 +51,10 @@ class OutputLocation : public QWidget {
   /// The folder in the field, checked as on OK: made absolute, created and stored. Empty, after telling the user why,
   /// when it cannot be written.
   QString CheckedFolder();
+  /// The prefix in the field, trimmed; nothing, after telling the user and taking the focus, when a file name cannot
+  /// hold it.
+  std::optional<QString> CheckedPrefix();
+  int NameStyle() const;
 
  private:
   void CommitFolder();

@@ -115,6 +115,24 @@ TEST_F(NetworkControl, StorageLinesAndReadingsRoundTrip) {
   camera.Put(ORVEX_OPTION_GVCP_TIMEOUT, 150);
 }
 
+TEST_F(NetworkControl, OnlyTheCameraThatSaysSoHasAnExposureSignalAndALowPowerTime) {
+  for (const char* product : {"colour", "io"}) {
+    const bool has = std::string(product) == "io";
+    Attach(product);
+    OpenCamera camera(id);
+    int mode = -1;
+    EXPECT_EQ(Orvex_IoControl(camera, 0, ORVEX_IO_GET_EXPO_ACTIVE_MODE, 0, &mode) != E_NOTIMPL, has) << product;
+    if (!has) continue;
+    EXPECT_EQ(camera.Get(ORVEX_OPTION_LOW_POWER_EXPO_TIME), 500'000) << "the time that the camera announces";
+    EXPECT_EQ(Orvex_IoControl(camera, 0, ORVEX_IO_SET_EXPO_START_LINE, 20, nullptr), S_OK);
+    int line = 0;
+    EXPECT_EQ(Orvex_IoControl(camera, 0, ORVEX_IO_GET_EXPO_START_LINE, 0, &line), S_OK);
+    EXPECT_EQ(line, 20);
+    EXPECT_EQ(camera.Put(ORVEX_OPTION_LOW_POWER_EXPO_TIME, 250'000), S_OK);
+    EXPECT_EQ(camera.Get(ORVEX_OPTION_LOW_POWER_EXPO_TIME), 250'000);
+  }
+}
+
 /// Run by the next test, in a process of its own.
 TEST(NetworkOtherProcess, DISABLED_IsToldBusy) {
   const char* id = std::getenv("BUSY_CAMERA");

@@ -488,7 +488,8 @@ TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
   };
   dialogs.Then([&](QDialog& dialog) {
     pickPlanned(dialog);
-    EXPECT_EQ(dialog.findChild<QSpinBox*>()->value(), 3);
+    const auto boxes = dialog.findChildren<QSpinBox*>();
+    EXPECT_EQ((*std::ranges::find(boxes, Tr("ids_sequencecount"), &QWidget::accessibleName))->value(), 3);
     EXPECT_TRUE(ClickButton(dialog, "OK"));
     EXPECT_TRUE(dialog.isVisible()) << "refused, the sheet stays";
     EXPECT_TRUE(ClickButton(dialog, "Cancel"));

@@ -1,0 +1,391 @@
+// The options of triggered capture, over the real SDK and the simulated camera with IO lines.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/capture_sequence.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/trigger_sheet.h"
+#include "viewer/capture/capture.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq::camera {
+namespace {
+
+void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
+
+class TriggerSheetTest : public LiveTest {
+ protected:
+  void SetUp() override {
+    LiveTest::SetUp();
+    StartSdkShell({RegisterCameraPane});
+    shell->Service<Capture>();
+  }
+
+  /// The camera with IO lines.
+  int IoCamera() {
+    const auto& devices = Live().Devices();
+    const auto found =
+        std::ranges::find_if(devices, [](const auto& one) { return one.model && one.model->ioLineCount > 0; });
+    EXPECT_NE(found, devices.end());
+    return static_cast<int>(found - devices.begin());
+  }
+
+  /// Opens the camera with IO lines in software trigger mode.
+  void Open() {
+    OpenCamera(IoCamera());
+    SoftwareTrigger();
+  }
+
+  void SoftwareTrigger() {
+    capture_ = Pane().Section(GroupId::Capture);
+    for (const QString& item : {QStringLiteral("Trigger"), Tr("ids_sw")}) {
+      for (QComboBox* box : capture_->findChildren<QComboBox*>()) {
+        const int at = box->findText(item);
+        if (at < 0) continue;
+        box->setCurrentIndex(at);
+        emit box->activated(at);
+      }
+    }
+  }
+
+  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
+  orvex::ICam& Camera() { return *Live().Session()->Camera(); }
+  int Option(unsigned id) {
+    int value = -1;
+    EXPECT_GE(Camera().get_Option(id, &value), 0) << std::hex << id;
+    return value;
+  }
+
+  /// Opens the options and hands them to `step`, which must close them; the messages that it brings up are
+  /// answered with OK.
+  void Options(std::function<void(QDialog&, QTabWidget&)> step, int messages = 0) {
+    dialogs.Then([step = std::move(step)](QDialog& dialog) { step(dialog, *dialog.findChild<QTabWidget*>()); });
+    for (int message = 0; message < messages; ++message) dialogs.Press("OK");
+    ClickOptions();
+    EXPECT_TRUE(dialogs.IsDone());
+  }
+
+  void ClickOptions() {
+    for (QPushButton* button : capture_->findChildren<QPushButton*>()) {
+      if (button->text() == Tr("ids_triggeroptionsbutton")) button->click();
+    }
+  }
+
+  /// The page with this title.
+  static QWidget& Page(QTabWidget& tabs, const char* title) {
+    for (int index = 0; index < tabs.count(); ++index) {
+      if (tabs.tabText(index) == Tr(title)) return *tabs.widget(index);
+    }
+    throw std::runtime_error(std::string("no page ") + title);
+  }
+
+  static QStringList Titles(QTabWidget& tabs) {
+    QStringList titles;
+    for (int index = 0; index < tabs.count(); ++index) titles << tabs.tabText(index);
+    return titles;
+  }
+
+  /// The field of a form whose label has this text.
+  template <typename T>
+  static T* Field(QWidget& page, const char* label) {
+    for (QLabel* one : page.findChildren<QLabel*>()) {
+      if (one->text() == Tr(label)) return qobject_cast<T*>(one->buddy());
+    }
+    ADD_FAILURE() << "no field " << label;
+    return nullptr;
+  }
+
+  static void Select(QWidget& page, const QString& item) {
+    for (QComboBox* box : page.findChildren<QComboBox*>()) {
+      if (const int at = box->findText(item); at >= 0) box->setCurrentIndex(at);
+    }
+  }
+
+  /// Sends `count` software triggers, each for a short exposure, and waits until their frames are in.
+  void Trigger(int count) {
+    orvex::Query<orvex::IInternal>(Camera())->put_ModeExpoTime(1, 2'000);
+    capture_->findChild<QSpinBox*>()->setValue(count);
+    QTest::qWait(300);  // frames of video mode may still be on their way
+    const uint64_t before = Live().Session()->DeliveredFrames();
+    for (QPushButton* button : capture_->findChildren<QPushButton*>()) {
+      if (button->text() == Tr("ids_multiple")) button->click();
+    }
+    EXPECT_TRUE(WaitFor([&] { return Live().Session()->DeliveredFrames() >= before + count; }));
+    QTest::qWait(300);
+  }
+
+  /// The file names in the folder of triggered frames, once the save queue has written them.
+  QStringList Saved() {
+    shell->Service<Capture>().FinishQueue();
+    return QDir(shell->Service<Capture>().TriggerFolder()).entryList(QDir::Files, QDir::Name);
+  }
+
+  GroupSection* capture_ = nullptr;
+};
+
+TEST_F(TriggerSheetTest, ThePagesComeInOrderAndTheSheetReopensWhereTheLastApplyLeftIt) {
+  Open();
+  QStringList titles;
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    titles = Titles(tabs);
+    tabs.setCurrentIndex(tabs.count() - 1);
+    Select(Page(tabs, "ids_squ"), Tr("ids_plan"));  // something to apply
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  EXPECT_EQ(titles.front(), Tr("ids_ioctrlop"));
+  EXPECT_EQ(titles[1], Tr("ids_squ"));
+  EXPECT_EQ(titles.back(), Tr("ids_adv"));
+  EXPECT_FALSE(kTriggerSheetPage.IsStored()) << "Cancel stores nothing";
+  EXPECT_FALSE(Setting<QString>("Auto/Path").IsStored());
+  EXPECT_FALSE(Setting<int>("Auto/Subdir").IsStored());
+  int opened = -1;
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    opened = tabs.currentIndex();
+    tabs.setCurrentIndex(tabs.count() - 1);
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  EXPECT_EQ(opened, 0);
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    opened = tabs.currentIndex();
+    EXPECT_EQ(opened, tabs.count() - 1);
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+}
+
+TEST_F(TriggerSheetTest, HardwareModeProgramsEveryStepAfterTheFirstFromTheLastValuesGiven) {
+  // The sequence of the model's last session, read when the camera opens.
+  const OrvexModelDescriptor& model = *Live().Devices()[IoCamera()].model;
+  StoreCurrentSequence(QString::fromUtf8(reinterpret_cast<const char*>(model.name)),
+                       {{}, {10'000, 200, 0}, {}, {20'000, 0, 0}});
+  Open();
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    Select(Page(tabs, "ids_squ"), Tr("ids_hw"));
+    EXPECT_TRUE(ClickButton(dialog, "Apply"));
+    EXPECT_TRUE(dialog.isVisible()) << "Apply keeps the sheet open";
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  EXPECT_EQ(Option(ORVEX_OPTION_SEQUENCER), 1);
+  EXPECT_EQ(Option(52), 4);
+  const std::array<int, 3> times{10'000, 10'000, 20'000};
+  for (unsigned step = 1; step <= 3; ++step) {
+    EXPECT_EQ(Option(0x01000000 | step), times[step - 1]) << step;
+    EXPECT_EQ(Option(0x02000000 | step), 200) << step;
+  }
+}
+
+TEST_F(TriggerSheetTest, SavedFramesAreNumberedFromTheStartAcrossRunsAndNeverReplaceAFile) {
+  Open();
+  QString sample;
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    QWidget& output = *tabs.widget(0);
+    for (QRadioButton* radio : output.findChildren<QRadioButton*>()) {
+      if (radio->text() == Tr("ids_triggersavedisk")) radio->click();
+    }
+    Select(output, Tr("ids_nameformatnnnn"));
+    Select(output, "tif (TIFF)");
+    auto* prefix = Field<QLineEdit>(output, "ids_fileprefix");
+    prefix->clear();
+    QTest::keyClicks(prefix, "run");
+    output.findChild<QCheckBox*>()->setChecked(true);
+    output.findChild<QSpinBox*>()->setValue(25);
+    sample = Field<QLineEdit>(output, "ids_sample")->text();
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  EXPECT_TRUE(sample.endsWith("run0025.tif")) << sample.toStdString();
+  Trigger(5);
+  EXPECT_EQ(Saved(), (QStringList{"run0025.tif", "run0026.tif", "run0027.tif", "run0028.tif", "run0029.tif"}));
+  Trigger(2);
+  EXPECT_EQ(Saved().size(), 7) << "a second run goes on from the last number";
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    tabs.widget(0)->findChild<QSpinBox*>()->setValue(26);  // numbering starts again at the next Apply
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  Trigger(1);
+  EXPECT_EQ(Saved().size(), 8) << "an existing file is never replaced";
+}
+
+TEST_F(TriggerSheetTest, NewWindowOpensEachFrameAndRawCapturesAreAlwaysSavedAsNegatives) {
+  Open();
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    for (QRadioButton* radio : tabs.widget(0)->findChildren<QRadioButton*>()) {
+      if (radio->text() == Tr("ids_triggernewwindow")) radio->click();
+    }
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  const qsizetype windows = shell->Windows().size();
+  Trigger(3);
+  EXPECT_EQ(shell->Windows().size(), windows + 3);
+  EXPECT_TRUE(Saved().isEmpty());
+
+  for (QComboBox* box : capture_->findChildren<QComboBox*>()) {
+    if (const int raw = box->findText("RAW"); raw >= 0) {
+      box->setCurrentIndex(raw);
+      emit box->activated(raw);
+    }
+  }
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    for (QRadioButton* radio : tabs.widget(0)->findChildren<QRadioButton*>()) {
+      EXPECT_FALSE(radio->isEnabled());
+      EXPECT_EQ(radio->isChecked(), radio->text() == Tr("ids_triggersavedisk"));
+    }
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  Trigger(2);
+  EXPECT_EQ(shell->Windows().size(), windows + 3);
+  const QStringList saved = Saved();
+  ASSERT_EQ(saved.size(), 2);
+  EXPECT_TRUE(saved.front().endsWith(".dng"));
+}
+
+TEST_F(TriggerSheetTest, TheIoPageShowsEachLineAsItCanBeUsedAndRefusesWhatTheCameraCannotTake) {
+  Open();
+  const auto combo = [](QWidget& page, const char* label) { return Field<QComboBox>(page, label); };
+  const auto edit = [](QWidget& page, const char* label) {
+    auto* row = Field<QWidget>(page, label);
+    return row ? row->findChild<QLineEdit*>() : nullptr;
+  };
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    QWidget& io = Page(tabs, "ids_ioctrl");
+    tabs.setCurrentWidget(&io);
+    QComboBox* line = combo(io, "ids_ioctrlline");
+    ASSERT_EQ(line->count(), 4);
+    line->setCurrentIndex(1);
+    EXPECT_FALSE(combo(io, "ids_ioctrlgpio")->isEnabled());
+    EXPECT_EQ(combo(io, "ids_ioctrlgpio")->currentIndex(), 1) << "line 1 is only an output";
+    EXPECT_FALSE(combo(io, "ids_ioctrlactivation")->isEnabled());
+    QComboBox* mode = combo(io, "ids_ioctrloutputmode");
+    const struct {
+      int mode;
+      bool strobe, user;
+    } kModes[] = {{0, false, false}, {2, true, false}, {3, false, true}, {5, true, false}};
+    for (const auto& [chosen, strobe, user] : kModes) {
+      mode->setCurrentIndex(chosen);
+      EXPECT_EQ(Field<QWidget>(io, "ids_ioctrlstrobeduration")->isEnabled(), strobe) << chosen;
+      EXPECT_EQ(combo(io, "ids_ioctrlstrobemode")->isEnabled(), strobe) << chosen;
+      EXPECT_EQ(Field<QWidget>(io, "ids_ioctrluservalue")->isEnabled(), user) << chosen;
+    }
+    mode->setCurrentIndex(2);
+    edit(io, "ids_ioctrlstrobeduration")->setText("1500");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  int read = -1;
+  Camera().IoControl(1, ORVEX_IO_GET_OUTPUT_MODE, 0, &read);
+  EXPECT_EQ(read, 2);
+  Options(
+      [&](QDialog& dialog, QTabWidget& tabs) {
+        QWidget& io = Page(tabs, "ids_ioctrl");
+        EXPECT_EQ(&io, tabs.currentWidget()) << "the page of the last Apply";
+        combo(io, "ids_ioctrlline")->setCurrentIndex(1);
+        EXPECT_EQ(combo(io, "ids_ioctrloutputmode")->currentIndex(), 2) << "read back";
+        EXPECT_EQ(edit(io, "ids_ioctrlstrobeduration")->text(), "1500");
+        // An input line: its debouncer, then the counter, each refused with the focus on its box.
+        combo(io, "ids_ioctrlline")->setCurrentIndex(0);
+        QLineEdit* debouncer = edit(io, "ids_ioctrldebouncer");
+        QLineEdit* counter = edit(io, "ids_ioctrlcountervalue");
+        debouncer->setText("20001");
+        EXPECT_TRUE(ClickButton(dialog, "Apply"));
+        EXPECT_EQ(dialog.focusWidget(), debouncer);
+        debouncer->setText("20000");
+        counter->setText("0");
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.focusWidget(), counter);
+        counter->setText("12");
+        // A write that the camera fails is reported, and the sheet stays.
+        Order("refuse");
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+      },
+      3);
+  EXPECT_EQ(dialogs.Messages().mid(0, 2), (QStringList{Tr("ids_outofrange"), Tr("ids_outofrange")}));
+  EXPECT_EQ(dialogs.Messages().size(), 3);
+  Camera().IoControl(0, ORVEX_IO_GET_DEBOUNCER_TIME, 0, &read);
+  EXPECT_EQ(read, 20000) << "what came before the refusal stays sent";
+}
+
+TEST_F(TriggerSheetTest, TheSerialPortActsAtOnceLoopsABackAndIsSetAgainAfterARestart) {
+  Open();
+  const auto read = [&](unsigned type) {
+    int value = -1;
+    Camera().IoControl(0, type, 0, &value);
+    return value;
+  };
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    QWidget& advanced = Page(tabs, "ids_adv");
+    tabs.setCurrentWidget(&advanced);
+    auto* enable = advanced.findChildren<QCheckBox*>().value(1);
+    ASSERT_TRUE(enable && enable->isEnabled());
+    enable->click();
+    EXPECT_EQ(read(ORVEX_IO_GET_UART_ENABLE), 1) << "at once";
+    QComboBox* baud = Field<QComboBox>(advanced, "ids_uartbaud");
+    baud->setCurrentIndex(3);
+    emit baud->activated(3);
+    QComboBox* lines = Field<QComboBox>(advanced, "ids_uartlinemode");
+    lines->setCurrentIndex(1);
+    emit lines->activated(1);
+    EXPECT_EQ(read(ORVEX_IO_GET_UART_BAUD_RATE), 3);
+    EXPECT_EQ(read(ORVEX_IO_GET_UART_LINE_MODE), 1);
+    auto* tx = Field<QWidget>(advanced, "ids_uarttx")->findChild<QLineEdit*>();
+    tx->setText("1A3");
+    EXPECT_TRUE(ClickButton(advanced, Tr("ids_uartsend")));
+    EXPECT_TRUE(ClickButton(advanced, Tr("ids_uartrecv")));
+    const QString received = Field<QWidget>(advanced, "ids_uartrx")->findChild<QLineEdit*>()->text();
+    EXPECT_TRUE(received.contains("a3")) << received.toStdString();
+    EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+  });
+  // The camera forgets; the options send what the user chose again.
+  ASSERT_TRUE(Live().Close());
+  OpenCamera(IoCamera());
+  int unused = 0;
+  Camera().IoControl(0, ORVEX_IO_SET_UART_BAUD_RATE, 0, &unused);
+  SoftwareTrigger();
+  Options([&](QDialog& dialog, QTabWidget&) { EXPECT_TRUE(ClickButton(dialog, "Cancel")); });
+  EXPECT_EQ(read(ORVEX_IO_GET_UART_ENABLE), 1);
+  EXPECT_EQ(read(ORVEX_IO_GET_UART_BAUD_RATE), 3);
+  EXPECT_EQ(read(ORVEX_IO_GET_UART_LINE_MODE), 1);
+}
+
+TEST_F(TriggerSheetTest, MixingSoftwareTriggersIntoExternalOnesReachesTheCameraOnApply) {
+  Open();
+  for (QComboBox* box : capture_->findChildren<QComboBox*>()) {
+    if (box->findText(Tr("ids_ioctrlii")) < 0) continue;
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+  }
+  EXPECT_EQ(Option(ORVEX_OPTION_TRIGGER), ORVEX_TRIGGERMODE_EXTERNAL);
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    Page(tabs, "ids_adv").findChild<QCheckBox*>()->click();
+    EXPECT_EQ(Option(ORVEX_OPTION_TRIGGER), ORVEX_TRIGGERMODE_EXTERNAL) << "not before Apply";
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  EXPECT_EQ(Option(ORVEX_OPTION_TRIGGER), ORVEX_TRIGGERMODE_MIXED);
+  EXPECT_TRUE(kTriggerMix.Get());
+}
+
+TEST_F(TriggerSheetTest, UnpluggingTheCameraClosesTheOpenSheet) {
+  Open();
+  dialogs.Then([&](QDialog& dialog) {
+    Order("unplug");
+    EXPECT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
+  });
+  dialogs.Press("OK");  // the camera was unplugged
+  ClickOptions();
+  EXPECT_TRUE(WaitFor([&] { return Pane().Sections().empty() && dialogs.IsDone(); }));
+  Order("plug");
+}
+
+}  // namespace
+}  // namespace skylarq::camera
