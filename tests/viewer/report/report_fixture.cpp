@@ -105,3 +105,73 @@ std::string ReportTest::Reopen(const ooxml::Package& package, const std::string&
 }
 
 }  // namespace skylarq::report
+
+namespace skylarq::report {
+
+ooxml::Package WorkbookPackage(const std::string& rows, const std::string& extra, const std::string& drawing) {
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  ooxml::Package package;
+  package.Put(
+      "[Content_Types].xml",
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+      R"(<Default Extension="xml" ContentType="application/xml"/>)"
+      R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+      R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+      R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+      R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
+      R"(<Override PartName="/xl/drawings/drawing1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/>)"
+      R"(</Types>)");
+  package.Put("_rels/.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                             R"(<Relationship Id="rId1" Type=")" +
+                                 relationships + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
+  package.Put(
+      "xl/workbook.xml",
+      R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" + relationships +
+          R"("><bookViews><workbookView activeTab="0"/></bookViews><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets>)"
+          R"(<definedNames><definedName name="Results">'Sheet1'!$C$4:$C$9</definedName></definedNames></workbook>)");
+  package.Put("xl/_rels/workbook.xml.rels",
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+              R"(<Relationship Id="rId1" Type=")" +
+                  relationships + R"(/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type=")" +
+                  relationships + R"(/styles" Target="styles.xml"/><Relationship Id="rId3" Type=")" + relationships +
+                  R"(/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
+  package.Put(
+      "xl/styles.xml",
+      R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+      R"(<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="11"/><name val="Calibri"/></font></fonts>)"
+      R"(<fills count="1"><fill><patternFill patternType="none"/></fill></fills>)"
+      R"(<borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs>)"
+      R"(<cellXfs count="2"><xf fontId="0"/><xf fontId="1" applyFont="1"/></cellXfs>)"
+      R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>)");
+  // Shared strings are written by the cells that use them: "s:text" in `rows` stands for a shared string.
+  std::string sheetRows = rows;
+  std::string strings;
+  int count = 0;
+  for (size_t at; (at = sheetRows.find("<s>")) != std::string::npos; ++count) {
+    const size_t end = sheetRows.find("</s>", at);
+    strings += "<si><t>" + sheetRows.substr(at + 3, end - at - 3) + "</t></si>";
+    sheetRows.replace(at, end + 4 - at, "<v>" + std::to_string(count) + "</v>");
+  }
+  package.Put("xl/sharedStrings.xml",
+              R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count=")" +
+                  std::to_string(count) + "\" uniqueCount=\"" + std::to_string(count) + "\">" + strings + "</sst>");
+  package.Put("xl/worksheets/sheet1.xml",
+              R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" +
+                  relationships + R"("><dimension ref="A1:C12"/><sheetData>)" + sheetRows + "</sheetData>" + extra +
+                  (drawing.empty() ? "" : R"(<drawing r:id="rId1"/>)") + "</worksheet>");
+  if (!drawing.empty()) {
+    package.Put("xl/worksheets/_rels/sheet1.xml.rels",
+                R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                R"(<Relationship Id="rId1" Type=")" +
+                    relationships + R"(/drawing" Target="../drawings/drawing1.xml"/></Relationships>)");
+    package.Put("xl/drawings/drawing1.xml",
+                R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing")"
+                R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r=")" +
+                    relationships + "\">" + drawing + "</xdr:wsDr>");
+  }
+  return package;
+}
+
+}  // namespace skylarq::report
