@@ -8,6 +8,7 @@
 #include "viewer/options/options.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
+#include "viewer/report/reports.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -24,6 +25,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterHistogramPane(shell);
   RegisterFiles(shell);
   RegisterOptions(shell);
+  RegisterReports(shell);
 }
 
 }  // namespace skylarq

@@ -47,7 +47,7 @@ TEST_F(ShippedTemplatesTest, TheWordReportFillsEveryField) {
 }
 
 TEST_F(ShippedTemplatesTest, TheComparisonShowsEachImageWithItsTable) {
-  ooxml::Package package = Shipped("Comparison.docx");
+  ooxml::Package package = Shipped("Side by side.docx");
   ASSERT_TRUE(FillWordDocument(package, Data()));
   const std::string table =
       "[['No.', 'Length', 'Area', 'Angle', 'Note'], ['1', '12', '13', '14', '15'], ['2', '22', '23', '24', '25']]\n";
