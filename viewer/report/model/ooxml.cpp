@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kContentTypes = "[Content_Types].xml";
+// A document's parts are small; a larger size comes from a damaged or hostile archive and is not allocated.
+constexpr uint64_t kMaxPartBytes = uint64_t(1) << 30;
 
 std::string Folder(std::string_view part) {
   const auto slash = part.rfind('/');
@@ -27,7 +29,7 @@ std::optional<Package> Package::Open(const std::string& path) {
     unz_file_info64 info{};
     char name[1024];
     if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(archive) != UNZ_OK) {
+        info.uncompressed_size > kMaxPartBytes || unzOpenCurrentFile(archive) != UNZ_OK) {
       whole = false;
       break;
     }
