@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -102,6 +103,43 @@ TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
   ASSERT_FALSE(path.isEmpty());
   EXPECT_TRUE(Reopen(path).endsWith("{{IP1}} 20 20 (0, 0, 255)\n{{IP2}} 20 20 (255, 0, 0)\n"));
 }
+
+#ifdef RENDER_REPORTS
+// The page as the office suite prints it, at one pixel a point.
+QImage RenderFirstPage(const QString& document) {
+  QTemporaryDir folder;
+  QProcess office;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", folder.path());  // a profile of its own, so that no running instance takes the job
+  office.setProcessEnvironment(environment);
+  office.start("soffice", {"--headless", "--convert-to", "pdf", "--outdir", folder.path(), document});
+  office.waitForFinished(120000);
+  const QString pdf = folder.filePath(QFileInfo(document).completeBaseName() + ".pdf");
+  QProcess::execute("pdftoppm",
+                    {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, folder.filePath("page")});
+  return QImage(folder.filePath("page.png"));
+}
+
+TEST_F(ReportsTest, ThePrintedPageShowsThePictureFittedIntoItsBox) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
+  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(), {}, UnitTable::BuiltIn(), now);
+  ASSERT_FALSE(path.isEmpty());
+  const QImage page = RenderFirstPage(path);
+  QFile::remove(path);
+  ASSERT_FALSE(page.isNull());
+  QRect red;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (const QColor c = page.pixelColor(x, y); c.red() > 200 && c.green() < 60 && c.blue() < 60)
+        red |= QRect(x, y, 1, 1);
+  // The box is 453.5 points wide and 340 high, which a picture of 4:3 fills, within the margins of 56.7 points.
+  EXPECT_NEAR(red.width(), 454, 4);
+  EXPECT_NEAR(red.height(), 340, 4);
+  EXPECT_GE(red.left(), 55);
+  EXPECT_LE(red.right(), page.width() - 55);
+}
+#endif
 
 }  // namespace
 }  // namespace skylarq
