@@ -1,10 +1,12 @@
 #include "viewer/report/reports.h"
 #include "viewer/report/report_writer.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "tests/viewer/support/shell/shell_test.h"
@@ -102,6 +104,24 @@ TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
       WriteReport(shell->ActiveWindow()->SelectedDocuments(), "Side by side.docx", UnitTable::BuiltIn(), now);
   ASSERT_FALSE(path.isEmpty());
   EXPECT_TRUE(Reopen(path).endsWith("{{IP1}} 20 20 (0, 0, 255)\n{{IP2}} 20 20 (255, 0, 0)\n"));
+}
+
+TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
+  StartShell({RegisterImageView, RegisterReports});
+  const auto& pages = shell->PreferencePages();
+  const auto page = std::find_if(pages.begin(), pages.end(), [](const PreferencePage& p) { return p.id == "report"; });
+  ASSERT_NE(page, pages.end());
+  std::unique_ptr<QWidget> widget(page->create(nullptr));
+  auto* combo = widget->findChild<QComboBox*>();
+  ASSERT_TRUE(combo);
+  QStringList names;
+  for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
+  EXPECT_EQ(names, (QStringList{"Report.docx", "Side by side.docx", "Report.xlsx"}));
+  combo->setCurrentIndex(2);
+  // The chosen template is the one that the current report fills.
+  const QString path = WriteReport({}, {}, UnitTable::BuiltIn(), now);
+  EXPECT_TRUE(path.endsWith(".xlsx")) << path;
+  QFile::remove(path);
 }
 
 #ifdef RENDER_REPORTS
