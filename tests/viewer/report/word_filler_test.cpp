@@ -89,5 +89,29 @@ for s in d.inline_shapes:
   }
 }
 
+TEST_F(WordFillerTest, FillsHeadersAndAnchoredPicturesKeepingTheirPlace) {
+  ooxml::Package package = WordPackage(
+      "<w:p><w:r><w:drawing><wp:anchor><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\">"
+      "<wp:posOffset>914400</wp:posOffset></wp:positionH><wp:extent cx=\"1270000\" cy=\"1270000\"/>"
+      "<wp:docPr id=\"1\" name=\"p\" descr=\"{{IP}}\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+      "<a:blip "
+      "r:embed=\"old\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>");
+  package.Put("word/header1.xml",
+              R"(<w:hdr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:p><w:r><w:t>)"
+              R"({{LU}}</w:t></w:r></w:p></w:hdr>)");
+  ooxml::AddRelationship(package, "word/document.xml",
+                         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header", "header1.xml");
+  ReportData data;
+  data.fields = {{"{{LU}}", "Millimetre"}};
+  data.pictures = {{SolidPng(100, 50, 0, 255, 0), 100, 50}};
+  ASSERT_TRUE(FillWordDocument(package, data));
+  EXPECT_NE(package.Find("word/header1.xml")->find("<w:t xml:space=\"preserve\">Millimetre</w:t>"), std::string::npos);
+  const std::string& body = *package.Find("word/document.xml");
+  EXPECT_NE(body.find(R"(<wp:posOffset>914400</wp:posOffset>)"), std::string::npos);
+  EXPECT_NE(body.find(R"(<wp:extent cx="1270000" cy="635000"/>)"), std::string::npos) << body;
+  const std::string id = body.substr(body.find("r:embed=\"") + 9, 5);
+  EXPECT_EQ(*package.Find(ooxml::RelationshipTarget(package, "word/document.xml", id)), data.pictures[0].png);
+}
+
 }  // namespace
 }  // namespace skylarq::report
