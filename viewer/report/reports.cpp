@@ -62,7 +62,10 @@ void RunReport(Shell& shell, const QString& templateName) {
 }
 
 void PopulateTemplates(Shell& shell, QMenu& menu) {
-  const auto templates = Templates().List();
+  const report::TemplateStore store = Templates();
+  // The user's folder is filled on first use, when the menu opens, not while it is polled.
+  if (store.List().empty()) store.InstallMissing();
+  const auto templates = store.List();
   if (templates.empty()) {
     menu.addAction(Tr("ids_none"))->setEnabled(false);
     return;
