@@ -13,6 +13,7 @@
 #include "viewer/panes/undo_pane.h"
 #include "viewer/process/process.h"
 #include "viewer/process/process_analysis.h"
+#include "viewer/report/reports.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -34,6 +35,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterProcess(shell);
   RegisterProcessAnalysis(shell);
   RegisterCompose(shell);
+  RegisterReports(shell);
 }
 
 }  // namespace skylarq

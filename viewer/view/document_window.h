@@ -28,6 +28,8 @@ class DocumentWindow : public QWidget {
   WindowKind Kind() const;
   /// Null for a window without a document.
   const DocumentPtr& Document() const { return document_; }
+  /// The documents that a command on several of them takes, in the order the user chose them: this window's own.
+  virtual QList<DocumentPtr> SelectedDocuments() const { return {document_}; }
 
   /// Asked before the window closes and before the question whether to save. False keeps it open.
   virtual bool QueryClose() { return true; }

@@ -11,6 +11,7 @@ const MenuLayout& MainMenuLayout() {
           kSeparator,
           "file.save", "file.saveas", "file.quicksave", "file.batchsave", "file.rename", kSeparator,
           "file.properties", "file.copypath", "file.openfolder", "file.external", kSeparator,
+          "report.current", "report.templates", kSeparator,
           "window.close", "file.exit"}},
       {"ids_menuedit", {
           "edit.undo", "edit.redo", kSeparator,

@@ -1,0 +1,65 @@
+#include "viewer/report/model/template_store.h"
+
+#include <fstream>
+
+#include "tests/viewer/report/report_fixture.h"
+
+namespace skylarq::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TemplateStoreTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    store = TemplateStore(folder / "mso", folder / "user");
+    fs::create_directories(folder / "mso");
+    for (const char* name : {"Report.docx", "@4C0061006200.docx", "@4G.docx", "@.docx", "Sheet.xlsx", "notes.txt"})
+      Write(folder / "mso" / name, "shipped");
+  }
+  static void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const fs::path& path : store.List()) names.push_back(path.filename().string());
+    return names;
+  }
+
+  TemplateStore store{"", ""};
+};
+
+TEST_F(TemplateStoreTest, InstallsDecodedNamesAndKeepsTheUsersEdits) {
+  EXPECT_EQ(InstalledName("@4C0061006200.docx"), "Lab.docx");
+  EXPECT_EQ(InstalledName("@4C0061006200002E0078006C0073007800.docx"), std::nullopt);  // a slash inside
+  store.InstallMissing();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Lab.docx", "Report.docx", "Sheet.xlsx"}));
+  Write(folder / "user" / "Report.docx", "edited");
+  fs::remove(folder / "user" / "Lab.docx");
+  // A report whose stored template has gone restores it, and only it.
+  EXPECT_EQ(store.Resolve("Lab"), folder / "user" / "Lab.docx");
+  EXPECT_EQ(Read(folder / "user" / "Report.docx"), "edited");
+  EXPECT_EQ(store.Resolve("Gone.docx"), folder / "user" / "Lab.docx");
+  EXPECT_EQ(store.Resolve(""), folder / "user" / "Lab.docx");
+  store.Reset();
+  EXPECT_EQ(Read(folder / "user" / "Report.docx"), "shipped");
+}
+
+TEST_F(TemplateStoreTest, ClonesUnderNewNamesAndNeverDeletesTheLast) {
+  store.InstallMissing();
+  EXPECT_EQ(store.Clone(folder / "user" / "Sheet.xlsx", " Q3 report "), folder / "user" / "Q3 report.xlsx");
+  EXPECT_EQ(store.CheckCloneName("a/b", false), NameProblem::BadCharacter);
+  EXPECT_EQ(store.CheckCloneName("Q3 report", true), NameProblem::Exists);
+  EXPECT_EQ(store.CheckCloneName("Q3 report", false), NameProblem::None);
+  EXPECT_EQ(store.CheckCloneName("  ", false), NameProblem::Empty);
+  EXPECT_EQ(store.Clone(folder / "user" / "Lab.docx", "Report"), std::nullopt);
+  EXPECT_EQ(TemplateStore::CloneName("Plain.", false), "Plain.docx");
+  for (const fs::path& path : store.List()) store.Delete(path);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Sheet.xlsx"}));
+}
+
+}  // namespace
+}  // namespace skylarq::report

@@ -1,0 +1,117 @@
+#include "viewer/report/model/word_filler.h"
+
+#include "tests/viewer/report/report_fixture.h"
+
+namespace skylarq::report {
+namespace {
+
+constexpr const char* kReadTables = R"(
+import sys, docx
+d = docx.Document(sys.argv[1])
+for p in d.paragraphs: print("P", p.text)
+for t in d.tables:
+    print("T", len(t.columns))
+    for r in t.rows: print("R", "|".join(c.text for c in r.cells))
+)";
+
+std::string Cell(const std::string& text) {
+  return "<w:tc><w:tcPr><w:tcW w:w=\"5000\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:rPr><w:i/></w:rPr><w:t>" + text +
+         "</w:t></w:r></w:p></w:tc>";
+}
+
+std::string Table(std::initializer_list<std::string> rows) {
+  std::string xml = "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"5000\"/></w:tblGrid>";
+  for (const std::string& row : rows) xml += "<w:tr>" + Cell(row) + "</w:tr>";
+  return xml + "</w:tbl>";
+}
+
+class WordFillerTest : public ReportTest {};
+
+TEST_F(WordFillerTest, FillsCellsAndGrowsTablesByRowsAndColumns) {
+  ooxml::Package package = WordPackage(
+      "<w:p><w:r><w:t>Last: {{MT.1</w:t></w:r><w:r><w:t>.-1.</w:t></w:r><w:r><w:t>1}}, {{LU}}</w:t></w:r></w:p>" +
+      Table({"{{MT}}"}) + Table({"{{MH}}", "{{MT.1}}"}) + Table({"{{MT.2}}"}));
+  ReportData data = FiveColumnData(3);
+  data.fields = {{"{{LU}}", "Millimetre"}};
+  ASSERT_TRUE(FillWordDocument(package, data));
+  EXPECT_EQ(Reopen(package, "docx", kReadTables),
+            "P Last: 3, Millimetre\n"
+            "T 5\nR 1|12|13|14|15\nR 2|22|23|24|25\nR 3|32|33|34|35\n"
+            "T 5\nR No.|Length|Area|Angle|Note\nR 1|12|13|14|15\nR 2|22|23|24|25\nR 3|32|33|34|35\n"
+            "T 5\nR {{MT.2}}||||\n");
+}
+
+TEST_F(WordFillerTest, WritesOnlyTheColumnsATableHas) {
+  ooxml::Package package = WordPackage(
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+      "<w:tr>" +
+      Cell("{{MT}}") + Cell("x") + Cell("{{MH}}") + "</w:tr></w:tbl>");
+  ASSERT_TRUE(FillWordDocument(package, FiveColumnData(2)));
+  EXPECT_EQ(Reopen(package, "docx", kReadTables), "T 3\nR 1|12|13\nR 2|22|23\n");
+}
+
+TEST_F(WordFillerTest, PutsPicturesByNumberOrPositionFittedIntoTheirBoxes) {
+  const auto inline_picture = [](int id, const std::string& title) {
+    return "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"2540000\" cy=\"2540000\"/><wp:docPr id=\"" +
+           std::to_string(id) + "\" name=\"p\" " + title +
+           "/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"old\"/></pic:blipFill>"
+           "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2540000\" cy=\"2540000\"/></a:xfrm></pic:spPr>"
+           "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  };
+  const char* script = R"(
+import sys, docx
+d = docx.Document(sys.argv[1])
+for s in d.inline_shapes:
+    rid = s._inline.graphic.graphicData.pic.blipFill.blip.embed
+    part = d.part.related_parts.get(rid)
+    print(s._inline.docPr.get("title") or s._inline.docPr.get("descr"), part.blob[19] if part else "-",
+          s.width.pt, s.height.pt)
+)";
+  ReportData data;
+  data.pictures = {{SolidPng(400, 300, 255, 0, 0), 400, 300}, {SolidPng(100, 200, 0, 0, 255), 100, 200}};
+  struct Case {
+    std::vector<std::string> titles;
+    const char* shown;  // title, width's low byte of the shown picture, points
+  } cases[] = {
+      {{"title=\"{{IP1}}\"", "title=\"{{IP1}}\"", "title=\"\" descr=\"{{IP2}}\""},
+       "{{IP1}} 144 200.0 150.0\n{{IP1}} 144 200.0 150.0\n{{IP2}} 100 100.0 200.0\n"},
+      {{"title=\"{{IP}}\"", "title=\"{{IP2}}\"", "title=\"{{IP3}}\""},
+       "{{IP}} 144 200.0 150.0\n{{IP2}} 100 100.0 200.0\n{{IP3}} - 200.0 200.0\n"},
+      {{"title=\"{{IP2}}\"", "title=\"{{IP3}}\"", "title=\"logo\""},
+       "{{IP2}} 100 100.0 200.0\n{{IP3}} - 200.0 200.0\nlogo - 200.0 200.0\n"},
+  };
+  for (const Case& c : cases) {
+    std::string body;
+    for (size_t i = 0; i < c.titles.size(); ++i) body += inline_picture(int(i + 1), c.titles[i]);
+    ooxml::Package package = WordPackage(body);
+    ASSERT_TRUE(FillWordDocument(package, data));
+    EXPECT_EQ(Reopen(package, "docx", script), c.shown) << c.titles[0];
+  }
+}
+
+TEST_F(WordFillerTest, FillsHeadersAndAnchoredPicturesKeepingTheirPlace) {
+  ooxml::Package package = WordPackage(
+      "<w:p><w:r><w:drawing><wp:anchor><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\">"
+      "<wp:posOffset>914400</wp:posOffset></wp:positionH><wp:extent cx=\"1270000\" cy=\"1270000\"/>"
+      "<wp:docPr id=\"1\" name=\"p\" descr=\"{{IP}}\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+      "<a:blip "
+      "r:embed=\"old\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>");
+  package.Put("word/header1.xml",
+              R"(<w:hdr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:p><w:r><w:t>)"
+              R"({{LU}}</w:t></w:r></w:p></w:hdr>)");
+  ooxml::AddRelationship(package, "word/document.xml",
+                         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header", "header1.xml");
+  ReportData data;
+  data.fields = {{"{{LU}}", "Millimetre"}};
+  data.pictures = {{SolidPng(100, 50, 0, 255, 0), 100, 50}};
+  ASSERT_TRUE(FillWordDocument(package, data));
+  EXPECT_NE(package.Find("word/header1.xml")->find("<w:t xml:space=\"preserve\">Millimetre</w:t>"), std::string::npos);
+  const std::string& body = *package.Find("word/document.xml");
+  EXPECT_NE(body.find(R"(<wp:posOffset>914400</wp:posOffset>)"), std::string::npos);
+  EXPECT_NE(body.find(R"(<wp:extent cx="1270000" cy="635000"/>)"), std::string::npos) << body;
+  const std::string id = body.substr(body.find("r:embed=\"") + 9, 5);
+  EXPECT_EQ(*package.Find(ooxml::RelationshipTarget(package, "word/document.xml", id)), data.pictures[0].png);
+}
+
+}  // namespace
+}  // namespace skylarq::report

@@ -1,0 +1,92 @@
+#include "viewer/report/model/workbook_filler.h"
+
+#include "tests/viewer/report/report_fixture.h"
+
+namespace skylarq::report {
+namespace {
+
+class WorkbookFillerTest : public ReportTest {};
+
+std::string TwoCellPicture(const std::string& title, int fromRow, int toRow) {
+  return R"(<xdr:twoCellAnchor editAs="oneCell"><xdr:from><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>)" +
+         std::to_string(fromRow) +
+         R"(</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>8</xdr:col>)"
+         R"(<xdr:colOff>0</xdr:colOff><xdr:row>)" +
+         std::to_string(toRow) +
+         R"(</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:pic><xdr:nvPicPr><xdr:cNvPr id="2" name="p" descr=")" +
+         title +
+         R"("/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip r:embed="old"/></xdr:blipFill>)"
+         R"(<xdr:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2540000" cy="2540000"/></a:xfrm></xdr:spPr></xdr:pic>)"
+         R"(<xdr:clientData/></xdr:twoCellAnchor>)";
+}
+
+TEST_F(WorkbookFillerTest, InsertsTemplateRowsAndMovesWhatLiesBelow) {
+  ooxml::Package package = WorkbookPackage(
+      R"(<row r="1"><c r="A1" t="s"><s>{{LU}} ({{lu}})</s></c><c r="B1" t="s"><s>{{MT.1.-1.2}}</s></c></row>)"
+      R"(<row r="5" ht="30" customHeight="1"><c r="A5" t="s"><s>Results</s></c><c r="C5" s="1" t="s"><s>{{MT}}</s></c></row>)"
+      R"(<row r="10"><c r="A10"><f>SUM(C4:C9)+Sheet2!C9+"C9"</f><v>0</v></c></row>)",
+      R"(<mergeCells count="1"><mergeCell ref="A10:B10"/></mergeCells>)", TwoCellPicture("{{IP1}}", 10, 20));
+  ReportData data = FiveColumnData(4);
+  data.tables[0].rows[1][4] = "=1+1";
+  data.fields = {{"{{LU}}", "Millimetre"}, {"{{lu}}", "mm"}};
+  data.pictures = {{SolidPng(400, 300, 0, 255, 0), 400, 300}};
+  ASSERT_TRUE(FillWorkbook(package, data));
+  EXPECT_EQ(Reopen(package, "xlsx", R"py(
+import sys, zipfile, re, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+sheet = book.active
+print(sheet["A1"].value, repr(sheet["B1"].value))
+for r in range(5, 10):
+    print(r, [sheet.cell(r, c).value for c in range(1, 8)], sheet.cell(r, 3).font.b, sheet.row_dimensions[r].height)
+print(sheet["A13"].value, [str(m) for m in sheet.merged_cells.ranges], book.defined_names["Results"].attr_text)
+drawing = zipfile.ZipFile(sys.argv[1]).read("xl/drawings/drawing1.xml").decode()
+print(re.findall(r"<xdr:(\w+Anchor)", drawing), re.findall(r"<xdr:row>(\d+)<", drawing), re.findall(r'<xdr:ext cx="(\d+)" cy="(\d+)"', drawing))
+)py"),
+            "Millimetre (mm) 42\n"
+            "5 [None, None, 1, 12, 13, 14, 15] True 30.0\n"
+            "6 [None, None, 2, 22, 23, 24, '=1+1'] True 30.0\n"
+            "7 [None, None, 3, 32, 33, 34, 35] True 30.0\n"
+            "8 ['Results', None, 4, 42, 43, 44, 45] True 30.0\n"
+            "9 [None, None, None, None, None, None, None] False None\n"
+            "=SUM(C4:C12)+Sheet2!C9+\"C9\" ['A13:B13'] 'Sheet1'!$C$4:$C$12\n"
+            "['oneCellAnchor'] ['13'] [('2540000', '1905000')]\n");
+}
+
+TEST_F(WorkbookFillerTest, ColumnsGoOnPastZ) {
+  ooxml::Package package = WorkbookPackage(R"(<row r="2"><c r="A2" t="s"><s>{{MH}}</s></c></row>)"
+                                           R"(<row r="3"><c r="A3" t="s"><s>{{MT.1.1}}</s></c></row>)");
+  ReportData data;
+  data.tables = {{.rows = {{}}}};
+  for (int c = 1; c <= 27; ++c) {
+    data.columnTitles.push_back("T" + std::to_string(c));
+    data.tables[0].rows[0].push_back(std::to_string(c * 10));
+  }
+  ASSERT_TRUE(FillWorkbook(package, data));
+  EXPECT_EQ(Reopen(package, "xlsx", R"py(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+print(sheet["Z2"].value, sheet["AA2"].value, sheet["Z3"].value, sheet["AA3"].value)
+)py"),
+            "T26 T27 260 270\n");
+}
+
+TEST(ShiftRows, MovesReferencesFromTheRowOn) {
+  struct Case {
+    const char* formula;
+    const char* shifted;
+  } cases[] = {
+      {"A4+A5+$B$6", "A4+A8+$B$9"},
+      {"SUM(A1:A10)", "SUM(A1:A13)"},
+      {"LOG10(A5)&\"A5\"", "LOG10(A8)&\"A5\""},
+      {"'My sheet'!A5+Other!A5", "'My sheet'!A8+Other!A5"},
+      {"A1:B4 C5:D6", "A1:B4 C8:D9"},
+      {"Other!A1:A9+A9", "Other!A1:A9+A12"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShiftRows(c.formula, 5, 3, "My sheet"), c.shifted) << c.formula;
+  EXPECT_EQ(ColumnName(25), "Z");
+  EXPECT_EQ(ColumnName(26), "AA");
+  EXPECT_EQ(ColumnName(27), "AB");
+}
+
+}  // namespace
+}  // namespace skylarq::report

@@ -1,0 +1,165 @@
+#include "viewer/report/reports.h"
+#include "viewer/report/report_writer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+namespace {
+
+// A picture of one colour, in blue, green, red order.
+SharedImage Solid(int width, int height, uint8_t blue, uint8_t green, uint8_t red) {
+  ImageDib image = ImageDib::Create(width, height, {24});
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint8_t*>(image.Row(y));
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = blue;
+      row[3 * x + 1] = green;
+      row[3 * x + 2] = red;
+    }
+  }
+  return Share(std::move(image));
+}
+
+// Says, for each inline picture, its title, its size in pixels and the colour of its first pixel.
+constexpr const char* kReadWord = R"py(
+import sys, zlib, struct, docx
+d = docx.Document(sys.argv[1])
+for p in d.paragraphs:
+    if ":" in p.text: print(p.text)
+for s in d.inline_shapes:
+    blob = d.part.related_parts[s._inline.graphic.graphicData.pic.blipFill.blip.embed].blob
+    width, height = struct.unpack(">II", blob[16:24])
+    at, data = 8, b""
+    while at < len(blob):
+        size = struct.unpack(">I", blob[at:at + 4])[0]
+        if blob[at + 4:at + 8] == b"IDAT": data += blob[at + 8:at + 8 + size]
+        at += 12 + size
+    pixels = zlib.decompress(data)
+    print(s._inline.docPr.get("title"), width, height, tuple(pixels[1:4]))
+)py";
+
+class ReportsTest : public ShellTest {
+ protected:
+  QString Reopen(const QString& path) {
+    QTemporaryDir folder;
+    QFile script(folder.filePath("reopen.py"));
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kReadWord);
+    script.close();
+    QProcess python;
+    // The system's interpreter, which has the readers that the test packages install.
+    python.start("/usr/bin/python3", {script.fileName(), path});
+    python.waitForFinished();
+    QFile::remove(path);
+    return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
+  }
+
+  const QDateTime now{QDate(2026, 3, 7), QTime(9, 5, 1)};
+};
+
+// Shows the documents of its own choosing, as the thumbnails do.
+class ChoosingWindow : public DocumentWindow {
+ public:
+  explicit ChoosingWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(chosen) {}
+  QList<DocumentPtr> SelectedDocuments() const override { return chosen_; }
+
+ private:
+  QList<DocumentPtr> chosen_;
+};
+
+TEST_F(ReportsTest, TheCurrentReportFillsTheShippedTemplateFromTheImageWindow) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
+  EXPECT_TRUE(shell->Commands().IsEnabled("report.current"));
+  UnitTable units = UnitTable::BuiltIn();
+  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(), {}, units, now);
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_TRUE(QFileInfo(path).fileName().startsWith("TMP"));
+  EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+  const QString pixel = units.rows[kPixelUnit].name, symbol = units.rows[kPixelUnit].symbol;
+  EXPECT_EQ(Reopen(path),
+            "Date: 2026-03-07   Time: 09:05:01\n"
+            "Length unit: " +
+                pixel + " (" + symbol + ")   Area unit: " + symbol +
+                "²   Angle unit: Degree (°)\n"
+                "{{IP1}} 40 30 (255, 0, 0)\n");
+}
+
+TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
+  StartShell({RegisterImageView, RegisterReports});
+  const auto a = std::make_shared<ImageDocument>(DocumentContent{.image = Solid(20, 20, 0, 0, 255)});
+  const auto b = std::make_shared<ImageDocument>(DocumentContent{.image = Solid(20, 20, 255, 0, 0)});
+  shell->AddWindow(std::make_unique<ChoosingWindow>(QList<DocumentPtr>{b, a}));
+  const QString path =
+      WriteReport(shell->ActiveWindow()->SelectedDocuments(), "Side by side.docx", UnitTable::BuiltIn(), now);
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_TRUE(Reopen(path).endsWith("{{IP1}} 20 20 (0, 0, 255)\n{{IP2}} 20 20 (255, 0, 0)\n"));
+}
+
+TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
+  StartShell({RegisterImageView, RegisterReports});
+  const auto& pages = shell->PreferencePages();
+  const auto page = std::find_if(pages.begin(), pages.end(), [](const PreferencePage& p) { return p.id == "report"; });
+  ASSERT_NE(page, pages.end());
+  std::unique_ptr<QWidget> widget(page->create(nullptr));
+  auto* combo = widget->findChild<QComboBox*>();
+  ASSERT_TRUE(combo);
+  QStringList names;
+  for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
+  EXPECT_EQ(names, (QStringList{"Report.docx", "Side by side.docx", "Report.xlsx"}));
+  combo->setCurrentIndex(2);
+  // The chosen template is the one that the current report fills.
+  const QString path = WriteReport({}, {}, UnitTable::BuiltIn(), now);
+  EXPECT_TRUE(path.endsWith(".xlsx")) << path;
+  QFile::remove(path);
+}
+
+#ifdef RENDER_REPORTS
+// The page as the office suite prints it, at one pixel a point.
+QImage RenderFirstPage(const QString& document) {
+  QTemporaryDir folder;
+  QProcess office;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", folder.path());  // a profile of its own, so that no running instance takes the job
+  office.setProcessEnvironment(environment);
+  office.start("soffice", {"--headless", "--convert-to", "pdf", "--outdir", folder.path(), document});
+  office.waitForFinished(120000);
+  const QString pdf = folder.filePath(QFileInfo(document).completeBaseName() + ".pdf");
+  QProcess::execute("pdftoppm",
+                    {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, folder.filePath("page")});
+  return QImage(folder.filePath("page.png"));
+}
+
+TEST_F(ReportsTest, ThePrintedPageShowsThePictureFittedIntoItsBox) {
+  StartShell({RegisterImageView, RegisterReports});
+  shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
+  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(), {}, UnitTable::BuiltIn(), now);
+  ASSERT_FALSE(path.isEmpty());
+  const QImage page = RenderFirstPage(path);
+  QFile::remove(path);
+  ASSERT_FALSE(page.isNull());
+  QRect red;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (const QColor c = page.pixelColor(x, y); c.red() > 200 && c.green() < 60 && c.blue() < 60)
+        red |= QRect(x, y, 1, 1);
+  // The box is 453.5 points wide and 340 high, which a picture of 4:3 fills, within the margins of 56.7 points.
+  EXPECT_NEAR(red.width(), 454, 4);
+  EXPECT_NEAR(red.height(), 340, 4);
+  EXPECT_GE(red.left(), 55);
+  EXPECT_LE(red.right(), page.width() - 55);
+}
+#endif
+
+}  // namespace
+}  // namespace skylarq

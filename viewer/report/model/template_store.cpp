@@ -1,0 +1,154 @@
+#include "viewer/report/model/template_store.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace skylarq::report {
+namespace fs = std::filesystem;
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+bool IsTemplate(const fs::path& path) {
+  const std::string extension = Lower(path.extension().string());
+  return extension == ".docx" || extension == ".xlsx";
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool IsSpreadsheet(const fs::path& path) { return Lower(path.extension().string()) == ".xlsx"; }
+
+std::optional<std::string> InstalledName(const std::string& shippedName) {
+  if (!shippedName.starts_with('@')) return shippedName;
+  const size_t dot = shippedName.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string hex = shippedName.substr(1, dot - 1);
+  if (hex.empty() || hex.size() % 4 != 0 ||
+      !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c); }))
+    return std::nullopt;
+  std::vector<char16_t> units;
+  for (size_t i = 0; i < hex.size(); i += 4)
+    units.push_back(
+        char16_t(std::stoi(hex.substr(i, 2), nullptr, 16) | std::stoi(hex.substr(i + 2, 2), nullptr, 16) << 8));
+  std::string name;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t code = units[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+    if (code == 0) break;
+    AppendUtf8(name, code);
+  }
+  // A decoded name may not leave its folder.
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+    return std::nullopt;
+  if (fs::path(name).extension().empty()) name += shippedName.substr(dot);
+  return name;
+}
+
+std::vector<fs::path> TemplateStore::List() const {
+  std::vector<fs::path> words, books;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(user_, error)) {
+    if (!entry.is_regular_file() || entry.path().filename().string().starts_with('.')) continue;
+    const std::string extension = Lower(entry.path().extension().string());
+    if (extension == ".docx") words.push_back(entry.path());
+    if (extension == ".xlsx") books.push_back(entry.path());
+  }
+  std::sort(words.begin(), words.end());
+  std::sort(books.begin(), books.end());
+  words.insert(words.end(), books.begin(), books.end());
+  return words;
+}
+
+void TemplateStore::Install(bool overwrite) const {
+  std::error_code error;
+  fs::create_directories(user_, error);
+  for (const fs::directory_entry& entry : fs::directory_iterator(shipped_, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.starts_with('.') || !IsTemplate(entry.path())) continue;
+    const auto target = InstalledName(name);
+    if (!target || (!overwrite && fs::exists(user_ / *target))) continue;
+    std::error_code ignored;  // a template that cannot be installed is simply not offered
+    fs::copy_file(entry.path(), user_ / *target, fs::copy_options::overwrite_existing, ignored);
+  }
+}
+
+void TemplateStore::InstallMissing() const { Install(false); }
+
+void TemplateStore::Reset() const {
+  std::error_code error;
+  for (const fs::path& path : List()) fs::remove(path, error);
+  Install(true);
+}
+
+std::optional<fs::path> TemplateStore::Resolve(const std::string& stored) const {
+  if (!stored.empty()) {
+    fs::path path = user_ / stored;
+    if (!IsTemplate(path)) path += stored.ends_with('.') ? "docx" : ".docx";
+    if (!fs::exists(path)) InstallMissing();
+    if (fs::exists(path)) return path;
+  }
+  std::vector<fs::path> templates = List();
+  if (templates.empty()) {
+    InstallMissing();
+    templates = List();
+  }
+  if (templates.empty()) return std::nullopt;
+  return templates.front();
+}
+
+std::string TemplateStore::CloneName(std::string name, bool spreadsheet) {
+  const std::string extension = spreadsheet ? ".xlsx" : ".docx";
+  if (Lower(name).ends_with(extension)) return name;
+  return name + (name.ends_with('.') ? extension.substr(1) : extension);
+}
+
+NameProblem TemplateStore::CheckCloneName(const std::string& name, bool spreadsheet) const {
+  const auto first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return NameProblem::Empty;
+  if (name.find_first_of("<>:\"/\\|?*") != std::string::npos) return NameProblem::BadCharacter;
+  const std::string trimmed = name.substr(first, name.find_last_not_of(" \t") + 1 - first);
+  if (fs::exists(user_ / CloneName(trimmed, spreadsheet))) return NameProblem::Exists;
+  return NameProblem::None;
+}
+
+std::optional<fs::path> TemplateStore::Clone(const fs::path& source, const std::string& name) const {
+  const bool spreadsheet = IsSpreadsheet(source);
+  if (CheckCloneName(name, spreadsheet) != NameProblem::None) return std::nullopt;
+  const auto first = name.find_first_not_of(" \t");
+  const std::string trimmed = name.substr(first, name.find_last_not_of(" \t") + 1 - first);
+  const fs::path target = user_ / CloneName(trimmed.substr(0, 255), spreadsheet);
+  std::error_code error;
+  if (!fs::copy_file(source, target, error)) return std::nullopt;
+  return target;
+}
+
+bool TemplateStore::Delete(const fs::path& path) const {
+  const std::vector<fs::path> templates = List();
+  if (templates.size() <= 1 || std::find(templates.begin(), templates.end(), path) == templates.end()) return false;
+  std::error_code error;
+  return fs::remove(path, error);
+}
+
+}  // namespace skylarq::report

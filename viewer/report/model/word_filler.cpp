@@ -1,0 +1,168 @@
+#include "viewer/report/model/word_filler.h"
+
+#include "viewer/report/model/picture_shapes.h"
+#include "viewer/report/model/placeholders.h"
+
+namespace skylarq::report {
+namespace {
+
+constexpr const char* kDocument = "word/document.xml";
+constexpr std::string_view kHeader = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
+constexpr std::string_view kFooter = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
+
+void ResolveAll(pugi::xml_document& xml, const PlaceholderLookup& lookup) {
+  for (const pugi::xpath_node& paragraph : xml.select_nodes("//w:p"))
+    ResolvePlaceholders(paragraph.node(), kWordText, lookup);
+}
+
+std::vector<pugi::xml_node> Children(pugi::xml_node node, const char* name) {
+  std::vector<pugi::xml_node> children;
+  for (pugi::xml_node child : node.children(name)) children.push_back(child);
+  return children;
+}
+
+std::string CellText(pugi::xml_node cell) {
+  std::string text;
+  for (pugi::xml_node paragraph : cell.children("w:p")) text += ParagraphText(paragraph, kWordText);
+  return text;
+}
+
+// One paragraph holding `text` in the formatting of the cell's first paragraph and run.
+void SetCellText(pugi::xml_node cell, const std::string& text) {
+  std::vector<pugi::xml_node> paragraphs = Children(cell, "w:p");
+  pugi::xml_node paragraph = paragraphs.empty() ? cell.append_child("w:p") : paragraphs.front();
+  for (size_t i = 1; i < paragraphs.size(); ++i) cell.remove_child(paragraphs[i]);
+  pugi::xml_document format;
+  if (pugi::xml_node runFormat = paragraph.select_node(".//w:r/w:rPr").node()) format.append_copy(runFormat);
+  std::vector<pugi::xml_node> removed;
+  for (pugi::xml_node child : paragraph.children())
+    if (std::string_view(child.name()) != "w:pPr") removed.push_back(child);
+  for (pugi::xml_node child : removed) paragraph.remove_child(child);
+  pugi::xml_node run = paragraph.append_child("w:r");
+  if (format.first_child()) run.append_copy(format.first_child());
+  pugi::xml_node t = run.append_child("w:t");
+  t.append_attribute("xml:space") = "preserve";
+  t.text().set(text.c_str());
+}
+
+int Span(pugi::xml_node cell) {
+  const int span = cell.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1);
+  return std::max(span, 1);
+}
+
+// The first grid column of `cell` within its row.
+int GridColumn(pugi::xml_node cell) {
+  pugi::xml_node row = cell.parent();
+  int column = row.child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
+  for (pugi::xml_node other : row.children("w:tc")) {
+    if (other == cell) break;
+    column += Span(other);
+  }
+  return column;
+}
+
+void SetWidth(pugi::xml_node cell, long long width) {
+  pugi::xml_node properties = cell.child("w:tcPr") ? cell.child("w:tcPr") : cell.prepend_child("w:tcPr");
+  pugi::xml_node tcW = properties.child("w:tcW") ? properties.child("w:tcW") : properties.prepend_child("w:tcW");
+  tcW.remove_attributes();
+  tcW.append_attribute("w:w") = width;
+  tcW.append_attribute("w:type") = "dxa";
+}
+
+// Splits the grid column of `cell` into one per report column, each row gaining cells there.
+void Widen(pugi::xml_node table, pugi::xml_node cell, int columns) {
+  if (columns <= 1) return;
+  const int gridColumn = GridColumn(cell);
+  std::vector<pugi::xml_node> grid = Children(table.child("w:tblGrid"), "w:gridCol");
+  long long width = gridColumn < int(grid.size()) ? grid[gridColumn].attribute("w:w").as_llong() : 0;
+  if (width <= 0) width = cell.child("w:tcPr").child("w:tcW").attribute("w:w").as_llong();
+  const long long part = width / columns;
+  if (gridColumn < int(grid.size())) {
+    grid[gridColumn].attribute("w:w").set_value(part);
+    for (int i = 1; i < columns; ++i) table.child("w:tblGrid").insert_copy_after(grid[gridColumn], grid[gridColumn]);
+  }
+  for (pugi::xml_node row : table.children("w:tr")) {
+    int column = row.child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
+    for (pugi::xml_node other : Children(row, "w:tc")) {
+      const int span = Span(other);
+      if (gridColumn >= column && gridColumn < column + span) {
+        if (span > 1) {
+          other.child("w:tcPr").child("w:gridSpan").attribute("w:val").set_value(span + columns - 1);
+        } else {
+          SetWidth(other, part);
+          for (int i = 1; i < columns; ++i) SetCellText(row.insert_copy_after(other, other), "");
+        }
+        break;
+      }
+      column += span;
+    }
+  }
+}
+
+void WriteRow(pugi::xml_node row, size_t firstColumn, const std::vector<std::string>& values) {
+  const std::vector<pugi::xml_node> cells = Children(row, "w:tc");
+  for (size_t i = 0; i < values.size() && firstColumn + i < cells.size(); ++i)
+    SetCellText(cells[firstColumn + i], values[i]);
+}
+
+void FillTable(pugi::xml_node table, const ReportData& data) {
+  std::vector<pugi::xml_node> rows = Children(table, "w:tr");
+  for (int r = int(rows.size()) - 1; r >= 0; --r) {
+    for (size_t c = 0;; ++c) {
+      const std::vector<pugi::xml_node> cells = Children(rows[r], "w:tc");
+      if (c >= cells.size()) break;
+      const auto request = ParseTableRequest(CellText(cells[c]), data);
+      if (!request) continue;
+      if (c + 1 == cells.size()) Widen(table, cells[c], int(data.columnTitles.size()));
+      const auto values = RequestedRows(*request, data);
+      if (values.empty()) break;  // a table without rows leaves its placeholder
+      for (size_t i = 1; i < values.size(); ++i) table.insert_copy_before(rows[r], rows[r]);
+      rows = Children(table, "w:tr");
+      for (size_t i = 0; i < values.size(); ++i) WriteRow(rows[r + i], c, *values[i]);
+      break;
+    }
+  }
+}
+
+std::vector<PictureShape> BodyPictures(pugi::xml_document& xml) {
+  std::vector<PictureShape> shapes;
+  for (const char* kind : {"//wp:inline", "//wp:anchor"}) {
+    for (const pugi::xpath_node& found : xml.select_nodes(kind)) {
+      pugi::xml_node shape = found.node();
+      PictureShape picture{.frame = shape.child("wp:extent"), .properties = shape.child("wp:docPr")};
+      picture.blip = shape.select_node(".//a:blip").node();
+      picture.shapeExtent = shape.select_node(".//pic:spPr/a:xfrm/a:ext").node();
+      const auto number = ShapePictureNumber(picture.properties);
+      if (!number || !picture.blip || picture.frame.attribute("cx").as_llong() <= 0 ||
+          picture.frame.attribute("cy").as_llong() <= 0)
+        continue;
+      picture.number = *number;
+      shapes.push_back(picture);
+    }
+  }
+  return shapes;
+}
+
+}  // namespace
+
+bool FillWordDocument(ooxml::Package& package, const ReportData& data) {
+  ooxml::Part document;
+  if (!ooxml::Load(package, document, kDocument)) return false;
+  const PlaceholderLookup lookup = TextLookup(data);
+  ResolveAll(document.xml, lookup);
+  for (std::string_view type : {kHeader, kFooter}) {
+    for (const auto& [id, target] : ooxml::RelationshipsOfType(package, kDocument, type)) {
+      ooxml::Part part;
+      if (!ooxml::Load(package, part, target)) continue;
+      ResolveAll(part.xml, lookup);
+      ooxml::Store(package, part);
+    }
+  }
+  PlacePictures(package, kDocument, "word/media", BodyPictures(document.xml), data);
+  if (data.TotalRows() > 0)
+    for (const pugi::xpath_node& table : document.xml.select_nodes("//w:body//w:tbl")) FillTable(table.node(), data);
+  ooxml::Store(package, document);
+  return true;
+}
+
+}  // namespace skylarq::report

@@ -1,0 +1,275 @@
+#include "viewer/report/reports.h"
+
+#include "viewer/report/report_writer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "viewer/base/paths.h"
+#include "viewer/base/settings.h"
+#include "viewer/calibration/options_store.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/report/model/template_store.h"
+#include "viewer/report/model/word_filler.h"
+#include "viewer/report/model/workbook_filler.h"
+#include "viewer/report/report_picture.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
+
+namespace skylarq {
+namespace {
+
+/// The file name of the template that "report.current" fills.
+inline const Setting<QString> kReportTemplate{"Settings/Report"};
+constexpr int kReportPageOrder = 90;
+
+report::TemplateStore Templates() { return {ShippedFolder("mso").toStdString(), UserDataFolder().toStdString()}; }
+
+QString Two(int value) { return QString("%1").arg(value, 2, 10, QChar('0')); }
+
+report::ReportPicture Picture(const DocumentPtr& document) {
+  if (!document || !document->HasImage()) return {};
+  return ReportPictureOf(*document->Image());
+}
+
+QList<DocumentPtr> ActiveDocuments(Shell& shell) {
+  DocumentWindow* window = shell.ActiveWindow();
+  QList<DocumentPtr> documents;
+  if (!window) return documents;
+  for (const DocumentPtr& document : window->SelectedDocuments())
+    if (document && document->HasImage()) documents.append(document);
+  return documents;
+}
+
+void RunReport(Shell& shell, const QString& templateName) {
+  const QList<DocumentPtr> documents = ActiveDocuments(shell);
+  if (documents.isEmpty()) return;
+  if (const QString path =
+          WriteReport(documents, templateName, shell.Service<OptionsStore>().Units(), QDateTime::currentDateTime());
+      !path.isEmpty())
+    OpenWithDesktop(path);
+}
+
+void PopulateTemplates(Shell& shell, QMenu& menu) {
+  const report::TemplateStore store = Templates();
+  // The user's folder is filled on first use, when the menu opens, not while it is polled.
+  if (store.List().empty()) store.InstallMissing();
+  const auto templates = store.List();
+  if (templates.empty()) {
+    menu.addAction(Tr("ids_none"))->setEnabled(false);
+    return;
+  }
+  const bool enabled = !ActiveDocuments(shell).isEmpty();
+  for (const auto& path : templates) {
+    const QString name = QString::fromStdString(path.filename().string());
+    QAction* action = menu.addAction(QString(name).replace('&', "&&"));
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, &menu, [&shell, name] { RunReport(shell, name); });
+  }
+}
+
+class ReportPage : public QWidget {
+ public:
+  explicit ReportPage(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    auto* box = new QGroupBox(Tr("ids_reporttemplate"));
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(combo_, 0, 0, 1, 4);
+    const std::pair<QPushButton**, const char*> buttons[] = {{&edit_, "ids_reportedit"},
+                                                             {&clone_, "ids_reportclone"},
+                                                             {&delete_, "ids_reportdelete"},
+                                                             {&reset_, "ids_reportreset"}};
+    int column = 0;
+    for (const auto& [button, text] : buttons) grid->addWidget(*button = new QPushButton(Tr(text)), 1, column++);
+    layout->addWidget(box);
+    auto* tip = new QLabel(Tr("ids_reporttip"));
+    tip->setWordWrap(true);
+    layout->addWidget(tip);
+    layout->addStretch();
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this] {
+      if (!Selected().isEmpty()) kReportTemplate.Set(QFileInfo(Selected()).fileName());
+      UpdateButtons();
+    });
+    connect(edit_, &QPushButton::clicked, this, [this] { OpenWithDesktop(Selected()); });
+    connect(clone_, &QPushButton::clicked, this, [this] { Clone(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { Delete(); });
+    connect(reset_, &QPushButton::clicked, this, [this] {
+      if (!Confirm(Tr("ids_reportresall"))) return;
+      Templates().Reset();
+      Fill();
+    });
+    if (Templates().List().empty()) Templates().InstallMissing();
+    Fill();
+  }
+
+ private:
+  QString Selected() const { return combo_->currentData().toString(); }
+
+  void Fill() {
+    const QSignalBlocker blocker(combo_);
+    combo_->clear();
+    for (const auto& path : Templates().List()) {
+      const QString full = QString::fromStdString(path.string());
+      combo_->addItem(QFileInfo(full).fileName(), full);
+    }
+    const QString stored = kReportTemplate.Get();
+    int index = 0;
+    for (int i = 0; i < combo_->count(); ++i)
+      if (combo_->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) index = i;
+    combo_->setCurrentIndex(combo_->count() ? index : -1);
+    UpdateButtons();
+  }
+
+  void UpdateButtons() {
+    edit_->setEnabled(!Selected().isEmpty());
+    clone_->setEnabled(!Selected().isEmpty());
+    delete_->setEnabled(combo_->count() > 1);
+  }
+
+  void Clone() {
+    const QString source = Selected();
+    if (source.isEmpty()) return;
+    const bool spreadsheet = report::IsSpreadsheet(source.toStdString());
+    const auto name = AskName(this, {.title = Tr("ids_reportclonename"),
+                                     .maxLength = 255,
+                                     .objection = [spreadsheet](const QString& typed) -> QString {
+                                       switch (Templates().CheckCloneName(typed.toStdString(), spreadsheet)) {
+                                         case report::NameProblem::BadCharacter: return Tr("ids_filenr");
+                                         case report::NameProblem::Exists: return Tr("ids_errsamename");
+                                         default: return {};
+                                       }
+                                     }});
+    if (!name) return;
+    const auto copy = Templates().Clone(source.toStdString(), name->toStdString());
+    if (!copy) {
+      ShowLastErrorMessage();
+      return;
+    }
+    Fill();
+    OpenWithDesktop(QString::fromStdString(copy->string()));
+  }
+
+  void Delete() {
+    if (combo_->count() <= 1 || Selected().isEmpty() || !Confirm(Tr("ids_deleteitem"))) return;
+    Templates().Delete(Selected().toStdString());
+    Fill();
+  }
+
+  QComboBox* combo_ = new QComboBox;
+  QPushButton* edit_ = nullptr;
+  QPushButton* clone_ = nullptr;
+  QPushButton* delete_ = nullptr;
+  QPushButton* reset_ = nullptr;
+};
+
+}  // namespace
+
+report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const UnitTable& units, const QDateTime& now) {
+  report::ReportData data;
+  const QDate date = now.date();
+  const QTime time = now.time();
+  // The length unit is the current one only when the first source can be measured in it.
+  const bool calibrated = !documents.isEmpty() && documents.front() &&
+                          documents.front()->Resolution() > std::numeric_limits<double>::epsilon() &&
+                          units.Current().ratio > 0;
+  const UnitEntry& unit = calibrated ? units.Current() : units.rows[kPixelUnit];
+  static const char* const kAngleNames[] = {"ids_angle0", "ids_angle1", "ids_angle2"};
+  static const char* const kAngleSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
+  const bool knownAngle = units.angleUnit >= 0 && units.angleUnit < kAngleUnitCount;
+  const std::pair<const char*, QString> fields[] = {
+      {"{{YYYY}}", QString::number(date.year())},
+      {"{{YY}}", QString::number(date.year() % 100)},
+      {"{{mm}}", Two(date.month())},
+      {"{{m}}", QString::number(date.month())},
+      {"{{DD}}", Two(date.day())},
+      {"{{D}}", QString::number(date.day())},
+      {"{{SD}}", QLocale().toString(date, QLocale::ShortFormat)},
+      {"{{LD}}", QLocale().toString(date, QLocale::LongFormat)},
+      {"{{HH}}", Two(time.hour())},
+      {"{{MM}}", Two(time.minute())},
+      {"{{SS}}", Two(time.second())},
+      {"{{LU}}", unit.name},
+      {"{{lu}}", unit.symbol},
+      {"{{SU}}", unit.name + Tr("ids_square")},
+      {"{{su}}", unit.symbol + Tr("ids_square")},
+      {"{{AU}}", knownAngle ? Tr(kAngleNames[units.angleUnit]) : QString()},
+      {"{{au}}", knownAngle ? Tr(kAngleSymbols[units.angleUnit]) : QString()},
+  };
+  for (const auto& [name, value] : fields) data.fields.emplace_back(name, value.toStdString());
+  // Result rows come from the measurements; until a document has some, its table is empty.
+  for (const DocumentPtr& document : documents) {
+    data.tables.emplace_back();
+    data.pictures.push_back(Picture(document));
+  }
+  return data;
+}
+
+QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const UnitTable& units,
+                    const QDateTime& now) {
+  const report::TemplateStore store = Templates();
+  const auto found = store.Resolve((templateName.isEmpty() ? kReportTemplate.Get() : templateName).toStdString());
+  if (!found) {
+    ShowWarning(Tr("ids_reportnotemplate"));
+    return {};
+  }
+  const QString source = QString::fromStdString(found->string());
+  auto package = ooxml::Package::Open(found->string());
+  if (!package) {
+    ShowWarning(Tr("ids_reportdenied") + '\n' + source);
+    return {};
+  }
+  const bool spreadsheet = report::IsSpreadsheet(*found);
+  // Kept in the plain temporary folder: the office program holds the file after this program has exited.
+  QTemporaryFile file(QDir::tempPath() + (spreadsheet ? "/TMPXXXXXX.xlsx" : "/TMPXXXXXX.docx"));
+  file.setAutoRemove(false);
+  if (!file.open()) {
+    ShowWarning(Tr("ids_reportfailed", QDir::tempPath()));
+    return {};
+  }
+  const QString path = file.fileName();
+  file.close();
+  const report::ReportData data = MakeReportData(documents, units, now);
+  const bool filled = spreadsheet ? report::FillWorkbook(*package, data) : report::FillWordDocument(*package, data);
+  if (!filled) {
+    QFile::remove(path);
+    ShowWarning(Tr("ids_reportdenied") + '\n' + source);
+    return {};
+  }
+  if (!package->Save(path.toStdString())) {
+    QFile::remove(path);
+    ShowWarning(Tr("ids_reportfailed", path));
+    return {};
+  }
+  return path;
+}
+
+void RegisterReports(Shell& shell) {
+  const auto hasDocuments = [&shell] { return !ActiveDocuments(shell).isEmpty(); };
+  shell.AddCommand({.id = "report.current",
+                    .text = "ids_cmdcurrentreport",
+                    .icon = "report",
+                    .shortcut = "F10",
+                    .run = [&shell] { RunReport(shell, {}); },
+                    .enabled = hasDocuments});
+  shell.AddCommand({.id = "report.templates", .text = "ids_cmdreporttemplates", .populate = [&shell](QMenu& menu) {
+                      PopulateTemplates(shell, menu);
+                    }});
+  shell.AddPreferencePage({.id = "report",
+                           .title = "ids_report",
+                           .icon = "report",
+                           .order = kReportPageOrder,
+                           .create = [](QWidget* parent) { return new ReportPage(parent); }});
+}
+
+}  // namespace skylarq
