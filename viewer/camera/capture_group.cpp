@@ -357,12 +357,14 @@ class CaptureGroup final : public CameraGroup {
   /// A triggered recording keeps its frames itself.
   void KeepTriggeredFrame(const kavrel::Frame& frame) {
     if (run_->Mode() == TriggerMode::Video || run_->State() == RunState::Record) return;
-    Capture& capture = shell_.Service<Capture>();
+    const ShellHooks& hooks = shell_.Hooks();
     switch (StoredTriggerOutput(session_.GetCaptureFormat() == kavrel::CaptureFormat::Raw)) {
       case TriggerOutput::Video: break;
-      case TriggerOutput::NewWindow: capture.OpenTriggeredFrame(frame); break;
+      case TriggerOutput::NewWindow:
+        if (hooks.openTriggeredFrame) hooks.openTriggeredFrame(frame);
+        break;
       case TriggerOutput::Disk:
-        if (capture.SaveTriggeredFrame(frame, nextNumber_)) ++nextNumber_;
+        if (hooks.saveTriggeredFrame && hooks.saveTriggeredFrame(frame, nextNumber_)) ++nextNumber_;
         break;
     }
   }

@@ -466,6 +466,12 @@ void Capture::FinishQueue() {
 
 void RegisterCapture(Shell& shell) {
   AddCapturePages(shell);
+  shell.Hooks().openTriggeredFrame = [&shell](const kavrel::Frame& frame) {
+    shell.Service<Capture>().OpenTriggeredFrame(frame);
+  };
+  shell.Hooks().saveTriggeredFrame = [&shell](const kavrel::Frame& frame, unsigned number) {
+    return shell.Service<Capture>().SaveTriggeredFrame(frame, number);
+  };
   shell.Hooks().runBatchSave = [&shell](const QList<DocumentPtr>& documents) { return RunBatchSave(shell, documents); };
   const auto unsaved = [&shell] {
     QList<DocumentPtr> documents;

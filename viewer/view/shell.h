@@ -12,6 +12,10 @@
 #include "viewer/view/tool.h"
 #include "viewer/widgets/file_dialogs.h"
 
+namespace kavrel {
+struct Frame;
+}
+
 namespace skylarq {
 
 /// A docking pane. The shell adds the command "pane.<id>" that shows and hides it. Panes of one area start as tabs.
@@ -66,6 +70,10 @@ struct ShellHooks {
   std::function<QWidget*()> createCameraChooser;
   /// Opens the preferences on the page with this id.
   std::function<void(const QString& pageId)> showPreferences;
+  /// Opens a frame of a trigger run as a picture of its own, as a snap does.
+  std::function<void(const kavrel::Frame&)> openTriggeredFrame;
+  /// Saves a frame of a trigger run as the trigger options name it, with this number. False when it was not queued.
+  std::function<bool(const kavrel::Frame&, unsigned number)> saveTriggeredFrame;
 };
 
 enum class Activation { Activate, Background };

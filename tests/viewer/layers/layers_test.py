@@ -2,8 +2,8 @@
 """Fails when a folder of the viewer includes one that is not below it.
 
 The viewer's folders in order, lowest first (docs/viewer.md says what each holds). A folder may include its own
-headers and those of any lower rank; the features share one rank and reach each other only through the shell, by
-commands and services that a lower folder declares.
+headers and those of any lower rank; the features share one rank, but for capture below them, and reach each other
+only through the shell, by commands and services that a lower folder declares.
 """
 import pathlib
 import re
@@ -17,8 +17,9 @@ RANKS = [
     ["document"],
     ["widgets"],
     ["view"],
-    ["live", "capture", "panes", "options", "camera", "measure", "process", "count", "compose", "browse", "files",
-     "db", "report"],
+    # Where captures go and how they are named: the camera pane's trigger options show the same choices.
+    ["capture"],
+    ["live", "panes", "options", "camera", "measure", "process", "count", "compose", "browse", "files", "db", "report"],
     ["app"],
 ]
 RANK = {folder: rank for rank, folders in enumerate(RANKS) for folder in folders}

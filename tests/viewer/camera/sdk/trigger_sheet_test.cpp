@@ -29,7 +29,7 @@ class TriggerSheetTest : public LiveTest {
  protected:
   void SetUp() override {
     LiveTest::SetUp();
-    StartSdkShell({RegisterCameraPane});
+    StartSdkShell({RegisterCameraPane, RegisterCapture});
     shell->Service<Capture>();
   }
 
