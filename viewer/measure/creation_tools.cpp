@@ -11,7 +11,6 @@
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/tool_defaults.h"
-#include "viewer/measure/model/values.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
@@ -22,21 +21,22 @@ namespace {
 struct CreationToolRow {
   const char* id;
   MeaType type;
+  const char* text;
   const char* icon;
 };
 
 // The order of the Measure menu and its tool-bar group.
 constexpr std::array kCreationTools{
-    CreationToolRow{"point", MeaType::Point, "measure-point"},
-    CreationToolRow{"line", MeaType::Line, "measure-line"},
-    CreationToolRow{"vline", MeaType::VLine, "measure-line"},
-    CreationToolRow{"hline", MeaType::HLine, "measure-line"},
-    CreationToolRow{"line3p", MeaType::Line3P, "measure-line3p"},
-    CreationToolRow{"vline3p", MeaType::VLine3P, "measure-line3p"},
-    CreationToolRow{"hline3p", MeaType::HLine3P, "measure-line3p"},
-    CreationToolRow{"rect", MeaType::Rect2, "measure-rect"},
-    CreationToolRow{"ellipse", MeaType::Ellipse2P, "measure-ellipse"},
-    CreationToolRow{"arrow", MeaType::Arrow, "measure-arrow"},
+    CreationToolRow{"point", MeaType::Point, "ids_point", "measure-point"},
+    CreationToolRow{"line", MeaType::Line, "ids_line", "measure-line"},
+    CreationToolRow{"vline", MeaType::VLine, "ids_vline", "measure-line"},
+    CreationToolRow{"hline", MeaType::HLine, "ids_hline", "measure-line"},
+    CreationToolRow{"line3p", MeaType::Line3P, "ids_line3p", "measure-line3p"},
+    CreationToolRow{"vline3p", MeaType::VLine3P, "ids_vline3p", "measure-line3p"},
+    CreationToolRow{"hline3p", MeaType::HLine3P, "ids_hline3p", "measure-line3p"},
+    CreationToolRow{"rect", MeaType::Rect2, "ids_rect2p", "measure-rect"},
+    CreationToolRow{"ellipse", MeaType::Ellipse2P, "ids_ellipse2p", "measure-ellipse"},
+    CreationToolRow{"arrow", MeaType::Arrow, "ids_arrow", "measure-arrow"},
 };
 
 std::unique_ptr<Mobj> MakeObject(MeaType type, QPoint at) {
@@ -53,8 +53,8 @@ int KeyFlags(Qt::KeyboardModifiers modifiers) {
 /// whole, as one undo step; Escape, undo or another tool drop what is half made.
 class CreationTool final : public Overlay {
  public:
-  CreationTool(ImageCanvas& canvas, MeaType type, const ToolDefaults& defaults)
-      : canvas_(canvas), type_(type), defaults_(defaults) {}
+  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults)
+      : canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
 
   void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
 
@@ -150,12 +150,12 @@ class CreationTool final : public Overlay {
     LayerSet& set = layers->Edit();
     set.SetEditing(kNoObject);
     set.Select(done, false);
-    const char* key = MeaTypeTextKey(type_);
-    layers->Commit(key ? Tr(key) : QString());
+    layers->Commit(Tr(text_));
   }
 
   ImageCanvas& canvas_;
   MeaType type_;
+  const char* text_;  ///< names the undo step
   const ToolDefaults& defaults_;
   Stage stage_ = Stage::None;
   ObjectHandle object_ = kNoObject;
@@ -178,13 +178,14 @@ void RegisterMeasureCanvas(Shell& shell) {
   QObject::connect(&shell, &Shell::WindowAdded, &shell,
                    [&shell](DocumentWindow* window) { AttachLayers(shell, window); });
   for (const CreationToolRow& row : kCreationTools) {
-    shell.AddTool({.id = row.id,
-                   .text = MeaTypeTextKey(row.type),
-                   .icon = row.icon,
-                   .group = "measure.tools",
-                   .make = [&defaults, type = row.type](ToolContext& context) -> std::unique_ptr<Overlay> {
-                     return std::make_unique<CreationTool>(context.canvas, type, defaults);
-                   }});
+    shell.AddTool(
+        {.id = row.id,
+         .text = row.text,
+         .icon = row.icon,
+         .group = "measure.tools",
+         .make = [&defaults, type = row.type, text = row.text](ToolContext& context) -> std::unique_ptr<Overlay> {
+           return std::make_unique<CreationTool>(context.canvas, type, text, defaults);
+         }});
   }
 }
 

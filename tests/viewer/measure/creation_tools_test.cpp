@@ -1,11 +1,14 @@
 #include "viewer/measure/creation_tools.h"
 
+#include <QLineEdit>
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/shell/shell_test.h"
+
 #include "viewer/base/image_convert.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
+#include "viewer/files/files.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/rect.h"
@@ -17,7 +20,7 @@ namespace {
 
 class CreationToolsTest : public ShellTest {
  protected:
-  CreationToolsTest() { StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas}); }
+  CreationToolsTest() { StartShell({RegisterImageView, RegisterFiles, RegisterMeasureLayers, RegisterMeasureCanvas}); }
 
   /// A 640 x 480 still at a micrometre a pixel.
   ImageWindow& Still() {
@@ -95,6 +98,30 @@ TEST_F(CreationToolsTest, EscapeAndUndoDropAHalfMadeObjectAndKeepTheDocumentsLay
   window.Document()->Undo();
   EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
   EXPECT_FALSE(Layers(window)) << "the undo took back the line, and the rectangle was never handed over";
+}
+
+TEST_F(CreationToolsTest, ADrawnLineIsSavedWithTheImageAndShownWhenItIsOpenedAgain) {
+  ImageWindow& window = Still();
+  shell->ChooseTool("line");
+  Draw(window, {20, 30}, {320, 430});
+  const QString path = TempPath("line.png");
+  dialogs.Then([path](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(path);
+    dialog.accept();
+  });
+  RunCommand("file.saveas");
+  RunCommand("window.close");
+
+  shell->OpenPath(path);
+  auto* opened = dynamic_cast<ImageWindow*>(shell->ActiveWindow());
+  ASSERT_TRUE(opened);
+  const auto set = Layers(*opened);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->CountObjects(), 1);
+  const auto& line = dynamic_cast<const RectMobj&>(set->LayerAt(0).At(0));
+  EXPECT_EQ(line.box.First(), QPoint(20, 30));
+  EXPECT_EQ(line.box.Second(), QPoint(320, 430));
+  EXPECT_TRUE(opened->Canvas().FindOverlay<LayerSetOverlay>()) << "the reopened image shows its layers";
 }
 
 TEST_F(CreationToolsTest, TheBurntCopyShowsTheObjects) {
