@@ -11,6 +11,7 @@
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/select_tool.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
@@ -187,6 +188,7 @@ void RegisterMeasureCanvas(Shell& shell) {
            return std::make_unique<CreationTool>(context.canvas, type, text, defaults);
          }});
   }
+  RegisterObjectSelection(shell);
 }
 
 }  // namespace skylarq

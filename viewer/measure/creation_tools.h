@@ -5,7 +5,8 @@ namespace skylarq {
 class Shell;
 
 /// Shows each image's measurement layers on its canvas, and offers a tool for each kind of object that the pointer
-/// draws: points, lines, rectangles, ellipses, arrows and three-point lines.
+/// draws: points, lines, rectangles, ellipses, arrows and three-point lines; then the select tool and the
+/// drawing-order commands.
 void RegisterMeasureCanvas(Shell& shell);
 
 }  // namespace skylarq

@@ -50,6 +50,13 @@ std::shared_ptr<const LayerSet> LayerSetOverlay::Layers() const {
 
 LayerSet& LayerSetOverlay::Edit() {
   if (editing_) return *editing_;
+  StartEdit();
+  // Hit tests of labels and rubber bands are in view pixels: the copy is in the canvas's view from the start.
+  if (Canvas()) Prepare(*editing_, {.zoom = Canvas()->View().GetZoom()});
+  return *editing_;
+}
+
+void LayerSetOverlay::StartEdit() {
   if (const auto layers = Layers()) {
     editing_ = std::make_shared<LayerSet>(*layers);
   } else {
@@ -59,7 +66,6 @@ LayerSet& LayerSetOverlay::Edit() {
     editing_->SetResolution(document_.Resolution());
     editing_->SetMagnificationName(document_.MagnificationName());
   }
-  return *editing_;
 }
 
 void LayerSetOverlay::Commit(const QString& undoLabel) {

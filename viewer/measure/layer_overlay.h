@@ -34,6 +34,7 @@ class LayerSetOverlay final : public Overlay {
   void Abort();
 
  private:
+  void StartEdit();
   /// Brings the set to the view it is painted in.
   void Prepare(LayerSet& set, const PaintContext& context) const;
 
