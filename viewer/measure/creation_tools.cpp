@@ -8,6 +8,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/layer_pane.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/tool_defaults.h"
@@ -189,6 +190,7 @@ void RegisterMeasureCanvas(Shell& shell) {
          }});
   }
   RegisterObjectSelection(shell);
+  RegisterLayerPane(shell);
 }
 
 }  // namespace skylarq

@@ -242,7 +242,7 @@ void RegisterObjectSelection(Shell& shell) {
                             const auto layers = layersOfActive();
                             if (!layers) return;
                             (layers->Edit().*apply)();
-                            layers->Commit(Tr(text).remove('&'));
+                            layers->Commit(PlainText(Tr(text)));
                           },
                       .enabled =
                           [layersOfActive] {
