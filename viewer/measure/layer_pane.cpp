@@ -1,10 +1,11 @@
 #include "viewer/measure/layer_pane.h"
 
 #include <QFont>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <array>
 
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -68,9 +69,10 @@ LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent
   rename_ = button("renameLayer", "ids_renamelayer", &LayerPane::RenameLayer);
   toggle_ = button("toggleLayer", "ids_togglelayer", &LayerPane::ToggleLayer);
   current_ = button("currentLayer", "ids_currentlayer", &LayerPane::MakeCurrent);
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* each : {add_, remove_, rename_, toggle_, current_}) buttons->addWidget(each);
-  buttons->addStretch();
+  // Two rows, so that the pane stays as narrow as the panes it shares the side with.
+  auto* buttons = new QGridLayout;
+  const std::array row = {add_, rename_, remove_, toggle_, current_};
+  for (int i = 0; i < std::ssize(row); ++i) buttons->addWidget(row[i], i / 3, i % 3);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addLayout(buttons);
