@@ -46,10 +46,6 @@ std::unique_ptr<Mobj> MakeObject(MeaType type, QPoint at) {
   return std::make_unique<RectMobj>(*RectMobj::SubtypeOf(type), at);
 }
 
-int KeyFlags(Qt::KeyboardModifiers modifiers) {
-  return (modifiers & Qt::ShiftModifier ? kKeyShift : 0) | (modifiers & Qt::ControlModifier ? kKeyCtrl : 0);
-}
-
 /// Draws one object of its type: a press puts the first point, the drag the second and the release ends it; a
 /// three-point line takes its third point with one more click. The object is handed to the document only when it is
 /// whole, as one undo step; Escape, undo or another tool drop what is half made.
@@ -137,9 +133,9 @@ class CreationTool final : public Overlay {
     auto* rect = dynamic_cast<RectMobj*>(object);
     // The first move after the second point places the third, which then follows the pointer.
     if (stage_ == Stage::ThirdPoint && rect && rect->pointCount == 2) {
-      rect->AddPoint(at, KeyFlags(event.modifiers));
+      rect->AddPoint(at, MeasureKeyFlags(event.modifiers));
     } else {
-      object->TrackPoint(at, KeyFlags(event.modifiers));
+      object->TrackPoint(at, MeasureKeyFlags(event.modifiers));
     }
     Repaint();
   }

@@ -11,6 +11,20 @@
 
 namespace skylarq {
 
+std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document) {
+  if (const auto layers = document.AnnotationAs<LayerSet>(kMeasureLayers)) return std::make_shared<LayerSet>(*layers);
+  auto set = std::make_shared<LayerSet>();
+  const QSize size = document.HasImage() ? document.Image()->Size() : QSize();
+  set->SetImageRect({0, 0, size.width(), size.height()});
+  set->SetResolution(document.Resolution());
+  set->SetMagnificationName(document.MagnificationName());
+  return set;
+}
+
+int MeasureKeyFlags(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier ? kKeyShift : 0) | (modifiers & Qt::ControlModifier ? kKeyCtrl : 0);
+}
+
 MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store) {
   MeasureDisplay display;
   display.decimals = kDecimals.Get();
@@ -50,22 +64,10 @@ std::shared_ptr<const LayerSet> LayerSetOverlay::Layers() const {
 
 LayerSet& LayerSetOverlay::Edit() {
   if (editing_) return *editing_;
-  StartEdit();
+  editing_ = EditableLayers(document_);
   // Hit tests of labels and rubber bands are in view pixels: the copy is in the canvas's view from the start.
   if (Canvas()) Prepare(*editing_, {.zoom = Canvas()->View().GetZoom()});
   return *editing_;
-}
-
-void LayerSetOverlay::StartEdit() {
-  if (const auto layers = Layers()) {
-    editing_ = std::make_shared<LayerSet>(*layers);
-  } else {
-    editing_ = std::make_shared<LayerSet>();
-    const QSize size = Canvas() ? Canvas()->View().ImageSize() : QSize();
-    editing_->SetImageRect({0, 0, size.width(), size.height()});
-    editing_->SetResolution(document_.Resolution());
-    editing_->SetMagnificationName(document_.MagnificationName());
-  }
 }
 
 void LayerSetOverlay::Commit(const QString& undoLabel) {

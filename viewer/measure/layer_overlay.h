@@ -10,6 +10,12 @@ namespace skylarq {
 class ImageDocument;
 class OptionsStore;
 
+/// A copy of the document's layers to change, or an empty set of its picture's rectangle and calibration.
+std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document);
+
+/// The key flags that the objects' editing takes, from the keys held.
+int MeasureKeyFlags(Qt::KeyboardModifiers modifiers);
+
 /// How labels are shown now: the user's unit, decimals, unit text and label font.
 MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store);
 
@@ -34,7 +40,6 @@ class LayerSetOverlay final : public Overlay {
   void Abort();
 
  private:
-  void StartEdit();
   /// Brings the set to the view it is painted in.
   void Prepare(LayerSet& set, const PaintContext& context) const;
 

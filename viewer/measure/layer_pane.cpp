@@ -9,6 +9,7 @@
 
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
@@ -109,16 +110,7 @@ void LayerPane::UpdateButtons() {
 
 int LayerPane::SelectedRow() const { return list_->currentIndex().isValid() ? list_->currentIndex().row() : -1; }
 
-std::shared_ptr<LayerSet> LayerPane::Editable() const {
-  if (const auto layers = Document()->AnnotationAs<LayerSet>(kMeasureLayers))
-    return std::make_shared<LayerSet>(*layers);
-  auto set = std::make_shared<LayerSet>();
-  const QSize size = Document()->Image()->Size();
-  set->SetImageRect({0, 0, size.width(), size.height()});
-  set->SetResolution(Document()->Resolution());
-  set->SetMagnificationName(Document()->MagnificationName());
-  return set;
-}
+std::shared_ptr<LayerSet> LayerPane::Editable() const { return EditableLayers(*Document()); }
 
 void LayerPane::Apply(std::shared_ptr<LayerSet> set, const char* undoKey, int selectRow) {
   Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr(undoKey)));

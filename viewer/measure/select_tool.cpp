@@ -17,10 +17,6 @@
 namespace skylarq {
 namespace {
 
-int KeyFlagsOf(Qt::KeyboardModifiers modifiers) {
-  return (modifiers & Qt::ShiftModifier ? kKeyShift : 0) | (modifiers & Qt::ControlModifier ? kKeyCtrl : 0);
-}
-
 QPoint Whole(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
 
 std::shared_ptr<LayerSetOverlay> LayersOf(const ImageCanvas& canvas) { return canvas.FindOverlay<LayerSetOverlay>(); }
@@ -76,7 +72,7 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
         handle_ = handle;
         last_ = at;
         set.SetEditing(set.Selection().front());
-        object->BeginHandleDrag(handle, KeyFlagsOf(event.modifiers));
+        object->BeginHandleDrag(handle, MeasureKeyFlags(event.modifiers));
         return true;
       }
     }
@@ -117,7 +113,7 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       if (at == last_) return;
       set.SetEditing(set.Selection().size() == 1 ? set.Selection().front() : kNoObject);
       // Each object stops at the picture's edge on its own; the pointer may go on.
-      set.MoveSelected(at - last_, KeyFlagsOf(event.modifiers));
+      set.MoveSelected(at - last_, MeasureKeyFlags(event.modifiers));
       last_ = at;
       moved_ = true;
       break;
@@ -126,7 +122,7 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       if (Mobj* object = set.Find(set.Selection().front())) {
         const Box image = set.ImageRect().Normalised();
         object->MoveHandle(handle_, {std::clamp(at.x(), image.x1, image.x2), std::clamp(at.y(), image.y1, image.y2)},
-                           KeyFlagsOf(event.modifiers));
+                           MeasureKeyFlags(event.modifiers));
         moved_ = true;
       }
       break;
