@@ -1,8 +1,11 @@
 #include "viewer/measure/creation_tools.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
@@ -11,8 +14,10 @@
 #include "viewer/measure/layer_pane.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/select_tool.h"
+#include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
@@ -159,6 +164,117 @@ class CreationTool final : public Overlay {
   ObjectHandle object_ = kNoObject;
 };
 
+/// Puts an object that a dialog describes where the pointer clicks: a text box, dragged out or clicked, whose text is
+/// asked for, or a scale bar whose length is. The dialog opens once the press has been handled, and nothing is added
+/// when it is cancelled.
+class DialogTool final : public Overlay {
+ public:
+  enum class Kind { Text, ScaleBar };
+
+  DialogTool(ImageCanvas& canvas, Kind kind, const ToolDefaults& defaults, const OptionsStore& store)
+      : canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
+
+  void Paint(QPainter& painter, const PaintContext& context) override {
+    if (!pressed_ || kind_ != Kind::Text || context.burning) return;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(QRectF(context.Scaled(QPointF(start_)), context.Scaled(QPointF(end_))).normalized());
+    painter.restore();
+  }
+
+  bool Press(const PointerEvent& event) override {
+    if (event.button != Qt::LeftButton || !canvas_->FindOverlay<LayerSetOverlay>()) return false;
+    pressed_ = true;
+    start_ = end_ = Whole(event.image);
+    return true;
+  }
+
+  void Drag(const PointerEvent& event) override {
+    end_ = Whole(event.image);
+    Repaint();
+  }
+
+  std::optional<QCursor> Hover(const PointerEvent& /*event*/) override { return QCursor(Qt::CrossCursor); }
+
+  void Release(const PointerEvent& event) override {
+    if (!pressed_) return;
+    pressed_ = false;
+    end_ = Whole(event.image);
+    Repaint();
+    // A dialog opened inside the pointer's handling would leave the canvas thinking the button is still down.
+    QTimer::singleShot(0, canvas_,
+                       [canvas = canvas_, kind = kind_, start = start_, end = end_, &defaults = defaults_,
+                        &store = store_] { Place(canvas, kind, start, end, defaults, store); });
+  }
+
+  void Cancel() override {
+    pressed_ = false;
+    Repaint();
+  }
+
+ private:
+  static QPoint Whole(QPointF point) { return {qFloor(point.x()), qFloor(point.y())}; }
+
+  static void Place(QPointer<ImageCanvas> canvas, Kind kind, QPoint start, QPoint end, const ToolDefaults& defaults,
+                    const OptionsStore& store) {
+    const auto find = [&canvas] { return canvas ? canvas->FindOverlay<LayerSetOverlay>() : nullptr; };
+    if (!find()) return;
+    // The copy to add to; its calibration says which length to ask for.
+    const LayerSet& edited = find()->Edit();
+    const bool calibrated = edited.IsCalibrated();
+    const double resolution = edited.Resolution();
+    const auto abandon = [&find] {
+      if (const auto layers = find()) layers->Abort();
+    };
+    if (kind == Kind::Text) {
+      TextDialog dialog(canvas->window(), {});
+      if (dialog.exec() != QDialog::Accepted || dialog.Text().isEmpty()) return abandon();
+      const auto layers = find();
+      if (!layers) return;
+      LayerSet& set = layers->Edit();
+      const Box image = set.ImageRect().Normalised();
+      const auto inside = [&image](QPoint p) {
+        return QPoint(std::clamp(p.x(), image.x1, image.x2), std::clamp(p.y(), image.y1, image.y2));
+      };
+      set.EnsureCurrentLayer();
+      auto text = std::make_unique<TextMobj>(inside(start));
+      ApplyToolDefaults(*text, defaults);
+      if (end != start) text->TrackPoint(inside(end), 0);
+      text->SetText(dialog.Text());
+      text->finished = true;
+      std::unique_ptr<Mobj> object = std::move(text);
+      const ObjectHandle added = set.AddToCurrentLayer(object);
+      set.Select(added, false);
+      return layers->Commit(Tr("ids_text"));
+    }
+    const QSize size = canvas->View().ImageSize();
+    double metres = 0;
+    int pixels = 0;
+    if (calibrated) {
+      ScaleBarLengthDialog dialog(canvas->window(), store.Units(), size.width() / 4.0 / resolution);
+      if (dialog.exec() != QDialog::Accepted) return abandon();
+      metres = dialog.Length();
+    } else {
+      ScaleBarPixelDialog dialog(canvas->window(),
+                                 std::clamp(size.width() / 4, kMinScaleBarPixels, kMaxScaleBarPixels));
+      if (dialog.exec() != QDialog::Accepted) return abandon();
+      pixels = dialog.Pixels();
+    }
+    const auto layers = find();
+    if (!layers) return;
+    if (InsertScaleBar(layers->Edit(), start, metres, pixels, defaults) == kNoObject) return layers->Abort();
+    layers->Commit(Tr("ids_scalebar"));
+  }
+
+  QPointer<ImageCanvas> canvas_;
+  Kind kind_;
+  const ToolDefaults& defaults_;
+  const OptionsStore& store_;
+  bool pressed_ = false;
+  QPoint start_;
+  QPoint end_;
+};
+
 void AttachLayers(Shell& shell, DocumentWindow* window) {
   auto* image = qobject_cast<ImageWindow*>(window);
   if (!image) return;
@@ -184,6 +300,18 @@ void RegisterMeasureCanvas(Shell& shell) {
          .make = [&defaults, type = row.type, text = row.text](ToolContext& context) -> std::unique_ptr<Overlay> {
            return std::make_unique<CreationTool>(context.canvas, type, text, defaults);
          }});
+  }
+  const OptionsStore& store = shell.Service<OptionsStore>();
+  for (const auto& [id, kind, text, icon] :
+       {std::tuple{"text", DialogTool::Kind::Text, "ids_text", "measure-text"},
+        std::tuple{"scalebar", DialogTool::Kind::ScaleBar, "ids_scalebar", "measure-scalebar"}}) {
+    shell.AddTool({.id = id,
+                   .text = text,
+                   .icon = icon,
+                   .group = "measure.tools",
+                   .make = [&defaults, &store, kind](ToolContext& context) -> std::unique_ptr<Overlay> {
+                     return std::make_unique<DialogTool>(context.canvas, kind, defaults, store);
+                   }});
   }
   RegisterObjectSelection(shell);
   RegisterLayerPane(shell);

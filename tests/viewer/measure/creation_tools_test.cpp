@@ -1,6 +1,7 @@
 #include "viewer/measure/creation_tools.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -12,6 +13,8 @@
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/scale_bar.h"
+#include "viewer/measure/model/text.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -122,6 +125,42 @@ TEST_F(CreationToolsTest, ADrawnLineIsSavedWithTheImageAndShownWhenItIsOpenedAga
   EXPECT_EQ(line.box.First(), QPoint(20, 30));
   EXPECT_EQ(line.box.Second(), QPoint(320, 430));
   EXPECT_TRUE(opened->Canvas().FindOverlay<LayerSetOverlay>()) << "the reopened image shows its layers";
+}
+
+TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick) {
+  OptionsStore& store = shell->Service<OptionsStore>();
+  store.SetCurrentUnit(kMicrometres);
+  ImageWindow& window = Still();
+  shell->ChooseTool("text");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QPlainTextEdit*>()->setPlainText("ab");
+    dialog.accept();
+  });
+  Draw(window, {10, 10}, {110, 60});
+  QCoreApplication::processEvents();
+  auto set = Layers(window);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->CountObjects(), 1);
+  EXPECT_EQ(dynamic_cast<const TextMobj&>(set->LayerAt(0).At(0)).Text(), "ab");
+
+  shell->ChooseTool("scalebar");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("200");
+    dialog.accept();
+  });
+  Draw(window, {300, 300}, {300, 300});
+  QCoreApplication::processEvents();
+  set = Layers(window);
+  ASSERT_EQ(set->CountObjects(), 2);
+  const auto& bar = dynamic_cast<const ScaleBarMobj&>(set->LayerAt(0).At(1));
+  EXPECT_EQ(bar.PixelLength(), 200) << "200 um at a micrometre a pixel";
+
+  shell->ChooseTool("text");
+  dialogs.Then([](QDialog& dialog) { dialog.reject(); });
+  Draw(window, {10, 10}, {110, 60});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Layers(window)->CountObjects(), 2) << "cancelled";
+  EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
 }
 
 TEST_F(CreationToolsTest, TheBurntCopyShowsTheObjects) {
