@@ -7,6 +7,7 @@
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
+#include "viewer/measure/creation_tools.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/options/options.h"
 #include "viewer/panes/histogram_pane.h"
@@ -25,6 +26,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterSerFiles(shell);
   RegisterCapture(shell);
   RegisterMeasureLayers(shell);
+  RegisterMeasureCanvas(shell);
   // The panes' tabs and the Panes menu follow this order.
   RegisterCameraPane(shell);
   RegisterUndo(shell);

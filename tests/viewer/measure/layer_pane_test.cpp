@@ -1,0 +1,78 @@
+#include "viewer/measure/layer_pane.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/measure/creation_tools.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/widgets/name_dialog.h"
+
+namespace skylarq {
+namespace {
+
+class LayerPaneTest : public ShellTest {
+ protected:
+  LayerPaneTest() {
+    StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+    shell->OpenImageWindow({.image = Share(NoiseImage(64, 48, {24}))});
+    pane = shell->MainWindow()->findChild<LayerPane*>();
+  }
+
+  void Answer(const QString& name) {
+    dialogs.Then([name](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>()->setText(name);
+      dialog.accept();
+    });
+  }
+
+  void Choose(int row) { pane->List().setCurrentIndex(pane->List().model()->index(row, 0)); }
+  QPushButton& Button(const char* name) const { return *pane->findChild<QPushButton*>(name); }
+  std::shared_ptr<const LayerSet> Layers() const {
+    return shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  }
+
+  LayerPane* pane = nullptr;
+};
+
+TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
+  ASSERT_TRUE(pane);
+  Answer("A");
+  pane->AddLayer();
+  Answer("B");
+  pane->AddLayer();
+  ASSERT_TRUE(Layers());
+  ASSERT_EQ(Layers()->LayerCount(), 2);
+  EXPECT_EQ(Layers()->CurrentIndex(), 1) << "a new layer is the current one";
+  EXPECT_EQ(pane->List().model()->index(1, 0).data().toString(), "B");
+
+  Choose(0);
+  pane->ToggleLayer();
+  EXPECT_FALSE(Layers()->LayerAt(0).IsVisible());
+  EXPECT_EQ(pane->List().model()->index(0, 0).data(Qt::CheckStateRole), Qt::Unchecked);
+  Answer("A2");
+  pane->RenameLayer();
+  EXPECT_EQ(Layers()->LayerAt(0).Name(), "A2");
+
+  Choose(1);
+  EXPECT_FALSE(Button("toggleLayer").isEnabled());
+  EXPECT_FALSE(Button("removeLayer").isEnabled());
+  pane->ToggleLayer();
+  EXPECT_TRUE(Layers()->LayerAt(1).IsVisible()) << "the current layer cannot be hidden";
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  pane->RemoveLayer();
+  EXPECT_EQ(Layers()->LayerCount(), 2) << "nor removed";
+
+  Choose(0);
+  pane->RemoveLayer();
+  EXPECT_EQ(Layers()->LayerCount(), 1);
+  shell->ActiveDocument()->Undo();
+  EXPECT_EQ(Layers()->LayerCount(), 2);
+  EXPECT_EQ(pane->List().model()->rowCount(), 2) << "the pane follows the document";
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,144 @@
+#include "viewer/measure/select_tool.h"
+
+#include <QMessageBox>
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_tools.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+namespace {
+
+class SelectToolTest : public ShellTest {
+ protected:
+  SelectToolTest() { StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas}); }
+
+  /// A 640 x 480 still with rectangles at (100, 100)-(200, 150) and (300, 300)-(400, 350), which their outlines hit.
+  ImageWindow& Still(Zoom zoom) {
+    auto* window = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+    EXPECT_TRUE(window);
+    window->Canvas().SetZoom(zoom);
+    auto set = std::make_shared<LayerSet>();
+    set->SetImageRect({0, 0, 640, 480});
+    set->AddLayer("A");
+    for (QRect rect : {QRect(QPoint(100, 100), QPoint(200, 150)), QRect(QPoint(300, 300), QPoint(400, 350))}) {
+      std::unique_ptr<Mobj> object = std::make_unique<RectMobj>(RectSubtype::Rect2, rect.topLeft());
+      object->box = Box::Of(rect.topLeft(), rect.bottomRight());
+      object->finished = true;
+      set->AddToCurrentLayer(object);
+    }
+    window->Document()->SetAnnotation(kMeasureLayers, set, "Rectangles");
+    shell->ChooseTool("objects");
+    return *window;
+  }
+
+  PointerEvent At(ImageWindow& window, QPointF image, Qt::KeyboardModifiers modifiers = {}) const {
+    const Viewport& view = window.Canvas().View();
+    return {.image = image,
+            .view = view.ToView(image).toPoint(),
+            .zoom = view.GetZoom(),
+            .button = Qt::LeftButton,
+            .modifiers = modifiers};
+  }
+
+  void Drag(ImageWindow& window, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {}) {
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(At(window, from, modifiers)));
+    tool.Drag(At(window, (from + to) / 2, modifiers));
+    tool.Drag(At(window, to, modifiers));
+    tool.Release(At(window, to, modifiers));
+  }
+
+  std::shared_ptr<const LayerSet> Layers(ImageWindow& window) const {
+    return window.Document()->AnnotationAs<LayerSet>(kMeasureLayers);
+  }
+
+  Box BoxAt(ImageWindow& window, int index) const { return Layers(window)->LayerAt(0).At(index).box.Normalised(); }
+
+  bool Key(ImageWindow& window, int key, Qt::KeyboardModifiers modifiers = {}) {
+    return window.Canvas().Tool()->KeyPress(QKeyEvent(QEvent::KeyPress, key, modifiers));
+  }
+};
+
+TEST_F(SelectToolTest, ObjectsAndHandlesDraggedPastTheEdgeStopAtItAtEveryZoom) {
+  for (Zoom zoom : {Zoom{1, 4}, Zoom{4, 1}}) {
+    SCOPED_TRACE(zoom.Factor());
+    ImageWindow& window = Still(zoom);
+    Drag(window, {150, 100}, {-500, -500});
+    EXPECT_EQ(BoxAt(window, 0), (Box{0, 0, 100, 50}));
+    EXPECT_TRUE(window.Document()->CanUndo());
+
+    // The second rectangle's corner handle, pulled beyond the far edges.
+    Drag(window, {350, 300}, {350, 300});
+    ASSERT_EQ(Layers(window)->Selection().size(), 1u);
+    const Box before = BoxAt(window, 1);
+    Drag(window, QPointF(before.Second()), {2000, 2000});
+    EXPECT_EQ(BoxAt(window, 1).x2, 640);
+    EXPECT_EQ(BoxAt(window, 1).y2, 480);
+  }
+}
+
+TEST_F(SelectToolTest, ARubberBandSelectsWhatLiesWhollyInside) {
+  ImageWindow& window = Still({1, 1});
+  Drag(window, {50, 50}, {250, 330});
+  EXPECT_EQ(Layers(window)->Selection(), std::vector<ObjectHandle>{Layers(window)->LayerAt(0).HandleAt(0)});
+  Drag(window, {600, 20}, {20, 460});
+  EXPECT_EQ(Layers(window)->Selection().size(), 2u);
+}
+
+TEST_F(SelectToolTest, DeleteAsksAndShiftDeleteDoesNot) {
+  ImageWindow& window = Still({1, 1});
+  Drag(window, {150, 100}, {150, 100});
+  QString asked;
+  dialogs.Then([&asked](QDialog& dialog) {
+    asked = dynamic_cast<QMessageBox&>(dialog).text();
+    dialog.reject();
+  });
+  EXPECT_TRUE(Key(window, Qt::Key_Delete));
+  EXPECT_EQ(asked, Tr("ids_removeitem"));
+  EXPECT_EQ(Layers(window)->CountObjects(), 2) << "declined";
+
+  EXPECT_TRUE(Key(window, Qt::Key_Delete, Qt::ShiftModifier));
+  EXPECT_EQ(Layers(window)->CountObjects(), 1);
+  window.Document()->Undo();
+  EXPECT_EQ(Layers(window)->CountObjects(), 2);
+}
+
+TEST_F(SelectToolTest, TheOrderCommandsReorderTheSavedRecords) {
+  ImageWindow& window = Still({1, 1});
+  Drag(window, {150, 100}, {150, 100});
+  const auto firstRecordBox = [&] {
+    return ReadMeasureBlock(WriteLayerSetBlock(*Layers(window))).block.layers.at(0).records.at(0);
+  };
+  const QByteArray bottomFirst = firstRecordBox();
+  RunCommand("measure.bringtotop");
+  EXPECT_EQ(BoxAt(window, 1), (Box{100, 100, 200, 150}));
+  EXPECT_NE(firstRecordBox(), bottomFirst);
+  RunCommand("measure.movedown");
+  EXPECT_EQ(BoxAt(window, 0), (Box{100, 100, 200, 150}));
+  EXPECT_EQ(firstRecordBox(), bottomFirst);
+}
+
+TEST_F(SelectToolTest, CopiedObjectsPasteIntoAnotherImageAtTheSameCoordinatesSelected) {
+  ImageWindow& source = Still({1, 1});
+  ASSERT_TRUE(Key(source, Qt::Key_A, Qt::ControlModifier));
+  ASSERT_TRUE(Key(source, Qt::Key_C, Qt::ControlModifier));
+  auto* target = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(Key(*target, Qt::Key_V, Qt::ControlModifier));
+  const auto set = Layers(*target);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->CountObjects(), 2);
+  EXPECT_EQ(set->LayerAt(0).At(1).box.Normalised(), (Box{300, 300, 400, 350}));
+  EXPECT_EQ(set->Selection().size(), 2u);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,320 @@
+#include "viewer/measure/creation_tools.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <tuple>
+
+#include "viewer/calibration/options_store.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/layer_pane.h"
+#include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/select_tool.h"
+#include "viewer/options/scale_bar_dialogs.h"
+#include "viewer/view/image_window.h"
+#include "viewer/view/shell.h"
+#include "viewer/view/tool.h"
+
+namespace skylarq {
+namespace {
+
+struct CreationToolRow {
+  const char* id;
+  MeaType type;
+  const char* text;
+  const char* icon;
+};
+
+// The order of the Measure menu and its tool-bar group.
+constexpr std::array kCreationTools{
+    CreationToolRow{"point", MeaType::Point, "ids_point", "measure-point"},
+    CreationToolRow{"line", MeaType::Line, "ids_line", "measure-line"},
+    CreationToolRow{"vline", MeaType::VLine, "ids_vline", "measure-line"},
+    CreationToolRow{"hline", MeaType::HLine, "ids_hline", "measure-line"},
+    CreationToolRow{"line3p", MeaType::Line3P, "ids_line3p", "measure-line3p"},
+    CreationToolRow{"vline3p", MeaType::VLine3P, "ids_vline3p", "measure-line3p"},
+    CreationToolRow{"hline3p", MeaType::HLine3P, "ids_hline3p", "measure-line3p"},
+    CreationToolRow{"rect", MeaType::Rect2, "ids_rect2p", "measure-rect"},
+    CreationToolRow{"ellipse", MeaType::Ellipse2P, "ids_ellipse2p", "measure-ellipse"},
+    CreationToolRow{"arrow", MeaType::Arrow, "ids_arrow", "measure-arrow"},
+};
+
+std::unique_ptr<Mobj> MakeObject(MeaType type, QPoint at) {
+  if (type == MeaType::Point) return std::make_unique<PointMobj>(at);
+  return std::make_unique<RectMobj>(*RectMobj::SubtypeOf(type), at);
+}
+
+/// Draws one object of its type: a press puts the first point, the drag the second and the release ends it; a
+/// three-point line takes its third point with one more click. The object is handed to the document only when it is
+/// whole, as one undo step; Escape, undo or another tool drop what is half made.
+class CreationTool final : public Overlay {
+ public:
+  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults)
+      : canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
+
+  void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
+
+  bool Press(const PointerEvent& event) override {
+    if (event.button != Qt::LeftButton) return false;
+    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    if (!layers) return false;
+    if (stage_ == Stage::ThirdPoint) return true;
+    LayerSet& set = layers->Edit();
+    set.EnsureCurrentLayer();
+    std::unique_ptr<Mobj> object = MakeObject(type_, Clamped(set, event.image));
+    ApplyToolDefaults(*object, defaults_);
+    object_ = set.AddToCurrentLayer(object);
+    set.SetEditing(object_);
+    stage_ = Stage::SecondPoint;
+    Repaint();
+    return true;
+  }
+
+  void Drag(const PointerEvent& event) override {
+    if (stage_ == Stage::SecondPoint) Track(event);
+  }
+
+  std::optional<QCursor> Hover(const PointerEvent& event) override {
+    if (stage_ == Stage::ThirdPoint) Track(event);
+    return QCursor(Qt::CrossCursor);
+  }
+
+  void Release(const PointerEvent& event) override {
+    Mobj* object = Object();
+    if (!object) return;
+    Track(event);
+    const auto* rect = dynamic_cast<const RectMobj*>(object);
+    if (stage_ == Stage::SecondPoint && rect && rect->IsThreePoint()) {
+      stage_ = Stage::ThirdPoint;
+      return;
+    }
+    if (stage_ == Stage::SecondPoint && rect && rect->box.First() == rect->box.Second()) {
+      // A click without a drag makes nothing worth keeping.
+      return Cancel();
+    }
+    Finish();
+  }
+
+  bool KeyPress(const QKeyEvent& event) override {
+    if (event.key() != Qt::Key_Escape || stage_ == Stage::None) return false;
+    Cancel();
+    return true;
+  }
+
+  void Cancel() override {
+    if (stage_ == Stage::None) return;
+    stage_ = Stage::None;
+    object_ = kNoObject;
+    if (const auto layers = canvas_.FindOverlay<LayerSetOverlay>()) layers->Abort();
+  }
+
+ private:
+  enum class Stage { None, SecondPoint, ThirdPoint };
+
+  Mobj* Object() const {
+    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    return stage_ == Stage::None || !layers || !layers->IsEditing() ? nullptr : layers->Edit().Find(object_);
+  }
+
+  /// Within the picture, whose far edges count as inside.
+  static QPoint Clamped(const LayerSet& set, QPointF imagePoint) {
+    const Box image = set.ImageRect();
+    return {std::clamp(static_cast<int>(std::floor(imagePoint.x())), image.x1, image.x2),
+            std::clamp(static_cast<int>(std::floor(imagePoint.y())), image.y1, image.y2)};
+  }
+
+  void Track(const PointerEvent& event) {
+    Mobj* object = Object();
+    if (!object) return;
+    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    const QPoint at = Clamped(layers->Edit(), event.image);
+    auto* rect = dynamic_cast<RectMobj*>(object);
+    // The first move after the second point places the third, which then follows the pointer.
+    if (stage_ == Stage::ThirdPoint && rect && rect->pointCount == 2) {
+      rect->AddPoint(at, MeasureKeyFlags(event.modifiers));
+    } else {
+      object->TrackPoint(at, MeasureKeyFlags(event.modifiers));
+    }
+    Repaint();
+  }
+
+  void Finish() {
+    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    if (Mobj* object = Object()) object->finished = true;
+    stage_ = Stage::None;
+    const ObjectHandle done = std::exchange(object_, kNoObject);
+    LayerSet& set = layers->Edit();
+    set.SetEditing(kNoObject);
+    set.Select(done, false);
+    layers->Commit(Tr(text_));
+  }
+
+  ImageCanvas& canvas_;
+  MeaType type_;
+  const char* text_;  ///< names the undo step
+  const ToolDefaults& defaults_;
+  Stage stage_ = Stage::None;
+  ObjectHandle object_ = kNoObject;
+};
+
+/// Puts an object that a dialog describes where the pointer clicks: a text box, dragged out or clicked, whose text is
+/// asked for, or a scale bar whose length is. The dialog opens once the press has been handled, and nothing is added
+/// when it is cancelled.
+class DialogTool final : public Overlay {
+ public:
+  enum class Kind { Text, ScaleBar };
+
+  DialogTool(ImageCanvas& canvas, Kind kind, const ToolDefaults& defaults, const OptionsStore& store)
+      : canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
+
+  void Paint(QPainter& painter, const PaintContext& context) override {
+    if (!pressed_ || kind_ != Kind::Text || context.burning) return;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(QRectF(context.Scaled(QPointF(start_)), context.Scaled(QPointF(end_))).normalized());
+    painter.restore();
+  }
+
+  bool Press(const PointerEvent& event) override {
+    if (event.button != Qt::LeftButton || !canvas_->FindOverlay<LayerSetOverlay>()) return false;
+    pressed_ = true;
+    start_ = end_ = Whole(event.image);
+    return true;
+  }
+
+  void Drag(const PointerEvent& event) override {
+    end_ = Whole(event.image);
+    Repaint();
+  }
+
+  std::optional<QCursor> Hover(const PointerEvent& /*event*/) override { return QCursor(Qt::CrossCursor); }
+
+  void Release(const PointerEvent& event) override {
+    if (!pressed_) return;
+    pressed_ = false;
+    end_ = Whole(event.image);
+    Repaint();
+    // A dialog opened inside the pointer's handling would leave the canvas thinking the button is still down.
+    QTimer::singleShot(0, canvas_,
+                       [canvas = canvas_, kind = kind_, start = start_, end = end_, &defaults = defaults_,
+                        &store = store_] { Place(canvas, kind, start, end, defaults, store); });
+  }
+
+  void Cancel() override {
+    pressed_ = false;
+    Repaint();
+  }
+
+ private:
+  static QPoint Whole(QPointF point) { return {qFloor(point.x()), qFloor(point.y())}; }
+
+  static void Place(QPointer<ImageCanvas> canvas, Kind kind, QPoint start, QPoint end, const ToolDefaults& defaults,
+                    const OptionsStore& store) {
+    const auto find = [&canvas] { return canvas ? canvas->FindOverlay<LayerSetOverlay>() : nullptr; };
+    if (!find()) return;
+    // The copy to add to; its calibration says which length to ask for.
+    const LayerSet& edited = find()->Edit();
+    const bool calibrated = edited.IsCalibrated();
+    const double resolution = edited.Resolution();
+    const auto abandon = [&find] {
+      if (const auto layers = find()) layers->Abort();
+    };
+    if (kind == Kind::Text) {
+      TextDialog dialog(canvas->window(), {});
+      if (dialog.exec() != QDialog::Accepted || dialog.Text().isEmpty()) return abandon();
+      const auto layers = find();
+      if (!layers) return;
+      LayerSet& set = layers->Edit();
+      const Box image = set.ImageRect().Normalised();
+      const auto inside = [&image](QPoint p) {
+        return QPoint(std::clamp(p.x(), image.x1, image.x2), std::clamp(p.y(), image.y1, image.y2));
+      };
+      set.EnsureCurrentLayer();
+      auto text = std::make_unique<TextMobj>(inside(start));
+      ApplyToolDefaults(*text, defaults);
+      if (end != start) text->TrackPoint(inside(end), 0);
+      text->SetText(dialog.Text());
+      text->finished = true;
+      std::unique_ptr<Mobj> object = std::move(text);
+      const ObjectHandle added = set.AddToCurrentLayer(object);
+      set.Select(added, false);
+      return layers->Commit(Tr("ids_text"));
+    }
+    const QSize size = canvas->View().ImageSize();
+    double metres = 0;
+    int pixels = 0;
+    if (calibrated) {
+      ScaleBarLengthDialog dialog(canvas->window(), store.Units(), size.width() / 4.0 / resolution);
+      if (dialog.exec() != QDialog::Accepted) return abandon();
+      metres = dialog.Length();
+    } else {
+      ScaleBarPixelDialog dialog(canvas->window(),
+                                 std::clamp(size.width() / 4, kMinScaleBarPixels, kMaxScaleBarPixels));
+      if (dialog.exec() != QDialog::Accepted) return abandon();
+      pixels = dialog.Pixels();
+    }
+    const auto layers = find();
+    if (!layers) return;
+    if (InsertScaleBar(layers->Edit(), start, metres, pixels, defaults) == kNoObject) return layers->Abort();
+    layers->Commit(Tr("ids_scalebar"));
+  }
+
+  QPointer<ImageCanvas> canvas_;
+  Kind kind_;
+  const ToolDefaults& defaults_;
+  const OptionsStore& store_;
+  bool pressed_ = false;
+  QPoint start_;
+  QPoint end_;
+};
+
+void AttachLayers(Shell& shell, DocumentWindow* window) {
+  auto* image = qobject_cast<ImageWindow*>(window);
+  if (!image) return;
+  ImageCanvas& canvas = image->Canvas();
+  ImageDocument& document = *image->Document();
+  canvas.AddOverlay(std::make_shared<LayerSetOverlay>(document, shell.Service<OptionsStore>()), OverlayLevel::Objects);
+  QObject::connect(&document, &ImageDocument::LayersChanged, &canvas, [&canvas] { canvas.viewport()->update(); });
+}
+
+}  // namespace
+
+void RegisterMeasureCanvas(Shell& shell) {
+  ToolDefaults& defaults = shell.Service<ToolDefaults>();
+  defaults.Load();
+  QObject::connect(&shell, &Shell::WindowAdded, &shell,
+                   [&shell](DocumentWindow* window) { AttachLayers(shell, window); });
+  for (const CreationToolRow& row : kCreationTools) {
+    shell.AddTool(
+        {.id = row.id,
+         .text = row.text,
+         .icon = row.icon,
+         .group = "measure.tools",
+         .make = [&defaults, type = row.type, text = row.text](ToolContext& context) -> std::unique_ptr<Overlay> {
+           return std::make_unique<CreationTool>(context.canvas, type, text, defaults);
+         }});
+  }
+  const OptionsStore& store = shell.Service<OptionsStore>();
+  for (const auto& [id, kind, text, icon] :
+       {std::tuple{"text", DialogTool::Kind::Text, "ids_text", "measure-text"},
+        std::tuple{"scalebar", DialogTool::Kind::ScaleBar, "ids_scalebar", "measure-scalebar"}}) {
+    shell.AddTool({.id = id,
+                   .text = text,
+                   .icon = icon,
+                   .group = "measure.tools",
+                   .make = [&defaults, &store, kind](ToolContext& context) -> std::unique_ptr<Overlay> {
+                     return std::make_unique<DialogTool>(context.canvas, kind, defaults, store);
+                   }});
+  }
+  RegisterObjectSelection(shell);
+  RegisterLayerPane(shell);
+}
+
+}  // namespace skylarq

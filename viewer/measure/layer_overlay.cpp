@@ -1,0 +1,120 @@
+#include "viewer/measure/layer_overlay.h"
+
+#include <QFontMetricsF>
+
+#include "viewer/calibration/options_store.h"
+#include "viewer/calibration/units.h"
+#include "viewer/document/image_document.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/view/image_canvas.h"
+
+namespace skylarq {
+
+std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document) {
+  if (const auto layers = document.AnnotationAs<LayerSet>(kMeasureLayers)) return std::make_shared<LayerSet>(*layers);
+  auto set = std::make_shared<LayerSet>();
+  const QSize size = document.HasImage() ? document.Image()->Size() : QSize();
+  set->SetImageRect({0, 0, size.width(), size.height()});
+  set->SetResolution(document.Resolution());
+  set->SetMagnificationName(document.MagnificationName());
+  return set;
+}
+
+int MeasureKeyFlags(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier ? kKeyShift : 0) | (modifiers & Qt::ControlModifier ? kKeyCtrl : 0);
+}
+
+MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store) {
+  MeasureDisplay display;
+  display.decimals = kDecimals.Get();
+  display.autoName = kAutoName.Get();
+  display.showUnit = kUnitInLabel.Get();
+  display.unitSpace = kSpaceBeforeUnit.Get();
+  display.hideMoving = kHideLabelsWhileMoving.Get();
+  display.units = &store.Units();
+  display.labelColour = static_cast<uint32_t>(kLabelColour.Get());
+  display.labelFont.setPointSize(kLabelFontSize.Get());
+  return display;
+}
+
+namespace {
+
+/// What the label layout depends on besides the objects, so that a change of the user's settings lays it out again.
+QString DisplayKey(const MeasureDisplay& display) {
+  return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+      .arg(display.decimals)
+      .arg(display.autoName)
+      .arg(display.showUnit)
+      .arg(display.unitSpace)
+      .arg(display.hideMoving)
+      .arg(display.units ? display.units->currentUnit : -1)
+      .arg(display.labelColour)
+      .arg(display.labelFont.pointSize());
+}
+
+}  // namespace
+
+LayerSetOverlay::LayerSetOverlay(ImageDocument& document, const OptionsStore& store)
+    : document_(document), store_(store) {}
+
+std::shared_ptr<const LayerSet> LayerSetOverlay::Layers() const {
+  return document_.AnnotationAs<LayerSet>(kMeasureLayers);
+}
+
+LayerSet& LayerSetOverlay::Edit() {
+  if (editing_) return *editing_;
+  editing_ = EditableLayers(document_);
+  // Hit tests of labels and rubber bands are in view pixels: the copy is in the canvas's view from the start.
+  if (Canvas()) Prepare(*editing_, {.zoom = Canvas()->View().GetZoom()});
+  return *editing_;
+}
+
+void LayerSetOverlay::Commit(const QString& undoLabel) {
+  // The document's change cancels the tools, and with them this edit: let go of it first.
+  std::shared_ptr<LayerSet> edited = std::move(editing_);
+  if (!edited) return;
+  edited->SetEditing(kNoObject);
+  document_.SetAnnotation(kMeasureLayers, std::move(edited), undoLabel);
+  Repaint();
+}
+
+void LayerSetOverlay::Abort() {
+  if (!editing_) return;
+  editing_.reset();
+  Repaint();
+}
+
+void LayerSetOverlay::Prepare(LayerSet& set, const PaintContext& context) const {
+  MeasureDisplay display = CurrentMeasureDisplay(store_);
+  set.SetDisplay(std::move(display));
+  if (context.burning || !Canvas()) {
+    set.SetView(context.zoom, {});
+  } else {
+    set.SetView(Canvas()->View().GetZoom(), Canvas()->View().ImageRect().topLeft());
+  }
+  set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
+}
+
+void LayerSetOverlay::Paint(QPainter& painter, const PaintContext& context) {
+  LayerSet* set = editing_.get();
+  if (!set) {
+    const auto layers = Layers();
+    if (!layers) return;
+    const QString key = DisplayKey(CurrentMeasureDisplay(store_));
+    if (layers != source_ || !shown_ || key != displayKey_) {
+      source_ = layers;
+      shown_ = std::make_unique<LayerSet>(*layers);
+      displayKey_ = key;
+    }
+    set = shown_.get();
+  }
+  Prepare(*set, context);
+  painter.save();
+  // The objects draw in view coordinates, the painter's origin is the picture's corner.
+  painter.translate(-QPointF(set->View().scroll));
+  set->Draw(painter, {.render = context.burning});
+  painter.restore();
+}
+
+}  // namespace skylarq

@@ -1,0 +1,181 @@
+#include "viewer/measure/layer_pane.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <array>
+
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
+
+namespace skylarq {
+
+namespace {
+/// The longest name a layer keeps.
+constexpr int kLayerNameLength = 62;
+}  // namespace
+
+QString LayerDisplayName(const LayerSet& set, int index) {
+  const QString& name = set.LayerAt(index).Name();
+  return name.isEmpty() ? Tr("ids_layernumber", index + 1) : name;
+}
+
+void LayerListModel::SetLayers(std::shared_ptr<const LayerSet> layers) {
+  beginResetModel();
+  layers_ = std::move(layers);
+  endResetModel();
+}
+
+int LayerListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || !layers_ ? 0 : layers_->LayerCount();
+}
+
+QVariant LayerListModel::data(const QModelIndex& index, int role) const {
+  if (!layers_ || index.row() < 0 || index.row() >= layers_->LayerCount()) return {};
+  const bool current = index.row() == layers_->CurrentIndex();
+  switch (role) {
+    case Qt::DisplayRole: return LayerDisplayName(*layers_, index.row());
+    case Qt::CheckStateRole: return layers_->LayerAt(index.row()).IsVisible() ? Qt::Checked : Qt::Unchecked;
+    case Qt::FontRole: {
+      QFont font;
+      font.setBold(current);
+      return font;
+    }
+    default: return {};
+  }
+}
+
+Qt::ItemFlags LayerListModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent), list_(new QListView) {
+  list_->setObjectName("layers");
+  list_->setModel(&model_);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  const auto button = [this](const char* name, const char* key, void (LayerPane::*action)()) {
+    auto* made = new QPushButton(Tr(key));
+    made->setObjectName(name);
+    connect(made, &QPushButton::clicked, this, action);
+    return made;
+  };
+  add_ = button("addLayer", "ids_addlayer", &LayerPane::AddLayer);
+  remove_ = button("removeLayer", "ids_removelayer", &LayerPane::RemoveLayer);
+  rename_ = button("renameLayer", "ids_renamelayer", &LayerPane::RenameLayer);
+  toggle_ = button("toggleLayer", "ids_togglelayer", &LayerPane::ToggleLayer);
+  current_ = button("currentLayer", "ids_currentlayer", &LayerPane::MakeCurrent);
+  // Two rows, so that the pane stays as narrow as the panes it shares the side with.
+  auto* buttons = new QGridLayout;
+  const std::array row = {add_, rename_, remove_, toggle_, current_};
+  for (int i = 0; i < std::ssize(row); ++i) buttons->addWidget(row[i], i / 3, i % 3);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list_);
+  layout->addLayout(buttons);
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
+  connect(list_, &QListView::doubleClicked, this, [this] { MakeCurrent(); });
+  Fill();
+}
+
+void LayerPane::Follow(ImageDocument* document) {
+  if (document) Connect(&ImageDocument::LayersChanged, [this] { Fill(); });
+  Fill();
+}
+
+void LayerPane::Fill() {
+  const int row = SelectedRow();
+  model_.SetLayers(Document() ? Document()->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr);
+  const int rows = model_.rowCount();
+  if (rows > 0) list_->setCurrentIndex(model_.index(std::clamp(row, 0, rows - 1)));
+  UpdateButtons();
+}
+
+void LayerPane::UpdateButtons() {
+  const auto& set = model_.Layers();
+  const int row = SelectedRow();
+  const bool chosen = set && row >= 0 && row < set->LayerCount();
+  const bool current = chosen && row == set->CurrentIndex();
+  add_->setEnabled(Document() && Document()->HasImage());
+  rename_->setEnabled(chosen);
+  // The layer that receives new objects is always shown, and stays.
+  remove_->setEnabled(chosen && !current);
+  toggle_->setEnabled(chosen && !current);
+  current_->setEnabled(chosen && !current);
+}
+
+int LayerPane::SelectedRow() const { return list_->currentIndex().isValid() ? list_->currentIndex().row() : -1; }
+
+std::shared_ptr<LayerSet> LayerPane::Editable() const { return EditableLayers(*Document()); }
+
+void LayerPane::Apply(std::shared_ptr<LayerSet> set, const char* undoKey, int selectRow) {
+  Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr(undoKey)));
+  if (selectRow >= 0 && selectRow < model_.rowCount()) list_->setCurrentIndex(model_.index(selectRow));
+  UpdateButtons();
+}
+
+void LayerPane::AddLayer() {
+  if (!Document() || !Document()->HasImage()) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  const std::optional<QString> name = AskName(this, {.title = Tr("ids_newlayer"),
+                                                     .name = Tr("ids_layernumber", set->LayerCount() + 1),
+                                                     .maxLength = kLayerNameLength});
+  if (!name) return;
+  set->AddLayer(*name);
+  const int row = set->LayerCount() - 1;
+  Apply(std::move(set), "ids_addlayer", row);
+}
+
+void LayerPane::RemoveLayer() {
+  const int row = SelectedRow();
+  if (!Document() || row < 0) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  switch (set->DeleteLayer(row)) {
+    case LayerRefusal::None: return Apply(std::move(set), "ids_removelayer", std::max(0, row - 1));
+    case LayerRefusal::NoLayers: return ShowInformation(Tr("ids_only1layer"));
+    case LayerRefusal::CurrentLayer: return ShowInformation(Tr("ids_removecurrent"));
+    case LayerRefusal::OutOfRange: return;
+  }
+}
+
+void LayerPane::RenameLayer() {
+  const int row = SelectedRow();
+  if (!Document() || row < 0) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  if (row >= set->LayerCount()) return;
+  const std::optional<QString> name = AskName(
+      this,
+      {.title = PlainText(Tr("ids_renamelayer")), .name = LayerDisplayName(*set, row), .maxLength = kLayerNameLength});
+  if (!name || !set->RenameLayer(row, *name)) return;
+  Apply(std::move(set), "ids_renamelayer", row);
+}
+
+void LayerPane::ToggleLayer() {
+  const int row = SelectedRow();
+  if (!Document() || row < 0) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  if (set->ToggleLayerVisible(row)) Apply(std::move(set), "ids_togglelayer", row);
+}
+
+void LayerPane::MakeCurrent() {
+  const int row = SelectedRow();
+  if (!Document() || row < 0) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  if (row >= set->LayerCount() || row == set->CurrentIndex()) return;
+  set->SetCurrentLayer(row);
+  Apply(std::move(set), "ids_currentlayer", row);
+}
+
+void RegisterLayerPane(Shell& shell) {
+  shell.AddPane({.id = "layers",
+                 .title = "ids_panelayers",
+                 .icon = "measure-layers",
+                 .modes = Modes::Microscopy,
+                 .create = [&shell](QWidget* parent) { return new LayerPane(shell, parent); }});
+}
+
+}  // namespace skylarq

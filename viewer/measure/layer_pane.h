@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <memory>
+
+#include "viewer/measure/model/layer_set.h"
+#include "viewer/view/document_pane.h"
+
+class QListView;
+class QPushButton;
+
+namespace skylarq {
+
+/// The layers of one set as rows: the name (the numbered default when the layer has none), a check mark for shown
+/// layers, and the current layer in bold.
+class LayerListModel final : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  void SetLayers(std::shared_ptr<const LayerSet> layers);
+  const std::shared_ptr<const LayerSet>& Layers() const { return layers_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  std::shared_ptr<const LayerSet> layers_;
+};
+
+/// The name a layer shows: its own, or "Layer 2".
+QString LayerDisplayName(const LayerSet& set, int index);
+
+/// Lists the active picture's measurement layers, and adds, removes, renames, shows and hides them and chooses the
+/// one that new objects go into. Each change is a step that undo takes back.
+class LayerPane final : public DocumentPane {
+ public:
+  LayerPane(Shell& shell, QWidget* parent);
+
+  QListView& List() const { return *list_; }
+  void AddLayer();
+  void RemoveLayer();
+  void RenameLayer();
+  void ToggleLayer();
+  void MakeCurrent();
+
+ protected:
+  void Follow(ImageDocument* document) override;
+
+ private:
+  void Fill();
+  void UpdateButtons();
+  int SelectedRow() const;
+  /// A copy of the document's layers to change, or a new set for its picture.
+  std::shared_ptr<LayerSet> Editable() const;
+  void Apply(std::shared_ptr<LayerSet> set, const char* undoKey, int selectRow);
+
+  LayerListModel model_;
+  QListView* list_;
+  QPushButton* add_;
+  QPushButton* remove_;
+  QPushButton* rename_;
+  QPushButton* toggle_;
+  QPushButton* current_;
+};
+
+void RegisterLayerPane(Shell& shell);
+
+}  // namespace skylarq

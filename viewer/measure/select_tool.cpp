@@ -1,0 +1,252 @@
+#include "viewer/measure/select_tool.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <array>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/model/layer_block.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
+#include "viewer/view/shell.h"
+#include "viewer/view/tool.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+QPoint Whole(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
+
+std::shared_ptr<LayerSetOverlay> LayersOf(const ImageCanvas& canvas) { return canvas.FindOverlay<LayerSetOverlay>(); }
+
+struct OrderCommand {
+  const char* id;
+  const char* text;
+  const char* icon;
+  void (LayerSet::*apply)();
+};
+
+constexpr std::array kOrderCommands{
+    OrderCommand{"measure.bringtotop", "ids_cmdbringtotop", "measure-top", &LayerSet::BringToTop},
+    OrderCommand{"measure.sendtobottom", "ids_cmdsendtobottom", "measure-bottom", &LayerSet::SendToBottom},
+    OrderCommand{"measure.moveup", "ids_cmdmoveup", "measure-up", &LayerSet::MoveUp},
+    OrderCommand{"measure.movedown", "ids_cmdmovedown", "measure-down", &LayerSet::MoveDown},
+};
+
+}  // namespace
+
+bool CopyObjectsToClipboard(const LayerSet& set) {
+  const QByteArray block = WriteClipboardBlock(set);
+  if (block.isEmpty()) return false;
+  auto* data = new QMimeData;
+  data->setData(kMeasureObjectsMimeType, block);
+  QApplication::clipboard()->setMimeData(data);
+  return true;
+}
+
+void ObjectSelectTool::Paint(QPainter& painter, const PaintContext& context) {
+  if (drag_ != Gesture::Band || context.burning) return;
+  const QPoint origin = canvas_.View().ImageRect().topLeft();
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(bandStart_ - origin, bandEnd_ - origin).normalized());
+  painter.restore();
+}
+
+bool ObjectSelectTool::Press(const PointerEvent& event) {
+  if (event.button != Qt::LeftButton) return false;
+  const auto layers = LayersOf(canvas_);
+  if (!layers) return false;
+  LayerSet& set = layers->Edit();
+  const QPoint at = Whole(event.image);
+  const bool add = event.modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+  moved_ = false;
+  selectionBefore_ = set.Selection();
+  if (set.Selection().size() == 1) {
+    if (Mobj* object = set.Find(set.Selection().front())) {
+      if (const int handle = object->HitTestHandle(event.image)) {
+        drag_ = Gesture::Handle;
+        handle_ = handle;
+        last_ = at;
+        set.SetEditing(set.Selection().front());
+        object->BeginHandleDrag(handle, MeasureKeyFlags(event.modifiers));
+        return true;
+      }
+    }
+  }
+  int part = 0;
+  if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
+    if (!set.IsSelected(labelled)) set.Select(labelled, true, add);
+    drag_ = Gesture::Label;
+    label_ = part;
+    last_ = event.view;
+    return true;
+  }
+  if (const ObjectHandle hit = set.HitTestObjects(event.image)) {
+    if (add && set.IsSelected(hit)) {
+      set.Deselect(hit);
+    } else if (!set.IsSelected(hit)) {
+      set.Select(hit, true, add, true);
+    }
+    drag_ = Gesture::Objects;
+    last_ = at;
+    Repaint();
+    return true;
+  }
+  if (!add) set.ClearSelection(true);
+  drag_ = Gesture::Band;
+  bandStart_ = bandEnd_ = event.view;
+  Repaint();
+  return true;
+}
+
+void ObjectSelectTool::Drag(const PointerEvent& event) {
+  const auto layers = LayersOf(canvas_);
+  if (drag_ == Gesture::None || !layers || !layers->IsEditing()) return;
+  LayerSet& set = layers->Edit();
+  const QPoint at = Whole(event.image);
+  switch (drag_) {
+    case Gesture::Objects:
+      if (at == last_) return;
+      set.SetEditing(set.Selection().size() == 1 ? set.Selection().front() : kNoObject);
+      // Each object stops at the picture's edge on its own; the pointer may go on.
+      set.MoveSelected(at - last_, MeasureKeyFlags(event.modifiers));
+      last_ = at;
+      moved_ = true;
+      break;
+    case Gesture::Handle:
+      if (set.Selection().empty()) return;
+      if (Mobj* object = set.Find(set.Selection().front())) {
+        const Box image = set.ImageRect().Normalised();
+        object->MoveHandle(handle_, {std::clamp(at.x(), image.x1, image.x2), std::clamp(at.y(), image.y1, image.y2)},
+                           MeasureKeyFlags(event.modifiers));
+        moved_ = true;
+      }
+      break;
+    case Gesture::Label:
+      if (event.view == last_ || set.Selection().empty()) return;
+      if (Mobj* object = set.Find(set.Selection().front())) {
+        object->MoveLabel(event.view - last_, label_);
+        set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
+        moved_ = true;
+      }
+      last_ = event.view;
+      break;
+    case Gesture::Band: bandEnd_ = event.view; break;
+    case Gesture::None: break;
+  }
+  Repaint();
+}
+
+void ObjectSelectTool::Release(const PointerEvent& event) {
+  const auto layers = LayersOf(canvas_);
+  const Gesture ended = std::exchange(drag_, Gesture::None);
+  if (!layers || !layers->IsEditing()) return;
+  LayerSet& set = layers->Edit();
+  set.SetEditing(kNoObject);
+  if (ended == Gesture::Band) {
+    bandEnd_ = event.view;
+    const QRect band = QRect(bandStart_, bandEnd_).normalized();
+    if (band.width() > 1 || band.height() > 1) set.SelectInRect(band, true);
+  }
+  if (!moved_ && set.Selection() == selectionBefore_) return layers->Abort();
+  // A change of the selection alone is no step to undo.
+  layers->Commit(moved_ ? Tr("ids_undomoveobjects") : QString());
+}
+
+std::optional<QCursor> ObjectSelectTool::Hover(const PointerEvent& event) {
+  const auto layers = LayersOf(canvas_);
+  const auto set = layers ? layers->Layers() : nullptr;
+  if (!set) return std::nullopt;
+  if (set->Selection().size() == 1) {
+    if (const Mobj* object = set->Find(set->Selection().front())) {
+      if (const int handle = object->HitTestHandle(event.image)) return QCursor(object->HandleCursor(handle));
+    }
+  }
+  if (set->HitTestObjects(event.image)) return QCursor(Qt::SizeAllCursor);
+  return QCursor(Qt::ArrowCursor);
+}
+
+bool ObjectSelectTool::KeyPress(const QKeyEvent& event) {
+  const auto layers = LayersOf(canvas_);
+  if (!layers || drag_ != Gesture::None) return false;
+  const auto shown = layers->Layers();
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  if (event.key() == Qt::Key_Delete) {
+    if (!shown || shown->Selection().empty()) return false;
+    if (!(event.modifiers() & Qt::ShiftModifier) && !Confirm(Tr("ids_removeitem"))) return true;
+    layers->Edit().DeleteSelected();
+    layers->Commit(Tr("ids_undodeleteobjects"));
+    return true;
+  }
+  if (ctrl && event.key() == Qt::Key_A) {
+    if (!shown) return false;
+    layers->Edit().SelectAll();
+    layers->Commit({});
+    return true;
+  }
+  if (ctrl && event.key() == Qt::Key_C) return shown && CopyObjectsToClipboard(*shown);
+  if (ctrl && event.key() == Qt::Key_X) {
+    if (!shown || shown->Selection().empty()) return false;
+    if (layers->Edit().CutSelection(CopyObjectsToClipboard)) {
+      layers->Commit(Tr("ids_undocutobjects"));
+    } else {
+      layers->Abort();
+    }
+    return true;
+  }
+  if (ctrl && event.key() == Qt::Key_V) {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(kMeasureObjectsMimeType)) return false;
+    if (PasteClipboardBlock(layers->Edit(), data->data(kMeasureObjectsMimeType)) > 0) {
+      layers->Commit(Tr("ids_undopasteobjects"));
+    } else {
+      layers->Abort();
+    }
+    return true;
+  }
+  return false;
+}
+
+void ObjectSelectTool::Cancel() {
+  drag_ = Gesture::None;
+  if (const auto layers = LayersOf(canvas_)) layers->Abort();
+}
+
+void RegisterObjectSelection(Shell& shell) {
+  shell.AddTool({.id = "objects",
+                 .text = "ids_cmdselectobjects",
+                 .icon = "measure-select",
+                 .group = "measure.tools",
+                 .make = [](ToolContext& context) -> std::unique_ptr<Overlay> {
+                   return std::make_unique<ObjectSelectTool>(context.canvas);
+                 }});
+  const auto layersOfActive = [&shell]() -> std::shared_ptr<LayerSetOverlay> {
+    auto* window = shell.ActiveWindowAs<ImageWindow>();
+    return window ? LayersOf(window->Canvas()) : nullptr;
+  };
+  for (const OrderCommand& order : kOrderCommands) {
+    shell.AddCommand({.id = order.id,
+                      .text = order.text,
+                      .icon = order.icon,
+                      .group = "measure.tools",
+                      .run =
+                          [layersOfActive, apply = order.apply, text = order.text] {
+                            const auto layers = layersOfActive();
+                            if (!layers) return;
+                            (layers->Edit().*apply)();
+                            layers->Commit(PlainText(Tr(text)));
+                          },
+                      .enabled =
+                          [layersOfActive] {
+                            const auto layers = layersOfActive();
+                            const auto set = layers ? layers->Layers() : nullptr;
+                            return set && set->CanReorderSelection();
+                          }});
+  }
+}
+
+}  // namespace skylarq
