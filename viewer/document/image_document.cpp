@@ -78,13 +78,14 @@ std::shared_ptr<const void> ImageDocument::Annotation(AnnotationKey key) const {
   return found == content_.annotations.end() ? nullptr : found->second;
 }
 
-void ImageDocument::SetAnnotation(AnnotationKey key, std::shared_ptr<const void> value, const QString& undoLabel) {
+void ImageDocument::SetAnnotation(AnnotationKey key, std::shared_ptr<const void> value, const QString& undoLabel,
+                                  AnnotationChange change) {
   if (value) {
     content_.annotations[key] = std::move(value);
   } else {
     content_.annotations.erase(key);
   }
-  layersModified_ = true;
+  if (change == AnnotationChange::Content) layersModified_ = true;
   if (!undoLabel.isEmpty()) {
     PushUndoStep(undoLabel);
   } else if (!history_.empty()) {

@@ -16,6 +16,9 @@ enum class FrameKind { Image, Live, Playback, SerFile, LiveStitch, LiveEdf };
 /// Whether documents of a kind hold a picture of their own, which can be saved, rather than passing video.
 constexpr bool IsStillKind(FrameKind kind) { return kind != FrameKind::Live && kind != FrameKind::Playback; }
 
+/// Whether a new annotation value changes what is kept with the image, or only how it is shown.
+enum class AnnotationChange { Content, Presentation };
+
 /// One state that an image can be taken back to. Steps share their images, so a step costs only what it changed.
 struct UndoStep {
   QString label;
@@ -80,8 +83,10 @@ class ImageDocument : public QObject {
   }
   const Annotations& AllAnnotations() const { return content_.annotations; }
   /// Records a change of one feature's value, null for none, and an undo step when there is a label. The value is
-  /// kept as it is: nothing is encoded until the document is saved, copied or captured.
-  void SetAnnotation(AnnotationKey key, std::shared_ptr<const void> value, const QString& undoLabel = {});
+  /// kept as it is: nothing is encoded until the document is saved, copied or captured. A change of how the value is
+  /// shown alone, such as which objects are selected, leaves nothing new to save.
+  void SetAnnotation(AnnotationKey key, std::shared_ptr<const void> value, const QString& undoLabel = {},
+                     AnnotationChange change = AnnotationChange::Content);
 
   // Its name.
 

@@ -75,7 +75,9 @@ void LayerSetOverlay::Commit(const QString& undoLabel) {
   std::shared_ptr<LayerSet> edited = std::move(editing_);
   if (!edited) return;
   edited->SetEditing(kNoObject);
-  document_.SetAnnotation(kMeasureLayers, std::move(edited), undoLabel);
+  // Without a label only the selection changed, which is neither a step to undo nor anything to save.
+  document_.SetAnnotation(kMeasureLayers, std::move(edited), undoLabel,
+                          undoLabel.isEmpty() ? AnnotationChange::Presentation : AnnotationChange::Content);
   Repaint();
 }
 

@@ -34,7 +34,7 @@ class LayerSetOverlay final : public Overlay {
   /// an empty set with its rectangle and calibration.
   LayerSet& Edit();
   bool IsEditing() const { return editing_ != nullptr; }
-  /// Hands the edited copy to the document as one undo step.
+  /// Hands the edited copy to the document as one undo step; without a label, as a change of the selection alone.
   void Commit(const QString& undoLabel);
   /// Drops the edited copy; the document keeps what it had.
   void Abort();

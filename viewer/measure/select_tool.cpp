@@ -232,7 +232,7 @@ void RegisterObjectSelection(Shell& shell) {
     shell.AddCommand({.id = order.id,
                       .text = order.text,
                       .icon = order.icon,
-                      .group = "measure.tools",
+                      .group = "measure.order",
                       .run =
                           [layersOfActive, apply = order.apply, text = order.text] {
                             const auto layers = layersOfActive();

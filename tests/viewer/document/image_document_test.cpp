@@ -77,6 +77,17 @@ TEST_F(ImageDocumentTest, LayersThatWereAndStayEmptyLeaveNothingToSave) {
   EXPECT_FALSE(document.NeedsSave());
 }
 
+TEST_F(ImageDocumentTest, AChangeOfHowLayersAreShownLeavesNothingToSave) {
+  ImageDocument document(
+      {.image = AnImage(), .path = "/a/b.png", .annotations = {{kMeasureLayers, KeptBlock("line")}}});
+  document.SetAnnotation(kMeasureLayers, KeptBlock("line, selected"), {}, AnnotationChange::Presentation);
+  EXPECT_FALSE(document.NeedsSave());
+  EXPECT_EQ(document.History().size(), 1);
+  EXPECT_EQ(*document.AnnotationAs<QByteArray>(kMeasureLayers), "line, selected");
+  document.SetAnnotation(kMeasureLayers, KeptBlock("line moved"), {});
+  EXPECT_TRUE(document.NeedsSave());
+}
+
 TEST_F(ImageDocumentTest, ACodecRunsOnlyWhenItsBlockIsAskedFor) {
   AnnotationCodecs codecs;
   int encoded = 0;
