@@ -26,11 +26,11 @@ void RegisterFeatures(Shell& shell) {
   RegisterSerFiles(shell);
   RegisterCapture(shell);
   RegisterMeasureLayers(shell);
-  RegisterMeasureCanvas(shell);
   // The panes' tabs and the Panes menu follow this order.
   RegisterCameraPane(shell);
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
+  RegisterMeasureCanvas(shell);
   RegisterFiles(shell);
   RegisterOptions(shell);
   RegisterDatabase(shell);
