@@ -1,5 +1,6 @@
 #include "viewer/app/features.h"
 
+#include "viewer/browse/browser.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
 #include "viewer/files/files.h"
@@ -23,6 +24,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
   RegisterFiles(shell);
+  RegisterBrowser(shell);
   RegisterOptions(shell);
 }
 

@@ -10,7 +10,8 @@ const MenuLayout& MainMenuLayout() {
           "file.open", "file.openvideo", "file.openurl", "file.openstream", "file.openbroadcast", "file.recent",
           kSeparator,
           "file.save", "file.saveas", "file.quicksave", "file.batchsave", "file.rename", kSeparator,
-          "file.properties", "file.copypath", "file.openfolder", "file.external", kSeparator,
+          "file.properties", "file.copypath", "file.openfolder", "file.browsefolder", "file.external", kSeparator,
+          "browse.show", kSeparator,
           "window.close", "file.exit"}},
       {"ids_menuedit", {
           "edit.undo", "edit.redo", kSeparator,

@@ -1,0 +1,275 @@
+#include "viewer/browse/browser_window.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "viewer/base/jobs.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kChangeDelayMs = 300;
+
+struct Found {
+  QString path;
+  DiskState state = DiskState::Unchanged;
+  BrowseItem item;
+};
+
+}  // namespace
+
+struct BrowserWindow::Checked {
+  uint64_t generation = 0;
+  std::vector<Found> found;
+  std::vector<BrowseItem> added;
+};
+
+BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache> cache)
+    : DocumentWindow(WindowKind::Browse),
+      shell_(shell),
+      cache_(std::move(cache)),
+      view_(new TileView(this)),
+      loader_(cache_, 96, 32, this) {
+  setWindowTitle(Tr("ids_browse"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  view_->SetMode(kBrowseLarge.Get() ? TileMode::Large : TileMode::Small);
+  const qreal ratio = devicePixelRatioF();
+  loader_.SetBoxes(static_cast<int>(96 * ratio), static_cast<int>(32 * ratio));
+
+  connect(&loader_, &ThumbnailLoader::Loaded, this, &BrowserWindow::Loaded);
+  connect(&loader_, &ThumbnailLoader::Idle, this, [this] {
+    if (Sort() >= SortKey::Size) ApplySort();
+    UpdateStatus();
+  });
+  connect(view_, &TileView::FirstVisibleChanged, this, [this] { QueueLoads(); });
+  connect(view_, &TileView::SelectionChanged, this, &BrowserWindow::UpdateStatus);
+  connect(view_, &TileView::Activated, this, [this] { shell_.Commands().Run("browse.open"); });
+  connect(view_, &TileView::ContextMenuRequested, this, [this](QPoint at) {
+    static const MenuLayout kMenu = {"browse.open",
+                                     kSeparator,
+                                     "edit.cut",
+                                     "edit.copy",
+                                     "edit.paste",
+                                     "edit.pasteshortcut",
+                                     "edit.delete",
+                                     kSeparator,
+                                     {"ids_menusort", {MenuItem::Group("browse.sort")}},
+                                     {"ids_menuicons", {MenuItem::Group("browse.icons")}},
+                                     "browse.refresh",
+                                     kSeparator,
+                                     "browse.properties"};
+    shell_.Commands().Update();
+    QMenu menu(this);
+    shell_.Commands().FillMenu(menu, kMenu);
+    menu.exec(at);
+  });
+
+  changed_.setSingleShot(true);
+  changed_.setInterval(kChangeDelayMs);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, &changed_, qOverload<>(&QTimer::start));
+  connect(&changed_, &QTimer::timeout, this, &BrowserWindow::CheckDisk);
+  check_.setInterval(CheckPeriodMs(0));
+  connect(&check_, &QTimer::timeout, this, [this] {
+    if (loader_.IsIdle()) CheckDisk();
+  });
+  check_.start();
+}
+
+void BrowserWindow::SetFolder(const QString& folder) {
+  const QString cleaned = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+  folder_ = cleaned;
+  if (!folder_.isEmpty()) watcher_.addPath(folder_);
+  emit FolderChanged(folder_);
+  Refresh();
+}
+
+void BrowserWindow::Refresh() {
+  loader_.NewGeneration();
+  const uint64_t generation = ++listingGeneration_;
+  if (folder_.isEmpty()) {
+    ApplyListing({});
+    return;
+  }
+  listing_ = true;
+  RunInBackground(
+      this, [folder = folder_] { return ListFolder(folder); },
+      [this, generation](std::vector<BrowseItem> listing) {
+        if (generation != listingGeneration_) return;
+        listing_ = false;
+        ApplyListing(std::move(listing));
+      });
+}
+
+void BrowserWindow::ApplyListing(std::vector<BrowseItem> listing) {
+  items_ = std::move(listing);
+  if (Sort() <= SortKey::Type) {
+    const std::vector<int> order = SortOrder(items_, Sort(), Descending());
+    std::vector<BrowseItem> sorted;
+    sorted.reserve(items_.size());
+    for (const int i : order) sorted.push_back(std::move(items_[static_cast<size_t>(i)]));
+    items_ = std::move(sorted);
+  }
+  RebuildTiles();
+  view_->verticalScrollBar()->setValue(0);
+  QueueLoads();
+}
+
+void BrowserWindow::RebuildTiles() {
+  std::vector<Tile>& tiles = view_->Tiles();
+  std::vector<Tile> kept;
+  kept.swap(tiles);
+  QHash<QString, int> old;
+  old.swap(index_);
+  tiles.reserve(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const auto found = old.find(items_[i].path);
+    if (found != old.end()) {
+      tiles.push_back(std::move(kept[static_cast<size_t>(*found)]));
+    } else {
+      tiles.push_back({.caption = items_[i].FileName()});
+    }
+    index_.insert(items_[i].path, static_cast<int>(i));
+  }
+  view_->Relayout();
+  check_.setInterval(CheckPeriodMs(static_cast<int>(items_.size())));
+  UpdateStatus();
+  emit ItemsChanged();
+}
+
+void BrowserWindow::ApplySort() {
+  const std::vector<int> order = SortOrder(items_, Sort(), Descending());
+  bool moved = false;
+  for (size_t i = 0; i < order.size(); ++i) moved = moved || order[i] != static_cast<int>(i);
+  if (!moved) return;
+  std::vector<BrowseItem> sorted;
+  sorted.reserve(items_.size());
+  for (const int i : order) sorted.push_back(std::move(items_[static_cast<size_t>(i)]));
+  items_ = std::move(sorted);
+  RebuildTiles();
+}
+
+bool BrowserWindow::AllLoaded() const { return !listing_ && std::ranges::all_of(items_, &BrowseItem::loaded); }
+
+void BrowserWindow::SetSort(SortKey key) {
+  kBrowseSortBy.Set(static_cast<int>(key));
+  resortWanted_ = false;
+  ApplySort();
+}
+
+void BrowserWindow::SetDescending(bool descending) {
+  if (descending == Descending()) return;
+  kBrowseDescending.Set(descending);
+  ApplySort();
+}
+
+void BrowserWindow::SetMode(TileMode mode) {
+  kBrowseLarge.Set(mode == TileMode::Large);
+  view_->SetMode(mode);
+  QueueLoads();
+}
+
+void BrowserWindow::QueueLoads() {
+  std::vector<ThumbnailJob> jobs;
+  for (const int i : LoadOrder(static_cast<int>(items_.size()), view_->FirstVisible())) {
+    const BrowseItem& item = items_[static_cast<size_t>(i)];
+    if (!item.loaded) jobs.push_back({.key = item.path, .source = item.Source()});
+  }
+  loader_.Queue(jobs);
+}
+
+QImage BrowserWindow::Picture(const Thumbnail& thumbnail) const {
+  QImage picture = ToQImage(thumbnail);
+  picture.setDevicePixelRatio(devicePixelRatioF());
+  return picture;
+}
+
+void BrowserWindow::Loaded(const ThumbnailResult& result) {
+  const auto found = index_.find(result.key);
+  if (found == index_.end()) return;
+  BrowseItem& item = items_[static_cast<size_t>(*found)];
+  if (item.Source() != result.source) return;
+  item.loaded = true;
+  item.fileTime = result.fileTime;
+  item.imageSize = result.set.imageSize;
+  item.bitCount = result.set.bitCount;
+  item.grey8 = result.set.grey8;
+  Tile& tile = view_->Tiles()[static_cast<size_t>(*found)];
+  tile.large = Picture(result.set.large);
+  tile.small = Picture(result.set.small);
+  view_->UpdateTile(*found);
+  if (item.loaded && view_->Tiles()[static_cast<size_t>(*found)].selected) UpdateStatus();
+}
+
+QStringList BrowserWindow::SelectedPaths() const {
+  QStringList paths;
+  for (const int i : view_->Selected()) paths << items_[static_cast<size_t>(i)].path;
+  return paths;
+}
+
+void BrowserWindow::CheckDisk() {
+  if (folder_.isEmpty() || listing_ || checking_) return;
+  checking_ = true;
+  const uint64_t generation = listingGeneration_;
+  RunInBackground(
+      this,
+      [folder = folder_, items = items_, generation] {
+        Checked checked{.generation = generation};
+        QSet<QString> known;
+        for (BrowseItem item : items) {
+          known.insert(item.path);
+          const DiskState state = CheckOnDisk(item);
+          if (state != DiskState::Unchanged) checked.found.push_back({item.path, state, std::move(item)});
+        }
+        for (BrowseItem& item : ListFolder(folder)) {
+          if (!known.contains(item.path)) checked.added.push_back(std::move(item));
+        }
+        return checked;
+      },
+      [this](const Checked& checked) {
+        checking_ = false;
+        if (checked.generation == listingGeneration_) ApplyCheck(checked);
+      });
+}
+
+void BrowserWindow::ApplyCheck(const Checked& checked) {
+  if (checked.found.empty() && checked.added.empty()) return;
+  bool listChanged = !checked.added.empty();
+  QSet<QString> gone;
+  for (const Found& found : checked.found) {
+    const auto at = index_.find(found.path);
+    if (at == index_.end()) continue;
+    if (found.state == DiskState::Gone) {
+      gone.insert(found.path);
+      listChanged = true;
+      continue;
+    }
+    BrowseItem& item = items_[static_cast<size_t>(*at)];
+    cache_->Remove(item.Source());
+    item.target = found.item.target;
+    item.loaded = false;
+    view_->UpdateTile(*at);
+  }
+  if (listChanged) {
+    std::erase_if(items_, [&gone](const BrowseItem& item) { return gone.contains(item.path); });
+    for (const BrowseItem& item : checked.added) items_.push_back(item);
+    RebuildTiles();
+    resortWanted_ = true;
+  }
+  QueueLoads();
+}
+
+void BrowserWindow::UpdateStatus() {
+  const std::vector<int> selected = view_->Selected();
+  SetStatus(StatusField::SelectionCount, SelectionText(selected, static_cast<int>(items_.size())));
+  SetStatus(StatusField::SelectedFile, SelectedFileText(items_, selected));
+  SetStatus(StatusField::LoaderProgress, LoadProgressText(items_, selected));
+}
+
+}  // namespace skylarq
