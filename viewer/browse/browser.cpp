@@ -123,6 +123,9 @@ Browser::Browser(Shell& shell)
   if (settings::kSaveCurrentDirectory.Get() && QFileInfo(kBrowseFolder.Get()).isDir()) folder_ = kBrowseFolder.Get();
   if (folder_.isEmpty()) folder_ = QDir::homePath();
   back_ << folder_;
+  connect(&shell, &Shell::WindowClosing, this, [this](DocumentWindow* window) {
+    if (window == window_) window_ = nullptr;
+  });
 }
 
 BrowserWindow& Browser::Show() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <memory>
 
@@ -45,7 +44,7 @@ class Browser : public QObject {
 
   Shell& shell_;
   std::shared_ptr<const ThumbnailCache> cache_;
-  QPointer<BrowserWindow> window_;
+  BrowserWindow* window_ = nullptr;  ///< forgotten when it closes
   QString folder_;
   QStringList back_;
   QStringList forward_;
