@@ -1,13 +1,21 @@
 #include "viewer/browse/browser_window.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "viewer/base/jobs.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -49,6 +57,12 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
   });
   connect(view_, &TileView::FirstVisibleChanged, this, [this] { QueueLoads(); });
   connect(view_, &TileView::SelectionChanged, this, &BrowserWindow::UpdateStatus);
+  connect(view_, &TileView::DragRequested, this, &BrowserWindow::StartDrag);
+  connect(view_, &TileView::DeletePressed, this, [this](bool forGood) {
+    if (view_->SelectedCount() > 0) DeleteSelected(forGood);
+  });
+  view_->acceptsDrop = [](const QMimeData* data) { return !ReadFileMime(data).paths.isEmpty(); };
+  view_->drop = [this](QDropEvent* event) { Drop(event); };
   connect(view_, &TileView::Activated, this, [this] { shell_.Commands().Run("browse.open"); });
   connect(view_, &TileView::ContextMenuRequested, this, [this](QPoint at) {
     static const MenuLayout kMenu = {"browse.open",
@@ -270,6 +284,119 @@ void BrowserWindow::UpdateStatus() {
   SetStatus(StatusField::SelectionCount, SelectionText(selected, static_cast<int>(items_.size())));
   SetStatus(StatusField::SelectedFile, SelectedFileText(items_, selected));
   SetStatus(StatusField::LoaderProgress, LoadProgressText(items_, selected));
+}
+
+bool BrowserWindow::CanPaste() const {
+  return !folder_.isEmpty() && !ReadFileMime(QApplication::clipboard()->mimeData()).paths.isEmpty();
+}
+
+bool BrowserWindow::CanEdit(Edit edit) const {
+  switch (edit) {
+    case Edit::Cut:
+    case Edit::Copy:
+    case Edit::Delete:
+    case Edit::SelectNone: return view_->SelectedCount() > 0;
+    case Edit::Paste: return CanPaste();
+    case Edit::SelectAll: return !items_.empty();
+  }
+  return false;
+}
+
+void BrowserWindow::RunEdit(Edit edit) {
+  switch (edit) {
+    case Edit::Cut:
+    case Edit::Copy:
+      QApplication::clipboard()->setMimeData(
+          MakeFileMime({.paths = SelectedPaths(), .cut = edit == Edit::Cut}).release());
+      break;
+    case Edit::Paste: {
+      const FileList files = ReadFileMime(QApplication::clipboard()->mimeData());
+      TransferHere(files.paths, files.cut ? Transfer::Move : Transfer::Copy);
+      // What was cut is moved now; pasting it again would find nothing.
+      if (files.cut) QApplication::clipboard()->clear();
+      break;
+    }
+    case Edit::Delete: DeleteSelected(false); break;
+    case Edit::SelectAll: view_->SelectAll(); break;
+    case Edit::SelectNone: view_->SelectNone(); break;
+  }
+}
+
+void BrowserWindow::PasteShortcuts() {
+  TransferHere(ReadFileMime(QApplication::clipboard()->mimeData()).paths, Transfer::Link);
+}
+
+void BrowserWindow::TransferHere(const QStringList& paths, Transfer kind) {
+  if (folder_.isEmpty() || paths.isEmpty()) return;
+  const auto ask = [](const QString& name, bool& forAll) {
+    const QMessageBox::StandardButton answer =
+        Ask(Tr("ids_replacefile", name),
+            QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel);
+    forAll = answer == QMessageBox::YesToAll || answer == QMessageBox::NoToAll;
+    if (answer == QMessageBox::Yes || answer == QMessageBox::YesToAll) return Conflict::Replace;
+    if (answer == QMessageBox::No || answer == QMessageBox::NoToAll) return Conflict::Skip;
+    return Conflict::Cancel;
+  };
+  const std::optional<std::vector<TransferStep>> plan = PlanTransfer(paths, folder_, kind, ask);
+  if (!plan || plan->empty()) return;
+  static constexpr const char* kTitles[] = {"ids_copyingfiles", "ids_movingfiles", "ids_linkingfiles"};
+  QStringList failed;
+  RunWithProgress(this, Tr(kTitles[static_cast<int>(kind)]),
+                  [&](JobControl& job) { failed = RunTransfer(*plan, kind, job); });
+  if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
+  CheckDisk();
+}
+
+void BrowserWindow::DeleteSelected(bool forGood) {
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) return;
+  QStringList left = paths;
+  if (!forGood) {
+    // The trash lies in the data folder, which a new account may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    if (!Confirm(Tr("ids_confirmtrash", static_cast<int>(paths.size())))) return;
+    left.clear();
+    for (const QString& path : paths) {
+      if (!QFile::moveToTrash(path)) left << path;
+    }
+  }
+  if (!left.isEmpty() && Confirm(Tr("ids_confirmdelete", static_cast<int>(left.size())))) {
+    QStringList failed;
+    for (const QString& path : left) {
+      if (!QFile::remove(path)) failed << path;
+    }
+    if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
+  }
+  CheckDisk();
+}
+
+void BrowserWindow::StartDrag() {
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(MakeFileMime({.paths = paths}).release());
+  dragging_ = true;
+  drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+  dragging_ = false;
+  CheckDisk();
+}
+
+void BrowserWindow::Drop(QDropEvent* event) {
+  const FileList files = ReadFileMime(event->mimeData());
+  if (files.paths.isEmpty() || folder_.isEmpty()) return;
+  const Qt::KeyboardModifiers keys = event->modifiers();
+  Transfer kind = Transfer::Move;
+  if (keys & Qt::AltModifier || (keys & Qt::ControlModifier && keys & Qt::ShiftModifier)) {
+    kind = Transfer::Link;
+  } else if (keys & Qt::ControlModifier) {
+    kind = Transfer::Copy;
+  }
+  if (dragging_ && kind == Transfer::Move) return;  // onto the folder that it came from
+  // The source is told of a copy, so that it deletes nothing that the move below has not moved yet; the move runs
+  // once the drag has ended and its source has let go.
+  event->setDropAction(kind == Transfer::Link ? Qt::LinkAction : Qt::CopyAction);
+  event->accept();
+  QTimer::singleShot(0, this, [this, paths = files.paths, kind] { TransferHere(paths, kind); });
 }
 
 }  // namespace skylarq

@@ -6,9 +6,11 @@
 
 #include "viewer/base/settings.h"
 #include "viewer/browse/browse_items.h"
+#include "viewer/browse/file_operations.h"
 #include "viewer/browse/thumbnail_loader.h"
 #include "viewer/browse/tile_view.h"
 #include "viewer/view/document_window.h"
+#include "viewer/view/edit_target.h"
 
 namespace skylarq {
 
@@ -20,7 +22,7 @@ inline const Setting<bool> kBrowseLarge{"browse/bLargemode", true};
 
 /// The image files of one folder as tiles. It follows the disk by itself: a watch on the folder for files that come
 /// and go, and a periodic look at the times of the files for those rewritten in place.
-class BrowserWindow : public DocumentWindow {
+class BrowserWindow : public DocumentWindow, public EditTarget {
   Q_OBJECT
 
  public:
@@ -50,6 +52,16 @@ class BrowserWindow : public DocumentWindow {
   /// Looks for files that came, went or changed.
   void CheckDisk();
 
+  bool CanEdit(Edit edit) const override;
+  void RunEdit(Edit edit) override;
+  /// Links to the files on the clipboard, named after them.
+  void PasteShortcuts();
+  bool CanPaste() const;
+  /// To the trash after a question; for good when `forGood`, or when the volume has no trash, after another.
+  void DeleteSelected(bool forGood);
+  /// Copies, moves or links files into the folder, asking about names that it holds already.
+  void TransferHere(const QStringList& paths, Transfer kind);
+
  signals:
   void FolderChanged(const QString& folder);
   void ItemsChanged();
@@ -63,6 +75,8 @@ class BrowserWindow : public DocumentWindow {
   void QueueLoads();
   void Loaded(const ThumbnailResult& result);
   void UpdateStatus();
+  void StartDrag();
+  void Drop(QDropEvent* event);
   QImage Picture(const Thumbnail& thumbnail) const;
 
   Shell& shell_;
@@ -79,6 +93,7 @@ class BrowserWindow : public DocumentWindow {
   bool listing_ = false;
   bool checking_ = false;
   bool resortWanted_ = false;
+  bool dragging_ = false;  ///< a drag that this window started is under way
 };
 
 }  // namespace skylarq

@@ -15,7 +15,7 @@ const MenuLayout& MainMenuLayout() {
           "window.close", "file.exit"}},
       {"ids_menuedit", {
           "edit.undo", "edit.redo", kSeparator,
-          "edit.copy", "edit.pasteasnew", kSeparator,
+          "edit.cut", "edit.copy", "edit.pasteasnew", "edit.pasteshortcut", "edit.delete", kSeparator,
           MenuItem::Group("view.tools"), "edit.selectall", "edit.selectnone"}},
       {"ids_menuview", {
           "view.zoomin", "view.zoomout", "view.actualsize", "view.fitwindow", "view.fitwidth", "view.fitheight",
