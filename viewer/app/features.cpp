@@ -1,6 +1,7 @@
 #include "viewer/app/features.h"
 
 #include "viewer/browse/browser.h"
+#include "viewer/browse/thumbnail_window.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
 #include "viewer/files/files.h"
@@ -25,6 +26,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterHistogramPane(shell);
   RegisterFiles(shell);
   RegisterBrowser(shell);
+  RegisterThumbnails(shell);
   RegisterOptions(shell);
 }
 

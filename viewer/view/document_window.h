@@ -41,6 +41,11 @@ class DocumentWindow : public QWidget {
   virtual QPointF ViewCentre() const { return {}; }
   virtual void CentreOn(QPointF /*imagePoint*/) {}
 
+  /// The pictures that the window's commands act on: its own document, or those of the tiles chosen in a window of
+  /// tiles, in the order of the tiles or in the order in which they were picked.
+  enum class Order { Tiles, Picked };
+  virtual QList<DocumentPtr> SelectedDocuments(Order order = Order::Tiles) const;
+
   /// What a field of the status bar shows while this window is the active one.
   void SetStatus(StatusField field, StatusValue value) { status_[field] = std::move(value); }
   StatusValue Status(StatusField field) const;

@@ -43,7 +43,7 @@ const MenuLayout& MainMenuLayout() {
           "setup.targets", "setup.diagnose", kSeparator,
           "setup.style", "setup.language", "setup.preferences"}},
       {"ids_menuwindow", {
-          "window.live", "window.next", "window.previous", kSeparator,
+          "window.live", "window.thumbnails", "window.next", "window.previous", kSeparator,
           "window.splitvertical", "window.splithorizontal", "window.nextgroup", "window.previousgroup", kSeparator,
           "window.closeothers", "window.closetemporary", "window.closeall", kSeparator,
           "window.list"}},
