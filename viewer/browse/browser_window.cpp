@@ -123,13 +123,8 @@ void BrowserWindow::Refresh() {
 
 void BrowserWindow::ApplyListing(std::vector<BrowseItem> listing) {
   items_ = std::move(listing);
-  if (Sort() <= SortKey::Type) {
-    const std::vector<int> order = SortOrder(items_, Sort(), Descending());
-    std::vector<BrowseItem> sorted;
-    sorted.reserve(items_.size());
-    for (const int i : order) sorted.push_back(std::move(items_[static_cast<size_t>(i)]));
-    items_ = std::move(sorted);
-  }
+  // The sizes that the other keys need come with the thumbnails; those keys sort when the loader is done.
+  if (Sort() <= SortKey::Type) Reorder(SortOrder(items_, Sort(), Descending()));
   RebuildTiles();
   view_->verticalScrollBar()->setValue(0);
   QueueLoads();
@@ -159,14 +154,18 @@ void BrowserWindow::RebuildTiles() {
 
 void BrowserWindow::ApplySort() {
   const std::vector<int> order = SortOrder(items_, Sort(), Descending());
+  if (Reorder(order)) RebuildTiles();
+}
+
+bool BrowserWindow::Reorder(const std::vector<int>& order) {
   bool moved = false;
   for (size_t i = 0; i < order.size(); ++i) moved = moved || order[i] != static_cast<int>(i);
-  if (!moved) return;
+  if (!moved) return false;
   std::vector<BrowseItem> sorted;
   sorted.reserve(items_.size());
   for (const int i : order) sorted.push_back(std::move(items_[static_cast<size_t>(i)]));
   items_ = std::move(sorted);
-  RebuildTiles();
+  return true;
 }
 
 bool BrowserWindow::AllLoaded() const { return !listing_ && std::ranges::all_of(items_, &BrowseItem::loaded); }

@@ -72,6 +72,8 @@ class BrowserWindow : public DocumentWindow, public EditTarget {
   void ApplyCheck(const Checked& checked);
   void RebuildTiles();
   void ApplySort();
+  /// Puts the items into this order; false when it is the one they have.
+  bool Reorder(const std::vector<int>& order);
   void QueueLoads();
   void Loaded(const ThumbnailResult& result);
   void UpdateStatus();

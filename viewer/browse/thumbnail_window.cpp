@@ -85,14 +85,7 @@ void ThumbnailWindow::Renew(DocumentWindow* window) {
   if (!shown_.contains(window)) return;
   RunInBackground(
       this, [image = window->Document()->Image(), ratio = devicePixelRatioF()] { return Pictures(image, ratio); },
-      [this, window](const std::pair<QImage, QImage>& pictures) {
-        const int index = static_cast<int>(shown_.indexOf(window));
-        if (index < 0) return;
-        Tile& tile = view_->Tiles()[static_cast<size_t>(index)];
-        tile.large = pictures.first;
-        tile.small = pictures.second;
-        view_->UpdateTile(index);
-      });
+      [this, window](const std::pair<QImage, QImage>& pictures) { SetPictures(window, pictures); });
 }
 
 void ThumbnailWindow::RenewLive() {
@@ -107,13 +100,17 @@ void ThumbnailWindow::RenewLive() {
       this, [image, ratio = devicePixelRatioF()] { return Pictures(image, ratio); },
       [this, live](const std::pair<QImage, QImage>& pictures) {
         liveBusy_ = false;
-        const int index = static_cast<int>(shown_.indexOf(live));
-        if (index < 0) return;
-        Tile& tile = view_->Tiles()[static_cast<size_t>(index)];
-        tile.large = pictures.first;
-        tile.small = pictures.second;
-        view_->UpdateTile(index);
+        SetPictures(live, pictures);
       });
+}
+
+void ThumbnailWindow::SetPictures(DocumentWindow* window, const std::pair<QImage, QImage>& pictures) {
+  const int index = static_cast<int>(shown_.indexOf(window));
+  if (index < 0) return;
+  Tile& tile = view_->Tiles()[static_cast<size_t>(index)];
+  tile.large = pictures.first;
+  tile.small = pictures.second;
+  view_->UpdateTile(index);
 }
 
 QList<DocumentWindow*> ThumbnailWindow::SelectedWindows() const {

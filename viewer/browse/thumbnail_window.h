@@ -26,6 +26,7 @@ class ThumbnailWindow : public DocumentWindow {
   void Remove(DocumentWindow* window);
   void Renew(DocumentWindow* window);
   void RenewLive();
+  void SetPictures(DocumentWindow* window, const std::pair<QImage, QImage>& pictures);
   void UpdateStatus();
 
   Shell& shell_;
