@@ -109,7 +109,7 @@ std::shared_ptr<const ThumbnailCache> EmptyCache(QTemporaryDir& dir) {
 Result Versus(double seconds, const char* remark, double goal) {
   return {.ours = 1 / seconds,
           .peer = 1 / Files().loopSeconds,
-          .unit = "folders/s",
+          .unit = "runs/s",
           .peerName = "a loop that decodes and scales all 2,000",
           .goal = goal,
           .remark = remark};
