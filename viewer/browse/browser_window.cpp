@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@ namespace skylarq {
 namespace {
 
 constexpr int kChangeDelayMs = 300;
+constexpr int kSweepPeriodMs = 300000;
 
 struct Found {
   QString path;
@@ -93,6 +95,13 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
     if (loader_.IsIdle()) CheckDisk();
   });
   check_.start();
+  // Now and then one of the cache's subfolders loses the files of pictures that are gone.
+  auto* sweep = new QTimer(this);
+  connect(sweep, &QTimer::timeout, this, [cache = cache_] {
+    RunInBackground(
+        qApp, [cache] { cache->Sweep(QRandomGenerator::global()->bounded(256)); }, [] {});
+  });
+  sweep->start(kSweepPeriodMs);
 }
 
 void BrowserWindow::SetFolder(const QString& folder) {

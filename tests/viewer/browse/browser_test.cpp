@@ -6,7 +6,9 @@
 
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
+#include "viewer/capture/capture.h"
 #include "viewer/formats/image_file.h"
+#include "viewer/view/image_commands.h"
 
 namespace skylarq {
 namespace {
@@ -134,6 +136,22 @@ TEST_F(BrowserTest, GoesBackAndForwardAndRemembersTheFolder) {
   EXPECT_EQ(browser.Folder(), other);
   StartShell({RegisterBrowser});
   EXPECT_EQ(shell->Service<Browser>().Folder(), other);
+}
+
+TEST_F(BrowserTest, GoesToTheCaptureFolderAndToThatOfAPicture) {
+  const QString captures = TempPath("captures");
+  settings::kAutoFolder.Set(captures);
+  RunCommand("browse.capturefolder");
+  EXPECT_EQ(shell->Service<Browser>().Folder(), captures);
+  EXPECT_TRUE(QFileInfo(captures).isDir());
+
+  StartShell({RegisterImageView, RegisterBrowser});
+  Write("a.png", {8, 8});
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(8, 8, {24})), .path = folder + "/a.png"});
+  RunCommand("file.browsefolder");
+  EXPECT_EQ(shell->Service<Browser>().Folder(), folder);
+  ASSERT_TRUE(shell->ActiveWindowAs<BrowserWindow>());
+  EXPECT_TRUE(WaitFor([&] { return shell->ActiveWindowAs<BrowserWindow>()->Items().size() == 1; }));
 }
 
 TEST_F(BrowserTest, SecondVisitDecodesNothing) {

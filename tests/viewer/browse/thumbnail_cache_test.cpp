@@ -131,6 +131,19 @@ TEST_F(ThumbnailCacheTest, ReplacesADamagedFileAndClearsWithoutLosingFolders) {
   EXPECT_TRUE(QFileInfo(cache.CachePath(source)).dir().exists());
 }
 
+TEST_F(ThumbnailCacheTest, SweepDropsTheFilesOfPicturesThatAreGone) {
+  const QString kept = TempPath("pictures/kept.png");
+  const QString gone = TempPath("pictures/gone.png");
+  for (const QString& path : {kept, gone}) {
+    ASSERT_TRUE(SaveImageFile(path, ImageDib::Create(8, 8, {24})));
+    (void)LoadThumbnail(cache, {.key = path, .source = path}, 96, 32);
+  }
+  ASSERT_TRUE(QFile::remove(gone));
+  for (int subfolder = 0; subfolder < 256; ++subfolder) cache.Sweep(subfolder);
+  EXPECT_TRUE(QFile::exists(cache.CachePath(kept)));
+  EXPECT_FALSE(QFile::exists(cache.CachePath(gone)));
+}
+
 TEST(LoadOrder, StartsAtTheFirstVisibleTileThenWrapsToTheTop) {
   EXPECT_EQ(LoadOrder(5, 0), (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(LoadOrder(5, 3), (std::vector<int>{3, 4, 0, 1, 2}));
