@@ -223,10 +223,12 @@ void AddOpenCommands(Shell& shell) {
                     .icon = "paste",
                     .shortcut = "Ctrl+V",
                     .run = paste,
-                    .enabled = [&shell, &clipboard = shell.Service<ClipboardState>()] {
-                      const EditTarget* target = ActiveEditTarget(shell);
-                      return target ? target->CanEdit(EditTarget::Edit::Paste) : clipboard.canPaste;
-                    }});
+                    .enabled =
+                        [&shell, &clipboard = shell.Service<ClipboardState>()] {
+                          const EditTarget* target = ActiveEditTarget(shell);
+                          return target ? target->CanEdit(EditTarget::Edit::Paste) : clipboard.canPaste;
+                        },
+                    .label = [&shell] { return Tr(ActiveEditTarget(shell) ? "ids_cmdpaste" : "ids_cmdpasteasnew"); }});
 }
 
 }  // namespace skylarq
