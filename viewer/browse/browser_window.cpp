@@ -71,7 +71,7 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
                                      kSeparator,
                                      "edit.cut",
                                      "edit.copy",
-                                     "edit.paste",
+                                     "edit.pasteasnew",
                                      "edit.pasteshortcut",
                                      "edit.delete",
                                      kSeparator,
