@@ -1,5 +1,7 @@
 #include "viewer/app/features.h"
 
+#include "viewer/browse/browser.h"
+#include "viewer/browse/thumbnail_window.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
 #include "viewer/compose/compose.h"
@@ -32,6 +34,8 @@ void RegisterFeatures(Shell& shell) {
   RegisterHistogramPane(shell);
   RegisterMeasureCanvas(shell);
   RegisterFiles(shell);
+  RegisterBrowser(shell);
+  RegisterThumbnails(shell);
   RegisterOptions(shell);
   RegisterDatabase(shell);
   RegisterProcess(shell);

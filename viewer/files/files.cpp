@@ -87,7 +87,7 @@ void AddFileCommands(Shell& shell) {
   AddDocumentCommand(shell, {.id = "file.rename", .text = "ids_cmdrename", .icon = "edit"}, isUnfiled, Rename);
   AddDocumentCommand(
       shell, {.id = "file.properties", .text = "ids_cmdfileproperties", .icon = "properties", .shortcut = "Alt+Return"},
-      &ImageDocument::HasFile, ShowFileProperties);
+      &ImageDocument::HasFile, [](Shell& app, const ImageDocument& document) { ShowFileProperties(app, document); });
   shell.Hooks().saveModified = [&shell](ImageDocument& document) { return SaveDocument(shell, document); };
 }
 

@@ -62,21 +62,40 @@ QWidget* MakeCardList(const QStringList& cards) {
 
 }  // namespace
 
-void ShowFileProperties(Shell& shell, const ImageDocument& document) {
+namespace {
+
+// The dialog around the lines of one file; `addPicture` adds what is known of the picture in it.
+void ShowPropertiesOf(Shell& shell, const QString& path, const std::function<void(QFormLayout&)>& addPicture) {
   QDialog dialog(shell.MainWindow());
   dialog.setWindowTitle(PlainText(Tr("ids_cmdfileproperties")));
   dialog.setMinimumWidth(kMinWidth);
   auto* form = new QFormLayout(&dialog);
 
-  const FileFormat format = DetectFileFormat(document.Path());
-  AddFileLines(*form, QFileInfo(document.Path()), format);
-  if (const SharedImage& image = document.Image()) {
-    AddLine(*form, "ids_proppicture", Tr("ids_statussize", image->Width(), image->Height(), image->BitCount()));
-  }
-  AddInfoLines(*form, document.Info());
-  if (format == FileFormat::Fits) form->addRow(MakeCardList(ReadFitsHeader(document.Path())));
+  const FileFormat format = DetectFileFormat(path);
+  AddFileLines(*form, QFileInfo(path), format);
+  addPicture(*form);
+  if (format == FileFormat::Fits) form->addRow(MakeCardList(ReadFitsHeader(path)));
   form->addRow(MakeDialogButtons(dialog, QDialogButtonBox::Close));
   dialog.exec();
+}
+
+}  // namespace
+
+void ShowFileProperties(Shell& shell, const ImageDocument& document) {
+  ShowPropertiesOf(shell, document.Path(), [&document](QFormLayout& form) {
+    if (const SharedImage& image = document.Image()) {
+      AddLine(form, "ids_proppicture", Tr("ids_statussize", image->Width(), image->Height(), image->BitCount()));
+    }
+    AddInfoLines(form, document.Info());
+  });
+}
+
+void ShowFileProperties(Shell& shell, const QString& path, QSize imageSize, int bitCount) {
+  ShowPropertiesOf(shell, path, [imageSize, bitCount](QFormLayout& form) {
+    if (!imageSize.isEmpty()) {
+      AddLine(form, "ids_proppicture", Tr("ids_statussize", imageSize.width(), imageSize.height(), bitCount));
+    }
+  });
 }
 
 }  // namespace skylarq

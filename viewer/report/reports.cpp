@@ -47,7 +47,7 @@ QList<DocumentPtr> ActiveDocuments(Shell& shell) {
   DocumentWindow* window = shell.ActiveWindow();
   QList<DocumentPtr> documents;
   if (!window) return documents;
-  for (const DocumentPtr& document : window->SelectedDocuments())
+  for (const DocumentPtr& document : window->SelectedDocuments(DocumentWindow::Order::Picked))
     if (document && document->HasImage()) documents.append(document);
   return documents;
 }

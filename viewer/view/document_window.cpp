@@ -9,6 +9,11 @@ DocumentWindow::DocumentWindow(DocumentPtr document) : document_(std::move(docum
 
 DocumentWindow::DocumentWindow(WindowKind kind) : kind_(kind) {}
 
+QList<DocumentPtr> DocumentWindow::SelectedDocuments(Order /*order*/) const {
+  if (!document_) return {};
+  return {document_};
+}
+
 WindowKind DocumentWindow::Kind() const {
   if (!document_) return kind_;
   switch (document_->Kind()) {

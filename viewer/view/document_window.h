@@ -28,8 +28,6 @@ class DocumentWindow : public QWidget {
   WindowKind Kind() const;
   /// Null for a window without a document.
   const DocumentPtr& Document() const { return document_; }
-  /// The documents that a command on several of them takes, in the order the user chose them: this window's own.
-  virtual QList<DocumentPtr> SelectedDocuments() const { return {document_}; }
 
   /// Asked before the window closes and before the question whether to save. False keeps it open.
   virtual bool QueryClose() { return true; }
@@ -42,6 +40,11 @@ class DocumentWindow : public QWidget {
   /// The picture's point at the centre of the window. Full screen restores it together with the zoom.
   virtual QPointF ViewCentre() const { return {}; }
   virtual void CentreOn(QPointF /*imagePoint*/) {}
+
+  /// The pictures that the window's commands act on: its own document, or those of the tiles chosen in a window of
+  /// tiles, in the order of the tiles or in the order in which they were picked.
+  enum class Order { Tiles, Picked };
+  virtual QList<DocumentPtr> SelectedDocuments(Order order = Order::Tiles) const;
 
   /// What a field of the status bar shows while this window is the active one.
   void SetStatus(StatusField field, StatusValue value) { status_[field] = std::move(value); }

@@ -6,6 +6,7 @@
 
 #include "viewer/base/image_convert.h"
 #include "viewer/document/annotations.h"
+#include "viewer/view/edit_target.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/rectangle_overlay.h"
 
@@ -82,27 +83,59 @@ void RegisterImageView(Shell& shell) {
     if (ImageWindow* window = PictureWindow(shell); window && (id == "pan" || id == "select")) window->SetSelection({});
   });
 
+  using Edit = EditTarget::Edit;
+  // An edit target in front takes the command; a picture has it otherwise.
+  const auto run = [&shell](Edit edit, auto onPicture) {
+    return [&shell, edit, onPicture] {
+      if (EditTarget* target = ActiveEditTarget(shell)) {
+        target->RunEdit(edit);
+      } else {
+        onPicture();
+      }
+    };
+  };
+  const auto enabled = [&shell](Edit edit, auto onPicture) {
+    return [&shell, edit, onPicture] {
+      const EditTarget* target = ActiveEditTarget(shell);
+      return target ? target->CanEdit(edit) : onPicture();
+    };
+  };
   shell.AddCommand({.id = "edit.selectall",
                     .text = "ids_cmdselectall",
                     .shortcut = "Ctrl+A",
-                    .run =
-                        [&shell] {
-                          ImageWindow& window = *PictureWindow(shell);
-                          window.SetSelection({{}, window.Canvas().View().ImageSize()});
-                        },
-                    .enabled = [&shell] { return PictureWindow(shell) != nullptr; }});
-  shell.AddCommand(
-      {.id = "edit.selectnone",
-       .text = "ids_cmdselectnone",
-       .shortcut = "Ctrl+Shift+A",
-       .run = [&shell] { PictureWindow(shell)->SetSelection({}); },
-       .enabled = [&shell] { return PictureWindow(shell) && !PictureWindow(shell)->Selection().isEmpty(); }});
+                    .run = run(Edit::SelectAll,
+                               [&shell] {
+                                 ImageWindow& window = *PictureWindow(shell);
+                                 window.SetSelection({{}, window.Canvas().View().ImageSize()});
+                               }),
+                    .enabled = enabled(Edit::SelectAll, [&shell] { return PictureWindow(shell) != nullptr; })});
+  shell.AddCommand({.id = "edit.selectnone",
+                    .text = "ids_cmdselectnone",
+                    .shortcut = "Ctrl+Shift+A",
+                    .run = run(Edit::SelectNone, [&shell] { PictureWindow(shell)->SetSelection({}); }),
+                    .enabled = enabled(Edit::SelectNone, [&shell] {
+                      return PictureWindow(shell) && !PictureWindow(shell)->Selection().isEmpty();
+                    })});
   shell.AddCommand({.id = "edit.copy",
                     .text = "ids_cmdcopy",
                     .icon = "copy",
                     .shortcut = "Ctrl+C",
-                    .run = [&shell] { CopyToClipboard(shell, *PictureWindow(shell)); },
-                    .enabled = [&shell] { return PictureWindow(shell) && PictureWindow(shell)->Canvas().Image(); }});
+                    .run = run(Edit::Copy, [&shell] { CopyToClipboard(shell, *PictureWindow(shell)); }),
+                    .enabled = enabled(Edit::Copy, [&shell] {
+                      return PictureWindow(shell) && PictureWindow(shell)->Canvas().Image();
+                    })});
+  const auto none = [] {};
+  const auto never = [] { return false; };
+  shell.AddCommand({.id = "edit.cut",
+                    .text = "ids_cmdcut",
+                    .shortcut = "Ctrl+X",
+                    .run = run(Edit::Cut, none),
+                    .enabled = enabled(Edit::Cut, never)});
+  shell.AddCommand({.id = "edit.delete",
+                    .text = "ids_cmddelete",
+                    .icon = "delete",
+                    .run = run(Edit::Delete, none),
+                    .enabled = enabled(Edit::Delete, never)});
 }
 
 }  // namespace skylarq

@@ -2,7 +2,7 @@
 """Fails when a folder of the viewer includes one that is not below it.
 
 The viewer's folders in order, lowest first (docs/viewer.md says what each holds). A folder may include its own
-headers and those of any lower rank; the features share one rank, but for capture and options below them, and reach each other
+headers and those of any lower rank; the features share one rank, but for capture, options and files below them, and reach each other
 only through the shell, by commands and services that a lower folder declares.
 """
 import pathlib
@@ -18,9 +18,10 @@ RANKS = [
     ["widgets"],
     ["view"],
     # Where captures go and how they are named, which the camera pane's trigger options show too; the options'
-    # dialogs, among them those of texts and scale bars, which the measurement tools open.
-    ["capture", "options"],
-    ["live", "panes", "camera", "measure", "process", "count", "compose", "browse", "files", "db", "report"],
+    # dialogs, among them those of texts and scale bars, which the measurement tools open; the file dialogs and the
+    # properties of a file, which the browser shows.
+    ["capture", "options", "files"],
+    ["live", "panes", "camera", "measure", "process", "count", "compose", "browse", "db", "report"],
     ["app"],
 ]
 RANK = {folder: rank for rank, folders in enumerate(RANKS) for folder in folders}

@@ -71,7 +71,7 @@ class ReportsTest : public ShellTest {
 class ChoosingWindow : public DocumentWindow {
  public:
   explicit ChoosingWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(chosen) {}
-  QList<DocumentPtr> SelectedDocuments() const override { return chosen_; }
+  QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
 
  private:
   QList<DocumentPtr> chosen_;
@@ -82,7 +82,8 @@ TEST_F(ReportsTest, TheCurrentReportFillsTheShippedTemplateFromTheImageWindow) {
   shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
   EXPECT_TRUE(shell->Commands().IsEnabled("report.current"));
   UnitTable units = UnitTable::BuiltIn();
-  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(), {}, units, now);
+  const QString path =
+      WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {}, units, now);
   ASSERT_FALSE(path.isEmpty());
   EXPECT_TRUE(QFileInfo(path).fileName().startsWith("TMP"));
   EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(QDir::tempPath()).absolutePath());
@@ -100,8 +101,8 @@ TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
   const auto a = std::make_shared<ImageDocument>(DocumentContent{.image = Solid(20, 20, 0, 0, 255)});
   const auto b = std::make_shared<ImageDocument>(DocumentContent{.image = Solid(20, 20, 255, 0, 0)});
   shell->AddWindow(std::make_unique<ChoosingWindow>(QList<DocumentPtr>{b, a}));
-  const QString path =
-      WriteReport(shell->ActiveWindow()->SelectedDocuments(), "Side by side.docx", UnitTable::BuiltIn(), now);
+  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked),
+                                   "Side by side.docx", UnitTable::BuiltIn(), now);
   ASSERT_FALSE(path.isEmpty());
   EXPECT_TRUE(Reopen(path).endsWith("{{IP1}} 20 20 (0, 0, 255)\n{{IP2}} 20 20 (255, 0, 0)\n"));
 }
@@ -143,7 +144,8 @@ QImage RenderFirstPage(const QString& document) {
 TEST_F(ReportsTest, ThePrintedPageShowsThePictureFittedIntoItsBox) {
   StartShell({RegisterImageView, RegisterReports});
   shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
-  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(), {}, UnitTable::BuiltIn(), now);
+  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {},
+                                   UnitTable::BuiltIn(), now);
   ASSERT_FALSE(path.isEmpty());
   const QImage page = RenderFirstPage(path);
   QFile::remove(path);

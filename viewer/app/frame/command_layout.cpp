@@ -10,12 +10,13 @@ const MenuLayout& MainMenuLayout() {
           "file.open", "file.openvideo", "file.openurl", "file.openstream", "file.openbroadcast", "file.recent",
           kSeparator,
           "file.save", "file.saveas", "file.quicksave", "file.batchsave", "file.rename", kSeparator,
-          "file.properties", "file.copypath", "file.openfolder", "file.external", kSeparator,
+          "file.properties", "file.copypath", "file.openfolder", "file.browsefolder", "file.external", kSeparator,
+          "browse.show", kSeparator,
           "report.current", "report.templates", kSeparator,
           "window.close", "file.exit"}},
       {"ids_menuedit", {
           "edit.undo", "edit.redo", kSeparator,
-          "edit.copy", "edit.pasteasnew", kSeparator,
+          "edit.cut", "edit.copy", "edit.pasteasnew", "edit.pasteshortcut", "edit.delete", kSeparator,
           MenuItem::Group("view.tools"), "edit.selectall", "edit.selectnone"}},
       {"ids_menuview", {
           "view.zoomin", "view.zoomout", "view.actualsize", "view.fitwindow", "view.fitwidth", "view.fitheight",
@@ -27,6 +28,11 @@ const MenuLayout& MainMenuLayout() {
               "grid.settings"}},
           "view.unit", kSeparator,
           {"ids_menudatabase", {"db.connect", "db.disconnect"}}, kSeparator,
+          {"ids_menubrowser", {
+              "browse.back", "browse.forward", "browse.capturefolder", "browse.explorecapture", kSeparator,
+              "browse.open", "browse.properties", "browse.refresh", "browse.clearcache", kSeparator,
+              {"ids_menusort", {MenuItem::Group("browse.sort")}}, {"ids_menuicons", {MenuItem::Group("browse.icons")}}}},
+          kSeparator,
           {"ids_menupanes", PaneMenuLayout()}, "view.nextpane", "toolbar.customize", kSeparator,
           "view.fullscreen"}},
       {"ids_menucapture", {
@@ -48,9 +54,10 @@ const MenuLayout& MainMenuLayout() {
           "setup.targets", "setup.dyelist", "setup.diagnose", kSeparator,
           "setup.style", "setup.language", "setup.preferences"}},
       {"ids_menuwindow", {
-          "window.live", "window.next", "window.previous", kSeparator,
+          "window.live", "window.thumbnails", "window.next", "window.previous", kSeparator,
           "window.splitvertical", "window.splithorizontal", "window.nextgroup", "window.previousgroup", kSeparator,
           "window.closeothers", "window.closetemporary", "window.closeall", kSeparator,
+          {"ids_menuthumbnails", {"thumbnails.open", "thumbnails.close", "thumbnails.closeothers"}}, kSeparator,
           "window.list"}},
       {"ids_menuhelp", {"help.contents", "help.about"}},
   };

@@ -1,4 +1,5 @@
 #include "viewer/app/frame/file_opening.h"
+#include "viewer/view/edit_target.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -214,7 +215,9 @@ void AddOpenCommands(Shell& shell) {
                     .enabled = [] { return !recent_files::List().isEmpty(); },
                     .populate = [&shell](QMenu& menu) { FillRecentMenu(shell, menu); }});
 
+  // A window that takes what is pasted, such as the browser its files, comes first.
   const auto paste = [&shell] {
+    if (EditTarget* target = ActiveEditTarget(shell)) return target->RunEdit(EditTarget::Edit::Paste);
     if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) OpenLater(shell, *data);
   };
   shell.AddCommand({.id = "edit.pasteasnew",
@@ -222,7 +225,12 @@ void AddOpenCommands(Shell& shell) {
                     .icon = "paste",
                     .shortcut = "Ctrl+V",
                     .run = paste,
-                    .enabled = [&clipboard = shell.Service<ClipboardState>()] { return clipboard.canPaste; }});
+                    .enabled =
+                        [&shell, &clipboard = shell.Service<ClipboardState>()] {
+                          const EditTarget* target = ActiveEditTarget(shell);
+                          return target ? target->CanEdit(EditTarget::Edit::Paste) : clipboard.canPaste;
+                        },
+                    .label = [&shell] { return Tr(ActiveEditTarget(shell) ? "ids_cmdpaste" : "ids_cmdpasteasnew"); }});
 }
 
 }  // namespace skylarq

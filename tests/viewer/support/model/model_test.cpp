@@ -14,6 +14,7 @@ ModelTest::ModelTest() {
   qputenv("XDG_RUNTIME_DIR", home_.path().toLocal8Bit());
   qunsetenv("XDG_CONFIG_HOME");
   qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_CACHE_HOME");
   langpak::Init({}, langpak::kEnglish);
   UseOem({});
 }

@@ -1,0 +1,167 @@
+#include "viewer/browse/browser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/browse/browser_window.h"
+#include "viewer/capture/capture.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+class BrowserTest : public ShellTest {
+ protected:
+  BrowserTest() {
+    folder = TempPath("pictures");
+    QDir().mkpath(folder);
+    StartShell({RegisterBrowser});
+  }
+
+  void Write(const QString& name, QSize size, int bits = 24) const {
+    ASSERT_TRUE(SaveImageFile(folder + '/' + name, ImageDib::Create(size.width(), size.height(), {bits})));
+  }
+
+  BrowserWindow& Open() {
+    Browser& browser = shell->Service<Browser>();
+    browser.Go(folder);
+    BrowserWindow& window = browser.Show();
+    EXPECT_TRUE(WaitFor([&] { return window.AllLoaded() && !window.IsBusy(); }));
+    return window;
+  }
+
+  static QStringList Names(const BrowserWindow& window) {
+    QStringList names;
+    for (const BrowseItem& item : window.Items()) names << item.FileName();
+    return names;
+  }
+
+  QString folder;
+};
+
+TEST_F(BrowserTest, SortsByEachKeyBothWays) {
+  Write("b.png", {30, 10});
+  Write("A.png", {10, 40});
+  Write("a.jpg", {20, 20});
+  Write("B.tif", {40, 5});
+  BrowserWindow& window = Open();
+  struct Case {
+    SortKey key;
+    QStringList ascending;
+  };
+  const Case cases[] = {
+      {SortKey::Name, {"A.png", "B.tif", "a.jpg", "b.png"}},
+      {SortKey::Size, {"B.tif", "b.png", "A.png", "a.jpg"}},  // equal areas: the narrower first
+      {SortKey::Width, {"A.png", "a.jpg", "b.png", "B.tif"}},
+      {SortKey::Height, {"B.tif", "b.png", "a.jpg", "A.png"}},
+  };
+  for (const Case& c : cases) {
+    window.SetDescending(false);
+    window.SetSort(c.key);
+    EXPECT_EQ(Names(window), c.ascending) << int(c.key);
+    window.SetDescending(true);
+    QStringList reversed(c.ascending.rbegin(), c.ascending.rend());
+    EXPECT_EQ(Names(window), reversed) << int(c.key);
+  }
+  window.SetDescending(false);
+  window.SetSort(SortKey::Type);
+  EXPECT_EQ(Names(window).size(), 4);
+}
+
+TEST_F(BrowserTest, ShowsTheThreeStatusTexts) {
+  Write("a.png", {64, 48});
+  Write("b.png", {64, 48});
+  Write("c.png", {10, 10});
+  ASSERT_TRUE(QFile::link(folder + "/c.png", folder + "/d.png"));
+  BrowserWindow& window = Open();
+  ASSERT_EQ(Names(window), (QStringList{"a.png", "b.png", "c.png", "d.png"}));
+  TileView& view = window.View();
+  view.Select(1);
+  emit view.SelectionChanged();
+  EXPECT_EQ(StatusText(StatusField::SelectionCount), "2/4");
+  EXPECT_EQ(StatusText(StatusField::SelectedFile), "b.png");
+  EXPECT_EQ(StatusText(StatusField::LoaderProgress), QString("64 × 48"));
+  view.Select(0);
+  emit view.SelectionChanged();
+  EXPECT_EQ(StatusText(StatusField::SelectionCount), "2, 4");
+  EXPECT_EQ(StatusText(StatusField::SelectedFile), "");
+  view.Select(2);
+  emit view.SelectionChanged();
+  EXPECT_EQ(StatusText(StatusField::LoaderProgress), "") << "sizes differ";
+  view.SelectNone();
+  view.Select(3);
+  emit view.SelectionChanged();
+  EXPECT_EQ(StatusText(StatusField::SelectedFile), "d.png --> c.png");
+}
+
+TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
+  Write("a.png", {20, 20});
+  Write("b.png", {20, 20});
+  BrowserWindow& window = Open();
+  ASSERT_EQ(Names(window), (QStringList{"a.png", "b.png"}));
+
+  Write("c.png", {20, 20});
+  EXPECT_TRUE(WaitFor([&] { return Names(window).contains("c.png"); }));
+  ASSERT_TRUE(QFile::remove(folder + "/a.png"));
+  EXPECT_TRUE(WaitFor([&] { return !Names(window).contains("a.png"); }));
+  ASSERT_TRUE(QFile::rename(folder + "/b.png", folder + "/d.png"));
+  EXPECT_TRUE(WaitFor([&] { return Names(window).contains("d.png") && !Names(window).contains("b.png"); }));
+
+  // Rewritten in place, which the watch on the folder need not see.
+  const auto size = [&] {
+    for (const BrowseItem& item : window.Items()) {
+      if (item.FileName() == "c.png" && item.loaded) return item.imageSize;
+    }
+    return QSize();
+  };
+  ASSERT_TRUE(WaitFor([&] { return size() == QSize(20, 20); }));
+  QThread::msleep(20);
+  Write("c.png", {30, 10});
+  EXPECT_TRUE(WaitFor([&] { return size() == QSize(30, 10); }));
+}
+
+TEST_F(BrowserTest, GoesBackAndForwardAndRemembersTheFolder) {
+  Browser& browser = shell->Service<Browser>();
+  const QString other = TempPath("other");
+  QDir().mkpath(other);
+  browser.Go(folder);
+  browser.Go(other);
+  EXPECT_TRUE(browser.CanGoBack());
+  browser.Back();
+  EXPECT_EQ(browser.Folder(), folder);
+  browser.Forward();
+  EXPECT_EQ(browser.Folder(), other);
+  StartShell({RegisterBrowser});
+  EXPECT_EQ(shell->Service<Browser>().Folder(), other);
+}
+
+TEST_F(BrowserTest, GoesToTheCaptureFolderAndToThatOfAPicture) {
+  const QString captures = TempPath("captures");
+  settings::kAutoFolder.Set(captures);
+  RunCommand("browse.capturefolder");
+  EXPECT_EQ(shell->Service<Browser>().Folder(), captures);
+  EXPECT_TRUE(QFileInfo(captures).isDir());
+
+  StartShell({RegisterImageView, RegisterBrowser});
+  Write("a.png", {8, 8});
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(8, 8, {24})), .path = folder + "/a.png"});
+  RunCommand("file.browsefolder");
+  EXPECT_EQ(shell->Service<Browser>().Folder(), folder);
+  ASSERT_TRUE(shell->ActiveWindowAs<BrowserWindow>());
+  EXPECT_TRUE(WaitFor([&] { return shell->ActiveWindowAs<BrowserWindow>()->Items().size() == 1; }));
+}
+
+TEST_F(BrowserTest, SecondVisitDecodesNothing) {
+  for (int i = 0; i < 30; ++i) Write(QString("%1.png").arg(i, 2, 10, QChar('0')), {200, 150});
+  BrowserWindow& window = Open();
+  EXPECT_EQ(window.Loader().DecodedCount(), 30);
+  window.Refresh();
+  ASSERT_TRUE(WaitFor([&] { return window.AllLoaded() && !window.IsBusy(); }));
+  EXPECT_EQ(window.Loader().DecodedCount(), 30);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,162 @@
+#include "viewer/browse/file_operations.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/browse/browser.h"
+#include "viewer/browse/browser_window.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+TEST(FileMime, CarriesTheFilesAndWhetherTheyWereCut) {
+  for (const bool cut : {false, true}) {
+    const auto data = MakeFileMime({.paths = {"/a/b.png", "/a/c d.png"}, .cut = cut});
+    EXPECT_EQ(data->data("x-special/gnome-copied-files"),
+              QByteArray(cut ? "cut" : "copy") + "\nfile:///a/b.png\nfile:///a/c%20d.png");
+    EXPECT_EQ(data->data("application/x-kde-cutselection"), cut ? "1" : "0");
+    const FileList back = ReadFileMime(data.get());
+    EXPECT_EQ(back.paths, (QStringList{"/a/b.png", "/a/c d.png"}));
+    EXPECT_EQ(back.cut, cut);
+  }
+  QMimeData kde;
+  kde.setUrls({QUrl::fromLocalFile("/x.png")});
+  kde.setData("application/x-kde-cutselection", "1");
+  EXPECT_TRUE(ReadFileMime(&kde).cut);
+}
+
+class BrowserFilesTest : public ShellTest {
+ protected:
+  BrowserFilesTest() {
+    here = TempPath("here");
+    there = TempPath("there");
+    QDir().mkpath(here);
+    QDir().mkpath(there);
+    StartShell({RegisterImageView, RegisterBrowser});
+  }
+
+  void Write(const QString& path) const { ASSERT_TRUE(SaveImageFile(path, ImageDib::Create(20, 10, {24}))); }
+
+  BrowserWindow& Open(const QString& folder) {
+    Browser& browser = shell->Service<Browser>();
+    browser.Go(folder);
+    BrowserWindow& window = browser.Show();
+    EXPECT_TRUE(WaitFor([&] { return window.Folder() == folder && window.AllLoaded() && !window.IsBusy(); }));
+    return window;
+  }
+
+  void SelectOnly(BrowserWindow& window, const QString& name) {
+    window.View().SelectNone();
+    for (size_t i = 0; i < window.Items().size(); ++i) {
+      if (window.Items()[i].FileName() == name) window.View().Select(static_cast<int>(i));
+    }
+    ASSERT_EQ(window.View().SelectedCount(), 1) << name.toStdString();
+  }
+
+  static QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+  QString here;
+  QString there;
+};
+
+TEST_F(BrowserFilesTest, CopyIntoTheSameFolderTakesAFreeName) {
+  Write(here + "/a.png");
+  BrowserWindow& window = Open(here);
+  SelectOnly(window, "a.png");
+  RunCommand("edit.copy");
+  RunCommand("edit.pasteasnew");
+  RunCommand("edit.pasteasnew");
+  EXPECT_EQ(Files(here), (QStringList{"a (2).png", "a (3).png", "a.png"}));
+  EXPECT_TRUE(WaitFor([&] { return window.Items().size() == 3; }));
+}
+
+TEST_F(BrowserFilesTest, CutAndPasteMovesAndEmptiesTheClipboard) {
+  Write(here + "/a.png");
+  Write(there + "/a.png");
+  Write(here + "/b.png");
+  BrowserWindow& window = Open(here);
+  SelectOnly(window, "a.png");
+  RunCommand("edit.cut");
+  Open(there);
+  dialogs.Press("Yes");  // the folder holds a.png: replace it
+  RunCommand("edit.pasteasnew");
+  EXPECT_EQ(Files(here), QStringList{"b.png"});
+  EXPECT_EQ(Files(there), QStringList{"a.png"});
+  EXPECT_TRUE(ReadFileMime(QApplication::clipboard()->mimeData()).paths.isEmpty());
+
+  // A move into the folder that the file is in does nothing.
+  SelectOnly(window, "a.png");
+  RunCommand("edit.cut");
+  RunCommand("edit.pasteasnew");
+  EXPECT_EQ(Files(there), QStringList{"a.png"});
+}
+
+TEST_F(BrowserFilesTest, DeletesToTheTrashOrForGoodAfterAsking) {
+  Write(here + "/a.png");
+  Write(here + "/b.png");
+  BrowserWindow& window = Open(here);
+  SelectOnly(window, "a.png");
+  dialogs.Press("No");
+  RunCommand("edit.delete");
+  EXPECT_EQ(Files(here), (QStringList{"a.png", "b.png"}));
+  dialogs.Press("Yes");
+  RunCommand("edit.delete");
+  EXPECT_EQ(Files(here), QStringList{"b.png"});
+  const QString trash = TempPath(".local/share/Trash");
+  EXPECT_TRUE(QFile::exists(trash + "/files/a.png"));
+  EXPECT_TRUE(QFile::exists(trash + "/info/a.png.trashinfo"));
+
+  ASSERT_TRUE(WaitFor([&] { return window.Items().size() == 1; }));
+  SelectOnly(window, "b.png");
+  dialogs.Press("Yes");
+  window.DeleteSelected(true);
+  EXPECT_TRUE(Files(here).isEmpty());
+  EXPECT_FALSE(QFile::exists(trash + "/files/b.png"));
+}
+
+TEST_F(BrowserFilesTest, DropsMoveWithoutKeysAndLinkWithAlt) {
+  Write(there + "/a.png");
+  Write(there + "/b.png");
+  BrowserWindow& window = Open(here);
+  const auto drop = [&](const QString& path, Qt::KeyboardModifiers keys) {
+    const auto data = MakeFileMime({.paths = {path}});
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data.get(), Qt::LeftButton,
+                     keys);
+    window.View().drop(&event);
+    EXPECT_EQ(event.dropAction(), keys & Qt::AltModifier ? Qt::LinkAction : Qt::CopyAction)
+        << "the source must not delete what is moved later";
+    QCoreApplication::processEvents();
+  };
+  drop(there + "/a.png", {});
+  EXPECT_TRUE(WaitFor([&] { return Files(here) == QStringList{"a.png"}; }));
+  EXPECT_EQ(Files(there), QStringList{"b.png"});
+  drop(there + "/b.png", Qt::AltModifier);
+  ASSERT_TRUE(WaitFor([&] { return Files(here).size() == 2; }));
+  EXPECT_EQ(QFileInfo(here + "/b.png").symLinkTarget(), QFileInfo(there + "/b.png").canonicalFilePath());
+  EXPECT_TRUE(QFile::exists(there + "/b.png"));
+  EXPECT_TRUE(WaitFor([&] { return window.Items().size() == 2; }));
+}
+
+TEST_F(BrowserFilesTest, PasteShortcutLinksNamedAfterTheFileAndSkipsDanglingLinks) {
+  Write(there + "/a.png");
+  ASSERT_TRUE(QFile::link(there + "/gone.png", here + "/dangling.png"));
+  ASSERT_TRUE(QFile::link(there, here + "/folder.png"));
+  BrowserWindow& window = Open(here);
+  EXPECT_TRUE(window.Items().empty());
+  QApplication::clipboard()->setMimeData(MakeFileMime({.paths = {there + "/a.png"}}).release());
+  ASSERT_EQ(ReadFileMime(QApplication::clipboard()->mimeData()).paths.size(), 1);
+  ASSERT_EQ(shell->ActiveWindow(), &window);
+  RunCommand("edit.pasteshortcut");
+  EXPECT_TRUE(QFileInfo(here + "/a.png").isSymLink());
+  EXPECT_TRUE(WaitFor([&] { return window.Items().size() == 1 && window.AllLoaded(); }));
+  EXPECT_EQ(window.Items().front().target, QFileInfo(there + "/a.png").canonicalFilePath());
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/image_convert.h"
+#include "viewer/browse/thumbnail_cache.h"
+#include "viewer/browse/thumbnail_loader.h"
+#include "viewer/formats/image_file.h"
+
+namespace skylarq {
+namespace {
+
+using orvex::Bytes;
+
+ThumbnailSet SmallSet() {
+  ThumbnailSet set;
+  set.large.size = QSize(2, 1);
+  set.large.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
+  set.small.size = QSize(1, 2);
+  set.small.pixels = {7, 8, 9, 0, 10, 11, 12, 0};
+  set.imageSize = QSize(640, 320);
+  set.bitCount = 8;
+  set.grey8 = true;
+  return set;
+}
+
+void Le32(Bytes& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void Le16(Bytes& bytes, uint16_t value) {
+  bytes.push_back(static_cast<uint8_t>(value));
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+TEST(ThumbnailCacheFile, HasTheLayoutByteForByte) {
+  const QString source = "/data/ä.png";
+  Bytes expected;
+  for (const QChar unit : source) Le16(expected, unit.unicode());
+  expected.resize(520, 0);
+  for (const auto& [w, h, pixels] :
+       {std::tuple(2, 1, Bytes{1, 2, 3, 4, 5, 6, 0, 0}), std::tuple(1, 2, Bytes{7, 8, 9, 0, 10, 11, 12, 0})}) {
+    Le32(expected, 40);
+    Le32(expected, w);
+    Le32(expected, h);
+    Le16(expected, 3);  // 1, and 2 for a grey source
+    Le16(expected, 24);
+    Le32(expected, 0);
+    Le32(expected, 0);
+    Le32(expected, 640);
+    Le32(expected, 320);
+    Le32(expected, 8);
+    Le32(expected, 0);
+    expected.insert(expected.end(), pixels.begin(), pixels.end());
+  }
+  EXPECT_EQ(EncodeThumbnailFile(source, SmallSet()), expected);
+  EXPECT_EQ(DecodeThumbnailFile(expected, source), SmallSet());
+}
+
+TEST(ThumbnailCacheFile, RefusesAnotherPathAndDamage) {
+  const Bytes good = EncodeThumbnailFile("/data/a.png", SmallSet());
+  EXPECT_FALSE(DecodeThumbnailFile(good, "/data/A.png")) << "paths compare exactly";
+  EXPECT_FALSE(DecodeThumbnailFile(Bytes(good.begin(), good.end() - 1), "/data/a.png")) << "a short second block";
+  Bytes huge = good;
+  huge[524 + 3] = 0x7F;  // a first width of two thousand million
+  EXPECT_FALSE(DecodeThumbnailFile(huge, "/data/a.png"));
+  Bytes depth = good;
+  depth[534] = 32;
+  EXPECT_FALSE(DecodeThumbnailFile(depth, "/data/a.png"));
+}
+
+class ThumbnailCacheTest : public ViewerTest {
+ protected:
+  ThumbnailCacheTest() : cache(TempPath("cache")) { QDir().mkpath(TempPath("pictures")); }
+  ThumbnailCache cache;
+};
+
+TEST_F(ThumbnailCacheTest, NamesFilesByTheDigestOfTheExactPath) {
+  const QString source = TempPath("pictures/a.png");
+  QByteArray utf16;
+  for (const QChar unit : source) utf16.append(char(unit.unicode() & 0xFF)).append(char(unit.unicode() >> 8));
+  const QString digest = QCryptographicHash::hash(utf16, QCryptographicHash::Md5).toHex();
+  EXPECT_EQ(cache.CachePath(source), TempPath("cache/") + digest.left(2) + '/' + digest.mid(2));
+  EXPECT_NE(cache.CachePath(source), cache.CachePath(TempPath("pictures/A.png")));
+  EXPECT_TRUE(ThumbnailCache::IsCacheable(source));
+  EXPECT_FALSE(ThumbnailCache::IsCacheable("/tmp/" + QString(255, 'x')));
+  EXPECT_FALSE(ThumbnailCache::IsCacheable("/media/stick/a.png"));
+}
+
+TEST_F(ThumbnailCacheTest, KeepsAGreyImageGreyAndDropsAStaleFile) {
+  const QString source = TempPath("pictures/grey.png");
+  ImageDib grey = ImageDib::Create(200, 100, {8});
+  grey.Row(0)[0] = 255;
+  ASSERT_TRUE(SaveImageFile(source, grey));
+  const ThumbnailResult first = LoadThumbnail(cache, {.key = source, .source = source}, 96, 32);
+  ASSERT_FALSE(first.fromCache);
+  EXPECT_TRUE(first.set.grey8);
+  EXPECT_EQ(first.set.large.size, QSize(96, 48));
+  ASSERT_TRUE(QFile::exists(cache.CachePath(source)));
+
+  const ThumbnailResult second = LoadThumbnail(cache, {.key = source, .source = source}, 96, 32);
+  EXPECT_TRUE(second.fromCache);
+  EXPECT_EQ(second.set, first.set);
+
+  // A rewritten file is newer than its cache file, which is dropped and made again.
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+  file.close();
+  const ThumbnailResult third = LoadThumbnail(cache, {.key = source, .source = source}, 96, 32);
+  EXPECT_FALSE(third.fromCache);
+  EXPECT_EQ(third.set, first.set);
+}
+
+TEST_F(ThumbnailCacheTest, ReplacesADamagedFileAndClearsWithoutLosingFolders) {
+  const QString source = TempPath("pictures/c.png");
+  ASSERT_TRUE(SaveImageFile(source, ImageDib::Create(50, 40, {24})));
+  const ThumbnailResult made = LoadThumbnail(cache, {.key = source, .source = source}, 96, 32);
+  ASSERT_TRUE(made.set.HasPictures());
+  QFile cached(cache.CachePath(source));
+  ASSERT_TRUE(cached.open(QIODevice::ReadWrite));
+  cached.resize(cached.size() - 10);
+  cached.close();
+  EXPECT_FALSE(LoadThumbnail(cache, {.key = source, .source = source}, 96, 32).fromCache);
+  EXPECT_TRUE(LoadThumbnail(cache, {.key = source, .source = source}, 96, 32).fromCache);
+  cache.Clear();
+  EXPECT_FALSE(QFile::exists(cache.CachePath(source)));
+  EXPECT_TRUE(QFileInfo(cache.CachePath(source)).dir().exists());
+}
+
+TEST_F(ThumbnailCacheTest, SweepDropsTheFilesOfPicturesThatAreGone) {
+  const QString kept = TempPath("pictures/kept.png");
+  const QString gone = TempPath("pictures/gone.png");
+  for (const QString& path : {kept, gone}) {
+    ASSERT_TRUE(SaveImageFile(path, ImageDib::Create(8, 8, {24})));
+    (void)LoadThumbnail(cache, {.key = path, .source = path}, 96, 32);
+  }
+  ASSERT_TRUE(QFile::remove(gone));
+  for (int subfolder = 0; subfolder < 256; ++subfolder) cache.Sweep(subfolder);
+  EXPECT_TRUE(QFile::exists(cache.CachePath(kept)));
+  EXPECT_FALSE(QFile::exists(cache.CachePath(gone)));
+}
+
+TEST(LoadOrder, StartsAtTheFirstVisibleTileThenWrapsToTheTop) {
+  EXPECT_EQ(LoadOrder(5, 0), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(LoadOrder(5, 3), (std::vector<int>{3, 4, 0, 1, 2}));
+  EXPECT_EQ(LoadOrder(5, 9), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(LoadOrder(0, 0).empty());
+}
+
+TEST_F(ThumbnailCacheTest, LoaderDropsTheResultsOfAnEarlierGeneration) {
+  std::vector<ThumbnailJob> jobs;
+  for (int i = 0; i < 20; ++i) {
+    const QString path = TempPath(QString("pictures/%1.png").arg(i));
+    ASSERT_TRUE(SaveImageFile(path, ImageDib::Create(300, 200, {24})));
+    jobs.push_back({.key = path, .source = path});
+  }
+  ThumbnailLoader loader(std::make_shared<ThumbnailCache>(TempPath("cache")), 96, 32);
+  QStringList arrived;
+  QObject::connect(&loader, &ThumbnailLoader::Loaded, [&](const ThumbnailResult& result) { arrived << result.key; });
+  loader.Queue(jobs);
+  const uint64_t second = loader.NewGeneration();
+  loader.Queue({jobs.back()});
+  ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
+  EXPECT_EQ(loader.Generation(), second);
+  EXPECT_EQ(arrived, QStringList{jobs.back().key});
+}
+
+}  // namespace
+}  // namespace skylarq

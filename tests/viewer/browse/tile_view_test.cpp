@@ -1,0 +1,111 @@
+#include "viewer/browse/tile_view.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/viewer/support/viewer_test.h"
+
+namespace skylarq {
+namespace {
+
+class TileViewTest : public ViewerTest {
+ protected:
+  TileViewTest() {
+    view.resize(400, 300);
+    view.Tiles().resize(10);
+    for (size_t i = 0; i < view.Tiles().size(); ++i) view.Tiles()[i].caption = QString("tile %1").arg(i);
+    view.show();
+    view.Relayout();
+  }
+
+  // The centre of a tile, in the viewport.
+  QPoint Centre(int index) const { return view.HitRect(index).center(); }
+  void Click(int index, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, Centre(index));
+  }
+  std::vector<int> Selected(bool inOrder = false) const { return view.Selected(inOrder); }
+
+  TileView view;
+};
+
+TEST(TileGeometry, HasTheTileSizesOfEachMode) {
+  EXPECT_EQ(TileGeometry::Of(TileMode::Large).tile, QSize(112, 136));
+  EXPECT_EQ(TileGeometry::Of(TileMode::Small).tile, QSize(164, 44));
+}
+
+TEST(TileGrid, LeavesRoomForTheScrollBarOnlyWhenItIsNeeded) {
+  const QSize tile(112, 136);
+  EXPECT_EQ(TileGrid::Lay(0, {400, 300}, 16, tile).columns, 0);
+  EXPECT_EQ(TileGrid::Lay(3, {448, 300}, 16, tile).columns, 4);
+  const TileGrid tall = TileGrid::Lay(20, {448, 300}, 16, tile);
+  EXPECT_EQ(tall.columns, 3);
+  EXPECT_EQ(tall.rows, 7);
+  EXPECT_EQ(tall.total, QSize(336, 952));
+  EXPECT_EQ(TileGrid::Lay(5, {50, 300}, 16, tile).columns, 1) << "narrower than a tile";
+}
+
+TEST_F(TileViewTest, HitsOnlyInsideTheMargin) {
+  const QRect tile = view.Grid().TileRect(4, view.Geometry().tile);
+  EXPECT_EQ(view.HitTest(tile.center()), 4);
+  EXPECT_EQ(view.HitTest(tile.topLeft() + QPoint(7, 7)), -1);
+  EXPECT_EQ(view.HitTest(tile.topLeft() + QPoint(8, 8)), 4);
+  EXPECT_EQ(view.HitTest(QPoint(5000, 10)), -1);
+}
+
+TEST_F(TileViewTest, ClicksSelectAndCtrlAddsOrRemoves) {
+  Click(1);
+  Click(4);
+  EXPECT_EQ(Selected(), std::vector<int>{4});
+  Click(1, Qt::ControlModifier);
+  Click(6, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 4, 6}));
+  Click(4, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 6}));
+
+  // A press on a selected tile prepares a drag and keeps the selection.
+  QSignalSpy drags(&view, &TileView::DragRequested);
+  Click(6);
+  EXPECT_EQ(drags.count(), 1);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 6}));
+
+  // Empty space: a click deselects everything, with Ctrl nothing.
+  const QPoint empty = view.Grid().TileRect(9, view.Geometry().tile).topLeft() + QPoint(200, 40);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, empty);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 6}));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, empty);
+  EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(TileViewTest, KeepsTheOrderOfSelection) {
+  Click(5);
+  Click(0, Qt::ControlModifier);
+  Click(2, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 2, 5}));
+  EXPECT_EQ(Selected(true), (std::vector<int>{5, 0, 2}));
+}
+
+TEST_F(TileViewTest, RubberBandSelectsWhatItTouches) {
+  Click(0);
+  // From the margin of tile 1, which no click hits, to the middle of tile 4 below it.
+  const QPoint from = view.Grid().TileRect(1, view.Geometry().tile).topLeft() + QPoint(2, 2);
+  const QPoint to = view.Grid().TileRect(4, view.Geometry().tile).center();
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view.viewport(), &move);
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(Selected(), (std::vector<int>{1, 4}));
+}
+
+TEST_F(TileViewTest, RightClickKeepsASelectionItFallsOn) {
+  Click(2);
+  Click(3, Qt::ControlModifier);
+  QSignalSpy menus(&view, &TileView::ContextMenuRequested);
+  QTest::mouseClick(view.viewport(), Qt::RightButton, {}, Centre(3));
+  EXPECT_EQ(Selected(), (std::vector<int>{2, 3}));
+  QTest::mouseClick(view.viewport(), Qt::RightButton, {}, Centre(7));
+  EXPECT_EQ(Selected(), std::vector<int>{7});
+  EXPECT_EQ(menus.count(), 2);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,249 @@
+#include "viewer/browse/browser.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/base/oem_config.h"
+#include "viewer/base/paths.h"
+#include "viewer/browse/browser_window.h"
+#include "viewer/capture/capture.h"
+#include "viewer/capture/output_pages.h"
+#include "viewer/files/properties_dialog.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/misc_options.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/file_dialogs.h"
+
+namespace skylarq {
+namespace {
+
+QString CaptureFolderNow() { return CaptureFolder(AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder); }
+
+/// The folders of the disk as a tree, with the way back and forward and the capture folder above it.
+class FolderPane : public QWidget {
+ public:
+  FolderPane(Shell& shell, Browser& browser, QWidget* parent) : QWidget(parent), browser_(browser) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QToolBar(this);
+    bar->setIconSize(QSize(16, 16));
+    for (const char* id :
+         {"browse.back", "browse.forward", "-", "browse.show", "browse.capturefolder", "-", "browse.explorecapture"}) {
+      if (QString(id) == "-") {
+        bar->addSeparator();
+      } else if (QAction* action = shell.Commands().Action(id)) {
+        bar->addAction(action);
+      }
+    }
+    layout->addWidget(bar);
+    model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    model_.setRootPath("/");
+    tree_ = new QTreeView(this);
+    tree_->setModel(&model_);
+    for (int column = 1; column < model_.columnCount(); ++column) tree_->hideColumn(column);
+    tree_->header()->hide();
+    tree_->setRootIndex(model_.index("/"));
+    layout->addWidget(tree_);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+      if (!following_ && index.isValid()) browser_.Go(model_.filePath(index));
+    });
+    connect(tree_, &QTreeView::doubleClicked, this, [this] {
+      if (kDoubleClickFolders.Get()) browser_.Show();
+    });
+    connect(&browser_, &Browser::FolderChanged, this, &FolderPane::Follow);
+    Follow(browser_.Folder().isEmpty() ? QDir::homePath() : browser_.Folder());
+  }
+
+ private:
+  void Follow(const QString& folder) {
+    const QModelIndex index = model_.index(folder);
+    if (!index.isValid() || tree_->currentIndex() == index) return;
+    following_ = true;
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index);
+    following_ = false;
+  }
+
+  Browser& browser_;
+  QFileSystemModel model_;
+  QTreeView* tree_ = nullptr;
+  bool following_ = false;
+};
+
+BrowserWindow* ActiveBrowser(Shell& shell) { return shell.ActiveWindowAs<BrowserWindow>(); }
+
+void AddSortCommands(Shell& shell) {
+  struct SortRow {
+    const char* id;
+    const char* text;
+    SortKey key;
+  };
+  static constexpr SortRow kRows[] = {
+      {"browse.sortname", "ids_sortname", SortKey::Name},       {"browse.sorttype", "ids_sorttype", SortKey::Type},
+      {"browse.sortsize", "ids_sortsize", SortKey::Size},       {"browse.sortwidth", "ids_sortwidth", SortKey::Width},
+      {"browse.sortheight", "ids_sortheight", SortKey::Height},
+  };
+  for (const SortRow& row : kRows) {
+    shell.AddCommand({.id = row.id,
+                      .text = row.text,
+                      .group = "browse.sort",
+                      .run = [&shell, key = row.key] { ActiveBrowser(shell)->SetSort(key); },
+                      .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->AllLoaded(); },
+                      .checked = [key = row.key] { return kBrowseSortBy.Get() == static_cast<int>(key); }});
+  }
+  for (const bool descending : {false, true}) {
+    shell.AddCommand({.id = descending ? "browse.descending" : "browse.ascending",
+                      .text = descending ? "ids_descending" : "ids_ascending",
+                      .group = "browse.sort",
+                      .run = [&shell, descending] { ActiveBrowser(shell)->SetDescending(descending); },
+                      .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->AllLoaded(); },
+                      .checked = [descending] { return kBrowseDescending.Get() == descending; }});
+  }
+  for (const bool large : {true, false}) {
+    shell.AddCommand(
+        {.id = large ? "browse.large" : "browse.small",
+         .text = large ? "ids_largeicons" : "ids_smallicons",
+         .group = "browse.icons",
+         .run = [&shell, large] { ActiveBrowser(shell)->SetMode(large ? TileMode::Large : TileMode::Small); },
+         .enabled = [&shell] { return ActiveBrowser(shell) != nullptr; },
+         .checked = [large] { return kBrowseLarge.Get() == large; }});
+  }
+}
+
+}  // namespace
+
+Browser::Browser(Shell& shell)
+    : shell_(shell), cache_(std::make_shared<ThumbnailCache>(ThumbnailCache::DefaultFolder())) {
+  if (settings::kSaveCurrentDirectory.Get() && QFileInfo(kBrowseFolder.Get()).isDir()) folder_ = kBrowseFolder.Get();
+  if (folder_.isEmpty()) folder_ = QDir::homePath();
+  back_ << folder_;
+  connect(&shell, &Shell::WindowClosing, this, [this](DocumentWindow* window) {
+    if (window == window_) window_ = nullptr;
+  });
+}
+
+BrowserWindow& Browser::Show() {
+  if (!window_) {
+    auto window = std::make_unique<BrowserWindow>(shell_, cache_);
+    window_ = window.get();
+    shell_.AddWindow(std::move(window));
+    window_->SetFolder(folder_);
+  } else {
+    shell_.ActivateWindow(*window_);
+  }
+  return *window_;
+}
+
+void Browser::Visit(const QString& folder) {
+  folder_ = folder;
+  if (settings::kSaveCurrentDirectory.Get()) kBrowseFolder.Set(folder);
+  if (window_) window_->SetFolder(folder);
+  emit FolderChanged(folder);
+}
+
+void Browser::Go(const QString& folder) {
+  const QString cleaned = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  if (cleaned == folder_) return;
+  back_ << cleaned;
+  Visit(cleaned);
+}
+
+void Browser::Back() {
+  if (!CanGoBack()) return;
+  forward_ << back_.takeLast();
+  Visit(back_.last());
+}
+
+void Browser::Forward() {
+  if (!CanGoForward()) return;
+  back_ << forward_.takeLast();
+  Visit(back_.last());
+}
+
+void RegisterBrowser(Shell& shell) {
+  Browser& browser = shell.Service<Browser>();
+  shell.AddCommand(
+      {.id = "browse.show", .text = "ids_browse", .icon = "folder", .run = [&browser] { browser.Show(); }});
+  shell.AddCommand({.id = "file.browsefolder",
+                    .text = "ids_browsefolder",
+                    .run =
+                        [&shell, &browser] {
+                          browser.Go(QFileInfo(shell.ActiveDocument()->Path()).absolutePath());
+                          browser.Show();
+                          if (kAutoFoldersPane.Get()) shell.ShowPane("folders");
+                        },
+                    .enabled =
+                        [&shell] {
+                          const DocumentPtr document = shell.ActiveDocument();
+                          return document && !document->Path().isEmpty() && !IsUrl(document->Path());
+                        }});
+  shell.AddCommand({.id = "browse.back",
+                    .text = "ids_back",
+                    .icon = "chevron-left",
+                    .run = [&browser] { browser.Back(); },
+                    .enabled = [&browser] { return browser.CanGoBack(); }});
+  shell.AddCommand({.id = "browse.forward",
+                    .text = "ids_forward",
+                    .icon = "chevron-right",
+                    .run = [&browser] { browser.Forward(); },
+                    .enabled = [&browser] { return browser.CanGoForward(); }});
+  shell.AddCommand({.id = "browse.capturefolder", .text = "ids_browsecapture", .icon = "camera", .run = [&browser] {
+                      const QString folder = CaptureFolderNow();
+                      QDir().mkpath(folder);
+                      browser.Go(folder);
+                    }});
+  shell.AddCommand({.id = "browse.explorecapture", .text = "ids_explorecapture", .icon = "open", .run = [] {
+                      OpenWithDesktop(CaptureFolderNow());
+                    }});
+  shell.AddCommand({.id = "browse.refresh",
+                    .text = "ids_refresh",
+                    .icon = "refresh",
+                    .shortcut = "F5",
+                    .run = [&shell] { ActiveBrowser(shell)->Refresh(); },
+                    .enabled = [&shell] { return ActiveBrowser(shell) != nullptr; }});
+  shell.AddCommand({.id = "browse.clearcache",
+                    .text = "ids_clearcache",
+                    .shortcut = "Ctrl+Alt+Shift+C",
+                    .run = [&browser] { browser.Cache()->Clear(); },
+                    .enabled = [&shell] { return ActiveBrowser(shell) != nullptr; }});
+  shell.AddCommand({.id = "edit.pasteshortcut",
+                    .text = "ids_cmdpasteshortcut",
+                    .run = [&shell] { ActiveBrowser(shell)->PasteShortcuts(); },
+                    .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->CanPaste(); }});
+  shell.AddCommand(
+      {.id = "browse.properties",
+       .text = "ids_cmdbrowseproperties",
+       .icon = "properties",
+       .run =
+           [&shell] {
+             BrowserWindow& window = *ActiveBrowser(shell);
+             const BrowseItem& item = window.Items()[static_cast<size_t>(window.View().Selected().front())];
+             ShowFileProperties(shell, item.Source(), item.imageSize, item.bitCount);
+           },
+       .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->View().SelectedCount() == 1; }});
+  shell.AddCommand(
+      {.id = "browse.open",
+       .text = "ids_cmdbrowseopen",
+       .run =
+           [&shell] {
+             for (const QString& path : ActiveBrowser(shell)->SelectedPaths()) shell.OpenPath(path);
+           },
+       .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->View().SelectedCount() > 0; }});
+  AddSortCommands(shell);
+  shell.AddPane(
+      {.id = "folders", .title = "ids_panefolders", .icon = "folder", .create = [&shell, &browser](QWidget* parent) {
+         return new FolderPane(shell, browser, parent);
+       }});
+  MiscOptions& options = shell.Service<MiscOptions>();
+  options.Add(CheckOption("ids_miscbrowse", "ids_miscdblclickfolders", kDoubleClickFolders));
+  options.Add(CheckOption("ids_miscbrowse", "ids_miscautofolderspane", kAutoFoldersPane));
+}
+
+}  // namespace skylarq

@@ -1,0 +1,410 @@
+#include "viewer/browse/browser_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDrag>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "viewer/base/jobs.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kChangeDelayMs = 300;
+constexpr int kSweepPeriodMs = 300000;
+
+struct Found {
+  QString path;
+  DiskState state = DiskState::Unchanged;
+  BrowseItem item;
+};
+
+}  // namespace
+
+struct BrowserWindow::Checked {
+  uint64_t generation = 0;
+  std::vector<Found> found;
+  std::vector<BrowseItem> added;
+};
+
+BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache> cache)
+    : DocumentWindow(WindowKind::Browse),
+      shell_(shell),
+      cache_(std::move(cache)),
+      view_(new TileView(this)),
+      loader_(cache_, 96, 32, this) {
+  setWindowTitle(Tr("ids_browse"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  view_->SetMode(kBrowseLarge.Get() ? TileMode::Large : TileMode::Small);
+  const qreal ratio = devicePixelRatioF();
+  loader_.SetBoxes(static_cast<int>(96 * ratio), static_cast<int>(32 * ratio));
+
+  connect(&loader_, &ThumbnailLoader::Loaded, this, &BrowserWindow::Loaded);
+  connect(&loader_, &ThumbnailLoader::Idle, this, [this] {
+    if (Sort() >= SortKey::Size) ApplySort();
+    UpdateStatus();
+  });
+  connect(view_, &TileView::FirstVisibleChanged, this, [this] { QueueLoads(); });
+  connect(view_, &TileView::SelectionChanged, this, &BrowserWindow::UpdateStatus);
+  connect(view_, &TileView::DragRequested, this, &BrowserWindow::StartDrag);
+  connect(view_, &TileView::DeletePressed, this, [this](bool forGood) {
+    if (view_->SelectedCount() > 0) DeleteSelected(forGood);
+  });
+  view_->acceptsDrop = [](const QMimeData* data) { return !ReadFileMime(data).paths.isEmpty(); };
+  view_->drop = [this](QDropEvent* event) { Drop(event); };
+  connect(view_, &TileView::Activated, this, [this] { shell_.Commands().Run("browse.open"); });
+  connect(view_, &TileView::ContextMenuRequested, this, [this](QPoint at) {
+    static const MenuLayout kMenu = {"browse.open",
+                                     kSeparator,
+                                     "edit.cut",
+                                     "edit.copy",
+                                     "edit.pasteasnew",
+                                     "edit.pasteshortcut",
+                                     "edit.delete",
+                                     kSeparator,
+                                     {"ids_menusort", {MenuItem::Group("browse.sort")}},
+                                     {"ids_menuicons", {MenuItem::Group("browse.icons")}},
+                                     "browse.refresh",
+                                     kSeparator,
+                                     "browse.properties"};
+    shell_.Commands().Update();
+    QMenu menu(this);
+    shell_.Commands().FillMenu(menu, kMenu);
+    menu.exec(at);
+  });
+
+  changed_.setSingleShot(true);
+  changed_.setInterval(kChangeDelayMs);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, &changed_, qOverload<>(&QTimer::start));
+  connect(&changed_, &QTimer::timeout, this, &BrowserWindow::CheckDisk);
+  check_.setInterval(CheckPeriodMs(0));
+  connect(&check_, &QTimer::timeout, this, [this] {
+    if (loader_.IsIdle()) CheckDisk();
+  });
+  check_.start();
+  // Now and then one of the cache's subfolders loses the files of pictures that are gone.
+  auto* sweep = new QTimer(this);
+  connect(sweep, &QTimer::timeout, this, [cache = cache_] {
+    RunInBackground(
+        qApp, [cache] { cache->Sweep(QRandomGenerator::global()->bounded(256)); }, [] {});
+  });
+  sweep->start(kSweepPeriodMs);
+}
+
+void BrowserWindow::SetFolder(const QString& folder) {
+  const QString cleaned = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+  folder_ = cleaned;
+  if (!folder_.isEmpty()) watcher_.addPath(folder_);
+  emit FolderChanged(folder_);
+  Refresh();
+}
+
+void BrowserWindow::Refresh() {
+  loader_.NewGeneration();
+  const uint64_t generation = ++listingGeneration_;
+  if (folder_.isEmpty()) {
+    ApplyListing({});
+    return;
+  }
+  listing_ = true;
+  RunInBackground(
+      this, [folder = folder_] { return ListFolder(folder); },
+      [this, generation](std::vector<BrowseItem> listing) {
+        if (generation != listingGeneration_) return;
+        listing_ = false;
+        ApplyListing(std::move(listing));
+      });
+}
+
+void BrowserWindow::ApplyListing(std::vector<BrowseItem> listing) {
+  items_ = std::move(listing);
+  // The sizes that the other keys need come with the thumbnails; those keys sort when the loader is done.
+  if (Sort() <= SortKey::Type) Reorder(SortOrder(items_, Sort(), Descending()));
+  RebuildTiles();
+  view_->verticalScrollBar()->setValue(0);
+  QueueLoads();
+}
+
+void BrowserWindow::RebuildTiles() {
+  std::vector<Tile>& tiles = view_->Tiles();
+  std::vector<Tile> kept;
+  kept.swap(tiles);
+  QHash<QString, int> old;
+  old.swap(index_);
+  tiles.reserve(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const auto found = old.find(items_[i].path);
+    if (found != old.end()) {
+      tiles.push_back(std::move(kept[static_cast<size_t>(*found)]));
+    } else {
+      tiles.push_back({.caption = items_[i].FileName()});
+    }
+    index_.insert(items_[i].path, static_cast<int>(i));
+  }
+  view_->Relayout();
+  check_.setInterval(CheckPeriodMs(static_cast<int>(items_.size())));
+  UpdateStatus();
+  emit ItemsChanged();
+}
+
+void BrowserWindow::ApplySort() {
+  const std::vector<int> order = SortOrder(items_, Sort(), Descending());
+  if (Reorder(order)) RebuildTiles();
+}
+
+bool BrowserWindow::Reorder(const std::vector<int>& order) {
+  bool moved = false;
+  for (size_t i = 0; i < order.size(); ++i) moved = moved || order[i] != static_cast<int>(i);
+  if (!moved) return false;
+  std::vector<BrowseItem> sorted;
+  sorted.reserve(items_.size());
+  for (const int i : order) sorted.push_back(std::move(items_[static_cast<size_t>(i)]));
+  items_ = std::move(sorted);
+  return true;
+}
+
+bool BrowserWindow::AllLoaded() const { return !listing_ && std::ranges::all_of(items_, &BrowseItem::loaded); }
+
+void BrowserWindow::SetSort(SortKey key) {
+  kBrowseSortBy.Set(static_cast<int>(key));
+  resortWanted_ = false;
+  ApplySort();
+}
+
+void BrowserWindow::SetDescending(bool descending) {
+  if (descending == Descending()) return;
+  kBrowseDescending.Set(descending);
+  ApplySort();
+}
+
+void BrowserWindow::SetMode(TileMode mode) {
+  kBrowseLarge.Set(mode == TileMode::Large);
+  view_->SetMode(mode);
+  QueueLoads();
+}
+
+void BrowserWindow::QueueLoads() {
+  std::vector<ThumbnailJob> jobs;
+  for (const int i : LoadOrder(static_cast<int>(items_.size()), view_->FirstVisible())) {
+    const BrowseItem& item = items_[static_cast<size_t>(i)];
+    if (!item.loaded) jobs.push_back({.key = item.path, .source = item.Source()});
+  }
+  loader_.Queue(jobs);
+}
+
+QImage BrowserWindow::Picture(const Thumbnail& thumbnail) const {
+  QImage picture = ToQImage(thumbnail);
+  picture.setDevicePixelRatio(devicePixelRatioF());
+  return picture;
+}
+
+void BrowserWindow::Loaded(const ThumbnailResult& result) {
+  const auto found = index_.find(result.key);
+  if (found == index_.end()) return;
+  BrowseItem& item = items_[static_cast<size_t>(*found)];
+  if (item.Source() != result.source) return;
+  item.loaded = true;
+  item.fileTime = result.fileTime;
+  item.imageSize = result.set.imageSize;
+  item.bitCount = result.set.bitCount;
+  item.grey8 = result.set.grey8;
+  Tile& tile = view_->Tiles()[static_cast<size_t>(*found)];
+  tile.large = Picture(result.set.large);
+  tile.small = Picture(result.set.small);
+  view_->UpdateTile(*found);
+  if (item.loaded && view_->Tiles()[static_cast<size_t>(*found)].selected) UpdateStatus();
+}
+
+QStringList BrowserWindow::SelectedPaths() const {
+  QStringList paths;
+  for (const int i : view_->Selected()) paths << items_[static_cast<size_t>(i)].path;
+  return paths;
+}
+
+void BrowserWindow::CheckDisk() {
+  if (folder_.isEmpty() || listing_ || checking_) return;
+  checking_ = true;
+  const uint64_t generation = listingGeneration_;
+  RunInBackground(
+      this,
+      [folder = folder_, items = items_, generation] {
+        Checked checked{.generation = generation};
+        QSet<QString> known;
+        for (BrowseItem item : items) {
+          known.insert(item.path);
+          const DiskState state = CheckOnDisk(item);
+          if (state != DiskState::Unchanged) checked.found.push_back({item.path, state, std::move(item)});
+        }
+        for (BrowseItem& item : ListFolder(folder)) {
+          if (!known.contains(item.path)) checked.added.push_back(std::move(item));
+        }
+        return checked;
+      },
+      [this](const Checked& checked) {
+        checking_ = false;
+        if (checked.generation == listingGeneration_) ApplyCheck(checked);
+      });
+}
+
+void BrowserWindow::ApplyCheck(const Checked& checked) {
+  if (checked.found.empty() && checked.added.empty()) return;
+  bool listChanged = !checked.added.empty();
+  QSet<QString> gone;
+  for (const Found& found : checked.found) {
+    const auto at = index_.find(found.path);
+    if (at == index_.end()) continue;
+    if (found.state == DiskState::Gone) {
+      gone.insert(found.path);
+      listChanged = true;
+      continue;
+    }
+    BrowseItem& item = items_[static_cast<size_t>(*at)];
+    cache_->Remove(item.Source());
+    item.target = found.item.target;
+    item.loaded = false;
+    view_->UpdateTile(*at);
+  }
+  if (listChanged) {
+    std::erase_if(items_, [&gone](const BrowseItem& item) { return gone.contains(item.path); });
+    for (const BrowseItem& item : checked.added) items_.push_back(item);
+    RebuildTiles();
+    resortWanted_ = true;
+  }
+  QueueLoads();
+}
+
+void BrowserWindow::UpdateStatus() {
+  const std::vector<int> selected = view_->Selected();
+  SetStatus(StatusField::SelectionCount, SelectionText(selected, static_cast<int>(items_.size())));
+  SetStatus(StatusField::SelectedFile, SelectedFileText(items_, selected));
+  SetStatus(StatusField::LoaderProgress, LoadProgressText(items_, selected));
+}
+
+bool BrowserWindow::CanPaste() const {
+  return !folder_.isEmpty() && !ReadFileMime(QApplication::clipboard()->mimeData()).paths.isEmpty();
+}
+
+bool BrowserWindow::CanEdit(Edit edit) const {
+  switch (edit) {
+    case Edit::Cut:
+    case Edit::Copy:
+    case Edit::Delete:
+    case Edit::SelectNone: return view_->SelectedCount() > 0;
+    case Edit::Paste: return CanPaste();
+    case Edit::SelectAll: return !items_.empty();
+  }
+  return false;
+}
+
+void BrowserWindow::RunEdit(Edit edit) {
+  switch (edit) {
+    case Edit::Cut:
+    case Edit::Copy:
+      QApplication::clipboard()->setMimeData(
+          MakeFileMime({.paths = SelectedPaths(), .cut = edit == Edit::Cut}).release());
+      break;
+    case Edit::Paste: {
+      const FileList files = ReadFileMime(QApplication::clipboard()->mimeData());
+      TransferHere(files.paths, files.cut ? Transfer::Move : Transfer::Copy);
+      // What was cut is moved now; pasting it again would find nothing.
+      if (files.cut) QApplication::clipboard()->clear();
+      break;
+    }
+    case Edit::Delete: DeleteSelected(false); break;
+    case Edit::SelectAll: view_->SelectAll(); break;
+    case Edit::SelectNone: view_->SelectNone(); break;
+  }
+}
+
+void BrowserWindow::PasteShortcuts() {
+  TransferHere(ReadFileMime(QApplication::clipboard()->mimeData()).paths, Transfer::Link);
+}
+
+void BrowserWindow::TransferHere(const QStringList& paths, Transfer kind) {
+  if (folder_.isEmpty() || paths.isEmpty()) return;
+  const auto ask = [](const QString& name, bool& forAll) {
+    const QMessageBox::StandardButton answer =
+        Ask(Tr("ids_replacefile", name),
+            QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel);
+    forAll = answer == QMessageBox::YesToAll || answer == QMessageBox::NoToAll;
+    if (answer == QMessageBox::Yes || answer == QMessageBox::YesToAll) return Conflict::Replace;
+    if (answer == QMessageBox::No || answer == QMessageBox::NoToAll) return Conflict::Skip;
+    return Conflict::Cancel;
+  };
+  const std::optional<std::vector<TransferStep>> plan = PlanTransfer(paths, folder_, kind, ask);
+  if (!plan || plan->empty()) return;
+  static constexpr const char* kTitles[] = {"ids_copyingfiles", "ids_movingfiles", "ids_linkingfiles"};
+  QStringList failed;
+  RunWithProgress(this, Tr(kTitles[static_cast<int>(kind)]),
+                  [&](JobControl& job) { failed = RunTransfer(*plan, kind, job); });
+  if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
+  CheckDisk();
+}
+
+void BrowserWindow::DeleteSelected(bool forGood) {
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) return;
+  QStringList left = paths;
+  if (!forGood) {
+    // The trash lies in the data folder, which a new account may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    if (!Confirm(Tr("ids_confirmtrash", static_cast<int>(paths.size())))) return;
+    left.clear();
+    for (const QString& path : paths) {
+      if (!QFile::moveToTrash(path)) left << path;
+    }
+  }
+  if (!left.isEmpty() && Confirm(Tr("ids_confirmdelete", static_cast<int>(left.size())))) {
+    QStringList failed;
+    for (const QString& path : left) {
+      if (!QFile::remove(path)) failed << path;
+    }
+    if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
+  }
+  CheckDisk();
+}
+
+void BrowserWindow::StartDrag() {
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(MakeFileMime({.paths = paths}).release());
+  dragging_ = true;
+  drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+  dragging_ = false;
+  CheckDisk();
+}
+
+void BrowserWindow::Drop(QDropEvent* event) {
+  const FileList files = ReadFileMime(event->mimeData());
+  if (files.paths.isEmpty() || folder_.isEmpty()) return;
+  const Qt::KeyboardModifiers keys = event->modifiers();
+  Transfer kind = Transfer::Move;
+  if (keys & Qt::AltModifier || (keys & Qt::ControlModifier && keys & Qt::ShiftModifier)) {
+    kind = Transfer::Link;
+  } else if (keys & Qt::ControlModifier) {
+    kind = Transfer::Copy;
+  }
+  if (dragging_ && kind == Transfer::Move) return;  // onto the folder that it came from
+  // The source is told of a copy, so that it deletes nothing that the move below has not moved yet; the move runs
+  // once the drag has ended and its source has let go.
+  event->setDropAction(kind == Transfer::Link ? Qt::LinkAction : Qt::CopyAction);
+  event->accept();
+  QTimer::singleShot(0, this, [this, paths = files.paths, kind] { TransferHere(paths, kind); });
+}
+
+}  // namespace skylarq

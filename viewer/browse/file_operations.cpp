@@ -1,0 +1,139 @@
+#include "viewer/browse/file_operations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <filesystem>
+
+#include "viewer/base/paths.h"
+
+namespace skylarq {
+namespace {
+
+const QString kGnomeFormat = "x-special/gnome-copied-files";
+const QString kKdeCutFormat = "application/x-kde-cutselection";
+
+// Renames over an existing target in one step, so that a replaced file is never lost when the new one fails.
+bool RenameOver(const QString& from, const QString& to) {
+  std::error_code error;
+  std::filesystem::rename(ToStdPath(from), ToStdPath(to), error);
+  return !error;
+}
+
+bool CopyFile(const QString& source, const QString& target) {
+  const QString partial = target + ".part";
+  QFile::remove(partial);
+  if (QFile::copy(source, partial) && RenameOver(partial, target)) return true;
+  QFile::remove(partial);
+  return false;
+}
+
+bool MoveFile(const QString& source, const QString& target) {
+  if (RenameOver(source, target)) return true;
+  // Another file system: the original goes only once the copy is whole.
+  return CopyFile(source, target) && QFile::remove(source);
+}
+
+}  // namespace
+
+std::unique_ptr<QMimeData> MakeFileMime(const FileList& files) {
+  auto data = std::make_unique<QMimeData>();
+  QList<QUrl> urls;
+  QByteArray gnome = files.cut ? "cut" : "copy";
+  for (const QString& path : files.paths) {
+    urls << QUrl::fromLocalFile(path);
+    gnome += '\n' + urls.back().toEncoded();
+  }
+  data->setUrls(urls);
+  data->setData(kGnomeFormat, gnome);
+  data->setData(kKdeCutFormat, files.cut ? "1" : "0");
+  return data;
+}
+
+FileList ReadFileMime(const QMimeData* data) {
+  FileList files;
+  if (!data) return files;
+  if (data->hasFormat(kGnomeFormat)) {
+    const QList<QByteArray> lines = data->data(kGnomeFormat).split('\n');
+    files.cut = !lines.isEmpty() && lines.front().trimmed() == "cut";
+  } else if (data->hasFormat(kKdeCutFormat)) {
+    files.cut = data->data(kKdeCutFormat).startsWith('1');
+  }
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.paths << url.toLocalFile();
+  }
+  return files;
+}
+
+QString FreeCopyName(const QString& folder, const QString& name) {
+  const QFileInfo info(name);
+  const QString base = info.completeBaseName();
+  const QString suffix = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
+  const QDir dir(folder);
+  for (int n = 2;; ++n) {
+    const QString candidate = QString("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+    if (!QFileInfo::exists(dir.filePath(candidate))) return candidate;
+  }
+}
+
+std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources, const QString& folder, Transfer kind,
+                                                      const AskConflict& ask) {
+  std::vector<TransferStep> plan;
+  std::optional<Conflict> forAll;
+  const QDir dir(folder);
+  const QString here = QFileInfo(folder).canonicalFilePath();
+  for (const QString& source : sources) {
+    const QFileInfo info(source);
+    if (!info.exists() && !info.isSymLink()) continue;
+    const bool sameFolder = QFileInfo(info.absolutePath()).canonicalFilePath() == here;
+    TransferStep step{.source = kind == Transfer::Link ? info.canonicalFilePath() : info.absoluteFilePath()};
+    if (step.source.isEmpty()) continue;
+    if (sameFolder && kind == Transfer::Move) continue;
+    if (sameFolder && kind == Transfer::Copy) {
+      step.target = dir.filePath(FreeCopyName(folder, info.fileName()));
+      plan.push_back(step);
+      continue;
+    }
+    step.target = dir.filePath(info.fileName());
+    if (QFileInfo::exists(step.target) || QFileInfo(step.target).isSymLink()) {
+      Conflict choice = Conflict::Skip;
+      if (forAll) {
+        choice = *forAll;
+      } else {
+        bool all = false;
+        choice = ask(info.fileName(), all);
+        if (all) forAll = choice;
+      }
+      if (choice == Conflict::Cancel) return std::nullopt;
+      if (choice == Conflict::Skip) continue;
+      step.replace = true;
+    }
+    plan.push_back(step);
+  }
+  return plan;
+}
+
+QStringList RunTransfer(const std::vector<TransferStep>& plan, Transfer kind, JobControl& job) {
+  QStringList failed;
+  for (size_t i = 0; i < plan.size() && !job.IsCancelled(); ++i) {
+    const TransferStep& step = plan[i];
+    job.Report(static_cast<int64_t>(i), static_cast<int64_t>(plan.size()));
+    bool ok = false;
+    switch (kind) {
+      case Transfer::Copy: ok = CopyFile(step.source, step.target); break;
+      case Transfer::Move: ok = MoveFile(step.source, step.target); break;
+      case Transfer::Link: {
+        const QString partial = step.target + ".part";
+        QFile::remove(partial);
+        ok = QFile::link(step.source, partial) && RenameOver(partial, step.target);
+        if (!ok) QFile::remove(partial);
+        break;
+      }
+    }
+    if (!ok) failed << step.source;
+  }
+  return failed;
+}
+
+}  // namespace skylarq

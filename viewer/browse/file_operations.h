@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMimeData>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "viewer/base/jobs.h"
+
+namespace skylarq {
+
+enum class Transfer { Copy, Move, Link };
+
+/// Files on the clipboard or in a drag, and whether they were cut.
+struct FileList {
+  QStringList paths;
+  bool cut = false;
+};
+
+/// The URI list, and the two forms in which desktops say that the files were cut.
+std::unique_ptr<QMimeData> MakeFileMime(const FileList& files);
+/// The local files of a drop or the clipboard; empty when it holds none.
+FileList ReadFileMime(const QMimeData* data);
+
+/// "a (2).png", "a (3).png", ...: the first name that the folder does not hold.
+QString FreeCopyName(const QString& folder, const QString& name);
+
+/// What to do with a file whose name the target folder holds already.
+enum class Conflict { Replace, Skip, Cancel };
+/// Asked once for each such name until it answers for all.
+using AskConflict = std::function<Conflict(const QString& name, bool& forAll)>;
+
+/// One step of a transfer, decided before any file is touched.
+struct TransferStep {
+  QString source;
+  QString target;
+  bool replace = false;
+};
+
+/// Decides where each file goes. A copy into its own folder takes a free name, a move there is left out; a link is
+/// named after the file and points at its canonical path. Nothing when the user cancels.
+std::optional<std::vector<TransferStep>> PlanTransfer(const QStringList& sources, const QString& folder, Transfer kind,
+                                                      const AskConflict& ask);
+/// Carries out the plan; it stops between files when cancelled. The paths that failed are returned.
+QStringList RunTransfer(const std::vector<TransferStep>& plan, Transfer kind, JobControl& job);
+
+}  // namespace skylarq

@@ -1,0 +1,100 @@
+#include "viewer/browse/thumbnail_loader.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+#include <algorithm>
+
+namespace skylarq {
+
+std::vector<int> LoadOrder(int count, int firstVisible) {
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(std::max(count, 0)));
+  const int first = std::clamp(firstVisible, 0, std::max(count, 0));
+  for (int i = first; i < count; ++i) order.push_back(i);
+  for (int i = 0; i < first; ++i) order.push_back(i);
+  return order;
+}
+
+ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox) {
+  ThumbnailResult result{.key = job.key, .source = job.source, .generation = job.generation};
+  const QFileInfo info(job.source);
+  if (!info.isFile()) return result;
+  result.fileTime = info.lastModified();
+  if (auto cached = cache.Load(job.source, result.fileTime)) {
+    const bool fits = cached->large.size == ThumbnailSize(cached->imageSize, largeBox) &&
+                      cached->small.size == ThumbnailSize(cached->imageSize, smallBox);
+    if (fits) {
+      result.set = std::move(*cached);
+      result.fromCache = true;
+      return result;
+    }
+  }
+  result.set = DecodeForThumbnail(job.source, largeBox, smallBox);
+  cache.Store(job.source, result.set);
+  return result;
+}
+
+ThumbnailLoader::ThumbnailLoader(std::shared_ptr<const ThumbnailCache> cache, int largeBox, int smallBox,
+                                 QObject* parent)
+    : QObject(parent), cache_(std::move(cache)), largeBox_(largeBox), smallBox_(smallBox) {
+  pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+  pool_.setThreadPriority(QThread::LowestPriority);
+}
+
+ThumbnailLoader::~ThumbnailLoader() {
+  queue_.clear();
+  pool_.waitForDone();
+}
+
+uint64_t ThumbnailLoader::NewGeneration() {
+  queue_.clear();
+  runningKeys_.clear();
+  return ++generation_;
+}
+
+void ThumbnailLoader::Queue(const std::vector<ThumbnailJob>& jobs) {
+  queue_.clear();
+  for (const ThumbnailJob& job : jobs) {
+    if (!runningKeys_.contains(job.key)) queue_.push_back(job);
+  }
+  Feed();
+}
+
+void ThumbnailLoader::SetBoxes(int largeBox, int smallBox) {
+  largeBox_ = largeBox;
+  smallBox_ = smallBox;
+}
+
+void ThumbnailLoader::WaitForDone() { pool_.waitForDone(); }
+
+void ThumbnailLoader::Feed() {
+  while (!queue_.empty() && running_ < pool_.maxThreadCount()) {
+    ThumbnailJob job = std::move(queue_.front());
+    queue_.pop_front();
+    job.generation = generation_;
+    runningKeys_.insert(job.key);
+    ++running_;
+    // The job owns what it uses; the loader may be gone when it ends, and then its result is lost with it.
+    // The destructor waits for the pool, so `this` outlives every job; a result posted to a loader that has gone
+    // since is dropped with its event.
+    pool_.start([this, job, cache = cache_, large = largeBox_, small = smallBox_] {
+      ThumbnailResult result = LoadThumbnail(*cache, job, large, small);
+      QMetaObject::invokeMethod(
+          this, [this, result = std::move(result)] { Finish(result); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void ThumbnailLoader::Finish(const ThumbnailResult& result) {
+  --running_;
+  if (result.generation == generation_) {
+    runningKeys_.remove(result.key);
+    if (!result.fromCache && result.fileTime.isValid()) ++decoded_;
+    emit Loaded(result);
+  }
+  Feed();
+  if (IsIdle()) emit Idle();
+}
+
+}  // namespace skylarq

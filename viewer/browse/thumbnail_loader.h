@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+#include <deque>
+#include <memory>
+
+#include "viewer/browse/thumbnail_cache.h"
+
+namespace skylarq {
+
+/// One file to make thumbnails of.
+struct ThumbnailJob {
+  QString key;  ///< the owner's name for the file, such as the path of a link
+  QString source;
+  uint64_t generation = 0;
+};
+
+/// What came back for one file, on the user-interface thread.
+struct ThumbnailResult {
+  QString key;
+  QString source;
+  uint64_t generation = 0;
+  QDateTime fileTime;  ///< the source's last write, invalid when it could not be read
+  ThumbnailSet set;    ///< no pictures when the file could not be decoded
+  bool fromCache = false;
+};
+
+/// The order in which `count` tiles load: from the first visible one to the end, then from the top.
+std::vector<int> LoadOrder(int count, int firstVisible);
+
+/// Decodes thumbnails on a private pool of threads at the lowest priority. It shares no list with its threads: the
+/// user-interface thread hands it the files in the order wanted, and each result comes back as a queued signal. Only
+/// as many jobs as there are threads are out at once, so a new order takes effect with the next finished file.
+class ThumbnailLoader : public QObject {
+  Q_OBJECT
+
+ public:
+  ThumbnailLoader(std::shared_ptr<const ThumbnailCache> cache, int largeBox, int smallBox, QObject* parent = nullptr);
+  ~ThumbnailLoader() override;
+
+  /// Drops whatever is queued or running: results of earlier generations never arrive.
+  uint64_t NewGeneration();
+  uint64_t Generation() const { return generation_; }
+  /// Replaces the queue: these files, in this order, in the current generation. A file that is being decoded now is
+  /// not asked again.
+  void Queue(const std::vector<ThumbnailJob>& jobs);
+  bool IsIdle() const { return queue_.empty() && running_ == 0; }
+  /// Files decoded rather than taken from the cache since the loader was made.
+  int DecodedCount() const { return decoded_; }
+  void SetBoxes(int largeBox, int smallBox);
+  /// Waits until the threads are done; for shut-down and tests.
+  void WaitForDone();
+
+ signals:
+  void Loaded(const ThumbnailResult& result);
+  /// The queue is empty and no job is running.
+  void Idle();
+
+ private:
+  void Feed();
+  void Finish(const ThumbnailResult& result);
+
+  std::shared_ptr<const ThumbnailCache> cache_;
+  int largeBox_;
+  int smallBox_;
+  QThreadPool pool_;
+  std::deque<ThumbnailJob> queue_;
+  QSet<QString> runningKeys_;
+  uint64_t generation_ = 1;
+  int running_ = 0;
+  int decoded_ = 0;
+};
+
+/// The work of one job, without threads: the cache when it is newer than the file, else a decode that is then cached.
+ThumbnailResult LoadThumbnail(const ThumbnailCache& cache, const ThumbnailJob& job, int largeBox, int smallBox);
+
+}  // namespace skylarq

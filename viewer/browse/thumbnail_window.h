@@ -1,0 +1,41 @@
+#pragma once
+
+#include "viewer/browse/tile_view.h"
+#include "viewer/view/document_window.h"
+
+namespace skylarq {
+
+class Shell;
+
+/// Every open picture and the live video as a tile, in the order of opening. A tile's picture is made at its display
+/// size off the user-interface thread; the live tile follows the camera while it can be seen.
+class ThumbnailWindow : public DocumentWindow {
+  Q_OBJECT
+
+ public:
+  explicit ThumbnailWindow(Shell& shell);
+
+  TileView& View() { return *view_; }
+  /// The windows that the tiles stand for, in tile order.
+  const QList<DocumentWindow*>& Shown() const { return shown_; }
+  QList<DocumentWindow*> SelectedWindows() const;
+  QList<DocumentPtr> SelectedDocuments(Order order = Order::Tiles) const override;
+
+ private:
+  void Add(DocumentWindow* window);
+  void Remove(DocumentWindow* window);
+  void Renew(DocumentWindow* window);
+  void RenewLive();
+  void SetPictures(DocumentWindow* window, const std::pair<QImage, QImage>& pictures);
+  void UpdateStatus();
+
+  Shell& shell_;
+  TileView* view_;
+  QList<DocumentWindow*> shown_;
+  bool liveBusy_ = false;
+};
+
+/// The window of tiles and its commands.
+void RegisterThumbnails(Shell& shell);
+
+}  // namespace skylarq

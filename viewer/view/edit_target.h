@@ -1,0 +1,23 @@
+#pragma once
+
+namespace skylarq {
+
+class Shell;
+
+/// A window whose Edit commands mean something else than they do for a picture, such as the browser's files. The
+/// commands of the Edit menu and their keys ask the active window first.
+class EditTarget {
+ public:
+  enum class Edit { Cut, Copy, Paste, Delete, SelectAll, SelectNone };
+
+  virtual bool CanEdit(Edit edit) const = 0;
+  virtual void RunEdit(Edit edit) = 0;
+
+ protected:
+  ~EditTarget() = default;
+};
+
+/// The active window when it is an edit target.
+EditTarget* ActiveEditTarget(const Shell& shell);
+
+}  // namespace skylarq
