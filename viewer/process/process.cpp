@@ -132,17 +132,18 @@ void AddFilters(Shell& shell) {
 }
 
 void AddAdjustments(Shell& shell) {
-  AddValueDialog(
-      shell, "process.brightness", kAdjustGroup,
-      {.title = "ids_cmdbrightness",
-       .fields = {{"ids_adjbrightness", -100, 100, 0}, {"ids_adjcontrast", -100, 100, 0}, {"ids_adjgamma", 0.1, 10, 1, 2}},
-       .work = [](const ValueDialog::NumberList& values) {
-         const pixwerk::BrightnessContrast adjustment{static_cast<int>(values[0]), static_cast<int>(values[1]),
-                                                      values[2]};
-         return TableWork([adjustment](const ImageDib& image) {
-           return pixwerk::BrightnessContrastTables(image.SampleBits(), adjustment);
-         });
-       }});
+  AddValueDialog(shell, "process.brightness", kAdjustGroup,
+                 {.title = "ids_cmdbrightness",
+                  .fields = {{"ids_adjbrightness", -100, 100, 0},
+                             {"ids_adjcontrast", -100, 100, 0},
+                             {"ids_adjgamma", 0.1, 10, 1, 2}},
+                  .work = [](const ValueDialog::NumberList& values) {
+                    const pixwerk::BrightnessContrast adjustment{static_cast<int>(values[0]),
+                                                                 static_cast<int>(values[1]), values[2]};
+                    return TableWork([adjustment](const ImageDib& image) {
+                      return pixwerk::BrightnessContrastTables(image.SampleBits(), adjustment);
+                    });
+                  }});
   AddDialog(shell, "process.levels", "ids_cmdlevels", kAdjustGroup,
             [](ImageWindow& window) { return new LevelsDialog(window); });
   AddDialog(shell, "process.curves", "ids_cmdcurves", kAdjustGroup,
