@@ -7,6 +7,7 @@
 #include "viewer/base/jobs.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_canvas.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
@@ -189,6 +190,13 @@ void ProcessDialog::done(int result) {
   }
   preview_->SetWork({});
   QDialog::done(result);
+}
+
+ImageWindow* EditableWindow(const Shell& shell) {
+  auto* window = shell.ActiveWindowAs<ImageWindow>();
+  if (!window || !window->Document() || !window->Document()->CanEdit()) return nullptr;
+  const SharedImage& image = window->Document()->Image();
+  return image && image->Form() != ImageForm::Raw ? window : nullptr;
 }
 
 }  // namespace skylarq

@@ -14,6 +14,8 @@
 
 namespace skylarq {
 
+class Shell;
+
 /// What a process command makes of an image: a new image that differs from `source` only inside `area`. It runs on
 /// any thread, so it must own what it uses.
 using ProcessWork = std::function<ImageDib(const ImageDib& source, const pixwerk::Area& area)>;
@@ -30,6 +32,9 @@ QString PerColourValues(const std::array<QString, 3>& values);
 inline constexpr int kMaxStepLabel = 76;
 /// The command's text without its mnemonic and dots, then its values: "Median 5", cut to `kMaxStepLabel`.
 QString StepLabel(const char* textKey, const QString& values = {});
+
+/// The active window when its picture may be processed: a still that is not raw.
+ImageWindow* EditableWindow(const Shell& shell);
 
 /// The selection of the window as the part to work on; the whole image when nothing is selected.
 pixwerk::Area WorkArea(const ImageWindow& window);

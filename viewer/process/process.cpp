@@ -22,14 +22,6 @@ using pixwerk::Area;
 constexpr const char* kAdjustGroup = "process.adjust";
 constexpr const char* kFilterGroup = "process.filter";
 
-/// The active window when its picture may be processed: a still that is not raw.
-ImageWindow* EditableWindow(const Shell& shell) {
-  auto* window = shell.ActiveWindowAs<ImageWindow>();
-  if (!window || !window->Document() || !window->Document()->CanEdit()) return nullptr;
-  const SharedImage& image = window->Document()->Image();
-  return image && image->Form() != ImageForm::Raw ? window : nullptr;
-}
-
 struct OneClick {
   const char* id;
   const char* text;

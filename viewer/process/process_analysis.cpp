@@ -13,14 +13,6 @@ namespace {
 
 constexpr const char* kGroup = "process.filters";
 
-/// The active window when its picture may be changed: a still that is not raw.
-ImageWindow* EditableWindow(const Shell& shell) {
-  auto* window = shell.ActiveWindowAs<ImageWindow>();
-  if (!window || !window->Document() || !window->Document()->CanEdit()) return nullptr;
-  const SharedImage& image = window->Document()->Image();
-  return image && image->Form() != ImageForm::Raw ? window : nullptr;
-}
-
 template <typename Dialog>
 void AddDialog(Shell& shell, const char* id, const char* text) {
   shell.AddCommand({.id = id,
