@@ -170,45 +170,81 @@ std::optional<QCursor> ObjectSelectTool::Hover(const PointerEvent& event) {
   return QCursor(Qt::ArrowCursor);
 }
 
-bool ObjectSelectTool::KeyPress(const QKeyEvent& event) {
+bool ObjectSelectTool::CanEdit(Edit edit) const {
   const auto layers = LayersOf(canvas_);
+  const auto shown = layers ? layers->Layers() : nullptr;
   if (!layers || drag_ != Gesture::None) return false;
-  const auto shown = layers->Layers();
-  const bool ctrl = event.modifiers() & Qt::ControlModifier;
-  if (event.key() == Qt::Key_Delete) {
-    if (!shown || shown->Selection().empty()) return false;
-    if (!(event.modifiers() & Qt::ShiftModifier) && !Confirm(Tr("ids_removeitem"))) return true;
+  const bool selected = shown && !shown->Selection().empty();
+  switch (edit) {
+    case Edit::Cut:
+    case Edit::Copy:
+    case Edit::Delete:
+    case Edit::SelectNone: return selected;
+    case Edit::SelectAll: return shown != nullptr;
+    case Edit::Paste: {
+      const QMimeData* data = QApplication::clipboard()->mimeData();
+      return data && data->hasFormat(kMeasureObjectsMimeType);
+    }
+  }
+  return false;
+}
+
+void ObjectSelectTool::RunEdit(Edit edit) {
+  if (!CanEdit(edit)) return;
+  const auto layers = LayersOf(canvas_);
+  switch (edit) {
+    case Edit::Delete:
+      if (!Confirm(Tr("ids_removeitem"))) return;
+      layers->Edit().DeleteSelected();
+      layers->Commit(Tr("ids_undodeleteobjects"));
+      return;
+    case Edit::SelectAll:
+      layers->Edit().SelectAll();
+      layers->Commit({});
+      return;
+    case Edit::SelectNone:
+      layers->Edit().ClearSelection(true);
+      layers->Commit({});
+      return;
+    case Edit::Copy: CopyObjectsToClipboard(*layers->Layers()); return;
+    case Edit::Cut:
+      if (layers->Edit().CutSelection(CopyObjectsToClipboard)) {
+        layers->Commit(Tr("ids_undocutobjects"));
+      } else {
+        layers->Abort();
+      }
+      return;
+    case Edit::Paste:
+      if (PasteClipboardBlock(layers->Edit(), QApplication::clipboard()->mimeData()->data(kMeasureObjectsMimeType)) >
+          0) {
+        layers->Commit(Tr("ids_undopasteobjects"));
+      } else {
+        layers->Abort();
+      }
+      return;
+  }
+}
+
+bool ObjectSelectTool::KeyPress(const QKeyEvent& event) {
+  // The Edit menu's keys come here only while its commands cannot take them.
+  if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ShiftModifier) {
+    if (!CanEdit(Edit::Delete)) return false;
+    const auto layers = LayersOf(canvas_);
     layers->Edit().DeleteSelected();
     layers->Commit(Tr("ids_undodeleteobjects"));
     return true;
   }
-  if (ctrl && event.key() == Qt::Key_A) {
-    if (!shown) return false;
-    layers->Edit().SelectAll();
-    layers->Commit({});
-    return true;
+  const bool ctrl = event.modifiers() & Qt::ControlModifier;
+  const std::pair<int, Edit> keys[] = {
+      {Qt::Key_A, Edit::SelectAll}, {Qt::Key_C, Edit::Copy}, {Qt::Key_X, Edit::Cut}, {Qt::Key_V, Edit::Paste}};
+  std::optional<Edit> edit;
+  if (event.key() == Qt::Key_Delete && !ctrl) edit = Edit::Delete;
+  for (const auto& [key, meaning] : keys) {
+    if (ctrl && event.key() == key) edit = meaning;
   }
-  if (ctrl && event.key() == Qt::Key_C) return shown && CopyObjectsToClipboard(*shown);
-  if (ctrl && event.key() == Qt::Key_X) {
-    if (!shown || shown->Selection().empty()) return false;
-    if (layers->Edit().CutSelection(CopyObjectsToClipboard)) {
-      layers->Commit(Tr("ids_undocutobjects"));
-    } else {
-      layers->Abort();
-    }
-    return true;
-  }
-  if (ctrl && event.key() == Qt::Key_V) {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasFormat(kMeasureObjectsMimeType)) return false;
-    if (PasteClipboardBlock(layers->Edit(), data->data(kMeasureObjectsMimeType)) > 0) {
-      layers->Commit(Tr("ids_undopasteobjects"));
-    } else {
-      layers->Abort();
-    }
-    return true;
-  }
-  return false;
+  if (!edit || !CanEdit(*edit)) return false;
+  RunEdit(*edit);
+  return true;
 }
 
 void ObjectSelectTool::Cancel() {

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "viewer/measure/model/layer_set.h"
+#include "viewer/view/edit_target.h"
 #include "viewer/view/overlay.h"
 
 namespace skylarq {
@@ -14,9 +15,13 @@ class Shell;
 /// selection), a drag moves the selected objects, one object's handle or a label within the picture, and a drag over
 /// nothing selects what lies wholly inside its rectangle. Delete asks before removing the selection, Shift+Delete does
 /// not; Ctrl+A selects every object of the current layer, Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste objects.
-class ObjectSelectTool final : public Overlay {
+/// While it is in use, the Edit menu and its keys act on the objects rather than on the picture.
+class ObjectSelectTool final : public Overlay, public EditTarget {
  public:
   explicit ObjectSelectTool(ImageCanvas& canvas) : canvas_(canvas) {}
+
+  bool CanEdit(Edit edit) const override;
+  void RunEdit(Edit edit) override;
 
   void Paint(QPainter& painter, const PaintContext& context) override;
   bool Press(const PointerEvent& event) override;

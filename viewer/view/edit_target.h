@@ -4,7 +4,8 @@ namespace skylarq {
 
 class Shell;
 
-/// A window whose Edit commands mean something else than they do for a picture, such as the browser's files. The
+/// A window or a picture's tool whose Edit commands mean something else than they do for a picture, such as the
+/// browser's files or measured objects. The
 /// commands of the Edit menu and their keys ask the active window first.
 class EditTarget {
  public:
@@ -17,7 +18,7 @@ class EditTarget {
   ~EditTarget() = default;
 };
 
-/// The active window when it is an edit target.
+/// The active window when it is an edit target, or else the tool in use on its picture when that is one.
 EditTarget* ActiveEditTarget(const Shell& shell);
 
 }  // namespace skylarq

@@ -1,6 +1,10 @@
 #include "viewer/measure/select_tool.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QMessageBox>
+#include <QMimeData>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -138,6 +142,28 @@ TEST_F(SelectToolTest, CopiedObjectsPasteIntoAnotherImageAtTheSameCoordinatesSel
   ASSERT_EQ(set->CountObjects(), 2);
   EXPECT_EQ(set->LayerAt(0).At(1).box.Normalised(), (Box{300, 300, 400, 350}));
   EXPECT_EQ(set->Selection().size(), 2u);
+}
+
+TEST_F(SelectToolTest, TheEditCommandsActOnTheObjectsWhileTheToolIsInUse) {
+  ImageWindow& source = Still({1, 1});
+  source.Document()->MarkSaved(QDir::temp().filePath("rectangles.png"));
+  RunCommand("edit.selectall");
+  EXPECT_EQ(Layers(source)->Selection().size(), 2u);
+  EXPECT_FALSE(source.Document()->NeedsSave()) << "a selection is nothing to save";
+  RunCommand("edit.copy");
+  const QMimeData* copied = QApplication::clipboard()->mimeData();
+  EXPECT_TRUE(copied->hasFormat(kMeasureObjectsMimeType));
+  EXPECT_FALSE(copied->hasImage()) << "the objects, not the picture";
+  RunCommand("edit.selectnone");
+  EXPECT_TRUE(Layers(source)->Selection().empty());
+
+  auto* target = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+  ASSERT_TRUE(target);
+  const int windows = shell->Windows().size();
+  RunCommand("edit.pasteasnew");
+  EXPECT_EQ(shell->Windows().size(), windows) << "pasted into the picture, not as a new one";
+  ASSERT_TRUE(Layers(*target));
+  EXPECT_EQ(Layers(*target)->CountObjects(), 2);
 }
 
 }  // namespace
