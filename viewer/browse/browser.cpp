@@ -14,7 +14,6 @@
 #include "viewer/browse/browser_window.h"
 #include "viewer/capture/capture.h"
 #include "viewer/capture/output_pages.h"
-#include "viewer/files/properties_dialog.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
@@ -217,17 +216,21 @@ void RegisterBrowser(Shell& shell) {
                     .text = "ids_cmdpasteshortcut",
                     .run = [&shell] { ActiveBrowser(shell)->PasteShortcuts(); },
                     .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->CanPaste(); }});
-  shell.AddCommand(
-      {.id = "browse.properties",
-       .text = "ids_cmdbrowseproperties",
-       .icon = "properties",
-       .run =
-           [&shell] {
-             BrowserWindow& window = *ActiveBrowser(shell);
-             const BrowseItem& item = window.Items()[static_cast<size_t>(window.View().Selected().front())];
-             ShowFileProperties(shell, item.Source(), item.imageSize, item.bitCount);
-           },
-       .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->View().SelectedCount() == 1; }});
+  shell.AddCommand({.id = "browse.properties",
+                    .text = "ids_cmdbrowseproperties",
+                    .icon = "properties",
+                    .run =
+                        [&shell] {
+                          BrowserWindow& window = *ActiveBrowser(shell);
+                          const BrowseItem& item =
+                              window.Items()[static_cast<size_t>(window.View().Selected().front())];
+                          shell.Hooks().showFileProperties(item.Source(), item.imageSize, item.bitCount);
+                        },
+                    .enabled =
+                        [&shell] {
+                          return shell.Hooks().showFileProperties && ActiveBrowser(shell) &&
+                                 ActiveBrowser(shell)->View().SelectedCount() == 1;
+                        }});
   shell.AddCommand(
       {.id = "browse.open",
        .text = "ids_cmdbrowseopen",

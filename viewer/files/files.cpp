@@ -95,6 +95,9 @@ void AddFileCommands(Shell& shell) {
 
 void RegisterFiles(Shell& shell) {
   AddImageOpener(shell);
+  shell.Hooks().showFileProperties = [&shell](const QString& path, QSize imageSize, int bitCount) {
+    ShowFileProperties(shell, path, imageSize, bitCount);
+  };
   AddFileCommands(shell);
   shell.AddPreferencePage(
       {.id = "file", .title = "ids_file", .icon = "file", .order = kFilePageOrder, .create = [](QWidget* parent) {

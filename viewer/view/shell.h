@@ -70,6 +70,8 @@ struct ShellHooks {
   std::function<QWidget*()> createCameraChooser;
   /// Opens the preferences on the page with this id.
   std::function<void(const QString& pageId)> showPreferences;
+  /// Shows the properties of a file that no window has open; its picture's size and bits a pixel when known.
+  std::function<void(const QString& path, QSize imageSize, int bitCount)> showFileProperties;
   /// Opens a frame of a trigger run as a picture of its own, as a snap does.
   std::function<void(const kavrel::Frame&)> openTriggeredFrame;
   /// Saves a frame of a trigger run as the trigger options name it, with this number. False when it was not queued.

@@ -2,8 +2,8 @@
 """Fails when a folder of the viewer includes one that is not below it.
 
 The viewer's folders in order, lowest first (docs/viewer.md says what each holds). A folder may include its own
-headers and those of any lower rank; the features share one rank, but for capture, options and files below them, and reach each other
-only through the shell, by commands and services that a lower folder declares.
+headers and those of any lower rank; a feature reaches a later one only through the shell, by commands, hooks and
+services that a lower folder declares.
 """
 import pathlib
 import re
@@ -17,11 +17,10 @@ RANKS = [
     ["document"],
     ["widgets"],
     ["view"],
-    # Where captures go and how they are named, which the camera pane's trigger options show too; the options'
-    # dialogs, among them those of texts and scale bars, which the measurement tools open; the file dialogs and the
-    # properties of a file, which the browser shows.
-    ["capture", "options", "files"],
-    ["live", "panes", "camera", "measure", "process", "count", "compose", "browse", "db", "report"],
+    # The features, in the design's order: one may use what an earlier one offers, as the trigger options show the
+    # capture feature's output choices and the measurement tools open the options' text and scale-bar dialogs.
+    ["live"], ["capture"], ["panes"], ["options"], ["camera"], ["measure"], ["process"], ["count"], ["compose"],
+    ["browse"], ["files"], ["db"], ["report"],
     ["app"],
 ]
 RANK = {folder: rank for rank, folders in enumerate(RANKS) for folder in folders}
