@@ -291,7 +291,9 @@ class CaptureGroup final : public CameraGroup {
     count_->setRange(1, TriggerRun::kMaxCount);
     count_->setValue(kFrameCount.Get());
     status_ = new QLabel;
-    form.addRow(Tr("ids_framecount"), count_);
+    countCaption_ = new QLabel(Tr("ids_framecount"));
+    countCaption_->setBuddy(count_);
+    form.addRow(countCaption_, count_);
     AddTriggerExposure(layout);
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);
@@ -573,9 +575,10 @@ class CaptureGroup final : public CameraGroup {
       // In video mode Snap and Record of the group serve instead.
       button->setVisible(run_->Mode() != TriggerMode::Video);
     }
-    if (state != RunState::Multiple && run_->Mode() != TriggerMode::Video && sequenceMode_ != SequenceMode::Off) {
-      multiple_->setText(Tr("ids_squ"));
-    }
+    // With a sequence set, a counted run goes once through its steps, and the count says so.
+    const bool sequenced = run_->Mode() != TriggerMode::Video && sequenceMode_ != SequenceMode::Off;
+    if (state != RunState::Multiple && sequenced) multiple_->setText(Tr("ids_squ"));
+    countCaption_->setText(Tr(sequenced ? "ids_squcount" : "ids_framecount"));
     options_->setEnabled(run_->Mode() != TriggerMode::Video && (state == RunState::Idle || !run_->SoftwareSide()));
     options_->setVisible(run_->Mode() != TriggerMode::Video);
     if (const bool running = state != RunState::Idle; running != running_) {
@@ -626,6 +629,7 @@ class CaptureGroup final : public CameraGroup {
   bool external_ = false;
   bool singleTrigger_ = false;
   QSpinBox* count_ = nullptr;
+  QLabel* countCaption_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* single_ = nullptr;
   QPushButton* loop_ = nullptr;

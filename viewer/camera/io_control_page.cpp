@@ -106,6 +106,8 @@ class IoControlPage final : public TriggerPage {
       if (const auto* items = std::get_if<std::span<const char* const>>(&field.values)) {
         widgets.combo = new QComboBox;
         for (const char* key : *items) widgets.combo->addItem(ItemText(key));
+        // Until the camera says otherwise, a strobe waits for its delay.
+        if (field.write == ORVEX_IO_SET_STROBE_DELAY_MODE) widgets.combo->setCurrentIndex(1);
         widgets.field = widgets.combo;
       } else {
         const auto range = std::get<NumberRange>(field.values);

@@ -129,7 +129,13 @@ class SequencePage final : public TriggerPage {
       table_->setCurrentCell(static_cast<int>(refusal->step),
                              refusal->field == SequenceRefusal::Field::Gain ? kGainColumn : kExposureColumn);
     }
-    ShowInformation(Tr(refusal->key));
+    // An exposure out of range says which range, as a loaded sequence may come from a camera with another one.
+    if (refusal->field == SequenceRefusal::Field::Exposure && std::string_view(refusal->key) == "ids_outofrange") {
+      ShowInformation(Tr("ids_exptimeoutofrange", FormatExposureTime(setup_.limits.minExposureUs),
+                         FormatExposureTime(setup_.limits.maxExposureUs)));
+    } else {
+      ShowInformation(Tr(refusal->key));
+    }
     return false;
   }
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -518,6 +519,13 @@ TEST_F(CameraPaneTest, ACountedRunStepsThroughTheSequenceOfTheTriggerOptions) {
   QPushButton* run = button(Tr("ids_squ"));
   ASSERT_TRUE(run) << "counted runs go through the sequence";
   EXPECT_EQ(capture.findChild<QSpinBox*>()->value(), 3) << "once through its steps";
+  const auto captionOfCount = [&] {
+    for (QLabel* label : capture.findChildren<QLabel*>()) {
+      if (label->buddy() == capture.findChild<QSpinBox*>()) return label->text();
+    }
+    return QString();
+  };
+  EXPECT_EQ(captionOfCount(), Tr("ids_squcount"));
 
   QTest::qWait(500);
   const uint64_t before = session.DeliveredFrames();

@@ -13,8 +13,10 @@
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/sdk_library.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/capture_sequence.h"
+#include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/trigger_sheet.h"
 #include "viewer/capture/capture.h"
@@ -126,6 +128,12 @@ class TriggerSheetTest : public LiveTest {
     QTest::qWait(300);
   }
 
+  /// Replaces the text of a box as the user would.
+  static void Type(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+  }
+
   /// The file names in the folder of triggered frames, once the save queue has written them.
   QStringList Saved() {
     shell->Service<Capture>().FinishQueue();
@@ -183,6 +191,26 @@ TEST_F(TriggerSheetTest, HardwareModeProgramsEveryStepAfterTheFirstFromTheLastVa
     EXPECT_EQ(Option(0x01000000 | step), times[step - 1]) << step;
     EXPECT_EQ(Option(0x02000000 | step), 200) << step;
   }
+}
+
+TEST_F(TriggerSheetTest, AnExposureBeyondTheCamerasRangeIsRefusedWithTheRange) {
+  const OrvexModelDescriptor& model = *Live().Devices()[IoCamera()].model;
+  Open();
+  unsigned minimum = 0, maximum = 0, unused = 0;
+  ASSERT_GE(Camera().get_ExpTimeRange(&minimum, &maximum, &unused), 0);
+  ASSERT_TRUE(Live().Close());
+  StoreCurrentSequence(QString::fromUtf8(reinterpret_cast<const char*>(model.name)), {{}, {maximum + 1, 200, 0}});
+  Open();
+  Options(
+      [&](QDialog& dialog, QTabWidget& tabs) {
+        Select(Page(tabs, "ids_squ"), Tr("ids_plan"));
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(ClickButton(dialog, "Cancel"));
+      },
+      1);
+  EXPECT_EQ(dialogs.Messages(),
+            QStringList{Tr("ids_exptimeoutofrange", FormatExposureTime(minimum), FormatExposureTime(maximum))});
 }
 
 TEST_F(TriggerSheetTest, SavedFramesAreNumberedFromTheStartAcrossRunsAndNeverReplaceAFile) {
@@ -373,6 +401,68 @@ TEST_F(TriggerSheetTest, MixingSoftwareTriggersIntoExternalOnesReachesTheCameraO
   });
   EXPECT_EQ(Option(ORVEX_OPTION_TRIGGER), ORVEX_TRIGGERMODE_MIXED);
   EXPECT_TRUE(kTriggerMix.Get());
+}
+
+TEST_F(TriggerSheetTest, OnTheNetworkCameraTheExposureSignalWindowAndTheLowPowerTimeReachTheCameraOnApply) {
+  ASSERT_GE(Sdk().GigeEnable(nullptr, nullptr), 0);
+  Live().EnumerateCameras();
+  const auto network = [&] {
+    return std::ranges::find_if(Live().Devices(), [](const auto& one) { return one.name.contains("Net-io"); });
+  };
+  ASSERT_TRUE(WaitFor([&] { return network() != Live().Devices().end(); }));
+  OpenCamera(static_cast<int>(network() - Live().Devices().begin()));
+  SoftwareTrigger();
+  int width = 0, height = 0;
+  ASSERT_GE(Camera().get_Size(&width, &height), 0);
+  const auto read = [&](unsigned type) {
+    int value = -1;
+    Camera().IoControl(0, type, 0, &value);
+    return value;
+  };
+  const auto lowPower = [](QWidget& page) {
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+      if (label->text().startsWith(Tr("ids_lowpc"))) return qobject_cast<QLineEdit*>(label->buddy());
+    }
+    return static_cast<QLineEdit*>(nullptr);
+  };
+  Options(
+      [&](QDialog& dialog, QTabWidget& tabs) {
+        QWidget& advanced = Page(tabs, "ids_adv");
+        tabs.setCurrentWidget(&advanced);
+        Field<QComboBox>(advanced, "ids_expactivemode")->setCurrentIndex(0);
+        auto* start = Field<QLineEdit>(advanced, "ids_expstartline");
+        auto* end = Field<QLineEdit>(advanced, "ids_expendline");
+        ASSERT_TRUE(start->isEnabled() && end->isEnabled());
+        Type(start, "10");
+        Type(end, QString::number(height + 1));
+        QLineEdit* power = lowPower(advanced);
+        ASSERT_TRUE(power && power->isEnabled());
+        Type(power, "250000");
+        EXPECT_TRUE(ClickButton(dialog, "Apply"));
+        EXPECT_EQ(dialog.focusWidget(), end) << "the end line lies below the picture";
+        Type(end, QString::number(height));
+        EXPECT_TRUE(ClickButton(dialog, "OK"));
+      },
+      1);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_outofrange")});
+  EXPECT_EQ(read(ORVEX_IO_GET_EXPO_ACTIVE_MODE), 0);
+  EXPECT_EQ(read(ORVEX_IO_GET_EXPO_START_LINE), 10);
+  EXPECT_EQ(read(ORVEX_IO_GET_EXPO_END_LINE), height);
+  EXPECT_EQ(Option(ORVEX_OPTION_LOW_POWER_EXPO_TIME), 250'000);
+
+  // Mode 1 has no window of rows: only the mode is written.
+  Options([&](QDialog& dialog, QTabWidget& tabs) {
+    QWidget& advanced = Page(tabs, "ids_adv");
+    EXPECT_EQ(lowPower(advanced)->text(), "250000") << "read back";
+    EXPECT_EQ(Field<QLineEdit>(advanced, "ids_expendline")->text(), QString::number(height));
+    Field<QComboBox>(advanced, "ids_expactivemode")->setCurrentIndex(1);
+    auto* start = Field<QLineEdit>(advanced, "ids_expstartline");
+    EXPECT_FALSE(start->isEnabled());
+    start->setText("20");
+    EXPECT_TRUE(ClickButton(dialog, "OK"));
+  });
+  EXPECT_EQ(read(ORVEX_IO_GET_EXPO_ACTIVE_MODE), 1);
+  EXPECT_EQ(read(ORVEX_IO_GET_EXPO_START_LINE), 10);
 }
 
 TEST_F(TriggerSheetTest, UnpluggingTheCameraClosesTheOpenSheet) {
