@@ -3,21 +3,40 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <functional>
 
+#include "viewer/base/image_convert.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_pane.h"
 #include "viewer/widgets/icons.h"
+#include "viewer/widgets/image_drag.h"
 
 namespace skylarq {
 namespace {
 
+/// The steps, each of which can be dragged out as its picture.
+class StepList : public QListWidget {
+ public:
+  std::function<SharedImage(int step)> picture;
+
+ protected:
+  void startDrag(Qt::DropActions) override {
+    if (const SharedImage image = picture ? picture(currentRow()) : nullptr) DragImage(this, ToQImage(image));
+  }
+};
+
 class UndoPane : public DocumentPane {
  public:
-  UndoPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent), list_(new QListWidget) {
+  UndoPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent), list_(new StepList) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setDragDropMode(QAbstractItemView::DragOnly);
+    list_->picture = [this](int step) {
+      const bool known = editable_ && step >= 0 && step < static_cast<int>(editable_->History().size());
+      return known ? editable_->History()[static_cast<size_t>(step)].image : nullptr;
+    };
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
       if (editable_ && row >= 0) editable_->GoToStep(row);
     });
@@ -46,7 +65,7 @@ class UndoPane : public DocumentPane {
     list_->setCurrentRow(current);
   }
 
-  QListWidget* list_;
+  StepList* list_;
   /// The document followed, when its pictures can be edited.
   QPointer<ImageDocument> editable_;
 };
