@@ -33,8 +33,8 @@ class FolderPane : public QWidget {
     layout->setSpacing(0);
     auto* bar = new QToolBar(this);
     bar->setIconSize(QSize(16, 16));
-    for (const char* id :
-         {"browse.back", "browse.forward", "-", "browse.show", "browse.capturefolder", "-", "browse.explorecapture"}) {
+    for (const char* id : {"browse.back", "browse.forward", "-", "browse.show", "browse.capturefolder", "-",
+                           "browse.explorecapture", "browse.explorerecord"}) {
       if (QString(id) == "-") {
         bar->addSeparator();
       } else if (QAction* action = shell.Commands().Action(id)) {
@@ -200,6 +200,9 @@ void RegisterBrowser(Shell& shell) {
                     }});
   shell.AddCommand({.id = "browse.explorecapture", .text = "ids_explorecapture", .icon = "open", .run = [] {
                       OpenWithDesktop(CaptureFolderNow());
+                    }});
+  shell.AddCommand({.id = "browse.explorerecord", .text = "ids_explorerecord", .icon = "record", .run = [&shell] {
+                      OpenWithDesktop(shell.Service<Capture>().RecordFolder());
                     }});
   shell.AddCommand({.id = "browse.refresh",
                     .text = "ids_refresh",

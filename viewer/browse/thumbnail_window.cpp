@@ -1,13 +1,22 @@
 #include "viewer/browse/thumbnail_window.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QVBoxLayout>
 
 #include "viewer/base/jobs.h"
+#include "viewer/browse/browser.h"
 #include "viewer/browse/thumbnail.h"
+#include "viewer/capture/batch_save.h"
+#include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -25,6 +34,12 @@ std::pair<QImage, QImage> Pictures(const SharedImage& image, qreal ratio) {
 
 ThumbnailWindow* ActiveThumbnails(Shell& shell) { return shell.ActiveWindowAs<ThumbnailWindow>(); }
 
+/// The name of a picture, or "Video [camera]" for the live video.
+QString CaptionOf(const ImageDocument& document) {
+  if (IsStillKind(document.Kind())) return document.Title();
+  return QStringLiteral("%1 [%2]").arg(Tr("ids_video"), document.Title());
+}
+
 }  // namespace
 
 ThumbnailWindow::ThumbnailWindow(Shell& shell)
@@ -33,13 +48,34 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  // The live video comes first, then the pictures in the order of opening.
+  if (DocumentWindow* live = shell.LiveWindow()) Add(live);
   for (DocumentWindow* window : shell.Windows()) Add(window);
   connect(&shell, &Shell::WindowAdded, this, &ThumbnailWindow::Add);
   connect(&shell, &Shell::WindowClosing, this, &ThumbnailWindow::Remove);
   connect(view_, &TileView::SelectionChanged, this, &ThumbnailWindow::UpdateStatus);
+  connect(view_, &TileView::DeletePressed, this, &ThumbnailWindow::DeleteSelected);
   connect(view_, &TileView::Activated, this, [this](int index) { shell_.ActivateWindow(*shown_[index]); });
   connect(view_, &TileView::ContextMenuRequested, this, [this](QPoint at) {
-    static const MenuLayout kMenu = {"thumbnails.open", kSeparator, "thumbnails.close", "thumbnails.closeothers"};
+    static const MenuLayout kMenu = {"thumbnails.open",
+                                     kSeparator,
+                                     "thumbnails.quicksave",
+                                     "thumbnails.batchsave",
+                                     kSeparator,
+                                     "thumbnails.close",
+                                     "thumbnails.closeothers",
+                                     "edit.delete",
+                                     kSeparator,
+                                     "edit.selectall",
+                                     "edit.selectnone",
+                                     kSeparator,
+                                     "thumbnails.properties",
+                                     "thumbnails.copypath",
+                                     "thumbnails.browsefolder",
+                                     "thumbnails.openfolder",
+                                     kSeparator,
+                                     "report.current",
+                                     "report.templates"};
     shell_.Commands().Update();
     QMenu menu(this);
     shell_.Commands().FillMenu(menu, kMenu);
@@ -57,14 +93,14 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
 void ThumbnailWindow::Add(DocumentWindow* window) {
   if (!window || window == this || !window->Document() || shown_.contains(window)) return;
   shown_ << window;
-  view_->Tiles().push_back({.caption = window->Document()->Title()});
+  view_->Tiles().push_back({.caption = CaptionOf(*window->Document())});
   view_->Relayout();
   const ImageDocument* document = window->Document().get();
   connect(document, &ImageDocument::ImageChanged, this, [this, window] { Renew(window); });
   connect(document, &ImageDocument::StateChanged, this, [this, window] {
     const int index = static_cast<int>(shown_.indexOf(window));
     if (index < 0) return;
-    view_->Tiles()[static_cast<size_t>(index)].caption = window->Document()->Title();
+    view_->Tiles()[static_cast<size_t>(index)].caption = CaptionOf(*window->Document());
     view_->UpdateTile(index);
   });
   Renew(window);
@@ -121,12 +157,43 @@ QList<DocumentWindow*> ThumbnailWindow::SelectedWindows() const {
 
 QList<DocumentPtr> ThumbnailWindow::SelectedDocuments(Order order) const {
   QList<DocumentPtr> documents;
-  for (const int i : view_->Selected(order == Order::Picked)) documents << shown_[i]->Document();
+  for (const int i : view_->Selected(order == Order::Picked)) {
+    if (IsStillKind(shown_[i]->Document()->Kind())) documents << shown_[i]->Document();
+  }
   return documents;
 }
 
+void ThumbnailWindow::DeleteSelected() {
+  const QList<DocumentWindow*> windows = SelectedWindows();
+  if (windows.isEmpty() || !Confirm(Tr("ids_deleteitem"))) return;
+  for (DocumentWindow* window : windows) shell_.CloseWindow(*window, SavePrompt::Skip);
+}
+
+bool ThumbnailWindow::CanEdit(Edit edit) const {
+  switch (edit) {
+    case Edit::SelectAll: return !view_->Tiles().empty();
+    case Edit::SelectNone:
+    case Edit::Delete: return view_->SelectedCount() > 0;
+    case Edit::Cut:
+    case Edit::Copy:
+    case Edit::Paste: return false;
+  }
+  return false;
+}
+
+void ThumbnailWindow::RunEdit(Edit edit) {
+  switch (edit) {
+    case Edit::SelectAll: return view_->SelectAll();
+    case Edit::SelectNone: return view_->SelectNone();
+    case Edit::Delete: return DeleteSelected();
+    case Edit::Cut:
+    case Edit::Copy:
+    case Edit::Paste: return;
+  }
+}
+
 void ThumbnailWindow::UpdateStatus() {
-  SetStatus(StatusField::SelectionCount, QString("%1, %2").arg(view_->SelectedCount()).arg(view_->Tiles().size()));
+  SetStatus(StatusField::SelectionCount, QString("%1/%2").arg(view_->SelectedCount()).arg(view_->Tiles().size()));
 }
 
 void RegisterThumbnails(Shell& shell) {
@@ -159,6 +226,82 @@ void RegisterThumbnails(Shell& shell) {
                           }
                         },
                     .enabled = hasSelection});
+  shell.AddCommand({.id = "thumbnails.quicksave",
+                    .text = "ids_cmdquicksave",
+                    .icon = "quick-save",
+                    .run =
+                        [&shell] {
+                          // In tile order; the live tile takes a still as the live window's Quick Save does.
+                          for (DocumentWindow* window : ActiveThumbnails(shell)->SelectedWindows()) {
+                            const DocumentPtr document = window->Document();
+                            if (IsStillKind(document->Kind())) {
+                              QuickSaveDocuments(shell, {document});
+                            } else if (document->Kind() == FrameKind::Live) {
+                              shell.Service<Capture>().QuickSave();
+                            }
+                          }
+                        },
+                    .enabled =
+                        [&shell] {
+                          const ThumbnailWindow* tiles = ActiveThumbnails(shell);
+                          if (!tiles) return false;
+                          return std::ranges::any_of(tiles->SelectedWindows(), [](const DocumentWindow* window) {
+                            const DocumentPtr& document = window->Document();
+                            return IsStillKind(document->Kind()) ? document->HasImage()
+                                                                 : document->Kind() == FrameKind::Live;
+                          });
+                        }});
+  const auto unsaved = [&shell] {
+    QList<DocumentPtr> documents;
+    for (const DocumentPtr& document : ActiveThumbnails(shell)->SelectedDocuments()) {
+      if (document->HasImage() && document->NeedsSave()) documents << document;
+    }
+    return documents;
+  };
+  shell.AddCommand({.id = "thumbnails.batchsave",
+                    .text = "ids_cmdbatchsave",
+                    .icon = "batch-save",
+                    .run = [&shell, unsaved] { RunBatchSave(shell, unsaved()); },
+                    .enabled = [&shell, unsaved] { return ActiveThumbnails(shell) && !unsaved().isEmpty(); }});
+  // The file of the one picture selected.
+  const auto selectedPath = [&shell] {
+    const ThumbnailWindow* tiles = ActiveThumbnails(shell);
+    const QList<DocumentWindow*> windows = tiles ? tiles->SelectedWindows() : QList<DocumentWindow*>();
+    if (windows.size() != 1 || !IsStillKind(windows.front()->Document()->Kind())) return QString();
+    const QString& path = windows.front()->Document()->Path();
+    return QFileInfo(path).isFile() ? QFileInfo(path).absoluteFilePath() : QString();
+  };
+  const auto hasPath = [selectedPath] { return !selectedPath().isEmpty(); };
+  shell.AddCommand({.id = "thumbnails.properties",
+                    .text = "ids_cmdbrowseproperties",
+                    .icon = "properties",
+                    .run =
+                        [&shell, selectedPath] {
+                          const DocumentPtr document = ActiveThumbnails(shell)->SelectedDocuments().front();
+                          const SharedImage& image = document->Image();
+                          shell.Hooks().showFileProperties(selectedPath(),
+                                                           image ? QSize(image->Width(), image->Height()) : QSize(),
+                                                           image ? image->BitCount() : 0);
+                        },
+                    .enabled = [&shell, hasPath] { return shell.Hooks().showFileProperties && hasPath(); }});
+  shell.AddCommand(
+      {.id = "thumbnails.copypath",
+       .text = "ids_cmdcopyfullpath",
+       .run = [selectedPath] { QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(selectedPath())); },
+       .enabled = hasPath});
+  shell.AddCommand({.id = "thumbnails.browsefolder",
+                    .text = "ids_browsefolder",
+                    .run =
+                        [&shell, selectedPath] {
+                          Browser& browser = shell.Service<Browser>();
+                          browser.Go(QFileInfo(selectedPath()).absolutePath());
+                          browser.Show();
+                        },
+                    .enabled = hasPath});
+  shell.AddCommand({.id = "thumbnails.openfolder",
+                    .text = "ids_cmdopenfolder",
+                    .run = [selectedPath] { OpenWithDesktop(QFileInfo(selectedPath()).absolutePath()); },
+                    .enabled = hasPath});
   shell.AddCommand({.id = "thumbnails.open",
                     .text = "ids_cmdbrowseopen",
                     .run =

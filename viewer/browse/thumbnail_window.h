@@ -2,6 +2,7 @@
 
 #include "viewer/browse/tile_view.h"
 #include "viewer/view/document_window.h"
+#include "viewer/view/edit_target.h"
 
 namespace skylarq {
 
@@ -9,7 +10,7 @@ class Shell;
 
 /// Every open picture and the live video as a tile, in the order of opening. A tile's picture is made at its display
 /// size off the user-interface thread; the live tile follows the camera while it can be seen.
-class ThumbnailWindow : public DocumentWindow {
+class ThumbnailWindow : public DocumentWindow, public EditTarget {
   Q_OBJECT
 
  public:
@@ -19,7 +20,13 @@ class ThumbnailWindow : public DocumentWindow {
   /// The windows that the tiles stand for, in tile order.
   const QList<DocumentWindow*>& Shown() const { return shown_; }
   QList<DocumentWindow*> SelectedWindows() const;
+  /// The pictures of the selected tiles; the live tile is left out.
   QList<DocumentPtr> SelectedDocuments(Order order = Order::Tiles) const override;
+  /// After a question, closes the windows of the selected tiles without asking to save them.
+  void DeleteSelected();
+
+  bool CanEdit(Edit edit) const override;
+  void RunEdit(Edit edit) override;
 
  private:
   void Add(DocumentWindow* window);

@@ -18,6 +18,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
+#include "viewer/widgets/rename_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -102,37 +103,32 @@ struct BatchItem {
   std::optional<FileStatus> status;  ///< none when cancelled before its turn
 };
 
-}  // namespace
-
-bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
-  BatchSaveDialog dialog(shell.MainWindow());
-  if (dialog.exec() != QDialog::Accepted) return false;
-
-  const QString folder = DatedFolder(dialog.Folder());
-  const CaptureNameSettings names = CaptureNameSettings::Load();
-  CaptureNamer namer;
-  std::vector<BatchItem> items;
-  unsigned number = dialog.FirstNumber().value_or(0);
-  for (const DocumentPtr& document : documents) {
-    const SharedImage image = document->Image();
-    QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document->AllAnnotations());
-    const std::optional<QString> path =
-        namer.MakeAutoCaptureFileName(names, {.folder = folder,
-                                              .measurementSize = block.size(),
-                                              .raw = image->Form() == ImageForm::Raw,
-                                              .deep = image->Form() == ImageForm::DeepColour,
-                                              .number = dialog.FirstNumber() ? number++ : 0});
-    if (!path) {
-      ShowWarning(Tr("ids_capnofolder", folder));
-      return false;
-    }
-    items.push_back(
-        {.document = document,
-         .path = *path,
-         .image = image,
-         .metadata = {document->Info(), document->Resolution(), document->MagnificationName(), std::move(block)}});
+/// A document's picture with its measurements, under the next capture name in the folder; nothing when the folder
+/// cannot be made, which the user has been told.
+std::optional<BatchItem> NamedItem(Shell& shell, CaptureNamer& namer, const CaptureNameSettings& names,
+                                   const DocumentPtr& document, const QString& folder, unsigned number) {
+  const SharedImage image = document->Image();
+  QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document->AllAnnotations());
+  const std::optional<QString> path =
+      namer.MakeAutoCaptureFileName(names, {.folder = folder,
+                                            .measurementSize = block.size(),
+                                            .raw = image->Form() == ImageForm::Raw,
+                                            .deep = image->Form() == ImageForm::DeepColour,
+                                            .number = number});
+  if (!path) {
+    ShowWarning(Tr("ids_capnofolder", folder));
+    return std::nullopt;
   }
+  return BatchItem{
+      .document = document,
+      .path = *path,
+      .image = image,
+      .metadata = {document->Info(), document->Resolution(), document->MagnificationName(), std::move(block)}};
+}
 
+/// Writes the items with progress that can be cancelled, never over a file that appeared meanwhile, and marks each
+/// document saved that was. True only when all of them were.
+bool WriteItems(Shell& shell, std::vector<BatchItem>& items) {
   const SaveOptions options = SaveOptions::Load();
   RunWithProgress(shell.MainWindow(), Tr("ids_batchsaving"), [&](JobControl& progress) {
     for (size_t i = 0; i < items.size() && !progress.IsCancelled(); ++i) {
@@ -155,6 +151,46 @@ bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
   }
   if (!failures.isEmpty()) ShowError(failures.join('\n'));
   return allSaved;
+}
+
+}  // namespace
+
+bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents) {
+  BatchSaveDialog dialog(shell.MainWindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+
+  const QString folder = DatedFolder(dialog.Folder());
+  const CaptureNameSettings names = CaptureNameSettings::Load();
+  CaptureNamer namer;
+  std::vector<BatchItem> items;
+  unsigned number = dialog.FirstNumber().value_or(0);
+  for (const DocumentPtr& document : documents) {
+    std::optional<BatchItem> item =
+        NamedItem(shell, namer, names, document, folder, dialog.FirstNumber() ? number++ : 0);
+    if (!item) return false;
+    items.push_back(std::move(*item));
+  }
+  return WriteItems(shell, items);
+}
+
+bool QuickSaveDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
+  const QString folder = shell.Service<Capture>().QuickSaveFolder();
+  const CaptureNameSettings names = CaptureNameSettings::Load();
+  CaptureNamer namer;
+  std::vector<BatchItem> items;
+  for (const DocumentPtr& document : documents) {
+    if (!document->HasImage()) continue;
+    std::optional<BatchItem> item = NamedItem(shell, namer, names, document, folder, 0);
+    if (!item) return false;
+    if (settings::kQuickSaveRename.Get()) {
+      // Cancelled: that one is left out, the others are still saved.
+      const std::optional<QString> entered = AskCaptureName(shell.MainWindow(), item->path, settings::kQuickSaveRename);
+      if (!entered) continue;
+      item->path = *entered;
+    }
+    items.push_back(std::move(*item));
+  }
+  return !items.empty() && WriteItems(shell, items);
 }
 
 }  // namespace skylarq

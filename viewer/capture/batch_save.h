@@ -8,4 +8,8 @@ namespace skylarq {
 /// when all of them were saved.
 bool RunBatchSave(Shell& shell, const QList<DocumentPtr>& documents);
 
+/// Saves the documents into the quick-save folder under capture names, asking for each name first where the profile
+/// says so. True only when all that were not left out at the question were saved.
+bool QuickSaveDocuments(Shell& shell, const QList<DocumentPtr>& documents);
+
 }  // namespace skylarq

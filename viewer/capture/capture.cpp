@@ -503,6 +503,23 @@ void RegisterCapture(Shell& shell) {
                     .shortcut = "Ctrl+F8",
                     .run = [&capture] { capture.QuickSave(); },
                     .enabled = hasLive});
+  // The picture in front: a still of the live video, or the still picture itself under a capture name.
+  shell.AddCommand({.id = "file.quicksave",
+                    .text = "ids_cmdquicksave",
+                    .icon = "quick-save",
+                    .run =
+                        [&shell, &capture] {
+                          const DocumentPtr document = shell.ActiveDocument();
+                          if (!IsStillKind(document->Kind())) return capture.QuickSave();
+                          QuickSaveDocuments(shell, {document});
+                        },
+                    .enabled =
+                        [&shell, hasLive] {
+                          const DocumentPtr document = shell.ActiveDocument();
+                          if (!document) return false;
+                          return IsStillKind(document->Kind()) ? document->HasImage()
+                                                               : document->Kind() == FrameKind::Live && hasLive();
+                        }});
   shell.AddCommand({.id = "capture.timelapse",
                     .text = "ids_cmdtimelapse",
                     .icon = "time-lapse",

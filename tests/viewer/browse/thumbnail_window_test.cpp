@@ -1,6 +1,11 @@
 #include "viewer/browse/thumbnail_window.h"
 
+#include <QDir>
+
+#include "tests/viewer/support/live/live_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/capture/capture.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -8,7 +13,7 @@ namespace {
 
 class ThumbnailWindowTest : public ShellTest {
  protected:
-  ThumbnailWindowTest() { StartShell({RegisterImageView, RegisterThumbnails}); }
+  ThumbnailWindowTest() { StartShell({RegisterImageView, RegisterCapture, RegisterThumbnails}); }
 
   DocumentPtr Open(const QString& name) {
     shell->OpenImageWindow({.image = Share(ImageDib::Create(300, 200, {24})), .name = name});
@@ -55,6 +60,58 @@ TEST_F(ThumbnailWindowTest, ClosingTilesKeepsTheOrderOfTheRest) {
   QCoreApplication::processEvents();
   ASSERT_EQ(tiles.Shown().size(), 1);
   EXPECT_EQ(tiles.Shown()[0]->Document(), d);
+}
+
+TEST_F(ThumbnailWindowTest, QuickSaveAndDeleteActOnTheSelectedTilesOnly) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  const DocumentPtr a = Open("A");
+  const DocumentPtr b = Open("B");
+  const DocumentPtr c = Open("C");
+  ThumbnailWindow& tiles = Tiles();
+  tiles.View().Select(0);
+  tiles.View().Select(2);
+  RunCommand("thumbnails.quicksave");
+  const QStringList saved = QDir(shell->Service<Capture>().QuickSaveFolder()).entryList(QDir::Files);
+  EXPECT_EQ(saved.size(), 2);
+  EXPECT_TRUE(a->HasFile() && c->HasFile());
+  EXPECT_FALSE(b->HasFile());
+
+  // Delete closes the selected windows without asking to save them, once the user agreed.
+  b->ReplaceImage(Share(ImageDib::Create(30, 20, {24})), "edit");
+  tiles.View().SelectNone();
+  tiles.View().Select(1);
+  dialogs.Press("No");
+  RunCommand("edit.delete");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tiles.Shown().size(), 3) << "No changes nothing";
+  dialogs.Press("Yes");
+  RunCommand("edit.delete");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dialogs.IsDone()) << "no question about saving";
+  ASSERT_EQ(tiles.Shown().size(), 2);
+  EXPECT_EQ(tiles.Shown()[1]->Document(), c);
+}
+
+class LiveThumbnailTest : public LiveTest {};
+
+TEST_F(LiveThumbnailTest, TheLiveVideoIsTheFirstTileAndNoPictureOfTheSelection) {
+  StartLiveShell({RegisterThumbnails});
+  OpenCamera();
+  NextFrame();
+  for (const char* name : {"A", "B", "C"}) {
+    shell->OpenImageWindow({.image = Share(ImageDib::Create(30, 20, {24})), .name = name});
+  }
+  RunCommand("window.thumbnails");
+  ThumbnailWindow& tiles = *shell->ActiveWindowAs<ThumbnailWindow>();
+  ASSERT_EQ(tiles.Shown().size(), 4);
+  EXPECT_TRUE(tiles.View().Tiles()[0].caption.startsWith(Tr("ids_video") + " [")) << tiles.View().Tiles()[0].caption;
+  EXPECT_EQ(tiles.View().Tiles()[1].caption, "A");
+  RunCommand("edit.selectall");
+  EXPECT_EQ(StatusText(StatusField::SelectionCount), "4/4");
+  EXPECT_EQ(tiles.SelectedWindows().size(), 4);
+  EXPECT_EQ(tiles.SelectedDocuments().size(), 3) << "reports and the database take pictures, not the video";
+  RunCommand("edit.selectnone");
+  EXPECT_EQ(StatusText(StatusField::SelectionCount), "0/4");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ const MenuLayout& MainMenuLayout() {
           "view.unit", kSeparator,
           {"ids_menudatabase", {"db.connect", "db.disconnect"}}, kSeparator,
           {"ids_menubrowser", {
-              "browse.back", "browse.forward", "browse.capturefolder", "browse.explorecapture", kSeparator,
+              "browse.back", "browse.forward", "browse.capturefolder", "browse.explorecapture", "browse.explorerecord",
+              kSeparator,
               "browse.open", "browse.properties", "browse.refresh", "browse.clearcache", kSeparator,
               {"ids_menusort", {MenuItem::Group("browse.sort")}}, {"ids_menuicons", {MenuItem::Group("browse.icons")}}}},
           kSeparator,
@@ -57,7 +58,10 @@ const MenuLayout& MainMenuLayout() {
           "window.live", "window.thumbnails", "window.next", "window.previous", kSeparator,
           "window.splitvertical", "window.splithorizontal", "window.nextgroup", "window.previousgroup", kSeparator,
           "window.closeothers", "window.closetemporary", "window.closeall", kSeparator,
-          {"ids_menuthumbnails", {"thumbnails.open", "thumbnails.close", "thumbnails.closeothers"}}, kSeparator,
+          {"ids_menuthumbnails", {"thumbnails.open", "thumbnails.quicksave", "thumbnails.batchsave",
+                                  "thumbnails.close", "thumbnails.closeothers", kSeparator,
+                                  "thumbnails.properties", "thumbnails.copypath", "thumbnails.browsefolder",
+                                  "thumbnails.openfolder"}}, kSeparator,
           "window.list"}},
       {"ids_menuhelp", {"help.contents", "help.about"}},
   };
