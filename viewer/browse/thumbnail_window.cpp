@@ -43,8 +43,10 @@ QString CaptionOf(const ImageDocument& document) {
 }  // namespace
 
 ThumbnailWindow::ThumbnailWindow(Shell& shell)
-    : DocumentWindow(WindowKind::Thumbnail), shell_(shell), view_(new TileView(this, {.dragSelection = false})) {
-  setWindowTitle(Tr("ids_thumbnails"));
+    : DocumentWindow(WindowKind::Thumbnail),
+      shell_(shell),
+      view_(new TileView(this, {.dragSelection = false, .renumberOnSelectAll = false})) {
+  setWindowTitle(Tr("ids_thumbnails").remove(u'&'));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);

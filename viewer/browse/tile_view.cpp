@@ -130,7 +130,9 @@ void TileView::Deselect(int index) {
 }
 
 void TileView::SelectAll() {
-  for (size_t i = 0; i < tiles_.size(); ++i) Select(static_cast<int>(i));
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    if (rules_.renumberOnSelectAll || !tiles_[i].selected) Select(static_cast<int>(i));
+  }
   emit SelectionChanged();
 }
 

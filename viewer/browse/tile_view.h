@@ -42,6 +42,9 @@ struct TileGrid {
 /// open images does the same.
 struct TileClickRules {
   bool dragSelection = true;
+  /// Select All numbers the tiles selected already again, as the browser does; the window of open images keeps their
+  /// place in the order of selection.
+  bool renumberOnSelectAll = true;
 };
 
 /// A grid of tiles with a thumbnail and a caption each, a rubber band, and a selection whose order is kept. The owner

@@ -106,8 +106,11 @@ TEST_F(LiveThumbnailTest, TheLiveVideoIsTheFirstTileAndNoPictureOfTheSelection) 
   ASSERT_EQ(tiles.Shown().size(), 4);
   EXPECT_TRUE(tiles.View().Tiles()[0].caption.startsWith(Tr("ids_video") + " [")) << tiles.View().Tiles()[0].caption;
   EXPECT_EQ(tiles.View().Tiles()[1].caption, "A");
+  tiles.View().Select(3);
   RunCommand("edit.selectall");
   EXPECT_EQ(StatusText(StatusField::SelectionCount), "4/4");
+  EXPECT_EQ(tiles.SelectedDocuments(DocumentWindow::Order::Picked).front()->Title(), "C")
+      << "a tile picked before Select All keeps its place";
   EXPECT_EQ(tiles.SelectedWindows().size(), 4);
   EXPECT_EQ(tiles.SelectedDocuments().size(), 3) << "reports and the database take pictures, not the video";
   RunCommand("edit.selectnone");
