@@ -166,18 +166,20 @@ void Browser::Forward() {
   Visit(back_.last());
 }
 
+void BrowseFolderOf(Shell& shell, const QString& path) {
+  Browser& browser = shell.Service<Browser>();
+  browser.Go(QFileInfo(path).absolutePath());
+  browser.Show();
+  if (kAutoFoldersPane.Get()) shell.ShowPane("folders");
+}
+
 void RegisterBrowser(Shell& shell) {
   Browser& browser = shell.Service<Browser>();
   shell.AddCommand(
       {.id = "browse.show", .text = "ids_browse", .icon = "folder", .run = [&browser] { browser.Show(); }});
   shell.AddCommand({.id = "file.browsefolder",
                     .text = "ids_browsefolder",
-                    .run =
-                        [&shell, &browser] {
-                          browser.Go(QFileInfo(shell.ActiveDocument()->Path()).absolutePath());
-                          browser.Show();
-                          if (kAutoFoldersPane.Get()) shell.ShowPane("folders");
-                        },
+                    .run = [&shell] { BrowseFolderOf(shell, shell.ActiveDocument()->Path()); },
                     .enabled =
                         [&shell] {
                           const DocumentPtr document = shell.ActiveDocument();

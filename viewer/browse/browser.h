@@ -50,6 +50,9 @@ class Browser : public QObject {
   QStringList forward_;
 };
 
+/// Shows the folder of a file in the browser, with the pane of folders where the user wants it.
+void BrowseFolderOf(Shell& shell, const QString& path);
+
 /// The browser window, the pane of folders, their commands.
 void RegisterBrowser(Shell& shell);
 

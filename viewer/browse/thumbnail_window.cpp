@@ -293,12 +293,7 @@ void RegisterThumbnails(Shell& shell) {
        .enabled = hasPath});
   shell.AddCommand({.id = "thumbnails.browsefolder",
                     .text = "ids_browsefolder",
-                    .run =
-                        [&shell, selectedPath] {
-                          Browser& browser = shell.Service<Browser>();
-                          browser.Go(QFileInfo(selectedPath()).absolutePath());
-                          browser.Show();
-                        },
+                    .run = [&shell, selectedPath] { BrowseFolderOf(shell, selectedPath()); },
                     .enabled = hasPath});
   shell.AddCommand({.id = "thumbnails.openfolder",
                     .text = "ids_cmdopenfolder",

@@ -1,9 +1,13 @@
 #include "viewer/browse/thumbnail_window.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/browse/browser.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
@@ -13,7 +17,7 @@ namespace {
 
 class ThumbnailWindowTest : public ShellTest {
  protected:
-  ThumbnailWindowTest() { StartShell({RegisterImageView, RegisterCapture, RegisterThumbnails}); }
+  ThumbnailWindowTest() { StartShell({RegisterImageView, RegisterCapture, RegisterBrowser, RegisterThumbnails}); }
 
   DocumentPtr Open(const QString& name) {
     shell->OpenImageWindow({.image = Share(ImageDib::Create(300, 200, {24})), .name = name});
@@ -62,7 +66,7 @@ TEST_F(ThumbnailWindowTest, ClosingTilesKeepsTheOrderOfTheRest) {
   EXPECT_EQ(tiles.Shown()[0]->Document(), d);
 }
 
-TEST_F(ThumbnailWindowTest, QuickSaveAndDeleteActOnTheSelectedTilesOnly) {
+TEST_F(ThumbnailWindowTest, QuickSaveTheFileCommandsAndDeleteActOnTheSelectedTilesOnly) {
   settings::kQuickSaveFolder.Set(TempPath("quick"));
   const DocumentPtr a = Open("A");
   const DocumentPtr b = Open("B");
@@ -75,6 +79,18 @@ TEST_F(ThumbnailWindowTest, QuickSaveAndDeleteActOnTheSelectedTilesOnly) {
   EXPECT_EQ(saved.size(), 2);
   EXPECT_TRUE(a->HasFile() && c->HasFile());
   EXPECT_FALSE(b->HasFile());
+
+  // The file commands take the one picture selected that has a file.
+  tiles.View().SelectNone();
+  tiles.View().Select(1);
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.copypath")) << "B has no file";
+  tiles.View().SelectNone();
+  tiles.View().Select(2);
+  RunCommand("thumbnails.copypath");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), c->Path());
+  RunCommand("thumbnails.browsefolder");
+  EXPECT_EQ(shell->Service<Browser>().Folder(), QFileInfo(c->Path()).absolutePath());
+  RunCommand("window.thumbnails");
 
   // Delete closes the selected windows without asking to save them, once the user agreed.
   b->ReplaceImage(Share(ImageDib::Create(30, 20, {24})), "edit");
