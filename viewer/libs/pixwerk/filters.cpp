@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "viewer/libs/pixwerk/gaussian.h"
+
 namespace skylarq::pixwerk {
 namespace {
 
@@ -64,6 +66,14 @@ ImageDib Banded(const ImageDib& image, int margin, const Area& area, Filter&& fi
 
 ImageDib Smooth(const ImageDib& image, int size, double sigma, const Area& area) {
   if (size < 3 || size % 2 == 0) return {};
+  if (!image.IsNull() && image.SampleBits() > 8) {
+    // Deep samples take our own integer Gaussian: the library's exact path for them has no vector code.
+    const std::vector<uint32_t> taps = GaussianTaps(size, sigma);
+    const int limit = SampleLimit(image);
+    return ApplyInArea(
+        image, area, [&](const cv::Mat& input, cv::Mat& output) { SmoothDeep(input, output, taps, limit); },
+        Clamping::ByWork);
+  }
   const auto blur = [&](const cv::Mat& input, cv::Mat& output) {
     cv::GaussianBlur(input, output, {size, size}, sigma, sigma);
   };
