@@ -16,7 +16,7 @@ QString StepLabel(const char* textKey, const QString& values) {
   QString name = Tr(textKey).remove(QLatin1Char('&'));
   while (name.endsWith(QLatin1Char('.')) || name.endsWith(QChar(0x2026))) name.chop(1);
   const QString label = values.isEmpty() ? name : name + QLatin1Char(' ') + values;
-  return label.left(kMaxStepLabel);
+  return label.left(kMaxUndoLabel);
 }
 
 ProcessWork TableWork(std::function<pixwerk::Tables(const ImageDib&)> tables) {

@@ -28,9 +28,7 @@ QStringList ColourChoices(bool grey);
 /// The values of each colour, red first, as they follow the command; once when they are all the same.
 QString PerColourValues(const std::array<QString, 3>& values);
 
-/// The longest name that an undo step of a process command gets.
-inline constexpr int kMaxStepLabel = 76;
-/// The command's text without its mnemonic and dots, then its values: "Median 5", cut to `kMaxStepLabel`.
+/// The command's text without its mnemonic and dots, then its values: "Median 5", cut to `kMaxUndoLabel`.
 QString StepLabel(const char* textKey, const QString& values = {});
 
 /// The active window when its picture may be processed: a still that is not raw.

@@ -39,7 +39,8 @@ class ProcessTest : public ShellTest {
 
 TEST_F(ProcessTest, AFilterOfADeepFileIsOneStepThatUndoTakesBackToTheFilesBytes) {
   const QString path = TempPath("deep.tif");
-  ASSERT_TRUE(SaveImageFile(path, NoiseImage(640, 480, {12})));
+  // The size of a large sensor: bands of rows, threads and the saturation of Sharpen all come into play.
+  ASSERT_TRUE(SaveImageFile(path, NoiseImage(6224, 4168, {12})));
   LoadedImage loaded = LoadImageFile(path);
   ASSERT_TRUE(loaded);
   ASSERT_EQ(loaded.image.SampleBits(), 12);
@@ -145,7 +146,7 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
     dialog.SetCurve(-1, many);
     dialog.accept();
   });
-  EXPECT_EQ(shell->ActiveDocument()->History().back().label.size(), kMaxStepLabel);
+  EXPECT_EQ(shell->ActiveDocument()->History().back().label.size(), kMaxUndoLabel);
 
   // 50 to 200 in even steps, with no clip: 50 becomes 0, 110 becomes 102 and 200 becomes 255.
   ImageDib ramp = ImageDib::Create(151, 1, {8});
