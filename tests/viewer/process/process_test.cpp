@@ -125,11 +125,14 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
   EXPECT_EQ(BytesOf(Current()), original);
   EXPECT_EQ(shell->ActiveDocument()->History().size(), 4U);
 
-  // A smooth curve through (64, 128) of one colour.
+  // A smooth curve through (64, 128) of one colour, whose point was added last; the step names it in its place.
   Through<CurvesDialog>("process.curves", [](CurvesDialog& dialog) {
-    dialog.SetCurve(0, {.points = {{0, 0}, {64 / 255.0, 128 / 255.0}, {1, 1}}, .kind = pixwerk::CurveKind::Smooth});
+    dialog.SetCurve(0, {.points = {{0, 0}, {1, 1}, {64 / 255.0, 128 / 255.0}}, .kind = pixwerk::CurveKind::Smooth});
     dialog.accept();
   });
+  EXPECT_TRUE(
+      shell->ActiveDocument()->History().back().label.startsWith("Curves Smooth 0.00/0.00 0.25/0.50 1.00/1.00,"))
+      << shell->ActiveDocument()->History().back().label.toStdString();
   int reds = 0;
   for (int y = 0; y < Current().Height(); ++y) {
     for (int x = 0; x < Current().Width(); ++x) {
