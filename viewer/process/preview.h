@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QImage>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -78,7 +79,7 @@ class ProcessPreview : public QObject {
 
  private:
   void Start(const QRect& rect);
-  void Finished(unsigned generation, const QRect& rect, ImageDib picture);
+  void Finished(unsigned generation, const QRect& rect, QImage picture);
   void Reset();
 
   ImageWindow& window_;
