@@ -125,17 +125,21 @@ ImageDib Morph(const ImageDib& image, Morphology operation, int size, const Area
 
 ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area) {
   if (radius < 1) return {};
+  // Three box filters of a third of the size come close to a Gaussian, at a cost that no size changes.
+  const int side = 2 * std::max(radius / 3, 1) + 1;
+  const int reach = 3 * (side / 2);
   return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
+    // The background at the area's edge is that of the real neighbours, as far as the boxes reach.
+    cv::Rect inner;
     cv::Mat samples;
-    input.convertTo(samples, CV_32F);
-    // Three box filters of a third of the size come close to a Gaussian, at a cost that no size changes.
-    const int side = 2 * std::max(radius / 3, 1) + 1;
+    WithMargin(input, reach, inner).convertTo(samples, CV_32F);
     cv::Mat background;
     cv::boxFilter(samples, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
     cv::boxFilter(background, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
     cv::boxFilter(background, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
-    const cv::Scalar mean = cv::mean(samples);
-    cv::Mat flat = samples - background;
+    const cv::Mat part = samples(inner);
+    const cv::Scalar mean = cv::mean(part);
+    cv::Mat flat = part - background(inner);
     flat += mean;
     flat.convertTo(output, input.depth());
   });

@@ -104,6 +104,12 @@ TEST(Filters, FlattenBackgroundRemovesAGradientAndKeepsTheMean) {
   cv::minMaxLoc(middle, &lowest, &highest);
   EXPECT_LE(highest - lowest, 3);
   EXPECT_NEAR(cv::mean(MatView(flat))[0], cv::mean(MatView(image))[0], 1.0);
+
+  // Inside a selection the background comes from the real neighbours: the gradient goes right up to its edges.
+  const QRect selection(150, 100, 100, 100);
+  const ImageDib part = FlattenBackground(image, 60, selection);
+  cv::minMaxLoc(MatView(part)(cv::Rect(150, 100, 100, 100)), &lowest, &highest);
+  EXPECT_LE(highest - lowest, 3);
 }
 
 TEST(Filters, MorphologyAndEdgesOnAnIsolatedDot) {
