@@ -93,6 +93,11 @@ TEST(Filters, WorkOnlyInsideTheSelection) {
   EXPECT_EQ(cv::norm(MatView(cases[1].second)(inside), MatView(whole)(inside), cv::NORM_INF), 0);
   const ImageDib smoothWhole = Smooth(image, 5, 1);
   EXPECT_EQ(cv::norm(MatView(cases[0].second)(inside), MatView(smoothWhole)(inside), cv::NORM_INF), 0);
+  for (const int bits : {12, 8}) {
+    const ImageDib picture = NoiseImage(300, 240, bits, 3);
+    const ImageDib part = Sharpen(picture, 2, 1, selection);
+    EXPECT_EQ(cv::norm(MatView(part)(inside), MatView(Sharpen(picture, 2, 1))(inside), cv::NORM_INF), 0) << bits;
+  }
 }
 
 TEST(Filters, FlattenBackgroundRemovesAGradientAndKeepsTheMean) {
