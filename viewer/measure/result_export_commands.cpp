@@ -107,7 +107,6 @@ void ExportHtml(Shell& shell) {
                                       {.lengthUnit = LengthUnitName(*results->set, units),
                                        .angleUnit = Tr(kAngleNames[std::clamp(units.angleUnit, 0, 2)])});
   const QString path = MakeTempFilePath() + ".html";
-  // The page is the user's to keep or drop: it stays in the temporary folder after the program ends.
   if (WriteChosenFile(path, html)) OpenWithDesktop(path);
 }
 

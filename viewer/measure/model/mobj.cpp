@@ -267,12 +267,12 @@ void Mobj::ResetValues() {
 }
 
 std::optional<RegionStats> Mobj::RegionStatistics(bool useCache) const {
+  // Only what was computed is kept: an object is finished, and given a picture, without being told of it.
+  const SharedImage& image = View().image;
+  if (!finished || !image) return std::nullopt;
   if (useCache && statsCache_) return *statsCache_;
   std::optional<RegionStats> stats;
-  const SharedImage& image = View().image;
-  if (finished && image) {
-    if (const std::optional<Region> region = StatisticsRegion()) stats = ComputeRegionStats(*image, *region);
-  }
+  if (const std::optional<Region> region = StatisticsRegion()) stats = ComputeRegionStats(*image, *region);
   statsCache_ = stats;
   return stats;
 }

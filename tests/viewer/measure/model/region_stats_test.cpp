@@ -274,8 +274,11 @@ TEST_F(RectIntensityTest, AreKeptFailedOrNotUntilTheObjectOrThePictureChanges) {
   std::unique_ptr<Mobj> object = std::move(made);
   const ObjectHandle handle = set.AddToCurrentLayer(object);
   Mobj& rect = *set.Find(handle);
-  EXPECT_FALSE(rect.RegionStatistics());  // no picture yet: failed, and kept so
+  EXPECT_FALSE(rect.RegionStatistics());  // no picture yet
+  rect.finished = false;
   set.SetImage(Share(Filled({8}, {200, 0, 0})));
+  EXPECT_FALSE(rect.RegionStatistics());  // still being drawn
+  rect.finished = true;
   EXPECT_EQ(rect.RegionStatistics()->mean, 198);
   set.SetImage(Share(Filled({8}, {100, 0, 0})));
   EXPECT_EQ(rect.RegionStatistics()->mean, 98);
