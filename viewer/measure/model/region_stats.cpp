@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ranges>
 
 namespace skylarq {
 namespace {
@@ -244,7 +245,47 @@ uint16_t Sample16(const uint8_t* row, int32_t index) {
   return sample;
 }
 
+/// The square of whole pixels around a centre, as far as `reach` to each side: the pixels at the reach on the right
+/// and at the bottom belong to it as much as those on the left and at the top.
+Region SquareAround(QPointF centre, double reach) {
+  return {.left = static_cast<int32_t>(std::floor(centre.x() - reach)),
+          .top = static_cast<int32_t>(std::floor(centre.y() - reach)),
+          .right = static_cast<int32_t>(std::floor(centre.x() + reach)) + 1,
+          .bottom = static_cast<int32_t>(std::floor(centre.y() + reach)) + 1};
+}
+
 }  // namespace
+
+Region PolygonRegion(std::span<const QPoint> points) {
+  Region region{.shape = WindingPolygon{{points.begin(), points.end()}}};
+  if (points.empty()) return region;
+  const auto [left, right] = std::ranges::minmax(points | std::views::transform(&QPoint::x));
+  const auto [top, bottom] = std::ranges::minmax(points | std::views::transform(&QPoint::y));
+  region.left = left, region.right = right, region.top = top, region.bottom = bottom;
+  return region;
+}
+
+Region RotatedRectRegion(const std::array<QPointF, 4>& corners, double angle) {
+  const auto [left, right] = std::ranges::minmax(corners | std::views::transform(&QPointF::x));
+  const auto [top, bottom] = std::ranges::minmax(corners | std::views::transform(&QPointF::y));
+  return {.left = static_cast<int32_t>(left),
+          .top = static_cast<int32_t>(top),
+          .right = static_cast<int32_t>(std::max(right, 0.0)),
+          .bottom = static_cast<int32_t>(std::max(bottom, 0.0)),
+          .shape = RotatedBox{.angle = angle, .p0 = corners[0], .p2 = corners[2]}};
+}
+
+Region FociEllipseRegion(QPointF centre, QPointF focus1, QPointF focus2, double semiMajor) {
+  Region region = SquareAround(centre, semiMajor);
+  region.shape = FociEllipse{.focus1 = focus1, .focus2 = focus2, .semiMajor = semiMajor};
+  return region;
+}
+
+Region RingRegion(QPointF centre, double inner, double outer) {
+  Region region = SquareAround(centre, outer);
+  region.shape = Ring{.cx = centre.x(), .cy = centre.y(), .inner2 = inner * inner, .outer2 = outer * outer};
+  return region;
+}
 
 bool InShape(const RegionShape& shape, int32_t x, int32_t y) { return std::visit(ShapeTest{x, y}, shape); }
 

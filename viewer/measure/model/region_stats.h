@@ -2,8 +2,10 @@
 
 #include <QPoint>
 #include <QPointF>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -58,6 +60,18 @@ struct Region {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   RegionShape shape;
 };
+
+// The regions of the closed shapes, each with the box it is looked for in.
+
+/// An outline of more than two points, by the winding rule, in the box of its points.
+Region PolygonRegion(std::span<const QPoint> points);
+/// A rectangle turned by `angle`, the inclination of its first side, from its corners in order; its box reaches at
+/// least to 0 on the right and the bottom.
+Region RotatedRectRegion(const std::array<QPointF, 4>& corners, double angle);
+/// An ellipse given by its foci, in the square around its centre that its semi-major axis spans.
+Region FociEllipseRegion(QPointF centre, QPointF focus1, QPointF focus2, double semiMajor);
+/// A disc, or with an inner radius above 0 a ring, in the square around its centre that the outer radius spans.
+Region RingRegion(QPointF centre, double inner, double outer);
 
 /// The membership test of a pixel, exactly as the shape defines it; the box is not looked at.
 bool InShape(const RegionShape& shape, int32_t x, int32_t y);

@@ -135,6 +135,25 @@ TEST(RegionSpans, APolygonCountsBothLobesOfAFigureEightAndATwiceWoundAreaOnce) {
   EXPECT_EQ(ComputeRegionStats(image, twice)->pixelCount, 100);
 }
 
+TEST(Regions, OfTheClosedShapesCountTheirPixels) {
+  const ImageDib image = Filled({8}, {9, 0, 0}, 40, 40);
+  const std::array<QPoint, 4> square{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}};
+  const std::pair<Region, int> cases[] = {
+      {PolygonRegion(square), 100},
+      {RingRegion({10, 10}, 0, 5), 81},
+      {RingRegion({10, 10}, 3, 5), 81 - 25},
+      // Strictly inside: columns 3 to 11, rows 3 to 6.
+      {RotatedRectRegion({{{2, 2}, {12, 2}, {12, 7}, {2, 7}}}, 0), 36},
+      // One focus: a disc of radius 5 without its rim of 12 pixels.
+      {FociEllipseRegion({10, 10}, {10, 10}, {10, 10}, 5), 81 - 12},
+  };
+  for (const auto& [region, count] : cases) {
+    const auto stats = ComputeRegionStats(image, region);
+    ASSERT_TRUE(stats) << count;
+    EXPECT_EQ(stats->pixelCount, count);
+  }
+}
+
 TEST(GreyValue, WeighsTheColoursWithEachProductTruncatedAndTakesGreySamplesAsTheyAre) {
   struct Case {
     ImageFormat format;
