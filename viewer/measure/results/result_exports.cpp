@@ -24,6 +24,20 @@ QByteArray ResultsCsv(const std::vector<ExportColumn>& columns, const ResultTabl
   return csv;
 }
 
+QByteArray ObjectRowsCsv(const std::vector<const Mobj*>& objects, const ColumnLayout& columns) {
+  QByteArray csv;
+  for (const Mobj* object : objects) {
+    QStringList cells;
+    for (int position = 1; position < kColumnPositions && columns.order[position] != kIndexColumn; ++position) {
+      if (columns.visible[position] && columns.order[position] > kNameColumn) {
+        cells.push_back(ObjectCell(*object, columns.order[position]).text);
+      }
+    }
+    csv += CsvLine(cells);
+  }
+  return csv;
+}
+
 QByteArray ResultsHtml(const std::vector<ExportColumn>& columns, const ResultTable& table,
                        const QStringList& layerNames, const HtmlFooter& footer) {
   QByteArray html =

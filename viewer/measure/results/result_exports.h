@@ -15,6 +15,10 @@ namespace skylarq {
 /// formula is kept a text. With `byteOrderMark` the file says that it is UTF-8.
 QByteArray ResultsCsv(const std::vector<ExportColumn>& columns, const ResultTable& table, bool byteOrderMark);
 
+/// A line for each object with the values of the layout's shown columns, without the row number and the name, as
+/// the record of deleted measurements keeps them.
+QByteArray ObjectRowsCsv(const std::vector<const Mobj*>& objects, const ColumnLayout& columns);
+
 /// What the end of the HTML table says.
 struct HtmlFooter {
   QString lengthUnit;

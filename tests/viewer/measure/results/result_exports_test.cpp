@@ -113,6 +113,15 @@ TEST_F(ResultExportsTest, CsvHoldsAHeaderAndEveryRowWithCrLf) {
                               "No.,"));
 }
 
+TEST_F(ResultExportsTest, RecordedObjectsKeepTheirValuesWithoutNumberOrName) {
+  const Layer& first = set.LayerAt(0);
+  const QByteArray csv = ObjectRowsCsv({&first.At(0), &first.At(1)}, BuiltInColumnLayout());
+  const QList<QByteArray> lines = csv.split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  // Centre, diameter, area, perimeter, angle, end, start, distance, width, height, eccentricity.
+  EXPECT_EQ(lines[0], "\"(5.00, 10.00)\",,200.00,60.00,,\"(0.00, 0.00)\",\"(10.00, 20.00)\",,10.00,20.00,\r");
+}
+
 TEST_F(ResultExportsTest, HtmlHasABlockForEachLayerAndEscapesTheTexts) {
   const QString html = QString::fromUtf8(
       ResultsHtml(columns, table, {"Nuclei", "Cells <big>"}, {.lengthUnit = "px", .angleUnit = "Degree"}));
