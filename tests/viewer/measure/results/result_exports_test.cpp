@@ -5,10 +5,8 @@
 
 #include <QRegularExpression>
 
-#include "tests/viewer/support/model/model_test.h"
+#include "tests/viewer/measure/results/results_test.h"
 #include "viewer/base/csv.h"
-#include "viewer/calibration/units.h"
-#include "viewer/measure/model/rect.h"
 
 namespace skylarq {
 namespace {
@@ -53,14 +51,9 @@ TEST(CsvField, TakesOnlyPlainNumbersForNumbers) {
 }
 
 /// Two layers of rectangles, one of them named as a formula would be.
-class ResultExportsTest : public ModelTest {
+class ResultExportsTest : public ResultsTest {
  protected:
   ResultExportsTest() {
-    units = UnitTable::BuiltIn();
-    MeasureDisplay display;
-    display.units = &units;
-    set.SetDisplay(display);
-    set.SetImageRect({0, 0, 640, 480});
     set.AddLayer("Nuclei");
     AddRect({0, 0, 10, 20}, "=1+1");
     AddRect({5, 5, 25, 15}, "a, \"b\"");
@@ -68,14 +61,6 @@ class ResultExportsTest : public ModelTest {
     AddRect({0, 0, 30, 30}, "c");
     table = BuildResultTable(set, BuiltInColumnLayout(), {.statistics = {StatisticRow::Mean}});
     columns = BuildExportColumns(BuiltInColumnLayout(), {&table});
-  }
-
-  void AddRect(Box box, const QString& name) {
-    std::unique_ptr<Mobj> rect = std::make_unique<RectMobj>(RectSubtype::Rect2);
-    rect->box = box;
-    rect->name = name;
-    rect->finished = true;
-    set.AddToCurrentLayer(rect);
   }
 
   /// The texts of every row in column order, without the row numbers, as the workbook holds them.
@@ -91,8 +76,6 @@ class ResultExportsTest : public ModelTest {
     return rows;
   }
 
-  UnitTable units;
-  LayerSet set;
   ResultTable table;
   std::vector<ExportColumn> columns;
 };

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/viewer/support/model/model_test.h"
-#include "viewer/calibration/units.h"
+#include "tests/viewer/measure/results/results_test.h"
 #include "viewer/measure/model/point.h"
-#include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 
 namespace skylarq {
@@ -25,31 +23,11 @@ class SegmentedLine final : public Mobj {
   std::vector<double> lengths_;
 };
 
-class ResultTableTest : public ModelTest {
+class ResultTableTest : public ResultsTest {
  protected:
-  ResultTableTest() {
-    units = UnitTable::BuiltIn();
-    MeasureDisplay display;
-    display.units = &units;
-    set.SetDisplay(display);
-    set.SetImageRect({0, 0, 640, 480});
-    set.AddLayer();
-  }
+  ResultTableTest() { set.AddLayer(); }
 
-  ObjectHandle Add(std::unique_ptr<Mobj> object) {
-    object->finished = true;
-    return set.AddToCurrentLayer(object);
-  }
-  ObjectHandle AddRect(Box box, const QString& name = {}) {
-    auto rect = std::make_unique<RectMobj>(RectSubtype::Rect2);
-    rect->box = box;
-    rect->name = name;
-    return Add(std::move(rect));
-  }
   const Layer& Current() const { return *set.CurrentLayer(); }
-
-  UnitTable units;
-  LayerSet set;
 };
 
 TEST_F(ResultTableTest, RowsFollowTheListWithoutAnnotationsAndACustomMeasurementAfterItsMembers) {
