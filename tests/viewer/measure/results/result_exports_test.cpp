@@ -41,6 +41,7 @@ TEST(CsvField, QuotesWhatWouldSplitTheFieldAndKeepsFormulasTexts) {
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(QString::fromUtf8(text)), QByteArray(field)) << text;
   EXPECT_EQ(CsvLine({"a", "", "b"}), "a,,b\r\n");
+  EXPECT_EQ(CsvField(QString(3000, u'\u00e9')).size(), 6000);  // long texts whole, two bytes a letter
 }
 
 TEST(CsvField, TakesOnlyPlainNumbersForNumbers) {
