@@ -1,7 +1,10 @@
 #include "viewer/measure/result_export_commands.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <algorithm>
 
 #include "common/file_io.h"
@@ -142,22 +145,32 @@ const Mobj* SelectedSegments(const LayerSet& set) {
   return object && object->SegmentCount() > 0 ? object : nullptr;
 }
 
-void ExportPoints(Shell& shell) {
+/// The segment values of the active picture's selected object; empty when there are none.
+QStringList SelectedSegmentValues(Shell& shell) {
   const DocumentPtr document = shell.ActiveDocument();
   const auto set = document ? ResultLayers(*document, shell.Service<OptionsStore>()) : nullptr;
   const Mobj* object = set ? SelectedSegments(*set) : nullptr;
-  if (!object) return;
-  const QStringList values = SegmentValues(*object, false);
+  return object ? SegmentValues(*object, false) : QStringList();
+}
+
+enum class PointsTo { Clipboard, Csv, Workbook };
+
+void ExportPoints(Shell& shell, PointsTo destination) {
+  const QStringList values = SelectedSegmentValues(shell);
   if (values.isEmpty()) return;
-  const QString path = ChooseFileToSave(shell.MainWindow(), Tr("ids_exportpoints"), CsvFilter());
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().compare("xlsx", Qt::CaseInsensitive) == 0) {
-    if (const QString problem = WriteSegmentValuesWorkbook(path, values); !problem.isEmpty()) {
-      ShowWarning(Tr("ids_savefailed", QDir::toNativeSeparators(path)) + "\n" + problem);
-    }
+  if (destination == PointsTo::Clipboard) {
+    QGuiApplication::clipboard()->setText(values.join(u','));
     return;
   }
-  WriteChosenFile(path, SegmentValuesCsv(values));
+  const bool workbook = destination == PointsTo::Workbook;
+  const QString path =
+      ChooseFileToSave(shell.MainWindow(), Tr("ids_exportpoints"), workbook ? WorkbookFilter() : CsvFilter());
+  if (path.isEmpty()) return;
+  if (!workbook) {
+    WriteChosenFile(path, SegmentValuesCsv(values));
+  } else if (const QString problem = WriteSegmentValuesWorkbook(path, values); !problem.isEmpty()) {
+    ShowWarning(Tr("ids_savefailed", QDir::toNativeSeparators(path)) + "\n" + problem);
+  }
 }
 
 }  // namespace
@@ -183,12 +196,20 @@ void RegisterResultExports(Shell& shell) {
   shell.AddCommand({.id = "measure.exportpoints",
                     .text = "ids_exportpoints",
                     .group = "measure.export",
-                    .run = [&shell] { ExportPoints(shell); },
                     .enabled =
                         [&shell] {
                           const DocumentPtr document = shell.ActiveDocument();
                           const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
                           return set && SelectedSegments(*set);
+                        },
+                    .populate =
+                        [&shell](QMenu& menu) {
+                          for (const auto& [text, destination] :
+                               {std::pair{"ids_pointsclipboard", PointsTo::Clipboard},
+                                std::pair{"ids_pointscsv", PointsTo::Csv},
+                                std::pair{"ids_pointsworkbook", PointsTo::Workbook}}) {
+                            menu.addAction(Tr(text), [&shell, to = destination] { ExportPoints(shell, to); });
+                          }
                         }});
 }
 

@@ -88,7 +88,7 @@ TEST_F(ResultExportCommandsTest, TheExportsStandInTheMeasurementsMenu) {
   EXPECT_TRUE(texts.contains("Export to CSV...")) << texts.join(" | ").toStdString();
   EXPECT_TRUE(texts.contains("Export to HTML"));
   EXPECT_TRUE(texts.contains("Export to Workbook..."));
-  EXPECT_TRUE(texts.contains("Export Segment Values..."));
+  EXPECT_TRUE(texts.contains("Export Segment Values"));
 }
 
 }  // namespace
