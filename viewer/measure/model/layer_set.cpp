@@ -559,6 +559,14 @@ void LayerSet::SetResolution(double resolution) {
 
 void LayerSet::SetMagnificationName(const QString& name) { magnificationName_ = name.left(kMaxMagnificationName); }
 
+void LayerSet::SetImage(SharedImage image) {
+  view_.image = std::move(image);
+  for (const auto& layer : layers_) {
+    for (const Layer::Entry& entry : layer->entries_) entry.object->ClearStatistics();
+  }
+  dirty_ = true;
+}
+
 void LayerSet::SetImageRect(const Box& rect) {
   const Box normalised = rect.Normalised();
   if (normalised.x1 == normalised.x2 || normalised.y1 == normalised.y2) return;

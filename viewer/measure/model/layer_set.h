@@ -214,6 +214,9 @@ class LayerSet {
   /// (0, 0, width, height), edges included; an empty rectangle is ignored, a reversed one normalised.
   const Box& ImageRect() const { return view_.imageRect; }
   void SetImageRect(const Box& rect);
+  /// The picture that region statistics read; every object's kept statistics are dropped.
+  void SetImage(SharedImage image);
+  const SharedImage& Image() const { return view_.image; }
   int32_t Reserved() const { return reserved_; }
   void SetReserved(int32_t value) { reserved_ = value; }
   /// Shifts every object by (-dx, -dy), as after a crop.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/measure/model/region_stats.h"
+
 namespace skylarq {
 
 class Mobj;
@@ -78,6 +80,8 @@ struct ResultItems {
   std::vector<ResultItem> properties;
   std::vector<PointRow> points;
   std::vector<ValueRow> values;
+  /// The grey-value statistics of the enclosed pixels, shown as the group of intensities.
+  std::vector<RegionStats> statistics;
 
   bool Wants(uint32_t bit) const { return (request & bit) != 0; }
   void AddValue(ResultItemId id, int32_t value) { properties.push_back({.id = id, .value1 = value}); }

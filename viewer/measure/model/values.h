@@ -42,6 +42,24 @@ QString FormatWidth(const Mobj& object);
 QString FormatHeight(const Mobj& object);
 QString FormatEccentricity(const Mobj& object);
 QString FormatDistance(const Mobj& object);
+QString FormatMeanSegmentLength(const Mobj& object);
+QString FormatMeanSegmentAngle(const Mobj& object);
+QString FormatSegmentLengthDeviation(const Mobj& object);
+QString FormatSegmentAngleDeviation(const Mobj& object);
+/// The smaller of the area pair in percent of the larger.
+QString FormatHollowness(const Mobj& object);
+/// The smaller of the area pair over the difference of the two: the nucleus to cytoplasm ratio.
+QString FormatNcr(const Mobj& object);
+/// The difference of the two lengths in percent of the larger.
+QString FormatProfileDegree(const Mobj& object);
+/// The first length over the second.
+QString FormatFlatnessRatio(const Mobj& object);
+/// The mean grey value of the enclosed pixels, from the kept statistics.
+QString FormatMeanIntensity(const Mobj& object);
+/// The number of a polygon's points.
+QString FormatPointCount(const Mobj& object);
+/// The number of segments of the kinds that count them.
+QString FormatSegmentCount(const Mobj& object);
 /// The display name of a measurement type's key, or empty.
 QString FormatTypeName(MeaType type);
 /// The text key of a measurement type's display name, or null for a type that has none.
