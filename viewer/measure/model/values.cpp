@@ -1,5 +1,6 @@
 #include "viewer/measure/model/values.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -161,6 +162,21 @@ QString FormatWidth(const Mobj& object) { return Single(object.Width(), object.D
 QString FormatHeight(const Mobj& object) { return Single(object.Height(), object.Display().decimals); }
 QString FormatEccentricity(const Mobj& object) { return Single(object.Eccentricity(), object.Display().decimals); }
 QString FormatDistance(const Mobj& object) { return Single(object.Distance(), object.Display().decimals); }
+
+// Both ratios take the two areas in either order.
+QString FormatHollowness(const Mobj& object) {
+  const auto pair = object.AreaPair();
+  if (!pair) return {};
+  const auto [low, high] = std::minmax(pair->first, pair->second);
+  return Single(100 * low / high, object.Display().decimals);
+}
+
+QString FormatNcr(const Mobj& object) {
+  const auto pair = object.AreaPair();
+  if (!pair) return {};
+  const auto [low, high] = std::minmax(pair->first, pair->second);
+  return Single(low / (high - low), object.Display().decimals);
+}
 
 const char* MeaTypeTextKey(MeaType type) {
   const auto index = static_cast<size_t>(type);

@@ -42,6 +42,10 @@ QString FormatWidth(const Mobj& object);
 QString FormatHeight(const Mobj& object);
 QString FormatEccentricity(const Mobj& object);
 QString FormatDistance(const Mobj& object);
+/// 100 × the smaller of the two areas over the larger.
+QString FormatHollowness(const Mobj& object);
+/// The nucleus to cytoplasm ratio of the two areas: the smaller over their difference.
+QString FormatNcr(const Mobj& object);
 /// The display name of a measurement type's key, or empty.
 QString FormatTypeName(MeaType type);
 /// The text key of a measurement type's display name, or null for a type that has none.
