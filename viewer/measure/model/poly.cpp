@@ -272,39 +272,46 @@ void PolyMobj::AfterPointsChanged(int keyFlags, bool notify) {
 
 // Creation.
 
+QPoint PolyMobj::AlongThePath(QPoint p, int keyFlags) const {
+  const size_t n = points.size();
+  // Shift wins over Ctrl: square to the last edge, where Ctrl continues it.
+  if (keyFlags & kKeyShift) {
+    if (n == 2) return {points[0].x(), p.y()};
+    if (n > 2) return ProjectOntoPerpendicular(points[n - 3], points[n - 2], p);
+  } else if (keyFlags & kKeyCtrl) {
+    if (n == 2) return {p.x(), points[0].y()};
+    if (n > 2) return ProjectOntoLine(points[n - 3], points[n - 2], p);
+  }
+  return p;
+}
+
+QPoint PolyMobj::OnTheLine(QPoint p, int keyFlags) const {
+  const size_t n = points.size();
+  if (n == 2) {
+    if (keyFlags & kKeyShift) return {points[0].x(), p.y()};
+    if (keyFlags & kKeyCtrl) return {p.x(), points[0].y()};
+    return p;
+  }
+  return n >= 3 ? ProjectOntoLine(points[0], points[1], p) : p;
+}
+
 bool PolyMobj::AddPoint(QPoint p, int keyFlags) {
   std::vector<QPoint>& list = ActiveList();
   if (list.size() >= static_cast<size_t>(kMaxPolyPoints)) return false;
   const size_t n = points.size();
-  const bool shift = keyFlags & kKeyShift;
-  const bool ctrl = keyFlags & kKeyCtrl;
   QPoint q = p;
   switch (kind) {
     case K::Polygon:
-    case K::Polyline:
-      if (n == 2 && shift) {
-        q = {points[0].x(), p.y()};
-      } else if (n > 2 && shift) {
-        q = ProjectOntoPerpendicular(points[n - 3], points[n - 2], p);
-      } else if (n == 2 && ctrl) {
-        q = {p.x(), points[0].y()};
-      } else if (n > 2 && ctrl) {
-        q = ProjectOntoLine(points[n - 3], points[n - 2], p);
-      }
-      break;
+    case K::Polyline: q = AlongThePath(p, keyFlags); break;
     case K::PolyHollowness:
     case K::Ncr:
-      if (list.size() == 2 && shift) q = {list[0].x(), p.y()};
+      if (list.size() == 2 && (keyFlags & kKeyShift)) q = {list[0].x(), p.y()};
       break;
     case K::LineMulti:
-      if (n == 2) {
-        q = shift ? QPoint(points[0].x(), p.y()) : ctrl ? QPoint(p.x(), points[0].y()) : p;
-        points[1] = q;
-      } else if (n >= 3) {
-        q = ProjectOntoLine(points[0], points[1], p);
-        points[n - 1] = q;
-      }
+      q = OnTheLine(p, keyFlags);
       if (n >= 2) {
+        // The floating point stops where the new one starts, which is held on the first segment's line.
+        points[n - 1] = q;
         if (points[0].y() == points[1].y()) {
           q.setY(points[0].y());
         } else if (points[0].x() == points[1].x()) {
@@ -331,29 +338,11 @@ void PolyMobj::TrackPoint(QPoint p, int keyFlags) {
   if (!(keyFlags & kKeyPolygonPoint) && list.back() == p) return;
   const size_t n = points.size();
   const size_t c = list.size();
-  const bool shift = keyFlags & kKeyShift;
-  const bool ctrl = keyFlags & kKeyCtrl;
   QPoint q = p;
   switch (kind) {
-    case K::LineMulti:
-      if (n == 2) {
-        q = shift ? QPoint(points[0].x(), p.y()) : ctrl ? QPoint(p.x(), points[0].y()) : p;
-      } else if (n >= 3) {
-        q = ProjectOntoLine(points[0], points[1], p);
-      }
-      break;
+    case K::LineMulti: q = OnTheLine(p, keyFlags); break;
     case K::Polygon:
-    case K::Polyline:
-      if (n == 2 && shift) {
-        q = {points[0].x(), p.y()};
-      } else if (n >= 3 && shift) {
-        q = ProjectOntoPerpendicular(points[n - 3], points[n - 2], p);
-      } else if (n == 2 && ctrl) {
-        q = {p.x(), points[0].y()};
-      } else if (n > 2 && ctrl) {
-        q = ProjectOntoLine(points[n - 3], points[n - 2], p);
-      }
-      break;
+    case K::Polyline: q = AlongThePath(p, keyFlags); break;
     case K::Rect:
       if (n > 2) q = ProjectOntoPerpendicular(points[0], points[1], p);
       break;
@@ -362,7 +351,7 @@ void PolyMobj::TrackPoint(QPoint p, int keyFlags) {
       break;
     case K::PolyHollowness:
     case K::Ncr:
-      if (c > 2 && ctrl) q = ProjectOntoLine(list[c - 3], list[c - 2], p);
+      if (c > 2 && (keyFlags & kKeyCtrl)) q = ProjectOntoLine(list[c - 3], list[c - 2], p);
       break;
     default: break;
   }

@@ -115,6 +115,10 @@ class PolyMobj : public Mobj {
   QPoint FourthCorner() const { return points[0] + points[2] - points[1]; }
   bool Creating() const { return !finished && IsBeingEdited(); }
   void Refit();
+  /// A point of a polygon or curve being clicked: Shift squares it to the last edge, Ctrl continues that edge.
+  QPoint AlongThePath(QPoint p, int keyFlags) const;
+  /// A point of the multi-point line: the second one as Shift or Ctrl hold it, the later ones on the first segment.
+  QPoint OnTheLine(QPoint p, int keyFlags) const;
   void AfterPointsChanged(int keyFlags, bool notify = true);
   void DrawSegmentTexts(QPainter& painter) const;
 };
