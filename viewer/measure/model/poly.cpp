@@ -264,10 +264,10 @@ void PolyMobj::Refit() {
   }
 }
 
-void PolyMobj::AfterPointsChanged(int keyFlags, bool notify) {
+void PolyMobj::AfterPointsChanged(bool valuesKept) {
   if (!UpdateBounds()) LayerChanged();
   Refit();
-  NotifyChanged(KeepsValues(keyFlags), notify);
+  NotifyChanged(valuesKept, true);
 }
 
 // Creation.
@@ -328,7 +328,7 @@ bool PolyMobj::AddPoint(QPoint p, int keyFlags) {
     if (dx * dx + dy * dy < freehandSpacingSquared) return false;
   }
   list.push_back(q);
-  AfterPointsChanged(0);
+  AfterPointsChanged(false);
   return true;
 }
 
@@ -356,7 +356,7 @@ void PolyMobj::TrackPoint(QPoint p, int keyFlags) {
     default: break;
   }
   list.back() = q;
-  AfterPointsChanged(keyFlags);
+  AfterPointsChanged(KeepsValues(keyFlags));
 }
 
 bool PolyMobj::FinishCreation() {
@@ -389,7 +389,7 @@ bool PolyMobj::DeleteVertex(int index, bool inner) {
   std::vector<QPoint>& list = inner ? points2 : points;
   if (index < 0 || static_cast<size_t>(index) >= list.size() || list.size() <= 3) return false;
   list.erase(list.begin() + index);
-  AfterPointsChanged(0);
+  AfterPointsChanged(false);
   return true;
 }
 
@@ -401,7 +401,7 @@ int PolyMobj::InsertVertex(int handle, QPoint imagePoint) {
   const int at = inner ? handle - outer : handle;
   if (list.size() >= static_cast<size_t>(kMaxPolyPoints)) return 0;
   list.insert(list.begin() + at, imagePoint);
-  AfterPointsChanged(0);
+  AfterPointsChanged(false);
   return handle + 1;
 }
 
@@ -437,7 +437,7 @@ void PolyMobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
   if (n >= 3 && (kind == K::Rect || (kind == K::Ellipse && (options & kPolyThreePointEllipse)))) {
     points[2] = ProjectOntoPerpendicular(points[0], points[1], points[2]);
   }
-  AfterPointsChanged(keyFlags);
+  AfterPointsChanged(KeepsValues(keyFlags));
 }
 
 bool PolyMobj::ClampOffset(QPoint& offset) const {
@@ -847,7 +847,7 @@ bool PolyMobj::ApplyPointEdit(int index, QPoint point) {
   if (index < 0 || static_cast<size_t>(index) >= points.size() || points[index] == point) return false;
   points[index] = point;
   if (kind == K::Rect && points.size() >= 3) points[2] = ProjectOntoPerpendicular(points[0], points[1], points[2]);
-  AfterPointsChanged(0);
+  AfterPointsChanged(false);
   return true;
 }
 

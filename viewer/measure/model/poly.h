@@ -119,7 +119,8 @@ class PolyMobj : public Mobj {
   QPoint AlongThePath(QPoint p, int keyFlags) const;
   /// A point of the multi-point line: the second one as Shift or Ctrl hold it, the later ones on the first segment.
   QPoint OnTheLine(QPoint p, int keyFlags) const;
-  void AfterPointsChanged(int keyFlags, bool notify = true);
+  /// Brings the box and the ellipse up to date and tells the host; a drag may keep the cached values.
+  void AfterPointsChanged(bool valuesKept);
   void DrawSegmentTexts(QPainter& painter) const;
 };
 

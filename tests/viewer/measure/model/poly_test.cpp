@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "tests/viewer/measure/model/fake_host.h"
@@ -224,6 +225,54 @@ TEST_F(PolyTest, VerticesAreInsertedAfterTheirHandleAndNeverDeletedBelowThree) {
   PolyMobj ncr = Shape(MobjKind::Ncr, kOutline, kNucleus);
   EXPECT_EQ(ncr.InsertVertex(5, {10, 5}), 6) << "handle 5 is the nucleus's first point";
   EXPECT_EQ(ncr.points2[1], QPoint(10, 5));
+}
+
+TEST_F(PolyTest, ChangesOfThePointsDropTheCachedValuesAndADragKeepsThem) {
+  struct Case {
+    const char* what;
+    std::function<void(PolyMobj&)> change;
+    bool valuesKept;
+  };
+  const Case cases[] = {
+      {"a point added",
+       [](PolyMobj& p) {
+         p.AddPoint({50, 50}, 0);
+       },
+       false},
+      {"a vertex inserted",
+       [](PolyMobj& p) {
+         p.InsertVertex(1, {5, 1});
+       },
+       false},
+      {"a vertex deleted", [](PolyMobj& p) { p.DeleteVertex(0, false); }, false},
+      {"a point edited",
+       [](PolyMobj& p) {
+         p.ApplyPointEdit(0, {1, 1});
+       },
+       false},
+      {"the floating point moved",
+       [](PolyMobj& p) {
+         p.TrackPoint({30, 30}, 0);
+       },
+       true},
+      {"a handle dragged",
+       [](PolyMobj& p) {
+         p.MoveHandle(1, {2, 2}, 0);
+       },
+       true},
+      {"a handle moved by the arrow keys",
+       [](PolyMobj& p) {
+         p.MoveHandle(1, {2, 2}, kKeyArrowMove);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    PolyMobj polygon = Shape(MobjKind::Polygon, kSquare);
+    host.notices.clear();
+    c.change(polygon);
+    ASSERT_EQ(host.notices.size(), 1u) << c.what;
+    EXPECT_EQ(host.notices[0].valuesKept, c.valuesKept) << c.what;
+  }
 }
 
 TEST_F(PolyTest, HitTestsFollowTheFillAndWhetherTheShapeIsClosed) {
