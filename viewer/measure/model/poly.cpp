@@ -70,7 +70,7 @@ constexpr TypeShape kTypeShapes[] = {
 };
 
 /// A computed coordinate becomes a whole pixel as stored coordinates always have: half up, then toward zero.
-int32_t Whole(double value) { return static_cast<int32_t>(value + 0.5); }
+int32_t Whole(double value) { return static_cast<int32_t>(std::trunc(value + 0.5)); }
 
 double Span(QPoint a, QPoint b) { return PointDistance(a, b); }
 
@@ -975,7 +975,7 @@ bool PolyMobj::HitTest(QPointF at) const {
   const size_t n = points.size();
   if (kind == K::Ellipse) {
     if (fit) {
-      const double c = width / 2;
+      const int c = width / 2;
       if (std::abs(at.x() - fit->centre.x()) > fit->major + c || std::abs(at.y() - fit->centre.y()) > fit->major + c) {
         return false;
       }
@@ -983,7 +983,8 @@ bool PolyMobj::HitTest(QPointF at) const {
       if (brushOn) return d <= 2 * fit->major;
       return std::abs(2 * fit->major - d) <= view.hitExtent / zoom;
     }
-    const auto e = static_cast<int>(view.hitExtent / zoom + width / 2);
+    const int halfWidth = width / 2;
+    const auto e = static_cast<int>(view.hitExtent / zoom + halfWidth);
     return std::any_of(points.begin(), points.end(),
                        [&](QPoint p) { return std::abs(p.x() - at.x()) <= e && std::abs(p.y() - at.y()) <= e; });
   }

@@ -56,9 +56,7 @@ class PairMeasuresTest : public ModelTest {
   std::vector<QString> Rows(const Mobj& first, const Mobj& second) {
     ResultItems items;
     if (!MeasureBetweenObjects(items, first, second)) return {};
-    std::vector<QString> rows;
-    for (const ValueRow& row : items.values) rows.push_back(row.name + "=" + row.value);
-    return rows;
+    return ValueTexts(items);
   }
 
   FakeHost host;

@@ -45,9 +45,7 @@ class PolyTest : public ModelTest {
   static std::vector<QString> Values(const Mobj& object) {
     ResultItems items{.request = ResultItems::kValues};
     object.AddResultItems(items, false);
-    std::vector<QString> rows;
-    for (const ValueRow& row : items.values) rows.push_back(row.name + "=" + row.value);
-    return rows;
+    return ValueTexts(items);
   }
 
   FakeHost host;
