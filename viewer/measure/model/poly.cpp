@@ -90,10 +90,11 @@ bool IsOneOf(MobjKind kind, std::initializer_list<MobjKind> kinds) {
 }
 
 /// The fewest points that a stored list of each kind can have; a shorter one is damaged.
-bool IsStorableCount(MobjKind kind, uint32_t options, size_t count, size_t count2) {
+bool IsStorableCount(MobjKind kind, size_t count, size_t count2) {
   switch (kind) {
     case K::Rect: return count == 3;
-    case K::Ellipse: return count == 5 || (count == 3 && (options & kPolyThreePointEllipse));
+    // Blocks before the options were kept cannot tell a three-point ellipse, so both counts are taken either way.
+    case K::Ellipse: return count == 5 || count == 3;
     case K::Polygon:
     case K::FreePolygon: return count >= 3;
     case K::PolyHollowness:
@@ -522,7 +523,7 @@ bool PolyMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version) {
   options = version > 13 ? in.Le<uint32_t>() : 0;
   if (kind == K::Rect) in.Skip(4);
   // A list too short for its kind would be indexed past its end by the values and the drawing.
-  if (!in.Ok() || !IsStorableCount(kind, options, points.size(), points2.size())) return false;
+  if (!in.Ok() || !IsStorableCount(kind, points.size(), points2.size())) return false;
   Refit();
   return true;
 }
