@@ -759,18 +759,8 @@ void PolyMobj::AddResultItems(ResultItems& items, bool useCache) const {
         rows.Area();
         rows.MeanSegment("ids_avgedge");
         rows.SegmentStdDev();
-        if (creating) {
-          rows.CurrentSegment("ids_edgelen");
-        } else {
-          rows.Object("ids_edgelen", kSegmentListRow);
-        }
-        rows.MeanAngle();
-        rows.AngleStdDev();
-        if (creating) {
-          rows.Angles();
-        } else {
-          rows.Object("ids_angle", kAngleListRow);
-        }
+        rows.Segments("ids_edgelen", creating);
+        rows.Corners(creating);
         break;
       case K::FreePolygon:
         rows.Length("ids_perimeter");
@@ -814,21 +804,9 @@ void PolyMobj::AddResultItems(ResultItems& items, bool useCache) const {
         if (n > 1) {
           rows.MeanSegment("ids_avglength");
           rows.SegmentStdDev();
-          if (creating) {
-            rows.CurrentSegment("ids_seglength");
-          } else {
-            rows.Object("ids_seglength", kSegmentListRow);
-          }
+          rows.Segments("ids_seglength", creating);
         }
-        if (kind == K::Polyline) {
-          rows.MeanAngle();
-          rows.AngleStdDev();
-          if (creating) {
-            rows.Angles();
-          } else {
-            rows.Object("ids_angle", kAngleListRow);
-          }
-        }
+        if (kind == K::Polyline) rows.Corners(creating);
         break;
       default: rows.Length("ids_sheet5"); break;
     }

@@ -30,11 +30,19 @@ void ValueRows::PointCount(const char* key) { Text(key, QString::number(object_.
 void ValueRows::Length(const char* key) { Text(key, FormatPerimeter(object_), 0); }
 void ValueRows::Area() { Text("ids_sheet4", FormatArea(object_), 1); }
 void ValueRows::Centre(const char* key) { Text(key, FormatCenter(object_), 6); }
-void ValueRows::CurrentSegment(const char* key) { Number(key, object_.SegmentValue(kCurrentSegment), 14); }
+void ValueRows::Segments(const char* key, bool creating) {
+  if (creating) return Number(key, object_.SegmentValue(kCurrentSegment), 14);
+  Object(key, kSegmentListRow);
+}
 void ValueRows::MeanSegment(const char* key) { Number(key, object_.SegmentMean(), 17); }
 void ValueRows::SegmentStdDev() { Number("ids_starddev", object_.SegmentStdDev(), 22); }
-void ValueRows::MeanAngle() { Number("ids_avgang", object_.SegmentMean2(), 18, AngleFactor(object_.Display())); }
-void ValueRows::AngleStdDev() { Number("ids_starddev", object_.SegmentStdDev2(), 22, AngleFactor(object_.Display())); }
+void ValueRows::Corners(bool creating) {
+  const double factor = AngleFactor(object_.Display());
+  Number("ids_avgang", object_.SegmentMean2(), 18, factor);
+  Number("ids_starddev", object_.SegmentStdDev2(), 22, factor);
+  if (creating) return Angles();
+  Object("ids_angle", kAngleListRow);
+}
 
 void ValueRows::Angles() {
   const MeasureDisplay& display = object_.Display();

@@ -25,11 +25,12 @@ class ValueRows {
   void Length(const char* key);
   void Area();
   void Centre(const char* key);
-  void CurrentSegment(const char* key);  ///< the one being drawn
+  /// The segment being drawn while the shape is created, else the list of its segments.
+  void Segments(const char* key, bool creating);
   void MeanSegment(const char* key);
   void SegmentStdDev();
-  void MeanAngle();  ///< of the corners
-  void AngleStdDev();
+  /// The mean and deviation of the corners, then the corner being drawn or the list of the corners.
+  void Corners(bool creating);
   /// The angle in the user's unit, or in every unit when the user asks for all of them.
   void Angles();
   /// The slope -dy/dx of a direction.

@@ -94,6 +94,15 @@ TEST_F(PolyTest, APolygonListsItsEdgeCountAndValueRows) {
   EXPECT_EQ(rows[3], "Average edge=10.00");
   EXPECT_EQ(rows[4], "Standard deviation=0.00");
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Average angle=90.00"), rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Edge length="), rows.end()) << "listed by the pane";
+
+  // While it is drawn, the edge and the corner at the pointer are shown instead of the lists.
+  PolyMobj drawn = Shape(MobjKind::Polygon, {{0, 0}, {10, 0}, {10, 5}});
+  drawn.finished = false;
+  host.edited = &drawn;
+  const std::vector<QString> drawing = Values(drawn);
+  EXPECT_NE(std::find(drawing.begin(), drawing.end(), "Edge length=5.00"), drawing.end());
+  EXPECT_NE(std::find(drawing.begin(), drawing.end(), "Angle=90.00"), drawing.end());
 }
 
 TEST_F(PolyTest, TwoContourRatiosTakeTheAreasInEitherOrder) {
