@@ -16,6 +16,7 @@
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/poly_tool.h"
 #include "viewer/measure/select_tool.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_window.h"
@@ -301,6 +302,7 @@ void RegisterMeasureCanvas(Shell& shell) {
            return std::make_unique<CreationTool>(context.canvas, type, text, defaults);
          }});
   }
+  RegisterPolygonTools(shell, defaults);
   const OptionsStore& store = shell.Service<OptionsStore>();
   for (const auto& [id, kind, text, icon] :
        {std::tuple{"text", DialogTool::Kind::Text, "ids_text", "measure-text"},

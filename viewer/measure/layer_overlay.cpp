@@ -7,6 +7,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/view/image_canvas.h"
 
 namespace skylarq {
@@ -37,6 +38,7 @@ MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store) {
   display.showUnit = kUnitInLabel.Get();
   display.unitSpace = kSpaceBeforeUnit.Get();
   display.hideMoving = kHideLabelsWhileMoving.Get();
+  display.allAngleUnits = kShowAllAngles.Get();
   display.units = &store.Units();
   display.labelColour = static_cast<uint32_t>(kLabelColour.Get());
   display.labelFont.setPointSize(kLabelFontSize.Get());

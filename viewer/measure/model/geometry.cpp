@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <Eigen/LU>
+
 namespace skylarq {
 
 int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
@@ -133,6 +135,51 @@ std::optional<EllipseShape> EllipseFromThreePoints(QPointF p0, QPointF p1, QPoin
   shape.minor = b;
   shape.angle = theta;
   return shape;
+}
+
+std::optional<EllipseShape> EllipseFromFivePoints(QPointF p0, QPointF p1, QPointF p2, QPointF p3, QPointF p4) {
+  // The conic A x² + B xy + C y² + D x + E y = -1 through the five points.
+  Eigen::Matrix<double, 5, 5> system;
+  const QPointF given[] = {p0, p1, p2, p3, p4};
+  for (int row = 0; row < 5; ++row) {
+    const double x = given[row].x(), y = given[row].y();
+    system.row(row) << x * x, x * y, y * y, x, y;
+  }
+  // The decomposition's own threshold, five machine epsilons relative to the largest pivot, tells a degenerate set.
+  const Eigen::FullPivLU<Eigen::Matrix<double, 5, 5>> lu(system);
+  if (lu.rank() != 5) return std::nullopt;
+  const Eigen::Matrix<double, 5, 1> conic = lu.solve(Eigen::Matrix<double, 5, 1>::Constant(-1));
+  const double a = conic[0], b = conic[1], c = conic[2], d = conic[3], e = conic[4];
+  if (!conic.allFinite()) return std::nullopt;
+  const double k = 4 * a * c - b * b;
+  if (!(k > 0)) return std::nullopt;
+  const double l = 2 * a * e - b * d;
+  const double m = 2 * c * d - b * e;
+  const double p = a - e * e / 4 - l * l / (4 * k);
+  const double q = c - d * d / 4 - m * m / (4 * k);
+  if (!std::isfinite(p) || !std::isfinite(q) || (p >= 0 && q >= 0)) return std::nullopt;
+  const double xc = (b * e - 2 * c * d) / k;
+  const double yc = (b * d - 2 * a * e) / k;
+  const double w = 2 * (a * xc * xc + c * yc * yc + b * xc * yc - 1);
+  const double s = std::sqrt((a - c) * (a - c) + b * b);
+  double major = std::sqrt(w / (a + c + s));
+  double minor = std::sqrt(w / (a + c - s));
+  // Points on a circle leave the direction of the axes open; atan(0 / 0) would make it NaN and lose the circle.
+  double theta = b == 0 && a == c ? 0 : std::atan(b / (a - c)) / 2;
+  if (!std::isfinite(major) || !std::isfinite(minor) || !std::isfinite(theta)) return std::nullopt;
+  if (major < minor) std::swap(major, minor);
+  const double sn = std::sin(theta), cs = std::cos(theta);
+  if (std::abs(a * cs * cs + b * sn * cs + c * sn * sn) > std::abs(a * sn * sn - b * sn * cs + c * cs * cs)) {
+    theta += std::numbers::pi / 2;
+  }
+  const double f = std::sqrt(major * major - minor * minor);
+  const QPointF along(f * std::cos(theta), f * std::sin(theta));
+  return EllipseShape{.centre = {xc, yc},
+                      .focus1 = QPointF(xc, yc) + along,
+                      .focus2 = QPointF(xc, yc) - along,
+                      .major = major,
+                      .minor = minor,
+                      .angle = theta};
 }
 
 void StorePoints(orvex::ByteWriter& out, std::span<const QPoint> points, QPoint offset, bool compact) {

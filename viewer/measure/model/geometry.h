@@ -51,6 +51,9 @@ struct EllipseShape {
 /// The ellipse inscribed in the rectangle of which p0, p1 and p2 are three corners in turn; none when two of them
 /// coincide.
 std::optional<EllipseShape> EllipseFromThreePoints(QPointF p0, QPointF p1, QPointF p2);
+/// The ellipse through five points; none when they lie on no ellipse (a line, a parabola or a hyperbola, or points
+/// that repeat).
+std::optional<EllipseShape> EllipseFromFivePoints(QPointF p0, QPointF p1, QPointF p2, QPointF p3, QPointF p4);
 
 /// Appends points to a record, shifted by (-offset): as two int32 each, or in the compact form as the low 16 bits of
 /// each coordinate.

@@ -151,6 +151,7 @@ struct MeasureDisplay {
   bool showUnit = false;             ///< values in labels carry the unit
   bool unitSpace = false;            ///< a blank goes before it
   bool hideMoving = false;           ///< an object being edited shows no label
+  bool allAngleUnits = false;        ///< angle rows list the angle in every unit
   const UnitTable* units = nullptr;  ///< null: the built-in table, in pixels
   uint32_t labelColour = 0x0000ff;
   QFont labelFont;

@@ -3,6 +3,7 @@
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/mobj.h"
 #include "viewer/measure/model/point.h"
+#include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
@@ -18,9 +19,20 @@ std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
     case 3: {
       // The three-point rectangle shares the kind and marks its record at the end.
       constexpr std::string_view kPolyMark = "POLY";
-      if (record.size() >= 4 && orvex::AsText(record.last(4)) == kPolyMark) return nullptr;
+      if (record.size() >= 4 && orvex::AsText(record.last(4)) == kPolyMark) {
+        return std::make_unique<PolyMobj>(MobjKind::Rect);
+      }
       return std::make_unique<RectMobj>();
     }
+    case 5:
+    case 6:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 26:
+    case 29:
+    case 30: return std::make_unique<PolyMobj>(static_cast<MobjKind>(kind));
     case 7: return std::make_unique<TextMobj>();
     case 15: return std::make_unique<ScaleBarMobj>();
     default: return nullptr;
@@ -36,6 +48,7 @@ std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at) {
     case MeaType::ScaleBar: return std::make_unique<ScaleBarMobj>(at);
     default:
       if (const auto subtype = RectMobj::SubtypeOf(type)) return std::make_unique<RectMobj>(*subtype, at);
+      if (auto poly = PolyMobj::ForType(type, at)) return poly;
       return nullptr;
   }
 }

@@ -41,6 +41,7 @@ enum class ResultItemId : uint32_t {
   Rotation = 26,
   ScaleBarPenPercent = 27,
   LabelPosition = 28,
+  ConnectionPoints = 31,
   EndStyle = 32,
   Midpoint = 33,
   Cross = 37,

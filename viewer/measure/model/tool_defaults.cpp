@@ -9,6 +9,7 @@
 
 #include "viewer/calibration/units.h"
 #include "viewer/measure/model/point.h"
+#include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
@@ -202,6 +203,14 @@ void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults) {
     if (has(P::FirstArrow)) line->startArrow = static_cast<ArrowStyle>(value(P::FirstArrow));
     if (has(P::SecondArrow)) line->endArrow = static_cast<ArrowStyle>(value(P::SecondArrow));
     if (has(P::Arrow)) line->startArrow = line->endArrow = static_cast<ArrowStyle>(value(P::Arrow));
+  }
+  if (auto* poly = dynamic_cast<PolyMobj*>(&object)) {
+    const auto option = [&](DefaultProperty property, uint32_t bit) {
+      if (has(property)) poly->options = value(property) ? (poly->options | bit) : (poly->options & ~bit);
+    };
+    option(P::CrossMarker, kPolyCross);
+    option(P::ConnectionPoints, kPolyConnectionPoints);
+    poly->freehandSpacingSquared = defaults.FreehandSpacingSquared();
   }
   if (auto* text = dynamic_cast<TextMobj*>(&object)) {
     const TextFontDefaults& font = defaults.TextFont();
