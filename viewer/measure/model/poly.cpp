@@ -72,8 +72,6 @@ constexpr TypeShape kTypeShapes[] = {
 /// A computed coordinate becomes a whole pixel as stored coordinates always have: half up, then toward zero.
 int32_t Whole(double value) { return static_cast<int32_t>(std::trunc(value + 0.5)); }
 
-double Span(QPoint a, QPoint b) { return PointDistance(a, b); }
-
 QPoint ClampToImage(const Mobj& object, QPoint point) {
   const Box image = object.View().imageRect.Normalised();
   return {std::clamp(point.x(), image.x1, image.x2), std::clamp(point.y(), image.y1, image.y2)};
@@ -167,8 +165,8 @@ double PolygonArea(std::span<const QPoint> points) {
 double PolylineLength(std::span<const QPoint> points, bool closed) {
   if (points.size() < 2) return 0;
   double length = 0;
-  for (size_t index = 0; index + 1 < points.size(); ++index) length += Span(points[index], points[index + 1]);
-  if (closed) length += Span(points.back(), points.front());
+  for (size_t index = 0; index + 1 < points.size(); ++index) length += PointDistance(points[index], points[index + 1]);
+  if (closed) length += PointDistance(points.back(), points.front());
   return length;
 }
 
@@ -559,7 +557,8 @@ std::optional<double> PolyMobj::Area() const {
   if (IsOneOf(kind, {K::Polygon, K::PolyHollowness, K::FreePolygon, K::Ncr, K::FreeNcr}) && n > 2) {
     return PolygonArea(points) / (s * s);
   }
-  if (kind == K::Rect && n >= 3) return Span(points[0], points[1]) * Span(points[1], points[2]) / (s * s);
+  if (kind == K::Rect && n >= 3)
+    return PointDistance(points[0], points[1]) * PointDistance(points[1], points[2]) / (s * s);
   if (kind == K::Ellipse && fit) return std::numbers::pi * fit->major * fit->minor / (s * s);
   return std::nullopt;
 }
@@ -575,7 +574,7 @@ std::optional<double> PolyMobj::Length() const {
   const size_t n = points.size();
   if (kind == K::Rect) {
     if (n < 3) return std::nullopt;
-    return 2 * (Span(points[0], points[1]) + Span(points[1], points[2])) / s;
+    return 2 * (PointDistance(points[0], points[1]) + PointDistance(points[1], points[2])) / s;
   }
   if (kind == K::Ellipse) {
     if (!fit) return std::nullopt;
@@ -618,12 +617,12 @@ std::optional<std::pair<double, double>> PolyMobj::RadiusPair() const {
 
 std::optional<double> PolyMobj::Width() const {
   if (kind != K::Rect || points.size() < 2) return std::nullopt;
-  return Span(points[0], points[1]) / UnitScale();
+  return PointDistance(points[0], points[1]) / UnitScale();
 }
 
 std::optional<double> PolyMobj::Height() const {
   if (kind != K::Rect || points.size() < 3) return std::nullopt;
-  return Span(points[1], points[2]) / UnitScale();
+  return PointDistance(points[1], points[2]) / UnitScale();
 }
 
 std::optional<double> PolyMobj::Eccentricity() const {
@@ -646,15 +645,15 @@ std::optional<double> PolyMobj::SegmentValue(uint32_t index) const {
   const double s = UnitScale();
   if (index == kCurrentSegment) {
     if (n < 2 || !IsOneOf(kind, {K::Polygon, K::Polyline, K::LineMulti})) return std::nullopt;
-    return Span(points[n - 2], points[n - 1]) / s;
+    return PointDistance(points[n - 2], points[n - 1]) / s;
   }
   if (IsOneOf(kind, {K::Polyline, K::LineMulti}) && n >= 2 && index <= n - 2) {
-    return Span(points[index], points[index + 1]) / s;
+    return PointDistance(points[index], points[index + 1]) / s;
   }
   if (kind == K::Polygon) {
-    if (n == 2) return Span(points[0], points[1]) / s;
-    if (n >= 3 && index <= n - 2) return Span(points[index], points[index + 1]) / s;
-    if (n >= 3 && index == n - 1) return Span(points[n - 1], points[0]) / s;
+    if (n == 2) return PointDistance(points[0], points[1]) / s;
+    if (n >= 3 && index <= n - 2) return PointDistance(points[index], points[index + 1]) / s;
+    if (n >= 3 && index == n - 1) return PointDistance(points[n - 1], points[0]) / s;
   }
   return std::nullopt;
 }
@@ -940,7 +939,7 @@ void PolyMobj::DrawSegmentTexts(QPainter& painter) const {
     const QPoint at = labelPos == 1 ? points[j - 1] : (points[j - 1] + points[j]) / 2;
     QPointF anchor = ToView(view, QPointF(at + labelOffset));
     if (labelPos != 1) anchor.rx() += gap;
-    const QString text = FormatNumber(Span(points[j - 1], points[j]) / s, display.decimals) + unit;
+    const QString text = FormatNumber(PointDistance(points[j - 1], points[j]) / s, display.decimals) + unit;
     const QRectF rect = AlignLabelRect(metrics.boundingRect(text).size(), anchor, LabelAnchorMode::LeftCentre);
     painter.drawText(rect, kLabelTextFlags, text);
   }
