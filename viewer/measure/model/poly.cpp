@@ -710,6 +710,7 @@ QString PolyMobj::BuildLabelText() const {
         line(shows(LabelValueId::Axes), FormatDiameter(*this), "ids_labelaxis", unit);
         line(shows(LabelValueId::Eccentricity), FormatEccentricity(*this), "ids_ecce");
       }
+      line(shows(LabelValueId::MeanIntensity), FormatMeanIntensity(*this), "ids_meanintensity");
       break;
     case K::Curve:
     case K::Polyline:
@@ -731,6 +732,20 @@ QString PolyMobj::BuildLabelText() const {
   return text + Mobj::BuildLabelText();
 }
 
+// Only the polygon, the three-point rectangle and a fitted ellipse enclose pixels; the free-hand polygon asks for
+// statistics rows but has no region, so it gets none.
+std::optional<Region> PolyMobj::StatisticsRegion() const {
+  const size_t n = points.size();
+  if (kind == K::Polygon && n > 2) return PolygonRegion(points);
+  if (kind == K::Rect && n >= 3) {
+    const QPoint p3 = FourthCorner();
+    return RotatedRectRegion({QPointF(points[0]), QPointF(points[1]), QPointF(points[2]), QPointF(p3)},
+                             LineInclination(points[0], points[1]));
+  }
+  if (kind == K::Ellipse && fit) return FociEllipseRegion(fit->centre, fit->focus1, fit->focus2, fit->major);
+  return std::nullopt;
+}
+
 // The property pane.
 
 void PolyMobj::AddResultItems(ResultItems& items, bool useCache) const {
@@ -750,6 +765,9 @@ void PolyMobj::AddResultItems(ResultItems& items, bool useCache) const {
     if (IsOneOf(kind, {K::Polygon, K::Curve, K::Polyline})) flag(ResultItemId::ConnectionPoints, kPolyConnectionPoints);
   }
   if (items.Wants(ResultItems::kValues)) {
+    const bool hasStatistics =
+        IsOneOf(kind, {K::Polygon, K::FreePolygon}) || (kind == K::Rect && n >= 3) || (kind == K::Ellipse && fit);
+    if (hasStatistics) AddStatisticsRow(items, useCache);
     ValueRows rows(items, *this);
     switch (kind) {
       case K::Polygon:

@@ -78,6 +78,7 @@ class PolyMobj : public Mobj {
   uint32_t SegmentCount2() const override;
   std::optional<double> SegmentValue2(uint32_t index) const override;
   void AddResultItems(ResultItems& items, bool useCache) const override;
+  std::optional<Region> StatisticsRegion() const override;
   bool ApplyPointEdit(int index, QPoint point) override;
   bool ApplyPropertyEdit(const ResultItem& item) override;
 

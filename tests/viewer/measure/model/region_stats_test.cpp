@@ -9,6 +9,7 @@
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/values.h"
 
@@ -270,6 +271,46 @@ TEST_F(RectIntensityTest, AreTheMeanGreyOfEveryForm) {
       ASSERT_EQ(items.statistics.size(), 1u);
       EXPECT_EQ(items.statistics[0].minValue, items.statistics[0].maxValue);
     }
+  }
+}
+
+TEST_F(RectIntensityTest, OfTheShapesOfManyPointsAreTakenOnlyWhereTheyEncloseAnArea) {
+  host.view.image = Share(Filled({8}, {200, 0, 0}));
+  const auto make = [this](MobjKind kind, std::vector<QPoint> points, uint32_t options = 0) {
+    PolyMobj poly(kind, points.front(), options);
+    poly.points = std::move(points);
+    poly.labelMix = LabelBit(LabelValueId::MeanIntensity);
+    poly.finished = true;
+    poly.SetHost(&host);
+    poly.UpdateBounds();
+    return poly;
+  };
+  PolyMobj ellipse = make(MobjKind::Ellipse, {{10, 10}, {30, 10}, {30, 30}}, kPolyThreePointEllipse);
+  ellipse.fit = EllipseFromThreePoints({10, 10}, {30, 10}, {30, 30});
+  ASSERT_TRUE(ellipse.fit);
+  struct Case {
+    const PolyMobj& poly;
+    std::optional<int64_t> pixels;  ///< none: no statistics at all
+  };
+  const PolyMobj polygon = make(MobjKind::Polygon, {{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+  const PolyMobj turned = make(MobjKind::Rect, {{10, 10}, {30, 10}, {30, 30}});
+  const PolyMobj curve = make(MobjKind::Curve, {{10, 10}, {30, 10}, {30, 30}});
+  const PolyMobj freehand = make(MobjKind::FreePolygon, {{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+  const Case cases[] = {
+      {polygon, 400}, {turned, 361},  // strictly inside the turned box
+      {ellipse, 305},                 // strictly inside the circle of radius 10
+      {curve, {}},    {freehand, {}},
+  };
+  for (const Case& c : cases) {
+    const auto stats = c.poly.RegionStatistics();
+    ASSERT_EQ(stats.has_value(), c.pixels.has_value()) << static_cast<int>(c.poly.kind);
+    if (!stats) continue;
+    EXPECT_EQ(stats->pixelCount, *c.pixels) << static_cast<int>(c.poly.kind);
+    EXPECT_EQ(FormatMeanIntensity(c.poly), "198.00");
+    EXPECT_TRUE(c.poly.ComposeLabel().endsWith("198.00")) << c.poly.ComposeLabel().toStdString();
+    ResultItems items{.request = ResultItems::kValues};
+    c.poly.AddResultItems(items, true);
+    EXPECT_EQ(items.statistics.size(), 1u);
   }
 }
 
