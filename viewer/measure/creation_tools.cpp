@@ -16,6 +16,7 @@
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/object_edits.h"
 #include "viewer/measure/select_tool.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_window.h"
@@ -54,10 +55,11 @@ std::unique_ptr<Mobj> MakeObject(MeaType type, QPoint at) {
 /// Draws one object of its type: a press puts the first point, the drag the second and the release ends it; a
 /// three-point line takes its third point with one more click. The object is handed to the document only when it is
 /// whole, as one undo step; Escape, undo or another tool drop what is half made.
-class CreationTool final : public Overlay {
+class CreationTool final : public Overlay, public ObjectEdits {
  public:
-  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults)
-      : canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
+  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults,
+               const OptionsStore& store)
+      : ObjectEdits(canvas, store), canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
 
   void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
 
@@ -103,10 +105,12 @@ class CreationTool final : public Overlay {
   }
 
   bool KeyPress(const QKeyEvent& event) override {
-    if (event.key() != Qt::Key_Escape || stage_ == Stage::None) return false;
+    if (event.key() != Qt::Key_Escape || stage_ == Stage::None) return EditKey(event);
     Cancel();
     return true;
   }
+
+  bool DoubleClick(const PointerEvent& event) override { return EditObjectAt(event); }
 
   void Cancel() override {
     if (stage_ == Stage::None) return;
@@ -114,6 +118,9 @@ class CreationTool final : public Overlay {
     object_ = kNoObject;
     if (const auto layers = canvas_.FindOverlay<LayerSetOverlay>()) layers->Abort();
   }
+
+ protected:
+  bool Busy() const override { return stage_ != Stage::None; }
 
  private:
   enum class Stage { None, SecondPoint, ThirdPoint };
@@ -167,12 +174,12 @@ class CreationTool final : public Overlay {
 /// Puts an object that a dialog describes where the pointer clicks: a text box, dragged out or clicked, whose text is
 /// asked for, or a scale bar whose length is. The dialog opens once the press has been handled, and nothing is added
 /// when it is cancelled.
-class DialogTool final : public Overlay {
+class DialogTool final : public Overlay, public ObjectEdits {
  public:
   enum class Kind { Text, ScaleBar };
 
   DialogTool(ImageCanvas& canvas, Kind kind, const ToolDefaults& defaults, const OptionsStore& store)
-      : canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
+      : ObjectEdits(canvas, store), canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
 
   void Paint(QPainter& painter, const PaintContext& context) override {
     if (!pressed_ || kind_ != Kind::Text || context.burning) return;
@@ -212,6 +219,11 @@ class DialogTool final : public Overlay {
     Repaint();
   }
 
+  bool KeyPress(const QKeyEvent& event) override { return EditKey(event); }
+
+ protected:
+  bool Busy() const override { return pressed_; }
+
  private:
   static QPoint Whole(QPointF point) { return {qFloor(point.x()), qFloor(point.y())}; }
 
@@ -227,7 +239,7 @@ class DialogTool final : public Overlay {
       if (const auto layers = find()) layers->Abort();
     };
     if (kind == Kind::Text) {
-      TextDialog dialog(canvas->window(), {});
+      TextDialog dialog(canvas->window(), {}, kMaxTextLength);
       if (dialog.exec() != QDialog::Accepted || dialog.Text().isEmpty()) return abandon();
       const auto layers = find();
       if (!layers) return;
@@ -298,7 +310,8 @@ void RegisterMeasureCanvas(Shell& shell) {
          .icon = row.icon,
          .group = "measure.tools",
          .make = [&defaults, type = row.type, text = row.text](ToolContext& context) -> std::unique_ptr<Overlay> {
-           return std::make_unique<CreationTool>(context.canvas, type, text, defaults);
+           return std::make_unique<CreationTool>(context.canvas, type, text, defaults,
+                                                 context.shell.Service<OptionsStore>());
          }});
   }
   const OptionsStore& store = shell.Service<OptionsStore>();

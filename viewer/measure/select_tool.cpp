@@ -1,18 +1,14 @@
 #include "viewer/measure/select_tool.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <array>
 
+#include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
-#include "viewer/measure/model/layer_block.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
-#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -36,15 +32,6 @@ constexpr std::array kOrderCommands{
 };
 
 }  // namespace
-
-bool CopyObjectsToClipboard(const LayerSet& set) {
-  const QByteArray block = WriteClipboardBlock(set);
-  if (block.isEmpty()) return false;
-  auto* data = new QMimeData;
-  data->setData(kMeasureObjectsMimeType, block);
-  QApplication::clipboard()->setMimeData(data);
-  return true;
-}
 
 void ObjectSelectTool::Paint(QPainter& painter, const PaintContext& context) {
   if (drag_ != Gesture::Band || context.burning) return;
@@ -170,82 +157,7 @@ std::optional<QCursor> ObjectSelectTool::Hover(const PointerEvent& event) {
   return QCursor(Qt::ArrowCursor);
 }
 
-bool ObjectSelectTool::CanEdit(Edit edit) const {
-  const auto layers = LayersOf(canvas_);
-  const auto shown = layers ? layers->Layers() : nullptr;
-  if (!layers || drag_ != Gesture::None) return false;
-  const bool selected = shown && !shown->Selection().empty();
-  switch (edit) {
-    case Edit::Cut:
-    case Edit::Copy:
-    case Edit::Delete:
-    case Edit::SelectNone: return selected;
-    case Edit::SelectAll: return shown != nullptr;
-    case Edit::Paste: {
-      const QMimeData* data = QApplication::clipboard()->mimeData();
-      return data && data->hasFormat(kMeasureObjectsMimeType);
-    }
-  }
-  return false;
-}
-
-void ObjectSelectTool::RunEdit(Edit edit) {
-  if (!CanEdit(edit)) return;
-  const auto layers = LayersOf(canvas_);
-  switch (edit) {
-    case Edit::Delete:
-      if (!Confirm(Tr("ids_removeitem"))) return;
-      layers->Edit().DeleteSelected();
-      layers->Commit(Tr("ids_undodeleteobjects"));
-      return;
-    case Edit::SelectAll:
-      layers->Edit().SelectAll();
-      layers->Commit({});
-      return;
-    case Edit::SelectNone:
-      layers->Edit().ClearSelection(true);
-      layers->Commit({});
-      return;
-    case Edit::Copy: CopyObjectsToClipboard(*layers->Layers()); return;
-    case Edit::Cut:
-      if (layers->Edit().CutSelection(CopyObjectsToClipboard)) {
-        layers->Commit(Tr("ids_undocutobjects"));
-      } else {
-        layers->Abort();
-      }
-      return;
-    case Edit::Paste:
-      if (PasteClipboardBlock(layers->Edit(), QApplication::clipboard()->mimeData()->data(kMeasureObjectsMimeType)) >
-          0) {
-        layers->Commit(Tr("ids_undopasteobjects"));
-      } else {
-        layers->Abort();
-      }
-      return;
-  }
-}
-
-bool ObjectSelectTool::KeyPress(const QKeyEvent& event) {
-  // The Edit menu's keys come here only while its commands cannot take them.
-  if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ShiftModifier) {
-    if (!CanEdit(Edit::Delete)) return false;
-    const auto layers = LayersOf(canvas_);
-    layers->Edit().DeleteSelected();
-    layers->Commit(Tr("ids_undodeleteobjects"));
-    return true;
-  }
-  const bool ctrl = event.modifiers() & Qt::ControlModifier;
-  const std::pair<int, Edit> keys[] = {
-      {Qt::Key_A, Edit::SelectAll}, {Qt::Key_C, Edit::Copy}, {Qt::Key_X, Edit::Cut}, {Qt::Key_V, Edit::Paste}};
-  std::optional<Edit> edit;
-  if (event.key() == Qt::Key_Delete && !ctrl) edit = Edit::Delete;
-  for (const auto& [key, meaning] : keys) {
-    if (ctrl && event.key() == key) edit = meaning;
-  }
-  if (!edit || !CanEdit(*edit)) return false;
-  RunEdit(*edit);
-  return true;
-}
+bool ObjectSelectTool::KeyPress(const QKeyEvent& event) { return EditKey(event); }
 
 void ObjectSelectTool::Cancel() {
   drag_ = Gesture::None;
@@ -258,7 +170,7 @@ void RegisterObjectSelection(Shell& shell) {
                  .icon = "measure-select",
                  .group = "measure.tools",
                  .make = [](ToolContext& context) -> std::unique_ptr<Overlay> {
-                   return std::make_unique<ObjectSelectTool>(context.canvas);
+                   return std::make_unique<ObjectSelectTool>(context.canvas, context.shell.Service<OptionsStore>());
                  }});
   const auto layersOfActive = [&shell]() -> std::shared_ptr<LayerSetOverlay> {
     auto* window = shell.ActiveWindowAs<ImageWindow>();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -14,6 +15,7 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -164,6 +166,65 @@ TEST_F(SelectToolTest, TheEditCommandsActOnTheObjectsWhileTheToolIsInUse) {
   EXPECT_EQ(shell->Windows().size(), windows) << "pasted into the picture, not as a new one";
   ASSERT_TRUE(Layers(*target));
   EXPECT_EQ(Layers(*target)->CountObjects(), 2);
+}
+
+TEST_F(SelectToolTest, EveryMeasurementToolLetsTheEditCommandsAndTheArrowsActOnTheObjects) {
+  for (const char* tool : {"objects", "line", "text"}) {
+    SCOPED_TRACE(tool);
+    ImageWindow& window = Still({1, 1});
+    shell->ChooseTool(tool);
+    RunCommand("edit.selectall");
+    EXPECT_EQ(Layers(window)->Selection().size(), 2u);
+    EXPECT_TRUE(window.Selection().isEmpty()) << "not the picture";
+    EXPECT_TRUE(Key(window, Qt::Key_Right));
+    EXPECT_EQ(BoxAt(window, 0), (Box{101, 100, 201, 150}));
+    RunCommand("edit.copy");
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(kMeasureObjectsMimeType));
+    QApplication::clipboard()->clear();
+  }
+  ImageWindow& window = Still({1, 1});
+  shell->ChooseTool("pan");
+  RunCommand("edit.selectall");
+  EXPECT_TRUE(Layers(window)->Selection().empty());
+  EXPECT_EQ(window.Selection(), QRect(0, 0, 640, 480)) << "the picture, once no measurement tool is in use";
+}
+
+TEST_F(SelectToolTest, ADoubleClickOnATextBoxEditsItsTextWithinItsLimit) {
+  ImageWindow& window = Still({1, 1});
+  auto set = std::make_shared<LayerSet>(*Layers(window));
+  auto box = std::make_unique<TextMobj>(QPoint(20, 20));
+  box->TrackPoint({120, 60}, 0);
+  box->SetText("ab");
+  box->finished = true;
+  std::unique_ptr<Mobj> object = std::move(box);
+  set->AddToCurrentLayer(object);
+  window.Document()->SetAnnotation(kMeasureLayers, set, "Text");
+  const auto text = [&] { return dynamic_cast<const TextMobj&>(Layers(window)->LayerAt(0).At(2)).Text(); };
+
+  shell->ChooseTool("line");
+  QString shown;
+  dialogs.Then([&shown](QDialog& dialog) {
+    shown = dialog.findChild<QPlainTextEdit*>()->toPlainText();
+    dialog.reject();
+  });
+  EXPECT_TRUE(window.Canvas().Tool()->DoubleClick(At(window, {70, 40})));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown, "ab");
+  EXPECT_EQ(text(), "ab");
+  EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+
+  shell->ChooseTool("objects");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QPlainTextEdit*>()->insertPlainText(QString(9000, u'x'));
+    dialog.accept();
+  });
+  EXPECT_TRUE(window.Canvas().Tool()->DoubleClick(At(window, {70, 40})));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text().size(), kMaxTextLength) << "what the record can hold, so that the image can be read back";
+  EXPECT_TRUE(text().startsWith("abx"));
+  window.Document()->Undo();
+  EXPECT_EQ(text(), "ab");
+  EXPECT_FALSE(window.Canvas().Tool()->DoubleClick(At(window, {600, 20}))) << "nothing there";
 }
 
 }  // namespace

@@ -557,7 +557,7 @@ void LayerSet::SetResolution(double resolution) {
   Tell(LayerCode::Resolution);
 }
 
-void LayerSet::SetMagnificationName(const QString& name) { magnificationName_ = name.left(kMaxMagnificationName); }
+void LayerSet::SetMagnificationName(const QString& name) { magnificationName_ = name.left(kMaxBlockMagnificationName); }
 
 void LayerSet::SetImageRect(const Box& rect) {
   const Box normalised = rect.Normalised();
