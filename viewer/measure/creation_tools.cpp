@@ -10,6 +10,7 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_hold.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
 #include "viewer/measure/model/point.h"
@@ -67,7 +68,7 @@ class CreationTool final : public Overlay, public ObjectEdits {
     if (event.button != Qt::LeftButton) return false;
     const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
     if (!layers) return false;
-    if (stage_ == Stage::ThirdPoint) return true;
+    if (stage_ == Stage::ThirdPoint || RefusedOutsideImage(canvas_, event.image)) return true;
     LayerSet& set = layers->Edit();
     set.EnsureCurrentLayer();
     std::unique_ptr<Mobj> object = MakeObject(type_, Clamped(set, event.image));
@@ -75,6 +76,7 @@ class CreationTool final : public Overlay, public ObjectEdits {
     object_ = set.AddToCurrentLayer(object);
     set.SetEditing(object_);
     stage_ = Stage::SecondPoint;
+    hold_ = std::make_unique<CreationHold>(canvas_);
     Repaint();
     return true;
   }
@@ -115,6 +117,7 @@ class CreationTool final : public Overlay, public ObjectEdits {
   void Cancel() override {
     if (stage_ == Stage::None) return;
     stage_ = Stage::None;
+    hold_.reset();
     object_ = kNoObject;
     if (const auto layers = canvas_.FindOverlay<LayerSetOverlay>()) layers->Abort();
   }
@@ -156,6 +159,7 @@ class CreationTool final : public Overlay, public ObjectEdits {
     const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
     if (Mobj* object = Object()) object->finished = true;
     stage_ = Stage::None;
+    hold_.reset();
     const ObjectHandle done = std::exchange(object_, kNoObject);
     LayerSet& set = layers->Edit();
     set.SetEditing(kNoObject);
@@ -169,6 +173,7 @@ class CreationTool final : public Overlay, public ObjectEdits {
   const ToolDefaults& defaults_;
   Stage stage_ = Stage::None;
   ObjectHandle object_ = kNoObject;
+  std::unique_ptr<CreationHold> hold_;  ///< while an object is half made
 };
 
 /// Puts an object that a dialog describes where the pointer clicks: a text box, dragged out or clicked, whose text is
@@ -191,6 +196,7 @@ class DialogTool final : public Overlay, public ObjectEdits {
 
   bool Press(const PointerEvent& event) override {
     if (event.button != Qt::LeftButton || !canvas_->FindOverlay<LayerSetOverlay>()) return false;
+    if (RefusedOutsideImage(*canvas_, event.image)) return true;
     pressed_ = true;
     start_ = end_ = Whole(event.image);
     return true;

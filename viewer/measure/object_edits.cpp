@@ -19,6 +19,14 @@
 
 namespace skylarq {
 
+bool RefusedOutsideImage(const ImageCanvas& canvas, QPointF imagePoint) {
+  const QSize size = canvas.View().ImageSize();
+  const QPoint at(qFloor(imagePoint.x()), qFloor(imagePoint.y()));
+  if (at.x() >= 0 && at.y() >= 0 && at.x() <= size.width() && at.y() <= size.height()) return false;
+  QApplication::beep();
+  return true;
+}
+
 bool CopyObjectsToClipboard(const LayerSet& set) {
   const QByteArray block = WriteClipboardBlock(set);
   if (block.isEmpty()) return false;

@@ -46,6 +46,10 @@ class ObjectEdits : public EditTarget {
   const OptionsStore& store_;
 };
 
+/// True, after a beep, when a press at `imagePoint` lies outside the canvas's picture, whose far edges count as inside:
+/// nothing is made there.
+bool RefusedOutsideImage(const ImageCanvas& canvas, QPointF imagePoint);
+
 /// Puts the selected objects of the set on the clipboard; false when none is selected.
 bool CopyObjectsToClipboard(const LayerSet& set);
 
