@@ -146,6 +146,25 @@ TEST_F(SelectToolTest, CopiedObjectsPasteIntoAnotherImageAtTheSameCoordinatesSel
   EXPECT_EQ(set->Selection().size(), 2u);
 }
 
+TEST_F(SelectToolTest, ObjectsCopiedInOneRunPasteIntoTheNextAtTheSameCoordinatesSelected) {
+  // What the clipboard holds stands on its own: a viewer started later, as a second one would, reads it.
+  ImageWindow& source = Still({1, 1});
+  RunCommand("edit.selectall");
+  RunCommand("edit.copy");
+  source.Document()->SetModified(false);
+  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+  auto* target = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(800, 600, {24}))}));
+  ASSERT_TRUE(target);
+  shell->ChooseTool("line");
+  RunCommand("edit.pasteasnew");
+  const auto set = Layers(*target);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->CountObjects(), 2);
+  EXPECT_EQ(set->LayerAt(0).At(0).box.Normalised(), (Box{100, 100, 200, 150}));
+  EXPECT_EQ(set->LayerAt(0).At(1).box.Normalised(), (Box{300, 300, 400, 350}));
+  EXPECT_EQ(set->Selection().size(), 2u);
+}
+
 TEST_F(SelectToolTest, TheEditCommandsActOnTheObjectsWhileTheToolIsInUse) {
   ImageWindow& source = Still({1, 1});
   source.Document()->MarkSaved(QDir::temp().filePath("rectangles.png"));
