@@ -37,9 +37,17 @@ Mobj* Layer::Find(ObjectHandle object) const {
 }
 
 ObjectHandle Layer::HandleOf(const Mobj& object) const {
-  const auto found =
-      std::ranges::find_if(entries_, [&object](const Entry& entry) { return entry.object.get() == &object; });
-  return found == entries_.end() ? kNoObject : found->handle;
+  // Objects ask about themselves in the order they are laid out and drawn: the search starts at the last one found,
+  // so that a pass over the layer costs its length, not its square.
+  const size_t count = entries_.size();
+  for (size_t step = 0; step < count; ++step) {
+    const size_t at = (lastFound_ + step) % count;
+    if (entries_[at].object.get() == &object) {
+      lastFound_ = at;
+      return entries_[at].handle;
+    }
+  }
+  return kNoObject;
 }
 
 const ObjectGroup* Layer::FindGroup(ObjectHandle object) const {
@@ -104,8 +112,10 @@ int Layer::NameNumber(const Mobj& object) const {
   return found == numbers_->end() ? 1 : found->second;
 }
 
-void Layer::Repaint(const Mobj&) { set_.dirty_ = true; }
-void Layer::ValuesChanged(const Mobj&) { set_.dirty_ = true; }
+// An object's label depends on nothing but the object and the set's view and display, which lay out every label
+// when they change: dragging one object lays out one label.
+void Layer::Repaint(const Mobj& object) { set_.relaid_.push_back(HandleOf(object)); }
+void Layer::ValuesChanged(const Mobj& object) { set_.relaid_.push_back(HandleOf(object)); }
 
 void Layer::Notify(const Mobj& object, LayerCode code, bool valuesKept) {
   ObjectChange change{.valuesKept = valuesKept, .layerIndex = set_.IndexOfLayer(*this)};
@@ -307,6 +317,7 @@ bool LayerSet::AbortCreatingObject() {
 }
 
 void LayerSet::Draw(QPainter& painter, DrawOptions options) const {
+  options.labelsLaidOut = !IsDirty();
   for (const auto& layer : layers_) {
     if (!layer->visible_ && !options.render) continue;
     for (const Layer::Entry& entry : layer->entries_) {
@@ -318,8 +329,13 @@ void LayerSet::Draw(QPainter& painter, DrawOptions options) const {
 }
 
 void LayerSet::LayoutLabels(const QFontMetricsF& metrics) {
-  if (!dirty_) return;
-  dirty_ = false;
+  const std::vector<ObjectHandle> changed = std::exchange(relaid_, {});
+  if (!std::exchange(dirty_, false)) {
+    for (const ObjectHandle handle : changed) {
+      if (Mobj* object = Find(handle)) object->LayoutLabel(metrics);
+    }
+    return;
+  }
   for (const auto& layer : layers_) {
     for (const Layer::Entry& entry : layer->entries_) entry.object->LayoutLabel(metrics);
   }
@@ -440,9 +456,8 @@ void LayerSet::SelectInRect(const QRect& view, bool withGroups) {
 bool LayerSet::MoveSelected(QPoint offset, int keyFlags) {
   if (selection_.empty()) return false;
   for (ObjectHandle object : selection_) {
-    if (Mobj* found = Find(object)) found->Move(offset, keyFlags);
+    if (Mobj* found = Find(object)) found->Move(offset, keyFlags);  // each lays out its own label again
   }
-  dirty_ = true;
   return true;
 }
 

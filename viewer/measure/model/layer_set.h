@@ -96,6 +96,7 @@ class Layer final : public MobjHost {
   QString name_;
   bool visible_ = true;
   std::vector<Entry> entries_;
+  mutable size_t lastFound_ = 0;  ///< where `HandleOf` looks first
   std::vector<ObjectGroup> groups_;
   /// The automatic-name numbers of the objects, counted once for each state of the list.
   mutable std::optional<std::unordered_map<const Mobj*, int>> numbers_;
@@ -227,8 +228,11 @@ class LayerSet {
   void SetDisplay(MeasureDisplay display) { display_ = std::move(display); }
 
   /// Whether the labels need laying out again.
-  bool IsDirty() const { return dirty_; }
-  void ClearDirty() { dirty_ = false; }
+  bool IsDirty() const { return dirty_ || !relaid_.empty(); }
+  void ClearDirty() {
+    dirty_ = false;
+    relaid_.clear();
+  }
 
   /// Gives the next handle; a set read or pasted into keeps counting from its own.
   ObjectHandle NewHandle() { return nextHandle_++; }
@@ -255,7 +259,8 @@ class LayerSet {
   std::vector<ObjectHandle> selection_;
   ObjectHandle editing_ = kNoObject;
   ObjectHandle nextHandle_ = 1;
-  bool dirty_ = true;
+  bool dirty_ = true;                 ///< every label is to be laid out again
+  std::vector<ObjectHandle> relaid_;  ///< and these, that changed since
   Listener listener_;
   std::function<void()> modified_;
 };
