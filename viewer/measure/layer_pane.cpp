@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -59,14 +60,14 @@ LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent
   list_->setObjectName("layers");
   list_->setModel(&model_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  const auto button = [this](const char* name, const char* key, void (LayerPane::*action)()) {
+  const auto button = [this](const char* name, const char* key, auto action) {
     auto* made = new QPushButton(Tr(key));
     made->setObjectName(name);
     connect(made, &QPushButton::clicked, this, action);
     return made;
   };
   add_ = button("addLayer", "ids_addlayer", &LayerPane::AddLayer);
-  remove_ = button("removeLayer", "ids_removelayer", &LayerPane::RemoveLayer);
+  remove_ = button("removeLayer", "ids_cmdremovelayer", [this] { RemoveLayer(); });
   rename_ = button("renameLayer", "ids_renamelayer", &LayerPane::RenameLayer);
   toggle_ = button("toggleLayer", "ids_togglelayer", &LayerPane::ToggleLayer);
   current_ = button("currentLayer", "ids_currentlayer", &LayerPane::MakeCurrent);
@@ -79,7 +80,24 @@ LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent
   layout->addLayout(buttons);
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
   connect(list_, &QListView::doubleClicked, this, [this] { MakeCurrent(); });
+  list_->installEventFilter(this);
   Fill();
+}
+
+bool LayerPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_ || event->type() != QEvent::KeyPress) return DocumentPane::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (key.key() != Qt::Key_Delete || SelectedRow() < 0) return false;
+  // Shift+Delete removes without asking, as it does with objects.
+  RemoveLayer(key.modifiers() & Qt::ShiftModifier ? Asking::No : Asking::Yes);
+  return true;
+}
+
+bool LayerPane::NameTaken(const LayerSet& set, const QString& name, int except) {
+  for (int i = 0; i < set.LayerCount(); ++i) {
+    if (i != except && !name.isEmpty() && set.LayerAt(i).Name() == name) return !Confirm(Tr("ids_layersamename"));
+  }
+  return false;
 }
 
 void LayerPane::Follow(ImageDocument* document) {
@@ -124,18 +142,21 @@ void LayerPane::AddLayer() {
   const std::optional<QString> name = AskName(this, {.title = Tr("ids_newlayer"),
                                                      .name = Tr("ids_layernumber", set->LayerCount() + 1),
                                                      .maxLength = kLayerNameLength});
-  if (!name) return;
+  if (!name || NameTaken(*set, *name, -1)) return;
   set->AddLayer(*name);
   const int row = set->LayerCount() - 1;
   Apply(std::move(set), "ids_addlayer", row);
 }
 
-void LayerPane::RemoveLayer() {
+void LayerPane::RemoveLayer(Asking asking) {
   const int row = SelectedRow();
   if (!Document() || row < 0) return;
   std::shared_ptr<LayerSet> set = Editable();
+  // Asked only of a layer that can go, so that a refusal is said instead.
+  const bool removable = row < set->LayerCount() && row != set->CurrentIndex();
+  if (removable && asking == Asking::Yes && !Confirm(Tr("ids_removelayer"))) return;
   switch (set->DeleteLayer(row)) {
-    case LayerRefusal::None: return Apply(std::move(set), "ids_removelayer", std::max(0, row - 1));
+    case LayerRefusal::None: return Apply(std::move(set), "ids_cmdremovelayer", std::max(0, row - 1));
     case LayerRefusal::NoLayers: return ShowInformation(Tr("ids_only1layer"));
     case LayerRefusal::CurrentLayer: return ShowInformation(Tr("ids_removecurrent"));
     case LayerRefusal::OutOfRange: return;
@@ -150,7 +171,9 @@ void LayerPane::RenameLayer() {
   const std::optional<QString> name = AskName(
       this,
       {.title = PlainText(Tr("ids_renamelayer")), .name = LayerDisplayName(*set, row), .maxLength = kLayerNameLength});
-  if (!name || !set->RenameLayer(row, *name)) return;
+  if (!name || *name == set->LayerAt(row).Name() || NameTaken(*set, *name, row) || !set->RenameLayer(row, *name)) {
+    return;
+  }
   Apply(std::move(set), "ids_renamelayer", row);
 }
 

@@ -38,19 +38,25 @@ class LayerPane final : public DocumentPane {
   LayerPane(Shell& shell, QWidget* parent);
 
   QListView& List() const { return *list_; }
+  enum class Asking { No, Yes };
+
   void AddLayer();
-  void RemoveLayer();
+  void RemoveLayer(Asking asking = Asking::Yes);
   void RenameLayer();
   void ToggleLayer();
   void MakeCurrent();
 
  protected:
   void Follow(ImageDocument* document) override;
+  /// Delete on the list removes the chosen layer.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Fill();
   void UpdateButtons();
   int SelectedRow() const;
+  /// True when another layer than `except` has this name and the user would rather not take it twice.
+  static bool NameTaken(const LayerSet& set, const QString& name, int except);
   /// A copy of the document's layers to change, or a new set for its picture.
   std::shared_ptr<LayerSet> Editable() const;
   void Apply(std::shared_ptr<LayerSet> set, const char* undoKey, int selectRow);

@@ -1,11 +1,13 @@
 #include "viewer/measure/layer_pane.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/view/image_commands.h"
@@ -67,11 +69,42 @@ TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
   EXPECT_EQ(Layers()->LayerCount(), 2) << "nor removed";
 
   Choose(0);
+  dialogs.Press("No");
+  pane->RemoveLayer();
+  EXPECT_EQ(Layers()->LayerCount(), 2) << "declined";
+  dialogs.Press("Yes");
   pane->RemoveLayer();
   EXPECT_EQ(Layers()->LayerCount(), 1);
   shell->ActiveDocument()->Undo();
   EXPECT_EQ(Layers()->LayerCount(), 2);
   EXPECT_EQ(pane->List().model()->rowCount(), 2) << "the pane follows the document";
+
+  // Delete on the list asks too, Shift+Delete does not.
+  Choose(0);
+  QKeyEvent shiftDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+  QCoreApplication::sendEvent(&pane->List(), &shiftDelete);
+  EXPECT_EQ(Layers()->LayerCount(), 1);
+}
+
+TEST_F(LayerPaneTest, ANameThatAnotherLayerHasIsTakenOnlyWhenTheUserSaysSo) {
+  Answer("A");
+  pane->AddLayer();
+  Answer("A");
+  dialogs.Press("No");
+  pane->AddLayer();
+  EXPECT_EQ(Layers()->LayerCount(), 1);
+  Answer("B");
+  pane->AddLayer();
+  Choose(1);
+  Answer("A");
+  dialogs.Press("No");
+  pane->RenameLayer();
+  EXPECT_EQ(Layers()->LayerAt(1).Name(), "B");
+  Answer("A");
+  dialogs.Press("Yes");
+  pane->RenameLayer();
+  EXPECT_EQ(Layers()->LayerAt(1).Name(), "A");
+  EXPECT_EQ(dialogs.Messages().count(Tr("ids_layersamename")), 3);
 }
 
 }  // namespace
