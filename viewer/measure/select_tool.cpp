@@ -83,6 +83,19 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     Repaint();
     return true;
   }
+  if (const int group = set.HitTestGroupLabels(event.view); group >= 0) {
+    const Layer& layer = *set.CurrentLayer();
+    const ObjectGroup& hit = layer.Groups()[group];
+    const auto selected = [&set](ObjectHandle member) { return set.IsSelected(member); };
+    if (hit.members.empty() || !std::ranges::all_of(hit.members, selected)) set.SelectGroup(layer, group);
+    // The selection's place of the group's first member names the group to the drag.
+    const auto first = std::ranges::find(set.Selection(), hit.members.empty() ? kNoObject : hit.members.front());
+    label_ = first == set.Selection().end() ? -1 : static_cast<int>(first - set.Selection().begin());
+    drag_ = Gesture::GroupLabel;
+    last_ = event.view;
+    Repaint();
+    return true;
+  }
   if (!add) set.ClearSelection(true);
   drag_ = Gesture::Band;
   bandStart_ = bandEnd_ = event.view;
@@ -122,6 +135,17 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       }
       last_ = event.view;
       break;
+    case Gesture::GroupLabel: {
+      QPoint step = event.view - last_;
+      if (step.isNull() || label_ < 0) return;
+      // The label stops at the picture's edge; what it could not follow is kept for the way back.
+      set.MoveGroupLabel(step, label_);
+      if (step.isNull()) return;
+      last_ += step;
+      set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
+      moved_ = true;
+      break;
+    }
     case Gesture::Band: bandEnd_ = event.view; break;
     case Gesture::None: break;
   }
@@ -153,7 +177,7 @@ std::optional<QCursor> ObjectSelectTool::Hover(const PointerEvent& event) {
       if (const int handle = object->HitTestHandle(event.image)) return QCursor(object->HandleCursor(handle));
     }
   }
-  if (set->HitTestObjects(event.image)) return QCursor(Qt::SizeAllCursor);
+  if (set->HitTestObjects(event.image) || set->HitTestGroupLabels(event.view) >= 0) return QCursor(Qt::SizeAllCursor);
   return QCursor(Qt::ArrowCursor);
 }
 

@@ -8,10 +8,10 @@ class ImageCanvas;
 class Shell;
 
 /// The measurement objects' own pointer: a click selects the object or label under it (Ctrl or Shift add to the
-/// selection), a drag moves the selected objects, one object's handle or a label within the picture, and a drag over
-/// nothing selects what lies wholly inside its rectangle. Delete asks before removing the selection, Shift+Delete does
-/// not; Ctrl+A selects every object of the current layer, Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste objects, as
-/// they do with every measurement tool.
+/// selection), a drag moves the selected objects, one object's handle, its label or a group's label within the picture
+/// (a group's label selects its members), and a drag over nothing selects what lies wholly inside its rectangle. Delete
+/// asks before removing the selection, Shift+Delete does not; Ctrl+A selects every object of the current layer, Ctrl+C,
+/// Ctrl+X and Ctrl+V copy, cut and paste objects, as they do with every measurement tool.
 class ObjectSelectTool final : public Overlay, public ObjectEdits {
  public:
   ObjectSelectTool(ImageCanvas& canvas, const OptionsStore& store) : ObjectEdits(canvas, store), canvas_(canvas) {}
@@ -29,12 +29,12 @@ class ObjectSelectTool final : public Overlay, public ObjectEdits {
   bool Busy() const override { return drag_ != Gesture::None; }
 
  private:
-  enum class Gesture { None, Objects, Handle, Label, Band };
+  enum class Gesture { None, Objects, Handle, Label, GroupLabel, Band };
 
   ImageCanvas& canvas_;
   Gesture drag_ = Gesture::None;
   int handle_ = 0;
-  int label_ = 0;
+  int label_ = 0;     ///< of the object; for a group's, the selection's place of its first member
   QPoint last_;       ///< image pixels for objects and handles, view pixels for labels
   QPoint bandStart_;  ///< view pixels
   QPoint bandEnd_;

@@ -246,5 +246,30 @@ TEST_F(SelectToolTest, ADoubleClickOnATextBoxEditsItsTextWithinItsLimit) {
   EXPECT_FALSE(window.Canvas().Tool()->DoubleClick(At(window, {600, 20}))) << "nothing there";
 }
 
+TEST_F(SelectToolTest, AGroupsLabelStandsAmongItsMembersAndIsDraggedNoFurtherThanTheEdge) {
+  for (Zoom zoom : {Zoom{1, 4}, Zoom{4, 1}}) {
+    SCOPED_TRACE(zoom.Factor());
+    ImageWindow& window = Still(zoom);
+    auto set = std::make_shared<LayerSet>(*Layers(window));
+    Layer& layer = set->LayerAt(0);
+    ASSERT_TRUE(layer.AddGroup({.typeName = "pair",
+                                .memberLabels = false,
+                                .name = "G",
+                                .members = {layer.HandleAt(0), layer.HandleAt(1)},
+                                .labelKeys = {"name"}}));
+    window.Document()->SetAnnotation(kMeasureLayers, set, "Group");
+    window.Canvas().CentreOn({200, 200});
+
+    // The mean of the members' first corners, (100, 100) and (300, 300).
+    const QPointF label = QPointF(200, 200) + QPointF(2, 2) / zoom.Factor();
+    Drag(window, label, label + QPointF(-5000, -5000));
+    const ObjectGroup& group = Layers(window)->LayerAt(0).Groups().front();
+    EXPECT_EQ(group.labelOffset, QPoint(-200, -200)) << "its corner at the picture's";
+    EXPECT_EQ(Layers(window)->Selection().size(), 2u) << "the group's members";
+    EXPECT_EQ(BoxAt(window, 0), (Box{100, 100, 200, 150})) << "the objects stay";
+    EXPECT_EQ(Layers(window)->GroupLabelText(Layers(window)->LayerAt(0), 0), "G");
+  }
+}
+
 }  // namespace
 }  // namespace skylarq

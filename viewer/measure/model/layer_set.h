@@ -176,6 +176,11 @@ class LayerSet {
   ObjectHandle HitTestObjects(QPointF imagePoint) const;
   /// The topmost object of the current layer whose own label holds a point in view pixels, and the part of the label.
   ObjectHandle HitTestLabels(QPoint viewPoint, int* part = nullptr) const;
+  /// What a group's label shows: its name, or its type's name and number when it has none and names are made up;
+  /// empty when it shows none. The lines of the type's script columns would follow; none are loaded.
+  QString GroupLabelText(const Layer& layer, int group) const;
+  /// The last group of the current layer whose label holds a point in view pixels; -1 for none.
+  int HitTestGroupLabels(QPoint viewPoint) const;
 
   // The selection, in the order of selecting.
   const std::vector<ObjectHandle>& Selection() const { return selection_; }
@@ -248,6 +253,8 @@ class LayerSet {
   ObjectHandle ReorderedObject() const;
   void Reorder(int where);
   void CopyFrom(const LayerSet& other);
+  void LayoutGroupLabels(const QFontMetricsF& metrics);
+  void DrawGroupLabels(QPainter& painter, const Layer& layer, DrawOptions options) const;
   int IndexOfLayer(const Layer& layer) const;
 
   std::vector<std::unique_ptr<Layer>> layers_;

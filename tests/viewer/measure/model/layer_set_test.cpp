@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/layer_set.h"
@@ -286,6 +290,36 @@ TEST_F(LayerSetTest, AChangedObjectLaysOutItsOwnLabelAgainAndTheOthersKeepTheirs
   set.LayoutLabels(metrics);
   EXPECT_LT(set.Find(lines[1])->LabelRect().width(), second.width());
   EXPECT_FALSE(set.IsDirty());
+}
+
+TEST_F(LayerSetTest, AGroupLabelIsDrawnWhereItsMembersAreAndAMemberThatDefersToItDrawsNone) {
+  set.AddLayer("A");
+  const std::vector<ObjectHandle> points = AddPoints(3);  // at x = 0, 10, 20
+  ASSERT_TRUE(set.CurrentLayer()->AddGroup({.typeName = "abc",
+                                            .memberLabels = false,
+                                            .name = "pair",
+                                            .textColour = 0x0000ff,  // red
+                                            .members = {points[1], points[2]},
+                                            .labelKeys = {"name"}}));
+  const ObjectGroup& group = set.CurrentLayer()->Groups().front();
+  set.Find(points[1])->name = "own";
+  set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
+  EXPECT_EQ(group.labelRect.topLeft(), QPoint(15, 5));
+  EXPECT_TRUE(set.Find(points[1])->ComposeLabel().isEmpty()) << "the group's label stands for it";
+
+  QImage image(640, 480, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  set.Draw(painter, {.render = true});
+  painter.end();
+  int red = 0;
+  for (int y = group.labelRect.top(); y <= group.labelRect.bottom(); ++y) {
+    for (int x = group.labelRect.left(); x <= group.labelRect.right(); ++x) {
+      const QColor colour = image.pixelColor(x, y);
+      red += colour.red() > 200 && colour.green() < 100;
+    }
+  }
+  EXPECT_GT(red, 0);
 }
 
 TEST_F(LayerSetTest, ACopyHasItsOwnObjectsUnderTheSameHandles) {
