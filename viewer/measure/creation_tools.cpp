@@ -107,7 +107,9 @@ class CreationTool final : public Overlay, public ObjectEdits {
   }
 
   bool KeyPress(const QKeyEvent& event) override {
-    if (event.key() != Qt::Key_Escape || stage_ == Stage::None) return EditKey(event);
+    // Escape, or Delete, drops what is half made.
+    const bool drops = event.key() == Qt::Key_Escape || event.key() == Qt::Key_Delete;
+    if (!drops || stage_ == Stage::None) return EditKey(event);
     Cancel();
     return true;
   }
