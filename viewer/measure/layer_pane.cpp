@@ -71,9 +71,11 @@ LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent
   rename_ = button("renameLayer", "ids_renamelayer", &LayerPane::RenameLayer);
   toggle_ = button("toggleLayer", "ids_togglelayer", &LayerPane::ToggleLayer);
   current_ = button("currentLayer", "ids_currentlayer", &LayerPane::MakeCurrent);
-  // Two rows, so that the pane stays as narrow as the panes it shares the side with.
+  clearObjects_ = button("clearObjects", "ids_cmdclearobjects", [this] { Clear(What::Objects); });
+  clearLayers_ = button("clearLayers", "ids_cmdclearlayers", [this] { Clear(What::Layers); });
+  // Three to a row, so that the pane stays as narrow as the panes it shares the side with.
   auto* buttons = new QGridLayout;
-  const std::array row = {add_, rename_, remove_, toggle_, current_};
+  const std::array row = {add_, rename_, remove_, toggle_, current_, clearObjects_, clearLayers_};
   for (int i = 0; i < std::ssize(row); ++i) buttons->addWidget(row[i], i / 3, i % 3);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
@@ -124,6 +126,27 @@ void LayerPane::UpdateButtons() {
   remove_->setEnabled(chosen && !current);
   toggle_->setEnabled(chosen && !current);
   current_->setEnabled(chosen && !current);
+  clearObjects_->setEnabled(set && set->CountObjects() > 0);
+  clearLayers_->setEnabled(set && set->LayerCount() > 0);
+}
+
+void LayerPane::Clear(What what) {
+  if (!Document() || !model_.Layers()) return;
+  if (!Confirm(Tr(what == What::Objects ? "ids_layerclearobj" : "ids_layerclear"))) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  if (what == What::Objects) {
+    std::vector<ObjectHandle> objects;
+    for (int i = 0; i < set->LayerCount(); ++i) {
+      for (int j = 0; j < set->LayerAt(i).Count(); ++j) objects.push_back(set->LayerAt(i).HandleAt(j));
+    }
+    for (const ObjectHandle object : objects) set->DeleteObject(object);
+    return Apply(std::move(set), "ids_cmdclearobjects", SelectedRow());
+  }
+  // The magnification name is the picture's, and scale bars drawn later still show it.
+  const QString magnification = set->MagnificationName();
+  set->DeleteAllLayers();
+  set->SetMagnificationName(magnification);
+  Apply(std::move(set), "ids_cmdclearlayers", -1);
 }
 
 int LayerPane::SelectedRow() const { return list_->currentIndex().isValid() ? list_->currentIndex().row() : -1; }

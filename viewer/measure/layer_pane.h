@@ -45,6 +45,9 @@ class LayerPane final : public DocumentPane {
   void RenameLayer();
   void ToggleLayer();
   void MakeCurrent();
+  enum class What { Objects, Layers };
+  /// Empties every layer, or removes every layer, after asking.
+  void Clear(What what);
 
  protected:
   void Follow(ImageDocument* document) override;
@@ -68,6 +71,8 @@ class LayerPane final : public DocumentPane {
   QPushButton* rename_;
   QPushButton* toggle_;
   QPushButton* current_;
+  QPushButton* clearObjects_;
+  QPushButton* clearLayers_;
 };
 
 void RegisterLayerPane(Shell& shell);

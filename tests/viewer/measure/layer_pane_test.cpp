@@ -10,6 +10,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/point.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/widgets/name_dialog.h"
 
@@ -84,6 +85,38 @@ TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
   QKeyEvent shiftDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
   QCoreApplication::sendEvent(&pane->List(), &shiftDelete);
   EXPECT_EQ(Layers()->LayerCount(), 1);
+}
+
+TEST_F(LayerPaneTest, EveryObjectOrEveryLayerGoesAfterAQuestionAndTheMagnificationStays) {
+  Answer("A");
+  pane->AddLayer();
+  EXPECT_FALSE(Button("clearObjects").isEnabled()) << "nothing to empty";
+  auto set = std::make_shared<LayerSet>(*Layers());
+  set->SetMagnificationName("10X");
+  set->AddLayer("B");
+  for (int i = 0; i < 2; ++i) {
+    set->SetCurrentLayer(i);
+    std::unique_ptr<Mobj> point = std::make_unique<PointMobj>(QPoint(10, 10));
+    set->AddToCurrentLayer(point);
+  }
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, set, "Points");
+  ASSERT_TRUE(Button("clearObjects").isEnabled());
+
+  dialogs.Press("No");
+  pane->Clear(LayerPane::What::Objects);
+  EXPECT_EQ(Layers()->CountObjects(), 2);
+  dialogs.Press("Yes");
+  pane->Clear(LayerPane::What::Objects);
+  EXPECT_EQ(Layers()->CountObjects(), 0);
+  EXPECT_EQ(Layers()->LayerCount(), 2) << "the layers stay";
+
+  dialogs.Press("Yes");
+  pane->Clear(LayerPane::What::Layers);
+  EXPECT_EQ(Layers()->LayerCount(), 0);
+  EXPECT_EQ(Layers()->MagnificationName(), "10X");
+  EXPECT_FALSE(Button("clearLayers").isEnabled());
+  shell->ActiveDocument()->Undo();
+  EXPECT_EQ(Layers()->LayerCount(), 2);
 }
 
 TEST_F(LayerPaneTest, ANameThatAnotherLayerHasIsTakenOnlyWhenTheUserSaysSo) {
