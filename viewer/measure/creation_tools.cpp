@@ -87,7 +87,7 @@ class CreationTool final : public Overlay, public ObjectEdits {
 
   std::optional<QCursor> Hover(const PointerEvent& event) override {
     if (stage_ == Stage::ThirdPoint) Track(event);
-    return QCursor(Qt::CrossCursor);
+    return DrawingCursor(canvas_, event.image);
   }
 
   void Release(const PointerEvent& event) override {
@@ -209,7 +209,7 @@ class DialogTool final : public Overlay, public ObjectEdits {
     Repaint();
   }
 
-  std::optional<QCursor> Hover(const PointerEvent& /*event*/) override { return QCursor(Qt::CrossCursor); }
+  std::optional<QCursor> Hover(const PointerEvent& event) override { return DrawingCursor(*canvas_, event.image); }
 
   void Release(const PointerEvent& event) override {
     if (!pressed_) return;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <array>
@@ -13,18 +15,58 @@
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
-bool RefusedOutsideImage(const ImageCanvas& canvas, QPointF imagePoint) {
+namespace {
+
+/// The picture's far edges count as inside, as they do for the objects.
+bool InsideImage(const ImageCanvas& canvas, QPointF imagePoint) {
   const QSize size = canvas.View().ImageSize();
   const QPoint at(qFloor(imagePoint.x()), qFloor(imagePoint.y()));
-  if (at.x() >= 0 && at.y() >= 0 && at.x() <= size.width() && at.y() <= size.height()) return false;
+  return at.x() >= 0 && at.y() >= 0 && at.x() <= size.width() && at.y() <= size.height();
+}
+
+}  // namespace
+
+bool RefusedOutsideImage(const ImageCanvas& canvas, QPointF imagePoint) {
+  if (InsideImage(canvas, imagePoint)) return false;
   QApplication::beep();
   return true;
+}
+
+QCursor DrawingCursor(const ImageCanvas& canvas, QPointF imagePoint) {
+  if (!InsideImage(canvas, imagePoint)) return QCursor(Qt::ArrowCursor);
+  enum Style { Cross, OpenCross, Dot, Blank };
+  constexpr int kSize = 31;
+  constexpr int kMiddle = kSize / 2;
+  const auto drawn = [](const std::function<void(QPainter&)>& draw) {
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    draw(painter);
+    return QCursor(pixmap, kMiddle, kMiddle);
+  };
+  switch (kCreationCursor.Get()) {
+    case OpenCross:
+      // Dark lines edged in white, so that the cross shows on any picture; the middle stays free.
+      return drawn([](QPainter& painter) {
+        for (const auto& [colour, width] : {std::pair{Qt::white, 3}, std::pair{Qt::black, 1}}) {
+          painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+          painter.drawLine(QPointF(0, kMiddle + 0.5), QPointF(kMiddle - 3, kMiddle + 0.5));
+          painter.drawLine(QPointF(kMiddle + 4, kMiddle + 0.5), QPointF(kSize, kMiddle + 0.5));
+          painter.drawLine(QPointF(kMiddle + 0.5, 0), QPointF(kMiddle + 0.5, kMiddle - 3));
+          painter.drawLine(QPointF(kMiddle + 0.5, kMiddle + 4), QPointF(kMiddle + 0.5, kSize));
+        }
+      });
+    case Dot: return drawn([](QPainter& painter) { painter.fillRect(kMiddle, kMiddle, 1, 1, Qt::black); });
+    case Blank: return QCursor(Qt::BlankCursor);
+    default: return QCursor(Qt::CrossCursor);
+  }
 }
 
 bool CopyObjectsToClipboard(const LayerSet& set) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <functional>
 
@@ -49,6 +50,10 @@ class ObjectEdits : public EditTarget {
 /// True, after a beep, when a press at `imagePoint` lies outside the canvas's picture, whose far edges count as inside:
 /// nothing is made there.
 bool RefusedOutsideImage(const ImageCanvas& canvas, QPointF imagePoint);
+
+/// The pointer that the creation tools show over the picture, as the user chose it: a cross-hair open in the middle,
+/// a single dot, none at all, or the plain cross; the arrow outside the picture.
+QCursor DrawingCursor(const ImageCanvas& canvas, QPointF imagePoint);
 
 /// Puts the selected objects of the set on the clipboard; false when none is selected.
 bool CopyObjectsToClipboard(const LayerSet& set);

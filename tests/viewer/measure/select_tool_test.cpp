@@ -16,6 +16,7 @@
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -268,6 +269,23 @@ TEST_F(SelectToolTest, AGroupsLabelStandsAmongItsMembersAndIsDraggedNoFurtherTha
     EXPECT_EQ(Layers(window)->Selection().size(), 2u) << "the group's members";
     EXPECT_EQ(BoxAt(window, 0), (Box{100, 100, 200, 150})) << "the objects stay";
     EXPECT_EQ(Layers(window)->GroupLabelText(Layers(window)->LayerAt(0), 0), "G");
+  }
+}
+
+TEST_F(SelectToolTest, TheCreationToolsShowTheChosenPointerOverThePictureAndTheArrowBeyondIt) {
+  ImageWindow& window = Still({1, 1});
+  const struct {
+    int style;
+    const char* tool;
+    Qt::CursorShape shape;
+  } cases[] = {{0, "line", Qt::CrossCursor}, {1, "rect", Qt::BitmapCursor}, {3, "text", Qt::BlankCursor}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    kCreationCursor.Set(c.style);
+    shell->ChooseTool(c.tool);
+    Overlay& tool = *window.Canvas().Tool();
+    EXPECT_EQ(tool.Hover(At(window, {640, 480}))->shape(), c.shape) << "the far corner is inside";
+    EXPECT_EQ(tool.Hover(At(window, {641, 20}))->shape(), Qt::ArrowCursor);
   }
 }
 
