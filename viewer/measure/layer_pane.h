@@ -11,8 +11,8 @@ class QPushButton;
 
 namespace skylarq {
 
-/// The layers of one set as rows: the name (the numbered default when the layer has none), a check mark for shown
-/// layers, and the current layer in bold.
+/// The layers of one set as rows after one for the picture itself, which stands for no current layer: the name (the
+/// numbered default when the layer has none), a check mark for shown layers, and the current layer in bold.
 class LayerListModel final : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
