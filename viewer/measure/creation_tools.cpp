@@ -65,6 +65,11 @@ class CreationTool final : public Overlay, public ObjectEdits {
   void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
 
   bool Press(const PointerEvent& event) override {
+    // The right button drops what is half made; otherwise it opens the canvas's menu.
+    if (event.button == Qt::RightButton && stage_ != Stage::None) {
+      Cancel();
+      return true;
+    }
     if (event.button != Qt::LeftButton) return false;
     const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
     if (!layers) return false;

@@ -58,6 +58,18 @@ TEST_F(ScaleBarToolTest, WithTheStoredTurnABarStandsUpWithItsTextOnTheRight) {
       << "the bar runs down through its anchor";
   EXPECT_EQ(changed(QRect(QPoint(0, 150), QPoint(300 - p - 2, 330))), 0) << "nothing on the left";
   EXPECT_GT(changed(QRect(QPoint(300 + p + 1, 150), QPoint(639, 330))), 0) << "its text on the right";
+
+  // A double click with the select tool asks for its length again.
+  shell->ChooseTool("objects");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("100");
+    dialog.accept();
+  });
+  EXPECT_TRUE(window->Canvas().Tool()->DoubleClick(at));
+  QCoreApplication::processEvents();
+  const auto edited = window->Document()->AnnotationAs<LayerSet>(kMeasureLayers);
+  EXPECT_EQ(dynamic_cast<const ScaleBarMobj&>(edited->LayerAt(0).At(0)).PixelLength(), 100);
+  EXPECT_EQ(edited->CountObjects(), 1);
 }
 
 }  // namespace

@@ -289,5 +289,26 @@ TEST_F(SelectToolTest, TheCreationToolsShowTheChosenPointerOverThePictureAndTheA
   }
 }
 
+TEST_F(SelectToolTest, DeleteOrTheRightButtonDropsAHalfMadeObjectAndLeavesTheOthers) {
+  ImageWindow& window = Still({1, 1});
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right);
+    shell->ChooseTool("line3p");
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(At(window, {10, 10})));
+    tool.Release(At(window, {100, 10}));
+    ASSERT_TRUE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing()) << "waiting for its third point";
+    if (right) {
+      PointerEvent press = At(window, {50, 50});
+      press.button = Qt::RightButton;
+      EXPECT_TRUE(tool.Press(press));
+    } else {
+      EXPECT_TRUE(Key(window, Qt::Key_Delete));
+    }
+    EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+    EXPECT_EQ(Layers(window)->CountObjects(), 2);
+  }
+}
+
 }  // namespace
 }  // namespace skylarq
