@@ -17,6 +17,16 @@ QPoint Whole(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imageP
 
 std::shared_ptr<LayerSetOverlay> LayersOf(const ImageCanvas& canvas) { return canvas.FindOverlay<LayerSetOverlay>(); }
 
+/// The first selected object, in the order of selecting, with a handle under a point, and that handle.
+std::pair<ObjectHandle, int> HandleUnder(const LayerSet& set, QPointF imagePoint) {
+  for (const ObjectHandle selected : set.Selection()) {
+    if (const Mobj* object = set.Find(selected)) {
+      if (const int handle = object->HitTestHandle(imagePoint)) return {selected, handle};
+    }
+  }
+  return {kNoObject, 0};
+}
+
 struct OrderCommand {
   const char* id;
   const char* text;
@@ -52,17 +62,16 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   const bool add = event.modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
   moved_ = false;
   selectionBefore_ = set.Selection();
-  if (set.Selection().size() == 1) {
-    if (Mobj* object = set.Find(set.Selection().front())) {
-      if (const int handle = object->HitTestHandle(event.image)) {
-        drag_ = Gesture::Handle;
-        handle_ = handle;
-        last_ = at;
-        set.SetEditing(set.Selection().front());
-        object->BeginHandleDrag(handle, MeasureKeyFlags(event.modifiers));
-        return true;
-      }
-    }
+  // The keys held at the press rule the whole drag.
+  pressFlags_ = MeasureKeyFlags(event.modifiers);
+  if (const auto [owner, handle] = HandleUnder(set, event.image); owner != kNoObject) {
+    drag_ = Gesture::Handle;
+    handleOwner_ = owner;
+    handle_ = handle;
+    last_ = at;
+    set.SetEditing(owner);
+    set.Find(owner)->BeginHandleDrag(handle, pressFlags_);
+    return true;
   }
   int part = 0;
   if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
@@ -113,16 +122,16 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       if (at == last_) return;
       set.SetEditing(set.Selection().size() == 1 ? set.Selection().front() : kNoObject);
       // Each object stops at the picture's edge on its own; the pointer may go on.
-      set.MoveSelected(at - last_, MeasureKeyFlags(event.modifiers));
+      set.MoveSelected(at - last_, pressFlags_);
       last_ = at;
       moved_ = true;
       break;
     case Gesture::Handle:
-      if (set.Selection().empty()) return;
-      if (Mobj* object = set.Find(set.Selection().front())) {
+      if (!set.IsSelected(handleOwner_)) return;
+      if (Mobj* object = set.Find(handleOwner_)) {
         const Box image = set.ImageRect().Normalised();
         object->MoveHandle(handle_, {std::clamp(at.x(), image.x1, image.x2), std::clamp(at.y(), image.y1, image.y2)},
-                           MeasureKeyFlags(event.modifiers));
+                           pressFlags_);
         moved_ = true;
       }
       break;
@@ -172,10 +181,8 @@ std::optional<QCursor> ObjectSelectTool::Hover(const PointerEvent& event) {
   const auto layers = LayersOf(canvas_);
   const auto set = layers ? layers->Layers() : nullptr;
   if (!set) return std::nullopt;
-  if (set->Selection().size() == 1) {
-    if (const Mobj* object = set->Find(set->Selection().front())) {
-      if (const int handle = object->HitTestHandle(event.image)) return QCursor(object->HandleCursor(handle));
-    }
+  if (const auto [owner, handle] = HandleUnder(*set, event.image); owner != kNoObject) {
+    return QCursor(set->Find(owner)->HandleCursor(handle));
   }
   if (set->HitTestObjects(event.image) || set->HitTestGroupLabels(event.view) >= 0) return QCursor(Qt::SizeAllCursor);
   return QCursor(Qt::ArrowCursor);

@@ -33,7 +33,9 @@ class ObjectSelectTool final : public Overlay, public ObjectEdits {
 
   ImageCanvas& canvas_;
   Gesture drag_ = Gesture::None;
+  ObjectHandle handleOwner_ = kNoObject;  ///< the object whose handle is dragged
   int handle_ = 0;
+  int pressFlags_ = 0;
   int label_ = 0;     ///< of the object; for a group's, the selection's place of its first member
   QPoint last_;       ///< image pixels for objects and handles, view pixels for labels
   QPoint bandStart_;  ///< view pixels

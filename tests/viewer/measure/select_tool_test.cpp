@@ -310,5 +310,14 @@ TEST_F(SelectToolTest, DeleteOrTheRightButtonDropsAHalfMadeObjectAndLeavesTheOth
   }
 }
 
+TEST_F(SelectToolTest, TheHandleOfAnySelectedObjectIsDraggedAndTheOthersStay) {
+  ImageWindow& window = Still({1, 1});
+  RunCommand("edit.selectall");
+  Drag(window, {400, 350}, {460, 370});
+  EXPECT_EQ(BoxAt(window, 1), (Box{300, 300, 460, 370})) << "the second of two selected objects has its handle taken";
+  EXPECT_EQ(BoxAt(window, 0), (Box{100, 100, 200, 150}));
+  EXPECT_EQ(Layers(window)->Selection().size(), 2u);
+}
+
 }  // namespace
 }  // namespace skylarq
