@@ -10,12 +10,14 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_hold.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/object_edits.h"
 #include "viewer/measure/poly_tool.h"
 #include "viewer/measure/select_tool.h"
 #include "viewer/options/scale_bar_dialogs.h"
@@ -55,18 +57,24 @@ std::unique_ptr<Mobj> MakeObject(MeaType type, QPoint at) {
 /// Draws one object of its type: a press puts the first point, the drag the second and the release ends it; a
 /// three-point line takes its third point with one more click. The object is handed to the document only when it is
 /// whole, as one undo step; Escape, undo or another tool drop what is half made.
-class CreationTool final : public Overlay {
+class CreationTool final : public Overlay, public ObjectEdits {
  public:
-  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults)
-      : canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
+  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults,
+               const OptionsStore& store)
+      : ObjectEdits(canvas, store), canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
 
   void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
 
   bool Press(const PointerEvent& event) override {
+    // The right button drops what is half made; otherwise it opens the canvas's menu.
+    if (event.button == Qt::RightButton && stage_ != Stage::None) {
+      Cancel();
+      return true;
+    }
     if (event.button != Qt::LeftButton) return false;
     const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
     if (!layers) return false;
-    if (stage_ == Stage::ThirdPoint) return true;
+    if (stage_ == Stage::ThirdPoint || RefusedOutsideImage(canvas_, event.image)) return true;
     LayerSet& set = layers->Edit();
     set.EnsureCurrentLayer();
     std::unique_ptr<Mobj> object = MakeObject(type_, Clamped(set, event.image));
@@ -74,6 +82,7 @@ class CreationTool final : public Overlay {
     object_ = set.AddToCurrentLayer(object);
     set.SetEditing(object_);
     stage_ = Stage::SecondPoint;
+    hold_ = std::make_unique<CreationHold>(canvas_);
     Repaint();
     return true;
   }
@@ -84,7 +93,7 @@ class CreationTool final : public Overlay {
 
   std::optional<QCursor> Hover(const PointerEvent& event) override {
     if (stage_ == Stage::ThirdPoint) Track(event);
-    return QCursor(Qt::CrossCursor);
+    return DrawingCursor(canvas_, event.image);
   }
 
   void Release(const PointerEvent& event) override {
@@ -104,17 +113,25 @@ class CreationTool final : public Overlay {
   }
 
   bool KeyPress(const QKeyEvent& event) override {
-    if (event.key() != Qt::Key_Escape || stage_ == Stage::None) return false;
+    // Escape, or Delete, drops what is half made.
+    const bool drops = event.key() == Qt::Key_Escape || event.key() == Qt::Key_Delete;
+    if (!drops || stage_ == Stage::None) return EditKey(event);
     Cancel();
     return true;
   }
 
+  bool DoubleClick(const PointerEvent& event) override { return EditObjectAt(event); }
+
   void Cancel() override {
     if (stage_ == Stage::None) return;
     stage_ = Stage::None;
+    hold_.reset();
     object_ = kNoObject;
     if (const auto layers = canvas_.FindOverlay<LayerSetOverlay>()) layers->Abort();
   }
+
+ protected:
+  bool Busy() const override { return stage_ != Stage::None; }
 
  private:
   enum class Stage { None, SecondPoint, ThirdPoint };
@@ -150,6 +167,7 @@ class CreationTool final : public Overlay {
     const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
     if (Mobj* object = Object()) object->finished = true;
     stage_ = Stage::None;
+    hold_.reset();
     const ObjectHandle done = std::exchange(object_, kNoObject);
     LayerSet& set = layers->Edit();
     set.SetEditing(kNoObject);
@@ -163,17 +181,18 @@ class CreationTool final : public Overlay {
   const ToolDefaults& defaults_;
   Stage stage_ = Stage::None;
   ObjectHandle object_ = kNoObject;
+  std::unique_ptr<CreationHold> hold_;  ///< while an object is half made
 };
 
 /// Puts an object that a dialog describes where the pointer clicks: a text box, dragged out or clicked, whose text is
 /// asked for, or a scale bar whose length is. The dialog opens once the press has been handled, and nothing is added
 /// when it is cancelled.
-class DialogTool final : public Overlay {
+class DialogTool final : public Overlay, public ObjectEdits {
  public:
   enum class Kind { Text, ScaleBar };
 
   DialogTool(ImageCanvas& canvas, Kind kind, const ToolDefaults& defaults, const OptionsStore& store)
-      : canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
+      : ObjectEdits(canvas, store), canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
 
   void Paint(QPainter& painter, const PaintContext& context) override {
     if (!pressed_ || kind_ != Kind::Text || context.burning) return;
@@ -185,6 +204,7 @@ class DialogTool final : public Overlay {
 
   bool Press(const PointerEvent& event) override {
     if (event.button != Qt::LeftButton || !canvas_->FindOverlay<LayerSetOverlay>()) return false;
+    if (RefusedOutsideImage(*canvas_, event.image)) return true;
     pressed_ = true;
     start_ = end_ = Whole(event.image);
     return true;
@@ -195,7 +215,7 @@ class DialogTool final : public Overlay {
     Repaint();
   }
 
-  std::optional<QCursor> Hover(const PointerEvent& /*event*/) override { return QCursor(Qt::CrossCursor); }
+  std::optional<QCursor> Hover(const PointerEvent& event) override { return DrawingCursor(*canvas_, event.image); }
 
   void Release(const PointerEvent& event) override {
     if (!pressed_) return;
@@ -213,6 +233,11 @@ class DialogTool final : public Overlay {
     Repaint();
   }
 
+  bool KeyPress(const QKeyEvent& event) override { return EditKey(event); }
+
+ protected:
+  bool Busy() const override { return pressed_; }
+
  private:
   static QPoint Whole(QPointF point) { return {qFloor(point.x()), qFloor(point.y())}; }
 
@@ -228,7 +253,7 @@ class DialogTool final : public Overlay {
       if (const auto layers = find()) layers->Abort();
     };
     if (kind == Kind::Text) {
-      TextDialog dialog(canvas->window(), {});
+      TextDialog dialog(canvas->window(), {}, kMaxTextLength);
       if (dialog.exec() != QDialog::Accepted || dialog.Text().isEmpty()) return abandon();
       const auto layers = find();
       if (!layers) return;
@@ -299,7 +324,8 @@ void RegisterMeasureCanvas(Shell& shell) {
          .icon = row.icon,
          .group = "measure.tools",
          .make = [&defaults, type = row.type, text = row.text](ToolContext& context) -> std::unique_ptr<Overlay> {
-           return std::make_unique<CreationTool>(context.canvas, type, text, defaults);
+           return std::make_unique<CreationTool>(context.canvas, type, text, defaults,
+                                                 context.shell.Service<OptionsStore>());
          }});
   }
   RegisterPolygonTools(shell, defaults);

@@ -54,7 +54,7 @@ TEST_F(CreationToolsTest, ALineDrawnOnACalibratedStillLabelsItsLengthInTheUsersU
     int decimals;
     const char* label;
   };
-  const Case cases[] = {{kMicrometres, 2, "500.00"}, {kMillimetres, 2, "0.50"}, {kMillimetres, 3, "0.500"}};
+  const Case cases[] = {{kMicrometres, 2, "500.00µm"}, {kMillimetres, 2, "0.50mm"}, {kMillimetres, 3, "0.500mm"}};
   OptionsStore& store = shell->Service<OptionsStore>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -70,7 +70,7 @@ TEST_F(CreationToolsTest, ALineDrawnOnACalibratedStillLabelsItsLengthInTheUsersU
     shown.SetDisplay(CurrentMeasureDisplay(store));
     const Mobj& line = shown.LayerAt(0).At(0);
     EXPECT_TRUE(line.finished);
-    EXPECT_EQ(line.ComposeLabel(), c.label + store.Units().Current().symbol);
+    EXPECT_EQ(line.ComposeLabel(), QString::fromUtf8(c.label));
     EXPECT_TRUE(window.Document()->CanUndo());
   }
 }
