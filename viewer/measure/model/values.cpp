@@ -1,5 +1,6 @@
 #include "viewer/measure/model/values.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -123,10 +124,26 @@ QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square) 
   return display.unitSpace ? " " + symbol : symbol;
 }
 
+QString AngleSuffix(const MeasureDisplay& display) {
+  if (!display.showUnit) return {};
+  static constexpr const char* kSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
+  const int unit = display.units ? display.units->angleUnit : 1;
+  return Tr(kSymbols[unit >= 0 && unit < 3 ? unit : 1]);
+}
+
+void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, int id) {
+  items.AddNameValue(Tr(captionKey), value.isEmpty() ? Tr("ids_na") : value, id);
+}
+
 double DisplayAngle(double radians, const MeasureDisplay& display) {
   static constexpr double kFactors[] = {1, 180 / std::numbers::pi, 1 / std::numbers::pi};
   const int unit = display.units ? display.units->angleUnit : 1;
   return radians * kFactors[unit >= 0 && unit < 3 ? unit : 1];
+}
+
+bool IsDisplayedRightAngle(double radians, const MeasureDisplay& display) {
+  return FormatNumber(DisplayAngle(radians, display), display.decimals) ==
+         FormatNumber(DisplayAngle(std::numbers::pi / 2, display), display.decimals);
 }
 
 QString FormatArea(const Mobj& object) {
@@ -161,6 +178,13 @@ QString FormatWidth(const Mobj& object) { return Single(object.Width(), object.D
 QString FormatHeight(const Mobj& object) { return Single(object.Height(), object.Display().decimals); }
 QString FormatEccentricity(const Mobj& object) { return Single(object.Eccentricity(), object.Display().decimals); }
 QString FormatDistance(const Mobj& object) { return Single(object.Distance(), object.Display().decimals); }
+
+QString FormatHollowness(const Mobj& object) {
+  const auto areas = object.AreaPair();
+  if (!areas) return {};
+  const auto [smaller, larger] = std::minmax(areas->first, areas->second);
+  return Single(smaller * 100 / larger, object.Display().decimals);
+}
 
 const char* MeaTypeTextKey(MeaType type) {
   const auto index = static_cast<size_t>(type);
