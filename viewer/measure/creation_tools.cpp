@@ -112,7 +112,7 @@ class CreationTool final : public Overlay {
 
   void Release(const PointerEvent& event) override {
     const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    if (!Object() || !layers) return;
+    if (event.button != Qt::LeftButton || !Object() || !layers) return;
     if (Clamped(layers->Edit(), event.image) != pressedAt_) Place(event);
   }
 
