@@ -298,29 +298,15 @@ void AngleMobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
 }
 
 void AngleMobj::TrackPoint(QPoint at, int keyFlags) {
-  const bool shift = (keyFlags & kKeyShift) != 0;
-  const bool ctrl = (keyFlags & kKeyCtrl) != 0;
   QPoint* moved = nullptr;
   if (pointCount == 2) {
-    if (shift) {
-      at.setX(points[0].x());
-    } else if (ctrl) {
-      at.setY(points[0].y());
-    }
+    at = LevelOrUpright(at, points[0], keyFlags, KeyOrder::ShiftFirst);
     moved = &points[1];
   } else if (pointCount == 3) {
-    if (!IsFour() && shift) {
-      at = ProjectOntoPerpendicular(points[0], points[1], at);
-    } else if (!IsFour() && ctrl) {
-      at = ProjectOntoLine(points[0], points[1], at);
-    }
+    if (!IsFour()) at = SnapThirdPoint(at, points[0], points[1], keyFlags, true);
     moved = &points[2];
   } else if (pointCount == 4 && IsFour()) {
-    if (ctrl) {
-      at.setY(points[2].y());
-    } else if (shift) {
-      at.setX(points[2].x());
-    }
+    at = LevelOrUpright(at, points[2], keyFlags, KeyOrder::CtrlFirst);
     moved = &point4;
   }
   if (!moved || *moved == at) return;
@@ -329,23 +315,12 @@ void AngleMobj::TrackPoint(QPoint at, int keyFlags) {
 }
 
 bool AngleMobj::AddPoint(QPoint at, int keyFlags) {
-  const bool shift = (keyFlags & kKeyShift) != 0;
-  const bool ctrl = (keyFlags & kKeyCtrl) != 0;
   if (pointCount == 2) {
-    if (!IsFour() && shift) {
-      at = ProjectOntoPerpendicular(points[0], points[1], at);
-    } else if (!IsFour() && ctrl) {
-      at = ProjectOntoLine(points[0], points[1], at);
-    }
+    if (!IsFour()) at = SnapThirdPoint(at, points[0], points[1], keyFlags, true);
     points[2] = at;
     pointCount = 3;
   } else if (pointCount == 3 && IsFour()) {
-    if (shift) {
-      at.setX(points[2].x());
-    } else if (ctrl) {
-      at.setY(points[2].y());
-    }
-    point4 = at;
+    point4 = LevelOrUpright(at, points[2], keyFlags, KeyOrder::ShiftFirst);
     pointCount = 4;
   } else {
     return true;
@@ -466,12 +441,7 @@ void AngleMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
 
 bool AngleMobj::ApplyPointEdit(int index, QPoint point) {
   if (index < 0 || index > 3 || (index == 3 && !IsFour())) return false;
-  QPoint& edited = PointAt(index);
-  if (edited == point) return false;
-  edited = point;
-  LayerChanged();
-  NotifyChanged(false, true);
-  return true;
+  return SetTypedPoint(*this, PointAt(index), point);
 }
 
 bool AngleMobj::ApplyPropertyEdit(const ResultItem& item) {

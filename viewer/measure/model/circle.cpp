@@ -47,18 +47,8 @@ std::optional<CircleShape> Through(const std::array<QPoint, 3>& points) {
   return CircleFrom3Points(points[0], points[1], points[2]);
 }
 
-/// A point aligned with a reference as the keys ask: Shift keeps its x, else Ctrl its y.
 QPoint Aligned(QPoint at, QPoint reference, int keyFlags) {
-  if (keyFlags & kKeyShift) return {reference.x(), at.y()};
-  if (keyFlags & kKeyCtrl) return {at.x(), reference.y()};
-  return at;
-}
-
-/// A third point put on the perpendicular at b to a-b with Shift, or on the line a-b with Ctrl where that is offered.
-QPoint Snapped(QPoint at, QPoint a, QPoint b, int keyFlags, bool onLine) {
-  if (keyFlags & kKeyShift) return ProjectOntoPerpendicular(a, b, at);
-  if (onLine && (keyFlags & kKeyCtrl)) return ProjectOntoLine(a, b, at);
-  return at;
+  return LevelOrUpright(at, reference, keyFlags, KeyOrder::ShiftFirst);
 }
 
 }  // namespace
@@ -691,11 +681,7 @@ void CircleMobj::TrackPoint(QPoint at, int keyFlags) {
   const int n = pointCount;
   if (circleKind == K::CenterRadius || circleKind == K::Diameter) {
     // Ctrl before Shift here, unlike the other kinds.
-    if (keyFlags & kKeyCtrl) {
-      at.setY(points1[0].y());
-    } else if (keyFlags & kKeyShift) {
-      at.setX(points1[0].x());
-    }
+    at = LevelOrUpright(at, points1[0], keyFlags, KeyOrder::CtrlFirst);
     moved = &points1[1];
   } else if (circleKind == K::TwoCircle2) {
     if (n == 2) {
@@ -711,7 +697,7 @@ void CircleMobj::TrackPoint(QPoint at, int keyFlags) {
     at = Aligned(at, points1[0], keyFlags);
     moved = &points1[1];
   } else if (n == 3) {
-    at = Snapped(at, points1[0], points1[1], keyFlags, circleKind == K::Annulus2);
+    at = SnapThirdPoint(at, points1[0], points1[1], keyFlags, circleKind == K::Annulus2);
     moved = &points1[2];
   } else if (n == 4) {
     moved = &points2[0];
@@ -719,7 +705,7 @@ void CircleMobj::TrackPoint(QPoint at, int keyFlags) {
     at = Aligned(at, points2[0], keyFlags);
     moved = &points2[1];
   } else if (n == 6) {
-    at = Snapped(at, points2[0], points2[1], keyFlags, false);
+    at = SnapThirdPoint(at, points2[0], points2[1], keyFlags, false);
     moved = &points2[2];
   }
   if (!moved || (*moved == at && !(keyFlags & kKeyPolygonPoint))) return;
@@ -761,7 +747,7 @@ bool CircleMobj::AddPoint(QPoint at, int keyFlags) {
         return place(points1[1], &points1[2]);
       }
       if (n == 3) {
-        at = Snapped(at, points1[0], points1[1], keyFlags, circleKind == K::Annulus2);
+        at = SnapThirdPoint(at, points1[0], points1[1], keyFlags, circleKind == K::Annulus2);
         if (circleKind == K::Annulus3) return place(points1[2], &points2[0]);
         points1[2] = at;
         Changed(0);
@@ -774,7 +760,7 @@ bool CircleMobj::AddPoint(QPoint at, int keyFlags) {
         return place(points1[1], &points1[2]);
       }
       if (n == 3) {
-        at = Snapped(at, points1[0], points1[1], keyFlags, false);
+        at = SnapThirdPoint(at, points1[0], points1[1], keyFlags, false);
         return place(points1[2], &points2[0]);
       }
       if (n == 4) return place(points2[0], &points2[1]);
@@ -783,7 +769,7 @@ bool CircleMobj::AddPoint(QPoint at, int keyFlags) {
         return place(points2[1], &points2[2]);
       }
       if (n == 6) {
-        at = Snapped(at, points2[0], points2[1], keyFlags, false);
+        at = SnapThirdPoint(at, points2[0], points2[1], keyFlags, false);
         points2[2] = at;
         Changed(0);
       }
@@ -836,10 +822,8 @@ void CircleMobj::MovePart(int part, QPoint offset, int keyFlags) {
   const int per = circleKind == K::TwoCircle2 ? 2 : 3;
   std::array<QPoint, 3>& points = part == 0 ? points1 : points2;
   const int count = std::clamp(part == 0 ? pointCount : pointCount - per, 0, per);
-  const std::vector<QPoint> all = DefiningPoints();
-  const Box image = View().imageRect.Normalised();
-  if (std::ranges::all_of(all, [&image](QPoint p) { return image.Contains(p); }) &&
-      !ClampPointsOffset(offset, std::span(points.data(), static_cast<size_t>(count)), image)) {
+  if (!ClampPartOffset(offset, DefiningPoints(), std::span(points.data(), static_cast<size_t>(count)),
+                       View().imageRect)) {
     return;
   }
   for (int index = 0; index < count; ++index) points[index] += offset;
@@ -1029,12 +1013,7 @@ void CircleMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
 bool CircleMobj::ApplyPointEdit(int index, QPoint point) {
   const int limit = circleKind == K::CenterRadius || circleKind == K::Diameter ? 2 : pointCount;
   if (index < 0 || index >= limit) return false;
-  QPoint& edited = PointAt(index);
-  if (edited == point) return false;
-  edited = point;
-  LayerChanged();
-  NotifyChanged(false, true);
-  return true;
+  return SetTypedPoint(*this, PointAt(index), point);
 }
 
 bool CircleMobj::ApplyPropertyEdit(const ResultItem& item) {

@@ -258,6 +258,20 @@ QPoint ProjectOntoPerpendicular(QPoint a, QPoint b, QPoint p) {
   return {p.x(), Whole(b.y() + (dx / dy) * (b.x() - p.x()))};
 }
 
+QPoint LevelOrUpright(QPoint at, QPoint reference, int keyFlags, KeyOrder order) {
+  const bool level = (keyFlags & kKeyCtrl) != 0;
+  const bool upright = (keyFlags & kKeyShift) != 0;
+  if (level && (order == KeyOrder::CtrlFirst || !upright)) return {at.x(), reference.y()};
+  if (upright) return {reference.x(), at.y()};
+  return at;
+}
+
+QPoint SnapThirdPoint(QPoint at, QPoint a, QPoint b, int keyFlags, bool ontoLine) {
+  if (keyFlags & kKeyShift) return ProjectOntoPerpendicular(a, b, at);
+  if (ontoLine && (keyFlags & kKeyCtrl)) return ProjectOntoLine(a, b, at);
+  return at;
+}
+
 QPoint ClampToBox(QPoint point, const Box& rect) {
   const Box box = rect.Normalised();
   return {std::clamp(point.x(), box.x1, box.x2), std::clamp(point.y(), box.y1, box.y2)};
@@ -276,6 +290,20 @@ bool ClampPointsOffset(QPoint& offset, std::span<const QPoint> points, const Box
   }
   offset = {std::clamp(offset.x(), minX, std::max(minX, maxX)), std::clamp(offset.y(), minY, std::max(minY, maxY))};
   return !offset.isNull();
+}
+
+bool ClampPartOffset(QPoint& offset, std::span<const QPoint> all, std::span<const QPoint> moved, const Box& image) {
+  const Box box = image.Normalised();
+  if (std::ranges::any_of(all, [&box](QPoint p) { return !box.Contains(p); })) return !offset.isNull();
+  return ClampPointsOffset(offset, moved, image);
+}
+
+bool SetTypedPoint(Mobj& object, QPoint& point, QPoint typed) {
+  if (point == typed) return false;
+  point = typed;
+  object.LayerChanged();
+  object.NotifyChanged(false, true);
+  return true;
 }
 
 bool PointsInBox(std::span<const QPoint> points, const Box& rect) {

@@ -90,11 +90,25 @@ QPoint ProjectOntoLine(QPoint a, QPoint b, QPoint p);
 /// A pointer position put on the perpendicular to a-b through b, likewise.
 QPoint ProjectOntoPerpendicular(QPoint a, QPoint b, QPoint p);
 
+/// A pointer position held level with a reference point by Ctrl, or upright above it by Shift; when both are held,
+/// the first named wins.
+enum class KeyOrder { CtrlFirst, ShiftFirst };
+QPoint LevelOrUpright(QPoint at, QPoint reference, int keyFlags, KeyOrder order);
+
+/// A third point put on the perpendicular at b to a-b by Shift, or, where `ontoLine` offers it, on the line a-b by
+/// Ctrl.
+QPoint SnapThirdPoint(QPoint at, QPoint a, QPoint b, int keyFlags, bool ontoLine);
+
 /// A point kept within a rectangle, edges included.
 QPoint ClampToBox(QPoint point, const Box& rect);
 /// Limits a move of the points so that they stay in `image`; a move of points of which one lies outside already is
 /// not limited. True when something of the offset is left.
 bool ClampPointsOffset(QPoint& offset, std::span<const QPoint> points, const Box& image);
+/// The same for a move of some of an object's points: limited by the moved points alone, and not at all when any point
+/// of the whole object lies outside already.
+bool ClampPartOffset(QPoint& offset, std::span<const QPoint> all, std::span<const QPoint> moved, const Box& image);
+/// Sets one of an object's points as typed in the property pane; false when it is unchanged.
+bool SetTypedPoint(Mobj& object, QPoint& point, QPoint typed);
 /// Whether every point lies in the rectangle, edges included; true for none.
 bool PointsInBox(std::span<const QPoint> points, const Box& rect);
 

@@ -120,6 +120,13 @@ void Line2Mobj::Changed(int keyFlags) {
 
 // Constraints.
 
+void Line2Mobj::SlideFoot(QPoint foot) {
+  // The perpendicular keeps its length: the point moves with its foot.
+  const QPoint before = points[3];
+  points[3] = foot;
+  points[2] += foot - before;
+}
+
 void Line2Mobj::UpdateFoot() {
   if (lineType != L::Vertical3 || pointCount != 4) return;
   points[3] = FootOfPerpendicular(points[0], points[1], points[2], Rounding::Truncate).toPoint();
@@ -667,15 +674,7 @@ void Line2Mobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
   const bool ctrl = (keyFlags & kKeyCtrl) != 0;
   const int index = handle - 1;
   if (IsList()) {
-    QPoint moved = at;
-    if (index < 2) {
-      const QPoint other = pointList[1 - index];
-      if (ctrl) {
-        moved.setY(other.y());
-      } else if (keyFlags & kKeyShift) {
-        moved.setX(other.x());
-      }
-    }
+    const QPoint moved = index < 2 ? LevelOrUpright(at, pointList[1 - index], keyFlags, KeyOrder::CtrlFirst) : at;
     if (pointList[index] == moved) return;
     pointList[index] = moved;
     return Changed(keyFlags);
@@ -695,17 +694,7 @@ void Line2Mobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
       points[index] = at;
       UpdateFoot();
     } else {
-      // The foot slides along the base and carries the point with it: the perpendicular keeps its length.
-      const QPoint before = points[3];
-      const QPoint p0 = points[0], p1 = points[1];
-      if (p0.x() == p1.x()) {
-        points[3] = {p0.x(), at.y()};
-      } else if (p0.y() == p1.y()) {
-        points[3] = {at.x(), p0.y()};
-      } else {
-        points[3] = FootOfPerpendicular(p0, p1, at, Rounding::Half).toPoint();
-      }
-      points[2] += points[3] - before;
+      SlideFoot(FootOfPerpendicular(points[0], points[1], at, Rounding::Half).toPoint());
     }
   } else {
     points[index] = at;
@@ -721,28 +710,14 @@ void Line2Mobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
 }
 
 void Line2Mobj::TrackPoint(QPoint at, int keyFlags) {
-  const bool ctrl = (keyFlags & kKeyCtrl) != 0;
-  const bool shift = (keyFlags & kKeyShift) != 0;
   if (IsList()) {
-    if (pointList.size() == 2) {
-      if (ctrl) {
-        at.setY(pointList[0].y());
-      } else if (shift) {
-        at.setX(pointList[0].x());
-      }
-    }
+    if (pointList.size() == 2) at = LevelOrUpright(at, pointList[0], keyFlags, KeyOrder::CtrlFirst);
     if (pointList.back() == at && !(keyFlags & kKeyPolygonPoint)) return;
     pointList.back() = at;
     return Changed(keyFlags);
   }
   const int n = pointCount;
-  if (n == 2) {
-    if (ctrl) {
-      at.setY(points[0].y());
-    } else if (shift) {
-      at.setX(points[0].x());
-    }
-  }
+  if (n == 2) at = LevelOrUpright(at, points[0], keyFlags, KeyOrder::CtrlFirst);
   const int tracked = (lineType == L::Vertical3 || lineType == L::Parallel3) && n == 3 ? 2 : n - 1;
   if (n < 2 || tracked > 7) return;
   if (points[tracked] == at && !(keyFlags & kKeyPolygonPoint)) return;
@@ -758,34 +733,18 @@ void Line2Mobj::TrackPoint(QPoint at, int keyFlags) {
 }
 
 bool Line2Mobj::AddPoint(QPoint at, int keyFlags) {
-  const bool ctrl = (keyFlags & kKeyCtrl) != 0;
-  const bool shift = (keyFlags & kKeyShift) != 0;
   const auto placed = [this](bool complete) {
     LayerChanged();
     NotifyChanged(false, true);
     return complete;
   };
   if (IsList()) {
-    if (pointList.size() == 2) {
-      QPoint second = at;
-      if (ctrl) {
-        second.setY(pointList[0].y());
-      } else if (shift) {
-        second.setX(pointList[0].x());
-      }
-      pointList[1] = second;
-    }
+    if (pointList.size() == 2) pointList[1] = LevelOrUpright(at, pointList[0], keyFlags, KeyOrder::CtrlFirst);
     pointList.push_back(at);
     return placed(false);
   }
   const int n = pointCount;
-  if (n == 2) {
-    if (ctrl) {
-      at.setY(points[0].y());
-    } else if (shift) {
-      at.setX(points[0].x());
-    }
-  }
+  if (n == 2) at = LevelOrUpright(at, points[0], keyFlags, KeyOrder::CtrlFirst);
   if (lineType == L::Parallel4) {
     if (n >= 8) return true;
     points[n - 1] = points[n] = at;
@@ -865,13 +824,7 @@ void Line2Mobj::MovePart(int part, QPoint offset, int keyFlags) {
     first = 2;
   }
   if (first + count > pointCount) return;
-  // Limited by the moved points alone, unless the object sticks out already.
-  const Box image = View().imageRect.Normalised();
-  const std::vector<QPoint> all = AllPoints();
-  if (std::ranges::all_of(all, [&image](QPoint p) { return image.Contains(p); }) &&
-      !ClampPointsOffset(offset, std::span(points.data() + first, count), image)) {
-    return;
-  }
+  if (!ClampPartOffset(offset, AllPoints(), std::span(points.data() + first, count), View().imageRect)) return;
   for (int index = first; index < first + count; ++index) points[index] += offset;
   UpdateFoot();
   Changed(keyFlags);
@@ -1018,28 +971,17 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
 
 bool Line2Mobj::ApplyPointEdit(int index, QPoint point) {
   if (IsList()) {
-    if (index < 0 || index >= static_cast<int>(pointList.size()) || pointList[index] == point) return false;
-    pointList[index] = point;
-    LayerChanged();
-    NotifyChanged(false, true);
-    return true;
+    return index >= 0 && index < static_cast<int>(pointList.size()) && SetTypedPoint(*this, pointList[index], point);
   }
   // Typed points of a half-made object would have nothing to keep their constraint against.
   const bool complete = lineType == L::Parallel3 ? pointCount == 3 : pointCount == Needed();
   if (index < 0 || index >= pointCount || !complete) return false;
   if (points[index] == point) return true;
   if (lineType == L::Vertical3 && index == 3) {
-    const QPoint before = points[3];
-    const QPoint p0 = points[0], p1 = points[1];
-    if (p0.x() == p1.x()) {
-      points[3] = {p0.x(), point.y()};
-    } else if (p0.y() == p1.y()) {
-      points[3] = {point.x(), p0.y()};
-    } else {
-      points[3] = point.x() != before.x() ? ProjectOntoLine(p0, p1, {point.x(), before.y()})
-                                          : ProjectOntoLine(p0, p1, {before.x(), point.y()});
-    }
-    points[2] += points[3] - before;
+    // The typed coordinate is taken, and the other one found on the base.
+    const QPoint typed =
+        point.x() != points[3].x() ? QPoint(point.x(), points[3].y()) : QPoint(points[3].x(), point.y());
+    SlideFoot(ProjectOntoLine(points[0], points[1], typed));
   } else if (lineType == L::Parallel2 || lineType == L::Vertical4 || lineType == L::Parallel4) {
     // The typed coordinate is taken and the other one follows the constraint line through the segment's partner.
     const int reference = index < 2 ? 2 : 0;

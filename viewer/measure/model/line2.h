@@ -104,6 +104,8 @@ class Line2Mobj : public Mobj {
   std::vector<QPoint> AllPoints() const;
   void Changed(int keyFlags);
   void UpdateFoot();
+  /// Moves the foot of a three-point perpendicular to a point of its base, and its third point with it.
+  void SlideFoot(QPoint foot);
   void ConstrainFourthPoint();
   /// Puts point i on the line through its segment's other point parallel, or perpendicular, to the other segment.
   void Project(int i, bool perpendicular);
