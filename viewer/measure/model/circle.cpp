@@ -526,10 +526,10 @@ std::optional<QPointF> CircleMobj::HandlePos(int handle) const {
     case K::TwoCircle3:
     case K::Hollowness: {
       const auto first = FirstCircle();
-      const int secondFrom = first ? 4 : 3;  // the first handle of the second triple
+      const int secondFrom = first ? 4 : 3;  // the handle before the second triple
       if (first && handle == 4) return first->centre;
       if (index < 3) return QPointF(points1[index]);
-      if (handle - secondFrom < 3) return QPointF(points2[handle - secondFrom - 1]);
+      if (handle - secondFrom <= 3) return QPointF(points2[handle - secondFrom - 1]);
       if (const auto second = SecondCircle()) return second->centre;
       return std::nullopt;
     }

@@ -132,6 +132,20 @@ TEST_F(CircleTest, TheCentreOfOneOfTwoCirclesMovesThatCircleWithinTheImage) {
   EXPECT_EQ(pair->points2[1], QPoint(800, 300)) << "stopped where its radius point meets the edge";
 }
 
+TEST_F(CircleTest, TheHandlesOfTwoCirclesLeaveOutTheCentreOfOneThatCannotBeFound) {
+  for (const bool collinear : {false, true}) {
+    const QPoint middle = collinear ? QPoint(10, 0) : QPoint(10, 10);
+    const auto pair = Made(CircleKind::TwoCircle3, {{0, 0}, middle, {20, 0}, {50, 50}, {60, 60}, {70, 50}});
+    std::vector<QPointF> handles;
+    for (int handle = 1; handle <= pair->HandleCount(); ++handle) handles.push_back(*pair->HandlePos(handle));
+    std::vector<QPointF> expected{QPointF(0, 0), QPointF(middle), QPointF(20, 0)};
+    if (!collinear) expected.push_back({10, 0});
+    expected.insert(expected.end(), {QPointF(50, 50), QPointF(60, 60), QPointF(70, 50), QPointF(60, 50)});
+    EXPECT_EQ(handles, expected) << collinear;
+    EXPECT_EQ(pair->HandleCursor(static_cast<int>(expected.size())), Qt::OpenHandCursor) << "the last is a centre";
+  }
+}
+
 TEST_F(CircleTest, RecordsWithCountsTheFigureCannotHaveAreRefused) {
   const auto pair = Made(CircleKind::TwoCircle3, {{0, 0}, {10, 10}, {20, 0}, {50, 50}, {60, 60}, {70, 50}});
   const size_t kindAt = kRecordHeadSize;
