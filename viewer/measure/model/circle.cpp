@@ -571,7 +571,8 @@ Qt::CursorShape CircleMobj::HandleCursor(int handle) const {
 
 double CircleMobj::Tolerance() const {
   const ViewState& view = View();
-  return std::max(4 * view.handleHalf / 3.0 / view.zoom.Factor(), static_cast<double>(pen.width / 2));
+  const int halfPen = pen.width / 2;
+  return std::max(4 * view.handleHalf / 3.0 / view.zoom.Factor(), static_cast<double>(halfPen));
 }
 
 bool CircleMobj::HitCircle(const CircleShape& circle, QPointF point) const {
@@ -836,7 +837,8 @@ void CircleMobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {
     const auto position = HandlePos(handle);
     if (!position) return;
     const QPointF delta = QPointF(imagePoint) - *position;
-    const QPoint offset(static_cast<int>(delta.x() + 0.5), static_cast<int>(delta.y() + 0.5));
+    const QPoint offset(static_cast<int>(RoundAs(delta.x(), Rounding::Half)),
+                        static_cast<int>(RoundAs(delta.y(), Rounding::Half)));
     if (circleKind == K::TwoCircle2) return MoveCircle(handle == 3, offset, keyFlags);
     if (IsPair()) return MoveCircle(!(firstExists && handle == 4), offset, keyFlags);
     return Move(offset, keyFlags);

@@ -238,7 +238,7 @@ std::optional<CircleShape> CircleFrom3Points(QPoint p0, QPoint p1, QPoint p2) {
 
 namespace {
 
-int Whole(double value) { return static_cast<int>(value + 0.5); }
+int Whole(double value) { return static_cast<int>(RoundAs(value, Rounding::Half)); }
 
 }  // namespace
 

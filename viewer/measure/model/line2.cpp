@@ -494,19 +494,15 @@ void Line2Mobj::Draw(QPainter& painter, DrawOptions options) const {
   }
   if (auxOn && lineType == L::Vertical3 && pointCount >= 3 && !(pointCount == 3 && points[3] == points[2])) {
     extend(points[0], points[1], points[3]);
-    // A parallel to the base through the point, as long as the base.
+    // A parallel to the base through the point, as long as the base; an axis-parallel base is halved in whole pixels.
     const QPointF p0 = points[0], p1 = points[1], p2 = points[2];
-    if (std::abs(p1.x() - p0.x()) < kEpsilon) {
-      const double half = (points[1].y() - points[0].y()) / 2;
-      line(p2, p2 + QPointF(0, half));
-      line(p2, p2 - QPointF(0, half));
-    } else {
-      const double half =
-          std::abs(p0.y() - p1.y()) < kEpsilon ? (points[1].x() - points[0].x()) / 2 : skylarq::Length(p0, p1) / 2;
-      const QPointF unit = (p1 - p0) / skylarq::Length(p0, p1);
-      line(p2, p2 + unit * std::abs(half));
-      line(p2, p2 - unit * std::abs(half));
-    }
+    const int halfX = (points[1].x() - points[0].x()) / 2;
+    const int halfY = (points[1].y() - points[0].y()) / 2;
+    const bool upright = std::abs(p1.x() - p0.x()) < kEpsilon;
+    const bool level = std::abs(p0.y() - p1.y()) < kEpsilon;
+    const QPointF half = upright ? QPointF(0, halfY) : level ? QPointF(halfX, 0) : (p1 - p0) / 2;
+    line(p2, p2 + half);
+    line(p2, p2 - half);
   }
   if (auxOn) {
     if (const auto dimension = DimensionLine()) {
