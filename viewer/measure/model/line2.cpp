@@ -660,8 +660,9 @@ bool Line2Mobj::ClampOffset(QPoint& offset) const {
   return ClampPointsOffset(offset, considered, View().imageRect);
 }
 
-void Line2Mobj::BeginHandleDrag(int /*handle*/, int keyFlags) {
-  if ((keyFlags & kKeyCtrl) && IsFixed()) saved_ = points;
+void Line2Mobj::BeginHandleDrag(int /*handle*/, int /*keyFlags*/) {
+  // Kept whatever the keys: Ctrl may be pressed only once the drag is under way.
+  if (IsFixed()) saved_ = points;
 }
 
 void Line2Mobj::MoveHandle(int handle, QPoint imagePoint, int keyFlags) {

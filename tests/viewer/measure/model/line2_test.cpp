@@ -44,8 +44,10 @@ TEST_F(Line2Test, TheSecondParallelFollowsTheFirstWhileItIsPlacedAndWhenItsEndIs
   EXPECT_EQ(parallel->points[3], QPoint(340, 420)) << "a dragged end slides onto the parallel";
   EXPECT_EQ(FormatDistance(*parallel), "178.89");
 
-  // With Ctrl the dragged segment turns freely, and the other turns about its far end to stay parallel->
-  parallel->BeginHandleDrag(1, kKeyCtrl);
+  // With Ctrl the dragged segment turns freely, and the other turns about its far end to stay parallel; Ctrl may come
+  // only during the drag.
+  parallel->BeginHandleDrag(1, 0);
+  parallel->MoveHandle(1, {90, 150}, 0);
   parallel->MoveHandle(1, {100, 200}, kKeyCtrl);
   EXPECT_EQ(parallel->points[0], QPoint(100, 200));
   EXPECT_EQ(parallel->points[3], QPoint(340, 420));
