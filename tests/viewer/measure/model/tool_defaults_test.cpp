@@ -155,7 +155,8 @@ TEST_F(ToolDefaultsTest, AnglesLinesAndCirclesTakeTheirFamilysMarkersAndAuxiliar
   EXPECT_EQ(dynamic_cast<AngleMobj&>(*made(MeaType::Angle3)).markerFlags, kAngleMarker);
   EXPECT_EQ(dynamic_cast<AngleMobj&>(*made(MeaType::Angle4)).markerFlags, 0) << "a family of its own";
   for (const MeaType type : {MeaType::Parallel2, MeaType::ProfileDegree}) {
-    const auto& lines = dynamic_cast<Line2Mobj&>(*made(type));
+    const std::unique_ptr<Mobj> object = made(type);
+    const auto& lines = dynamic_cast<Line2Mobj&>(*object);
     EXPECT_FALSE(lines.auxOn) << int(type);
     EXPECT_EQ(lines.auxPen.colour, 0x123456u) << "the profile degree draws with the parallels' auxiliary pen";
   }
