@@ -407,6 +407,8 @@ struct ShapeDesc {
   MobjKind code = MobjKind::None;
   std::vector<QPoint> points;
   std::vector<QPoint> second;  ///< the inner contour of two-contour shapes
+  QPointF centre;              ///< of a circle, whose centre need not be a whole pixel
+  double radius = 0;           ///< of a circle; of the second circle of an annulus or a pair
   QString name;
 };
 
