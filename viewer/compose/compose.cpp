@@ -4,6 +4,7 @@
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
+#include "viewer/compose/focus_stacking.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
@@ -62,6 +63,7 @@ bool CanDyeActive(Shell& shell) {
 }  // namespace
 
 void RegisterCompose(Shell& shell) {
+  RegisterFocusStacking(shell);
   shell.AddCommand({.id = "image.dyeing",
                     .text = "ids_cmddyeing",
                     .run = [&shell] { Dye(shell); },
