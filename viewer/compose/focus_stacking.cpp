@@ -3,11 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -21,7 +19,6 @@
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
-#include "viewer/view/document_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
@@ -61,27 +58,7 @@ bool IsPyramid(edf::Method method) { return method != edf::Method::Spectral; }
 
 QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("\u00b0"); }
 
-bool IsStillWindow(const DocumentWindow& window) {
-  const WindowKind kind = window.Kind();
-  return kind == WindowKind::Image || kind == WindowKind::Stitch || kind == WindowKind::Edf;
-}
-
-/// Every open picture that can take part: 24-bit stills, in the order of their windows.
-QList<FocusStackingSource> OpenSources(const Shell& shell) {
-  QList<FocusStackingSource> sources;
-  for (const DocumentWindow* window : shell.Windows()) {
-    if (!IsStillWindow(*window) || !window->Document() || !window->Document()->HasImage()) continue;
-    const ImageDocument& document = *window->Document();
-    if (document.Image()->BitCount() != kSourceBits) continue;
-    const QString title = document.Title();
-    const QString name = QFileInfo(title).fileName();
-    sources.push_back({.name = name.isEmpty() ? title : name,
-                       .image = document.Image(),
-                       .resolution = document.Resolution(),
-                       .temporary = document.IsTemporary()});
-  }
-  return sources;
-}
+bool IsSource(const ImageDib& image) { return image.BitCount() == kSourceBits; }
 
 QString FailureText(edf::Failure failure, const QString& fileName) {
   switch (failure) {
@@ -97,10 +74,10 @@ QString FailureText(edf::Failure failure, const QString& fileName) {
 }
 
 /// The result's window: calibrated when every source had one calibration, and temporary when every source was.
-void OpenResult(Shell& shell, ImageDib fused, const QList<FocusStackingSource>& sources) {
+void OpenResult(Shell& shell, ImageDib fused, const QList<OpenPicture>& sources) {
   double resolution = sources.isEmpty() ? 0 : sources.front().resolution;
   bool temporary = !sources.isEmpty();
-  for (const FocusStackingSource& source : sources) {
+  for (const OpenPicture& source : sources) {
     if (source.resolution != resolution) resolution = 0;
     temporary = temporary && source.temporary;
   }
@@ -158,22 +135,16 @@ void FocusStackingChoice::Save() const {
   kMaxTurnPosition.Set(AngleTenthsToSlider(params.maxTurnTenths));
 }
 
-FocusStackingDialog::FocusStackingDialog(QList<FocusStackingSource> sources, QWidget* parent)
-    : QDialog(parent), sources_(std::move(sources)) {
+FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QDialog(parent) {
   setWindowTitle(Tr("ids_edf"));
   const FocusStackingChoice stored = FocusStackingChoice::Load();
   auto* layout = new QVBoxLayout(this);
 
-  if (!sources_.isEmpty()) {
+  if (!sources.isEmpty()) {
     auto* group = new QGroupBox(Tr("ids_edfself"));
     auto* groupLayout = new QVBoxLayout(group);
-    list_ = new QListWidget;
-    for (const FocusStackingSource& source : sources_) {
-      auto* item = new QListWidgetItem(source.name, list_);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-      item->setCheckState(Qt::Unchecked);
-    }
-    connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { SourceToggled(list_->row(item)); });
+    list_ = new PictureChoiceList(std::move(sources));
+    connect(list_, &PictureChoiceList::ChoiceChanged, this, &FocusStackingDialog::UpdateButtons);
     groupLayout->addWidget(list_);
     layout->addWidget(group);
   }
@@ -260,24 +231,6 @@ void FocusStackingDialog::LoadGains(edf::Method method) {
   gains_[2]->setValue(gains.background.Get());
 }
 
-void FocusStackingDialog::SourceToggled(int row) {
-  if (toggling_ || row < 0) return;
-  QListWidgetItem* item = list_->item(row);
-  if (item->checkState() == Qt::Checked) {
-    const QSize size = sources_[row].image->Size();
-    for (int i = 0; i < list_->count(); ++i) {
-      if (i == row || list_->item(i)->checkState() != Qt::Checked) continue;
-      if (sources_[i].image->Size() == size) break;
-      toggling_ = true;
-      item->setCheckState(Qt::Unchecked);
-      toggling_ = false;
-      ShowInformation(Tr("ids_imagesizenotsame", sources_[row].name));
-      break;
-    }
-  }
-  UpdateButtons();
-}
-
 void FocusStackingDialog::UpdateButtons() {
   auto* buttons = findChild<QDialogButtonBox*>();
   if (!buttons || !list_) return;
@@ -296,13 +249,7 @@ FocusStackingChoice FocusStackingDialog::Choice() const {
   return choice;
 }
 
-QList<FocusStackingSource> FocusStackingDialog::Chosen() const {
-  QList<FocusStackingSource> chosen;
-  for (int i = 0; list_ && i < list_->count(); ++i) {
-    if (list_->item(i)->checkState() == Qt::Checked) chosen.push_back(sources_[i]);
-  }
-  return chosen;
-}
+QList<OpenPicture> FocusStackingDialog::Chosen() const { return list_ ? list_->Chosen() : QList<OpenPicture>(); }
 
 void FocusStackingDialog::accept() {
   if (list_ && Chosen().size() < 2) return;
@@ -378,13 +325,13 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
 }
 
 void StackOpenImages(Shell& shell) {
-  const QList<FocusStackingSource> open = OpenSources(shell);
+  const QList<OpenPicture> open = OpenPictures(shell, IsSource);
   if (open.size() < 2) return;
   FocusStackingDialog dialog(open, shell.MainWindow());
   if (dialog.exec() != QDialog::Accepted) return;
-  const QList<FocusStackingSource> chosen = dialog.Chosen();
+  const QList<OpenPicture> chosen = dialog.Chosen();
   edf::Job job = MakeJob(dialog.Choice());
-  for (const FocusStackingSource& source : chosen) job.sources.push_back(pixwerk::MatView(*source.image));
+  for (const OpenPicture& source : chosen) job.sources.push_back(pixwerk::MatView(*source.image));
   // The sources stay alive in `chosen` until the job has ended, and open windows keep their images unchanged.
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
   // Calibration and the temporary mark follow every picture that could have taken part, not only the chosen ones.
@@ -436,7 +383,7 @@ void RegisterFocusStacking(Shell& shell) {
   shell.AddCommand({.id = "image.edf",
                     .text = "ids_cmdedf",
                     .run = [&shell] { StackOpenImages(shell); },
-                    .enabled = [&shell] { return OpenSources(shell).size() >= 2; }});
+                    .enabled = [&shell] { return OpenPictures(shell, IsSource).size() >= 2; }});
 }
 
 }  // namespace skylarq

@@ -7,10 +7,10 @@
 
 #include "viewer/base/image.h"
 #include "viewer/compose/edf/engine.h"
+#include "viewer/compose/picture_choice.h"
 
 class QCheckBox;
 class QComboBox;
-class QListWidget;
 class QSlider;
 class QStackedWidget;
 class QLabel;
@@ -38,36 +38,26 @@ int AngleTenthsToSlider(int tenths);
 /// The pyramid gains that "Defaults" restores for a method.
 edf::Params DefaultGains(edf::Method method);
 
-/// One open picture that may take part.
-struct FocusStackingSource {
-  QString name;
-  SharedImage image;
-  double resolution = 0;  ///< pixels per metre, 0 when not calibrated
-  bool temporary = false;
-};
-
 /// The options of a focus-stacking job, with a list of the open pictures to choose from when there are any. OK is
 /// offered once two pictures of one size are chosen; a picture of another size is refused with a message.
 class FocusStackingDialog : public QDialog {
   Q_OBJECT
 
  public:
-  FocusStackingDialog(QList<FocusStackingSource> sources, QWidget* parent);
+  FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent);
 
   FocusStackingChoice Choice() const;
   /// The chosen pictures, in the order of the list.
-  QList<FocusStackingSource> Chosen() const;
+  QList<OpenPicture> Chosen() const;
 
   void accept() override;
 
  private:
   void ShowMethod();
-  void SourceToggled(int row);
   void LoadGains(edf::Method method);
   void UpdateButtons();
 
-  QList<FocusStackingSource> sources_;
-  QListWidget* list_ = nullptr;
+  PictureChoiceList* list_ = nullptr;
   QComboBox* method_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   std::array<QSlider*, 3> gains_{};
@@ -76,7 +66,6 @@ class FocusStackingDialog : public QDialog {
   QSlider* maxTurn_ = nullptr;
   QLabel* maxTurnText_ = nullptr;
   std::optional<edf::Method> gainsOf_;
-  bool toggling_ = false;
 };
 
 /// Runs `job` on the engine while a progress dialog shows it and offers Cancel. The fused picture, or nothing after a
