@@ -6,6 +6,7 @@
 #include "viewer/compose/dyeing.h"
 #include "viewer/compose/focus_stacking.h"
 #include "viewer/compose/hdr.h"
+#include "viewer/compose/stitching.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
@@ -66,6 +67,7 @@ bool CanDyeActive(Shell& shell) {
 void RegisterCompose(Shell& shell) {
   RegisterFocusStacking(shell);
   RegisterHdr(shell);
+  RegisterStitching(shell);
   shell.AddCommand({.id = "image.dyeing",
                     .text = "ids_cmddyeing",
                     .run = [&shell] { Dye(shell); },

@@ -3,8 +3,6 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <array>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/hdr.h"
@@ -13,22 +11,7 @@
 #include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
-namespace {
-
-constexpr std::array kMergedBitCounts = {8, 24, 30, 33, 36, 42, 48};
-
-/// The pictures that can be merged: of a depth that the merge takes, and of the depth of the first such picture.
-QList<OpenPicture> Exposures(const Shell& shell) {
-  std::optional<int> bitCount;
-  return OpenPictures(shell, [&bitCount](const ImageDib& image) {
-    if (std::ranges::find(kMergedBitCounts, image.BitCount()) == kMergedBitCounts.end()) return false;
-    if (image.BitCount() == 8 && !IsGrey8Dib(image)) return false;
-    if (!bitCount) bitCount = image.BitCount();
-    return image.BitCount() == *bitCount;
-  });
-}
-
-}  // namespace
+namespace {}  // namespace
 
 HdrDialog::HdrDialog(QList<OpenPicture> pictures, QWidget* parent)
     : QDialog(parent), list_(new PictureChoiceList(std::move(pictures))) {
@@ -43,7 +26,7 @@ HdrDialog::HdrDialog(QList<OpenPicture> pictures, QWidget* parent)
 }
 
 void MergeOpenExposures(Shell& shell) {
-  const QList<OpenPicture> open = Exposures(shell);
+  const QList<OpenPicture> open = OpenPicturesOfOneDepth(shell);
   if (open.size() < 2) return;
   HdrDialog dialog(open, shell.MainWindow());
   if (dialog.exec() != QDialog::Accepted) return;
@@ -64,7 +47,7 @@ void RegisterHdr(Shell& shell) {
   shell.AddCommand({.id = "image.hdr",
                     .text = "ids_cmdhdr",
                     .run = [&shell] { MergeOpenExposures(shell); },
-                    .enabled = [&shell] { return Exposures(shell).size() >= 2; }});
+                    .enabled = [&shell] { return OpenPicturesOfOneDepth(shell).size() >= 2; }});
 }
 
 }  // namespace skylarq

@@ -1,6 +1,9 @@
 #include "viewer/compose/picture_choice.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <optional>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
@@ -15,7 +18,19 @@ bool IsStillWindow(const DocumentWindow& window) {
   return kind == WindowKind::Image || kind == WindowKind::Stitch || kind == WindowKind::Edf;
 }
 
+constexpr std::array kOneDepthBitCounts = {8, 24, 30, 33, 36, 42, 48};
+
 }  // namespace
+
+QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell) {
+  std::optional<int> bitCount;
+  return OpenPictures(shell, [&bitCount](const ImageDib& image) {
+    if (std::ranges::find(kOneDepthBitCounts, image.BitCount()) == kOneDepthBitCounts.end()) return false;
+    if (image.BitCount() == 8 && !IsGrey8Dib(image)) return false;
+    if (!bitCount) bitCount = image.BitCount();
+    return image.BitCount() == *bitCount;
+  });
+}
 
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible) {
   QList<OpenPicture> pictures;

@@ -21,6 +21,10 @@ struct OpenPicture {
 /// The pictures of the open still windows that `eligible` takes, in the order of their windows.
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible);
 
+/// The pictures that panoramas and exposure merges take: grey or colour of 8 to 16 bits a sample, all of the depth of
+/// the first such picture.
+QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell);
+
 /// The pictures to choose from, with a check box each. A picture of another size than those already ticked is refused
 /// with a message naming it.
 class PictureChoiceList : public QListWidget {
