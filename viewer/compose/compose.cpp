@@ -7,6 +7,7 @@
 #include "viewer/compose/focus_stacking.h"
 #include "viewer/compose/hdr.h"
 #include "viewer/compose/stitching.h"
+#include "viewer/compose/video_stacking.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
@@ -68,6 +69,7 @@ void RegisterCompose(Shell& shell) {
   RegisterFocusStacking(shell);
   RegisterHdr(shell);
   RegisterStitching(shell);
+  RegisterVideoStacking(shell);
   shell.AddCommand({.id = "image.dyeing",
                     .text = "ids_cmddyeing",
                     .run = [&shell] { Dye(shell); },
