@@ -6,6 +6,7 @@
 #include "viewer/compose/dyeing.h"
 #include "viewer/compose/focus_stacking.h"
 #include "viewer/compose/hdr.h"
+#include "viewer/compose/mosaic.h"
 #include "viewer/compose/stitching.h"
 #include "viewer/compose/video_stacking.h"
 #include "viewer/view/document_window.h"
@@ -69,6 +70,7 @@ void RegisterCompose(Shell& shell) {
   RegisterFocusStacking(shell);
   RegisterHdr(shell);
   RegisterStitching(shell);
+  RegisterMosaic(shell);
   RegisterVideoStacking(shell);
   shell.AddCommand({.id = "image.dyeing",
                     .text = "ids_cmddyeing",

@@ -48,8 +48,8 @@ QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(con
   return pictures;
 }
 
-PictureChoiceList::PictureChoiceList(QList<OpenPicture> pictures, QWidget* parent)
-    : QListWidget(parent), pictures_(std::move(pictures)) {
+PictureChoiceList::PictureChoiceList(QList<OpenPicture> pictures, PictureSizes sizes, QWidget* parent)
+    : QListWidget(parent), pictures_(std::move(pictures)), sizes_(sizes) {
   for (const OpenPicture& picture : pictures_) {
     auto* item = new QListWidgetItem(picture.name, this);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -69,7 +69,7 @@ QList<OpenPicture> PictureChoiceList::Chosen() const {
 void PictureChoiceList::Toggled(int row) {
   if (refusing_ || row < 0) return;
   QListWidgetItem* toggled = item(row);
-  if (toggled->checkState() == Qt::Checked) {
+  if (sizes_ == PictureSizes::Same && toggled->checkState() == Qt::Checked) {
     const QSize size = pictures_[row].image->Size();
     for (int i = 0; i < count(); ++i) {
       if (i == row || item(i)->checkState() != Qt::Checked) continue;

@@ -25,13 +25,17 @@ QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(con
 /// the first such picture.
 QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell);
 
-/// The pictures to choose from, with a check box each. A picture of another size than those already ticked is refused
-/// with a message naming it.
+/// Whether the chosen pictures must have one size.
+enum class PictureSizes { Same, Any };
+
+/// The pictures to choose from, with a check box each. Where they must have one size, a picture of another size than
+/// those already ticked is refused with a message naming it.
 class PictureChoiceList : public QListWidget {
   Q_OBJECT
 
  public:
-  PictureChoiceList(QList<OpenPicture> pictures, QWidget* parent = nullptr);
+  explicit PictureChoiceList(QList<OpenPicture> pictures, PictureSizes sizes = PictureSizes::Same,
+                             QWidget* parent = nullptr);
 
   /// The ticked pictures, in the order of the list.
   QList<OpenPicture> Chosen() const;
@@ -43,6 +47,7 @@ class PictureChoiceList : public QListWidget {
   void Toggled(int row);
 
   QList<OpenPicture> pictures_;
+  PictureSizes sizes_;
   bool refusing_ = false;
 };
 

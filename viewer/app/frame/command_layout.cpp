@@ -42,7 +42,7 @@ const MenuLayout& MainMenuLayout() {
           "capture.imagefolder", "capture.recordfolder"}},
       {"ids_menuimage", {
           "image.resolution", "image.dpi", kSeparator,
-          "image.edf", "image.stitch", "image.hdr", "image.stacking", "image.dyeing", kSeparator,
+          "image.edf", "image.stitch", "image.hdr", "image.mosaic", "image.stacking", "image.dyeing", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
       {"ids_menumeasure", {MenuItem::Group("measure.tools"), kSeparator, MenuItem::Group("measure.order")}},
       {"ids_menuprocess", {
