@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <thread>
+#include <vector>
+
+#include "viewer/base/image.h"
+
+/// Focus stacking of live video: every frame that comes while the engine is free is fused into the picture so far.
+namespace skylarq::pixwerk {
+
+enum class LiveFocusMethod {
+  Sharpest = 0,  ///< each pixel from the frame where its detail was strongest so far
+  Weighted = 1,  ///< each pixel the mean of the frames, weighted by their detail there
+  Pyramid = 2,   ///< each level of detail from the frame where it was strongest so far
+};
+
+/// One worker with a mailbox of one frame: a frame that comes while it is busy is dropped, so the camera never waits.
+/// Frames are 24-bit colour; one of another size starts the picture again. The result is handed to `fused` on the
+/// worker's thread.
+class LiveFocusStack {
+ public:
+  using Fused = std::function<void(SharedImage fused)>;
+
+  LiveFocusStack(LiveFocusMethod method, Fused fused);
+  /// Waits for the frame being fused.
+  ~LiveFocusStack();
+  LiveFocusStack(const LiveFocusStack&) = delete;
+  LiveFocusStack& operator=(const LiveFocusStack&) = delete;
+
+  /// False when the frame was dropped: the worker is busy, or the frame is not 24-bit colour.
+  bool Offer(SharedImage frame);
+  /// Waits until the frames offered so far are fused. For tests.
+  void Settle();
+
+ private:
+  void Work();
+  void Fuse(const cv::Mat& frame);
+  cv::Mat Picture() const;
+
+  const LiveFocusMethod method_;
+  const Fused fused_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  SharedImage mailbox_;
+  bool busy_ = false;
+  bool ending_ = false;
+
+  // The worker's own: the picture so far.
+  cv::Size size_;
+  cv::Mat best_;     ///< the strongest detail so far, or the sum of the weights
+  cv::Mat picture_;  ///< the chosen pixels, or the weighted sum
+  std::vector<cv::Mat> levels_;
+  std::vector<cv::Mat> strengths_;
+  cv::Mat base_;
+  int frames_ = 0;
+  std::thread worker_;
+};
+
+}  // namespace skylarq::pixwerk
