@@ -16,9 +16,13 @@
 
 #include "viewer/base/image_convert.h"
 #include "viewer/base/settings.h"
+#include "viewer/compose/live_focus_stacking.h"
+#include "viewer/document/live_session.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/document_window.h"
+#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
@@ -379,11 +383,47 @@ void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoic
   if (fused) shell.OpenImageWindow({.image = Share(std::move(*fused)), .captured = true});
 }
 
+namespace {
+
+/// The camera whose window is active, unless it is stitching already: a live stack may start on it.
+LiveSession* LiveCameraInFront(Shell& shell) {
+  const DocumentWindow* window = shell.ActiveWindow();
+  if (!window || window->Kind() != WindowKind::Video) return nullptr;
+  LiveSession* session = shell.Service<LiveVideo>().Session();
+  return session && !session->IsDoing(Activity::Stitching) ? session : nullptr;
+}
+
+void FocusStackingCommand(Shell& shell) {
+  LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
+  if (live.On()) return live.Stop();
+  if (LiveSession* session = LiveCameraInFront(shell)) {
+    // The live methods are the still ones' counterparts, and share their setting.
+    return live.Start(*session, static_cast<pixwerk::LiveFocusMethod>(FocusStackingChoice::Load().method));
+  }
+  StackOpenImages(shell);
+}
+
+}  // namespace
+
 void RegisterFocusStacking(Shell& shell) {
   shell.AddCommand({.id = "image.edf",
                     .text = "ids_cmdedf",
-                    .run = [&shell] { StackOpenImages(shell); },
-                    .enabled = [&shell] { return OpenPictures(shell, IsSource).size() >= 2; }});
+                    .run = [&shell] { FocusStackingCommand(shell); },
+                    .enabled =
+                        [&shell] {
+                          return shell.Service<LiveFocusStacking>().On() || LiveCameraInFront(shell) ||
+                                 OpenPictures(shell, IsSource).size() >= 2;
+                        },
+                    .checked = [&shell] { return shell.Service<LiveFocusStacking>().On(); }});
+  shell.AddCommand({.id = "image.edffreeze",
+                    .text = "ids_cmdedffreeze",
+                    .run =
+                        [&shell] {
+                          LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
+                          live.SetFrozen(!live.Frozen());
+                        },
+                    .enabled = [&shell] { return shell.Service<LiveFocusStacking>().On(); },
+                    .checked = [&shell] { return shell.Service<LiveFocusStacking>().Frozen(); }});
 }
 
 }  // namespace skylarq
