@@ -16,10 +16,11 @@
 
 #include "viewer/base/image_convert.h"
 #include "viewer/base/settings.h"
-#include "viewer/compose/live_focus_stacking.h"
+#include "viewer/compose/live_composition.h"
 #include "viewer/document/live_session.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixwerk/live_focus.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
@@ -398,7 +399,12 @@ void FocusStackingCommand(Shell& shell) {
   if (live.On()) return live.Stop();
   if (LiveSession* session = LiveCameraInFront(shell)) {
     // The live methods are the still ones' counterparts, and share their setting.
-    return live.Start(*session, static_cast<pixwerk::LiveFocusMethod>(FocusStackingChoice::Load().method));
+    const auto method = static_cast<pixwerk::LiveFocusMethod>(FocusStackingChoice::Load().method);
+    return live.Start(*session, [method](LiveComposition::Sink sink) {
+      auto stack = std::make_shared<pixwerk::LiveFocusStack>(method, std::move(sink));
+      return LiveComposition::Engine{.owner = stack,
+                                     .offer = [stack](SharedImage frame) { return stack->Offer(std::move(frame)); }};
+    });
   }
   StackOpenImages(shell);
 }

@@ -1,4 +1,4 @@
-#include "viewer/compose/live_focus_stacking.h"
+#include "viewer/compose/live_composition.h"
 
 #include <opencv2/imgproc.hpp>
 
