@@ -386,18 +386,10 @@ void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoic
 
 namespace {
 
-/// The camera whose window is active, unless it is stitching already: a live stack may start on it.
-LiveSession* LiveCameraInFront(Shell& shell) {
-  const DocumentWindow* window = shell.ActiveWindow();
-  if (!window || window->Kind() != WindowKind::Video) return nullptr;
-  LiveSession* session = shell.Service<LiveVideo>().Session();
-  return session && !session->IsDoing(Activity::Stitching) ? session : nullptr;
-}
-
 void FocusStackingCommand(Shell& shell) {
   LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
   if (live.On()) return live.Stop();
-  if (LiveSession* session = LiveCameraInFront(shell)) {
+  if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
     // The live methods are the still ones' counterparts, and share their setting.
     const auto method = static_cast<pixwerk::LiveFocusMethod>(FocusStackingChoice::Load().method);
     return live.Start(*session, [method](LiveComposition::Sink sink) {
@@ -417,7 +409,8 @@ void RegisterFocusStacking(Shell& shell) {
                     .run = [&shell] { FocusStackingCommand(shell); },
                     .enabled =
                         [&shell] {
-                          return shell.Service<LiveFocusStacking>().On() || LiveCameraInFront(shell) ||
+                          return shell.Service<LiveFocusStacking>().On() ||
+                                 LiveCameraInFront(shell, Activity::Stitching) ||
                                  OpenPictures(shell, IsSource).size() >= 2;
                         },
                     .checked = [&shell] { return shell.Service<LiveFocusStacking>().On(); }});

@@ -3,9 +3,17 @@
 #include <QCoreApplication>
 
 #include "viewer/view/document_window.h"
+#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
+
+LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
+  const DocumentWindow* window = shell.ActiveWindow();
+  if (!window || window->Kind() != WindowKind::Video) return nullptr;
+  LiveSession* session = shell.Service<LiveVideo>().Session();
+  return session && !session->IsDoing(other) ? session : nullptr;
+}
 
 LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity)
     : shell_(shell), kind_(kind), activity_(activity) {}

@@ -59,6 +59,9 @@ class LiveComposition : public QObject {
   unsigned run_ = 0;  ///< counts the starts, so that a picture of an earlier run opens no window
 };
 
+/// The camera whose window is active, unless it is doing `other` already: a live composition may start on it.
+LiveSession* LiveCameraInFront(Shell& shell, Activity other);
+
 /// Live focus stacking: the picture grows sharper as the focus steps through the specimen.
 class LiveFocusStacking : public LiveComposition {
   Q_OBJECT

@@ -10,7 +10,11 @@
 #include <algorithm>
 
 #include "viewer/base/settings.h"
+#include "viewer/compose/live_composition.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixwerk/live_stitch.h"
+#include "viewer/view/document_window.h"
+#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
@@ -193,11 +197,65 @@ void StitchImages(Shell& shell, const QList<SharedImage>& images, const pixwerk:
   if (panorama) shell.OpenImageWindow({.image = Share(std::move(*panorama)), .captured = true});
 }
 
+namespace {
+
+inline const Setting<int> kLiveBackground{"Stitch/Background", 0, 0, 2};
+inline const Setting<int> kLivePrecision{"Stitch/Precision", 2, 0, 4};
+inline const Setting<int> kLiveThreshold{"Stitch/Threshold", 2, 0, 4};
+
+QString LiveFailureText(pixwerk::StitchFailure failure) {
+  switch (failure) {
+    case pixwerk::StitchFailure::Failure: return Tr("ids_stitchlivefail");
+    case pixwerk::StitchFailure::Edge: return Tr("ids_stitchliveedge");
+    case pixwerk::StitchFailure::Memory: return Tr("ids_memory");
+  }
+  return Tr("ids_stitchlivefail");
+}
+
+void StartLiveStitching(LiveStitching& live, LiveSession& session) {
+  const pixwerk::LiveStitchOptions options{.background = static_cast<pixwerk::StitchBackground>(kLiveBackground.Get()),
+                                           .precision = kLivePrecision.Get(),
+                                           .threshold = kLiveThreshold.Get()};
+  live.Start(session, [&live, options](LiveComposition::Sink sink) {
+    // A failure stops the stitching, and the picture so far stays.
+    const QPointer<LiveStitching> owner(&live);
+    auto failed = [owner](pixwerk::StitchFailure failure) {
+      QMetaObject::invokeMethod(
+          owner,
+          [owner, failure] {
+            if (!owner || !owner->On()) return;
+            owner->Stop();
+            ShowWarning(LiveFailureText(failure));
+          },
+          Qt::QueuedConnection);
+    };
+    auto stitcher = std::make_shared<pixwerk::LiveStitcher>(
+        options, [sink](SharedImage picture, const pixwerk::LiveStitchStatus&) { sink(std::move(picture)); },
+        std::move(failed));
+    return LiveComposition::Engine{
+        .owner = stitcher, .offer = [stitcher](SharedImage frame) { return stitcher->Offer(std::move(frame)); }};
+  });
+}
+
+void StitchCommand(Shell& shell) {
+  LiveStitching& live = shell.Service<LiveStitching>();
+  if (live.On()) return live.Stop();
+  if (LiveSession* session = LiveCameraInFront(shell, Activity::Edf)) return StartLiveStitching(live, *session);
+  StitchOpenImages(shell);
+}
+
+}  // namespace
+
 void RegisterStitching(Shell& shell) {
   shell.AddCommand({.id = "image.stitch",
                     .text = "ids_cmdstitch",
-                    .run = [&shell] { StitchOpenImages(shell); },
-                    .enabled = [&shell] { return OpenPicturesOfOneDepth(shell).size() >= 2; }});
+                    .run = [&shell] { StitchCommand(shell); },
+                    .enabled =
+                        [&shell] {
+                          return shell.Service<LiveStitching>().On() || LiveCameraInFront(shell, Activity::Edf) ||
+                                 OpenPicturesOfOneDepth(shell).size() >= 2;
+                        },
+                    .checked = [&shell] { return shell.Service<LiveStitching>().On(); }});
 }
 
 }  // namespace skylarq
