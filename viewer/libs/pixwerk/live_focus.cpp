@@ -25,56 +25,18 @@ cv::Mat DetailOf(const cv::Mat& colour) {
 }  // namespace
 
 LiveFocusStack::LiveFocusStack(LiveFocusMethod method, Fused fused)
-    : method_(method), fused_(std::move(fused)), worker_([this] { Work(); }) {}
+    : method_(method), fused_(std::move(fused)), worker_([this](const ImageDib& frame) { Take(frame); }) {}
 
-LiveFocusStack::~LiveFocusStack() {
-  {
-    const std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  changed_.notify_all();
-  worker_.join();
-}
-
-bool LiveFocusStack::Offer(SharedImage frame) {
-  if (!frame || frame->BitCount() != 24) return false;
-  {
-    const std::lock_guard lock(mutex_);
-    if (busy_ || mailbox_) return false;
-    mailbox_ = std::move(frame);
-  }
-  changed_.notify_all();
-  return true;
-}
-
-void LiveFocusStack::Settle() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_ && !mailbox_; });
-}
-
-void LiveFocusStack::Work() {
-  std::unique_lock lock(mutex_);
-  while (true) {
-    changed_.wait(lock, [this] { return ending_ || mailbox_; });
-    if (ending_) return;
-    const SharedImage frame = std::move(mailbox_);
-    mailbox_.reset();
-    busy_ = true;
-    lock.unlock();
-    try {
-      Fuse(MatView(*frame));
-      ImageDib result = ImageDib::Create(size_.width, size_.height, {24});
-      if (!result.IsNull()) {
-        Picture().copyTo(MatView(result));
-        result.SetDensity(frame->Density());
-        if (fused_) fused_(Share(std::move(result)));
-      }
-    } catch (const cv::Exception&) {
-      // A frame that cannot be fused, for want of memory, leaves the picture as it was.
-    }
-    lock.lock();
-    busy_ = false;
-    changed_.notify_all();
+void LiveFocusStack::Take(const ImageDib& frame) {
+  try {
+    Fuse(MatView(frame));
+    ImageDib result = ImageDib::Create(size_.width, size_.height, {24});
+    if (result.IsNull()) return;
+    Picture().copyTo(MatView(result));
+    result.SetDensity(frame.Density());
+    if (fused_) fused_(Share(std::move(result)));
+  } catch (const cv::Exception&) {
+    // A frame that cannot be fused, for want of memory, leaves the picture as it was.
   }
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <opencv2/core.hpp>
-#include <thread>
 #include <vector>
 
 #include "viewer/base/image.h"
+#include "viewer/libs/pixwerk/frame_worker.h"
 
 /// Focus stacking of live video: every frame that comes while the engine is free is fused into the picture so far.
 namespace skylarq::pixwerk {
@@ -26,28 +24,21 @@ class LiveFocusStack {
   using Fused = std::function<void(SharedImage fused)>;
 
   LiveFocusStack(LiveFocusMethod method, Fused fused);
-  /// Waits for the frame being fused.
-  ~LiveFocusStack();
   LiveFocusStack(const LiveFocusStack&) = delete;
   LiveFocusStack& operator=(const LiveFocusStack&) = delete;
 
   /// False when the frame was dropped: the worker is busy, or the frame is not 24-bit colour.
-  bool Offer(SharedImage frame);
+  bool Offer(SharedImage frame) { return worker_.Offer(std::move(frame)); }
   /// Waits until the frames offered so far are fused. For tests.
-  void Settle();
+  void Settle() { worker_.Settle(); }
 
  private:
-  void Work();
+  void Take(const ImageDib& frame);
   void Fuse(const cv::Mat& frame);
   cv::Mat Picture() const;
 
   const LiveFocusMethod method_;
   const Fused fused_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  SharedImage mailbox_;
-  bool busy_ = false;
-  bool ending_ = false;
 
   // The worker's own: the picture so far.
   cv::Size size_;
@@ -57,7 +48,7 @@ class LiveFocusStack {
   std::vector<cv::Mat> strengths_;
   cv::Mat base_;
   int frames_ = 0;
-  std::thread worker_;
+  FrameWorker worker_;  ///< last, so that it ends before what it works on
 };
 
 }  // namespace skylarq::pixwerk

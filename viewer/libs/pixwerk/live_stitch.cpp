@@ -30,51 +30,17 @@ double LiveStitcher::PeakFor(int threshold) {
 }
 
 LiveStitcher::LiveStitcher(const LiveStitchOptions& options, Stitched stitched, Failed failed)
-    : options_(options), stitched_(std::move(stitched)), failed_(std::move(failed)), worker_([this] { Work(); }) {}
+    : options_(options),
+      stitched_(std::move(stitched)),
+      failed_(std::move(failed)),
+      worker_([this](const ImageDib& frame) { Take(frame); }) {}
 
-LiveStitcher::~LiveStitcher() {
-  {
-    const std::lock_guard lock(mutex_);
-    ending_ = true;
-  }
-  changed_.notify_all();
-  worker_.join();
-}
-
-bool LiveStitcher::Offer(SharedImage frame) {
-  if (!frame || frame->BitCount() != 24) return false;
-  {
-    const std::lock_guard lock(mutex_);
-    if (busy_ || mailbox_ || broken_) return false;
-    mailbox_ = std::move(frame);
-  }
-  changed_.notify_all();
-  return true;
-}
-
-void LiveStitcher::Settle() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_ && !mailbox_; });
-}
-
-void LiveStitcher::Work() {
-  std::unique_lock lock(mutex_);
-  while (true) {
-    changed_.wait(lock, [this] { return ending_ || mailbox_; });
-    if (ending_) return;
-    const SharedImage frame = std::move(mailbox_);
-    mailbox_.reset();
-    busy_ = true;
-    lock.unlock();
-    try {
-      Place(MatView(*frame));
-    } catch (const cv::Exception&) {
-      broken_ = true;
-      if (failed_) failed_(StitchFailure::Memory);
-    }
-    lock.lock();
-    busy_ = false;
-    changed_.notify_all();
+void LiveStitcher::Take(const ImageDib& frame) {
+  try {
+    Place(MatView(frame));
+  } catch (const cv::Exception&) {
+    broken_ = true;
+    if (failed_) failed_(StitchFailure::Memory);
   }
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QPoint>
-#include <condition_variable>
+#include <atomic>
 #include <functional>
-#include <mutex>
 #include <opencv2/core.hpp>
-#include <thread>
 
 #include "viewer/base/image.h"
+#include "viewer/libs/pixwerk/frame_worker.h"
 
 /// Stitching of live video: frames from a moving stage are placed where they match the picture so far.
 namespace skylarq::pixwerk {
@@ -50,38 +49,32 @@ class LiveStitcher {
   using Failed = std::function<void(StitchFailure failure)>;
 
   LiveStitcher(const LiveStitchOptions& options, Stitched stitched, Failed failed = {});
-  ~LiveStitcher();
   LiveStitcher(const LiveStitcher&) = delete;
   LiveStitcher& operator=(const LiveStitcher&) = delete;
 
-  /// False when the frame was dropped: the worker is busy, or the frame is not 24-bit colour.
-  bool Offer(SharedImage frame);
+  /// False when the frame was dropped: the worker is busy, the frame is not 24-bit colour, or stitching has failed.
+  bool Offer(SharedImage frame) { return !broken_ && worker_.Offer(std::move(frame)); }
   /// Waits until the frames offered so far are placed. For tests.
-  void Settle();
+  void Settle() { worker_.Settle(); }
 
   /// The peak of the correlation that a match needs at each threshold.
   static double PeakFor(int threshold);
 
  private:
-  void Work();
+  void Take(const ImageDib& frame);
   void Place(const cv::Mat& frame);
   cv::Mat Reduced(const cv::Mat& colour) const;
 
   const LiveStitchOptions options_;
   const Stitched stitched_;
   const Failed failed_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  SharedImage mailbox_;
-  bool busy_ = false;
-  bool ending_ = false;
-  bool broken_ = false;
+  std::atomic<bool> broken_ = false;
 
   // The worker's own.
   cv::Mat canvas_;
   cv::Rect covered_;
   cv::Point last_;
-  std::thread worker_;
+  FrameWorker worker_;  ///< last, so that it ends before what it works on
 };
 
 }  // namespace skylarq::pixwerk
