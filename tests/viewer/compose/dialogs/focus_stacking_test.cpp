@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
 #include "viewer/formats/image_file.h"
@@ -24,37 +25,11 @@ ImageDib ToDib(const cv::Mat& pixels) {
   return image;
 }
 
-/// A scene with rings and lines over soft blotches, and five copies, each sharp in another band.
 std::vector<cv::Mat> FocusSeries(int width, int height) {
-  cv::Mat scene(height, width, CV_8UC3);
-  cv::RNG random(11);
-  random.fill(scene, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
-  cv::GaussianBlur(scene, scene, cv::Size(0, 0), 6);
-  cv::normalize(scene, scene, 40, 200, cv::NORM_MINMAX);
-  for (int i = 0; i < width * height / 400; ++i) {
-    const cv::Point centre(random.uniform(0, width), random.uniform(0, height));
-    cv::circle(scene, centre, random.uniform(3, 20), cv::Scalar(random.uniform(0, 255), 60, 220), 1, cv::LINE_AA);
-  }
-  cv::Mat blurred;
-  cv::GaussianBlur(scene, blurred, cv::Size(0, 0), 3);
-  std::vector<cv::Mat> series;
-  const int band = height / kBands;
-  for (int k = 0; k < kBands; ++k) {
-    cv::Mat image = blurred.clone();
-    const cv::Rect sharp(0, k * band, width, band);
-    scene(sharp).copyTo(image(sharp));
-    series.push_back(image);
-  }
-  return series;
+  return test::FocusSeries(test::Specimen(width, height, 11), kBands);
 }
 
-double LaplacianEnergy(const ImageDib& image) {
-  cv::Mat grey;
-  cv::cvtColor(pixwerk::MatView(image), grey, cv::COLOR_BGR2GRAY);
-  cv::Mat laplacian;
-  cv::Laplacian(grey, laplacian, CV_32F);
-  return cv::mean(laplacian.mul(laplacian))[0];
-}
+double LaplacianEnergy(const ImageDib& image) { return test::LaplacianEnergy(pixwerk::MatView(image)); }
 
 /// Ticks every picture of the list, picks the method and accepts.
 void ChooseAll(DialogScript& dialogs, int method, int expectedCount) {

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
 #include "viewer/document/live_session.h"
@@ -27,13 +28,7 @@ kavrel::Frame FocusedFrame(QSize size, int band) {
   return {.image = Share(std::move(image))};
 }
 
-double Energy(const ImageDib& image) {
-  cv::Mat grey;
-  cv::cvtColor(pixwerk::MatView(image), grey, cv::COLOR_BGR2GRAY);
-  cv::Mat laplacian;
-  cv::Laplacian(grey, laplacian, CV_32F);
-  return cv::mean(laplacian.mul(laplacian))[0];
-}
+double Energy(const ImageDib& image) { return test::LaplacianEnergy(pixwerk::MatView(image)); }
 
 TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWhenTheCameraCloses) {
   StartLiveShell({RegisterCompose});

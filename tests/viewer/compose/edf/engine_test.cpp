@@ -6,6 +6,7 @@
 #include <future>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/support/focus_series.h"
 #include "viewer/compose/edf/pyramid.h"
 #include "viewer/compose/edf/spectral.h"
 
@@ -14,44 +15,9 @@ namespace {
 
 constexpr int kBands = 5;
 
-/// A colourful pattern with detail at every scale: soft blotches, rings and fine lines.
-cv::Mat Scene(int width, int height) {
-  cv::Mat scene(height, width, CV_8UC3);
-  cv::RNG random(7);
-  random.fill(scene, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
-  cv::GaussianBlur(scene, scene, cv::Size(0, 0), 6);
-  cv::normalize(scene, scene, 40, 200, cv::NORM_MINMAX);
-  for (int i = 0; i < width * height / 400; ++i) {
-    const cv::Point centre(random.uniform(0, width), random.uniform(0, height));
-    const cv::Scalar colour(random.uniform(0, 255), random.uniform(0, 255), random.uniform(0, 255));
-    cv::circle(scene, centre, random.uniform(3, 20), colour, 1, cv::LINE_AA);
-    cv::line(scene, centre, centre + cv::Point(random.uniform(-30, 30), random.uniform(-30, 30)), colour / 2, 1);
-  }
-  return scene;
-}
+cv::Mat Scene(int width, int height) { return test::Specimen(width, height, 7); }
 
-/// Copies of `scene`, each sharp in one horizontal band and blurred elsewhere: a focus series.
-std::vector<cv::Mat> FocusSeries(const cv::Mat& scene) {
-  cv::Mat blurred;
-  cv::GaussianBlur(scene, blurred, cv::Size(0, 0), 3);
-  std::vector<cv::Mat> series;
-  const int band = scene.rows / kBands;
-  for (int k = 0; k < kBands; ++k) {
-    cv::Mat image = blurred.clone();
-    const cv::Rect sharp(0, k * band, scene.cols, k + 1 == kBands ? scene.rows - k * band : band);
-    scene(sharp).copyTo(image(sharp));
-    series.push_back(image);
-  }
-  return series;
-}
-
-double LaplacianEnergy(const cv::Mat& image) {
-  cv::Mat grey;
-  cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-  cv::Mat laplacian;
-  cv::Laplacian(grey, laplacian, CV_32F);
-  return cv::mean(laplacian.mul(laplacian))[0];
-}
+std::vector<cv::Mat> FocusSeries(const cv::Mat& scene) { return test::FocusSeries(scene, kBands); }
 
 /// What a job reported, in order.
 struct Recorder {
@@ -93,8 +59,8 @@ TEST(FocusStacking, EveryMethodIsSharperThanEachInput) {
     EXPECT_TRUE(recorder.failures.empty());
     EXPECT_EQ(recorder.progress.back(), 100);
     EXPECT_TRUE(std::is_sorted(recorder.progress.begin(), recorder.progress.end()));
-    const double fused = LaplacianEnergy(recorder.result);
-    for (const cv::Mat& input : series) EXPECT_GT(fused, LaplacianEnergy(input)) << static_cast<int>(method);
+    const double fused = test::LaplacianEnergy(recorder.result);
+    for (const cv::Mat& input : series) EXPECT_GT(fused, test::LaplacianEnergy(input)) << static_cast<int>(method);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/viewer/support/focus_series.h"
 #include "viewer/libs/pixwerk/views.h"
 
 namespace skylarq::pixwerk {
@@ -29,13 +30,7 @@ SharedImage FocusedAt(const cv::Mat& scene, int band) {
   return Share(std::move(image));
 }
 
-double Energy(const cv::Mat& colour) {
-  cv::Mat grey;
-  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
-  cv::Mat laplacian;
-  cv::Laplacian(grey, laplacian, CV_32F);
-  return cv::mean(laplacian.mul(laplacian))[0];
-}
+double Energy(const cv::Mat& colour) { return test::LaplacianEnergy(colour); }
 
 TEST(LiveFocus, SteppingTheFocusSharpensThePicture) {
   const cv::Mat scene = Scene();
