@@ -144,6 +144,24 @@ TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
   EXPECT_EQ(shell->ActiveDocument()->Image()->Size(), QSize(120, 90));
 }
 
+TEST_F(FocusStackingTest, PicturesFromElsewhereAreConvertedAndMustShareASize) {
+  StartShell({RegisterImageView, RegisterCompose});
+  const std::vector<cv::Mat> series = FocusSeries(120, 90);
+  QList<SharedImage> images;
+  for (const cv::Mat& image : series) images.push_back(Share(ToDib(image)));
+  images.push_back(Share(ImageDib::Create(120, 90, {8})));  // grey, as thumbnails may be: taken as colour
+  StackImages(*shell, images, {.method = edf::Method::PyramidMaximum});
+  ASSERT_EQ(shell->Windows().size(), 1);
+  EXPECT_EQ(shell->ActiveDocument()->Image()->BitCount(), 24);
+
+  images.push_back(Share(ToDib(FocusSeries(64, 90)[0])));
+  dialogs.Press("OK");
+  StackImages(*shell, images, {});
+  EXPECT_EQ(shell->Windows().size(), 1);
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages()[0].contains(QString::number(images.size()))) << "names the picture that differs";
+}
+
 TEST(FocusStackingOptions, TheLargestRotationSurvivesBeingStored) {
   for (int tenths = 1; tenths <= 100; ++tenths) {
     const int position = AngleTenthsToSlider(tenths);
