@@ -393,7 +393,8 @@ void FocusStackingCommand(Shell& shell) {
     // The live methods are the still ones' counterparts, and share their setting.
     const auto method = static_cast<pixwerk::LiveFocusMethod>(FocusStackingChoice::Load().method);
     return live.Start(*session, [method](LiveComposition::Sink sink) {
-      auto stack = std::make_shared<pixwerk::LiveFocusStack>(method, std::move(sink));
+      auto stack = std::make_shared<pixwerk::LiveFocusStack>(
+          method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); });
       return LiveComposition::Engine{.owner = stack,
                                      .offer = [stack](SharedImage frame) { return stack->Offer(std::move(frame)); }};
     });

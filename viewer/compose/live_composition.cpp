@@ -28,9 +28,10 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   Stop();
   const unsigned run = ++run_;
   *frozen_ = false;
-  engine_ = make([this, run](SharedImage picture) {
+  engine_ = make([this, run](SharedImage picture, StatusValue quality) {
     QMetaObject::invokeMethod(
-        this, [this, picture = std::move(picture), run] { Show(picture, run); }, Qt::QueuedConnection);
+        this, [this, picture = std::move(picture), quality = std::move(quality), run] { Show(picture, quality, run); },
+        Qt::QueuedConnection);
   });
   // The hook only hands the frame over; the engine drops it when it is busy.
   hook_ = session.AddFrameHook(HookStage::Camera, [offer = engine_.offer, frozen = frozen_](kavrel::Frame& frame) {
@@ -55,19 +56,25 @@ void LiveComposition::Stop() {
     document->SetKind(FrameKind::Image);
     document->SetModified(true);
   }
+  if (window_) window_->SetStatus(StatusField::Quality, {});
   document_.reset();
+  window_.clear();
 }
 
-void LiveComposition::Show(SharedImage picture, unsigned run) {
+void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsigned run) {
   if (run != run_ || !picture) return;
   if (const DocumentPtr document = document_.lock()) {
-    if (document->Kind() == kind_) document->ShowImage(std::move(picture));
+    if (document->Kind() != kind_) return;
+    document->ShowImage(std::move(picture));
+    if (window_) window_->SetStatus(StatusField::Quality, quality);
     return;
   }
   if (!On()) return;
   DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture), .captured = true, .kind = kind_});
   if (!window) return Stop();
   document_ = window->Document();
+  window_ = window;
+  window->SetStatus(StatusField::Quality, quality);
   // Closing the window ends the composition.
   connect(window, &QObject::destroyed, this, [this, run] {
     if (run == run_) Stop();

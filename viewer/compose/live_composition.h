@@ -9,9 +9,11 @@
 #include "viewer/document/frame_hooks.h"
 #include "viewer/document/image_document.h"
 #include "viewer/document/live_session.h"
+#include "viewer/view/status_field.h"
 
 namespace skylarq {
 
+class DocumentWindow;
 class Shell;
 
 /// A composition of the live camera's frames into a window of its own, which shows the picture as it grows. Stopping,
@@ -20,8 +22,8 @@ class LiveComposition : public QObject {
   Q_OBJECT
 
  public:
-  /// Hands a composed picture over, from any thread.
-  using Sink = std::function<void(SharedImage picture)>;
+  /// Hands a composed picture over, from any thread, with what the window's quality field is to show of it.
+  using Sink = std::function<void(SharedImage picture, StatusValue quality)>;
   /// What composes: it takes a frame, or drops it when it is busy, and says false then. `owner` keeps it, and letting
   /// go of it waits for the frame it is composing.
   struct Engine {
@@ -45,7 +47,7 @@ class LiveComposition : public QObject {
   DocumentPtr Document() const { return document_.lock(); }
 
  private:
-  void Show(SharedImage picture, unsigned run);
+  void Show(SharedImage picture, const StatusValue& quality, unsigned run);
 
   Shell& shell_;
   const FrameKind kind_;
@@ -55,6 +57,7 @@ class LiveComposition : public QObject {
   QPointer<LiveSession> session_;
   QMetaObject::Connection stopping_;
   std::weak_ptr<ImageDocument> document_;
+  QPointer<DocumentWindow> window_;
   std::shared_ptr<std::atomic<bool>> frozen_ = std::make_shared<std::atomic<bool>>(false);
   unsigned run_ = 0;  ///< counts the starts, so that a picture of an earlier run opens no window
 };

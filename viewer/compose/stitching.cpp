@@ -203,6 +203,16 @@ inline const Setting<int> kLiveBackground{"Stitch/Background", 0, 0, 2};
 inline const Setting<int> kLivePrecision{"Stitch/Precision", 2, 0, 4};
 inline const Setting<int> kLiveThreshold{"Stitch/Threshold", 2, 0, 4};
 
+QString StateText(pixwerk::StitchState state) {
+  switch (state) {
+    case pixwerk::StitchState::Placed: return Tr("ids_stitchstateplaced");
+    case pixwerk::StitchState::Searching: return Tr("ids_stitchstatesearching");
+    case pixwerk::StitchState::Growing: return Tr("ids_stitchstategrowing");
+    case pixwerk::StitchState::Weak: return Tr("ids_stitchstateweak");
+  }
+  return {};
+}
+
 QString LiveFailureText(pixwerk::StitchFailure failure) {
   switch (failure) {
     case pixwerk::StitchFailure::Failure: return Tr("ids_stitchlivefail");
@@ -230,7 +240,10 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
           Qt::QueuedConnection);
     };
     auto stitcher = std::make_shared<pixwerk::LiveStitcher>(
-        options, [sink](SharedImage picture, const pixwerk::LiveStitchStatus&) { sink(std::move(picture)); },
+        options,
+        [sink](SharedImage picture, const pixwerk::LiveStitchStatus& status) {
+          sink(std::move(picture), StatusValue(StateText(status.state), status.percent));
+        },
         std::move(failed));
     return LiveComposition::Engine{
         .owner = stitcher, .offer = [stitcher](SharedImage frame) { return stitcher->Offer(std::move(frame)); }};

@@ -47,6 +47,7 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   EXPECT_EQ(canvas->Kind(), FrameKind::LiveStitch);
   EXPECT_NEAR(canvas->Image()->Width(), size.width() + 3 * step, kTolerance);
   EXPECT_NEAR(canvas->Image()->Height(), size.height(), kTolerance);
+  EXPECT_EQ(StatusText(StatusField::Quality).isEmpty(), false) << "the state of the last frame shows";
 
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
