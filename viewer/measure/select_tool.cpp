@@ -226,7 +226,8 @@ void ObjectSelectTool::Release(const PointerEvent& event) {
   if (ended == Gesture::Band) {
     bandEnd_ = event.view;
     const QRect band = QRect(bandStart_, bandEnd_).normalized();
-    if (band.width() > 1 || band.height() > 1) set.SelectInRect(band, true);
+    // Ctrl at the release takes the objects inside alone, without the rest of their groups.
+    if (band.width() > 1 || band.height() > 1) set.SelectInRect(band, !(event.modifiers & Qt::ControlModifier));
   }
   if (!moved_ && set.Selection() == selectionBefore_) return layers->Abort();
   // A change of the selection alone is no step to undo.

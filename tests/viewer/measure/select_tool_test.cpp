@@ -403,5 +403,20 @@ TEST_F(SelectToolTest, ALabelFollowsASlowDragAtAHighZoom) {
   EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - before, QPoint(2, 0));
 }
 
+TEST_F(SelectToolTest, ARubberBandTakesWholeGroupsUnlessCtrlIsHeldAtTheRelease) {
+  ImageWindow& window = Still({1, 1});
+  auto set = std::make_shared<LayerSet>(*Layers(window));
+  Layer& layer = set->LayerAt(0);
+  ASSERT_TRUE(layer.AddGroup({.typeName = "pair", .members = {layer.HandleAt(0), layer.HandleAt(1)}}));
+  window.Document()->SetAnnotation(kMeasureLayers, set, "Group");
+  for (const auto& [keys, selected] : {std::pair{Qt::KeyboardModifiers{}, 2u}, {Qt::ControlModifier, 1u}}) {
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(At(window, {90, 90})));
+    tool.Drag(At(window, {210, 160}));
+    tool.Release(At(window, {210, 160}, keys));
+    EXPECT_EQ(Layers(window)->Selection().size(), selected) << "around the first rectangle only";
+  }
+}
+
 }  // namespace
 }  // namespace skylarq
