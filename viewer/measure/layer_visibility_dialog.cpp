@@ -38,6 +38,8 @@ LayerVisibilityDialog::LayerVisibilityDialog(QWidget* parent, const LayerSet& se
   connect(table_, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
     if (item->column() != kShownColumn) Toggle(table_->item(item->row(), kShownColumn));
   });
+  // Room for a layer's name at its longest without a scroll bar.
+  setMinimumWidth(fontMetrics().averageCharWidth() * 48);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_);
   layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
