@@ -241,6 +241,9 @@ class Mobj {
   virtual void MovePart(int /*part*/, QPoint /*offset*/, int /*keyFlags*/) {}
   /// Moves a label by an offset in view pixels, within the image.
   virtual void MoveLabel(QPoint viewOffset, int label);
+  /// The image pixels that a label drawn in the view rectangle `rect` may move by for a drag of `viewOffset`, so that
+  /// it stays inside the picture.
+  QPoint LabelStepInImage(QPoint viewOffset, const QRect& rect) const;
   /// Shifts every point by (-dx, -dy), as after a crop.
   virtual void Offset(int dx, int dy);
 
@@ -291,7 +294,7 @@ class Mobj {
   virtual std::optional<double> SegmentValue(uint32_t /*index*/) const { return {}; }
   virtual uint32_t SegmentCount2() const { return 0; }
   virtual std::optional<double> SegmentValue2(uint32_t /*index*/) const { return {}; }
-  std::optional<double> SegmentMean() const;
+  virtual std::optional<double> SegmentMean() const;
   std::optional<double> SegmentMean2() const;
   std::optional<double> SegmentStdDev() const;
   std::optional<double> SegmentStdDev2() const;
