@@ -35,11 +35,14 @@ void DefinitionStore::Load() {
     problems_.append(setAside.isEmpty() ? Tr("ids_optionsfiledamaged", path)
                                         : Tr("ids_optionsfilesetaside", path, setAside));
   }
-  definitions_ = std::move(loaded);
+  CompleteLabelGroups(loaded);
+  ResolveLabelReferences(loaded);
+  definitions_ = std::make_shared<const Definitions>(std::move(loaded));
   emit Changed();
 }
 
 bool DefinitionStore::Replace(Definitions next) {
+  CompleteLabelGroups(next);
   DropOrphanScripts(next);
   struct Write {
     DefinitionFile file;
@@ -47,7 +50,7 @@ bool DefinitionStore::Replace(Definitions next) {
   };
   std::vector<Write> writes;
   for (const DefinitionFile file : kDefinitionFiles) {
-    QByteArray before = BuildDefinitionFile(file, definitions_);
+    QByteArray before = BuildDefinitionFile(file, *definitions_);
     QByteArray after = BuildDefinitionFile(file, next);
     if (before == after) continue;
     if (blocked_[IndexOf(file)]) return false;
@@ -62,14 +65,14 @@ bool DefinitionStore::Replace(Definitions next) {
     return false;
   }
   // The lists that are not stored (the types of label groups, which columns are shown) come along as well.
-  const bool changed = next != definitions_;
-  definitions_ = std::move(next);
+  const bool changed = next != *definitions_;
+  if (changed) definitions_ = std::make_shared<const Definitions>(std::move(next));
   if (changed) emit Changed();
   return true;
 }
 
 bool DefinitionStore::Replace(const Definitions& next, std::span<const DefinitionFile> files) {
-  Definitions merged = definitions_;
+  Definitions merged = *definitions_;
   CopyLists(next, merged, files);
   return Replace(std::move(merged));
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <span>
 
 #include "viewer/measure/model/definitions.h"
@@ -20,7 +21,10 @@ class DefinitionStore : public QObject {
 
   /// Reads every file; a file that is missing leaves its list empty.
   void Load();
-  const Definitions& Get() const { return definitions_; }
+  const Definitions& Get() const { return *definitions_; }
+  /// What objects and results read their scripts from; a new one after every change, so that copies of layer sets
+  /// made before it keep a whole set of definitions and caches can tell the change.
+  std::shared_ptr<const Definitions> Shared() const { return definitions_; }
 
   /// Takes `next` and writes every file whose content changes, deleting those left empty; all of it or, when a file
   /// cannot be written, none of it (the files already written are put back). Scripts whose target went are dropped.
@@ -35,7 +39,7 @@ class DefinitionStore : public QObject {
   void Changed();
 
  private:
-  Definitions definitions_;
+  std::shared_ptr<const Definitions> definitions_ = std::make_shared<const Definitions>();
   std::array<bool, kDefinitionFiles.size()> blocked_{};  ///< damaged and still in place
   QStringList problems_;
 };

@@ -141,6 +141,49 @@ constexpr TypeName kTypeNames[] = {
     {T::MeaObj, "MEAOBJ"},
 };
 
+/// The label groups and the object types each stands for.
+constexpr TypeName kLabelGroups[] = {
+    {T::Point, "point"},
+    {T::Line, "line"},
+    {T::HLine, "line"},
+    {T::VLine, "line"},
+    {T::Line3P, "line3p"},
+    {T::HLine3P, "line3p"},
+    {T::VLine3P, "line3p"},
+    {T::LineMulti, "linemulti"},
+    {T::Parallel3, "parallel3"},
+    {T::Parallel2, "parallel2"},
+    {T::Parallel4, "parallel4"},
+    {T::ParallelAny, "parallelany"},
+    {T::Vertical4, "vertical"},
+    {T::Vertical3, "vertical"},
+    {T::VerticalAny, "verticalany"},
+    {T::Angle3, "angle3p"},
+    {T::Angle4, "angle4p"},
+    {T::Rect2, "rect"},
+    {T::Rect3, "rect"},
+    {T::Circle1, "circle"},
+    {T::Circle2, "circle"},
+    {T::Circle3, "circle"},
+    {T::Arc, "arc"},
+    {T::Annulus, "annulus"},
+    {T::Annulus3, "annulus"},
+    {T::TwoCircle3, "twocircle"},
+    {T::TwoCircle1, "twocircle"},
+    {T::Ellipse5P, "ellipse"},
+    {T::Ellipse3P, "ellipse"},
+    {T::Poly, "poly1"},
+    {T::Poly2, "poly2"},
+    {T::Curve1, "curve1"},
+    {T::Curve2, "curve2"},
+    {T::ProfileDegree, "profiledegree"},
+    {T::FlatnessRatio, "flatnessratio"},
+    {T::Ncr1, "ncr"},
+    {T::Ncr2, "ncr"},
+    {T::CircleHollowness, "circlehollowness"},
+    {T::PolyHollowness, "polyhollowness"},
+};
+
 constexpr const char* kValueKindNames[] = {"real", "length", "angle", "area", "percent", "bool", "string"};
 
 /// The statistic rows in the order of their switches, which is not the order they are listed in.
@@ -357,7 +400,8 @@ void DropIncomplete(ColumnPreset& preset) {
 /// The JSON array of a file's content, or none when the content is not a file of that kind.
 std::optional<Json> ArrayOfFile(DefinitionFile file, QByteArrayView content) {
   const std::array<uint8_t, 16>& kind = RowOf(file).kind;
-  if (content.size() <= static_cast<qsizetype>(kind.size()) || std::memcmp(content.data(), kind.data(), kind.size()) != 0) {
+  if (content.size() <= static_cast<qsizetype>(kind.size()) ||
+      std::memcmp(content.data(), kind.data(), kind.size()) != 0) {
     return std::nullopt;
   }
   QByteArrayView text = content.sliced(kind.size());
@@ -467,9 +511,56 @@ void DropOrphanScripts(Definitions& definitions) {
     if (!script.rowId.empty() && !definitions.FindRow(script.rowId)) script.rowId.clear();
   }
   std::erase_if(definitions.scripts, [](const ScriptDefinition& script) { return !ScriptIsComplete(script); });
-  const auto orphan = [&definitions](const LabelItem& item) { return !definitions.FindScript(item.scriptId); };
-  for (LabelGroupSetting& group : definitions.labelGroups) std::erase_if(group.labels, orphan);
-  for (CustomMeaType& type : definitions.customTypes) std::erase_if(type.labels, orphan);
+  ResolveLabelReferences(definitions);
+}
+
+void CompleteLabelGroups(Definitions& definitions) {
+  for (const TypeName& row : kLabelGroups) {
+    auto group = std::ranges::find(definitions.labelGroups, std::string_view(row.json), &LabelGroupSetting::group);
+    if (group == definitions.labelGroups.end()) {
+      definitions.labelGroups.push_back({.group = row.json});
+      group = std::prev(definitions.labelGroups.end());
+    }
+    if (!Contains(group->types, row.type)) group->types.push_back(row.type);
+  }
+}
+
+void ResolveLabelReferences(Definitions& definitions) {
+  for (LabelGroupSetting& group : definitions.labelGroups) {
+    std::erase_if(group.labels, [&](const LabelItem& item) {
+      const ScriptDefinition* script = definitions.FindScript(item.scriptId);
+      return !script || !Contains(group.types, script->objectType);
+    });
+  }
+  for (CustomMeaType& type : definitions.customTypes) {
+    std::erase_if(type.labels, [&](const LabelItem& item) {
+      if (item.scriptId == kNameLabelKey) return false;
+      const ScriptDefinition* script = definitions.FindScript(item.scriptId);
+      return !script || (script->column == kUserColumn && script->columnId.empty());
+    });
+  }
+}
+
+QString ScriptCaption(const ScriptDefinition& script, const Definitions& definitions) {
+  if (script.column == kUserColumn) {
+    const ColumnType* column = definitions.FindColumn(script.columnId);
+    return column ? column->name : QString();
+  }
+  const auto builtIn = std::ranges::find(kLuaColumns, script.column, &LuaColumn::id);
+  return builtIn == std::end(kLuaColumns) ? QString() : Tr(builtIn->textKey);
+}
+
+std::vector<std::string> DefaultScriptKeys(MeaType type, const Definitions& definitions) {
+  const auto group = std::ranges::find_if(definitions.labelGroups,
+                                          [type](const LabelGroupSetting& g) { return Contains(g.types, type); });
+  std::vector<std::string> keys;
+  if (group == definitions.labelGroups.end()) return keys;
+  for (const ScriptDefinition& script : definitions.scripts) {
+    if (script.objectType != type) continue;
+    const auto item = std::ranges::find(group->labels, script.id, &LabelItem::scriptId);
+    if (item != group->labels.end() && item->enabled) keys.push_back(script.id);
+  }
+  return keys;
 }
 
 std::string NewDefinitionId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }

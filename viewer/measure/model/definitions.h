@@ -135,6 +135,19 @@ bool ParseDefinitionFile(DefinitionFile file, QByteArrayView content, Definition
 /// the label items of scripts that went with them.
 void DropOrphanScripts(Definitions& definitions);
 
+/// What start-up does after reading the files: every label group of the fixed table is there with its object types,
+/// and label items that name no script for the group's types, or no script with a column, are dropped.
+void CompleteLabelGroups(Definitions& definitions);
+void ResolveLabelReferences(Definitions& definitions);
+
+/// The caption of a script's column: the user column's name, else the built-in column's translated name; empty for
+/// neither.
+QString ScriptCaption(const ScriptDefinition& script, const Definitions& definitions);
+/// The scripts whose values a new object of `type` shows in its label, as its label group says.
+std::vector<std::string> DefaultScriptKeys(MeaType type, const Definitions& definitions);
+/// The key of a custom type's label item that shows the group's name.
+inline constexpr const char* kNameLabelKey = "name";
+
 /// A new random id, lower case and without braces.
 std::string NewDefinitionId();
 

@@ -254,7 +254,10 @@ ObjectHandle LayerSet::AddToCurrentLayer(std::unique_ptr<Mobj>& object) {
   Layer* layer = CurrentLayer();
   if (!layer || !object) return kNoObject;
   const ObjectHandle handle = NewHandle();
+  Mobj& added = *object;
   layer->Append(handle, std::move(object));
+  // A tool's new object shows the scripts its label group chose; a finished one brings its own.
+  if (!added.finished) added.ApplyTypeDefaults();
   dirty_ = true;
   Tell(LayerCode::ObjectAdded, {.layerIndex = current_, .indices = std::vector{layer->Count() - 1}});
   Modified();

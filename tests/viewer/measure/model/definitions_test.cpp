@@ -46,6 +46,13 @@ Definitions Sample() {
   return d;
 }
 
+/// The sample as the store keeps it, with every label group.
+Definitions Completed(Definitions d) {
+  CompleteLabelGroups(d);
+  ResolveLabelReferences(d);
+  return d;
+}
+
 /// The kind's 16 bytes, as a file of one record gives them, then `json`.
 QByteArray FileOf(F file, const QByteArray& json) {
   Definitions one;
@@ -175,7 +182,7 @@ TEST_F(DefinitionStoreTest, WhatIsReplacedIsThereAfterARestart) {
 
   DefinitionStore next;
   next.Load();
-  EXPECT_EQ(next.Get(), Sample());
+  EXPECT_EQ(next.Get(), Completed(Sample()));
   EXPECT_TRUE(next.Problems().isEmpty());
 }
 
@@ -226,9 +233,26 @@ TEST_F(DefinitionStoreTest, AFailedWriteChangesNothing) {
   ASSERT_TRUE(QDir().mkpath(PathOf(F::Presets)));
 
   EXPECT_FALSE(store.Replace(Sample()));
-  EXPECT_EQ(store.Get(), first);
+  EXPECT_EQ(store.Get(), Completed(first));
   EXPECT_EQ(*ReadWholeFile(PathOf(F::CustomTypes)), before);
   EXPECT_FALSE(QFile::exists(PathOf(F::Columns)));
+}
+
+TEST(Definitions, LabelItemsKeepOnlyScriptsTheyCanShow) {
+  Definitions d = Sample();
+  d.labelGroups.push_back({.group = "point", .labels = {{kLineScript, true}}});
+  d.customTypes[0].labels = {{kNameLabelKey, true}, {kScript, true}, {"gone", true}};
+  CompleteLabelGroups(d);
+  ResolveLabelReferences(d);
+  const auto group = [&d](std::string_view name) {
+    return *std::ranges::find(d.labelGroups, name, &LabelGroupSetting::group);
+  };
+  EXPECT_EQ(group("line").types, (std::vector{MeaType::Line, MeaType::HLine, MeaType::VLine}));
+  EXPECT_EQ(group("line").labels.size(), 1u);
+  EXPECT_TRUE(group("point").labels.empty());
+  EXPECT_EQ(d.customTypes[0].labels, (std::vector<LabelItem>{{kNameLabelKey, true}, {kScript, true}}));
+  EXPECT_EQ(DefaultScriptKeys(MeaType::HLine, d), std::vector<std::string>{});
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Line, d), std::vector<std::string>{kLineScript});
 }
 
 }  // namespace
