@@ -345,7 +345,7 @@ ScriptDefinition ReadScript(const Json& json, const Definitions& links) {
   } else if (script.objectType == MeaType::None) {
     script.rowId = LinkIn(links.rows, json.at("rguid").get<std::string>());
   }
-  if (script.column == kUserColumn) script.columnId = LinkIn(links.columns, json.at("cguid").get<std::string>());
+  if (script.column == kScriptUserColumn) script.columnId = LinkIn(links.columns, json.at("cguid").get<std::string>());
   script.script = json.at("code").get<std::string>();
   return script;
 }
@@ -379,7 +379,7 @@ bool IsLuaColumn(int32_t column) { return Contains(kLuaColumns, column, &LuaColu
 
 bool ScriptIsComplete(const ScriptDefinition& script) {
   if (script.id.empty() || script.script.empty()) return false;
-  if (script.column != kUserColumn ? !IsLuaColumn(script.column) : script.columnId.empty()) return false;
+  if (script.column != kScriptUserColumn ? !IsLuaColumn(script.column) : script.columnId.empty()) return false;
   if (script.objectType == MeaType::MeaObj) return !script.customTypeId.empty();
   if (script.objectType == MeaType::None) return !script.rowId.empty();
   return IsLuaObjectType(script.objectType);
@@ -536,13 +536,13 @@ void ResolveLabelReferences(Definitions& definitions) {
     std::erase_if(type.labels, [&](const LabelItem& item) {
       if (item.scriptId == kNameLabelKey) return false;
       const ScriptDefinition* script = definitions.FindScript(item.scriptId);
-      return !script || (script->column == kUserColumn && script->columnId.empty());
+      return !script || (script->column == kScriptUserColumn && script->columnId.empty());
     });
   }
 }
 
 QString ScriptCaption(const ScriptDefinition& script, const Definitions& definitions) {
-  if (script.column == kUserColumn) {
+  if (script.column == kScriptUserColumn) {
     const ColumnType* column = definitions.FindColumn(script.columnId);
     return column ? column->name : QString();
   }

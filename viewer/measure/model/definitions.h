@@ -64,17 +64,17 @@ struct RowType {
   bool operator==(const RowType&) const = default;
 };
 
-inline constexpr int32_t kUserColumn = 0;
+inline constexpr int32_t kScriptUserColumn = 0;
 
 /// One script that computes one result column for one kind of target: every object of a type, every instance of a
 /// custom type (`MeaType::MeaObj`), or a whole layer for a user row (`MeaType::None`).
 struct ScriptDefinition {
   ValueKind kind = ValueKind::Real;
   std::string id;
-  std::string script;            ///< Lua source, UTF-8
-  int32_t column = kUserColumn;  ///< a built-in column of `kLuaColumnIds`, or `kUserColumn`
+  std::string script;                  ///< Lua source, UTF-8
+  int32_t column = kScriptUserColumn;  ///< a built-in column of `kLuaColumnIds`, or `kScriptUserColumn`
   MeaType objectType = MeaType::None;
-  std::string columnId;      ///< the user column, for `kUserColumn`; else empty
+  std::string columnId;      ///< the user column, for `kScriptUserColumn`; else empty
   std::string customTypeId;  ///< the custom type, for `MeaType::MeaObj`; else empty
   std::string rowId;         ///< the user row, for `MeaType::None`; else empty
   bool operator==(const ScriptDefinition&) const = default;

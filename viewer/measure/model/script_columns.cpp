@@ -5,6 +5,7 @@
 
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/lua_bridge.h"
@@ -85,6 +86,26 @@ QString ScriptLabelLines(const Mobj& object) {
     text += "\n" + (several ? caption + ": " + line : line);
   });
   return text;
+}
+
+std::optional<QString> ScriptCellText(const Mobj& object, uint32_t layoutColumn) {
+  const Definitions* definitions = object.Display().definitions.get();
+  if (!definitions) return {};
+  const ColumnType* userColumn = nullptr;
+  if (layoutColumn & kUserColumn) {
+    const uint32_t index = layoutColumn & ~kUserColumn;
+    if (index >= definitions->columns.size()) return {};
+    userColumn = &definitions->columns[index];
+  }
+  for (const ScriptDefinition& script : definitions->scripts) {
+    if (script.objectType != object.GetMeaType()) continue;
+    const bool matches = userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
+                                    : script.column == static_cast<int32_t>(layoutColumn);
+    if (!matches) continue;
+    const QString text = object.ScriptText(script);
+    return text.isEmpty() ? Tr("ids_na") : text;
+  }
+  return {};
 }
 
 void AddScriptValueRows(const Mobj& object, ResultItems& items, bool useCache) {

@@ -4,6 +4,7 @@
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/rect.h"
 
@@ -57,6 +58,16 @@ TEST_F(ScriptColumnsTest, AScriptAloneIsTheWholeLabelAndAResultRow) {
   ASSERT_FALSE(items.values.empty());
   EXPECT_EQ(items.values.back().name, "Twice");
   EXPECT_EQ(items.values.back().value, "600.00");
+}
+
+TEST_F(ScriptColumnsTest, TheResultListFindsTheScriptOfAUserColumnOrABuiltInOne) {
+  EXPECT_EQ(ScriptCellText(line_, kUserColumn | 0), "600.00");
+  EXPECT_EQ(ScriptCellText(line_, kUserColumn | 1), std::nullopt);
+  EXPECT_EQ(ScriptCellText(line_, 9), std::nullopt);
+  Definitions builtIn = *host_.display.definitions;
+  builtIn.scripts[0].column = 9;
+  host_.display.definitions = std::make_shared<const Definitions>(builtIn);
+  EXPECT_EQ(ScriptCellText(line_, 9), "600.00");
 }
 
 TEST_F(ScriptColumnsTest, AScriptRunsAgainOnlyWhenTheObjectOrTheDefinitionsChange) {
