@@ -1,11 +1,13 @@
 #include "viewer/measure/custom_type_tool.h"
 
 #include <QMenu>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/custom_measurements.h"
@@ -200,11 +202,34 @@ class CustomTypeTool final : public Overlay {
   bool handingOver_ = false;
 };
 
+/// The dialogs that edit the definitions, after the types.
+struct EditRow {
+  const char* text;
+  bool (*edit)(QWidget* parent, DefinitionStore& store);
+};
+constexpr EditRow kEdits[] = {
+    {"ids_cmdcustomtypes", EditCustomTypes},
+    {"ids_cmdcolumntypes", EditColumnTypes},
+    {"ids_cmdrowtypes", EditRowTypes},
+    {"ids_cmdscriptcolumn", AddScriptColumn},
+};
+
+void AddEditActions(Shell& shell, QMenu& menu) {
+  menu.addSeparator();
+  for (const EditRow& row : kEdits) {
+    menu.addAction(Tr(row.text), [&shell, edit = row.edit] {
+      // Opened after the menu has closed, so that the dialog is not a child of a menu being torn down.
+      QTimer::singleShot(0, shell.MainWindow(),
+                         [&shell, edit] { edit(shell.MainWindow(), shell.Service<DefinitionStore>()); });
+    });
+  }
+}
+
 void FillCustomTypeMenu(Shell& shell, QMenu& menu) {
   const Definitions& definitions = shell.Service<DefinitionStore>().Get();
   if (definitions.customTypes.empty()) {
     menu.addAction(Tr("ids_none"))->setEnabled(false);
-    return;
+    return AddEditActions(shell, menu);
   }
   CustomTypeChoice& choice = shell.Service<CustomTypeChoice>();
   int number = 0;
@@ -217,6 +242,7 @@ void FillCustomTypeMenu(Shell& shell, QMenu& menu) {
     action->setCheckable(true);
     action->setChecked(shell.ActiveTool() == kCustomToolId && choice.typeId == type.id);
   }
+  AddEditActions(shell, menu);
 }
 
 }  // namespace
