@@ -1,10 +1,9 @@
 #include "viewer/measure/model/definition_names.h"
 
-#include "viewer/measure/model/values.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/values.h"
 
 namespace skylarq {
 namespace {
