@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/measure_block.h"
 #include "viewer/measure/model/values.h"
@@ -317,6 +318,7 @@ void LayerSet::Draw(QPainter& painter, DrawOptions options) const {
       entry.object->DrawExtra(painter, options);
       if (!options.render && IsSelected(entry.handle)) entry.object->DrawHandles(painter);
     }
+    for (const ObjectGroup& group : layer->groups_) DrawGroupLabel(*this, *layer, group, painter, options);
   }
 }
 
@@ -325,6 +327,7 @@ void LayerSet::LayoutLabels(const QFontMetricsF& metrics) {
   dirty_ = false;
   for (const auto& layer : layers_) {
     for (const Layer::Entry& entry : layer->entries_) entry.object->LayoutLabel(metrics);
+    for (ObjectGroup& group : layer->groups_) group.labelRect = LayoutGroupLabel(*layer, group, metrics);
   }
 }
 
