@@ -22,7 +22,7 @@ class CustomTypeToolTest : public ShellTest {
     StartShell(
         {RegisterImageView, RegisterFiles, RegisterMeasureLayers, RegisterMeasureCanvas, RegisterCustomTypeTool});
     Definitions definitions;
-    definitions.customTypes = {{.id = kType, .name = "LR", .steps = {MeaType::Line, MeaType::Rect2}}};
+    definitions.customTypes = {{.id = kType, .name = "LC", .steps = {MeaType::Line, MeaType::Circle1}}};
     EXPECT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
     window_ = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
     window_->Canvas().SetZoom({1, 1});

@@ -1,10 +1,7 @@
 #include "viewer/measure/model/custom_measurements.h"
 
-#include <QPainter>
 #include <algorithm>
 
-#include "viewer/measure/model/drawing.h"
-#include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/lua_bridge.h"
 #include "viewer/measure/model/script_columns.h"
 
@@ -140,36 +137,6 @@ QString GroupLabelText(const Layer& layer, const ObjectGroup& group) {
   if (lines.isEmpty()) return text;
   if (text.isEmpty()) return lines;
   return text + (values > 1 ? "\n" : "=") + lines;
-}
-
-QRect LayoutGroupLabel(const Layer& layer, const ObjectGroup& group, const QFontMetricsF& metrics) {
-  const QString text = GroupLabelText(layer, group);
-  if (text.isEmpty() || group.members.empty()) return {};
-  QPoint sum;
-  for (const ObjectHandle member : group.members) {
-    if (const Mobj* object = layer.Find(member)) sum += object->FirstPoint();
-  }
-  const QPoint anchor = sum / static_cast<int>(group.members.size()) + group.labelOffset;
-  const ViewTransform transform{.zoom = layer.View().zoom, .scroll = layer.View().scroll};
-  const QRectF measured = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), kLabelTextFlags, text);
-  return QRectF(transform.ToViewF(anchor), measured.size()).toAlignedRect();
-}
-
-void DrawGroupLabel(const LayerSet& set, const Layer& layer, const ObjectGroup& group, QPainter& painter,
-                    DrawOptions options) {
-  if (group.labelRect.isEmpty()) return;
-  const QString text = GroupLabelText(layer, group);
-  if (text.isEmpty()) return;
-  painter.setFont(layer.Display().labelFont);
-  painter.setPen(ColourOf(group.textColour));
-  painter.drawText(group.labelRect, kLabelTextFlags, text);
-  const bool selected =
-      std::ranges::all_of(group.members, [&set](ObjectHandle member) { return set.IsSelected(member); });
-  if (selected && !options.render) {
-    painter.setPen(QPen(Qt::blue, 0, Qt::DotLine));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(group.labelRect);
-  }
 }
 
 }  // namespace skylarq

@@ -28,11 +28,4 @@ QString LayerScriptText(const Layer& layer, const ScriptDefinition& script);
 /// A group's label: its name when its keys ask for it, then the lines of its scripts; empty when it shows none.
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group);
 
-/// Where a group's label stands in view coordinates: at the mean of its members' first points plus its offset; empty
-/// when it shows none.
-QRect LayoutGroupLabel(const Layer& layer, const ObjectGroup& group, const QFontMetricsF& metrics);
-/// Draws the label in the rectangle its layout gave, framed while every member is selected.
-void DrawGroupLabel(const LayerSet& set, const Layer& layer, const ObjectGroup& group, QPainter& painter,
-                    DrawOptions options);
-
 }  // namespace skylarq

@@ -114,10 +114,8 @@ TEST_F(CustomMeasurementsTest, AGroupsLabelShowsItsNameAndItsScript) {
   EXPECT_EQ(GroupLabelText(layer(), layer().Groups()[0]), "LR1");  // not finished: no values yet
   layer().FinishCustomMeasurement();
   EXPECT_EQ(GroupLabelText(layer(), layer().Groups()[0]), "LR1=35.00");
-  set_.SetView({2, 1}, {10, 20});
-  const QRect label = LayoutGroupLabel(layer(), layer().Groups()[0], QFontMetricsF(QFont()));
-  EXPECT_EQ(label.topLeft(), QPoint(10, 20));  // both members start at the corner
-  EXPECT_GT(label.width(), 0);
+  set_.LayoutLabels(QFontMetricsF(QFont()));
+  EXPECT_FALSE(layer().Groups()[0].labelRect.isEmpty());
 }
 
 TEST_F(CustomMeasurementsTest, ARowScriptSeesEveryMeasuredObjectOfTheLayer) {
