@@ -18,9 +18,11 @@ namespace skylarq::camera {
 struct CameraTraits {
   uint64_t modelFlags = 0;
   bool colour = true;
-  bool rgbGain = false;  ///< white balance in gains rather than temperature and tint
-  bool cooler = false;
+  bool rgbGain = false;           ///< white balance in gains rather than temperature and tint
+  bool cooler = false;            ///< a cooler, switchable or not
+  bool coolerSwitchable = false;  ///< its state and target can be set, and its power read
   bool fan = false;
+  bool heater = false;
   bool trigger = false;
   unsigned ioLines = 0;
   bool presets = false;
@@ -28,6 +30,19 @@ struct CameraTraits {
   bool whiteBalance = true;
   bool blackBalance = false;
   int maxBitDepth = 8;
+  /// The sensor options of an SDK camera that have a group of their own.
+  bool blackLevel = false;
+  bool cds = false;
+  bool antiBlooming = false;
+  bool voltageBias = false;
+  bool hdr = false;
+  bool hardwareDefect = false;
+  bool lanes = false;
+  bool shutter = false;
+  bool denoise = false;
+  bool overclock = false;
+  /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
+  enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
@@ -45,9 +60,26 @@ enum class GroupId : unsigned {
   Rotate = 9,
   Roi = 11,
   Histogram = 13,
+  DarkField = 14,
+  BlackLevel = 15,
   Cool = 17,
   Preset = 19,
+  ConversionGain = 22,
   BlackBalance = 23,
+  FlatField = 25,
+  Sharpen = 26,
+  Denoise = 28,
+  Heat = 29,
+  DynamicDefect = 32,
+  Hdr = 33,
+  Overclock = 34,
+  FixedPattern = 37,
+  Cds = 39,
+  Shutter = 40,
+  Lane = 43,
+  VoltageBias = 44,
+  AntiBlooming = 45,
+  HardwareDefect = 46,
 };
 
 /// The body of one group of the pane. It reads the camera when made and on `Refresh`, and never writes to it

@@ -16,5 +16,20 @@ CameraGroup* MakeRoiGroup(const GroupContext& context);
 CameraGroup* MakeLevelsGroup(const GroupContext& context);
 CameraGroup* MakeCoolGroup(const GroupContext& context);
 CameraGroup* MakePresetGroup(const GroupContext& context);
+// Of sensor_groups.cpp.
+CameraGroup* MakeBlackLevelGroup(const GroupContext& context);
+CameraGroup* MakeCdsGroup(const GroupContext& context);
+CameraGroup* MakeAntiBloomingGroup(const GroupContext& context);
+CameraGroup* MakeVoltageBiasGroup(const GroupContext& context);
+CameraGroup* MakeDynamicDefectGroup(const GroupContext& context);
+CameraGroup* MakeHdrGroup(const GroupContext& context);
+CameraGroup* MakeHardwareDefectGroup(const GroupContext& context);
+CameraGroup* MakeLaneGroup(const GroupContext& context);
+CameraGroup* MakeShutterGroup(const GroupContext& context);
+CameraGroup* MakeSharpenGroup(const GroupContext& context);
+CameraGroup* MakeDenoiseGroup(const GroupContext& context);
+CameraGroup* MakeOverclockGroup(const GroupContext& context);
+CameraGroup* MakeHeatGroup(const GroupContext& context);
+CameraGroup* MakeConversionGainGroup(const GroupContext& context);
 
 }  // namespace skylarq::camera

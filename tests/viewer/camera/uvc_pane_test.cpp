@@ -513,15 +513,18 @@ TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
   EXPECT_EQ(LastLayout(Pane()), uvc);
 
   // An unknown keyword is the SDK camera's layout; a stored one is the last camera's, unless astronomy mode has none
-  // such. The SDK layout of a camera of which nothing is known lacks the black balance, cooling and presets.
+  // such. The SDK layout of a camera of which nothing is known lacks the black balance, cooling, presets and the
+  // groups of single sensor options.
+  const size_t known = std::ranges::count_if(SdkGroups(), [](const GroupSpec& spec) { return spec.shown({}); });
+  EXPECT_LT(known, SdkGroups().size() - 3);
   const struct {
     OemConfig oem;
     bool stored;
     size_t groups;
   } cases[] = {
-      {{.cameraSidebar = "UVC"}, false, SdkGroups().size() - 3},
+      {{.cameraSidebar = "UVC"}, false, known},
       {{}, true, 2},
-      {{.astronomy = true}, true, SdkGroups().size() - 3},
+      {{.astronomy = true}, true, known},
   };
   for (const auto& [oem, stored, groups] : cases) {
     UseOem(oem);

@@ -1,0 +1,187 @@
+// The groups of single sensor options, over simulated cameras that have them.
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "include/orvex/options.h"
+#include "tests/viewer/support/dialog_script.h"
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/capture/capture.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq::camera {
+namespace {
+
+class SensorGroupsTest : public LiveTest {
+ protected:
+  /// Opens the simulated camera of this model, with the settings that it starts with.
+  LiveSession& Open(std::string_view model) {
+    StartSdkShell({RegisterCameraPane, RegisterCapture});
+    const auto& devices = Live().Devices();
+    const auto found =
+        std::ranges::find_if(devices, [model](const auto& one) { return one.model && one.model->name == model; });
+    if (found == devices.end()) throw std::runtime_error("The simulator has no such camera.");
+    LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
+    session.ChangeGeometry([](kavrel::Source& source) {
+      return orvex::Query<orvex::IPreset>(*source.Camera())->Load(orvex::IPreset::kDefaults);
+    });
+    Pane().ReloadAll();
+    return session;
+  }
+
+  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
+  orvex::ICam& Camera() { return *Live().Session()->Camera(); }
+
+  GroupSection& Group(GroupId id) {
+    GroupSection* section = Pane().Section(id);
+    if (!section) throw std::runtime_error("The group is not there.");
+    section->SetCollapsed(false);
+    return *section;
+  }
+
+  SliderRow& Row(GroupId id, const QString& caption) {
+    for (SliderRow* row : Group(id).findChildren<SliderRow*>()) {
+      if (row->Slider().accessibleName() == caption) return *row;
+    }
+    throw std::runtime_error("There is no such slider.");
+  }
+
+  ChoiceRow& Choice(GroupId id) {
+    auto* choice = Group(id).findChild<ChoiceRow*>();
+    if (!choice) throw std::runtime_error("There is no list.");
+    return *choice;
+  }
+
+  int Option(unsigned id) {
+    int value = 0;
+    EXPECT_GE(Camera().get_Option(id, &value), 0) << id;
+    return value;
+  }
+
+  std::vector<GroupId> Ids() {
+    std::vector<GroupId> ids;
+    for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
+    return ids;
+  }
+
+  void SetFormat(int bitDepth, int pixelFormat) {
+    Live().Session()->ChangeGeometry([bitDepth, pixelFormat](kavrel::Source& source) {
+      if (const HRESULT result = source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, bitDepth); result < 0) {
+        return result;
+      }
+      return source.Camera()->put_Option(ORVEX_OPTION_PIXEL_FORMAT, pixelFormat);
+    });
+  }
+};
+
+bool Contains(const std::vector<GroupId>& ids, GroupId id) { return std::ranges::find(ids, id) != ids.end(); }
+
+TEST_F(SensorGroupsTest, TheBlackLevelReachesAsFarAsTheOutputIsDeep) {
+  Open("Orvex M22");
+  const std::vector<GroupId> ids = Ids();
+  // In the order of the table, and only what the camera has.
+  const std::vector<GroupId> order{GroupId::Histogram, GroupId::BlackLevel, GroupId::DynamicDefect, GroupId::Sharpen,
+                                   GroupId::Preset};
+  std::vector<GroupId> seen;
+  std::ranges::copy_if(ids, std::back_inserter(seen), [&order](GroupId id) { return Contains(order, id); });
+  EXPECT_EQ(seen, order);
+  for (const GroupId absent : {GroupId::Cool, GroupId::Heat, GroupId::ConversionGain, GroupId::Hdr, GroupId::Cds}) {
+    EXPECT_FALSE(Contains(ids, absent)) << static_cast<int>(absent);
+  }
+
+  EXPECT_EQ(Row(GroupId::BlackLevel, "Black Level").Slider().maximum(), 31);
+  SetFormat(1, ORVEX_PIXELFORMAT_RAW10);
+  Pane().ReloadAll();
+  SliderRow& level = Row(GroupId::BlackLevel, "Black Level");
+  EXPECT_EQ(level.Slider().maximum(), 124);
+  level.Slider().setValue(124);
+  EXPECT_EQ(Option(ORVEX_OPTION_BLACK_LEVEL), 124);
+  EXPECT_EQ(level.ValueText().text(), "124");
+  SetFormat(0, ORVEX_PIXELFORMAT_RAW8);
+}
+
+TEST_F(SensorGroupsTest, PackedThresholdsKeepTheOtherHalfAndTheButtonsWriteTheirWords) {
+  Open("Orvex M22");
+  SliderRow& dead = Row(GroupId::DynamicDefect, "Dead");
+  SliderRow& hot = Row(GroupId::DynamicDefect, "Hot");
+  ASSERT_TRUE(ClickButton(Group(GroupId::DynamicDefect), "Default"));
+  EXPECT_EQ(Option(ORVEX_OPTION_DYNAMIC_DEFECT), 0x005A005A);
+  EXPECT_EQ(dead.ValueText().text(), "0.90");
+  hot.Slider().setValue(40);
+  EXPECT_EQ(Option(ORVEX_OPTION_DYNAMIC_DEFECT), 0x005A0028);
+  EXPECT_EQ(dead.ValueText().text(), "0.90");
+  EXPECT_EQ(hot.ValueText().text(), "0.40");
+  ASSERT_TRUE(ClickButton(Group(GroupId::DynamicDefect), "Disable"));
+  EXPECT_EQ(Option(ORVEX_OPTION_DYNAMIC_DEFECT), 0);
+  EXPECT_EQ(dead.Slider().value(), 0);
+
+  // The three fields of sharpening share a word in the same way.
+  Row(GroupId::Sharpen, "Radius").Slider().setValue(4);
+  Row(GroupId::Sharpen, "Strength").Slider().setValue(300);
+  Row(GroupId::Sharpen, "Threshold").Slider().setValue(20);
+  EXPECT_EQ(Option(ORVEX_OPTION_SHARPENING), 20 << 24 | 4 << 16 | 300);
+}
+
+TEST_F(SensorGroupsTest, AnHdrFormatGreysTheConversionGain) {
+  Open("Orvex M58");
+  const std::vector<GroupId> ids = Ids();
+  for (const GroupId id : {GroupId::ConversionGain, GroupId::Hdr, GroupId::Cool, GroupId::Heat}) {
+    EXPECT_TRUE(Contains(ids, id)) << static_cast<int>(id);
+  }
+  ChoiceRow& gain = Choice(GroupId::ConversionGain);
+  ASSERT_EQ(gain.count(), 2);
+  EXPECT_TRUE(gain.isEnabled());
+  gain.setCurrentIndex(0);
+  emit gain.activated(0);  // "HCG"
+  EXPECT_EQ(Option(ORVEX_OPTION_CG), 1);
+  EXPECT_EQ(gain.currentText(), "HCG");
+
+  SetFormat(1, ORVEX_PIXELFORMAT_HDR12HL);
+  EXPECT_FALSE(gain.isEnabled());
+  SetFormat(0, ORVEX_PIXELFORMAT_RAW8);
+  EXPECT_TRUE(gain.isEnabled());
+
+  // The HDR defaults are the camera's, whatever they are.
+  SliderRow& k = Row(GroupId::Hdr, "K");
+  k.Slider().setValue(500);
+  EXPECT_EQ(static_cast<uint32_t>(Option(ORVEX_OPTION_HDR_KB)) >> 16, 500u);
+  ASSERT_TRUE(ClickButton(Group(GroupId::Hdr), "Default"));
+  EXPECT_EQ(static_cast<uint32_t>(Option(ORVEX_OPTION_HDR_KB)), 2359u << 16 | 2657u);
+  EXPECT_EQ(k.ValueText().text(), "23.59");
+  EXPECT_EQ(Row(GroupId::Hdr, "Threshold").Slider().value(), 4000);
+
+  // The heater spans the camera's levels.
+  SliderRow& heater = Row(GroupId::Heat, "Heater");
+  EXPECT_EQ(heater.Slider().minimum(), 0);
+  EXPECT_EQ(heater.Slider().maximum(), 4);
+  heater.Slider().setValue(2);
+  EXPECT_EQ(Option(ORVEX_OPTION_HEAT), 2);
+}
+
+TEST_F(SensorGroupsTest, ThreeGainsAndTheShutterAreListsOfWhatTheCameraTakes) {
+  Open("Orvex M63");
+  ChoiceRow& gain = Choice(GroupId::ConversionGain);
+  ASSERT_EQ(gain.count(), 3);
+  EXPECT_EQ(gain.itemText(1), "MCG");
+  emit gain.activated(1);
+  EXPECT_EQ(Option(ORVEX_OPTION_CG), 2);
+  EXPECT_EQ(gain.currentIndex(), 1);
+
+  SliderRow& cds = Row(GroupId::Cds, "Level");
+  EXPECT_EQ(cds.Slider().maximum(), Option(ORVEX_OPTION_CDS_MAX));
+  cds.Slider().setValue(3);
+  EXPECT_EQ(Option(ORVEX_OPTION_CDS), 3);
+  ASSERT_TRUE(ClickButton(Group(GroupId::Cds), "Disable"));
+  EXPECT_EQ(Option(ORVEX_OPTION_CDS), 0);
+
+  auto* antiShutter = Group(GroupId::Shutter).findChild<CheckRow*>();
+  ASSERT_TRUE(antiShutter);
+  antiShutter->click();
+  EXPECT_EQ(Option(ORVEX_OPTION_ANTI_SHUTTER), antiShutter->isChecked() ? 1 : 0);
+}
+
+}  // namespace
+}  // namespace skylarq::camera
