@@ -16,6 +16,10 @@ CameraGroup* MakeRoiGroup(const GroupContext& context);
 CameraGroup* MakeLevelsGroup(const GroupContext& context);
 CameraGroup* MakeCoolGroup(const GroupContext& context);
 CameraGroup* MakePresetGroup(const GroupContext& context);
+// Of correction_group.cpp.
+CameraGroup* MakeDarkFieldGroup(const GroupContext& context);
+CameraGroup* MakeFlatFieldGroup(const GroupContext& context);
+CameraGroup* MakeFixedPatternGroup(const GroupContext& context);
 // Of sensor_groups.cpp.
 CameraGroup* MakeBlackLevelGroup(const GroupContext& context);
 CameraGroup* MakeCdsGroup(const GroupContext& context);
