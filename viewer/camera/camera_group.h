@@ -59,6 +59,7 @@ enum class GroupId : unsigned {
   Flip = 8,
   Rotate = 9,
   Roi = 11,
+  DigitalBin = 12,
   Histogram = 13,
   DarkField = 14,
   BlackLevel = 15,

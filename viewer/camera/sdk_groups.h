@@ -16,6 +16,9 @@ CameraGroup* MakeRoiGroup(const GroupContext& context);
 CameraGroup* MakeLevelsGroup(const GroupContext& context);
 CameraGroup* MakeCoolGroup(const GroupContext& context);
 CameraGroup* MakePresetGroup(const GroupContext& context);
+// Of geometry_groups.cpp.
+CameraGroup* MakeRotateGroup(const GroupContext& context);
+CameraGroup* MakeDigitalBinGroup(const GroupContext& context);
 // Of correction_group.cpp.
 CameraGroup* MakeDarkFieldGroup(const GroupContext& context);
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context);
