@@ -23,6 +23,9 @@ Runs COMMAND with simulated devices attached, and returns its exit status.
   --scene SCENE       slide (the default), stars, chart, flat, dark, or an image file
   --flawless          no noise, drift, vignetting or hot pixels
   --trace FILE        write down every vendor request and register write
+  --nosepiece binary:LINK|text:LINK
+                      attach a motorised nosepiece on a pseudo-terminal that LINK points to, speaking frames of
+                      ten bytes or text commands
   --list              list the product ids that can be attached
 
 COMMAND and its children can give orders with --send. Devices count from 0, USB first, and without N all
@@ -31,6 +34,7 @@ cameras; lossy (5 % lost, doubled and late) and clean are for network ones.
 
   unplug [N]    plug [N]    pulse [N]    stall [N]    short [N]    stray [N]    refuse [N]    lossy [N]    clean [N]
   scene SCENE
+  nosepiece turn N    nosepiece unplug    nosepiece plug    nosepiece junk
 
 From outside, SIGUSR1 unplugs every device and SIGUSR2 plugs them in again.
 )";
@@ -68,6 +72,8 @@ CommandLine ParseCommandLine(std::span<char* const> arguments) {
       line.scene = value();
     } else if (option == "--flawless") {
       line.flawless = true;
+    } else if (option == "--nosepiece") {
+      line.nosepiece = value();
     } else if (option == "--trace") {
       line.traceFile = value();
     } else if (option == "--send") {

@@ -75,6 +75,7 @@ enum class GroupId : unsigned {
   Hdr = 33,
   Overclock = 34,
   FixedPattern = 37,
+  Nosepiece = 38,
   Cds = 39,
   Shutter = 40,
   Lane = 43,
@@ -127,6 +128,8 @@ struct GroupSpec {
 };
 
 std::span<const GroupSpec> SdkGroups();
+/// The motorised nosepiece, which leads the pane of every camera while one is defined.
+const GroupSpec& NosepieceGroup();
 /// Devices over Video4Linux.
 std::span<const GroupSpec> UvcGroups();
 /// Cameras of the network-camera library.

@@ -99,4 +99,9 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
 
 std::span<const GroupSpec> SdkGroups() { return kSdkGroups; }
 
+const GroupSpec& NosepieceGroup() {
+  static constexpr GroupSpec kNosepiece{GroupId::Nosepiece, "", "ids_nosep", Always, MakeNosepieceGroup};
+  return kNosepiece;
+}
+
 }  // namespace skylarq::camera

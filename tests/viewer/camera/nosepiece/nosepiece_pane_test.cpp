@@ -1,0 +1,98 @@
+// A motorised nosepiece on the simulator's serial line, through the service and the pane's group.
+
+#include <QPushButton>
+
+#include "tests/viewer/support/dialog_script.h"
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/calibration/calibration.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/nosepiece_service.h"
+#include "viewer/capture/capture.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq::camera {
+namespace {
+
+void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send nosepiece " + order).c_str()), 0); }
+
+class NosepiecePaneTest : public LiveTest {
+ protected:
+  void SetUp() override {
+    LiveTest::SetUp();
+    const NosepieceDefinition definition{
+        NOSEPIECE_LINK, NOSEPIECE_VENDOR, true, {{0, "4x", ""}, {0, "10x", ""}, {0, "40x", ""}}};
+    ASSERT_TRUE(SaveNosepieceFile(SettingsFilePath(".jnose"), definition));
+  }
+
+  void Start() {
+    StartSdkShell({RegisterCameraPane, RegisterCapture});
+    OpenCamera(0);
+  }
+
+  Nosepiece& Service() { return shell->Service<Nosepiece>(); }
+  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
+
+  QList<QPushButton*> Buttons() { return Pane().Section(GroupId::Nosepiece)->findChildren<QPushButton*>(); }
+  int Marked() {
+    const QList<QPushButton*> buttons = Buttons();
+    for (int i = 0; i < buttons.size(); ++i) {
+      if (buttons[i]->isChecked()) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(NosepiecePaneTest, TheMarkFollowsTheNosepieceAndTheButtonsTurnIt) {
+  Start();
+  ASSERT_FALSE(Pane().Sections().empty());
+  EXPECT_EQ(Pane().Sections().front()->Id(), GroupId::Nosepiece);
+  ASSERT_EQ(Buttons().size(), 3);
+  EXPECT_EQ(Buttons()[2]->text(), "40x");
+  // It starts at the first objective.
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 0; }));
+  EXPECT_TRUE(Buttons()[1]->isEnabled());
+
+  Order("turn 3");
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 2; }));
+  EXPECT_EQ(shell->Service<CurrentMagnification>().GetMagnificationName(), "40x");
+
+  Buttons()[1]->click();
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 1 && Service().Current() == 1; }));
+  EXPECT_EQ(shell->Service<CurrentMagnification>().GetMagnificationName(), "10x");
+}
+
+TEST_F(NosepiecePaneTest, AnObjectivesCalibrationSurvivesARestart) {
+  Start();
+  ASSERT_TRUE(Service().Calibrate(1, 2.5e6, "µm"));
+  Start();
+  ASSERT_EQ(Service().Definition().positions.size(), 3u);
+  EXPECT_EQ(Service().Definition().positions[1].resolution, 2.5e6);
+  EXPECT_EQ(Service().Definition().positions[1].unit, "µm");
+}
+
+TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
+  Start();
+  Order("turn 1");
+  ASSERT_TRUE(WaitFor([&] { return Service().IsLinked() && Marked() == 0; }));
+  dialogs.Press("OK");
+  Order("unplug");
+  ASSERT_TRUE(WaitFor([&] { return !Service().IsLinked(); }));
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_FALSE(Buttons()[0]->isEnabled());
+  // Tries to open it again meanwhile say nothing.
+  QTest::qWait(1500);
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  Order("turn 2");
+  Order("plug");
+  ASSERT_TRUE(WaitFor([&] { return Service().IsLinked() && Marked() == 1; }));
+  EXPECT_TRUE(Buttons()[0]->isEnabled());
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  // Junk on the line changes nothing.
+  Order("junk");
+  Buttons()[2]->click();
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 2; }));
+}
+
+}  // namespace
+}  // namespace skylarq::camera
