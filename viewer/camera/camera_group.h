@@ -30,6 +30,7 @@ struct CameraTraits {
   bool whiteBalance = true;
   bool blackBalance = false;
   int maxBitDepth = 8;
+  bool filterWheel = false;  ///< the SDK lists one beside the camera
   /// The sensor options of an SDK camera that have a group of their own.
   bool blackLevel = false;
   bool cds = false;
@@ -74,6 +75,7 @@ enum class GroupId : unsigned {
   DynamicDefect = 32,
   Hdr = 33,
   Overclock = 34,
+  FilterWheel = 35,
   FixedPattern = 37,
   Nosepiece = 38,
   Cds = 39,

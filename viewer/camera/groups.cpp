@@ -4,6 +4,7 @@
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/control.h"
 #include "viewer/camera/sdk_groups.h"
+#include "viewer/camera/wheel.h"
 
 namespace skylarq::camera {
 namespace {
@@ -51,6 +52,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Lane, "lane", "ids_lane", Has<&CameraTraits::lanes>, MakeLaneGroup},
     {GroupId::AntiBlooming, "", "ids_antiblooming", Has<&CameraTraits::antiBlooming>, MakeAntiBloomingGroup},
     {GroupId::VoltageBias, "voltagebias", "ids_vbias", Has<&CameraTraits::voltageBias>, MakeVoltageBiasGroup},
+    {GroupId::FilterWheel, "", "ids_fw", Has<&CameraTraits::filterWheel>, MakeWheelGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, MakePresetGroup},
 };
 
@@ -88,6 +90,7 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.shutter =
       knows(ORVEX_OPTION_MECHANICAL_SHUTTER) || knows(ORVEX_OPTION_ANTI_SHUTTER) || knows(ORVEX_OPTION_GLOBAL_RESET);
   traits.denoise = reads(ORVEX_OPTION_DENOISE);
+  traits.filterWheel = SdkListsFilterWheel();
   traits.overclock = reads(ORVEX_OPTION_OVERCLOCK_MAX);
   using enum ConversionGain;
   traits.conversionGain = flag(ORVEX_FLAG_CG_HDR)  ? WithHdr

@@ -18,6 +18,7 @@ CameraGroup* MakeCoolGroup(const GroupContext& context);
 CameraGroup* MakePresetGroup(const GroupContext& context);
 // Of nosepiece_group.cpp; it serves every kind of camera.
 CameraGroup* MakeNosepieceGroup(const GroupContext& context);
+CameraGroup* MakeWheelGroup(const GroupContext& context);
 // Of geometry_groups.cpp.
 CameraGroup* MakeRotateGroup(const GroupContext& context);
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context);
