@@ -18,6 +18,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/nosepiece_dialog.h"
 #include "viewer/camera/nosepiece_service.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/misc_options.h"
@@ -519,6 +520,9 @@ void RegisterCameraPane(Shell& shell) {
   using namespace camera;
   // The nosepiece is followed from the start, with or without a camera.
   if (!AstronomyMode()) shell.Service<Nosepiece>();
+  shell.AddCommand({.id = "setup.nosepiece", .text = "ids_cmdnosepieces", .modes = Modes::Microscopy, .run = [&shell] {
+                      NosepieceDialog(shell.Service<Nosepiece>(), shell.MainWindow()).exec();
+                    }});
   MiscOptions& options = shell.Service<MiscOptions>();
   // Beside the camera's groups, below the viewer's own settings.
   MiscOption gains = ChoiceOption("ids_gainshow", "ids_gainshow", GainDisplaySetting(),

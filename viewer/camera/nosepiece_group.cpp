@@ -15,8 +15,13 @@ namespace {
 class NosepieceButtons final : public CameraGroup {
  public:
   explicit NosepieceButtons(const GroupContext& context) : nosepiece_(context.shell.Service<Nosepiece>()) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = Column(this);
+    auto* layout = new QHBoxLayout;
+    column->addLayout(layout);
+    QPushButton* options = Button("ids_noseoptions", this);
+    column->addLayout(ButtonRow({options}));
+    connect(options, &QPushButton::clicked, this,
+            [&shell = context.shell] { shell.Commands().Run("setup.nosepiece"); });
     for (const NosepiecePosition& objective : nosepiece_.Definition().positions) {
       auto* button = new QPushButton(objective.name);
       button->setCheckable(true);

@@ -1,6 +1,9 @@
 // A motorised nosepiece on the simulator's serial line, through the service and the pane's group.
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
@@ -33,7 +36,14 @@ class NosepiecePaneTest : public LiveTest {
   Nosepiece& Service() { return shell->Service<Nosepiece>(); }
   CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
 
-  QList<QPushButton*> Buttons() { return Pane().Section(GroupId::Nosepiece)->findChildren<QPushButton*>(); }
+  /// The objectives' buttons, which the mark checks.
+  QList<QPushButton*> Buttons() {
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : Pane().Section(GroupId::Nosepiece)->findChildren<QPushButton*>()) {
+      if (button->isCheckable()) buttons << button;
+    }
+    return buttons;
+  }
   int Marked() {
     const QList<QPushButton*> buttons = Buttons();
     for (int i = 0; i < buttons.size(); ++i) {
@@ -92,6 +102,35 @@ TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
   Order("junk");
   Buttons()[2]->click();
   ASSERT_TRUE(WaitFor([&] { return Marked() == 2; }));
+}
+
+TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
+  Start();
+  dialogs.Then([this](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>()->setValue(4);
+    auto* list = dialog.findChild<QTableWidget*>();
+    ASSERT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(list->item(3, 0)->text(), "#4");
+    list->item(3, 0)->setText("100x");
+    // A name that another objective has is refused.
+    dialogs.Press("OK");
+    list->item(0, 0)->setText("10x");
+    EXPECT_EQ(list->item(0, 0)->text(), "4x");
+    ClickButton(dialog, "OK");
+  });
+  ASSERT_TRUE(shell->Commands().Run("setup.nosepiece"));
+  ASSERT_EQ(Service().Definition().positions.size(), 4u);
+  EXPECT_EQ(Service().Definition().positions[3].name, "100x");
+  ASSERT_EQ(Buttons().size(), 4);
+  EXPECT_EQ(Buttons()[3]->text(), "100x");
+
+  // Without a vendor there is no nosepiece, and no group.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QComboBox*>().front()->setCurrentIndex(0);
+    ClickButton(dialog, "OK");
+  });
+  ASSERT_TRUE(shell->Commands().Run("setup.nosepiece"));
+  EXPECT_FALSE(Pane().Section(GroupId::Nosepiece));
 }
 
 }  // namespace
