@@ -86,7 +86,8 @@ void NosepieceLink::OnError(QSerialPort::SerialPortError error) {
 
 Nosepiece::Nosepiece(Shell& shell) : Nosepiece(shell, SettingsFilePath(kFileExtension)) {}
 
-Nosepiece::Nosepiece(Shell& shell, QString path) : shell_(shell), path_(std::move(path)) {
+Nosepiece::Nosepiece(Shell& shell, QString path)
+    : shell_(shell), magnification_(&shell.Service<CurrentMagnification>()), path_(std::move(path)) {
   // A motorised nosepiece belongs to microscopes.
   if (!AstronomyMode()) {
     const NosepieceLoad load = LoadNosepieceFile(path_, definition_);
@@ -110,6 +111,10 @@ Nosepiece::Nosepiece(Shell& shell, QString path) : shell_(shell), path_(std::mov
   connect(&shell_, &Shell::ShuttingDown, this, [this] { kCurrentObjective.Set(current_); });
   OpenLink(true);
   Publish();
+}
+
+Nosepiece::~Nosepiece() {
+  if (magnification_) magnification_->SetObjectives({});
 }
 
 void Nosepiece::OpenLink(bool sayWhy) {
@@ -175,9 +180,26 @@ void Nosepiece::SetCurrent(int index) {
 }
 
 void Nosepiece::Publish() {
+  if (!magnification_) return;
+  CurrentMagnification& magnification = *magnification_;
+  CurrentMagnification::Objectives objectives;
+  if (definition_.IsComplete()) {
+    for (const NosepiecePosition& objective : definition_.positions) objectives.names << objective.name;
+    objectives.current = current_;
+    objectives.choose = [this](int index) {
+      if (index < 0) {
+        current_ = -1;
+        return Publish();
+      }
+      // A motorised nosepiece is in use at the objective once it says so; a manual one is taken at its word.
+      if (definition_.electric && link_.IsOpen()) return MoveTo(index);
+      SetCurrent(index);
+    };
+  }
+  magnification.SetObjectives(std::move(objectives));
   if (!definition_.IsComplete() || current_ < 0) return;
   const NosepiecePosition& objective = definition_.positions[current_];
-  shell_.Service<CurrentMagnification>().Set(objective.name, objective.resolution);
+  magnification.Set(objective.name, objective.resolution);
 }
 
 }  // namespace skylarq::camera

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QTimer>
 
 #include "viewer/camera/nosepiece.h"
 
 namespace skylarq {
+class CurrentMagnification;
 class Shell;
 }
 
@@ -56,6 +58,8 @@ class Nosepiece : public QObject {
   explicit Nosepiece(Shell& shell);
   /// Where the definition is kept; the settings' folder unless a test says otherwise.
   Nosepiece(Shell& shell, QString path);
+  /// The lists of magnifications no longer offer the objectives.
+  ~Nosepiece() override;
 
   const NosepieceDefinition& Definition() const { return definition_; }
   /// Takes a new definition: saves it and opens its line anew. False, with the reason said, when it was not saved.
@@ -81,6 +85,7 @@ class Nosepiece : public QObject {
   void Publish();
 
   Shell& shell_;
+  QPointer<CurrentMagnification> magnification_;
   QString path_;
   NosepieceDefinition definition_;
   int current_ = -1;

@@ -12,6 +12,7 @@
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/nosepiece_service.h"
 #include "viewer/capture/capture.h"
+#include "viewer/options/options.h"
 #include "viewer/view/live_video.h"
 
 namespace skylarq::camera {
@@ -29,7 +30,7 @@ class NosepiecePaneTest : public LiveTest {
   }
 
   void Start() {
-    StartSdkShell({RegisterCameraPane, RegisterCapture});
+    StartSdkShell({RegisterOptions, RegisterCameraPane, RegisterCapture});
     OpenCamera(0);
   }
 
@@ -70,6 +71,18 @@ TEST_F(NosepiecePaneTest, TheMarkFollowsTheNosepieceAndTheButtonsTurnIt) {
   Buttons()[1]->click();
   ASSERT_TRUE(WaitFor([&] { return Marked() == 1 && Service().Current() == 1; }));
   EXPECT_EQ(shell->Service<CurrentMagnification>().GetMagnificationName(), "10x");
+
+  // The list of magnifications leads with the objectives, follows the nosepiece and turns it.
+  QComboBox* magnifications = nullptr;
+  for (QComboBox* combo : shell->MainWindow()->findChildren<QComboBox*>()) {
+    if (combo->toolTip() == "Magnification") magnifications = combo;
+  }
+  ASSERT_TRUE(magnifications);
+  EXPECT_EQ(magnifications->itemText(0), "4x");
+  EXPECT_EQ(magnifications->currentIndex(), 1);
+  magnifications->setCurrentIndex(2);
+  emit magnifications->activated(2);
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 2 && magnifications->currentIndex() == 2; }));
 }
 
 TEST_F(NosepiecePaneTest, AnObjectivesCalibrationSurvivesARestart) {
