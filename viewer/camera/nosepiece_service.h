@@ -10,7 +10,7 @@
 namespace skylarq {
 class CurrentMagnification;
 class Shell;
-}
+}  // namespace skylarq
 
 namespace skylarq::camera {
 

@@ -11,6 +11,7 @@
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
 #include "viewer/libs/kavrel/v4l2_source.h"
@@ -399,6 +400,7 @@ constexpr GroupSpec kUvcGroups[] = {
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<UvcWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<UvcColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<UvcFlipGroup>},
+    {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
 };
 
 }  // namespace

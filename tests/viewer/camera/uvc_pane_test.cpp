@@ -4,7 +4,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -15,6 +19,8 @@
 #include "viewer/base/settings.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixora/pixora.h"
 
 namespace skylarq::camera {
 namespace {
@@ -505,9 +511,65 @@ TEST_F(UvcPaneTest, TheLastCamerasGroupsStayDisabledUntilTheNextOneOpensAlsoAfte
   EXPECT_TRUE(std::ranges::all_of(Pane().LastLayout(), &GroupSection::IsCollapsed));
 }
 
+TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
+  CameraPane& pane = OpenDevice();
+  GroupSection& group = *pane.Section(GroupId::DarkField);
+  group.SetCollapsed(false);
+  auto* enable = group.findChild<QCheckBox*>();
+  QLabel* progress = nullptr;
+  for (QLabel* label : group.findChildren<QLabel*>()) {
+    if (label->alignment() & Qt::AlignRight) progress = label;
+  }
+  ASSERT_TRUE(enable && progress);
+  EXPECT_FALSE(enable->isEnabled());
+  auto& source = dynamic_cast<FakeSource&>(Live().Session()->Source());
+
+  group.findChild<QSpinBox*>()->setValue(3);
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  EXPECT_EQ(progress->text(), "0 / 3");
+  for (const uint8_t level : {18, 20, 22}) source.Deliver(level);
+  ASSERT_TRUE(WaitFor([&] { return progress->text().isEmpty() && enable->isEnabled(); }));
+  enable->click();
+  ASSERT_TRUE(enable->isChecked());
+  source.Deliver(50);
+  ASSERT_TRUE(WaitFor([&] {
+    const kavrel::Frame& frame = Live().Session()->CurrentFrame();
+    return frame.image && frame.image->Row(0)[0] == 30;
+  }));
+
+  // The dark field goes out as a bitmap and comes back; one of another size does not fit.
+  QTemporaryDir folder;
+  const QString path = folder.filePath("dark.bmp");
+  const auto choose = [this](const QString& chosen) {
+    dialogs.Then([chosen](QDialog& dialog) {
+      auto& files = static_cast<QFileDialog&>(dialog);
+      files.selectFile(chosen);
+      QMetaObject::invokeMethod(&files, "accept");
+    });
+  };
+  choose(path);
+  ASSERT_TRUE(ClickButton(group, "Export"));
+  ASSERT_TRUE(QFileInfo::exists(path));
+  choose(path);
+  ASSERT_TRUE(ClickButton(group, "Import"));
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+  const QString small = folder.filePath("small.bmp");
+  {
+    const pixora::Encoded file = pixora::EncodeBmp(ImageDib::Create(32, 24, {24}));
+    QFile out(small);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<qint64>(file.bytes.size()));
+  }
+  choose(small);
+  dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Import"));
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_dfcimportmis"));
+}
+
 TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
-  const std::vector<GroupId> uvc{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::ColourAdjust,
-                                 GroupId::Flip};
+  const std::vector<GroupId> uvc{GroupId::Capture,      GroupId::Exposure, GroupId::WhiteBalance,
+                                 GroupId::ColourAdjust, GroupId::Flip,     GroupId::DarkField};
   UseOem({.cameraSidebar = "uvc"});
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), uvc);
