@@ -31,6 +31,9 @@ struct CameraTraits {
   bool blackBalance = false;
   int maxBitDepth = 8;
   bool filterWheel = false;  ///< the SDK lists one beside the camera
+  bool astronomy = false;    ///< the edition, which moves some groups
+  /// How the format of the sensor's data is chosen: not at all, eight bits or the deepest, or from a list.
+  enum class Format { None, BitDepth, PixelFormat } format = Format::None;
   /// The sensor options of an SDK camera that have a group of their own.
   bool blackLevel = false;
   bool cds = false;
@@ -55,6 +58,7 @@ struct CameraTraits {
 enum class GroupId : unsigned {
   Capture = 0,
   Exposure = 1,
+  BitDepth = 2,
   WhiteBalance = 3,
   ColourAdjust = 4,
   Flip = 8,
@@ -68,6 +72,7 @@ enum class GroupId : unsigned {
   Preset = 19,
   ConversionGain = 22,
   BlackBalance = 23,
+  PixelFormat = 24,
   FlatField = 25,
   Sharpen = 26,
   Denoise = 28,
@@ -130,6 +135,9 @@ struct GroupSpec {
 };
 
 std::span<const GroupSpec> SdkGroups();
+/// How the camera's formats are chosen: a choice of depth for eight bits and one deeper raw format, else a list.
+CameraTraits::Format FormatKindOf(orvex::ICam& camera);
+
 /// The motorised nosepiece, which leads the pane of every camera while one is defined.
 const GroupSpec& NosepieceGroup();
 /// Devices over Video4Linux.

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "include/orvex/options.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/control.h"
 #include "viewer/camera/sdk_groups.h"
@@ -17,6 +18,13 @@ constexpr bool Heated(const CameraTraits& traits) { return traits.heater; }
 constexpr bool HasConversionGain(const CameraTraits& traits) {
   return traits.conversionGain != CameraTraits::ConversionGain::None;
 }
+/// The format group stands high in astronomy, where it matters most, and lower otherwise.
+template <bool inAstronomy, CameraTraits::Format kind>
+constexpr bool FormatGroupHere(const CameraTraits& traits) {
+  return traits.astronomy == inAstronomy && traits.format == kind;
+}
+using enum CameraTraits::Format;
+
 /// A condition on one of the traits that say whether the camera has an option.
 template <bool CameraTraits::*flag>
 constexpr bool Has(const CameraTraits& traits) {
@@ -26,9 +34,13 @@ constexpr bool Has(const CameraTraits& traits) {
 constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, MakeCaptureGroup},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposureGroup},
+    {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<true, BitDepth>, MakeFormatGroup},
+    {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<true, PixelFormat>, MakeFormatGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, MakeWhiteBalanceGroup},
     {GroupId::BlackBalance, "blackbalance", "ids_blackbalance", HasBlackBalance, MakeBlackBalanceGroup},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, MakeColourGroup},
+    {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<false, BitDepth>, MakeFormatGroup},
+    {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<false, PixelFormat>, MakeFormatGroup},
     {GroupId::Overclock, "overclock", "ids_oclock", Has<&CameraTraits::overclock>, MakeOverclockGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, MakeFlipGroup},
     {GroupId::Rotate, "rotate", "ids_rotate", Always, MakeRotateGroup},
@@ -91,6 +103,8 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
       knows(ORVEX_OPTION_MECHANICAL_SHUTTER) || knows(ORVEX_OPTION_ANTI_SHUTTER) || knows(ORVEX_OPTION_GLOBAL_RESET);
   traits.denoise = reads(ORVEX_OPTION_DENOISE);
   traits.filterWheel = SdkListsFilterWheel();
+  traits.astronomy = AstronomyMode();
+  traits.format = FormatKindOf(camera);
   traits.overclock = reads(ORVEX_OPTION_OVERCLOCK_MAX);
   using enum ConversionGain;
   traits.conversionGain = flag(ORVEX_FLAG_CG_HDR)  ? WithHdr

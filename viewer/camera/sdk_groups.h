@@ -19,6 +19,7 @@ CameraGroup* MakePresetGroup(const GroupContext& context);
 // Of nosepiece_group.cpp; it serves every kind of camera.
 CameraGroup* MakeNosepieceGroup(const GroupContext& context);
 CameraGroup* MakeWheelGroup(const GroupContext& context);
+CameraGroup* MakeFormatGroup(const GroupContext& context);
 // Of geometry_groups.cpp.
 CameraGroup* MakeRotateGroup(const GroupContext& context);
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context);

@@ -10,6 +10,7 @@
 #include "include/orvex/options.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/pixel_formats.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -55,15 +56,6 @@ int Option(ICam& camera, unsigned id, int fallback = 0) {
 }
 
 QString Hundredths(int64_t value) { return QString::number(static_cast<double>(value) / kHundredths, 'f', 2); }
-
-int PixelFormatBits(int code) {
-  // By ORVEX_PIXELFORMAT_*; the packed and HDR formats count the bits of their samples.
-  constexpr std::array<int, ORVEX_PIXELFORMAT_COUNT> kBits{8, 10, 12, 14, 16, 8,  8,  8,  8,  8, 12,
-                                                           8, 12, 11, 16, 16, 16, 16, 16, 10, 14};
-  return code >= 0 && code < static_cast<int>(kBits.size()) ? kBits[code] : kByte;
-}
-
-bool IsHdrFormat(int code) { return code >= ORVEX_PIXELFORMAT_HDR8HL && code <= ORVEX_PIXELFORMAT_HDR14HL; }
 
 // The black level is given in units of the output: 31 at eight bits, and as much more as the output is deeper.
 constexpr int kBlackLevelAtEightBits = 31;
@@ -167,7 +159,7 @@ std::vector<ChoiceRow::Choice> ThreeGains(ICam&) {
 /// An HDR pixel format sets the gain itself.
 bool InHdrFormat(ICam& camera) {
   int code = 0;
-  return camera.get_Option(ORVEX_OPTION_PIXEL_FORMAT, &code) >= 0 && IsHdrFormat(code);
+  return camera.get_Option(ORVEX_OPTION_PIXEL_FORMAT, &code) >= 0 && IsHdrPixelFormat(code);
 }
 
 void PutCapability(ICam& camera, unsigned id, const char* name) {

@@ -183,5 +183,51 @@ TEST_F(SensorGroupsTest, ThreeGainsAndTheShutterAreListsOfWhatTheCameraTakes) {
   EXPECT_EQ(Option(ORVEX_OPTION_ANTI_SHUTTER), antiShutter->isChecked() ? 1 : 0);
 }
 
+TEST_F(SensorGroupsTest, TheFormatGroupChoosesTheDepthAndWhatFollowsIt) {
+  Open("Orvex M22");
+  // Eight bits and ten are a choice of depth, below the colour adjustment.
+  const std::vector<GroupId> ids = Ids();
+  const auto at = [&ids](GroupId id) { return std::ranges::find(ids, id) - ids.begin(); };
+  ASSERT_TRUE(Contains(ids, GroupId::BitDepth));
+  EXPECT_FALSE(Contains(ids, GroupId::PixelFormat));
+  EXPECT_EQ(at(GroupId::BitDepth), at(GroupId::ColourAdjust) + 1);
+  auto* depth = Group(GroupId::BitDepth).findChild<QComboBox*>();
+  ASSERT_EQ(depth->count(), 2);
+  EXPECT_EQ(depth->itemText(1), "10 bits");
+  const auto captureFormats = [this] {
+    QStringList texts;
+    for (QComboBox* box : Group(GroupId::Capture).findChildren<QComboBox*>()) {
+      for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    }
+    return texts;
+  };
+  EXPECT_FALSE(captureFormats().contains("RGB48"));
+  depth->setCurrentIndex(1);
+  emit depth->activated(1);
+  EXPECT_EQ(Option(ORVEX_OPTION_BITDEPTH), 1);
+  EXPECT_TRUE(captureFormats().contains("RGB48"));
+  EXPECT_EQ(Row(GroupId::BlackLevel, "Black Level").Slider().maximum(), 124);
+  depth->setCurrentIndex(0);
+  emit depth->activated(0);
+  EXPECT_EQ(Row(GroupId::BlackLevel, "Black Level").Slider().maximum(), 31);
+
+  // A camera with HDR formats lists them, and one of them greys the conversion gain.
+  Open("Orvex M58");
+  auto* formats = Group(GroupId::PixelFormat).findChild<QComboBox*>();
+  ASSERT_TRUE(formats);
+  int hdr = -1;
+  for (int i = 0; i < formats->count(); ++i) {
+    if (formats->itemText(i).contains("HDR")) hdr = i;
+  }
+  ASSERT_GE(hdr, 0) << formats->count();
+  formats->setCurrentIndex(hdr);
+  emit formats->activated(hdr);
+  EXPECT_EQ(Option(ORVEX_OPTION_PIXEL_FORMAT), formats->itemData(hdr).toInt());
+  EXPECT_FALSE(Choice(GroupId::ConversionGain).isEnabled());
+  formats->setCurrentIndex(0);
+  emit formats->activated(0);
+  EXPECT_TRUE(Choice(GroupId::ConversionGain).isEnabled());
+}
+
 }  // namespace
 }  // namespace skylarq::camera
