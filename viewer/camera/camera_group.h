@@ -45,6 +45,9 @@ struct CameraTraits {
   bool shutter = false;
   bool denoise = false;
   bool overclock = false;
+  bool sampling = false;  ///< reduced sizes come binned or skipped
+  bool readout = false;
+  bool lightSource = false;
   /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
   enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
 
@@ -61,8 +64,11 @@ enum class GroupId : unsigned {
   BitDepth = 2,
   WhiteBalance = 3,
   ColourAdjust = 4,
+  Power = 5,
+  ColourMode = 7,
   Flip = 8,
   Rotate = 9,
+  Sampling = 10,
   Roi = 11,
   DigitalBin = 12,
   Histogram = 13,
@@ -77,6 +83,7 @@ enum class GroupId : unsigned {
   Sharpen = 26,
   Denoise = 28,
   Heat = 29,
+  LightSource = 31,
   DynamicDefect = 32,
   Hdr = 33,
   Overclock = 34,
@@ -85,6 +92,7 @@ enum class GroupId : unsigned {
   Nosepiece = 38,
   Cds = 39,
   Shutter = 40,
+  Readout = 41,
   Lane = 43,
   VoltageBias = 44,
   AntiBlooming = 45,

@@ -372,6 +372,10 @@ Control SdkControl(ICam& camera, SdkSetting setting) {
     case camera::SdkSetting::CoolerTarget: return camera::CoolerTarget(camera);
     case Negative: return IntControl(camera, kSwitch, &ICam::get_Negative, &ICam::put_Negative);
     case camera::SdkSetting::Speed: return camera::Speed(camera);
+    case PowerFrequency:
+      return IntControl(camera, {ORVEX_HZ_60, ORVEX_HZ_DC, ORVEX_HZ_60}, &ICam::get_HZ, &ICam::put_HZ);
+    case Grey: return IntControl(camera, kSwitch, &ICam::get_Chrome, &ICam::put_Chrome);
+    case Skip: return IntControl(camera, kSwitch, &ICam::get_Mode, &ICam::put_Mode);
   }
   return Control(std::nullopt, {}, {});
 }

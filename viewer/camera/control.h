@@ -71,6 +71,9 @@ enum class SdkSetting {
   CoolerTarget,  ///< tenths of a degree Celsius
   Negative,
   Speed,
+  PowerFrequency,  ///< ORVEX_HZ_*
+  Grey,            ///< 1 for grey output of a colour camera
+  Skip,            ///< 1 skips the pixels of reduced sizes, 0 bins them
 };
 
 /// Asks the camera once whether it has the setting and within which range.

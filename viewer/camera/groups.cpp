@@ -41,9 +41,13 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, MakeColourGroup},
     {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<false, BitDepth>, MakeFormatGroup},
     {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<false, PixelFormat>, MakeFormatGroup},
+    {GroupId::Power, "power", "ids_power", Always, MakePowerGroup},
     {GroupId::Overclock, "overclock", "ids_oclock", Has<&CameraTraits::overclock>, MakeOverclockGroup},
+    {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeColourModeGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, MakeFlipGroup},
     {GroupId::Rotate, "rotate", "ids_rotate", Always, MakeRotateGroup},
+    {GroupId::Sampling, "sample", "ids_sampling", Has<&CameraTraits::sampling>, MakeSamplingGroup},
+    {GroupId::Readout, "readout", "ids_exporm", Has<&CameraTraits::readout>, MakeReadoutGroup},
     {GroupId::Roi, "roi", "ids_roi", Always, MakeRoiGroup},
     {GroupId::DigitalBin, "digitalbin", "ids_digbin", Always, MakeDigitalBinGroup},
     {GroupId::Histogram, "histogram", "ids_histogram", Always, MakeLevelsGroup},
@@ -64,6 +68,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Lane, "lane", "ids_lane", Has<&CameraTraits::lanes>, MakeLaneGroup},
     {GroupId::AntiBlooming, "", "ids_antiblooming", Has<&CameraTraits::antiBlooming>, MakeAntiBloomingGroup},
     {GroupId::VoltageBias, "voltagebias", "ids_vbias", Has<&CameraTraits::voltageBias>, MakeVoltageBiasGroup},
+    {GroupId::LightSource, "lightsource", "ids_lightsource", Has<&CameraTraits::lightSource>, MakeLightSourceGroup},
     {GroupId::FilterWheel, "", "ids_fw", Has<&CameraTraits::filterWheel>, MakeWheelGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, MakePresetGroup},
 };
@@ -103,6 +108,9 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
       knows(ORVEX_OPTION_MECHANICAL_SHUTTER) || knows(ORVEX_OPTION_ANTI_SHUTTER) || knows(ORVEX_OPTION_GLOBAL_RESET);
   traits.denoise = reads(ORVEX_OPTION_DENOISE);
   traits.filterWheel = SdkListsFilterWheel();
+  traits.sampling = flag(ORVEX_FLAG_BIN_SKIP);
+  traits.readout = knows(ORVEX_OPTION_READOUT_MODE);
+  traits.lightSource = flag(ORVEX_FLAG_LIGHT_SOURCE) && reads(ORVEX_OPTION_LIGHT_SOURCE_MAX);
   traits.astronomy = AstronomyMode();
   traits.format = FormatKindOf(camera);
   traits.overclock = reads(ORVEX_OPTION_OVERCLOCK_MAX);

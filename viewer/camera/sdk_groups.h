@@ -42,5 +42,10 @@ CameraGroup* MakeDenoiseGroup(const GroupContext& context);
 CameraGroup* MakeOverclockGroup(const GroupContext& context);
 CameraGroup* MakeHeatGroup(const GroupContext& context);
 CameraGroup* MakeConversionGainGroup(const GroupContext& context);
+CameraGroup* MakePowerGroup(const GroupContext& context);
+CameraGroup* MakeColourModeGroup(const GroupContext& context);
+CameraGroup* MakeSamplingGroup(const GroupContext& context);
+CameraGroup* MakeReadoutGroup(const GroupContext& context);
+CameraGroup* MakeLightSourceGroup(const GroupContext& context);
 
 }  // namespace skylarq::camera

@@ -9,6 +9,7 @@
 
 #include "include/orvex/options.h"
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/control.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/pixel_formats.h"
 #include "viewer/camera/sdk_groups.h"
@@ -166,6 +167,20 @@ void PutCapability(ICam& camera, unsigned id, const char* name) {
   camera.put_Option(id, static_cast<int>(camera.query_Capability(name)));
 }
 
+Control PowerFrequency(ICam& camera) { return SdkControl(camera, SdkSetting::PowerFrequency); }
+std::vector<ChoiceRow::Choice> Frequencies(ICam&) {
+  return {{Tr("ids_hz60"), ORVEX_HZ_60}, {Tr("ids_hz50"), ORVEX_HZ_50}, {Tr("ids_hzdc"), ORVEX_HZ_DC}};
+}
+Control Grey(ICam& camera) { return SdkControl(camera, SdkSetting::Grey); }
+std::vector<ChoiceRow::Choice> ColourOrGrey(ICam&) { return {{Tr("ids_colour"), 0}, {Tr("ids_gray"), 1}}; }
+Control Skip(ICam& camera) { return SdkControl(camera, SdkSetting::Skip); }
+std::vector<ChoiceRow::Choice> BinOrSkip(ICam&) { return {{Tr("ids_bin"), 0}, {Tr("ids_skip"), 1}}; }
+Control Readout(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_READOUT_MODE, {0, 1, 0}); }
+std::vector<ChoiceRow::Choice> Readouts(ICam&) { return {{Tr("ids_iwr"), 0}, {Tr("ids_itr"), 1}}; }
+Control LightSource(ICam& camera) {
+  return SdkOption(camera, ORVEX_OPTION_LIGHT_SOURCE, {0, Option(camera, ORVEX_OPTION_LIGHT_SOURCE_MAX), 0});
+}
+
 using Kind = OptionRow::Kind;
 
 constexpr OptionRow kBlackLevelRows[] = {{Kind::Slider, "ids_bl", BlackLevel}};
@@ -188,6 +203,11 @@ constexpr OptionRow kSharpenRows[] = {{Kind::Slider, "ids_usmstrength", SharpenS
 constexpr OptionRow kDenoiseRows[] = {{Kind::Slider, "ids_den", Denoise}};
 constexpr OptionRow kOverclockRows[] = {{Kind::Slider, "ids_oclock", Overclock}};
 constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater}};
+constexpr OptionRow kPowerRows[] = {{Kind::Choice, "ids_powerlabel", PowerFrequency, nullptr, Frequencies}};
+constexpr OptionRow kColourModeRows[] = {{Kind::Choice, "ids_colorgraylabel", Grey, nullptr, ColourOrGrey}};
+constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip}};
+constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
+constexpr OptionRow kLightSourceRows[] = {{Kind::Slider, "ids_lightlevel", LightSource}};
 constexpr OptionRow kTwoGainRows[] = {{Kind::Choice, "ids_cvtgain", ConversionGain, nullptr, TwoGains}};
 constexpr OptionRow kGainWithHdrRows[] = {{Kind::Choice, "ids_cvtgain", ConversionGain, nullptr, GainsWithHdr}};
 constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgain", ConversionGain, nullptr, ThreeGains}};
@@ -294,6 +314,11 @@ const OptionGroupSpec kSharpen{kSharpenRows};
 const OptionGroupSpec kDenoise{kDenoiseRows};
 const OptionGroupSpec kOverclock{kOverclockRows};
 const OptionGroupSpec kHeat{kHeatRows};
+const OptionGroupSpec kPower{kPowerRows};
+const OptionGroupSpec kColourMode{kColourModeRows};
+const OptionGroupSpec kSampling{kSamplingRows};
+const OptionGroupSpec kReadout{kReadoutRows};
+const OptionGroupSpec kLightSource{kLightSourceRows};
 const OptionGroupSpec kTwoGains{kTwoGainRows, nullptr, nullptr, InHdrFormat};
 const OptionGroupSpec kGainsWithHdr{kGainWithHdrRows};
 const OptionGroupSpec kThreeGains{kThreeGainRows, nullptr, nullptr, InHdrFormat};
@@ -313,6 +338,11 @@ CameraGroup* MakeSharpenGroup(const GroupContext& context) { return new OptionGr
 CameraGroup* MakeDenoiseGroup(const GroupContext& context) { return new OptionGroup(context, kDenoise); }
 CameraGroup* MakeOverclockGroup(const GroupContext& context) { return new OptionGroup(context, kOverclock); }
 CameraGroup* MakeHeatGroup(const GroupContext& context) { return new OptionGroup(context, kHeat); }
+CameraGroup* MakePowerGroup(const GroupContext& context) { return new OptionGroup(context, kPower); }
+CameraGroup* MakeColourModeGroup(const GroupContext& context) { return new OptionGroup(context, kColourMode); }
+CameraGroup* MakeSamplingGroup(const GroupContext& context) { return new OptionGroup(context, kSampling); }
+CameraGroup* MakeReadoutGroup(const GroupContext& context) { return new OptionGroup(context, kReadout); }
+CameraGroup* MakeLightSourceGroup(const GroupContext& context) { return new OptionGroup(context, kLightSource); }
 CameraGroup* MakeConversionGainGroup(const GroupContext& context) {
   using enum CameraTraits::ConversionGain;
   switch (context.traits.conversionGain) {

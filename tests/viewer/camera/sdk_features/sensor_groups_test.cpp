@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <functional>
 
 #include "include/orvex/options.h"
 #include "tests/viewer/support/dialog_script.h"
@@ -181,6 +182,52 @@ TEST_F(SensorGroupsTest, ThreeGainsAndTheShutterAreListsOfWhatTheCameraTakes) {
   ASSERT_TRUE(antiShutter);
   antiShutter->click();
   EXPECT_EQ(Option(ORVEX_OPTION_ANTI_SHUTTER), antiShutter->isChecked() ? 1 : 0);
+}
+
+TEST_F(SensorGroupsTest, ListsReadBackWhatTheyWrite) {
+  Open("Orvex M22");
+  const struct {
+    GroupId group;
+    int index;
+    std::function<int(orvex::ICam&)> read;
+    int expected;
+  } kCases[] = {
+      {GroupId::Power, 2,
+       [](orvex::ICam& camera) {
+         int hz = -1;
+         camera.get_HZ(&hz);
+         return hz;
+       },
+       ORVEX_HZ_DC},
+      {GroupId::Power, 1,
+       [](orvex::ICam& camera) {
+         int hz = -1;
+         camera.get_HZ(&hz);
+         return hz;
+       },
+       ORVEX_HZ_50},
+      {GroupId::ColourMode, 1,
+       [](orvex::ICam& camera) {
+         int grey = -1;
+         camera.get_Chrome(&grey);
+         return grey;
+       },
+       1},
+      {GroupId::ColourMode, 0,
+       [](orvex::ICam& camera) {
+         int grey = -1;
+         camera.get_Chrome(&grey);
+         return grey;
+       },
+       0},
+  };
+  for (const auto& [group, index, read, expected] : kCases) {
+    ChoiceRow& choice = Choice(group);
+    choice.setCurrentIndex(index);
+    emit choice.activated(index);
+    EXPECT_EQ(read(Camera()), expected) << static_cast<int>(group);
+    EXPECT_EQ(choice.currentIndex(), index);
+  }
 }
 
 TEST_F(SensorGroupsTest, TheFormatGroupChoosesTheDepthAndWhatFollowsIt) {
