@@ -28,6 +28,8 @@ class CurrentMagnification : public QObject {
     int current = -1;  ///< the one in use, or -1 while a magnification of the table is
     /// Makes an objective the one in use, or none with -1.
     std::function<void(int)> choose;
+    /// Keeps the calibration of an objective: pixels per metre, and the symbol of the unit it was made in.
+    std::function<void(int, double, const QString&)> calibrate;
   };
   /// Whoever owns the nosepiece says so here.
   void SetObjectives(Objectives objectives);

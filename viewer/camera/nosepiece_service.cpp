@@ -158,7 +158,6 @@ bool Nosepiece::Calibrate(int index, double resolution, const QString& unit) {
   definition_.positions[index].unit = unit;
   const bool saved = SaveNosepieceFile(path_, definition_);
   if (!saved) ShowError(Tr("ids_nosesavefail", path_));
-  emit DefinitionChanged();
   Publish();
   return saved;
 }
@@ -194,6 +193,9 @@ void Nosepiece::Publish() {
       // A motorised nosepiece is in use at the objective once it says so; a manual one is taken at its word.
       if (definition_.electric && link_.IsOpen()) return MoveTo(index);
       SetCurrent(index);
+    };
+    objectives.calibrate = [this](int index, double resolution, const QString& unit) {
+      Calibrate(index, resolution, unit);
     };
   }
   magnification.SetObjectives(std::move(objectives));

@@ -1,6 +1,8 @@
 // A motorised nosepiece on the simulator's serial line, through the service and the pane's group.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -12,6 +14,7 @@
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/nosepiece_service.h"
 #include "viewer/capture/capture.h"
+#include "viewer/options/calibration_dialog.h"
 #include "viewer/options/options.h"
 #include "viewer/view/live_video.h"
 
@@ -87,11 +90,28 @@ TEST_F(NosepiecePaneTest, TheMarkFollowsTheNosepieceAndTheButtonsTurnIt) {
 
 TEST_F(NosepiecePaneTest, AnObjectivesCalibrationSurvivesARestart) {
   Start();
-  ASSERT_TRUE(Service().Calibrate(1, 2.5e6, "µm"));
+  Order("turn 2");
+  ASSERT_TRUE(WaitFor([&] { return Service().Current() == 1; }));
+  // A calibration by a drawn line, while the objective is in use, is the objective's.
+  // The live window may take a moment to become the active one, which the command calibrates.
+  ASSERT_TRUE(WaitFor([&] { return shell->Commands().Run("setup.calibrate"); }));
+  CalibrationDialog* dialog = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = dynamic_cast<CalibrationDialog*>(widget); found && found->isVisible()) dialog = found;
+  }
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->findChild<QComboBox*>("magnification")->currentText(), "10x");
+  dialog->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
+  dialog->findChild<QLineEdit*>("length")->setText("100");  // micrometres
+  dialog->accept();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Service().Definition().positions[1].resolution, 5e6);
+  EXPECT_EQ(shell->Service<CurrentMagnification>().GetPixelResolution(), 5e6);
+
   Start();
   ASSERT_EQ(Service().Definition().positions.size(), 3u);
-  EXPECT_EQ(Service().Definition().positions[1].resolution, 2.5e6);
-  EXPECT_EQ(Service().Definition().positions[1].unit, "µm");
+  EXPECT_EQ(Service().Definition().positions[1].resolution, 5e6);
+  EXPECT_EQ(Service().Definition().positions[1].unit, "um");
 }
 
 TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
