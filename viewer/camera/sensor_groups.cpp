@@ -208,9 +208,9 @@ constexpr OptionRow kColourModeRows[] = {{Kind::Choice, "ids_colorgraylabel", Gr
 constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip}};
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
 constexpr OptionRow kLightSourceRows[] = {{Kind::Slider, "ids_lightlevel", LightSource}};
-constexpr OptionRow kTwoGainRows[] = {{Kind::Choice, "ids_cvtgain", ConversionGain, nullptr, TwoGains}};
-constexpr OptionRow kGainWithHdrRows[] = {{Kind::Choice, "ids_cvtgain", ConversionGain, nullptr, GainsWithHdr}};
-constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgain", ConversionGain, nullptr, ThreeGains}};
+constexpr OptionRow kTwoGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, TwoGains}};
+constexpr OptionRow kGainWithHdrRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, GainsWithHdr}};
+constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, ThreeGains}};
 
 /// The rows of one group, over the camera.
 class OptionGroup final : public CameraGroup {

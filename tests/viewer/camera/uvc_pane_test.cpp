@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -540,17 +539,10 @@ TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
   // The dark field goes out as a bitmap and comes back; one of another size does not fit.
   QTemporaryDir folder;
   const QString path = folder.filePath("dark.bmp");
-  const auto choose = [this](const QString& chosen) {
-    dialogs.Then([chosen](QDialog& dialog) {
-      auto& files = static_cast<QFileDialog&>(dialog);
-      files.selectFile(chosen);
-      QMetaObject::invokeMethod(&files, "accept");
-    });
-  };
-  choose(path);
+  dialogs.ChooseFile(path);
   ASSERT_TRUE(ClickButton(group, "Export"));
   ASSERT_TRUE(QFileInfo::exists(path));
-  choose(path);
+  dialogs.ChooseFile(path);
   ASSERT_TRUE(ClickButton(group, "Import"));
   EXPECT_TRUE(dialogs.Messages().isEmpty());
   const QString small = folder.filePath("small.bmp");
@@ -560,7 +552,7 @@ TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<qint64>(file.bytes.size()));
   }
-  choose(small);
+  dialogs.ChooseFile(small);
   dialogs.Press("OK");
   ASSERT_TRUE(ClickButton(group, "Import"));
   ASSERT_EQ(dialogs.Messages().size(), 1);

@@ -5,8 +5,8 @@
 #include <QRadioButton>
 
 #include "include/orvex/options.h"
+#include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "tests/viewer/support/dialog_script.h"
-#include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/app_settings.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/slider_row.h"
@@ -16,22 +16,13 @@
 namespace skylarq::camera {
 namespace {
 
-class CoolGroupTest : public LiveTest {
+class CoolGroupTest : public SdkFeatureTest {
  protected:
-  GroupSection& Open() {
+  GroupSection& OpenInFahrenheit() {
     settings::kCentigrade.Set(false);
-    StartSdkShell({RegisterCameraPane, RegisterCapture});
-    const auto& devices = Live().Devices();
-    const auto found = std::ranges::find_if(
-        devices, [](const auto& one) { return one.model && std::string_view(one.model->name) == "Orvex M09"; });
-    if (found == devices.end()) throw std::runtime_error("The simulator has no cooled camera.");
-    OpenCamera(static_cast<int>(found - devices.begin()));
-    GroupSection& group = *shell->MainWindow()->findChild<CameraPane*>()->Section(GroupId::Cool);
-    group.SetCollapsed(false);
-    return group;
+    Open("Orvex M09");
+    return Group(GroupId::Cool);
   }
-
-  orvex::ICam& Camera() { return *Live().Session()->Camera(); }
 
   QRadioButton& Radio(GroupSection& group, const QString& text) {
     for (QRadioButton* radio : group.findChildren<QRadioButton*>()) {
@@ -49,7 +40,7 @@ class CoolGroupTest : public LiveTest {
 };
 
 TEST_F(CoolGroupTest, TakesTargetsInFahrenheitAndShowsThePowerOfTheCooler) {
-  GroupSection& group = Open();
+  GroupSection& group = OpenInFahrenheit();
   Radio(group, "On").click();
   int on = 0;
   Camera().get_TEC(&on);

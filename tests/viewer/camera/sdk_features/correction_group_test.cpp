@@ -1,15 +1,14 @@
 // The groups of the camera's correction frames, over a simulated camera.
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
 #include "include/orvex/options.h"
+#include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "tests/viewer/support/dialog_script.h"
-#include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/correction.h"
 #include "viewer/capture/capture.h"
@@ -54,39 +53,8 @@ TEST_F(CorrectionFramesTest, StayWithinOneCapture) {
   }
 }
 
-class CorrectionGroupTest : public LiveTest {
+class CorrectionGroupTest : public SdkFeatureTest {
  protected:
-  void Open() {
-    StartSdkShell({RegisterCameraPane, RegisterCapture});
-    const auto& devices = Live().Devices();
-    const auto found = std::ranges::find_if(
-        devices, [](const auto& one) { return one.model && std::string_view(one.model->name) == "Orvex M22"; });
-    ASSERT_NE(found, devices.end());
-    LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
-    session.ChangeGeometry([](kavrel::Source& source) {
-      return orvex::Query<orvex::IPreset>(*source.Camera())->Load(orvex::IPreset::kDefaults);
-    });
-    Pane().ReloadAll();
-  }
-
-  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
-
-  GroupSection& Group(GroupId id) {
-    GroupSection* section = Pane().Section(id);
-    if (!section) throw std::runtime_error("The group is not there.");
-    section->SetCollapsed(false);
-    return *section;
-  }
-
-  /// The next file dialog chooses this path.
-  void Choose(const QString& path) {
-    dialogs.Then([path](QDialog& dialog) {
-      auto& files = static_cast<QFileDialog&>(dialog);
-      files.selectFile(path);
-      QMetaObject::invokeMethod(&files, "accept");
-    });
-  }
-
   QLabel* Progress(GroupSection& group) {
     for (QLabel* label : group.findChildren<QLabel*>()) {
       if (label->alignment() & Qt::AlignRight) return label;
@@ -96,7 +64,7 @@ class CorrectionGroupTest : public LiveTest {
 };
 
 TEST_F(CorrectionGroupTest, ADarkFieldIsTakenEnabledExportedAndImportedAgain) {
-  Open();
+  Open("Orvex M22");
   GroupSection& group = Group(GroupId::DarkField);
   auto* enable = group.findChild<QCheckBox*>();
   QLabel* progress = Progress(group);
@@ -116,16 +84,16 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsTakenEnabledExportedAndImportedAgain) {
 
   QTemporaryDir folder;
   const QString path = folder.filePath("dark.dfc");
-  Choose(path);
+  dialogs.ChooseFile(path);
   ASSERT_TRUE(ClickButton(group, "Export"));
   EXPECT_TRUE(QFileInfo::exists(path));
-  Choose(path);
+  dialogs.ChooseFile(path);
   ASSERT_TRUE(ClickButton(group, "Import"));
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 
   // A dark field of the full frame does not fit the half-size one.
   ASSERT_GE(Live().Session()->SetResolution(1), 0);
-  Choose(path);
+  dialogs.ChooseFile(path);
   dialogs.Press("OK");
   ASSERT_TRUE(ClickButton(group, "Import"));
   ASSERT_EQ(dialogs.Messages().size(), 1);

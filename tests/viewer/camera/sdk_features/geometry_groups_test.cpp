@@ -4,7 +4,7 @@
 #include <QRadioButton>
 
 #include "include/orvex/options.h"
-#include "tests/viewer/support/live/live_test.h"
+#include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
 #include "viewer/view/live_video.h"
@@ -12,31 +12,8 @@
 namespace skylarq::camera {
 namespace {
 
-class GeometryGroupsTest : public LiveTest {
+class GeometryGroupsTest : public SdkFeatureTest {
  protected:
-  LiveSession& Open() {
-    StartSdkShell({RegisterCameraPane, RegisterCapture});
-    const auto& devices = Live().Devices();
-    const auto found = std::ranges::find_if(
-        devices, [](const auto& one) { return one.model && std::string_view(one.model->name) == "Orvex M22"; });
-    if (found == devices.end()) throw std::runtime_error("The simulator has no such camera.");
-    LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
-    session.ChangeGeometry([](kavrel::Source& source) {
-      return orvex::Query<orvex::IPreset>(*source.Camera())->Load(orvex::IPreset::kDefaults);
-    });
-    Pane().ReloadAll();
-    return session;
-  }
-
-  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
-
-  GroupSection& Group(GroupId id) {
-    GroupSection* section = Pane().Section(id);
-    if (!section) throw std::runtime_error("The group is not there.");
-    section->SetCollapsed(false);
-    return *section;
-  }
-
   QRadioButton& Rotation(int degrees) {
     for (QRadioButton* radio : Group(GroupId::Rotate).findChildren<QRadioButton*>()) {
       if (radio->text().startsWith(QString::number(degrees) + u'°')) return *radio;
@@ -58,7 +35,7 @@ class GeometryGroupsTest : public LiveTest {
 };
 
 TEST_F(GeometryGroupsTest, RotationAndBinningChangeTheFrameSizeAndWaitWhileRecording) {
-  LiveSession& session = Open();
+  LiveSession& session = Open("Orvex M22");
   EXPECT_EQ(session.Geometry().FrameSize(), QSize(3072, 2048));
   Rotation(90).click();
   EXPECT_EQ(session.Geometry().rotation, 90);

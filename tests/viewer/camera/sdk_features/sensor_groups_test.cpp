@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "include/orvex/options.h"
+#include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "tests/viewer/support/dialog_script.h"
-#include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
@@ -16,33 +16,8 @@
 namespace skylarq::camera {
 namespace {
 
-class SensorGroupsTest : public LiveTest {
+class SensorGroupsTest : public SdkFeatureTest {
  protected:
-  /// Opens the simulated camera of this model, with the settings that it starts with.
-  LiveSession& Open(std::string_view model) {
-    StartSdkShell({RegisterCameraPane, RegisterCapture});
-    const auto& devices = Live().Devices();
-    const auto found =
-        std::ranges::find_if(devices, [model](const auto& one) { return one.model && one.model->name == model; });
-    if (found == devices.end()) throw std::runtime_error("The simulator has no such camera.");
-    LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
-    session.ChangeGeometry([](kavrel::Source& source) {
-      return orvex::Query<orvex::IPreset>(*source.Camera())->Load(orvex::IPreset::kDefaults);
-    });
-    Pane().ReloadAll();
-    return session;
-  }
-
-  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
-  orvex::ICam& Camera() { return *Live().Session()->Camera(); }
-
-  GroupSection& Group(GroupId id) {
-    GroupSection* section = Pane().Section(id);
-    if (!section) throw std::runtime_error("The group is not there.");
-    section->SetCollapsed(false);
-    return *section;
-  }
-
   SliderRow& Row(GroupId id, const QString& caption) {
     for (SliderRow* row : Group(id).findChildren<SliderRow*>()) {
       if (row->Slider().accessibleName() == caption) return *row;

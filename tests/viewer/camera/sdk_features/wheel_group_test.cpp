@@ -6,8 +6,8 @@
 #include <QTableWidget>
 
 #include "include/orvex/options.h"
+#include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "tests/viewer/support/dialog_script.h"
-#include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/wheel.h"
 #include "viewer/capture/capture.h"
@@ -21,17 +21,8 @@ constexpr int kWheelDevice = 4;
 
 void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
 
-class WheelGroupTest : public LiveTest {
+class WheelGroupTest : public SdkFeatureTest {
  protected:
-  GroupSection& Open() {
-    StartSdkShell({RegisterCameraPane, RegisterCapture});
-    OpenCamera(0);
-    GroupSection* section = shell->MainWindow()->findChild<CameraPane*>()->Section(GroupId::FilterWheel);
-    if (!section) throw std::runtime_error("There is no filter wheel group.");
-    section->SetCollapsed(false);
-    return *section;
-  }
-
   static QList<QPushButton*> Slots(GroupSection& group) {
     QList<QPushButton*> buttons;
     for (QPushButton* button : group.findChildren<QPushButton*>()) {
@@ -50,7 +41,8 @@ class WheelGroupTest : public LiveTest {
 };
 
 TEST_F(WheelGroupTest, NamesMovesAndCalibratesTheSlotsAndLetsGoOnUnplug) {
-  GroupSection& group = Open();
+  Open("Orvex M22");
+  GroupSection& group = Group(GroupId::FilterWheel);
   FilterWheel& wheel = shell->Service<FilterWheel>();
   ASSERT_TRUE(wheel.Current());
   const int count = WheelSlots().Get();
