@@ -47,6 +47,7 @@ struct CameraTraits {
   bool overclock = false;
   bool sampling = false;  ///< reduced sizes come binned or skipped
   bool readout = false;
+  bool hardwareBin = false;  ///< the sensor bins by more than one value
   bool lightSource = false;
   /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
   enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
@@ -93,6 +94,7 @@ enum class GroupId : unsigned {
   Cds = 39,
   Shutter = 40,
   Readout = 41,
+  HardwareBin = 42,
   Lane = 43,
   VoltageBias = 44,
   AntiBlooming = 45,

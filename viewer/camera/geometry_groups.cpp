@@ -115,7 +115,83 @@ class DigitalBinGroup final : public CameraGroup {
   bool triggerRun_ = false;
 };
 
+/// Binning that the sensor does itself, by the values and methods that the camera names.
+class HardwareBinGroup final : public CameraGroup {
+ public:
+  explicit HardwareBinGroup(const GroupContext& context)
+      : camera_(*context.sdk), session_(context.session), method_(Combo()), value_(Combo()) {
+    QVBoxLayout* layout = Column(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(method_, 1);
+    row->addWidget(value_, 1);
+    layout->addLayout(row);
+    connect(value_, &QComboBox::activated, this, [this] {
+      const QByteArray value = value_->currentData().toByteArray();
+      const char* present = nullptr;
+      if (camera_.get_Binning(&present, nullptr) >= 0 && present && value == present) return;
+      const HRESULT result = session_.ChangeGeometry(
+          [value](kavrel::Source& source) { return source.Camera()->put_Binning(value.constData(), nullptr); });
+      if (result < 0) ShowSystemErrorMessage(result);
+      Refresh();
+    });
+    connect(method_, &QComboBox::activated, this, [this] {
+      const QByteArray method = method_->currentData().toByteArray();
+      if (const HRESULT result = camera_.put_Binning(nullptr, method.constData()); result < 0) {
+        ShowSystemErrorMessage(result);
+      }
+      Refresh();
+    });
+    connect(&session_, &LiveSession::GeometryChanged, this, &HardwareBinGroup::Refresh);
+    connect(&session_, &LiveSession::ActivityChanged, this, &HardwareBinGroup::Refresh);
+    Refresh();
+  }
+
+  void Refresh() override {
+    const char* presentValue = nullptr;
+    const char* presentMethod = nullptr;
+    camera_.get_Binning(&presentValue, &presentMethod);
+    const QSignalBlocker a(value_), b(method_);
+    value_->clear();
+    const HRESULT count = camera_.get_BinningNumber();
+    for (unsigned i = 0; count > 0 && i < static_cast<unsigned>(count); ++i) {
+      if (const char* value = nullptr; camera_.get_BinningValue(i, &value) >= 0 && value) {
+        value_->addItem(QString::fromLatin1(value).replace(u'x', u'×'), QByteArray(value));
+      }
+    }
+    value_->setCurrentIndex(presentValue ? value_->findData(QByteArray(presentValue)) : -1);
+    method_->clear();
+    for (unsigned i = 0;; ++i) {
+      const char* method = nullptr;
+      if (camera_.get_BinningMethod(i, &method) < 0 || !method) break;
+      method_->addItem(MethodText(method), QByteArray(method));
+    }
+    // By the camera's own words, whatever place it lists them in.
+    method_->setCurrentIndex(presentMethod ? method_->findData(QByteArray(presentMethod)) : -1);
+    value_->setEnabled(!triggerRun_ && !BusyWithVideo(session_));
+  }
+
+  void OnTriggerRun(bool running) override {
+    triggerRun_ = running;
+    Refresh();
+  }
+
+ private:
+  static QString MethodText(std::string_view method) {
+    if (method == "Average") return Tr("ids_avg");
+    if (method == "Add") return Tr("ids_sk");
+    return Tr("ids_skip");
+  }
+
+  orvex::ICam& camera_;
+  LiveSession& session_;
+  QComboBox* method_;
+  QComboBox* value_;
+  bool triggerRun_ = false;
+};
+
 }  // namespace
+
+CameraGroup* MakeHardwareBinGroup(const GroupContext& context) { return new HardwareBinGroup(context); }
 
 CameraGroup* MakeRotateGroup(const GroupContext& context) { return new RotateGroup(context); }
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context) { return new DigitalBinGroup(context); }

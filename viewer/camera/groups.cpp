@@ -49,6 +49,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Sampling, "sample", "ids_sampling", Has<&CameraTraits::sampling>, MakeSamplingGroup},
     {GroupId::Readout, "readout", "ids_exporm", Has<&CameraTraits::readout>, MakeReadoutGroup},
     {GroupId::Roi, "roi", "ids_roi", Always, MakeRoiGroup},
+    {GroupId::HardwareBin, "hardwarebin", "ids_hwbin", Has<&CameraTraits::hardwareBin>, MakeHardwareBinGroup},
     {GroupId::DigitalBin, "digitalbin", "ids_digbin", Always, MakeDigitalBinGroup},
     {GroupId::Histogram, "histogram", "ids_histogram", Always, MakeLevelsGroup},
     {GroupId::BlackLevel, "bl", "ids_bl", Has<&CameraTraits::blackLevel>, MakeBlackLevelGroup},
@@ -110,6 +111,7 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.filterWheel = SdkListsFilterWheel();
   traits.sampling = flag(ORVEX_FLAG_BIN_SKIP);
   traits.readout = knows(ORVEX_OPTION_READOUT_MODE);
+  traits.hardwareBin = camera.get_BinningNumber() > 1;
   traits.lightSource = flag(ORVEX_FLAG_LIGHT_SOURCE) && reads(ORVEX_OPTION_LIGHT_SOURCE_MAX);
   traits.astronomy = AstronomyMode();
   traits.format = FormatKindOf(camera);

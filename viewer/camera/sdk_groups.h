@@ -23,6 +23,7 @@ CameraGroup* MakeFormatGroup(const GroupContext& context);
 // Of geometry_groups.cpp.
 CameraGroup* MakeRotateGroup(const GroupContext& context);
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context);
+CameraGroup* MakeHardwareBinGroup(const GroupContext& context);
 // Of correction_group.cpp.
 CameraGroup* MakeDarkFieldGroup(const GroupContext& context);
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context);

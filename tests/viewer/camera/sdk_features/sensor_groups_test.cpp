@@ -205,6 +205,45 @@ TEST_F(SensorGroupsTest, ListsReadBackWhatTheyWrite) {
   }
 }
 
+TEST_F(SensorGroupsTest, TheSensorBinsReadsOutAndCorrectsDefectsAsChosen) {
+  LiveSession& session = Open("Orvex M68");
+  const QSize full = session.Geometry().FrameSize();
+  const QList<QComboBox*> bins = Group(GroupId::HardwareBin).findChildren<QComboBox*>();
+  ASSERT_EQ(bins.size(), 2);
+  QComboBox& method = *bins[0];
+  QComboBox& value = *bins[1];
+  ASSERT_GE(value.count(), 2);
+  EXPECT_EQ(value.itemText(1).count(u'×'), 1);
+  value.setCurrentIndex(1);
+  emit value.activated(1);
+  const QSize binned = session.Geometry().FrameSize();
+  EXPECT_LT(binned.width(), full.width());
+  const char* present = nullptr;
+  Camera().get_Binning(&present, nullptr);
+  EXPECT_EQ(value.currentData().toByteArray(), QByteArray(present));
+  // The method is found by the camera's word for it.
+  for (int i = 0; i < method.count(); ++i) {
+    method.setCurrentIndex(i);
+    emit method.activated(i);
+    const char* chosen = nullptr;
+    Camera().get_Binning(nullptr, &chosen);
+    EXPECT_EQ(method.currentData().toByteArray(), QByteArray(chosen)) << i;
+  }
+  value.setCurrentIndex(0);
+  emit value.activated(0);
+  EXPECT_EQ(session.Geometry().FrameSize(), full);
+
+  Open("Orvex M62");
+  ChoiceRow& readout = Choice(GroupId::Readout);
+  readout.setCurrentIndex(1);
+  emit readout.activated(1);
+  EXPECT_EQ(Option(ORVEX_OPTION_READOUT_MODE), 1);
+  auto* defect = Group(GroupId::HardwareDefect).findChild<CheckRow*>();
+  ASSERT_TRUE(defect);
+  defect->click();
+  EXPECT_EQ(Option(ORVEX_OPTION_DEFECT_HARDWARE), defect->isChecked() ? 1 : 0);
+}
+
 TEST_F(SensorGroupsTest, TheFormatGroupChoosesTheDepthAndWhatFollowsIt) {
   Open("Orvex M22");
   // Eight bits and ten are a choice of depth, below the colour adjustment.
