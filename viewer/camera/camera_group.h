@@ -89,6 +89,7 @@ enum class GroupId : unsigned {
   Hdr = 33,
   Overclock = 34,
   FilterWheel = 35,
+  PseudoColour = 36,
   FixedPattern = 37,
   Nosepiece = 38,
   Cds = 39,

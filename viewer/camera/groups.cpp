@@ -24,6 +24,7 @@ constexpr bool FormatGroupHere(const CameraTraits& traits) {
   return traits.astronomy == inAstronomy && traits.format == kind;
 }
 using enum CameraTraits::Format;
+constexpr bool NotAstronomy(const CameraTraits& traits) { return !traits.astronomy; }
 
 /// A condition on one of the traits that say whether the camera has an option.
 template <bool CameraTraits::*flag>
@@ -70,6 +71,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::AntiBlooming, "", "ids_antiblooming", Has<&CameraTraits::antiBlooming>, MakeAntiBloomingGroup},
     {GroupId::VoltageBias, "voltagebias", "ids_vbias", Has<&CameraTraits::voltageBias>, MakeVoltageBiasGroup},
     {GroupId::LightSource, "lightsource", "ids_lightsource", Has<&CameraTraits::lightSource>, MakeLightSourceGroup},
+    {GroupId::PseudoColour, "", "ids_pdpseudocolor", NotAstronomy, MakePseudoColourGroup},
     {GroupId::FilterWheel, "", "ids_fw", Has<&CameraTraits::filterWheel>, MakeWheelGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, MakePresetGroup},
 };

@@ -20,6 +20,7 @@ CameraGroup* MakePresetGroup(const GroupContext& context);
 CameraGroup* MakeNosepieceGroup(const GroupContext& context);
 CameraGroup* MakeWheelGroup(const GroupContext& context);
 CameraGroup* MakeFormatGroup(const GroupContext& context);
+CameraGroup* MakePseudoColourGroup(const GroupContext& context);
 // Of geometry_groups.cpp.
 CameraGroup* MakeRotateGroup(const GroupContext& context);
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context);

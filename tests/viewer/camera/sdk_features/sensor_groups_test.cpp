@@ -12,6 +12,7 @@
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
 #include "viewer/view/live_video.h"
+#include "viewer/widgets/color_button.h"
 
 namespace skylarq::camera {
 namespace {
@@ -242,6 +243,28 @@ TEST_F(SensorGroupsTest, TheSensorBinsReadsOutAndCorrectsDefectsAsChosen) {
   ASSERT_TRUE(defect);
   defect->click();
   EXPECT_EQ(Option(ORVEX_OPTION_DEFECT_HARDWARE), defect->isChecked() ? 1 : 0);
+}
+
+TEST_F(SensorGroupsTest, PseudoColourTakesAMapOrAGradientOfTwoColours) {
+  Open("Orvex M22");
+  GroupSection& group = Group(GroupId::PseudoColour);
+  auto* map = group.findChild<QComboBox*>();
+  const QList<ColorButton*> colours = group.findChildren<ColorButton*>();
+  ASSERT_TRUE(map);
+  ASSERT_EQ(colours.size(), 2);
+  ASSERT_EQ(map->count(), 2 + 26);
+  EXPECT_FALSE(colours[0]->isEnabled());
+  map->setCurrentIndex(4);
+  emit map->activated(4);
+  EXPECT_EQ(Option(ORVEX_OPTION_PSEUDO_COLOR_ENABLE), 3);
+  map->setCurrentIndex(1);
+  emit map->activated(1);
+  EXPECT_EQ(Option(ORVEX_OPTION_PSEUDO_COLOR_ENABLE), -1);
+  EXPECT_TRUE(colours[0]->isEnabled());
+  EXPECT_EQ(static_cast<uint32_t>(Option(ORVEX_OPTION_PSEUDO_COLOR_START)), ToColorRef(colours[0]->Color()));
+  map->setCurrentIndex(0);
+  emit map->activated(0);
+  EXPECT_EQ(Option(ORVEX_OPTION_PSEUDO_COLOR_ENABLE), 0);
 }
 
 TEST_F(SensorGroupsTest, TheFormatGroupChoosesTheDepthAndWhatFollowsIt) {
