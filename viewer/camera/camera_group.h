@@ -28,6 +28,7 @@ struct CameraTraits {
   bool presets = false;
   bool levels = false;  ///< a UVC device that sets a level range of its own
   bool whiteBalance = true;
+  bool powerFrequency = false;  ///< a device over Video4Linux that avoids the flicker of the light
   bool blackBalance = false;
   int maxBitDepth = 8;
   bool filterWheel = false;  ///< the SDK lists one beside the camera

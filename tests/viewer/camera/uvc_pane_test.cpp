@@ -17,6 +17,7 @@
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixora/pixora.h"
@@ -508,6 +509,21 @@ TEST_F(UvcPaneTest, TheLastCamerasGroupsStayDisabledUntilTheNextOneOpensAlsoAfte
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), shown) << "without white balance, as that device had none";
   EXPECT_TRUE(std::ranges::all_of(Pane().LastLayout(), &GroupSection::IsCollapsed));
+}
+
+TEST_F(UvcPaneTest, ThePowerFrequencyIsChosenFromTheDriversMenu) {
+  EXPECT_FALSE(OpenDevice().Section(GroupId::Power)) << "the device has no such control";
+  device.Add(V4L2_CID_POWER_LINE_FREQUENCY, 0, 2, 1);
+  CameraPane& pane = OpenDevice();
+  ASSERT_TRUE(pane.Section(GroupId::Power));
+  auto* choice = pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
+  EXPECT_EQ(choice->currentText(), "AC 50 Hz");
+  choice->setCurrentIndex(2);
+  emit choice->activated(2);
+  EXPECT_EQ(device.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_DISABLED);
+  choice->setCurrentIndex(0);
+  emit choice->activated(0);
+  EXPECT_EQ(device.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_60HZ);
 }
 
 TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
