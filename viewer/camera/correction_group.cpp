@@ -155,14 +155,15 @@ class SdkCorrection final : public CorrectionBackend {
 };
 
 /// The viewer's dark field of the session that runs, kept while the pane's groups are made anew.
-class ViewerDarkFields {
+class ViewerDarkFields : public QObject {
  public:
   std::shared_ptr<DarkField> For(LiveSession& session) {
     if (session_ != &session) {
       session_ = &session;
       dark_ = std::make_shared<DarkField>();
       hook_ = session.AddFrameHook(HookStage::Camera, [dark = dark_](kavrel::Frame& frame) { dark->Process(frame); });
-      QObject::connect(&session, &LiveSession::AboutToStop, &session, [this] {
+      // Its own connection, which goes with it should the session outlive it.
+      connect(&session, &LiveSession::AboutToStop, this, [this] {
         hook_.reset();
         dark_.reset();
         session_ = nullptr;
