@@ -34,9 +34,12 @@ cameras; lossy (5 % lost, doubled and late) and clean are for network ones.
 
   unplug [N]    plug [N]    pulse [N]    stall [N]    short [N]    stray [N]    refuse [N]    lossy [N]    clean [N]
   scene SCENE
-  nosepiece turn N    nosepiece unplug    nosepiece plug    nosepiece junk
 
 From outside, SIGUSR1 unplugs every device and SIGUSR2 plugs them in again.
+
+The nosepiece takes orders of its own: turn it to N (from 1), unplug it, plug it in, or have it send junk.
+
+  nosepiece turn N    nosepiece unplug    nosepiece plug    nosepiece junk
 )";
 
 namespace {
