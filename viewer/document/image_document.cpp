@@ -45,7 +45,9 @@ void ImageDocument::SetKind(FrameKind kind) {
   emit StateChanged();
 }
 
-bool ImageDocument::CanEdit() const { return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile; }
+bool ImageDocument::CanEdit() const {
+  return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile && !Annotation(kObjectCount);
+}
 
 void ImageDocument::ShowImage(SharedImage image) {
   content_.image = std::move(image);

@@ -56,7 +56,8 @@ class ImageDocument : public QObject {
 
   const SharedImage& Image() const { return content_.image; }
   bool HasImage() const { return content_.image != nullptr; }
-  /// Whether the pixels may be changed: there is an image, and it is neither video nor a frame of a SER file.
+  /// Whether the pixels may be changed: there is an image, it is neither video nor a frame of a SER file, and it is not
+  /// being counted.
   bool CanEdit() const;
   /// Shows another image without counting it as a change, as the next frame of a video is none.
   void ShowImage(SharedImage image);
