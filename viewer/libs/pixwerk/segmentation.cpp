@@ -180,8 +180,8 @@ int CountOtsuLevel(const ImageDib& image, Channel channel, const QRect& region) 
 Segmentation::Segmentation(SharedImage original, const CountGlobals& globals) : globals_(globals) {
   if (!original || !IsCountable(*original)) return;
   if (!IsWorkForm(*original)) {
-    work_ = WorkCopy(*original);
-    if (work_.IsNull()) return;
+    work_ = Share(WorkCopy(*original));
+    if (!work_) return;
   }
   original_ = std::move(original);
 }

@@ -133,7 +133,7 @@ class Segmentation {
     int nextId = 1;
   };
 
-  const ImageDib& Source() const { return work_.IsNull() ? *original_ : work_; }
+  const ImageDib& Source() const { return work_ ? *work_ : *original_; }
   QRect CountedRect() const;
   void Count();
   void Classify();
@@ -141,7 +141,7 @@ class Segmentation {
   void Keep(Result& result) const;
 
   SharedImage original_;
-  ImageDib work_;  // the original in a form pixel work takes, when it is not one already
+  SharedImage work_;  // the original in a form pixel work takes, when it is not one already
   CountGlobals globals_;
   CountRecipe recipe_;
   CountFilters filters_;
