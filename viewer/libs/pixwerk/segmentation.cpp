@@ -28,6 +28,57 @@ void ForEachPixelAnyDepth(const ImageDib& image, const QRect& rect, Each&& each)
     ForEachPixel<uint8_t>(image, rect, each);
 }
 
+/// The samples of one channel, or the luminance, as a plane of the image's depth: the image's own samples when it is
+/// grey.
+cv::Mat ChannelPlane(const ImageDib& source, Channel channel) {
+  const cv::Mat samples = MatView(source);
+  if (samples.channels() == 1) return samples;
+  const bool deep = source.SampleBits() > 8;
+  cv::Mat plane(samples.size(), deep ? CV_16U : CV_8U);
+  cv::parallel_for_(cv::Range(0, samples.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      if (!deep && channel == Channel::Luminance) {
+        // The common case in a loop of its own, which the compiler can vectorise.
+        const uint8_t* pixel = samples.ptr<uint8_t>(y);
+        uint8_t* out = plane.ptr<uint8_t>(y);
+        for (int x = 0; x < samples.cols; ++x)
+          out[x] = static_cast<uint8_t>(Luminance(pixel[3 * x + 2], pixel[3 * x + 1], pixel[3 * x]));
+        continue;
+      }
+      const auto fill = [&](const auto* pixel, auto* out) {
+        for (int x = 0; x < samples.cols; ++x, pixel += 3)
+          out[x] = static_cast<std::remove_reference_t<decltype(out[x])>>(ChannelSample(pixel, 3, channel));
+      };
+      if (deep)
+        fill(samples.ptr<uint16_t>(y), plane.ptr<uint16_t>(y));
+      else
+        fill(samples.ptr<uint8_t>(y), plane.ptr<uint8_t>(y));
+    }
+  });
+  return plane;
+}
+
+/// How many samples of a plane have each level, up to `limit`.
+std::vector<uint64_t> PlaneLevels(const cv::Mat& plane, int limit) {
+  std::vector<uint64_t> counts(static_cast<size_t>(limit) + 1);
+  cv::Mutex lock;
+  cv::parallel_for_(cv::Range(0, plane.rows), [&](const cv::Range& rows) {
+    std::vector<uint64_t> local(counts.size());
+    for (int y = rows.start; y < rows.end; ++y) {
+      if (plane.depth() == CV_8U) {
+        const uint8_t* sample = plane.ptr<uint8_t>(y);
+        for (int x = 0; x < plane.cols; ++x) ++local[std::min<int>(sample[x], limit)];
+      } else {
+        const uint16_t* sample = plane.ptr<uint16_t>(y);
+        for (int x = 0; x < plane.cols; ++x) ++local[std::min<int>(sample[x], limit)];
+      }
+    }
+    const cv::AutoLock hold(lock);
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] += local[i];
+  });
+  return counts;
+}
+
 /// Fills the holes of a 0/255 mask: the ground that does not reach the edge of the mask, 4-connected, since the
 /// objects are 8-connected.
 void FillHoles(cv::Mat& mask) {
@@ -199,20 +250,31 @@ double Segmentation::RegionArea() const {
 }
 
 void Segmentation::Classify() {
+  mask_.release();
   const ImageDib& source = Source();
   const QRect rect = CountedRect();
-  classes_ = cv::Mat::zeros(source.Height(), source.Width(), CV_8U);
+  const cv::Size size(source.Width(), source.Height());
   if (recipe_.method == CountMethod::Otsu) {
-    const int level = recipe_.level;
-    const bool bright = recipe_.brightObjects;
-    const Channel channel = recipe_.channel;
-    cv::Mat& classes = classes_;
-    ForEachPixelAnyDepth(source, rect, [&](int x, int y, const auto* pixel, int channels) {
-      const int sample = ChannelSample(pixel, channels, channel);
-      if ((sample > level) == bright) classes.ptr<uint8_t>(y)[x] = 1;
-    });
+    const cv::Rect part(rect.x(), rect.y(), rect.width(), rect.height());
+    const cv::Mat plane = ChannelPlane(source, recipe_.channel)(part);
+    const int level =
+        recipe_.level >= 0 ? recipe_.level : OtsuLevel(PlaneLevels(plane, (1 << source.SampleBits()) - 1));
+    cv::Mat mask;
+    cv::compare(plane, level, mask, recipe_.brightObjects ? cv::CMP_GT : cv::CMP_LE);
+    if (part.size() == size) {
+      mask_ = mask;
+    } else {
+      mask_ = cv::Mat::zeros(size, CV_8U);
+      mask.copyTo(mask_(part));
+    }
+    // Only the phases read the one category as a class; the objects come from the mask.
+    if (globals_.scenario == CountScenario::Phases)
+      cv::bitwise_and(mask_, cv::Scalar(1), classes_);
+    else
+      classes_.release();
     return;
   }
+  classes_ = cv::Mat::zeros(size, CV_8U);
   for (const ChannelRange& range : recipe_.ranges) {
     if (range.category < 0 || range.category >= recipe_.categories || range.category > 253) continue;
     const ImageDib mask =
@@ -228,7 +290,7 @@ void Segmentation::Classify() {
   }
 }
 
-void Segmentation::Count() {
+void Segmentation::Recount() {
   Classify();
   const int categories = recipe_.method == CountMethod::Otsu ? 1 : std::clamp(recipe_.categories, 1, 254);
   Result result;
@@ -246,14 +308,33 @@ void Segmentation::Count() {
     return;
   }
 
-  result.labels = cv::Mat::zeros(classes_.size(), CV_32S);
+  // One category's labelling is the result's; several are merged into one map.
+  if (categories > 1) result.labels = cv::Mat::zeros(classes_.size(), CV_32S);
   result.objectOf.push_back(kNone);
+  std::vector<Sums> known;
   for (int category = 0; category < categories; ++category) {
-    cv::Mat mask = classes_ == category + 1;
+    cv::Mat mask = categories == 1 && !mask_.empty() ? mask_ : classes_ == category + 1;
     if (globals_.fillHoles) FillHoles(mask);
     cv::Mat labels;
-    const int count = globals_.scenario == CountScenario::Particles ? PartParticles(mask, labels)
-                                                                    : cv::connectedComponents(mask, labels, 8, CV_32S);
+    int count = 0;
+    if (globals_.scenario == CountScenario::Particles) {
+      count = PartParticles(mask, labels);
+    } else {
+      // The labelling's own statistics save the pass that measures the objects.
+      cv::Mat stats, centroids;
+      count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+      for (int label = 1; label < count; ++label) {
+        const int* stat = stats.ptr<int>(label);
+        const auto area = static_cast<uint64_t>(stat[cv::CC_STAT_AREA]);
+        known.push_back({.area = area,
+                         .x = centroids.at<double>(label, 0) * static_cast<double>(area),
+                         .y = centroids.at<double>(label, 1) * static_cast<double>(area),
+                         .left = stat[cv::CC_STAT_LEFT],
+                         .top = stat[cv::CC_STAT_TOP],
+                         .right = stat[cv::CC_STAT_LEFT] + stat[cv::CC_STAT_WIDTH] - 1,
+                         .bottom = stat[cv::CC_STAT_TOP] + stat[cv::CC_STAT_HEIGHT] - 1});
+      }
+    }
     const auto offset = static_cast<int>(result.objectOf.size()) - 1;
     if (categories == 1) {
       result.labels = labels;
@@ -266,22 +347,21 @@ void Segmentation::Count() {
       result.objects.push_back({.category = category});
     }
   }
-  Measure(result);
+  Measure(result, globals_.scenario == CountScenario::Particles ? nullptr : &known);
   Keep(result);
+  mask_.release();
   result_ = std::move(result);
   counted_ = true;
 }
 
-void Segmentation::Measure(Result& result) const {
-  struct Sums {
-    uint64_t area = 0;
-    double x = 0, y = 0;
-    uint64_t luminance = 0;
-    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
-  };
-  std::vector<Sums> sums(result.objects.size());
+void Segmentation::Measure(Result& result, const std::vector<Sums>* known) const {
   const ImageDib& source = Source();
   const QRect rect = CountedRect();
+  if (known && !filters_.intensity) {
+    MeasureFrom(result, *known);
+    return;
+  }
+  std::vector<Sums> sums(result.objects.size());
   const auto add = [&](int x, int y, int luminance) {
     const int object = result.objectOf[result.labels.ptr<int>(y)[x]];
     if (object == kNone) return;
@@ -306,6 +386,11 @@ void Segmentation::Measure(Result& result) const {
         if (label[x] != 0) add(x, y, 0);
     }
   }
+  MeasureFrom(result, sums);
+}
+
+void Segmentation::MeasureFrom(Result& result, const std::vector<Sums>& sums) const {
+  const QRect rect = CountedRect();
   const bool outlines = filters_.perimeter && globals_.scenario != CountScenario::Phases;
   for (size_t i = 0; i < result.objects.size(); ++i) {
     CountObject& object = result.objects[i];
@@ -359,11 +444,16 @@ void Segmentation::Keep(Result& result) const {
 
 ImageDib Segmentation::Render(const CountRecipe& recipe, const CountFilters& filters) {
   if (IsNull()) return {};
+  Count(recipe, filters);
+  return OutputImage();
+}
+
+void Segmentation::Count(const CountRecipe& recipe, const CountFilters& filters) {
+  if (IsNull()) return;
   recipe_ = recipe;
   filters_ = filters;
   if (filters_.colours.empty()) filters_.colours.push_back(qRgb(255, 0, 0));
-  Count();
-  return OutputImage();
+  Recount();
 }
 
 ImageDib Segmentation::InputImage() {
@@ -391,7 +481,7 @@ ImageDib Segmentation::OutputImage() const {
 bool Segmentation::SetGlobals(const CountGlobals& globals) {
   globals_ = globals;
   if (IsNull() || !counted_) return false;
-  Count();
+  Recount();
   return true;
 }
 
@@ -402,7 +492,7 @@ bool Segmentation::SetRegion(const QRect& rect) {
   if (wanted == region_) return false;
   region_ = wanted;
   if (!counted_) return false;
-  Count();
+  Recount();
   return true;
 }
 

@@ -44,10 +44,11 @@ struct ChannelRange {
 /// How the pixels of the objects are found. A pixel joins the first category whose range holds it.
 struct CountRecipe {
   CountMethod method = CountMethod::Otsu;
-  /// Otsu: the channel compared with the level, and whether the objects lie above it or at and below it.
+  /// Otsu: the channel compared with the level, and whether the objects lie above it or at and below it. A level
+  /// below 0 is Otsu's level of the region.
   Channel channel = Channel::Luminance;
   bool brightObjects = true;
-  int level = 0;
+  int level = -1;
   /// Histogram and colour cube: the ranges of every category, in order.
   ColourSpace space = ColourSpace::Rgb;
   std::vector<ChannelRange> ranges;
@@ -93,6 +94,8 @@ class Segmentation {
 
   /// Counts the picture and returns the rendering of the result.
   ImageDib Render(const CountRecipe& recipe, const CountFilters& filters);
+  /// Counts the picture alone.
+  void Count(const CountRecipe& recipe, const CountFilters& filters);
   /// The original in the rendering's form, without objects; the count is emptied.
   ImageDib InputImage();
   /// The rendering of the current result.
@@ -135,9 +138,17 @@ class Segmentation {
 
   const ImageDib& Source() const { return work_ ? *work_ : *original_; }
   QRect CountedRect() const;
-  void Count();
+  void Recount();
   void Classify();
-  void Measure(Result& result) const;
+  struct Sums {
+    uint64_t area = 0;
+    double x = 0, y = 0;
+    uint64_t luminance = 0;
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+  };
+  /// Measures the objects; with the area, centre and box of each already known, from them.
+  void Measure(Result& result, const std::vector<Sums>* known = nullptr) const;
+  void MeasureFrom(Result& result, const std::vector<Sums>& sums) const;
   void Keep(Result& result) const;
 
   SharedImage original_;
@@ -148,6 +159,7 @@ class Segmentation {
   QRect region_;
   bool counted_ = false;
   cv::Mat classes_;  // CV_8U: category + 1 of each pixel of the region, 0 for none
+  cv::Mat mask_;     // while counting by a level: 255 for the pixels of the one category
   Result result_;
   std::map<int, Result> steps_;
 };

@@ -200,6 +200,28 @@ TEST(Segmentation, PicksTheMeanColourOfASquare) {
   EXPECT_EQ(hsv[2], 200);
 }
 
+TEST(Segmentation, WithoutALevelCountsAtOtsusLevelOfTheRegion) {
+  // Bright discs on a noisy dark ground, some touching.
+  cv::Mat grey(120, 200, CV_8U);
+  cv::randn(grey, 40, 12);
+  std::mt19937 random(13);
+  std::uniform_int_distribution<int> x(10, 190), y(10, 110), radius(3, 9), level(170, 230);
+  for (int i = 0; i < 40; ++i) cv::circle(grey, {x(random), y(random)}, radius(random), level(random), cv::FILLED);
+  const SharedImage image =
+      Share(MakeImage(200, 120, 8, 3, [&](int px, int py, int) { return grey.at<uint8_t>(py, px); }));
+  const auto count = [&](int countLevel, const QRect& region) {
+    Segmentation segmentation(image, {});
+    segmentation.SetRegion(region);
+    segmentation.Count({.level = countLevel}, {.perimeter = false, .intensity = false});
+    return segmentation.Objects();
+  };
+  for (const QRect& region : {QRect(), QRect(20, 10, 100, 80)}) {
+    const auto automatic = count(-1, region);
+    EXPECT_GT(automatic.size(), 5U);
+    EXPECT_EQ(automatic, count(CountOtsuLevel(*image, Channel::Luminance, region), region));
+  }
+}
+
 TEST(Segmentation, RefusesWhatCannotBeCounted) {
   EXPECT_TRUE(Segmentation(Share(ImageDib::Create(4, 4, {32})), {}).Original());
   EXPECT_TRUE(Segmentation(nullptr, {}).IsNull());
