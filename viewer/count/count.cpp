@@ -60,6 +60,24 @@ class SplitTool : public Overlay {
   QPoint to_;
 };
 
+/// Gives a click's colour to the colour cube of the window's automatic count.
+class PickTool : public Overlay {
+ public:
+  explicit PickTool(ImageWindow& window) : window_(&window) {}
+
+  void Paint(QPainter&, const PaintContext&) override {}
+  bool Press(const PointerEvent& event) override {
+    CountAutoDialog* dialog = window_ ? CountAutoDialog::Of(*window_) : nullptr;
+    if (event.button != Qt::LeftButton || !dialog) return false;
+    dialog->PickColour({static_cast<int>(std::floor(event.image.x())), static_cast<int>(std::floor(event.image.y()))});
+    return true;
+  }
+  std::optional<QCursor> Hover(const PointerEvent&) override { return QCursor(Qt::CrossCursor); }
+
+ private:
+  QPointer<ImageWindow> window_;
+};
+
 /// What the commands share: the pane, once it is made.
 struct CountFeature {
   QPointer<CountPane> pane;
@@ -82,7 +100,7 @@ void OpenAutoCount(Shell& shell) {
     return;
   }
   shell.CancelTools();
-  auto* dialog = new CountAutoDialog(shell.Service<CountEngine>(), *window);
+  auto* dialog = new CountAutoDialog(shell, *window);
   dialog->show();
 }
 
@@ -112,6 +130,13 @@ void RegisterCount(Shell& shell) {
        .modes = Modes::Microscopy,
        .make = [&engine](ToolContext& context) { return std::make_unique<SplitTool>(engine, context.document); },
        .offered = false});
+  shell.AddTool({.id = kCountPickTool,
+                 .text = "ids_countpick",
+                 .modes = Modes::Microscopy,
+                 .make = [](ToolContext& context) -> std::unique_ptr<Overlay> {
+                   return std::make_unique<PickTool>(context.window);
+                 },
+                 .offered = false});
   shell.AddCommand({.id = "count.split",
                     .text = "ids_objsplit",
                     .icon = "edit",

@@ -6,13 +6,16 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "viewer/count/count_engine.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/process/threshold_panel.h"
 #include "viewer/view/image_window.h"
 #include "viewer/widgets/color_button.h"
 #include "viewer/widgets/messages.h"
@@ -152,47 +155,127 @@ void CountSettingsDialog::accept() {
   QDialog::accept();
 }
 
-CountAutoDialog::CountAutoDialog(CountEngine& engine, ImageWindow& window)
-    : QDialog(&window), engine_(engine), window_(&window) {
+CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
+    : QDialog(&window), shell_(shell), engine_(shell.Service<CountEngine>()), window_(&window) {
   setObjectName(QStringLiteral("countAuto"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Tr("ids_countauto"));
-  name_ = new QLineEdit(Tr("ids_countobject"), this);
+  const auto state = CountEngine::StateOf(window.Document().get());
+  const SharedImage image = state ? state->segmentation.Original() : window.Document()->Image();
+  categories_.push_back(
+      {.category = {
+           .name = Tr("ids_countobject"), .colour = options_.objectColour, .labelColour = options_.labelColour}});
+  method_ = Combo({"ids_countotsu", "ids_counthistogram", "ids_countcube"}, 0, this);
+  list_ = new QListWidget(this);
+  name_ = new QLineEdit(categories_[0].category.name, this);
   colour_ = new ColorButton(QColor(options_.objectColour), this);
   colour_->SetColor(QColor(options_.objectColour));
+  auto* add = new QPushButton(Tr("ids_countaddcategory"), this);
+  auto* remove = new QPushButton(Tr("ids_countremovecategory"), this);
+
   channel_ = Combo({"ids_luminance", "ids_red", "ids_green", "ids_blue"}, 0, this);
   objects_ = Combo({"ids_countbright", "ids_countdark"}, 0, this);
   level_ = new QSpinBox(this);
-  const SharedImage& image = window.Document()->Image();
   level_->setRange(0, image ? (1 << image->SampleBits()) - 1 : 255);
   auto* otsu = new QPushButton(Tr("ids_countotsu"), this);
-  auto* options = new QPushButton(Tr("ids_countoptions"), this);
+  auto* otsuPage = new QWidget(this);
+  auto* otsuForm = new QFormLayout(otsuPage);
+  auto* level = new QHBoxLayout;
+  level->addWidget(level_, 1);
+  level->addWidget(otsu);
+  otsuForm->addRow(Tr("ids_countchannel"), channel_);
+  otsuForm->addRow(QString(), objects_);
+  otsuForm->addRow(Tr("ids_countlevel"), level);
+
+  ranges_ = new ThresholdPanel(image, this);
+  ranges_->SetMode(ThresholdPanel::Mode::Colour);
+  ranges_->SetColour(
+      {.space = kCountHistogramRgbChannel.Get() != 0 ? pixwerk::ColourSpace::Rgb : pixwerk::ColourSpace::Hsv});
+
+  tolerance_ = new QSpinBox(this);
+  tolerance_->setRange(0, 64);
+  tolerance_->setValue(16);
+  average_ = new QComboBox(this);
+  for (const char* size : {"1 x 1", "3 x 3", "5 x 5", "7 x 7"}) average_->addItem(QString::fromLatin1(size));
+  average_->setCurrentIndex(kCountCubeAverage.Get());
+  auto* pick = new QPushButton(Tr("ids_countpick"), this);
+  auto* cubePage = new QWidget(this);
+  auto* cubeForm = new QFormLayout(cubePage);
+  cubeForm->addRow(Tr("ids_counttolerance"), tolerance_);
+  cubeForm->addRow(Tr("ids_countaverage"), average_);
+  cubeForm->addRow(pick);
+
+  auto* pages = new QStackedWidget(this);
+  pages->addWidget(otsuPage);
+  pages->addWidget(ranges_);
+  pages->addWidget(cubePage);
 
   auto* category = new QHBoxLayout;
   category->addWidget(name_, 1);
   category->addWidget(colour_);
-  auto* level = new QHBoxLayout;
-  level->addWidget(level_, 1);
-  level->addWidget(otsu);
+  auto* listButtons = new QHBoxLayout;
+  listButtons->addWidget(add);
+  listButtons->addWidget(remove);
   auto* form = new QFormLayout;
+  form->addRow(Tr("ids_countmethod"), method_);
+  form->addRow(list_);
+  form->addRow(listButtons);
   form->addRow(Tr("ids_cate"), category);
-  form->addRow(Tr("ids_countmethod"), Combo({"ids_countotsu"}, 0, this));
-  form->addRow(Tr("ids_countchannel"), channel_);
-  form->addRow(QString(), objects_);
-  form->addRow(Tr("ids_countlevel"), level);
+  auto* options = new QPushButton(Tr("ids_countoptions"), this);
   auto* buttons = Buttons(*this, QDialogButtonBox::Close);
   buttons->addButton(options, QDialogButtonBox::ActionRole);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  layout->addWidget(pages, 1);
   layout->addWidget(buttons);
 
+  const auto showMethod = [this, pages, add, remove] {
+    const bool several = method_->currentIndex() != 0;
+    pages->setCurrentIndex(method_->currentIndex());
+    for (QWidget* widget : std::initializer_list<QWidget*>{list_, add, remove}) widget->setVisible(several);
+  };
+  showMethod();
+  ShowCategory();
   ResetLevel();
-  connect(name_, &QLineEdit::editingFinished, this, &CountAutoDialog::Count);
-  connect(colour_, &ColorButton::ColorChosen, this, &CountAutoDialog::Count);
+  connect(method_, &QComboBox::currentIndexChanged, this, [this, showMethod] {
+    if (method_->currentIndex() == 0) SetCurrentCategory(0);
+    showMethod();
+    Count();
+  });
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) SetCurrentCategory(row);
+  });
+  connect(add, &QPushButton::clicked, this, [this] {
+    AddCategory(Tr("ids_countobject") + QStringLiteral(" %1").arg(categories_.size() + 1), qRgb(0, 0, 255));
+  });
+  connect(remove, &QPushButton::clicked, this, [this] {
+    if (categories_.size() < 2) return;
+    categories_.erase(categories_.begin() + current_);
+    current_ = std::min<int>(current_, static_cast<int>(categories_.size()) - 1);
+    ShowCategory();
+    Count();
+  });
+  connect(name_, &QLineEdit::editingFinished, this, [this] {
+    categories_[current_].category.name = name_->text();
+    ShowCategory();
+    Count();
+  });
+  connect(colour_, &ColorButton::ColorChosen, this, [this](const QColor& chosen) {
+    categories_[current_].category.colour = chosen.rgb();
+    Count();
+  });
   connect(channel_, &QComboBox::currentIndexChanged, this, &CountAutoDialog::ResetLevel);
   connect(objects_, &QComboBox::currentIndexChanged, this, &CountAutoDialog::Count);
   connect(level_, &QSpinBox::valueChanged, this, &CountAutoDialog::Count);
   connect(otsu, &QPushButton::clicked, this, &CountAutoDialog::ResetLevel);
+  connect(ranges_, &ThresholdPanel::Changed, this, [this] {
+    categories_[current_].range = ranges_->Colour();
+    kCountHistogramRgbChannel.Set(ranges_->Colour().space == pixwerk::ColourSpace::Rgb ? 1 : 0);
+    Count();
+  });
+  connect(tolerance_, &QSpinBox::valueChanged, this, &CountAutoDialog::Count);
+  connect(average_, &QComboBox::currentIndexChanged, this, [](int index) { kCountCubeAverage.Set(index); });
+  connect(pick, &QPushButton::clicked, this, [this] { shell_.ChooseTool(kCountPickTool); });
   connect(options, &QPushButton::clicked, this, [this] {
     CountOptionDialog dialog(options_, this);
     if (dialog.exec() == QDialog::Accepted) SetOptions(dialog.Options());
@@ -205,7 +288,48 @@ CountAutoDialog* CountAutoDialog::Of(const ImageWindow& window) {
 
 void CountAutoDialog::SetOptions(const CountOptions& options) {
   options_ = options;
-  colour_->SetColor(QColor(options.objectColour));
+  categories_[0].category.colour = options.objectColour;
+  for (Category& category : categories_) category.category.labelColour = options.labelColour;
+  ShowCategory();
+  Count();
+}
+
+bool CountAutoDialog::AddCategory(const QString& name, QRgb colour) {
+  if (categories_.size() >= kMaxCategories) return false;
+  categories_.push_back({.category = {.name = name, .colour = colour, .labelColour = options_.labelColour},
+                         .range = {.space = ranges_->Colour().space}});
+  current_ = static_cast<int>(categories_.size()) - 1;
+  ShowCategory();
+  return true;
+}
+
+void CountAutoDialog::SetCurrentCategory(int index) {
+  if (index < 0 || index >= static_cast<int>(categories_.size()) || index == current_) return;
+  current_ = index;
+  ShowCategory();
+}
+
+void CountAutoDialog::ShowCategory() {
+  const QSignalBlocker blockList(list_);
+  const QSignalBlocker blockRanges(ranges_);
+  list_->clear();
+  for (const Category& category : categories_) list_->addItem(category.category.name);
+  list_->setCurrentRow(current_);
+  const Category& category = categories_[current_];
+  name_->setText(category.category.name);
+  colour_->SetColor(QColor(category.category.colour));
+  ranges_->SetColour(category.range);
+}
+
+void CountAutoDialog::PickColour(QPoint pixel) {
+  if (!window_ || !engine_.Begin(*window_->Document())) return;
+  const auto state = CountEngine::StateOf(window_->Document().get());
+  constexpr int kAverages[] = {1, 3, 5, 7};
+  const auto colour =
+      state->segmentation.PickColour(pixel, kAverages[average_->currentIndex()], pixwerk::ColourSpace::Rgb);
+  if (colour[0] < 0) return;
+  if (method_->currentIndex() != 2) method_->setCurrentIndex(2);
+  categories_[current_].colours.push_back(colour);
   Count();
 }
 
@@ -220,16 +344,58 @@ void CountAutoDialog::ResetLevel() {
   Count();
 }
 
+pixwerk::CountRecipe CountAutoDialog::Recipe() const {
+  switch (method_->currentIndex()) {
+    case 0:
+      return {.method = pixwerk::CountMethod::Otsu,
+              .channel = kChannels[channel_->currentIndex()],
+              .brightObjects = objects_->currentIndex() == 0,
+              .level = level_->value()};
+    case 1: {
+      pixwerk::CountRecipe recipe{.method = pixwerk::CountMethod::Histogram, .space = ranges_->Colour().space};
+      recipe.categories = static_cast<int>(categories_.size());
+      for (size_t i = 0; i < categories_.size(); ++i)
+        if (categories_[i].range.space == recipe.space)
+          recipe.ranges.push_back(
+              {.category = static_cast<int>(i), .low = categories_[i].range.low, .high = categories_[i].range.high});
+      return recipe;
+    }
+    default: break;
+  }
+  // The colour cube: a box about each picked colour, its tolerance given for eight bits.
+  pixwerk::CountRecipe recipe{.method = pixwerk::CountMethod::ColourCube, .space = pixwerk::ColourSpace::Rgb};
+  recipe.categories = static_cast<int>(categories_.size());
+  const SharedImage& image = window_->Document()->Image();
+  const int shift = image ? std::max(image->SampleBits() - 8, 0) : 0;
+  const int tolerance = tolerance_->value() << shift;
+  for (size_t i = 0; i < categories_.size(); ++i)
+    for (const auto& colour : categories_[i].colours) {
+      pixwerk::ChannelRange range{.category = static_cast<int>(i)};
+      for (int c = 0; c < 3; ++c) {
+        range.low[c] = colour[c] - tolerance;
+        range.high[c] = colour[c] + tolerance;
+      }
+      recipe.ranges.push_back(range);
+    }
+  return recipe;
+}
+
 void CountAutoDialog::Count() {
   if (!window_ || !window_->Document()) return;
-  options_.objectColour = colour_->Color().rgb();
-  const pixwerk::CountRecipe recipe{.method = pixwerk::CountMethod::Otsu,
-                                    .channel = kChannels[channel_->currentIndex()],
-                                    .brightObjects = objects_->currentIndex() == 0,
-                                    .level = level_->value()};
-  const CountCategory category{
-      .name = name_->text(), .colour = options_.objectColour, .labelColour = options_.labelColour};
-  engine_.Run(window_->Document(), recipe, FiltersOf(options_, {category.colour}), {category});
+  const pixwerk::CountRecipe recipe = Recipe();
+  std::vector<CountCategory> categories;
+  std::vector<QRgb> colours;
+  const size_t used = recipe.method == pixwerk::CountMethod::Otsu ? 1 : categories_.size();
+  for (size_t i = 0; i < used; ++i) {
+    categories.push_back(categories_[i].category);
+    colours.push_back(categories_[i].category.colour);
+  }
+  if (recipe.method == pixwerk::CountMethod::ColourCube && recipe.ranges.empty()) {
+    // Nothing picked yet: the picture as it is.
+    engine_.ShowInput(*window_->Document(), std::move(categories));
+    return;
+  }
+  engine_.Run(window_->Document(), recipe, FiltersOf(options_, colours), std::move(categories));
 }
 
 }  // namespace skylarq

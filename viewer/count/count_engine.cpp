@@ -68,6 +68,16 @@ void CountEngine::Run(const DocumentPtr& document, const pixwerk::CountRecipe& r
       });
 }
 
+void CountEngine::ShowInput(ImageDocument& document, std::vector<CountCategory> categories) {
+  if (!Begin(document)) return;
+  done_[&document] = runs_[&document] = nextRun_++;  // what still runs would come back with objects
+  auto state = std::make_shared<CountState>(*StateOf(&document));
+  state->segmentation.InputImage();
+  state->categories = std::move(categories);
+  state->highlighted.clear();
+  Publish(document, std::move(state), {});
+}
+
 bool CountEngine::IsRunning(const ImageDocument* document) const {
   const auto run = runs_.find(document);
   if (run == runs_.end()) return false;

@@ -28,6 +28,8 @@ class CountEngine : public QObject {
   /// Counts with these values; the categories name and colour what it finds.
   void Run(const DocumentPtr& document, const pixwerk::CountRecipe& recipe, const pixwerk::CountFilters& filters,
            std::vector<CountCategory> categories);
+  /// Shows the picture without objects, as before anything is picked.
+  void ShowInput(ImageDocument& document, std::vector<CountCategory> categories);
   /// Whether a run of the document has not come back yet.
   bool IsRunning(const ImageDocument* document) const;
 

@@ -1,6 +1,7 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
 #include <QComboBox>
+#include <QSpinBox>
 #include <QTableView>
 #include <opencv2/imgproc.hpp>
 
@@ -14,6 +15,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/panes/undo_pane.h"
+#include "viewer/process/threshold_panel.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -188,18 +190,50 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
     for (int x = 0; x < 300; ++x) bands.Row(y)[3 * x + 2 - x / 100] = 255;  // red, green, blue
   ImageWindow& window = Open(std::move(bands));
   kCountScenario.Set(2);
-  pixwerk::CountRecipe recipe{.method = pixwerk::CountMethod::Histogram, .space = pixwerk::ColourSpace::Hsv};
-  recipe.categories = 3;
-  recipe.ranges = {{.category = 0, .low = {240, 100, 100}, .high = {15, 255, 255}},
-                   {.category = 1, .low = {70, 100, 100}, .high = {100, 255, 255}},
-                   {.category = 2, .low = {150, 100, 100}, .high = {190, 255, 255}}};
-  Engine().Run(window.Document(), recipe, {}, {{.name = "r"}, {.name = "g"}, {.name = "b"}});
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(1);
+  using pixwerk::ColourSpace;
+  dialog.Ranges().SetColour({.space = ColourSpace::Hsv, .low = {240, 100, 100}, .high = {15, 255, 255}});
+  ASSERT_TRUE(dialog.AddCategory("g", qRgb(0, 255, 0)));
+  dialog.Ranges().SetColour({.space = ColourSpace::Hsv, .low = {70, 100, 100}, .high = {100, 255, 255}});
+  ASSERT_TRUE(dialog.AddCategory("b", qRgb(0, 0, 255)));
+  dialog.Ranges().SetColour({.space = ColourSpace::Hsv, .low = {150, 100, 100}, .high = {190, 255, 255}});
   Settle(window);
   ASSERT_EQ(Pane().Layout(), CountLayout::Region);
   const CountTable& table = Pane().Table();
   ASSERT_EQ(table.rows.size(), 4U);
+  EXPECT_EQ(table.rows[1][0], "g");
   for (int row = 0; row < 3; ++row) EXPECT_EQ(table.rows[row][2], "33.33");
   EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_oth"), "0.00", "0.01"}));
+  // The histogram keeps the colour space that was shown.
+  EXPECT_EQ(kCountHistogramRgbChannel.Get(), 0);
+}
+
+TEST_F(CountTest, PickedColoursAndTheirToleranceFindTheObjectsOfACategory) {
+  // Two reddish blocks, one bluish block, on grey.
+  ImageDib image = ImageDib::Create(60, 20, {24});
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const bool inside = y >= 5 && y < 15 && x % 20 >= 5 && x % 20 < 15;
+      const std::array<uint8_t, 3> bgr = !inside  ? std::array<uint8_t, 3>{128, 128, 128}
+                                         : x < 20 ? std::array<uint8_t, 3>{20, 20, 200}
+                                         : x < 40 ? std::array<uint8_t, 3>{30, 25, 190}
+                                                  : std::array<uint8_t, 3>{200, 20, 20};
+      std::copy(bgr.begin(), bgr.end(), image.Row(y) + 3 * x);
+    }
+  ImageWindow& window = Open(std::move(image));
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(2);
+  Settle(window);
+  EXPECT_EQ(Objects(window), 0U);  // nothing picked yet
+  EXPECT_TRUE(CountEngine::StateOf(window.Document().get()));
+  dialog.Tolerance().setValue(4);
+  dialog.PickColour({10, 10});
+  Settle(window);
+  EXPECT_EQ(Objects(window), 1U);
+  dialog.Tolerance().setValue(16);
+  Settle(window);
+  EXPECT_EQ(Objects(window), 2U);
 }
 
 TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
