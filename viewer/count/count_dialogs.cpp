@@ -7,17 +7,20 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "viewer/calibration/digest_file.h"
 #include "viewer/count/count_engine.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/process/threshold_panel.h"
 #include "viewer/view/image_window.h"
 #include "viewer/widgets/color_button.h"
+#include "viewer/widgets/list_manager.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
@@ -36,6 +39,9 @@ QDialogButtonBox* Buttons(QDialog& dialog, QDialogButtonBox::StandardButtons but
   QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   return box;
 }
+
+constexpr int kPresetOpenFailed = -4;
+constexpr int kPresetBadFile = -5;
 
 constexpr pixwerk::Channel kChannels[] = {pixwerk::Channel::Luminance, pixwerk::Channel::Red, pixwerk::Channel::Green,
                                           pixwerk::Channel::Blue};
@@ -58,6 +64,11 @@ CountOptionDialog::CountOptionDialog(const CountOptions& options, QWidget* paren
   auto* buttons = Buttons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   ok_->setEnabled(false);
+  auto* preset = new QPushButton(Tr("ids_countpreset"), this);
+  auto* menu = new QMenu(preset);
+  preset->setMenu(menu);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillPresetMenu(*menu); });
+  buttons->addButton(preset, QDialogButtonBox::ActionRole);
   const auto changed = [this] { ok_->setEnabled(true); };
   connect(objectColour_, &ColorButton::ColorChosen, this, changed);
   connect(labelColour_, &ColorButton::ColorChosen, this, changed);
@@ -88,7 +99,7 @@ CountOptionDialog::Filter CountOptionDialog::AddFilter(QFormLayout* form, const 
   return filter;
 }
 
-void CountOptionDialog::accept() {
+std::optional<CountOptions> CountOptionDialog::ReadControls() {
   CountOptions options = options_;
   options.objectColour = objectColour_->Color().rgb();
   options.labelColour = labelColour_->Color().rgb();
@@ -117,8 +128,86 @@ void CountOptionDialog::accept() {
   if (!read(area_, options.areaOn, options.minArea, options.maxArea, options.minAreaText, options.maxAreaText) ||
       !read(perimeter_, options.perimeterOn, options.minPerimeter, options.maxPerimeter, options.minPerimeterText,
             options.maxPerimeterText))
-    return;
-  options_ = options;
+    return std::nullopt;
+  return options;
+}
+
+void CountOptionDialog::ShowValues() {
+  objectColour_->SetColor(QColor(options_.objectColour));
+  labelColour_->SetColor(QColor(options_.labelColour));
+  const auto show = [](const Filter& filter, bool on, const QString& minimum, const QString& maximum) {
+    filter.on->setChecked(on);
+    filter.minimum->setText(minimum);
+    filter.maximum->setText(maximum);
+    filter.minimum->setEnabled(on);
+    filter.maximum->setEnabled(on);
+  };
+  show(area_, options_.areaOn, options_.minAreaText, options_.maxAreaText);
+  show(perimeter_, options_.perimeterOn, options_.minPerimeterText, options_.maxPerimeterText);
+}
+
+void CountOptionDialog::FillPresetMenu(QMenu& menu) {
+  menu.clear();
+  menu.addAction(Tr("ids_countpresetsave"), this, [this] { SavePreset(); });
+  menu.addAction(Tr("ids_presetmanage"), this, &CountOptionDialog::ManagePresets);
+  menu.addSeparator();
+  for (size_t i = 0; i < presets_.size(); ++i)
+    menu.addAction(EscapeMnemonics(presets_[i].name), this, [this, i] { ApplyPreset(static_cast<int>(i)); });
+}
+
+bool CountOptionDialog::SavePreset(const QString& name) {
+  const auto options = ReadControls();
+  if (!options || presets_.size() >= static_cast<size_t>(kMaxCountPresets)) return false;
+  QStringList taken;
+  for (const CountOptionPreset& preset : presets_) taken << preset.name;
+  const std::optional<QString> chosen =
+      name.isEmpty() ? AskPresetName(this, {.taken = taken, .maxLength = kMaxCountPresetName}) : name;
+  if (!chosen || taken.contains(*chosen)) return false;
+  presets_.push_back(
+      {.name = chosen->left(kMaxCountPresetName), .objectColour = options->objectColour, .options = *options});
+  StoreCountPresets(presets_);
+  return true;
+}
+
+void CountOptionDialog::ApplyPreset(int index) {
+  if (index < 0 || index >= static_cast<int>(presets_.size())) return;
+  options_ = presets_[index].options;
+  options_.objectColour = presets_[index].objectColour;
+  ShowValues();
+  ok_->setEnabled(true);
+}
+
+void CountOptionDialog::ManagePresets() {
+  std::vector<CountOptionPreset> copy = presets_;
+  ManagedList list = ManagedEntries(
+      copy, [](const CountOptionPreset& preset) { return preset.name; },
+      [this, &copy](const QString& current) {
+        QStringList taken;
+        for (const CountOptionPreset& preset : copy) taken << preset.name;
+        return AskPresetName(this, {.taken = taken, .maxLength = kMaxCountPresetName, .previous = current});
+      });
+  list.importFrom = [&copy](const QString& path) {
+    const std::optional<QByteArray> bytes = ReadWholeFile(path, 1 << 24);
+    if (!bytes) return kPresetOpenFailed;
+    auto read = ReadCountPresetFile(*bytes);
+    if (!read) return kPresetBadFile;
+    copy = std::move(*read);
+    return 0;
+  };
+  list.exportTo = [&copy](const QString& path) {
+    return copy.empty() || WriteFileAtomically(path, CountPresetFile(copy)) ? 0 : kPresetOpenFailed;
+  };
+  list.errorText = [](int code) { return Tr(code == kPresetBadFile ? "ids_errfileformat" : "ids_erropenfile"); };
+  list.files = {Tr("ids_countpresetfiles"), {QStringLiteral("*") + kCountPresetExtension}};
+  if (!RunListManager(this, Tr("ids_presetmanagement"), list)) return;
+  StoreCountPresets(copy);
+  presets_ = StoredCountPresets();
+}
+
+void CountOptionDialog::accept() {
+  const auto options = ReadControls();
+  if (!options) return;
+  options_ = *options;
   StoreCountOptions(options_);
   QDialog::accept();
 }
@@ -143,15 +232,25 @@ CountSettingsDialog::CountSettingsDialog(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(Buttons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+  const auto showScenario = [this] {
+    const bool phases = scenario_->currentIndex() == static_cast<int>(pixwerk::CountScenario::Phases);
+    for (QWidget* control : std::initializer_list<QWidget*>{cleanBorders_, label_, labelType_})
+      control->setEnabled(!phases);
+  };
+  showScenario();
+  connect(scenario_, &QComboBox::currentIndexChanged, this, showScenario);
 }
 
 void CountSettingsDialog::accept() {
   kCountScenario.Set(scenario_->currentIndex());
   kCountOutline.Set(outline_->currentIndex());
   kCountFillHoles.Set(fillHoles_->isChecked() ? 1 : 0);
-  kCountCleanBorders.Set(cleanBorders_->isChecked() ? 1 : 0);
-  kCountLabelMethod.Set(label_->currentIndex());
-  kCountLabelType.Set(labelType_->currentIndex());
+  // Phases have neither borders nor labels: those settings stay as they were.
+  if (scenario_->currentIndex() != static_cast<int>(pixwerk::CountScenario::Phases)) {
+    kCountCleanBorders.Set(cleanBorders_->isChecked() ? 1 : 0);
+    kCountLabelMethod.Set(label_->currentIndex());
+    kCountLabelType.Set(labelType_->currentIndex());
+  }
   QDialog::accept();
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "viewer/count/model/count_options.h"
+#include "viewer/count/model/count_presets.h"
 #include "viewer/count/model/count_state.h"
 
 class QCheckBox;
@@ -12,6 +13,7 @@ class QPushButton;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QSpinBox;
 
 namespace skylarq {
@@ -31,6 +33,13 @@ class CountOptionDialog : public QDialog {
   CountOptionDialog(const CountOptions& options, QWidget* parent);
 
   const CountOptions& Options() const { return options_; }
+  const std::vector<CountOptionPreset>& Presets() const { return presets_; }
+  /// Saves what the dialog shows as a preset, under a name asked for when none is given. False at the limit, for a
+  /// name taken, or values that are no numbers.
+  bool SavePreset(const QString& name = {});
+  /// Shows a preset's values; nothing is kept before OK.
+  void ApplyPreset(int index);
+  void FillPresetMenu(QMenu& menu);
   void accept() override;
 
  private:
@@ -39,9 +48,13 @@ class CountOptionDialog : public QDialog {
     QLineEdit* minimum;
     QLineEdit* maximum;
   };
+  std::optional<CountOptions> ReadControls();
+  void ShowValues();
+  void ManagePresets();
   Filter AddFilter(QFormLayout* form, const char* text, bool on, const QString& minimum, const QString& maximum);
 
   CountOptions options_;
+  std::vector<CountOptionPreset> presets_ = StoredCountPresets();
   ColorButton* objectColour_;
   ColorButton* labelColour_;
   Filter area_;

@@ -1,11 +1,13 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
 #include <QComboBox>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/count/count.h"
@@ -263,6 +265,45 @@ TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
   dialogs.Press("OK");
   EXPECT_FALSE(Pane().ExportCsv(TempPath("missing/count.csv")));
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+}  // namespace
+}  // namespace skylarq
+
+namespace skylarq {
+namespace {
+
+TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
+  CountOptions options = StoredCountOptions();
+  options.maxAreaText = "400";
+  const QString path = TempPath("a.copst");
+  {
+    CountOptionDialog dialog(options, shell->MainWindow());
+    ASSERT_TRUE(dialog.SavePreset("A"));
+    EXPECT_FALSE(dialog.SavePreset("A"));  // taken
+    ASSERT_TRUE(WriteFileAtomically(path, CountPresetFile(dialog.Presets())));
+  }
+  kCountPresets.Reset();
+  CountOptionDialog fresh(StoredCountOptions(), shell->MainWindow());
+  QMenu menu;
+  fresh.FillPresetMenu(menu);
+  EXPECT_EQ(menu.actions().size(), 3);  // Save, Management and the separator
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  const auto imported = ReadCountPresetFile(bytes);
+  ASSERT_TRUE(imported);
+  StoreCountPresets(*imported);
+  CountOptionDialog after(StoredCountOptions(), shell->MainWindow());
+  after.FillPresetMenu(menu);
+  ASSERT_EQ(menu.actions().size(), 4);
+  EXPECT_EQ(menu.actions()[3]->text(), "A");
+  after.ApplyPreset(0);
+  after.accept();
+  EXPECT_EQ(after.Options().maxArea, 400);
+  bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] + 1);
+  EXPECT_FALSE(ReadCountPresetFile(bytes));
 }
 
 }  // namespace
