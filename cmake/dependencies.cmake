@@ -1,6 +1,6 @@
 # Gives every flavour the same targets for what the SDK depends on:
 #   dep::boost  dep::bzip2  dep::zlib  dep::minizip  dep::highway  dep::libusb (not on Windows)
-# and for the viewer dep::opencv (core and imgproc).
+# and for the viewer dep::opencv (core and imgproc) and dep::xlsxwriter.
 # Native builds use the installed packages; cross builds use what scripts/fetch-cross-deps.sh unpacks.
 
 function(orvex_dependency name)
@@ -72,6 +72,8 @@ if(ORVEX_VIEWER)
   find_library(OPENCV_CORE_LIBRARY opencv_core REQUIRED)
   find_library(OPENCV_IMGPROC_LIBRARY opencv_imgproc REQUIRED)
   orvex_dependency(opencv INCLUDE ${OPENCV_INCLUDE_DIR} LINK ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})
+  pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+  orvex_dependency(xlsxwriter LINK PkgConfig::XLSXWRITER)
 endif()
 
 if(ORVEX_TESTS)

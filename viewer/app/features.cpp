@@ -12,6 +12,7 @@
 #include "viewer/live/ser_window.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/result_export_commands.h"
 #include "viewer/options/options.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
@@ -35,6 +36,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterHistogramPane(shell);
   RegisterCount(shell);
   RegisterMeasureCanvas(shell);
+  RegisterResultExports(shell);
   RegisterFiles(shell);
   RegisterBrowser(shell);
   RegisterThumbnails(shell);

@@ -299,7 +299,7 @@ void UartState::Store() const {
 void RunTriggerSheet(QWidget* parent, const TriggerSheetSetup& setup) {
   // On the heap: the sheet goes with its parent when the camera is unplugged while it is open.
   QPointer<QDialog> dialog = new QDialog(parent);
-  dialog->setWindowTitle(Tr("ids_triggeroptions"));
+  dialog->setWindowTitle(Tr("ids_options"));
   auto* layout = new QVBoxLayout(dialog);
   auto* tabs = new QTabWidget;
   struct Entry {

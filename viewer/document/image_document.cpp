@@ -163,7 +163,7 @@ UndoStep ImageDocument::Snapshot(const QString& label) const {
 void ImageDocument::PushUndoStep(const QString& label) {
   if (history_.empty()) return;
   history_.resize(currentStep_ + 1);
-  history_.push_back(Snapshot(label));
+  history_.push_back(Snapshot(label.left(kMaxUndoLabel)));
   TrimHistory();
   currentStep_ = history_.size() - 1;
   emit HistoryChanged();

@@ -19,6 +19,9 @@ constexpr bool IsStillKind(FrameKind kind) { return kind != FrameKind::Live && k
 /// Whether a new annotation value changes what is kept with the image, or only how it is shown.
 enum class AnnotationChange { Content, Presentation };
 
+/// The longest name of an undo step; longer ones are cut, since the menu and the pane show them whole.
+inline constexpr int kMaxUndoLabel = 76;
+
 /// One state that an image can be taken back to. Steps share their images, so a step costs only what it changed.
 struct UndoStep {
   QString label;

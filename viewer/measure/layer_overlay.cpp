@@ -7,13 +7,19 @@
 #include "viewer/document/image_document.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/view/image_canvas.h"
 
 namespace skylarq {
 
 std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document) {
-  if (const auto layers = document.AnnotationAs<LayerSet>(kMeasureLayers)) return std::make_shared<LayerSet>(*layers);
+  if (const auto layers = document.AnnotationAs<LayerSet>(kMeasureLayers)) {
+    auto set = std::make_shared<LayerSet>(*layers);
+    if (set->Image() != document.Image()) set->SetImage(document.Image());
+    return set;
+  }
   auto set = std::make_shared<LayerSet>();
+  set->SetImage(document.Image());
   const QSize size = document.HasImage() ? document.Image()->Size() : QSize();
   set->SetImageRect({0, 0, size.width(), size.height()});
   set->SetResolution(document.Resolution());
@@ -32,6 +38,7 @@ MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store) {
   display.showUnit = kUnitInLabel.Get();
   display.unitSpace = kSpaceBeforeUnit.Get();
   display.hideMoving = kHideLabelsWhileMoving.Get();
+  display.allAngleUnits = kShowAllAngles.Get();
   display.units = &store.Units();
   display.labelColour = static_cast<uint32_t>(kLabelColour.Get());
   display.labelFont.setPointSize(kLabelFontSize.Get());
@@ -87,7 +94,18 @@ void LayerSetOverlay::Abort() {
   Repaint();
 }
 
+void LayerSetOverlay::FollowImage(LayerSet& set) const {
+  const SharedImage& image = document_.Image();
+  if (set.Image() == image) return;
+  // Statistics of every frame of a live picture would cost more than the frames themselves.
+  const auto now = std::chrono::steady_clock::now();
+  if (!IsStillKind(document_.Kind()) && set.Image() && now - imageTaken_ < kLiveImageInterval) return;
+  imageTaken_ = now;
+  set.SetImage(image);
+}
+
 void LayerSetOverlay::Prepare(LayerSet& set, const PaintContext& context) const {
+  FollowImage(set);
   MeasureDisplay display = CurrentMeasureDisplay(store_);
   set.SetDisplay(std::move(display));
   if (context.burning || !Canvas()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "viewer/measure/model/layer_set.h"
@@ -42,6 +43,10 @@ class LayerSetOverlay final : public Overlay {
  private:
   /// Brings the set to the view it is painted in.
   void Prepare(LayerSet& set, const PaintContext& context) const;
+  /// Gives the set the document's picture for its statistics; a live picture's newest frame at most twice a second.
+  void FollowImage(LayerSet& set) const;
+
+  static constexpr std::chrono::milliseconds kLiveImageInterval{500};
 
   ImageDocument& document_;
   const OptionsStore& store_;
@@ -50,6 +55,7 @@ class LayerSetOverlay final : public Overlay {
   mutable std::shared_ptr<const LayerSet> source_;
   mutable std::unique_ptr<LayerSet> shown_;
   mutable QString displayKey_;
+  mutable std::chrono::steady_clock::time_point imageTaken_;
 };
 
 }  // namespace skylarq

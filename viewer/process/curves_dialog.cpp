@@ -169,11 +169,14 @@ ProcessWork CurvesDialog::MakeWork() const {
 
 QString CurvesDialog::Values() const {
   const auto text = [](const pixwerk::Curve& curve) {
+    // From left to right, whatever order they were added in.
+    std::vector<pixwerk::CurvePoint> sorted = curve.points;
+    std::ranges::stable_sort(sorted, {}, &pixwerk::CurvePoint::x);
     QStringList points;
-    for (const pixwerk::CurvePoint& point : curve.points)
+    for (const pixwerk::CurvePoint& point : sorted)
       points << QStringLiteral("%1/%2").arg(point.x, 0, 'f', 2).arg(point.y, 0, 'f', 2);
     QString kind = Tr(kKindKeys[static_cast<int>(curve.kind)]).remove(QLatin1Char('&'));
-    if (curve.kind == pixwerk::CurveKind::Fit) kind += QString::number(curve.degree);
+    if (curve.kind == pixwerk::CurveKind::Fit) kind += QLatin1Char(' ') + QString::number(curve.degree);
     return kind + QLatin1Char(' ') + points.join(QLatin1Char(' '));
   };
   return PerColourValues({text(curves_[0]), text(curves_[1]), text(curves_[2])});

@@ -16,7 +16,7 @@ QString StepLabel(const char* textKey, const QString& values) {
   QString name = Tr(textKey).remove(QLatin1Char('&'));
   while (name.endsWith(QLatin1Char('.')) || name.endsWith(QChar(0x2026))) name.chop(1);
   const QString label = values.isEmpty() ? name : name + QLatin1Char(' ') + values;
-  return label.left(kMaxStepLabel);
+  return label.left(kMaxUndoLabel);
 }
 
 ProcessWork TableWork(std::function<pixwerk::Tables(const ImageDib&)> tables) {
@@ -76,7 +76,6 @@ class PreviewOverlay : public Overlay {
   unsigned current = 0;     ///< of the newest work
   QRect rect;
   QImage picture;
-  SharedImage pixels;  ///< what the picture shows
 
  private:
   ProcessPreview& preview_;
@@ -103,7 +102,6 @@ void ProcessPreview::SetWork(ProcessWork work) {
 void ProcessPreview::Reset() {
   overlay_->current = ++generation_;
   overlay_->picture = {};
-  overlay_->pixels.reset();
   pending_.reset();
   overlay_->Repaint();
 }
@@ -135,18 +133,18 @@ void ProcessPreview::Start(const QRect& inner) {
         ImageDib converted;
         const ImageDib& readable = pixwerk::ReadForm(*source, converted);
         const ImageDib processed = work(CropDib(readable, outer), pixwerk::Area{part});
-        return processed.IsNull() ? ImageDib() : CropDibTo32(processed, part);
+        // Made into a picture here too: for a large part in sight, the conversion would hold up the screen.
+        return processed.IsNull() ? QImage() : ToQImage(Share(CropDibTo32(processed, part)));
       },
-      [this, generation = generation_, inner](ImageDib picture) { Finished(generation, inner, std::move(picture)); });
+      [this, generation = generation_, inner](QImage picture) { Finished(generation, inner, std::move(picture)); });
 }
 
-void ProcessPreview::Finished(unsigned generation, const QRect& rect, ImageDib picture) {
+void ProcessPreview::Finished(unsigned generation, const QRect& rect, QImage picture) {
   running_ = false;
-  if (generation == generation_ && !picture.IsNull()) {
+  if (generation == generation_ && !picture.isNull()) {
     overlay_->generation = generation;
     overlay_->rect = rect;
-    overlay_->pixels = Share(std::move(picture));
-    overlay_->picture = ToQImage(overlay_->pixels);
+    overlay_->picture = std::move(picture);
     overlay_->Repaint();
     emit Updated();
   }

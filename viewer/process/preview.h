@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QImage>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -28,9 +29,7 @@ QStringList ColourChoices(bool grey);
 /// The values of each colour, red first, as they follow the command; once when they are all the same.
 QString PerColourValues(const std::array<QString, 3>& values);
 
-/// The longest name that an undo step of a process command gets.
-inline constexpr int kMaxStepLabel = 76;
-/// The command's text without its mnemonic and dots, then its values: "Median 5", cut to `kMaxStepLabel`.
+/// The command's text without its mnemonic and dots, then its values: "Median 5", cut to `kMaxUndoLabel`.
 QString StepLabel(const char* textKey, const QString& values = {});
 
 /// The active window when its picture may be processed: a still that is not raw.
@@ -80,7 +79,7 @@ class ProcessPreview : public QObject {
 
  private:
   void Start(const QRect& rect);
-  void Finished(unsigned generation, const QRect& rect, ImageDib picture);
+  void Finished(unsigned generation, const QRect& rect, QImage picture);
   void Reset();
 
   ImageWindow& window_;

@@ -31,10 +31,8 @@ struct Space {
   std::array<const char*, 3> components;
 };
 constexpr std::array<Space, 2> kSpaces{{
-    {pixwerk::ColourSpace::Rgb, "ids_thresholdrgb", {"ids_thresholdred", "ids_thresholdgreen", "ids_thresholdblue"}},
-    {pixwerk::ColourSpace::Hsv,
-     "ids_thresholdhsv",
-     {"ids_thresholdhue", "ids_thresholdsaturation", "ids_thresholdvalue"}},
+    {pixwerk::ColourSpace::Rgb, "ids_thresholdrgb", {"ids_rangered", "ids_rangegreen", "ids_rangeblue"}},
+    {pixwerk::ColourSpace::Hsv, "ids_thresholdhsv", {"ids_rangehue", "ids_rangesaturation", "ids_rangevalue"}},
 }};
 
 /// HSV components are judged by the top eight bits at any depth.

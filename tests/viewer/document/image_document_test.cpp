@@ -35,6 +35,16 @@ TEST_F(ImageDocumentTest, UndoWalksThroughImagesAndMeasurementsAndKnowsTheSavedS
   EXPECT_EQ(document.History().size(), 2);
 }
 
+TEST_F(ImageDocumentTest, TheFirstStepIsTheOpenedImageItselfAndLongNamesAreCut) {
+  const SharedImage original = AnImage();
+  ImageDocument document({.image = original, .path = "/a/b.png"});
+  EXPECT_EQ(document.History().front().image, original) << "no copy of the opened image";
+  document.ReplaceImage(AnImage(), QString(100, QLatin1Char('x')));
+  document.SetAnnotation(kMeasureLayers, KeptBlock("line"), QString(kMaxUndoLabel, QLatin1Char('y')));
+  EXPECT_EQ(document.History()[1].label, QString(kMaxUndoLabel, QLatin1Char('x')));
+  EXPECT_EQ(document.History()[2].label.size(), kMaxUndoLabel);
+}
+
 TEST_F(ImageDocumentTest, EachStepKeepsTheValuesOfEveryFeature) {
   ImageDocument document({.image = AnImage(), .path = "/a/b.png", .annotations = {{kMarks, KeptBlock("3 marks")}}});
   const auto layers = std::make_shared<const std::vector<int>>(std::vector{1, 2});

@@ -39,7 +39,8 @@ class ProcessTest : public ShellTest {
 
 TEST_F(ProcessTest, AFilterOfADeepFileIsOneStepThatUndoTakesBackToTheFilesBytes) {
   const QString path = TempPath("deep.tif");
-  ASSERT_TRUE(SaveImageFile(path, NoiseImage(640, 480, {12})));
+  // The size of a large sensor: bands of rows, threads and the saturation of Sharpen all come into play.
+  ASSERT_TRUE(SaveImageFile(path, NoiseImage(6224, 4168, {12})));
   LoadedImage loaded = LoadImageFile(path);
   ASSERT_TRUE(loaded);
   ASSERT_EQ(loaded.image.SampleBits(), 12);
@@ -124,11 +125,14 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
   EXPECT_EQ(BytesOf(Current()), original);
   EXPECT_EQ(shell->ActiveDocument()->History().size(), 4U);
 
-  // A smooth curve through (64, 128) of one colour.
+  // A smooth curve through (64, 128) of one colour, whose point was added last; the step names it in its place.
   Through<CurvesDialog>("process.curves", [](CurvesDialog& dialog) {
-    dialog.SetCurve(0, {.points = {{0, 0}, {64 / 255.0, 128 / 255.0}, {1, 1}}, .kind = pixwerk::CurveKind::Smooth});
+    dialog.SetCurve(0, {.points = {{0, 0}, {1, 1}, {64 / 255.0, 128 / 255.0}}, .kind = pixwerk::CurveKind::Smooth});
     dialog.accept();
   });
+  EXPECT_TRUE(
+      shell->ActiveDocument()->History().back().label.startsWith("Curves Smooth 0.00/0.00 0.25/0.50 1.00/1.00,"))
+      << shell->ActiveDocument()->History().back().label.toStdString();
   int reds = 0;
   for (int y = 0; y < Current().Height(); ++y) {
     for (int x = 0; x < Current().Width(); ++x) {
@@ -145,7 +149,7 @@ TEST_F(ProcessTest, NeutralValuesChangeNoByteAndAutoCorrectionStretchesTheRange)
     dialog.SetCurve(-1, many);
     dialog.accept();
   });
-  EXPECT_EQ(shell->ActiveDocument()->History().back().label.size(), kMaxStepLabel);
+  EXPECT_EQ(shell->ActiveDocument()->History().back().label.size(), kMaxUndoLabel);
 
   // 50 to 200 in even steps, with no clip: 50 becomes 0, 110 becomes 102 and 200 becomes 255.
   ImageDib ramp = ImageDib::Create(151, 1, {8});

@@ -45,7 +45,9 @@ const MenuLayout& MainMenuLayout() {
           "image.resolution", "image.dpi", kSeparator,
           "image.dyeing", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
-      {"ids_menumeasure", {MenuItem::Group("measure.tools"), kSeparator, MenuItem::Group("measure.order")}},
+      {"ids_menumeasure", {
+          MenuItem::Group("measure.tools"), kSeparator, MenuItem::Group("measure.order"), kSeparator,
+          MenuItem::Group("measure.export")}},
       {"ids_menuprocess", {
           {"ids_menuadjust", {MenuItem::Group("process.adjust")}},
           {"ids_menufilter", {MenuItem::Group("process.filter")}}, kSeparator,

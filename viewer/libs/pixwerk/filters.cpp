@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "viewer/libs/pixwerk/gaussian.h"
+
 namespace skylarq::pixwerk {
 namespace {
 
@@ -26,6 +28,10 @@ cv::Mat WithMargin(const cv::Mat& part, int margin, cv::Rect& inner) {
   return grown.adjustROI(top, bottom, left, right);
 }
 
+/// A header of its own over a part and its margin, which is all that a kernel needs: the library reads no further
+/// then, and takes its exact paths, which it keeps for whole matrices.
+cv::Mat Plain(const cv::Mat& part) { return {part.rows, part.cols, part.type(), part.data, part.step}; }
+
 /// Runs `filter` on bands of rows at once, each with `margin` rows of its neighbours, and clamps each band to `limit`
 /// while it is still in the cache. The bands split the work as the library's own threads would.
 template <typename Filter>
@@ -39,11 +45,8 @@ void InBands(const cv::Mat& input, cv::Mat& output, int margin, int limit, Filte
       const int bottom = input.rows * (band + 1) / bands;
       cv::Rect inner;
       const cv::Mat grown = WithMargin(input.rowRange(top, bottom), margin, inner);
-      // A header of its own over the band and its margin, which is all the kernel needs: the library reads no
-      // further then, and takes its exact paths, which it keeps for whole matrices.
-      const cv::Mat plain(grown.rows, grown.cols, grown.type(), grown.data, grown.step);
       cv::Mat filtered;
-      filter(plain, filtered);
+      filter(Plain(grown), filtered);
       cv::Mat part = output.rowRange(top, bottom);
       filtered(inner).copyTo(part);
       ClampToLimit(part, limit);
@@ -64,6 +67,14 @@ ImageDib Banded(const ImageDib& image, int margin, const Area& area, Filter&& fi
 
 ImageDib Smooth(const ImageDib& image, int size, double sigma, const Area& area) {
   if (size < 3 || size % 2 == 0) return {};
+  if (!image.IsNull() && image.SampleBits() > 8) {
+    // Deep samples take our own integer Gaussian: the library's exact path for them has no vector code.
+    const std::vector<uint32_t> taps = GaussianTaps(size, sigma);
+    const int limit = SampleLimit(image);
+    return ApplyInArea(
+        image, area, [&](const cv::Mat& input, cv::Mat& output) { SmoothDeep(input, output, taps, limit); },
+        Clamping::ByWork);
+  }
   const auto blur = [&](const cv::Mat& input, cv::Mat& output) {
     cv::GaussianBlur(input, output, {size, size}, sigma, sigma);
   };
@@ -81,9 +92,22 @@ ImageDib Median(const ImageDib& image, int size, const Area& area) {
 ImageDib Sharpen(const ImageDib& image, double amount, double sigma, const Area& area) {
   const double strength = std::clamp(amount, 0.0, kLargestAmount);
   const double spread = std::clamp(sigma, 0.5, 20.0);
+  // The sizes that the library gives a Gaussian of this sigma at each depth.
+  const int deepSize = cvRound(spread * 8 + 1) | 1;
+  const int size = cvRound(spread * 6 + 1) | 1;
+  const std::vector<uint32_t> taps = GaussianTaps(deepSize, spread);
   return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
+    // Blurred as on the whole image, so that a selection sharpens as the same part of the whole would.
     cv::Mat blurred;
-    cv::GaussianBlur(input, blurred, {}, spread, spread);
+    if (input.depth() == CV_16U) {
+      blurred.create(input.size(), input.type());
+      SmoothDeep(input, blurred, taps, UINT16_MAX);
+    } else {
+      cv::Rect inner;
+      cv::Mat whole;
+      cv::GaussianBlur(Plain(WithMargin(input, size / 2, inner)), whole, {size, size}, spread, spread);
+      blurred = whole(inner);
+    }
     // Saturates at the type's limits; the caller clamps to the image's depth.
     cv::addWeighted(input, 1 + strength, blurred, -strength, 0, output, input.depth());
   });
@@ -115,17 +139,21 @@ ImageDib Morph(const ImageDib& image, Morphology operation, int size, const Area
 
 ImageDib FlattenBackground(const ImageDib& image, int radius, const Area& area) {
   if (radius < 1) return {};
+  // Three box filters of a third of the size come close to a Gaussian, at a cost that no size changes.
+  const int side = 2 * std::max(radius / 3, 1) + 1;
+  const int reach = 3 * (side / 2);
   return ApplyInArea(image, area, [&](const cv::Mat& input, cv::Mat& output) {
+    // The background at the area's edge is that of the real neighbours, as far as the boxes reach.
+    cv::Rect inner;
     cv::Mat samples;
-    input.convertTo(samples, CV_32F);
-    // Three box filters of a third of the size come close to a Gaussian, at a cost that no size changes.
-    const int side = 2 * std::max(radius / 3, 1) + 1;
+    WithMargin(input, reach, inner).convertTo(samples, CV_32F);
     cv::Mat background;
     cv::boxFilter(samples, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
     cv::boxFilter(background, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
     cv::boxFilter(background, background, CV_32F, {side, side}, {-1, -1}, true, cv::BORDER_REFLECT);
-    const cv::Scalar mean = cv::mean(samples);
-    cv::Mat flat = samples - background;
+    const cv::Mat part = samples(inner);
+    const cv::Scalar mean = cv::mean(part);
+    cv::Mat flat = part - background(inner);
     flat += mean;
     flat.convertTo(output, input.depth());
   });

@@ -5,7 +5,9 @@
 /// Neighbourhood filters. Each works inside the area and reads its neighbours from the whole image.
 namespace skylarq::pixwerk {
 
-/// Gaussian, over a square of `size` (odd, 3 or more) pixels; a sigma of 0 follows from the size.
+/// Gaussian, over a square of `size` (odd, 3 or more) pixels; a sigma of 0 follows from the size. Deep samples are
+/// weighed with taps in 1/65536 and rounded once (`SmoothDeep`), which is the library's exact result for the common
+/// kernels; 8-bit samples take the library's own.
 ImageDib Smooth(const ImageDib& image, int size, double sigma, const Area& area = {});
 
 /// The median of a square of 3 or 5 pixels: the largest that the library takes at 16 bits. Null for another size.

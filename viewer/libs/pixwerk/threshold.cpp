@@ -8,9 +8,16 @@
 namespace skylarq::pixwerk {
 namespace {
 
+/// An 8-bit grey image of the same size and density, all black.
+ImageDib BlankMask(const ImageDib& image) {
+  ImageDib mask = ImageDib::Create(image.Width(), image.Height(), {8});
+  mask.SetDensity(image.Density());
+  return mask;
+}
+
 template <typename Sample, typename Inside>
 ImageDib MaskOf(const ImageDib& image, Inside&& inside) {
-  ImageDib mask = ImageDib::Create(image.Width(), image.Height(), {8});
+  ImageDib mask = BlankMask(image);
   if (mask.IsNull()) return {};
   const int channels = image.Channels();
   for (int y = 0; y < image.Height(); ++y) {
@@ -136,7 +143,7 @@ ImageDib ThresholdMask(const ImageDib& image, const ColourRange& range) {
   if (bgr.channels() == 1) cv::cvtColor(bgr, bgr, cv::COLOR_GRAY2BGR);
   cv::Mat hsv;
   cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV_FULL);
-  ImageDib mask = ImageDib::Create(source.Width(), source.Height(), {8});
+  ImageDib mask = BlankMask(source);
   if (mask.IsNull()) return {};
   for (int y = 0; y < hsv.rows; ++y) {
     const auto* pixel = hsv.ptr<cv::Vec3b>(y);

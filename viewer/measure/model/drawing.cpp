@@ -2,7 +2,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace skylarq {
 
@@ -80,6 +82,34 @@ void DrawPointMarkers(QPainter& painter, std::span<const QPointF> points, double
     painter.drawLine(QPointF(point.x() - half, point.y() - half), QPointF(point.x() + half + 1, point.y() + half + 1));
     painter.drawLine(QPointF(point.x() + half, point.y() - half), QPointF(point.x() - half - 1, point.y() + half + 1));
   }
+}
+
+namespace {
+
+/// How far along `direction` from `from` the line runs before it meets an edge of the rectangle.
+double ReachOf(const QRectF& rect, QPointF from, QPointF direction) {
+  const auto along = [](double start, double step, double low, double high) {
+    if (step > 0) return (high - start) / step;
+    if (step < 0) return (low - start) / step;
+    return std::numeric_limits<double>::infinity();
+  };
+  return std::min(along(from.x(), direction.x(), rect.left(), rect.right()),
+                  along(from.y(), direction.y(), rect.top(), rect.bottom()));
+}
+
+}  // namespace
+
+std::optional<QLineF> LineThroughRect(const QRectF& rect, QPointF first, QPointF second, int index) {
+  const QPointF segment = second - first;
+  if (segment.isNull()) return std::nullopt;
+  const QPointF through = index == 0 ? first : second;
+  const QPointF direction(-segment.y(), segment.x());
+  return QLineF(through - ReachOf(rect, through, -direction) * direction,
+                through + ReachOf(rect, through, direction) * direction);
+}
+
+void DrawLineThroughRect(QPainter& painter, const QRectF& rect, QPointF first, QPointF second, int index) {
+  if (const auto line = LineThroughRect(rect, first, second, index)) painter.drawLine(*line);
 }
 
 }  // namespace skylarq

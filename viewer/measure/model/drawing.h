@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QLineF>
 #include <QPen>
 #include <QPointF>
+#include <QRectF>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "viewer/measure/model/mobj.h"
@@ -32,5 +35,13 @@ void DrawArrowLine(QPainter& painter, QPointF first, QPointF second, ArrowStyle 
 
 /// An x-shaped marker at each view point, `half` pixels to each side.
 void DrawPointMarkers(QPainter& painter, std::span<const QPointF> points, double half, QColor colour);
+
+/// The line through `first` (index 0) or `second` (index 1) perpendicular to the segment between them, from the
+/// rectangle's boundary on one side to its boundary on the other: on each side the nearer of its crossings with a
+/// vertical and with a horizontal edge. A segment along an axis gives an axis-parallel line; none when the points are
+/// the same.
+std::optional<QLineF> LineThroughRect(const QRectF& rect, QPointF first, QPointF second, int index);
+/// Draws it with the painter's pen.
+void DrawLineThroughRect(QPainter& painter, const QRectF& rect, QPointF first, QPointF second, int index);
 
 }  // namespace skylarq

@@ -261,7 +261,21 @@ uint32_t Mobj::RecordSize() const {
 
 void Mobj::DescribeShape(ShapeDesc& shape) const { shape.name = DisplayName().left(63); }
 
-void Mobj::ResetValues() { luaKeys.clear(); }
+void Mobj::ResetValues() {
+  luaKeys.clear();
+  ClearStatistics();
+}
+
+std::optional<RegionStats> Mobj::RegionStatistics(bool useCache) const {
+  // Only what was computed is kept: an object is finished, and given a picture, without being told of it.
+  const SharedImage& image = View().image;
+  if (!finished || !image) return std::nullopt;
+  if (useCache && statsCache_) return *statsCache_;
+  std::optional<RegionStats> stats;
+  if (const std::optional<Region> region = StatisticsRegion()) stats = ComputeRegionStats(*image, *region);
+  statsCache_ = stats;
+  return stats;
+}
 
 // Values.
 
@@ -353,6 +367,11 @@ void Mobj::AddPenItems(ResultItems& items) const {
   items.AddRange(ResultItemId::PenStyle, static_cast<int32_t>(pen.style), 0, 4);
 }
 
+void Mobj::AddStatisticsRow(ResultItems& items, bool useCache) const {
+  if (!View().image) return;
+  if (const std::optional<RegionStats> stats = RegionStatistics(useCache)) items.statistics.push_back(*stats);
+}
+
 bool Mobj::ApplyPointEdit(int index, QPoint point) {
   const Box before = box;
   if (index == 0) {
@@ -393,6 +412,8 @@ void Mobj::LayerChanged() const {
 }
 
 void Mobj::NotifyChanged(bool valuesKept, bool notify) {
+  // Kept values are the lengths and areas: the pixels under a moved object are others.
+  ClearStatistics();
   if (!valuesKept && Host()) Host()->ValuesChanged(*this);
   if (notify && Host()) Host()->Notify(*this, LayerCode::ObjectChanged, valuesKept);
 }
@@ -403,6 +424,7 @@ void Mobj::NotifyPanes(LayerCode code) const {
 
 void Mobj::MarkFinished(bool repaint) {
   finished = true;
+  ClearStatistics();
   if (repaint) LayerChanged();
   if (Host()) Host()->ValuesChanged(*this);
   NotifyPanes(LayerCode::ObjectFinished);

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "common/byte_io.h"
+#include "viewer/base/image.h"
 #include "viewer/base/zoom.h"
 #include "viewer/calibration/measure_kinds.h"
+#include "viewer/measure/model/region_stats.h"
 #include "viewer/measure/model/result_items.h"
 
 class QPainter;
@@ -139,6 +141,7 @@ struct ViewState {
   QString magnification;    ///< the name of the image's magnification, which scale bars may show
   double handleHalf = 3.0;  ///< view pixels, scaled by the screen's dpi / 96
   double hitExtent = 3.2;   ///< the least hit extent, in view pixels, likewise
+  SharedImage image;        ///< the picture that region statistics read; none: no statistics
 };
 
 /// The user's display settings that values and labels follow.
@@ -148,6 +151,7 @@ struct MeasureDisplay {
   bool showUnit = false;             ///< values in labels carry the unit
   bool unitSpace = false;            ///< a blank goes before it
   bool hideMoving = false;           ///< an object being edited shows no label
+  bool allAngleUnits = false;        ///< angle rows list the angle in every unit
   const UnitTable* units = nullptr;  ///< null: the built-in table, in pixels
   uint32_t labelColour = 0x0000ff;
   QFont labelFont;
@@ -180,6 +184,8 @@ class MobjHost {
 /// How an object is drawn: into the view (handles and selection frames) or burnt into an exported image.
 struct DrawOptions {
   bool render = false;
+  /// Nothing has changed since the labels were last laid out, so the texts composed then still hold.
+  bool labelsLaidOut = false;
 };
 
 /// The base of every measurement object. Geometry is in image pixels; the view is the host's.
@@ -290,6 +296,15 @@ class Mobj {
   std::optional<double> SegmentStdDev() const;
   std::optional<double> SegmentStdDev2() const;
 
+  /// The pixels that a closed object encloses, for its grey-value statistics; none for an object that encloses none.
+  virtual std::optional<Region> StatisticsRegion() const { return {}; }
+  /// The grey-value statistics of the enclosed pixels of the host's picture: none without a picture, before the
+  /// object is finished, or with fewer than two pixels. A result, or the failure, is kept until the object or the
+  /// picture changes; without `useCache` it is computed again.
+  std::optional<RegionStats> RegionStatistics(bool useCache = true) const;
+  /// Forgets the kept statistics, as when the picture changes.
+  void ClearStatistics() const { statsCache_.reset(); }
+
   /// Pixels per current length unit, 1 when the image is not calibrated.
   double UnitScale() const;
   /// Whether values are in the current unit; a scale of 1 may be calibrated as well.
@@ -347,8 +362,12 @@ class Mobj {
   /// The property items that most objects share.
   void AddNameItems(ResultItems& items) const;  ///< name, label values and label colour
   void AddPenItems(ResultItems& items) const;   ///< width, colour and style
+  /// The statistics of the enclosed pixels, when the host has a picture and they can be computed.
+  void AddStatisticsRow(ResultItems& items, bool useCache) const;
 
   mutable QRect labelRect_;
+  /// What the last layout put into the label's box; drawing takes it while the layout holds.
+  QString laidOutText_;
 
  private:
   /// What goes into the label's box at the anchor: the whole label, or the name alone for an object whose values
@@ -364,6 +383,8 @@ class Mobj {
     double ascent = 0;
   };
   mutable MeasuredLabel measured_;
+  /// The last statistics: none when nothing is kept, an empty result when they failed.
+  mutable std::optional<std::optional<RegionStats>> statsCache_;
 
   /// A copy belongs to no layer until one adopts it.
   struct HostLink {
@@ -386,6 +407,8 @@ struct ShapeDesc {
   MobjKind code = MobjKind::None;
   std::vector<QPoint> points;
   std::vector<QPoint> second;  ///< the inner contour of two-contour shapes
+  QPointF centre;              ///< of a circle, whose centre need not be a whole pixel
+  double radius = 0;           ///< of a circle; of the second circle of an annulus or a pair
   QString name;
 };
 

@@ -414,15 +414,30 @@ QString RectMobj::BuildLabelText() const {
       line(LabelValueId::Axes, FormatDiameter(*this), "ids_labelaxis", unit);
       line(LabelValueId::Eccentricity, FormatEccentricity(*this), "ids_ecce");
     }
+    line(LabelValueId::MeanIntensity, FormatMeanIntensity(*this), "ids_meanintensity");
   } else if (IsLine() || IsThreePoint()) {
     line(LabelValueId::Length, FormatPerimeter(*this), "ids_sheet5", unit);
   }
   return text + Mobj::BuildLabelText();
 }
 
+std::optional<Region> RectMobj::StatisticsRegion() const {
+  if (subtype != S::Rect2 && subtype != S::Ellipse2P) return std::nullopt;
+  const Box normal = box.Normalised();
+  if (normal.x1 == normal.x2 || normal.y1 == normal.y2) return std::nullopt;
+  Region region{.left = normal.x1, .top = normal.y1, .right = normal.x2, .bottom = normal.y2};
+  if (subtype == S::Ellipse2P) {
+    region.shape = InscribedEllipse{.cx = (normal.x1 + normal.x2) / 2.0,
+                                    .cy = (normal.y1 + normal.y2) / 2.0,
+                                    .rx = (normal.x2 - normal.x1) / 2.0,
+                                    .ry = (normal.y2 - normal.y1) / 2.0};
+  }
+  return region;
+}
+
 // The property pane.
 
-void RectMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
+void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
   if (items.Wants(ResultItems::kProperties)) {
     if (subtype == S::Arrow) {
       items.AddText(ResultItemId::Name, name);
@@ -471,6 +486,7 @@ void RectMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
       row("ids_sheet5", FormatPerimeter(*this), 0);
       row("ids_angle", FormatAngle(*this), 2);
     }
+    AddStatisticsRow(items, useCache);
   }
   if (items.Wants(ResultItems::kPoints)) {
     if (IsThreePoint()) {

@@ -69,6 +69,7 @@ class RectMobj : public Mobj {
   std::optional<double> Width() const override;
   std::optional<double> Height() const override;
   std::optional<double> Eccentricity() const override;
+  std::optional<Region> StatisticsRegion() const override;
   void AddResultItems(ResultItems& items, bool useCache) const override;
   bool ApplyPointEdit(int index, QPoint point) override;
   bool ApplyPropertyEdit(const ResultItem& item) override;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/measure/model/region_stats.h"
+
 namespace skylarq {
 
 class Mobj;
@@ -26,6 +28,9 @@ enum class ResultItemId : uint32_t {
   TextAlignment = 10,
   OutlineOn = 11,
   AuxiliaryLines = 12,
+  AuxiliaryWidth = 13,
+  AuxiliaryColour = 14,
+  AuxiliaryStyle = 15,
   Text = 16,
   LabelOptions = 17,
   ScaleBarFontPercent = 18,
@@ -39,8 +44,13 @@ enum class ResultItemId : uint32_t {
   Rotation = 26,
   ScaleBarPenPercent = 27,
   LabelPosition = 28,
+  CircleDiameter = 29,
+  CircleCentre = 30,
+  ConnectionPoints = 31,
   EndStyle = 32,
   Midpoint = 33,
+  Cumulative = 34,
+  AngleMarker = 35,
   Cross = 37,
   LabelColour = 38,
   ShowMagnification = 39,
@@ -78,6 +88,8 @@ struct ResultItems {
   std::vector<ResultItem> properties;
   std::vector<PointRow> points;
   std::vector<ValueRow> values;
+  /// The grey-value statistics of the enclosed pixels, shown as the group of intensities.
+  std::vector<RegionStats> statistics;
 
   bool Wants(uint32_t bit) const { return (request & bit) != 0; }
   void AddValue(ResultItemId id, int32_t value) { properties.push_back({.id = id, .value1 = value}); }

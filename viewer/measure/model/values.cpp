@@ -1,5 +1,6 @@
 #include "viewer/measure/model/values.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -123,10 +124,26 @@ QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square) 
   return display.unitSpace ? " " + symbol : symbol;
 }
 
+QString AngleSuffix(const MeasureDisplay& display) {
+  if (!display.showUnit) return {};
+  static constexpr const char* kSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
+  const int unit = display.units ? display.units->angleUnit : 1;
+  return Tr(kSymbols[unit >= 0 && unit < 3 ? unit : 1]);
+}
+
+void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, int id) {
+  items.AddNameValue(Tr(captionKey), value.isEmpty() ? Tr("ids_na") : value, id);
+}
+
 double DisplayAngle(double radians, const MeasureDisplay& display) {
   static constexpr double kFactors[] = {1, 180 / std::numbers::pi, 1 / std::numbers::pi};
   const int unit = display.units ? display.units->angleUnit : 1;
   return radians * kFactors[unit >= 0 && unit < 3 ? unit : 1];
+}
+
+bool IsDisplayedRightAngle(double radians, const MeasureDisplay& display) {
+  return FormatNumber(DisplayAngle(radians, display), display.decimals) ==
+         FormatNumber(DisplayAngle(std::numbers::pi / 2, display), display.decimals);
 }
 
 QString FormatArea(const Mobj& object) {
@@ -161,6 +178,63 @@ QString FormatWidth(const Mobj& object) { return Single(object.Width(), object.D
 QString FormatHeight(const Mobj& object) { return Single(object.Height(), object.Display().decimals); }
 QString FormatEccentricity(const Mobj& object) { return Single(object.Eccentricity(), object.Display().decimals); }
 QString FormatDistance(const Mobj& object) { return Single(object.Distance(), object.Display().decimals); }
+
+QString FormatMeanSegmentLength(const Mobj& object) { return Single(object.SegmentMean(), object.Display().decimals); }
+QString FormatMeanSegmentAngle(const Mobj& object) {
+  const auto mean = object.SegmentMean2();
+  return mean ? Single(DisplayAngle(*mean, object.Display()), object.Display().decimals) : QString();
+}
+QString FormatSegmentLengthDeviation(const Mobj& object) {
+  return Single(object.SegmentStdDev(), object.Display().decimals);
+}
+QString FormatSegmentAngleDeviation(const Mobj& object) {
+  const auto deviation = object.SegmentStdDev2();
+  return deviation ? Single(DisplayAngle(*deviation, object.Display()), object.Display().decimals) : QString();
+}
+
+namespace {
+
+/// A value of the two areas or the two lengths, ordered as (smaller, larger).
+template <typename Value>
+QString OfOrdered(std::optional<std::pair<double, double>> pair, int decimals, Value value) {
+  if (!pair) return {};
+  return Single(value(std::min(pair->first, pair->second), std::max(pair->first, pair->second)), decimals);
+}
+
+std::optional<std::pair<double, double>> LengthPair(const Mobj& object) {
+  const auto first = object.Length(), second = object.Length2();
+  if (!first || !second) return std::nullopt;
+  return std::pair(*first, *second);
+}
+
+}  // namespace
+
+QString FormatHollowness(const Mobj& object) {
+  return OfOrdered(object.AreaPair(), object.Display().decimals, [](double a, double b) { return a * 100 / b; });
+}
+QString FormatNcr(const Mobj& object) {
+  return OfOrdered(object.AreaPair(), object.Display().decimals, [](double a, double b) { return a / (b - a); });
+}
+QString FormatProfileDegree(const Mobj& object) {
+  return OfOrdered(LengthPair(object), object.Display().decimals, [](double a, double b) { return (b - a) * 100 / b; });
+}
+QString FormatFlatnessRatio(const Mobj& object) {
+  const auto pair = LengthPair(object);
+  return pair ? Single(pair->first / pair->second, object.Display().decimals) : QString();
+}
+QString FormatMeanIntensity(const Mobj& object) {
+  const auto stats = object.RegionStatistics();
+  return stats ? Single(stats->mean, object.Display().decimals) : QString();
+}
+QString FormatPointCount(const Mobj& object) {
+  return object.GetKind() == MobjKind::Polygon ? QString::number(object.SegmentCount()) : QString();
+}
+QString FormatSegmentCount(const Mobj& object) {
+  static constexpr MobjKind kCounted[] = {MobjKind::Polyline, MobjKind::LineMulti, MobjKind::ParallelAny,
+                                          MobjKind::VerticalAny};
+  return std::ranges::find(kCounted, object.GetKind()) != std::end(kCounted) ? QString::number(object.SegmentCount())
+                                                                             : QString();
+}
 
 const char* MeaTypeTextKey(MeaType type) {
   const auto index = static_cast<size_t>(type);

@@ -27,6 +27,30 @@ TEST(Filters, MedianAndGaussianEqualTheLibrarysAtTwelveBits) {
   EXPECT_TRUE(Median(NoiseImage(8, 8, 12, 1), 7).IsNull());
 }
 
+TEST(Filters, DeepGaussianEqualsTheLibrarysExactPathWhereItsTapsAreRounded) {
+  // Full 16-bit samples: the largest sums that the integer Gaussian must hold in 32 bits.
+  constexpr std::pair<int, double> kKernels[] = {{3, 0}, {5, 0}, {5, 1}, {7, 1}, {5, 2}};
+  for (const int channels : {1, 3})
+    for (const auto& [size, sigma] : kKernels) {
+      const ImageDib image = NoiseImage(57, 41, 16, channels);
+      cv::Mat expected;
+      cv::GaussianBlur(MatView(image), expected, {size, size}, sigma, sigma);
+      EXPECT_EQ(cv::norm(MatView(Smooth(image, size, sigma)), expected, cv::NORM_INF), 0)
+          << size << ", " << sigma << " on " << channels;
+    }
+}
+
+TEST(Filters, DeepGaussianKeepsAFlatPictureFlat) {
+  // The rounded taps of these add up to less than one, which would darken the brightest samples by several levels;
+  // on an image narrower than the kernel, every neighbour is a mirrored one.
+  constexpr std::pair<int, double> kKernels[] = {{31, 3.3}, {21, 3.3}, {9, 1}};
+  for (const QSize size : {QSize(40, 30), QSize(1, 5), QSize(3, 2)})
+    for (const auto& [side, sigma] : kKernels) {
+      const ImageDib flat = MakeImage(size.width(), size.height(), 16, 3, [](int, int, int) { return 65535; });
+      EXPECT_TRUE(SameSamples(Smooth(flat, side, sigma), flat)) << side << ", " << sigma << " on " << size.width();
+    }
+}
+
 TEST(Filters, StrongestSharpenStaysWithinTheDepth) {
   // Bright dots on a dark ground overshoot far past 12 bits unless clamped.
   const ImageDib image = MakeImage(64, 64, 12, 3, [](int x, int y, int) { return (x + y) % 7 == 0 ? 4095 : 100; });
@@ -69,6 +93,11 @@ TEST(Filters, WorkOnlyInsideTheSelection) {
   EXPECT_EQ(cv::norm(MatView(cases[1].second)(inside), MatView(whole)(inside), cv::NORM_INF), 0);
   const ImageDib smoothWhole = Smooth(image, 5, 1);
   EXPECT_EQ(cv::norm(MatView(cases[0].second)(inside), MatView(smoothWhole)(inside), cv::NORM_INF), 0);
+  for (const int bits : {12, 8}) {
+    const ImageDib picture = NoiseImage(300, 240, bits, 3);
+    const ImageDib part = Sharpen(picture, 2, 1, selection);
+    EXPECT_EQ(cv::norm(MatView(part)(inside), MatView(Sharpen(picture, 2, 1))(inside), cv::NORM_INF), 0) << bits;
+  }
 }
 
 TEST(Filters, FlattenBackgroundRemovesAGradientAndKeepsTheMean) {
@@ -80,6 +109,12 @@ TEST(Filters, FlattenBackgroundRemovesAGradientAndKeepsTheMean) {
   cv::minMaxLoc(middle, &lowest, &highest);
   EXPECT_LE(highest - lowest, 3);
   EXPECT_NEAR(cv::mean(MatView(flat))[0], cv::mean(MatView(image))[0], 1.0);
+
+  // Inside a selection the background comes from the real neighbours: the gradient goes right up to its edges.
+  const QRect selection(150, 100, 100, 100);
+  const ImageDib part = FlattenBackground(image, 60, selection);
+  cv::minMaxLoc(MatView(part)(cv::Rect(150, 100, 100, 100)), &lowest, &highest);
+  EXPECT_LE(highest - lowest, 3);
 }
 
 TEST(Filters, MorphologyAndEdgesOnAnIsolatedDot) {

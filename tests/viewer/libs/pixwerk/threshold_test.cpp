@@ -55,7 +55,9 @@ TEST(Threshold, ColourRangesPickOnePatchOfAChart) {
   // Six patches in a row, blue first: red, yellow, green, cyan, blue, magenta.
   constexpr std::array<std::array<int, 3>, 6> kPatches{
       {{30, 30, 220}, {30, 220, 220}, {30, 220, 30}, {220, 220, 30}, {220, 30, 30}, {220, 30, 220}}};
-  const ImageDib chart = MakeImage(60, 10, 8, 3, [&](int x, int, int c) { return kPatches[x / 10][c]; });
+  ImageDib chart = MakeImage(60, 10, 8, 3, [&](int x, int, int c) { return kPatches[x / 10][c]; });
+  // A mask keeps the picture's resolution, which its file would otherwise lose.
+  chart.SetDensity({11811, 11811});
   const auto patches = [](const ImageDib& mask) {
     std::vector<int> inside(6);
     for (int patch = 0; patch < 6; ++patch)
@@ -64,10 +66,12 @@ TEST(Threshold, ColourRangesPickOnePatchOfAChart) {
   };
   const ColourRange redHue{.space = ColourSpace::Hsv, .low = {240, 100, 100}, .high = {15, 255, 255}};
   EXPECT_EQ(patches(ThresholdMask(chart, redHue)), (std::vector<int>{100, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ThresholdMask(chart, redHue).Density(), chart.Density());
   const ColourRange redRgb{.space = ColourSpace::Rgb, .low = {200, 0, 0}, .high = {255, 50, 50}};
   EXPECT_EQ(patches(ThresholdMask(chart, redRgb)), (std::vector<int>{100, 0, 0, 0, 0, 0}));
   const GreyRange greenLevels{.channel = Channel::Green, .low = 200, .high = 255};
   EXPECT_EQ(patches(ThresholdMask(chart, greenLevels)), (std::vector<int>{0, 100, 100, 100, 0, 0}));
+  EXPECT_EQ(ThresholdMask(chart, greenLevels).Density(), chart.Density());
 
   // The same chart at 12 bits is judged by its top eight bits, cut: a value range that ends at the red patch's
   // brightness still holds it.

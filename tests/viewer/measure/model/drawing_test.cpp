@@ -141,5 +141,27 @@ TEST_F(DrawingTest, ASelectedLabelIsFramedOnScreenButNotInAnExportedImage) {
   EXPECT_GT(Count(label.adjusted(-1, -1, 1, 1), Qt::blue), 0);
 }
 
+TEST(LineThroughRect, RunsPerpendicularThroughTheChosenPointToTheNearerEdgeOnEachSide) {
+  const QRectF rect(0, 0, 100, 100);
+  struct Case {
+    QPointF first, second;
+    int index;
+    QLineF line;
+  };
+  const Case cases[] = {
+      {{20, 20}, {40, 40}, 0, {{40, 0}, {0, 40}}},
+      {{20, 20}, {40, 40}, 1, {{80, 0}, {0, 80}}},
+      {{10, 50}, {60, 50}, 1, {{60, 0}, {60, 100}}},  // along an axis: straight across
+      {{30, 10}, {30, 90}, 0, {{100, 10}, {0, 10}}},
+  };
+  for (const Case& c : cases) {
+    const auto line = LineThroughRect(rect, c.first, c.second, c.index);
+    ASSERT_TRUE(line) << c.index;
+    EXPECT_EQ(line->p1(), c.line.p1()) << c.first.x() << "," << c.first.y() << " " << c.index;
+    EXPECT_EQ(line->p2(), c.line.p2()) << c.first.x() << "," << c.first.y() << " " << c.index;
+  }
+  EXPECT_FALSE(LineThroughRect(rect, {5, 5}, {5, 5}, 0));
+}
+
 }  // namespace
 }  // namespace skylarq

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <vector>
 
 #include "viewer/calibration/units.h"
@@ -47,6 +48,14 @@ class FakeHost : public MobjHost {
   int valueChanges = 0;
   std::vector<Notice> notices;
 };
+
+/// The value rows of the property pane as "name=value".
+inline std::vector<QString> ValueTexts(const ResultItems& items) {
+  std::vector<QString> rows;
+  rows.reserve(items.values.size());
+  for (const ValueRow& row : items.values) rows.push_back(row.name + "=" + row.value);
+  return rows;
+}
 
 inline constexpr int kMillimetres = 3;
 inline constexpr int kMicrometres = 4;

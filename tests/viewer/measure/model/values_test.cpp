@@ -36,7 +36,7 @@ TEST_F(ValuesTest, ALineLabelsItsLengthInTheCurrentUnitWithTheUsersDecimals) {
     const char* label;
   };
   const Case cases[] = {
-      {kMicrometres, 2, "500.00um"},
+      {kMicrometres, 2, "500.00µm"},
       {kMillimetres, 2, "0.50mm"},
       {kMillimetres, 3, "0.500mm"},
   };
@@ -111,19 +111,36 @@ TEST_F(ValuesTest, ToolsMakeEveryTypeTheyOfferWhereTheyPress) {
     MeaType type;
     MobjKind kind;
   };
-  for (const auto& [type, kind] : {Case{MeaType::Point, MobjKind::Point}, Case{MeaType::Rect2, MobjKind::Rect},
-                                   Case{MeaType::Ellipse2P, MobjKind::Ellipse}, Case{MeaType::Line, MobjKind::Line},
-                                   Case{MeaType::VLine, MobjKind::Line}, Case{MeaType::HLine, MobjKind::Line},
-                                   Case{MeaType::Arrow, MobjKind::Arrow}, Case{MeaType::Line3P, MobjKind::Line},
-                                   Case{MeaType::VLine3P, MobjKind::Line}, Case{MeaType::HLine3P, MobjKind::Line},
-                                   Case{MeaType::Text, MobjKind::Text}, Case{MeaType::ScaleBar, MobjKind::ScaleBar}}) {
+  for (const auto& [type, kind] : {Case{MeaType::Point, MobjKind::Point},
+                                   Case{MeaType::Rect2, MobjKind::Rect},
+                                   Case{MeaType::Ellipse2P, MobjKind::Ellipse},
+                                   Case{MeaType::Line, MobjKind::Line},
+                                   Case{MeaType::VLine, MobjKind::Line},
+                                   Case{MeaType::HLine, MobjKind::Line},
+                                   Case{MeaType::Arrow, MobjKind::Arrow},
+                                   Case{MeaType::Line3P, MobjKind::Line},
+                                   Case{MeaType::VLine3P, MobjKind::Line},
+                                   Case{MeaType::HLine3P, MobjKind::Line},
+                                   Case{MeaType::Text, MobjKind::Text},
+                                   Case{MeaType::ScaleBar, MobjKind::ScaleBar},
+                                   Case{MeaType::Poly, MobjKind::Polygon},
+                                   Case{MeaType::Curve1, MobjKind::Curve},
+                                   Case{MeaType::Curve2, MobjKind::Polyline},
+                                   Case{MeaType::LineMulti, MobjKind::LineMulti},
+                                   Case{MeaType::Ellipse5P, MobjKind::Ellipse},
+                                   Case{MeaType::Ellipse3P, MobjKind::Ellipse},
+                                   Case{MeaType::Rect3, MobjKind::Rect},
+                                   Case{MeaType::Poly2, MobjKind::FreePolygon},
+                                   Case{MeaType::PolyHollowness, MobjKind::PolyHollowness},
+                                   Case{MeaType::Ncr1, MobjKind::Ncr},
+                                   Case{MeaType::Ncr2, MobjKind::FreeNcr}}) {
     const auto object = MakeMobj(type, {7, 9});
     ASSERT_TRUE(object) << int(type);
     EXPECT_EQ(object->GetMeaType(), type);
     EXPECT_EQ(object->GetKind(), kind) << int(type);
     EXPECT_EQ(object->box.First(), QPoint(7, 9));
   }
-  EXPECT_FALSE(MakeMobj(MeaType::Poly));
+  EXPECT_FALSE(MakeMobj(MeaType::MeaObj));
 }
 
 TEST_F(ValuesTest, AnArrowShowsItsNameAlone) {

@@ -1,0 +1,95 @@
+#include "viewer/measure/result_export_commands.h"
+
+#include <QFileDialog>
+#include <QMenuBar>
+
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/calibration/options_store.h"
+#include "viewer/files/files.h"
+#include "viewer/measure/creation_tools.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+namespace {
+
+class ResultExportCommandsTest : public ShellTest {
+ protected:
+  ResultExportCommandsTest() {
+    StartShell({RegisterImageView, RegisterFiles, RegisterMeasureLayers, RegisterMeasureCanvas, RegisterResultExports});
+  }
+
+  /// An 800 x 600 grey still of level 200.
+  ImageWindow& Grey() {
+    ImageDib image = ImageDib::Create(800, 600, {8});
+    for (int y = 0; y < image.Height(); ++y) std::fill_n(image.Row(y), image.Width(), uint8_t{200});
+    auto* window = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(std::move(image))}));
+    EXPECT_TRUE(window);
+    window->Canvas().SetZoom({1, 1});
+    return *window;
+  }
+
+  void Draw(ImageWindow& window, QPoint from, QPoint to) {
+    Overlay& tool = *window.Canvas().Tool();
+    const auto at = [](QPoint p) { return PointerEvent{.image = p, .zoom = {1, 1}, .button = Qt::LeftButton}; };
+    ASSERT_TRUE(tool.Press(at(from)));
+    tool.Drag(at((from + to) / 2));
+    tool.Release(at(to));
+  }
+
+  /// Answers the next file dialog with a path.
+  void SaveAs(const QString& path) {
+    dialogs.Then([path](QDialog& dialog) {
+      auto& files = dynamic_cast<QFileDialog&>(dialog);
+      files.selectFile(path);
+      QMetaObject::invokeMethod(&files, "accept");
+    });
+  }
+};
+
+TEST_F(ResultExportCommandsTest, ARectangleOnGreyExportsItsMeanIntensity) {
+  ColumnLayout columns = BuiltInColumnLayout();
+  columns.visible[kMeanIntensityColumn] = true;
+  SaveColumnLayout(columns);
+  ImageWindow& window = Grey();
+  EXPECT_FALSE(shell->Commands().IsEnabled("measure.exportcsv"));
+  shell->ChooseTool("rect");
+  Draw(window, {100, 100}, {300, 200});
+
+  const QString path = TempPath("results.csv");
+  SaveAs(path);
+  RunCommand("measure.exportcsv");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].startsWith("No.,Name,"));
+  EXPECT_TRUE(lines[0].endsWith(",Mean intensity\r"));
+  EXPECT_TRUE(lines[1].startsWith("1,"));
+  EXPECT_TRUE(lines[1].endsWith(",198.00\r"));
+
+  // The picture's statistics also reach the label that is drawn.
+  const auto set = ResultLayers(*window.Document(), shell->Service<OptionsStore>());
+  Mobj& rect = set->LayerAt(0).At(0);
+  rect.labelMix = LabelBit(LabelValueId::MeanIntensity);
+  EXPECT_EQ(rect.ComposeLabel(), "198.00");
+}
+
+TEST_F(ResultExportCommandsTest, TheExportsStandInTheMeasurementsMenu) {
+  QStringList texts;
+  for (QAction* menu : shell->MainWindow()->findChild<QMenuBar*>()->actions()) {
+    if (!menu->menu() || menu->text().remove('&') != "Measure") continue;
+    for (QAction* action : menu->menu()->actions()) texts.push_back(action->text().remove('&'));
+  }
+  EXPECT_TRUE(texts.contains("Export to CSV...")) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains("Export to HTML"));
+  EXPECT_TRUE(texts.contains("Export to Workbook..."));
+  EXPECT_TRUE(texts.contains("Export Segment Values"));
+}
+
+}  // namespace
+}  // namespace skylarq

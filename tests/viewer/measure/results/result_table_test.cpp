@@ -1,0 +1,132 @@
+#include "viewer/measure/results/result_table.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/viewer/measure/results/results_test.h"
+#include "viewer/measure/model/point.h"
+#include "viewer/measure/model/text.h"
+
+namespace skylarq {
+namespace {
+
+/// An open line of many segments, as the line kinds that list their segments are.
+class SegmentedLine final : public Mobj {
+ public:
+  explicit SegmentedLine(std::vector<double> lengths) : Mobj(MobjKind::Polyline), lengths_(std::move(lengths)) {}
+  std::unique_ptr<Mobj> Clone() const override { return std::make_unique<SegmentedLine>(*this); }
+  MeaType GetMeaType() const override { return MeaType::LineMulti; }
+  void Draw(QPainter&, DrawOptions) const override {}
+  uint32_t SegmentCount() const override { return static_cast<uint32_t>(lengths_.size()); }
+  std::optional<double> SegmentValue(uint32_t index) const override { return lengths_[index]; }
+
+ private:
+  std::vector<double> lengths_;
+};
+
+class ResultTableTest : public ResultsTest {
+ protected:
+  ResultTableTest() { set.AddLayer(); }
+
+  const Layer& Current() const { return *set.CurrentLayer(); }
+};
+
+TEST_F(ResultTableTest, RowsFollowTheListWithoutAnnotationsAndACustomMeasurementAfterItsMembers) {
+  const ObjectHandle first = AddRect({0, 0, 10, 10});
+  Add(std::make_unique<TextMobj>());
+  const ObjectHandle second = AddRect({0, 0, 20, 10});
+  const ObjectHandle third = AddRect({0, 0, 30, 10});
+  const ObjectHandle alone = AddRect({0, 0, 40, 10});
+  ObjectGroup group{.typeName = "T", .name = "Cell"};
+  group.members = {first, second, third};
+  set.CurrentLayer()->AddGroup(group);
+
+  EXPECT_EQ(RowEntries(Current(), true),
+            (std::vector<RowEntry>{
+                {.object = first}, {.object = second}, {.object = third}, {.group = 0}, {.object = alone}}));
+  EXPECT_EQ(RowEntries(Current(), false), (std::vector<RowEntry>{{.group = 0}, {.object = alone}}));
+  EXPECT_EQ(ObjectRowNumber(Current(), 0, true), 3);
+  EXPECT_EQ(ObjectRowNumber(Current(), 2, false), 0);
+  EXPECT_EQ(ObjectRowNumber(Current(), 4, true), -1);  // in no custom measurement
+
+  const auto entries = RowEntries(Current(), true);
+  const ResultOptions options{.statistics = {StatisticRow::Count}};
+  EXPECT_EQ(ResultCell(Current(), entries, options, 3, kNameColumn), "Cell");
+  EXPECT_EQ(ResultCell(Current(), entries, options, 3, 4), "");
+  EXPECT_EQ(ResultCell(Current(), entries, options, 5, 4), "4");  // the group has no area of its own
+}
+
+TEST_F(ResultTableTest, StatisticRowsFollowTheRowsAndNeedValues) {
+  for (const int width : {10, 20, 60}) AddRect({0, 0, width, 10});
+  ResultOptions options{.statistics = {StatisticRow::Count, StatisticRow::Mean, StatisticRow::Maximum,
+                                       StatisticRow::Minimum, StatisticRow::StdDev, StatisticRow::SampleStdDev}};
+  const auto entries = RowEntries(Current(), true);
+  ASSERT_EQ(ResultRowCount(entries, options), 9);
+  struct Case {
+    int row;
+    uint32_t column;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3, kIndexColumn, "4"}, {3, kNameColumn, "Count"}, {3, 4, "3"},      {4, 4, "300.00"}, {5, 4, "600.00"},
+      {6, 4, "100.00"},       {7, 4, "216.02"},          {8, 4, "264.58"}, {3, 9, ""},       {4, 9, ""},
+      {8, kIndexColumn, "9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResultCell(Current(), entries, options, c.row, c.column), c.text) << c.row << " " << c.column;
+  }
+
+  // A single value: no sample deviation, and a deviation of nothing.
+  set.DeleteObject(Current().HandleAt(2));
+  set.DeleteObject(Current().HandleAt(1));
+  const auto one = RowEntries(Current(), true);
+  EXPECT_EQ(ResultCell(Current(), one, options, 5, 4), "0.00");
+  EXPECT_EQ(ResultCell(Current(), one, options, 6, 4), "");
+
+  set.DeleteObject(Current().HandleAt(0));
+  Add(std::make_unique<TextMobj>());
+  EXPECT_EQ(ResultRowCount(RowEntries(Current(), true), options), 0);  // no rows: no statistics either
+}
+
+TEST_F(ResultTableTest, TheMeanIntensityNeedsAPictureAndItsStatisticConvertsAsItsCellsDo) {
+  AddRect({0, 0, 4, 4});
+  const auto entries = RowEntries(Current(), true);
+  const ResultOptions options{.statistics = {StatisticRow::Mean}};
+  EXPECT_EQ(ResultCell(Current(), entries, options, 0, kMeanIntensityColumn), "");
+  EXPECT_EQ(ResultCell(Current(), entries, options, 1, kMeanIntensityColumn), "");
+  ImageDib image = ImageDib::Create(8, 8, {8});
+  for (int y = 0; y < 8; ++y) std::fill_n(image.Row(y), 8, uint8_t{200});
+  set.SetImage(Share(std::move(image)));
+  EXPECT_EQ(ResultCell(Current(), entries, options, 0, kMeanIntensityColumn), "198.00");
+  EXPECT_EQ(ResultCell(Current(), entries, options, 1, kMeanIntensityColumn), "198.00");
+}
+
+TEST_F(ResultTableTest, ExportColumnsAreTheShownOnesThatHaveATextAndTheRowNumber) {
+  set.AddLayer();
+  Add(std::make_unique<PointMobj>(QPoint(5, 5)));
+  const ResultTable table = BuildResultTable(set, BuiltInColumnLayout(), {});
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows[0].layer, 1);
+  std::vector<uint32_t> columns;
+  for (const ExportColumn& column : BuildExportColumns(BuiltInColumnLayout(), {&table})) {
+    columns.push_back(column.column);
+  }
+  EXPECT_EQ(columns, (std::vector<uint32_t>{kIndexColumn, kNameColumn, 2}));  // a point has only its centre
+}
+
+TEST_F(ResultTableTest, ARowKeepsEverySegmentValue) {
+  // 300 values of "1000.00" and their separators are far beyond a thousand characters.
+  Add(std::make_unique<SegmentedLine>(std::vector<double>(300, 1000.0)));
+  const ResultTable table = BuildResultTable(set, BuiltInColumnLayout(), {});
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows[0].segments.split(u';').size(), 300);
+  EXPECT_EQ(table.rows[0].segments.size(), 300 * 7 + 299);
+}
+
+TEST(StatisticsRow, ShowsCountsAndExtremesWholeAndTheRestInTheDecimals) {
+  const RegionStats stats{
+      .pixelCount = 12, .minValue = 3, .maxValue = 250, .mean = 99.5, .stdDev = 1.24, .sampleStdDev = 1.3};
+  EXPECT_EQ(FormatStatisticsRow(stats, 1), (std::array<QString, 6>{"12", "99.5", "3", "250", "1.2", "1.3"}));
+}
+
+}  // namespace
+}  // namespace skylarq

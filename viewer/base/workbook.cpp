@@ -1,0 +1,90 @@
+#include "viewer/base/workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <QByteArray>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "viewer/base/csv.h"
+
+namespace skylarq {
+
+struct WorkbookWriter::State {
+  lxw_workbook* book = nullptr;
+  lxw_worksheet* sheet = nullptr;
+  std::map<int, lxw_format*> decimals;  ///< the number format of each count of decimals
+  std::vector<double> widths;           ///< of the current sheet's columns, in characters
+  QString problem;
+
+  lxw_format* NumberFormat(int places) {
+    auto& format = decimals[places];
+    if (!format) {
+      format = workbook_add_format(book);
+      const QByteArray pattern = places > 0 ? "0." + QByteArray(places, '0') : QByteArray("0");
+      format_set_num_format(format, pattern.constData());
+    }
+    return format;
+  }
+  void Note(lxw_error error) {
+    if (error != LXW_NO_ERROR && problem.isEmpty()) problem = QString::fromUtf8(lxw_strerror(error));
+  }
+};
+
+WorkbookWriter::WorkbookWriter(const QString& path) : state_(std::make_unique<State>()) {
+  state_->book = workbook_new(path.toUtf8().constData());
+  if (!state_->book) state_->problem = QStringLiteral("cannot create the workbook");
+}
+
+WorkbookWriter::~WorkbookWriter() {
+  // A workbook that was not closed is dropped unwritten.
+  if (state_->book) lxw_workbook_free(state_->book);
+}
+
+void WorkbookWriter::AddSheet(const QString& name) {
+  if (!state_->book) return;
+  FitColumns();
+  state_->widths.clear();
+  const QByteArray sheetName = name.left(31).toUtf8();
+  state_->sheet = workbook_add_worksheet(state_->book, name.isEmpty() ? nullptr : sheetName.constData());
+  if (!state_->sheet) state_->problem = QStringLiteral("cannot add the sheet");
+}
+
+void WorkbookWriter::Write(int row, int column, const QString& text) {
+  if (text.isEmpty() || !state_->book) return;
+  if (!state_->sheet) AddSheet();
+  if (!state_->sheet) return;
+  const auto r = static_cast<lxw_row_t>(row);
+  const auto c = static_cast<lxw_col_t>(column);
+  if (IsNumberText(text)) {
+    const qsizetype point = text.indexOf(u'.');
+    const int places = point < 0 ? 0 : static_cast<int>(text.size() - point - 1);
+    state_->Note(worksheet_write_number(state_->sheet, r, c, text.toDouble(), state_->NumberFormat(places)));
+  } else {
+    state_->Note(worksheet_write_string(state_->sheet, r, c, text.left(kMaxCellText).toUtf8().constData(), nullptr));
+  }
+  if (state_->widths.size() <= static_cast<size_t>(column)) state_->widths.resize(column + 1, 0);
+  state_->widths[column] = std::max(state_->widths[column], static_cast<double>(std::min<qsizetype>(text.size(), 80)));
+}
+
+void WorkbookWriter::FitColumns() {
+  if (!state_->sheet) return;
+  for (size_t column = 0; column < state_->widths.size(); ++column) {
+    if (state_->widths[column] <= 0) continue;
+    const auto c = static_cast<lxw_col_t>(column);
+    state_->Note(worksheet_set_column(state_->sheet, c, c, state_->widths[column] + 2, nullptr));
+  }
+}
+
+QString WorkbookWriter::Close() {
+  if (!state_->book) return state_->problem;
+  if (!state_->sheet) AddSheet();
+  FitColumns();
+  const lxw_error error = workbook_close(state_->book);
+  state_->book = nullptr;
+  state_->Note(error);
+  return state_->problem;
+}
+
+}  // namespace skylarq

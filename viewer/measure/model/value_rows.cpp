@@ -1,0 +1,65 @@
+#include "viewer/measure/model/value_rows.h"
+
+#include <cmath>
+
+#include "viewer/calibration/units.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/poly.h"
+#include "viewer/measure/model/values.h"
+
+namespace skylarq {
+
+namespace {
+
+double AngleFactor(const MeasureDisplay& display) { return DisplayAngle(1, display); }
+
+}  // namespace
+
+void ValueRows::Text(const char* key, const QString& value, int id) {
+  items_.AddNameValue(Tr(key), value.isEmpty() ? Tr("ids_na") : value, id);
+}
+
+void ValueRows::Object(const char* key, int id) { items_.values.push_back({id, &object_, Tr(key), {}}); }
+
+void ValueRows::Number(const char* key, std::optional<double> value, int id, double factor) {
+  const bool shown = value && std::isfinite(*value * factor);
+  Text(key, shown ? FormatNumber(*value * factor, object_.Display().decimals) : QString(), id);
+}
+
+void ValueRows::PointCount(const char* key) { Text(key, QString::number(object_.SegmentCount()), 24); }
+void ValueRows::Length(const char* key) { Text(key, FormatPerimeter(object_), 0); }
+void ValueRows::Area() { Text("ids_sheet4", FormatArea(object_), 1); }
+void ValueRows::Centre(const char* key) { Text(key, FormatCenter(object_), 6); }
+void ValueRows::Segments(const char* key, bool creating) {
+  if (creating) return Number(key, object_.SegmentValue(kCurrentSegment), 14);
+  Object(key, kSegmentListRow);
+}
+void ValueRows::MeanSegment(const char* key) { Number(key, object_.SegmentMean(), 17); }
+void ValueRows::SegmentStdDev() { Number("ids_starddev", object_.SegmentStdDev(), 22); }
+void ValueRows::Corners(bool creating) {
+  const double factor = AngleFactor(object_.Display());
+  Number("ids_avgang", object_.SegmentMean2(), 18, factor);
+  Number("ids_starddev", object_.SegmentStdDev2(), 22, factor);
+  if (creating) return Angles();
+  Object("ids_angle", kAngleListRow);
+}
+
+void ValueRows::Angles() {
+  const MeasureDisplay& display = object_.Display();
+  if (!display.allAngleUnits) return Text("ids_angle", FormatAngle(object_), 2);
+  const auto angle = object_.Angle();
+  for (size_t unit = 0; unit < std::size(kAngleUnitFactors); ++unit) {
+    const QString name = QStringLiteral("%1 (%2)").arg(Tr("ids_angle"), Tr(kAngleUnitKeys[unit]));
+    const bool shown = angle && std::isfinite(*angle);
+    items_.AddNameValue(name, shown ? FormatNumber(*angle * kAngleUnitFactors[unit], display.decimals) : Tr("ids_na"),
+                        2);
+  }
+}
+
+void ValueRows::Slope(QPoint direction) {
+  if (direction.y() == 0) return Text("ids_slope", FormatNumber(0, object_.Display().decimals), 3);
+  if (direction.x() == 0) return Text("ids_slope", {}, 3);
+  Number("ids_slope", -static_cast<double>(direction.y()) / direction.x(), 3);
+}
+
+}  // namespace skylarq

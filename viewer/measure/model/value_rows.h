@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <optional>
+
+#include "viewer/measure/model/mobj.h"
+
+namespace skylarq {
+
+/// Row ids of the rows whose value the pane takes from the object itself, as a list.
+inline constexpr int kSegmentListRow = 15;
+inline constexpr int kAngleListRow = 16;
+
+/// Appends an object's value rows to the property pane's list, each under its translated caption and with its row
+/// id; a value that the object does not offer reads "ids_na".
+class ValueRows {
+ public:
+  ValueRows(ResultItems& items, const Mobj& object) : items_(items), object_(object) {}
+
+  void Text(const char* key, const QString& value, int id);
+  /// A row whose value the pane lists from the object.
+  void Object(const char* key, int id);
+  void PointCount(const char* key);  ///< the number of segments
+  void Length(const char* key);
+  void Area();
+  void Centre(const char* key);
+  /// The segment being drawn while the shape is created, else the list of its segments.
+  void Segments(const char* key, bool creating);
+  void MeanSegment(const char* key);
+  void SegmentStdDev();
+  /// The mean and deviation of the corners, then the corner being drawn or the list of the corners.
+  void Corners(bool creating);
+  /// The angle in the user's unit, or in every unit when the user asks for all of them.
+  void Angles();
+  /// The slope -dy/dx of a direction.
+  void Slope(QPoint direction);
+
+ private:
+  void Number(const char* key, std::optional<double> value, int id, double factor = 1);
+
+  ResultItems& items_;
+  const Mobj& object_;
+};
+
+/// The factors from radians to each angle unit: radians, degrees and multiples of pi.
+inline constexpr double kAngleUnitFactors[] = {1, 57.29577951308232, 0.3183098861837907};
+/// The text keys of the angle units, in the same order.
+inline constexpr const char* kAngleUnitKeys[] = {"ids_angle0", "ids_angle1", "ids_angle2"};
+
+}  // namespace skylarq

@@ -1,0 +1,216 @@
+#include "viewer/measure/result_export_commands.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <algorithm>
+
+#include "common/file_io.h"
+#include "viewer/base/paths.h"
+#include "viewer/calibration/options_store.h"
+#include "viewer/calibration/units.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/layer_pane.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/model/values.h"
+#include "viewer/measure/results/result_exports.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+
+ResultOptions CurrentResultOptions(const ToolDefaults& defaults) {
+  // The switches are kept as count, mean, population deviation, maximum, minimum, sample deviation.
+  static constexpr std::array<StatisticRow, 6> kSwitchOrder{StatisticRow::Count,   StatisticRow::Mean,
+                                                            StatisticRow::StdDev,  StatisticRow::Maximum,
+                                                            StatisticRow::Minimum, StatisticRow::SampleStdDev};
+  ResultOptions options{.showMembers = kShowGroupMembers.Get()};
+  const auto& switches = defaults.Display().statistics;
+  for (const StatisticRowInfo& row : kStatisticRows) {
+    const auto at = std::ranges::find(kSwitchOrder, row.row) - kSwitchOrder.begin();
+    if (switches[at]) options.statistics.push_back(row.row);
+  }
+  return options;
+}
+
+ColumnLayout CurrentColumnLayout() { return ReadColumnLayout(0).value_or(BuiltInColumnLayout()); }
+
+std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, const OptionsStore& store) {
+  if (!document.AnnotationAs<LayerSet>(kMeasureLayers)) return nullptr;
+  std::shared_ptr<LayerSet> set = EditableLayers(document);
+  set->SetDisplay(CurrentMeasureDisplay(store));
+  return set;
+}
+
+namespace {
+
+struct Exported {
+  std::shared_ptr<LayerSet> set;  ///< the cells read the objects of the set, so it lives as long as the table
+  ResultTable table;
+  std::vector<ExportColumn> columns;
+};
+
+/// The results of the active picture; none when it has no rows.
+std::optional<Exported> ActiveResults(Shell& shell) {
+  const DocumentPtr document = shell.ActiveDocument();
+  if (!document) return std::nullopt;
+  Exported results{.set = ResultLayers(*document, shell.Service<OptionsStore>())};
+  if (!results.set) return std::nullopt;
+  results.table =
+      BuildResultTable(*results.set, CurrentColumnLayout(), CurrentResultOptions(shell.Service<ToolDefaults>()));
+  if (results.table.rows.empty()) return std::nullopt;
+  results.columns = BuildExportColumns(CurrentColumnLayout(), {&results.table});
+  return results;
+}
+
+bool HasResults(Shell& shell) {
+  const DocumentPtr document = shell.ActiveDocument();
+  const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+  return set && set->CountObjects() > 0;
+}
+
+/// Writes a file that the user chose; says so when it could not be written.
+bool WriteChosenFile(const QString& path, const QByteArray& bytes) {
+  if (const std::error_code error = orvex::WriteFileAtomically(
+          ToStdPath(path), orvex::AsBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))))) {
+    ShowWarning(Tr("ids_savefailed", QDir::toNativeSeparators(path)) + "\n" + QString::fromStdString(error.message()));
+    return false;
+  }
+  return true;
+}
+
+FileFilter CsvFilter() { return {Tr("ids_csvfiles"), {"*.csv"}}; }
+FileFilter WorkbookFilter() { return {Tr("ids_workbookfiles"), {"*.xlsx"}}; }
+
+void ExportCsv(Shell& shell) {
+  const auto results = ActiveResults(shell);
+  if (!results) return;
+  const QString path = ChooseFileToSave(shell.MainWindow(), Tr("ids_exportcsv"), CsvFilter());
+  if (path.isEmpty()) return;
+  WriteChosenFile(path, ResultsCsv(results->columns, results->table, kCsvUtf8.Get()));
+}
+
+QString LengthUnitName(const LayerSet& set, const UnitTable& units) {
+  return set.IsCalibrated() ? units.Current().name : units.rows[kPixelUnit].name;
+}
+
+void ExportHtml(Shell& shell) {
+  const auto results = ActiveResults(shell);
+  if (!results) return;
+  const UnitTable& units = shell.Service<OptionsStore>().Units();
+  static constexpr std::array<const char*, 3> kAngleNames{"ids_angle0", "ids_angle1", "ids_angle2"};
+  QStringList layerNames;
+  for (int i = 0; i < results->set->LayerCount(); ++i) layerNames.push_back(LayerDisplayName(*results->set, i));
+  const QByteArray html = ResultsHtml(results->columns, results->table, layerNames,
+                                      {.lengthUnit = LengthUnitName(*results->set, units),
+                                       .angleUnit = Tr(kAngleNames[std::clamp(units.angleUnit, 0, 2)])});
+  const QString path = MakeTempFilePath() + ".html";
+  if (WriteChosenFile(path, html)) OpenWithDesktop(path);
+}
+
+TitleUnits WorkbookUnits(const OptionsStore& store) {
+  if (!kUnitInLabel.Get()) return {};
+  const UnitTable& units = store.Units();
+  static constexpr std::array<const char*, 3> kAngleSymbols{"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
+  const QString length = UnitAbbreviation(units.Current());
+  return {.length = length,
+          .area = length + Tr("ids_square"),
+          .angle = Tr(kAngleSymbols[std::clamp(units.angleUnit, 0, 2)])};
+}
+
+void ExportWorkbook(Shell& shell) {
+  const auto results = ActiveResults(shell);
+  if (!results) return;
+  // A file of the user's: one in the temporary folder would go at exit with the edits made to it.
+  const QString path = ChooseFileToSave(shell.MainWindow(), Tr("ids_exportexcel"), WorkbookFilter());
+  if (path.isEmpty()) return;
+  const QString problem =
+      WriteResultsWorkbook(path, results->columns, {&results->table}, WorkbookUnits(shell.Service<OptionsStore>()));
+  if (!problem.isEmpty()) {
+    ShowWarning(Tr("ids_savefailed", QDir::toNativeSeparators(path)) + "\n" + problem);
+    return;
+  }
+  OpenWithDesktop(path);
+}
+
+/// The selected object of the active picture that has segment values, or null.
+const Mobj* SelectedSegments(const LayerSet& set) {
+  if (set.Selection().empty()) return nullptr;
+  const Mobj* object = set.Find(set.Selection().front());
+  return object && object->SegmentCount() > 0 ? object : nullptr;
+}
+
+/// The segment values of the active picture's selected object; empty when there are none.
+QStringList SelectedSegmentValues(Shell& shell) {
+  const DocumentPtr document = shell.ActiveDocument();
+  const auto set = document ? ResultLayers(*document, shell.Service<OptionsStore>()) : nullptr;
+  const Mobj* object = set ? SelectedSegments(*set) : nullptr;
+  return object ? SegmentValues(*object, false) : QStringList();
+}
+
+enum class PointsTo { Clipboard, Csv, Workbook };
+
+void ExportPoints(Shell& shell, PointsTo destination) {
+  const QStringList values = SelectedSegmentValues(shell);
+  if (values.isEmpty()) return;
+  if (destination == PointsTo::Clipboard) {
+    QGuiApplication::clipboard()->setText(values.join(u','));
+    return;
+  }
+  const bool workbook = destination == PointsTo::Workbook;
+  const QString path =
+      ChooseFileToSave(shell.MainWindow(), Tr("ids_exportpoints"), workbook ? WorkbookFilter() : CsvFilter());
+  if (path.isEmpty()) return;
+  if (!workbook) {
+    WriteChosenFile(path, SegmentValuesCsv(values));
+  } else if (const QString problem = WriteSegmentValuesWorkbook(path, values); !problem.isEmpty()) {
+    ShowWarning(Tr("ids_savefailed", QDir::toNativeSeparators(path)) + "\n" + problem);
+  }
+}
+
+}  // namespace
+
+void RegisterResultExports(Shell& shell) {
+  struct Row {
+    const char* id;
+    const char* text;
+    void (*run)(Shell&);
+  };
+  static constexpr Row kRows[] = {
+      {"measure.exportcsv", "ids_exportcsv", ExportCsv},
+      {"measure.exporthtml", "ids_toolbarhtml", ExportHtml},
+      {"measure.exportxlsx", "ids_exportexcel", ExportWorkbook},
+  };
+  for (const Row& row : kRows) {
+    shell.AddCommand({.id = row.id,
+                      .text = row.text,
+                      .group = "measure.export",
+                      .run = [&shell, run = row.run] { run(shell); },
+                      .enabled = [&shell] { return HasResults(shell); }});
+  }
+  shell.AddCommand({.id = "measure.exportpoints",
+                    .text = "ids_exportpoints",
+                    .group = "measure.export",
+                    .enabled =
+                        [&shell] {
+                          const DocumentPtr document = shell.ActiveDocument();
+                          const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+                          return set && SelectedSegments(*set);
+                        },
+                    .populate =
+                        [&shell](QMenu& menu) {
+                          for (const auto& [text, destination] :
+                               {std::pair{"ids_pointsclipboard", PointsTo::Clipboard},
+                                std::pair{"ids_pointscsv", PointsTo::Csv},
+                                std::pair{"ids_pointsworkbook", PointsTo::Workbook}}) {
+                            menu.addAction(Tr(text), [&shell, to = destination] { ExportPoints(shell, to); });
+                          }
+                        }});
+}
+
+}  // namespace skylarq

@@ -1,0 +1,329 @@
+#include "viewer/measure/results/result_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/values.h"
+
+namespace skylarq {
+namespace {
+
+bool IsOneOf(MobjKind kind, std::initializer_list<MobjKind> kinds) {
+  return std::ranges::find(kinds, kind) != kinds.end();
+}
+
+using K = MobjKind;
+const std::initializer_list<MobjKind> kAnnotations = {K::Text, K::ScaleBar, K::Arrow};
+// The closed outlines, whose length is a perimeter, and the open lines, whose length is their total.
+const std::initializer_list<MobjKind> kOutlines = {K::Rect,        K::Ellipse,   K::Polygon,          K::Circle,
+                                                   K::Annulus,     K::TwoCircle, K::CircleHollowness, K::PolyHollowness,
+                                                   K::FreePolygon, K::Ncr,       K::FreeNcr};
+const std::initializer_list<MobjKind> kOpenLines = {K::Curve, K::Polyline, K::LineMulti};
+
+std::optional<double> Finite(std::optional<double> value) {
+  return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+/// A value of the ordered pair (smaller, larger).
+template <typename Of>
+std::optional<double> OfPair(std::optional<std::pair<double, double>> pair, Of of) {
+  if (!pair) return std::nullopt;
+  return Finite(of(std::min(pair->first, pair->second), std::max(pair->first, pair->second)));
+}
+
+std::optional<std::pair<double, double>> Lengths(const Mobj& object) {
+  const auto first = object.Length(), second = object.Length2();
+  if (!first || !second) return std::nullopt;
+  return std::pair(*first, *second);
+}
+
+std::optional<double> Radius(const Mobj& object) {
+  if (IsOneOf(object.GetKind(), {K::Annulus, K::TwoCircle})) return std::nullopt;
+  return object.Radius();
+}
+
+std::optional<double> MeanIntensity(const Mobj& object) {
+  if (!object.View().image) return std::nullopt;
+  const auto stats = object.RegionStatistics();
+  return stats ? std::optional(stats->mean) : std::nullopt;
+}
+
+/// A text only for some kinds.
+template <QString (*Format)(const Mobj&)>
+QString ForKinds(const Mobj& object, std::initializer_list<MobjKind> kinds) {
+  return IsOneOf(object.GetKind(), kinds) ? Format(object) : QString();
+}
+
+struct ColumnRow {
+  const char* title;
+  ColumnUnit unit;
+  QString (*text)(const Mobj&);
+  std::optional<double> (*value)(const Mobj&);  ///< what the statistics take; null: nothing
+};
+
+QString NoText(const Mobj&) { return {}; }
+
+// Indexed by the column's number.
+const std::array<ColumnRow, kBuiltInColumns> kColumns{{
+    {"ids_index", ColumnUnit::None, NoText, nullptr},
+    {"ids_name", ColumnUnit::None, [](const Mobj& o) { return o.DisplayName(); }, nullptr},
+    {"ids_sheet2", ColumnUnit::None, FormatCenter, nullptr},
+    {"ids_sheet3", ColumnUnit::Length, FormatDiameter,
+     [](const Mobj& o) { return Finite(Radius(o) ? std::optional(2 * *Radius(o)) : std::nullopt); }},
+    {"ids_sheet4", ColumnUnit::Area, FormatArea, [](const Mobj& o) { return Finite(o.Area()); }},
+    {"ids_sheet5", ColumnUnit::Length, FormatPerimeter,
+     [](const Mobj& o) {
+       return IsOneOf(o.GetKind(), {K::Parallel, K::Vertical, K::Parallel4}) ? std::nullopt : Finite(o.Length());
+     }},
+    {"ids_angle", ColumnUnit::Angle, FormatAngle,
+     [](const Mobj& o) {
+       const auto angle = o.Angle();
+       return angle ? Finite(DisplayAngle(*angle, o.Display())) : std::nullopt;
+     }},
+    {"ids_sheet7", ColumnUnit::None, FormatEndPoint, nullptr},
+    {"ids_sheet8", ColumnUnit::None, FormatStartPoint, nullptr},
+    {"ids_sheet9", ColumnUnit::Length, FormatDistance, [](const Mobj& o) { return Finite(o.Distance()); }},
+    {"ids_width", ColumnUnit::Length, FormatWidth, [](const Mobj& o) { return Finite(o.Width()); }},
+    {"ids_height", ColumnUnit::Length, FormatHeight, [](const Mobj& o) { return Finite(o.Height()); }},
+    {"ids_ecce", ColumnUnit::None, FormatEccentricity, [](const Mobj& o) { return Finite(o.Eccentricity()); }},
+    {"ids_avgang", ColumnUnit::Angle, FormatMeanSegmentAngle, nullptr},
+    {"ids_avglength", ColumnUnit::Length, FormatMeanSegmentLength, nullptr},
+    {"ids_starddev", ColumnUnit::None,
+     [](const Mobj& o) {
+       const QString length = FormatSegmentLengthDeviation(o);
+       return length.isEmpty() ? FormatSegmentAngleDeviation(o) : length;
+     },
+     nullptr},
+    {"ids_radius", ColumnUnit::Length, FormatRadius, [](const Mobj& o) { return Finite(Radius(o)); }},
+    {"ids_hollowness", ColumnUnit::None,
+     [](const Mobj& o) {
+       return ForKinds<FormatHollowness>(o, {K::CircleHollowness, K::PolyHollowness});
+     },
+     [](const Mobj& o) { return OfPair(o.AreaPair(), [](double a, double b) { return a * 100 / b; }); }},
+    {"ids_pdegree", ColumnUnit::None,
+     [](const Mobj& o) { return ForKinds<FormatProfileDegree>(o, {K::ProfileDegree}); },
+     [](const Mobj& o) { return OfPair(Lengths(o), [](double a, double b) { return (b - a) * 100 / b; }); }},
+    {"ids_fratio", ColumnUnit::None, [](const Mobj& o) { return ForKinds<FormatFlatnessRatio>(o, {K::FlatnessRatio}); },
+     [](const Mobj& o) {
+       const auto lengths = Lengths(o);
+       return lengths ? Finite(lengths->first / lengths->second) : std::nullopt;
+     }},
+    {"ids_perimeter", ColumnUnit::Length, [](const Mobj& o) { return ForKinds<FormatPerimeter>(o, kOutlines); },
+     [](const Mobj& o) { return IsOneOf(o.GetKind(), kOutlines) ? Finite(o.Length()) : std::nullopt; }},
+    {"ids_ttllength", ColumnUnit::Length, [](const Mobj& o) { return ForKinds<FormatPerimeter>(o, kOpenLines); },
+     [](const Mobj& o) { return IsOneOf(o.GetKind(), kOpenLines) ? Finite(o.Length()) : std::nullopt; }},
+    {"ids_segts", ColumnUnit::None, FormatSegmentCount, nullptr},
+    {"ids_edges", ColumnUnit::None, FormatPointCount, nullptr},
+    {"ids_meanintensity", ColumnUnit::None,
+     [](const Mobj& o) { return o.View().image ? FormatMeanIntensity(o) : QString(); }, MeanIntensity},
+    {"ids_ncr", ColumnUnit::None,
+     [](const Mobj& o) {
+       return ForKinds<FormatNcr>(o, {K::Ncr, K::FreeNcr});
+     },
+     [](const Mobj& o) { return OfPair(o.AreaPair(), [](double a, double b) { return a / (b - a); }); }},
+    {"ids_type", ColumnUnit::None, [](const Mobj& o) { return FormatTypeName(o.GetMeaType()); }, nullptr},
+}};
+
+bool IsCustomMeasurement(const ObjectGroup& group) { return !group.typeName.empty() && !group.members.empty(); }
+
+/// The first custom measurement of the layer that lists the object, or -1.
+int CustomMeasurementOf(const Layer& layer, ObjectHandle object) {
+  const auto& groups = layer.Groups();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (IsCustomMeasurement(groups[i]) && groups[i].Has(object)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column) {
+  std::vector<double> values;
+  if (column >= kColumns.size() || !kColumns[column].value) return values;
+  for (const RowEntry& entry : entries) {
+    // A custom measurement's values come from its definitions' scripts alone.
+    if (entry.object == kNoObject) continue;
+    if (const Mobj* object = layer.Find(entry.object)) {
+      if (const auto value = kColumns[column].value(*object)) values.push_back(*value);
+    }
+  }
+  return values;
+}
+
+}  // namespace
+
+const std::array<StatisticRowInfo, 6> kStatisticRows{{
+    {StatisticRow::Count, "d03e285c-b110-44b0-b434-d05b24832546", "ids_count"},
+    {StatisticRow::Mean, "90b9e544-33fa-4be6-9a79-63098687fa88", "ids_mean"},
+    {StatisticRow::Maximum, "cdf723dc-2708-47a8-8984-bbbefc1d9f22", "ids_max"},
+    {StatisticRow::Minimum, "7b6ece56-a36c-405a-8187-4b28217d3969", "ids_min"},
+    {StatisticRow::StdDev, "33b6c512-a57c-4175-832f-992eb2e25234", "ids_starddev"},
+    {StatisticRow::SampleStdDev, "d310811c-a204-46aa-bfa1-ad206415bd74", "ids_samstarddev"},
+}};
+
+bool IsStatisticRowKey(const QString& key) {
+  return std::ranges::any_of(kStatisticRows, [&key](const StatisticRowInfo& row) { return key == row.key; });
+}
+
+std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
+  std::vector<RowEntry> entries;
+  const auto& groups = layer.Groups();
+  for (int i = 0; i < layer.Count(); ++i) {
+    if (IsOneOf(layer.At(i).GetKind(), kAnnotations)) continue;
+    const ObjectHandle object = layer.HandleAt(i);
+    if (showMembers) {
+      entries.push_back({.object = object});
+      for (size_t g = 0; g < groups.size(); ++g) {
+        if (IsCustomMeasurement(groups[g]) && groups[g].members.back() == object) {
+          entries.push_back({.group = static_cast<int>(g)});
+        }
+      }
+      continue;
+    }
+    const int group = CustomMeasurementOf(layer, object);
+    if (group < 0) {
+      entries.push_back({.object = object});
+    } else if (groups[group].members.back() == object) {
+      entries.push_back({.group = group});
+    }
+  }
+  return entries;
+}
+
+int ObjectRowNumber(const Layer& layer, int position, bool showMembers) {
+  if (position < 0 || position >= layer.Count()) return -1;
+  const int group = CustomMeasurementOf(layer, layer.HandleAt(position));
+  if (group < 0) return -1;
+  const std::vector<RowEntry> entries = RowEntries(layer, showMembers);
+  const auto found = std::ranges::find(entries, RowEntry{.group = group});
+  return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
+}
+
+const char* ColumnTitleKey(uint32_t column) { return column < kColumns.size() ? kColumns[column].title : nullptr; }
+
+ColumnUnit UnitOfColumn(uint32_t column) { return column < kColumns.size() ? kColumns[column].unit : ColumnUnit::None; }
+
+Cell ObjectCell(const Mobj& object, uint32_t column) {
+  if (column == kIndexColumn || column >= kColumns.size()) return {};
+  const ColumnRow& row = kColumns[column];
+  return {.text = row.text(object), .value = row.value ? row.value(object) : std::nullopt};
+}
+
+QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row) {
+  const std::vector<double> values = ColumnValues(layer, entries, column);
+  const auto n = static_cast<double>(values.size());
+  if (row == StatisticRow::Count) return values.empty() ? QString() : QString::number(values.size());
+  if (values.empty() || (row == StatisticRow::SampleStdDev && values.size() < 2)) return {};
+  const int decimals = layer.Display().decimals;
+  double sum = 0;
+  for (const double value : values) sum += value;
+  const double mean = sum / n;
+  const auto deviation = [&](double divisor) {
+    double squares = 0;
+    for (const double value : values) squares += (value - mean) * (value - mean);
+    return std::sqrt(squares / divisor);
+  };
+  switch (row) {
+    case StatisticRow::Mean: return FormatNumber(mean, decimals);
+    case StatisticRow::Maximum: return FormatNumber(*std::ranges::max_element(values), decimals);
+    case StatisticRow::Minimum: return FormatNumber(*std::ranges::min_element(values), decimals);
+    case StatisticRow::StdDev: return FormatNumber(deviation(n), decimals);
+    case StatisticRow::SampleStdDev: return FormatNumber(deviation(n - 1), decimals);
+    case StatisticRow::Count: break;
+  }
+  return {};
+}
+
+int ResultRowCount(const std::vector<RowEntry>& entries, const ResultOptions& options) {
+  if (entries.empty()) return 0;
+  return static_cast<int>(entries.size() + options.statistics.size());
+}
+
+QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, const ResultOptions& options, int row,
+                   uint32_t column) {
+  if (row < 0 || row >= ResultRowCount(entries, options)) return {};
+  if (column == kIndexColumn) return QString::number(row + 1);
+  if (row >= static_cast<int>(entries.size())) {
+    const StatisticRow statistic = options.statistics[row - entries.size()];
+    if (column == kNameColumn) return Tr(kStatisticRows[static_cast<size_t>(statistic)].name);
+    return ColumnStatistic(layer, entries, column, statistic);
+  }
+  const RowEntry& entry = entries[row];
+  if (entry.object == kNoObject) {
+    // A custom measurement shows its name; its values come from the scripts of its type.
+    return column == kNameColumn ? layer.Groups()[entry.group].name : QString();
+  }
+  const Mobj* object = layer.Find(entry.object);
+  return object ? ObjectCell(*object, column).text : QString();
+}
+
+void AppendLayerRows(const LayerSet& set, int layerIndex, const ColumnLayout& columns, const ResultOptions& options,
+                     ResultTable& table) {
+  const Layer& layer = set.LayerAt(layerIndex);
+  const std::vector<RowEntry> entries = RowEntries(layer, options.showMembers);
+  const int count = ResultRowCount(entries, options);
+  for (int row = 0; row < count; ++row) {
+    RowTexts texts;
+    texts.layer = layerIndex;
+    for (int position = 0; position < kColumnPositions; ++position) {
+      const uint32_t column = columns.order[position];
+      if (position > 0 && column == kIndexColumn) break;
+      if (columns.visible[position]) texts.cells[position] = ResultCell(layer, entries, options, row, column);
+    }
+    if (row < static_cast<int>(entries.size()) && entries[row].object != kNoObject) {
+      const Mobj& object = *layer.Find(entries[row].object);
+      if (IsOneOf(object.GetKind(), {K::Polygon, K::Polyline, K::LineMulti})) {
+        texts.segments = SegmentValues(object, false).join(u';');
+      }
+    }
+    table.rows.push_back(std::move(texts));
+  }
+}
+
+ResultTable BuildResultTable(const LayerSet& set, const ColumnLayout& columns, const ResultOptions& options) {
+  ResultTable table;
+  for (int layer = 0; layer < set.LayerCount(); ++layer) AppendLayerRows(set, layer, columns, options, table);
+  table.calibrated = set.IsCalibrated();
+  return table;
+}
+
+std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns,
+                                             const std::vector<const ResultTable*>& tables) {
+  std::vector<ExportColumn> exported;
+  for (int position = 0; position < kColumnPositions; ++position) {
+    const uint32_t column = columns.order[position];
+    if (position > 0 && column == kIndexColumn) break;
+    if (!columns.visible[position]) continue;
+    const bool hasText = std::ranges::any_of(tables, [position](const ResultTable* table) {
+      return std::ranges::any_of(table->rows,
+                                 [position](const RowTexts& row) { return !row.cells[position].isEmpty(); });
+    });
+    if (position > 0 && !hasText) continue;
+    const char* title = ColumnTitleKey(column);
+    exported.push_back({.position = position, .column = column, .title = title ? Tr(title) : QString()});
+  }
+  return exported;
+}
+
+const std::array<const char*, 6> kStatisticsCaptions{"ids_count", "ids_mean",     "ids_min",
+                                                     "ids_max",   "ids_starddev", "ids_samstarddev"};
+
+std::array<QString, 6> FormatStatisticsRow(const RegionStats& stats, int decimals) {
+  return {QString::number(stats.pixelCount),    FormatNumber(stats.mean, decimals),
+          QString::number(stats.minValue),      QString::number(stats.maxValue),
+          FormatNumber(stats.stdDev, decimals), FormatNumber(stats.sampleStdDev, decimals)};
+}
+
+QStringList SegmentValues(const Mobj& object, bool second) {
+  QStringList values;
+  const MeasureDisplay& display = object.Display();
+  const uint32_t count = second ? object.SegmentCount2() : object.SegmentCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto value = second ? object.SegmentValue2(i) : object.SegmentValue(i);
+    if (!value || !std::isfinite(*value)) continue;
+    values.push_back(FormatNumber(second ? DisplayAngle(*value, display) : *value, display.decimals));
+  }
+  return values;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "viewer/measure/model/column_layout.h"
+#include "viewer/measure/model/layer_set.h"
+
+namespace skylarq {
+
+// The results of a layer as a table: a row for each measured object and each custom measurement, in the order of
+// the layer's list, then the statistic rows. Cells are computed from the objects whenever they are asked for; the
+// list, the exports and the statistics all take them from `ResultCell`.
+
+/// One row of a layer's results: an object, or the custom measurement that a group of the layer is.
+struct RowEntry {
+  ObjectHandle object = kNoObject;
+  int group = -1;  ///< the index of the group in the layer's list, when the row is a custom measurement
+
+  bool operator==(const RowEntry&) const = default;
+};
+
+/// The statistic rows that can close the results; the user chooses which.
+enum class StatisticRow { Count, Mean, Maximum, Minimum, StdDev, SampleStdDev };
+
+struct StatisticRowInfo {
+  StatisticRow row;
+  const char* key;   ///< the identity by which definitions name the row
+  const char* name;  ///< the text key of its name
+};
+/// The six in the order in which they close the results.
+extern const std::array<StatisticRowInfo, 6> kStatisticRows;
+/// Whether an identity is one of the six.
+bool IsStatisticRowKey(const QString& key);
+
+struct ResultOptions {
+  /// The members of a custom measurement have rows of their own before its row; off, its row stands for them.
+  bool showMembers = true;
+  std::vector<StatisticRow> statistics;
+};
+
+/// The rows of the objects and the custom measurements of a layer, in order. Texts, scale bars and arrows have none.
+std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers);
+/// The row that shows the object at a position of the layer's list: the object's own, or that of the custom
+/// measurement that stands for it; -1 when there is none.
+int ObjectRowNumber(const Layer& layer, int position, bool showMembers);
+
+/// The built-in columns by number: 0 the row number, 1 the name, up to 26 the type.
+inline constexpr uint32_t kIndexColumn = 0;
+inline constexpr uint32_t kNameColumn = 1;
+inline constexpr uint32_t kMeanIntensityColumn = 24;
+/// The text key of a built-in column's title; null for another column.
+const char* ColumnTitleKey(uint32_t column);
+/// Whether the column's value is a length, an area or an angle: what its title's unit is.
+enum class ColumnUnit { None, Length, Area, Angle };
+ColumnUnit UnitOfColumn(uint32_t column);
+
+/// What a cell shows, and the number that the statistics of its column take from it.
+struct Cell {
+  QString text;
+  std::optional<double> value;
+};
+
+/// The cell of an object's row in a column, in the object's units; empty when the object has no such value.
+Cell ObjectCell(const Mobj& object, uint32_t column);
+
+/// The statistic of a column over the rows; empty when no row has a value there (and a count of 0 is empty too).
+QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row);
+
+/// The text of any row of a layer's results: `row` counts the entries first, then the statistic rows, which follow
+/// only when there is at least one entry.
+QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, const ResultOptions& options, int row,
+                   uint32_t column);
+/// The number of rows, the statistic rows included.
+int ResultRowCount(const std::vector<RowEntry>& entries, const ResultOptions& options);
+
+/// The texts of one row, by the positions of the column layout, and the values of the object's segments.
+struct RowTexts {
+  std::array<QString, kColumnPositions> cells;
+  QString segments;  ///< the segment values, separated by ";"
+  int layer = 0;     ///< of the layer in its set
+};
+
+/// The rows of every layer of a set, in the order of the layers.
+struct ResultTable {
+  std::vector<RowTexts> rows;
+  bool calibrated = false;
+};
+
+/// The rows of one layer and its statistic rows, appended.
+void AppendLayerRows(const LayerSet& set, int layer, const ColumnLayout& columns, const ResultOptions& options,
+                     ResultTable& table);
+ResultTable BuildResultTable(const LayerSet& set, const ColumnLayout& columns, const ResultOptions& options);
+
+/// A column that an export writes.
+struct ExportColumn {
+  int position = 0;  ///< in the layout, and in `RowTexts::cells`
+  uint32_t column = 0;
+  QString title;
+};
+/// The shown columns of the layout that have a text in some row of the tables; the row number always.
+std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns,
+                                             const std::vector<const ResultTable*>& tables);
+
+/// The six texts of a statistics record as the property pane shows them: count, mean, minimum, maximum and the two
+/// deviations, the decimal ones with the user's decimals.
+std::array<QString, 6> FormatStatisticsRow(const RegionStats& stats, int decimals);
+/// Their captions, as text keys.
+extern const std::array<const char*, 6> kStatisticsCaptions;
+
+/// The values of an object's segments, or of its second series (the angles, in the angle unit), in the decimals.
+QStringList SegmentValues(const Mobj& object, bool second);
+
+}  // namespace skylarq
