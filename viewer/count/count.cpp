@@ -186,6 +186,16 @@ void RegisterCount(Shell& shell) {
                     .run = [] { kCountObjectLayout.Set(0); },
                     .enabled = notPhases,
                     .checked = [] { return kCountObjectLayout.Get() == 0; }});
+  shell.AddCommand({.id = "count.exportworkbook",
+                    .text = "ids_exportexcel",
+                    .icon = "export",
+                    .group = kGroup,
+                    .modes = Modes::Microscopy,
+                    .run =
+                        [&feature] {
+                          if (feature.pane) feature.pane->ExportAndOpenWorkbook();
+                        },
+                    .enabled = [&feature] { return feature.pane && !feature.pane->Table().rows.empty(); }});
   shell.AddCommand({.id = "count.exportcsv",
                     .text = "ids_exportcsv",
                     .icon = "export",

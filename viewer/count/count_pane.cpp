@@ -1,11 +1,13 @@
 #include "viewer/count/count_pane.h"
 
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
 #include <QToolBar>
 
+#include "viewer/base/image_convert.h"
 #include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/units.h"
 #include "viewer/count/count_engine.h"
@@ -54,7 +56,7 @@ CountPane::CountPane(Shell& shell, QWidget* parent)
   tools_->setOrientation(Qt::Vertical);
   tools_->setIconSize({16, 16});
   for (const char* id : {"count.auto", "count.split", "count.region", "count.objects", "count.categories",
-                         "count.exportcsv", "count.settings"}) {
+                         "count.exportworkbook", "count.exportcsv", "count.settings"}) {
     if (QAction* action = shell.Commands().Action(id)) tools_->addAction(action);
   }
   view_->setModel(model_);
@@ -156,6 +158,26 @@ bool CountPane::ExportCsv(const QString& path) const {
   if (WriteFileAtomically(path, csv)) return true;
   ShowError(Tr("ids_errwrite"));
   return false;
+}
+
+bool CountPane::ExportWorkbook(const QString& path) const {
+  QByteArray png;
+  if (Document() && Document()->Image()) {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ToQImage(Document()->Image()).save(&buffer, "PNG");
+  }
+  const QString problem = WriteCountWorkbook(path, model_->Table(), Layout(), png);
+  if (problem.isEmpty()) return true;
+  ShowWarning(Tr("ids_errwrite") + "\n" + problem);
+  return false;
+}
+
+void CountPane::ExportAndOpenWorkbook() {
+  if (model_->rowCount() == 0) return;
+  // A file of the user's, as the measurements' workbooks are: the temporary folder would lose the edits made to it.
+  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportexcel"), {"Excel", {"*.xlsx"}});
+  if (!path.isEmpty() && ExportWorkbook(path)) OpenWithDesktop(path);
 }
 
 void CountPane::Export() {

@@ -48,6 +48,10 @@ class CountPane : public DocumentPane {
   bool ExportCsv(const QString& path) const;
   /// Asks for a file and writes the rows into it.
   void Export();
+  /// Writes the rows and the picture into a new workbook; false, after telling the user, when it could not be written.
+  bool ExportWorkbook(const QString& path) const;
+  /// Asks for a workbook, writes it and opens it.
+  void ExportAndOpenWorkbook();
 
  protected:
   void Follow(ImageDocument* document) override;

@@ -1,17 +1,13 @@
 #include "viewer/count/model/count_csv.h"
 
-namespace skylarq {
+#include "viewer/base/csv.h"
+#include "viewer/base/workbook.h"
 
-QByteArray CsvField(const QString& text) {
-  QByteArray bytes = text.toUtf8();
-  if (!bytes.contains(',') && !bytes.contains('"')) return bytes;
-  bytes.replace("\"", "\"\"");
-  return '"' + bytes + '"';
-}
+namespace skylarq {
 
 QByteArray CountCsv(const CountTable& table, CountLayout layout, bool byteOrderMark) {
   constexpr int kShareColumn = 5;
-  QByteArray csv = byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  QByteArray csv = byteOrderMark ? QByteArray(kUtf8Bom) : QByteArray();
   bool first = true;
   for (size_t row = 0; row < table.rows.size(); ++row) {
     if (layout == CountLayout::Object && table.rowIds[row] < 0) continue;
@@ -28,6 +24,29 @@ QByteArray CountCsv(const CountTable& table, CountLayout layout, bool byteOrderM
     }
   }
   return csv;
+}
+
+QString WriteCountWorkbook(const QString& path, const CountTable& table, CountLayout layout, const QByteArray& png) {
+  constexpr int kCountColumn = 1;
+  WorkbookWriter book(path);
+  // Objects go without their number, and so do their titles.
+  const int skipped = layout == CountLayout::Object ? 1 : 0;
+  for (int column = skipped; column < table.headers.size(); ++column)
+    book.WriteString(0, column - skipped, table.headers[column]);
+  int row = 1;
+  for (size_t i = 0; i < table.rows.size(); ++i) {
+    if (layout == CountLayout::Object && table.rowIds[i] < 0) continue;
+    const QStringList& cells = table.rows[i];
+    for (int column = skipped; column < cells.size(); ++column) {
+      if (layout == CountLayout::Category && column == kCountColumn)
+        book.WriteNumber(row, column, cells[column].toInt());
+      else
+        book.WriteString(row, column - skipped, cells[column]);
+    }
+    ++row;
+  }
+  book.InsertPicture(row + 1, 0, png, 2.0 / 3.0);
+  return book.Close();
 }
 
 }  // namespace skylarq
