@@ -5,6 +5,7 @@
 #include "viewer/count/count_dialogs.h"
 #include "viewer/count/count_engine.h"
 #include "viewer/count/count_pane.h"
+#include "viewer/count/manual_count.h"
 #include "viewer/document/image_document.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
@@ -124,6 +125,7 @@ void RegisterCount(Shell& shell) {
                     .modes = Modes::Microscopy,
                     .run = [&shell] { OpenAutoCount(shell); },
                     .enabled = [&shell] { return CountWindow(shell) != nullptr; }});
+  RegisterManualCount(shell);
   shell.AddTool(
       {.id = kCountSplitTool,
        .text = "ids_objsplit",
