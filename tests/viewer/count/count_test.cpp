@@ -1,6 +1,5 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
-#include <unzip.h>
 #include <QComboBox>
 #include <QMenu>
 #include <QSpinBox>
@@ -8,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/support/zip_part.h"
 #include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
@@ -313,21 +313,6 @@ TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
 namespace skylarq {
 namespace {
 
-/// One part of a zip package, or nothing.
-QByteArray ReadPart(const QString& path, const char* part) {
-  unzFile zip = unzOpen64(path.toUtf8().constData());
-  if (!zip) return {};
-  QByteArray content;
-  if (unzLocateFile(zip, part, 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
-    char buffer[4096];
-    int read = 0;
-    while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) content.append(buffer, read);
-    unzCloseCurrentFile(zip);
-  }
-  unzClose(zip);
-  return content;
-}
-
 TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
   ImageWindow& window = Open(Shapes(40, 20, [](cv::Mat& mask) {
     cv::rectangle(mask, cv::Rect(2, 2, 10, 10), 255, cv::FILLED);
@@ -336,8 +321,8 @@ TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
   AutoCount(window).close();
   const QString path = TempPath("count.xlsx");
   ASSERT_TRUE(Pane().ExportWorkbook(path));
-  const QByteArray strings = ReadPart(path, "xl/sharedStrings.xml");
-  const QByteArray sheet = ReadPart(path, "xl/worksheets/sheet1.xml");
+  const QByteArray strings = ReadZipPart(path, "xl/sharedStrings.xml");
+  const QByteArray sheet = ReadZipPart(path, "xl/worksheets/sheet1.xml");
   EXPECT_TRUE(strings.contains(Tr("ids_cate").toUtf8()));
   EXPECT_FALSE(strings.contains(Tr("ids_index").toUtf8()));  // objects go without their number
   EXPECT_TRUE(strings.contains("(6.50, 6.50)"));
@@ -345,11 +330,11 @@ TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
   EXPECT_FALSE(strings.contains(Tr("ids_total").toUtf8()));
   EXPECT_TRUE(sheet.contains("<c r=\"A3\" t=\"s\">"));
   EXPECT_FALSE(sheet.contains("r=\"A4\""));
-  EXPECT_FALSE(ReadPart(path, "xl/media/image1.png").isEmpty());
+  EXPECT_FALSE(ReadZipPart(path, "xl/media/image1.png").isEmpty());
 
   RunCommand("count.categories");
   ASSERT_TRUE(Pane().ExportWorkbook(path));
-  EXPECT_TRUE(ReadPart(path, "xl/worksheets/sheet1.xml").contains("<c r=\"B2\"><v>2</v></c>"));  // the count
+  EXPECT_TRUE(ReadZipPart(path, "xl/worksheets/sheet1.xml").contains("<c r=\"B2\"><v>2</v></c>"));  // the count
   dialogs.Press("OK");
   EXPECT_FALSE(Pane().ExportWorkbook(TempPath("missing/count.xlsx")));
 }
