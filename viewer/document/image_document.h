@@ -64,7 +64,7 @@ class ImageDocument : public QObject {
   bool CanEdit() const;
   /// Shows another image without counting it as a change, as the next frame of a video is none.
   void ShowImage(SharedImage image);
-  /// Applies an edit: the document becomes modified, and `undoLabel` names the new step.
+  /// Applies an edit: the document becomes modified, and `undoLabel` names the new step. A count ends.
   void ReplaceImage(SharedImage image, const QString& undoLabel);
 
   const ImageInfo& Info() const { return content_.info; }

@@ -125,6 +125,13 @@ TEST_F(CountTest, ASplitIsAnUndoStepAndUndoingTheCountEndsIt) {
   EXPECT_EQ(document.Image(), original);
   EXPECT_TRUE(document.CanEdit());
   EXPECT_TRUE(Pane().Table().rows.empty());
+
+  // Counting again, then an edit of the pixels, ends the count as well.
+  RunCommand("edit.redo");
+  ASSERT_TRUE(CountEngine::StateOf(&document));
+  document.ReplaceImage(original, "edit");
+  EXPECT_FALSE(CountEngine::StateOf(&document));
+  EXPECT_TRUE(Pane().Table().rows.empty());
 }
 
 TEST_F(CountTest, ARegionCountsWhatIsInsideIt) {
