@@ -43,6 +43,32 @@ QDialogButtonBox* Buttons(QDialog& dialog, QDialogButtonBox::StandardButtons but
 constexpr int kPresetOpenFailed = -4;
 constexpr int kPresetBadFile = -5;
 
+/// Renames, removes, imports and exports a copy of a list of presets with a name; true after OK.
+template <typename Preset, typename Read, typename Write>
+bool ManagePresetList(QWidget* parent, std::vector<Preset>& copy, const char* extension, Read read, Write write) {
+  ManagedList list = ManagedEntries(
+      copy, [](const Preset& preset) { return preset.name; },
+      [parent, &copy](const QString& current) {
+        QStringList taken;
+        for (const Preset& preset : copy) taken << preset.name;
+        return AskPresetName(parent, {.taken = taken, .maxLength = kMaxCountPresetName, .previous = current});
+      });
+  list.importFrom = [&copy, read](const QString& path) {
+    const std::optional<QByteArray> bytes = ReadWholeFile(path, 1 << 24);
+    if (!bytes) return kPresetOpenFailed;
+    auto presets = read(*bytes);
+    if (!presets) return kPresetBadFile;
+    copy = std::move(*presets);
+    return 0;
+  };
+  list.exportTo = [&copy, write](const QString& path) {
+    return copy.empty() || WriteFileAtomically(path, write(copy)) ? 0 : kPresetOpenFailed;
+  };
+  list.errorText = [](int code) { return Tr(code == kPresetBadFile ? "ids_errfileformat" : "ids_erropenfile"); };
+  list.files = {Tr("ids_countpresetfiles"), {QStringLiteral("*") + extension}};
+  return RunListManager(parent, Tr("ids_presetmanagement"), list);
+}
+
 constexpr pixwerk::Channel kChannels[] = {pixwerk::Channel::Luminance, pixwerk::Channel::Red, pixwerk::Channel::Green,
                                           pixwerk::Channel::Blue};
 
@@ -179,27 +205,7 @@ void CountOptionDialog::ApplyPreset(int index) {
 
 void CountOptionDialog::ManagePresets() {
   std::vector<CountOptionPreset> copy = presets_;
-  ManagedList list = ManagedEntries(
-      copy, [](const CountOptionPreset& preset) { return preset.name; },
-      [this, &copy](const QString& current) {
-        QStringList taken;
-        for (const CountOptionPreset& preset : copy) taken << preset.name;
-        return AskPresetName(this, {.taken = taken, .maxLength = kMaxCountPresetName, .previous = current});
-      });
-  list.importFrom = [&copy](const QString& path) {
-    const std::optional<QByteArray> bytes = ReadWholeFile(path, 1 << 24);
-    if (!bytes) return kPresetOpenFailed;
-    auto read = ReadCountPresetFile(*bytes);
-    if (!read) return kPresetBadFile;
-    copy = std::move(*read);
-    return 0;
-  };
-  list.exportTo = [&copy](const QString& path) {
-    return copy.empty() || WriteFileAtomically(path, CountPresetFile(copy)) ? 0 : kPresetOpenFailed;
-  };
-  list.errorText = [](int code) { return Tr(code == kPresetBadFile ? "ids_errfileformat" : "ids_erropenfile"); };
-  list.files = {Tr("ids_countpresetfiles"), {QStringLiteral("*") + kCountPresetExtension}};
-  if (!RunListManager(this, Tr("ids_presetmanagement"), list)) return;
+  if (!ManagePresetList(this, copy, kCountPresetExtension, &ReadCountPresetFile, &CountPresetFile)) return;
   StoreCountPresets(copy);
   presets_ = StoredCountPresets();
 }
@@ -321,7 +327,12 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   form->addRow(listButtons);
   form->addRow(Tr("ids_cate"), category);
   auto* options = new QPushButton(Tr("ids_countoptions"), this);
+  auto* preset = new QPushButton(Tr("ids_countpreset"), this);
+  auto* presetMenu = new QMenu(preset);
+  preset->setMenu(presetMenu);
+  connect(presetMenu, &QMenu::aboutToShow, this, [this, presetMenu] { FillPresetMenu(*presetMenu); });
   auto* buttons = Buttons(*this, QDialogButtonBox::Close);
+  buttons->addButton(preset, QDialogButtonBox::ActionRole);
   buttons->addButton(options, QDialogButtonBox::ActionRole);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
@@ -495,6 +506,78 @@ void CountAutoDialog::Count() {
     return;
   }
   engine_.Run(window_->Document(), recipe, FiltersOf(options_, colours), std::move(categories));
+}
+
+pixwerk::CountMethod CountAutoDialog::CurrentMethod() const {
+  return static_cast<pixwerk::CountMethod>(method_->currentIndex());
+}
+
+MethodPreset CountAutoDialog::CurrentPreset(const QString& name) const {
+  MethodPreset preset{.name = name,
+                      .channel = channel_->currentIndex(),
+                      .brightObjects = objects_->currentIndex() == 0,
+                      .level = level_->value(),
+                      .space = ranges_->Colour().space,
+                      .tolerance = tolerance_->value(),
+                      .average = average_->currentIndex()};
+  const size_t used = CurrentMethod() == pixwerk::CountMethod::Otsu ? 1 : categories_.size();
+  for (size_t i = 0; i < used; ++i) {
+    const Category& category = categories_[i];
+    preset.categories.push_back({.name = category.category.name,
+                                 .colour = category.category.colour,
+                                 .low = category.range.low,
+                                 .high = category.range.high,
+                                 .colours = category.colours});
+  }
+  return preset;
+}
+
+void CountAutoDialog::ApplyPreset(const MethodPreset& preset) {
+  categories_.clear();
+  for (const MethodPreset::Category& category : preset.categories)
+    categories_.push_back(
+        {.category = {.name = category.name, .colour = category.colour, .labelColour = options_.labelColour},
+         .range = {.space = preset.space, .low = category.low, .high = category.high},
+         .colours = category.colours});
+  current_ = 0;
+  {
+    const QSignalBlocker channel(channel_), objects(objects_), level(level_), tolerance(tolerance_), average(average_);
+    channel_->setCurrentIndex(preset.channel);
+    objects_->setCurrentIndex(preset.brightObjects ? 0 : 1);
+    level_->setValue(preset.level);
+    tolerance_->setValue(preset.tolerance);
+    average_->setCurrentIndex(preset.average);
+  }
+  ShowCategory();
+  Count();
+}
+
+bool CountAutoDialog::SavePreset(const QString& name) {
+  std::vector<MethodPreset> presets = StoredMethodPresets(CurrentMethod());
+  if (presets.size() >= static_cast<size_t>(kMaxCountPresets)) return false;
+  QStringList taken;
+  for (const MethodPreset& preset : presets) taken << preset.name;
+  const std::optional<QString> chosen =
+      name.isEmpty() ? AskPresetName(this, {.taken = taken, .maxLength = kMaxCountPresetName}) : name;
+  if (!chosen || taken.contains(*chosen)) return false;
+  presets.push_back(CurrentPreset(chosen->left(kMaxCountPresetName)));
+  StoreMethodPresets(CurrentMethod(), presets);
+  return true;
+}
+
+void CountAutoDialog::FillPresetMenu(QMenu& menu) {
+  menu.clear();
+  const pixwerk::CountMethod method = CurrentMethod();
+  menu.addAction(Tr("ids_countpresetsave"), this, [this] { SavePreset(); });
+  menu.addAction(Tr("ids_presetmanage"), this, [this, method] {
+    std::vector<MethodPreset> copy = StoredMethodPresets(method);
+    const auto read = [method](const QByteArray& bytes) { return ReadMethodPresetFile(bytes, method); };
+    const auto write = [method](const std::vector<MethodPreset>& presets) { return MethodPresetFile(presets, method); };
+    if (ManagePresetList(this, copy, MethodPresetExtension(method), read, write)) StoreMethodPresets(method, copy);
+  });
+  menu.addSeparator();
+  for (const MethodPreset& preset : StoredMethodPresets(method))
+    menu.addAction(EscapeMnemonics(preset.name), this, [this, preset] { ApplyPreset(preset); });
 }
 
 }  // namespace skylarq

@@ -117,6 +117,14 @@ class CountAutoDialog : public QDialog {
   /// Counts with what the dialog shows.
   void Count();
 
+  pixwerk::CountMethod CurrentMethod() const;
+  /// The method's values and categories as a preset, and back.
+  MethodPreset CurrentPreset(const QString& name) const;
+  void ApplyPreset(const MethodPreset& preset);
+  /// Keeps what the dialog shows among the method's presets, under a name asked for when none is given.
+  bool SavePreset(const QString& name = {});
+  void FillPresetMenu(QMenu& menu);
+
  private:
   void ResetLevel();
   void ShowCategory();

@@ -219,6 +219,29 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
   EXPECT_EQ(kCountHistogramRgbChannel.Get(), 0);
 }
 
+TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Objects().setCurrentIndex(1);
+  dialog.Level().setValue(77);
+  ASSERT_TRUE(dialog.SavePreset("A"));
+  EXPECT_FALSE(dialog.SavePreset("A"));
+  dialog.close();
+  QCoreApplication::processEvents();
+  CountAutoDialog& again = AutoCount(window);
+  EXPECT_NE(again.Level().value(), 77);
+  QMenu menu;
+  again.FillPresetMenu(menu);
+  ASSERT_EQ(menu.actions().size(), 4);
+  EXPECT_EQ(menu.actions()[3]->text(), "A");
+  menu.actions()[3]->trigger();
+  EXPECT_EQ(again.Level().value(), 77);
+  EXPECT_EQ(again.Objects().currentIndex(), 1);
+  again.Method().setCurrentIndex(1);
+  again.FillPresetMenu(menu);
+  EXPECT_EQ(menu.actions().size(), 3);  // the histogram's presets are others
+}
+
 TEST_F(CountTest, PickedColoursAndTheirToleranceFindTheObjectsOfACategory) {
   // Two reddish blocks, one bluish block, on grey.
   ImageDib image = ImageDib::Create(60, 20, {24});

@@ -10,8 +10,12 @@ using Json = nlohmann::json;
 
 constexpr int kDigestBytes = 16;
 
-QByteArray Mark() {
-  const QString mark = QString::fromLatin1(kCountPresetExtension);
+QByteArray Mark() { return PresetFileMark(kCountPresetExtension); }
+
+}  // namespace
+
+QByteArray PresetFileMark(const char* extension) {
+  const QString mark = QString::fromLatin1(extension);
   QByteArray bytes;
   for (const QChar unit : mark) {
     bytes.append(static_cast<char>(unit.unicode() & 0xFF));
@@ -19,6 +23,19 @@ QByteArray Mark() {
   }
   return bytes;
 }
+
+QByteArray DigestedPayload(const QByteArray& text) {
+  return QCryptographicHash::hash(text, QCryptographicHash::Md5) + text;
+}
+
+std::optional<QByteArray> PayloadText(const QByteArray& payload) {
+  if (payload.size() <= kDigestBytes) return std::nullopt;
+  QByteArray text = payload.mid(kDigestBytes);
+  if (QCryptographicHash::hash(text, QCryptographicHash::Md5) != payload.left(kDigestBytes)) return std::nullopt;
+  return text;
+}
+
+namespace {
 
 uint32_t ToRef(QRgb colour) {
   return static_cast<uint32_t>(qRed(colour)) | (static_cast<uint32_t>(qGreen(colour)) << 8) |
@@ -82,16 +99,14 @@ std::optional<CountOptionPreset> FromJson(const Json& json) {
 QByteArray SerializeCountPresets(const std::vector<CountOptionPreset>& presets) {
   Json array = Json::array();
   for (const CountOptionPreset& preset : presets) array.push_back(ToJson(preset));
-  const QByteArray text = QByteArray::fromStdString(array.dump(4));
-  return QCryptographicHash::hash(text, QCryptographicHash::Md5) + text;
+  return DigestedPayload(QByteArray::fromStdString(array.dump(4)));
 }
 
 std::optional<std::vector<CountOptionPreset>> ParseCountPresets(const QByteArray& payload) {
-  if (payload.size() <= kDigestBytes) return std::nullopt;
-  const QByteArray text = payload.mid(kDigestBytes);
-  if (QCryptographicHash::hash(text, QCryptographicHash::Md5) != payload.left(kDigestBytes)) return std::nullopt;
+  const std::optional<QByteArray> text = PayloadText(payload);
+  if (!text) return std::nullopt;
   try {
-    const Json array = Json::parse(text.toStdString());
+    const Json array = Json::parse(text->toStdString());
     if (!array.is_array() || array.size() > static_cast<size_t>(kMaxCountPresets)) return std::nullopt;
     std::vector<CountOptionPreset> presets;
     for (const Json& element : array) {
@@ -123,6 +138,114 @@ std::vector<CountOptionPreset> StoredCountPresets() {
 
 void StoreCountPresets(const std::vector<CountOptionPreset>& presets) {
   kCountPresets.Set(SerializeCountPresets(presets));
+}
+
+namespace {
+
+const Setting<QByteArray>& MethodPresetSetting(pixwerk::CountMethod method) {
+  static const Setting<QByteArray> kOtsu{"CountOtsuDlg/preset"};
+  static const Setting<QByteArray> kHistogram{"CountHistogramDlg/preset"};
+  static const Setting<QByteArray> kCube{"CountColorCubeDlg/preset"};
+  switch (method) {
+    case pixwerk::CountMethod::Otsu: return kOtsu;
+    case pixwerk::CountMethod::Histogram: return kHistogram;
+    case pixwerk::CountMethod::ColourCube: break;
+  }
+  return kCube;
+}
+
+Json ToJson(const MethodPreset& preset) {
+  Json categories = Json::array();
+  for (const MethodPreset::Category& category : preset.categories) {
+    Json colours = Json::array();
+    for (const auto& colour : category.colours) colours.push_back(colour);
+    categories.push_back({{"name", Utf8(category.name)},
+                          {"color", ToRef(category.colour)},
+                          {"low", category.low},
+                          {"high", category.high},
+                          {"colors", colours}});
+  }
+  return {{"name", Utf8(preset.name)},
+          {"channel", preset.channel},
+          {"bright", preset.brightObjects ? 1 : 0},
+          {"level", preset.level},
+          {"hsv", preset.space == pixwerk::ColourSpace::Hsv ? 1 : 0},
+          {"tolerance", preset.tolerance},
+          {"average", preset.average},
+          {"categories", categories}};
+}
+
+MethodPreset MethodFromJson(const Json& json) {
+  MethodPreset preset;
+  preset.name = QString::fromStdString(json.at("name").get<std::string>());
+  preset.channel = std::clamp(json.at("channel").get<int>(), 0, 3);
+  preset.brightObjects = json.at("bright").get<int>() != 0;
+  preset.level = std::max(json.at("level").get<int>(), 0);
+  preset.space = json.at("hsv").get<int>() != 0 ? pixwerk::ColourSpace::Hsv : pixwerk::ColourSpace::Rgb;
+  preset.tolerance = std::clamp(json.at("tolerance").get<int>(), 0, 64);
+  preset.average = std::clamp(json.at("average").get<int>(), 0, 3);
+  for (const Json& category : json.at("categories")) {
+    MethodPreset::Category read;
+    read.name = QString::fromStdString(category.at("name").get<std::string>());
+    read.colour = FromRef(category.at("color").get<uint32_t>());
+    read.low = category.at("low").get<std::array<int, 3>>();
+    read.high = category.at("high").get<std::array<int, 3>>();
+    read.colours = category.at("colors").get<std::vector<std::array<int, 3>>>();
+    preset.categories.push_back(std::move(read));
+  }
+  if (preset.categories.empty() || preset.categories.size() > 16) throw std::out_of_range("categories");
+  return preset;
+}
+
+}  // namespace
+
+const char* MethodPresetExtension(pixwerk::CountMethod method) {
+  switch (method) {
+    case pixwerk::CountMethod::Otsu: return ".cotsu";
+    case pixwerk::CountMethod::Histogram: return ".chist";
+    case pixwerk::CountMethod::ColourCube: break;
+  }
+  return ".ccube";
+}
+
+QByteArray SerializeMethodPresets(const std::vector<MethodPreset>& presets) {
+  Json array = Json::array();
+  for (const MethodPreset& preset : presets) array.push_back(ToJson(preset));
+  return DigestedPayload(QByteArray::fromStdString(array.dump(4)));
+}
+
+std::optional<std::vector<MethodPreset>> ParseMethodPresets(const QByteArray& payload) {
+  const std::optional<QByteArray> text = PayloadText(payload);
+  if (!text) return std::nullopt;
+  try {
+    const Json array = Json::parse(text->toStdString());
+    if (!array.is_array() || array.size() > static_cast<size_t>(kMaxCountPresets)) return std::nullopt;
+    std::vector<MethodPreset> presets;
+    for (const Json& element : array) presets.push_back(MethodFromJson(element));
+    return presets;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+QByteArray MethodPresetFile(const std::vector<MethodPreset>& presets, pixwerk::CountMethod method) {
+  return PresetFileMark(MethodPresetExtension(method)) + SerializeMethodPresets(presets);
+}
+
+std::optional<std::vector<MethodPreset>> ReadMethodPresetFile(const QByteArray& file, pixwerk::CountMethod method) {
+  const QByteArray mark = PresetFileMark(MethodPresetExtension(method));
+  if (file.size() <= mark.size() + kDigestBytes || !file.startsWith(mark)) return std::nullopt;
+  auto presets = ParseMethodPresets(file.mid(mark.size()));
+  if (!presets || presets->empty()) return std::nullopt;
+  return presets;
+}
+
+std::vector<MethodPreset> StoredMethodPresets(pixwerk::CountMethod method) {
+  return ParseMethodPresets(MethodPresetSetting(method).Get()).value_or(std::vector<MethodPreset>{});
+}
+
+void StoreMethodPresets(pixwerk::CountMethod method, const std::vector<MethodPreset>& presets) {
+  MethodPresetSetting(method).Set(SerializeMethodPresets(presets));
 }
 
 }  // namespace skylarq

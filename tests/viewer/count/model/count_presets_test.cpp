@@ -86,5 +86,25 @@ TEST_F(CountPresetsTest, DamagedOrForeignFilesAreRefusedWhole) {
   EXPECT_TRUE(StoredCountPresets().empty());
 }
 
+TEST_F(CountPresetsTest, MethodPresetsKeepTheirCategoriesAndRefuseAnotherMethodsFile) {
+  using pixwerk::CountMethod;
+  MethodPreset cube{.name = "cells", .tolerance = 9, .average = 2};
+  cube.categories = {{.name = "nucleus", .colour = qRgb(0, 0, 255), .colours = {{10, 20, 30}, {12, 22, 32}}},
+                     {.name = "plasma", .low = {1, 2, 3}, .high = {4, 5, 6}}};
+  StoreMethodPresets(CountMethod::ColourCube, {cube});
+  ReloadSettings();
+  EXPECT_EQ(StoredMethodPresets(CountMethod::ColourCube), std::vector<MethodPreset>{cube});
+  EXPECT_TRUE(StoredMethodPresets(CountMethod::Otsu).empty());
+
+  const QByteArray file = MethodPresetFile({cube}, CountMethod::ColourCube);
+  EXPECT_TRUE(file.startsWith(QByteArray(".\0c\0c\0u\0b\0e\0", 12)));
+  EXPECT_EQ(ReadMethodPresetFile(file, CountMethod::ColourCube), std::vector<MethodPreset>{cube});
+  EXPECT_FALSE(ReadMethodPresetFile(file, CountMethod::Histogram));
+  QByteArray changed = file;
+  changed[40] = static_cast<char>(changed[40] ^ 1);
+  EXPECT_FALSE(ReadMethodPresetFile(changed, CountMethod::ColourCube));
+  EXPECT_FALSE(ReadMethodPresetFile(MethodPresetFile({}, CountMethod::ColourCube), CountMethod::ColourCube));
+}
+
 }  // namespace
 }  // namespace skylarq
