@@ -94,30 +94,51 @@ std::optional<CountOptionPreset> FromJson(const Json& json) {
   return preset;
 }
 
-}  // namespace
-
-QByteArray SerializeCountPresets(const std::vector<CountOptionPreset>& presets) {
+template <typename Preset, typename ToJsonOf>
+QByteArray SerializePresetArray(const std::vector<Preset>& presets, ToJsonOf toJson) {
   Json array = Json::array();
-  for (const CountOptionPreset& preset : presets) array.push_back(ToJson(preset));
+  for (const Preset& preset : presets) array.push_back(toJson(preset));
   return DigestedPayload(QByteArray::fromStdString(array.dump(4)));
 }
 
-std::optional<std::vector<CountOptionPreset>> ParseCountPresets(const QByteArray& payload) {
+/// The presets of a payload, each read by `fromJson`, which answers nothing or throws for one it cannot read.
+template <typename Preset, typename FromJsonOf>
+std::optional<std::vector<Preset>> ParsePresetArray(const QByteArray& payload, FromJsonOf fromJson) {
   const std::optional<QByteArray> text = PayloadText(payload);
   if (!text) return std::nullopt;
   try {
     const Json array = Json::parse(text->toStdString());
     if (!array.is_array() || array.size() > static_cast<size_t>(kMaxCountPresets)) return std::nullopt;
-    std::vector<CountOptionPreset> presets;
+    std::vector<Preset> presets;
     for (const Json& element : array) {
-      auto preset = FromJson(element);
+      std::optional<Preset> preset = fromJson(element);
       if (!preset) return std::nullopt;
       presets.push_back(std::move(*preset));
     }
     return presets;
-  } catch (const Json::exception&) {
+  } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+/// The presets of a file that starts with the mark of `extension`; nothing when it holds none.
+template <typename Preset, typename Parse>
+std::optional<std::vector<Preset>> ReadPresetFile(const QByteArray& file, const char* extension, Parse parse) {
+  const QByteArray mark = PresetFileMark(extension);
+  if (file.size() <= mark.size() + kDigestBytes || !file.startsWith(mark)) return std::nullopt;
+  std::optional<std::vector<Preset>> presets = parse(file.mid(mark.size()));
+  if (!presets || presets->empty()) return std::nullopt;
+  return presets;
+}
+
+}  // namespace
+
+QByteArray SerializeCountPresets(const std::vector<CountOptionPreset>& presets) {
+  return SerializePresetArray(presets, [](const CountOptionPreset& preset) { return ToJson(preset); });
+}
+
+std::optional<std::vector<CountOptionPreset>> ParseCountPresets(const QByteArray& payload) {
+  return ParsePresetArray<CountOptionPreset>(payload, [](const Json& json) { return FromJson(json); });
 }
 
 QByteArray CountPresetFile(const std::vector<CountOptionPreset>& presets) {
@@ -125,11 +146,7 @@ QByteArray CountPresetFile(const std::vector<CountOptionPreset>& presets) {
 }
 
 std::optional<std::vector<CountOptionPreset>> ReadCountPresetFile(const QByteArray& file) {
-  const QByteArray mark = Mark();
-  if (file.size() <= mark.size() + kDigestBytes || !file.startsWith(mark)) return std::nullopt;
-  auto presets = ParseCountPresets(file.mid(mark.size()));
-  if (!presets || presets->empty()) return std::nullopt;
-  return presets;
+  return ReadPresetFile<CountOptionPreset>(file, kCountPresetExtension, &ParseCountPresets);
 }
 
 std::vector<CountOptionPreset> StoredCountPresets() {
@@ -209,23 +226,11 @@ const char* MethodPresetExtension(pixwerk::CountMethod method) {
 }
 
 QByteArray SerializeMethodPresets(const std::vector<MethodPreset>& presets) {
-  Json array = Json::array();
-  for (const MethodPreset& preset : presets) array.push_back(ToJson(preset));
-  return DigestedPayload(QByteArray::fromStdString(array.dump(4)));
+  return SerializePresetArray(presets, [](const MethodPreset& preset) { return ToJson(preset); });
 }
 
 std::optional<std::vector<MethodPreset>> ParseMethodPresets(const QByteArray& payload) {
-  const std::optional<QByteArray> text = PayloadText(payload);
-  if (!text) return std::nullopt;
-  try {
-    const Json array = Json::parse(text->toStdString());
-    if (!array.is_array() || array.size() > static_cast<size_t>(kMaxCountPresets)) return std::nullopt;
-    std::vector<MethodPreset> presets;
-    for (const Json& element : array) presets.push_back(MethodFromJson(element));
-    return presets;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  return ParsePresetArray<MethodPreset>(payload, [](const Json& json) { return std::optional(MethodFromJson(json)); });
 }
 
 QByteArray MethodPresetFile(const std::vector<MethodPreset>& presets, pixwerk::CountMethod method) {
@@ -233,11 +238,7 @@ QByteArray MethodPresetFile(const std::vector<MethodPreset>& presets, pixwerk::C
 }
 
 std::optional<std::vector<MethodPreset>> ReadMethodPresetFile(const QByteArray& file, pixwerk::CountMethod method) {
-  const QByteArray mark = PresetFileMark(MethodPresetExtension(method));
-  if (file.size() <= mark.size() + kDigestBytes || !file.startsWith(mark)) return std::nullopt;
-  auto presets = ParseMethodPresets(file.mid(mark.size()));
-  if (!presets || presets->empty()) return std::nullopt;
-  return presets;
+  return ReadPresetFile<MethodPreset>(file, MethodPresetExtension(method), &ParseMethodPresets);
 }
 
 std::vector<MethodPreset> StoredMethodPresets(pixwerk::CountMethod method) {
