@@ -5,6 +5,7 @@
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
 #include "viewer/compose/compose.h"
+#include "viewer/count/count.h"
 #include "viewer/db/database.h"
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
@@ -34,6 +35,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterCameraPane(shell);
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
+  RegisterCount(shell);
   RegisterMeasureCanvas(shell);
   RegisterCustomTypeTool(shell);
   RegisterResultExports(shell);

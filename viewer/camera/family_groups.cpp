@@ -712,7 +712,8 @@ class HisPresetGroup final : public CameraGroup {
             },
         .rename =
             [this, &copy, &names](int index) {
-              if (const std::optional<QString> name = AskPresetRename(this, names(), index)) {
+              if (const std::optional<QString> name =
+                      AskPresetRename(this, names(), index, static_cast<int>(orvex::IPreset::kMaxNameLength))) {
                 copy[static_cast<size_t>(index)].name = *name;
               }
               return 0;
