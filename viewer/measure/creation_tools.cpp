@@ -17,6 +17,7 @@
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/poly_tool.h"
+#include "viewer/measure/results_pane.h"
 #include "viewer/measure/select_tool.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_window.h"
@@ -317,6 +318,7 @@ void RegisterMeasureCanvas(Shell& shell) {
   }
   RegisterObjectSelection(shell);
   RegisterLayerPane(shell);
+  RegisterResultsPane(shell);
 }
 
 }  // namespace skylarq

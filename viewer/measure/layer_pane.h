@@ -34,6 +34,8 @@ QString LayerDisplayName(const LayerSet& set, int index);
 /// Lists the active picture's measurement layers, and adds, removes, renames, shows and hides them and chooses the
 /// one that new objects go into. Each change is a step that undo takes back.
 class LayerPane final : public DocumentPane {
+  Q_OBJECT
+
  public:
   LayerPane(Shell& shell, QWidget* parent);
 

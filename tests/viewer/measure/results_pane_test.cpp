@@ -1,0 +1,159 @@
+#include "viewer/measure/results_pane.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/calibration/options_store.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_tools.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+/// Lines of 10, 20 and 60 pixels and a text on a picture, with all six statistic rows.
+class ResultsPaneTest : public ShellTest {
+ protected:
+  ResultsPaneTest() {
+    for (const char* name : {"StaCount", "StaMean", "StaPopulation", "StaMax", "StaMin", "StaSample"}) {
+      Setting<bool>(QString("layerdll/") + name, false).Set(true);
+    }
+    StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+    shell->Service<ToolDefaults>().Load();
+    shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
+    pane = shell->MainWindow()->findChild<ResultsPane*>();
+    pane->ApplySettings();
+    auto set = EditableLayers(*shell->ActiveDocument());
+    set->AddLayer();
+    for (const int length : {10, 20, 60}) lines.push_back(AddLine(*set, length));
+    std::unique_ptr<Mobj> text = std::make_unique<TextMobj>(QPoint(5, 80));
+    text->finished = true;
+    set->AddToCurrentLayer(text);
+    shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  }
+
+  static ObjectHandle AddLine(LayerSet& set, int length) {
+    std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(10, 10 + length));
+    line->box = {10, 10 + length, 10 + length, 10 + length};
+    line->finished = true;
+    return set.AddToCurrentLayer(line);
+  }
+
+  std::shared_ptr<const LayerSet> Layers() const {
+    return shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  }
+  ResultListModel& Model() const { return pane->Model(); }
+  int Column(uint32_t id) const {
+    const auto& columns = Model().Columns();
+    return static_cast<int>(std::ranges::find(columns, id) - columns.begin());
+  }
+  QString Cell(int row, uint32_t column) const { return Model().index(row, Column(column)).data().toString(); }
+  QStringList Statistics(uint32_t column) const {
+    QStringList texts;
+    for (int row = Model().rowCount() - 6; row < Model().rowCount(); ++row) texts << Cell(row, column);
+    return texts;
+  }
+  void Click(int row) const {
+    pane->List().selectionModel()->select(Model().index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  void PressDelete(Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, modifiers);
+    QApplication::sendEvent(&pane->List(), &press);
+  }
+
+  ResultsPane* pane = nullptr;
+  std::vector<ObjectHandle> lines;
+};
+
+constexpr uint32_t kLengthColumn = 5;
+
+TEST_F(ResultsPaneTest, ListsTheObjectsThenTheStatisticsOfEachColumn) {
+  ASSERT_TRUE(pane);
+  ASSERT_EQ(Model().rowCount(), 9) << "three lines and six statistics; the text has no row";
+  EXPECT_EQ(Cell(8, kIndexColumn), "9");
+  EXPECT_EQ(Cell(3, kNameColumn), Tr("ids_count"));
+  EXPECT_EQ(Statistics(kLengthColumn), QStringList({"3", "30.00", "60.00", "10.00", "21.60", "26.46"}));
+  EXPECT_EQ(Cell(1, kLengthColumn), "20.00");
+}
+
+TEST_F(ResultsPaneTest, RowsAndThePictureShareTheSelection) {
+  Click(1);
+  EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
+  Click(5);
+  EXPECT_TRUE(Layers()->Selection().empty()) << "a statistic row selects nothing";
+
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->Select(lines[2], true);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  const QModelIndexList shown = pane->List().selectionModel()->selectedRows();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown.front().row(), 2);
+}
+
+TEST_F(ResultsPaneTest, DeleteAsksUnlessShiftIsHeld) {
+  Click(1);
+  QString asked;
+  dialogs.Then([&asked](QDialog& dialog) {
+    auto& box = dynamic_cast<QMessageBox&>(dialog);
+    asked = box.text();
+    box.button(QMessageBox::Yes)->click();
+  });
+  PressDelete();
+  EXPECT_EQ(asked, Tr("ids_removeitem"));
+  EXPECT_EQ(Layers()->CountObjects(), 3) << "two lines and the text";
+  EXPECT_EQ(Model().rowCount(), 8);
+  EXPECT_EQ(Statistics(kLengthColumn).front(), "2");
+
+  Click(5);
+  PressDelete(Qt::ShiftModifier);
+  EXPECT_EQ(Layers()->CountObjects(), 3) << "a statistic row shows no object to delete";
+  Click(0);
+  PressDelete(Qt::ShiftModifier);
+  EXPECT_EQ(Layers()->CountObjects(), 2);
+}
+
+TEST_F(ResultsPaneTest, AChangedObjectRefreshesItsRowAndTheStatisticsOnly) {
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "30.00");
+  QSignalSpy told(&Model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(&Model(), &QAbstractItemModel::modelReset);
+  auto set = EditableLayers(*shell->ActiveDocument());
+  Mobj& line = *set->Find(lines[0]);
+  line.MoveHandle(2, {40, 20}, 0);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "move");
+  EXPECT_EQ(reset.count(), 0);
+  ASSERT_EQ(told.count(), 2) << "the changed row, then the statistic rows";
+  EXPECT_EQ(told[0][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(told[0][1].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(told[1][0].value<QModelIndex>().row(), 3);
+  EXPECT_EQ(Cell(0, kLengthColumn), "30.00");
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "36.67");
+}
+
+TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange) {
+  Click(1);
+  OptionsStore& store = shell->Service<OptionsStore>();
+  UnitTable units = store.Units();
+  const auto micrometre = std::ranges::find(units.rows, 1e6, &UnitEntry::ratio) - units.rows.begin();
+  units.currentUnit = static_cast<int>(micrometre);
+  store.SetUnits(units);
+  shell->ActiveDocument()->SetResolution(2'000'000);
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00");
+  kDecimals.Set(3);
+  pane->ApplySettings();
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "15.000");
+  EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
+}
+
+}  // namespace
+}  // namespace skylarq

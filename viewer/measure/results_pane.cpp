@@ -1,0 +1,155 @@
+#include "viewer/measure/results_pane.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "viewer/calibration/options_store.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/result_export_commands.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/row_copy.h"
+
+namespace skylarq {
+
+ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
+    : DocumentPane(shell, parent), shell_(shell), model_(this), list_(new QTableView) {
+  list_->setObjectName("results");
+  list_->setModel(&model_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setWordWrap(false);
+  list_->verticalHeader()->hide();
+  // Every row is as high as one line, so that the view never measures the cells of rows it does not show.
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  list_->installEventFilter(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(list_);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectFromRows(); });
+  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
+  ApplySettings();
+}
+
+void ResultsPane::ApplySettings() {
+  const ColumnLayout columns = CurrentColumnLayout();
+  model_.SetColumns(columns);
+  model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>()));
+  int section = 0;
+  for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
+    if (columns.visible[position]) list_->setColumnWidth(section++, std::clamp(columns.width[position], 16, 512));
+  }
+  Refresh(true);
+}
+
+void ResultsPane::Follow(ImageDocument* document) {
+  if (document) {
+    Connect(&ImageDocument::LayersChanged, [this] { Refresh(false); });
+    Connect(&ImageDocument::ResolutionChanged, [this] { Refresh(true); });
+    Connect(&ImageDocument::ImageChanged, [this] { Refresh(true); });
+  }
+  // Another picture's objects may share the handles of this one's.
+  model_.SetLayers(nullptr);
+  Refresh(true);
+}
+
+void ResultsPane::Refresh(bool all) {
+  model_.SetLayers(Document() ? ResultLayers(*Document(), shell_.Service<OptionsStore>()) : nullptr);
+  if (all) model_.Invalidate();
+  ShowSelection();
+}
+
+void ResultsPane::ShowSelection() {
+  const auto& set = model_.Layers();
+  QItemSelection rows;
+  int last = -1;
+  for (const ObjectHandle object : set ? set->Selection() : std::vector<ObjectHandle>{}) {
+    const int row = model_.RowOf(object);
+    if (row < 0) continue;
+    rows.select(model_.index(row, 0), model_.index(row, model_.columnCount() - 1));
+    last = row;
+  }
+  showingSelection_ = true;
+  list_->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+  if (last >= 0) {
+    list_->selectionModel()->setCurrentIndex(model_.index(last, 0), QItemSelectionModel::NoUpdate);
+    list_->scrollTo(model_.index(last, 0));
+  }
+  showingSelection_ = false;
+}
+
+void ResultsPane::SelectFromRows() {
+  const auto& shown = model_.Layers();
+  if (showingSelection_ || !Document() || !shown || !shown->CurrentLayer()) return;
+  const Layer& layer = *shown->CurrentLayer();
+  std::vector<ObjectHandle> objects;
+  const auto take = [&objects](ObjectHandle object) {
+    if (std::ranges::find(objects, object) == objects.end()) objects.push_back(object);
+  };
+  const QModelIndexList rows = list_->selectionModel()->selectedRows();
+  const bool statistic =
+      std::ranges::any_of(rows, [this](const QModelIndex& row) { return model_.IsStatisticRow(row.row()); });
+  if (!statistic) {
+    for (const QModelIndex& row : rows) {
+      const std::optional<RowEntry> entry = model_.EntryAt(row.row());
+      if (!entry) continue;
+      if (entry->object == kNoObject) {
+        for (const ObjectHandle member : layer.Groups()[entry->group].members) take(member);
+        continue;
+      }
+      // An object of a group is chosen with the other members.
+      const ObjectGroup* group = layer.FindGroup(entry->object);
+      if (!group) take(entry->object);
+      for (const ObjectHandle member : group ? group->members : std::vector<ObjectHandle>{}) take(member);
+    }
+  }
+  if (objects == shown->Selection()) return;
+  std::shared_ptr<LayerSet> set = EditableLayers(*Document());
+  set->SelectObjects(objects, true);
+  Document()->SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+}
+
+bool ResultsPane::DeleteSelectedRows(bool ask) {
+  if (!Document()) return false;
+  std::vector<ObjectHandle> objects;
+  for (const QModelIndex& row : list_->selectionModel()->selectedRows()) {
+    // Rows that show no single object are passed over.
+    const std::optional<RowEntry> entry = model_.EntryAt(row.row());
+    if (entry && entry->object != kNoObject) objects.push_back(entry->object);
+  }
+  if (objects.empty() || (ask && !Confirm(Tr("ids_removeitem")))) return false;
+  std::shared_ptr<LayerSet> set = EditableLayers(*Document());
+  for (const ObjectHandle object : objects) set->DeleteObject(object);
+  Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undodeleteobjects")));
+  return true;
+}
+
+bool ResultsPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_ || event->type() != QEvent::KeyPress) return DocumentPane::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (key.key() == Qt::Key_Delete) {
+    DeleteSelectedRows(!(key.modifiers() & Qt::ShiftModifier));
+    return true;
+  }
+  if (key.matches(QKeySequence::Copy)) return CopyRowsToClipboard(*list_);
+  return false;
+}
+
+void RegisterResultsPane(Shell& shell) {
+  shell.AddPane({.id = "results",
+                 .title = "ids_paneresults",
+                 .icon = "measure-layers",
+                 .area = Qt::BottomDockWidgetArea,
+                 .modes = Modes::Microscopy,
+                 .create = [&shell](QWidget* parent) { return new ResultsPane(shell, parent); }});
+}
+
+}  // namespace skylarq

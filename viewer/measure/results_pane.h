@@ -1,0 +1,46 @@
+#pragma once
+
+#include "viewer/measure/result_list_model.h"
+#include "viewer/view/document_pane.h"
+
+class QTableView;
+
+namespace skylarq {
+
+/// The results of the active picture's current layer as a list. Clicking a row selects what it shows, a statistic
+/// row clears the selection, and the picture's selection is shown as the list's; Delete removes the objects of the
+/// selected rows after asking (without, when Shift is held), Ctrl+C copies the rows.
+class ResultsPane final : public DocumentPane {
+  Q_OBJECT
+
+ public:
+  ResultsPane(Shell& shell, QWidget* parent);
+
+  QTableView& List() const { return *list_; }
+  ResultListModel& Model() { return model_; }
+  /// Takes the user's columns and statistic rows again.
+  void ApplySettings();
+  /// Deletes the objects of the selected rows; `ask` first asks the user. False when nothing was deleted.
+  bool DeleteSelectedRows(bool ask);
+
+ protected:
+  void Follow(ImageDocument* document) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  /// Shows the document's layers; `all` takes every cell again, as after a change of the units or the picture.
+  void Refresh(bool all);
+  /// Makes the list's selection the picture's.
+  void ShowSelection();
+  /// Makes the picture's selection what the chosen rows show.
+  void SelectFromRows();
+
+  Shell& shell_;
+  ResultListModel model_;
+  QTableView* list_;
+  bool showingSelection_ = false;
+};
+
+void RegisterResultsPane(Shell& shell);
+
+}  // namespace skylarq
