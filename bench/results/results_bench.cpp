@@ -4,14 +4,18 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
 
 #include "bench/bench.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/calibration/units.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/result_list_model.h"
 
@@ -60,14 +64,17 @@ struct Lines {
   }
 };
 
+/// Paints the visible rows now; an offscreen window is never exposed, so it is painted into a picture.
+void Paint(QTableView& view, QImage& picture) { view.viewport()->render(&picture); }
+
 QTableView& ShowView(QTableView& view, QAbstractItemModel& model) {
   view.setModel(&model);
   view.verticalHeader()->hide();
   view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 4);
-  view.resize(1400, 700);
+  // As high as the pane at the bottom of the main window usually is.
+  view.resize(1400, 300);
   view.show();
-  view.viewport()->repaint();
   return view;
 }
 
@@ -76,6 +83,10 @@ const std::vector<StatisticRow> kSix{StatisticRow::Count,   StatisticRow::Mean, 
 
 Result Compare() {
   Application();
+  // Names and units read the settings and the texts: a store of its own, in English.
+  const QTemporaryDir home;
+  const SettingsStore settings(home.filePath("settings.ini"));
+  langpak::Init({}, langpak::kEnglish);
   Lines lines;
   ResultListModel ours;
   ours.SetColumns(BuiltInColumnLayout());
@@ -84,15 +95,20 @@ Result Compare() {
   if (ours.rowCount() != kLines + 6) throw std::runtime_error("the list has the wrong rows");
   QTableView ourView;
   ShowView(ourView, ours);
-  double slowest = 0;
+  QImage picture(ourView.viewport()->size(), QImage::Format_RGB32);
+  Paint(ourView, picture);
+  double slowest = 0, slowestModel = 0;
   int change = 0;
   const double ourSeconds = Seconds([&] {
     for (int i = 0; i < kChanges; ++i) {
       const auto start = std::chrono::steady_clock::now();
       lines.Move(change++);
       ours.SetLayers(lines.set);
-      ourView.viewport()->repaint();
-      slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      const auto told = std::chrono::steady_clock::now();
+      Paint(ourView, picture);
+      const auto painted = std::chrono::steady_clock::now();
+      slowest = std::max(slowest, std::chrono::duration<double>(painted - start).count());
+      slowestModel = std::max(slowestModel, std::chrono::duration<double>(told - start).count());
     }
   });
 
@@ -121,6 +137,7 @@ Result Compare() {
   }
   QTableView peerView;
   ShowView(peerView, peer);
+  Paint(peerView, picture);
   const double peerSeconds = Seconds([&] {
     for (const Prepared& texts : prepared) {
       for (int column = 0; column < columns; ++column) {
@@ -129,12 +146,13 @@ Result Compare() {
           peer.setData(peer.index(row, column), texts.statistics[column * 6 + (row - kLines)]);
         }
       }
-      peerView.viewport()->repaint();
+      Paint(peerView, picture);
     }
   });
   std::ostringstream remark;
   remark.precision(3);
-  remark << "slowest change of ours " << slowest * 1000 << " ms (goal: under 4)";
+  remark << "slowest change of ours " << slowest * 1000 << " ms (goal: under 4), of which the model "
+         << slowestModel * 1000 << " ms";
   return {kChanges / ourSeconds, kChanges / peerSeconds, "changes/s", "QStandardItemModel given prepared texts", 0.5,
           remark.str()};
 }

@@ -13,6 +13,7 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/result_export_commands.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/row_copy.h"
 
@@ -36,6 +37,8 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   layout->addWidget(list_);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectFromRows(); });
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
+  kDecimals.OnChange(this, [this] { Refresh(true); });
+  kShowAllAngles.OnChange(this, [this] { Refresh(true); });
   ApplySettings();
 }
 

@@ -150,7 +150,6 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
   shell->ActiveDocument()->SetResolution(2'000'000);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00");
   kDecimals.Set(3);
-  pane->ApplySettings();
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.000");
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
 }
