@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,6 +32,9 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
   list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  list_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+          [this](QPoint at) { ShowHeaderMenu(at); });
   list_->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -51,6 +55,35 @@ void ResultsPane::ApplySettings() {
     if (columns.visible[position]) list_->setColumnWidth(section++, std::clamp(columns.width[position], 16, 512));
   }
   Refresh(true);
+}
+
+ColumnLayout ResultsPane::ShownLayout() const {
+  ColumnLayout layout = CurrentColumnLayout();
+  int section = 0;
+  for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
+    if (layout.visible[position]) layout.width[position] = list_->columnWidth(section++);
+  }
+  return layout;
+}
+
+void ResultsPane::HideColumn(int section) {
+  if (section < 0 || section >= model_.columnCount()) return;
+  ColumnLayout layout = ShownLayout();
+  for (int position = 0, shown = 0; position < kColumnPositions; ++position) {
+    if (!layout.visible[position] || shown++ != section) continue;
+    layout.visible[position] = false;
+    break;
+  }
+  SaveColumnLayout(layout);
+  ApplySettings();
+}
+
+void ResultsPane::ShowHeaderMenu(QPoint at) {
+  const int section = list_->horizontalHeader()->logicalIndexAt(at);
+  QMenu menu;
+  QAction* hide = menu.addAction(Tr("ids_hidecolumn"), this, [this, section] { HideColumn(section); });
+  hide->setEnabled(section >= 0);
+  menu.exec(list_->horizontalHeader()->mapToGlobal(at));
 }
 
 void ResultsPane::Follow(ImageDocument* document) {

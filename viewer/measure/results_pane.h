@@ -22,6 +22,8 @@ class ResultsPane final : public DocumentPane {
   void ApplySettings();
   /// Deletes the objects of the selected rows; `ask` first asks the user. False when nothing was deleted.
   bool DeleteSelectedRows(bool ask);
+  /// Hides a column of the list for good, as the header's menu does; the row number's too.
+  void HideColumn(int section);
 
  protected:
   void Follow(ImageDocument* document) override;
@@ -34,6 +36,9 @@ class ResultsPane final : public DocumentPane {
   void ShowSelection();
   /// Makes the picture's selection what the chosen rows show.
   void SelectFromRows();
+  /// The user's columns with the widths that the list shows now.
+  ColumnLayout ShownLayout() const;
+  void ShowHeaderMenu(QPoint at);
 
   Shell& shell_;
   ResultListModel model_;

@@ -16,6 +16,7 @@
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -152,6 +153,17 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
   kDecimals.Set(3);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.000");
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
+}
+
+TEST_F(ResultsPaneTest, AHiddenColumnStaysHiddenWithTheWidthsShown) {
+  pane->List().setColumnWidth(Column(kNameColumn), 140);
+  pane->HideColumn(Column(kIndexColumn));
+  ASSERT_EQ(Model().Columns().front(), kNameColumn) << "the row number can be hidden like any column";
+  EXPECT_EQ(pane->List().columnWidth(0), 140);
+  const ColumnLayout kept = CurrentColumnLayout();
+  EXPECT_FALSE(kept.visible[0]);
+  EXPECT_EQ(kept.width[1], 140);
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "30.00");
 }
 
 }  // namespace
