@@ -11,8 +11,8 @@ class QPushButton;
 
 namespace skylarq {
 
-/// The layers of one set as rows: the name (the numbered default when the layer has none), a check mark for shown
-/// layers, and the current layer in bold.
+/// The layers of one set as rows after one for the picture itself, which stands for no current layer: the name (the
+/// numbered default when the layer has none), a check mark for shown layers, and the current layer in bold.
 class LayerListModel final : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
@@ -40,19 +40,28 @@ class LayerPane final : public DocumentPane {
   LayerPane(Shell& shell, QWidget* parent);
 
   QListView& List() const { return *list_; }
+  enum class Asking { No, Yes };
+
   void AddLayer();
-  void RemoveLayer();
+  void RemoveLayer(Asking asking = Asking::Yes);
   void RenameLayer();
   void ToggleLayer();
   void MakeCurrent();
+  enum class What { Objects, Layers };
+  /// Empties every layer, or removes every layer, after asking.
+  void Clear(What what);
 
  protected:
   void Follow(ImageDocument* document) override;
+  /// Delete on the list removes the chosen layer.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Fill();
   void UpdateButtons();
   int SelectedRow() const;
+  /// True when another layer than `except` has this name and the user would rather not take it twice.
+  static bool NameTaken(const LayerSet& set, const QString& name, int except);
   /// A copy of the document's layers to change, or a new set for its picture.
   std::shared_ptr<LayerSet> Editable() const;
   void Apply(std::shared_ptr<LayerSet> set, const char* undoKey, int selectRow);
@@ -64,6 +73,8 @@ class LayerPane final : public DocumentPane {
   QPushButton* rename_;
   QPushButton* toggle_;
   QPushButton* current_;
+  QPushButton* clearObjects_;
+  QPushButton* clearLayers_;
 };
 
 void RegisterLayerPane(Shell& shell);

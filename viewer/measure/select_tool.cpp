@@ -1,18 +1,14 @@
 #include "viewer/measure/select_tool.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <array>
 
+#include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
-#include "viewer/measure/model/layer_block.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
-#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -20,6 +16,16 @@ namespace {
 QPoint Whole(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
 
 std::shared_ptr<LayerSetOverlay> LayersOf(const ImageCanvas& canvas) { return canvas.FindOverlay<LayerSetOverlay>(); }
+
+/// The first selected object, in the order of selecting, with a handle under a point, and that handle.
+std::pair<ObjectHandle, int> HandleUnder(const LayerSet& set, QPointF imagePoint) {
+  for (const ObjectHandle selected : set.Selection()) {
+    if (const Mobj* object = set.Find(selected)) {
+      if (const int handle = object->HitTestHandle(imagePoint)) return {selected, handle};
+    }
+  }
+  return {kNoObject, 0};
+}
 
 struct OrderCommand {
   const char* id;
@@ -36,15 +42,6 @@ constexpr std::array kOrderCommands{
 };
 
 }  // namespace
-
-bool CopyObjectsToClipboard(const LayerSet& set) {
-  const QByteArray block = WriteClipboardBlock(set);
-  if (block.isEmpty()) return false;
-  auto* data = new QMimeData;
-  data->setData(kMeasureObjectsMimeType, block);
-  QApplication::clipboard()->setMimeData(data);
-  return true;
-}
 
 void ObjectSelectTool::Paint(QPainter& painter, const PaintContext& context) {
   if (drag_ != Gesture::Band || context.burning) return;
@@ -65,17 +62,16 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   const bool add = event.modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
   moved_ = false;
   selectionBefore_ = set.Selection();
-  if (set.Selection().size() == 1) {
-    if (Mobj* object = set.Find(set.Selection().front())) {
-      if (const int handle = object->HitTestHandle(event.image)) {
-        drag_ = Gesture::Handle;
-        handle_ = handle;
-        last_ = at;
-        set.SetEditing(set.Selection().front());
-        object->BeginHandleDrag(handle, MeasureKeyFlags(event.modifiers));
-        return true;
-      }
-    }
+  // The keys held at the press rule the whole drag.
+  pressFlags_ = MeasureKeyFlags(event.modifiers);
+  if (const auto [owner, handle] = HandleUnder(set, event.image); owner != kNoObject) {
+    drag_ = Gesture::Handle;
+    handleOwner_ = owner;
+    handle_ = handle;
+    last_ = at;
+    set.SetEditing(owner);
+    set.Find(owner)->BeginHandleDrag(handle, pressFlags_);
+    return true;
   }
   int part = 0;
   if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
@@ -96,6 +92,19 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     Repaint();
     return true;
   }
+  if (const int group = set.HitTestGroupLabels(event.view); group >= 0) {
+    const Layer& layer = *set.CurrentLayer();
+    const ObjectGroup& hit = layer.Groups()[group];
+    const auto selected = [&set](ObjectHandle member) { return set.IsSelected(member); };
+    if (hit.members.empty() || !std::ranges::all_of(hit.members, selected)) set.SelectGroup(layer, group);
+    // The selection's place of the group's first member names the group to the drag.
+    const auto first = std::ranges::find(set.Selection(), hit.members.empty() ? kNoObject : hit.members.front());
+    label_ = first == set.Selection().end() ? -1 : static_cast<int>(first - set.Selection().begin());
+    drag_ = Gesture::GroupLabel;
+    last_ = event.view;
+    Repaint();
+    return true;
+  }
   if (!add) set.ClearSelection(true);
   drag_ = Gesture::Band;
   bandStart_ = bandEnd_ = event.view;
@@ -113,16 +122,16 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       if (at == last_) return;
       set.SetEditing(set.Selection().size() == 1 ? set.Selection().front() : kNoObject);
       // Each object stops at the picture's edge on its own; the pointer may go on.
-      set.MoveSelected(at - last_, MeasureKeyFlags(event.modifiers));
+      set.MoveSelected(at - last_, pressFlags_);
       last_ = at;
       moved_ = true;
       break;
     case Gesture::Handle:
-      if (set.Selection().empty()) return;
-      if (Mobj* object = set.Find(set.Selection().front())) {
+      if (!set.IsSelected(handleOwner_)) return;
+      if (Mobj* object = set.Find(handleOwner_)) {
         const Box image = set.ImageRect().Normalised();
         object->MoveHandle(handle_, {std::clamp(at.x(), image.x1, image.x2), std::clamp(at.y(), image.y1, image.y2)},
-                           MeasureKeyFlags(event.modifiers));
+                           pressFlags_);
         moved_ = true;
       }
       break;
@@ -135,6 +144,17 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       }
       last_ = event.view;
       break;
+    case Gesture::GroupLabel: {
+      QPoint step = event.view - last_;
+      if (step.isNull() || label_ < 0) return;
+      // The label stops at the picture's edge; what it could not follow is kept for the way back.
+      set.MoveGroupLabel(step, label_);
+      if (step.isNull()) return;
+      last_ += step;
+      set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
+      moved_ = true;
+      break;
+    }
     case Gesture::Band: bandEnd_ = event.view; break;
     case Gesture::None: break;
   }
@@ -161,91 +181,14 @@ std::optional<QCursor> ObjectSelectTool::Hover(const PointerEvent& event) {
   const auto layers = LayersOf(canvas_);
   const auto set = layers ? layers->Layers() : nullptr;
   if (!set) return std::nullopt;
-  if (set->Selection().size() == 1) {
-    if (const Mobj* object = set->Find(set->Selection().front())) {
-      if (const int handle = object->HitTestHandle(event.image)) return QCursor(object->HandleCursor(handle));
-    }
+  if (const auto [owner, handle] = HandleUnder(*set, event.image); owner != kNoObject) {
+    return QCursor(set->Find(owner)->HandleCursor(handle));
   }
-  if (set->HitTestObjects(event.image)) return QCursor(Qt::SizeAllCursor);
+  if (set->HitTestObjects(event.image) || set->HitTestGroupLabels(event.view) >= 0) return QCursor(Qt::SizeAllCursor);
   return QCursor(Qt::ArrowCursor);
 }
 
-bool ObjectSelectTool::CanEdit(Edit edit) const {
-  const auto layers = LayersOf(canvas_);
-  const auto shown = layers ? layers->Layers() : nullptr;
-  if (!layers || drag_ != Gesture::None) return false;
-  const bool selected = shown && !shown->Selection().empty();
-  switch (edit) {
-    case Edit::Cut:
-    case Edit::Copy:
-    case Edit::Delete:
-    case Edit::SelectNone: return selected;
-    case Edit::SelectAll: return shown != nullptr;
-    case Edit::Paste: {
-      const QMimeData* data = QApplication::clipboard()->mimeData();
-      return data && data->hasFormat(kMeasureObjectsMimeType);
-    }
-  }
-  return false;
-}
-
-void ObjectSelectTool::RunEdit(Edit edit) {
-  if (!CanEdit(edit)) return;
-  const auto layers = LayersOf(canvas_);
-  switch (edit) {
-    case Edit::Delete:
-      if (!Confirm(Tr("ids_removeitem"))) return;
-      layers->Edit().DeleteSelected();
-      layers->Commit(Tr("ids_undodeleteobjects"));
-      return;
-    case Edit::SelectAll:
-      layers->Edit().SelectAll();
-      layers->Commit({});
-      return;
-    case Edit::SelectNone:
-      layers->Edit().ClearSelection(true);
-      layers->Commit({});
-      return;
-    case Edit::Copy: CopyObjectsToClipboard(*layers->Layers()); return;
-    case Edit::Cut:
-      if (layers->Edit().CutSelection(CopyObjectsToClipboard)) {
-        layers->Commit(Tr("ids_undocutobjects"));
-      } else {
-        layers->Abort();
-      }
-      return;
-    case Edit::Paste:
-      if (PasteClipboardBlock(layers->Edit(), QApplication::clipboard()->mimeData()->data(kMeasureObjectsMimeType)) >
-          0) {
-        layers->Commit(Tr("ids_undopasteobjects"));
-      } else {
-        layers->Abort();
-      }
-      return;
-  }
-}
-
-bool ObjectSelectTool::KeyPress(const QKeyEvent& event) {
-  // The Edit menu's keys come here only while its commands cannot take them.
-  if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ShiftModifier) {
-    if (!CanEdit(Edit::Delete)) return false;
-    const auto layers = LayersOf(canvas_);
-    layers->Edit().DeleteSelected();
-    layers->Commit(Tr("ids_undodeleteobjects"));
-    return true;
-  }
-  const bool ctrl = event.modifiers() & Qt::ControlModifier;
-  const std::pair<int, Edit> keys[] = {
-      {Qt::Key_A, Edit::SelectAll}, {Qt::Key_C, Edit::Copy}, {Qt::Key_X, Edit::Cut}, {Qt::Key_V, Edit::Paste}};
-  std::optional<Edit> edit;
-  if (event.key() == Qt::Key_Delete && !ctrl) edit = Edit::Delete;
-  for (const auto& [key, meaning] : keys) {
-    if (ctrl && event.key() == key) edit = meaning;
-  }
-  if (!edit || !CanEdit(*edit)) return false;
-  RunEdit(*edit);
-  return true;
-}
+bool ObjectSelectTool::KeyPress(const QKeyEvent& event) { return EditKey(event); }
 
 void ObjectSelectTool::Cancel() {
   drag_ = Gesture::None;
@@ -258,7 +201,7 @@ void RegisterObjectSelection(Shell& shell) {
                  .icon = "measure-select",
                  .group = "measure.tools",
                  .make = [](ToolContext& context) -> std::unique_ptr<Overlay> {
-                   return std::make_unique<ObjectSelectTool>(context.canvas);
+                   return std::make_unique<ObjectSelectTool>(context.canvas, context.shell.Service<OptionsStore>());
                  }});
   const auto layersOfActive = [&shell]() -> std::shared_ptr<LayerSetOverlay> {
     auto* window = shell.ActiveWindowAs<ImageWindow>();

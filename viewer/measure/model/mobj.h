@@ -184,6 +184,8 @@ class MobjHost {
 /// How an object is drawn: into the view (handles and selection frames) or burnt into an exported image.
 struct DrawOptions {
   bool render = false;
+  /// Nothing has changed since the labels were last laid out, so the texts composed then still hold.
+  bool labelsLaidOut = false;
 };
 
 /// The base of every measurement object. Geometry is in image pixels; the view is the host's.
@@ -367,6 +369,8 @@ class Mobj {
   void AddStatisticsRow(ResultItems& items, bool useCache) const;
 
   mutable QRect labelRect_;
+  /// What the last layout put into the label's box; drawing takes it while the layout holds.
+  QString laidOutText_;
 
  private:
   void Touch() const;
@@ -409,6 +413,8 @@ struct ShapeDesc {
   MobjKind code = MobjKind::None;
   std::vector<QPoint> points;
   std::vector<QPoint> second;  ///< the inner contour of two-contour shapes
+  QPointF centre;              ///< of a circle, whose centre need not be a whole pixel
+  double radius = 0;           ///< of a circle; of the second circle of an annulus or a pair
   QString name;
 };
 
