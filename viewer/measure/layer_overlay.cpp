@@ -18,9 +18,6 @@ std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document) {
     if (set->Image() != document.Image()) set->SetImage(document.Image());
     // The picture's calibration is the one in force, also when it changed after the layers were made.
     if (set->Resolution() != document.Resolution()) set->SetResolution(document.Resolution());
-    if (set->MagnificationName() != document.MagnificationName()) {
-      set->SetMagnificationName(document.MagnificationName());
-    }
     return set;
   }
   auto set = std::make_shared<LayerSet>();
