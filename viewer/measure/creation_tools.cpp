@@ -19,6 +19,7 @@
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/object_edits.h"
 #include "viewer/measure/poly_tool.h"
+#include "viewer/measure/property_pane.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/measure/select_tool.h"
 #include "viewer/options/scale_bar_dialogs.h"
@@ -387,6 +388,7 @@ void RegisterMeasureCanvas(Shell& shell) {
   RegisterObjectSelection(shell);
   RegisterLayerPane(shell);
   RegisterResultsPane(shell);
+  RegisterPropertyPane(shell);
 }
 
 }  // namespace skylarq
