@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <functional>
 #include <memory>
 
 #include "viewer/measure/model/layer_set.h"
@@ -19,13 +20,17 @@ class LayerListModel final : public QAbstractListModel {
 
   void SetLayers(std::shared_ptr<const LayerSet> layers);
   const std::shared_ptr<const LayerSet>& Layers() const { return layers_; }
+  /// Called with the row whose check mark the user changed; the current layer's and the picture's cannot be.
+  void SetToggle(std::function<void(int row)> toggle) { toggle_ = std::move(toggle); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
   std::shared_ptr<const LayerSet> layers_;
+  std::function<void(int row)> toggle_;
 };
 
 /// The name a layer shows: its own, or "Layer 2".
