@@ -1,5 +1,7 @@
 #include "viewer/measure/results_pane.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,8 +16,10 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/result_export_commands.h"
+#include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
@@ -43,6 +47,7 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
   kDecimals.OnChange(this, [this] { Refresh(true); });
   kShowAllAngles.OnChange(this, [this] { Refresh(true); });
+  presets_ = LoadColumnPresets();
   ApplySettings();
 }
 
@@ -83,7 +88,91 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
   QMenu menu;
   QAction* hide = menu.addAction(Tr("ids_hidecolumn"), this, [this, section] { HideColumn(section); });
   hide->setEnabled(section >= 0);
+  QMenu* presets = menu.addMenu(Tr("ids_preset"));
+  presets->addAction(Tr("ids_savepreset"), this, [this] { SavePreset(); });
+  presets->addAction(Tr("ids_presetmanagement"), this, [this] { ManagePresets(); });
+  presets->addSeparator();
+  // Every preset is offered and applies, however many there are.
+  for (int index = 0; index < std::ssize(presets_); ++index) {
+    presets->addAction(presets_[index].name, this, [this, index] { ApplyPreset(index); });
+  }
+  if (presets_.empty()) presets->addAction(Tr("ids_none"))->setEnabled(false);
   menu.exec(list_->horizontalHeader()->mapToGlobal(at));
+}
+
+namespace {
+
+/// The objection to a preset's name: another preset of the list has it, exactly.
+QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QString& name, int except) {
+  const QString kept = name.trimmed().left(kPresetNameLength);
+  for (int index = 0; index < std::ssize(presets); ++index) {
+    if (index != except && presets[index].name == kept) return Tr("ids_errsamename");
+  }
+  return {};
+}
+
+}  // namespace
+
+void ResultsPane::SavePreset() {
+  const std::optional<QString> name =
+      AskName(this, {.title = PlainText(Tr("ids_savepreset")),
+                     .maxLength = kPresetNameLength,
+                     .objection = [this](const QString& n) { return PresetNameObjection(presets_, n, -1); }});
+  if (!name) return;
+  std::vector<ColumnPreset> presets = presets_;
+  presets.push_back(PresetOfLayout(*name, ShownLayout()));
+  if (!SaveColumnPresets(presets)) return ShowWarning(Tr("ids_presetnotsaved"));
+  presets_ = std::move(presets);
+}
+
+bool ResultsPane::ApplyPreset(int index) {
+  if (index < 0 || index >= std::ssize(presets_)) return false;
+  const std::optional<ColumnLayout> layout = LayoutOfPreset(presets_[index]);
+  if (!layout) {
+    ShowWarning(Tr("ids_inputv"));
+    return false;
+  }
+  SaveColumnLayout(*layout);
+  ApplySettings();
+  return true;
+}
+
+void ResultsPane::ManagePresets() {
+  QDialog dialog(this);
+  dialog.setWindowTitle(PlainText(Tr("ids_presetmanagement")));
+  std::vector<ColumnPreset> presets = presets_;
+  NamedListActions actions{
+      .names =
+          [&presets] {
+            QStringList names;
+            for (const ColumnPreset& preset : presets) names << preset.name;
+            return names;
+          },
+      .rename = [&](int row) -> std::optional<int> {
+        const std::optional<QString> name = AskName(
+            &dialog, {.title = PlainText(Tr("ids_renamelayer")),
+                      .name = presets[row].name,
+                      .maxLength = kPresetNameLength,
+                      .objection = [&presets, row](const QString& n) { return PresetNameObjection(presets, n, row); }});
+        if (name) presets[row].name = name->trimmed().left(kPresetNameLength);
+        return row;
+      },
+      .remove = [&presets](int row) -> std::optional<int> {
+        presets.erase(presets.begin() + row);
+        if (presets.empty()) return std::nullopt;
+        return std::min(row, static_cast<int>(presets.size()) - 1);
+      }};
+  auto* editor = new NamedListEditor(&dialog, std::move(actions));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(editor);
+  layout->addWidget(buttons);
+  editor->Fill(presets.empty() ? std::nullopt : std::optional(0));
+  if (dialog.exec() != QDialog::Accepted || presets == presets_) return;
+  if (!SaveColumnPresets(presets)) return ShowWarning(Tr("ids_presetnotsaved"));
+  presets_ = std::move(presets);
 }
 
 void ResultsPane::Follow(ImageDocument* document) {

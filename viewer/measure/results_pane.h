@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewer/measure/model/column_presets.h"
 #include "viewer/measure/result_list_model.h"
 #include "viewer/view/document_pane.h"
 
@@ -25,6 +26,15 @@ class ResultsPane final : public DocumentPane {
   /// Hides a column of the list for good, as the header's menu does; the row number's too.
   void HideColumn(int section);
 
+  // Column presets, kept in the user's data folder.
+  const std::vector<ColumnPreset>& Presets() const { return presets_; }
+  /// Asks for a name that no preset has and keeps the columns shown under it.
+  void SavePreset();
+  /// Shows the columns of a preset; one that does not make a list is refused with a message and changes nothing.
+  bool ApplyPreset(int index);
+  /// Renames and removes presets in a dialog; OK keeps what it shows.
+  void ManagePresets();
+
  protected:
   void Follow(ImageDocument* document) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +54,7 @@ class ResultsPane final : public DocumentPane {
   ResultListModel model_;
   QTableView* list_;
   bool showingSelection_ = false;
+  std::vector<ColumnPreset> presets_;
 };
 
 void RegisterResultsPane(Shell& shell);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableView>
@@ -164,6 +165,42 @@ TEST_F(ResultsPaneTest, AHiddenColumnStaysHiddenWithTheWidthsShown) {
   EXPECT_FALSE(kept.visible[0]);
   EXPECT_EQ(kept.width[1], 140);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "30.00");
+}
+
+TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
+  pane->HideColumn(Column(kLengthColumn));
+  const std::vector<uint32_t> shortColumns = Model().Columns();
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("Short");
+    dialog.accept();
+  });
+  pane->SavePreset();
+  std::vector<ColumnPreset> presets = pane->Presets();
+  ASSERT_EQ(presets.size(), 1u);
+  for (int n = 2; n <= 22; ++n) presets.push_back({.name = QString::number(n), .columns = presets.front().columns});
+  presets.back().columns.resize(3);
+  ASSERT_TRUE(SaveColumnPresets(presets));
+  SaveColumnLayout(BuiltInColumnLayout());
+
+  shell->ActiveDocument()->SetModified(false);
+  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+  shell->OpenImageWindow({.image = Share(NoiseImage(20, 10, {8}))});
+  pane = shell->MainWindow()->findChild<ResultsPane*>();
+  ASSERT_EQ(pane->Presets().size(), 22u);
+  EXPECT_NE(Model().Columns(), shortColumns);
+  EXPECT_TRUE(pane->ApplyPreset(0));
+  EXPECT_EQ(Model().Columns(), shortColumns);
+  EXPECT_TRUE(pane->ApplyPreset(21)) << "past the twentieth too";
+  EXPECT_EQ(Model().columnCount(), 3);
+
+  presets.back().columns.erase(presets.back().columns.begin());
+  ASSERT_TRUE(SaveColumnPresets(presets));
+  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+  pane = shell->MainWindow()->findChild<ResultsPane*>();
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(pane->ApplyPreset(21)) << "a preset that does not start with the row number";
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_inputv"));
+  EXPECT_EQ(Model().columnCount(), 3) << "nothing changed";
 }
 
 }  // namespace
