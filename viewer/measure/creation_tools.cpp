@@ -13,6 +13,7 @@
 #include "viewer/measure/creation_hold.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
+#include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
@@ -389,6 +390,7 @@ void RegisterMeasureCanvas(Shell& shell) {
   RegisterLayerPane(shell);
   RegisterResultsPane(shell);
   RegisterPropertyPane(shell);
+  RegisterMeasureOptions(shell);
 }
 
 }  // namespace skylarq

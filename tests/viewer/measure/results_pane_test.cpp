@@ -1,22 +1,27 @@
 #include "viewer/measure/results_pane.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTableWidget>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/model/values.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 
@@ -201,6 +206,26 @@ TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
   EXPECT_FALSE(pane->ApplyPreset(21)) << "a preset that does not start with the row number";
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_inputv"));
   EXPECT_EQ(Model().columnCount(), 3) << "nothing changed";
+}
+
+TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Names);
+  auto& prefixes = *options.PageAt(MeasureOptionsDialog::Page::Names).findChild<QTableWidget*>("prefixes");
+  const int lineSlot = NamePrefixSlot(MeaType::Line);
+  const QString before = NamePrefix(lineSlot);
+  prefixes.item(lineSlot - 1, 1)->setText("Ln");
+  prefixes.item(0, 1)->setText("ABCDEFGHI");
+  options.PageAt(MeasureOptionsDialog::Page::General).findChild<QComboBox*>()->setCurrentIndex(4);
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(options.Apply()) << "nine characters are one too many";
+  EXPECT_EQ(NamePrefix(lineSlot), before) << "nothing is kept";
+  EXPECT_EQ(kDecimals.Get(), 2) << "nor on the other pages";
+
+  prefixes.item(0, 1)->setText(NamePrefix(1));
+  EXPECT_TRUE(options.Apply());
+  EXPECT_EQ(NamePrefix(lineSlot), "Ln");
+  EXPECT_EQ(Cell(0, kNameColumn), "Ln1");
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "30.0000");
 }
 
 }  // namespace
