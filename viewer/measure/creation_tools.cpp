@@ -11,6 +11,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_hold.h"
+#include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
 #include "viewer/measure/measure_options.h"
@@ -391,6 +392,7 @@ void RegisterMeasureCanvas(Shell& shell) {
   RegisterResultsPane(shell);
   RegisterPropertyPane(shell);
   RegisterMeasureOptions(shell);
+  RegisterCsvAppend(shell);
 }
 
 }  // namespace skylarq

@@ -12,6 +12,7 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/tool_defaults.h"
@@ -250,7 +251,14 @@ bool ResultsPane::DeleteSelectedRows(bool ask) {
     const std::optional<RowEntry> entry = model_.EntryAt(row.row());
     if (entry && entry->object != kNoObject) objects.push_back(entry->object);
   }
-  if (objects.empty() || (ask && !Confirm(Tr("ids_removeitem")))) return false;
+  // While the removed are recorded, nothing is lost, and nothing is asked.
+  const CsvAppend& record = shell_.Service<CsvAppend>();
+  if (objects.empty() || (ask && !record.IsOn() && !Confirm(Tr("ids_removeitem")))) return false;
+  if (record.IsOn()) {
+    std::vector<const Mobj*> removed;
+    for (const ObjectHandle object : objects) removed.push_back(model_.Layers()->Find(object));
+    record.Append(removed);
+  }
   std::shared_ptr<LayerSet> set = EditableLayers(*Document());
   for (const ObjectHandle object : objects) set->DeleteObject(object);
   Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undodeleteobjects")));

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
+#include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
@@ -226,6 +228,39 @@ TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
   EXPECT_EQ(NamePrefix(lineSlot), "Ln");
   EXPECT_EQ(Cell(0, kNameColumn), "Ln1");
   EXPECT_EQ(Statistics(kLengthColumn)[1], "30.0000");
+}
+
+TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
+  kCsvUtf8.Set(true);
+  const QString path = TempPath("removed.csv");
+  shell->Service<CsvAppend>().Start(path);
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->AddLayer("Cells");
+  AddLine(*set, 5);
+  set->SetCurrentLayer(0);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "cells");
+
+  Click(2);
+  PressDelete();
+  EXPECT_TRUE(dialogs.Messages().isEmpty()) << "nothing is asked while the removed are recorded";
+  EXPECT_EQ(Layers()->CountObjects(), 4);
+  const auto lines = [&path] {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().split('\n');
+  };
+  EXPECT_TRUE(lines().front().startsWith("\xEF\xBB\xBF\"(")) << "the centre first";
+  EXPECT_TRUE(lines().front().contains(",60.00,")) << lines().front().toStdString();
+
+  ASSERT_TRUE(shell->CloseWindow(*shell->Windows().front(), SavePrompt::Skip));
+  const QList<QByteArray> written = lines();
+  ASSERT_EQ(written.size(), 6) << "five lines, each ended";
+  EXPECT_TRUE(written[1].contains(",10.00,"));
+  EXPECT_TRUE(written[2].contains(",20.00,"));
+  EXPECT_TRUE(written[3].startsWith("\"(5.00, 80.00)\",,")) << "the text has a line of its own";
+  EXPECT_TRUE(written[4].contains(",5.00,")) << "the second layer after the first";
+  EXPECT_TRUE(written[4].endsWith('\r'));
+  EXPECT_FALSE(written[1].contains("\xEF\xBB\xBF"));
 }
 
 }  // namespace
