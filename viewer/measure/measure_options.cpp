@@ -21,10 +21,12 @@
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/measure/results_pane.h"
+#include "viewer/measure/settings_transfer.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/color_button.h"
+#include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
@@ -136,8 +138,53 @@ class AngleUnitPage final : public MeasureOptionsPage {
 /// Which columns the results show, which statistic rows close them, and whether members have rows.
 class ResultsPage final : public MeasureOptionsPage {
  public:
-  explicit ResultsPage(QWidget* parent) : MeasureOptionsPage(parent), layout_(CurrentColumnLayout()) {
-    columns_ = new QListWidget(this);
+  explicit ResultsPage(QWidget* parent) : MeasureOptionsPage(parent), columns_(new QListWidget(this)) {
+    // The switches are kept as count, mean, population deviation, maximum, minimum, sample deviation.
+    static constexpr std::array<const char*, 6> kCaptions{"ids_count", "ids_mean", "ids_starddev",
+                                                          "ids_max",   "ids_min",  "ids_samstarddev"};
+    auto* side = new QVBoxLayout;
+    for (const char* caption : kCaptions) {
+      statistics_.push_back(new QCheckBox(Tr(caption), this));
+      side->addWidget(statistics_.back());
+    }
+    members_ = new QCheckBox(Tr("ids_showsub"), this);
+    side->addWidget(members_);
+    side->addStretch();
+    for (const auto& [name, key, transfer] : {std::tuple{"exportBundle", "ids_bundleexport", &ResultsPage::Export},
+                                              std::tuple{"importBundle", "ids_bundleimport", &ResultsPage::Import}}) {
+      auto* button = new QPushButton(Tr(key), this);
+      button->setObjectName(name);
+      connect(button, &QPushButton::clicked, this, transfer);
+      side->addWidget(button);
+    }
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(columns_, 1);
+    layout->addLayout(side);
+    Fill();
+  }
+
+  void Apply() override {
+    SaveColumnLayout(Edited());
+    for (int i = 0; i < std::ssize(statistics_); ++i) StatisticsSwitch(i).Set(statistics_[i]->isChecked());
+    kShowGroupMembers.Set(members_->isChecked());
+  }
+
+  void Export() {
+    const QString path = ChooseFileToSave(this, Tr("ids_bundleexport"), BundleFilter());
+    if (!path.isEmpty()) ExportMeasureSettings(path, Edited());
+  }
+  void Import() {
+    const QString path = ChooseFileToOpen(this, Tr("ids_bundleimport"), {BundleFilter(), AllFilesFilter()});
+    if (!path.isEmpty() && ImportMeasureSettings(path)) Fill();
+  }
+
+ private:
+  static FileFilter BundleFilter() { return {Tr("ids_bundlefiles"), {"*.jmt"}}; }
+
+  /// Shows the settings as they are kept.
+  void Fill() {
+    layout_ = CurrentColumnLayout();
+    columns_->clear();
     for (int position = 0; position < kColumnPositions; ++position) {
       const uint32_t column = layout_.order[position];
       if (position > 0 && column == kIndexColumn) break;
@@ -147,35 +194,20 @@ class ResultsPage final : public MeasureOptionsPage {
       item->setCheckState(layout_.visible[position] ? Qt::Checked : Qt::Unchecked);
       item->setData(Qt::UserRole, position);
     }
-    // The switches are kept as count, mean, population deviation, maximum, minimum, sample deviation.
-    static constexpr std::array<const char*, 6> kCaptions{"ids_count", "ids_mean", "ids_starddev",
-                                                          "ids_max",   "ids_min",  "ids_samstarddev"};
-    auto* statistics = new QVBoxLayout;
-    for (int i = 0; i < std::ssize(kCaptions); ++i) {
-      statistics_.push_back(new QCheckBox(Tr(kCaptions[i]), this));
-      statistics_.back()->setChecked(StatisticsSwitch(i).Get());
-      statistics->addWidget(statistics_.back());
-    }
-    members_ = new QCheckBox(Tr("ids_showsub"), this);
+    for (int i = 0; i < std::ssize(statistics_); ++i) statistics_[i]->setChecked(StatisticsSwitch(i).Get());
     members_->setChecked(kShowGroupMembers.Get());
-    statistics->addWidget(members_);
-    statistics->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(columns_, 1);
-    layout->addLayout(statistics);
   }
 
-  void Apply() override {
+  /// The columns with the check marks shown.
+  ColumnLayout Edited() const {
+    ColumnLayout layout = layout_;
     for (int row = 0; row < columns_->count(); ++row) {
       const QListWidgetItem& item = *columns_->item(row);
-      layout_.visible[item.data(Qt::UserRole).toInt()] = item.checkState() == Qt::Checked;
+      layout.visible[item.data(Qt::UserRole).toInt()] = item.checkState() == Qt::Checked;
     }
-    SaveColumnLayout(layout_);
-    for (int i = 0; i < std::ssize(statistics_); ++i) StatisticsSwitch(i).Set(statistics_[i]->isChecked());
-    kShowGroupMembers.Set(members_->isChecked());
+    return layout;
   }
 
- private:
   ColumnLayout layout_;
   QListWidget* columns_;
   std::vector<QCheckBox*> statistics_;

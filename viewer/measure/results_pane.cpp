@@ -48,11 +48,11 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
   kDecimals.OnChange(this, [this] { Refresh(true); });
   kShowAllAngles.OnChange(this, [this] { Refresh(true); });
-  presets_ = LoadColumnPresets();
   ApplySettings();
 }
 
 void ResultsPane::ApplySettings() {
+  presets_ = LoadColumnPresets();
   const ColumnLayout columns = CurrentColumnLayout();
   model_.SetColumns(columns);
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>()));

@@ -1,4 +1,6 @@
 #include "viewer/measure/results_pane.h"
+#include "viewer/calibration/digest_file.h"
+#include "viewer/measure/settings_transfer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -261,6 +263,41 @@ TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
   EXPECT_TRUE(written[4].contains(",5.00,")) << "the second layer after the first";
   EXPECT_TRUE(written[4].endsWith('\r'));
   EXPECT_FALSE(written[1].contains("\xEF\xBB\xBF"));
+}
+
+TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
+  pane->HideColumn(Column(kLengthColumn));
+  ASSERT_TRUE(
+      SaveColumnPresets({{.name = "Short", .columns = PresetOfLayout("Short", CurrentColumnLayout()).columns}}));
+  const std::vector<uint32_t> shown = Model().Columns();
+  const QString path = TempPath("setup.jmt");
+  ASSERT_TRUE(ExportMeasureSettings(path, CurrentColumnLayout()));
+  const QByteArray file = *ReadWholeFile(path);
+
+  // A fresh profile.
+  ASSERT_TRUE(SaveColumnPresets({}));
+  SaveColumnLayout(BuiltInColumnLayout());
+  pane->ApplySettings();
+  const auto refused = [&](const QByteArray& damaged) {
+    const QString other = WriteTempFile("damaged.jmt", damaged);
+    dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+    EXPECT_FALSE(ImportMeasureSettings(other));
+    EXPECT_TRUE(LoadColumnPresets().empty()) << "nothing was taken";
+    EXPECT_EQ(CurrentColumnLayout(), BuiltInColumnLayout());
+  };
+  QByteArray damagedPart = file;
+  damagedPart.replace("\"colpreset\":[249", "\"colpreset\":[248");
+  refused(damagedPart);
+  QByteArray shortOrder = file;
+  shortOrder.replace("\"order\":[0,", "\"order\":[");
+  refused(shortOrder);
+  EXPECT_EQ(dialogs.Messages().size(), 2);
+
+  ASSERT_TRUE(ImportMeasureSettings(path));
+  pane->ApplySettings();
+  EXPECT_EQ(Model().Columns(), shown);
+  ASSERT_EQ(pane->Presets().size(), 1u);
+  EXPECT_EQ(pane->Presets().front().name, "Short");
 }
 
 }  // namespace
