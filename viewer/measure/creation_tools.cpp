@@ -14,6 +14,7 @@
 #include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
+#include "viewer/measure/measure_files.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
@@ -393,6 +394,7 @@ void RegisterMeasureCanvas(Shell& shell) {
   RegisterPropertyPane(shell);
   RegisterMeasureOptions(shell);
   RegisterCsvAppend(shell);
+  RegisterMeasureFiles(shell);
 }
 
 }  // namespace skylarq

@@ -20,6 +20,7 @@
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_files.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/rect.h"
@@ -298,6 +299,28 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   EXPECT_EQ(Model().Columns(), shown);
   ASSERT_EQ(pane->Presets().size(), 1u);
   EXPECT_EQ(pane->Presets().front().name, "Short");
+}
+
+TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCalibration) {
+  const QString path = TempPath("lines.msm");
+  ASSERT_TRUE(ExportMeasureFile(*shell->ActiveDocument(), path));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(ExportMeasureFile(*shell->ActiveDocument(), TempPath("missing/lines.msm")));
+  EXPECT_EQ(dialogs.Messages().size(), 1) << "a file that cannot be written is told of";
+
+  shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
+  ImageDocument& calibrated = *shell->ActiveDocument();
+  calibrated.SetResolution(2'000'000);
+  ASSERT_TRUE(ImportMeasureFile(calibrated, path));
+  const auto imported = calibrated.AnnotationAs<LayerSet>(kMeasureLayers);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->CountObjects(), 4);
+  EXPECT_EQ(imported->Resolution(), 2'000'000);
+  EXPECT_EQ(Model().rowCount(), 9) << "the results follow the picture";
+
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(ImportMeasureFile(calibrated, WriteTempFile("bad.msm", "not a block")));
+  EXPECT_EQ(calibrated.AnnotationAs<LayerSet>(kMeasureLayers), imported) << "a bad file changes nothing";
 }
 
 }  // namespace
