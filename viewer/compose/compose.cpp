@@ -4,6 +4,11 @@
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
+#include "viewer/compose/focus_stacking.h"
+#include "viewer/compose/hdr.h"
+#include "viewer/compose/mosaic.h"
+#include "viewer/compose/stitching.h"
+#include "viewer/compose/video_stacking.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
@@ -62,6 +67,11 @@ bool CanDyeActive(Shell& shell) {
 }  // namespace
 
 void RegisterCompose(Shell& shell) {
+  RegisterFocusStacking(shell);
+  RegisterHdr(shell);
+  RegisterStitching(shell);
+  RegisterMosaic(shell);
+  RegisterVideoStacking(shell);
   shell.AddCommand({.id = "image.dyeing",
                     .text = "ids_cmddyeing",
                     .run = [&shell] { Dye(shell); },

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace skylarq {
@@ -50,6 +51,15 @@ bool CreationHold::eventFilter(QObject* watched, QEvent* event) {
   const auto* widget = qobject_cast<QWidget*>(watched);
   if (!canvas_ || !widget || !IsHeld(event->type()) || Passes(*widget)) return false;
   if (IsPress(event->type())) QApplication::beep();
+  // Keys are meant for the object being placed, wherever the focus is: Escape abandons it from any pane. A key that
+  // the canvas leaves goes on to its parents, and stops there.
+  const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  if (key && !widget->isAncestorOf(canvas_)) {
+    const auto& typed = static_cast<const QKeyEvent&>(*event);
+    QKeyEvent forwarded(typed.type(), typed.key(), typed.modifiers(), typed.text(), typed.isAutoRepeat(),
+                        typed.count());
+    QCoreApplication::sendEvent(canvas_, &forwarded);
+  }
   return true;
 }
 

@@ -8,8 +8,8 @@ class QWidget;
 namespace skylarq {
 
 /// While an object is half made on one canvas, holds the pointer and the keys away from every other widget, so that
-/// nothing else changes under it: a press elsewhere beeps and does nothing. The tool bar's zoom box and the wheel go
-/// on working, so that the user can look closer while placing the next point.
+/// nothing else changes under it: a press elsewhere beeps and does nothing, and a key goes to the canvas instead. The
+/// tool bar's zoom box and the wheel go on working, so that the user can look closer while placing the next point.
 class CreationHold final : public QObject {
  public:
   explicit CreationHold(QWidget& canvas);

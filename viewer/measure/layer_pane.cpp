@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
@@ -11,6 +12,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/layer_visibility_dialog.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
@@ -99,6 +101,8 @@ LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
   connect(list_, &QListView::doubleClicked, this, [this] { MakeCurrent(); });
   list_->installEventFilter(this);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QListView::customContextMenuRequested, this, &LayerPane::ShowMenu);
   Fill();
 }
 
@@ -240,6 +244,43 @@ void LayerPane::MakeCurrent() {
   if (layer >= set->LayerCount() || layer == set->CurrentIndex()) return;
   set->SetCurrentLayer(layer);
   Apply(std::move(set), "ids_currentlayer", row);
+}
+
+void LayerPane::ShowMenu(QPoint at) {
+  const QModelIndex row = list_->indexAt(at);
+  // The commands act on the chosen row, which the click chooses.
+  if (row.isValid()) list_->setCurrentIndex(row);
+  std::unique_ptr<QMenu> menu = RowMenu(row.isValid() ? row.row() : -1);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu.release()->popup(list_->viewport()->mapToGlobal(at));
+}
+
+std::unique_ptr<QMenu> LayerPane::RowMenu(int row) {
+  const auto& set = model_.Layers();
+  const int layers = set ? set->LayerCount() : 0;
+  const bool layerRow = row >= 1 && row <= layers;
+  auto menu = std::make_unique<QMenu>(this);
+  const auto item = [this, &menu](const char* key, bool enabled, auto action) {
+    QAction* made = menu->addAction(Tr(key), this, action);
+    made->setEnabled(enabled && Document() && Document()->HasImage());
+  };
+  item("ids_addlayer", true, &LayerPane::AddLayer);
+  item("ids_cmdremovelayer", layerRow && row - 1 != set->CurrentIndex(), [this] { RemoveLayer(); });
+  menu->addSeparator();
+  item("ids_currentlayer", set && row >= 0 && row <= layers, &LayerPane::MakeCurrent);
+  item("ids_togglelayer", layerRow, &LayerPane::ToggleLayer);
+  item("ids_cmdlayermanage", layers > 0, &LayerPane::ManageVisibility);
+  menu->addSeparator();
+  item("ids_renamelayer", layerRow, &LayerPane::RenameLayer);
+  return menu;
+}
+
+void LayerPane::ManageVisibility() {
+  if (!Document() || !model_.Layers() || model_.Layers()->LayerCount() == 0) return;
+  const std::optional<std::vector<bool>> shown = AskLayerVisibility(this, *model_.Layers());
+  if (!shown) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  if (ApplyLayerVisibility(*set, *shown)) Apply(std::move(set), "ids_layermanage", SelectedRow());
 }
 
 void RegisterLayerPane(Shell& shell) {

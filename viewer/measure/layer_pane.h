@@ -8,6 +8,7 @@
 #include "viewer/view/document_pane.h"
 
 class QListView;
+class QMenu;
 class QPushButton;
 
 namespace skylarq {
@@ -52,6 +53,10 @@ class LayerPane final : public DocumentPane {
   void RenameLayer();
   void ToggleLayer();
   void MakeCurrent();
+  /// Shows and hides every layer at once in a dialog.
+  void ManageVisibility();
+  /// The list's menu for a row, or for no row (-1): the layer commands that can act on it are enabled.
+  std::unique_ptr<QMenu> RowMenu(int row);
   enum class What { Objects, Layers };
   /// Empties every layer, or removes every layer, after asking.
   void Clear(What what);
@@ -63,6 +68,7 @@ class LayerPane final : public DocumentPane {
 
  private:
   void Fill();
+  void ShowMenu(QPoint at);
   void UpdateButtons();
   int SelectedRow() const;
   /// True when another layer than `except` has this name and the user would rather not take it twice.

@@ -5,6 +5,7 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/model/geometry.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
@@ -41,6 +42,56 @@ constexpr std::array kOrderCommands{
     OrderCommand{"measure.movedown", "ids_cmdmovedown", "measure-down", &LayerSet::MoveDown},
 };
 
+constexpr const char* kSelectToolId = "objects";
+constexpr const char* kMeasureToolGroup = "measure.tools";
+
+bool IsMeasureTool(const Shell& shell, const QString& id) {
+  const auto tool = std::ranges::find(shell.Tools(), id, &Tool::id);
+  return tool != shell.Tools().end() && tool->group && qstrcmp(tool->group, kMeasureToolGroup) == 0;
+}
+
+/// The right button's switch between the select tool and the measurement tool used last. It lies under the tools, so
+/// it has the press only when the tool in use leaves it, as every measurement tool does when nothing is half made.
+class MeasureToolSwitch final : public Overlay {
+ public:
+  MeasureToolSwitch(Shell& shell, std::shared_ptr<QString> lastMaking)
+      : shell_(shell), lastMaking_(std::move(lastMaking)) {}
+
+  void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
+
+  bool Press(const PointerEvent& event) override {
+    if (event.button != Qt::RightButton) return false;
+    const QString active = shell_.ActiveTool();
+    if (!IsMeasureTool(shell_, active)) return false;
+    if (active != kSelectToolId) {
+      *lastMaking_ = active;
+      Choose(kSelectToolId);
+    } else if (IsMeasureTool(shell_, *lastMaking_)) {
+      Choose(*lastMaking_);
+    } else {
+      // Nothing to go back to yet: the canvas's menu offers the tools.
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void Choose(const QString& id) {
+    shell_.ChooseTool(id);
+    emit shell_.ToolChosen(id);
+    shell_.Commands().Update();
+  }
+
+  Shell& shell_;
+  std::shared_ptr<QString> lastMaking_;
+};
+
+void AttachToolSwitch(Shell& shell, DocumentWindow* window, const std::shared_ptr<QString>& lastMaking) {
+  if (auto* image = qobject_cast<ImageWindow*>(window)) {
+    image->Canvas().AddOverlay(std::make_shared<MeasureToolSwitch>(shell, lastMaking), OverlayLevel::Objects);
+  }
+}
+
 }  // namespace
 
 void ObjectSelectTool::Paint(QPainter& painter, const PaintContext& context) {
@@ -73,14 +124,6 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     set.Find(owner)->BeginHandleDrag(handle, pressFlags_);
     return true;
   }
-  int part = 0;
-  if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
-    if (!set.IsSelected(labelled)) set.Select(labelled, true, add);
-    drag_ = Gesture::Label;
-    label_ = part;
-    last_ = event.view;
-    return true;
-  }
   if (const ObjectHandle hit = set.HitTestObjects(event.image)) {
     if (add && set.IsSelected(hit)) {
       set.Deselect(hit);
@@ -90,6 +133,14 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     drag_ = Gesture::Objects;
     last_ = at;
     Repaint();
+    return true;
+  }
+  int part = 0;
+  if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
+    if (!set.IsSelected(labelled)) set.Select(labelled, true, add);
+    drag_ = Gesture::Label;
+    label_ = part;
+    last_ = event.view;
     return true;
   }
   if (const int group = set.HitTestGroupLabels(event.view); group >= 0) {
@@ -138,11 +189,16 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
     case Gesture::Label:
       if (event.view == last_ || set.Selection().empty()) return;
       if (Mobj* object = set.Find(set.Selection().front())) {
+        const QPoint before = object->labelOffset;
         object->MoveLabel(event.view - last_, label_);
+        // The label moves by whole image pixels: what it did not follow, a step shorter than a pixel at a high
+        // zoom or one past the edge, is kept for the next move, so that a slow drag still carries it.
+        const QPoint moved = object->labelOffset - before;
+        if (moved.isNull()) return;
+        last_ += QPoint(qRound(ZoomF(moved.x(), set.View().zoom)), qRound(ZoomF(moved.y(), set.View().zoom)));
         set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
         moved_ = true;
       }
-      last_ = event.view;
       break;
     case Gesture::GroupLabel: {
       QPoint step = event.view - last_;
@@ -170,7 +226,8 @@ void ObjectSelectTool::Release(const PointerEvent& event) {
   if (ended == Gesture::Band) {
     bandEnd_ = event.view;
     const QRect band = QRect(bandStart_, bandEnd_).normalized();
-    if (band.width() > 1 || band.height() > 1) set.SelectInRect(band, true);
+    // Ctrl at the release takes the objects inside alone, without the rest of their groups.
+    if (band.width() > 1 || band.height() > 1) set.SelectInRect(band, !(event.modifiers & Qt::ControlModifier));
   }
   if (!moved_ && set.Selection() == selectionBefore_) return layers->Abort();
   // A change of the selection alone is no step to undo.
@@ -184,7 +241,9 @@ std::optional<QCursor> ObjectSelectTool::Hover(const PointerEvent& event) {
   if (const auto [owner, handle] = HandleUnder(*set, event.image); owner != kNoObject) {
     return QCursor(set->Find(owner)->HandleCursor(handle));
   }
-  if (set->HitTestObjects(event.image) || set->HitTestGroupLabels(event.view) >= 0) return QCursor(Qt::SizeAllCursor);
+  if (set->HitTestObjects(event.image) || set->HitTestLabels(event.view) || set->HitTestGroupLabels(event.view) >= 0) {
+    return QCursor(Qt::SizeAllCursor);
+  }
   return QCursor(Qt::ArrowCursor);
 }
 
@@ -196,13 +255,20 @@ void ObjectSelectTool::Cancel() {
 }
 
 void RegisterObjectSelection(Shell& shell) {
-  shell.AddTool({.id = "objects",
+  shell.AddTool({.id = kSelectToolId,
                  .text = "ids_cmdselectobjects",
                  .icon = "measure-select",
-                 .group = "measure.tools",
+                 .group = kMeasureToolGroup,
                  .make = [](ToolContext& context) -> std::unique_ptr<Overlay> {
                    return std::make_unique<ObjectSelectTool>(context.canvas, context.shell.Service<OptionsStore>());
                  }});
+  // The measurement tool chosen last, for every window alike, as the tool in use is.
+  auto lastMaking = std::make_shared<QString>();
+  QObject::connect(&shell, &Shell::ToolChosen, &shell, [&shell, lastMaking](const QString& id) {
+    if (id != kSelectToolId && IsMeasureTool(shell, id)) *lastMaking = id;
+  });
+  QObject::connect(&shell, &Shell::WindowAdded, &shell,
+                   [&shell, lastMaking](DocumentWindow* window) { AttachToolSwitch(shell, window, lastMaking); });
   const auto layersOfActive = [&shell]() -> std::shared_ptr<LayerSetOverlay> {
     auto* window = shell.ActiveWindowAs<ImageWindow>();
     return window ? LayersOf(window->Canvas()) : nullptr;

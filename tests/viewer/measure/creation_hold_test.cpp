@@ -38,7 +38,7 @@ int Deliver(Counting& widget) {
   return widget.count - before;
 }
 
-TEST(CreationHoldTest, OnlyTheCanvasAndTheZoomBoxTakeThePointerAndKeysWhileItLasts) {
+TEST(CreationHoldTest, OnlyTheCanvasAndTheZoomBoxTakeThePointerAndKeysWhileItLastsAndKeysGoToTheCanvas) {
   QWidget frame;
   auto* canvas = new Counting(&frame);
   auto* inCanvas = new Counting(canvas);  // a scroll bar, the viewport
@@ -51,7 +51,9 @@ TEST(CreationHoldTest, OnlyTheCanvasAndTheZoomBoxTakeThePointerAndKeysWhileItLas
     EXPECT_EQ(Deliver(*canvas), 3);
     EXPECT_EQ(Deliver(*inCanvas), 3);
     EXPECT_EQ(Deliver(*inZoom), 3);
+    const int canvasBefore = canvas->count;
     EXPECT_EQ(Deliver(*pane), 0) << "held";
+    EXPECT_EQ(canvas->count - canvasBefore, 1) << "the key goes to the canvas";
     QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), {}, {0, 120}, {}, {}, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(pane, &wheel);
     EXPECT_EQ(pane->count, 1) << "the wheel still scrolls";

@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -177,6 +179,66 @@ TEST_F(LayerPaneTest, ANameThatAnotherLayerHasIsTakenOnlyWhenTheUserSaysSo) {
   pane->RenameLayer();
   EXPECT_EQ(Layers()->LayerAt(1).Name(), "A");
   EXPECT_EQ(dialogs.Messages().count(Tr("ids_layersamename")), 3);
+}
+
+TEST_F(LayerPaneTest, TheRowMenuEnablesWhatCanActOnTheRow) {
+  for (const char* name : {"A", "B", "C"}) {
+    Answer(name);
+    pane->AddLayer();
+  }
+  Choose(1);
+  pane->MakeCurrent();
+  // Rows: -1 none, 0 the picture, then the layers A, B (current) and C.
+  const auto enabled = [this](int row, const char* key) {
+    const std::unique_ptr<QMenu> menu = pane->RowMenu(row);
+    const auto actions = menu->actions();
+    const auto found = std::ranges::find(actions, Tr(key), &QAction::text);
+    EXPECT_NE(found, actions.end()) << key;
+    return found != actions.end() && (*found)->isEnabled();
+  };
+  const struct {
+    const char* key;
+    std::array<bool, 5> rows;  // no row, the picture, A, B, C
+  } cases[] = {
+      {"ids_addlayer", {true, true, true, true, true}},      {"ids_cmdremovelayer", {false, false, true, false, true}},
+      {"ids_currentlayer", {false, true, true, true, true}}, {"ids_togglelayer", {false, false, true, true, true}},
+      {"ids_renamelayer", {false, false, true, true, true}}, {"ids_cmdlayermanage", {true, true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    for (int row = -1; row <= 3; ++row) EXPECT_EQ(enabled(row, c.key), c.rows[row + 1]) << c.key << " row " << row;
+  }
+}
+
+TEST_F(LayerPaneTest, TheVisibilityDialogShowsAndHidesEveryLayerButTheCurrentOneAtOnce) {
+  for (const char* name : {"A", "B", "C"}) {
+    Answer(name);
+    pane->AddLayer();
+  }
+  Choose(1);
+  pane->MakeCurrent();
+  // A double click on a row's name changes its box; the current layer's stays.
+  const auto flip = [this](std::vector<int> rows, bool accept) {
+    dialogs.Then([rows, accept](QDialog& dialog) {
+      auto& table = *dialog.findChild<QTableWidget*>("layerVisibility");
+      EXPECT_EQ(table.rowCount(), 3);
+      for (const int row : rows) emit table.itemDoubleClicked(table.item(row, 2));
+      accept ? dialog.accept() : dialog.reject();
+    });
+    pane->ManageVisibility();
+  };
+  const auto shown = [this] {
+    std::vector<bool> visible;
+    for (int i = 0; i < Layers()->LayerCount(); ++i) visible.push_back(Layers()->LayerAt(i).IsVisible());
+    return visible;
+  };
+  flip({0, 1, 2}, false);
+  EXPECT_EQ(shown(), (std::vector{true, true, true})) << "cancelled";
+  flip({0, 1, 2}, true);
+  EXPECT_EQ(shown(), (std::vector{false, true, false}));
+  flip({2}, true);
+  EXPECT_EQ(shown(), (std::vector{false, true, true}));
+  shell->ActiveDocument()->Undo();
+  EXPECT_EQ(shown(), (std::vector{false, true, false})) << "each dialog is one step";
 }
 
 }  // namespace

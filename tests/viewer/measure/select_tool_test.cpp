@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -317,6 +318,104 @@ TEST_F(SelectToolTest, TheHandleOfAnySelectedObjectIsDraggedAndTheOthersStay) {
   EXPECT_EQ(BoxAt(window, 1), (Box{300, 300, 460, 370})) << "the second of two selected objects has its handle taken";
   EXPECT_EQ(BoxAt(window, 0), (Box{100, 100, 200, 150}));
   EXPECT_EQ(Layers(window)->Selection().size(), 2u);
+}
+
+TEST_F(SelectToolTest, AnObjectOverAnotherObjectsLabelIsHitBeforeTheLabel) {
+  ImageWindow& window = Still({1, 1});
+  shell->ChooseTool("line");
+  Drag(window, {120, 300}, {120, 460});
+  shell->ChooseTool("objects");
+  const auto overlay = window.Canvas().FindOverlay<LayerSetOverlay>();
+  const ObjectHandle line = overlay->Edit().LayerAt(0).HandleAt(2);
+  const QRect label = overlay->Edit().Find(line)->LabelRect();
+  overlay->Abort();
+  ASSERT_FALSE(label.isEmpty());
+
+  // A rectangle whose left edge runs through the middle of the line's label, drawn under the line.
+  const QPoint middle = window.Canvas().View().ToImage(label.center());
+  auto set = std::make_shared<LayerSet>(*Layers(window));
+  std::unique_ptr<Mobj> rect = std::make_unique<RectMobj>(RectSubtype::Rect2, middle);
+  rect->box = Box{middle.x(), middle.y() - 30, middle.x() + 60, middle.y() + 30};
+  rect->finished = true;
+  const ObjectHandle under = set->AddToCurrentLayer(rect);
+  window.Document()->SetAnnotation(kMeasureLayers, set, "Rectangle");
+
+  Drag(window, middle, middle + QPoint(0, 10));
+  EXPECT_EQ(Layers(window)->Selection(), std::vector{under}) << "the object, not the label";
+  EXPECT_EQ(Layers(window)->Find(under)->box.Normalised().y1, middle.y() - 20);
+
+  const QPoint beside = window.Canvas().View().ToImage(label.topLeft() + QPoint(label.width() / 4, 2));
+  Drag(window, beside, beside + QPoint(0, 10));
+  EXPECT_EQ(Layers(window)->Selection(), std::vector{line}) << "away from the rectangle the label is hit";
+  EXPECT_EQ(Layers(window)->Find(line)->box.Normalised(), (Box{120, 300, 120, 460})) << "a label drag leaves its line";
+}
+
+TEST_F(SelectToolTest, TheRightButtonSwitchesBetweenTheSelectToolAndTheMeasuringToolUsedLast) {
+  ImageWindow& window = Still({1, 1});
+  const auto press = [&window](Qt::MouseButton button, QPoint image) {
+    const QPoint at = window.Canvas().View().ToView(image);
+    QTest::mousePress(window.Canvas().viewport(), button, {}, at);
+    QTest::mouseRelease(window.Canvas().viewport(), button, {}, at);
+  };
+  shell->Commands().Run("tool.line");
+  press(Qt::RightButton, {600, 20});
+  EXPECT_EQ(shell->ActiveTool(), "objects");
+  press(Qt::RightButton, {600, 20});
+  EXPECT_EQ(shell->ActiveTool(), "line") << "back to the tool used last";
+
+  press(Qt::LeftButton, {600, 20});
+  ASSERT_TRUE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing()) << "a line half made";
+  press(Qt::RightButton, {600, 40});
+  EXPECT_EQ(shell->ActiveTool(), "line") << "the press only dropped the half-made line";
+  EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+  EXPECT_EQ(Layers(window)->CountObjects(), 2);
+
+  shell->Commands().Run("tool.pan");
+  press(Qt::RightButton, {600, 20});
+  EXPECT_EQ(shell->ActiveTool(), "pan") << "the picture's tools keep the canvas's menu";
+  for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
+    popup->close();
+  }
+}
+
+TEST_F(SelectToolTest, ALabelFollowsASlowDragAtAHighZoom) {
+  ImageWindow& window = Still({4, 1});
+  window.Canvas().CentreOn({120, 380});
+  shell->ChooseTool("line");
+  Drag(window, {120, 300}, {120, 460});
+  shell->ChooseTool("objects");
+  const auto overlay = window.Canvas().FindOverlay<LayerSetOverlay>();
+  const QRect label = overlay->Edit().Find(overlay->Edit().LayerAt(0).HandleAt(2))->LabelRect();
+  overlay->Abort();
+  ASSERT_FALSE(label.isEmpty());
+  const QPoint before = Layers(window)->LayerAt(0).At(2).labelOffset;
+
+  // One view pixel a move, a quarter of an image pixel.
+  const Viewport& view = window.Canvas().View();
+  const auto at = [&view](QPoint viewPoint) {
+    return PointerEvent{
+        .image = view.ToImage(QPointF(viewPoint)), .view = viewPoint, .zoom = view.GetZoom(), .button = Qt::LeftButton};
+  };
+  Overlay& tool = *window.Canvas().Tool();
+  ASSERT_TRUE(tool.Press(at(label.center())));
+  for (int step = 1; step <= 8; ++step) tool.Drag(at(label.center() + QPoint(step, 0)));
+  tool.Release(at(label.center() + QPoint(8, 0)));
+  EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - before, QPoint(2, 0));
+}
+
+TEST_F(SelectToolTest, ARubberBandTakesWholeGroupsUnlessCtrlIsHeldAtTheRelease) {
+  ImageWindow& window = Still({1, 1});
+  auto set = std::make_shared<LayerSet>(*Layers(window));
+  Layer& layer = set->LayerAt(0);
+  ASSERT_TRUE(layer.AddGroup({.typeName = "pair", .members = {layer.HandleAt(0), layer.HandleAt(1)}}));
+  window.Document()->SetAnnotation(kMeasureLayers, set, "Group");
+  for (const auto& [keys, selected] : {std::pair{Qt::KeyboardModifiers{}, 2u}, {Qt::ControlModifier, 1u}}) {
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(At(window, {90, 90})));
+    tool.Drag(At(window, {210, 160}));
+    tool.Release(At(window, {210, 160}, keys));
+    EXPECT_EQ(Layers(window)->Selection().size(), selected) << "around the first rectangle only";
+  }
 }
 
 }  // namespace
