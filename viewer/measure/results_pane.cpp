@@ -2,10 +2,12 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -15,10 +17,13 @@
 #include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
+#include "viewer/view/command_registry.h"
+#include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/row_copy.h"
@@ -41,14 +46,62 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   connect(list_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
           [this](QPoint at) { ShowHeaderMenu(at); });
   list_->installEventFilter(this);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(list_);
+  layout->addLayout(BuildToolBar());
+  layout->addWidget(list_, 1);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectFromRows(); });
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
   kDecimals.OnChange(this, [this] { Refresh(true); });
   kShowAllAngles.OnChange(this, [this] { Refresh(true); });
   ApplySettings();
+}
+
+QVBoxLayout* ResultsPane::BuildToolBar() {
+  struct Button {
+    const char* icon;
+    const char* tip;
+    std::function<void()> run;
+    std::function<bool()> checked;
+  };
+  const auto command = [this](const char* id) {
+    return [this, id] {
+      const Command* found = shell_.Commands().Find(id);
+      if (found && found->run && (!found->enabled || found->enabled())) found->run();
+    };
+  };
+  const Button buttons[] = {
+      {"export", "ids_exportcsv", command("measure.exportcsv"), nullptr},
+      {"file", "ids_exportexcel", command("measure.exportxlsx"), nullptr},
+      {"globe", "ids_toolbarhtml", command("measure.exporthtml"), nullptr},
+      {"record", "ids_csvplus", command("measure.csvappend"), [this] { return shell_.Service<CsvAppend>().IsOn(); }},
+      {"layers", "ids_showsub",
+       [this] {
+         kShowGroupMembers.Set(!kShowGroupMembers.Get());
+         shell_.Service<ToolDefaults>().Load();
+         ApplySettings();
+       },
+       [] { return kShowGroupMembers.Get(); }},
+      {"preferences", "ids_settings", [this] { ShowMeasureOptions(shell_, MeasureOptionsDialog::Page::Results); },
+       nullptr},
+  };
+  auto* bar = new QVBoxLayout;
+  bar->setSpacing(0);
+  for (const Button& button : buttons) {
+    auto* made = new QToolButton(this);
+    made->setIcon(Icon(button.icon));
+    made->setToolTip(PlainText(Tr(button.tip)));
+    made->setAutoRaise(true);
+    made->setCheckable(button.checked != nullptr);
+    if (button.checked) made->setChecked(button.checked());
+    connect(made, &QToolButton::clicked, this, [made, run = button.run, checked = button.checked] {
+      run();
+      if (checked) made->setChecked(checked());
+    });
+    bar->addWidget(made);
+  }
+  bar->addStretch();
+  return bar;
 }
 
 void ResultsPane::ApplySettings() {

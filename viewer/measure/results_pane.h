@@ -5,6 +5,7 @@
 #include "viewer/view/document_pane.h"
 
 class QTableView;
+class QVBoxLayout;
 
 namespace skylarq {
 
@@ -40,6 +41,8 @@ class ResultsPane final : public DocumentPane {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  /// The exports, the record of removed measurements, the members' rows and the options, down the left side.
+  QVBoxLayout* BuildToolBar();
   /// Shows the document's layers; `all` takes every cell again, as after a change of the units or the picture.
   void Refresh(bool all);
   /// Makes the list's selection the picture's.
