@@ -12,6 +12,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_hold.h"
 #include "viewer/measure/csv_append.h"
+#include "viewer/measure/group_commands.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
 #include "viewer/measure/measure_files.h"
@@ -395,6 +396,7 @@ void RegisterMeasureCanvas(Shell& shell) {
   RegisterMeasureOptions(shell);
   RegisterCsvAppend(shell);
   RegisterMeasureFiles(shell);
+  RegisterGroupCommands(shell);
 }
 
 }  // namespace skylarq

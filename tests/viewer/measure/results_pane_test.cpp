@@ -323,5 +323,20 @@ TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCali
   EXPECT_EQ(calibrated.AnnotationAs<LayerSet>(kMeasureLayers), imported) << "a bad file changes nothing";
 }
 
+TEST_F(ResultsPaneTest, CombineAndUncombineAreStepsOfTheSelectedLines) {
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->SelectObjects({lines[2], lines[0]}, false);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  RunCommand("measure.combine");
+  ASSERT_EQ(Layers()->CurrentLayer()->Groups().size(), 1u);
+  set = EditableLayers(*shell->ActiveDocument());
+  set->SelectObjects({lines[0], lines[2]}, false);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  RunCommand("measure.uncombine");
+  EXPECT_TRUE(Layers()->CurrentLayer()->Groups().empty());
+  shell->ActiveDocument()->Undo();
+  EXPECT_EQ(Layers()->CurrentLayer()->Groups().size(), 1u);
+}
+
 }  // namespace
 }  // namespace skylarq
