@@ -7,6 +7,8 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/measure_block.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
@@ -46,7 +48,27 @@ bool ImportMeasureFile(ImageDocument& document, const QString& path) {
   return true;
 }
 
+DocumentWindow* MergeToImage(Shell& shell, ImageWindow& window) {
+  const DocumentPtr& document = window.Document();
+  if (!document || !document->HasImage() || !document->AnnotationAs<LayerSet>(kMeasureLayers)) return nullptr;
+  ImageDib merged = window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Objects);
+  if (merged.IsNull()) return nullptr;
+  return shell.OpenImageWindow({.image = Share(std::move(merged)),
+                                .resolution = document->Resolution(),
+                                .magnificationName = document->MagnificationName(),
+                                .captured = true});
+}
+
 void RegisterMeasureFiles(Shell& shell) {
+  shell.AddCommand({.id = "measure.mergetoimage",
+                    .text = "ids_cmdmergetoimage",
+                    .group = "measure.export",
+                    .modes = Modes::Microscopy,
+                    .run =
+                        [&shell] {
+                          if (auto* window = shell.ActiveWindowAs<ImageWindow>()) MergeToImage(shell, *window);
+                        },
+                    .enabled = [&shell] { return shell.ActiveWindowAs<ImageWindow>() && HasLayers(shell); }});
   shell.AddCommand({.id = "measure.exportfile",
                     .text = "ids_exportmeasurefile",
                     .group = "measure.export",

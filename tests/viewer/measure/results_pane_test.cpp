@@ -29,6 +29,7 @@
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
+#include "viewer/view/image_window.h"
 
 namespace skylarq {
 namespace {
@@ -336,6 +337,24 @@ TEST_F(ResultsPaneTest, CombineAndUncombineAreStepsOfTheSelectedLines) {
   EXPECT_TRUE(Layers()->CurrentLayer()->Groups().empty());
   shell->ActiveDocument()->Undo();
   EXPECT_EQ(Layers()->CurrentLayer()->Groups().size(), 1u);
+}
+
+TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
+  const int before = static_cast<int>(shell->Windows().size());
+  auto* window = shell->ActiveWindowAs<ImageWindow>();
+  ASSERT_TRUE(window);
+  const SharedImage original = window->Document()->Image();
+  DocumentWindow* merged = MergeToImage(*shell, *window);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(shell->Windows().size(), before + 1);
+  const ImageDib& picture = *merged->Document()->Image();
+  EXPECT_EQ(picture.Width(), original->Width());
+  // The grey picture gains the colour of the longest line along its row.
+  const uint8_t* row = picture.Row(70);
+  int coloured = 0;
+  for (int x = 15; x < 65; ++x) coloured += row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2];
+  EXPECT_GT(coloured, 40);
+  EXPECT_FALSE(merged->Document()->AnnotationAs<LayerSet>(kMeasureLayers)) << "the objects are pixels now";
 }
 
 }  // namespace
