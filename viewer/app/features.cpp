@@ -10,6 +10,7 @@
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
 #include "viewer/measure/creation_tools.h"
+#include "viewer/measure/custom_type_tool.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/options/options.h"
@@ -34,6 +35,7 @@ void RegisterFeatures(Shell& shell) {
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
   RegisterMeasureCanvas(shell);
+  RegisterCustomTypeTool(shell);
   RegisterResultExports(shell);
   RegisterFiles(shell);
   RegisterBrowser(shell);

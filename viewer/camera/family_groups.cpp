@@ -754,6 +754,7 @@ constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
     {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},
+    {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},
 };
 

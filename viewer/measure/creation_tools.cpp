@@ -10,6 +10,7 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_base.h"
 #include "viewer/measure/creation_hold.h"
 #include "viewer/measure/csv_append.h"
 #include "viewer/measure/group_commands.h"
@@ -17,6 +18,7 @@
 #include "viewer/measure/layer_pane.h"
 #include "viewer/measure/measure_files.h"
 #include "viewer/measure/measure_options.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
@@ -34,45 +36,63 @@
 namespace skylarq {
 namespace {
 
+/// The tool that makes a kind of object: press by press, from a list of points, or from what a dialog asks for.
+enum class ToolKind { Presses, Points, Text, ScaleBar };
+
 struct CreationToolRow {
   const char* id;
   MeaType type;
   const char* text;
   const char* icon;
+  ToolKind kind = ToolKind::Presses;
 };
 
 // The order of the Measure menu and its tool-bar group.
 constexpr std::array kCreationTools{
     CreationToolRow{"point", MeaType::Point, "ids_point", "measure-point"},
+    CreationToolRow{"angle3", MeaType::Angle3, "ids_angle3p", "measure-angle"},
+    CreationToolRow{"angle4", MeaType::Angle4, "ids_angle4p", "measure-angle4"},
+    CreationToolRow{"rect", MeaType::Rect2, "ids_rect2p", "measure-rect"},
+    CreationToolRow{"ellipse", MeaType::Ellipse2P, "ids_ellipse2p", "measure-ellipse"},
     CreationToolRow{"line", MeaType::Line, "ids_line", "measure-line"},
     CreationToolRow{"vline", MeaType::VLine, "ids_vline", "measure-line"},
     CreationToolRow{"hline", MeaType::HLine, "ids_hline", "measure-line"},
     CreationToolRow{"line3p", MeaType::Line3P, "ids_line3p", "measure-line3p"},
     CreationToolRow{"vline3p", MeaType::VLine3P, "ids_vline3p", "measure-line3p"},
     CreationToolRow{"hline3p", MeaType::HLine3P, "ids_hline3p", "measure-line3p"},
-    CreationToolRow{"rect", MeaType::Rect2, "ids_rect2p", "measure-rect"},
-    CreationToolRow{"ellipse", MeaType::Ellipse2P, "ids_ellipse2p", "measure-ellipse"},
-    CreationToolRow{"arrow", MeaType::Arrow, "ids_arrow", "measure-arrow"},
-    CreationToolRow{"angle3", MeaType::Angle3, "ids_angle3p", "measure-angle"},
-    CreationToolRow{"angle4", MeaType::Angle4, "ids_angle4p", "measure-angle4"},
     CreationToolRow{"parallel2", MeaType::Parallel2, "ids_line2", "measure-parallel"},
-    CreationToolRow{"parallel3", MeaType::Parallel3, "ids_line3", "measure-parallel"},
-    CreationToolRow{"parallel4", MeaType::Parallel4, "ids_line4", "measure-parallel"},
-    CreationToolRow{"parallelany", MeaType::ParallelAny, "ids_linea", "measure-parallel"},
-    CreationToolRow{"vertical3", MeaType::Vertical3, "ids_vertical3p", "measure-vertical"},
     CreationToolRow{"vertical4", MeaType::Vertical4, "ids_vertical4p", "measure-vertical"},
-    CreationToolRow{"verticalany", MeaType::VerticalAny, "ids_verany", "measure-vertical"},
+    CreationToolRow{"vertical3", MeaType::Vertical3, "ids_vertical3p", "measure-vertical"},
+    CreationToolRow{"parallel4", MeaType::Parallel4, "ids_line4", "measure-parallel"},
     CreationToolRow{"profiledegree", MeaType::ProfileDegree, "ids_pdegree", "measure-parallel"},
     CreationToolRow{"flatnessratio", MeaType::FlatnessRatio, "ids_fratio", "measure-parallel"},
+    CreationToolRow{"parallel3", MeaType::Parallel3, "ids_line3", "measure-parallel"},
+    CreationToolRow{"parallelany", MeaType::ParallelAny, "ids_linea", "measure-parallel"},
+    CreationToolRow{"verticalany", MeaType::VerticalAny, "ids_verany", "measure-vertical"},
     CreationToolRow{"circle1", MeaType::Circle1, "ids_circle1", "measure-circle"},
     CreationToolRow{"circle2", MeaType::Circle2, "ids_circle2", "measure-circle"},
     CreationToolRow{"circle3", MeaType::Circle3, "ids_circle3", "measure-circle"},
     CreationToolRow{"arc", MeaType::Arc, "ids_arc", "measure-arc"},
     CreationToolRow{"annulus", MeaType::Annulus, "ids_annulus2", "measure-annulus"},
-    CreationToolRow{"annulus3", MeaType::Annulus3, "ids_annulus3", "measure-annulus"},
     CreationToolRow{"twocircle1", MeaType::TwoCircle1, "ids_twocircle2p", "measure-twocircles"},
     CreationToolRow{"twocircle3", MeaType::TwoCircle3, "ids_twocircle3p", "measure-twocircles"},
     CreationToolRow{"circlehollowness", MeaType::CircleHollowness, "ids_chollowness", "measure-twocircles"},
+    CreationToolRow{"annulus3", MeaType::Annulus3, "ids_annulus3", "measure-annulus"},
+    CreationToolRow{"poly", MeaType::Poly, "ids_polygon", "measure-poly", ToolKind::Points},
+    CreationToolRow{"curve1", MeaType::Curve1, "ids_freecurve", "measure-curve1", ToolKind::Points},
+    CreationToolRow{"curve2", MeaType::Curve2, "ids_curve", "measure-curve2", ToolKind::Points},
+    CreationToolRow{"linemulti", MeaType::LineMulti, "ids_linemulti", "measure-linemulti", ToolKind::Points},
+    CreationToolRow{"ellipse5p", MeaType::Ellipse5P, "ids_ellipse5p", "measure-ellipse5p", ToolKind::Points},
+    CreationToolRow{"ellipse3p", MeaType::Ellipse3P, "ids_ellipse3p", "measure-ellipse3p", ToolKind::Points},
+    CreationToolRow{"rect3", MeaType::Rect3, "ids_rect3p", "measure-rect3", ToolKind::Points},
+    CreationToolRow{"poly2", MeaType::Poly2, "ids_freepolygon", "measure-poly2", ToolKind::Points},
+    CreationToolRow{"polyhollowness", MeaType::PolyHollowness, "ids_phollowness", "measure-hollowness",
+                    ToolKind::Points},
+    CreationToolRow{"ncr1", MeaType::Ncr1, "ids_ncr", "measure-ncr", ToolKind::Points},
+    CreationToolRow{"ncr2", MeaType::Ncr2, "ids_freencr", "measure-ncr", ToolKind::Points},
+    CreationToolRow{"scalebar", MeaType::ScaleBar, "ids_scalebar", "measure-scalebar", ToolKind::ScaleBar},
+    CreationToolRow{"text", MeaType::Text, "ids_text", "measure-text", ToolKind::Text},
+    CreationToolRow{"arrow", MeaType::Arrow, "ids_arrow", "measure-arrow"},
 };
 
 /// Draws one object of its type press by press. The first press puts the object's first point; the pointer then
@@ -80,36 +100,29 @@ constexpr std::array kCreationTools{
 /// press counts as a press where it is released, so that two-point figures may also be dragged out. A polyline of
 /// parallels or perpendiculars ends with the right button. The object is handed to the document only when it is whole,
 /// as one undo step; Escape, undo or another tool drop what is half made.
-class CreationTool final : public Overlay, public ObjectEdits {
+class CreationTool final : public CreationToolBase {
  public:
   CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults,
                const OptionsStore& store)
-      : ObjectEdits(canvas, store), canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
-
-  void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
+      : CreationToolBase(canvas, store, text), type_(type), defaults_(defaults) {}
 
   bool Press(const PointerEvent& event) override {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    const auto layers = Layers();
     if (!layers) return false;
     if (event.button == Qt::RightButton) return RightPress();
     if (event.button != Qt::LeftButton) return false;
-    if (placing_) {
+    if (Busy()) {
       pressedAt_ = Clamped(layers->Edit(), event.image);
       Place(event);
       return true;
     }
-    if (RefusedOutsideImage(canvas_, event.image)) return true;
+    if (RefusedOutsideImage(Canvas(), event.image)) return true;
     LayerSet& set = layers->Edit();
-    set.EnsureCurrentLayer();
     pressedAt_ = Clamped(set, event.image);
     std::unique_ptr<Mobj> object = MakeMobj(type_, pressedAt_);
     if (!object) return false;
     ApplyToolDefaults(*object, defaults_);
-    object_ = set.AddToCurrentLayer(object);
-    set.SetEditing(object_);
-    set.Select(object_, false);
-    placing_ = true;
-    hold_ = std::make_unique<CreationHold>(canvas_);
+    Begin(set, std::move(object));
     if (type_ == MeaType::Point) Finish();
     Repaint();
     return true;
@@ -119,42 +132,16 @@ class CreationTool final : public Overlay, public ObjectEdits {
 
   std::optional<QCursor> Hover(const PointerEvent& event) override {
     Track(event);
-    return DrawingCursor(canvas_, event.image);
+    return CreationToolBase::Hover(event);
   }
 
   void Release(const PointerEvent& event) override {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    const auto layers = Layers();
     if (event.button != Qt::LeftButton || !Object() || !layers) return;
     if (Clamped(layers->Edit(), event.image) != pressedAt_) Place(event);
   }
 
-  bool KeyPress(const QKeyEvent& event) override {
-    // Escape, or Delete, drops what is half made.
-    const bool drops = event.key() == Qt::Key_Escape || event.key() == Qt::Key_Delete;
-    if (!drops || !placing_) return EditKey(event);
-    Cancel();
-    return true;
-  }
-
-  bool DoubleClick(const PointerEvent& event) override { return EditObjectAt(event); }
-
-  void Cancel() override {
-    if (!placing_) return;
-    placing_ = false;
-    hold_.reset();
-    object_ = kNoObject;
-    if (const auto layers = canvas_.FindOverlay<LayerSetOverlay>()) layers->Abort();
-  }
-
- protected:
-  bool Busy() const override { return placing_; }
-
  private:
-  Mobj* Object() const {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    return !placing_ || !layers || !layers->IsEditing() ? nullptr : layers->Edit().Find(object_);
-  }
-
   /// Within the picture, whose far edges count as inside.
   static QPoint Clamped(const LayerSet& set, QPointF imagePoint) {
     const Box image = set.ImageRect();
@@ -165,8 +152,7 @@ class CreationTool final : public Overlay, public ObjectEdits {
   void Track(const PointerEvent& event) {
     Mobj* object = Object();
     if (!object) return;
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    object->TrackPoint(Clamped(layers->Edit(), event.image), MeasureKeyFlags(event.modifiers));
+    object->TrackPoint(Clamped(Layers()->Edit(), event.image), MeasureKeyFlags(event.modifiers));
     Repaint();
   }
 
@@ -174,8 +160,7 @@ class CreationTool final : public Overlay, public ObjectEdits {
   void Place(const PointerEvent& event) {
     Mobj* object = Object();
     if (!object) return;
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    const QPoint at = Clamped(layers->Edit(), event.image);
+    const QPoint at = Clamped(Layers()->Edit(), event.image);
     const int keys = MeasureKeyFlags(event.modifiers);
     object->TrackPoint(at, keys);
     Repaint();
@@ -210,26 +195,9 @@ class CreationTool final : public Overlay, public ObjectEdits {
     return true;
   }
 
-  void Finish() {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    if (Mobj* object = Object()) object->finished = true;
-    placing_ = false;
-    hold_.reset();
-    const ObjectHandle done = std::exchange(object_, kNoObject);
-    LayerSet& set = layers->Edit();
-    set.SetEditing(kNoObject);
-    set.Select(done, false);
-    layers->Commit(Tr(text_));
-  }
-
-  ImageCanvas& canvas_;
   MeaType type_;
-  const char* text_;  ///< names the undo step
   const ToolDefaults& defaults_;
-  bool placing_ = false;  ///< an object is being placed
   QPoint pressedAt_;
-  ObjectHandle object_ = kNoObject;
-  std::unique_ptr<CreationHold> hold_;  ///< while an object is half made
 };
 
 /// Puts an object that a dialog describes where the pointer clicks: a text box, dragged out or clicked, whose text is
@@ -354,7 +322,9 @@ void AttachLayers(Shell& shell, DocumentWindow* window) {
   if (!image) return;
   ImageCanvas& canvas = image->Canvas();
   ImageDocument& document = *image->Document();
-  canvas.AddOverlay(std::make_shared<LayerSetOverlay>(document, shell.Service<OptionsStore>()), OverlayLevel::Objects);
+  canvas.AddOverlay(
+      std::make_shared<LayerSetOverlay>(document, shell.Service<OptionsStore>(), &shell.Service<DefinitionStore>()),
+      OverlayLevel::Objects);
   QObject::connect(&document, &ImageDocument::LayersChanged, &canvas, [&canvas] { canvas.viewport()->update(); });
 }
 
@@ -365,28 +335,25 @@ void RegisterMeasureCanvas(Shell& shell) {
   defaults.Load();
   QObject::connect(&shell, &Shell::WindowAdded, &shell,
                    [&shell](DocumentWindow* window) { AttachLayers(shell, window); });
-  for (const CreationToolRow& row : kCreationTools) {
-    shell.AddTool(
-        {.id = row.id,
-         .text = row.text,
-         .icon = row.icon,
-         .group = "measure.tools",
-         .make = [&defaults, type = row.type, text = row.text](ToolContext& context) -> std::unique_ptr<Overlay> {
-           return std::make_unique<CreationTool>(context.canvas, type, text, defaults,
-                                                 context.shell.Service<OptionsStore>());
-         }});
-  }
-  RegisterPolygonTools(shell, defaults);
   const OptionsStore& store = shell.Service<OptionsStore>();
-  for (const auto& [id, kind, text, icon] :
-       {std::tuple{"text", DialogTool::Kind::Text, "ids_text", "measure-text"},
-        std::tuple{"scalebar", DialogTool::Kind::ScaleBar, "ids_scalebar", "measure-scalebar"}}) {
-    shell.AddTool({.id = id,
-                   .text = text,
-                   .icon = icon,
+  for (const CreationToolRow& row : kCreationTools) {
+    shell.AddTool({.id = row.id,
+                   .text = row.text,
+                   .icon = row.icon,
                    .group = "measure.tools",
-                   .make = [&defaults, &store, kind](ToolContext& context) -> std::unique_ptr<Overlay> {
-                     return std::make_unique<DialogTool>(context.canvas, kind, defaults, store);
+                   .make = [&defaults, &store, row](ToolContext& context) -> std::unique_ptr<Overlay> {
+                     switch (row.kind) {
+                       case ToolKind::Presses:
+                         return std::make_unique<CreationTool>(context.canvas, row.type, row.text, defaults, store);
+                       case ToolKind::Points:
+                         return MakePolygonTool(context.canvas, row.type, row.text, defaults, store);
+                       case ToolKind::Text:
+                         return std::make_unique<DialogTool>(context.canvas, DialogTool::Kind::Text, defaults, store);
+                       case ToolKind::ScaleBar:
+                         return std::make_unique<DialogTool>(context.canvas, DialogTool::Kind::ScaleBar, defaults,
+                                                             store);
+                     }
+                     return nullptr;
                    }});
   }
   RegisterObjectSelection(shell);

@@ -60,6 +60,18 @@ class CreationToolsTest : public ShellTest {
   }
 };
 
+TEST_F(CreationToolsTest, TheMeasureMenuListsTheFiguresInTheOrderOfTheirKinds) {
+  QStringList ids;
+  for (const Tool& tool : shell->Tools()) {
+    if (tool.group && QLatin1StringView(tool.group) == "measure.tools" && tool.id != "objects") ids << tool.id;
+  }
+  const QStringList first{"point", "angle3", "angle4", "rect", "ellipse", "line"};
+  EXPECT_EQ(ids.mid(0, first.size()), first);
+  EXPECT_EQ(ids.indexOf("annulus3") + 1, ids.indexOf("poly")) << "the shapes of many points follow the circles";
+  EXPECT_EQ(ids.mid(ids.size() - 3), (QStringList{"scalebar", "text", "arrow"}));
+  EXPECT_EQ(ids.size(), 43);
+}
+
 TEST_F(CreationToolsTest, ALineDrawnOnACalibratedStillLabelsItsLengthInTheUsersUnit) {
   struct Case {
     int unit;

@@ -190,7 +190,7 @@ TEST_F(SelectToolTest, TheEditCommandsActOnTheObjectsWhileTheToolIsInUse) {
 }
 
 TEST_F(SelectToolTest, EveryMeasurementToolLetsTheEditCommandsAndTheArrowsActOnTheObjects) {
-  for (const char* tool : {"objects", "line", "text"}) {
+  for (const char* tool : {"objects", "line", "text", "poly"}) {
     SCOPED_TRACE(tool);
     ImageWindow& window = Still({1, 1});
     shell->ChooseTool(tool);

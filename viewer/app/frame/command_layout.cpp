@@ -54,7 +54,8 @@ const MenuLayout& MainMenuLayout() {
           {"ids_menufilter", {MenuItem::Group("process.filter")}}, kSeparator,
           MenuItem::Group("process.filters")}},
       {"ids_menusetup", {
-          "setup.calibrate", "setup.magnification", "setup.units", "setup.angleunit", "measure.options", kSeparator,
+          "setup.calibrate", "setup.magnification", "setup.nosepiece", "setup.units", "setup.angleunit",
+          "measure.options", kSeparator,
           "setup.targets", "setup.dyelist", "setup.diagnose", kSeparator,
           "setup.style", "setup.language", "setup.preferences"}},
       {"ids_menuwindow", {

@@ -357,7 +357,24 @@ QString CircleMobj::BuildLabelText() const {
   } else {
     line(LabelValueId::Distance, FormatDistance(*this), "ids_sheet9", unit);
   }
+  // Only discs and rings enclose pixels, so the other kinds find no statistics and show no line.
+  if (circleKind != K::Arc) line(LabelValueId::MeanIntensity, FormatMeanIntensity(*this), "ids_meanintensity", {});
   return text + Mobj::BuildLabelText();
+}
+
+// The pixels of a disc, or of an annulus between its two radii once both exist; the shape description of an annulus
+// keeps only the second radius, so the ring is taken from the points.
+std::optional<Region> CircleMobj::StatisticsRegion() const {
+  if (IsCircleKind()) {
+    const auto circle = MainCircle();
+    return circle ? std::optional(RingRegion(circle->centre, 0, circle->radius)) : std::nullopt;
+  }
+  if (IsAnnulus()) {
+    const auto ring = AnnulusShape();
+    if (!ring || !ring->inner || !ring->outer) return std::nullopt;
+    return RingRegion(ring->centre, std::min(*ring->inner, *ring->outer), std::max(*ring->inner, *ring->outer));
+  }
+  return std::nullopt;
 }
 
 LabelAnchorMode CircleMobj::LabelAnchor(QPointF& anchor) const {
@@ -910,7 +927,7 @@ uint32_t CircleMobj::RecordSize() const { return Mobj::RecordSize() + 76; }
 
 // The property pane.
 
-void CircleMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
+void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
   if (items.Wants(ResultItems::kProperties)) {
     AddNameItems(items);
     if (IsCircleKind()) items.AddValue(ResultItemId::LabelPosition, labelPos);
@@ -925,6 +942,7 @@ void CircleMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     }
   }
   if (items.Wants(ResultItems::kValues)) {
+    if (circleKind != K::Arc && circleKind != K::Hollowness) AddStatisticsRow(items, useCache);
     const int decimals = Display().decimals;
     const auto number = [decimals](std::optional<double> value) {
       return value && std::isfinite(*value) ? FormatNumber(*value, decimals) : QString();

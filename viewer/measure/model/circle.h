@@ -73,6 +73,7 @@ class CircleMobj : public Mobj {
   std::optional<double> Length2() const override;
   std::optional<double> Distance() const override;
   void AddResultItems(ResultItems& items, bool useCache) const override;
+  std::optional<Region> StatisticsRegion() const override;
   bool ApplyPointEdit(int index, QPoint point) override;
   bool ApplyPropertyEdit(const ResultItem& item) override;
 

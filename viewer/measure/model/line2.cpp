@@ -8,6 +8,7 @@
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -223,6 +224,12 @@ std::optional<double> Line2Mobj::Distance() const {
     }
     default: return std::nullopt;
   }
+}
+
+std::optional<double> Line2Mobj::SegmentMean() const {
+  if (IsList()) return pointList.size() >= 4 ? Mobj::SegmentMean() : std::nullopt;
+  const auto first = Length(), second = Length2();
+  return first && second ? std::optional((*first + *second) / 2) : std::nullopt;
 }
 
 uint32_t Line2Mobj::SegmentCount() const {
@@ -615,9 +622,15 @@ bool Line2Mobj::HitTestLabel(QPoint viewPoint, int* part) const {
 void Line2Mobj::MoveLabel(QPoint viewOffset, int label) {
   if (label == 0) return Mobj::MoveLabel(viewOffset, label);
   if (label == 1 && (lineType == L::Parallel2 || lineType == L::Parallel4 || lineType == L::Vertical4)) {
+    // The tag stays inside the picture, as the label does; before it was drawn there is nothing to keep in.
     const double factor = View().zoom.Factor();
-    offset2 += QPoint(static_cast<int>(std::lround(viewOffset.x() / factor)),
-                      static_cast<int>(std::lround(viewOffset.y() / factor)));
+    const QPoint step = label2Rect_.isEmpty() ? QPoint(static_cast<int>(std::lround(viewOffset.x() / factor)),
+                                                       static_cast<int>(std::lround(viewOffset.y() / factor)))
+                                              : LabelStepInImage(viewOffset, label2Rect_);
+    if (step.isNull()) return;
+    offset2 += step;
+    label2Rect_.translate(static_cast<int>(std::lround(step.x() * factor)),
+                          static_cast<int>(std::lround(step.y() * factor)));
     LayerChanged();
     return;
   }
@@ -928,9 +941,9 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
       AddValueRow(items, "ids_sheet9", FormatDistance(*this), 10);
     }
     if (IsList()) {
-      AddValueRow(items, "ids_avgdistance", pointList.size() >= 4 ? Number(SegmentMean(), decimals) : QString(), 17);
+      AddValueRow(items, "ids_avgdistance", Number(SegmentMean(), decimals), 17);
       AddValueRow(items, "ids_starddev", Number(SegmentStdDev(), decimals), 22);
-      items.values.push_back({15, this, Tr("ids_segdistance"), {}});
+      ValueRows(items, *this).Object("ids_segdistance", kSegmentListRow);
     }
     if (lineType != L::ProfileDegree && lineType != L::FlatnessRatio) {
       AddValueRow(items, "ids_angle", FormatAngle(*this), 2);

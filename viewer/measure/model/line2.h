@@ -75,6 +75,8 @@ class Line2Mobj : public Mobj {
   std::optional<double> Distance() const override;
   uint32_t SegmentCount() const override;
   std::optional<double> SegmentValue(uint32_t index) const override;
+  /// Of the fixed kinds, the mean of the two lengths; of the lists, of the distances once there are two.
+  std::optional<double> SegmentMean() const override;
   void AddResultItems(ResultItems& items, bool useCache) const override;
   bool ApplyPointEdit(int index, QPoint point) override;
   bool ApplyPropertyEdit(const ResultItem& item) override;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -135,6 +138,34 @@ TEST_F(Line2Test, ProfileDegreeAndFlatnessComeFromTheTwoLengths) {
   const auto ratio = std::ranges::find_if(items.values, [](const ValueRow& row) { return row.id == 27; });
   ASSERT_NE(ratio, items.values.end());
   EXPECT_EQ(ratio->value, Tr("ids_na")) << "a second line of no length gives no ratio";
+}
+
+TEST_F(Line2Test, TheMeanSegmentOfTwoLinesIsTheMeanOfTheirLengths) {
+  const auto degree = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}, {0, 10}, {60, 10}});
+  EXPECT_DOUBLE_EQ(*degree->SegmentMean(), 80);
+  const auto half = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}});
+  EXPECT_FALSE(half->SegmentMean()) << "the second line is not there yet";
+  const auto any = Pressed(Line2Kind::ParallelAny, {{0, 0}, {100, 0}, {50, 10}, {50, 30}});
+  ASSERT_TRUE(any->EndList());
+  any->lineFlags = 0;
+  EXPECT_DOUBLE_EQ(*any->SegmentMean(), 15) << "a list averages its distances";
+}
+
+TEST_F(Line2Test, TheSecondLengthsTagIsDraggedNoFurtherThanThePicturesEdge) {
+  auto perpendicular = Pressed(Line2Kind::Vertical4, {{100, 300}, {300, 300}, {200, 200}, {200, 400}});
+  perpendicular->labelMix = LabelBit(LabelValueId::Length);
+  QImage canvas(800, 600, QImage::Format_ARGB32);
+  QPainter painter(&canvas);
+  perpendicular->DrawExtra(painter, {});
+  perpendicular->MoveLabel({5000, 0}, 1);
+  const QPoint stopped = perpendicular->offset2;
+  EXPECT_GT(stopped.x(), 0);
+  EXPECT_LT(stopped.x(), 800 - 200) << "the tag stops at the right edge";
+  perpendicular->MoveLabel({10, 0}, 1);
+  EXPECT_EQ(perpendicular->offset2, stopped);
+  perpendicular->MoveLabel({-10, -5000}, 1);
+  EXPECT_EQ(perpendicular->offset2.x(), stopped.x() - 10);
+  EXPECT_GE(perpendicular->offset2.y(), -200) << "and at the top";
 }
 
 TEST_F(Line2Test, RecordsKeepEveryKindAndRefuseCountsItCannotHave) {
