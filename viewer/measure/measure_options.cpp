@@ -17,6 +17,7 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/result_export_commands.h"
@@ -138,7 +139,8 @@ class AngleUnitPage final : public MeasureOptionsPage {
 /// Which columns the results show, which statistic rows close them, and whether members have rows.
 class ResultsPage final : public MeasureOptionsPage {
  public:
-  explicit ResultsPage(QWidget* parent) : MeasureOptionsPage(parent), columns_(new QListWidget(this)) {
+  ResultsPage(QWidget* parent, DefinitionStore& store)
+      : MeasureOptionsPage(parent), store_(store), columns_(new QListWidget(this)) {
     // The switches are kept as count, mean, population deviation, maximum, minimum, sample deviation.
     static constexpr std::array<const char*, 6> kCaptions{"ids_count", "ids_mean", "ids_starddev",
                                                           "ids_max",   "ids_min",  "ids_samstarddev"};
@@ -171,11 +173,11 @@ class ResultsPage final : public MeasureOptionsPage {
 
   void Export() {
     const QString path = ChooseFileToSave(this, Tr("ids_bundleexport"), BundleFilter());
-    if (!path.isEmpty()) ExportMeasureSettings(path, Edited());
+    if (!path.isEmpty()) ExportMeasureSettings(store_, path, Edited());
   }
   void Import() {
     const QString path = ChooseFileToOpen(this, Tr("ids_bundleimport"), {BundleFilter(), AllFilesFilter()});
-    if (!path.isEmpty() && ImportMeasureSettings(path)) Fill();
+    if (!path.isEmpty() && ImportMeasureSettings(store_, path)) Fill();
   }
 
  private:
@@ -208,6 +210,7 @@ class ResultsPage final : public MeasureOptionsPage {
     return layout;
   }
 
+  DefinitionStore& store_;
   ColumnLayout layout_;
   QListWidget* columns_;
   std::vector<QCheckBox*> statistics_;
@@ -271,7 +274,7 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   setWindowTitle(PlainText(Tr("ids_measurement")));
   OptionsStore& store = shell.Service<OptionsStore>();
   pages_ = {new GeneralPage(this), new LengthUnitPage(this, store), new AngleUnitPage(this, store),
-            new ResultsPage(this), new NamesPage(this)};
+            new ResultsPage(this, shell.Service<DefinitionStore>()), new NamesPage(this)};
   for (const char* caption : {"ids_general", "ids_lengthunit", "ids_angleunit", "ids_measurelist", "ids_object"}) {
     list_->addItem(PlainText(Tr(caption)));
   }

@@ -18,6 +18,7 @@
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/options/list_editor.h"
@@ -105,7 +106,6 @@ QVBoxLayout* ResultsPane::BuildToolBar() {
 }
 
 void ResultsPane::ApplySettings() {
-  presets_ = LoadColumnPresets();
   const ColumnLayout columns = CurrentColumnLayout();
   model_.SetColumns(columns);
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>()));
@@ -147,14 +147,20 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
   presets->addAction(Tr("ids_presetmanagement"), this, [this] { ManagePresets(); });
   presets->addSeparator();
   // Every preset is offered and applies, however many there are.
-  for (int index = 0; index < std::ssize(presets_); ++index) {
-    presets->addAction(presets_[index].name, this, [this, index] { ApplyPreset(index); });
+  for (int index = 0; index < std::ssize(Presets()); ++index) {
+    presets->addAction(Presets()[index].name, this, [this, index] { ApplyPreset(index); });
   }
-  if (presets_.empty()) presets->addAction(Tr("ids_none"))->setEnabled(false);
+  if (Presets().empty()) presets->addAction(Tr("ids_none"))->setEnabled(false);
   menu.exec(list_->horizontalHeader()->mapToGlobal(at));
 }
 
 namespace {
+
+/// What the list's columns can name: no user columns yet, as the list's layout is read without them.
+const Definitions& ListedDefinitions() {
+  static const Definitions kNone;
+  return kNone;
+}
 
 /// The objection to a preset's name: another preset of the list has it, exactly.
 QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QString& name, int except) {
@@ -171,17 +177,16 @@ void ResultsPane::SavePreset() {
   const std::optional<QString> name =
       AskName(this, {.title = PlainText(Tr("ids_savepreset")),
                      .maxLength = kPresetNameLength,
-                     .objection = [this](const QString& n) { return PresetNameObjection(presets_, n, -1); }});
+                     .objection = [this](const QString& n) { return PresetNameObjection(Presets(), n, -1); }});
   if (!name) return;
-  std::vector<ColumnPreset> presets = presets_;
-  presets.push_back(PresetOfLayout(*name, ShownLayout()));
-  if (!SaveColumnPresets(presets)) return ShowWarning(Tr("ids_presetnotsaved"));
-  presets_ = std::move(presets);
+  std::vector<ColumnPreset> presets = Presets();
+  presets.push_back(PresetOfLayout(*name, ShownLayout(), ListedDefinitions()));
+  KeepPresets(std::move(presets));
 }
 
 bool ResultsPane::ApplyPreset(int index) {
-  if (index < 0 || index >= std::ssize(presets_)) return false;
-  const std::optional<ColumnLayout> layout = LayoutOfPreset(presets_[index]);
+  if (index < 0 || index >= std::ssize(Presets())) return false;
+  const std::optional<ColumnLayout> layout = LayoutOfPreset(Presets()[index], ListedDefinitions());
   if (!layout) {
     ShowWarning(Tr("ids_inputv"));
     return false;
@@ -194,7 +199,7 @@ bool ResultsPane::ApplyPreset(int index) {
 void ResultsPane::ManagePresets() {
   QDialog dialog(this);
   dialog.setWindowTitle(PlainText(Tr("ids_presetmanagement")));
-  std::vector<ColumnPreset> presets = presets_;
+  std::vector<ColumnPreset> presets = Presets();
   NamedListActions actions{
       .names =
           [&presets] {
@@ -224,9 +229,20 @@ void ResultsPane::ManagePresets() {
   layout->addWidget(editor);
   layout->addWidget(buttons);
   editor->Fill(presets.empty() ? std::nullopt : std::optional(0));
-  if (dialog.exec() != QDialog::Accepted || presets == presets_) return;
-  if (!SaveColumnPresets(presets)) return ShowWarning(Tr("ids_presetnotsaved"));
-  presets_ = std::move(presets);
+  if (dialog.exec() == QDialog::Accepted && presets != Presets()) KeepPresets(std::move(presets));
+}
+
+const std::vector<ColumnPreset>& ResultsPane::Presets() const {
+  return shell_.Service<DefinitionStore>().Get().presets;
+}
+
+bool ResultsPane::KeepPresets(std::vector<ColumnPreset> presets) {
+  DefinitionStore& store = shell_.Service<DefinitionStore>();
+  Definitions next = store.Get();
+  next.presets = std::move(presets);
+  if (store.Replace(std::move(next), std::array{DefinitionFile::Presets})) return true;
+  ShowWarning(Tr("ids_presetnotsaved"));
+  return false;
 }
 
 void ResultsPane::Follow(ImageDocument* document) {

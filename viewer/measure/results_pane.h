@@ -28,7 +28,7 @@ class ResultsPane final : public DocumentPane {
   void HideColumn(int section);
 
   // Column presets, kept in the user's data folder.
-  const std::vector<ColumnPreset>& Presets() const { return presets_; }
+  const std::vector<ColumnPreset>& Presets() const;
   /// Asks for a name that no preset has and keeps the columns shown under it.
   void SavePreset();
   /// Shows the columns of a preset; one that does not make a list is refused with a message and changes nothing.
@@ -52,12 +52,13 @@ class ResultsPane final : public DocumentPane {
   /// The user's columns with the widths that the list shows now.
   ColumnLayout ShownLayout() const;
   void ShowHeaderMenu(QPoint at);
+  /// Keeps a new list of presets with the user's other definitions; says so when it cannot.
+  bool KeepPresets(std::vector<ColumnPreset> presets);
 
   Shell& shell_;
   ResultListModel model_;
   QTableView* list_;
   bool showingSelection_ = false;
-  std::vector<ColumnPreset> presets_;
 };
 
 void RegisterResultsPane(Shell& shell);

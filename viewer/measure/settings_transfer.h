@@ -6,10 +6,14 @@
 
 namespace skylarq {
 
-/// Writes the user's column presets and these columns as a bundle file, whole or not at all; says so when it cannot.
-bool ExportMeasureSettings(const QString& path, const ColumnLayout& columns);
+class DefinitionStore;
+
+/// Writes the user's custom types, columns, rows, scripts and column presets and these columns as a bundle file,
+/// whole or not at all; says so when it cannot.
+bool ExportMeasureSettings(const DefinitionStore& store, const QString& path, const ColumnLayout& columns);
 
 /// Reads a bundle file and keeps every part of it, or, when any part cannot be read or kept, none; says why then.
-bool ImportMeasureSettings(const QString& path);
+/// Scripts that are compiled code rather than text are refused with the rest.
+bool ImportMeasureSettings(DefinitionStore& store, const QString& path);
 
 }  // namespace skylarq

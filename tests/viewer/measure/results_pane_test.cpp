@@ -23,6 +23,8 @@
 #include "viewer/measure/measure_files.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
+#include "viewer/measure/model/column_presets.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
@@ -186,11 +188,12 @@ TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
     dialog.accept();
   });
   pane->SavePreset();
-  std::vector<ColumnPreset> presets = pane->Presets();
-  ASSERT_EQ(presets.size(), 1u);
-  for (int n = 2; n <= 22; ++n) presets.push_back({.name = QString::number(n), .columns = presets.front().columns});
-  presets.back().columns.resize(3);
-  ASSERT_TRUE(SaveColumnPresets(presets));
+  ASSERT_EQ(pane->Presets().size(), 1u);
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  for (int n = 2; n <= 22; ++n)
+    definitions.presets.push_back({.name = QString::number(n), .items = pane->Presets()[0].items});
+  definitions.presets.back().items.resize(3);
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
   SaveColumnLayout(BuiltInColumnLayout());
 
   shell->ActiveDocument()->SetModified(false);
@@ -204,10 +207,9 @@ TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
   EXPECT_TRUE(pane->ApplyPreset(21)) << "past the twentieth too";
   EXPECT_EQ(Model().columnCount(), 3);
 
-  presets.back().columns.erase(presets.back().columns.begin());
-  ASSERT_TRUE(SaveColumnPresets(presets));
-  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
-  pane = shell->MainWindow()->findChild<ResultsPane*>();
+  definitions = shell->Service<DefinitionStore>().Get();
+  definitions.presets.back().items.erase(definitions.presets.back().items.begin());
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   EXPECT_FALSE(pane->ApplyPreset(21)) << "a preset that does not start with the row number";
   EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_inputv"));
@@ -268,26 +270,34 @@ TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
 }
 
 TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
   pane->HideColumn(Column(kLengthColumn));
-  ASSERT_TRUE(
-      SaveColumnPresets({{.name = "Short", .columns = PresetOfLayout("Short", CurrentColumnLayout()).columns}}));
+  Definitions carried = store.Get();
+  carried.columns.push_back({.id = "c1", .name = "Ratio"});
+  carried.customTypes.push_back({.id = "t1", .name = "Pair", .steps = {MeaType::Line, MeaType::Line}});
+  carried.scripts.push_back({.id = "s1", .script = "return 1", .objectType = MeaType::Line, .columnId = "c1"});
+  carried.presets.push_back({.name = "Short", .items = PresetOfLayout("Short", CurrentColumnLayout(), {}).items});
+  ASSERT_TRUE(store.Replace(carried));
+  carried = store.Get();
   const std::vector<uint32_t> shown = Model().Columns();
   const QString path = TempPath("setup.jmt");
-  ASSERT_TRUE(ExportMeasureSettings(path, CurrentColumnLayout()));
+  ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout()));
   const QByteArray file = *ReadWholeFile(path);
 
   // A fresh profile.
-  ASSERT_TRUE(SaveColumnPresets({}));
+  ASSERT_TRUE(store.Replace(Definitions{}));
   SaveColumnLayout(BuiltInColumnLayout());
   pane->ApplySettings();
   const auto refused = [&](const QByteArray& damaged) {
     const QString other = WriteTempFile("damaged.jmt", damaged);
     dialogs.Then([](QDialog& dialog) { dialog.accept(); });
-    EXPECT_FALSE(ImportMeasureSettings(other));
-    EXPECT_TRUE(LoadColumnPresets().empty()) << "nothing was taken";
+    EXPECT_FALSE(ImportMeasureSettings(store, other));
+    EXPECT_TRUE(store.Get().presets.empty()) << "nothing was taken";
+    EXPECT_TRUE(store.Get().columns.empty());
     EXPECT_EQ(CurrentColumnLayout(), BuiltInColumnLayout());
   };
   QByteArray damagedPart = file;
+  ASSERT_TRUE(damagedPart.contains("\"colpreset\":[249"));
   damagedPart.replace("\"colpreset\":[249", "\"colpreset\":[248");
   refused(damagedPart);
   QByteArray shortOrder = file;
@@ -295,11 +305,21 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   refused(shortOrder);
   EXPECT_EQ(dialogs.Messages().size(), 2);
 
-  ASSERT_TRUE(ImportMeasureSettings(path));
+  ASSERT_TRUE(ImportMeasureSettings(store, path));
   pane->ApplySettings();
   EXPECT_EQ(Model().Columns(), shown);
-  ASSERT_EQ(pane->Presets().size(), 1u);
-  EXPECT_EQ(pane->Presets().front().name, "Short");
+  EXPECT_EQ(store.Get().presets, carried.presets);
+  EXPECT_EQ(store.Get().columns, carried.columns);
+  EXPECT_EQ(store.Get().customTypes, carried.customTypes);
+  EXPECT_EQ(store.Get().scripts, carried.scripts);
+
+  carried.scripts.front().script = "\x1bLJ\x02compiled";
+  ASSERT_TRUE(store.Replace(carried));
+  ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout()));
+  ASSERT_TRUE(store.Replace(Definitions{}));
+  SaveColumnLayout(BuiltInColumnLayout());
+  refused(*ReadWholeFile(path));
+  EXPECT_EQ(dialogs.Messages().size(), 3) << "compiled scripts never come in";
 }
 
 TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCalibration) {

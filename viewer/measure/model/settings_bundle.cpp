@@ -100,6 +100,7 @@ BundleReadResult ReadSettingsBundle(QByteArrayView file, int userColumns) {
   for (uint32_t column = 1; column < kBuiltInColumns; ++column) {
     if (columns.order[column] == 0) columns.order[column] = column;
   }
+  if (userColumns < 0) return {.bundle = std::move(bundle)};
   std::optional<ColumnLayout> valid = ValidateColumnLayout(columns, userColumns);
   if (!valid) return {.refusal = BundleRefusal::Columns};
   bundle.columns = *valid;

@@ -34,7 +34,8 @@ struct BundleReadResult {
 };
 /// The whole bundle, or none: every key must be there and well formed, and the three column tables hold 128 entries
 /// each that make a list of the results. Row numbers 1 to 26 left 0 in the order are their own columns, as older
-/// versions wrote them. `userColumns` is the number of user columns the bundle's column types give.
+/// versions wrote them. `userColumns` is the number of user columns the bundle's column types give; with -1 the
+/// columns are taken as they are, for a caller that checks them once it knows.
 BundleReadResult ReadSettingsBundle(QByteArrayView file, int userColumns = 0);
 
 }  // namespace skylarq
