@@ -11,8 +11,13 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_base.h"
+#include "viewer/measure/creation_hold.h"
+#include "viewer/measure/csv_append.h"
+#include "viewer/measure/group_commands.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
+#include "viewer/measure/measure_files.h"
+#include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
@@ -20,6 +25,8 @@
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/object_edits.h"
 #include "viewer/measure/poly_tool.h"
+#include "viewer/measure/property_pane.h"
+#include "viewer/measure/results_pane.h"
 #include "viewer/measure/select_tool.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_window.h"
@@ -351,6 +358,12 @@ void RegisterMeasureCanvas(Shell& shell) {
   }
   RegisterObjectSelection(shell);
   RegisterLayerPane(shell);
+  RegisterResultsPane(shell);
+  RegisterPropertyPane(shell);
+  RegisterMeasureOptions(shell);
+  RegisterCsvAppend(shell);
+  RegisterMeasureFiles(shell);
+  RegisterGroupCommands(shell);
 }
 
 }  // namespace skylarq

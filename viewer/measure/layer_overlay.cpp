@@ -17,6 +17,8 @@ std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document) {
   if (const auto layers = document.AnnotationAs<LayerSet>(kMeasureLayers)) {
     auto set = std::make_shared<LayerSet>(*layers);
     if (set->Image() != document.Image()) set->SetImage(document.Image());
+    // The picture's calibration is the one in force, also when it changed after the layers were made.
+    if (set->Resolution() != document.Resolution()) set->SetResolution(document.Resolution());
     return set;
   }
   auto set = std::make_shared<LayerSet>();

@@ -56,13 +56,28 @@ QVariant LayerListModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags LayerListModel::flags(const QModelIndex& index) const {
-  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  if (!index.isValid()) return Qt::NoItemFlags;
+  const int layer = index.row() - 1;
+  // The layer that receives new objects is always shown, and so is the picture.
+  const bool checkable = layers_ && layer >= 0 && layer < layers_->LayerCount() && layer != layers_->CurrentIndex();
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (checkable ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
+}
+
+bool LayerListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable) || !toggle_) return false;
+  if (value.toInt() == data(index, Qt::CheckStateRole).toInt()) return true;
+  toggle_(index.row());
+  return true;
 }
 
 LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent), list_(new QListView) {
   list_->setObjectName("layers");
   list_->setModel(&model_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  model_.SetToggle([this](int row) {
+    list_->setCurrentIndex(model_.index(row));
+    ToggleLayer();
+  });
   const auto button = [this](const char* name, const char* key, auto action) {
     auto* made = new QPushButton(Tr(key));
     made->setObjectName(name);

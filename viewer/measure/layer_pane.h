@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <functional>
 #include <memory>
 
 #include "viewer/measure/model/layer_set.h"
@@ -20,13 +21,17 @@ class LayerListModel final : public QAbstractListModel {
 
   void SetLayers(std::shared_ptr<const LayerSet> layers);
   const std::shared_ptr<const LayerSet>& Layers() const { return layers_; }
+  /// Called with the row whose check mark the user changed; the current layer's and the picture's cannot be.
+  void SetToggle(std::function<void(int row)> toggle) { toggle_ = std::move(toggle); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
   std::shared_ptr<const LayerSet> layers_;
+  std::function<void(int row)> toggle_;
 };
 
 /// The name a layer shows: its own, or "Layer 2".
@@ -35,6 +40,8 @@ QString LayerDisplayName(const LayerSet& set, int index);
 /// Lists the active picture's measurement layers, and adds, removes, renames, shows and hides them and chooses the
 /// one that new objects go into. Each change is a step that undo takes back.
 class LayerPane final : public DocumentPane {
+  Q_OBJECT
+
  public:
   LayerPane(Shell& shell, QWidget* parent);
 

@@ -92,6 +92,22 @@ TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
   EXPECT_EQ(Layers()->LayerCount(), 1);
 }
 
+TEST_F(LayerPaneTest, TheCheckMarkHidesALayerButNotTheCurrentOne) {
+  Answer("A");
+  pane->AddLayer();
+  Answer("B");
+  pane->AddLayer();
+  QAbstractItemModel& model = *pane->List().model();
+  EXPECT_TRUE(model.setData(RowOf(0), Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_FALSE(Layers()->LayerAt(0).IsVisible());
+  EXPECT_EQ(RowOf(0).data(Qt::CheckStateRole), Qt::Unchecked);
+  EXPECT_FALSE(model.setData(RowOf(1), Qt::Unchecked, Qt::CheckStateRole)) << "the current layer";
+  EXPECT_TRUE(Layers()->LayerAt(1).IsVisible());
+  EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable) << "the picture's own row";
+  shell->ActiveDocument()->Undo();
+  EXPECT_TRUE(Layers()->LayerAt(0).IsVisible());
+}
+
 TEST_F(LayerPaneTest, ThePicturesOwnRowStandsForNoCurrentLayer) {
   ASSERT_EQ(pane->List().model()->rowCount(), 1) << "a picture without layers lists itself";
   EXPECT_EQ(RowOf(-1).data().toString(), Tr("ids_layerbackground"));

@@ -55,7 +55,8 @@ const MenuLayout& MainMenuLayout() {
           MenuItem::Group("process.filters"), kSeparator,
           {"ids_menucount", {MenuItem::Group("process.count")}}}},
       {"ids_menusetup", {
-          "setup.calibrate", "setup.magnification", "setup.nosepiece", "setup.units", "setup.angleunit", kSeparator,
+          "setup.calibrate", "setup.magnification", "setup.nosepiece", "setup.units", "setup.angleunit",
+          "measure.options", kSeparator,
           "setup.targets", "setup.dyelist", "setup.diagnose", kSeparator,
           "setup.style", "setup.language", "setup.preferences"}},
       {"ids_menuwindow", {

@@ -485,6 +485,45 @@ void LayerSet::Deselect(ObjectHandle object) {
   if (std::erase(selection_, object) > 0) dirty_ = true;
 }
 
+bool LayerSet::CanCombineSelection() const {
+  const Layer* layer = CurrentLayer();
+  return layer && selection_.size() >= 2 && std::ranges::all_of(selection_, [layer](ObjectHandle object) {
+           return layer->IndexOf(object) >= 0 && !layer->FindGroup(object);
+         });
+}
+
+bool LayerSet::CombineSelection() {
+  Layer* layer = CurrentLayer();
+  if (!CanCombineSelection() || !layer->AddGroup({.members = selection_})) return false;
+  layer->Changed();
+  Modified();
+  return true;
+}
+
+bool LayerSet::CanUncombineSelection() const {
+  const Layer* layer = CurrentLayer();
+  if (!layer || selection_.empty()) return false;
+  const ObjectGroup* group = layer->FindGroup(selection_.front());
+  if (!group || !group->typeName.empty() || group->members.size() != selection_.size()) return false;
+  std::vector<ObjectHandle> members = group->members, selected = selection_;
+  std::ranges::sort(members);
+  std::ranges::sort(selected);
+  return members == selected;
+}
+
+int LayerSet::UncombineSelection() {
+  Layer* layer = CurrentLayer();
+  if (!layer) return 0;
+  const auto removed = std::erase_if(layer->groups_, [this](const ObjectGroup& group) {
+    return !group.members.empty() && IsSelected(group.members.front());
+  });
+  if (removed == 0) return 0;
+  layer->Changed();
+  dirty_ = true;
+  Modified();
+  return static_cast<int>(removed);
+}
+
 void LayerSet::SelectGroup(const Layer& layer, int group) {
   if (group < 0 || group >= std::ssize(layer.groups_)) return;
   const std::vector<ObjectHandle>& members = layer.groups_[group].members;

@@ -220,6 +220,17 @@ class LayerSet {
   /// limited to what was possible.
   void MoveGroupLabel(QPoint& viewOffset, int n);
 
+  // Groups of selected objects, made and dissolved by the user.
+  /// Makes a plain group of the selected objects, in the order of selecting; false, and nothing made, unless two
+  /// or more are selected, all in the current layer, and none is in a group.
+  bool CombineSelection();
+  bool CanCombineSelection() const;
+  /// Whether the selection is exactly the members of the first group of its first object, in any order, and that
+  /// group is the user's, not a custom measurement.
+  bool CanUncombineSelection() const;
+  /// Dissolves every group of the current layer whose first member is selected; the number dissolved.
+  int UncombineSelection();
+
   // Drawing order of the current layer: one object selected, or exactly the members of a group of a custom type.
   bool CanReorderSelection() const;
   void BringToTop();

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "viewer/calibration/measure_defaults.h"
@@ -419,11 +420,19 @@ bool Mobj::ApplyPropertyEdit(const ResultItem& item) {
 
 // Change notification.
 
+void Mobj::Touch() const {
+  // One counter for all objects, so that an undone state and a later one never share a revision.
+  static std::atomic<uint64_t> revisions{0};
+  revision_ = ++revisions;
+}
+
 void Mobj::LayerChanged() const {
+  Touch();
   if (Host()) Host()->Repaint(*this);
 }
 
 void Mobj::NotifyChanged(bool valuesKept, bool notify) {
+  Touch();
   // Kept values are the lengths and areas: the pixels under a moved object are others, and a script may read the
   // points themselves.
   ClearStatistics();
@@ -433,11 +442,13 @@ void Mobj::NotifyChanged(bool valuesKept, bool notify) {
 }
 
 void Mobj::NotifyPanes(LayerCode code) const {
+  Touch();
   if (Host()) Host()->Notify(*this, code, false);
 }
 
 void Mobj::MarkFinished(bool repaint) {
   finished = true;
+  Touch();
   ClearStatistics();
   if (repaint) LayerChanged();
   if (Host()) Host()->ValuesChanged(*this);

@@ -338,6 +338,9 @@ class Mobj {
   void MarkFinished(bool repaint);
   bool IsSelected() const { return Host() && Host()->IsSelected(*this); }
   bool IsBeingEdited() const { return Host() && Host()->IsBeingEdited(*this); }
+  /// Changes with every change that is told or repainted, and is never the same for two states of any objects: a
+  /// list compares it to know which rows it must show again. A copy keeps it.
+  uint64_t Revision() const { return revision_; }
 
   /// The pen's width in view pixels, at least 1.
   float ZoomedPenWidth() const;
@@ -384,6 +387,9 @@ class Mobj {
   QString laidOutText_;
 
  private:
+  void Touch() const;
+
+  mutable uint64_t revision_ = 0;
   /// What goes into the label's box at the anchor: the whole label, or the name alone for an object whose values
   /// stand along it.
   QString LabelBoxText() const;

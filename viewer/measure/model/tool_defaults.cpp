@@ -123,9 +123,11 @@ void ToolDefaults::Load() {
   display_.hideLabelsWhileMoving = kHideLabelsWhileMoving.Get();
   display_.showGroupMembers = kShowGroupMembers.Get();
   for (int i = 0; i < kStatisticsCount; ++i) {
-    display_.statistics[i] = Setting<bool>(KeyOf(kStatisticsNames[i]), false).Get();
+    display_.statistics[i] = StatisticsSwitch(i).Get();
   }
 }
+
+Setting<bool> StatisticsSwitch(int index) { return Setting<bool>(KeyOf(kStatisticsNames[index]), false); }
 
 int ToolDefaults::Value(const QString& prefix, DefaultProperty property) const {
   const MeasureTypeDefaults* type = TypeOf(prefix);

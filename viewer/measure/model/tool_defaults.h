@@ -45,6 +45,8 @@ inline const Setting<bool> kAutoName{"layerdll/Auto_Name", true};
 inline const Setting<int> kCreationCursor{"layerdll/Cursor", 0, 0, 3};
 inline const Setting<bool> kHideLabelsWhileMoving{"layerdll/HideMoving", false};
 inline const Setting<bool> kShowGroupMembers{"layerdll/ShowSubobj", true};
+/// The switch of statistic row `index` of `DisplayDefaults::statistics`; off unless the user turned it on.
+Setting<bool> StatisticsSwitch(int index);
 /// Kept as the side of a square: the program compares it with squared distances.
 inline const Setting<int> kFreehandSpacing{"layerdll/POLY_Random_Connection", 4, 3, 10};
 

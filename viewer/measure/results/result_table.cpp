@@ -142,12 +142,12 @@ int CustomMeasurementOf(const Layer& layer, ObjectHandle object) {
 
 std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column) {
   std::vector<double> values;
-  if (column >= kColumns.size() || !kColumns[column].value) return values;
+  if (!ColumnHasValues(column)) return values;
   for (const RowEntry& entry : entries) {
     // A custom measurement's values come from its definitions' scripts alone.
     if (entry.object == kNoObject) continue;
     if (const Mobj* object = layer.Find(entry.object)) {
-      if (const auto value = kColumns[column].value(*object)) values.push_back(*value);
+      if (const auto value = ObjectValue(*object, column)) values.push_back(*value);
     }
   }
   return values;
@@ -216,12 +216,16 @@ Cell ObjectCell(const Mobj& object, uint32_t column) {
   return cell;
 }
 
-QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row) {
-  const std::vector<double> values = ColumnValues(layer, entries, column);
+std::optional<double> ObjectValue(const Mobj& object, uint32_t column) {
+  return ColumnHasValues(column) ? kColumns[column].value(object) : std::nullopt;
+}
+
+bool ColumnHasValues(uint32_t column) { return column < kColumns.size() && kColumns[column].value; }
+
+QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals) {
   const auto n = static_cast<double>(values.size());
   if (row == StatisticRow::Count) return values.empty() ? QString() : QString::number(values.size());
   if (values.empty() || (row == StatisticRow::SampleStdDev && values.size() < 2)) return {};
-  const int decimals = layer.Display().decimals;
   double sum = 0;
   for (const double value : values) sum += value;
   const double mean = sum / n;
@@ -239,6 +243,10 @@ QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries
     case StatisticRow::Count: break;
   }
   return {};
+}
+
+QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row) {
+  return FormatStatistic(ColumnValues(layer, entries, column), row, layer.Display().decimals);
 }
 
 int ResultRowCount(const std::vector<RowEntry>& entries, const ResultOptions& options) {

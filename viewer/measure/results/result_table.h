@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "viewer/measure/model/column_layout.h"
@@ -66,6 +67,13 @@ struct Cell {
 
 /// The cell of an object's row in a column, in the object's units; empty when the object has no such value.
 Cell ObjectCell(const Mobj& object, uint32_t column);
+
+/// The number that the statistics of a column take from an object; none when the object has none there.
+std::optional<double> ObjectValue(const Mobj& object, uint32_t column);
+/// Whether the statistics of a column take anything from its cells.
+bool ColumnHasValues(uint32_t column);
+/// A statistic of a column's values in row order; empty when there is none (a count of 0 is empty too).
+QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals);
 
 /// The statistic of a column over the rows; empty when no row has a value there (and a count of 0 is empty too).
 QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row);

@@ -123,6 +123,33 @@ TEST_F(LayerSetTest, DeletingAnObjectRemovesEveryGroupThatHoldsIt) {
   EXPECT_EQ(Order(), (std::vector{0, 2, 3}));
 }
 
+TEST_F(LayerSetTest, CombinedObjectsComeApartWhateverTheOrderOfSelecting) {
+  set.AddLayer();
+  const std::vector<ObjectHandle> p = AddPoints(5);
+  SelectOnly({p[2], p[0], p[1]});
+  ASSERT_TRUE(set.CombineSelection());
+  EXPECT_EQ(set.CurrentLayer()->Groups().back().members, (std::vector{p[2], p[0], p[1]})) << "in selecting order";
+  EXPECT_FALSE(set.CombineSelection()) << "each object is in one group at most";
+  const struct {
+    std::vector<ObjectHandle> selected;
+    bool can;
+  } kCases[] = {
+      {{p[0], p[1], p[2]}, true}, {{p[1], p[2], p[0]}, true}, {{p[0], p[1]}, false}, {{p[0], p[1], p[2], p[3]}, false}};
+  for (const auto& [selected, can] : kCases) {
+    SelectOnly(selected);
+    EXPECT_EQ(set.CanUncombineSelection(), can) << selected.size();
+  }
+  Group({p[3], p[4]});
+  SelectOnly({p[3], p[4]});
+  EXPECT_FALSE(set.CanUncombineSelection()) << "a custom measurement is not the user's group";
+
+  SelectOnly({p[1], p[2], p[3]});
+  EXPECT_EQ(set.UncombineSelection(), 2) << "the first member of both is selected";
+  EXPECT_TRUE(set.CurrentLayer()->Groups().empty());
+  SelectOnly({p[4]});
+  EXPECT_FALSE(set.CombineSelection()) << "one object makes no group";
+}
+
 TEST_F(LayerSetTest, ACutDeletesOnlyWhatWasCopied) {
   set.AddLayer();
   const std::vector<ObjectHandle> p = AddPoints(2);

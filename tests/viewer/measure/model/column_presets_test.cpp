@@ -1,0 +1,57 @@
+#include "viewer/measure/model/column_presets.h"
+
+#include "tests/viewer/support/model/model_test.h"
+
+namespace skylarq {
+namespace {
+
+class ColumnPresetsTest : public ModelTest {};
+
+const ColumnPreset kShort{.name = "Short",
+                          .items = {{.column = 0, .width = 40, .visible = 1},
+                                    {.column = 1, .width = 2000, .visible = 1},
+                                    {.column = 5, .width = 80, .visible = 0},
+                                    {.column = 128, .width = 96, .visible = 1, .columnId = "gone"},
+                                    {.column = 128, .width = 70, .visible = 1, .columnId = "b"}}};
+
+TEST_F(ColumnPresetsTest, APresetGivesALayoutOfTheColumnsThatStillExist) {
+  const Definitions definitions{.columns = {{.id = "a", .name = "A"}, {.id = "b", .name = "B"}}};
+  const std::optional<ColumnLayout> layout = LayoutOfPreset(kShort, definitions);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->order[2], 5u);
+  EXPECT_FALSE(layout->visible[2]);
+  EXPECT_EQ(layout->width[1], 512);
+  EXPECT_EQ(layout->order[3], kUserColumn | 1) << "a user column whose type is gone is left out";
+  EXPECT_EQ(layout->order[4], kUserColumn | 0) << "one the preset does not name follows";
+  EXPECT_FALSE(layout->visible[4]);
+  EXPECT_TRUE(ValidateColumnLayout(*layout, 2));
+
+  const auto refused = [](std::vector<int32_t> ids) {
+    ColumnPreset preset{.name = "x"};
+    for (const int32_t id : ids) preset.items.push_back({.column = id, .width = 50, .visible = 1});
+    return !LayoutOfPreset(preset, {});
+  };
+  EXPECT_TRUE(refused({1, 0, 5}));
+  EXPECT_TRUE(refused({0, 1, 5, 5}));
+  EXPECT_TRUE(refused({0}));
+  EXPECT_FALSE(refused({0, 1, 60, 5})) << "a column of a later version is left out";
+  std::vector<int32_t> many{0, 1};
+  for (int n = 0; n < 127; ++n) many.push_back(5 + n % 20);
+  EXPECT_TRUE(refused(many));
+}
+
+TEST_F(ColumnPresetsTest, ALayoutIsKeptWithTheIdsOfItsUserColumns) {
+  const Definitions definitions{.columns = {{.id = "a", .name = "A"}}};
+  ColumnLayout layout = BuiltInColumnLayout();
+  layout.order[kBuiltInColumns] = kUserColumn;
+  layout.width[3] = 2000;
+  const ColumnPreset saved = PresetOfLayout("  Wide  ", layout, definitions);
+  EXPECT_EQ(saved.name, "Wide");
+  ASSERT_EQ(saved.items.size(), size_t{kBuiltInColumns + 1});
+  EXPECT_EQ(saved.items[3].width, 512);
+  EXPECT_EQ(saved.items.back().columnId, "a");
+  EXPECT_EQ(LayoutOfPreset(saved, definitions)->order, layout.order);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,72 @@
+#include "viewer/measure/model/settings_bundle.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "tests/viewer/support/model/model_test.h"
+
+namespace skylarq {
+namespace {
+
+class SettingsBundleTest : public ModelTest {};
+
+/// The bundle's JSON object, changed by `change`, as a file again.
+QByteArray Changed(const QByteArray& file, const std::function<void(QJsonObject&)>& change) {
+  QJsonObject object = QJsonDocument::fromJson(file.mid(16)).object();
+  change(object);
+  return file.left(16) + QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(SettingsBundleTest, ABundleReadsBackWholeOrNotAtAll) {
+  SettingsBundle bundle{.presets = "presets", .columns = BuiltInColumnLayout()};
+  bundle.columns.visible[3] = false;
+  bundle.columns.width[2] = 200;
+  const QByteArray file = WriteSettingsBundle(bundle);
+  EXPECT_TRUE(file.startsWith(QByteArray::fromHex("80a590162db6cc439a646f2b5330f766")));
+  EXPECT_FALSE(file.contains(' ')) << "no white space";
+  EXPECT_EQ(file, WriteSettingsBundle(bundle)) << "the same set-up, the same file";
+  EXPECT_EQ(ReadSettingsBundle(file).bundle, bundle);
+
+  const struct {
+    QByteArray file;
+    BundleRefusal refusal;
+  } kCases[] = {
+      {file.left(16), BundleRefusal::NotABundle},
+      {QByteArray(16, 'x') + file.mid(16), BundleRefusal::NotABundle},
+      {file.left(40), BundleRefusal::Damaged},
+      {Changed(file, [](QJsonObject& o) { o.remove("luaobj"); }), BundleRefusal::Damaged},
+      {Changed(file,
+               [](QJsonObject& o) {
+                 o["colpreset"] = QJsonArray{1, 300};
+               }),
+       BundleRefusal::Damaged},
+      {Changed(file,
+               [](QJsonObject& o) {
+                 QJsonArray order = o["order"].toArray();
+                 order.removeLast();
+                 o["order"] = order;
+               }),
+       BundleRefusal::Columns},
+      {Changed(file, [](QJsonObject& o) { o["order"] = QJsonArray{}; }), BundleRefusal::Columns},
+  };
+  for (const auto& [changed, refusal] : kCases) {
+    const BundleReadResult read = ReadSettingsBundle(changed);
+    EXPECT_FALSE(read.bundle);
+    EXPECT_EQ(read.refusal, refusal) << changed.toStdString();
+  }
+}
+
+TEST_F(SettingsBundleTest, AnOrderOfZerosGivesTheBuiltInColumns) {
+  const QByteArray file = Changed(WriteSettingsBundle({.columns = BuiltInColumnLayout()}), [](QJsonObject& o) {
+    QJsonArray zeros;
+    for (int i = 0; i < kColumnPositions; ++i) zeros.append(0);
+    o["order"] = zeros;
+  });
+  const BundleReadResult read = ReadSettingsBundle(file);
+  ASSERT_TRUE(read.bundle);
+  EXPECT_EQ(read.bundle->columns.order, BuiltInColumnLayout().order);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,110 @@
+#include "viewer/measure/property_pane.h"
+
+#include <QSignalSpy>
+#include <QTreeView>
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_tools.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/results_pane.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/widgets/color_button.h"
+
+namespace skylarq {
+namespace {
+
+/// Two lines on a picture of 200 x 100, the first selected, and the property pane shown.
+class PropertyPaneTest : public ShellTest {
+ protected:
+  PropertyPaneTest() {
+    StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+    shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
+    shell->ShowPane("properties");
+    pane = shell->MainWindow()->findChild<PropertyPane*>();
+    auto set = EditableLayers(*shell->ActiveDocument());
+    set->AddLayer();
+    for (const int y : {10, 50}) {
+      std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(10, y));
+      line->box = {10, y, 60, y};
+      line->finished = true;
+      lines.push_back(set->AddToCurrentLayer(line));
+    }
+    set->Select(lines[0], false);
+    Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  }
+
+  ImageDocument& Document() const { return *shell->ActiveDocument(); }
+  const Mobj& Line(int n) const { return *Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(lines[n]); }
+  PropertyModel& Model() const { return pane->Model(); }
+  /// The value cell of the row with this caption.
+  QModelIndex Row(PropertyGroup group, const QString& caption) const {
+    for (int row = 0; row < Model().rowCount(Model().index(static_cast<int>(group), 0)); ++row) {
+      if (Model().RowIndex(group, row, 0).data().toString() == caption) return Model().RowIndex(group, row);
+    }
+    ADD_FAILURE() << "no row " << caption;
+    return {};
+  }
+  int Rows(PropertyGroup group) const { return Model().rowCount(Model().index(static_cast<int>(group), 0)); }
+
+  PropertyPane* pane = nullptr;
+  std::vector<ObjectHandle> lines;
+};
+
+using G = PropertyGroup;
+
+TEST_F(PropertyPaneTest, AWidthOutOfRangeIsKeptAsItsBound) {
+  ASSERT_TRUE(pane);
+  const QModelIndex width = Row(G::Appearance, Tr("ids_linewidth"));
+  Model().setData(width, 20);
+  EXPECT_EQ(width.data().toInt(), 8);
+  EXPECT_EQ(Line(0).pen.width, 8);
+  const size_t steps = Document().History().size();
+  Model().setData(width, 8);
+  EXPECT_EQ(Document().History().size(), steps) << "the same width again changes nothing";
+}
+
+TEST_F(PropertyPaneTest, NameAndColourReachTheObjectAndTheResults) {
+  Model().setData(Row(G::Appearance, Tr("ids_name")), "  Edge  ");
+  EXPECT_EQ(Line(0).name, "Edge");
+  auto* results = shell->MainWindow()->findChild<ResultsPane*>();
+  ASSERT_TRUE(results);
+  EXPECT_EQ(results->Model().index(0, 1).data().toString(), "Edge");
+  Model().setData(Row(G::Appearance, Tr("ids_linecolor")), QColor(Qt::red));
+  EXPECT_EQ(Line(0).pen.colour, ToColorRef(QColor(Qt::red)));
+  Document().Undo();
+  EXPECT_EQ(Row(G::Appearance, Tr("ids_linecolor")).data(Qt::EditRole).value<QColor>(),
+            FromColorRef(Line(0).pen.colour))
+      << "the rows follow undo";
+}
+
+TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
+  ASSERT_EQ(Rows(G::Coordinates), 4);
+  QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);
+  const QModelIndex x = Model().RowIndex(G::Coordinates, 2);
+  Model().setData(x, 500);
+  EXPECT_EQ(Line(0).box.x2, 200);
+  EXPECT_EQ(x.data().toInt(), 200);
+  EXPECT_EQ(removed.count(), 0) << "the same object's rows are updated, not rebuilt";
+}
+
+TEST_F(PropertyPaneTest, TwoObjectsShowWhatIsMeasuredBetweenThemAndAHiddenPaneForgets) {
+  auto set = EditableLayers(Document());
+  set->SelectObjects(lines, true);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  EXPECT_GT(Rows(G::Geometry), 0);
+  EXPECT_EQ(Rows(G::Appearance), 0);
+  EXPECT_EQ(Rows(G::Coordinates), 0);
+  EXPECT_FALSE(Model().flags(Model().RowIndex(G::Geometry, 0)) & Qt::ItemIsEditable);
+
+  pane->hide();
+  EXPECT_EQ(Rows(G::Geometry), 0);
+  pane->show();
+  EXPECT_GT(Rows(G::Geometry), 0);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,381 @@
+#include "viewer/measure/results_pane.h"
+#include "viewer/calibration/digest_file.h"
+#include "viewer/measure/settings_transfer.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTableWidget>
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/calibration/measure_defaults.h"
+#include "viewer/calibration/options_store.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_tools.h"
+#include "viewer/measure/csv_append.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_files.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/measure_options.h"
+#include "viewer/measure/model/column_presets.h"
+#include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/model/values.h"
+#include "viewer/measure/result_export_commands.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+namespace {
+
+/// Lines of 10, 20 and 60 pixels and a text on a picture, with all six statistic rows.
+class ResultsPaneTest : public ShellTest {
+ protected:
+  ResultsPaneTest() {
+    for (const char* name : {"StaCount", "StaMean", "StaPopulation", "StaMax", "StaMin", "StaSample"}) {
+      Setting<bool>(QString("layerdll/") + name, false).Set(true);
+    }
+    StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+    shell->Service<ToolDefaults>().Load();
+    shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
+    pane = shell->MainWindow()->findChild<ResultsPane*>();
+    pane->ApplySettings();
+    auto set = EditableLayers(*shell->ActiveDocument());
+    set->AddLayer();
+    for (const int length : {10, 20, 60}) lines.push_back(AddLine(*set, length));
+    std::unique_ptr<Mobj> text = std::make_unique<TextMobj>(QPoint(5, 80));
+    text->finished = true;
+    set->AddToCurrentLayer(text);
+    shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  }
+
+  static ObjectHandle AddLine(LayerSet& set, int length) {
+    std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(10, 10 + length));
+    line->box = {10, 10 + length, 10 + length, 10 + length};
+    line->finished = true;
+    return set.AddToCurrentLayer(line);
+  }
+
+  std::shared_ptr<const LayerSet> Layers() const {
+    return shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  }
+  ResultListModel& Model() const { return pane->Model(); }
+  int Column(uint32_t id) const {
+    const auto& columns = Model().Columns();
+    return static_cast<int>(std::ranges::find(columns, id) - columns.begin());
+  }
+  QString Cell(int row, uint32_t column) const { return Model().index(row, Column(column)).data().toString(); }
+  QStringList Statistics(uint32_t column) const {
+    QStringList texts;
+    for (int row = Model().rowCount() - 6; row < Model().rowCount(); ++row) texts << Cell(row, column);
+    return texts;
+  }
+  void Click(int row) const {
+    pane->List().selectionModel()->select(Model().index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  void PressDelete(Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, modifiers);
+    QApplication::sendEvent(&pane->List(), &press);
+  }
+
+  ResultsPane* pane = nullptr;
+  std::vector<ObjectHandle> lines;
+};
+
+constexpr uint32_t kLengthColumn = 5;
+
+TEST_F(ResultsPaneTest, ListsTheObjectsThenTheStatisticsOfEachColumn) {
+  ASSERT_TRUE(pane);
+  ASSERT_EQ(Model().rowCount(), 9) << "three lines and six statistics; the text has no row";
+  EXPECT_EQ(Cell(8, kIndexColumn), "9");
+  EXPECT_EQ(Cell(3, kNameColumn), Tr("ids_count"));
+  EXPECT_EQ(Statistics(kLengthColumn), QStringList({"3", "30.00", "60.00", "10.00", "21.60", "26.46"}));
+  EXPECT_EQ(Cell(1, kLengthColumn), "20.00");
+}
+
+TEST_F(ResultsPaneTest, RowsAndThePictureShareTheSelection) {
+  Click(1);
+  EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
+  Click(5);
+  EXPECT_TRUE(Layers()->Selection().empty()) << "a statistic row selects nothing";
+
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->Select(lines[2], true);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  const QModelIndexList shown = pane->List().selectionModel()->selectedRows();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown.front().row(), 2);
+}
+
+TEST_F(ResultsPaneTest, DeleteAsksUnlessShiftIsHeld) {
+  Click(1);
+  QString asked;
+  dialogs.Then([&asked](QDialog& dialog) {
+    auto& box = dynamic_cast<QMessageBox&>(dialog);
+    asked = box.text();
+    box.button(QMessageBox::Yes)->click();
+  });
+  PressDelete();
+  EXPECT_EQ(asked, Tr("ids_removeitem"));
+  EXPECT_EQ(Layers()->CountObjects(), 3) << "two lines and the text";
+  EXPECT_EQ(Model().rowCount(), 8);
+  EXPECT_EQ(Statistics(kLengthColumn).front(), "2");
+
+  Click(5);
+  PressDelete(Qt::ShiftModifier);
+  EXPECT_EQ(Layers()->CountObjects(), 3) << "a statistic row shows no object to delete";
+  Click(0);
+  PressDelete(Qt::ShiftModifier);
+  EXPECT_EQ(Layers()->CountObjects(), 2);
+}
+
+TEST_F(ResultsPaneTest, AChangedObjectRefreshesItsRowAndTheStatisticsOnly) {
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "30.00");
+  QSignalSpy told(&Model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(&Model(), &QAbstractItemModel::modelReset);
+  auto set = EditableLayers(*shell->ActiveDocument());
+  Mobj& line = *set->Find(lines[0]);
+  line.MoveHandle(2, {40, 20}, 0);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "move");
+  EXPECT_EQ(reset.count(), 0);
+  ASSERT_EQ(told.count(), 2) << "the changed row, then the statistic rows";
+  EXPECT_EQ(told[0][0].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(told[0][1].value<QModelIndex>().row(), 0);
+  EXPECT_EQ(told[1][0].value<QModelIndex>().row(), 3);
+  EXPECT_EQ(Cell(0, kLengthColumn), "30.00");
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "36.67");
+}
+
+TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange) {
+  Click(1);
+  OptionsStore& store = shell->Service<OptionsStore>();
+  UnitTable units = store.Units();
+  const auto micrometre = std::ranges::find(units.rows, 1e6, &UnitEntry::ratio) - units.rows.begin();
+  units.currentUnit = static_cast<int>(micrometre);
+  store.SetUnits(units);
+  shell->ActiveDocument()->SetResolution(2'000'000);
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00");
+  kDecimals.Set(3);
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "15.000");
+  EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
+}
+
+TEST_F(ResultsPaneTest, AHiddenColumnStaysHiddenWithTheWidthsShown) {
+  pane->List().setColumnWidth(Column(kNameColumn), 140);
+  pane->HideColumn(Column(kIndexColumn));
+  ASSERT_EQ(Model().Columns().front(), kNameColumn) << "the row number can be hidden like any column";
+  EXPECT_EQ(pane->List().columnWidth(0), 140);
+  const ColumnLayout kept = CurrentColumnLayout();
+  EXPECT_FALSE(kept.visible[0]);
+  EXPECT_EQ(kept.width[1], 140);
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "30.00");
+}
+
+TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
+  pane->HideColumn(Column(kLengthColumn));
+  const std::vector<uint32_t> shortColumns = Model().Columns();
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("Short");
+    dialog.accept();
+  });
+  pane->SavePreset();
+  ASSERT_EQ(pane->Presets().size(), 1u);
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  for (int n = 2; n <= 22; ++n)
+    definitions.presets.push_back({.name = QString::number(n), .items = pane->Presets()[0].items});
+  definitions.presets.back().items.resize(3);
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  SaveColumnLayout(BuiltInColumnLayout());
+
+  shell->ActiveDocument()->SetModified(false);
+  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+  shell->OpenImageWindow({.image = Share(NoiseImage(20, 10, {8}))});
+  pane = shell->MainWindow()->findChild<ResultsPane*>();
+  ASSERT_EQ(pane->Presets().size(), 22u);
+  EXPECT_NE(Model().Columns(), shortColumns);
+  EXPECT_TRUE(pane->ApplyPreset(0));
+  EXPECT_EQ(Model().Columns(), shortColumns);
+  EXPECT_TRUE(pane->ApplyPreset(21)) << "past the twentieth too";
+  EXPECT_EQ(Model().columnCount(), 3);
+
+  definitions = shell->Service<DefinitionStore>().Get();
+  definitions.presets.back().items.erase(definitions.presets.back().items.begin());
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(pane->ApplyPreset(21)) << "a preset that does not start with the row number";
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_inputv"));
+  EXPECT_EQ(Model().columnCount(), 3) << "nothing changed";
+}
+
+TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Names);
+  auto& prefixes = *options.PageAt(MeasureOptionsDialog::Page::Names).findChild<QTableWidget*>("prefixes");
+  const int lineSlot = NamePrefixSlot(MeaType::Line);
+  const QString before = NamePrefix(lineSlot);
+  prefixes.item(lineSlot - 1, 1)->setText("Ln");
+  prefixes.item(0, 1)->setText("ABCDEFGHI");
+  options.PageAt(MeasureOptionsDialog::Page::General).findChild<QComboBox*>()->setCurrentIndex(4);
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(options.Apply()) << "nine characters are one too many";
+  EXPECT_EQ(NamePrefix(lineSlot), before) << "nothing is kept";
+  EXPECT_EQ(kDecimals.Get(), 2) << "nor on the other pages";
+
+  prefixes.item(0, 1)->setText(NamePrefix(1));
+  EXPECT_TRUE(options.Apply());
+  EXPECT_EQ(NamePrefix(lineSlot), "Ln");
+  EXPECT_EQ(Cell(0, kNameColumn), "Ln1");
+  EXPECT_EQ(Statistics(kLengthColumn)[1], "30.0000");
+}
+
+TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
+  kCsvUtf8.Set(true);
+  const QString path = TempPath("removed.csv");
+  shell->Service<CsvAppend>().Start(path);
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->AddLayer("Cells");
+  AddLine(*set, 5);
+  set->SetCurrentLayer(0);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "cells");
+
+  Click(2);
+  PressDelete();
+  EXPECT_TRUE(dialogs.Messages().isEmpty()) << "nothing is asked while the removed are recorded";
+  EXPECT_EQ(Layers()->CountObjects(), 4);
+  const auto lines = [&path] {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().split('\n');
+  };
+  EXPECT_TRUE(lines().front().startsWith("\xEF\xBB\xBF\"(")) << "the centre first";
+  EXPECT_TRUE(lines().front().contains(",60.00,")) << lines().front().toStdString();
+
+  ASSERT_TRUE(shell->CloseWindow(*shell->Windows().front(), SavePrompt::Skip));
+  const QList<QByteArray> written = lines();
+  ASSERT_EQ(written.size(), 6) << "five lines, each ended";
+  EXPECT_TRUE(written[1].contains(",10.00,"));
+  EXPECT_TRUE(written[2].contains(",20.00,"));
+  EXPECT_TRUE(written[3].startsWith("\"(5.00, 80.00)\",,")) << "the text has a line of its own";
+  EXPECT_TRUE(written[4].contains(",5.00,")) << "the second layer after the first";
+  EXPECT_TRUE(written[4].endsWith('\r'));
+  EXPECT_FALSE(written[1].contains("\xEF\xBB\xBF"));
+}
+
+TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  pane->HideColumn(Column(kLengthColumn));
+  Definitions carried = store.Get();
+  carried.columns.push_back({.id = "c1", .name = "Ratio"});
+  carried.customTypes.push_back({.id = "t1", .name = "Pair", .steps = {MeaType::Line, MeaType::Line}});
+  carried.scripts.push_back({.id = "s1", .script = "return 1", .objectType = MeaType::Line, .columnId = "c1"});
+  carried.presets.push_back({.name = "Short", .items = PresetOfLayout("Short", CurrentColumnLayout(), {}).items});
+  ASSERT_TRUE(store.Replace(carried));
+  carried = store.Get();
+  const std::vector<uint32_t> shown = Model().Columns();
+  const QString path = TempPath("setup.jmt");
+  ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout()));
+  const QByteArray file = *ReadWholeFile(path);
+
+  // A fresh profile.
+  ASSERT_TRUE(store.Replace(Definitions{}));
+  SaveColumnLayout(BuiltInColumnLayout());
+  pane->ApplySettings();
+  const auto refused = [&](const QByteArray& damaged) {
+    const QString other = WriteTempFile("damaged.jmt", damaged);
+    dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+    EXPECT_FALSE(ImportMeasureSettings(store, other));
+    EXPECT_TRUE(store.Get().presets.empty()) << "nothing was taken";
+    EXPECT_TRUE(store.Get().columns.empty());
+    EXPECT_EQ(CurrentColumnLayout(), BuiltInColumnLayout());
+  };
+  QByteArray damagedPart = file;
+  ASSERT_TRUE(damagedPart.contains("\"colpreset\":[249"));
+  damagedPart.replace("\"colpreset\":[249", "\"colpreset\":[248");
+  refused(damagedPart);
+  QByteArray shortOrder = file;
+  shortOrder.replace("\"order\":[0,", "\"order\":[");
+  refused(shortOrder);
+  EXPECT_EQ(dialogs.Messages().size(), 2);
+
+  ASSERT_TRUE(ImportMeasureSettings(store, path));
+  pane->ApplySettings();
+  EXPECT_EQ(Model().Columns(), shown);
+  EXPECT_EQ(store.Get().presets, carried.presets);
+  EXPECT_EQ(store.Get().columns, carried.columns);
+  EXPECT_EQ(store.Get().customTypes, carried.customTypes);
+  EXPECT_EQ(store.Get().scripts, carried.scripts);
+
+  carried.scripts.front().script = "\x1bLJ\x02compiled";
+  ASSERT_TRUE(store.Replace(carried));
+  ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout()));
+  ASSERT_TRUE(store.Replace(Definitions{}));
+  SaveColumnLayout(BuiltInColumnLayout());
+  refused(*ReadWholeFile(path));
+  EXPECT_EQ(dialogs.Messages().size(), 3) << "compiled scripts never come in";
+}
+
+TEST_F(ResultsPaneTest, AMeasurementFileComesBackIntoACalibratedPictureInItsCalibration) {
+  const QString path = TempPath("lines.msm");
+  ASSERT_TRUE(ExportMeasureFile(*shell->ActiveDocument(), path));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(ExportMeasureFile(*shell->ActiveDocument(), TempPath("missing/lines.msm")));
+  EXPECT_EQ(dialogs.Messages().size(), 1) << "a file that cannot be written is told of";
+
+  shell->OpenImageWindow({.image = Share(NoiseImage(200, 100, {8}))});
+  ImageDocument& calibrated = *shell->ActiveDocument();
+  calibrated.SetResolution(2'000'000);
+  ASSERT_TRUE(ImportMeasureFile(calibrated, path));
+  const auto imported = calibrated.AnnotationAs<LayerSet>(kMeasureLayers);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->CountObjects(), 4);
+  EXPECT_EQ(imported->Resolution(), 2'000'000);
+  EXPECT_EQ(Model().rowCount(), 9) << "the results follow the picture";
+
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  EXPECT_FALSE(ImportMeasureFile(calibrated, WriteTempFile("bad.msm", "not a block")));
+  EXPECT_EQ(calibrated.AnnotationAs<LayerSet>(kMeasureLayers), imported) << "a bad file changes nothing";
+}
+
+TEST_F(ResultsPaneTest, CombineAndUncombineAreStepsOfTheSelectedLines) {
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->SelectObjects({lines[2], lines[0]}, false);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  RunCommand("measure.combine");
+  ASSERT_EQ(Layers()->CurrentLayer()->Groups().size(), 1u);
+  set = EditableLayers(*shell->ActiveDocument());
+  set->SelectObjects({lines[0], lines[2]}, false);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  RunCommand("measure.uncombine");
+  EXPECT_TRUE(Layers()->CurrentLayer()->Groups().empty());
+  shell->ActiveDocument()->Undo();
+  EXPECT_EQ(Layers()->CurrentLayer()->Groups().size(), 1u);
+}
+
+TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
+  const int before = static_cast<int>(shell->Windows().size());
+  auto* window = shell->ActiveWindowAs<ImageWindow>();
+  ASSERT_TRUE(window);
+  const SharedImage original = window->Document()->Image();
+  DocumentWindow* merged = MergeToImage(*shell, *window);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(shell->Windows().size(), before + 1);
+  const ImageDib& picture = *merged->Document()->Image();
+  EXPECT_EQ(picture.Width(), original->Width());
+  // The grey picture gains the colour of the longest line along its row.
+  const uint8_t* row = picture.Row(70);
+  int coloured = 0;
+  for (int x = 15; x < 65; ++x) coloured += row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2];
+  EXPECT_GT(coloured, 40);
+  EXPECT_FALSE(merged->Document()->AnnotationAs<LayerSet>(kMeasureLayers)) << "the objects are pixels now";
+}
+
+}  // namespace
+}  // namespace skylarq

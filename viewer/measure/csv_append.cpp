@@ -1,0 +1,81 @@
+#include "viewer/measure/csv_append.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "viewer/base/csv.h"
+#include "viewer/calibration/options_store.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/result_export_commands.h"
+#include "viewer/measure/results/result_exports.h"
+#include "viewer/view/document_window.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+
+CsvAppend::CsvAppend(Shell& shell) : shell_(shell) {
+  QObject::connect(&shell, &Shell::WindowAdded, &shell, [this](DocumentWindow* window) {
+    if (!window || !window->Document()) return;
+    const ImageDocument* document = window->Document().get();
+    QObject::connect(document, &ImageDocument::Closing, &shell_, [this, document] { Closing(*document); });
+  });
+}
+
+void CsvAppend::Closing(const ImageDocument& document) const {
+  if (!IsOn() || !document.AnnotationAs<LayerSet>(kMeasureLayers)) return;
+  if (const auto set = ResultLayers(document, shell_.Service<OptionsStore>())) AppendAll(*set);
+}
+
+bool CsvAppend::AppendAll(const LayerSet& set) const {
+  std::vector<const Mobj*> objects;
+  for (int layer = 0; layer < set.LayerCount(); ++layer) {
+    for (int i = 0; i < set.LayerAt(layer).Count(); ++i) objects.push_back(&set.LayerAt(layer).At(i));
+  }
+  return Append(objects);
+}
+
+bool CsvAppend::Append(const std::vector<const Mobj*>& objects) const {
+  if (!IsOn() || objects.empty()) return false;
+  QFile file(path_);
+  if (!file.open(QIODevice::Append)) {
+    ShowWarning(Tr("ids_csvappendfailed", path_) + '\n' + file.errorString());
+    return false;
+  }
+  // Only a new file is given the mark: lines added later go on in the encoding the file began with.
+  QByteArray bytes = file.size() == 0 && kCsvUtf8.Get() ? QByteArray(kUtf8Bom) : QByteArray();
+  bytes += ObjectRowsCsv(objects, CurrentColumnLayout());
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    ShowWarning(Tr("ids_csvappendfailed", path_) + '\n' + file.errorString());
+    return false;
+  }
+  return true;
+}
+
+void RegisterCsvAppend(Shell& shell) {
+  CsvAppend& append = shell.Service<CsvAppend>();
+  shell.AddCommand({.id = "measure.csvappend",
+                    .text = "ids_csvplus",
+                    .group = "measure.export",
+                    .modes = Modes::Microscopy,
+                    .run =
+                        [&shell, &append] {
+                          if (append.IsOn()) return append.Stop();
+                          // The file is added to, never replaced, so there is nothing to confirm.
+                          QString path = QFileDialog::getSaveFileName(
+                              shell.MainWindow(), PlainText(Tr("ids_csvplus")), LastUsedFolder(),
+                              NameFilters({{Tr("ids_csvfiles"), {"*.csv"}}, AllFilesFilter()}).join(";;"), nullptr,
+                              QFileDialog::DontConfirmOverwrite);
+                          if (path.isEmpty()) return;
+                          if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
+                          RememberFolderOf(path);
+                          append.Start(path);
+                        },
+                    .checked = [&append] { return append.IsOn(); }});
+}
+
+}  // namespace skylarq

@@ -1,0 +1,100 @@
+#include "viewer/measure/measure_files.h"
+
+#include "viewer/calibration/digest_file.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/model/measure_block.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+FileFilter MeasureFileFilter() { return {Tr("ids_measurefiles"), {"*.msm"}}; }
+
+bool HasLayers(const Shell& shell) {
+  const DocumentPtr document = shell.ActiveDocument();
+  const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+  return set && set->LayerCount() > 0;
+}
+
+}  // namespace
+
+bool ExportMeasureFile(const ImageDocument& document, const QString& path) {
+  const auto set = document.AnnotationAs<LayerSet>(kMeasureLayers);
+  const QByteArray block = set ? WriteLayerSetBlock(*set) : QByteArray();
+  // The file is replaced only by a whole block, so a failure leaves what was there.
+  if (!block.isEmpty() && WriteFileAtomically(path, block)) return true;
+  ShowWarning(Tr("ids_measurefilenotsaved", path));
+  return false;
+}
+
+bool ImportMeasureFile(ImageDocument& document, const QString& path) {
+  const std::optional<QByteArray> file = ReadWholeFile(path);
+  std::shared_ptr<LayerSet> set = EditableLayers(document);
+  const BlockError error = file ? ReadBlockInto(*set, *file) : BlockError::Damaged;
+  if (error != BlockError::None) {
+    ShowWarning(Tr(BlockErrorText(error)));
+    return false;
+  }
+  set->SetResolution(document.Resolution());
+  document.SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_importmeasurefile")));
+  return true;
+}
+
+DocumentWindow* MergeToImage(Shell& shell, ImageWindow& window) {
+  const DocumentPtr& document = window.Document();
+  if (!document || !document->HasImage() || !document->AnnotationAs<LayerSet>(kMeasureLayers)) return nullptr;
+  ImageDib merged = window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Objects);
+  if (merged.IsNull()) return nullptr;
+  return shell.OpenImageWindow({.image = Share(std::move(merged)),
+                                .resolution = document->Resolution(),
+                                .magnificationName = document->MagnificationName(),
+                                .captured = true});
+}
+
+void RegisterMeasureFiles(Shell& shell) {
+  shell.AddCommand({.id = "measure.mergetoimage",
+                    .text = "ids_cmdmergetoimage",
+                    .group = "measure.export",
+                    .modes = Modes::Microscopy,
+                    .run =
+                        [&shell] {
+                          if (auto* window = shell.ActiveWindowAs<ImageWindow>()) MergeToImage(shell, *window);
+                        },
+                    .enabled = [&shell] { return shell.ActiveWindowAs<ImageWindow>() && HasLayers(shell); }});
+  shell.AddCommand({.id = "measure.exportfile",
+                    .text = "ids_exportmeasurefile",
+                    .group = "measure.export",
+                    .modes = Modes::Microscopy,
+                    .run =
+                        [&shell] {
+                          const DocumentPtr document = shell.ActiveDocument();
+                          if (!document) return;
+                          const QString path =
+                              ChooseFileToSave(shell.MainWindow(), Tr("ids_exportmeasurefile"), MeasureFileFilter());
+                          if (!path.isEmpty()) ExportMeasureFile(*document, path);
+                        },
+                    .enabled = [&shell] { return HasLayers(shell); }});
+  shell.AddCommand({.id = "measure.importfile",
+                    .text = "ids_importmeasurefile",
+                    .group = "measure.export",
+                    .modes = Modes::Microscopy,
+                    .run =
+                        [&shell] {
+                          const DocumentPtr document = shell.ActiveDocument();
+                          if (!document || !document->HasImage()) return;
+                          const QString path = ChooseFileToOpen(shell.MainWindow(), Tr("ids_importmeasurefile"),
+                                                                {MeasureFileFilter(), AllFilesFilter()});
+                          if (!path.isEmpty()) ImportMeasureFile(*document, path);
+                        },
+                    .enabled = [&shell] { return shell.ActiveDocument() && shell.ActiveDocument()->HasImage(); }});
+}
+
+}  // namespace skylarq

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+class QListWidget;
+class QStackedWidget;
+
+namespace skylarq {
+
+class Shell;
+
+/// A page of the measurement options. The dialog asks every page first and applies only when none objects.
+class MeasureOptionsPage : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+  /// Why the page's values cannot be kept, as a text for the user; empty when they can.
+  virtual QString Objection() const { return {}; }
+  /// Keeps the page's values.
+  virtual void Apply() = 0;
+};
+
+/// How measurements are computed, labelled and listed, on five pages: general, length unit, angle unit, the results
+/// list and the names of new objects. Apply keeps every page's values and leaves the dialog open.
+class MeasureOptionsDialog final : public QDialog {
+ public:
+  enum class Page { General, LengthUnit, AngleUnit, Results, Names };
+
+  MeasureOptionsDialog(Shell& shell, QWidget* parent, Page start = Page::General);
+
+  MeasureOptionsPage& PageAt(Page page) const { return *pages_[static_cast<size_t>(page)]; }
+  void ShowPage(Page page);
+  /// False, with the objecting page shown and its objection told, when a page refuses; then nothing is kept.
+  bool Apply();
+
+ private:
+  void accept() override;
+
+  Shell& shell_;
+  QListWidget* list_;
+  QStackedWidget* stack_;
+  std::vector<MeasureOptionsPage*> pages_;
+};
+
+/// Opens the measurement options at a page.
+void ShowMeasureOptions(Shell& shell, MeasureOptionsDialog::Page start);
+
+/// The command that opens them, "measure.options".
+void RegisterMeasureOptions(Shell& shell);
+
+}  // namespace skylarq

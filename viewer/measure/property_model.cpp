@@ -1,0 +1,309 @@
+#include "viewer/measure/property_model.h"
+
+#include <QColor>
+#include <algorithm>
+#include <limits>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/results/result_table.h"
+#include "viewer/widgets/color_button.h"
+
+namespace skylarq {
+namespace {
+
+using C = PropertyRowClass;
+
+struct AppearanceRow {
+  const char* caption;
+  const char* format;  ///< applied to the caption's text: "%1" alone, or with a suffix
+  PropertyRowClass rowClass;
+  std::vector<const char*> options;  ///< of a choice
+};
+
+// Indexed by `ResultItemId`.
+const std::array<AppearanceRow, 40> kAppearanceRows{{
+    {"ids_lsize", "%1", C::Integer, {}},
+    {"ids_linewidth", "%1", C::Integer, {}},
+    {"ids_linecolor", "%1", C::Colour, {}},
+    {"ids_linestyle", "%1", C::Integer, {}},
+    {"ids_fill", "%1", C::YesNo, {}},
+    {"ids_fillcolor", "%1", C::Colour, {}},
+    {"ids_arrow", "%11", C::Integer, {}},
+    {"ids_arrow", "%12", C::Integer, {}},
+    {"ids_font", "%1", C::Value, {}},
+    {"ids_textcolor", "%1", C::Colour, {}},
+    {"ids_textalign", "%1", C::Choice, {"ids_textleft", "ids_toolbarcenter", "ids_textright"}},
+    {"ids_lframe", "%1", C::YesNo, {}},
+    {"ids_mline", "%1", C::YesNo, {}},
+    {"ids_mlinewidth", "%1", C::Integer, {}},
+    {"ids_mlinecolor", "%1", C::Colour, {}},
+    {"ids_mlinestyle", "%1", C::Integer, {}},
+    {"ids_edittext", "%1", C::Value, {}},
+    {"ids_labeltype", "%1", C::Value, {}},
+    {"ids_fontsize", "%1(%)", C::Integer, {}},
+    {"ids_sheet5", "%1", C::Value, {}},
+    {"ids_lbkclr", "%1", C::Colour, {}},
+    {"ids_ltrans", "%1", C::YesNo, {}},
+    {"ids_fontweight", "%1", C::Choice, {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"}},
+    {"ids_name", "%1", C::Text, {}},
+    {"ids_arrow", "%1", C::Integer, {}},
+    {"ids_arrow", "%1", C::Integer, {}},
+    {"ids_rotate", "%1", C::Choice, {}},
+    {"ids_linewidth", "%1(%)", C::Integer, {}},
+    {"ids_labelpos", "%1", C::Choice, {"ids_default", "ids_sheet7"}},
+    {"ids_circled", "%1", C::YesNo, {}},
+    {"ids_circlec", "%1", C::YesNo, {}},
+    {"ids_showcp", "%1", C::YesNo, {}},
+    {"ids_hsty", "%1", C::Choice, {"ids_no", "ids_yes", "ids_half"}},
+    {"ids_showmp", "%1", C::YesNo, {}},
+    {"ids_acum", "%1", C::YesNo, {}},
+    {"ids_amarker", "%1", C::YesNo, {}},
+    {"ids_markercross", "%1", C::YesNo, {}},
+    {"ids_showsublabel", "%1", C::YesNo, {}},
+    {"ids_llcolor", "%1", C::Colour, {}},
+    {"ids_mf", "%1", C::YesNo, {}},
+}};
+
+const std::array<const char*, kPropertyGroups> kGroupCaptions{"ids_appearance", "ids_geometry", "ids_intensity",
+                                                              "ids_coordinates"};
+
+/// The longest name an object keeps.
+constexpr int kNameLength = 62;
+
+QStringList Options(const AppearanceRow& row, ResultItemId id) {
+  QStringList options;
+  if (id == ResultItemId::Rotation) {
+    for (const int degrees : {0, 90, 180, 270}) options << QString::number(degrees) + Tr("ids_anglesym1");
+  }
+  for (const char* key : row.options) options << Tr(key);
+  return options;
+}
+
+}  // namespace
+
+PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decimals) {
+  Rows rows;
+  auto& appearance = rows[static_cast<int>(PropertyGroup::Appearance)];
+  for (size_t i = 0; i < items.properties.size(); ++i) {
+    const ResultItem& item = items.properties[i];
+    const auto id = static_cast<size_t>(item.id);
+    if (id >= kAppearanceRows.size()) continue;
+    const AppearanceRow& shape = kAppearanceRows[id];
+    Row row{.word = kAppearanceSection | static_cast<uint32_t>(i),
+            .rowClass = shape.rowClass,
+            .caption = QString(shape.format).replace("%1", Tr(shape.caption)),
+            .minimum = item.value2,
+            .maximum = static_cast<int>(item.value3),
+            .options = Options(shape, item.id)};
+    switch (shape.rowClass) {
+      case C::Integer: row.value = item.value1; break;
+      case C::YesNo: row.value = item.value1 != 0; break;
+      case C::Colour: row.value = FromColorRef(static_cast<uint32_t>(item.value1)); break;
+      case C::Choice:
+        row.minimum = 0;
+        row.maximum = static_cast<int>(row.options.size()) - 1;
+        row.value = std::clamp(item.id == ResultItemId::LabelPosition ? item.value1 & 0xff : item.value1, 0,
+                               std::max(0, row.maximum));
+        break;
+      case C::Text:
+      case C::Value: row.value = item.text; break;
+      case C::Coordinate: break;
+    }
+    // Only a few objects give a range; the rest are small numbers with none.
+    if (shape.rowClass == C::Integer && row.minimum >= row.maximum) {
+      row.minimum = 0;
+      row.maximum = std::numeric_limits<int>::max();
+    }
+    appearance.push_back(std::move(row));
+  }
+  auto& geometry = rows[static_cast<int>(PropertyGroup::Geometry)];
+  for (size_t i = 0; i < items.values.size(); ++i) {
+    geometry.push_back({.word = kValueSection | static_cast<uint32_t>(i),
+                        .caption = items.values[i].name,
+                        .value = items.values[i].value});
+  }
+  auto& intensity = rows[static_cast<int>(PropertyGroup::Intensity)];
+  if (!items.statistics.empty()) {
+    const std::array<QString, 6> texts = FormatStatisticsRow(items.statistics.front(), decimals);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      intensity.push_back(
+          {.word = kValueSection | static_cast<uint32_t>(i), .caption = Tr(kStatisticsCaptions[i]), .value = texts[i]});
+    }
+  }
+  auto& coordinates = rows[static_cast<int>(PropertyGroup::Coordinates)];
+  for (size_t i = 0; i < items.points.size(); ++i) {
+    const PointRow& point = items.points[i];
+    for (const char axis : {'X', 'Y'}) {
+      coordinates.push_back({.word = kCoordinateSection | static_cast<uint32_t>(i),
+                             .rowClass = C::Coordinate,
+                             .caption = point.caption.isEmpty() ? QString(axis) : point.caption + '.' + axis,
+                             .value = axis == 'X' ? point.point.x() : point.point.y(),
+                             .axis = axis});
+    }
+  }
+  return rows;
+}
+
+void PropertyModel::Show(const ResultItems& items, Box image, int decimals) {
+  Rows rows = BuildRows(items, decimals);
+  shown_ = items;
+  image_ = image;
+  for (int group = 0; group < kPropertyGroups; ++group) {
+    std::vector<Row>& now = rows_[group];
+    std::vector<Row>& next = rows[group];
+    const QModelIndex parent = index(group, 0);
+    if (!std::ranges::equal(now, next, &Row::SameShape)) {
+      if (!now.empty()) {
+        beginRemoveRows(parent, 0, static_cast<int>(now.size()) - 1);
+        now.clear();
+        endRemoveRows();
+      }
+      if (!next.empty()) {
+        beginInsertRows(parent, 0, static_cast<int>(next.size()) - 1);
+        now = std::move(next);
+        endInsertRows();
+      }
+      continue;
+    }
+    // The rows shown are what is compared, so that a value shown stale is never taken for the new one.
+    for (size_t row = 0; row < now.size(); ++row) {
+      if (now[row].value == next[row].value && now[row].caption == next[row].caption &&
+          now[row].options == next[row].options) {
+        continue;
+      }
+      now[row] = std::move(next[row]);
+      emit dataChanged(index(static_cast<int>(row), 0, parent), index(static_cast<int>(row), 1, parent));
+    }
+  }
+}
+
+QModelIndex PropertyModel::RowIndex(PropertyGroup group, int row, int column) const {
+  return index(row, column, index(static_cast<int>(group), 0));
+}
+
+QModelIndex PropertyModel::index(int row, int column, const QModelIndex& parent) const {
+  if (column < 0 || column > 1 || row < 0) return {};
+  if (!parent.isValid()) return row < kPropertyGroups ? createIndex(row, column, quintptr{0}) : QModelIndex();
+  if (parent.internalId() != 0 || parent.row() >= kPropertyGroups) return {};
+  if (row >= std::ssize(rows_[parent.row()])) return {};
+  return createIndex(row, column, static_cast<quintptr>(parent.row() + 1));
+}
+
+QModelIndex PropertyModel::parent(const QModelIndex& child) const {
+  if (!child.isValid() || child.internalId() == 0) return {};
+  return createIndex(static_cast<int>(child.internalId() - 1), 0, quintptr{0});
+}
+
+int PropertyModel::rowCount(const QModelIndex& parent) const {
+  if (!parent.isValid()) return kPropertyGroups;
+  if (parent.internalId() != 0 || parent.column() != 0) return 0;
+  return static_cast<int>(rows_[parent.row()].size());
+}
+
+int PropertyModel::columnCount(const QModelIndex&) const { return 2; }
+
+const PropertyModel::Row* PropertyModel::RowAt(const QModelIndex& index) const {
+  if (!index.isValid() || index.internalId() == 0) return nullptr;
+  const auto& rows = rows_[index.internalId() - 1];
+  return index.row() < std::ssize(rows) ? &rows[index.row()] : nullptr;
+}
+
+QVariant PropertyModel::data(const QModelIndex& index, int role) const {
+  if (index.isValid() && index.internalId() == 0) {
+    return role == Qt::DisplayRole && index.column() == 0 ? Tr(kGroupCaptions[index.row()]) : QVariant();
+  }
+  const Row* row = RowAt(index);
+  if (!row) return {};
+  if (index.column() == 0) return role == Qt::DisplayRole ? QVariant(row->caption) : QVariant();
+  switch (role) {
+    case Qt::DisplayRole:
+      switch (row->rowClass) {
+        case C::YesNo: return {};
+        case C::Choice: return row->options.value(row->value.toInt());
+        case C::Colour: return row->value.value<QColor>().name();
+        default: return row->value;
+      }
+    case Qt::EditRole: return row->value;
+    case Qt::CheckStateRole:
+      return row->rowClass == C::YesNo ? QVariant(row->value.toBool() ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::DecorationRole: return row->rowClass == C::Colour ? row->value : QVariant();
+    case kItemDataRole: return row->word;
+    case kRowClassRole: return static_cast<int>(row->rowClass);
+    case kOptionsRole: return row->options;
+    default: return {};
+  }
+}
+
+Qt::ItemFlags PropertyModel::flags(const QModelIndex& index) const {
+  const Row* row = RowAt(index);
+  if (!index.isValid()) return Qt::NoItemFlags;
+  if (!row || index.column() == 0 || row->rowClass == C::Value) return Qt::ItemIsEnabled;
+  if (row->rowClass == C::YesNo) return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+  return Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+QVariant PropertyModel::Limit(const Row& row, const QVariant& value) const {
+  switch (row.rowClass) {
+    case C::Integer:
+    case C::Choice: return std::clamp(value.toInt(), row.minimum, std::max(row.minimum, row.maximum));
+    case C::Coordinate: {
+      const Box image = image_.Normalised();
+      return row.axis == 'X' ? std::clamp(value.toInt(), image.x1, image.x2)
+                             : std::clamp(value.toInt(), image.y1, image.y2);
+    }
+    case C::Text: return value.toString().trimmed().left(kNameLength);
+    case C::YesNo: return value.toBool();
+    case C::Colour: return value.value<QColor>();
+    case C::Value: break;
+  }
+  return value;
+}
+
+std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVariant& value) const {
+  const size_t at = row.word & kSectionIndexMask;
+  if (row.rowClass == C::Coordinate) {
+    if (at >= shown_.points.size()) return nullptr;
+    QPoint point = shown_.points[at].point;
+    (row.axis == 'X' ? point.rx() : point.ry()) = value.toInt();
+    return [at, point](Mobj& object) { return object.ApplyPointEdit(static_cast<int>(at), point); };
+  }
+  if (at >= shown_.properties.size()) return nullptr;
+  ResultItem item = shown_.properties[at];
+  switch (row.rowClass) {
+    case C::Integer:
+    case C::Choice:
+      if (item.id == ResultItemId::LabelPosition) {
+        item.value1 = (item.value1 & ~0xff) | (value.toInt() & 0xff);
+      } else {
+        item.value1 = value.toInt();
+      }
+      break;
+    case C::YesNo: item.value1 = value.toBool() ? 1 : 0; break;
+    case C::Colour: item.value1 = static_cast<int32_t>(ToColorRef(value.value<QColor>())); break;
+    case C::Text: item.text = value.toString(); break;
+    case C::Value:
+    case C::Coordinate: return nullptr;
+  }
+  return [item](Mobj& object) { return object.ApplyPropertyEdit(item); };
+}
+
+bool PropertyModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  const Row* found = RowAt(index);
+  if (!found || index.column() != 1 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
+  const bool check = role == Qt::CheckStateRole;
+  if (check != (found->rowClass == C::YesNo) || (!check && role != Qt::EditRole)) return false;
+  const QVariant limited = Limit(*found, check ? QVariant(value.toInt() == Qt::Checked) : value);
+  Row& row = rows_[index.internalId() - 1][index.row()];
+  if (limited == row.value) {
+    // A value brought back into range is shown as it is kept.
+    if (limited != value && !check) emit dataChanged(index, index);
+    return true;
+  }
+  const std::function<bool(Mobj&)> change = ChangeOf(row, limited);
+  row.value = limited;
+  emit dataChanged(index, index);
+  if (change && apply_) apply_(change);
+  return true;
+}
+
+}  // namespace skylarq

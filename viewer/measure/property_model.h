@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+#include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/result_items.h"
+
+namespace skylarq {
+
+/// The four groups of the property pane, in their order.
+enum class PropertyGroup { Appearance, Geometry, Intensity, Coordinates };
+inline constexpr int kPropertyGroups = 4;
+
+/// How a row shows its value and how it is edited; the one delegate of the pane chooses its editor by it.
+enum class PropertyRowClass {
+  Value,       ///< read only
+  Integer,     ///< a number, brought into its range
+  YesNo,       ///< a check box
+  Choice,      ///< one of the row's options, by position
+  Colour,      ///< a colour, shown as a swatch
+  Text,        ///< a line of text
+  Coordinate,  ///< x or y of a point, brought into the picture
+};
+
+/// The word that names what a row shows: the section in the upper four bits, the element's index below.
+inline constexpr uint32_t kAppearanceSection = 0x10000000;
+inline constexpr uint32_t kCoordinateSection = 0x20000000;
+inline constexpr uint32_t kValueSection = 0x40000000;
+inline constexpr uint32_t kSectionIndexMask = 0x0fffffff;
+
+/// Roles beyond Qt's.
+inline constexpr int kItemDataRole = Qt::UserRole + 1;  ///< the word above
+inline constexpr int kRowClassRole = Qt::UserRole + 2;  ///< `PropertyRowClass` as an int
+inline constexpr int kOptionsRole = Qt::UserRole + 3;   ///< the texts of a choice
+
+/// The rows of the property pane: four groups of rows, built from what an object lists for it (or what is measured
+/// between two objects), and the record behind the rows shown. A new record rebuilds a group only when the number
+/// or the classes of its rows differ, by removing and inserting its rows; otherwise the changed values are told as
+/// data changes. An edit is brought into range, shown, and handed to `Apply` as a change of the shown object.
+class PropertyModel final : public QAbstractItemModel {
+ public:
+  /// Makes a change of the object shown, as one step that undo takes back; false when it changed nothing.
+  using Apply = std::function<void(const std::function<bool(Mobj&)>& change)>;
+
+  using QAbstractItemModel::QAbstractItemModel;
+
+  void SetApply(Apply apply) { apply_ = std::move(apply); }
+  /// Shows a record; `image` bounds the points typed in, `decimals` the intensities.
+  void Show(const ResultItems& items, Box image, int decimals);
+  /// Shows nothing and forgets the record.
+  void Clear() { Show({}, {}, 0); }
+  const ResultItems& Shown() const { return shown_; }
+  /// The row of a group by position; invalid when there is none.
+  QModelIndex RowIndex(PropertyGroup group, int row, int column = 1) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  struct Row {
+    uint32_t word = 0;
+    PropertyRowClass rowClass = PropertyRowClass::Value;
+    QString caption;
+    QVariant value;
+    int minimum = 0, maximum = 0;
+    QStringList options;
+    char axis = 0;  ///< 'X' or 'Y' of a coordinate row
+
+    bool SameShape(const Row& other) const { return word == other.word && rowClass == other.rowClass; }
+  };
+  using Rows = std::array<std::vector<Row>, kPropertyGroups>;
+
+  static Rows BuildRows(const ResultItems& items, int decimals);
+  const Row* RowAt(const QModelIndex& index) const;
+  /// Brings a typed value into the row's range.
+  QVariant Limit(const Row& row, const QVariant& value) const;
+  /// What the edited row changes in the object.
+  std::function<bool(Mobj&)> ChangeOf(const Row& row, const QVariant& value) const;
+
+  Rows rows_;
+  ResultItems shown_;
+  Box image_;
+  Apply apply_;
+};
+
+}  // namespace skylarq

@@ -1,0 +1,163 @@
+#include "viewer/measure/property_pane.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "viewer/calibration/options_store.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/pair_measures.h"
+#include "viewer/measure/result_export_commands.h"
+#include "viewer/options/option_dialogs.h"
+#include "viewer/widgets/color_button.h"
+
+namespace skylarq {
+namespace {
+
+PropertyRowClass ClassOf(const QModelIndex& index) {
+  return static_cast<PropertyRowClass>(index.data(kRowClassRole).toInt());
+}
+
+}  // namespace
+
+QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+  switch (ClassOf(index)) {
+    case PropertyRowClass::Integer:
+    case PropertyRowClass::Coordinate: {
+      // Any number may be typed: the model brings it into range and shows what it kept.
+      auto* spin = new QSpinBox(parent);
+      spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      return spin;
+    }
+    case PropertyRowClass::Choice: {
+      auto* choices = new QComboBox(parent);
+      choices->addItems(index.data(kOptionsRole).toStringList());
+      return choices;
+    }
+    case PropertyRowClass::Colour: {
+      auto* colour = new ColorButton(index.data(Qt::EditRole).value<QColor>(), parent);
+      connect(colour, &ColorButton::ColorChosen, this,
+              [this, colour] { emit const_cast<PropertyDelegate*>(this)->commitData(colour); });
+      return colour;
+    }
+    case PropertyRowClass::Text: {
+      auto* text = new QLineEdit(parent);
+      text->setMaxLength(62);
+      return text;
+    }
+    default: return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+}
+
+void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const QVariant value = index.data(Qt::EditRole);
+  if (auto* spin = qobject_cast<QSpinBox*>(editor)) return spin->setValue(value.toInt());
+  if (auto* choices = qobject_cast<QComboBox*>(editor)) return choices->setCurrentIndex(value.toInt());
+  if (auto* colour = qobject_cast<ColorButton*>(editor)) return colour->SetColor(value.value<QColor>());
+  if (auto* text = qobject_cast<QLineEdit*>(editor)) return text->setText(value.toString());
+  QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+    spin->interpretText();
+    model->setData(index, spin->value());
+  } else if (auto* choices = qobject_cast<QComboBox*>(editor)) {
+    model->setData(index, choices->currentIndex());
+  } else if (auto* colour = qobject_cast<ColorButton*>(editor)) {
+    model->setData(index, colour->Color());
+  } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
+    model->setData(index, text->text());
+  } else {
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+}
+
+PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
+    : DocumentPane(shell, parent), shell_(shell), model_(this), tree_(new QTreeView) {
+  tree_->setObjectName("properties");
+  tree_->setModel(&model_);
+  tree_->setItemDelegate(new PropertyDelegate(tree_));
+  tree_->header()->hide();
+  tree_->setUniformRowHeights(true);
+  tree_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  tree_->expandAll();
+  // Groups that are filled again open again.
+  connect(&model_, &QAbstractItemModel::rowsInserted, tree_,
+          [this](const QModelIndex& group) { tree_->expand(group); });
+  model_.SetApply([this](const std::function<bool(Mobj&)>& change) { Apply(change); });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tree_);
+  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(); });
+  kDecimals.OnChange(this, [this] { Refresh(); });
+  kShowAllAngles.OnChange(this, [this] { Refresh(); });
+}
+
+void PropertyPane::Follow(ImageDocument* document) {
+  if (document) {
+    Connect(&ImageDocument::LayersChanged, [this] { Refresh(); });
+    Connect(&ImageDocument::ResolutionChanged, [this] { Refresh(); });
+    Connect(&ImageDocument::ImageChanged, [this] { Refresh(); });
+  }
+  Refresh();
+}
+
+void PropertyPane::showEvent(QShowEvent* event) {
+  DocumentPane::showEvent(event);
+  Refresh();
+}
+
+void PropertyPane::hideEvent(QHideEvent* event) {
+  DocumentPane::hideEvent(event);
+  // What a hidden pane kept could be deleted before it shows again.
+  shown_ = kNoObject;
+  model_.Clear();
+}
+
+void PropertyPane::Refresh() {
+  const auto set = isVisible() && Document() ? ResultLayers(*Document(), shell_.Service<OptionsStore>()) : nullptr;
+  const std::vector<ObjectHandle> selected = set ? set->Selection() : std::vector<ObjectHandle>{};
+  shown_ = kNoObject;
+  ResultItems items;
+  if (selected.size() == 1) {
+    if (const Mobj* object = set->Find(selected.front())) {
+      object->AddResultItems(items, false);
+      shown_ = selected.front();
+    }
+  } else if (selected.size() == 2) {
+    const Mobj* first = set->Find(selected[0]);
+    const Mobj* second = set->Find(selected[1]);
+    items.request = ResultItems::kValues;
+    if (!first || !second || !MeasureBetweenObjects(items, *first, *second)) items = {};
+  }
+  model_.Show(items, set ? set->ImageRect() : Box{}, set ? set->Display().decimals : 0);
+}
+
+void PropertyPane::Apply(const std::function<bool(Mobj&)>& change) {
+  if (!Document() || shown_ == kNoObject) return;
+  std::shared_ptr<LayerSet> set = EditableLayers(*Document());
+  Mobj* object = set->Find(shown_);
+  if (!object || !change(*object)) return Refresh();
+  Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undoeditobject")));
+}
+
+void ShowProperties(Shell& shell) { shell.ShowPane("properties"); }
+
+void RegisterPropertyPane(Shell& shell) {
+  shell.AddPane({.id = "properties",
+                 .title = "ids_paneproperties",
+                 .icon = "measure-select",
+                 .modes = Modes::Microscopy,
+                 .create = [&shell](QWidget* parent) { return new PropertyPane(shell, parent); }});
+}
+
+}  // namespace skylarq

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include "viewer/measure/property_model.h"
+#include "viewer/view/document_pane.h"
+
+class QTreeView;
+
+namespace skylarq {
+
+/// The one editor of the property rows, chosen by the row's class: a number, a list of choices, a colour or a line
+/// of text. Check boxes are the view's own.
+class PropertyDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
+
+/// What is selected on the active picture, as rows to read and change: the properties, values, intensities and
+/// points of one object, or what is measured between two. A change is a step that undo takes back. Hidden, the pane
+/// forgets what it showed, so that it never keeps an object that may be gone.
+class PropertyPane final : public DocumentPane {
+  Q_OBJECT
+
+ public:
+  PropertyPane(Shell& shell, QWidget* parent);
+
+  QTreeView& Tree() const { return *tree_; }
+  PropertyModel& Model() { return model_; }
+
+ protected:
+  void Follow(ImageDocument* document) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void Refresh();
+  void Apply(const std::function<bool(Mobj&)>& change);
+
+  Shell& shell_;
+  PropertyModel model_;
+  QTreeView* tree_;
+  ObjectHandle shown_ = kNoObject;  ///< the one object whose rows are shown and may be changed
+};
+
+/// Shows the property pane of the main window and brings it to the front.
+void ShowProperties(Shell& shell);
+
+void RegisterPropertyPane(Shell& shell);
+
+}  // namespace skylarq

@@ -1,0 +1,191 @@
+#include "viewer/measure/result_list_model.h"
+
+#include <algorithm>
+
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq {
+
+void ResultListModel::SetColumns(const ColumnLayout& layout) {
+  std::vector<uint32_t> columns;
+  for (int position = 0; position < kColumnPositions; ++position) {
+    const uint32_t column = layout.order[position];
+    if (position > 0 && column == kIndexColumn) break;
+    if (layout.visible[position]) columns.push_back(column);
+  }
+  if (columns == columns_) return;
+  beginResetModel();
+  columns_ = std::move(columns);
+  cache_.assign(columns_.size(), {});
+  endResetModel();
+}
+
+void ResultListModel::SetOptions(ResultOptions options) {
+  if (options.showMembers == options_.showMembers && options.statistics == options_.statistics) return;
+  beginResetModel();
+  options_ = std::move(options);
+  set_.reset();
+  layer_ = nullptr;
+  entries_.clear();
+  objects_.clear();
+  revisions_.clear();
+  cache_.assign(columns_.size(), {});
+  endResetModel();
+}
+
+ResultListModel::Basis ResultListModel::BasisOf(const LayerSet* set) {
+  if (!set) return {};
+  return {.layer = set->CurrentIndex(),
+          .resolution = set->Resolution(),
+          .decimals = set->Display().decimals,
+          .allAngleUnits = set->Display().allAngleUnits,
+          .units = set->Display().units,
+          .image = set->Image().get()};
+}
+
+void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
+  const Layer* layer = set ? set->CurrentLayer() : nullptr;
+  std::vector<RowEntry> entries = layer ? RowEntries(*layer, options_.showMembers) : std::vector<RowEntry>{};
+  // The entries follow the layer's order, so one walk finds every object.
+  std::vector<const Mobj*> objects(entries.size(), nullptr);
+  std::vector<uint64_t> revisions(entries.size(), 0);
+  for (size_t row = 0, position = 0; row < entries.size(); ++row) {
+    if (entries[row].object == kNoObject) continue;
+    while (layer->HandleAt(static_cast<int>(position)) != entries[row].object) ++position;
+    objects[row] = &layer->At(static_cast<int>(position));
+    revisions[row] = objects[row]->Revision();
+  }
+  const Basis basis = BasisOf(set.get());
+  const bool sameRows = set_ && entries == entries_ && basis.layer == basis_.layer;
+  if (!sameRows) {
+    beginResetModel();
+    cache_.assign(columns_.size(), {});
+  }
+  std::swap(set_, set);
+  layer_ = layer;
+  entries_ = std::move(entries);
+  objects_ = std::move(objects);
+  std::swap(revisions_, revisions);
+  if (!sameRows) {
+    basis_ = basis;
+    return endResetModel();
+  }
+  if (basis != basis_) {
+    basis_ = basis;
+    return Invalidate();
+  }
+  // `revisions` now holds what was shown: the rows whose objects changed since are the ones to tell of.
+  bool statisticsChanged = false;
+  int first = -1;
+  for (int row = 0; row <= std::ssize(entries_); ++row) {
+    const bool changed = row < std::ssize(entries_) && objects_[row] && revisions_[row] != revisions[row];
+    if (changed) {
+      for (ColumnValues& column : cache_) {
+        if (!column.values) continue;
+        const auto value = ObjectValue(*objects_[row], columns_[&column - cache_.data()]);
+        if (value == (*column.values)[row]) continue;
+        (*column.values)[row] = value;
+        column.statistics.reset();
+        statisticsChanged = true;
+      }
+      if (first < 0) first = row;
+    } else if (first >= 0) {
+      TellRows(first, row - 1);
+      first = -1;
+    }
+  }
+  if (statisticsChanged && !options_.statistics.empty()) {
+    TellRows(static_cast<int>(entries_.size()), rowCount() - 1);
+  }
+}
+
+void ResultListModel::Invalidate() {
+  cache_.assign(columns_.size(), {});
+  if (rowCount() > 0) TellRows(0, rowCount() - 1);
+}
+
+void ResultListModel::TellRows(int first, int last) {
+  if (columns_.empty() || first > last) return;
+  emit dataChanged(index(first, 0), index(last, static_cast<int>(columns_.size()) - 1), {Qt::DisplayRole});
+}
+
+std::optional<RowEntry> ResultListModel::EntryAt(int row) const {
+  if (row < 0 || row >= std::ssize(entries_)) return std::nullopt;
+  return entries_[row];
+}
+
+int ResultListModel::RowOf(ObjectHandle object) const {
+  if (object == kNoObject) return -1;
+  const auto found = std::ranges::find(entries_, object, &RowEntry::object);
+  return found == entries_.end() ? -1 : static_cast<int>(found - entries_.begin());
+}
+
+bool ResultListModel::IsStatisticRow(int row) const { return row >= std::ssize(entries_) && row < rowCount(); }
+
+int ResultListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ResultRowCount(entries_, options_);
+}
+
+int ResultListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+const std::vector<std::optional<double>>& ResultListModel::ValuesOf(int column) const {
+  ColumnValues& cached = cache_[column];
+  if (!cached.values) {
+    cached.values.emplace(entries_.size());
+    for (size_t row = 0; row < entries_.size(); ++row) {
+      // A custom measurement's values come from its definitions' scripts alone.
+      if (objects_[row]) (*cached.values)[row] = ObjectValue(*objects_[row], columns_[column]);
+    }
+  }
+  return *cached.values;
+}
+
+QString ResultListModel::StatisticText(int column, int statistic) const {
+  ColumnValues& cached = cache_[column];
+  if (!cached.statistics) {
+    std::vector<double> values;
+    if (ColumnHasValues(columns_[column])) {
+      for (const auto& value : ValuesOf(column)) {
+        if (value) values.push_back(*value);
+      }
+    }
+    cached.statistics.emplace();
+    for (const StatisticRow row : options_.statistics) {
+      cached.statistics->push_back(FormatStatistic(values, row, basis_.decimals));
+    }
+  }
+  return (*cached.statistics)[statistic];
+}
+
+QString ResultListModel::CellText(int row, int column) const {
+  const uint32_t id = columns_[column];
+  if (id == kIndexColumn) return QString::number(row + 1);
+  if (IsStatisticRow(row)) {
+    const int statistic = row - static_cast<int>(entries_.size());
+    if (id == kNameColumn) return Tr(kStatisticRows[static_cast<size_t>(options_.statistics[statistic])].name);
+    return StatisticText(column, statistic);
+  }
+  if (const Mobj* object = objects_[row]) return ObjectCell(*object, id).text;
+  // A custom measurement shows its name; its values come from the scripts of its type.
+  return id == kNameColumn ? layer_->Groups()[entries_[row].group].name : QString();
+}
+
+QVariant ResultListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+  switch (role) {
+    case Qt::DisplayRole: return CellText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(index.column() == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+    default: return {};
+  }
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
+  const char* title = ColumnTitleKey(columns_[section]);
+  return title ? Tr(title) : QString();
+}
+
+}  // namespace skylarq

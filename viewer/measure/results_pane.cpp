@@ -1,0 +1,357 @@
+#include "viewer/measure/results_pane.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "viewer/calibration/options_store.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/csv_append.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/measure_options.h"
+#include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/result_export_commands.h"
+#include "viewer/options/list_editor.h"
+#include "viewer/options/option_dialogs.h"
+#include "viewer/view/command_registry.h"
+#include "viewer/widgets/icons.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
+#include "viewer/widgets/row_copy.h"
+
+namespace skylarq {
+
+ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
+    : DocumentPane(shell, parent), shell_(shell), model_(this), list_(new QTableView) {
+  list_->setObjectName("results");
+  list_->setModel(&model_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setWordWrap(false);
+  list_->verticalHeader()->hide();
+  // Every row is as high as one line, so that the view never measures the cells of rows it does not show.
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  list_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+          [this](QPoint at) { ShowHeaderMenu(at); });
+  list_->installEventFilter(this);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(BuildToolBar());
+  layout->addWidget(list_, 1);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectFromRows(); });
+  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
+  kDecimals.OnChange(this, [this] { Refresh(true); });
+  kShowAllAngles.OnChange(this, [this] { Refresh(true); });
+  ApplySettings();
+}
+
+QVBoxLayout* ResultsPane::BuildToolBar() {
+  struct Button {
+    const char* icon;
+    const char* tip;
+    std::function<void()> run;
+    std::function<bool()> checked;
+  };
+  const auto command = [this](const char* id) {
+    return [this, id] {
+      const Command* found = shell_.Commands().Find(id);
+      if (found && found->run && (!found->enabled || found->enabled())) found->run();
+    };
+  };
+  const Button buttons[] = {
+      {"export", "ids_exportcsv", command("measure.exportcsv"), nullptr},
+      {"file", "ids_exportexcel", command("measure.exportxlsx"), nullptr},
+      {"globe", "ids_toolbarhtml", command("measure.exporthtml"), nullptr},
+      {"record", "ids_csvplus", command("measure.csvappend"), [this] { return shell_.Service<CsvAppend>().IsOn(); }},
+      {"layers", "ids_showsub",
+       [this] {
+         kShowGroupMembers.Set(!kShowGroupMembers.Get());
+         shell_.Service<ToolDefaults>().Load();
+         ApplySettings();
+       },
+       [] { return kShowGroupMembers.Get(); }},
+      {"preferences", "ids_settings", [this] { ShowMeasureOptions(shell_, MeasureOptionsDialog::Page::Results); },
+       nullptr},
+  };
+  auto* bar = new QVBoxLayout;
+  bar->setSpacing(0);
+  for (const Button& button : buttons) {
+    auto* made = new QToolButton(this);
+    made->setIcon(Icon(button.icon));
+    made->setToolTip(PlainText(Tr(button.tip)));
+    made->setAutoRaise(true);
+    made->setCheckable(button.checked != nullptr);
+    if (button.checked) made->setChecked(button.checked());
+    connect(made, &QToolButton::clicked, this, [made, run = button.run, checked = button.checked] {
+      run();
+      if (checked) made->setChecked(checked());
+    });
+    bar->addWidget(made);
+  }
+  bar->addStretch();
+  return bar;
+}
+
+void ResultsPane::ApplySettings() {
+  const ColumnLayout columns = CurrentColumnLayout();
+  model_.SetColumns(columns);
+  model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>()));
+  int section = 0;
+  for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
+    if (columns.visible[position]) list_->setColumnWidth(section++, std::clamp(columns.width[position], 16, 512));
+  }
+  Refresh(true);
+}
+
+ColumnLayout ResultsPane::ShownLayout() const {
+  ColumnLayout layout = CurrentColumnLayout();
+  int section = 0;
+  for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
+    if (layout.visible[position]) layout.width[position] = list_->columnWidth(section++);
+  }
+  return layout;
+}
+
+void ResultsPane::HideColumn(int section) {
+  if (section < 0 || section >= model_.columnCount()) return;
+  ColumnLayout layout = ShownLayout();
+  for (int position = 0, shown = 0; position < kColumnPositions; ++position) {
+    if (!layout.visible[position] || shown++ != section) continue;
+    layout.visible[position] = false;
+    break;
+  }
+  SaveColumnLayout(layout);
+  ApplySettings();
+}
+
+void ResultsPane::ShowHeaderMenu(QPoint at) {
+  const int section = list_->horizontalHeader()->logicalIndexAt(at);
+  QMenu menu;
+  QAction* hide = menu.addAction(Tr("ids_hidecolumn"), this, [this, section] { HideColumn(section); });
+  hide->setEnabled(section >= 0);
+  QMenu* presets = menu.addMenu(Tr("ids_preset"));
+  presets->addAction(Tr("ids_savepreset"), this, [this] { SavePreset(); });
+  presets->addAction(Tr("ids_presetmanagement"), this, [this] { ManagePresets(); });
+  presets->addSeparator();
+  // Every preset is offered and applies, however many there are.
+  for (int index = 0; index < std::ssize(Presets()); ++index) {
+    presets->addAction(Presets()[index].name, this, [this, index] { ApplyPreset(index); });
+  }
+  if (Presets().empty()) presets->addAction(Tr("ids_none"))->setEnabled(false);
+  menu.exec(list_->horizontalHeader()->mapToGlobal(at));
+}
+
+namespace {
+
+/// What the list's columns can name: no user columns yet, as the list's layout is read without them.
+const Definitions& ListedDefinitions() {
+  static const Definitions kNone;
+  return kNone;
+}
+
+/// The objection to a preset's name: another preset of the list has it, exactly.
+QString PresetNameObjection(const std::vector<ColumnPreset>& presets, const QString& name, int except) {
+  const QString kept = name.trimmed().left(kPresetNameLength);
+  for (int index = 0; index < std::ssize(presets); ++index) {
+    if (index != except && presets[index].name == kept) return Tr("ids_errsamename");
+  }
+  return {};
+}
+
+}  // namespace
+
+void ResultsPane::SavePreset() {
+  const std::optional<QString> name =
+      AskName(this, {.title = PlainText(Tr("ids_savepreset")),
+                     .maxLength = kPresetNameLength,
+                     .objection = [this](const QString& n) { return PresetNameObjection(Presets(), n, -1); }});
+  if (!name) return;
+  std::vector<ColumnPreset> presets = Presets();
+  presets.push_back(PresetOfLayout(*name, ShownLayout(), ListedDefinitions()));
+  KeepPresets(std::move(presets));
+}
+
+bool ResultsPane::ApplyPreset(int index) {
+  if (index < 0 || index >= std::ssize(Presets())) return false;
+  const std::optional<ColumnLayout> layout = LayoutOfPreset(Presets()[index], ListedDefinitions());
+  if (!layout) {
+    ShowWarning(Tr("ids_inputv"));
+    return false;
+  }
+  SaveColumnLayout(*layout);
+  ApplySettings();
+  return true;
+}
+
+void ResultsPane::ManagePresets() {
+  QDialog dialog(this);
+  dialog.setWindowTitle(PlainText(Tr("ids_presetmanagement")));
+  std::vector<ColumnPreset> presets = Presets();
+  NamedListActions actions{
+      .names =
+          [&presets] {
+            QStringList names;
+            for (const ColumnPreset& preset : presets) names << preset.name;
+            return names;
+          },
+      .rename = [&](int row) -> std::optional<int> {
+        const std::optional<QString> name = AskName(
+            &dialog, {.title = PlainText(Tr("ids_renamelayer")),
+                      .name = presets[row].name,
+                      .maxLength = kPresetNameLength,
+                      .objection = [&presets, row](const QString& n) { return PresetNameObjection(presets, n, row); }});
+        if (name) presets[row].name = name->trimmed().left(kPresetNameLength);
+        return row;
+      },
+      .remove = [&presets](int row) -> std::optional<int> {
+        presets.erase(presets.begin() + row);
+        if (presets.empty()) return std::nullopt;
+        return std::min(row, static_cast<int>(presets.size()) - 1);
+      }};
+  auto* editor = new NamedListEditor(&dialog, std::move(actions));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(editor);
+  layout->addWidget(buttons);
+  editor->Fill(presets.empty() ? std::nullopt : std::optional(0));
+  if (dialog.exec() == QDialog::Accepted && presets != Presets()) KeepPresets(std::move(presets));
+}
+
+const std::vector<ColumnPreset>& ResultsPane::Presets() const {
+  return shell_.Service<DefinitionStore>().Get().presets;
+}
+
+bool ResultsPane::KeepPresets(std::vector<ColumnPreset> presets) {
+  DefinitionStore& store = shell_.Service<DefinitionStore>();
+  Definitions next = store.Get();
+  next.presets = std::move(presets);
+  if (store.Replace(std::move(next), std::array{DefinitionFile::Presets})) return true;
+  ShowWarning(Tr("ids_presetnotsaved"));
+  return false;
+}
+
+void ResultsPane::Follow(ImageDocument* document) {
+  if (document) {
+    Connect(&ImageDocument::LayersChanged, [this] { Refresh(false); });
+    Connect(&ImageDocument::ResolutionChanged, [this] { Refresh(true); });
+    Connect(&ImageDocument::ImageChanged, [this] { Refresh(true); });
+  }
+  // Another picture's objects may share the handles of this one's.
+  model_.SetLayers(nullptr);
+  Refresh(true);
+}
+
+void ResultsPane::Refresh(bool all) {
+  model_.SetLayers(Document() ? ResultLayers(*Document(), shell_.Service<OptionsStore>()) : nullptr);
+  if (all) model_.Invalidate();
+  ShowSelection();
+}
+
+void ResultsPane::ShowSelection() {
+  const auto& set = model_.Layers();
+  QItemSelection rows;
+  int last = -1;
+  for (const ObjectHandle object : set ? set->Selection() : std::vector<ObjectHandle>{}) {
+    const int row = model_.RowOf(object);
+    if (row < 0) continue;
+    rows.select(model_.index(row, 0), model_.index(row, model_.columnCount() - 1));
+    last = row;
+  }
+  showingSelection_ = true;
+  list_->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+  if (last >= 0) {
+    list_->selectionModel()->setCurrentIndex(model_.index(last, 0), QItemSelectionModel::NoUpdate);
+    list_->scrollTo(model_.index(last, 0));
+  }
+  showingSelection_ = false;
+}
+
+void ResultsPane::SelectFromRows() {
+  const auto& shown = model_.Layers();
+  if (showingSelection_ || !Document() || !shown || !shown->CurrentLayer()) return;
+  const Layer& layer = *shown->CurrentLayer();
+  std::vector<ObjectHandle> objects;
+  const auto take = [&objects](ObjectHandle object) {
+    if (std::ranges::find(objects, object) == objects.end()) objects.push_back(object);
+  };
+  const QModelIndexList rows = list_->selectionModel()->selectedRows();
+  const bool statistic =
+      std::ranges::any_of(rows, [this](const QModelIndex& row) { return model_.IsStatisticRow(row.row()); });
+  if (!statistic) {
+    for (const QModelIndex& row : rows) {
+      const std::optional<RowEntry> entry = model_.EntryAt(row.row());
+      if (!entry) continue;
+      if (entry->object == kNoObject) {
+        for (const ObjectHandle member : layer.Groups()[entry->group].members) take(member);
+        continue;
+      }
+      // An object of a group is chosen with the other members.
+      const ObjectGroup* group = layer.FindGroup(entry->object);
+      if (!group) take(entry->object);
+      for (const ObjectHandle member : group ? group->members : std::vector<ObjectHandle>{}) take(member);
+    }
+  }
+  if (objects == shown->Selection()) return;
+  std::shared_ptr<LayerSet> set = EditableLayers(*Document());
+  set->SelectObjects(objects, true);
+  Document()->SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+}
+
+bool ResultsPane::DeleteSelectedRows(bool ask) {
+  if (!Document()) return false;
+  std::vector<ObjectHandle> objects;
+  for (const QModelIndex& row : list_->selectionModel()->selectedRows()) {
+    // Rows that show no single object are passed over.
+    const std::optional<RowEntry> entry = model_.EntryAt(row.row());
+    if (entry && entry->object != kNoObject) objects.push_back(entry->object);
+  }
+  // While the removed are recorded, nothing is lost, and nothing is asked.
+  const CsvAppend& record = shell_.Service<CsvAppend>();
+  if (objects.empty() || (ask && !record.IsOn() && !Confirm(Tr("ids_removeitem")))) return false;
+  if (record.IsOn()) {
+    std::vector<const Mobj*> removed;
+    for (const ObjectHandle object : objects) removed.push_back(model_.Layers()->Find(object));
+    record.Append(removed);
+  }
+  std::shared_ptr<LayerSet> set = EditableLayers(*Document());
+  for (const ObjectHandle object : objects) set->DeleteObject(object);
+  Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undodeleteobjects")));
+  return true;
+}
+
+bool ResultsPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_ || event->type() != QEvent::KeyPress) return DocumentPane::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (key.key() == Qt::Key_Delete) {
+    DeleteSelectedRows(!(key.modifiers() & Qt::ShiftModifier));
+    return true;
+  }
+  if (key.matches(QKeySequence::Copy)) return CopyRowsToClipboard(*list_);
+  return false;
+}
+
+void RegisterResultsPane(Shell& shell) {
+  shell.AddPane({.id = "results",
+                 .title = "ids_paneresults",
+                 .icon = "measure-layers",
+                 .area = Qt::BottomDockWidgetArea,
+                 .modes = Modes::Microscopy,
+                 .create = [&shell](QWidget* parent) { return new ResultsPane(shell, parent); }});
+}
+
+}  // namespace skylarq

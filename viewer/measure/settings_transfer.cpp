@@ -1,0 +1,98 @@
+#include "viewer/measure/settings_transfer.h"
+
+#include <algorithm>
+
+#include "viewer/calibration/digest_file.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/settings_bundle.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+using Part = QByteArray SettingsBundle::*;
+/// The parts in the order they are read: the scripts refer to the rows, types and columns before them.
+constexpr std::array<std::pair<DefinitionFile, Part>, 5> kParts{{
+    {DefinitionFile::Rows, &SettingsBundle::rowTypes},
+    {DefinitionFile::CustomTypes, &SettingsBundle::measureTypes},
+    {DefinitionFile::Columns, &SettingsBundle::columnTypes},
+    {DefinitionFile::Scripts, &SettingsBundle::scripts},
+    {DefinitionFile::Presets, &SettingsBundle::presets},
+}};
+constexpr std::array kBundleFiles{DefinitionFile::Rows, DefinitionFile::CustomTypes, DefinitionFile::Columns,
+                                  DefinitionFile::Scripts, DefinitionFile::Presets};
+
+/// Compiled chunks start with the escape character; only source text runs, and only in the sandbox.
+bool IsCompiled(const ScriptDefinition& script) { return !script.script.empty() && script.script.front() == '\x1b'; }
+
+/// The layout with every user column that it does not name appended, hidden, at the end of its list.
+ColumnLayout WithUserColumns(ColumnLayout layout, int userColumns) {
+  int end = 2;
+  while (end < kColumnPositions && layout.order[end] != 0) ++end;
+  for (int user = 0; user < userColumns; ++user) {
+    const uint32_t column = kUserColumn | static_cast<uint32_t>(user);
+    if (std::ranges::find(layout.order, column) != layout.order.end() || end >= kColumnPositions) continue;
+    layout.order[end] = column;
+    layout.visible[end++] = false;
+  }
+  return layout;
+}
+
+ColumnLayout WithoutUserColumns(const ColumnLayout& layout) {
+  ColumnLayout kept;
+  for (int position = 0, to = 0; position < kColumnPositions; ++position) {
+    if ((layout.order[position] & kUserColumn) != 0) continue;
+    kept.order[to] = layout.order[position];
+    kept.visible[to] = layout.visible[position];
+    kept.width[to++] = layout.width[position];
+  }
+  return kept;
+}
+
+}  // namespace
+
+bool ExportMeasureSettings(const DefinitionStore& store, const QString& path, const ColumnLayout& columns) {
+  SettingsBundle bundle{.columns = columns};
+  for (const auto& [file, part] : kParts) bundle.*part = BuildDefinitionFile(file, store.Get());
+  if (WriteFileAtomically(path, WriteSettingsBundle(bundle))) return true;
+  ShowWarning(Tr("ids_bundlenotsaved", path));
+  return false;
+}
+
+bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
+  const auto refuse = [&path](const char* why) {
+    ShowWarning(Tr("ids_bundlerefused", path) + '\n' + Tr(why));
+    return false;
+  };
+  const std::optional<QByteArray> file = ReadWholeFile(path);
+  if (!file) return refuse("ids_bundledamaged");
+  // Every part is read before anything is kept, so that a damaged one leaves the set-up as it was.
+  const BundleReadResult head = ReadSettingsBundle(*file, -1);
+  if (!head.bundle) return refuse(head.refusal == BundleRefusal::Columns ? "ids_bundlecolumns" : "ids_bundledamaged");
+  Definitions next = store.Get();
+  for (const auto& [kind, part] : kParts) {
+    Definitions read;
+    CopyLists(next, read, kBundleFiles);
+    const QByteArray& bytes = (*head.bundle).*part;
+    if (bytes.isEmpty()) {
+      // A list that was not there is not there now either.
+      CopyLists(Definitions{}, next, std::array{kind});
+      continue;
+    }
+    if (!ParseDefinitionFile(kind, bytes, read)) return refuse("ids_bundledamaged");
+    CopyLists(read, next, std::array{kind});
+  }
+  if (std::ranges::any_of(next.scripts, IsCompiled)) return refuse("ids_bundlebytecode");
+  // The user columns the order names must be those the bundle brought; those it does not name follow.
+  const std::optional<ColumnLayout> columns =
+      ValidateColumnLayout(WithUserColumns(head.bundle->columns, static_cast<int>(next.columns.size())),
+                           static_cast<int>(next.columns.size()));
+  if (!columns) return refuse("ids_bundlecolumns");
+  if (!store.Replace(std::move(next), kBundleFiles)) return refuse("ids_bundlenotkept");
+  // The results list reads its layout without user columns as yet; the definitions keep them.
+  SaveColumnLayout(WithoutUserColumns(*columns));
+  return true;
+}
+
+}  // namespace skylarq
