@@ -43,6 +43,9 @@ const KindRow& RowOf(Line2Kind kind) { return kKinds[static_cast<size_t>(kind)];
 
 double Length(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
+/// The length of p-q in the current unit, from the calibrated coordinates (not from whole ones).
+double Length(QPoint p, QPoint q, double s) { return Length(QPointF(p) / s, QPointF(q) / s); }
+
 /// The copy of the base a-b centred on p.
 std::pair<QPointF, QPointF> ParallelThrough(QPointF a, QPointF b, QPointF p) {
   const QPointF shift = p - (a + b) / 2;
@@ -169,14 +172,14 @@ std::optional<double> Line2Mobj::Length() const {
     case L::Vertical4:
     case L::ProfileDegree:
     case L::FlatnessRatio:
-      if (pointCount >= 2) return skylarq::Length(points[0] / s, points[1] / s);
+      if (pointCount >= 2) return skylarq::Length(points[0], points[1], s);
       break;
     case L::Vertical3:
       if (pointCount >= 3 && !(pointCount == 3 && points[3] == points[2])) {
-        return skylarq::Length(points[2] / s, points[3] / s);
+        return skylarq::Length(points[2], points[3], s);
       }
       break;
-    case L::VerticalAny: return skylarq::Length(pointList[0] / s, pointList[1] / s);
+    case L::VerticalAny: return skylarq::Length(pointList[0], pointList[1], s);
     default: break;
   }
   return std::nullopt;
@@ -187,7 +190,7 @@ std::optional<double> Line2Mobj::Length2() const {
                     lineType == L::FlatnessRatio;
   if (!pair || pointCount != 4) return std::nullopt;
   const double s = UnitScale();
-  return skylarq::Length(points[2] / s, points[3] / s);
+  return skylarq::Length(points[2], points[3], s);
 }
 
 std::pair<QPointF, QPointF> Line2Mobj::CentreLine(int first) const {

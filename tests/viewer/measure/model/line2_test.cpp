@@ -140,6 +140,17 @@ TEST_F(Line2Test, ProfileDegreeAndFlatnessComeFromTheTwoLengths) {
   EXPECT_EQ(ratio->value, Tr("ids_na")) << "a second line of no length gives no ratio";
 }
 
+TEST_F(Line2Test, LengthsOnACalibratedImageKeepTheFractionsOfTheUnit) {
+  host.Calibrate(1'000'000, kMillimetres);  // 1000 pixels to the millimetre
+  const auto parallel = Pressed(Line2Kind::Parallel2, {{0, 0}, {300, 400}, {100, 0}, {400, 400}});
+  EXPECT_DOUBLE_EQ(*parallel->Length(), 0.5);
+  EXPECT_DOUBLE_EQ(*parallel->Length2(), 0.5);
+  const auto perpendicular = Pressed(Line2Kind::Vertical3, {{0, 0}, {1000, 0}, {250, 750}});
+  EXPECT_DOUBLE_EQ(*perpendicular->Length(), 0.75);
+  const auto list = Pressed(Line2Kind::VerticalAny, {{0, 0}, {600, 800}});
+  EXPECT_DOUBLE_EQ(*list->Length(), 1.0);
+}
+
 TEST_F(Line2Test, TheMeanSegmentOfTwoLinesIsTheMeanOfTheirLengths) {
   const auto degree = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}, {0, 10}, {60, 10}});
   EXPECT_DOUBLE_EQ(*degree->SegmentMean(), 80);
