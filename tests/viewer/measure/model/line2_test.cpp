@@ -151,6 +151,18 @@ TEST_F(Line2Test, LengthsOnACalibratedImageKeepTheFractionsOfTheUnit) {
   EXPECT_DOUBLE_EQ(*list->Length(), 1.0);
 }
 
+TEST_F(Line2Test, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
+  host.display.allAngleUnits = true;
+  const auto parallel = Pressed(Line2Kind::Parallel3, {{0, 0}, {0, 100}, {50, 50}});
+  ResultItems items{.request = ResultItems::kValues};
+  parallel->AddResultItems(items, false);
+  std::vector<QString> angles;
+  for (const ValueRow& row : items.values) {
+    if (row.id == 2) angles.push_back(row.value);
+  }
+  EXPECT_EQ(angles, (std::vector<QString>{"1.57", "90.00", "0.50"}));
+}
+
 TEST_F(Line2Test, TheMeanSegmentOfTwoLinesIsTheMeanOfTheirLengths) {
   const auto degree = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}, {0, 10}, {60, 10}});
   EXPECT_DOUBLE_EQ(*degree->SegmentMean(), 80);
