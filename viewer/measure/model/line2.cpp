@@ -518,13 +518,12 @@ void Line2Mobj::Draw(QPainter& painter, DrawOptions options) const {
     if (const auto dimension = DimensionLine()) {
       const auto [start, foot] = *dimension;
       line(start, foot);
-      if (lineType == L::Parallel2) {
-        extend(points[2], points[3], foot);
-        if (!offset2.isNull()) extend(points[0], points[1], start);
-      } else {
-        const auto [c, d] = CentreLine(4);
-        extend(c, d, foot);
-      }
+      // Four parallels measure between the centre lines of their bands.
+      const bool two = lineType == L::Parallel2;
+      const auto [a, b] = two ? std::pair<QPointF, QPointF>(points[0], points[1]) : CentreLine(0);
+      const auto [c, d] = two ? std::pair<QPointF, QPointF>(points[2], points[3]) : CentreLine(4);
+      extend(c, d, foot);
+      if (!offset2.isNull()) extend(a, b, start);
     }
   }
   if (lineType == L::Parallel3 && pointCount == 3) {

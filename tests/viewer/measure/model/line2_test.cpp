@@ -191,6 +191,36 @@ TEST_F(Line2Test, TheSecondLengthsTagIsDraggedNoFurtherThanThePicturesEdge) {
   EXPECT_GE(perpendicular->offset2.y(), -200) << "and at the top";
 }
 
+TEST_F(Line2Test, AShiftedDimensionLineIsExtendedToTheLinesItJoins) {
+  struct Case {
+    Line2Kind kind;
+    std::initializer_list<QPoint> presses;
+    QPoint beyondFirst, beyondSecond;  // on the extensions past the first and the second measured line
+  };
+  const Case cases[] = {
+      {Line2Kind::Parallel2, {{100, 100}, {200, 100}, {100, 200}, {200, 200}}, {225, 100}, {225, 200}},
+      {Line2Kind::Parallel4,
+       {{100, 100}, {200, 100}, {100, 120}, {200, 120}, {100, 200}, {200, 200}, {100, 220}, {200, 220}},
+       {225, 110},
+       {225, 210}},
+  };
+  for (const Case& c : cases) {
+    auto object = Pressed(c.kind, c.presses);
+    ASSERT_TRUE(object->Distance());
+    object->labelMix = 0;
+    object->auxOn = true;
+    object->auxPen = {.style = 0, .width = 1, .colour = 0};
+    object->offset2 = {100, 0};  // the dimension line stands 100 pixels to the right of the lines' middle
+    QImage canvas(400, 300, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    object->Draw(painter, {});
+    painter.end();
+    EXPECT_NE(canvas.pixelColor(c.beyondFirst), Qt::white) << static_cast<int>(c.kind);
+    EXPECT_NE(canvas.pixelColor(c.beyondSecond), Qt::white) << static_cast<int>(c.kind);
+  }
+}
+
 TEST_F(Line2Test, RecordsKeepEveryKindAndRefuseCountsItCannotHave) {
   auto four = Pressed(Line2Kind::Parallel4, {{0, 0}, {100, 0}, {0, 10}, {100, 12}, {0, 50}, {100, 50}, {0, 60}});
   four->TrackPoint({100, 60}, 0);
