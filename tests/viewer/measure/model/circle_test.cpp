@@ -113,6 +113,18 @@ TEST_F(CircleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
   EXPECT_EQ(angles(*two), (std::vector<QString>{"0.00", "0.00", "0.00"})) << "two circles side by side";
 }
 
+TEST_F(CircleTest, TheLabelOfADiameterOrOfThreePointsInALineStandsAtTheirWholeMiddle) {
+  const auto diameter = Made(CircleKind::Diameter, {{0, 0}, {3, -3}});
+  const auto line = Made(CircleKind::ThreePoint, {{0, 0}, {2, 0}, {3, 0}});
+  ASSERT_FALSE(line->Center()) << "three points in a line make no circle";
+  const std::pair<const CircleMobj*, QPointF> cases[] = {{diameter.get(), {1, -1}}, {line.get(), {1, 0}}};
+  for (const auto& [figure, expected] : cases) {
+    QPointF anchor;
+    EXPECT_EQ(figure->LabelAnchor(anchor), LabelAnchorMode::BottomLeft);
+    EXPECT_EQ(anchor, expected) << "halves and thirds cut toward zero";
+  }
+}
+
 TEST_F(CircleTest, CtrlAndShiftHoldTheSecondPointOnAnAxisAndTheThirdOnALine) {
   const auto diameter = Made(CircleKind::Diameter, {{10, 10}, {50, 40}}, kKeyCtrl | kKeyShift);
   EXPECT_EQ(diameter->points1[1], QPoint(50, 10)) << "Ctrl comes first for two-point circles";
