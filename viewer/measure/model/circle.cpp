@@ -388,15 +388,13 @@ LabelAnchorMode CircleMobj::LabelAnchor(QPointF& anchor) const {
     const QPointF at = ZoomPoint(q + QPointF(labelOffset), zoom);
     anchor = QPointF(std::trunc(at.x()), std::trunc(at.y()));
   };
-  // The midpoint and the centroid in whole pixels, cut toward zero.
-  const auto share = [](QPoint sum, int parts) { return QPoint(sum.x() / parts, sum.y() / parts); };
   anchor = {};
   switch (circleKind) {
     case K::CenterRadius:
     case K::Arc:
     case K::Hollowness: rounded(points1[0]); return LabelAnchorMode::BottomLeft;
     case K::Diameter:
-      rounded(labelPos == 1 ? points1[0] : share(points1[0] + points1[1], 2));
+      rounded(labelPos == 1 ? points1[0] : WholeShare(points1[0] + points1[1], 2));
       return LabelAnchorMode::BottomLeft;
     case K::ThreePoint:
       if (labelPos == 1) {
@@ -404,7 +402,7 @@ LabelAnchorMode CircleMobj::LabelAnchor(QPointF& anchor) const {
       } else if (const auto circle = MainCircle()) {
         cut(circle->centre);
       } else {
-        rounded(share(points1[0] + points1[1] + points1[2], 3));
+        rounded(WholeShare(points1[0] + points1[1] + points1[2], 3));
       }
       return LabelAnchorMode::BottomLeft;
     case K::Annulus2: rounded(points1[0]); return LabelAnchorMode::TopLeft;
