@@ -10,6 +10,7 @@
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -393,7 +394,7 @@ LabelAnchorMode CircleMobj::LabelAnchor(QPointF& anchor) const {
     case K::Arc:
     case K::Hollowness: rounded(points1[0]); return LabelAnchorMode::BottomLeft;
     case K::Diameter:
-      rounded(labelPos == 1 ? points1[0] : (points1[0] + points1[1]) / 2);
+      rounded(labelPos == 1 ? points1[0] : WholeShare(points1[0] + points1[1], 2));
       return LabelAnchorMode::BottomLeft;
     case K::ThreePoint:
       if (labelPos == 1) {
@@ -401,7 +402,7 @@ LabelAnchorMode CircleMobj::LabelAnchor(QPointF& anchor) const {
       } else if (const auto circle = MainCircle()) {
         cut(circle->centre);
       } else {
-        rounded((points1[0] + points1[1] + points1[2]) / 3);
+        rounded(WholeShare(points1[0] + points1[1] + points1[2], 3));
       }
       return LabelAnchorMode::BottomLeft;
     case K::Annulus2: rounded(points1[0]); return LabelAnchorMode::TopLeft;
@@ -956,7 +957,7 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
       AddValueRow(items, "ids_radius", FormatRadius(*this), 7);
       AddValueRow(items, circleKind == K::Arc ? "ids_arclength" : "ids_perimeter", FormatPerimeter(*this), 0);
       if (circleKind == K::Arc) {
-        AddValueRow(items, "ids_angle", FormatAngle(*this), 2);
+        ValueRows(items, *this).Angles();
       } else {
         AddValueRow(items, "ids_sheet4", FormatArea(*this), 1);
       }
@@ -1010,7 +1011,7 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
                                 : a.x() == b.x() ? QString()
                                                  : FormatNumber(-(a.y() - b.y()) / (a.x() - b.x()), decimals);
           AddValueRow(items, "ids_slope", slope, 3);
-          AddValueRow(items, "ids_angle", FormatAngle(*this), 2);
+          ValueRows(items, *this).Angles();
         } else if (circleKind == K::TwoCircle3) {
           AddValueRow(items, "ids_slope", {}, 3);
           AddValueRow(items, "ids_angle", {}, 2);

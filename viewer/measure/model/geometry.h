@@ -20,6 +20,10 @@ inline int32_t ZoomInt(int32_t value, Zoom zoom) { return MulDiv(value, zoom.num
 inline double ZoomF(double value, Zoom zoom) { return value * zoom.numerator / zoom.denominator; }
 inline QPointF ZoomPoint(QPointF point, Zoom zoom) { return {ZoomF(point.x(), zoom), ZoomF(point.y(), zoom)}; }
 
+/// A sum of points shared out in whole pixels, cut toward zero: the midpoint of two, the centroid of three. (Qt's
+/// `QPoint / n` rounds instead.)
+inline QPoint WholeShare(QPoint sum, int parts) { return {sum.x() / parts, sum.y() / parts}; }
+
 /// Whether a point hits a box inflated by half the pen width and widened to the least hit extent.
 bool HitBox(const Mobj& object, const Box& rect, QPointF point);
 /// The same with a pen width of its own, in image pixels.

@@ -43,6 +43,9 @@ const KindRow& RowOf(Line2Kind kind) { return kKinds[static_cast<size_t>(kind)];
 
 double Length(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
+/// The length of p-q in the current unit, from the calibrated coordinates (not from whole ones).
+double Length(QPoint p, QPoint q, double s) { return Length(QPointF(p) / s, QPointF(q) / s); }
+
 /// The copy of the base a-b centred on p.
 std::pair<QPointF, QPointF> ParallelThrough(QPointF a, QPointF b, QPointF p) {
   const QPointF shift = p - (a + b) / 2;
@@ -169,14 +172,14 @@ std::optional<double> Line2Mobj::Length() const {
     case L::Vertical4:
     case L::ProfileDegree:
     case L::FlatnessRatio:
-      if (pointCount >= 2) return skylarq::Length(points[0] / s, points[1] / s);
+      if (pointCount >= 2) return skylarq::Length(points[0], points[1], s);
       break;
     case L::Vertical3:
       if (pointCount >= 3 && !(pointCount == 3 && points[3] == points[2])) {
-        return skylarq::Length(points[2] / s, points[3] / s);
+        return skylarq::Length(points[2], points[3], s);
       }
       break;
-    case L::VerticalAny: return skylarq::Length(pointList[0] / s, pointList[1] / s);
+    case L::VerticalAny: return skylarq::Length(pointList[0], pointList[1], s);
     default: break;
   }
   return std::nullopt;
@@ -187,7 +190,7 @@ std::optional<double> Line2Mobj::Length2() const {
                     lineType == L::FlatnessRatio;
   if (!pair || pointCount != 4) return std::nullopt;
   const double s = UnitScale();
-  return skylarq::Length(points[2] / s, points[3] / s);
+  return skylarq::Length(points[2], points[3], s);
 }
 
 std::pair<QPointF, QPointF> Line2Mobj::CentreLine(int first) const {
@@ -515,13 +518,12 @@ void Line2Mobj::Draw(QPainter& painter, DrawOptions options) const {
     if (const auto dimension = DimensionLine()) {
       const auto [start, foot] = *dimension;
       line(start, foot);
-      if (lineType == L::Parallel2) {
-        extend(points[2], points[3], foot);
-        if (!offset2.isNull()) extend(points[0], points[1], start);
-      } else {
-        const auto [c, d] = CentreLine(4);
-        extend(c, d, foot);
-      }
+      // Four parallels measure between the centre lines of their bands.
+      const bool two = lineType == L::Parallel2;
+      const auto [a, b] = two ? std::pair<QPointF, QPointF>(points[0], points[1]) : CentreLine(0);
+      const auto [c, d] = two ? std::pair<QPointF, QPointF>(points[2], points[3]) : CentreLine(4);
+      extend(c, d, foot);
+      if (!offset2.isNull()) extend(a, b, start);
     }
   }
   if (lineType == L::Parallel3 && pointCount == 3) {
@@ -946,7 +948,7 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
       ValueRows(items, *this).Object("ids_segdistance", kSegmentListRow);
     }
     if (lineType != L::ProfileDegree && lineType != L::FlatnessRatio) {
-      AddValueRow(items, "ids_angle", FormatAngle(*this), 2);
+      ValueRows(items, *this).Angles();
       const auto slope = [decimals](QPoint a, QPoint b) -> QString {
         if (a.x() == b.x()) return {};
         if (a.y() == b.y()) return FormatNumber(0, decimals);

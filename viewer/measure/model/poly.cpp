@@ -927,7 +927,7 @@ void PolyMobj::DrawSegmentTexts(QPainter& painter) const {
   painter.setPen(ColourOf(labelColour));
   const QFontMetricsF metrics(display.labelFont);
   for (size_t j = 1; j < points.size(); ++j) {
-    const QPoint at = labelPos == 1 ? points[j - 1] : (points[j - 1] + points[j]) / 2;
+    const QPoint at = labelPos == 1 ? points[j - 1] : WholeShare(points[j - 1] + points[j], 2);
     QPointF anchor = ToView(view, QPointF(at + labelOffset));
     if (labelPos != 1) anchor.rx() += gap;
     const QString text = FormatNumber(PointDistance(points[j - 1], points[j]) / s, display.decimals) + unit;

@@ -111,7 +111,8 @@ const std::array<ColumnRow, kBuiltInColumns> kColumns{{
        const auto lengths = Lengths(o);
        return lengths ? Finite(lengths->first / lengths->second) : std::nullopt;
      }},
-    {"ids_perimeter", ColumnUnit::Length, [](const Mobj& o) { return ForKinds<FormatPerimeter>(o, kOutlines); },
+    // In the workbook the perimeter's title stands without a unit; the total length's carries one.
+    {"ids_perimeter", ColumnUnit::None, [](const Mobj& o) { return ForKinds<FormatPerimeter>(o, kOutlines); },
      [](const Mobj& o) { return IsOneOf(o.GetKind(), kOutlines) ? Finite(o.Length()) : std::nullopt; }},
     {"ids_ttllength", ColumnUnit::Length, [](const Mobj& o) { return ForKinds<FormatPerimeter>(o, kOpenLines); },
      [](const Mobj& o) { return IsOneOf(o.GetKind(), kOpenLines) ? Finite(o.Length()) : std::nullopt; }},

@@ -9,6 +9,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/angle.h"
 #include "viewer/measure/model/geometry.h"
+#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -99,6 +100,19 @@ TEST_F(AngleTest, AFourPointAngleTakesFourPressesAndReportsWhereItsLinesCross) {
   QPointF anchor;
   EXPECT_EQ(parallel->LabelAnchor(anchor), LabelAnchorMode::BottomLeft);
   EXPECT_EQ(anchor, QPointF(10, 10)) << "lines that never cross are labelled at their first point";
+}
+
+TEST_F(AngleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
+  host.display.allAngleUnits = true;
+  auto angle = Pressed(AngleMobj::Form::ThreePoint, {{300, 100}, {100, 100}, {100, 300}});
+  ResultItems items{.request = ResultItems::kValues};
+  angle->AddResultItems(items, false);
+  ASSERT_EQ(items.values.size(), 3u);
+  const char* expected[] = {"1.57", "90.00", "0.50"};
+  for (size_t unit = 0; unit < 3; ++unit) {
+    EXPECT_EQ(items.values[unit].name, QStringLiteral("%1 (%2)").arg(Tr("ids_angle"), Tr(kAngleUnitKeys[unit])));
+    EXPECT_EQ(items.values[unit].value, expected[unit]);
+  }
 }
 
 TEST_F(AngleTest, RecordsOfEveryVersionTellTheFormsApart) {

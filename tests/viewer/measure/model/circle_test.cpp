@@ -96,6 +96,35 @@ TEST_F(CircleTest, ValuesOfTheFigures) {
   EXPECT_EQ(FormatHollowness(*hollow), "25.00");
 }
 
+TEST_F(CircleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
+  host.display.allAngleUnits = true;
+  const auto angles = [](const CircleMobj& figure) {
+    ResultItems items{.request = ResultItems::kValues};
+    figure.AddResultItems(items, false);
+    std::vector<QString> values;
+    for (const ValueRow& row : items.values) {
+      if (row.id == 2) values.push_back(row.value);
+    }
+    return values;
+  };
+  const auto arc = Made(CircleKind::Arc, {{0, 0}, {10, 10}, {20, 0}});
+  EXPECT_EQ(angles(*arc), (std::vector<QString>{"3.14", "180.00", "1.00"}));
+  const auto two = Made(CircleKind::TwoCircle2, {{0, 0}, {10, 0}, {100, 0}, {110, 0}});
+  EXPECT_EQ(angles(*two), (std::vector<QString>{"0.00", "0.00", "0.00"})) << "two circles side by side";
+}
+
+TEST_F(CircleTest, TheLabelOfADiameterOrOfThreePointsInALineStandsAtTheirWholeMiddle) {
+  const auto diameter = Made(CircleKind::Diameter, {{0, 0}, {3, -3}});
+  const auto line = Made(CircleKind::ThreePoint, {{0, 0}, {2, 0}, {3, 0}});
+  ASSERT_FALSE(line->Center()) << "three points in a line make no circle";
+  const std::pair<const CircleMobj*, QPointF> cases[] = {{diameter.get(), {1, -1}}, {line.get(), {1, 0}}};
+  for (const auto& [figure, expected] : cases) {
+    QPointF anchor;
+    EXPECT_EQ(figure->LabelAnchor(anchor), LabelAnchorMode::BottomLeft);
+    EXPECT_EQ(anchor, expected) << "halves and thirds cut toward zero";
+  }
+}
+
 TEST_F(CircleTest, CtrlAndShiftHoldTheSecondPointOnAnAxisAndTheThirdOnALine) {
   const auto diameter = Made(CircleKind::Diameter, {{10, 10}, {50, 40}}, kKeyCtrl | kKeyShift);
   EXPECT_EQ(diameter->points1[1], QPoint(50, 10)) << "Ctrl comes first for two-point circles";

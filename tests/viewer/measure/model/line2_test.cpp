@@ -140,6 +140,29 @@ TEST_F(Line2Test, ProfileDegreeAndFlatnessComeFromTheTwoLengths) {
   EXPECT_EQ(ratio->value, Tr("ids_na")) << "a second line of no length gives no ratio";
 }
 
+TEST_F(Line2Test, LengthsOnACalibratedImageKeepTheFractionsOfTheUnit) {
+  host.Calibrate(1'000'000, kMillimetres);  // 1000 pixels to the millimetre
+  const auto parallel = Pressed(Line2Kind::Parallel2, {{0, 0}, {300, 400}, {100, 0}, {400, 400}});
+  EXPECT_DOUBLE_EQ(*parallel->Length(), 0.5);
+  EXPECT_DOUBLE_EQ(*parallel->Length2(), 0.5);
+  const auto perpendicular = Pressed(Line2Kind::Vertical3, {{0, 0}, {1000, 0}, {250, 750}});
+  EXPECT_DOUBLE_EQ(*perpendicular->Length(), 0.75);
+  const auto list = Pressed(Line2Kind::VerticalAny, {{0, 0}, {600, 800}});
+  EXPECT_DOUBLE_EQ(*list->Length(), 1.0);
+}
+
+TEST_F(Line2Test, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
+  host.display.allAngleUnits = true;
+  const auto parallel = Pressed(Line2Kind::Parallel3, {{0, 0}, {0, 100}, {50, 50}});
+  ResultItems items{.request = ResultItems::kValues};
+  parallel->AddResultItems(items, false);
+  std::vector<QString> angles;
+  for (const ValueRow& row : items.values) {
+    if (row.id == 2) angles.push_back(row.value);
+  }
+  EXPECT_EQ(angles, (std::vector<QString>{"1.57", "90.00", "0.50"}));
+}
+
 TEST_F(Line2Test, TheMeanSegmentOfTwoLinesIsTheMeanOfTheirLengths) {
   const auto degree = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}, {0, 10}, {60, 10}});
   EXPECT_DOUBLE_EQ(*degree->SegmentMean(), 80);
@@ -166,6 +189,36 @@ TEST_F(Line2Test, TheSecondLengthsTagIsDraggedNoFurtherThanThePicturesEdge) {
   perpendicular->MoveLabel({-10, -5000}, 1);
   EXPECT_EQ(perpendicular->offset2.x(), stopped.x() - 10);
   EXPECT_GE(perpendicular->offset2.y(), -200) << "and at the top";
+}
+
+TEST_F(Line2Test, AShiftedDimensionLineIsExtendedToTheLinesItJoins) {
+  struct Case {
+    Line2Kind kind;
+    std::initializer_list<QPoint> presses;
+    QPoint beyondFirst, beyondSecond;  // on the extensions past the first and the second measured line
+  };
+  const Case cases[] = {
+      {Line2Kind::Parallel2, {{100, 100}, {200, 100}, {100, 200}, {200, 200}}, {225, 100}, {225, 200}},
+      {Line2Kind::Parallel4,
+       {{100, 100}, {200, 100}, {100, 120}, {200, 120}, {100, 200}, {200, 200}, {100, 220}, {200, 220}},
+       {225, 110},
+       {225, 210}},
+  };
+  for (const Case& c : cases) {
+    auto object = Pressed(c.kind, c.presses);
+    ASSERT_TRUE(object->Distance());
+    object->labelMix = 0;
+    object->auxOn = true;
+    object->auxPen = {.style = 0, .width = 1, .colour = 0};
+    object->offset2 = {100, 0};  // the dimension line stands 100 pixels to the right of the lines' middle
+    QImage canvas(400, 300, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    object->Draw(painter, {});
+    painter.end();
+    EXPECT_NE(canvas.pixelColor(c.beyondFirst), Qt::white) << static_cast<int>(c.kind);
+    EXPECT_NE(canvas.pixelColor(c.beyondSecond), Qt::white) << static_cast<int>(c.kind);
+  }
 }
 
 TEST_F(Line2Test, RecordsKeepEveryKindAndRefuseCountsItCannotHave) {

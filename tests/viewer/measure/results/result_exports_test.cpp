@@ -148,7 +148,8 @@ TEST_F(ResultExportsTest, TheWorkbookHoldsTheSameTextsWithNumbersAsNumbersAndNoF
 TEST(WorkbookTitle, CarriesTheUnitOfItsColumn) {
   const TitleUnits units{.length = "mm", .area = "mm²", .angle = "°"};
   const std::tuple<uint32_t, bool, const char*> cases[] = {
-      {5, true, "L(mm)"}, {5, false, "L"}, {4, true, "L(mm²)"}, {6, false, "L(°)"}, {1, true, "L"},
+      {5, true, "L(mm)"},  {5, false, "L"},     {4, true, "L(mm²)"}, {6, false, "L(°)"},
+      {13, false, "L(°)"}, {21, true, "L(mm)"}, {20, true, "L"},     {1, true, "L"},
   };
   for (const auto& [column, calibrated, title] : cases) {
     EXPECT_EQ(WorkbookTitle({.column = column, .title = "L"}, units, calibrated), title) << column;
