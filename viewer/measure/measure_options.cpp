@@ -45,8 +45,10 @@ class GeneralPage final : public MeasureOptionsPage {
  public:
   explicit GeneralPage(QWidget* parent) : MeasureOptionsPage(parent) {
     decimals_ = new QComboBox(this);
-    for (int decimals = 0; decimals <= 6; ++decimals)
-      decimals_->addItem(Tr(("ids_decimal" + QByteArray::number(decimals)).constData()));
+    for (const char* key : {"ids_decimal0", "ids_decimal1", "ids_decimal2", "ids_decimal3", "ids_decimal4",
+                            "ids_decimal5", "ids_decimal6"}) {
+      decimals_->addItem(Tr(key));
+    }
     decimals_->setCurrentIndex(kDecimals.Get());
     fontSize_ = Spin(this, 4, 144, kLabelFontSize.Get());
     // The spacing is kept as its square, as the polygon tool compares it.
