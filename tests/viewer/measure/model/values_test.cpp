@@ -104,6 +104,9 @@ TEST_F(ValuesTest, APointShowsItsNameAndCoordinatesOnOneLine) {
   point.SetHost(&host);
   host.display.showUnit = false;
   EXPECT_EQ(point.ComposeLabel(), "P=(12.00, 34.00)");
+  // Beside another value the coordinates still stand on their own line without a caption.
+  point.luaKeys = {"column"};
+  EXPECT_EQ(point.ComposeLabel(), "P\n(12.00, 34.00)");
 }
 
 TEST_F(ValuesTest, ToolsMakeEveryTypeTheyOfferWhereTheyPress) {
