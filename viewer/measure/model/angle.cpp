@@ -9,6 +9,7 @@
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -423,7 +424,7 @@ void AngleMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     items.AddValue(ResultItemId::AngleMarker, (markerFlags & kAngleMarker) ? 1 : 0);
   }
   if (items.Wants(ResultItems::kValues)) {
-    AddValueRow(items, "ids_angle", FormatAngle(*this), 2);
+    ValueRows(items, *this).Angles();
     if (IsFour() && pointCount == 4) {
       const auto crossing = Crossing();
       const bool inside = crossing && View().imageRect.Contains(crossing->toPoint());

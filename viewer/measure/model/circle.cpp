@@ -10,6 +10,7 @@
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -956,7 +957,7 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
       AddValueRow(items, "ids_radius", FormatRadius(*this), 7);
       AddValueRow(items, circleKind == K::Arc ? "ids_arclength" : "ids_perimeter", FormatPerimeter(*this), 0);
       if (circleKind == K::Arc) {
-        AddValueRow(items, "ids_angle", FormatAngle(*this), 2);
+        ValueRows(items, *this).Angles();
       } else {
         AddValueRow(items, "ids_sheet4", FormatArea(*this), 1);
       }

@@ -946,7 +946,7 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
       ValueRows(items, *this).Object("ids_segdistance", kSegmentListRow);
     }
     if (lineType != L::ProfileDegree && lineType != L::FlatnessRatio) {
-      AddValueRow(items, "ids_angle", FormatAngle(*this), 2);
+      ValueRows(items, *this).Angles();
       const auto slope = [decimals](QPoint a, QPoint b) -> QString {
         if (a.x() == b.x()) return {};
         if (a.y() == b.y()) return FormatNumber(0, decimals);

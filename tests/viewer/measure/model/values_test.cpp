@@ -84,6 +84,18 @@ TEST_F(ValuesTest, TheEndIsTheFirstPointAndTheStartTheSecondForEveryLine) {
   EXPECT_DOUBLE_EQ(*dimension.Length(), 100);
 }
 
+TEST_F(ValuesTest, ALinesPaneRowsNameItsFirstPointAsTheListDoesAndGiveItsSlopeAndAngle) {
+  const RectMobj line = Line({10, 20}, {110, 120});
+  ResultItems items;
+  line.AddResultItems(items, false);
+  EXPECT_EQ(ValueTexts(items), (std::vector<QString>{"Start=(10.00, 20.00)", "End=(110.00, 120.00)", "Length=141.42",
+                                                     "Slope=-1.00", "Angle=135.00"}));
+  ASSERT_EQ(items.points.size(), 2u);
+  EXPECT_EQ(items.points[0].caption, "Start");
+  EXPECT_EQ(items.points[0].point, QPoint(10, 20));
+  EXPECT_EQ(items.points[1].caption, "End");
+}
+
 TEST_F(ValuesTest, EllipsesAndAnglesFollowTheirUnits) {
   RectMobj flat(RectSubtype::Ellipse2P);
   flat.box = {5, 0, 5, 30};
