@@ -471,8 +471,7 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
       items.AddNameValue(Tr(key), value.isEmpty() ? Tr("ids_na") : value, id);
     };
     if (subtype == S::Rect2) {
-      row("ids_width", FormatWidth(*this), 4);
-      row("ids_height", FormatHeight(*this), 5);
+      ValueRows(items, *this).BoxSize();
       row("ids_perimeter", FormatPerimeter(*this), 0);
       row("ids_sheet4", FormatArea(*this), 1);
     } else if (subtype == S::Ellipse2P) {

@@ -62,6 +62,16 @@ void ValueRows::Angles() {
   }
 }
 
+void ValueRows::BoxSize() {
+  const bool calibrated = object_.IsCalibrated();
+  const auto size = [&](int32_t pixels) {
+    return calibrated ? FormatNumber(pixels / object_.UnitScale(), object_.Display().decimals)
+                      : QString::number(pixels);
+  };
+  Text("ids_width", size(object_.box.Width()), 4);
+  Text("ids_height", size(object_.box.Height()), 5);
+}
+
 void ValueRows::Slope(QPoint direction) {
   if (direction.y() == 0) return Text("ids_slope", FormatNumber(0, object_.Display().decimals), 3);
   if (direction.x() == 0) return Text("ids_slope", {}, 3);

@@ -96,6 +96,21 @@ TEST_F(ValuesTest, ALinesPaneRowsNameItsFirstPointAsTheListDoesAndGiveItsSlopeAn
   EXPECT_EQ(items.points[1].caption, "End");
 }
 
+TEST_F(ValuesTest, ARectanglesSidesAreWholePixelsOnlyWhileThePictureIsUncalibrated) {
+  RectMobj rect(RectSubtype::Rect2);
+  rect.box = {110, 20, 10, 70};
+  rect.SetHost(&host);
+  const auto sides = [&] {
+    ResultItems items{.request = ResultItems::kValues};
+    rect.AddResultItems(items, false);
+    const std::vector<QString> rows = ValueTexts(items);
+    return std::vector<QString>(rows.begin(), rows.begin() + 2);
+  };
+  EXPECT_EQ(sides(), (std::vector<QString>{"Width=100", "Height=50"}));
+  host.Calibrate(1e6, kMillimetres);
+  EXPECT_EQ(sides(), (std::vector<QString>{"Width=0.10", "Height=0.05"}));
+}
+
 TEST_F(ValuesTest, EllipsesAndAnglesFollowTheirUnits) {
   RectMobj flat(RectSubtype::Ellipse2P);
   flat.box = {5, 0, 5, 30};
