@@ -227,6 +227,8 @@ void Mobj::WriteRecord(orvex::ByteWriter& out, QPoint offset) const {
 
 bool Mobj::ReadRecord(orvex::ByteReader& in, uint32_t /*size*/, int version) {
   ResetValues();
+  // Older records keep no label colour: their labels take the user's, as a new object does.
+  if (version < 21) labelColour = Display().labelColour;
   box = {in.Le<int32_t>(), in.Le<int32_t>(), in.Le<int32_t>(), in.Le<int32_t>()};
   penOn = in.Le<int32_t>() != 0;
   pen.style = in.Le<uint32_t>();
@@ -234,7 +236,7 @@ bool Mobj::ReadRecord(orvex::ByteReader& in, uint32_t /*size*/, int version) {
   pen.widthY = in.Le<int32_t>();
   pen.colour = in.Le<uint32_t>();
   // A style that indexes no stroke would read past the table of styles.
-  if (pen.style >= kPenStyleCount) pen.style = 0;
+  pen.style = std::min<uint32_t>(pen.style, kPenStyleCount - 1);
   brushOn = in.Le<int32_t>() != 0;
   brush = {in.Le<uint32_t>(), in.Le<uint32_t>(), in.Le<uint32_t>()};
   if (version >= 4) {

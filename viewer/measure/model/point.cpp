@@ -85,8 +85,8 @@ QString PointMobj::BuildLabelText() const {
   if (labelMix & LabelBit(LabelValueId::Coordinates)) {
     const QString centre = FormatCenter(*this);
     if (!centre.isEmpty()) {
-      AppendLabelLine(text, centre + UnitSuffix(Display(), IsCalibrated()), "ids_coordinates",
-                      LabelHasValues(labelMix, luaKeys));
+      // The coordinates explain themselves: they take no caption even among other values.
+      AppendLabelLine(text, centre + UnitSuffix(Display(), IsCalibrated()), nullptr, false);
     }
   }
   return text + Mobj::BuildLabelText();

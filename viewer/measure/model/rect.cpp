@@ -10,6 +10,7 @@
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -470,8 +471,7 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
       items.AddNameValue(Tr(key), value.isEmpty() ? Tr("ids_na") : value, id);
     };
     if (subtype == S::Rect2) {
-      row("ids_width", FormatWidth(*this), 4);
-      row("ids_height", FormatHeight(*this), 5);
+      ValueRows(items, *this).BoxSize();
       row("ids_perimeter", FormatPerimeter(*this), 0);
       row("ids_sheet4", FormatArea(*this), 1);
     } else if (subtype == S::Ellipse2P) {
@@ -481,10 +481,13 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
       row("ids_sheet4", FormatArea(*this), 1);
       row("ids_ecce", FormatEccentricity(*this), 9);
     } else if (IsLine() || IsThreePoint()) {
-      row("ids_sheet8", FormatEndPoint(*this), 13);
-      row("ids_sheet7", FormatStartPoint(*this), 13);
+      // The first point is the end value, which the lists head "ids_sheet7"; so does the pane.
+      row("ids_sheet7", FormatEndPoint(*this), 13);
+      row("ids_sheet8", FormatStartPoint(*this), 13);
       row("ids_sheet5", FormatPerimeter(*this), 0);
-      row("ids_angle", FormatAngle(*this), 2);
+      ValueRows rows(items, *this);
+      rows.Slope(box.First() - box.Second());
+      rows.Angles();
     }
     AddStatisticsRow(items, useCache);
   }
@@ -495,9 +498,8 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
       items.AddPointRow(Tr("ids_pointname", 2), box.Second());
       if (pointCount == 3) items.AddPointRow(Tr("ids_pointname", 3), thirdPoint);
     } else {
-      // Captioned as the values name them: the first point is the end.
-      items.AddPointRow(Tr("ids_sheet8"), box.First());
-      items.AddPointRow(Tr("ids_sheet7"), box.Second());
+      items.AddPointRow(Tr("ids_sheet7"), box.First());
+      items.AddPointRow(Tr("ids_sheet8"), box.Second());
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "viewer/measure/model/builtin_defaults.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
+#include "viewer/measure/model/value_rows.h"
 
 namespace skylarq {
 
@@ -134,15 +135,7 @@ void TextMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     items.AddRange(ResultItemId::TextAlignment, alignment, 0, 2);
     items.AddText(ResultItemId::Text, text_.trimmed());
   }
-  if (items.Wants(ResultItems::kValues)) {
-    const bool calibrated = IsCalibrated();
-    const double s = UnitScale();
-    const auto size = [&](int pixels) {
-      return calibrated ? QString::asprintf("%.*f", Display().decimals, pixels / s) : QString::number(pixels);
-    };
-    items.AddNameValue(Tr("ids_width"), size(box.Width()), 4);
-    items.AddNameValue(Tr("ids_height"), size(box.Height()), 5);
-  }
+  if (items.Wants(ResultItems::kValues)) ValueRows(items, *this).BoxSize();
   if (items.Wants(ResultItems::kPoints)) {
     items.AddPointRow(Tr("ids_sheet7"), box.First());
     items.AddPointRow(Tr("ids_sheet8"), box.Second());

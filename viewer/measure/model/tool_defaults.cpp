@@ -196,6 +196,7 @@ void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults) {
   const auto value = [&](DefaultProperty property) { return defaults.Value(prefix, property); };
   const auto has = [type](DefaultProperty property) { return IsListed(*type, property); };
   if (type->kind != MobjKind::None) object.labelMix = defaults.LabelMask(prefix);
+  object.labelColour = defaults.Display().labelColour;
   if (has(P::Colour)) object.pen.colour = static_cast<uint32_t>(value(P::Colour));
   if (has(P::Width)) object.pen.width = value(P::Width);
   if (has(P::Style)) object.pen.style = static_cast<uint32_t>(value(P::Style));

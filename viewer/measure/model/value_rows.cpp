@@ -48,12 +48,28 @@ void ValueRows::Angles() {
   const MeasureDisplay& display = object_.Display();
   if (!display.allAngleUnits) return Text("ids_angle", FormatAngle(object_), 2);
   const auto angle = object_.Angle();
+  const auto second = object_.Angle2();
   for (size_t unit = 0; unit < std::size(kAngleUnitFactors); ++unit) {
     const QString name = QStringLiteral("%1 (%2)").arg(Tr("ids_angle"), Tr(kAngleUnitKeys[unit]));
-    const bool shown = angle && std::isfinite(*angle);
-    items_.AddNameValue(name, shown ? FormatNumber(*angle * kAngleUnitFactors[unit], display.decimals) : Tr("ids_na"),
-                        2);
+    const double factor = kAngleUnitFactors[unit];
+    QString value;
+    if (angle && second && std::isfinite(*angle * factor) && std::isfinite(*second * factor)) {
+      value = FormatPairValue(*angle * factor, *second * factor, display.decimals);
+    } else if (angle && !second && std::isfinite(*angle * factor)) {
+      value = FormatNumber(*angle * factor, display.decimals);
+    }
+    items_.AddNameValue(name, value.isEmpty() ? Tr("ids_na") : value, 2);
   }
+}
+
+void ValueRows::BoxSize() {
+  const bool calibrated = object_.IsCalibrated();
+  const auto size = [&](int32_t pixels) {
+    return calibrated ? FormatNumber(pixels / object_.UnitScale(), object_.Display().decimals)
+                      : QString::number(pixels);
+  };
+  Text("ids_width", size(object_.box.Width()), 4);
+  Text("ids_height", size(object_.box.Height()), 5);
 }
 
 void ValueRows::Slope(QPoint direction) {

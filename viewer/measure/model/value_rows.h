@@ -35,6 +35,8 @@ class ValueRows {
   void Angles();
   /// The slope -dy/dx of a direction.
   void Slope(QPoint direction);
+  /// The width and height of the object's box: whole pixels on an uncalibrated image.
+  void BoxSize();
 
  private:
   void Number(const char* key, std::optional<double> value, int id, double factor = 1);

@@ -163,6 +163,26 @@ TEST_F(Line2Test, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
   EXPECT_EQ(angles, (std::vector<QString>{"1.57", "90.00", "0.50"}));
 }
 
+TEST_F(Line2Test, EveryAngleUnitIsListedWhenTheUserAsksForAllOfThem) {
+  const auto perpendicular = Pressed(Line2Kind::Vertical4, {{100, 300}, {300, 300}, {200, 200}, {200, 400}});
+  const auto angleRows = [&] {
+    ResultItems items{.request = ResultItems::kValues};
+    perpendicular->AddResultItems(items, false);
+    std::vector<QString> rows;
+    for (const ValueRow& row : items.values) {
+      if (row.id == 2) rows.push_back(row.name + "=" + row.value);
+    }
+    return rows;
+  };
+  EXPECT_EQ(angleRows(), std::vector<QString>{Tr("ids_angle") + "=0.00, 90.00"});
+  host.display.allAngleUnits = true;
+  const auto named = [](const char* unit, const char* value) {
+    return QStringLiteral("%1 (%2)=%3").arg(Tr("ids_angle"), Tr(unit), QString::fromLatin1(value));
+  };
+  EXPECT_EQ(angleRows(), (std::vector<QString>{named("ids_angle0", "0.00, 1.57"), named("ids_angle1", "0.00, 90.00"),
+                                               named("ids_angle2", "0.00, 0.50")}));
+}
+
 TEST_F(Line2Test, TheMeanSegmentOfTwoLinesIsTheMeanOfTheirLengths) {
   const auto degree = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}, {0, 10}, {60, 10}});
   EXPECT_DOUBLE_EQ(*degree->SegmentMean(), 80);

@@ -89,11 +89,39 @@ TEST_F(RecordTest, ACopyBelongsToNoLayer) {
   EXPECT_EQ(WriteMobjRecord(*copy), WriteMobjRecord(line));
 }
 
-TEST_F(RecordTest, AStoredPenStyleOutsideTheFiveReadsAsSolid) {
+TEST_F(RecordTest, AStoredPenStyleOutsideTheFiveReadsAsTheLastOfThem) {
   RectMobj line(RectSubtype::Line);
   orvex::Bytes bytes = WriteMobjRecord(line);
-  orvex::StoreLe<uint32_t>(&bytes[kPenStyleAt], 9);
-  EXPECT_EQ(ReadBack(bytes)->pen.style, 0u);
+  for (const auto& [stored, read] : {std::pair{3u, 3u}, {4u, 4u}, {5u, 4u}, {9u, 4u}, {0xffffffffu, 4u}}) {
+    orvex::StoreLe<uint32_t>(&bytes[kPenStyleAt], stored);
+    EXPECT_EQ(ReadBack(bytes)->pen.style, read) << stored;
+  }
+}
+
+TEST_F(RecordTest, ARecordWithoutALabelColourTakesTheUsersOne) {
+  FakeHost host;
+  host.display.labelColour = 0x123456;
+  RectMobj line(RectSubtype::Line);
+  line.labelColour = 0x00ff00;
+  const orvex::Bytes newest = WriteMobjRecord(line);
+  // Version 20 ends the head with the (empty) key list.
+  constexpr size_t kColourAt = kRecordHeadSize - 4;
+  orvex::Bytes older(newest.begin(), newest.begin() + kColourAt);
+  older.insert(older.end(), newest.begin() + kRecordHeadSize, newest.end());
+  orvex::StoreLe<uint32_t>(&older[0], static_cast<uint32_t>(older.size()));
+  struct Case {
+    const orvex::Bytes& bytes;
+    int version;
+    uint32_t colour;
+  };
+  for (const auto& [bytes, version, colour] :
+       {Case{older, 20, 0x123456u}, Case{newest, 21, 0x00ff00u}, Case{newest, kNewestRecordVersion, 0x00ff00u}}) {
+    orvex::ByteReader in(bytes);
+    const auto back = CreateMobjFromRecord(in, version, &host);
+    ASSERT_TRUE(back) << version;
+    EXPECT_EQ(back->labelColour, colour) << version;
+    EXPECT_EQ(back->box, line.box) << version;
+  }
 }
 
 TEST_F(RecordTest, ANameThatFillsItsFieldWithoutANulEndsThere) {

@@ -122,6 +122,7 @@ TEST_F(ToolDefaultsTest, ANewObjectTakesTheDefaultsOfItsFamily) {
   Store("LINE_labelMix", QString::number(0x4 | 0x800));
   Store("TEXT_logfont.lfWeight", "700");
   Store("SCALEBAR_rotate", "1");
+  Store("Label_Color", QString::number(0x00a0b0));
   const ToolDefaults defaults = Loaded();
 
   const std::unique_ptr<Mobj> line = MakeMobj(MeaType::VLine);
@@ -130,6 +131,7 @@ TEST_F(ToolDefaultsTest, ANewObjectTakesTheDefaultsOfItsFamily) {
   EXPECT_EQ(line->pen.colour, 0x00ff00u);
   EXPECT_EQ(line->labelMix, 0x804u);
   EXPECT_EQ(dynamic_cast<RectMobj&>(*line).startArrow, ArrowStyle::Filled);
+  EXPECT_EQ(line->labelColour, 0x00a0b0u);
 
   const std::unique_ptr<Mobj> text = MakeMobj(MeaType::Text);
   ApplyToolDefaults(*text, defaults);

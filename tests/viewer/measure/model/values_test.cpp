@@ -84,6 +84,33 @@ TEST_F(ValuesTest, TheEndIsTheFirstPointAndTheStartTheSecondForEveryLine) {
   EXPECT_DOUBLE_EQ(*dimension.Length(), 100);
 }
 
+TEST_F(ValuesTest, ALinesPaneRowsNameItsFirstPointAsTheListDoesAndGiveItsSlopeAndAngle) {
+  const RectMobj line = Line({10, 20}, {110, 120});
+  ResultItems items;
+  line.AddResultItems(items, false);
+  EXPECT_EQ(ValueTexts(items), (std::vector<QString>{"Start=(10.00, 20.00)", "End=(110.00, 120.00)", "Length=141.42",
+                                                     "Slope=-1.00", "Angle=135.00"}));
+  ASSERT_EQ(items.points.size(), 2u);
+  EXPECT_EQ(items.points[0].caption, "Start");
+  EXPECT_EQ(items.points[0].point, QPoint(10, 20));
+  EXPECT_EQ(items.points[1].caption, "End");
+}
+
+TEST_F(ValuesTest, ARectanglesSidesAreWholePixelsOnlyWhileThePictureIsUncalibrated) {
+  RectMobj rect(RectSubtype::Rect2);
+  rect.box = {110, 20, 10, 70};
+  rect.SetHost(&host);
+  const auto sides = [&] {
+    ResultItems items{.request = ResultItems::kValues};
+    rect.AddResultItems(items, false);
+    const std::vector<QString> rows = ValueTexts(items);
+    return std::vector<QString>(rows.begin(), rows.begin() + 2);
+  };
+  EXPECT_EQ(sides(), (std::vector<QString>{"Width=100", "Height=50"}));
+  host.Calibrate(1e6, kMillimetres);
+  EXPECT_EQ(sides(), (std::vector<QString>{"Width=0.10", "Height=0.05"}));
+}
+
 TEST_F(ValuesTest, EllipsesAndAnglesFollowTheirUnits) {
   RectMobj flat(RectSubtype::Ellipse2P);
   flat.box = {5, 0, 5, 30};
@@ -104,6 +131,9 @@ TEST_F(ValuesTest, APointShowsItsNameAndCoordinatesOnOneLine) {
   point.SetHost(&host);
   host.display.showUnit = false;
   EXPECT_EQ(point.ComposeLabel(), "P=(12.00, 34.00)");
+  // Beside another value the coordinates still stand on their own line without a caption.
+  point.luaKeys = {"column"};
+  EXPECT_EQ(point.ComposeLabel(), "P\n(12.00, 34.00)");
 }
 
 TEST_F(ValuesTest, ToolsMakeEveryTypeTheyOfferWhereTheyPress) {
