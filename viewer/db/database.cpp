@@ -1,18 +1,26 @@
 #include "viewer/db/database.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "viewer/base/paths.h"
 #include "viewer/base/settings.h"
 #include "viewer/db/model/query.h"
 #include "viewer/db/model/repository.h"
+#include "viewer/db/model/values.h"
+#include "viewer/document/annotations.h"
+#include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/shell.h"
@@ -30,6 +38,11 @@ const Setting<QString> kUser{"Db/User"};
 const Setting<QString> kName{"Db/Db", "DIMAGE"};
 
 constexpr long long kRowsPerPage = 100;
+
+// The last value entered for a column whose default is the last input.
+Setting<QString> LastInput(const DbColumn& column) {
+  return Setting<QString>("DbDef/" + QString::fromStdString(column.name));
+}
 
 // The open database: its connection and its columns. The connection is used by one thread at a time.
 struct Session {
@@ -130,6 +143,228 @@ class ConnectDialog : public QDialog {
   QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 };
 
+bool HasValueList(ColumnType type) {
+  switch (type) {
+    case ColumnType::BigInt:
+    case ColumnType::Int:
+    case ColumnType::SmallInt:
+    case ColumnType::Text:
+    case ColumnType::Decimal:
+    case ColumnType::Double: return true;
+    default: return false;
+  }
+}
+
+bool IsInteger(ColumnType type) {
+  return type == ColumnType::BigInt || type == ColumnType::Int || type == ColumnType::SmallInt;
+}
+
+// The warning for a number that the column cannot take; empty when it can.
+QString NumberProblem(ColumnType type, const std::string& text) {
+  if (IsInteger(type)) {
+    const std::optional<std::int64_t> value = ParseInteger(text);
+    if (!value) {
+      return Tr("ids_integerinvalid");
+    }
+    if (!FitsColumn(type, *value)) {
+      const bool small = type == ColumnType::SmallInt;
+      return Tr("ids_intminmax", small ? -32768 : std::numeric_limits<std::int32_t>::min(),
+                small ? 32767 : std::numeric_limits<std::int32_t>::max());
+    }
+    return {};
+  }
+  return IsNumberText(text) ? QString() : Tr("ids_inputv");
+}
+
+std::optional<Blob> ReadWholeFile(const QString& path, QString& error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = file.errorString();
+    return std::nullopt;
+  }
+  const QByteArray bytes = file.readAll();
+  if (bytes.isEmpty() || bytes.size() != file.size()) {
+    error = Tr("ids_dbfileempty", path);
+    return std::nullopt;
+  }
+  return Blob(bytes.begin(), bytes.end());
+}
+
+// The values of a new record, one editor for each user column, started from its default or the last value entered.
+class RecordDialog : public QDialog {
+ public:
+  RecordDialog(const std::vector<DbColumn>& columns, QWidget* parent) : QDialog(parent), columns_(columns) {
+    setWindowTitle(Tr("ids_dbinsert"));
+    setSizeGripEnabled(true);
+    auto* form = new QFormLayout;
+    for (std::size_t i = kFixedColumns; i < columns_.size(); ++i) {
+      form->addRow(QString::fromStdString(columns_[i].displayName), MakeEditor(columns_[i]));
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  }
+
+  // One parameter for each user column, and the files of the file columns.
+  std::vector<Param> values;
+  std::vector<std::optional<StoredFile>> files;
+
+  void accept() override {
+    std::vector<Param> read;
+    std::vector<std::optional<StoredFile>> chosen;
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+      const DbColumn& column = columns_[kFixedColumns + i];
+      QWidget* editor = editors_[i];
+      std::optional<StoredFile>& file = chosen.emplace_back();
+      if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
+        const bool dateOnly = column.type == ColumnType::Date;
+        read.emplace_back(SqlTime{
+            time->dateTime().toString(dateOnly ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss").toStdString(), dateOnly});
+      } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+        read.emplace_back(check->isChecked());
+      } else if (column.type == ColumnType::File) {
+        const QString path = editor->findChild<QLineEdit*>()->text().trimmed();
+        read.emplace_back(std::string());
+        if (!path.isEmpty()) {
+          QString error;
+          std::optional<Blob> bytes = ReadWholeFile(path, error);
+          if (!bytes) {
+            return Refuse(editor, error);
+          }
+          file = StoredFile{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};
+        }
+      } else {
+        std::string text = TypedText(editor);
+        if (column.type != ColumnType::Text) {
+          // An empty number is stored as zero, as the record dialog always did.
+          if (TrimText(text).empty()) {
+            text = IsInteger(column.type) ? "0" : "0.0";
+          }
+          if (const QString problem = NumberProblem(column.type, text); !problem.isEmpty()) {
+            return Refuse(editor, problem);
+          }
+        }
+        read.push_back(*ValueParam(column.type, text));
+      }
+    }
+    values = std::move(read);
+    files = std::move(chosen);
+    RememberLastInputs();
+    QDialog::accept();
+  }
+
+ private:
+  QWidget* MakeEditor(const DbColumn& column) {
+    const bool lastInput = column.defaultValue == "~";
+    const QString initial = lastInput ? LastInput(column).Get() : QString::fromStdString(column.defaultValue);
+    QWidget* editor = nullptr;
+    if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
+      auto* time = new QDateTimeEdit(QDateTime::currentDateTime());
+      time->setDisplayFormat(column.type == ColumnType::Date ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss");
+      time->setCalendarPopup(true);
+      editor = time;
+    } else if (column.type == ColumnType::Bool) {
+      auto* check = new QCheckBox;
+      check->setChecked(initial != "0");
+      editor = check;
+    } else if (column.type == ColumnType::File) {
+      editor = new QWidget;
+      auto* row = new QHBoxLayout(editor);
+      row->setContentsMargins({});
+      auto* path = new QLineEdit;
+      auto* browse = new QPushButton(Tr("ids_dbbrowse"));
+      row->addWidget(path, 1);
+      row->addWidget(browse);
+      connect(browse, &QPushButton::clicked, this, [this, path] {
+        const QString chosen = QFileDialog::getOpenFileName(this, {}, path->text());
+        if (!chosen.isEmpty()) {
+          path->setText(chosen);
+        }
+      });
+    } else {
+      const std::vector<std::string> items =
+          HasValueList(column.type) ? SplitValueList(column.valueList) : std::vector<std::string>{};
+      if (items.empty()) {
+        editor = new QLineEdit(initial);
+      } else {
+        auto* combo = new QComboBox;
+        for (const std::string& item : items) {
+          combo->addItem(QString::fromStdString(item));
+        }
+        combo->setEditable(!column.enumerationOnly);
+        const int found = combo->findText(initial, Qt::MatchExactly);
+        if (found >= 0 || column.enumerationOnly) {
+          combo->setCurrentIndex(std::max(0, found));
+        } else {
+          combo->setCurrentText(initial);
+        }
+        editor = combo;
+      }
+    }
+    editors_.push_back(editor);
+    return editor;
+  }
+
+  static std::string TypedText(QWidget* editor) {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      return combo->currentText().toStdString();
+    }
+    return static_cast<QLineEdit*>(editor)->text().toStdString();
+  }
+
+  void Refuse(QWidget* editor, const QString& warning) {
+    editor->setFocus();
+    ShowWarning(warning);
+  }
+
+  void RememberLastInputs() const {
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+      const DbColumn& column = columns_[kFixedColumns + i];
+      if (column.defaultValue != "~" || column.type == ColumnType::File || column.type == ColumnType::Date ||
+          column.type == ColumnType::Timestamp) {
+        continue;
+      }
+      if (auto* check = qobject_cast<QCheckBox*>(editors_[i])) {
+        LastInput(column).Set(check->isChecked() ? "1" : "0");
+      } else {
+        LastInput(column).Set(QString::fromStdString(TypedText(editors_[i])));
+      }
+    }
+  }
+
+  const std::vector<DbColumn>& columns_;
+  std::vector<QWidget*> editors_;
+};
+
+// The bytes that stand for a document in the database: the picture with its calibration and measurements, in the
+// format of its file, or as PNG when it has none. The file name is the document's, without its folder.
+std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& document, QString& error) {
+  const QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
+  QString name = document.HasFile() ? QFileInfo(document.Path()).fileName() : QString();
+  const SharedImage image = document.Image();
+  const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image);
+  QTemporaryDir folder;
+  const QString path = folder.filePath(ownFormat ? name : QStringLiteral("image.png"));
+  const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(), block};
+  FileStatus status;
+  RunWithProgress(
+      shell.MainWindow(), Tr("ids_dbencoding", document.Title()),
+      [&](JobControl&) { status = SaveImageFile(path, *image, metadata); }, Cancellable::No);
+  if (!status) {
+    error = status.Text();
+    return std::nullopt;
+  }
+  std::optional<Blob> bytes = ReadWholeFile(path, error);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  return StoredFile{{}, name.toStdString(), std::move(*bytes)};
+}
+
 // One page of records, read whole when the page changes.
 class PageModel : public QAbstractTableModel {
  public:
@@ -217,6 +452,9 @@ class DatabaseWindow : public DocumentWindow {
     next_ = next;
   }
 
+  // Reads the page shown again, after a change of the records.
+  void Refresh() { Go(model_.Page()); }
+
   void Go(long long page) {
     model_.Show(page, this);
     status_->setText(QStringLiteral("%1: %2    %3: %4/%5")
@@ -290,6 +528,50 @@ class Database {
     ShowWindow();
   }
 
+  // The pictures of the active window that can become a record.
+  QList<DocumentPtr> Insertable() const {
+    DocumentWindow* window = shell_.ActiveWindow();
+    if (!window || window->Kind() == WindowKind::Database) {
+      return {};
+    }
+    QList<DocumentPtr> documents = window->SelectedDocuments(DocumentWindow::Order::Tiles);
+    const bool all = std::ranges::all_of(documents, [](const DocumentPtr& document) {
+      return document && document->HasImage() && IsStillKind(document->Kind());
+    });
+    return all ? documents : QList<DocumentPtr>{};
+  }
+
+  bool CanInsert() const { return session_ && !Insertable().isEmpty(); }
+
+  // Files the pictures of the active window as one record, with the values the user gives its columns; the
+  // images are kept in the order of the window's tiles.
+  void Insert() {
+    const QList<DocumentPtr> documents = Insertable();
+    if (!session_ || documents.isEmpty()) {
+      return;
+    }
+    std::vector<StoredFile> images;
+    for (const DocumentPtr& document : documents) {
+      QString error;
+      std::optional<StoredFile> image = DocumentFile(shell_, *document, error);
+      if (!image) {
+        ShowWarning(Tr("ids_dbimagefail", document->Title(), error));
+        return;
+      }
+      images.push_back(std::move(*image));
+    }
+    RecordDialog dialog(session_->columns, shell_.MainWindow());
+    if (dialog.exec() != QDialog::Accepted) {
+      return;
+    }
+    const bool inserted = RunStatements(shell_.MainWindow(), "ids_dbinserting", [&] {
+      session_->repository->Insert(session_->columns, dialog.values, images, dialog.files);
+    });
+    if (inserted && window_) {
+      window_->Refresh();
+    }
+  }
+
   void Disconnect() {
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
       return;
@@ -324,6 +606,10 @@ void RegisterDatabase(Shell& shell) {
                     .text = "ids_cmddbdisconnect",
                     .run = [database] { database->Disconnect(); },
                     .enabled = [database] { return database->Connected(); }});
+  shell.AddCommand({.id = "db.insert",
+                    .text = "ids_cmddbinsert",
+                    .run = [database] { database->Insert(); },
+                    .enabled = [database] { return database->CanInsert(); }});
 }
 
 }  // namespace skylarq

@@ -7,6 +7,7 @@
 #include "viewer/base/paths.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
+#include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
 
@@ -83,6 +84,69 @@ TEST_F(DatabaseWindowTest, ADatabaseWithoutOurTablesIsRefused) {
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_EQ(dialogs.Messages().front(), Tr("ids_dbver"));
   EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// A window of tiles whose chosen pictures are given.
+class TilesWindow : public DocumentWindow {
+ public:
+  explicit TilesWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(chosen) {}
+  QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
+
+ private:
+  QList<DocumentPtr> chosen_;
+};
+
+SharedImage Grey(int width, int height, uint8_t level) {
+  ImageDib image = ImageDib::Create(width, height, {8});
+  for (int y = 0; y < height; ++y) std::fill_n(static_cast<uint8_t*>(image.Row(y)), width, level);
+  return Share(std::move(image));
+}
+
+TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTileOrder) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto first = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  first->SetResolution(2000);
+  auto second = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(30, 10, 200)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{first, second}));
+  const std::string typed = "it's Größe µm 測定\\" + std::string(300, 'x');
+  dialogs.Then([&](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(typed));
+    dialog.accept();
+  });
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+
+  const Dialect& dialect = DialectOf(DbKind::Sqlite);
+  Environment environment;
+  const std::string file = QDir(UserDataFolder()).filePath("DIMAGE.sqlite").toStdString();
+  Connection connection(environment, ConnectionText(dialect, {"SQLite3", "", "", "", "", file}, true));
+  Statement record = connection.Query("SELECT CIMAGE, \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(1), typed);
+  const QStringList ids = QString::fromStdString(record.Text(0).value_or("")).split(';');
+  ASSERT_EQ(ids.size(), 2);
+  Repository repository(connection, dialect);
+  // The calibration travels in the stored picture.
+  const struct {
+    int width;
+    double resolution;
+  } expected[] = {{20, 2000}, {30, 0}};
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<StoredFile> image = repository.ReadFile(ids[i].toStdString());
+    ASSERT_TRUE(image);
+    QTemporaryDir folder;
+    QFile png(folder.filePath("read.png"));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(reinterpret_cast<const char*>(image->bytes.data()), qsizetype(image->bytes.size()));
+    png.close();
+    const LoadedImage loaded = LoadImageFile(png.fileName());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded.image.Width(), expected[i].width);
+    EXPECT_NEAR(loaded.metadata.resolution, expected[i].resolution, 1);
+  }
 }
 
 }  // namespace
