@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -365,7 +367,7 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
   return StoredFile{{}, name.toStdString(), std::move(*bytes)};
 }
 
-// One page of records, read whole when the page changes.
+// One page of records, read whole when the page changes, with the search and the order that select them.
 class PageModel : public QAbstractTableModel {
  public:
   explicit PageModel(Session& session) : session_(session) {}
@@ -387,16 +389,24 @@ class PageModel : public QAbstractTableModel {
     return QString::fromStdString(session_.columns[section].displayName);
   }
 
-  // Counts the records and reads the page; a page past the end shows the last one.
-  void Show(long long page, QWidget* parent) {
+  // Counts the records and reads the page; a page past the end shows the last one. A search the user typed wrong
+  // is refused with a warning and leaves the page as it was.
+  bool Show(long long page, const Search& search, const db::Order& order, QWidget* parent) {
+    const SearchResult built = BuildSearch(session_.repository->GetDialect(), session_.columns, search);
+    if (!built.clause) {
+      ShowWarning(Tr(built.error.c_str()));
+      return false;
+    }
+    const WhereClause& where = *built.clause;
     std::vector<std::vector<QString>> rows;
     long long matches = 0;
+    long long total = 0;
     const bool read = RunStatements(parent, "ids_dbreading", [&] {
-      const WhereClause where = *BuildSearch(session_.repository->GetDialect(), session_.columns, {}).clause;
+      total = session_.repository->Count(CountSql({}), {});
       matches = session_.repository->Count(CountSql(where), where.params);
       page = ClampPage(page, matches, kRowsPerPage);
       Statement result = session_.connection->Query(
-          PageSql(session_.repository->GetDialect(), where, {}, page * kRowsPerPage, kRowsPerPage), where.params);
+          PageSql(session_.repository->GetDialect(), where, order, page * kRowsPerPage, kRowsPerPage), where.params);
       const int count = result.ColumnCount();
       while (result.Fetch()) {
         std::vector<QString>& row = rows.emplace_back();
@@ -406,7 +416,7 @@ class PageModel : public QAbstractTableModel {
       }
     });
     if (!read) {
-      return;
+      return false;
     }
     beginResetModel();
     rows_ = std::move(rows);
@@ -415,63 +425,202 @@ class PageModel : public QAbstractTableModel {
     }
     page_ = page;
     matches_ = matches;
+    total_ = total;
     endResetModel();
+    return true;
   }
 
   long long Page() const { return page_; }
   long long Pages() const { return PageCount(matches_, kRowsPerPage); }
   long long Matches() const { return matches_; }
+  long long Total() const { return total_; }
 
  private:
   Session& session_;
   std::vector<std::vector<QString>> rows_;
   long long page_ = 0;
   long long matches_ = 0;
+  long long total_ = 0;
 };
+
+const Setting<QString> kSearchField{"Db/Findid"};
+const Setting<int> kSearchMode{"Db/Search", 0, 0, 1};
+const Setting<int> kDateFormat{"Db/DateFormat", 0, 0, 8};
+constexpr int kSearchHistory = 10;
+
+Setting<QString> SearchHistory(int number) { return Setting<QString>(QStringLiteral("Db/Findstr%1").arg(number)); }
+
+bool IsSearchable(const DbColumn& column) {
+  static constexpr ColumnType kTypes[] = {ColumnType::Text,      ColumnType::SmallInt, ColumnType::Int,
+                                          ColumnType::BigInt,    ColumnType::Decimal,  ColumnType::Double,
+                                          ColumnType::Timestamp, ColumnType::Date};
+  return column.visible && column.name != "CIMAGE" && std::ranges::find(kTypes, column.type) != std::end(kTypes);
+}
 
 class DatabaseWindow : public DocumentWindow {
  public:
-  explicit DatabaseWindow(Session& session) : DocumentWindow(WindowKind::Database), model_(session) {
+  explicit DatabaseWindow(Session& session) : DocumentWindow(WindowKind::Database), session_(session), model_(session) {
     setWindowTitle(Tr("ids_db"));
+    field_->setObjectName("searchField");
+    text_->setObjectName("searchText");
+    goTo_->setObjectName("goTo");
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* previous = new QPushButton(Tr("ids_dbprevious"));
-    auto* next = new QPushButton(Tr("ids_dbnext"));
-    bar->addWidget(previous);
-    bar->addWidget(next);
-    bar->addWidget(status_, 1);
+    const struct {
+      const char* text;
+      std::function<long long()> page;
+      QPushButton** button;
+    } paging[] = {
+        {"ids_firp", [] { return 0LL; }, &first_},
+        {"ids_dbprevious", [this] { return model_.Page() - 1; }, &previous_},
+        {"ids_dbnext", [this] { return model_.Page() + 1; }, &next_},
+        {"ids_lasp", [this] { return model_.Pages() - 1; }, &last_},
+    };
+    for (const auto& entry : paging) {
+      auto* button = new QPushButton(Tr(entry.text));
+      connect(button, &QPushButton::clicked, this, [this, page = entry.page] { Go(page()); });
+      bar->addWidget(button);
+      *entry.button = button;
+    }
+    bar->addWidget(new QLabel(Tr("ids_goto")));
+    goTo_->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), goTo_));
+    goTo_->setMaximumWidth(80);
+    bar->addWidget(goTo_);
+    connect(goTo_, &QLineEdit::returnPressed, this, [this] {
+      const std::optional<std::int64_t> page = ParseInteger(goTo_->text().toStdString());
+      if (page && *page >= 1 && *page - 1 != model_.Page() && *page <= model_.Pages()) {
+        Go(*page - 1);
+      }
+    });
+    bar->addWidget(new QLabel(Tr("ids_find")));
+    for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+      if (IsSearchable(session_.columns[i])) {
+        field_->addItem(QString::fromStdString(session_.columns[i].displayName), int(i));
+      }
+    }
+    for (int i = 0; i < field_->count(); ++i) {
+      if (session_.columns[field_->itemData(i).toInt()].name == kSearchField.Get().toStdString()) {
+        field_->setCurrentIndex(i);
+      }
+    }
+    bar->addWidget(field_);
+    text_->setEditable(true);
+    text_->setInsertPolicy(QComboBox::NoInsert);
+    text_->setMinimumWidth(160);
+    for (int number = 0; number < kSearchHistory; ++number) {
+      if (const QString entry = SearchHistory(number).Get(); !entry.isEmpty() && text_->findText(entry) < 0) {
+        text_->addItem(entry);
+      }
+    }
+    text_->setCurrentText({});
+    bar->addWidget(text_, 1);
+    connect(text_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Find(); });
+    connect(field_, &QComboBox::activated, this, [this] { Find(); });
+    bar->addWidget(new QLabel(Tr("ids_timer") + ":"));
+    const QDate today = QDate::currentDate();
+    from_->setDateTime(QDateTime(today, QTime(0, 0)));
+    to_->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    for (QDateTimeEdit* edit : {from_, to_}) {
+      edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
+      edit->setCalendarPopup(true);
+      bar->addWidget(edit);
+      connect(edit, &QDateTimeEdit::editingFinished, this, [this] { Go(0); });
+    }
     layout->addLayout(bar);
     auto* table = new QTableView;
     table->setModel(&model_);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->horizontalHeader()->setSectionsMovable(true);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
+      // A click on the sorted column turns its direction; a click on another sorts by it, rising.
+      const std::string& name = session_.columns[section].name;
+      order_.descending = order_.column == name && !order_.descending;
+      order_.column = name;
+      header->setSortIndicator(section, order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+      Go(model_.Page());
+    });
     layout->addWidget(table);
-    connect(previous, &QPushButton::clicked, this, [this] { Go(model_.Page() - 1); });
-    connect(next, &QPushButton::clicked, this, [this] { Go(model_.Page() + 1); });
-    previous_ = previous;
-    next_ = next;
+    layout->addWidget(status_);
   }
 
   // Reads the page shown again, after a change of the records.
   void Refresh() { Go(model_.Page()); }
 
+  // Takes the chosen field and typed text as the search, and shows its first page.
+  void Find() {
+    const QString text = text_->currentText().trimmed();
+    if (!text.isEmpty()) {
+      RememberSearch(text);
+    }
+    if (field_->currentIndex() < 0) {
+      return;
+    }
+    const DbColumn& column = session_.columns[field_->currentData().toInt()];
+    kSearchField.Set(QString::fromStdString(column.name));
+    search_.field = column.name;
+    search_.text = text.toStdString();
+    Go(0);
+  }
+
   void Go(long long page) {
-    model_.Show(page, this);
-    status_->setText(QStringLiteral("%1: %2    %3: %4/%5")
-                         .arg(Tr("ids_total"))
-                         .arg(model_.Matches())
-                         .arg(Tr("ids_page"))
-                         .arg(model_.Page() + 1)
-                         .arg(model_.Pages()));
+    search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
+    search_.dateOrder = DateOrderOf(kDateFormat.Get());
+    search_.spanFrom = SqlTime{from_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+    search_.spanTo = SqlTime{to_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+    model_.Show(page, search_, order_, this);
+    const QString total =
+        model_.Matches() == model_.Total()
+            ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(model_.Matches())
+            : QStringLiteral("%1: %2/%3").arg(Tr("ids_total")).arg(model_.Matches()).arg(model_.Total());
+    const QString pages = QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(model_.Page() + 1).arg(model_.Pages());
+    SetStatus(StatusField::RecordCount, total);
+    SetStatus(StatusField::Page, pages);
+    status_->setText(total + "    " + pages);
+    first_->setEnabled(model_.Page() > 0);
     previous_->setEnabled(model_.Page() > 0);
     next_->setEnabled(model_.Page() + 1 < model_.Pages());
+    last_->setEnabled(model_.Page() + 1 < model_.Pages());
   }
 
  private:
+  // The newest search text first; ten are kept.
+  void RememberSearch(const QString& text) {
+    QStringList history{text};
+    for (int number = 0; number < kSearchHistory; ++number) {
+      const QString entry = SearchHistory(number).Get();
+      if (!entry.isEmpty() && !history.contains(entry)) {
+        history << entry;
+      }
+    }
+    for (int number = 0; number < kSearchHistory; ++number) {
+      SearchHistory(number).Set(history.value(number));
+    }
+    if (text_->findText(text) < 0) {
+      text_->insertItem(0, text);
+      if (text_->count() > kSearchHistory) {
+        text_->removeItem(text_->count() - 1);
+      }
+    }
+    text_->setCurrentText(text);
+  }
+
+  Session& session_;
   PageModel model_;
+  Search search_;
+  db::Order order_;
   QLabel* status_ = new QLabel;
+  QLineEdit* goTo_ = new QLineEdit;
+  QComboBox* field_ = new QComboBox;
+  QComboBox* text_ = new QComboBox;
+  QDateTimeEdit* from_ = new QDateTimeEdit;
+  QDateTimeEdit* to_ = new QDateTimeEdit;
+  QPushButton* first_ = nullptr;
   QPushButton* previous_ = nullptr;
   QPushButton* next_ = nullptr;
+  QPushButton* last_ = nullptr;
 };
 
 class Database {

@@ -1,6 +1,8 @@
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -147,6 +149,65 @@ TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTil
     EXPECT_EQ(loaded.image.Width(), expected[i].width);
     EXPECT_NEAR(loaded.metadata.resolution, expected[i].resolution, 1);
   }
+}
+
+TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
+  {
+    const Dialect& dialect = DialectOf(DbKind::Sqlite);
+    Environment environment;
+    const std::string file = QDir(UserDataFolder()).filePath("DIMAGE.sqlite").toStdString();
+    Connection connection(environment, ConnectionText(dialect, {"SQLite3", "", "", "", "", file}, true, true));
+    Repository repository(connection, dialect);
+    std::vector<DbColumn> columns = DefaultColumns();
+    columns.push_back({ColumnType::Text, "Sample", "Sample"});
+    columns.push_back({ColumnType::Int, "Count", "Count"});
+    repository.Create(columns);
+    Transaction transaction(connection);
+    for (int i = 0; i < 250; ++i) {
+      std::vector<StoredFile> none;
+      repository.Insert(columns, {std::string(i % 50 == 0 ? "a_b" : "axb") + std::to_string(i), std::int64_t(i)}, none);
+    }
+    transaction.Commit();
+  }
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  auto* goTo = window->findChild<QLineEdit*>("goTo");
+  auto* table = window->findChild<QTableView*>();
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 1/3");
+
+  goTo->setText("3");
+  QMetaObject::invokeMethod(goTo, "returnPressed");
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 3/3");
+  EXPECT_EQ(table->model()->rowCount(), 50);
+
+  const struct {
+    const char* field;
+    const char* text;
+    const char* total;
+  } searches[] = {
+      {"Sample", "a_b*", "5/250"},  // "_" is a letter of its own, "*" any run
+      {"Sample", "a_b10", "0/250"}, {"Count", "5,10", "6/250"}, {"Count", "10;5", "6/250"},
+      {"Count", ">5;<10", "4/250"}, {"Count", "7", "1/250"},    {"Count", "", "250"},
+  };
+  for (const auto& search : searches) {
+    field->setCurrentText(search.field);
+    text->setCurrentText(search.text);
+    QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+    EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": " + search.total)
+        << search.field << " " << search.text;
+  }
+
+  // A click on a header sorts by it; a second click turns the order.
+  const int count = 4;
+  table->horizontalHeader()->sectionClicked(count);
+  EXPECT_EQ(table->model()->index(0, count).data().toString(), "0");
+  table->horizontalHeader()->sectionClicked(count);
+  EXPECT_EQ(table->model()->index(0, count).data().toString(), "249");
 }
 
 }  // namespace
