@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <set>
 
 #include "viewer/base/paths.h"
 #include "viewer/base/settings.h"
@@ -377,7 +379,7 @@ class PageModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : int(session_.columns.size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole) {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
       return {};
     }
     return rows_[index.row()][index.column()];
@@ -387,6 +389,72 @@ class PageModel : public QAbstractTableModel {
       return {};
     }
     return QString::fromStdString(session_.columns[section].displayName);
+  }
+
+  // The fixed columns and file cells are not edited in place.
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    const bool editable = index.column() >= kFixedColumns && session_.columns[index.column()].type != ColumnType::File;
+    return editable ? flags | Qt::ItemIsEditable : flags;
+  }
+
+  const DbColumn& Column(int column) const { return session_.columns[column]; }
+
+  // Writes a field typed in its cell; a text that means the stored value writes nothing, one that the column
+  // cannot take is refused with a warning and leaves the cell as it was.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
+      return false;
+    }
+    const DbColumn& column = session_.columns[index.column()];
+    QString& cell = rows_[index.row()][index.column()];
+    const std::string typed = value.toString().trimmed().toStdString();
+    const std::vector<std::string> allowed =
+        column.enumerationOnly ? SplitValueList(column.valueList) : std::vector<std::string>{};
+    // A cell read as null shows as empty; stored is then nothing.
+    const std::optional<std::string> stored =
+        nulls_.contains({index.row(), index.column()}) ? std::nullopt : std::optional<std::string>(cell.toStdString());
+    const Edit edit = EditField(column.type, stored, typed, allowed);
+    if (edit.outcome == EditOutcome::Unchanged) {
+      return false;
+    }
+    if (edit.outcome == EditOutcome::Invalid) {
+      const QString problem =
+          IsInteger(column.type) || column.type == ColumnType::Double || column.type == ColumnType::Decimal
+              ? NumberProblem(column.type, typed)
+              : QString();
+      ShowWarning(problem.isEmpty() ? Tr("ids_inputv") : problem);
+      return false;
+    }
+    const std::int64_t record = rows_[index.row()][0].toLongLong();
+    bool updated = false;
+    std::optional<std::string> now;
+    const bool ran = RunStatements(nullptr, "ids_dbwriting", [&] {
+      updated = session_.repository->UpdateField(record, column, edit.value);
+      if (updated) {
+        Statement read = session_.connection->Query(
+            "SELECT " + Quote(session_.repository->GetDialect(), column.name) + " FROM TBMAINZY WHERE CID = ?",
+            {record});
+        if (read.Fetch()) {
+          now = read.Text(0);
+        }
+      }
+    });
+    if (!ran) {
+      return false;
+    }
+    if (!updated) {
+      ShowWarning(Tr("ids_dbrecordgone"));
+      return false;
+    }
+    cell = QString::fromStdString(now.value_or(""));
+    if (now) {
+      nulls_.erase({index.row(), index.column()});
+    } else {
+      nulls_.insert({index.row(), index.column()});
+    }
+    emit dataChanged(index, index);
+    return true;
   }
 
   // Counts the records and reads the page; a page past the end shows the last one. A search the user typed wrong
@@ -399,6 +467,7 @@ class PageModel : public QAbstractTableModel {
     }
     const WhereClause& where = *built.clause;
     std::vector<std::vector<QString>> rows;
+    std::set<std::pair<int, int>> nulls;
     long long matches = 0;
     long long total = 0;
     const bool read = RunStatements(parent, "ids_dbreading", [&] {
@@ -411,7 +480,11 @@ class PageModel : public QAbstractTableModel {
       while (result.Fetch()) {
         std::vector<QString>& row = rows.emplace_back();
         for (int c = 0; c < count; ++c) {
-          row.push_back(QString::fromStdString(result.Text(c).value_or("")));
+          const std::optional<std::string> text = result.Text(c);
+          if (!text) {
+            nulls.insert({int(rows.size()) - 1, c});
+          }
+          row.push_back(QString::fromStdString(text.value_or("")));
         }
       }
     });
@@ -420,6 +493,7 @@ class PageModel : public QAbstractTableModel {
     }
     beginResetModel();
     rows_ = std::move(rows);
+    nulls_ = std::move(nulls);
     for (auto& row : rows_) {
       row.resize(session_.columns.size());
     }
@@ -438,9 +512,80 @@ class PageModel : public QAbstractTableModel {
  private:
   Session& session_;
   std::vector<std::vector<QString>> rows_;
+  std::set<std::pair<int, int>> nulls_;  // row and column of the fields read as null
   long long page_ = 0;
   long long matches_ = 0;
   long long total_ = 0;
+};
+
+// The editor of a field, by its column's type; it starts from the stored value, whole.
+class FieldDelegate : public QStyledItemDelegate {
+ public:
+  FieldDelegate(const PageModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const DbColumn& column = model_.Column(index.column());
+    if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
+      auto* time = new QDateTimeEdit(parent);
+      time->setDisplayFormat(TimeFormat(column.type));
+      return time;
+    }
+    const std::vector<std::string> items =
+        HasValueList(column.type) ? SplitValueList(column.valueList) : std::vector<std::string>{};
+    if (column.type == ColumnType::Bool || !items.empty()) {
+      auto* combo = new QComboBox(parent);
+      if (column.type == ColumnType::Bool) {
+        combo->addItem(Tr("ids_true"), "1");
+        combo->addItem(Tr("ids_false"), "0");
+      } else {
+        for (const std::string& item : items) {
+          combo->addItem(QString::fromStdString(item), QString::fromStdString(item));
+        }
+        combo->setEditable(!column.enumerationOnly);
+      }
+      return combo;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QString stored = index.data().toString();
+    if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
+      const QDateTime value = QDateTime::fromString(stored.left(19), Qt::ISODate);
+      const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
+      time->setDateTime(value.isValid() ? value : day.isValid() ? day.startOfDay() : QDateTime::currentDateTime());
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      const int found = combo->findData(stored);
+      if (found >= 0 || !combo->isEditable()) {
+        combo->setCurrentIndex(found);
+      } else {
+        combo->setCurrentText(stored);
+      }
+    } else {
+      QStyledItemDelegate::setEditorData(editor, index);
+    }
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
+      model->setData(index, time->dateTime().toString(TimeFormat(model_.Column(index.column()).type)));
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      const bool typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex());
+      // Nothing chosen from a closed list leaves the field as it was.
+      if (combo->currentIndex() >= 0 || typed) {
+        model->setData(index, typed ? combo->currentText() : combo->currentData().toString());
+      }
+    } else {
+      QStyledItemDelegate::setModelData(editor, model, index);
+    }
+  }
+
+ private:
+  static QString TimeFormat(ColumnType type) {
+    return type == ColumnType::Date ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+  }
+
+  const PageModel& model_;
 };
 
 const Setting<QString> kSearchField{"Db/Findid"};
@@ -529,6 +674,8 @@ class DatabaseWindow : public DocumentWindow {
     layout->addLayout(bar);
     auto* table = new QTableView;
     table->setModel(&model_);
+    table->setItemDelegate(new FieldDelegate(model_, table));
+    table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     QHeaderView* header = table->horizontalHeader();
     header->setSectionsMovable(true);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -20,12 +21,18 @@ using namespace db;
 
 class DatabaseWindowTest : public ShellTest {
  protected:
+  // The SQLite database of this name in the user's folder.
+  static Connection OpenFile(Environment& environment, const QString& name, bool create = false) {
+    const std::string file = QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString();
+    return Connection(environment,
+                      ConnectionText(DialectOf(DbKind::Sqlite), {"SQLite3", "", "", "", "", file}, true, create));
+  }
+
   // A SQLite database of this program's in the user's folder, with `records` records.
   static void MakeDatabase(const QString& name, int records) {
     const Dialect& dialect = DialectOf(DbKind::Sqlite);
     Environment environment;
-    const std::string file = QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString();
-    Connection connection(environment, ConnectionText(dialect, {"SQLite3", "", "", "", "", file}, true, true));
+    Connection connection = OpenFile(environment, name, true);
     Repository repository(connection, dialect);
     std::vector<DbColumn> columns = DefaultColumns();
     columns.push_back({ColumnType::Text, "Sample", "Sample"});
@@ -123,8 +130,7 @@ TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTil
 
   const Dialect& dialect = DialectOf(DbKind::Sqlite);
   Environment environment;
-  const std::string file = QDir(UserDataFolder()).filePath("DIMAGE.sqlite").toStdString();
-  Connection connection(environment, ConnectionText(dialect, {"SQLite3", "", "", "", "", file}, true));
+  Connection connection = OpenFile(environment, "DIMAGE");
   Statement record = connection.Query("SELECT CIMAGE, \"Sample\" FROM TBMAINZY", {});
   ASSERT_TRUE(record.Fetch());
   EXPECT_EQ(record.Text(1), typed);
@@ -155,8 +161,7 @@ TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
   {
     const Dialect& dialect = DialectOf(DbKind::Sqlite);
     Environment environment;
-    const std::string file = QDir(UserDataFolder()).filePath("DIMAGE.sqlite").toStdString();
-    Connection connection(environment, ConnectionText(dialect, {"SQLite3", "", "", "", "", file}, true, true));
+    Connection connection = OpenFile(environment, "DIMAGE", true);
     Repository repository(connection, dialect);
     std::vector<DbColumn> columns = DefaultColumns();
     columns.push_back({ColumnType::Text, "Sample", "Sample"});
@@ -208,6 +213,70 @@ TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "0");
   table->horizontalHeader()->sectionClicked(count);
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "249");
+}
+
+TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
+  const std::string longText = "it's Größe µm 測定\\" + std::string(300, 'x');
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE", true);
+    Repository repository(connection, DialectOf(DbKind::Sqlite));
+    std::vector<DbColumn> columns = DefaultColumns();
+    columns.push_back({ColumnType::Text, "Sample", "Sample"});
+    columns.push_back({ColumnType::SmallInt, "Count", "Count"});
+    columns.push_back({ColumnType::Bool, "Done", "Done"});
+    repository.Create(columns);
+    std::vector<StoredFile> none;
+    repository.Insert(columns, {longText, std::int64_t(3), true}, none);
+  }
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int sample = 3, count = 4, done = 5;
+
+  // The editor holds the stored text whole; Escape leaves it.
+  table->edit(model->index(0, sample));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), longText);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(model->index(0, sample).data().toString().toStdString(), longText);
+
+  // A trigger refuses every write, so that a write of an unchanged value would show its error.
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    for (const char* same : {"+3", " 3 ", "3"}) {
+      EXPECT_FALSE(model->setData(model->index(0, count), same)) << same;
+    }
+    EXPECT_FALSE(model->setData(model->index(0, sample), QString::fromStdString(longText)));
+    connection.Execute("DROP TRIGGER refuse");
+  }
+
+  const struct {
+    int column;
+    const char* typed;
+    const char* warning;  // empty when the value is taken
+    const char* shown;
+  } edits[] = {
+      {count, "abc", "ids_integerinvalid", "3"},
+      {count, "40000", "ids_intminmax", "3"},
+      {count, "-7", "", "-7"},
+      {done, "0", "", "0"},
+      {sample, "a;b$$c", "", "a;b$$c"},
+  };
+  for (const auto& edit : edits) {
+    if (*edit.warning) dialogs.Press("OK");
+    EXPECT_EQ(model->setData(model->index(0, edit.column), edit.typed), !*edit.warning) << edit.typed;
+    EXPECT_EQ(model->index(0, edit.column).data().toString(), edit.shown) << edit.typed;
+  }
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(dialogs.Messages().size(), 2);
+  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_integerinvalid"));
+  EXPECT_EQ(dialogs.Messages()[1], Tr("ids_intminmax", -32768, 32767));
 }
 
 }  // namespace
