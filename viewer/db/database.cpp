@@ -1,5 +1,6 @@
 #include "viewer/db/database.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -345,10 +346,12 @@ class RecordDialog : public QDialog {
 };
 
 // The bytes that stand for a document in the database: the picture with its calibration and measurements, in the
-// format of its file, or as PNG when it has none. The file name is the document's, without its folder.
-std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& document, QString& error) {
+// format of its file (or of the stored file it came from), or as PNG when it has none. The file name is the document's,
+// without its folder.
+std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& document, QString& error,
+                                       const QString& storedName = {}) {
   const QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
-  QString name = document.HasFile() ? QFileInfo(document.Path()).fileName() : QString();
+  const QString name = document.HasFile() ? QFileInfo(document.Path()).fileName() : storedName;
   const SharedImage image = document.Image();
   const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image);
   QTemporaryDir folder;
@@ -682,16 +685,53 @@ class DatabaseWindow : public DocumentWindow {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
-      // A click on the sorted column turns its direction; a click on another sorts by it, rising.
+      // A click on the sorted column turns its direction; a click on another sorts by it, rising. Lists of image
+      // ids and file cells have no order worth keeping.
       const std::string& name = session_.columns[section].name;
+      if (name == "CIMAGE" || session_.columns[section].type == ColumnType::File) {
+        header->setSortIndicator(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        return;
+      }
       order_.descending = order_.column == name && !order_.descending;
       order_.column = name;
       header->setSortIndicator(section, order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
       Go(model_.Page());
     });
+    connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Open(index); });
+    table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* open = new QAction(Tr("ids_dbopenimage"), table);
+    connect(open, &QAction::triggered, this, [this] { Open(table_->currentIndex()); });
+    auto* remove = new QAction(Tr("ids_dbdelete"), table);
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    connect(remove, &QAction::triggered, this, [this] { DeleteSelected(); });
+    table->addActions({open, remove});
+    table_ = table;
     layout->addWidget(table);
     layout->addWidget(status_);
   }
+
+  // The ids of the selected records, in the order of the list.
+  std::vector<std::int64_t> SelectedRecords() const {
+    QModelIndexList rows = table_->selectionModel()->selectedRows();
+    std::ranges::sort(rows, {}, &QModelIndex::row);
+    std::vector<std::int64_t> records;
+    for (const QModelIndex& row : rows) {
+      records.push_back(row.data().toLongLong());
+    }
+    return records;
+  }
+
+  void DeleteSelected() {
+    if (const std::vector<std::int64_t> records = SelectedRecords(); !records.empty() && deleteRecords) {
+      deleteRecords(records);
+    }
+  }
+
+  // Opens the images behind a cell: a file cell's file, or the record's images.
+  std::function<void(const std::vector<std::string>& ids)> openImages;
+  // Deletes the records with these ids, after asking.
+  std::function<void(const std::vector<std::int64_t>& records)> deleteRecords;
 
   // Reads the page shown again, after a change of the records.
   void Refresh() { Go(model_.Page()); }
@@ -716,7 +756,12 @@ class DatabaseWindow : public DocumentWindow {
     search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
     search_.dateOrder = DateOrderOf(kDateFormat.Get());
     search_.spanFrom = SqlTime{from_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};
-    search_.spanTo = SqlTime{to_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+    // A span that ends at the last second of a day takes the whole of that second.
+    QDateTime to = to_->dateTime();
+    if (to.time() == QTime(23, 59, 59)) {
+      to = QDateTime(to.date().addDays(1), QTime(0, 0));
+    }
+    search_.spanTo = SqlTime{to.toString("yyyy-MM-dd HH:mm:ss").toStdString()};
     model_.Show(page, search_, order_, this);
     const QString total =
         model_.Matches() == model_.Total()
@@ -754,7 +799,32 @@ class DatabaseWindow : public DocumentWindow {
     text_->setCurrentText(text);
   }
 
+  // A file cell opens its file, any other cell the record's images.
+  void Open(const QModelIndex& index) {
+    if (!index.isValid() || !openImages) {
+      return;
+    }
+    const std::string cell = index.data().toString().toStdString();
+    std::vector<std::string> ids;
+    if (session_.columns[index.column()].type == ColumnType::File) {
+      if (const std::optional<FileCell> file = ParseFileCell(cell)) {
+        ids.push_back(file->id);
+      }
+    } else {
+      const std::string images = model_.index(index.row(), 2).data().toString().toStdString();
+      for (const std::string_view id : SplitText(images, ";")) {
+        if (!id.empty()) {
+          ids.emplace_back(id);
+        }
+      }
+    }
+    if (!ids.empty()) {
+      openImages(ids);
+    }
+  }
+
   Session& session_;
+  QTableView* table_ = nullptr;
   PageModel model_;
   Search search_;
   db::Order order_;
@@ -875,6 +945,109 @@ class Database {
     session_.reset();
   }
 
+  // Saves a picture opened from the database back into its blob; any other goes on to the usual save.
+  void WrapSave() {
+    shell_.Hooks().saveModified = [this, save = shell_.Hooks().saveModified](ImageDocument& document) {
+      const auto bound = blobs_.find(&document);
+      if (bound == blobs_.end()) {
+        return save && save(document);
+      }
+      return SaveBack(document, bound->second);
+    };
+  }
+
+ private:
+  // A blob a picture came from: its id, and its file name, whose format a save keeps.
+  struct BoundBlob {
+    std::string id;
+    QString fileName;
+  };
+
+  bool SaveBack(ImageDocument& document, const BoundBlob& blob) {
+    if (!session_) {
+      ShowWarning(Tr("ids_dbnotconnected"));
+      return false;
+    }
+    QString error;
+    std::optional<StoredFile> file = DocumentFile(shell_, document, error, blob.fileName);
+    if (!file) {
+      ShowWarning(Tr("ids_dbimagefail", document.Title(), error));
+      return false;
+    }
+    bool updated = false;
+    if (!RunStatements(shell_.MainWindow(), "ids_dbwriting",
+                       [&] { updated = session_->repository->UpdateFile(blob.id, file->bytes); })) {
+      return false;
+    }
+    if (!updated) {
+      ShowWarning(Tr("ids_dbrecordgone"));
+      return false;
+    }
+    document.SetModified(false);
+    return true;
+  }
+
+  // Opens stored pictures by their content, each in a window named after its file with a star in front, bound to
+  // its blob so that a save writes it back.
+  void OpenImages(const std::vector<std::string>& ids) {
+    std::vector<StoredFile> files;
+    if (!RunStatements(shell_.MainWindow(), "ids_dbreading", [&] {
+          for (const std::string& id : ids) {
+            if (std::optional<StoredFile> file = session_->repository->ReadFile(id); file && !file->bytes.empty()) {
+              files.push_back(std::move(*file));
+            }
+          }
+        })) {
+      return;
+    }
+    for (const StoredFile& file : files) {
+      const QString name = QString::fromStdString(file.fileName);
+      QTemporaryDir folder;
+      const QString path = folder.filePath("stored");
+      QFile out(path);
+      LoadedImage loaded = FileError::UnknownFormat;
+      if (out.open(QIODevice::WriteOnly) && out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                                                      qint64(file.bytes.size())) == qint64(file.bytes.size())) {
+        out.close();
+        RunWithProgress(
+            shell_.MainWindow(), Tr("ids_dbreading"), [&](JobControl&) { loaded = LoadImageFile(path); },
+            Cancellable::No);
+      }
+      if (!loaded) {
+        ShowWarning(Tr("ids_dbopenfail") + (loaded.status.Text().isEmpty() ? "" : "\n" + loaded.status.Text()) +
+                    (name.isEmpty() ? "" : "\n" + name));
+        continue;
+      }
+      const AnnotationContext context{.imageSize = loaded.image.Size(),
+                                      .resolution = loaded.metadata.resolution,
+                                      .magnificationName = loaded.metadata.magnificationName};
+      Annotations annotations = shell_.Service<AnnotationCodecs>().FromFileBlock(loaded.metadata.measureBlock, context);
+      DocumentWindow* window = shell_.OpenImageWindow({.image = Share(std::move(loaded.image)),
+                                                       .name = "*" + name,
+                                                       .info = loaded.metadata.info,
+                                                       .resolution = loaded.metadata.resolution,
+                                                       .magnificationName = loaded.metadata.magnificationName,
+                                                       .annotations = std::move(annotations)});
+      if (window && window->Document()) {
+        ImageDocument* document = window->Document().get();
+        blobs_[document] = {file.id, name};
+        QObject::connect(document, &QObject::destroyed, [this, document] { blobs_.erase(document); });
+      }
+    }
+  }
+
+  void DeleteRecords(const std::vector<std::int64_t>& records) {
+    const QString question = records.size() == 1 ? Tr("ids_dbdeleteone") : Tr("ids_dbdeletemany", int(records.size()));
+    if (!Confirm(question)) {
+      return;
+    }
+    if (RunStatements(shell_.MainWindow(), "ids_dbdeleting",
+                      [&] { session_->repository->Delete(session_->columns, records); })) {
+      window_->Refresh();
+    }
+  }
+
+ public:
  private:
   void ShowWindow() {
     if (window_) {
@@ -882,6 +1055,8 @@ class Database {
       return;
     }
     auto window = std::make_unique<DatabaseWindow>(*session_);
+    window->openImages = [this](const std::vector<std::string>& ids) { OpenImages(ids); };
+    window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
     window_ = window.get();
     QObject::connect(window_, &QObject::destroyed, [this] { window_ = nullptr; });
     DatabaseWindow& shown = static_cast<DatabaseWindow&>(shell_.AddWindow(std::move(window)));
@@ -891,12 +1066,14 @@ class Database {
   Shell& shell_;
   std::unique_ptr<Session> session_;
   QPointer<DatabaseWindow> window_;
+  std::map<const ImageDocument*, BoundBlob> blobs_;
 };
 
 }  // namespace
 
 void RegisterDatabase(Shell& shell) {
   auto database = std::make_shared<Database>(shell);
+  database->WrapSave();
   shell.AddCommand({.id = "db.connect", .text = "ids_cmddbconnect", .run = [database] { database->Connect(); }});
   shell.AddCommand({.id = "db.disconnect",
                     .text = "ids_cmddbdisconnect",

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
+#include "viewer/view/image_commands.h"
 
 namespace skylarq {
 namespace {
@@ -277,6 +279,55 @@ TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   ASSERT_EQ(dialogs.Messages().size(), 2);
   EXPECT_EQ(dialogs.Messages()[0], Tr("ids_integerinvalid"));
   EXPECT_EQ(dialogs.Messages()[1], Tr("ids_intminmax", -32768, 32767));
+}
+
+TEST_F(DatabaseWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterImageView, RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  shell->AddWindow(std::make_unique<TilesWindow>(
+      QList<DocumentPtr>{std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)})}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  DocumentWindow* records = DatabaseWindow();
+  auto* table = records->findChild<QTableView*>();
+  ASSERT_EQ(table->model()->rowCount(), 1);
+
+  table->doubleClicked(table->model()->index(0, 1));
+  DocumentWindow* opened = shell->ActiveWindow();
+  ASSERT_TRUE(opened && opened->Document());
+  const DocumentPtr document = opened->Document();
+  EXPECT_EQ(document->Title(), "*");
+  EXPECT_EQ(document->Image()->Width(), 20);
+
+  // A save writes the blob back.
+  document->ReplaceImage(Grey(20, 10, 99), "Edit");
+  EXPECT_TRUE(shell->Hooks().saveModified(*document));
+  EXPECT_FALSE(document->NeedsSave());
+  table->doubleClicked(table->model()->index(0, 0));
+  ASSERT_NE(shell->ActiveWindow()->Document(), document);
+  EXPECT_EQ(shell->ActiveWindow()->Document()->Image()->Row<uint8_t>(0)[0], 99);
+
+  // Deleting the record takes its blob along; a save then fails and the picture stays modified.
+  shell->ActivateWindow(*records);
+  table->selectRow(0);
+  dialogs.Press("Yes");
+  for (QAction* action : table->actions()) {
+    if (action->text() == Tr("ids_dbdelete")) action->trigger();
+  }
+  EXPECT_EQ(table->model()->rowCount(), 0);
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 0);
+  }
+  document->ReplaceImage(Grey(20, 10, 7), "Edit");
+  dialogs.Press("OK");
+  EXPECT_FALSE(shell->Hooks().saveModified(*document));
+  EXPECT_TRUE(document->NeedsSave());
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
 }
 
 }  // namespace
