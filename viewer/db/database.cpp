@@ -12,7 +12,9 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@
 #include "viewer/view/document_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
@@ -371,6 +374,283 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
   }
   return StoredFile{{}, name.toStdString(), std::move(*bytes)};
 }
+
+// The ten types a user column can have, in the order the column dialog offers them.
+struct TypeEntry {
+  ColumnType type;
+  const char* text;
+};
+constexpr TypeEntry kColumnTypes[] = {
+    {ColumnType::Text, "ids_dbtypetext"},     {ColumnType::SmallInt, "ids_dbtypesmallint"},
+    {ColumnType::Int, "ids_dbtypeint"},       {ColumnType::BigInt, "ids_dbtypebigint"},
+    {ColumnType::Double, "ids_dbtypedouble"}, {ColumnType::Decimal, "ids_dbtypedecimal"},
+    {ColumnType::File, "ids_dbtypefile"},     {ColumnType::Timestamp, "ids_dbtypetimestamp"},
+    {ColumnType::Date, "ids_dbtypedate"},     {ColumnType::Bool, "ids_dbtypebool"},
+};
+
+// The items of a column's value list, and whether the column takes nothing else.
+class ValueListDialog : public QDialog {
+ public:
+  ValueListDialog(ColumnType type, std::vector<std::string> items, bool enumerationOnly, QWidget* parent)
+      : QDialog(parent), type_(type), items_(std::move(items)) {
+    setWindowTitle(Tr("ids_dbvalue"));
+    only_->setText(Tr("ids_dbenumonly"));
+    only_->setChecked(enumerationOnly);
+    for (const std::string& item : items_) {
+      list_->addItem(QString::fromStdString(item));
+    }
+    auto* add = new QPushButton(Tr("ids_dbadd"));
+    auto* remove = new QPushButton(Tr("ids_dbremove"));
+    auto* side = new QVBoxLayout;
+    side->addWidget(add);
+    side->addWidget(remove);
+    side->addStretch();
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(list_, 1);
+    middle->addLayout(side);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(only_);
+    layout->addLayout(middle);
+    layout->addWidget(buttons_);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(only_, &QCheckBox::toggled, this, [this] { Update(); });
+    connect(add, &QPushButton::clicked, this, [this] { Add(); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+      if (const int row = list_->currentRow(); row >= 0) {
+        items_.erase(items_.begin() + row);
+        delete list_->takeItem(row);
+        Update();
+      }
+    });
+    Update();
+  }
+
+  const std::vector<std::string>& Items() const { return items_; }
+  bool EnumerationOnly() const { return only_->isChecked(); }
+
+ private:
+  void Add() {
+    const std::optional<QString> item =
+        AskName(this, {.title = Tr("ids_enum"), .maxLength = 259, .objection = [this](const QString& text) {
+                         const std::string value = text.toStdString();
+                         if (type_ != ColumnType::Text) {
+                           if (const QString problem = NumberProblem(type_, value); !problem.isEmpty()) {
+                             return problem;
+                           }
+                         }
+                         // The list's own separators would come back as something else.
+                         if (!IsStorableListItem(value)) {
+                           return Tr("ids_inputv");
+                         }
+                         return std::ranges::find(items_, value) != items_.end() ? Tr("ids_dbsameitem") : QString();
+                       }});
+    if (item) {
+      items_.push_back(item->toStdString());
+      list_->addItem(*item);
+      Update();
+    }
+  }
+
+  void Update() { buttons_->button(QDialogButtonBox::Ok)->setEnabled(!only_->isChecked() || !items_.empty()); }
+
+  const ColumnType type_;
+  std::vector<std::string> items_;
+  QCheckBox* only_ = new QCheckBox;
+  QListWidget* list_ = new QListWidget;
+  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+};
+
+// One column's settings. `others` are the other columns, whose names and display names it must not repeat.
+class ColumnDialog : public QDialog {
+ public:
+  ColumnDialog(DbColumn column, std::vector<DbColumn> others, QWidget* parent)
+      : QDialog(parent), column_(std::move(column)), others_(std::move(others)) {
+    setWindowTitle(Tr("ids_dbcolumn"));
+    for (const TypeEntry& entry : kColumnTypes) {
+      type_->addItem(Tr(entry.text), int(entry.type));
+    }
+    type_->setCurrentIndex(std::max(0, type_->findData(int(column_.type))));
+    name_->setText(QString::fromStdString(column_.name));
+    if (column_.displayName != column_.name) {
+      display_->setText(QString::fromStdString(column_.displayName));
+    }
+    scale_->setRange(0, 20);
+    scale_->setValue(column_.name.empty() ? 2 : column_.scale);
+    default_->setEditable(true);
+    default_->addItem("[" + Tr("ids_lastinput") + "]");
+    if (column_.defaultValue == "~") {
+      default_->setCurrentIndex(0);
+    } else {
+      default_->setCurrentText(QString::fromStdString(column_.defaultValue));
+    }
+    index_->setText(Tr("ids_dbindex"));
+    index_->setChecked(column_.hasIndex);
+    auto* values = new QPushButton(Tr("ids_dbdefine"));
+    values_ = values;
+    auto* form = new QFormLayout;
+    form->addRow(Tr("ids_dbcolumnid"), name_);
+    form->addRow(new QLabel(Tr("ids_dbnamerule")));
+    form->addRow(Tr("ids_dbdisplayname"), display_);
+    form->addRow(Tr("ids_dbtype"), type_);
+    form->addRow(Tr("ids_dbvalues"), values);
+    form->addRow(Tr("ids_dbscale"), scale_);
+    form->addRow(Tr("ids_dbdefault"), default_);
+    form->addRow(index_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons_);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(name_, &QLineEdit::textChanged, this, [this] { Update(); });
+    connect(type_, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+    connect(values, &QPushButton::clicked, this, [this] {
+      ValueListDialog dialog(Type(), SplitValueList(column_.valueList), column_.enumerationOnly, this);
+      if (dialog.exec() == QDialog::Accepted) {
+        column_.valueList = JoinValueList(dialog.Items());
+        column_.enumerationOnly = dialog.EnumerationOnly();
+      }
+    });
+    Update();
+  }
+
+  const DbColumn& Column() const { return column_; }
+
+  void accept() override {
+    DbColumn column = column_;
+    column.name = name_->text().trimmed().toStdString();
+    column.displayName = display_->text().trimmed().isEmpty() ? column.name : display_->text().trimmed().toStdString();
+    column.type = Type();
+    const auto same = [](const std::string& a, const std::string& b) {
+      return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    };
+    for (const DbColumn& other : others_) {
+      if (same(other.name, column.name)) {
+        return Refuse(name_, Tr("ids_dberrsameid"));
+      }
+      if (same(other.displayName, column.displayName)) {
+        return Refuse(display_, Tr("ids_dberrsamename"));
+      }
+    }
+    column.scale = column.type == ColumnType::Decimal ? scale_->value() : 0;
+    if (!HasValueList(column.type)) {
+      column.valueList.clear();
+      column.enumerationOnly = false;
+      column.defaultValue = "~";
+    } else if (default_->currentIndex() == 0 && default_->currentText() == default_->itemText(0)) {
+      column.defaultValue = "~";
+    } else {
+      column.defaultValue = default_->currentText().trimmed().toStdString();
+      if (!column.defaultValue.empty() && column.type != ColumnType::Text) {
+        if (const QString problem = NumberProblem(column.type, column.defaultValue); !problem.isEmpty()) {
+          return Refuse(default_, problem);
+        }
+      }
+    }
+    column.hasIndex = column.type != ColumnType::File && index_->isChecked();
+    column_ = std::move(column);
+    QDialog::accept();
+  }
+
+ private:
+  ColumnType Type() const { return ColumnType(type_->currentData().toInt()); }
+
+  void Refuse(QWidget* editor, const QString& warning) {
+    editor->setFocus();
+    ShowWarning(warning);
+  }
+
+  void Update() {
+    const ColumnType type = Type();
+    values_->setEnabled(HasValueList(type));
+    default_->setEnabled(HasValueList(type));
+    index_->setEnabled(type != ColumnType::File);
+    scale_->setEnabled(type == ColumnType::Decimal);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(IsValidDbName(name_->text().trimmed().toStdString()));
+  }
+
+  DbColumn column_;
+  const std::vector<DbColumn> others_;
+  QLineEdit* name_ = new QLineEdit;
+  QLineEdit* display_ = new QLineEdit;
+  QComboBox* type_ = new QComboBox;
+  QSpinBox* scale_ = new QSpinBox;
+  QComboBox* default_ = new QComboBox;
+  QCheckBox* index_ = new QCheckBox;
+  QPushButton* values_ = nullptr;
+  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+};
+
+// The user columns of a new database, in their order.
+class ColumnsDialog : public QDialog {
+ public:
+  explicit ColumnsDialog(QWidget* parent) : QDialog(parent), columns_(DefaultColumns()) {
+    setWindowTitle(Tr("ids_dbnew"));
+    auto* add = new QPushButton(Tr("ids_dbadd"));
+    auto* edit = new QPushButton(Tr("ids_dbmodify"));
+    auto* remove = new QPushButton(Tr("ids_dbremove"));
+    auto* side = new QVBoxLayout;
+    for (QPushButton* button : {add, edit, remove}) {
+      side->addWidget(button);
+    }
+    side->addStretch();
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(list_, 1);
+    middle->addLayout(side);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(Tr("ids_dbcolumns")));
+    layout->addLayout(middle);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(add, &QPushButton::clicked, this, [this] { Edit(-1); });
+    connect(edit, &QPushButton::clicked, this, [this] { Edit(list_->currentRow()); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { Edit(list_->currentRow()); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+      if (const int row = list_->currentRow(); row >= 0) {
+        columns_.erase(columns_.begin() + kFixedColumns + row);
+        Fill();
+      }
+    });
+  }
+
+  const std::vector<DbColumn>& Columns() const { return columns_; }
+
+ private:
+  // Edits the user column in this row, or adds one for -1.
+  void Edit(int row) {
+    if (row < -1 || row >= list_->count()) {
+      return;
+    }
+    std::vector<DbColumn> others = columns_;
+    DbColumn column;
+    if (row >= 0) {
+      column = others[kFixedColumns + row];
+      others.erase(others.begin() + kFixedColumns + row);
+    }
+    ColumnDialog dialog(column, others, this);
+    if (dialog.exec() != QDialog::Accepted) {
+      return;
+    }
+    if (row >= 0) {
+      columns_[kFixedColumns + row] = dialog.Column();
+    } else {
+      columns_.push_back(dialog.Column());
+    }
+    Fill();
+  }
+
+  void Fill() {
+    list_->clear();
+    for (std::size_t i = kFixedColumns; i < columns_.size(); ++i) {
+      list_->addItem(QString::fromStdString(columns_[i].displayName));
+    }
+  }
+
+  std::vector<DbColumn> columns_;
+  QListWidget* list_ = new QListWidget;
+};
 
 // One page of records, read whole when the page changes, with the search and the order that select them.
 class PageModel : public QAbstractTableModel {
@@ -851,50 +1131,34 @@ class Database {
       ShowWindow();
       return;
     }
-    auto session = std::make_unique<Session>();
-    std::vector<std::string> drivers;
-    try {
-      for (const std::string& driver : session->environment.Drivers()) {
-        if (IsOfferedDriver(driver)) {
-          drivers.push_back(driver);
-        }
-      }
-    } catch (const OdbcError& error) {
-      ShowWarning(QString::fromStdString(error.Text()));
-      return;
-    }
-    if (drivers.empty()) {
-      ShowWarning(Tr("ids_dbnodriver"));
-      return;
-    }
-    ConnectDialog dialog(drivers, shell_.MainWindow());
-    if (dialog.exec() != QDialog::Accepted) {
-      return;
-    }
-    const ConnectionSettings settings = dialog.Settings();
-    const Dialect& dialect = DetectDialect(settings.driver);
-    bool ours = false;
-    const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
-      session->connection =
-          std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true), 30);
-      session->repository = std::make_unique<Repository>(*session->connection, dialect);
-      ours = session->repository->CheckVersion();
-      if (ours) {
-        session->columns = session->repository->LoadColumns();
-      }
-    });
-    if (!connected) {
-      return;
-    }
-    if (!ours) {
-      ShowWarning(Tr("ids_dbver"));
-      return;
-    }
-    session_ = std::move(session);
-    ShowWindow();
+    Open(false);
   }
 
-  // The pictures of the active window that can become a record.
+  // Makes a database with the columns the user gives, and opens it. One that already holds this program's tables
+  // is taken as it is.
+  void New() {
+    // The window shows the columns of the connection it was made for; it goes first.
+    Disconnect();
+    if (!session_) {
+      Open(true);
+    }
+  }
+
+  // Removes this program's tables from the open database, after asking.
+  void Drop() {
+    if (!session_ || !Confirm(Tr("ids_dbdropsure"))) {
+      return;
+    }
+    if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
+      return;
+    }
+    if (RunStatements(shell_.MainWindow(), "ids_dbdropping", [&] { session_->repository->Drop(); })) {
+      session_.reset();
+    }
+  }
+
+  // The pictures of the active window that can become a record.  // The pictures of the active window that can become a
+  // record.
   QList<DocumentPtr> Insertable() const {
     DocumentWindow* window = shell_.ActiveWindow();
     if (!window || window->Kind() == WindowKind::Database) {
@@ -957,6 +1221,66 @@ class Database {
   }
 
  private:
+  void Open(bool create) {
+    auto session = std::make_unique<Session>();
+    std::vector<std::string> drivers;
+    try {
+      for (const std::string& driver : session->environment.Drivers()) {
+        if (IsOfferedDriver(driver)) {
+          drivers.push_back(driver);
+        }
+      }
+    } catch (const OdbcError& error) {
+      ShowWarning(QString::fromStdString(error.Text()));
+      return;
+    }
+    if (drivers.empty()) {
+      ShowWarning(Tr("ids_dbnodriver"));
+      return;
+    }
+    ConnectDialog dialog(drivers, shell_.MainWindow());
+    if (dialog.exec() != QDialog::Accepted) {
+      return;
+    }
+    std::vector<DbColumn> columns;
+    if (create) {
+      ColumnsDialog wizard(shell_.MainWindow());
+      if (wizard.exec() != QDialog::Accepted) {
+        return;
+      }
+      columns = wizard.Columns();
+    }
+    const ConnectionSettings settings = dialog.Settings();
+    const Dialect& dialect = DetectDialect(settings.driver);
+    bool ours = false;
+    const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
+      if (create && dialect.createDatabase) {
+        Connection server(session->environment, ConnectionText(dialect, settings, false), 30);
+        CreateDatabase(server, dialect, settings.database);
+      }
+      session->connection =
+          std::make_unique<Connection>(session->environment, ConnectionText(dialect, settings, true, create), 30);
+      session->repository = std::make_unique<Repository>(*session->connection, dialect);
+      ours = session->repository->CheckVersion();
+      if (create && !ours) {
+        session->repository->Create(columns);
+        ours = true;
+      }
+      if (ours) {
+        session->columns = session->repository->LoadColumns();
+      }
+    });
+    if (!connected) {
+      return;
+    }
+    if (!ours) {
+      ShowWarning(Tr("ids_dbver"));
+      return;
+    }
+    session_ = std::move(session);
+    ShowWindow();
+  }
+
   // A blob a picture came from: its id, and its file name, whose format a save keeps.
   struct BoundBlob {
     std::string id;
@@ -1078,6 +1402,11 @@ void RegisterDatabase(Shell& shell) {
   shell.AddCommand({.id = "db.disconnect",
                     .text = "ids_cmddbdisconnect",
                     .run = [database] { database->Disconnect(); },
+                    .enabled = [database] { return database->Connected(); }});
+  shell.AddCommand({.id = "db.new", .text = "ids_cmddbnew", .run = [database] { database->New(); }});
+  shell.AddCommand({.id = "db.drop",
+                    .text = "ids_cmddbdrop",
+                    .run = [database] { database->Drop(); },
                     .enabled = [database] { return database->Connected(); }});
   shell.AddCommand({.id = "db.insert",
                     .text = "ids_cmddbinsert",

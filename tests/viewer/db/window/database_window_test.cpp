@@ -1,8 +1,10 @@
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -328,6 +330,75 @@ TEST_F(DatabaseWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithIts
   EXPECT_TRUE(document->NeedsSave());
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
+}
+
+TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
+  StartShell({RegisterDatabase});
+  Answer("FRESH");
+  // Each column: its id, display name and type, and what else its dialog needs.
+  const auto column = [this](QString id, QString display, QString type, std::function<void(QDialog&)> more = {}) {
+    dialogs.Then([=](QDialog& dialog) {
+      const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+      edits[0]->setText(id);
+      edits[1]->setText(display);
+      dialog.findChildren<QComboBox*>()[0]->setCurrentText(type);
+      if (more) more(dialog);
+      dialog.accept();
+    });
+  };
+  dialogs.Then([](QDialog& dialog) {
+    for (int i = 0; i < 3; ++i) ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    dialog.accept();
+  });
+  column("Sample", "Probe", Tr("ids_dbtypetext"), [](QDialog& dialog) {
+    ClickButton(dialog, PlainText(Tr("ids_dbdefine")));
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+  });
+  dialogs.Then([this](QDialog& dialog) {
+    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+    dialog.accept();
+  });
+  // A value holding the list's own separator is refused; the others are taken.
+  for (const char* item : {"steel", "a$;b"}) {
+    dialogs.Then([item](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>()->setText(item);
+      dialog.accept();
+      if (dialog.isVisible()) dialog.reject();
+    });
+    if (QString(item).contains('$')) dialogs.Press("OK");
+  }
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("glass");
+    dialog.accept();
+  });
+  column("Size", "Size µm", Tr("ids_dbtypedecimal"), [](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>()->setValue(2);
+    dialog.findChildren<QCheckBox*>()[0]->setChecked(true);
+  });
+  column("Attach", "Attachment", Tr("ids_dbtypefile"));
+  RunCommand("db.new");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_inputv")});
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  RunCommand("db.disconnect");
+
+  Environment environment;
+  Connection connection = OpenFile(environment, "FRESH");
+  Repository repository(connection, DialectOf(DbKind::Sqlite));
+  ASSERT_TRUE(repository.CheckVersion());
+  const std::vector<DbColumn> columns = repository.LoadColumns();
+  ASSERT_EQ(columns.size(), 6u);
+  EXPECT_EQ(columns[3].displayName, "Probe");
+  EXPECT_EQ(SplitValueList(columns[3].valueList), (std::vector<std::string>{"steel", "glass"}));
+  EXPECT_TRUE(columns[3].enumerationOnly);
+  EXPECT_EQ(columns[4].type, ColumnType::Decimal);
+  EXPECT_EQ(columns[4].scale, 2);
+  EXPECT_EQ(columns[4].displayName, "Size µm");
+  EXPECT_TRUE(columns[4].hasIndex);
+  EXPECT_EQ(columns[5].type, ColumnType::File);
 }
 
 }  // namespace
