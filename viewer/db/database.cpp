@@ -388,6 +388,19 @@ constexpr TypeEntry kColumnTypes[] = {
     {ColumnType::Date, "ids_dbtypedate"},     {ColumnType::Bool, "ids_dbtypebool"},
 };
 
+// A list with the buttons that change it at its side.
+QHBoxLayout* ListBeside(QListWidget* list, std::initializer_list<QPushButton*> buttons) {
+  auto* side = new QVBoxLayout;
+  for (QPushButton* button : buttons) {
+    side->addWidget(button);
+  }
+  side->addStretch();
+  auto* row = new QHBoxLayout;
+  row->addWidget(list, 1);
+  row->addLayout(side);
+  return row;
+}
+
 // The items of a column's value list, and whether the column takes nothing else.
 class ValueListDialog : public QDialog {
  public:
@@ -401,16 +414,9 @@ class ValueListDialog : public QDialog {
     }
     auto* add = new QPushButton(Tr("ids_dbadd"));
     auto* remove = new QPushButton(Tr("ids_dbremove"));
-    auto* side = new QVBoxLayout;
-    side->addWidget(add);
-    side->addWidget(remove);
-    side->addStretch();
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(list_, 1);
-    middle->addLayout(side);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(only_);
-    layout->addLayout(middle);
+    layout->addLayout(ListBeside(list_, {add, remove}));
     layout->addWidget(buttons_);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -589,18 +595,10 @@ class ColumnsDialog : public QDialog {
     auto* add = new QPushButton(Tr("ids_dbadd"));
     auto* edit = new QPushButton(Tr("ids_dbmodify"));
     auto* remove = new QPushButton(Tr("ids_dbremove"));
-    auto* side = new QVBoxLayout;
-    for (QPushButton* button : {add, edit, remove}) {
-      side->addWidget(button);
-    }
-    side->addStretch();
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(list_, 1);
-    middle->addLayout(side);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Tr("ids_dbcolumns")));
-    layout->addLayout(middle);
+    layout->addLayout(ListBeside(list_, {add, edit, remove}));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -624,7 +622,7 @@ class ColumnsDialog : public QDialog {
       return;
     }
     std::vector<DbColumn> others = columns_;
-    DbColumn column;
+    DbColumn column{.defaultValue = "~"};
     if (row >= 0) {
       column = others[kFixedColumns + row];
       others.erase(others.begin() + kFixedColumns + row);
