@@ -13,12 +13,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <numeric>
 #include <set>
 
 #include "viewer/base/paths.h"
@@ -470,8 +473,11 @@ class ValueListDialog : public QDialog {
 // One column's settings. `others` are the other columns, whose names and display names it must not repeat.
 class ColumnDialog : public QDialog {
  public:
-  ColumnDialog(DbColumn column, std::vector<DbColumn> others, QWidget* parent)
+  // A stored column keeps its name and type: the records hold values of that type under that name.
+  ColumnDialog(DbColumn column, std::vector<DbColumn> others, bool stored, QWidget* parent)
       : QDialog(parent), column_(std::move(column)), others_(std::move(others)) {
+    name_->setEnabled(!stored);
+    type_->setEnabled(!stored);
     setWindowTitle(Tr("ids_dbcolumn"));
     for (const TypeEntry& entry : kColumnTypes) {
       type_->addItem(Tr(entry.text), int(entry.type));
@@ -627,7 +633,7 @@ class ColumnsDialog : public QDialog {
       column = others[kFixedColumns + row];
       others.erase(others.begin() + kFixedColumns + row);
     }
-    ColumnDialog dialog(column, others, this);
+    ColumnDialog dialog(column, others, false, this);
     if (dialog.exec() != QDialog::Accepted) {
       return;
     }
@@ -648,6 +654,40 @@ class ColumnsDialog : public QDialog {
 
   std::vector<DbColumn> columns_;
   QListWidget* list_ = new QListWidget;
+};
+
+// Which columns the list shows; at least two stay.
+class ShowColumnsDialog : public QDialog {
+ public:
+  ShowColumnsDialog(const std::vector<DbColumn>& columns, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Tr("ids_dbshow"));
+    for (const DbColumn& column : columns) {
+      auto* item = new QListWidgetItem(QString::fromStdString(column.displayName), list_);
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(column.visible ? Qt::Checked : Qt::Unchecked);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addWidget(buttons_);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemChanged, this, [this] { Update(); });
+    Update();
+  }
+
+  bool IsShown(int column) const { return list_->item(column)->checkState() == Qt::Checked; }
+
+ private:
+  void Update() {
+    int shown = 0;
+    for (int i = 0; i < list_->count(); ++i) {
+      shown += IsShown(i) ? 1 : 0;
+    }
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(shown > 1);
+  }
+
+  QListWidget* list_ = new QListWidget;
+  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 };
 
 // One page of records, read whole when the page changes, with the search and the order that select them.
@@ -785,6 +825,14 @@ class PageModel : public QAbstractTableModel {
     return true;
   }
 
+  // The columns changed: nothing of the page read before stands.
+  void Clear() {
+    beginResetModel();
+    rows_.clear();
+    nulls_.clear();
+    endResetModel();
+  }
+
   long long Page() const { return page_; }
   long long Pages() const { return PageCount(matches_, kRowsPerPage); }
   long long Matches() const { return matches_; }
@@ -919,16 +967,7 @@ class DatabaseWindow : public DocumentWindow {
       }
     });
     bar->addWidget(new QLabel(Tr("ids_find")));
-    for (std::size_t i = 0; i < session_.columns.size(); ++i) {
-      if (IsSearchable(session_.columns[i])) {
-        field_->addItem(QString::fromStdString(session_.columns[i].displayName), int(i));
-      }
-    }
-    for (int i = 0; i < field_->count(); ++i) {
-      if (session_.columns[field_->itemData(i).toInt()].name == kSearchField.Get().toStdString()) {
-        field_->setCurrentIndex(i);
-      }
-    }
+    FillFields();
     bar->addWidget(field_);
     text_->setEditable(true);
     text_->setInsertPolicy(QComboBox::NoInsert);
@@ -975,6 +1014,10 @@ class DatabaseWindow : public DocumentWindow {
       header->setSortIndicator(section, order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
       Go(model_.Page());
     });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this, header](QPoint point) { ColumnMenu(header->logicalIndexAt(point), header->mapToGlobal(point)); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { SaveOrder(); });
     connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Open(index); });
     table->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* open = new QAction(Tr("ids_dbopenimage"), table);
@@ -987,6 +1030,75 @@ class DatabaseWindow : public DocumentWindow {
     table_ = table;
     layout->addWidget(table);
     layout->addWidget(status_);
+    ShowColumns();
+  }
+
+  // The commands on the columns, for the column under the pointer (-1 for none).
+  void ColumnMenu(int section, QPoint where) {
+    QMenu menu;
+    const bool user = section >= kFixedColumns;
+    menu.addAction(Tr("ids_dbaddcolumn"), this, [this] { AddColumn(); });
+    menu.addAction(Tr("ids_dbmodifycolumn"), this, [this, section] { ModifyColumn(section); })->setEnabled(user);
+    menu.addAction(Tr("ids_dbshowcolumns"), this, [this] { ChooseShown(); });
+    menu.addAction(Tr("ids_dbdeletecolumn"), this, [this, section] { DeleteColumn(section); })->setEnabled(user);
+    menu.exec(where);
+  }
+
+  void AddColumn() {
+    ColumnDialog dialog(DbColumn{.defaultValue = "~"}, session_.columns, false, this);
+    if (dialog.exec() == QDialog::Accepted) {
+      ChangeColumns([&] { session_.repository->AddColumn(dialog.Column(), int(session_.columns.size())); });
+    }
+  }
+
+  void ModifyColumn(int section) {
+    if (section < kFixedColumns) {
+      return;
+    }
+    std::vector<DbColumn> others = session_.columns;
+    others.erase(others.begin() + section);
+    const DbColumn before = session_.columns[section];
+    ColumnDialog dialog(before, others, true, this);
+    if (dialog.exec() == QDialog::Accepted) {
+      ChangeColumns([&] { session_.repository->ModifyColumn(before, dialog.Column(), section); });
+    }
+  }
+
+  void DeleteColumn(int section) {
+    if (section < kFixedColumns ||
+        !Confirm(Tr("ids_dbdeletecolumnsure", QString::fromStdString(session_.columns[section].displayName)))) {
+      return;
+    }
+    const DbColumn column = session_.columns[section];
+    ChangeColumns([&] { session_.repository->DeleteColumn(column); });
+  }
+
+  void ChooseShown() {
+    ShowColumnsDialog dialog(session_.columns, this);
+    if (dialog.exec() != QDialog::Accepted) {
+      return;
+    }
+    ChangeColumns([&] {
+      for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+        DbColumn column = session_.columns[i];
+        if (column.visible != dialog.IsShown(int(i))) {
+          column.visible = dialog.IsShown(int(i));
+          session_.repository->SaveColumn(column, int(i));
+        }
+      }
+    });
+  }
+
+  // Stores where each column stands in the list.
+  void SaveOrder() {
+    QHeaderView* header = table_->horizontalHeader();
+    std::vector<DbColumn> columns = session_.columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      columns[i].order = header->visualIndex(int(i));
+    }
+    if (RunStatements(this, "ids_dbwriting", [&] { session_.repository->SaveOrder(columns); })) {
+      session_.columns = std::move(columns);
+    }
   }
 
   // The ids of the selected records, in the order of the list.
@@ -1075,6 +1187,49 @@ class DatabaseWindow : public DocumentWindow {
       }
     }
     text_->setCurrentText(text);
+  }
+
+  // Runs a change of the columns, then reads them again and shows the list as they now are.
+  void ChangeColumns(const std::function<void()>& change) {
+    RunStatements(this, "ids_dbwriting", change);
+    std::vector<DbColumn> columns;
+    if (!RunStatements(this, "ids_dbreading", [&] { columns = session_.repository->LoadColumns(); })) {
+      return;
+    }
+    model_.Clear();
+    session_.columns = std::move(columns);
+    FillFields();
+    ShowColumns();
+    Go(model_.Page());
+  }
+
+  void FillFields() {
+    field_->clear();
+    for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+      if (IsSearchable(session_.columns[i])) {
+        field_->addItem(QString::fromStdString(session_.columns[i].displayName), int(i));
+      }
+    }
+    const std::string chosen = search_.field.empty() ? kSearchField.Get().toStdString() : search_.field;
+    field_->setCurrentIndex(-1);
+    for (int i = 0; i < field_->count(); ++i) {
+      if (session_.columns[field_->itemData(i).toInt()].name == chosen) {
+        field_->setCurrentIndex(i);
+      }
+    }
+  }
+
+  // Hides the hidden columns and puts each in its stored place.
+  void ShowColumns() {
+    QHeaderView* header = table_->horizontalHeader();
+    const QSignalBlocker quiet(header);
+    std::vector<int> byOrder(session_.columns.size());
+    std::iota(byOrder.begin(), byOrder.end(), 0);
+    std::ranges::stable_sort(byOrder, {}, [this](int c) { return session_.columns[c].order; });
+    for (int place = 0; place < int(byOrder.size()); ++place) {
+      header->moveSection(header->visualIndex(byOrder[place]), place);
+      table_->setColumnHidden(byOrder[place], !session_.columns[byOrder[place]].visible);
+    }
   }
 
   // A file cell opens its file, any other cell the record's images.

@@ -1,12 +1,16 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -399,6 +403,74 @@ TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   EXPECT_EQ(columns[4].displayName, "Size µm");
   EXPECT_TRUE(columns[4].hasIndex);
   EXPECT_EQ(columns[5].type, ColumnType::File);
+}
+
+// Picks a command from the menu of a column's header.
+void ChooseFromHeaderMenu(QHeaderView& header, int section, const QString& text) {
+  QTimer::singleShot(0, [text] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) {
+        menu->close();
+        return action->trigger();
+      }
+    }
+    ADD_FAILURE() << "No command " << text.toStdString();
+    menu->close();
+  });
+  header.customContextMenuRequested(QPoint(header.sectionViewportPosition(section) + 2, 2));
+}
+
+TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReconnecting) {
+  MakeDatabase("DIMAGE", 1);
+  StartShell({RegisterDatabase});
+  const auto reconnect = [this] {
+    RunCommand("db.disconnect");
+    QCoreApplication::processEvents();
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    return DatabaseWindow()->findChild<QTableView*>();
+  };
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QTableView* table = DatabaseWindow()->findChild<QTableView*>();
+  const int sample = 3, weight = 4;
+
+  dialogs.Then([](QDialog& dialog) {
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    edits[0]->setText("Weight");
+    dialog.findChildren<QComboBox*>()[0]->setCurrentText(Tr("ids_dbtypedecimal"));
+    dialog.findChild<QSpinBox*>()->setValue(3);
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), sample, Tr("ids_dbaddcolumn"));
+  ASSERT_EQ(table->model()->columnCount(), 5);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QLineEdit*>()[1]->setText("Weight g");
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbmodifycolumn"));
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QListWidget*>()->item(sample)->setCheckState(Qt::Unchecked);
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbshowcolumns"));
+  table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(weight), 1);
+  EXPECT_TRUE(dialogs.IsDone());
+
+  table = reconnect();
+  ASSERT_EQ(table->model()->columnCount(), 5);
+  EXPECT_EQ(table->model()->headerData(weight, Qt::Horizontal).toString(), "Weight g");
+  EXPECT_TRUE(table->isColumnHidden(sample));
+  EXPECT_EQ(table->horizontalHeader()->visualIndex(weight), 1);
+
+  dialogs.Press("Yes");
+  ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbdeletecolumn"));
+  table = reconnect();
+  EXPECT_EQ(table->model()->columnCount(), 4);
+  EXPECT_TRUE(table->isColumnHidden(sample));
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 }  // namespace
