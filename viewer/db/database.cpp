@@ -26,6 +26,7 @@
 
 #include "viewer/base/paths.h"
 #include "viewer/base/settings.h"
+#include "viewer/db/keyring.h"
 #include "viewer/db/model/query.h"
 #include "viewer/db/model/repository.h"
 #include "viewer/db/model/values.h"
@@ -97,6 +98,10 @@ class ConnectDialog : public QDialog {
     host_->setText(kHost.Get());
     user_->setText(kUser.Get());
     password_->setEchoMode(QLineEdit::Password);
+    // The password of the last connection, when the keyring has it.
+    if (!IsSqlite(driver_->currentText())) {
+      password_->setText(ReadSecret(SecretKey()).value_or(QString()));
+    }
     name_->setText(kName.Get());
     form->addRow(Tr("ids_dbdriver"), driver_);
     form->addRow(Tr("ids_dbserver"), host_);
@@ -131,10 +136,19 @@ class ConnectDialog : public QDialog {
     kHost.Set(host_->text().trimmed());
     kUser.Set(user_->text().trimmed());
     kName.Set(name_->text().trimmed());
+    // Without a keyring the password is not kept: the next connection asks again.
+    if (!IsSqlite(driver_->currentText()) && !password_->text().isEmpty()) {
+      WriteSecret(SecretKey(), password_->text());
+    }
     QDialog::accept();
   }
 
  private:
+  QString SecretKey() const {
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(driver_->currentText(), host_->text().trimmed(), user_->text().trimmed(), name_->text().trimmed());
+  }
+
   void Update() {
     // A SQLite database is a file of the user's; it has no server and no login.
     const bool server = !IsSqlite(driver_->currentText());

@@ -15,6 +15,7 @@
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
 #include "viewer/formats/image_file.h"
@@ -471,6 +472,27 @@ TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReco
   EXPECT_EQ(table->model()->columnCount(), 4);
   EXPECT_TRUE(table->isColumnHidden(sample));
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
+  StartShell({RegisterDatabase});
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QComboBox*>()->setCurrentText("PostgreSQL Unicode");
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    edits[0]->setText("/nonexistent");
+    edits[1]->setText("lab");
+    edits[2]->setText("s3cret-Größe");
+    dialog.accept();
+  });
+  dialogs.Press("OK");  // the server cannot be reached
+  RunCommand("db.connect");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  SettingsStore::Current().Save();
+  for (const QString& key : SettingsStore::Current().Keys("Db")) {
+    EXPECT_FALSE(SettingsStore::Current().Value("Db/" + key).toString().contains("s3cret")) << key.toStdString();
+  }
+  EXPECT_EQ(SettingsStore::Current().Value("Db/User").toString(), "lab");
 }
 
 }  // namespace
