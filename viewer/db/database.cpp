@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -934,7 +936,56 @@ class FieldDelegate : public QStyledItemDelegate {
 const Setting<QString> kSearchField{"Db/Findid"};
 const Setting<int> kSearchMode{"Db/Search", 0, 0, 1};
 const Setting<int> kDateFormat{"Db/DateFormat", 0, 0, 8};
+const Setting<int> kDecimals{"Db/Decimal", 2, 0, 6};
 constexpr int kSearchHistory = 10;
+
+// How the database window searches and shows numbers and dates.
+class OptionsDialog : public QDialog {
+ public:
+  explicit OptionsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Tr("ids_dboptions"));
+    auto* search = new QGroupBox(Tr("ids_dbsearchmode"));
+    auto* modes = new QVBoxLayout(search);
+    simple_->setText(Tr("ids_dbsimplemode"));
+    like_->setText(Tr("ids_dblikemode"));
+    modes->addWidget(simple_);
+    modes->addWidget(like_);
+    modes->addWidget(new QLabel(Tr("ids_sqllike")));
+    (kSearchMode.Get() == 1 ? like_ : simple_)->setChecked(true);
+    for (int places = 0; places <= 6; ++places) {
+      decimals_->addItem(QString::number(places));
+    }
+    decimals_->setCurrentIndex(kDecimals.Get());
+    for (const char* format :
+         {"YYYY-MM-DD", "YYYY/MM/DD", "YY-MM-DD", "YY/MM/DD", "MM/DD/YYYY", "MM/DD/YY", "YYYY.MM.DD", "YY.MM.DD"}) {
+      dates_->addItem(format);
+    }
+    dates_->setCurrentIndex(std::min(kDateFormat.Get(), 7));
+    auto* form = new QFormLayout;
+    form->addRow(Tr("ids_dbdecimals"), decimals_);
+    form->addRow(Tr("ids_dbdateformat"), dates_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(search);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  }
+
+  void accept() override {
+    kSearchMode.Set(like_->isChecked() ? 1 : 0);
+    kDecimals.Set(decimals_->currentIndex());
+    kDateFormat.Set(std::max(0, dates_->currentIndex()));
+    QDialog::accept();
+  }
+
+ private:
+  QRadioButton* simple_ = new QRadioButton;
+  QRadioButton* like_ = new QRadioButton;
+  QComboBox* decimals_ = new QComboBox;
+  QComboBox* dates_ = new QComboBox;
+};
 
 Setting<QString> SearchHistory(int number) { return Setting<QString>(QStringLiteral("Db/Findstr%1").arg(number)); }
 
@@ -1140,6 +1191,16 @@ class DatabaseWindow : public DocumentWindow {
   // Reads the page shown again, after a change of the records.
   void Refresh() { Go(model_.Page()); }
 
+  // A pattern typed for one search mode means something else in the other: it goes.
+  void SearchModeChanged() {
+    if (!search_.text.empty()) {
+      text_->setCurrentText({});
+      Find();
+    } else {
+      Refresh();
+    }
+  }
+
   // Takes the chosen field and typed text as the search, and shows its first page.
   void Find() {
     const QString text = text_->currentText().trimmed();
@@ -1308,6 +1369,18 @@ class Database {
     Disconnect();
     if (!session_) {
       Open(true);
+    }
+  }
+
+  void Options() {
+    const int mode = kSearchMode.Get();
+    OptionsDialog dialog(shell_.MainWindow());
+    if (dialog.exec() == QDialog::Accepted && window_) {
+      if (kSearchMode.Get() != mode) {
+        window_->SearchModeChanged();
+      } else {
+        window_->Refresh();
+      }
     }
   }
 
@@ -1570,6 +1643,7 @@ void RegisterDatabase(Shell& shell) {
                     .text = "ids_cmddbdisconnect",
                     .run = [database] { database->Disconnect(); },
                     .enabled = [database] { return database->Connected(); }});
+  shell.AddCommand({.id = "db.options", .text = "ids_cmddboptions", .run = [database] { database->Options(); }});
   shell.AddCommand({.id = "db.new", .text = "ids_cmddbnew", .run = [database] { database->New(); }});
   shell.AddCommand({.id = "db.drop",
                     .text = "ids_cmddbdrop",

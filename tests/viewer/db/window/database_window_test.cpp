@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -493,6 +494,33 @@ TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
     EXPECT_FALSE(SettingsStore::Current().Value("Db/" + key).toString().contains("s3cret")) << key.toStdString();
   }
   EXPECT_EQ(SettingsStore::Current().Value("Db/User").toString(), "lab");
+}
+
+TEST_F(DatabaseWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTypedBefore) {
+  MakeDatabase("DIMAGE", 3);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  const auto find = [&](const char* typed) {
+    text->setCurrentText(typed);
+    QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+    return window->Status(StatusField::RecordCount).text;
+  };
+  field->setCurrentText("Sample");
+  EXPECT_EQ(find("zz*"), Tr("ids_total") + ": 0/3");
+
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QRadioButton*>()[1]->setChecked(true);
+    dialog.accept();
+  });
+  RunCommand("db.options");
+  EXPECT_EQ(text->currentText(), "");
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 3");
+  EXPECT_EQ(find("it%"), Tr("ids_total") + ": 3");
+  EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
 }
 
 }  // namespace
