@@ -706,6 +706,31 @@ class ShowColumnsDialog : public QDialog {
   QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 };
 
+const Setting<int> kSearchMode{"Db/Search", 0, 0, 1};
+const Setting<int> kDateFormat{"Db/DateFormat", 0, 0, 8};
+const Setting<int> kDecimals{"Db/Decimal", 2, 0, 6};
+
+// A stored field as the list shows it: dates in the chosen format, floating-point numbers with the chosen places.
+QString ShownText(const DbColumn& column, const QString& stored) {
+  static constexpr const char* kDateFormats[] = {"yyyy-MM-dd", "yyyy/MM/dd", "yy-MM-dd",   "yy/MM/dd",
+                                                 "MM/dd/yyyy", "MM/dd/yy",   "yyyy.MM.dd", "yy.MM.dd"};
+  const QString date = kDateFormats[std::min(kDateFormat.Get(), 7)];
+  if (column.type == ColumnType::Timestamp) {
+    const QDateTime time = QDateTime::fromString(stored.left(19), Qt::ISODate);
+    return time.isValid() ? time.toString(date + " HH:mm:ss") : stored;
+  }
+  if (column.type == ColumnType::Date) {
+    const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
+    return day.isValid() ? day.toString(date) : stored;
+  }
+  if (column.type == ColumnType::Double) {
+    bool number = false;
+    const double value = stored.toDouble(&number);
+    return number ? QString::number(value, 'f', kDecimals.Get()) : stored;
+  }
+  return stored;
+}
+
 // One page of records, read whole when the page changes, with the search and the order that select them.
 class PageModel : public QAbstractTableModel {
  public:
@@ -716,10 +741,12 @@ class PageModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : int(session_.columns.size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole && role != Qt::EditRole) {
-      return {};
+    const QString& stored = rows_[index.row()][index.column()];
+    // An editor starts from the stored value, whole.
+    if (role == Qt::EditRole) {
+      return stored;
     }
-    return rows_[index.row()][index.column()];
+    return role == Qt::DisplayRole ? QVariant(ShownText(session_.columns[index.column()], stored)) : QVariant();
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
@@ -894,7 +921,7 @@ class FieldDelegate : public QStyledItemDelegate {
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    const QString stored = index.data().toString();
+    const QString stored = index.data(Qt::EditRole).toString();
     if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
       const QDateTime value = QDateTime::fromString(stored.left(19), Qt::ISODate);
       const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
@@ -934,9 +961,6 @@ class FieldDelegate : public QStyledItemDelegate {
 };
 
 const Setting<QString> kSearchField{"Db/Findid"};
-const Setting<int> kSearchMode{"Db/Search", 0, 0, 1};
-const Setting<int> kDateFormat{"Db/DateFormat", 0, 0, 8};
-const Setting<int> kDecimals{"Db/Decimal", 2, 0, 6};
 constexpr int kSearchHistory = 10;
 
 // How the database window searches and shows numbers and dates.

@@ -523,5 +523,28 @@ TEST_F(DatabaseWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTyp
   EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
 }
 
+TEST_F(DatabaseWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE", true);
+    Repository repository(connection, DialectOf(DbKind::Sqlite));
+    std::vector<DbColumn> columns = DefaultColumns();
+    columns.push_back({ColumnType::Double, "Ratio", "Ratio"});
+    columns.push_back({ColumnType::Date, "Day", "Day"});
+    repository.Create(columns);
+    std::vector<StoredFile> none;
+    repository.Insert(columns, {2.345, SqlTime{"2024-02-07", true}}, none);
+  }
+  SettingsStore::Current().SetValue("Db/DateFormat", "4");
+  SettingsStore::Current().SetValue("Db/Decimal", "1");
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QAbstractItemModel* model = DatabaseWindow()->findChild<QTableView*>()->model();
+  EXPECT_EQ(model->index(0, 3).data().toString(), "2.3");
+  EXPECT_EQ(model->index(0, 4).data().toString(), "02/07/2024");
+  EXPECT_EQ(model->index(0, 4).data(Qt::EditRole).toString().left(10), "2024-02-07");
+}
+
 }  // namespace
 }  // namespace skylarq
