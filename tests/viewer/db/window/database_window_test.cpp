@@ -40,17 +40,25 @@ class DatabaseWindowTest : public ShellTest {
 
   // A SQLite database of this program's in the user's folder, with `records` records.
   static void MakeDatabase(const QString& name, int records) {
-    const Dialect& dialect = DialectOf(DbKind::Sqlite);
+    MakeDatabase(name, {{ColumnType::Text, "Sample", "Sample"}},
+                 std::vector<std::vector<Param>>(records, {std::string("it's Größe µm 測定")}));
+  }
+
+  // A database with these user columns and records, in one transaction.
+  static void MakeDatabase(const QString& name, const std::vector<DbColumn>& user,
+                           const std::vector<std::vector<Param>>& records) {
     Environment environment;
     Connection connection = OpenFile(environment, name, true);
-    Repository repository(connection, dialect);
+    Repository repository(connection, DialectOf(DbKind::Sqlite));
     std::vector<DbColumn> columns = DefaultColumns();
-    columns.push_back({ColumnType::Text, "Sample", "Sample"});
+    columns.insert(columns.end(), user.begin(), user.end());
     repository.Create(columns);
-    for (int i = 0; i < records; ++i) {
+    Transaction transaction(connection);
+    for (const std::vector<Param>& values : records) {
       std::vector<StoredFile> none;
-      repository.Insert(columns, {std::string("it's Größe µm 測定")}, none);
+      repository.Insert(columns, values, none);
     }
+    transaction.Commit();
   }
 
   void Answer(const QString& name) {
@@ -168,22 +176,11 @@ TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTil
 }
 
 TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
-  {
-    const Dialect& dialect = DialectOf(DbKind::Sqlite);
-    Environment environment;
-    Connection connection = OpenFile(environment, "DIMAGE", true);
-    Repository repository(connection, dialect);
-    std::vector<DbColumn> columns = DefaultColumns();
-    columns.push_back({ColumnType::Text, "Sample", "Sample"});
-    columns.push_back({ColumnType::Int, "Count", "Count"});
-    repository.Create(columns);
-    Transaction transaction(connection);
-    for (int i = 0; i < 250; ++i) {
-      std::vector<StoredFile> none;
-      repository.Insert(columns, {std::string(i % 50 == 0 ? "a_b" : "axb") + std::to_string(i), std::int64_t(i)}, none);
-    }
-    transaction.Commit();
+  std::vector<std::vector<Param>> records;
+  for (int i = 0; i < 250; ++i) {
+    records.push_back({std::string(i % 50 == 0 ? "a_b" : "axb") + std::to_string(i), std::int64_t(i)});
   }
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Int, "Count", "Count"}}, records);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
   RunCommand("db.connect");
@@ -227,18 +224,11 @@ TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
 
 TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   const std::string longText = "it's Größe µm 測定\\" + std::string(300, 'x');
-  {
-    Environment environment;
-    Connection connection = OpenFile(environment, "DIMAGE", true);
-    Repository repository(connection, DialectOf(DbKind::Sqlite));
-    std::vector<DbColumn> columns = DefaultColumns();
-    columns.push_back({ColumnType::Text, "Sample", "Sample"});
-    columns.push_back({ColumnType::SmallInt, "Count", "Count"});
-    columns.push_back({ColumnType::Bool, "Done", "Done"});
-    repository.Create(columns);
-    std::vector<StoredFile> none;
-    repository.Insert(columns, {longText, std::int64_t(3), true}, none);
-  }
+  MakeDatabase("DIMAGE",
+               {{ColumnType::Text, "Sample", "Sample"},
+                {ColumnType::SmallInt, "Count", "Count"},
+                {ColumnType::Bool, "Done", "Done"}},
+               {{longText, std::int64_t(3), true}});
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
   RunCommand("db.connect");
@@ -524,17 +514,8 @@ TEST_F(DatabaseWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTyp
 }
 
 TEST_F(DatabaseWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
-  {
-    Environment environment;
-    Connection connection = OpenFile(environment, "DIMAGE", true);
-    Repository repository(connection, DialectOf(DbKind::Sqlite));
-    std::vector<DbColumn> columns = DefaultColumns();
-    columns.push_back({ColumnType::Double, "Ratio", "Ratio"});
-    columns.push_back({ColumnType::Date, "Day", "Day"});
-    repository.Create(columns);
-    std::vector<StoredFile> none;
-    repository.Insert(columns, {2.345, SqlTime{"2024-02-07", true}}, none);
-  }
+  MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}, {ColumnType::Date, "Day", "Day"}},
+               {{2.345, SqlTime{"2024-02-07", true}}});
   SettingsStore::Current().SetValue("Db/DateFormat", "4");
   SettingsStore::Current().SetValue("Db/Decimal", "1");
   StartShell({RegisterDatabase});
