@@ -1149,7 +1149,7 @@ class DatabaseWindow : public DocumentWindow {
     const DbColumn before = session_.columns[section];
     ColumnDialog dialog(before, others, true, this);
     if (dialog.exec() == QDialog::Accepted) {
-      ChangeColumns([&] { session_.repository->ModifyColumn(before, dialog.Column(), section); });
+      ChangeColumns([&] { session_.repository->ModifyColumn(before, dialog.Column(), before.order); });
     }
   }
 
@@ -1172,7 +1172,7 @@ class DatabaseWindow : public DocumentWindow {
         DbColumn column = session_.columns[i];
         if (column.visible != dialog.IsShown(int(i))) {
           column.visible = dialog.IsShown(int(i));
-          session_.repository->SaveColumn(column, int(i));
+          session_.repository->SaveColumn(column, column.order);
         }
       }
     });

@@ -438,6 +438,8 @@ TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReco
   });
   ChooseFromHeaderMenu(*table->horizontalHeader(), sample, Tr("ids_dbaddcolumn"));
   ASSERT_EQ(table->model()->columnCount(), 5);
+  // Moved first, so that the later changes must keep the place.
+  table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(weight), 1);
   dialogs.Then([](QDialog& dialog) {
     dialog.findChildren<QLineEdit*>()[1]->setText("Weight g");
     dialog.accept();
@@ -448,7 +450,6 @@ TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReco
     dialog.accept();
   });
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbshowcolumns"));
-  table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(weight), 1);
   EXPECT_TRUE(dialogs.IsDone());
 
   table = reconnect();
