@@ -17,11 +17,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <numeric>
 #include <set>
@@ -1106,7 +1106,20 @@ class DatabaseWindow : public DocumentWindow {
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this,
             [this, header](QPoint point) { ColumnMenu(header->logicalIndexAt(point), header->mapToGlobal(point)); });
-    connect(header, &QHeaderView::sectionMoved, this, [this] { SaveOrder(); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] {
+      if (!placing_) {
+        SaveOrder();
+      }
+    });
+    // A drag of a border resizes many times; the widths are stored once it rests.
+    saveWidths_->setSingleShot(true);
+    saveWidths_->setInterval(500);
+    connect(saveWidths_, &QTimer::timeout, this, [this] { SaveWidths(); });
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+      if (!placing_) {
+        saveWidths_->start();
+      }
+    });
     connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Open(index); });
     table->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* open = new QAction(Tr("ids_dbopenimage"), table);
@@ -1174,6 +1187,32 @@ class DatabaseWindow : public DocumentWindow {
           column.visible = dialog.IsShown(int(i));
           session_.repository->SaveColumn(column, column.order);
         }
+      }
+    });
+  }
+
+  // Stores each column's width as millionths of the list's width.
+  void SaveWidths() {
+    const int whole = table_->viewport()->width();
+    if (whole <= 0) {
+      return;
+    }
+    QHeaderView* header = table_->horizontalHeader();
+    std::vector<DbColumn> changed;
+    for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+      DbColumn& column = session_.columns[i];
+      if (header->isSectionHidden(int(i))) {
+        continue;
+      }
+      const std::int64_t width = std::int64_t{header->sectionSize(int(i))} * 1000000 / whole;
+      if (std::abs(width - column.width) * whole >= 1000000) {
+        column.width = width;
+        changed.push_back(column);
+      }
+    }
+    RunStatements(this, "ids_dbwriting", [&] {
+      for (const DbColumn& column : changed) {
+        session_.repository->SaveColumn(column, column.order);
       }
     });
   }
@@ -1321,13 +1360,28 @@ class DatabaseWindow : public DocumentWindow {
   // Hides the hidden columns and puts each in its stored place.
   void ShowColumns() {
     QHeaderView* header = table_->horizontalHeader();
-    const QSignalBlocker quiet(header);
     std::vector<int> byOrder(session_.columns.size());
     std::iota(byOrder.begin(), byOrder.end(), 0);
     std::ranges::stable_sort(byOrder, {}, [this](int c) { return session_.columns[c].order; });
+    placing_ = true;
+    const int whole = table_->viewport()->width();
     for (int place = 0; place < int(byOrder.size()); ++place) {
+      const DbColumn& column = session_.columns[byOrder[place]];
       header->moveSection(header->visualIndex(byOrder[place]), place);
-      table_->setColumnHidden(byOrder[place], !session_.columns[byOrder[place]].visible);
+      table_->setColumnHidden(byOrder[place], !column.visible);
+      if (whole > 0 && column.width > 0) {
+        header->resizeSection(byOrder[place], std::max(24, int(column.width * whole / 1000000)));
+      }
+    }
+    placing_ = false;
+  }
+
+  void showEvent(QShowEvent* event) override {
+    DocumentWindow::showEvent(event);
+    // The widths are shares of the list's width, known once it is shown.
+    if (!shown_) {
+      shown_ = true;
+      QTimer::singleShot(0, this, [this] { ShowColumns(); });
     }
   }
 
@@ -1357,6 +1411,9 @@ class DatabaseWindow : public DocumentWindow {
 
   Session& session_;
   QTableView* table_ = nullptr;
+  QTimer* saveWidths_ = new QTimer(this);
+  bool placing_ = false;  // while the stored places and widths are applied, which stores nothing
+  bool shown_ = false;
   PageModel model_;
   Search search_;
   db::Order order_;

@@ -451,12 +451,18 @@ TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReco
   });
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbshowcolumns"));
   EXPECT_TRUE(dialogs.IsDone());
+  const int wide = table->viewport()->width() / 2;
+  table->horizontalHeader()->resizeSection(weight, wide);
+  QTest::qWait(700);
 
   table = reconnect();
   ASSERT_EQ(table->model()->columnCount(), 5);
   EXPECT_EQ(table->model()->headerData(weight, Qt::Horizontal).toString(), "Weight g");
   EXPECT_TRUE(table->isColumnHidden(sample));
   EXPECT_EQ(table->horizontalHeader()->visualIndex(weight), 1);
+  // A width is kept as a share of the list's width.
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
 
   dialogs.Press("Yes");
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbdeletecolumn"));
