@@ -79,8 +79,9 @@ void AddFileCommands(Shell& shell) {
     return IsStill(document) && (document.NeedsSave() || !document.HasFile());
   };
   const auto isUnfiled = [](const ImageDocument& document) { return IsStill(document) && document.Path().isEmpty(); };
+  // Through the hook, so that a picture from elsewhere, such as a database, is saved back where it came from.
   AddDocumentCommand(shell, {.id = "file.save", .text = "ids_cmdsave", .icon = "save", .shortcut = "Ctrl+S"}, hasNews,
-                     SaveDocument);
+                     [](Shell& app, ImageDocument& document) { app.Hooks().saveModified(document); });
   AddDocumentCommand(shell,
                      {.id = "file.saveas", .text = "ids_cmdsaveas", .icon = "save-as", .shortcut = "Ctrl+Shift+S"},
                      IsStill, SaveDocumentAs);

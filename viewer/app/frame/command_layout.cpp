@@ -27,7 +27,7 @@ const MenuLayout& MainMenuLayout() {
               "grid.presets", "grid.removeall", "grid.merge", kSeparator,
               "grid.settings"}},
           "view.unit", kSeparator,
-          {"ids_menudatabase", {"db.connect", "db.disconnect"}}, kSeparator,
+          {"ids_menudatabase", {"db.connect", "db.disconnect", "db.new", "db.drop", kSeparator, "db.insert", kSeparator, "db.options"}}, kSeparator,
           {"ids_menubrowser", {
               "browse.back", "browse.forward", "browse.capturefolder", "browse.explorecapture", "browse.explorerecord",
               kSeparator,

@@ -1,14 +1,28 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
+#include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
+#include "viewer/view/image_commands.h"
 
 namespace skylarq {
 namespace {
@@ -17,20 +31,34 @@ using namespace db;
 
 class DatabaseWindowTest : public ShellTest {
  protected:
+  // The SQLite database of this name in the user's folder.
+  static Connection OpenFile(Environment& environment, const QString& name, bool create = false) {
+    const std::string file = QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString();
+    return Connection(environment,
+                      ConnectionText(DialectOf(DbKind::Sqlite), {"SQLite3", "", "", "", "", file}, true, create));
+  }
+
   // A SQLite database of this program's in the user's folder, with `records` records.
   static void MakeDatabase(const QString& name, int records) {
-    const Dialect& dialect = DialectOf(DbKind::Sqlite);
+    MakeDatabase(name, {{ColumnType::Text, "Sample", "Sample"}},
+                 std::vector<std::vector<Param>>(records, {std::string("it's Größe µm 測定")}));
+  }
+
+  // A database with these user columns and records, in one transaction.
+  static void MakeDatabase(const QString& name, const std::vector<DbColumn>& user,
+                           const std::vector<std::vector<Param>>& records) {
     Environment environment;
-    const std::string file = QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString();
-    Connection connection(environment, ConnectionText(dialect, {"SQLite3", "", "", "", "", file}, true, true));
-    Repository repository(connection, dialect);
+    Connection connection = OpenFile(environment, name, true);
+    Repository repository(connection, DialectOf(DbKind::Sqlite));
     std::vector<DbColumn> columns = DefaultColumns();
-    columns.push_back({ColumnType::Text, "Sample", "Sample"});
+    columns.insert(columns.end(), user.begin(), user.end());
     repository.Create(columns);
-    for (int i = 0; i < records; ++i) {
+    Transaction transaction(connection);
+    for (const std::vector<Param>& values : records) {
       std::vector<StoredFile> none;
-      repository.Insert(columns, {std::string("it's Größe µm 測定")}, none);
+      repository.Insert(columns, values, none);
     }
+    transaction.Commit();
   }
 
   void Answer(const QString& name) {
@@ -83,6 +111,427 @@ TEST_F(DatabaseWindowTest, ADatabaseWithoutOurTablesIsRefused) {
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_EQ(dialogs.Messages().front(), Tr("ids_dbver"));
   EXPECT_EQ(DatabaseWindow(), nullptr);
+}
+
+// A window of tiles whose chosen pictures are given.
+class TilesWindow : public DocumentWindow {
+ public:
+  explicit TilesWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(chosen) {}
+  QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
+
+ private:
+  QList<DocumentPtr> chosen_;
+};
+
+SharedImage Grey(int width, int height, uint8_t level) {
+  ImageDib image = ImageDib::Create(width, height, {8});
+  for (int y = 0; y < height; ++y) std::fill_n(static_cast<uint8_t*>(image.Row(y)), width, level);
+  return Share(std::move(image));
+}
+
+TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTileOrder) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto first = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  first->SetResolution(2000);
+  auto second = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(30, 10, 200)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{first, second}));
+  const std::string typed = "it's Größe µm 測定\\" + std::string(300, 'x');
+  dialogs.Then([&](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText(QString::fromStdString(typed));
+    dialog.accept();
+  });
+  RunCommand("db.insert");
+  EXPECT_TRUE(dialogs.IsDone());
+
+  const Dialect& dialect = DialectOf(DbKind::Sqlite);
+  Environment environment;
+  Connection connection = OpenFile(environment, "DIMAGE");
+  Statement record = connection.Query("SELECT CIMAGE, \"Sample\" FROM TBMAINZY", {});
+  ASSERT_TRUE(record.Fetch());
+  EXPECT_EQ(record.Text(1), typed);
+  const QStringList ids = QString::fromStdString(record.Text(0).value_or("")).split(';');
+  ASSERT_EQ(ids.size(), 2);
+  Repository repository(connection, dialect);
+  // The calibration travels in the stored picture.
+  const struct {
+    int width;
+    double resolution;
+  } expected[] = {{20, 2000}, {30, 0}};
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<StoredFile> image = repository.ReadFile(ids[i].toStdString());
+    ASSERT_TRUE(image);
+    QTemporaryDir folder;
+    QFile png(folder.filePath("read.png"));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(reinterpret_cast<const char*>(image->bytes.data()), qsizetype(image->bytes.size()));
+    png.close();
+    const LoadedImage loaded = LoadImageFile(png.fileName());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded.image.Width(), expected[i].width);
+    EXPECT_NEAR(loaded.metadata.resolution, expected[i].resolution, 1);
+  }
+}
+
+TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
+  std::vector<std::vector<Param>> records;
+  for (int i = 0; i < 250; ++i) {
+    records.push_back({std::string(i % 50 == 0 ? "a_b" : "axb") + std::to_string(i), std::int64_t(i)});
+  }
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}, {ColumnType::Int, "Count", "Count"}}, records);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  ASSERT_NE(window, nullptr);
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  auto* goTo = window->findChild<QLineEdit*>("goTo");
+  auto* table = window->findChild<QTableView*>();
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 1/3");
+
+  goTo->setText("3");
+  QMetaObject::invokeMethod(goTo, "returnPressed");
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 3/3");
+  EXPECT_EQ(table->model()->rowCount(), 50);
+
+  const struct {
+    const char* field;
+    const char* text;
+    const char* total;
+  } searches[] = {
+      {"Sample", "a_b*", "5/250"},  // "_" is a letter of its own, "*" any run
+      {"Sample", "a_b10", "0/250"}, {"Count", "5,10", "6/250"}, {"Count", "10;5", "6/250"},
+      {"Count", ">5;<10", "4/250"}, {"Count", "7", "1/250"},    {"Count", "", "250"},
+  };
+  for (const auto& search : searches) {
+    field->setCurrentText(search.field);
+    text->setCurrentText(search.text);
+    QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+    EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": " + search.total)
+        << search.field << " " << search.text;
+  }
+
+  // A click on a header sorts by it; a second click turns the order.
+  const int count = 4;
+  table->horizontalHeader()->sectionClicked(count);
+  EXPECT_EQ(table->model()->index(0, count).data().toString(), "0");
+  table->horizontalHeader()->sectionClicked(count);
+  EXPECT_EQ(table->model()->index(0, count).data().toString(), "249");
+}
+
+TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
+  const std::string longText = "it's Größe µm 測定\\" + std::string(300, 'x');
+  MakeDatabase("DIMAGE",
+               {{ColumnType::Text, "Sample", "Sample"},
+                {ColumnType::SmallInt, "Count", "Count"},
+                {ColumnType::Bool, "Done", "Done"}},
+               {{longText, std::int64_t(3), true}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int sample = 3, count = 4, done = 5;
+
+  // The editor holds the stored text whole; Escape leaves it.
+  table->edit(model->index(0, sample));
+  auto* editor = table->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), longText);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(model->index(0, sample).data().toString().toStdString(), longText);
+
+  // A trigger refuses every write, so that a write of an unchanged value would show its error.
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    for (const char* same : {"+3", " 3 ", "3"}) {
+      EXPECT_FALSE(model->setData(model->index(0, count), same)) << same;
+    }
+    EXPECT_FALSE(model->setData(model->index(0, sample), QString::fromStdString(longText)));
+    connection.Execute("DROP TRIGGER refuse");
+  }
+
+  const struct {
+    int column;
+    const char* typed;
+    const char* warning;  // empty when the value is taken
+    const char* shown;
+  } edits[] = {
+      {count, "abc", "ids_integerinvalid", "3"},
+      {count, "40000", "ids_intminmax", "3"},
+      {count, "-7", "", "-7"},
+      {done, "0", "", "0"},
+      {sample, "a;b$$c", "", "a;b$$c"},
+  };
+  for (const auto& edit : edits) {
+    if (*edit.warning) dialogs.Press("OK");
+    EXPECT_EQ(model->setData(model->index(0, edit.column), edit.typed), !*edit.warning) << edit.typed;
+    EXPECT_EQ(model->index(0, edit.column).data().toString(), edit.shown) << edit.typed;
+  }
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_EQ(dialogs.Messages().size(), 2);
+  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_integerinvalid"));
+  EXPECT_EQ(dialogs.Messages()[1], Tr("ids_intminmax", -32768, 32767));
+}
+
+TEST_F(DatabaseWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterImageView, RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  shell->AddWindow(std::make_unique<TilesWindow>(
+      QList<DocumentPtr>{std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)})}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  DocumentWindow* records = DatabaseWindow();
+  auto* table = records->findChild<QTableView*>();
+  ASSERT_EQ(table->model()->rowCount(), 1);
+
+  table->doubleClicked(table->model()->index(0, 1));
+  DocumentWindow* opened = shell->ActiveWindow();
+  ASSERT_TRUE(opened && opened->Document());
+  const DocumentPtr document = opened->Document();
+  EXPECT_EQ(document->Title(), "*");
+  EXPECT_EQ(document->Image()->Width(), 20);
+
+  // A save writes the blob back.
+  document->ReplaceImage(Grey(20, 10, 99), "Edit");
+  EXPECT_TRUE(shell->Hooks().saveModified(*document));
+  EXPECT_FALSE(document->NeedsSave());
+  table->doubleClicked(table->model()->index(0, 0));
+  ASSERT_NE(shell->ActiveWindow()->Document(), document);
+  EXPECT_EQ(shell->ActiveWindow()->Document()->Image()->Row<uint8_t>(0)[0], 99);
+
+  // Deleting the record takes its blob along; a save then fails and the picture stays modified.
+  shell->ActivateWindow(*records);
+  table->selectRow(0);
+  dialogs.Press("Yes");
+  for (QAction* action : table->actions()) {
+    if (action->text() == Tr("ids_dbdelete")) action->trigger();
+  }
+  EXPECT_EQ(table->model()->rowCount(), 0);
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    EXPECT_EQ(connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX"), 0);
+  }
+  document->ReplaceImage(Grey(20, 10, 7), "Edit");
+  dialogs.Press("OK");
+  EXPECT_FALSE(shell->Hooks().saveModified(*document));
+  EXPECT_TRUE(document->NeedsSave());
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
+}
+
+TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
+  StartShell({RegisterDatabase});
+  Answer("FRESH");
+  // Each column: its id, display name and type, and what else its dialog needs.
+  const auto column = [this](QString id, QString display, QString type, std::function<void(QDialog&)> more = {}) {
+    dialogs.Then([=](QDialog& dialog) {
+      const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+      edits[0]->setText(id);
+      edits[1]->setText(display);
+      dialog.findChildren<QComboBox*>()[0]->setCurrentText(type);
+      if (more) more(dialog);
+      dialog.accept();
+    });
+  };
+  dialogs.Then([](QDialog& dialog) {
+    for (int i = 0; i < 3; ++i) ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    dialog.accept();
+  });
+  column("Sample", "Probe", Tr("ids_dbtypetext"), [](QDialog& dialog) {
+    ClickButton(dialog, PlainText(Tr("ids_dbdefine")));
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+  });
+  dialogs.Then([this](QDialog& dialog) {
+    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+    dialog.accept();
+  });
+  // A value holding the list's own separator is refused; the others are taken.
+  for (const char* item : {"steel", "a$;b"}) {
+    dialogs.Then([item](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>()->setText(item);
+      dialog.accept();
+      if (dialog.isVisible()) dialog.reject();
+    });
+    if (QString(item).contains('$')) dialogs.Press("OK");
+  }
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("glass");
+    dialog.accept();
+  });
+  column("Size", "Size µm", Tr("ids_dbtypedecimal"), [](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>()->setValue(2);
+    dialog.findChildren<QCheckBox*>()[0]->setChecked(true);
+  });
+  column("Attach", "Attachment", Tr("ids_dbtypefile"));
+  RunCommand("db.new");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_inputv")});
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  RunCommand("db.disconnect");
+
+  Environment environment;
+  Connection connection = OpenFile(environment, "FRESH");
+  Repository repository(connection, DialectOf(DbKind::Sqlite));
+  ASSERT_TRUE(repository.CheckVersion());
+  const std::vector<DbColumn> columns = repository.LoadColumns();
+  ASSERT_EQ(columns.size(), 6u);
+  EXPECT_EQ(columns[3].displayName, "Probe");
+  EXPECT_EQ(SplitValueList(columns[3].valueList), (std::vector<std::string>{"steel", "glass"}));
+  EXPECT_TRUE(columns[3].enumerationOnly);
+  EXPECT_EQ(columns[4].type, ColumnType::Decimal);
+  EXPECT_EQ(columns[4].scale, 2);
+  EXPECT_EQ(columns[4].displayName, "Size µm");
+  EXPECT_TRUE(columns[4].hasIndex);
+  EXPECT_EQ(columns[5].type, ColumnType::File);
+}
+
+// Picks a command from the menu of a column's header.
+void ChooseFromHeaderMenu(QHeaderView& header, int section, const QString& text) {
+  QTimer::singleShot(0, [text] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) {
+        menu->close();
+        return action->trigger();
+      }
+    }
+    ADD_FAILURE() << "No command " << text.toStdString();
+    menu->close();
+  });
+  header.customContextMenuRequested(QPoint(header.sectionViewportPosition(section) + 2, 2));
+}
+
+TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReconnecting) {
+  MakeDatabase("DIMAGE", 1);
+  StartShell({RegisterDatabase});
+  const auto reconnect = [this] {
+    RunCommand("db.disconnect");
+    QCoreApplication::processEvents();
+    Answer("DIMAGE");
+    RunCommand("db.connect");
+    return DatabaseWindow()->findChild<QTableView*>();
+  };
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QTableView* table = DatabaseWindow()->findChild<QTableView*>();
+  const int sample = 3, weight = 4;
+
+  dialogs.Then([](QDialog& dialog) {
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    edits[0]->setText("Weight");
+    dialog.findChildren<QComboBox*>()[0]->setCurrentText(Tr("ids_dbtypedecimal"));
+    dialog.findChild<QSpinBox*>()->setValue(3);
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), sample, Tr("ids_dbaddcolumn"));
+  ASSERT_EQ(table->model()->columnCount(), 5);
+  // Moved first, so that the later changes must keep the place.
+  table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(weight), 1);
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QLineEdit*>()[1]->setText("Weight g");
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbmodifycolumn"));
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QListWidget*>()->item(sample)->setCheckState(Qt::Unchecked);
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbshowcolumns"));
+  EXPECT_TRUE(dialogs.IsDone());
+  const int wide = table->viewport()->width() / 2;
+  table->horizontalHeader()->resizeSection(weight, wide);
+  QTest::qWait(700);
+
+  table = reconnect();
+  ASSERT_EQ(table->model()->columnCount(), 5);
+  EXPECT_EQ(table->model()->headerData(weight, Qt::Horizontal).toString(), "Weight g");
+  EXPECT_TRUE(table->isColumnHidden(sample));
+  EXPECT_EQ(table->horizontalHeader()->visualIndex(weight), 1);
+  // A width is kept as a share of the list's width.
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
+
+  dialogs.Press("Yes");
+  ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbdeletecolumn"));
+  table = reconnect();
+  EXPECT_EQ(table->model()->columnCount(), 4);
+  EXPECT_TRUE(table->isColumnHidden(sample));
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
+  StartShell({RegisterDatabase});
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QComboBox*>()->setCurrentText("PostgreSQL Unicode");
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    edits[0]->setText("/nonexistent");
+    edits[1]->setText("lab");
+    edits[2]->setText("s3cret-Größe");
+    dialog.accept();
+  });
+  dialogs.Press("OK");  // the server cannot be reached
+  RunCommand("db.connect");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  SettingsStore::Current().Save();
+  for (const QString& key : SettingsStore::Current().Keys("Db")) {
+    EXPECT_FALSE(SettingsStore::Current().Value("Db/" + key).toString().contains("s3cret")) << key.toStdString();
+  }
+  EXPECT_EQ(SettingsStore::Current().Value("Db/User").toString(), "lab");
+}
+
+TEST_F(DatabaseWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTypedBefore) {
+  MakeDatabase("DIMAGE", 3);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  DocumentWindow* window = DatabaseWindow();
+  auto* field = window->findChild<QComboBox*>("searchField");
+  auto* text = window->findChild<QComboBox*>("searchText");
+  const auto find = [&](const char* typed) {
+    text->setCurrentText(typed);
+    QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+    return window->Status(StatusField::RecordCount).text;
+  };
+  field->setCurrentText("Sample");
+  EXPECT_EQ(find("zz*"), Tr("ids_total") + ": 0/3");
+
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QRadioButton*>()[1]->setChecked(true);
+    dialog.accept();
+  });
+  RunCommand("db.options");
+  EXPECT_EQ(text->currentText(), "");
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 3");
+  EXPECT_EQ(find("it%"), Tr("ids_total") + ": 3");
+  EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
+}
+
+TEST_F(DatabaseWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
+  MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}, {ColumnType::Date, "Day", "Day"}},
+               {{2.345, SqlTime{"2024-02-07", true}}});
+  SettingsStore::Current().SetValue("Db/DateFormat", "4");
+  SettingsStore::Current().SetValue("Db/Decimal", "1");
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  QAbstractItemModel* model = DatabaseWindow()->findChild<QTableView*>()->model();
+  EXPECT_EQ(model->index(0, 3).data().toString(), "2.3");
+  EXPECT_EQ(model->index(0, 4).data().toString(), "02/07/2024");
+  EXPECT_EQ(model->index(0, 4).data(Qt::EditRole).toString().left(10), "2024-02-07");
 }
 
 }  // namespace
