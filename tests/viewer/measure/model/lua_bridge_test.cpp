@@ -172,7 +172,7 @@ TEST_F(LuaBridgeTest, AnglesAreShownInTheAngleUnit) {
   host_.units.angleUnit = 1;
   EXPECT_EQ(FormatScriptValue(3.141592653589793, host_.display, true), "180.00");
   EXPECT_EQ(FormatScriptValue(3.141592653589793, host_.display, false), "3.14");
-  EXPECT_EQ(FormatScriptValue(true, host_.display, false), "True");
+  EXPECT_EQ(FormatScriptValue(true, host_.display, false), "Yes");
   EXPECT_EQ(FormatScriptValue({}, host_.display, false), "Type mismatch");
 }
 
