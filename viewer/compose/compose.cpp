@@ -1,6 +1,8 @@
 #include "viewer/compose/compose.h"
 
 #include "viewer/base/settings.h"
+#include "viewer/compose/composite_dialog.h"
+#include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
@@ -59,6 +61,58 @@ bool CanDyeActive(Shell& shell) {
   return document->HasImage() && document->CanEdit() && CanDye(*document->Image());
 }
 
+/// The still windows whose images a composite can take, in the order of the windows.
+std::vector<DocumentPtr> CompositeCandidates(Shell& shell) {
+  std::vector<DocumentPtr> documents;
+  for (DocumentWindow* window : shell.Windows()) {
+    if (IsStillWindow(window) && window->Document()->HasImage()) documents.push_back(window->Document());
+  }
+  return documents;
+}
+
+bool SameSize(const ImageDib& a, const ImageDib& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
+
+/// The image the sources must match: the active still's, or the first still's when another kind of window is active.
+SharedImage CompositeReference(Shell& shell) {
+  DocumentWindow* const window = shell.ActiveWindow();
+  if (IsStillWindow(window)) {
+    const DocumentPtr& document = window->Document();
+    if (!document->HasImage() || !IsGreyOrRgbImage(*document->Image())) return nullptr;
+    return shell.Service<CompositeWindows>().IsMarked(*document) ? nullptr : document->Image();
+  }
+  const std::vector<DocumentPtr> candidates = CompositeCandidates(shell);
+  if (candidates.empty()) return nullptr;
+  const SharedImage& first = candidates.front()->Image();
+  const bool uniform = std::ranges::all_of(candidates, [&](const DocumentPtr& document) {
+    return SameSize(*document->Image(), *first) && IsGreyOrRgbImage(*document->Image());
+  });
+  return uniform ? first : nullptr;
+}
+
+bool CanCompose(Shell& shell) {
+  CompositeWindows& windows = shell.Service<CompositeWindows>();
+  if (windows.Dialog()) return false;
+  return CompositeReference(shell) != nullptr;
+}
+
+void OpenComposite(Shell& shell) {
+  CompositeWindows& windows = shell.Service<CompositeWindows>();
+  if (windows.Dialog()) return;
+  const SharedImage reference = CompositeReference(shell);
+  if (!reference) return;
+  std::vector<CompositeSource> sources;
+  for (const DocumentPtr& document : CompositeCandidates(shell)) {
+    const SharedImage& image = document->Image();
+    if (!SameSize(*image, *reference) || !IsGreyOrRgbImage(*image)) continue;
+    // An image that was never saved is marked with the others but, having no file, takes no part.
+    windows.Mark(document);
+    sources.push_back({.path = document->Path(), .image = image, .resolution = document->Resolution()});
+  }
+  auto* const dialog = new CompositeDialog(shell, CompositeSession::FromImages(sources), shell.MainWindow());
+  windows.SetDialog(dialog);
+  dialog->show();
+}
+
 }  // namespace
 
 void RegisterCompose(Shell& shell) {
@@ -67,6 +121,10 @@ void RegisterCompose(Shell& shell) {
                     .run = [&shell] { Dye(shell); },
                     .enabled = [&shell] { return CanDyeActive(shell); },
                     .checked = [&shell] { return shell.Service<LiveDyeTint>().On(); }});
+  shell.AddCommand({.id = "image.colorcomposite",
+                    .text = "ids_cmdcolorcomposite",
+                    .run = [&shell] { OpenComposite(shell); },
+                    .enabled = [&shell] { return CanCompose(shell); }});
   shell.AddCommand({.id = "setup.dyelist",
                     .text = "ids_cmddyelist",
                     .run =
@@ -74,7 +132,7 @@ void RegisterCompose(Shell& shell) {
                           DyeListDialog dialog(shell.MainWindow());
                           dialog.exec();
                         },
-                    .enabled = [] { return DyeListExists(); }});
+                    .enabled = [&shell] { return !shell.Service<CompositeWindows>().Dialog() && DyeListExists(); }});
 }
 
 }  // namespace skylarq

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <optional>
+
+#include "viewer/compose/composite/composite_session.h"
+#include "viewer/compose/composite/presets.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QToolButton;
+class QTreeWidget;
+
+namespace skylarq {
+
+class Shell;
+
+/// The modeless dialog that builds a colour composite from open images: channels taken from the source images with a
+/// dye each, registered by offsets and adjusted by levels, for one channel or all. Every change recomposes the picture
+/// into the composite's window.
+class CompositeDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  CompositeDialog(Shell& shell, CompositeSession session, QWidget* parent);
+  ~CompositeDialog() override;
+
+  const CompositeSession& Session() const { return session_; }
+  /// The selected channel, by index into the session's channels.
+  std::optional<int> Selected() const;
+  void Select(int channel);
+
+ signals:
+  void Recomposed();
+
+ protected:
+  void done(int result) override;
+
+ private:
+  enum class Level { Brightness, Contrast, Gamma };
+
+  void BuildLayout();
+  void Fill();
+  void Refresh();
+  void Recompose();
+  CompositeScope Scope() const;
+
+  void Add();
+  void Dye();
+  void Move(QPoint step);
+  void ZeroOffset();
+  void SetLevel(Level level, int value);
+  void BestFit();
+  void ResetLevels();
+  void ToggleChannel(int channel, bool enabled);
+  void PrepareItemMenu(QMenu& menu);
+  void PreparePresetMenu(QMenu& menu);
+  void ApplyPreset(const CompositePreset& preset);
+  void SavePreset();
+  void ManagePresets();
+  void ChooseSources();
+  void ExportSelected();
+  void DeleteSelected();
+  void ResetAll();
+  QString TipOf(const CompositeChannel& channel) const;
+
+  Shell& shell_;
+  CompositeSession session_;
+  std::vector<CompositePreset> presets_;
+  std::map<DyeColour, QString> dyeNames_;
+
+  QComboBox* sources_ = nullptr;
+  QPushButton* sourcesButton_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QPushButton* item_ = nullptr;
+  QPushButton* dye_ = nullptr;
+  QPushButton* preset_ = nullptr;
+  QTreeWidget* list_ = nullptr;
+  QRadioButton* all_ = nullptr;
+  QRadioButton* selected_ = nullptr;
+  std::vector<QToolButton*> moves_;
+  QLabel* offsetX_ = nullptr;
+  QLabel* offsetY_ = nullptr;
+  std::array<QSlider*, 3> sliders_{};
+  std::array<QLabel*, 3> levelTexts_{};
+  QPushButton* bestFit_ = nullptr;
+  QPushButton* reset_ = nullptr;
+};
+
+}  // namespace skylarq
