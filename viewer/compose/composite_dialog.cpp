@@ -241,6 +241,9 @@ void CompositeDialog::BuildLayout() {
   tuning->addWidget(contrast);
   layout->addLayout(tuning);
 
+  // The dialog has no OK: Enter must not press whichever button had the focus last.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
+
   connect(sources_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
   connect(sourcesButton_, &QPushButton::clicked, this, [this] { ChooseSources(); });
   connect(add_, &QPushButton::clicked, this, [this] { Add(); });
