@@ -6,6 +6,7 @@
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
+#include "viewer/document/live_session.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
@@ -92,12 +93,27 @@ SharedImage CompositeReference(Shell& shell) {
 bool CanCompose(Shell& shell) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return false;
+  if (IsLiveWindow(shell.ActiveWindow())) return shell.Service<LiveVideo>().Session() != nullptr;
   return CompositeReference(shell) != nullptr;
+}
+
+void OpenLiveComposite(Shell& shell) {
+  LiveSession* const session = shell.Service<LiveVideo>().Session();
+  if (!session) return;
+  // The composite tints the video itself, in the colour of the channel it waits for.
+  shell.Service<LiveDyeTint>().Stop();
+  const SharedImage& frame = session->CurrentFrame().image;
+  if (!frame) return;
+  auto* const dialog = new CompositeDialog(shell, CompositeSession::ForLive(frame->Width(), frame->Height()), session,
+                                           shell.MainWindow());
+  shell.Service<CompositeWindows>().SetDialog(dialog);
+  dialog->show();
 }
 
 void OpenComposite(Shell& shell) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return;
+  if (IsLiveWindow(shell.ActiveWindow())) return OpenLiveComposite(shell);
   const SharedImage reference = CompositeReference(shell);
   if (!reference) return;
   std::vector<CompositeSource> sources;
@@ -108,7 +124,7 @@ void OpenComposite(Shell& shell) {
     windows.Mark(document);
     sources.push_back({.path = document->Path(), .image = image, .resolution = document->Resolution()});
   }
-  auto* const dialog = new CompositeDialog(shell, CompositeSession::FromImages(sources), shell.MainWindow());
+  auto* const dialog = new CompositeDialog(shell, CompositeSession::FromImages(sources), nullptr, shell.MainWindow());
   windows.SetDialog(dialog);
   dialog->show();
 }

@@ -21,11 +21,15 @@
 #include <QVBoxLayout>
 
 #include "viewer/base/settings.h"
+#include "viewer/camera/camera_exposure.h"
+#include "viewer/camera/exposure_scale.h"
 #include "viewer/compose/composite_options.h"
 #include "viewer/compose/composite_preset_dialogs.h"
 #include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dyes/dye_list.h"
+#include "viewer/compose/live_composite.h"
+#include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 
@@ -36,6 +40,7 @@ enum Column { kEnabledColumn, kDyeColumn, kNameColumn };
 constexpr int kChannelRole = Qt::UserRole;
 
 inline const Setting<QByteArray> kImagesGeometry{"Composite/IGeometry"};
+inline const Setting<QByteArray> kLiveGeometry{"Composite/VGeometry"};
 
 /// What the arrow buttons do, in the order they are laid out.
 struct MoveButton {
@@ -134,7 +139,7 @@ class SourceImagesDialog : public QDialog {
 
 }  // namespace
 
-CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, QWidget* parent)
+CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, LiveSession* live, QWidget* parent)
     : QDialog(parent), shell_(shell), session_(std::move(session)) {
   setWindowTitle(PlainText(Tr("ids_cmdcolorcomposite")));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -142,15 +147,36 @@ CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, QWidget
   presets_ = LoadCompositePresets().presets;
   dyeNames_ = LoadDyeNames();
   BuildLayout();
-  restoreGeometry(kImagesGeometry.Get());
+  restoreGeometry(Geometry().Get());
+  if (live) {
+    exposureReadable_ = shell_.Service<camera::CameraExposure>().Readable();
+    live_ = std::make_unique<LiveComposite>(*live, session_);
+    connect(live_.get(), &LiveComposite::Composed, this, [this] {
+      shell_.Service<CompositeWindows>().Publish(live_->Canvas(), session_.Resolution(), kKeepLiveActive.Get());
+      emit Recomposed();
+    });
+    connect(live_.get(), &LiveComposite::LevelsFitted, this, [this](Levels levels) {
+      session_.GlobalLevels() = levels;
+      Refresh();
+    });
+    // The composite needs the camera: when it stops, so does the composite.
+    connect(live, &LiveSession::AboutToStop, this, [this] { close(); });
+  }
   Fill();
   Refresh();
+  SelectNextChannel();
 }
 
 CompositeDialog::~CompositeDialog() = default;
 
+const Setting<QByteArray>& CompositeDialog::Geometry() const {
+  return live_ || session_.Live() ? kLiveGeometry : kImagesGeometry;
+}
+
 void CompositeDialog::done(int result) {
-  kImagesGeometry.Set(saveGeometry());
+  // The hook goes first, and waits for a frame it is handling, so the video is untinted from the next frame on.
+  live_.reset();
+  Geometry().Set(saveGeometry());
   CompositeWindows& windows = shell_.Service<CompositeWindows>();
   windows.ReleaseAll();
   windows.SetDialog(nullptr);
@@ -161,12 +187,16 @@ void CompositeDialog::BuildLayout() {
   auto* const layout = new QVBoxLayout(this);
 
   auto* const sourceRow = new QHBoxLayout;
-  sourceRow->addWidget(new QLabel(Tr("ids_compositesourceslabel"), this));
+  auto* const sourcesLabel = new QLabel(Tr("ids_compositesourceslabel"), this);
+  sourceRow->addWidget(sourcesLabel);
   sources_ = new QComboBox(this);
   sourceRow->addWidget(sources_, 1);
   sourcesButton_ = new QPushButton(QStringLiteral("..."), this);
   sourceRow->addWidget(sourcesButton_);
   layout->addLayout(sourceRow);
+  if (session_.Live()) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{sourcesLabel, sources_, sourcesButton_}) widget->hide();
+  }
 
   auto* const commands = new QHBoxLayout;
   add_ = new QPushButton(Tr("ids_add"), this);
@@ -185,7 +215,7 @@ void CompositeDialog::BuildLayout() {
   list_ = new QTreeWidget(this);
   list_->setRootIsDecorated(false);
   list_->setColumnCount(3);
-  list_->setHeaderLabels({Tr("ids_en"), Tr("ids_dyv"), Tr("ids_name")});
+  list_->setHeaderLabels({Tr("ids_en"), Tr("ids_dyv"), Tr(session_.Live() ? "ids_imag" : "ids_name")});
   list_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
   list_->header()->setStretchLastSection(true);
   layout->addWidget(list_, 1);
@@ -295,11 +325,17 @@ void CompositeDialog::Fill() {
     } else {
       item->setIcon(kDyeColumn, Swatch(channel.colour));
     }
-    item->setText(kNameColumn, channel.name);
+    item->setText(kNameColumn, ChannelText(channel, index));
     item->setToolTip(kNameColumn, TipOf(channel));
     item->setToolTip(kDyeColumn, TipOf(channel));
   }
   if (selected) Select(*selected);
+}
+
+QString CompositeDialog::ChannelText(const CompositeChannel& channel, int index) const {
+  if (!live_) return channel.name;
+  if (channel.image) return PlainText(Tr("ids_yes"));
+  return NextChannel() == index ? QStringLiteral("*") : QString();
 }
 
 QString CompositeDialog::TipOf(const CompositeChannel& channel) const {
@@ -314,21 +350,39 @@ QString CompositeDialog::TipOf(const CompositeChannel& channel) const {
                     .arg(DyeGreen(channel.colour))
                     .arg(DyeBlue(channel.colour));
   if (!name.isEmpty()) tip += QStringLiteral("; %1: %2").arg(Tr("ids_dyv"), name);
+  if (live_ && exposureReadable_ && channel.HasExposure()) {
+    tip += channel.autoExposure ? QStringLiteral("; %1").arg(Tr("ids_autoe"))
+                                : QStringLiteral("; %1: %2; %3: %4")
+                                      .arg(Tr("ids_expti"), camera::FormatExposureTime(channel.exposureTime), Tr("ids_gain"))
+                                      .arg(channel.gain);
+  }
   return tip;
 }
 
 void CompositeDialog::Refresh() {
   const bool hasSources = sources_->count() > 0;
   sources_->setEnabled(hasSources);
-  add_->setEnabled(hasSources);
   sourcesButton_->setEnabled(session_.Channels().size() > 1);
   const std::optional<int> selected = Selected();
-  dye_->setEnabled(selected && !session_.Channels()[*selected].background);
+  if (live_) {
+    add_->setEnabled(NextChannel().has_value());
+    dye_->setEnabled(true);
+  } else {
+    add_->setEnabled(hasSources);
+    dye_->setEnabled(selected && !session_.Channels()[*selected].background);
+  }
   const bool addressed = list_->topLevelItemCount() > 0 && (Scope() == CompositeScope::All || selected);
   for (QWidget* widget : moves_) widget->setEnabled(addressed);
   for (QSlider* slider : sliders_) slider->setEnabled(addressed);
   reset_->setEnabled(addressed);
-  bestFit_->setEnabled(addressed);
+  const auto captured = [this](int channel) {
+    const CompositeChannel& c = session_.Channels()[channel];
+    return c.image && c.enabled;
+  };
+  const std::vector<int> listed = session_.Listed();
+  bestFit_->setEnabled(!live_                                ? addressed
+                       : Scope() == CompositeScope::Selected ? selected && session_.Channels()[*selected].image
+                                                             : std::ranges::any_of(listed, captured));
 
   const QPoint* const offset = addressed ? session_.OffsetIn(Scope(), selected) : nullptr;
   const Levels* const levels = addressed ? session_.LevelsIn(Scope(), selected) : nullptr;
@@ -351,7 +405,140 @@ void CompositeDialog::Recompose() {
   emit Recomposed();
 }
 
+void CompositeDialog::Changed() {
+  if (!live_) return Recompose();
+  SelectNextChannel();
+  live_->Update(session_);
+}
+
+std::optional<int> CompositeDialog::NextChannel() const { return session_.NextChannel(kSkipDisabled.Get()); }
+
+void CompositeDialog::SelectNextChannel() {
+  if (!live_) return;
+  const std::optional<int> next = NextChannel();
+  if (!next) return live_->SetTint(kNoNextChannel);
+  const CompositeChannel& channel = session_.Channels()[*next];
+  const DyeColour tint = channel.background ? kWhiteDye : channel.colour;
+  const bool moved = live_->Tint() != tint || lastNext_ != next;
+  live_->SetTint(tint);
+  if (moved && exposureReadable_ && kApplyExposure.Get() && channel.HasExposure())
+    shell_.Service<camera::CameraExposure>().ApplyExposure(channel.exposureTime, channel.gain, channel.autoExposure);
+  lastNext_ = next;
+}
+
+void CompositeDialog::StoreFrame() {
+  const std::optional<int> next = NextChannel();
+  const SharedImage frame = live_->Frame();
+  if (!next || !frame) return;
+  CompositeChannel& channel = session_.Channels()[*next];
+  channel.colour = channel.background ? kWhiteDye : live_->Tint();
+  const std::optional<camera::ExposureState> exposure =
+      exposureReadable_ ? shell_.Service<camera::CameraExposure>().Read() : std::nullopt;
+  channel.autoExposure = exposure && exposure->automatic;
+  channel.exposureTime = exposure ? exposure->timeUs : 0;
+  channel.gain = exposure ? exposure->gain : 0;
+  channel.image = frame;
+  const int stored = *next;
+  Fill();
+  Refresh();
+  Changed();
+  if (kExportAdded.Get()) {
+    shell_.Service<CompositeWindows>().OpenExported(session_.ExportChannel(stored), 0, kKeepLiveActive.Get());
+  }
+}
+
+void CompositeDialog::DyeNextChannel() {
+  const std::optional<int> next = NextChannel();
+  const CompositeChannel* const channel = next ? &session_.Channels()[*next] : nullptr;
+  const bool offerBackground = !session_.HasBackground() || (channel && channel->background);
+  const DyeColour tint = live_->Tint() == kNoNextChannel ? kWhiteDye : live_->Tint();
+  SelectDyeColourDialog dialog({.colour = tint, .dyeName = channel ? channel->dyeName : QString()}, offerBackground,
+                               this);
+  dialog.SetBackground(channel && channel->background, offerBackground);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const DyeChoice choice = dialog.Choice();
+  CompositeChannel& dyed = next ? session_.Channels()[*next] : session_.Channels().emplace_back();
+  dyed.inList = true;
+  dyed.background = dialog.Background();
+  dyed.colour = dyed.background ? kWhiteDye : choice.colour;
+  dyed.dyeName = choice.dyeName;
+  Fill();
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::QuickSave() {
+  // Only a window that was saved may close: closing one whose save failed would lose it.
+  std::vector<DocumentPtr> saved;
+  for (const DocumentPtr& document : shell_.Service<CompositeWindows>().Marked()) {
+    if (shell_.Hooks().saveModified && shell_.Hooks().saveModified(*document)) saved.push_back(document);
+  }
+  if (!kCloseAfterQuickSave.Get()) return;
+  for (const DocumentPtr& document : saved) {
+    if (DocumentWindow* const window = shell_.WindowOf(*document)) shell_.CloseWindow(*window, SavePrompt::Skip);
+  }
+}
+
+void CompositeDialog::PrepareLiveItemMenu(QMenu& menu) {
+  menu.clear();
+  const std::optional<int> selected = Selected();
+  const bool any = !session_.Channels().empty();
+  const bool anyCaptured = std::ranges::any_of(session_.Channels(), [](const CompositeChannel& c) { return c.image != nullptr; });
+  const bool selectedCaptured = selected && session_.Channels()[*selected].image;
+  QMenu* const remove = menu.addMenu(Tr("ids_delete"));
+  remove
+      ->addAction(Tr("ids_compositedeleteitem"), this,
+                  [this] {
+                    if (const std::optional<int> channel = Selected()) {
+                      session_.Channels().erase(session_.Channels().begin() + *channel);
+                      Fill();
+                      Refresh();
+                      Changed();
+                    }
+                  })
+      ->setEnabled(selected.has_value());
+  remove
+      ->addAction(Tr("ids_compositedeleteimage"), this,
+                  [this] {
+                    if (const std::optional<int> channel = Selected()) {
+                      session_.Channels()[*channel].image.reset();
+                      Fill();
+                      Refresh();
+                      Changed();
+                    }
+                  })
+      ->setEnabled(selectedCaptured);
+  remove
+      ->addAction(Tr("ids_compositedeleteallitems"), this,
+                  [this] {
+                    session_.Channels().clear();
+                    Fill();
+                    Refresh();
+                    Changed();
+                  })
+      ->setEnabled(any);
+  remove
+      ->addAction(Tr("ids_compositedeleteallimages"), this,
+                  [this] {
+                    for (CompositeChannel& channel : session_.Channels()) channel.image.reset();
+                    Fill();
+                    Refresh();
+                    Changed();
+                  })
+      ->setEnabled(anyCaptured);
+  menu.addAction(Tr("ids_compositeexport"), this, [this] { ExportSelected(); })->setEnabled(selectedCaptured);
+  menu.addAction(Tr("ids_compositequicksave"), this, [this] { QuickSave(); })->setEnabled(anyCaptured);
+  menu.addAction(Tr("ids_compositeoptions"), this, [this] {
+    CompositeOptionsDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+      Fill();
+      Changed();
+    }
+  });
+}
+
 void CompositeDialog::Add() {
+  if (live_) return StoreFrame();
   const QVariant data = sources_->currentData();
   if (!data.isValid()) return;
   const int channel = data.toInt();
@@ -363,10 +550,11 @@ void CompositeDialog::Add() {
   Fill();
   Select(channel);
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::Dye() {
+  if (live_) return DyeNextChannel();
   const std::optional<int> selected = Selected();
   if (!selected) return;
   CompositeChannel& channel = session_.Channels()[*selected];
@@ -377,7 +565,7 @@ void CompositeDialog::Dye() {
   channel.dyeName = choice->dyeName;
   Fill();
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::Move(QPoint step) {
@@ -385,7 +573,7 @@ void CompositeDialog::Move(QPoint step) {
   if (!offset) return;
   *offset += step;
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::ZeroOffset() {
@@ -393,7 +581,7 @@ void CompositeDialog::ZeroOffset() {
   if (!offset) return;
   *offset = {};
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::SetLevel(Level level, int value) {
@@ -405,13 +593,14 @@ void CompositeDialog::SetLevel(Level level, int value) {
   if (field == value) return;
   field = value;
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::BestFit() {
+  if (live_ && Scope() == CompositeScope::All) return live_->FitAll();
   if (!session_.BestFit(Scope(), Selected())) return;
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::ResetLevels() {
@@ -419,16 +608,17 @@ void CompositeDialog::ResetLevels() {
   if (!levels) return;
   *levels = {};
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::ToggleChannel(int channel, bool enabled) {
   session_.Channels()[channel].enabled = enabled;
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::PrepareItemMenu(QMenu& menu) {
+  if (live_) return PrepareLiveItemMenu(menu);
   menu.clear();
   const bool one = Selected().has_value();
   menu.addAction(Tr("ids_delete"), this, [this] { DeleteSelected(); })->setEnabled(one);
@@ -447,14 +637,14 @@ void CompositeDialog::DeleteSelected() {
   session_.Remove(*selected);
   Fill();
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::ExportSelected() {
   const std::optional<int> selected = Selected();
   if (!selected) return;
-  shell_.Service<CompositeWindows>().OpenExported(session_.ExportChannel(*selected),
-                                                  session_.Channels()[*selected].resolution, false);
+  shell_.Service<CompositeWindows>().OpenExported(
+      session_.ExportChannel(*selected), session_.Channels()[*selected].resolution, live_ && kKeepLiveActive.Get());
 }
 
 void CompositeDialog::ResetAll() {
@@ -468,22 +658,37 @@ void CompositeDialog::ResetAll() {
 
 void CompositeDialog::PreparePresetMenu(QMenu& menu) {
   menu.clear();
+  const bool withExposure = live_ && exposureReadable_;
+  if (withExposure) {
+    QAction* const exposure =
+        menu.addAction(Tr("ids_compositeexposure"), this, [](bool on) { kApplyExposure.Set(on); });
+    exposure->setCheckable(true);
+    exposure->setChecked(kApplyExposure.Get());
+    menu.addSeparator();
+  }
+  // With exposures recorded, a preset keeps them only once every channel has its frame.
+  const bool pending = withExposure && std::ranges::any_of(session_.Channels(), [](const CompositeChannel& c) {
+                         return c.inList && c.enabled && !c.image;
+                       });
   menu.addAction(Tr("ids_compositesavepreset"), this, [this] { SavePreset(); })
-      ->setEnabled(session_.CanSavePreset(static_cast<int>(presets_.size())));
+      ->setEnabled(!pending && session_.CanSavePreset(static_cast<int>(presets_.size())));
   menu.addAction(Tr("ids_compositemanage"), this, [this] { ManagePresets(); });
   if (!presets_.empty()) menu.addSeparator();
   for (const CompositePreset& preset : presets_) {
     QAction* const action = menu.addAction(EscapeMnemonics(preset.name), this, [this, preset] { ApplyPreset(preset); });
-    action->setEnabled(preset.channels.size() == session_.Channels().size());
+    action->setEnabled(live_ || preset.channels.size() == session_.Channels().size());
   }
 }
 
 void CompositeDialog::ApplyPreset(const CompositePreset& preset) {
+  // Live, the preset starts a new composite: the windows of the old one keep what they show.
+  if (live_) shell_.Service<CompositeWindows>().ReleaseAll();
+  lastNext_.reset();
   if (!session_.ApplyPreset(preset)) return;
   sources_->setCurrentIndex(0);
   Fill();
   Refresh();
-  Recompose();
+  Changed();
 }
 
 void CompositeDialog::SavePreset() {
@@ -509,7 +714,7 @@ void CompositeDialog::ChooseSources() {
   sources_->setCurrentIndex(0);
   Fill();
   Refresh();
-  Recompose();
+  Changed();
 }
 
 }  // namespace skylarq

@@ -2,8 +2,10 @@
 
 #include <QDialog>
 #include <array>
+#include <memory>
 #include <optional>
 
+#include "viewer/base/settings.h"
 #include "viewer/compose/composite/composite_session.h"
 #include "viewer/compose/composite/presets.h"
 
@@ -19,16 +21,19 @@ class QTreeWidget;
 
 namespace skylarq {
 
+class LiveComposite;
+class LiveSession;
 class Shell;
 
-/// The modeless dialog that builds a colour composite from open images: channels taken from the source images with a
-/// dye each, registered by offsets and adjusted by levels, for one channel or all. Every change recomposes the picture
-/// into the composite's window.
+/// The modeless dialog that builds a colour composite: channels taken from open images, or one after the other from
+/// live video, with a dye each, registered by offsets and adjusted by levels, for one channel or all. Every change
+/// recomposes the picture into the composite's window: at once from images, on the next frame from live video.
 class CompositeDialog : public QDialog {
   Q_OBJECT
 
  public:
-  CompositeDialog(Shell& shell, CompositeSession session, QWidget* parent);
+  /// Live mode when `live` is given: the session must then be one for live video of its size.
+  CompositeDialog(Shell& shell, CompositeSession session, LiveSession* live, QWidget* parent);
   ~CompositeDialog() override;
 
   const CompositeSession& Session() const { return session_; }
@@ -45,10 +50,20 @@ class CompositeDialog : public QDialog {
  private:
   enum class Level { Brightness, Contrast, Gamma };
 
+  const Setting<QByteArray>& Geometry() const;
   void BuildLayout();
   void Fill();
   void Refresh();
   void Recompose();
+  /// After every change of the channels or the global settings.
+  void Changed();
+  /// Live mode: tints the video for the next channel and gives the camera that channel's exposure.
+  void SelectNextChannel();
+  std::optional<int> NextChannel() const;
+  void StoreFrame();
+  void DyeNextChannel();
+  void QuickSave();
+  void PrepareLiveItemMenu(QMenu& menu);
   CompositeScope Scope() const;
 
   void Add();
@@ -69,9 +84,13 @@ class CompositeDialog : public QDialog {
   void DeleteSelected();
   void ResetAll();
   QString TipOf(const CompositeChannel& channel) const;
+  QString ChannelText(const CompositeChannel& channel, int index) const;
 
   Shell& shell_;
   CompositeSession session_;
+  std::unique_ptr<LiveComposite> live_;
+  bool exposureReadable_ = false;
+  std::optional<int> lastNext_;  ///< the channel whose exposure the camera was last given
   std::vector<CompositePreset> presets_;
   std::map<DyeColour, QString> dyeNames_;
 

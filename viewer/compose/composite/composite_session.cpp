@@ -108,7 +108,7 @@ bool CompositeSession::Reorder(std::vector<CompositeChannel> order) {
   return true;
 }
 
-bool CompositeSession::BestFit(CompositeScope scope, std::optional<int> selected) {
+bool CompositeSession::BestFit(CompositeScope scope, std::optional<int> selected, const SharedImage& liveFrame) {
   if (scope == CompositeScope::Selected) {
     if (!selected || !channels_.at(*selected).image) return false;
     channels_[*selected].levels = ComputeAutoLevels(*channels_[*selected].image);
@@ -118,7 +118,7 @@ bool CompositeSession::BestFit(CompositeScope scope, std::optional<int> selected
   CompositeGlobals plain = globals_;
   plain.ignoreLevels = true;
   ImageDib canvas = CreateCompositeCanvas(width_, height_, sampleBits_);
-  const std::vector<CompositeLayer> layers = Layers();
+  const std::vector<CompositeLayer> layers = Layers(liveFrame);
   skylarq::Compose(canvas, layers, plain);
   globals_.levels = ComputeAutoLevels(canvas);
   return true;
@@ -190,9 +190,13 @@ std::vector<CompositeLayer> CompositeSession::Layers(const SharedImage& liveFram
 
 ImageDib CompositeSession::Compose(const SharedImage& liveFrame) const {
   ImageDib canvas = CreateCompositeCanvas(width_, height_, sampleBits_);
+  ComposeInto(canvas, liveFrame);
+  return canvas;
+}
+
+void CompositeSession::ComposeInto(ImageDib& canvas, const SharedImage& liveFrame) const {
   const std::vector<CompositeLayer> layers = Layers(liveFrame);
   skylarq::Compose(canvas, layers, globals_);
-  return canvas;
 }
 
 double CompositeSession::Resolution() const {

@@ -84,8 +84,9 @@ class CompositeSession {
   bool Reorder(std::vector<CompositeChannel> order);
 
   /// Best Fit: the selected channel's levels from its own image, or for All the global levels from the canvas
-  /// composed without any levels. False when there is nothing to fit.
-  bool BestFit(CompositeScope scope, std::optional<int> selected);
+  /// composed without any levels (in live mode with `liveFrame` for the next channel). False when there is nothing
+  /// to fit.
+  bool BestFit(CompositeScope scope, std::optional<int> selected, const SharedImage& liveFrame = {});
 
   /// The preset's settings for the channels in vector order; false, with nothing changed, when the counts differ.
   bool ApplyPreset(const CompositePreset& preset);
@@ -99,6 +100,8 @@ class CompositeSession {
   std::vector<CompositeLayer> Layers(const SharedImage& liveFrame = {}) const;
   /// A fresh canvas with the listed, enabled channels added.
   ImageDib Compose(const SharedImage& liveFrame = {}) const;
+  /// The same into a canvas of the session's size and depth.
+  void ComposeInto(ImageDib& canvas, const SharedImage& liveFrame = {}) const;
   /// The resolution of the first composed channel.
   double Resolution() const;
   /// One channel alone on a black canvas, with its levels and the global offset; null without an image.

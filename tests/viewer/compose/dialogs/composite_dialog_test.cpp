@@ -8,6 +8,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/compose/composite/presets.h"
 #include "viewer/compose/composite_dialog.h"
 #include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
@@ -137,6 +138,59 @@ TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
   Button("...")->click();
   EXPECT_TRUE(dialog->Session().Listed().empty());
   EXPECT_EQ(dialog->Session().Channels()[1].name, "tritc.tif");
+}
+
+/// Blue, green, red of the top left pixel of the next frame, which is grey.
+std::array<int, 3> FirstPixel(LiveSession& session) {
+  const uint64_t wanted = session.ShownFrames() + 1;
+  dynamic_cast<FakeSource&>(session.Source()).Deliver(120);
+  EXPECT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
+  const uint8_t* pixel = session.CurrentFrame().image->Row(0);
+  return {pixel[0], pixel[1], pixel[2]};
+}
+
+TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
+  constexpr DyeColour kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+  const CompositePreset preset{.name = "three", .channels = {{.colour = kRed}, {.colour = kGreen}, {.colour = kBlue}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const auto next = [&] { return FirstPixel(session); };
+  const std::array<int, 3> plain{120, 120, 120};
+  ASSERT_EQ(next(), plain);
+  RunCommand("image.colorcomposite");
+  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  ASSERT_NE(dialog, nullptr);
+  QMenu* const presets = Button("Preset")->menu();
+  emit presets->aboutToShow();
+  presets->actions().last()->trigger();
+  ASSERT_EQ(dialog->Session().Channels().size(), 3u);
+
+  EXPECT_EQ(next(), (std::array<int, 3>{0, 0, plain[2]})) << "tinted red for the first channel";
+  Button("Add")->click();
+  EXPECT_TRUE(dialog->Session().Channels()[0].image);
+  EXPECT_EQ(next(), (std::array<int, 3>{0, plain[1], 0})) << "then green";
+  ASSERT_TRUE(WaitFor([this] { return shell->Service<CompositeWindows>().Result() != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] {
+    const ImageDib& composite = *shell->Service<CompositeWindows>().Result()->Image();
+    return Pixel(composite, 0, 0) == std::array<int, 3>{0, plain[1], plain[2]};
+  })) << "the stored red and the live frame in green";
+  Button("Add")->click();
+  Button("Add")->click();
+  EXPECT_FALSE(dialog->Session().NextChannel(false));
+  EXPECT_EQ(next(), plain) << "nothing waits, so nothing is tinted";
+
+  dialogs.Then([](QDialog& dye) {
+    dynamic_cast<SelectDyeColourDialog&>(dye).findChildren<QToolButton*>().at(5)->click();  // magenta
+    dye.accept();
+  });
+  Button("Dye...")->click();
+  ASSERT_EQ(dialog->Session().Channels().size(), 4u);
+  EXPECT_EQ(next()[1], 0) << "a fourth channel waits in magenta";
+
+  dialog->close();
+  EXPECT_EQ(next(), plain) << "closing untints the very next frame";
+  EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty());
 }
 
 }  // namespace
