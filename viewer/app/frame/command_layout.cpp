@@ -21,6 +21,7 @@ const MenuLayout& MainMenuLayout() {
       {"ids_menuview", {
           "view.zoomin", "view.zoomout", "view.actualsize", "view.fitwindow", "view.fitwidth", "view.fitheight",
           "view.zoomto", kSeparator,
+          "view.compare", kSeparator,
           "view.rulers", "view.crosshair",
           {"ids_menugrids", {
               "grid.none", "grid.auto", "grid.manual", "grid.divide", kSeparator,
