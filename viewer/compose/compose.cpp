@@ -6,6 +6,7 @@
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
+#include "viewer/compose/surface_plot.h"
 #include "viewer/document/live_session.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
@@ -129,6 +130,14 @@ void OpenComposite(Shell& shell) {
   dialog->show();
 }
 
+/// The picture of the active still, when the relief can show it.
+SharedImage SurfaceImage(Shell& shell) {
+  DocumentWindow* const window = shell.ActiveWindow();
+  if (!IsStillWindow(window) || !window->Document()->HasImage()) return nullptr;
+  const SharedImage& image = window->Document()->Image();
+  return image->BitCount() == 24 ? image : nullptr;
+}
+
 }  // namespace
 
 void RegisterCompose(Shell& shell) {
@@ -141,6 +150,16 @@ void RegisterCompose(Shell& shell) {
                     .text = "ids_cmdcolorcomposite",
                     .run = [&shell] { OpenComposite(shell); },
                     .enabled = [&shell] { return CanCompose(shell); }});
+  shell.AddCommand({.id = "image.surfaceplot",
+                    .text = "ids_cmdsurfaceplot",
+                    .run =
+                        [&shell] {
+                          if (SharedImage image = SurfaceImage(shell)) {
+                            SurfacePlotDialog dialog(std::move(image), shell.MainWindow());
+                            dialog.exec();
+                          }
+                        },
+                    .enabled = [&shell] { return SurfaceImage(shell) != nullptr; }});
   shell.AddCommand({.id = "setup.dyelist",
                     .text = "ids_cmddyelist",
                     .run =

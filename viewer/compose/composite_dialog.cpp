@@ -351,10 +351,11 @@ QString CompositeDialog::TipOf(const CompositeChannel& channel) const {
                     .arg(DyeBlue(channel.colour));
   if (!name.isEmpty()) tip += QStringLiteral("; %1: %2").arg(Tr("ids_dyv"), name);
   if (live_ && exposureReadable_ && channel.HasExposure()) {
-    tip += channel.autoExposure ? QStringLiteral("; %1").arg(Tr("ids_autoe"))
-                                : QStringLiteral("; %1: %2; %3: %4")
-                                      .arg(Tr("ids_expti"), camera::FormatExposureTime(channel.exposureTime), Tr("ids_gain"))
-                                      .arg(channel.gain);
+    tip += channel.autoExposure
+               ? QStringLiteral("; %1").arg(Tr("ids_autoe"))
+               : QStringLiteral("; %1: %2; %3: %4")
+                     .arg(Tr("ids_expti"), camera::FormatExposureTime(channel.exposureTime), Tr("ids_gain"))
+                     .arg(channel.gain);
   }
   return tip;
 }
@@ -483,7 +484,8 @@ void CompositeDialog::PrepareLiveItemMenu(QMenu& menu) {
   menu.clear();
   const std::optional<int> selected = Selected();
   const bool any = !session_.Channels().empty();
-  const bool anyCaptured = std::ranges::any_of(session_.Channels(), [](const CompositeChannel& c) { return c.image != nullptr; });
+  const bool anyCaptured =
+      std::ranges::any_of(session_.Channels(), [](const CompositeChannel& c) { return c.image != nullptr; });
   const bool selectedCaptured = selected && session_.Channels()[*selected].image;
   QMenu* const remove = menu.addMenu(Tr("ids_delete"));
   remove

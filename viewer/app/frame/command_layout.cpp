@@ -44,7 +44,7 @@ const MenuLayout& MainMenuLayout() {
           "capture.imagefolder", "capture.recordfolder"}},
       {"ids_menuimage", {
           "image.resolution", "image.dpi", kSeparator,
-          "image.colorcomposite", "image.dyeing", kSeparator,
+          "image.colorcomposite", "image.dyeing", "image.surfaceplot", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
       {"ids_menumeasure", {
           MenuItem::Group("measure.tools"), kSeparator, MenuItem::Group("measure.order"), kSeparator,
