@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -28,6 +29,8 @@ inline const Setting<bool> kEnableLight{"3DDlg/EnableLight", false};
 /// The picture is drawn as if into a viewport this many pixels wide, centred on the widget, so that its scale reads
 /// the same on any widget.
 constexpr float kViewportWidth = 8192;
+constexpr float kPanelGrey = 0.46875f;
+constexpr float kTickGrey = 0.90625f;
 
 /// A lighting slider: a coefficient shown to two decimals, or a coordinate of the light.
 struct LightControl {
@@ -78,7 +81,7 @@ void SurfaceView::Reset() {
 
 void SurfaceView::Changed() { update(); }
 
-void SurfaceView::initializeGL() {}
+void SurfaceView::initializeGL() { BuildGlyphs(); }
 
 void SurfaceView::paintGL() {
   const float w = static_cast<float>(image_->Width());
@@ -124,23 +127,149 @@ void SurfaceView::paintGL() {
   glFlush();
 }
 
+void SurfaceView::BuildGlyphs() {
+  QFont font(QStringLiteral("Sans"));
+  font.setPixelSize(48);
+  font.setWeight(QFont::Medium);
+  for (const GlyphMetrics& metrics : kAxisGlyphs) {
+    QImage glyph(metrics.width, metrics.height, QImage::Format_Grayscale8);
+    glyph.fill(0);
+    QPainter painter(&glyph);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    // The glyph's own left bearing is taken off, so that its ink starts at the texture's left edge as the table
+    // places it; its baseline lies at the table's bearing.
+    const QFontMetrics fontMetrics(font);
+    painter.drawText(QPointF(-fontMetrics.leftBearing(QChar(metrics.glyph)), metrics.bearingY),
+                     QString(QChar(metrics.glyph)));
+    painter.end();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<uint8_t> packed;
+    for (int y = 0; y < glyph.height(); ++y)
+      packed.insert(packed.end(), glyph.scanLine(y), glyph.scanLine(y) + glyph.width());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, glyph.width(), glyph.height(), 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                 packed.data());
+    glyphs_[metrics.glyph] = texture;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SurfaceView::DrawText(const QString& text, float x, float y, float z, float scaleX, float scaleY) {
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
+  for (const QChar character : text) {
+    const GlyphMetrics* const glyph = FindAxisGlyph(static_cast<char>(character.toLatin1()));
+    if (!glyph) continue;
+    const float x0 = x + static_cast<float>(glyph->bearingX) * scaleX;
+    const float y0 = y - static_cast<float>(glyph->height - glyph->bearingY) * scaleY;
+    const float y1 = y0 + static_cast<float>(glyph->height) * scaleY;
+    const float x1 = x0 + static_cast<float>(glyph->width) * scaleX;
+    glBindTexture(GL_TEXTURE_2D, glyphs_[glyph->glyph]);
+    glBegin(GL_QUADS);
+    glColor3f(kPanelGrey, kPanelGrey, kPanelGrey);
+    glTexCoord2d(0, 0);
+    glVertex3f(x0, y1, z);
+    glTexCoord2d(0, 1);
+    glVertex3f(x0, y0, z);
+    glTexCoord2d(1, 1);
+    glVertex3f(x1, y0, z);
+    glTexCoord2d(1, 0);
+    glVertex3f(x1, y1, z);
+    glEnd();
+    x += static_cast<float>(glyph->advance / 64) * scaleX * 0.8f;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+}
+
+void SurfaceView::DrawPanel(int length, int step, float scaleX, float scaleY, char name) {
+  const AxisTicks ticks = PanelTicks(length, step);
+  glBegin(GL_QUADS);
+  glColor3f(kPanelGrey, kPanelGrey, kPanelGrey);
+  glVertex3i(0, 0, 0);
+  glVertex3i(length, 0, 0);
+  glVertex3i(length, -14, 0);
+  glVertex3i(0, -14, 0);
+  glEnd();
+  glLineWidth(3);
+  glBegin(GL_LINES);
+  glColor3f(kTickGrey, kTickGrey, kTickGrey);
+  for (const auto& [positions, depth] : {std::pair{&ticks.major, -14}, {&ticks.half, -7}, {&ticks.minor, -3}}) {
+    for (const int v : *positions) {
+      glVertex3i(v, 0, 0);
+      glVertex3i(v, depth, 0);
+    }
+  }
+  glEnd();
+  const float glyphWidth = 17 * scaleX;
+  DrawText(QString(QChar(name)), 3 * glyphWidth, -30, 0, scaleX, scaleY);
+  for (const int v : ticks.labels) {
+    const QString number = QString::number(v);
+    DrawText(number, static_cast<float>(v - static_cast<int>(static_cast<float>(number.size() / 2) * glyphWidth)), -30,
+             0, scaleX, scaleY);
+  }
+}
+
 void SurfaceView::DrawAxes() {
   const int w = image_->Width();
   const int h = image_->Height();
-  const int top = std::max(stats_.maxByte, stats_.minByte + 1);
-  struct Axis {
-    int x, y, z;
-    float r, g, b;
-  };
-  const Axis axes[] = {
-      {w, stats_.minByte, 0, 0.8f, 0, 0}, {0, top, 0, 0, 0.6f, 0}, {0, stats_.minByte, -h, 0, 0, 0.8f}};
+  const int step = AxisMajorStep(w, h);
+  const float scaleX = static_cast<float>(step) * 0.1f / 17;
+  const float scaleY = 9.8f / 32;
+  const float lean = PanelTilt(settings_.tilt);
+  glEnable(GL_LINE_SMOOTH);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glPushMatrix();
+  glTranslatef(0, 0, static_cast<float>(-h));
+  glPushMatrix();
+  glRotatef(lean, 1, 0, 0);
+  DrawPanel(w, step, scaleX, scaleY, 'X');
+  glPopMatrix();
+  glPushMatrix();
+  glTranslatef(static_cast<float>(w), 0, 0);
+  glRotatef(-90, 0, 1, 0);
+  glRotatef(lean, 1, 0, 0);
+  DrawPanel(h, step, scaleX, scaleY, 'Z');
+  glPopMatrix();
+
+  glPushMatrix();
+  glRotatef(90, 0, 0, 1);
+  glRotatef(20, 1, 0, 0);
+  const int band = std::max(1, step / 4);
+  glBegin(GL_QUADS);
+  glColor3f(kPanelGrey, kPanelGrey, kPanelGrey);
+  glVertex3i(0, 0, 0);
+  glVertex3i(255, 0, 0);
+  glVertex3i(255, band, 0);
+  glVertex3i(0, band, 0);
+  glEnd();
+  glLineWidth(3);
   glBegin(GL_LINES);
-  for (const Axis& axis : axes) {
-    glColor3f(axis.r, axis.g, axis.b);
-    glVertex3i(0, stats_.minByte, 0);
-    glVertex3i(axis.x, axis.y, axis.z);
+  glColor3f(kTickGrey, kTickGrey, kTickGrey);
+  for (int v = 0; v < 255; v += 5) {
+    const int length = v % 50 == 0 ? band : v % 25 == 0 ? step / 8 : step / 16;
+    glVertex3i(v, 0, 0);
+    glVertex3i(v, length, 0);
   }
   glEnd();
+  DrawText(QStringLiteral("Y"), 0, static_cast<float>(2 * band + 2), 0, scaleY, scaleX);
+  for (const int v : {100, 200})
+    DrawText(QString::number(v), static_cast<float>(v), static_cast<float>(2 * band + 2), 0, scaleY, scaleX);
+  glPopMatrix();
+  glPopMatrix();
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1);
+  glPolygonMode(GL_FRONT_AND_BACK, settings_.fill ? GL_FILL : GL_LINE);
 }
 
 void SurfaceView::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QOpenGLWidget>
+#include <map>
 
 #include "viewer/compose/surface/surface_mesh.h"
 
@@ -41,6 +42,9 @@ class SurfaceView : public QOpenGLWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  void BuildGlyphs();
+  void DrawText(const QString& text, float x, float y, float z, float scaleX, float scaleY);
+  void DrawPanel(int length, int step, float scaleX, float scaleY, char name);
   void DrawAxes();
 
   SharedImage image_;
@@ -48,6 +52,7 @@ class SurfaceView : public QOpenGLWidget {
   SurfaceSettings settings_;
   std::optional<QPoint> rotateFrom_;
   std::optional<QPoint> panFrom_;
+  std::map<char, unsigned> glyphs_;  ///< the textures of the axis labels
 };
 
 /// The surface with its angle sliders, the axes switch, Reset and the pages of drawing and lighting.
