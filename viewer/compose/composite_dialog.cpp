@@ -406,6 +406,12 @@ void CompositeDialog::Recompose() {
   emit Recomposed();
 }
 
+void CompositeDialog::Rebuild() {
+  Fill();
+  Refresh();
+  Changed();
+}
+
 void CompositeDialog::Changed() {
   if (!live_) return Recompose();
   SelectNextChannel();
@@ -440,9 +446,7 @@ void CompositeDialog::StoreFrame() {
   channel.gain = exposure ? exposure->gain : 0;
   channel.image = frame;
   const int stored = *next;
-  Fill();
-  Refresh();
-  Changed();
+  Rebuild();
   if (kExportAdded.Get()) {
     shell_.Service<CompositeWindows>().OpenExported(session_.ExportChannel(stored), 0, kKeepLiveActive.Get());
   }
@@ -463,9 +467,7 @@ void CompositeDialog::DyeNextChannel() {
   dyed.background = dialog.Background();
   dyed.colour = dyed.background ? kWhiteDye : choice.colour;
   dyed.dyeName = choice.dyeName;
-  Fill();
-  Refresh();
-  Changed();
+  Rebuild();
 }
 
 void CompositeDialog::QuickSave() {
@@ -493,9 +495,7 @@ void CompositeDialog::PrepareLiveItemMenu(QMenu& menu) {
                   [this] {
                     if (const std::optional<int> channel = Selected()) {
                       session_.Channels().erase(session_.Channels().begin() + *channel);
-                      Fill();
-                      Refresh();
-                      Changed();
+                      Rebuild();
                     }
                   })
       ->setEnabled(selected.has_value());
@@ -504,9 +504,7 @@ void CompositeDialog::PrepareLiveItemMenu(QMenu& menu) {
                   [this] {
                     if (const std::optional<int> channel = Selected()) {
                       session_.Channels()[*channel].image.reset();
-                      Fill();
-                      Refresh();
-                      Changed();
+                      Rebuild();
                     }
                   })
       ->setEnabled(selectedCaptured);
@@ -514,18 +512,14 @@ void CompositeDialog::PrepareLiveItemMenu(QMenu& menu) {
       ->addAction(Tr("ids_compositedeleteallitems"), this,
                   [this] {
                     session_.Channels().clear();
-                    Fill();
-                    Refresh();
-                    Changed();
+                    Rebuild();
                   })
       ->setEnabled(any);
   remove
       ->addAction(Tr("ids_compositedeleteallimages"), this,
                   [this] {
                     for (CompositeChannel& channel : session_.Channels()) channel.image.reset();
-                    Fill();
-                    Refresh();
-                    Changed();
+                    Rebuild();
                   })
       ->setEnabled(anyCaptured);
   menu.addAction(Tr("ids_compositeexport"), this, [this] { ExportSelected(); })->setEnabled(selectedCaptured);
@@ -565,9 +559,7 @@ void CompositeDialog::Dye() {
   // The name goes with the colour: keeping the old dye's name would label the new colour wrongly.
   channel.colour = choice->colour;
   channel.dyeName = choice->dyeName;
-  Fill();
-  Refresh();
-  Changed();
+  Rebuild();
 }
 
 void CompositeDialog::Move(QPoint step) {
@@ -637,9 +629,7 @@ void CompositeDialog::DeleteSelected() {
   const std::optional<int> selected = Selected();
   if (!selected) return;
   session_.Remove(*selected);
-  Fill();
-  Refresh();
-  Changed();
+  Rebuild();
 }
 
 void CompositeDialog::ExportSelected() {
@@ -688,9 +678,7 @@ void CompositeDialog::ApplyPreset(const CompositePreset& preset) {
   lastNext_.reset();
   if (!session_.ApplyPreset(preset)) return;
   sources_->setCurrentIndex(0);
-  Fill();
-  Refresh();
-  Changed();
+  Rebuild();
 }
 
 void CompositeDialog::SavePreset() {
@@ -714,9 +702,7 @@ void CompositeDialog::ChooseSources() {
   if (dialog.exec() != QDialog::Accepted) return;
   if (!session_.Reorder(std::move(dialog.Channels()))) return;
   sources_->setCurrentIndex(0);
-  Fill();
-  Refresh();
-  Changed();
+  Rebuild();
 }
 
 }  // namespace skylarq

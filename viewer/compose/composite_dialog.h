@@ -57,6 +57,8 @@ class CompositeDialog : public QDialog {
   void Recompose();
   /// After every change of the channels or the global settings.
   void Changed();
+  /// The same after a change of the list: it is filled again first.
+  void Rebuild();
   /// Live mode: tints the video for the next channel and gives the camera that channel's exposure.
   void SelectNextChannel();
   std::optional<int> NextChannel() const;
