@@ -1,6 +1,6 @@
 # Gives every flavour the same targets for what the SDK depends on:
 #   dep::boost  dep::bzip2  dep::zlib  dep::minizip  dep::highway  dep::libusb (not on Windows)
-# and for the viewer dep::opencv (core and imgproc) and dep::xlsxwriter.
+# and for the viewer dep::opencv, dep::fftw and dep::xlsxwriter.
 # Native builds use the installed packages; cross builds use what scripts/fetch-cross-deps.sh unpacks.
 
 function(orvex_dependency name)
@@ -67,11 +67,20 @@ endif()
 
 if(ORVEX_VIEWER)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Concurrent Svg Network Test LinguistTools)
-  # The viewer's pixel work needs only the core and imgproc modules, which pkg-config cannot name apart.
+  # The viewer's pixel work needs a few of the modules, which pkg-config cannot name apart: alignment takes video,
+  # exposure fusion photo, and panoramas stitching with what it rests on.
   find_path(OPENCV_INCLUDE_DIR opencv2/imgproc.hpp PATH_SUFFIXES opencv4 REQUIRED)
-  find_library(OPENCV_CORE_LIBRARY opencv_core REQUIRED)
-  find_library(OPENCV_IMGPROC_LIBRARY opencv_imgproc REQUIRED)
-  orvex_dependency(opencv INCLUDE ${OPENCV_INCLUDE_DIR} LINK ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})
+  set(opencv_libraries "")
+  foreach(module stitching photo video calib3d features2d flann imgproc core)
+    find_library(OPENCV_${module}_LIBRARY opencv_${module} REQUIRED)
+    list(APPEND opencv_libraries ${OPENCV_${module}_LIBRARY})
+  endforeach()
+  orvex_dependency(opencv INCLUDE ${OPENCV_INCLUDE_DIR} LINK ${opencv_libraries})
+  # Single precision with threads, for the focus stacking's Fourier transforms.
+  find_path(FFTW_INCLUDE_DIR fftw3.h REQUIRED)
+  find_library(FFTW_LIBRARY fftw3f REQUIRED)
+  find_library(FFTW_THREADS_LIBRARY fftw3f_threads REQUIRED)
+  orvex_dependency(fftw INCLUDE ${FFTW_INCLUDE_DIR} LINK ${FFTW_THREADS_LIBRARY} ${FFTW_LIBRARY})
   pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
   orvex_dependency(xlsxwriter LINK PkgConfig::XLSXWRITER)
 endif()

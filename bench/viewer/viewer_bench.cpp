@@ -27,6 +27,12 @@ const Case kFit("viewer/paint/fit", [] {
 const Case kActual("viewer/paint/actual", [] {
   return Probe("actual", {.unit = "images/s", .peerName = "a 3-megapixel image; ours has 26", .goal = 0.8});
 });
+const Case kObjects("measure/paint", [] {
+  return Probe("objects", {.unit = "repaints/s",
+                           .peerName = "the same canvas drawing the lines and labels by a bare QPainter loop",
+                           .goal = 0.8,
+                           .remark = "1,000 labelled lines, one dragged, over 6240 x 4168 fitted to 1920 x 1080"});
+});
 const Case kMemory("viewer/memory", [] {
   return Probe("memory",
                {.unit = "MiB", .peerName = "resident after 10,000 more frames; ours is before", .goal = 0.98});

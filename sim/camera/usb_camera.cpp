@@ -56,13 +56,22 @@ UsbCamera::UsbCamera(const CameraProfile& profile, uint16_t productId, CameraOpt
       profile_(profile),
       renderer_(profile),
       pace_(options.pace) {
-  SetScene(std::move(options.scene), options.flaws);
+  SetScene(std::move(options.scene), options.flaws, std::move(options.relief));
   PowerOn();
 }
 
-void UsbCamera::SetScene(Scene scene, Flaws flaws) {
+void UsbCamera::SetScene(Scene scene, Flaws flaws, Relief relief) {
   const auto lock = Lock();
-  stage_ = std::make_shared<const Stage>(Stage{std::move(scene), flaws});
+  const Optics optics = stage_ ? stage_->optics : Optics{};
+  stage_ = std::make_shared<const Stage>(Stage{std::move(scene), flaws, optics, std::move(relief)});
+}
+
+void UsbCamera::SetOptics(const Optics& optics) {
+  const auto lock = Lock();
+  // A new stage, so that the sensor draws its plates again once, for this setting.
+  Stage stage = *stage_;
+  stage.optics = optics;
+  stage_ = std::make_shared<const Stage>(std::move(stage));
 }
 
 void UsbCamera::SetPace(std::optional<Duration> pace) {

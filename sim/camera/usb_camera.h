@@ -18,6 +18,7 @@ struct CameraOptions {
   /// When set, each frame takes this long, whatever the exposure and the frame rate. The time stamps still run as if
   /// it had taken its proper time.
   std::optional<Duration> pace = std::nullopt;
+  Relief relief = {};
 };
 
 /// A USB camera. It learns all it does from the requests it is sent: its profile turns the registers into a window, a
@@ -27,7 +28,9 @@ class UsbCamera final : public Controller {
   /// Throws `std::invalid_argument` when no profile has the product id.
   explicit UsbCamera(uint16_t productId, CameraOptions options = {});
 
-  void SetScene(Scene scene, Flaws flaws = kFlawless);
+  void SetScene(Scene scene, Flaws flaws = kFlawless, Relief relief = {});
+  /// Moves the stage and the focus; the scene keeps its relief.
+  void SetOptics(const Optics& optics);
   void SetPace(std::optional<Duration> pace);
 
   /// A register as the host would read it.

@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "sim/accessories/accessories.h"
 #include "sim/launcher/scene_file.h"
@@ -39,7 +40,11 @@ Rig::Rig(const CommandLine& line)
                            .serialNumber = SerialNumberOf(number)};
     std::shared_ptr<Controller> device = MakeAccessory(usb.productId, unit);
     std::shared_ptr<UsbCamera> camera;
-    if (!device) device = camera = std::make_shared<UsbCamera>(usb.productId, CameraOptions{unit, scene, flaws_});
+    if (!device) {
+      device = camera = std::make_shared<UsbCamera>(
+          usb.productId,
+          CameraOptions{.unit = unit, .scene = scene, .flaws = flaws_, .relief = ReliefByName(line.scene)});
+    }
     device->SetTrace(trace);
     slots_.push_back({device, camera, UsbPort(testbed_.get(), number, device)});
   }
@@ -61,16 +66,40 @@ void Rig::UpdatePorts() {
   }
 }
 
+void Rig::MoveOptics(const std::string& verb, const std::string& object) {
+  std::istringstream numbers(object);
+  float first = 0;
+  float second = 0;
+  const bool stage = verb == "stage";
+  if (!(numbers >> first) || (stage && !(numbers >> second)) || !(numbers >> std::ws).eof()) {
+    throw std::invalid_argument(stage ? "stage needs X and Y in pixels" : "focus needs a height in steps");
+  }
+  if (stage) {
+    optics_.stageX = first;
+    optics_.stageY = second;
+  } else {
+    optics_.focus = first;
+  }
+  for (Slot& slot : slots_) {
+    if (slot.camera) slot.camera->SetOptics(optics_);
+  }
+}
+
 std::string Rig::Folder() const { return RootOf(testbed_.get()); }
 
 void Rig::Obey(const std::string& order) {
   const size_t blank = order.find(' ');
   const std::string verb = order.substr(0, blank);
   const std::string object = blank == std::string::npos ? "" : order.substr(blank + 1);
+  if (verb == "stage" || verb == "focus") {
+    MoveOptics(verb, object);
+    return;
+  }
   if (verb == "scene") {
     const Scene scene = LoadScene(object);
+    const Relief relief = ReliefByName(object);
     for (Slot& slot : slots_) {
-      if (slot.camera) slot.camera->SetScene(scene, flaws_);
+      if (slot.camera) slot.camera->SetScene(scene, flaws_, relief);
     }
     for (auto& server : networkCameras_) server->With([&](NetworkCamera& camera) { camera.SetStage({scene, flaws_}); });
     return;

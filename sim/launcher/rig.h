@@ -30,6 +30,9 @@ class Rig {
   void UpdatePorts();
 
  private:
+  /// "stage X Y" or "focus Z"; throws `std::invalid_argument` for numbers that are missing or malformed.
+  void MoveOptics(const std::string& verb, const std::string& object);
+
   struct Slot {
     std::shared_ptr<Controller> device;
     std::shared_ptr<UsbCamera> camera;  ///< Null for an accessory.
@@ -38,6 +41,7 @@ class Rig {
   };
 
   Flaws flaws_;
+  Optics optics_;
   std::shared_ptr<Descriptor> doorbell_;
   std::shared_ptr<Hub> hub_;
   Ref<UMockdevTestbed> testbed_;

@@ -66,6 +66,11 @@ Scene PictureScene(int width, int height, std::vector<uint8_t> srgb) {
   return [picture](const Spot& spot) { return picture->At(spot); };
 }
 
+Relief ReliefByName(std::string_view name) {
+  if (name == "slide") return SlideRelief();
+  return {};
+}
+
 Scene SceneByName(std::string_view name) {
   if (name == "slide") return SlideScene();
   if (name == "stars") return StarScene();

@@ -36,6 +36,17 @@ using Scene = std::function<Colour(const Spot&)>;
 /// A stained slide: cells of several sizes, a stage micrometer at the top left, a grey patch at the bottom right.
 Scene SlideScene();
 
+/// How far each place of a scene lies above the plane that is in focus at 0, in steps of the focus drive. It is asked
+/// from any thread.
+using Relief = std::function<float(const Spot&)>;
+
+/// The slide's: it is tilted, one step from the middle to either side, and each cell stands above it, the larger the
+/// higher.
+Relief SlideRelief();
+
+/// The relief of a scene of `SceneByName`: the slide's, or none, where every place lies at 0.
+Relief ReliefByName(std::string_view name);
+
 /// A star field with a faint nebula.
 Scene StarScene();
 

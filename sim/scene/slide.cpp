@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,6 +20,8 @@ constexpr Colour kInk = Grey(0.02F);
 constexpr Colour kPatch = Grey(0.35F);
 
 constexpr float kEdgeSoftness = 2.5F;
+// In focus steps per pixel of radius: a sheet cell stands half a step high, a platelet hardly at all.
+constexpr float kHeightPerRadius = 0.0035F;
 
 enum class Kind { Sheet, White, Red, Platelet };
 
@@ -56,6 +59,15 @@ class Slide {
     for (const Population& population : kPopulations) {
       for (int i = 0; i < population.attempts; ++i) TryToPlace(population, random);
     }
+  }
+
+  /// The height of the cell that covers the spot, 0 on the bare glass.
+  float Height(const Spot& spot) const {
+    float height = 0;
+    cells_.Near(spot.x, spot.y, [&](const Cell& cell, float dx, float dy) {
+      if (dx * dx + dy * dy < cell.radius * cell.radius) height = std::max(height, kHeightPerRadius * cell.radius);
+    });
+    return height;
   }
 
   Colour At(const Spot& spot) const {
@@ -162,6 +174,14 @@ class Slide {
 Scene SlideScene() {
   const auto slide = std::make_shared<const Slide>();
   return [slide](const Spot& spot) { return slide->At(spot); };
+}
+
+Relief SlideRelief() {
+  const auto slide = std::make_shared<const Slide>();
+  return [slide](const Spot& spot) {
+    const float tilt = spot.width > 0 ? 2 * spot.x / spot.width - 1 : 0;
+    return tilt + slide->Height(spot);
+  };
 }
 
 }  // namespace orvex::sim

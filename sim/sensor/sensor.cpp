@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "sim/scene/procedural.h"
 
@@ -13,6 +14,9 @@ constexpr int kDriftMargin = 4;  ///< Pixels; even, so that the margin keeps the
 constexpr float kCornerFalloff = 0.14F;
 constexpr int kHotPixelCount = 12;
 constexpr uint32_t kNoiseOffsets = 1 << 15;
+constexpr float kLeastBlur = 0.5F;  ///< pixels; less does not show
+constexpr float kLargestBlur = 8;   ///< pixels; beyond this nothing is left to see, and the drawing grows slow
+constexpr float kRingSpacing = 1.5F;
 
 // Noise at unit gain, as shares of full scale and of the signal.
 constexpr double kReadNoise = 0.0007;
@@ -127,12 +131,36 @@ void Sensor::DrawRow(const SensorMode& mode, int row, std::span<uint16_t> light)
   const float up = fromCentre(row, mode.height) * mode.rowBinning;
   for (int column = -kDriftMargin; uint16_t & share : light) {
     const float right = fromCentre(column, mode.width) * static_cast<float>(mode.binning);
-    const Colour colour = stage_->scene({width / 2 + right, height / 2 - up, width, height});
+    const Optics& optics = stage_->optics;
+    const Colour colour = Look({width / 2 + right + optics.stageX, height / 2 - up + optics.stageY, width, height});
     const float* weights = &response_[spec_.filter ? 3 * spec_.filter->At(column, row) : 0];
     const float level = weights[0] * colour.r + weights[1] * colour.g + weights[2] * colour.b;
     share = static_cast<uint16_t>(std::clamp(level * (1 - falloff * (right * right + up * up)), 0.0F, 1.0F) * kWhite);
     ++column;
   }
+}
+
+Colour Sensor::Look(const Spot& spot) const {
+  if (!stage_->relief) return stage_->scene(spot);
+  const float radius = std::min(std::abs(stage_->optics.focus - stage_->relief(spot)) * kBlurPerStep, kLargestBlur);
+  if (radius < kLeastBlur) return stage_->scene(spot);
+  // The disc of confusion, sampled at its centre and on rings a little apart, each as densely as the next, so that
+  // the blur leaves no ghosts of the scene.
+  Colour sum = stage_->scene(spot);
+  int count = 1;
+  const int rings = static_cast<int>(std::ceil(radius / kRingSpacing));
+  for (int ring = 1; ring <= rings; ++ring) {
+    const float distance = radius * static_cast<float>(ring) / static_cast<float>(rings);
+    const int points = std::max(6, static_cast<int>(2 * std::numbers::pi_v<float> * distance / kRingSpacing));
+    for (int i = 0; i < points; ++i) {
+      const float angle = 2 * std::numbers::pi_v<float> * (static_cast<float>(i) + 0.5F * static_cast<float>(ring)) /
+                          static_cast<float>(points);
+      sum = sum + stage_->scene({spot.x + distance * std::cos(angle), spot.y + distance * std::sin(angle), spot.width,
+                                 spot.height});
+      ++count;
+    }
+  }
+  return sum * (1.0F / static_cast<float>(count));
 }
 
 void Sensor::AddHotPixels(const Shot& shot) {

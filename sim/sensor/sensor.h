@@ -67,10 +67,24 @@ struct Flaws {
 
 inline constexpr Flaws kFlawless{false, false, false, false};
 
+/// Where the microscope's stage and focus stand.
+struct Optics {
+  float stageX = 0;  ///< how far the scene has moved to the left, in pixels of the sensor
+  float stageY = 0;  ///< and up
+  float focus = 0;   ///< the height that is sharp, in steps of the relief
+
+  bool operator==(const Optics&) const = default;
+};
+
+/// A place this many steps off the focus is blurred over a disc of this many pixels' radius.
+inline constexpr float kBlurPerStep = 6;
+
 /// What a sensor looks at, and how well.
 struct Stage {
   Scene scene;
   Flaws flaws;
+  Optics optics = {};
+  Relief relief = {};  ///< none: the scene is flat, at height 0
 };
 
 /// White light just fills a pixel in this time, at unit gain.
@@ -85,8 +99,9 @@ struct Shot {
   double seconds = 0;  ///< When it is taken, which decides how far the scene has drifted.
 };
 
-/// Turns a scene into raw samples. Each row of the scene is drawn once, when first needed; from then on a picture
-/// costs a multiplication and some noise per pixel. Used by one thread at a time.
+/// Turns a scene into raw samples. Each row of the scene is drawn once for each stage, when first needed, moved and
+/// blurred as its optics say; from then on a picture costs a multiplication and some noise per pixel. Used by one
+/// thread at a time.
 class Sensor {
  public:
   explicit Sensor(const SensorSpec& spec);
@@ -104,6 +119,8 @@ class Sensor {
   Plate& PlateFor(const SensorMode& mode);
   const uint16_t* LightAt(Plate& plate, int column, int row);
   void DrawRow(const SensorMode& mode, int row, std::span<uint16_t> light) const;
+  /// The scene at a spot, blurred by how far it lies off the focus.
+  Colour Look(const Spot& spot) const;
   void AddHotPixels(const Shot& shot);
 
   SensorSpec spec_;

@@ -13,11 +13,22 @@ using testing::ElementsAre;
 
 constexpr int kSide = 200;
 
-std::vector<uint16_t> Photograph(Scene scene, Flaws flaws, double seconds = 0) {
+std::vector<uint16_t> Photograph(Stage stage, double seconds = 0) {
   Sensor sensor({kSide, kSide});
-  const auto samples = sensor.Expose(std::make_shared<const Stage>(Stage{std::move(scene), flaws}),
+  const auto samples = sensor.Expose(std::make_shared<const Stage>(std::move(stage)),
                                      {.mode = {kSide, kSide}, .window = {0, 0, kSide, kSide}, .seconds = seconds});
   return {samples.begin(), samples.end()};
+}
+
+std::vector<uint16_t> Photograph(Scene scene, Flaws flaws, double seconds = 0) {
+  return Photograph(Stage{std::move(scene), flaws}, seconds);
+}
+
+/// How much neighbouring samples differ: what a blur takes away.
+int64_t Detail(const std::vector<uint16_t>& samples) {
+  int64_t detail = 0;
+  for (size_t i = 1; i < samples.size(); ++i) detail += std::abs(samples[i] - samples[i - 1]);
+  return detail;
 }
 
 Flaws Only(bool Flaws::*flaw) {
@@ -43,6 +54,36 @@ TEST(Sensor, EachFlawGivesACorrectionSomethingToCorrect) {
   EXPECT_NEAR(brightest, 1024 + 30, 8);
 
   EXPECT_NE(Photograph(ChartScene(), Only(&Flaws::drift), 7), Photograph(ChartScene(), Only(&Flaws::drift), 0));
+}
+
+TEST(Sensor, TheStageMovesTheSceneAndTheFocusBlursWhatLiesOffIt) {
+  // The chart's red and green halves meet in the middle column; moving the stage 20 pixels brings green closer.
+  const auto still = Photograph(ChartScene(), kFlawless);
+  const auto moved = Photograph(Stage{ChartScene(), kFlawless, {.stageX = 20}});
+  const int row = kSide - 10;  // near the top: rows come bottom first
+  const auto at = [&](const std::vector<uint16_t>& samples, int column) { return samples[row * kSide + column]; };
+  EXPECT_EQ(at(moved, kSide / 2 - 30), at(still, kSide / 2 - 10));
+  EXPECT_NE(at(moved, kSide / 2 - 10), at(still, kSide / 2 - 10));
+
+  const Relief level = [](const Spot&) { return 0.0F; };
+  const int64_t sharp = Detail(Photograph(Stage{SlideScene(), kFlawless, {.focus = 0}, level}));
+  EXPECT_EQ(sharp, Detail(Photograph(SlideScene(), kFlawless))) << "in focus, a relief changes nothing";
+  const int64_t soft = Detail(Photograph(Stage{SlideScene(), kFlawless, {.focus = 1}, level}));
+  const int64_t softer = Detail(Photograph(Stage{SlideScene(), kFlawless, {.focus = -2}, level}));
+  EXPECT_LT(soft, sharp * 3 / 4);
+  EXPECT_LT(softer, soft);
+
+  // The slide is tilted: stepping the focus across it moves the sharp band from one side to the other.
+  const auto left = Photograph(Stage{SlideScene(), kFlawless, {.focus = -0.8F}, SlideRelief()});
+  const auto right = Photograph(Stage{SlideScene(), kFlawless, {.focus = 0.8F}, SlideRelief()});
+  const auto band = [](const std::vector<uint16_t>& samples, int from) {
+    std::vector<uint16_t> part;
+    for (int y = 0; y < kSide; ++y)
+      part.insert(part.end(), &samples[y * kSide + from], &samples[y * kSide + from + 40]);
+    return Detail(part);
+  };
+  EXPECT_GT(band(left, 0), band(right, 0));
+  EXPECT_GT(band(right, kSide - 40), band(left, kSide - 40));
 }
 
 TEST(Scene, APictureCoversTheSensorUprightAndUndistorted) {

@@ -129,7 +129,10 @@ const char* CheckNewUnit(const UnitTable& table, const QString& name, const QStr
   if (!ratio || !(*ratio > kMinUnitRatio && *ratio < kMaxUnitRatio)) return "ids_invalidratio";
   for (int row = 0; row < kUnitCount && table.rows[row].used; ++row) {
     if (table.rows[row].name.compare(trimmedName, Qt::CaseInsensitive) == 0) return "ids_sameunit";
-    if (table.rows[row].abbreviation.compare(trimmedSymbol, Qt::CaseInsensitive) == 0) return "ids_samesymbol";
+    // A built-in unit is written with a sign of its own, but its plain symbol is taken as well.
+    for (const QString& taken : {table.rows[row].abbreviation, table.rows[row].symbol}) {
+      if (taken.compare(trimmedSymbol, Qt::CaseInsensitive) == 0) return "ids_samesymbol";
+    }
   }
   return "";
 }

@@ -202,6 +202,12 @@ void Capture::OpenStill(const kavrel::Frame& still, const SharedImage& image, co
     content.resolution = video->Resolution() * image->Width() / video->Image()->Width();
     content.magnificationName = video->MagnificationName();
   }
+  // What was measured on the video stays with a still of the same pixels, and only there.
+  if (video && video->HasImage() && video->Image()->Size() == image->Size()) {
+    if (std::shared_ptr<const void> layers = video->Annotation(kMeasureLayers)) {
+      content.annotations[kMeasureLayers] = std::move(layers);
+    }
+  }
   shell_.OpenCapturedImage(std::move(content));
 }
 

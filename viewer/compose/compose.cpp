@@ -6,7 +6,12 @@
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
+#include "viewer/compose/focus_stacking.h"
+#include "viewer/compose/hdr.h"
+#include "viewer/compose/mosaic.h"
+#include "viewer/compose/stitching.h"
 #include "viewer/compose/surface_plot.h"
+#include "viewer/compose/video_stacking.h"
 #include "viewer/document/live_session.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
@@ -141,6 +146,11 @@ SharedImage SurfaceImage(Shell& shell) {
 }  // namespace
 
 void RegisterCompose(Shell& shell) {
+  RegisterFocusStacking(shell);
+  RegisterHdr(shell);
+  RegisterStitching(shell);
+  RegisterMosaic(shell);
+  RegisterVideoStacking(shell);
   shell.AddCommand({.id = "image.dyeing",
                     .text = "ids_cmddyeing",
                     .run = [&shell] { Dye(shell); },

@@ -4,7 +4,8 @@ namespace skylarq {
 
 class Shell;
 
-/// Dyeing of stills and of live video, and the dye list.
+/// Focus stacking, HDR, stitching, mosaics, stacking of video frames, dyeing of stills and of live video, and the dye
+/// list.
 void RegisterCompose(Shell& shell);
 
 }  // namespace skylarq

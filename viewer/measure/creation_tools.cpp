@@ -10,12 +10,14 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_base.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
-#include "viewer/measure/model/point.h"
+#include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/object_edits.h"
 #include "viewer/measure/poly_tool.h"
 #include "viewer/measure/select_tool.h"
 #include "viewer/options/scale_bar_dialogs.h"
@@ -26,104 +28,112 @@
 namespace skylarq {
 namespace {
 
+/// The tool that makes a kind of object: press by press, from a list of points, or from what a dialog asks for.
+enum class ToolKind { Presses, Points, Text, ScaleBar };
+
 struct CreationToolRow {
   const char* id;
   MeaType type;
   const char* text;
   const char* icon;
+  ToolKind kind = ToolKind::Presses;
 };
 
 // The order of the Measure menu and its tool-bar group.
 constexpr std::array kCreationTools{
     CreationToolRow{"point", MeaType::Point, "ids_point", "measure-point"},
+    CreationToolRow{"angle3", MeaType::Angle3, "ids_angle3p", "measure-angle"},
+    CreationToolRow{"angle4", MeaType::Angle4, "ids_angle4p", "measure-angle4"},
+    CreationToolRow{"rect", MeaType::Rect2, "ids_rect2p", "measure-rect"},
+    CreationToolRow{"ellipse", MeaType::Ellipse2P, "ids_ellipse2p", "measure-ellipse"},
     CreationToolRow{"line", MeaType::Line, "ids_line", "measure-line"},
     CreationToolRow{"vline", MeaType::VLine, "ids_vline", "measure-line"},
     CreationToolRow{"hline", MeaType::HLine, "ids_hline", "measure-line"},
     CreationToolRow{"line3p", MeaType::Line3P, "ids_line3p", "measure-line3p"},
     CreationToolRow{"vline3p", MeaType::VLine3P, "ids_vline3p", "measure-line3p"},
     CreationToolRow{"hline3p", MeaType::HLine3P, "ids_hline3p", "measure-line3p"},
-    CreationToolRow{"rect", MeaType::Rect2, "ids_rect2p", "measure-rect"},
-    CreationToolRow{"ellipse", MeaType::Ellipse2P, "ids_ellipse2p", "measure-ellipse"},
+    CreationToolRow{"parallel2", MeaType::Parallel2, "ids_line2", "measure-parallel"},
+    CreationToolRow{"vertical4", MeaType::Vertical4, "ids_vertical4p", "measure-vertical"},
+    CreationToolRow{"vertical3", MeaType::Vertical3, "ids_vertical3p", "measure-vertical"},
+    CreationToolRow{"parallel4", MeaType::Parallel4, "ids_line4", "measure-parallel"},
+    CreationToolRow{"profiledegree", MeaType::ProfileDegree, "ids_pdegree", "measure-parallel"},
+    CreationToolRow{"flatnessratio", MeaType::FlatnessRatio, "ids_fratio", "measure-parallel"},
+    CreationToolRow{"parallel3", MeaType::Parallel3, "ids_line3", "measure-parallel"},
+    CreationToolRow{"parallelany", MeaType::ParallelAny, "ids_linea", "measure-parallel"},
+    CreationToolRow{"verticalany", MeaType::VerticalAny, "ids_verany", "measure-vertical"},
+    CreationToolRow{"circle1", MeaType::Circle1, "ids_circle1", "measure-circle"},
+    CreationToolRow{"circle2", MeaType::Circle2, "ids_circle2", "measure-circle"},
+    CreationToolRow{"circle3", MeaType::Circle3, "ids_circle3", "measure-circle"},
+    CreationToolRow{"arc", MeaType::Arc, "ids_arc", "measure-arc"},
+    CreationToolRow{"annulus", MeaType::Annulus, "ids_annulus2", "measure-annulus"},
+    CreationToolRow{"twocircle1", MeaType::TwoCircle1, "ids_twocircle2p", "measure-twocircles"},
+    CreationToolRow{"twocircle3", MeaType::TwoCircle3, "ids_twocircle3p", "measure-twocircles"},
+    CreationToolRow{"circlehollowness", MeaType::CircleHollowness, "ids_chollowness", "measure-twocircles"},
+    CreationToolRow{"annulus3", MeaType::Annulus3, "ids_annulus3", "measure-annulus"},
+    CreationToolRow{"poly", MeaType::Poly, "ids_polygon", "measure-poly", ToolKind::Points},
+    CreationToolRow{"curve1", MeaType::Curve1, "ids_freecurve", "measure-curve1", ToolKind::Points},
+    CreationToolRow{"curve2", MeaType::Curve2, "ids_curve", "measure-curve2", ToolKind::Points},
+    CreationToolRow{"linemulti", MeaType::LineMulti, "ids_linemulti", "measure-linemulti", ToolKind::Points},
+    CreationToolRow{"ellipse5p", MeaType::Ellipse5P, "ids_ellipse5p", "measure-ellipse5p", ToolKind::Points},
+    CreationToolRow{"ellipse3p", MeaType::Ellipse3P, "ids_ellipse3p", "measure-ellipse3p", ToolKind::Points},
+    CreationToolRow{"rect3", MeaType::Rect3, "ids_rect3p", "measure-rect3", ToolKind::Points},
+    CreationToolRow{"poly2", MeaType::Poly2, "ids_freepolygon", "measure-poly2", ToolKind::Points},
+    CreationToolRow{"polyhollowness", MeaType::PolyHollowness, "ids_phollowness", "measure-hollowness",
+                    ToolKind::Points},
+    CreationToolRow{"ncr1", MeaType::Ncr1, "ids_ncr", "measure-ncr", ToolKind::Points},
+    CreationToolRow{"ncr2", MeaType::Ncr2, "ids_freencr", "measure-ncr", ToolKind::Points},
+    CreationToolRow{"scalebar", MeaType::ScaleBar, "ids_scalebar", "measure-scalebar", ToolKind::ScaleBar},
+    CreationToolRow{"text", MeaType::Text, "ids_text", "measure-text", ToolKind::Text},
     CreationToolRow{"arrow", MeaType::Arrow, "ids_arrow", "measure-arrow"},
 };
 
-std::unique_ptr<Mobj> MakeObject(MeaType type, QPoint at) {
-  if (type == MeaType::Point) return std::make_unique<PointMobj>(at);
-  return std::make_unique<RectMobj>(*RectMobj::SubtypeOf(type), at);
-}
-
-/// Draws one object of its type: a press puts the first point, the drag the second and the release ends it; a
-/// three-point line takes its third point with one more click. The object is handed to the document only when it is
-/// whole, as one undo step; Escape, undo or another tool drop what is half made.
-class CreationTool final : public Overlay {
+/// Draws one object of its type press by press. The first press puts the object's first point; the pointer then
+/// carries the point being placed and each further press fixes it, until the object says it is whole. A drag from a
+/// press counts as a press where it is released, so that two-point figures may also be dragged out. A polyline of
+/// parallels or perpendiculars ends with the right button. The object is handed to the document only when it is whole,
+/// as one undo step; Escape, undo or another tool drop what is half made.
+class CreationTool final : public CreationToolBase {
  public:
-  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults)
-      : canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
-
-  void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
+  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults,
+               const OptionsStore& store)
+      : CreationToolBase(canvas, store, text), type_(type), defaults_(defaults) {}
 
   bool Press(const PointerEvent& event) override {
-    if (event.button != Qt::LeftButton) return false;
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    const auto layers = Layers();
     if (!layers) return false;
-    if (stage_ == Stage::ThirdPoint) return true;
+    if (event.button == Qt::RightButton) return RightPress();
+    if (event.button != Qt::LeftButton) return false;
+    if (Busy()) {
+      pressedAt_ = Clamped(layers->Edit(), event.image);
+      Place(event);
+      return true;
+    }
+    if (RefusedOutsideImage(Canvas(), event.image)) return true;
     LayerSet& set = layers->Edit();
-    set.EnsureCurrentLayer();
-    std::unique_ptr<Mobj> object = MakeObject(type_, Clamped(set, event.image));
+    pressedAt_ = Clamped(set, event.image);
+    std::unique_ptr<Mobj> object = MakeMobj(type_, pressedAt_);
+    if (!object) return false;
     ApplyToolDefaults(*object, defaults_);
-    object_ = set.AddToCurrentLayer(object);
-    set.SetEditing(object_);
-    stage_ = Stage::SecondPoint;
+    Begin(set, std::move(object));
+    if (type_ == MeaType::Point) Finish();
     Repaint();
     return true;
   }
 
-  void Drag(const PointerEvent& event) override {
-    if (stage_ == Stage::SecondPoint) Track(event);
-  }
+  void Drag(const PointerEvent& event) override { Track(event); }
 
   std::optional<QCursor> Hover(const PointerEvent& event) override {
-    if (stage_ == Stage::ThirdPoint) Track(event);
-    return QCursor(Qt::CrossCursor);
+    Track(event);
+    return CreationToolBase::Hover(event);
   }
 
   void Release(const PointerEvent& event) override {
-    Mobj* object = Object();
-    if (!object) return;
-    Track(event);
-    const auto* rect = dynamic_cast<const RectMobj*>(object);
-    if (stage_ == Stage::SecondPoint && rect && rect->IsThreePoint()) {
-      stage_ = Stage::ThirdPoint;
-      return;
-    }
-    if (stage_ == Stage::SecondPoint && rect && rect->box.First() == rect->box.Second()) {
-      // A click without a drag makes nothing worth keeping.
-      return Cancel();
-    }
-    Finish();
-  }
-
-  bool KeyPress(const QKeyEvent& event) override {
-    if (event.key() != Qt::Key_Escape || stage_ == Stage::None) return false;
-    Cancel();
-    return true;
-  }
-
-  void Cancel() override {
-    if (stage_ == Stage::None) return;
-    stage_ = Stage::None;
-    object_ = kNoObject;
-    if (const auto layers = canvas_.FindOverlay<LayerSetOverlay>()) layers->Abort();
+    const auto layers = Layers();
+    if (event.button != Qt::LeftButton || !Object() || !layers) return;
+    if (Clamped(layers->Edit(), event.image) != pressedAt_) Place(event);
   }
 
  private:
-  enum class Stage { None, SecondPoint, ThirdPoint };
-
-  Mobj* Object() const {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    return stage_ == Stage::None || !layers || !layers->IsEditing() ? nullptr : layers->Edit().Find(object_);
-  }
-
   /// Within the picture, whose far edges count as inside.
   static QPoint Clamped(const LayerSet& set, QPointF imagePoint) {
     const Box image = set.ImageRect();
@@ -134,46 +144,63 @@ class CreationTool final : public Overlay {
   void Track(const PointerEvent& event) {
     Mobj* object = Object();
     if (!object) return;
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    const QPoint at = Clamped(layers->Edit(), event.image);
-    auto* rect = dynamic_cast<RectMobj*>(object);
-    // The first move after the second point places the third, which then follows the pointer.
-    if (stage_ == Stage::ThirdPoint && rect && rect->pointCount == 2) {
-      rect->AddPoint(at, MeasureKeyFlags(event.modifiers));
-    } else {
-      object->TrackPoint(at, MeasureKeyFlags(event.modifiers));
-    }
+    object->TrackPoint(Clamped(Layers()->Edit(), event.image), MeasureKeyFlags(event.modifiers));
     Repaint();
   }
 
-  void Finish() {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    if (Mobj* object = Object()) object->finished = true;
-    stage_ = Stage::None;
-    const ObjectHandle done = std::exchange(object_, kNoObject);
-    LayerSet& set = layers->Edit();
-    set.SetEditing(kNoObject);
-    set.Select(done, false);
-    layers->Commit(Tr(text_));
+  /// Fixes the point being placed where the pointer is, and finishes the object when that made it whole.
+  void Place(const PointerEvent& event) {
+    Mobj* object = Object();
+    if (!object) return;
+    const QPoint at = Clamped(Layers()->Edit(), event.image);
+    const int keys = MeasureKeyFlags(event.modifiers);
+    object->TrackPoint(at, keys);
+    Repaint();
+    auto* rect = dynamic_cast<RectMobj*>(object);
+    if (!rect) {
+      if (object->AddPoint(at, keys)) Finish();
+      return;
+    }
+    // Two-point figures end at their second point; a three-point line then takes its third.
+    if (rect->IsThreePoint() && rect->pointCount == 2) {
+      rect->AddPoint(at, keys);
+      return;
+    }
+    if (!rect->IsThreePoint() && rect->box.First() == rect->box.Second()) return Cancel();
+    Finish();
   }
 
-  ImageCanvas& canvas_;
+  bool RightPress() {
+    Mobj* object = Object();
+    if (!object) return false;
+    auto* lines = dynamic_cast<Line2Mobj*>(object);
+    if (lines && lines->IsList()) {
+      if (lines->EndList()) {
+        Finish();
+      } else {
+        Cancel();
+      }
+    } else if (!lines) {
+      Cancel();
+    }
+    // A fixed line measurement keeps waiting for its points.
+    return true;
+  }
+
   MeaType type_;
-  const char* text_;  ///< names the undo step
   const ToolDefaults& defaults_;
-  Stage stage_ = Stage::None;
-  ObjectHandle object_ = kNoObject;
+  QPoint pressedAt_;
 };
 
 /// Puts an object that a dialog describes where the pointer clicks: a text box, dragged out or clicked, whose text is
 /// asked for, or a scale bar whose length is. The dialog opens once the press has been handled, and nothing is added
 /// when it is cancelled.
-class DialogTool final : public Overlay {
+class DialogTool final : public Overlay, public ObjectEdits {
  public:
   enum class Kind { Text, ScaleBar };
 
   DialogTool(ImageCanvas& canvas, Kind kind, const ToolDefaults& defaults, const OptionsStore& store)
-      : canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
+      : ObjectEdits(canvas, store), canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
 
   void Paint(QPainter& painter, const PaintContext& context) override {
     if (!pressed_ || kind_ != Kind::Text || context.burning) return;
@@ -185,6 +212,7 @@ class DialogTool final : public Overlay {
 
   bool Press(const PointerEvent& event) override {
     if (event.button != Qt::LeftButton || !canvas_->FindOverlay<LayerSetOverlay>()) return false;
+    if (RefusedOutsideImage(*canvas_, event.image)) return true;
     pressed_ = true;
     start_ = end_ = Whole(event.image);
     return true;
@@ -195,7 +223,7 @@ class DialogTool final : public Overlay {
     Repaint();
   }
 
-  std::optional<QCursor> Hover(const PointerEvent& /*event*/) override { return QCursor(Qt::CrossCursor); }
+  std::optional<QCursor> Hover(const PointerEvent& event) override { return DrawingCursor(*canvas_, event.image); }
 
   void Release(const PointerEvent& event) override {
     if (!pressed_) return;
@@ -213,6 +241,11 @@ class DialogTool final : public Overlay {
     Repaint();
   }
 
+  bool KeyPress(const QKeyEvent& event) override { return EditKey(event); }
+
+ protected:
+  bool Busy() const override { return pressed_; }
+
  private:
   static QPoint Whole(QPointF point) { return {qFloor(point.x()), qFloor(point.y())}; }
 
@@ -228,7 +261,7 @@ class DialogTool final : public Overlay {
       if (const auto layers = find()) layers->Abort();
     };
     if (kind == Kind::Text) {
-      TextDialog dialog(canvas->window(), {});
+      TextDialog dialog(canvas->window(), {}, kMaxTextLength);
       if (dialog.exec() != QDialog::Accepted || dialog.Text().isEmpty()) return abandon();
       const auto layers = find();
       if (!layers) return;
@@ -292,27 +325,25 @@ void RegisterMeasureCanvas(Shell& shell) {
   defaults.Load();
   QObject::connect(&shell, &Shell::WindowAdded, &shell,
                    [&shell](DocumentWindow* window) { AttachLayers(shell, window); });
-  for (const CreationToolRow& row : kCreationTools) {
-    shell.AddTool(
-        {.id = row.id,
-         .text = row.text,
-         .icon = row.icon,
-         .group = "measure.tools",
-         .make = [&defaults, type = row.type, text = row.text](ToolContext& context) -> std::unique_ptr<Overlay> {
-           return std::make_unique<CreationTool>(context.canvas, type, text, defaults);
-         }});
-  }
-  RegisterPolygonTools(shell, defaults);
   const OptionsStore& store = shell.Service<OptionsStore>();
-  for (const auto& [id, kind, text, icon] :
-       {std::tuple{"text", DialogTool::Kind::Text, "ids_text", "measure-text"},
-        std::tuple{"scalebar", DialogTool::Kind::ScaleBar, "ids_scalebar", "measure-scalebar"}}) {
-    shell.AddTool({.id = id,
-                   .text = text,
-                   .icon = icon,
+  for (const CreationToolRow& row : kCreationTools) {
+    shell.AddTool({.id = row.id,
+                   .text = row.text,
+                   .icon = row.icon,
                    .group = "measure.tools",
-                   .make = [&defaults, &store, kind](ToolContext& context) -> std::unique_ptr<Overlay> {
-                     return std::make_unique<DialogTool>(context.canvas, kind, defaults, store);
+                   .make = [&defaults, &store, row](ToolContext& context) -> std::unique_ptr<Overlay> {
+                     switch (row.kind) {
+                       case ToolKind::Presses:
+                         return std::make_unique<CreationTool>(context.canvas, row.type, row.text, defaults, store);
+                       case ToolKind::Points:
+                         return MakePolygonTool(context.canvas, row.type, row.text, defaults, store);
+                       case ToolKind::Text:
+                         return std::make_unique<DialogTool>(context.canvas, DialogTool::Kind::Text, defaults, store);
+                       case ToolKind::ScaleBar:
+                         return std::make_unique<DialogTool>(context.canvas, DialogTool::Kind::ScaleBar, defaults,
+                                                             store);
+                     }
+                     return nullptr;
                    }});
   }
   RegisterObjectSelection(shell);

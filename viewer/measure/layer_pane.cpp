@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
@@ -10,6 +12,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/layer_visibility_dialog.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
@@ -33,15 +36,16 @@ void LayerListModel::SetLayers(std::shared_ptr<const LayerSet> layers) {
 }
 
 int LayerListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || !layers_ ? 0 : layers_->LayerCount();
+  return parent.isValid() || !layers_ ? 0 : layers_->LayerCount() + 1;
 }
 
 QVariant LayerListModel::data(const QModelIndex& index, int role) const {
-  if (!layers_ || index.row() < 0 || index.row() >= layers_->LayerCount()) return {};
-  const bool current = index.row() == layers_->CurrentIndex();
+  if (!layers_ || index.row() < 0 || index.row() > layers_->LayerCount()) return {};
+  const int layer = index.row() - 1;
+  const bool current = layer == layers_->CurrentIndex();
   switch (role) {
-    case Qt::DisplayRole: return LayerDisplayName(*layers_, index.row());
-    case Qt::CheckStateRole: return layers_->LayerAt(index.row()).IsVisible() ? Qt::Checked : Qt::Unchecked;
+    case Qt::DisplayRole: return layer < 0 ? Tr("ids_layerbackground") : LayerDisplayName(*layers_, layer);
+    case Qt::CheckStateRole: return layer < 0 || layers_->LayerAt(layer).IsVisible() ? Qt::Checked : Qt::Unchecked;
     case Qt::FontRole: {
       QFont font;
       font.setBold(current);
@@ -59,27 +63,47 @@ LayerPane::LayerPane(Shell& shell, QWidget* parent) : DocumentPane(shell, parent
   list_->setObjectName("layers");
   list_->setModel(&model_);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  const auto button = [this](const char* name, const char* key, void (LayerPane::*action)()) {
+  const auto button = [this](const char* name, const char* key, auto action) {
     auto* made = new QPushButton(Tr(key));
     made->setObjectName(name);
     connect(made, &QPushButton::clicked, this, action);
     return made;
   };
   add_ = button("addLayer", "ids_addlayer", &LayerPane::AddLayer);
-  remove_ = button("removeLayer", "ids_removelayer", &LayerPane::RemoveLayer);
+  remove_ = button("removeLayer", "ids_cmdremovelayer", [this] { RemoveLayer(); });
   rename_ = button("renameLayer", "ids_renamelayer", &LayerPane::RenameLayer);
   toggle_ = button("toggleLayer", "ids_togglelayer", &LayerPane::ToggleLayer);
   current_ = button("currentLayer", "ids_currentlayer", &LayerPane::MakeCurrent);
-  // Two rows, so that the pane stays as narrow as the panes it shares the side with.
+  clearObjects_ = button("clearObjects", "ids_cmdclearobjects", [this] { Clear(What::Objects); });
+  clearLayers_ = button("clearLayers", "ids_cmdclearlayers", [this] { Clear(What::Layers); });
+  // Three to a row, so that the pane stays as narrow as the panes it shares the side with.
   auto* buttons = new QGridLayout;
-  const std::array row = {add_, rename_, remove_, toggle_, current_};
+  const std::array row = {add_, rename_, remove_, toggle_, current_, clearObjects_, clearLayers_};
   for (int i = 0; i < std::ssize(row); ++i) buttons->addWidget(row[i], i / 3, i % 3);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addLayout(buttons);
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
   connect(list_, &QListView::doubleClicked, this, [this] { MakeCurrent(); });
+  list_->installEventFilter(this);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QListView::customContextMenuRequested, this, &LayerPane::ShowMenu);
   Fill();
+}
+
+bool LayerPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_ || event->type() != QEvent::KeyPress) return DocumentPane::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (key.key() != Qt::Key_Delete || SelectedRow() < 1) return false;
+  // Shift+Delete removes without asking, as it does with objects.
+  RemoveLayer(key.modifiers() & Qt::ShiftModifier ? Asking::No : Asking::Yes);
+  return true;
+}
+
+bool LayerPane::NameTaken(const LayerSet& set, const QString& name, int except) {
+  bool taken = !name.isEmpty() && name == Tr("ids_layerbackground");
+  for (int i = 0; i < set.LayerCount(); ++i) taken |= i != except && !name.isEmpty() && set.LayerAt(i).Name() == name;
+  return taken && !Confirm(Tr("ids_layersamename"));
 }
 
 void LayerPane::Follow(ImageDocument* document) {
@@ -89,7 +113,13 @@ void LayerPane::Follow(ImageDocument* document) {
 
 void LayerPane::Fill() {
   const int row = SelectedRow();
-  model_.SetLayers(Document() ? Document()->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr);
+  // A picture without layers lists itself alone.
+  std::shared_ptr<const LayerSet> layers;
+  if (Document() && Document()->HasImage()) {
+    layers = Document()->AnnotationAs<LayerSet>(kMeasureLayers);
+    if (!layers) layers = EditableLayers(*Document());
+  }
+  model_.SetLayers(std::move(layers));
   const int rows = model_.rowCount();
   if (rows > 0) list_->setCurrentIndex(model_.index(std::clamp(row, 0, rows - 1)));
   UpdateButtons();
@@ -98,14 +128,36 @@ void LayerPane::Fill() {
 void LayerPane::UpdateButtons() {
   const auto& set = model_.Layers();
   const int row = SelectedRow();
-  const bool chosen = set && row >= 0 && row < set->LayerCount();
-  const bool current = chosen && row == set->CurrentIndex();
+  const int layer = row - 1;  // -1: the picture's own row, which stands for no current layer
+  const bool chosen = set && layer >= 0 && layer < set->LayerCount();
+  const bool current = set && row >= 0 && layer == set->CurrentIndex();
   add_->setEnabled(Document() && Document()->HasImage());
   rename_->setEnabled(chosen);
   // The layer that receives new objects is always shown, and stays.
   remove_->setEnabled(chosen && !current);
   toggle_->setEnabled(chosen && !current);
-  current_->setEnabled(chosen && !current);
+  current_->setEnabled(set && row >= 0 && !current);
+  clearObjects_->setEnabled(set && set->CountObjects() > 0);
+  clearLayers_->setEnabled(set && set->LayerCount() > 0);
+}
+
+void LayerPane::Clear(What what) {
+  if (!Document() || !model_.Layers()) return;
+  if (!Confirm(Tr(what == What::Objects ? "ids_layerclearobj" : "ids_layerclear"))) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  if (what == What::Objects) {
+    std::vector<ObjectHandle> objects;
+    for (int i = 0; i < set->LayerCount(); ++i) {
+      for (int j = 0; j < set->LayerAt(i).Count(); ++j) objects.push_back(set->LayerAt(i).HandleAt(j));
+    }
+    for (const ObjectHandle object : objects) set->DeleteObject(object);
+    return Apply(std::move(set), "ids_cmdclearobjects", SelectedRow());
+  }
+  // The magnification name is the picture's, and scale bars drawn later still show it.
+  const QString magnification = set->MagnificationName();
+  set->DeleteAllLayers();
+  set->SetMagnificationName(magnification);
+  Apply(std::move(set), "ids_cmdclearlayers", 0);
 }
 
 int LayerPane::SelectedRow() const { return list_->currentIndex().isValid() ? list_->currentIndex().row() : -1; }
@@ -124,18 +176,22 @@ void LayerPane::AddLayer() {
   const std::optional<QString> name = AskName(this, {.title = Tr("ids_newlayer"),
                                                      .name = Tr("ids_layernumber", set->LayerCount() + 1),
                                                      .maxLength = kLayerNameLength});
-  if (!name) return;
+  if (!name || NameTaken(*set, *name, -1)) return;
   set->AddLayer(*name);
-  const int row = set->LayerCount() - 1;
+  const int row = set->LayerCount();
   Apply(std::move(set), "ids_addlayer", row);
 }
 
-void LayerPane::RemoveLayer() {
+void LayerPane::RemoveLayer(Asking asking) {
   const int row = SelectedRow();
-  if (!Document() || row < 0) return;
+  const int layer = row - 1;
+  if (!Document() || layer < 0) return;
   std::shared_ptr<LayerSet> set = Editable();
-  switch (set->DeleteLayer(row)) {
-    case LayerRefusal::None: return Apply(std::move(set), "ids_removelayer", std::max(0, row - 1));
+  // Asked only of a layer that can go, so that a refusal is said instead.
+  const bool removable = layer < set->LayerCount() && layer != set->CurrentIndex();
+  if (removable && asking == Asking::Yes && !Confirm(Tr("ids_removelayer"))) return;
+  switch (set->DeleteLayer(layer)) {
+    case LayerRefusal::None: return Apply(std::move(set), "ids_cmdremovelayer", std::max(0, row - 1));
     case LayerRefusal::NoLayers: return ShowInformation(Tr("ids_only1layer"));
     case LayerRefusal::CurrentLayer: return ShowInformation(Tr("ids_removecurrent"));
     case LayerRefusal::OutOfRange: return;
@@ -144,30 +200,72 @@ void LayerPane::RemoveLayer() {
 
 void LayerPane::RenameLayer() {
   const int row = SelectedRow();
-  if (!Document() || row < 0) return;
+  const int layer = row - 1;
+  if (!Document() || layer < 0) return;
   std::shared_ptr<LayerSet> set = Editable();
-  if (row >= set->LayerCount()) return;
-  const std::optional<QString> name = AskName(
-      this,
-      {.title = PlainText(Tr("ids_renamelayer")), .name = LayerDisplayName(*set, row), .maxLength = kLayerNameLength});
-  if (!name || !set->RenameLayer(row, *name)) return;
+  if (layer >= set->LayerCount()) return;
+  const std::optional<QString> name = AskName(this, {.title = PlainText(Tr("ids_renamelayer")),
+                                                     .name = LayerDisplayName(*set, layer),
+                                                     .maxLength = kLayerNameLength});
+  if (!name || *name == set->LayerAt(layer).Name() || NameTaken(*set, *name, layer) ||
+      !set->RenameLayer(layer, *name)) {
+    return;
+  }
   Apply(std::move(set), "ids_renamelayer", row);
 }
 
 void LayerPane::ToggleLayer() {
   const int row = SelectedRow();
-  if (!Document() || row < 0) return;
+  if (!Document() || row < 1) return;
   std::shared_ptr<LayerSet> set = Editable();
-  if (set->ToggleLayerVisible(row)) Apply(std::move(set), "ids_togglelayer", row);
+  if (set->ToggleLayerVisible(row - 1)) Apply(std::move(set), "ids_togglelayer", row);
 }
 
 void LayerPane::MakeCurrent() {
   const int row = SelectedRow();
+  const int layer = row - 1;  // the picture's own row leaves no layer current
   if (!Document() || row < 0) return;
   std::shared_ptr<LayerSet> set = Editable();
-  if (row >= set->LayerCount() || row == set->CurrentIndex()) return;
-  set->SetCurrentLayer(row);
+  if (layer >= set->LayerCount() || layer == set->CurrentIndex()) return;
+  set->SetCurrentLayer(layer);
   Apply(std::move(set), "ids_currentlayer", row);
+}
+
+void LayerPane::ShowMenu(QPoint at) {
+  const QModelIndex row = list_->indexAt(at);
+  // The commands act on the chosen row, which the click chooses.
+  if (row.isValid()) list_->setCurrentIndex(row);
+  std::unique_ptr<QMenu> menu = RowMenu(row.isValid() ? row.row() : -1);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu.release()->popup(list_->viewport()->mapToGlobal(at));
+}
+
+std::unique_ptr<QMenu> LayerPane::RowMenu(int row) {
+  const auto& set = model_.Layers();
+  const int layers = set ? set->LayerCount() : 0;
+  const bool layerRow = row >= 1 && row <= layers;
+  auto menu = std::make_unique<QMenu>(this);
+  const auto item = [this, &menu](const char* key, bool enabled, auto action) {
+    QAction* made = menu->addAction(Tr(key), this, action);
+    made->setEnabled(enabled && Document() && Document()->HasImage());
+  };
+  item("ids_addlayer", true, &LayerPane::AddLayer);
+  item("ids_cmdremovelayer", layerRow && row - 1 != set->CurrentIndex(), [this] { RemoveLayer(); });
+  menu->addSeparator();
+  item("ids_currentlayer", set && row >= 0 && row <= layers, &LayerPane::MakeCurrent);
+  item("ids_togglelayer", layerRow, &LayerPane::ToggleLayer);
+  item("ids_cmdlayermanage", layers > 0, &LayerPane::ManageVisibility);
+  menu->addSeparator();
+  item("ids_renamelayer", layerRow, &LayerPane::RenameLayer);
+  return menu;
+}
+
+void LayerPane::ManageVisibility() {
+  if (!Document() || !model_.Layers() || model_.Layers()->LayerCount() == 0) return;
+  const std::optional<std::vector<bool>> shown = AskLayerVisibility(this, *model_.Layers());
+  if (!shown) return;
+  std::shared_ptr<LayerSet> set = Editable();
+  if (ApplyLayerVisibility(*set, *shown)) Apply(std::move(set), "ids_layermanage", SelectedRow());
 }
 
 void RegisterLayerPane(Shell& shell) {

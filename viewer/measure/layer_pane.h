@@ -7,12 +7,13 @@
 #include "viewer/view/document_pane.h"
 
 class QListView;
+class QMenu;
 class QPushButton;
 
 namespace skylarq {
 
-/// The layers of one set as rows: the name (the numbered default when the layer has none), a check mark for shown
-/// layers, and the current layer in bold.
+/// The layers of one set as rows after one for the picture itself, which stands for no current layer: the name (the
+/// numbered default when the layer has none), a check mark for shown layers, and the current layer in bold.
 class LayerListModel final : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
@@ -38,19 +39,33 @@ class LayerPane final : public DocumentPane {
   LayerPane(Shell& shell, QWidget* parent);
 
   QListView& List() const { return *list_; }
+  enum class Asking { No, Yes };
+
   void AddLayer();
-  void RemoveLayer();
+  void RemoveLayer(Asking asking = Asking::Yes);
   void RenameLayer();
   void ToggleLayer();
   void MakeCurrent();
+  /// Shows and hides every layer at once in a dialog.
+  void ManageVisibility();
+  /// The list's menu for a row, or for no row (-1): the layer commands that can act on it are enabled.
+  std::unique_ptr<QMenu> RowMenu(int row);
+  enum class What { Objects, Layers };
+  /// Empties every layer, or removes every layer, after asking.
+  void Clear(What what);
 
  protected:
   void Follow(ImageDocument* document) override;
+  /// Delete on the list removes the chosen layer.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Fill();
+  void ShowMenu(QPoint at);
   void UpdateButtons();
   int SelectedRow() const;
+  /// True when another layer than `except` has this name and the user would rather not take it twice.
+  static bool NameTaken(const LayerSet& set, const QString& name, int except);
   /// A copy of the document's layers to change, or a new set for its picture.
   std::shared_ptr<LayerSet> Editable() const;
   void Apply(std::shared_ptr<LayerSet> set, const char* undoKey, int selectRow);
@@ -62,6 +77,8 @@ class LayerPane final : public DocumentPane {
   QPushButton* rename_;
   QPushButton* toggle_;
   QPushButton* current_;
+  QPushButton* clearObjects_;
+  QPushButton* clearLayers_;
 };
 
 void RegisterLayerPane(Shell& shell);

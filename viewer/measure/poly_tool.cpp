@@ -1,40 +1,17 @@
 #include "viewer/measure/poly_tool.h"
 
 #include <QApplication>
-#include <array>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/creation_base.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/image_canvas.h"
-#include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
 
 namespace skylarq {
 namespace {
-
-struct PolygonToolRow {
-  const char* id;
-  MeaType type;
-  const char* text;
-  const char* icon;
-};
-
-// The order of the Measure menu, after the shapes of two points.
-constexpr std::array kPolygonTools{
-    PolygonToolRow{"poly", MeaType::Poly, "ids_polygon", "measure-poly"},
-    PolygonToolRow{"poly2", MeaType::Poly2, "ids_freepolygon", "measure-poly2"},
-    PolygonToolRow{"curve2", MeaType::Curve2, "ids_curve", "measure-curve2"},
-    PolygonToolRow{"curve1", MeaType::Curve1, "ids_freecurve", "measure-curve1"},
-    PolygonToolRow{"linemulti", MeaType::LineMulti, "ids_linemulti", "measure-linemulti"},
-    PolygonToolRow{"rect3", MeaType::Rect3, "ids_rect3p", "measure-rect3"},
-    PolygonToolRow{"ellipse3p", MeaType::Ellipse3P, "ids_ellipse3p", "measure-ellipse3p"},
-    PolygonToolRow{"ellipse5p", MeaType::Ellipse5P, "ids_ellipse5p", "measure-ellipse5p"},
-    PolygonToolRow{"polyhollowness", MeaType::PolyHollowness, "ids_phollowness", "measure-hollowness"},
-    PolygonToolRow{"ncr1", MeaType::Ncr1, "ids_ncr", "measure-ncr"},
-    PolygonToolRow{"ncr2", MeaType::Ncr2, "ids_freencr", "measure-ncr"},
-};
 
 QPoint Whole(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
 
@@ -54,15 +31,14 @@ bool GivesUpVertices(const PolyMobj& shape) {
 /// one for each contour), and the whole shape goes to the document as one undo step. With nothing being drawn,
 /// Ctrl+press on a vertex of the one selected polygon inserts one after it, which follows the drag, and Shift or Ctrl
 /// with a right press removes the vertex under the pointer.
-class PolygonTool final : public Overlay {
+class PolygonTool final : public CreationToolBase {
  public:
-  PolygonTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults)
-      : canvas_(canvas), type_(type), text_(text), defaults_(defaults) {}
-
-  void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
+  PolygonTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults,
+              const OptionsStore& store)
+      : CreationToolBase(canvas, store, text), type_(type), defaults_(defaults) {}
 
   bool Press(const PointerEvent& event) override {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    const auto layers = Layers();
     if (!layers) return false;
     if (event.button == Qt::RightButton) return RightPress(*layers, event);
     if (event.button != Qt::LeftButton) return false;
@@ -80,7 +56,7 @@ class PolygonTool final : public Overlay {
       if (shape->IsVertexByPress()) {
         shape->TrackPoint(at, flags);
         if (shape->FixedPointCount() == shape->HandleCount()) {
-          Finish(*layers);
+          Done();
           return true;
         }
         shape->AddPoint(at, flags);
@@ -108,12 +84,8 @@ class PolygonTool final : public Overlay {
     }
     ApplyToolDefaults(*shape, defaults_);
     lastView_ = event.view;
-    set.EnsureCurrentLayer();
     PolyMobj* made = shape.get();
-    std::unique_ptr<Mobj> object = std::move(shape);
-    object_ = set.AddToCurrentLayer(object);
-    set.SetEditing(object_);
-    set.Select(object_, false);
+    Begin(set, std::move(shape));
     made->AddPoint(at, flags | (made->IsFreehand() ? kKeyPolygonPoint : 0));
     if (made->IsVertexByPress()) made->AddPoint(at, flags);
     Repaint();
@@ -129,11 +101,11 @@ class PolygonTool final : public Overlay {
         if (const int handle = shape->HitTestHandle(event.image)) return QCursor(shape->HandleCursor(handle));
       }
     }
-    return QCursor(Qt::CrossCursor);
+    return CreationToolBase::Hover(event);
   }
 
   void Release(const PointerEvent& event) override {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    const auto layers = Layers();
     if (!layers || event.button != Qt::LeftButton) return;
     buttonDown_ = false;
     if (!layers->IsEditing() || !layers->Edit().ImageRect().Contains(Whole(event.image))) {
@@ -149,41 +121,32 @@ class PolygonTool final : public Overlay {
     }
     if (std::exchange(insertedVertex_, 0) != 0) {
       layers->Edit().SetEditing(kNoObject);
-      layers->Commit(Tr(text_));
+      layers->Commit(Tr(Text()));
     }
-  }
-
-  bool KeyPress(const QKeyEvent& event) override {
-    // Delete drops what is being drawn, and never the selection while this tool is in use.
-    if (event.key() != Qt::Key_Delete) return false;
-    Cancel();
-    return true;
   }
 
   void Cancel() override {
     buttonDown_ = false;
-    insertedVertex_ = 0;
     lastView_ = kNowhere;
-    if (std::exchange(object_, kNoObject) == kNoObject) {
-      if (const auto layers = canvas_.FindOverlay<LayerSetOverlay>(); layers && layers->IsEditing()) layers->Abort();
-      return;
+    // A vertex being inserted is an edit of the layers without an object being made.
+    if (std::exchange(insertedVertex_, 0) != 0 && !CreationToolBase::Busy()) {
+      if (const auto layers = Layers(); layers && layers->IsEditing()) layers->Abort();
     }
-    if (const auto layers = canvas_.FindOverlay<LayerSetOverlay>()) layers->Abort();
+    CreationToolBase::Cancel();
   }
+
+ protected:
+  bool Busy() const override { return CreationToolBase::Busy() || insertedVertex_ != 0; }
 
  private:
   static constexpr QPoint kNowhere{INT32_MIN, INT32_MIN};
 
   /// The shape being drawn, in the layers being edited.
-  PolyMobj* Object() const {
-    if (object_ == kNoObject) return nullptr;
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
-    return layers && layers->IsEditing() ? dynamic_cast<PolyMobj*>(layers->Edit().Find(object_)) : nullptr;
-  }
+  PolyMobj* Object() const { return dynamic_cast<PolyMobj*>(CreationToolBase::Object()); }
 
   /// The one selected object, when it is a shape of points; in the layers being edited, or else the document's.
   const PolyMobj* SelectedShape() const {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    const auto layers = Layers();
     if (!layers) return nullptr;
     const std::shared_ptr<const LayerSet> shown = layers->Layers();
     const LayerSet* set = layers->IsEditing() ? &layers->Edit() : shown.get();
@@ -192,7 +155,7 @@ class PolygonTool final : public Overlay {
   }
 
   void Move(const PointerEvent& event) {
-    const auto layers = canvas_.FindOverlay<LayerSetOverlay>();
+    const auto layers = Layers();
     if (!layers || !layers->IsEditing() || !layers->Edit().ImageRect().Contains(Whole(event.image))) return;
     const QPoint at = Whole(event.image);
     const int flags = MeasureKeyFlags(event.modifiers);
@@ -238,7 +201,7 @@ class PolygonTool final : public Overlay {
     // The next press starts afresh, even where the last one was.
     lastView_ = kNowhere;
     if (inner) {
-      if (done) Finish(layers);
+      if (done) Done();
     } else if (twoContours || shape->FixedPointCount() != 0) {
       if (!done) {
         Cancel();
@@ -247,7 +210,7 @@ class PolygonTool final : public Overlay {
         shape->TrackPoint(Whole(event.image), MeasureKeyFlags(event.modifiers));
       }
     } else if (done) {
-      Finish(layers);
+      Done();
     } else {
       Cancel();
     }
@@ -273,28 +236,20 @@ class PolygonTool final : public Overlay {
       }
     }
     if (removed) {
-      layers.Commit(Tr(text_));
+      layers.Commit(Tr(Text()));
     } else {
       layers.Abort();
     }
     Repaint();
   }
 
-  void Finish(LayerSetOverlay& layers) {
-    if (PolyMobj* shape = Object()) shape->finished = true;
-    const ObjectHandle done = std::exchange(object_, kNoObject);
+  void Done() {
     lastView_ = kNowhere;
-    LayerSet& set = layers.Edit();
-    set.SetEditing(kNoObject);
-    set.Select(done, false);
-    layers.Commit(Tr(text_));
+    Finish();
   }
 
-  ImageCanvas& canvas_;
   MeaType type_;
-  const char* text_;  ///< names the undo step
   const ToolDefaults& defaults_;
-  ObjectHandle object_ = kNoObject;
   bool buttonDown_ = false;
   QPoint lastView_ = kNowhere;
   int insertedVertex_ = 0;  ///< the handle of a vertex that follows the pointer until the release
@@ -302,17 +257,9 @@ class PolygonTool final : public Overlay {
 
 }  // namespace
 
-void RegisterPolygonTools(Shell& shell, const ToolDefaults& defaults) {
-  for (const PolygonToolRow& row : kPolygonTools) {
-    shell.AddTool(
-        {.id = row.id,
-         .text = row.text,
-         .icon = row.icon,
-         .group = "measure.tools",
-         .make = [&defaults, type = row.type, text = row.text](ToolContext& context) -> std::unique_ptr<Overlay> {
-           return std::make_unique<PolygonTool>(context.canvas, type, text, defaults);
-         }});
-  }
+std::unique_ptr<Overlay> MakePolygonTool(ImageCanvas& canvas, MeaType type, const char* text,
+                                         const ToolDefaults& defaults, const OptionsStore& store) {
+  return std::make_unique<PolygonTool>(canvas, type, text, defaults, store);
 }
 
 }  // namespace skylarq

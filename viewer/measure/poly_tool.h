@@ -1,12 +1,19 @@
 #pragma once
 
+#include <memory>
+
+#include "viewer/calibration/measure_kinds.h"
+
 namespace skylarq {
 
-class Shell;
+class ImageCanvas;
+class OptionsStore;
+class Overlay;
 class ToolDefaults;
 
-/// Offers a tool for each shape given by a list of points: polygons and curves clicked or drawn free-hand, points on
-/// one line, the three-point rectangle, the ellipses of three and five points, and the two-contour ratios.
-void RegisterPolygonTools(Shell& shell, const ToolDefaults& defaults);
+/// The tool for a shape given by a list of points: polygons and curves clicked or drawn free-hand, points on one line,
+/// the three-point rectangle, the ellipses of three and five points, and the two-contour ratios.
+std::unique_ptr<Overlay> MakePolygonTool(ImageCanvas& canvas, MeaType type, const char* text,
+                                         const ToolDefaults& defaults, const OptionsStore& store);
 
 }  // namespace skylarq

@@ -1,18 +1,15 @@
 #include "viewer/measure/select_tool.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <array>
 
+#include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
-#include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/model/geometry.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
-#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -20,6 +17,16 @@ namespace {
 QPoint Whole(QPointF imagePoint) { return {qFloor(imagePoint.x()), qFloor(imagePoint.y())}; }
 
 std::shared_ptr<LayerSetOverlay> LayersOf(const ImageCanvas& canvas) { return canvas.FindOverlay<LayerSetOverlay>(); }
+
+/// The first selected object, in the order of selecting, with a handle under a point, and that handle.
+std::pair<ObjectHandle, int> HandleUnder(const LayerSet& set, QPointF imagePoint) {
+  for (const ObjectHandle selected : set.Selection()) {
+    if (const Mobj* object = set.Find(selected)) {
+      if (const int handle = object->HitTestHandle(imagePoint)) return {selected, handle};
+    }
+  }
+  return {kNoObject, 0};
+}
 
 struct OrderCommand {
   const char* id;
@@ -35,16 +42,57 @@ constexpr std::array kOrderCommands{
     OrderCommand{"measure.movedown", "ids_cmdmovedown", "measure-down", &LayerSet::MoveDown},
 };
 
-}  // namespace
+constexpr const char* kSelectToolId = "objects";
+constexpr const char* kMeasureToolGroup = "measure.tools";
 
-bool CopyObjectsToClipboard(const LayerSet& set) {
-  const QByteArray block = WriteClipboardBlock(set);
-  if (block.isEmpty()) return false;
-  auto* data = new QMimeData;
-  data->setData(kMeasureObjectsMimeType, block);
-  QApplication::clipboard()->setMimeData(data);
-  return true;
+bool IsMeasureTool(const Shell& shell, const QString& id) {
+  const auto tool = std::ranges::find(shell.Tools(), id, &Tool::id);
+  return tool != shell.Tools().end() && tool->group && qstrcmp(tool->group, kMeasureToolGroup) == 0;
 }
+
+/// The right button's switch between the select tool and the measurement tool used last. It lies under the tools, so
+/// it has the press only when the tool in use leaves it, as every measurement tool does when nothing is half made.
+class MeasureToolSwitch final : public Overlay {
+ public:
+  MeasureToolSwitch(Shell& shell, std::shared_ptr<QString> lastMaking)
+      : shell_(shell), lastMaking_(std::move(lastMaking)) {}
+
+  void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
+
+  bool Press(const PointerEvent& event) override {
+    if (event.button != Qt::RightButton) return false;
+    const QString active = shell_.ActiveTool();
+    if (!IsMeasureTool(shell_, active)) return false;
+    if (active != kSelectToolId) {
+      *lastMaking_ = active;
+      Choose(kSelectToolId);
+    } else if (IsMeasureTool(shell_, *lastMaking_)) {
+      Choose(*lastMaking_);
+    } else {
+      // Nothing to go back to yet: the canvas's menu offers the tools.
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void Choose(const QString& id) {
+    shell_.ChooseTool(id);
+    emit shell_.ToolChosen(id);
+    shell_.Commands().Update();
+  }
+
+  Shell& shell_;
+  std::shared_ptr<QString> lastMaking_;
+};
+
+void AttachToolSwitch(Shell& shell, DocumentWindow* window, const std::shared_ptr<QString>& lastMaking) {
+  if (auto* image = qobject_cast<ImageWindow*>(window)) {
+    image->Canvas().AddOverlay(std::make_shared<MeasureToolSwitch>(shell, lastMaking), OverlayLevel::Objects);
+  }
+}
+
+}  // namespace
 
 void ObjectSelectTool::Paint(QPainter& painter, const PaintContext& context) {
   if (drag_ != Gesture::Band || context.burning) return;
@@ -65,24 +113,15 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
   const bool add = event.modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
   moved_ = false;
   selectionBefore_ = set.Selection();
-  if (set.Selection().size() == 1) {
-    if (Mobj* object = set.Find(set.Selection().front())) {
-      if (const int handle = object->HitTestHandle(event.image)) {
-        drag_ = Gesture::Handle;
-        handle_ = handle;
-        last_ = at;
-        set.SetEditing(set.Selection().front());
-        object->BeginHandleDrag(handle, MeasureKeyFlags(event.modifiers));
-        return true;
-      }
-    }
-  }
-  int part = 0;
-  if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
-    if (!set.IsSelected(labelled)) set.Select(labelled, true, add);
-    drag_ = Gesture::Label;
-    label_ = part;
-    last_ = event.view;
+  // The keys held at the press rule the whole drag.
+  pressFlags_ = MeasureKeyFlags(event.modifiers);
+  if (const auto [owner, handle] = HandleUnder(set, event.image); owner != kNoObject) {
+    drag_ = Gesture::Handle;
+    handleOwner_ = owner;
+    handle_ = handle;
+    last_ = at;
+    set.SetEditing(owner);
+    set.Find(owner)->BeginHandleDrag(handle, pressFlags_);
     return true;
   }
   if (const ObjectHandle hit = set.HitTestObjects(event.image)) {
@@ -93,6 +132,27 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     }
     drag_ = Gesture::Objects;
     last_ = at;
+    Repaint();
+    return true;
+  }
+  int part = 0;
+  if (const ObjectHandle labelled = set.HitTestLabels(event.view, &part)) {
+    if (!set.IsSelected(labelled)) set.Select(labelled, true, add);
+    drag_ = Gesture::Label;
+    label_ = part;
+    last_ = event.view;
+    return true;
+  }
+  if (const int group = set.HitTestGroupLabels(event.view); group >= 0) {
+    const Layer& layer = *set.CurrentLayer();
+    const ObjectGroup& hit = layer.Groups()[group];
+    const auto selected = [&set](ObjectHandle member) { return set.IsSelected(member); };
+    if (hit.members.empty() || !std::ranges::all_of(hit.members, selected)) set.SelectGroup(layer, group);
+    // The selection's place of the group's first member names the group to the drag.
+    const auto first = std::ranges::find(set.Selection(), hit.members.empty() ? kNoObject : hit.members.front());
+    label_ = first == set.Selection().end() ? -1 : static_cast<int>(first - set.Selection().begin());
+    drag_ = Gesture::GroupLabel;
+    last_ = event.view;
     Repaint();
     return true;
   }
@@ -113,28 +173,44 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
       if (at == last_) return;
       set.SetEditing(set.Selection().size() == 1 ? set.Selection().front() : kNoObject);
       // Each object stops at the picture's edge on its own; the pointer may go on.
-      set.MoveSelected(at - last_, MeasureKeyFlags(event.modifiers));
+      set.MoveSelected(at - last_, pressFlags_);
       last_ = at;
       moved_ = true;
       break;
     case Gesture::Handle:
-      if (set.Selection().empty()) return;
-      if (Mobj* object = set.Find(set.Selection().front())) {
+      if (!set.IsSelected(handleOwner_)) return;
+      if (Mobj* object = set.Find(handleOwner_)) {
         const Box image = set.ImageRect().Normalised();
         object->MoveHandle(handle_, {std::clamp(at.x(), image.x1, image.x2), std::clamp(at.y(), image.y1, image.y2)},
-                           MeasureKeyFlags(event.modifiers));
+                           pressFlags_);
         moved_ = true;
       }
       break;
     case Gesture::Label:
       if (event.view == last_ || set.Selection().empty()) return;
       if (Mobj* object = set.Find(set.Selection().front())) {
+        const QPoint before = object->labelOffset;
         object->MoveLabel(event.view - last_, label_);
+        // The label moves by whole image pixels: what it did not follow, a step shorter than a pixel at a high
+        // zoom or one past the edge, is kept for the next move, so that a slow drag still carries it.
+        const QPoint moved = object->labelOffset - before;
+        if (moved.isNull()) return;
+        last_ += QPoint(qRound(ZoomF(moved.x(), set.View().zoom)), qRound(ZoomF(moved.y(), set.View().zoom)));
         set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
         moved_ = true;
       }
-      last_ = event.view;
       break;
+    case Gesture::GroupLabel: {
+      QPoint step = event.view - last_;
+      if (step.isNull() || label_ < 0) return;
+      // The label stops at the picture's edge; what it could not follow is kept for the way back.
+      set.MoveGroupLabel(step, label_);
+      if (step.isNull()) return;
+      last_ += step;
+      set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
+      moved_ = true;
+      break;
+    }
     case Gesture::Band: bandEnd_ = event.view; break;
     case Gesture::None: break;
   }
@@ -150,7 +226,8 @@ void ObjectSelectTool::Release(const PointerEvent& event) {
   if (ended == Gesture::Band) {
     bandEnd_ = event.view;
     const QRect band = QRect(bandStart_, bandEnd_).normalized();
-    if (band.width() > 1 || band.height() > 1) set.SelectInRect(band, true);
+    // Ctrl at the release takes the objects inside alone, without the rest of their groups.
+    if (band.width() > 1 || band.height() > 1) set.SelectInRect(band, !(event.modifiers & Qt::ControlModifier));
   }
   if (!moved_ && set.Selection() == selectionBefore_) return layers->Abort();
   // A change of the selection alone is no step to undo.
@@ -161,91 +238,16 @@ std::optional<QCursor> ObjectSelectTool::Hover(const PointerEvent& event) {
   const auto layers = LayersOf(canvas_);
   const auto set = layers ? layers->Layers() : nullptr;
   if (!set) return std::nullopt;
-  if (set->Selection().size() == 1) {
-    if (const Mobj* object = set->Find(set->Selection().front())) {
-      if (const int handle = object->HitTestHandle(event.image)) return QCursor(object->HandleCursor(handle));
-    }
+  if (const auto [owner, handle] = HandleUnder(*set, event.image); owner != kNoObject) {
+    return QCursor(set->Find(owner)->HandleCursor(handle));
   }
-  if (set->HitTestObjects(event.image)) return QCursor(Qt::SizeAllCursor);
+  if (set->HitTestObjects(event.image) || set->HitTestLabels(event.view) || set->HitTestGroupLabels(event.view) >= 0) {
+    return QCursor(Qt::SizeAllCursor);
+  }
   return QCursor(Qt::ArrowCursor);
 }
 
-bool ObjectSelectTool::CanEdit(Edit edit) const {
-  const auto layers = LayersOf(canvas_);
-  const auto shown = layers ? layers->Layers() : nullptr;
-  if (!layers || drag_ != Gesture::None) return false;
-  const bool selected = shown && !shown->Selection().empty();
-  switch (edit) {
-    case Edit::Cut:
-    case Edit::Copy:
-    case Edit::Delete:
-    case Edit::SelectNone: return selected;
-    case Edit::SelectAll: return shown != nullptr;
-    case Edit::Paste: {
-      const QMimeData* data = QApplication::clipboard()->mimeData();
-      return data && data->hasFormat(kMeasureObjectsMimeType);
-    }
-  }
-  return false;
-}
-
-void ObjectSelectTool::RunEdit(Edit edit) {
-  if (!CanEdit(edit)) return;
-  const auto layers = LayersOf(canvas_);
-  switch (edit) {
-    case Edit::Delete:
-      if (!Confirm(Tr("ids_removeitem"))) return;
-      layers->Edit().DeleteSelected();
-      layers->Commit(Tr("ids_undodeleteobjects"));
-      return;
-    case Edit::SelectAll:
-      layers->Edit().SelectAll();
-      layers->Commit({});
-      return;
-    case Edit::SelectNone:
-      layers->Edit().ClearSelection(true);
-      layers->Commit({});
-      return;
-    case Edit::Copy: CopyObjectsToClipboard(*layers->Layers()); return;
-    case Edit::Cut:
-      if (layers->Edit().CutSelection(CopyObjectsToClipboard)) {
-        layers->Commit(Tr("ids_undocutobjects"));
-      } else {
-        layers->Abort();
-      }
-      return;
-    case Edit::Paste:
-      if (PasteClipboardBlock(layers->Edit(), QApplication::clipboard()->mimeData()->data(kMeasureObjectsMimeType)) >
-          0) {
-        layers->Commit(Tr("ids_undopasteobjects"));
-      } else {
-        layers->Abort();
-      }
-      return;
-  }
-}
-
-bool ObjectSelectTool::KeyPress(const QKeyEvent& event) {
-  // The Edit menu's keys come here only while its commands cannot take them.
-  if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ShiftModifier) {
-    if (!CanEdit(Edit::Delete)) return false;
-    const auto layers = LayersOf(canvas_);
-    layers->Edit().DeleteSelected();
-    layers->Commit(Tr("ids_undodeleteobjects"));
-    return true;
-  }
-  const bool ctrl = event.modifiers() & Qt::ControlModifier;
-  const std::pair<int, Edit> keys[] = {
-      {Qt::Key_A, Edit::SelectAll}, {Qt::Key_C, Edit::Copy}, {Qt::Key_X, Edit::Cut}, {Qt::Key_V, Edit::Paste}};
-  std::optional<Edit> edit;
-  if (event.key() == Qt::Key_Delete && !ctrl) edit = Edit::Delete;
-  for (const auto& [key, meaning] : keys) {
-    if (ctrl && event.key() == key) edit = meaning;
-  }
-  if (!edit || !CanEdit(*edit)) return false;
-  RunEdit(*edit);
-  return true;
-}
+bool ObjectSelectTool::KeyPress(const QKeyEvent& event) { return EditKey(event); }
 
 void ObjectSelectTool::Cancel() {
   drag_ = Gesture::None;
@@ -253,13 +255,20 @@ void ObjectSelectTool::Cancel() {
 }
 
 void RegisterObjectSelection(Shell& shell) {
-  shell.AddTool({.id = "objects",
+  shell.AddTool({.id = kSelectToolId,
                  .text = "ids_cmdselectobjects",
                  .icon = "measure-select",
-                 .group = "measure.tools",
+                 .group = kMeasureToolGroup,
                  .make = [](ToolContext& context) -> std::unique_ptr<Overlay> {
-                   return std::make_unique<ObjectSelectTool>(context.canvas);
+                   return std::make_unique<ObjectSelectTool>(context.canvas, context.shell.Service<OptionsStore>());
                  }});
+  // The measurement tool chosen last, for every window alike, as the tool in use is.
+  auto lastMaking = std::make_shared<QString>();
+  QObject::connect(&shell, &Shell::ToolChosen, &shell, [&shell, lastMaking](const QString& id) {
+    if (id != kSelectToolId && IsMeasureTool(shell, id)) *lastMaking = id;
+  });
+  QObject::connect(&shell, &Shell::WindowAdded, &shell,
+                   [&shell, lastMaking](DocumentWindow* window) { AttachToolSwitch(shell, window, lastMaking); });
   const auto layersOfActive = [&shell]() -> std::shared_ptr<LayerSetOverlay> {
     auto* window = shell.ActiveWindowAs<ImageWindow>();
     return window ? LayersOf(window->Canvas()) : nullptr;

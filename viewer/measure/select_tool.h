@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QKeyEvent>
-
-#include "viewer/measure/model/layer_set.h"
-#include "viewer/view/edit_target.h"
-#include "viewer/view/overlay.h"
+#include "viewer/measure/object_edits.h"
 
 namespace skylarq {
 
@@ -12,32 +8,35 @@ class ImageCanvas;
 class Shell;
 
 /// The measurement objects' own pointer: a click selects the object or label under it (Ctrl or Shift add to the
-/// selection), a drag moves the selected objects, one object's handle or a label within the picture, and a drag over
-/// nothing selects what lies wholly inside its rectangle. Delete asks before removing the selection, Shift+Delete does
-/// not; Ctrl+A selects every object of the current layer, Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste objects.
-/// While it is in use, the Edit menu and its keys act on the objects rather than on the picture.
-class ObjectSelectTool final : public Overlay, public EditTarget {
+/// selection), a drag moves the selected objects, one object's handle, its label or a group's label within the picture
+/// (a group's label selects its members), and a drag over nothing selects what lies wholly inside its rectangle. Delete
+/// asks before removing the selection, Shift+Delete does not; Ctrl+A selects every object of the current layer, Ctrl+C,
+/// Ctrl+X and Ctrl+V copy, cut and paste objects, as they do with every measurement tool.
+class ObjectSelectTool final : public Overlay, public ObjectEdits {
  public:
-  explicit ObjectSelectTool(ImageCanvas& canvas) : canvas_(canvas) {}
-
-  bool CanEdit(Edit edit) const override;
-  void RunEdit(Edit edit) override;
+  ObjectSelectTool(ImageCanvas& canvas, const OptionsStore& store) : ObjectEdits(canvas, store), canvas_(canvas) {}
 
   void Paint(QPainter& painter, const PaintContext& context) override;
   bool Press(const PointerEvent& event) override;
   void Drag(const PointerEvent& event) override;
   void Release(const PointerEvent& event) override;
+  bool DoubleClick(const PointerEvent& event) override { return EditObjectAt(event); }
   std::optional<QCursor> Hover(const PointerEvent& event) override;
   bool KeyPress(const QKeyEvent& event) override;
   void Cancel() override;
 
+ protected:
+  bool Busy() const override { return drag_ != Gesture::None; }
+
  private:
-  enum class Gesture { None, Objects, Handle, Label, Band };
+  enum class Gesture { None, Objects, Handle, Label, GroupLabel, Band };
 
   ImageCanvas& canvas_;
   Gesture drag_ = Gesture::None;
+  ObjectHandle handleOwner_ = kNoObject;  ///< the object whose handle is dragged
   int handle_ = 0;
-  int label_ = 0;
+  int pressFlags_ = 0;
+  int label_ = 0;     ///< of the object; for a group's, the selection's place of its first member
   QPoint last_;       ///< image pixels for objects and handles, view pixels for labels
   QPoint bandStart_;  ///< view pixels
   QPoint bandEnd_;
@@ -47,8 +46,5 @@ class ObjectSelectTool final : public Overlay, public EditTarget {
 
 /// The select tool, the drawing-order commands and the object clipboard.
 void RegisterObjectSelection(Shell& shell);
-
-/// Puts the selected objects of the set on the clipboard; false when none is selected.
-bool CopyObjectsToClipboard(const LayerSet& set);
 
 }  // namespace skylarq

@@ -1,5 +1,6 @@
 #include "viewer/options/scale_bar_dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -99,10 +100,21 @@ void ScaleBarPixelDialog::accept() {
   ShowWarning(Tr("ids_intminmax", kMinScaleBarPixels, kMaxScaleBarPixels));
 }
 
-TextDialog::TextDialog(QWidget* parent, const QString& text) : QDialog(parent) {
+TextDialog::TextDialog(QWidget* parent, const QString& text, int maxLength) : QDialog(parent) {
   setWindowTitle(PlainText(Tr("ids_text")));
-  edit_ = new QPlainTextEdit(text, this);
+  edit_ = new QPlainTextEdit(text.left(maxLength), this);
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  connect(edit_, &QPlainTextEdit::textChanged, this, [this, maxLength] {
+    const qsizetype excess = edit_->toPlainText().size() - maxLength;
+    if (excess <= 0) return;
+    // What was just typed or pasted ends at the cursor; its end goes, and what was there before stays.
+    QTextCursor cursor = edit_->textCursor();
+    const int end = cursor.position();
+    cursor.setPosition(std::max<int>(0, end - static_cast<int>(excess)));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QApplication::beep();
+  });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(edit_);
   layout->addWidget(MakeDialogButtons(*this));

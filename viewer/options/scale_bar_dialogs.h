@@ -47,10 +47,11 @@ class ScaleBarPixelDialog : public QDialog {
   QSpinBox* value_;
 };
 
-/// The text of a text object, over several lines.
+/// The text of a text object, over several lines, of at most `maxLength` UTF-16 units: what is typed or pasted
+/// beyond it is cut off with a beep.
 class TextDialog : public QDialog {
  public:
-  TextDialog(QWidget* parent, const QString& text);
+  TextDialog(QWidget* parent, const QString& text, int maxLength);
   QString Text() const;
 
  private:

@@ -22,6 +22,7 @@ class ControlAction : public QWidgetAction {
  protected:
   QWidget* createWidget(QWidget* parent) override {
     QWidget* control = create_(parent);
+    control->setObjectName(objectName());  // the command's id, by which the control can be told from others
     control->setToolTip(PlainText(text()));
     control->setAccessibleName(PlainText(text()));
     return control;

@@ -12,7 +12,7 @@
 #include "viewer/view/tool.h"
 #include "viewer/widgets/file_dialogs.h"
 
-namespace kavrel {
+namespace skylarq::kavrel {
 struct Frame;
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "bench/bench.h"
+#include "bench/viewer/probe/object_paint.h"
 #include "viewer/app/features.h"
 #include "viewer/app/frame/app_shell.h"
 #include "viewer/base/sdk_library.h"
@@ -125,6 +126,7 @@ double CopiesPerSecond(QSize size) {
 Figures Measure(const QString& name) {
   if (name == "fit") return {PaintsPerSecond(kLargeImage, true), CopiesPerSecond(kLargeImage)};
   if (name == "actual") return {PaintsPerSecond(kLargeImage, false), PaintsPerSecond(kSmallImage, false)};
+  if (name == "objects") return ObjectPaintsPerSecond(Noise(kLargeImage), kWindowSize);
 
   if (!LoadSdk(Oem().sdkLibrary)) throw std::runtime_error("the SDK is missing");
   AppShell shell;

@@ -47,6 +47,10 @@ TEST(Launcher, RunsTheCommandOrSaysWhyNot) {
       {"--scene /no/such.png -- true", {125, "cannot read the scene"}},
       {"--trace /no/such/file -- true", {125, "cannot write the trace"}},
       {"--send unplug 9", {125, "no device 9"}},
+      {"--send stage 12 -4", {0, ""}},
+      {"--send focus 0.5", {0, ""}},
+      {"--send stage 12", {125, "stage needs X and Y"}},
+      {"--send focus near", {125, "focus needs a height"}},
   };
   for (const auto& [arguments, expected] : kCases) {
     const Exit exit = Simulator(arguments);

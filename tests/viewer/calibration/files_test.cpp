@@ -265,6 +265,8 @@ TEST_F(OptionFilesTest, UserUnitsAreCheckedAddedAndRemoved) {
   EXPECT_STREQ(CheckNewUnit(table, "a", "x", "1e36"), "ids_invalidratio");
   EXPECT_STREQ(CheckNewUnit(table, "a", "x", "2 m"), "ids_invalidratio");
   EXPECT_STREQ(CheckNewUnit(table, "a", "MM", "2"), "ids_samesymbol");
+  EXPECT_STREQ(CheckNewUnit(table, "a", "um", "2"), "ids_samesymbol");  // written µm, kept as um
+  EXPECT_STREQ(CheckNewUnit(table, "a", "µm", "2"), "ids_samesymbol");
   EXPECT_STREQ(CheckNewUnit(table, "a", "x", "2"), "");
 
   ASSERT_TRUE(table.AddUserUnit("a", "a", 2));

@@ -119,11 +119,15 @@ TEST_F(CaptureTest, SnapOpensAStillAtTheStillResolutionWithItsMetadata) {
   const kavrel::Frame& frame = NextFrame();
   const int videoWidth = frame.image->Width();
   Live().Window()->Document()->SetResolution(2.0e5, "10x");
+  // Whatever the measurement layers hold; capture hands them on without reading them.
+  const auto layers = std::make_shared<const int>(28);
+  Live().Window()->Document()->SetAnnotation(kMeasureLayers, layers);
   // Without a camera pane that asks for stills of the camera, a snap is the frame on the screen.
   RunCommand("capture.snap");
   ASSERT_TRUE(WaitFor([&] { return shell->StillDocuments().size() == 1; }));
   EXPECT_EQ(shell->StillDocuments().front()->Image(), frame.image) << "the frame itself, not a still";
   EXPECT_DOUBLE_EQ(shell->StillDocuments().front()->Resolution(), 2.0e5);
+  EXPECT_EQ(shell->StillDocuments().front()->Annotation(kMeasureLayers), layers) << "the same pixels, the same layers";
 
   Live().Session()->SetStillRule([] { return true; });
   RunCommand("capture.snap");
@@ -132,6 +136,7 @@ TEST_F(CaptureTest, SnapOpensAStillAtTheStillResolutionWithItsMetadata) {
   EXPECT_EQ(still->Image()->Width(), 640);
   ASSERT_NE(videoWidth, 640);
   EXPECT_DOUBLE_EQ(still->Resolution(), 2.0e5 * 640 / videoWidth);
+  EXPECT_FALSE(still->Annotation(kMeasureLayers)) << "objects of the video's pixels would not fit";
   EXPECT_EQ(still->MagnificationName(), "10x");
   EXPECT_EQ(still->Info().model, "Fake camera");
   EXPECT_EQ(still->Info().sensorTemperature, "21.5");

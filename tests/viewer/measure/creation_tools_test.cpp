@@ -12,9 +12,12 @@
 #include "viewer/files/files.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/angle.h"
+#include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
+#include "viewer/measure/model/values.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -43,10 +46,31 @@ class CreationToolsTest : public ShellTest {
     tool.Release(at(to));
   }
 
+  /// Moves to `at`, presses and releases there, in image pixels at zoom 1.
+  void Click(ImageWindow& window, QPoint at, Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {
+    Overlay& tool = *window.Canvas().Tool();
+    const PointerEvent event{.image = at, .zoom = {1, 1}, .button = button, .modifiers = keys};
+    tool.Hover(event);
+    tool.Press(event);
+    tool.Release(event);
+  }
+
   std::shared_ptr<const LayerSet> Layers(ImageWindow& window) {
     return window.Document()->AnnotationAs<LayerSet>(kMeasureLayers);
   }
 };
+
+TEST_F(CreationToolsTest, TheMeasureMenuListsTheFiguresInTheOrderOfTheirKinds) {
+  QStringList ids;
+  for (const Tool& tool : shell->Tools()) {
+    if (tool.group && QLatin1StringView(tool.group) == "measure.tools" && tool.id != "objects") ids << tool.id;
+  }
+  const QStringList first{"point", "angle3", "angle4", "rect", "ellipse", "line"};
+  EXPECT_EQ(ids.mid(0, first.size()), first);
+  EXPECT_EQ(ids.indexOf("annulus3") + 1, ids.indexOf("poly")) << "the shapes of many points follow the circles";
+  EXPECT_EQ(ids.mid(ids.size() - 3), (QStringList{"scalebar", "text", "arrow"}));
+  EXPECT_EQ(ids.size(), 43);
+}
 
 TEST_F(CreationToolsTest, ALineDrawnOnACalibratedStillLabelsItsLengthInTheUsersUnit) {
   struct Case {
@@ -54,7 +78,7 @@ TEST_F(CreationToolsTest, ALineDrawnOnACalibratedStillLabelsItsLengthInTheUsersU
     int decimals;
     const char* label;
   };
-  const Case cases[] = {{kMicrometres, 2, "500.00"}, {kMillimetres, 2, "0.50"}, {kMillimetres, 3, "0.500"}};
+  const Case cases[] = {{kMicrometres, 2, "500.00µm"}, {kMillimetres, 2, "0.50mm"}, {kMillimetres, 3, "0.500mm"}};
   OptionsStore& store = shell->Service<OptionsStore>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -70,7 +94,7 @@ TEST_F(CreationToolsTest, ALineDrawnOnACalibratedStillLabelsItsLengthInTheUsersU
     shown.SetDisplay(CurrentMeasureDisplay(store));
     const Mobj& line = shown.LayerAt(0).At(0);
     EXPECT_TRUE(line.finished);
-    EXPECT_EQ(line.ComposeLabel(), c.label + store.Units().Current().symbol);
+    EXPECT_EQ(line.ComposeLabel(), QString::fromUtf8(c.label));
     EXPECT_TRUE(window.Document()->CanUndo());
   }
 }
@@ -161,6 +185,107 @@ TEST_F(CreationToolsTest, TheTextAndScaleBarToolsAskForTheirContentAfterTheClick
   QCoreApplication::processEvents();
   EXPECT_EQ(Layers(window)->CountObjects(), 2) << "cancelled";
   EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+}
+
+TEST_F(CreationToolsTest, EveryTypeIsDrawnPressByPressAndReadBackFromATiffAsItWasSaved) {
+  struct Case {
+    const char* tool;
+    std::vector<QPoint> presses;
+    bool endsWithRightPress = false;
+  };
+  const Case cases[] = {
+      {"point", {{20, 20}}},
+      {"line", {{30, 30}, {130, 80}}},
+      {"vline", {{40, 30}, {45, 130}}},
+      {"hline", {{50, 30}, {150, 35}}},
+      {"line3p", {{60, 200}, {160, 200}, {100, 240}}},
+      {"vline3p", {{70, 200}, {75, 300}, {120, 260}}},
+      {"hline3p", {{80, 200}, {180, 205}, {120, 260}}},
+      {"rect", {{200, 20}, {260, 70}}},
+      {"ellipse", {{210, 30}, {280, 90}}},
+      {"arrow", {{220, 40}, {300, 100}}},
+      {"angle3", {{300, 100}, {100, 100}, {130, 260}}},
+      {"angle4", {{50, 50}, {200, 60}, {60, 200}, {220, 210}}},
+      {"parallel2", {{100, 100}, {300, 200}, {100, 300}, {300, 420}}},
+      {"parallel3", {{320, 20}, {420, 40}, {360, 90}}},
+      {"parallel4", {{320, 120}, {420, 120}, {320, 130}, {420, 131}, {320, 170}, {420, 170}, {320, 180}, {420, 182}}},
+      {"parallelany", {{440, 20}, {600, 20}, {500, 40}, {520, 70}}, true},
+      {"vertical3", {{440, 120}, {600, 140}, {500, 200}}},
+      {"vertical4", {{440, 220}, {600, 220}, {520, 230}, {530, 300}}},
+      {"verticalany", {{440, 320}, {600, 340}, {480, 380}, {560, 400}}, true},
+      {"profiledegree", {{20, 400}, {120, 400}, {20, 420}, {100, 420}}},
+      {"flatnessratio", {{20, 440}, {120, 440}, {20, 460}, {100, 465}}},
+      {"circle1", {{200, 300}, {230, 300}}},
+      {"circle2", {{250, 300}, {290, 320}}},
+      {"circle3", {{300, 300}, {320, 320}, {340, 300}}},
+      {"arc", {{200, 380}, {220, 360}, {240, 380}}},
+      {"annulus", {{300, 400}, {330, 400}, {300, 420}}},
+      {"annulus3", {{360, 400}, {380, 420}, {400, 400}, {420, 400}}},
+      {"twocircle1", {{150, 300}, {170, 300}, {150, 350}, {160, 350}}},
+      {"twocircle3", {{450, 420}, {460, 430}, {470, 420}, {500, 420}, {510, 430}, {520, 420}}},
+      {"circlehollowness", {{540, 420}, {560, 440}, {580, 420}, {550, 420}, {560, 430}, {570, 420}}},
+  };
+  ImageWindow& window = Still();
+  int count = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    shell->ChooseTool(c.tool);
+    for (size_t press = 0; press < c.presses.size(); ++press) {
+      EXPECT_EQ(Layers(window) ? Layers(window)->CountObjects() : 0, count) << "complete only at the last press";
+      Click(window, c.presses[press],
+            press == 2 && std::string_view(c.tool) == "angle3" ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    if (c.endsWithRightPress) Click(window, c.presses.back(), {}, Qt::RightButton);
+    ASSERT_TRUE(Layers(window));
+    ASSERT_EQ(Layers(window)->CountObjects(), ++count);
+    EXPECT_TRUE(Layers(window)->LayerAt(0).At(count - 1).finished);
+  }
+  const LayerSet& drawn = *Layers(window);
+  EXPECT_EQ(FormatAngle(drawn.LayerAt(0).At(10)), "90.00") << "the third press with Shift";
+  EXPECT_EQ(dynamic_cast<const Line2Mobj&>(drawn.LayerAt(0).At(15)).pointList.size(), 4u)
+      << "the right press drops the point that followed the pointer";
+
+  const QString path = TempPath("every type.tif");
+  dialogs.Then([path](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(path);
+    dialog.accept();
+  });
+  RunCommand("file.saveas");
+  const auto records = [](const LayerSet& set) {
+    std::vector<orvex::Bytes> all;
+    for (int index = 0; index < set.LayerAt(0).Count(); ++index)
+      all.push_back(WriteMobjRecord(set.LayerAt(0).At(index)));
+    return all;
+  };
+  const std::vector<orvex::Bytes> saved = records(drawn);
+  RunCommand("window.close");
+  shell->OpenPath(path);
+  auto* opened = dynamic_cast<ImageWindow*>(shell->ActiveWindow());
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(Layers(*opened));
+  EXPECT_EQ(Layers(*opened)->CountObjects(), count);
+  EXPECT_EQ(records(*Layers(*opened)), saved);
+}
+
+TEST_F(CreationToolsTest, TheRightButtonEndsParallelsButNotAFixedLineMeasurement) {
+  ImageWindow& window = Still();
+  shell->ChooseTool("parallelany");
+  Click(window, {10, 10});
+  Click(window, {200, 10});
+  Click(window, {100, 50}, {}, Qt::RightButton);
+  EXPECT_FALSE(Layers(window)) << "a base alone is dropped";
+  EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+
+  shell->ChooseTool("parallel2");
+  Click(window, {10, 10});
+  Click(window, {200, 10});
+  Click(window, {100, 50}, {}, Qt::RightButton);
+  EXPECT_TRUE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing()) << "still waiting for its points";
+  Click(window, {10, 50});
+  Click(window, {200, 60});
+  ASSERT_TRUE(Layers(window));
+  const auto& parallel = dynamic_cast<const Line2Mobj&>(Layers(window)->LayerAt(0).At(0));
+  EXPECT_EQ(parallel.points[3], QPoint(200, 50)) << "kept parallel to the first";
 }
 
 TEST_F(CreationToolsTest, TheBurntCopyShowsTheObjects) {

@@ -1,13 +1,19 @@
 #include "viewer/measure/layer_pane.h"
 
+#include <QFont>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/point.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/widgets/name_dialog.h"
 
@@ -29,7 +35,9 @@ class LayerPaneTest : public ShellTest {
     });
   }
 
-  void Choose(int row) { pane->List().setCurrentIndex(pane->List().model()->index(row, 0)); }
+  /// The list's first row is the picture's own; the layers follow.
+  void Choose(int layer) { pane->List().setCurrentIndex(pane->List().model()->index(layer + 1, 0)); }
+  QModelIndex RowOf(int layer) const { return pane->List().model()->index(layer + 1, 0); }
   QPushButton& Button(const char* name) const { return *pane->findChild<QPushButton*>(name); }
   std::shared_ptr<const LayerSet> Layers() const {
     return shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
@@ -47,12 +55,12 @@ TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
   ASSERT_TRUE(Layers());
   ASSERT_EQ(Layers()->LayerCount(), 2);
   EXPECT_EQ(Layers()->CurrentIndex(), 1) << "a new layer is the current one";
-  EXPECT_EQ(pane->List().model()->index(1, 0).data().toString(), "B");
+  EXPECT_EQ(RowOf(1).data().toString(), "B");
 
   Choose(0);
   pane->ToggleLayer();
   EXPECT_FALSE(Layers()->LayerAt(0).IsVisible());
-  EXPECT_EQ(pane->List().model()->index(0, 0).data(Qt::CheckStateRole), Qt::Unchecked);
+  EXPECT_EQ(RowOf(0).data(Qt::CheckStateRole), Qt::Unchecked);
   Answer("A2");
   pane->RenameLayer();
   EXPECT_EQ(Layers()->LayerAt(0).Name(), "A2");
@@ -67,11 +75,154 @@ TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
   EXPECT_EQ(Layers()->LayerCount(), 2) << "nor removed";
 
   Choose(0);
+  dialogs.Press("No");
+  pane->RemoveLayer();
+  EXPECT_EQ(Layers()->LayerCount(), 2) << "declined";
+  dialogs.Press("Yes");
   pane->RemoveLayer();
   EXPECT_EQ(Layers()->LayerCount(), 1);
   shell->ActiveDocument()->Undo();
   EXPECT_EQ(Layers()->LayerCount(), 2);
-  EXPECT_EQ(pane->List().model()->rowCount(), 2) << "the pane follows the document";
+  EXPECT_EQ(pane->List().model()->rowCount(), 3) << "the pane follows the document";
+
+  // Delete on the list asks too, Shift+Delete does not.
+  Choose(0);
+  QKeyEvent shiftDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+  QCoreApplication::sendEvent(&pane->List(), &shiftDelete);
+  EXPECT_EQ(Layers()->LayerCount(), 1);
+}
+
+TEST_F(LayerPaneTest, ThePicturesOwnRowStandsForNoCurrentLayer) {
+  ASSERT_EQ(pane->List().model()->rowCount(), 1) << "a picture without layers lists itself";
+  EXPECT_EQ(RowOf(-1).data().toString(), Tr("ids_layerbackground"));
+  EXPECT_TRUE(RowOf(-1).data(Qt::FontRole).value<QFont>().bold());
+  Answer("A");
+  pane->AddLayer();
+  EXPECT_FALSE(RowOf(-1).data(Qt::FontRole).value<QFont>().bold());
+
+  Choose(-1);
+  EXPECT_FALSE(Button("removeLayer").isEnabled());
+  EXPECT_FALSE(Button("renameLayer").isEnabled());
+  ASSERT_TRUE(Button("currentLayer").isEnabled());
+  pane->MakeCurrent();
+  EXPECT_EQ(Layers()->CurrentIndex(), -1);
+  EXPECT_TRUE(RowOf(-1).data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(Button("currentLayer").isEnabled());
+  Choose(0);
+  EXPECT_TRUE(Button("removeLayer").isEnabled()) << "no layer is current";
+}
+
+TEST_F(LayerPaneTest, EveryObjectOrEveryLayerGoesAfterAQuestionAndTheMagnificationStays) {
+  Answer("A");
+  pane->AddLayer();
+  EXPECT_FALSE(Button("clearObjects").isEnabled()) << "nothing to empty";
+  auto set = std::make_shared<LayerSet>(*Layers());
+  set->SetMagnificationName("10X");
+  set->AddLayer("B");
+  for (int i = 0; i < 2; ++i) {
+    set->SetCurrentLayer(i);
+    std::unique_ptr<Mobj> point = std::make_unique<PointMobj>(QPoint(10, 10));
+    set->AddToCurrentLayer(point);
+  }
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, set, "Points");
+  ASSERT_TRUE(Button("clearObjects").isEnabled());
+
+  dialogs.Press("No");
+  pane->Clear(LayerPane::What::Objects);
+  EXPECT_EQ(Layers()->CountObjects(), 2);
+  dialogs.Press("Yes");
+  pane->Clear(LayerPane::What::Objects);
+  EXPECT_EQ(Layers()->CountObjects(), 0);
+  EXPECT_EQ(Layers()->LayerCount(), 2) << "the layers stay";
+
+  dialogs.Press("Yes");
+  pane->Clear(LayerPane::What::Layers);
+  EXPECT_EQ(Layers()->LayerCount(), 0);
+  EXPECT_EQ(Layers()->MagnificationName(), "10X");
+  EXPECT_FALSE(Button("clearLayers").isEnabled());
+  shell->ActiveDocument()->Undo();
+  EXPECT_EQ(Layers()->LayerCount(), 2);
+}
+
+TEST_F(LayerPaneTest, ANameThatAnotherLayerHasIsTakenOnlyWhenTheUserSaysSo) {
+  Answer("A");
+  pane->AddLayer();
+  Answer("A");
+  dialogs.Press("No");
+  pane->AddLayer();
+  EXPECT_EQ(Layers()->LayerCount(), 1);
+  Answer("B");
+  pane->AddLayer();
+  Choose(1);
+  Answer("A");
+  dialogs.Press("No");
+  pane->RenameLayer();
+  EXPECT_EQ(Layers()->LayerAt(1).Name(), "B");
+  Answer("A");
+  dialogs.Press("Yes");
+  pane->RenameLayer();
+  EXPECT_EQ(Layers()->LayerAt(1).Name(), "A");
+  EXPECT_EQ(dialogs.Messages().count(Tr("ids_layersamename")), 3);
+}
+
+TEST_F(LayerPaneTest, TheRowMenuEnablesWhatCanActOnTheRow) {
+  for (const char* name : {"A", "B", "C"}) {
+    Answer(name);
+    pane->AddLayer();
+  }
+  Choose(1);
+  pane->MakeCurrent();
+  // Rows: -1 none, 0 the picture, then the layers A, B (current) and C.
+  const auto enabled = [this](int row, const char* key) {
+    const std::unique_ptr<QMenu> menu = pane->RowMenu(row);
+    const auto actions = menu->actions();
+    const auto found = std::ranges::find(actions, Tr(key), &QAction::text);
+    EXPECT_NE(found, actions.end()) << key;
+    return found != actions.end() && (*found)->isEnabled();
+  };
+  const struct {
+    const char* key;
+    std::array<bool, 5> rows;  // no row, the picture, A, B, C
+  } cases[] = {
+      {"ids_addlayer", {true, true, true, true, true}},      {"ids_cmdremovelayer", {false, false, true, false, true}},
+      {"ids_currentlayer", {false, true, true, true, true}}, {"ids_togglelayer", {false, false, true, true, true}},
+      {"ids_renamelayer", {false, false, true, true, true}}, {"ids_cmdlayermanage", {true, true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    for (int row = -1; row <= 3; ++row) EXPECT_EQ(enabled(row, c.key), c.rows[row + 1]) << c.key << " row " << row;
+  }
+}
+
+TEST_F(LayerPaneTest, TheVisibilityDialogShowsAndHidesEveryLayerButTheCurrentOneAtOnce) {
+  for (const char* name : {"A", "B", "C"}) {
+    Answer(name);
+    pane->AddLayer();
+  }
+  Choose(1);
+  pane->MakeCurrent();
+  // A double click on a row's name changes its box; the current layer's stays.
+  const auto flip = [this](std::vector<int> rows, bool accept) {
+    dialogs.Then([rows, accept](QDialog& dialog) {
+      auto& table = *dialog.findChild<QTableWidget*>("layerVisibility");
+      EXPECT_EQ(table.rowCount(), 3);
+      for (const int row : rows) emit table.itemDoubleClicked(table.item(row, 2));
+      accept ? dialog.accept() : dialog.reject();
+    });
+    pane->ManageVisibility();
+  };
+  const auto shown = [this] {
+    std::vector<bool> visible;
+    for (int i = 0; i < Layers()->LayerCount(); ++i) visible.push_back(Layers()->LayerAt(i).IsVisible());
+    return visible;
+  };
+  flip({0, 1, 2}, false);
+  EXPECT_EQ(shown(), (std::vector{true, true, true})) << "cancelled";
+  flip({0, 1, 2}, true);
+  EXPECT_EQ(shown(), (std::vector{false, true, false}));
+  flip({2}, true);
+  EXPECT_EQ(shown(), (std::vector{false, true, true}));
+  shell->ActiveDocument()->Undo();
+  EXPECT_EQ(shown(), (std::vector{false, true, false})) << "each dialog is one step";
 }
 
 }  // namespace

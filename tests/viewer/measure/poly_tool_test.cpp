@@ -206,8 +206,27 @@ TEST_F(PolyToolTest, DeleteDropsTheShapeBeingDrawnAndKeepsTheSelection) {
   EXPECT_TRUE(tool.KeyPress(press));
   EXPECT_FALSE(Editing(window));
   ASSERT_TRUE(Only(window));
-  EXPECT_TRUE(tool.KeyPress(press));
+  dialogs.Press("No");
+  EXPECT_TRUE(tool.KeyPress(press)) << "Delete is then the Edit menu's, which asks first";
   EXPECT_TRUE(Only(window)) << "the selected polygon stays";
+}
+
+TEST_F(PolyToolTest, AHalfMadeShapeHoldsOtherWindowsAndADoubleClickWaitsForIt) {
+  ImageWindow& window = Still();
+  shell->ChooseTool("poly");
+  Overlay& tool = *window.Canvas().Tool();
+  QLineEdit elsewhere;
+  const auto type = [&elsewhere] {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(&elsewhere, &key);
+    return elsewhere.text();
+  };
+  Click(window, {{100, 100}, {200, 100}, {200, 200}});
+  EXPECT_EQ(type(), "") << "held while the shape is half made";
+  EXPECT_FALSE(tool.DoubleClick(At({150, 100}, Qt::LeftButton)));
+  RightClick(window, {0, 0});
+  EXPECT_EQ(type(), "a") << "let go once it is whole";
+  EXPECT_TRUE(tool.DoubleClick(At({150, 100}, Qt::LeftButton))) << "the object under it is edited";
 }
 
 TEST_F(PolyToolTest, EveryShapeIsSavedInATiffAndReadBackTheSame) {

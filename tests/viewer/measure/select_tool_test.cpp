@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -14,6 +16,8 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -144,6 +148,25 @@ TEST_F(SelectToolTest, CopiedObjectsPasteIntoAnotherImageAtTheSameCoordinatesSel
   EXPECT_EQ(set->Selection().size(), 2u);
 }
 
+TEST_F(SelectToolTest, ObjectsCopiedInOneRunPasteIntoTheNextAtTheSameCoordinatesSelected) {
+  // What the clipboard holds stands on its own: a viewer started later, as a second one would, reads it.
+  ImageWindow& source = Still({1, 1});
+  RunCommand("edit.selectall");
+  RunCommand("edit.copy");
+  source.Document()->SetModified(false);
+  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterMeasureCanvas});
+  auto* target = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(800, 600, {24}))}));
+  ASSERT_TRUE(target);
+  shell->ChooseTool("line");
+  RunCommand("edit.pasteasnew");
+  const auto set = Layers(*target);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->CountObjects(), 2);
+  EXPECT_EQ(set->LayerAt(0).At(0).box.Normalised(), (Box{100, 100, 200, 150}));
+  EXPECT_EQ(set->LayerAt(0).At(1).box.Normalised(), (Box{300, 300, 400, 350}));
+  EXPECT_EQ(set->Selection().size(), 2u);
+}
+
 TEST_F(SelectToolTest, TheEditCommandsActOnTheObjectsWhileTheToolIsInUse) {
   ImageWindow& source = Still({1, 1});
   source.Document()->MarkSaved(QDir::temp().filePath("rectangles.png"));
@@ -164,6 +187,235 @@ TEST_F(SelectToolTest, TheEditCommandsActOnTheObjectsWhileTheToolIsInUse) {
   EXPECT_EQ(shell->Windows().size(), windows) << "pasted into the picture, not as a new one";
   ASSERT_TRUE(Layers(*target));
   EXPECT_EQ(Layers(*target)->CountObjects(), 2);
+}
+
+TEST_F(SelectToolTest, EveryMeasurementToolLetsTheEditCommandsAndTheArrowsActOnTheObjects) {
+  for (const char* tool : {"objects", "line", "text", "poly"}) {
+    SCOPED_TRACE(tool);
+    ImageWindow& window = Still({1, 1});
+    shell->ChooseTool(tool);
+    RunCommand("edit.selectall");
+    EXPECT_EQ(Layers(window)->Selection().size(), 2u);
+    EXPECT_TRUE(window.Selection().isEmpty()) << "not the picture";
+    EXPECT_TRUE(Key(window, Qt::Key_Right));
+    EXPECT_EQ(BoxAt(window, 0), (Box{101, 100, 201, 150}));
+    RunCommand("edit.copy");
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(kMeasureObjectsMimeType));
+    QApplication::clipboard()->clear();
+  }
+  ImageWindow& window = Still({1, 1});
+  shell->ChooseTool("pan");
+  RunCommand("edit.selectall");
+  EXPECT_TRUE(Layers(window)->Selection().empty());
+  EXPECT_EQ(window.Selection(), QRect(0, 0, 640, 480)) << "the picture, once no measurement tool is in use";
+}
+
+TEST_F(SelectToolTest, ADoubleClickOnATextBoxEditsItsTextWithinItsLimit) {
+  ImageWindow& window = Still({1, 1});
+  auto set = std::make_shared<LayerSet>(*Layers(window));
+  auto box = std::make_unique<TextMobj>(QPoint(20, 20));
+  box->TrackPoint({120, 60}, 0);
+  box->SetText("ab");
+  box->finished = true;
+  std::unique_ptr<Mobj> object = std::move(box);
+  set->AddToCurrentLayer(object);
+  window.Document()->SetAnnotation(kMeasureLayers, set, "Text");
+  const auto text = [&] { return dynamic_cast<const TextMobj&>(Layers(window)->LayerAt(0).At(2)).Text(); };
+
+  shell->ChooseTool("line");
+  QString shown;
+  dialogs.Then([&shown](QDialog& dialog) {
+    shown = dialog.findChild<QPlainTextEdit*>()->toPlainText();
+    dialog.reject();
+  });
+  EXPECT_TRUE(window.Canvas().Tool()->DoubleClick(At(window, {70, 40})));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown, "ab");
+  EXPECT_EQ(text(), "ab");
+  EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+
+  shell->ChooseTool("objects");
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QPlainTextEdit*>()->insertPlainText(QString(9000, u'x'));
+    dialog.accept();
+  });
+  EXPECT_TRUE(window.Canvas().Tool()->DoubleClick(At(window, {70, 40})));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text().size(), kMaxTextLength) << "what the record can hold, so that the image can be read back";
+  EXPECT_TRUE(text().startsWith("abx"));
+  window.Document()->Undo();
+  EXPECT_EQ(text(), "ab");
+  EXPECT_FALSE(window.Canvas().Tool()->DoubleClick(At(window, {600, 20}))) << "nothing there";
+}
+
+TEST_F(SelectToolTest, AGroupsLabelStandsAmongItsMembersAndIsDraggedNoFurtherThanTheEdge) {
+  for (Zoom zoom : {Zoom{1, 4}, Zoom{4, 1}}) {
+    SCOPED_TRACE(zoom.Factor());
+    ImageWindow& window = Still(zoom);
+    auto set = std::make_shared<LayerSet>(*Layers(window));
+    Layer& layer = set->LayerAt(0);
+    ASSERT_TRUE(layer.AddGroup({.typeName = "pair",
+                                .memberLabels = false,
+                                .name = "G",
+                                .members = {layer.HandleAt(0), layer.HandleAt(1)},
+                                .labelKeys = {"name"}}));
+    window.Document()->SetAnnotation(kMeasureLayers, set, "Group");
+    window.Canvas().CentreOn({200, 200});
+
+    // The mean of the members' first corners, (100, 100) and (300, 300).
+    const QPointF label = QPointF(200, 200) + QPointF(2, 2) / zoom.Factor();
+    Drag(window, label, label + QPointF(-5000, -5000));
+    const ObjectGroup& group = Layers(window)->LayerAt(0).Groups().front();
+    EXPECT_EQ(group.labelOffset, QPoint(-200, -200)) << "its corner at the picture's";
+    EXPECT_EQ(Layers(window)->Selection().size(), 2u) << "the group's members";
+    EXPECT_EQ(BoxAt(window, 0), (Box{100, 100, 200, 150})) << "the objects stay";
+    EXPECT_EQ(Layers(window)->GroupLabelText(Layers(window)->LayerAt(0), 0), "G");
+  }
+}
+
+TEST_F(SelectToolTest, TheCreationToolsShowTheChosenPointerOverThePictureAndTheArrowBeyondIt) {
+  ImageWindow& window = Still({1, 1});
+  const struct {
+    int style;
+    const char* tool;
+    Qt::CursorShape shape;
+  } cases[] = {{0, "line", Qt::CrossCursor}, {1, "rect", Qt::BitmapCursor}, {3, "text", Qt::BlankCursor}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    kCreationCursor.Set(c.style);
+    shell->ChooseTool(c.tool);
+    Overlay& tool = *window.Canvas().Tool();
+    EXPECT_EQ(tool.Hover(At(window, {640, 480}))->shape(), c.shape) << "the far corner is inside";
+    EXPECT_EQ(tool.Hover(At(window, {641, 20}))->shape(), Qt::ArrowCursor);
+  }
+}
+
+TEST_F(SelectToolTest, DeleteOrTheRightButtonDropsAHalfMadeObjectAndLeavesTheOthers) {
+  ImageWindow& window = Still({1, 1});
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right);
+    shell->ChooseTool("line3p");
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(At(window, {10, 10})));
+    tool.Release(At(window, {100, 10}));
+    ASSERT_TRUE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing()) << "waiting for its third point";
+    if (right) {
+      PointerEvent press = At(window, {50, 50});
+      press.button = Qt::RightButton;
+      EXPECT_TRUE(tool.Press(press));
+    } else {
+      EXPECT_TRUE(Key(window, Qt::Key_Delete));
+    }
+    EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+    EXPECT_EQ(Layers(window)->CountObjects(), 2);
+  }
+}
+
+TEST_F(SelectToolTest, TheHandleOfAnySelectedObjectIsDraggedAndTheOthersStay) {
+  ImageWindow& window = Still({1, 1});
+  RunCommand("edit.selectall");
+  Drag(window, {400, 350}, {460, 370});
+  EXPECT_EQ(BoxAt(window, 1), (Box{300, 300, 460, 370})) << "the second of two selected objects has its handle taken";
+  EXPECT_EQ(BoxAt(window, 0), (Box{100, 100, 200, 150}));
+  EXPECT_EQ(Layers(window)->Selection().size(), 2u);
+}
+
+TEST_F(SelectToolTest, AnObjectOverAnotherObjectsLabelIsHitBeforeTheLabel) {
+  ImageWindow& window = Still({1, 1});
+  shell->ChooseTool("line");
+  Drag(window, {120, 300}, {120, 460});
+  shell->ChooseTool("objects");
+  const auto overlay = window.Canvas().FindOverlay<LayerSetOverlay>();
+  const ObjectHandle line = overlay->Edit().LayerAt(0).HandleAt(2);
+  const QRect label = overlay->Edit().Find(line)->LabelRect();
+  overlay->Abort();
+  ASSERT_FALSE(label.isEmpty());
+
+  // A rectangle whose left edge runs through the middle of the line's label, drawn under the line.
+  const QPoint middle = window.Canvas().View().ToImage(label.center());
+  auto set = std::make_shared<LayerSet>(*Layers(window));
+  std::unique_ptr<Mobj> rect = std::make_unique<RectMobj>(RectSubtype::Rect2, middle);
+  rect->box = Box{middle.x(), middle.y() - 30, middle.x() + 60, middle.y() + 30};
+  rect->finished = true;
+  const ObjectHandle under = set->AddToCurrentLayer(rect);
+  window.Document()->SetAnnotation(kMeasureLayers, set, "Rectangle");
+
+  Drag(window, middle, middle + QPoint(0, 10));
+  EXPECT_EQ(Layers(window)->Selection(), std::vector{under}) << "the object, not the label";
+  EXPECT_EQ(Layers(window)->Find(under)->box.Normalised().y1, middle.y() - 20);
+
+  const QPoint beside = window.Canvas().View().ToImage(label.topLeft() + QPoint(label.width() / 4, 2));
+  Drag(window, beside, beside + QPoint(0, 10));
+  EXPECT_EQ(Layers(window)->Selection(), std::vector{line}) << "away from the rectangle the label is hit";
+  EXPECT_EQ(Layers(window)->Find(line)->box.Normalised(), (Box{120, 300, 120, 460})) << "a label drag leaves its line";
+}
+
+TEST_F(SelectToolTest, TheRightButtonSwitchesBetweenTheSelectToolAndTheMeasuringToolUsedLast) {
+  ImageWindow& window = Still({1, 1});
+  const auto press = [&window](Qt::MouseButton button, QPoint image) {
+    const QPoint at = window.Canvas().View().ToView(image);
+    QTest::mousePress(window.Canvas().viewport(), button, {}, at);
+    QTest::mouseRelease(window.Canvas().viewport(), button, {}, at);
+  };
+  shell->Commands().Run("tool.line");
+  press(Qt::RightButton, {600, 20});
+  EXPECT_EQ(shell->ActiveTool(), "objects");
+  press(Qt::RightButton, {600, 20});
+  EXPECT_EQ(shell->ActiveTool(), "line") << "back to the tool used last";
+
+  press(Qt::LeftButton, {600, 20});
+  ASSERT_TRUE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing()) << "a line half made";
+  press(Qt::RightButton, {600, 40});
+  EXPECT_EQ(shell->ActiveTool(), "line") << "the press only dropped the half-made line";
+  EXPECT_FALSE(window.Canvas().FindOverlay<LayerSetOverlay>()->IsEditing());
+  EXPECT_EQ(Layers(window)->CountObjects(), 2);
+
+  shell->Commands().Run("tool.pan");
+  press(Qt::RightButton, {600, 20});
+  EXPECT_EQ(shell->ActiveTool(), "pan") << "the picture's tools keep the canvas's menu";
+  for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
+    popup->close();
+  }
+}
+
+TEST_F(SelectToolTest, ALabelFollowsASlowDragAtAHighZoom) {
+  ImageWindow& window = Still({4, 1});
+  window.Canvas().CentreOn({120, 380});
+  shell->ChooseTool("line");
+  Drag(window, {120, 300}, {120, 460});
+  shell->ChooseTool("objects");
+  const auto overlay = window.Canvas().FindOverlay<LayerSetOverlay>();
+  const QRect label = overlay->Edit().Find(overlay->Edit().LayerAt(0).HandleAt(2))->LabelRect();
+  overlay->Abort();
+  ASSERT_FALSE(label.isEmpty());
+  const QPoint before = Layers(window)->LayerAt(0).At(2).labelOffset;
+
+  // One view pixel a move, a quarter of an image pixel.
+  const Viewport& view = window.Canvas().View();
+  const auto at = [&view](QPoint viewPoint) {
+    return PointerEvent{
+        .image = view.ToImage(QPointF(viewPoint)), .view = viewPoint, .zoom = view.GetZoom(), .button = Qt::LeftButton};
+  };
+  Overlay& tool = *window.Canvas().Tool();
+  ASSERT_TRUE(tool.Press(at(label.center())));
+  for (int step = 1; step <= 8; ++step) tool.Drag(at(label.center() + QPoint(step, 0)));
+  tool.Release(at(label.center() + QPoint(8, 0)));
+  EXPECT_EQ(Layers(window)->LayerAt(0).At(2).labelOffset - before, QPoint(2, 0));
+}
+
+TEST_F(SelectToolTest, ARubberBandTakesWholeGroupsUnlessCtrlIsHeldAtTheRelease) {
+  ImageWindow& window = Still({1, 1});
+  auto set = std::make_shared<LayerSet>(*Layers(window));
+  Layer& layer = set->LayerAt(0);
+  ASSERT_TRUE(layer.AddGroup({.typeName = "pair", .members = {layer.HandleAt(0), layer.HandleAt(1)}}));
+  window.Document()->SetAnnotation(kMeasureLayers, set, "Group");
+  for (const auto& [keys, selected] : {std::pair{Qt::KeyboardModifiers{}, 2u}, {Qt::ControlModifier, 1u}}) {
+    Overlay& tool = *window.Canvas().Tool();
+    ASSERT_TRUE(tool.Press(At(window, {90, 90})));
+    tool.Drag(At(window, {210, 160}));
+    tool.Release(At(window, {210, 160}, keys));
+    EXPECT_EQ(Layers(window)->Selection().size(), selected) << "around the first rectangle only";
+  }
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   QCoreApplication::processEvents();
 
   EXPECT_DOUBLE_EQ(window.Document()->Resolution(), 5e6);
-  EXPECT_EQ(StatusText(StatusField::Resolution), "5.00 px/um");  // lengths follow the calibration's unit
+  EXPECT_EQ(StatusText(StatusField::Resolution), "5.00 px/µm");  // lengths follow the calibration's unit
   const OptionsStore& store = shell->Service<OptionsStore>();
   ASSERT_EQ(store.Magnifications().Count(), 1);
   EXPECT_EQ(store.Magnifications().entries[0].name, "10X");
@@ -324,7 +324,7 @@ TEST_F(OptionsShellTest, TheChosenUnitShowsInTheStatusBarAndLasts) {
   window.Document()->SetResolution(4e6);
   shell->Service<OptionsStore>().SetCurrentUnit(4);
   EXPECT_EQ(StatusText(StatusField::Unit), "Micrometre");
-  EXPECT_EQ(StatusText(StatusField::Resolution), "4.00 px/um");
+  EXPECT_EQ(StatusText(StatusField::Resolution), "4.00 px/µm");
   window.Document()->SetModified(false);
   Start();
   EXPECT_EQ(shell->Service<OptionsStore>().Units().currentUnit, 4);

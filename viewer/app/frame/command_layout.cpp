@@ -44,6 +44,7 @@ const MenuLayout& MainMenuLayout() {
           "capture.imagefolder", "capture.recordfolder"}},
       {"ids_menuimage", {
           "image.resolution", "image.dpi", kSeparator,
+          "image.edf", "image.edffreeze", "image.stitch", "image.hdr", "image.mosaic", "image.stacking", kSeparator,
           "image.colorcomposite", "image.dyeing", "image.surfaceplot", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
       {"ids_menumeasure", {

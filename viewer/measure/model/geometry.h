@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "viewer/base/zoom.h"
 #include "viewer/measure/model/mobj.h"
@@ -54,6 +55,65 @@ std::optional<EllipseShape> EllipseFromThreePoints(QPointF p0, QPointF p1, QPoin
 /// The ellipse through five points; none when they lie on no ellipse (a line, a parabola or a hyperbola, or points
 /// that repeat).
 std::optional<EllipseShape> EllipseFromFivePoints(QPointF p0, QPointF p1, QPointF p2, QPointF p3, QPointF p4);
+
+/// How a computed coordinate becomes a whole pixel: not at all, by adding 0.5 and cutting toward zero, or by cutting.
+enum class Rounding { None, Half, Truncate };
+double RoundAs(double value, Rounding rounding);
+
+/// The foot of the perpendicular from p onto the line a-b; the axis-parallel lines take p's coordinate as it is, a
+/// sloped one is rounded as asked.
+QPointF FootOfPerpendicular(QPointF a, QPointF b, QPointF p, Rounding rounding = Rounding::Half);
+/// The distance of p from the infinite line a-b.
+double DistanceToLine(QPointF p, QPointF a, QPointF b);
+/// The distance between the parallel lines a-b and c-d: that of c from a-b, with the axis-parallel cases exact.
+double LineGapDistance(QPointF a, QPointF b, QPointF c, QPointF d);
+/// The product of the sides of p and q from the line a-b: not negative when both lie on one side, or on it.
+double SideProduct(QPoint a, QPoint b, QPoint p, QPoint q);
+/// Whether x lies beyond either end of the segment a-b, measured along x, or along y for an upright segment.
+bool OutsideSegment(QPointF a, QPointF b, QPointF x);
+/// The end of a-b nearer to x: the second only when x is strictly farther from the first.
+QPointF NearerEnd(QPointF a, QPointF b, QPointF x);
+
+/// The angle at b of the triangle a-b-c, in [0, pi]; 0 when two of the points coincide.
+double VertexAngle(QPoint a, QPoint b, QPoint c);
+/// The point at `distance` from v towards p.
+QPointF PointAtDistance(QPointF v, QPointF p, double distance);
+/// Where the infinite lines p0-p1 and p2-p3 cross; none for parallel lines.
+std::optional<QPointF> LineIntersection(QPointF p0, QPointF p1, QPointF p2, QPointF p3);
+
+struct CircleShape {
+  QPointF centre;
+  double radius = 0;
+};
+/// The circle through three points; none when they are collinear or two coincide.
+std::optional<CircleShape> CircleFrom3Points(QPoint p0, QPoint p1, QPoint p2);
+
+/// A pointer position put on the line through a and b, keeping the coordinate along the line's flatter axis.
+QPoint ProjectOntoLine(QPoint a, QPoint b, QPoint p);
+/// A pointer position put on the perpendicular to a-b through b, likewise.
+QPoint ProjectOntoPerpendicular(QPoint a, QPoint b, QPoint p);
+
+/// A pointer position held level with a reference point by Ctrl, or upright above it by Shift; when both are held,
+/// the first named wins.
+enum class KeyOrder { CtrlFirst, ShiftFirst };
+QPoint LevelOrUpright(QPoint at, QPoint reference, int keyFlags, KeyOrder order);
+
+/// A third point put on the perpendicular at b to a-b by Shift, or, where `ontoLine` offers it, on the line a-b by
+/// Ctrl.
+QPoint SnapThirdPoint(QPoint at, QPoint a, QPoint b, int keyFlags, bool ontoLine);
+
+/// A point kept within a rectangle, edges included.
+QPoint ClampToBox(QPoint point, const Box& rect);
+/// Limits a move of the points so that they stay in `image`; a move of points of which one lies outside already is
+/// not limited. True when something of the offset is left.
+bool ClampPointsOffset(QPoint& offset, std::span<const QPoint> points, const Box& image);
+/// The same for a move of some of an object's points: limited by the moved points alone, and not at all when any point
+/// of the whole object lies outside already.
+bool ClampPartOffset(QPoint& offset, std::span<const QPoint> all, std::span<const QPoint> moved, const Box& image);
+/// Sets one of an object's points as typed in the property pane; false when it is unchanged.
+bool SetTypedPoint(Mobj& object, QPoint& point, QPoint typed);
+/// Whether every point lies in the rectangle, edges included; true for none.
+bool PointsInBox(std::span<const QPoint> points, const Box& rect);
 
 /// Appends points to a record, shifted by (-offset): as two int32 each, or in the compact form as the low 16 bits of
 /// each coordinate.

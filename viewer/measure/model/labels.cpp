@@ -102,15 +102,19 @@ QSizeF Mobj::LabelSize(const QString& text, const QFont& font) const {
   return measured_.size;
 }
 
-void Mobj::LayoutLabel(const QFontMetricsF& metrics) {
+void Mobj::LayoutLabel(const QFontMetricsF& /*metrics*/) {
   labelRect_ = {};
+  laidOutText_.clear();
   ResetHotRects();
   if (!HasOwnLabel()) return;
   const QString text = LabelBoxText();
+  laidOutText_ = text;
   QPointF anchor;
   const LabelAnchorMode mode = LabelAnchor(anchor);
   if (text.isEmpty() || mode == LabelAnchorMode::None) return;
-  const QRectF measured = metrics.boundingRect(QRectF(0, 0, kUnbounded, kUnbounded), kLabelTextFlags, text);
+  // The label font's metrics, as painting measures them: a label laid out again with the same text costs no
+  // measuring.
+  const QSizeF measured = LabelSize(text, Display().labelFont);
   const QSizeF size(std::ceil(measured.width()), std::ceil(measured.height()));
   const QRectF placed = AlignLabelRect(size, anchor + QPointF(View().scroll), mode);
   labelRect_ = placed.toAlignedRect();
@@ -118,14 +122,16 @@ void Mobj::LayoutLabel(const QFontMetricsF& metrics) {
 
 void Mobj::DrawLabel(QPainter& painter, DrawOptions options) const {
   if (!HasOwnLabel()) return;
-  const QString text = LabelBoxText();
+  // Composing the text is what a paint of many labels would spend most on: the layout's is taken while it holds.
+  const QString text = options.labelsLaidOut && !laidOutText_.isEmpty() ? laidOutText_ : LabelBoxText();
   QPointF anchor;
   const LabelAnchorMode mode = LabelAnchor(anchor);
   if (text.isEmpty() || mode == LabelAnchorMode::None) return;
   const QFont& font = Display().labelFont;
   const QSizeF size = LabelSize(text, font);
   if (size.height() <= 0) return;
-  painter.setFont(font);
+  // Setting a font, even the same one, makes the painter look for its glyphs again.
+  if (painter.font() != font) painter.setFont(font);
   const QRectF rect = AlignLabelRect(size, anchor + QPointF(View().scroll), mode);
   painter.setPen(ColourOf(labelColour));
   if (text.contains(u'\n')) {

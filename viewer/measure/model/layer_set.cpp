@@ -1,9 +1,13 @@
 #include "viewer/measure/model/layer_set.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
 #include <algorithm>
 
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
+#include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/measure_block.h"
 #include "viewer/measure/model/values.h"
 
@@ -37,9 +41,17 @@ Mobj* Layer::Find(ObjectHandle object) const {
 }
 
 ObjectHandle Layer::HandleOf(const Mobj& object) const {
-  const auto found =
-      std::ranges::find_if(entries_, [&object](const Entry& entry) { return entry.object.get() == &object; });
-  return found == entries_.end() ? kNoObject : found->handle;
+  // Objects ask about themselves in the order they are laid out and drawn: the search starts at the last one found,
+  // so that a pass over the layer costs its length, not its square.
+  const size_t count = entries_.size();
+  for (size_t step = 0; step < count; ++step) {
+    const size_t at = (lastFound_ + step) % count;
+    if (entries_[at].object.get() == &object) {
+      lastFound_ = at;
+      return entries_[at].handle;
+    }
+  }
+  return kNoObject;
 }
 
 const ObjectGroup* Layer::FindGroup(ObjectHandle object) const {
@@ -104,8 +116,10 @@ int Layer::NameNumber(const Mobj& object) const {
   return found == numbers_->end() ? 1 : found->second;
 }
 
-void Layer::Repaint(const Mobj&) { set_.dirty_ = true; }
-void Layer::ValuesChanged(const Mobj&) { set_.dirty_ = true; }
+// An object's label depends on nothing but the object and the set's view and display, which lay out every label
+// when they change: dragging one object lays out one label.
+void Layer::Repaint(const Mobj& object) { set_.relaid_.push_back(HandleOf(object)); }
+void Layer::ValuesChanged(const Mobj& object) { set_.relaid_.push_back(HandleOf(object)); }
 
 void Layer::Notify(const Mobj& object, LayerCode code, bool valuesKept) {
   ObjectChange change{.valuesKept = valuesKept, .layerIndex = set_.IndexOfLayer(*this)};
@@ -307,6 +321,7 @@ bool LayerSet::AbortCreatingObject() {
 }
 
 void LayerSet::Draw(QPainter& painter, DrawOptions options) const {
+  options.labelsLaidOut = !IsDirty();
   for (const auto& layer : layers_) {
     if (!layer->visible_ && !options.render) continue;
     for (const Layer::Entry& entry : layer->entries_) {
@@ -314,15 +329,86 @@ void LayerSet::Draw(QPainter& painter, DrawOptions options) const {
       entry.object->DrawExtra(painter, options);
       if (!options.render && IsSelected(entry.handle)) entry.object->DrawHandles(painter);
     }
+    DrawGroupLabels(painter, *layer, options);
   }
 }
 
-void LayerSet::LayoutLabels(const QFontMetricsF& metrics) {
-  if (!dirty_) return;
-  dirty_ = false;
+QString LayerSet::GroupLabelText(const Layer& layer, int index) const {
+  const ObjectGroup& group = layer.groups_[index];
+  if (group.members.empty() || std::ranges::find(group.labelKeys, "name") == group.labelKeys.end()) return {};
+  if (!group.name.isEmpty()) return group.name.left(kMaxLabelText);
+  if (!display_.autoName || group.typeName.empty()) return {};
+  // Numbered among the groups of its type, in the layer's order.
+  const auto same = [&group](const ObjectGroup& other) { return other.typeName == group.typeName; };
+  const auto number = std::count_if(layer.groups_.begin(), layer.groups_.begin() + index + 1, same);
+  return QString::asprintf("%s%d", group.typeName.c_str(), static_cast<int>(number)).left(kMaxLabelText);
+}
+
+void LayerSet::LayoutGroupLabels(const QFontMetricsF& metrics) {
+  const ViewTransform transform = Transform();
   for (const auto& layer : layers_) {
-    for (const Layer::Entry& entry : layer->entries_) entry.object->LayoutLabel(metrics);
+    for (int i = 0; i < std::ssize(layer->groups_); ++i) {
+      ObjectGroup& group = layer->groups_[i];
+      group.labelRect = {};
+      const QString text = GroupLabelText(*layer, i);
+      if (text.isEmpty()) continue;
+      // At the mean of the members' first points, in whole pixels, and the offset the user dragged it by.
+      QPoint sum;
+      int count = 0;
+      for (const ObjectHandle member : group.members) {
+        if (const Mobj* object = layer->Find(member)) {
+          sum += object->FirstPoint();
+          ++count;
+        }
+      }
+      if (count == 0) continue;
+      const QPoint at = transform.ToView(QPoint(sum.x() / count, sum.y() / count) + group.labelOffset);
+      const QRectF measured = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), kLabelTextFlags, text);
+      group.labelRect = QRect(at, QSize(qCeil(measured.width()), qCeil(measured.height())));
+    }
   }
+}
+
+void LayerSet::DrawGroupLabels(QPainter& painter, const Layer& layer, DrawOptions options) const {
+  for (int i = 0; i < std::ssize(layer.groups_); ++i) {
+    const ObjectGroup& group = layer.groups_[i];
+    if (group.labelRect.isEmpty()) continue;
+    painter.setFont(display_.labelFont);
+    painter.setPen(ColourOf(group.textColour));
+    painter.drawText(group.labelRect, kLabelTextFlags, GroupLabelText(layer, i));
+    const bool selected =
+        std::ranges::all_of(group.members, [this](ObjectHandle member) { return IsSelected(member); });
+    if (selected && !options.render) {
+      painter.setPen(QPen(Qt::blue, 0, Qt::DotLine));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(group.labelRect);
+    }
+  }
+}
+
+int LayerSet::HitTestGroupLabels(QPoint viewPoint) const {
+  const Layer* layer = CurrentLayer();
+  if (!layer || !layer->visible_) return -1;
+  for (int i = static_cast<int>(layer->groups_.size()) - 1; i >= 0; --i) {
+    if (layer->groups_[i].labelRect.contains(viewPoint)) return i;
+  }
+  return -1;
+}
+
+void LayerSet::LayoutLabels(const QFontMetricsF& metrics) {
+  const std::vector<ObjectHandle> changed = std::exchange(relaid_, {});
+  const bool everything = std::exchange(dirty_, false);
+  if (!everything) {
+    for (const ObjectHandle handle : changed) {
+      if (Mobj* object = Find(handle)) object->LayoutLabel(metrics);
+    }
+  } else {
+    for (const auto& layer : layers_) {
+      for (const Layer::Entry& entry : layer->entries_) entry.object->LayoutLabel(metrics);
+    }
+  }
+  // A group's label stands where its members are; there are few groups.
+  if (everything || !changed.empty()) LayoutGroupLabels(metrics);
 }
 
 ObjectHandle LayerSet::HitTestObjects(QPointF imagePoint) const {
@@ -440,9 +526,8 @@ void LayerSet::SelectInRect(const QRect& view, bool withGroups) {
 bool LayerSet::MoveSelected(QPoint offset, int keyFlags) {
   if (selection_.empty()) return false;
   for (ObjectHandle object : selection_) {
-    if (Mobj* found = Find(object)) found->Move(offset, keyFlags);
+    if (Mobj* found = Find(object)) found->Move(offset, keyFlags);  // each lays out its own label again
   }
-  dirty_ = true;
   return true;
 }
 
@@ -557,7 +642,7 @@ void LayerSet::SetResolution(double resolution) {
   Tell(LayerCode::Resolution);
 }
 
-void LayerSet::SetMagnificationName(const QString& name) { magnificationName_ = name.left(kMaxMagnificationName); }
+void LayerSet::SetMagnificationName(const QString& name) { magnificationName_ = name.left(kMaxBlockMagnificationName); }
 
 void LayerSet::SetImage(SharedImage image) {
   view_.image = std::move(image);

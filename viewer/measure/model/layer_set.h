@@ -96,6 +96,7 @@ class Layer final : public MobjHost {
   QString name_;
   bool visible_ = true;
   std::vector<Entry> entries_;
+  mutable size_t lastFound_ = 0;  ///< where `HandleOf` looks first
   std::vector<ObjectGroup> groups_;
   /// The automatic-name numbers of the objects, counted once for each state of the list.
   mutable std::optional<std::unordered_map<const Mobj*, int>> numbers_;
@@ -175,6 +176,11 @@ class LayerSet {
   ObjectHandle HitTestObjects(QPointF imagePoint) const;
   /// The topmost object of the current layer whose own label holds a point in view pixels, and the part of the label.
   ObjectHandle HitTestLabels(QPoint viewPoint, int* part = nullptr) const;
+  /// What a group's label shows: its name, or its type's name and number when it has none and names are made up;
+  /// empty when it shows none. The lines of the type's script columns would follow; none are loaded.
+  QString GroupLabelText(const Layer& layer, int group) const;
+  /// The last group of the current layer whose label holds a point in view pixels; -1 for none.
+  int HitTestGroupLabels(QPoint viewPoint) const;
 
   // The selection, in the order of selecting.
   const std::vector<ObjectHandle>& Selection() const { return selection_; }
@@ -230,8 +236,11 @@ class LayerSet {
   void SetDisplay(MeasureDisplay display) { display_ = std::move(display); }
 
   /// Whether the labels need laying out again.
-  bool IsDirty() const { return dirty_; }
-  void ClearDirty() { dirty_ = false; }
+  bool IsDirty() const { return dirty_ || !relaid_.empty(); }
+  void ClearDirty() {
+    dirty_ = false;
+    relaid_.clear();
+  }
 
   /// Gives the next handle; a set read or pasted into keeps counting from its own.
   ObjectHandle NewHandle() { return nextHandle_++; }
@@ -247,6 +256,8 @@ class LayerSet {
   ObjectHandle ReorderedObject() const;
   void Reorder(int where);
   void CopyFrom(const LayerSet& other);
+  void LayoutGroupLabels(const QFontMetricsF& metrics);
+  void DrawGroupLabels(QPainter& painter, const Layer& layer, DrawOptions options) const;
   int IndexOfLayer(const Layer& layer) const;
 
   std::vector<std::unique_ptr<Layer>> layers_;
@@ -258,7 +269,8 @@ class LayerSet {
   std::vector<ObjectHandle> selection_;
   ObjectHandle editing_ = kNoObject;
   ObjectHandle nextHandle_ = 1;
-  bool dirty_ = true;
+  bool dirty_ = true;                 ///< every label is to be laid out again
+  std::vector<ObjectHandle> relaid_;  ///< and these, that changed since
   Listener listener_;
   std::function<void()> modified_;
 };

@@ -230,7 +230,7 @@ QByteArray WriteMeasureBlock(const MeasureBlock& block) {
       .Le<int32_t>(block.layers.empty() ? -1 : block.currentIndex)
       .Le<int32_t>(block.reserved)
       .Le<double>(block.resolution);
-  const QString name = block.magnificationName.left(kMaxMagnificationName);
+  const QString name = block.magnificationName.left(kMaxBlockMagnificationName);
   out.U8(static_cast<uint8_t>(name.size() + 1));
   for (char16_t unit : Utf16Of(name)) out.Le<uint16_t>(unit);
   out.Le<uint16_t>(0);
@@ -275,7 +275,7 @@ BlockReadResult ReadMeasureBlock(QByteArrayView bytes) {
     } else {
       QString name = Utf16Units(in, units);
       if (const qsizetype end = name.indexOf(QChar(0)); end >= 0) name.truncate(end);
-      read.magnificationName = name.left(kMaxMagnificationName);
+      read.magnificationName = name.left(kMaxBlockMagnificationName);
     }
   }
   const size_t layers = CheckedCount(in, layerCount, kMinLayerRecord);

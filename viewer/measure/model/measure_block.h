@@ -18,7 +18,7 @@ inline constexpr int kNewestBlockVersion = 22;
 /// The version GUID, the digest and the size.
 inline constexpr int kBlockFixedPart = 36;
 /// The longest magnification name kept, without its NUL.
-inline constexpr int kMaxMagnificationName = 31;
+inline constexpr int kMaxBlockMagnificationName = 31;
 /// Layer names are kept in 64 UTF-16 units with their NUL.
 inline constexpr int kLayerNameUnits = 64;
 inline constexpr int kMaxLayerName = 62;

@@ -178,16 +178,19 @@ int ClampLabelStep(int viewStep, int start, int end, int low, int high, Zoom zoo
 
 }  // namespace
 
-void Mobj::MoveLabel(QPoint viewOffset, int label) {
-  if (label != 0 || labelRect_.isEmpty()) return;
+QPoint Mobj::LabelStepInImage(QPoint viewOffset, const QRect& rect) const {
   const ViewState& view = View();
   const Box image = view.imageRect.Normalised();
   const QPoint topLeft = QPoint(ZoomInt(image.x1, view.zoom), ZoomInt(image.y1, view.zoom)) + view.scroll;
   const QPoint bottomRight = QPoint(ZoomInt(image.x2, view.zoom), ZoomInt(image.y2, view.zoom)) + view.scroll;
-  const QPoint step(ClampLabelStep(viewOffset.x(), labelRect_.left(), labelRect_.right() + 1, topLeft.x(),
-                                   bottomRight.x(), view.zoom),
-                    ClampLabelStep(viewOffset.y(), labelRect_.top(), labelRect_.bottom() + 1, topLeft.y(),
-                                   bottomRight.y(), view.zoom));
+  return {ClampLabelStep(viewOffset.x(), rect.left(), rect.right() + 1, topLeft.x(), bottomRight.x(), view.zoom),
+          ClampLabelStep(viewOffset.y(), rect.top(), rect.bottom() + 1, topLeft.y(), bottomRight.y(), view.zoom)};
+}
+
+void Mobj::MoveLabel(QPoint viewOffset, int label) {
+  if (label != 0 || labelRect_.isEmpty()) return;
+  const ViewState& view = View();
+  const QPoint step = LabelStepInImage(viewOffset, labelRect_);
   if (step.isNull()) return;
   labelOffset += step;
   labelRect_.translate(static_cast<int>(std::lround(ZoomF(step.x(), view.zoom))),

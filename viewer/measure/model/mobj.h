@@ -184,6 +184,8 @@ class MobjHost {
 /// How an object is drawn: into the view (handles and selection frames) or burnt into an exported image.
 struct DrawOptions {
   bool render = false;
+  /// Nothing has changed since the labels were last laid out, so the texts composed then still hold.
+  bool labelsLaidOut = false;
 };
 
 /// The base of every measurement object. Geometry is in image pixels; the view is the host's.
@@ -239,6 +241,9 @@ class Mobj {
   virtual void MovePart(int /*part*/, QPoint /*offset*/, int /*keyFlags*/) {}
   /// Moves a label by an offset in view pixels, within the image.
   virtual void MoveLabel(QPoint viewOffset, int label);
+  /// The image pixels that a label drawn in the view rectangle `rect` may move by for a drag of `viewOffset`, so that
+  /// it stays inside the picture.
+  QPoint LabelStepInImage(QPoint viewOffset, const QRect& rect) const;
   /// Shifts every point by (-dx, -dy), as after a crop.
   virtual void Offset(int dx, int dy);
 
@@ -289,7 +294,7 @@ class Mobj {
   virtual std::optional<double> SegmentValue(uint32_t /*index*/) const { return {}; }
   virtual uint32_t SegmentCount2() const { return 0; }
   virtual std::optional<double> SegmentValue2(uint32_t /*index*/) const { return {}; }
-  std::optional<double> SegmentMean() const;
+  virtual std::optional<double> SegmentMean() const;
   std::optional<double> SegmentMean2() const;
   std::optional<double> SegmentStdDev() const;
   std::optional<double> SegmentStdDev2() const;
@@ -364,6 +369,8 @@ class Mobj {
   void AddStatisticsRow(ResultItems& items, bool useCache) const;
 
   mutable QRect labelRect_;
+  /// What the last layout put into the label's box; drawing takes it while the layout holds.
+  QString laidOutText_;
 
  private:
   /// What goes into the label's box at the anchor: the whole label, or the name alone for an object whose values
@@ -403,6 +410,8 @@ struct ShapeDesc {
   MobjKind code = MobjKind::None;
   std::vector<QPoint> points;
   std::vector<QPoint> second;  ///< the inner contour of two-contour shapes
+  QPointF centre;              ///< of a circle, whose centre need not be a whole pixel
+  double radius = 0;           ///< of a circle; of the second circle of an annulus or a pair
   QString name;
 };
 

@@ -1,6 +1,9 @@
 #include <string_view>
 
+#include "viewer/measure/model/angle.h"
+#include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/mobj.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/poly.h"
@@ -16,6 +19,7 @@ namespace {
 std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
   switch (kind) {
     case 0: return std::make_unique<PointMobj>();
+    case 1: return std::make_unique<AngleMobj>();
     case 3: {
       // The three-point rectangle shares the kind and marks its record at the end.
       constexpr std::string_view kPolyMark = "POLY";
@@ -34,6 +38,20 @@ std::unique_ptr<Mobj> MakeForRecord(int32_t kind, orvex::ByteSpan record) {
     case 29:
     case 30: return std::make_unique<PolyMobj>(static_cast<MobjKind>(kind));
     case 7: return std::make_unique<TextMobj>();
+    // The record's tail says which of the line measurements or circles it is.
+    case 8:
+    case 9:
+    case 14:
+    case 20:
+    case 23:
+    case 25:
+    case 27:
+    case 28: return std::make_unique<Line2Mobj>();
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 21: return std::make_unique<CircleMobj>();
     case 15: return std::make_unique<ScaleBarMobj>();
     default: return nullptr;
   }
@@ -46,7 +64,11 @@ std::unique_ptr<Mobj> MakeMobj(MeaType type, QPoint at) {
     case MeaType::Point: return std::make_unique<PointMobj>(at);
     case MeaType::Text: return std::make_unique<TextMobj>(at);
     case MeaType::ScaleBar: return std::make_unique<ScaleBarMobj>(at);
+    case MeaType::Angle3: return std::make_unique<AngleMobj>(AngleMobj::Form::ThreePoint, at);
+    case MeaType::Angle4: return std::make_unique<AngleMobj>(AngleMobj::Form::FourPoint, at);
     default:
+      if (const auto lineKind = Line2Mobj::KindOf(type)) return std::make_unique<Line2Mobj>(*lineKind, at);
+      if (const auto circleKind = CircleMobj::KindOf(type)) return std::make_unique<CircleMobj>(*circleKind, at);
       if (const auto subtype = RectMobj::SubtypeOf(type)) return std::make_unique<RectMobj>(*subtype, at);
       if (auto poly = PolyMobj::ForType(type, at)) return poly;
       return nullptr;

@@ -136,22 +136,6 @@ bool HitEdges(const Mobj& object, const std::vector<QPoint>& points, bool closed
 
 }  // namespace
 
-QPoint ProjectOntoLine(QPoint a, QPoint b, QPoint p) {
-  if (a.y() == b.y()) return {p.x(), a.y()};
-  if (a.x() == b.x()) return {a.x(), p.y()};
-  const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  if (std::abs(dx) < std::abs(dy)) return {Whole(a.x() + (p.y() - a.y()) * dx / dy), p.y()};
-  return {p.x(), Whole(a.y() + (p.x() - a.x()) * dy / dx)};
-}
-
-QPoint ProjectOntoPerpendicular(QPoint a, QPoint b, QPoint p) {
-  if (a.x() == b.x()) return {p.x(), b.y()};
-  if (a.y() == b.y()) return {b.x(), p.y()};
-  const double dx = a.x() - b.x(), dy = a.y() - b.y();
-  if (std::abs(dy) < std::abs(dx)) return {Whole(b.x() + (dy / dx) * (b.y() - p.y())), p.y()};
-  return {p.x(), Whole(b.y() + (dx / dy) * (b.x() - p.x()))};
-}
-
 double PolygonArea(std::span<const QPoint> points) {
   double sum = 0;
   for (size_t index = 0; index < points.size(); ++index) {
@@ -168,17 +152,6 @@ double PolylineLength(std::span<const QPoint> points, bool closed) {
   for (size_t index = 0; index + 1 < points.size(); ++index) length += PointDistance(points[index], points[index + 1]);
   if (closed) length += PointDistance(points.back(), points.front());
   return length;
-}
-
-double VertexAngle(QPoint a, QPoint b, QPoint c) {
-  if (a == b || b == c || a == c) return 0;
-  const auto squared = [](QPoint p, QPoint q) {
-    const double dx = p.x() - q.x(), dy = p.y() - q.y();
-    return dx * dx + dy * dy;
-  };
-  const double f = squared(b, c), g = squared(a, b), h = squared(a, c);
-  const double m = std::clamp((h - g - f) / (2 * std::sqrt(f * g)), -1.0, 1.0);
-  return std::numbers::pi - std::acos(m);
 }
 
 PolyMobj::PolyMobj(MobjKind kind, QPoint first, uint32_t options)

@@ -125,15 +125,8 @@ class PolyMobj : public Mobj {
   void DrawSegmentTexts(QPainter& painter) const;
 };
 
-/// The point on the line through a and b nearest in one coordinate to p: p keeps the coordinate along which the
-/// line runs faster.
-QPoint ProjectOntoLine(QPoint a, QPoint b, QPoint p);
-/// The same on the perpendicular to a-b through b.
-QPoint ProjectOntoPerpendicular(QPoint a, QPoint b, QPoint p);
 /// The area of the closed polygon.
 double PolygonArea(std::span<const QPoint> points);
 double PolylineLength(std::span<const QPoint> points, bool closed);
-/// The angle at b between b-a and b-c, 0..pi; 0 when two of the points coincide.
-double VertexAngle(QPoint a, QPoint b, QPoint c);
 
 }  // namespace skylarq

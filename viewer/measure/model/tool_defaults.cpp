@@ -8,6 +8,9 @@
 #include <optional>
 
 #include "viewer/calibration/units.h"
+#include "viewer/measure/model/angle.h"
+#include "viewer/measure/model/circle.h"
+#include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/point.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
@@ -211,6 +214,28 @@ void ApplyToolDefaults(Mobj& object, const ToolDefaults& defaults) {
     option(P::CrossMarker, kPolyCross);
     option(P::ConnectionPoints, kPolyConnectionPoints);
     poly->freehandSpacingSquared = defaults.FreehandSpacingSquared();
+  }
+  if (auto* angle = dynamic_cast<AngleMobj*>(&object)) {
+    if (has(P::Arrow)) angle->arrow = static_cast<ArrowStyle>(value(P::Arrow));
+    if (has(P::AngleMarker)) angle->markerFlags = value(P::AngleMarker) ? kAngleMarker : 0;
+  }
+  if (auto* lines = dynamic_cast<Line2Mobj*>(&object)) {
+    // The auxiliary pen of the profile degree and the flatness ratio is that of the parallels.
+    const QString auxiliary = has(P::AuxiliaryLines) ? prefix : QStringLiteral("PARALLEL");
+    const auto aux = [&](DefaultProperty property) { return defaults.Value(auxiliary, property); };
+    if (lines->lineType != Line2Kind::Parallel3 && TypeOf(auxiliary)) {
+      lines->auxOn = aux(P::AuxiliaryLines) != 0;
+      lines->auxPen.width = aux(P::AuxiliaryWidth);
+      lines->auxPen.colour = static_cast<uint32_t>(aux(P::AuxiliaryColour));
+      lines->auxPen.style = static_cast<uint32_t>(aux(P::AuxiliaryStyle));
+    }
+    if (has(P::Cumulative)) {
+      lines->lineFlags =
+          value(P::Cumulative) ? (lines->lineFlags | kLine2Cumulative) : (lines->lineFlags & ~kLine2Cumulative);
+    }
+  }
+  if (auto* circle = dynamic_cast<CircleMobj*>(&object); circle && has(P::Diameter)) {
+    circle->circleFlags = (value(P::Diameter) ? kCircleShowDiameter : 0) | (value(P::Centre) ? kCircleShowCentre : 0);
   }
   if (auto* text = dynamic_cast<TextMobj*>(&object)) {
     const TextFontDefaults& font = defaults.TextFont();

@@ -124,10 +124,26 @@ QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square) 
   return display.unitSpace ? " " + symbol : symbol;
 }
 
+QString AngleSuffix(const MeasureDisplay& display) {
+  if (!display.showUnit) return {};
+  static constexpr const char* kSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
+  const int unit = display.units ? display.units->angleUnit : 1;
+  return Tr(kSymbols[unit >= 0 && unit < 3 ? unit : 1]);
+}
+
+void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, int id) {
+  items.AddNameValue(Tr(captionKey), value.isEmpty() ? Tr("ids_na") : value, id);
+}
+
 double DisplayAngle(double radians, const MeasureDisplay& display) {
   static constexpr double kFactors[] = {1, 180 / std::numbers::pi, 1 / std::numbers::pi};
   const int unit = display.units ? display.units->angleUnit : 1;
   return radians * kFactors[unit >= 0 && unit < 3 ? unit : 1];
+}
+
+bool IsDisplayedRightAngle(double radians, const MeasureDisplay& display) {
+  return FormatNumber(DisplayAngle(radians, display), display.decimals) ==
+         FormatNumber(DisplayAngle(std::numbers::pi / 2, display), display.decimals);
 }
 
 QString FormatArea(const Mobj& object) {

@@ -21,6 +21,12 @@ QString FormatPairValue(double first, double second, int decimals);  ///< "a, b"
 /// unit. `square` appends the area's word.
 QString UnitSuffix(const MeasureDisplay& display, bool calibrated, bool square = false);
 
+/// The angle unit's symbol written after angles; empty when values carry no unit.
+QString AngleSuffix(const MeasureDisplay& display);
+
+/// Appends a read-only value row captioned by a text key; a value that is not available reads as such.
+void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, int id);
+
 /// How a unit is written after a value: its abbreviation, else its symbol, else its name.
 QString UnitAbbreviation(const UnitEntry& unit);
 /// The table that values are shown in: the display's, else the built-in one.
@@ -28,6 +34,8 @@ const UnitTable& DisplayUnits(const MeasureDisplay& display);
 
 /// The angle in the display's angle unit.
 double DisplayAngle(double radians, const MeasureDisplay& display);
+/// Whether an angle reads as a right angle in the display's angle unit and decimals.
+bool IsDisplayedRightAngle(double radians, const MeasureDisplay& display);
 
 // The value texts of the lists and labels; empty when the object does not offer the value or it is not finite.
 QString FormatArea(const Mobj& object);

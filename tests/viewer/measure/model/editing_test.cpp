@@ -170,7 +170,7 @@ TEST_F(EditingTest, AScaleBarWritesItsLengthInTheCurrentUnit) {
   host.units.currentUnit = kMillimetres;
   EXPECT_EQ(bar.FormatText(), "0.1mm");
   host.units.currentUnit = kMicrometres;
-  EXPECT_EQ(bar.FormatText(), "100um");
+  EXPECT_EQ(bar.FormatText(), "100µm");
   EXPECT_DOUBLE_EQ(*bar.Length(), 100);
   bar.length = 0.0009996;
   host.units.currentUnit = kMillimetres;

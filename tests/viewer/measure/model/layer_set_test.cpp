@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
 
 namespace skylarq {
 namespace {
@@ -256,6 +261,65 @@ TEST_F(LayerSetTest, HitsFindTheTopmostObjectOfTheCurrentLayer) {
   EXPECT_EQ(set.HitTestObjects({300, 300}), kNoObject);
   set.AddLayer();
   EXPECT_EQ(set.HitTestObjects({50.5, 50}), kNoObject) << "another layer is current";
+}
+
+TEST_F(LayerSetTest, AChangedObjectLaysOutItsOwnLabelAgainAndTheOthersKeepTheirs) {
+  set.AddLayer("A");
+  std::vector<ObjectHandle> lines;
+  for (const int y : {100, 200}) {
+    std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(100, y));
+    line->box = Box::Of({100, y}, {300, y});
+    line->finished = true;
+    lines.push_back(set.AddToCurrentLayer(line));
+  }
+  const QFontMetricsF metrics(set.Display().labelFont);
+  set.LayoutLabels(metrics);
+  const QRect first = set.Find(lines[0])->LabelRect();
+  const QRect second = set.Find(lines[1])->LabelRect();
+  ASSERT_FALSE(first.isEmpty());
+
+  SelectOnly({lines[0]});
+  set.MoveSelected({10, 20}, 0);
+  ASSERT_TRUE(set.IsDirty());
+  set.LayoutLabels(metrics);
+  EXPECT_EQ(set.Find(lines[0])->LabelRect(), first.translated(10, 20));
+  EXPECT_EQ(set.Find(lines[1])->LabelRect(), second);
+
+  // From 200 pixels long to 2: the label's text, and with it its box, loses two digits.
+  ASSERT_TRUE(set.Find(lines[1])->ApplyPointEdit(1, {102, 200}));
+  set.LayoutLabels(metrics);
+  EXPECT_LT(set.Find(lines[1])->LabelRect().width(), second.width());
+  EXPECT_FALSE(set.IsDirty());
+}
+
+TEST_F(LayerSetTest, AGroupLabelIsDrawnWhereItsMembersAreAndAMemberThatDefersToItDrawsNone) {
+  set.AddLayer("A");
+  const std::vector<ObjectHandle> points = AddPoints(3);  // at x = 0, 10, 20
+  ASSERT_TRUE(set.CurrentLayer()->AddGroup({.typeName = "abc",
+                                            .memberLabels = false,
+                                            .name = "pair",
+                                            .textColour = 0x0000ff,  // red
+                                            .members = {points[1], points[2]},
+                                            .labelKeys = {"name"}}));
+  const ObjectGroup& group = set.CurrentLayer()->Groups().front();
+  set.Find(points[1])->name = "own";
+  set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
+  EXPECT_EQ(group.labelRect.topLeft(), QPoint(15, 5));
+  EXPECT_TRUE(set.Find(points[1])->ComposeLabel().isEmpty()) << "the group's label stands for it";
+
+  QImage image(640, 480, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  set.Draw(painter, {.render = true});
+  painter.end();
+  int red = 0;
+  for (int y = group.labelRect.top(); y <= group.labelRect.bottom(); ++y) {
+    for (int x = group.labelRect.left(); x <= group.labelRect.right(); ++x) {
+      const QColor colour = image.pixelColor(x, y);
+      red += colour.red() > 200 && colour.green() < 100;
+    }
+  }
+  EXPECT_GT(red, 0);
 }
 
 TEST_F(LayerSetTest, ACopyHasItsOwnObjectsUnderTheSameHandles) {

@@ -8,6 +8,7 @@
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
@@ -311,6 +312,49 @@ TEST_F(RectIntensityTest, OfTheShapesOfManyPointsAreTakenOnlyWhereTheyEncloseAnA
     ResultItems items{.request = ResultItems::kValues};
     c.poly.AddResultItems(items, true);
     EXPECT_EQ(items.statistics.size(), 1u);
+  }
+}
+
+TEST_F(RectIntensityTest, OfCirclesAreTakenOverTheirDiscOrRingOnly) {
+  host.view.image = Share(Filled({8}, {200, 0, 0}));
+  const auto make = [this](CircleKind kind, std::array<QPoint, 3> first, int count, std::array<QPoint, 3> second = {}) {
+    CircleMobj circle(kind, first[0]);
+    circle.points1 = first;
+    circle.points2 = second;
+    circle.pointCount = count;
+    circle.labelMix = LabelBit(LabelValueId::MeanIntensity);
+    circle.finished = true;
+    circle.SetHost(&host);
+    return circle;
+  };
+  // Radius 5 about (20, 20): 81 pixels, the right and bottom ends included as the left and top ones are; less the 25
+  // strictly inside radius 3 for the ring.
+  const std::array<QPoint, 3> onThree{QPoint(23, 20), QPoint(17, 20), QPoint(20, 23)};
+  struct Case {
+    CircleMobj circle;
+    std::optional<int> pixels;  ///< none: no statistics, and no line or rows
+  };
+  const Case cases[] = {
+      {make(CircleKind::CenterRadius, {QPoint(20, 20), QPoint(25, 20)}, 2), 81},
+      {make(CircleKind::Diameter, {QPoint(15, 20), QPoint(25, 20)}, 2), 81},
+      {make(CircleKind::ThreePoint, {QPoint(25, 20), QPoint(15, 20), QPoint(20, 25)}, 3), 81},
+      {make(CircleKind::Annulus2, {QPoint(20, 20), QPoint(23, 20), QPoint(25, 20)}, 3), 56},
+      {make(CircleKind::Annulus2, {QPoint(20, 20), QPoint(25, 20), QPoint(23, 20)}, 3), 56},  // radii either way
+      {make(CircleKind::Annulus3, onThree, 4, {QPoint(25, 20)}), 56},
+      {make(CircleKind::Annulus3, onThree, 3), {}},  // the second radius is not there yet
+      {make(CircleKind::Arc, {QPoint(25, 20), QPoint(20, 25), QPoint(15, 20)}, 3), {}},
+      {make(CircleKind::TwoCircle2, {QPoint(20, 20), QPoint(25, 20)}, 4, {QPoint(40, 20), QPoint(45, 20)}), {}},
+      {make(CircleKind::Hollowness, onThree, 6, {QPoint(25, 20), QPoint(15, 20), QPoint(20, 25)}), {}},
+  };
+  for (const Case& c : cases) {
+    const int kind = static_cast<int>(c.circle.circleKind);
+    const auto stats = c.circle.RegionStatistics();
+    ASSERT_EQ(stats.has_value(), c.pixels.has_value()) << kind;
+    ResultItems items{.request = ResultItems::kValues};
+    c.circle.AddResultItems(items, true);
+    EXPECT_EQ(items.statistics.size(), c.pixels ? 1u : 0u) << kind;
+    EXPECT_EQ(c.circle.BuildLabelText().contains("198.00"), c.pixels.has_value()) << kind;
+    EXPECT_EQ(stats ? stats->pixelCount : 0, c.pixels.value_or(0)) << kind;
   }
 }
 

@@ -1,7 +1,10 @@
 #include "viewer/measure/model/tool_defaults.h"
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/measure/model/angle.h"
+#include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/column_layout.h"
+#include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
@@ -134,6 +137,31 @@ TEST_F(ToolDefaultsTest, ANewObjectTakesTheDefaultsOfItsFamily) {
   const std::unique_ptr<Mobj> bar = MakeMobj(MeaType::ScaleBar);
   ApplyToolDefaults(*bar, defaults);
   EXPECT_EQ(dynamic_cast<ScaleBarMobj&>(*bar).rotation, 1);
+}
+
+TEST_F(ToolDefaultsTest, AnglesLinesAndCirclesTakeTheirFamilysMarkersAndAuxiliaryPens) {
+  Store("ANGLE_Marker", "1");
+  Store("PARALLEL_blogpenx", "0");
+  Store("PARALLEL_logpenx.lopnColor", QString::number(0x123456));
+  Store("PARALLELANY_cumulative", "1");
+  Store("CIRCLE_bDiameter", "0");
+  Store("CIRCLE_bCenter", "1");
+  const ToolDefaults defaults = Loaded();
+  const auto made = [&defaults](MeaType type) {
+    std::unique_ptr<Mobj> object = MakeMobj(type);
+    ApplyToolDefaults(*object, defaults);
+    return object;
+  };
+  EXPECT_EQ(dynamic_cast<AngleMobj&>(*made(MeaType::Angle3)).markerFlags, kAngleMarker);
+  EXPECT_EQ(dynamic_cast<AngleMobj&>(*made(MeaType::Angle4)).markerFlags, 0) << "a family of its own";
+  for (const MeaType type : {MeaType::Parallel2, MeaType::ProfileDegree}) {
+    const std::unique_ptr<Mobj> object = made(type);
+    const auto& lines = dynamic_cast<Line2Mobj&>(*object);
+    EXPECT_FALSE(lines.auxOn) << int(type);
+    EXPECT_EQ(lines.auxPen.colour, 0x123456u) << "the profile degree draws with the parallels' auxiliary pen";
+  }
+  EXPECT_EQ(dynamic_cast<Line2Mobj&>(*made(MeaType::ParallelAny)).lineFlags, kLine2Cumulative);
+  EXPECT_EQ(dynamic_cast<CircleMobj&>(*made(MeaType::Circle3)).circleFlags, kCircleShowCentre);
 }
 
 TEST_F(ToolDefaultsTest, AScaleBarGoesIntoANewLayerWhenThereIsNone) {

@@ -36,7 +36,7 @@ TEST_F(ValuesTest, ALineLabelsItsLengthInTheCurrentUnitWithTheUsersDecimals) {
     const char* label;
   };
   const Case cases[] = {
-      {kMicrometres, 2, "500.00um"},
+      {kMicrometres, 2, "500.00µm"},
       {kMillimetres, 2, "0.50mm"},
       {kMillimetres, 3, "0.500mm"},
   };

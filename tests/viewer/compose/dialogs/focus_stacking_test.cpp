@@ -1,0 +1,179 @@
+#include "viewer/compose/focus_stacking.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/support/focus_series.h"
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/compose/compose.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/document_window.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+using FocusStackingTest = LiveTest;
+
+constexpr int kBands = 5;
+
+ImageDib ToDib(const cv::Mat& pixels) {
+  ImageDib image = ImageDib::Create(pixels.cols, pixels.rows, {24});
+  pixels.copyTo(pixwerk::MatView(image));
+  return image;
+}
+
+std::vector<cv::Mat> FocusSeries(int width, int height) {
+  return test::FocusSeries(test::Specimen(width, height, 11), kBands);
+}
+
+double LaplacianEnergy(const ImageDib& image) { return test::LaplacianEnergy(pixwerk::MatView(image)); }
+
+/// Ticks every picture of the list, picks the method and accepts.
+void ChooseAll(DialogScript& dialogs, int method, int expectedCount) {
+  dialogs.Then([=](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), expectedCount);
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    dialog.findChild<QComboBox*>()->setCurrentIndex(method);
+    dialog.accept();
+  });
+}
+
+class FocusStackingWindows : public FocusStackingTest {
+ protected:
+  void OpenSeries(int width, int height, double resolution) {
+    for (const cv::Mat& image : FocusSeries(width, height)) {
+      shell->OpenImageWindow({.image = Share(ToDib(image)), .resolution = resolution, .captured = true});
+    }
+  }
+};
+
+TEST_F(FocusStackingWindows, EveryMethodOpensAPictureSharperThanEachSource) {
+  StartShell({RegisterImageView, RegisterCompose});
+  OpenSeries(240, 180, 2000);
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(240, 180, {8}))});  // not offered: not 24-bit
+  std::vector<double> inputs;
+  for (const DocumentWindow* window : shell->Windows()) {
+    if (window->Document()->Image()->BitCount() == 24) inputs.push_back(LaplacianEnergy(*window->Document()->Image()));
+  }
+  for (int method = 0; method < 3; ++method) {
+    const qsizetype before = shell->Windows().size();
+    // Each result is offered in its turn; it does not blunt the next.
+    ChooseAll(dialogs, method, kBands + method);
+    RunCommand("image.edf");
+    ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == before + 1; })) << method;
+    const DocumentPtr fused = shell->ActiveDocument();
+    ASSERT_EQ(fused->Image()->BitCount(), 24);
+    EXPECT_EQ(fused->Image()->Size(), QSize(240, 180));
+    EXPECT_EQ(fused->Resolution(), 2000) << "every source had this calibration";
+    EXPECT_TRUE(fused->IsCaptured()) << "every source was";
+    for (const double input : inputs) EXPECT_GT(LaplacianEnergy(*fused->Image()), input) << method;
+  }
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+TEST_F(FocusStackingWindows, CancelLeavesNoWindowAndNoMessageAndTheNextJobRuns) {
+  StartShell({RegisterImageView, RegisterCompose});
+  // Large enough that the progress dialog appears.
+  OpenSeries(2400, 1800, 0);
+  const qsizetype before = shell->Windows().size();
+  ChooseAll(dialogs, 2, kBands);
+  bool cancelled = false;
+  dialogs.OnProgress([&cancelled](QDialog& dialog) {
+    cancelled = true;
+    dialog.reject();
+  });
+  RunCommand("image.edf");
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(shell->Windows().size(), before);
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+  EXPECT_FALSE(shell->Service<edf::Engine>().Busy());
+
+  dialogs.OnProgress({});
+  ChooseAll(dialogs, 0, kBands);
+  RunCommand("image.edf");
+  ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == before + 1; }));
+}
+
+TEST_F(FocusStackingWindows, RefusesAPictureOfAnotherSize) {
+  StartShell({RegisterImageView, RegisterCompose});
+  OpenSeries(120, 90, 0);
+  shell->OpenImageWindow({.image = Share(ToDib(FocusSeries(100, 90)[0])), .name = "odd"});
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    list->item(0)->setCheckState(Qt::Checked);
+    list->item(kBands)->setCheckState(Qt::Checked);
+    EXPECT_EQ(list->item(kBands)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(dynamic_cast<FocusStackingDialog&>(dialog).Chosen().size(), 1);
+    dialog.reject();
+  });
+  dialogs.Press("OK");
+  RunCommand("image.edf");
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages()[0].contains("odd")) << dialogs.Messages()[0];
+}
+
+TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
+  StartShell({RegisterImageView, RegisterCompose});
+  const std::vector<cv::Mat> series = FocusSeries(120, 90);
+  const QString first = TempPath("first.png");
+  const QString odd = TempPath("odd.png");
+  ASSERT_TRUE(SaveImageFile(first, ToDib(series[0])));
+  ASSERT_TRUE(SaveImageFile(odd, ToDib(FocusSeries(121, 90)[1])));
+  struct Case {
+    QStringList files;
+    QString named;
+  };
+  const Case cases[] = {{{first, odd}, odd}, {{TempPath("missing.png"), first}, TempPath("missing.png")}};
+  for (const Case& c : cases) {
+    dialogs.Press("OK");
+    StackFiles(*shell, c.files, {.method = edf::Method::Spectral});
+    ASSERT_FALSE(dialogs.Messages().isEmpty());
+    EXPECT_TRUE(dialogs.Messages().back().contains(c.named)) << dialogs.Messages().back();
+  }
+  EXPECT_EQ(shell->Windows().size(), 0);
+
+  const QString second = TempPath("second.png");
+  ASSERT_TRUE(SaveImageFile(second, ToDib(series[1])));
+  StackFiles(*shell, {first, second}, {.method = edf::Method::PyramidWeighted});
+  ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == 1; }));
+  EXPECT_EQ(shell->ActiveDocument()->Image()->Size(), QSize(120, 90));
+}
+
+TEST_F(FocusStackingTest, PicturesFromElsewhereAreConvertedAndMustShareASize) {
+  StartShell({RegisterImageView, RegisterCompose});
+  const std::vector<cv::Mat> series = FocusSeries(120, 90);
+  QList<SharedImage> images;
+  for (const cv::Mat& image : series) images.push_back(Share(ToDib(image)));
+  images.push_back(Share(ImageDib::Create(120, 90, {8})));  // grey, as thumbnails may be: taken as colour
+  StackImages(*shell, images, {.method = edf::Method::PyramidMaximum});
+  ASSERT_EQ(shell->Windows().size(), 1);
+  EXPECT_EQ(shell->ActiveDocument()->Image()->BitCount(), 24);
+
+  images.push_back(Share(ToDib(FocusSeries(64, 90)[0])));
+  dialogs.Press("OK");
+  StackImages(*shell, images, {});
+  EXPECT_EQ(shell->Windows().size(), 1);
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages()[0].contains(QString::number(images.size()))) << "names the picture that differs";
+}
+
+TEST(FocusStackingOptions, TheLargestRotationSurvivesBeingStored) {
+  for (int tenths = 1; tenths <= 100; ++tenths) {
+    const int position = AngleTenthsToSlider(tenths);
+    EXPECT_GE(position, 1);
+    EXPECT_LE(position, 201);
+    EXPECT_EQ(SliderToAngleTenths(position), tenths);
+  }
+  EXPECT_EQ(SliderToAngleTenths(1), 1);
+  EXPECT_EQ(SliderToAngleTenths(101), 10);
+  EXPECT_EQ(SliderToAngleTenths(102), 10);
+  EXPECT_EQ(SliderToAngleTenths(201), 100);
+}
+
+}  // namespace
+}  // namespace skylarq

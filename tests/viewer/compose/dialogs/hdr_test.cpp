@@ -1,0 +1,56 @@
+#include "viewer/compose/hdr.h"
+
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/compose/compose.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+using HdrTest = LiveTest;
+
+ImageDib Level(int bitCount, uint8_t level) {
+  ImageDib image = ImageDib::Create(32, 24, {bitCount});
+  std::ranges::fill(image.Bytes(), level);
+  for (int y = 0; y < image.Height(); y += 2) std::fill_n(image.Row(y), 12, static_cast<uint8_t>(level / 2));
+  return image;
+}
+
+TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
+  StartShell({RegisterImageView, RegisterCompose});
+  for (const uint8_t level : {30, 120, 250}) {
+    shell->OpenImageWindow({.image = Share(Level(24, level)), .resolution = 500, .captured = true});
+  }
+  shell->OpenImageWindow({.image = Share(Level(48, 90))});  // another depth than the first: not offered
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), 3);
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    dialog.accept();
+  });
+  RunCommand("image.hdr");
+  ASSERT_EQ(shell->Windows().size(), 5);
+  const DocumentPtr merged = shell->ActiveDocument();
+  EXPECT_EQ(merged->Image()->BitCount(), 24);
+  EXPECT_EQ(merged->Image()->Size(), QSize(32, 24));
+  EXPECT_EQ(merged->Resolution(), 500);
+  EXPECT_FALSE(merged->IsCaptured());
+
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    list->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+    dialog.reject();
+  });
+  RunCommand("image.hdr");
+  EXPECT_EQ(shell->Windows().size(), 5);
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,60 @@
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/compose/compose.h"
+#include "viewer/compose/live_composition.h"
+#include "viewer/document/live_session.h"
+#include "viewer/libs/pixwerk/views.h"
+
+namespace skylarq {
+namespace {
+
+using LiveStitchingTest = LiveTest;
+
+/// What the camera sees of a large specimen with the stage at `at`.
+kavrel::Frame ViewAt(const cv::Mat& specimen, QSize size, cv::Point at) {
+  ImageDib image = ImageDib::Create(size.width(), size.height(), {24});
+  specimen(cv::Rect(at, cv::Size(size.width(), size.height()))).copyTo(pixwerk::MatView(image));
+  return {.image = Share(std::move(image))};
+}
+
+TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const QSize size = NextFrame().image->Size();
+  cv::Mat specimen(size.height() * 3, size.width() * 3, CV_8UC3);
+  cv::RNG random(2);
+  random.fill(specimen, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::GaussianBlur(specimen, specimen, cv::Size(0, 0), 3);
+
+  RunCommand("image.stitch");
+  LiveStitching& live = shell->Service<LiveStitching>();
+  ASSERT_TRUE(live.On());
+  EXPECT_TRUE(session.IsDoing(Activity::Stitching));
+  EXPECT_FALSE(shell->Commands().IsEnabled("image.edf")) << "one live composition at a time";
+
+  // The engine drops frames while it is busy, so each view is shown until the canvas has grown by it. The search runs
+  // on reduced frames, so a place may be a few pixels off.
+  constexpr int kTolerance = 4;
+  const int step = size.width() / 8;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(WaitFor([&] {
+      Fake().Deliver(ViewAt(specimen, size, {size.width() + i * step, size.height()}));
+      return live.Document() && live.Document()->Image()->Width() >= size.width() + i * step - kTolerance;
+    })) << i;
+  }
+  const DocumentPtr canvas = live.Document();
+  EXPECT_EQ(canvas->Kind(), FrameKind::LiveStitch);
+  EXPECT_NEAR(canvas->Image()->Width(), size.width() + 3 * step, kTolerance);
+  EXPECT_NEAR(canvas->Image()->Height(), size.height(), kTolerance);
+  EXPECT_EQ(StatusText(StatusField::Quality).isEmpty(), false) << "the state of the last frame shows";
+
+  RunCommand("camera.close");
+  EXPECT_FALSE(live.On());
+  EXPECT_EQ(canvas->Kind(), FrameKind::Image);
+  EXPECT_TRUE(canvas->NeedsSave());
+  EXPECT_EQ(shell->Windows().size(), 1);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,79 @@
+#include "viewer/compose/mosaic.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QSpinBox>
+#include <algorithm>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/compose/compose.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+using MosaicTest = LiveTest;
+
+SharedImage Black(int width, int height) {
+  ImageDib image = ImageDib::Create(width, height, {24});
+  std::ranges::fill(image.Bytes(), uint8_t{0});
+  return Share(std::move(image));
+}
+
+TEST(MosaicLayout, GridsAndCells) {
+  const std::pair<int, MosaicGrid> grids[] = {{9, {4, 3}}, {4, {3, 2}}, {1, {2, 1}}, {5, {3, 2}}};
+  for (const auto& [count, grid] : grids) EXPECT_EQ(AutoGrid(count), grid) << count;
+
+  const MosaicLayout twoByTwo{.automatic = false, .columns = 2, .rows = 2};
+  const auto pages = LayoutMosaic(twoByTwo, 5, 16);
+  ASSERT_TRUE(pages);
+  ASSERT_EQ(pages->size(), 2U);
+  EXPECT_EQ((*pages)[0].size(), 4U);
+  ASSERT_EQ((*pages)[1].size(), 1U);
+  EXPECT_EQ((*pages)[1][0], (*pages)[0][0]) << "the last picture starts the next page at the top left";
+
+  const auto threeColumns = LayoutMosaic({.automatic = false, .columns = 3, .rows = 1}, 3, 16);
+  ASSERT_TRUE(threeColumns);
+  EXPECT_EQ((*threeColumns)[0][1].width(), (1024 - 4 * 10) / 3);
+  EXPECT_EQ((*threeColumns)[0][1].left(), 328 + 2 * 10);
+
+  EXPECT_EQ(FitInto({200, 100}, {0, 0, 300, 300}), QRect(0, 75, 300, 150));
+  EXPECT_EQ(FitInto({100, 200}, {10, 0, 300, 300}), QRect(85, 0, 150, 300));
+}
+
+TEST(MosaicLayout, RefusesGridsThatLeaveNoCells) {
+  for (const MosaicLayout& layout : {MosaicLayout{.automatic = false, .columns = 200, .rows = 1},
+                                     MosaicLayout{.automatic = false, .columns = 100000, .rows = 100000},
+                                     MosaicLayout{.automatic = false, .columns = 2, .rows = 2, .rowSpacing = 900}}) {
+    EXPECT_FALSE(LayoutMosaic(layout, 5, 16)) << layout.columns << " x " << layout.rows;
+  }
+}
+
+TEST_F(MosaicTest, FivePicturesMakeTwoPagesOfTwoByTwo) {
+  StartShell({RegisterImageView, RegisterCompose});
+  for (int i = 0; i < 5; ++i)
+    shell->OpenImageWindow({.image = Black(200 + 10 * i, 100), .name = QString("p%1").arg(i)});
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), 5);
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    EXPECT_EQ(dynamic_cast<MosaicDialog&>(dialog).Chosen().size(), 5) << "pictures of any size take part";
+    dialog.findChild<QCheckBox*>()->setChecked(false);
+    const QList<QSpinBox*> spins = dialog.findChildren<QSpinBox*>();
+    spins[0]->setValue(2);
+    spins[1]->setValue(2);
+    dialog.accept();
+  });
+  RunCommand("image.mosaic");
+  ASSERT_EQ(shell->Windows().size(), 7);
+  const ImageDib& second = *shell->ActiveDocument()->Image();
+  EXPECT_EQ(second.BitCount(), 24);
+  EXPECT_EQ(second.Size(), QSize(1024, 1280));
+  const auto pixel = [&second](int x, int y) { return second.Row(y)[3 * x]; };
+  EXPECT_EQ(pixel(250, 400), 0) << "the fifth picture fills the top-left cell";
+  EXPECT_EQ(pixel(760, 400), 255) << "the rest of the page is white";
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+}  // namespace
+}  // namespace skylarq

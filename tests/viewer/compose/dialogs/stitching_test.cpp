@@ -1,0 +1,78 @@
+#include "viewer/compose/stitching.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/compose/compose.h"
+#include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+using StitchingTest = LiveTest;
+
+/// Two overlapping halves of a textured slide, 48-bit.
+std::vector<ImageDib> Halves() {
+  cv::Mat slide(240, 400, CV_8UC3);
+  cv::RNG random(9);
+  random.fill(slide, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::GaussianBlur(slide, slide, cv::Size(0, 0), 6);
+  cv::normalize(slide, slide, 30, 220, cv::NORM_MINMAX);
+  for (int i = 0; i < 300; ++i) {
+    const cv::Point centre(random.uniform(0, slide.cols), random.uniform(0, slide.rows));
+    cv::circle(slide, centre, random.uniform(3, 15), cv::Scalar(random.uniform(0, 255), 40, 200), 2, cv::LINE_AA);
+  }
+  std::vector<ImageDib> halves;
+  for (const int x : {0, 160}) {
+    ImageDib half = ImageDib::Create(240, 240, {48});
+    cv::Mat samples = pixwerk::MatView(half);
+    slide(cv::Rect(x, 0, 240, 240)).convertTo(samples, CV_16UC3, 257);
+    halves.push_back(std::move(half));
+  }
+  return halves;
+}
+
+TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
+  StartShell({RegisterImageView, RegisterCompose});
+  for (ImageDib& half : Halves()) shell->OpenImageWindow({.image = Share(std::move(half)), .resolution = 300});
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(240, 240, {24}))});  // another depth: not offered
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    dialog.findChildren<QComboBox*>().at(1)->setCurrentIndex(static_cast<int>(pixwerk::Projection::Plane));
+    dialog.accept();
+  });
+  RunCommand("image.stitch");
+  ASSERT_EQ(shell->Windows().size(), 4);
+  const DocumentPtr panorama = shell->ActiveDocument();
+  EXPECT_EQ(panorama->Image()->BitCount(), 48);
+  EXPECT_NEAR(panorama->Image()->Width(), 400, 2);
+  EXPECT_NEAR(panorama->Image()->Height(), 240, 2);
+  EXPECT_EQ(panorama->Resolution(), 300);
+  EXPECT_EQ(LoadStitchOptions().projection, pixwerk::Projection::Plane) << "the choice is kept";
+}
+
+TEST_F(StitchingTest, PicturesThatDoNotFitGiveAMessageAndNoWindow) {
+  StartShell({RegisterImageView, RegisterCompose});
+  for (const uint8_t level : {40, 200}) {
+    ImageDib flat = ImageDib::Create(64, 64, {24});
+    std::ranges::fill(flat.Bytes(), level);
+    shell->OpenImageWindow({.image = Share(std::move(flat))});
+  }
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    dialog.accept();
+  });
+  dialogs.Press("OK");
+  RunCommand("image.stitch");
+  EXPECT_EQ(shell->Windows().size(), 2);
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+}
+
+}  // namespace
+}  // namespace skylarq

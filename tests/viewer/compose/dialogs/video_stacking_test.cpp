@@ -1,0 +1,111 @@
+#include "viewer/compose/video_stacking.h"
+
+#include <QProcess>
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/compose/compose.h"
+#include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+using VideoStackingTest = LiveTest;
+
+constexpr double kNoise = 12;
+
+cv::Mat Scene() {
+  cv::Mat scene(120, 160, CV_8UC3);
+  cv::RNG random(4);
+  random.fill(scene, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::GaussianBlur(scene, scene, cv::Size(0, 0), 5);
+  cv::normalize(scene, scene, 50, 200, cv::NORM_MINMAX);
+  for (int i = 0; i < 50; ++i) {
+    const cv::Point centre(random.uniform(0, 160), random.uniform(0, 120));
+    cv::circle(scene, centre, random.uniform(4, 14), cv::Scalar(random.uniform(0, 255), 60, 190), 2, cv::LINE_AA);
+  }
+  // Soft enough that resampling by a fraction of a pixel changes it far less than the noise does.
+  cv::GaussianBlur(scene, scene, cv::Size(0, 0), 1.2);
+  return scene;
+}
+
+/// Has FFmpeg write `frames` losslessly: each is the scene moved a little, as a shaking camera sees it, with noise. The
+/// first, onto which the others are aligned, is in place.
+bool WriteShakyVideo(const QString& path, const cv::Mat& scene, int frames) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-v", "error", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
+                          QString("%1x%2").arg(scene.cols).arg(scene.rows), "-r", "10", "-i", "-", "-c:v", "ffv1",
+                          "-pix_fmt", "bgr0", path});
+  if (!ffmpeg.waitForStarted()) return false;
+  cv::RNG random(8);
+  for (int i = 0; i < frames; ++i) {
+    const double dx = i == 0 ? 0 : random.uniform(-3.0, 3.0);
+    const double dy = i == 0 ? 0 : random.uniform(-3.0, 3.0);
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
+    cv::Mat frame;
+    cv::warpAffine(scene, frame, shift, scene.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::Mat noise(scene.size(), CV_16SC3);
+    random.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(kNoise));
+    frame.convertTo(frame, CV_16SC3);
+    frame += noise;
+    frame.convertTo(frame, CV_8UC3);
+    ffmpeg.write(reinterpret_cast<const char*>(frame.data), static_cast<qint64>(frame.total() * 3));
+  }
+  ffmpeg.closeWriteChannel();
+  return ffmpeg.waitForFinished() && ffmpeg.exitCode() == 0;
+}
+
+/// The spread of the difference from the scene, away from the edges that the shaking leaves out.
+double NoiseAgainst(const cv::Mat& picture, const cv::Mat& scene) {
+  const cv::Rect inside(10, 10, scene.cols - 20, scene.rows - 20);
+  cv::Mat a;
+  cv::Mat b;
+  picture(inside).convertTo(a, CV_32FC3);
+  scene(inside).convertTo(b, CV_32FC3);
+  cv::Scalar mean;
+  cv::Scalar spread;
+  const cv::Mat difference = a - b;
+  cv::meanStdDev(difference.reshape(1), mean, spread);
+  return spread[0];
+}
+
+TEST_F(VideoStackingTest, AShakyNoisyVideoAveragesToAThirdOfAFramesNoise) {
+  StartShell({RegisterImageView, RegisterCompose});
+  const cv::Mat scene = Scene();
+  const QString path = TempPath("shaky.mkv");
+  ASSERT_TRUE(WriteShakyVideo(path, scene, 30));
+  StackVideoFile(*shell, path);
+  ASSERT_EQ(shell->Windows().size(), 1);
+  const DocumentPtr average = shell->ActiveDocument();
+  ASSERT_EQ(average->Image()->BitCount(), 24);
+  EXPECT_LT(NoiseAgainst(pixwerk::MatView(*average->Image()), scene), kNoise / 3);
+  EXPECT_FALSE(average->IsCaptured());
+}
+
+TEST_F(VideoStackingTest, SaysWhyThereIsNoPicture) {
+  StartShell({RegisterImageView, RegisterCompose});
+  const QString single = TempPath("single.mkv");
+  ASSERT_TRUE(WriteShakyVideo(single, Scene(), 1));
+  struct Case {
+    QString path;
+    StackingFailure failure;
+  };
+  for (const Case& c :
+       {Case{single, StackingFailure::TooFewFrames}, Case{TempPath("none.mkv"), StackingFailure::CannotOpen}}) {
+    JobControl job;
+    EXPECT_EQ(StackVideoFrames(c.path, job).failure, c.failure) << c.path;
+    dialogs.Press("OK");
+    StackVideoFile(*shell, c.path);
+    ASSERT_FALSE(dialogs.Messages().isEmpty());
+  }
+  EXPECT_TRUE(dialogs.Messages().back().contains("none.mkv"));
+  EXPECT_EQ(shell->Windows().size(), 0);
+
+  JobControl cancelled;
+  cancelled.Cancel();
+  EXPECT_EQ(StackVideoFrames(single, cancelled).failure, StackingFailure::TooFewFrames) << "nothing to cancel";
+}
+
+}  // namespace
+}  // namespace skylarq

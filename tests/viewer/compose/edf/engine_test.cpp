@@ -1,0 +1,277 @@
+#include "viewer/compose/edf/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/support/focus_series.h"
+#include "viewer/compose/edf/pyramid.h"
+#include "viewer/compose/edf/spectral.h"
+
+namespace skylarq::edf {
+namespace {
+
+constexpr int kBands = 5;
+
+cv::Mat Scene(int width, int height) { return test::Specimen(width, height, 7); }
+
+std::vector<cv::Mat> FocusSeries(const cv::Mat& scene) { return test::FocusSeries(scene, kBands); }
+
+/// What a job reported, in order.
+struct Recorder {
+  std::vector<int> progress;
+  std::vector<std::pair<Failure, int>> failures;
+  cv::Mat result;
+  int done = 0;
+
+  Reports Make() {
+    return {.progress = [this](int percent) { progress.push_back(percent); },
+            .failed = [this](Failure failure, int index) { failures.emplace_back(failure, index); },
+            .done =
+                [this](const cv::Mat& fused) {
+                  result = fused;
+                  ++done;
+                },
+            .output = [](int width, int height) { return cv::Mat(height, width, CV_8UC3); }};
+  }
+};
+
+Job ImageJob(Method method, const std::vector<cv::Mat>& sources, Recorder& recorder) {
+  return {.method = method,
+          .params = {.brightness = 100, .foreground = 125, .background = 100},
+          .sources = sources,
+          .output = cv::Mat(sources[0].size(), CV_8UC3),
+          .reports = recorder.Make()};
+}
+
+const std::atomic<bool> kRunning = true;
+
+constexpr Method kMethods[] = {Method::PyramidMaximum, Method::PyramidWeighted, Method::Spectral};
+
+TEST(FocusStacking, EveryMethodIsSharperThanEachInput) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(200, 150));
+  for (const Method method : kMethods) {
+    Recorder recorder;
+    RunJob(ImageJob(method, series, recorder), kRunning);
+    ASSERT_EQ(recorder.done, 1) << static_cast<int>(method);
+    EXPECT_TRUE(recorder.failures.empty());
+    EXPECT_EQ(recorder.progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(recorder.progress.begin(), recorder.progress.end()));
+    const double fused = test::LaplacianEnergy(recorder.result);
+    for (const cv::Mat& input : series) EXPECT_GT(fused, test::LaplacianEnergy(input)) << static_cast<int>(method);
+  }
+}
+
+TEST(FocusStacking, FusesAShiftedSeriesWithoutDoubleEdges) {
+  const cv::Mat scene = Scene(260, 200);
+  const std::vector<cv::Mat> series = FocusSeries(scene);
+  Recorder still;
+  RunJob(ImageJob(Method::PyramidMaximum, series, still), kRunning);
+  const cv::Point2f centre(130, 100);
+  struct Case {
+    Alignment alignment;
+    double turn;
+  };
+  for (const auto& [alignment, turn] : {Case{Alignment::Shift, 0}, Case{Alignment::ShiftAndTurn, 2}}) {
+    std::vector<cv::Mat> moved;
+    for (int k = 0; k < kBands; ++k) {
+      cv::Mat warp = cv::getRotationMatrix2D(centre, turn * k / (kBands - 1), 1);
+      warp.at<double>(0, 2) += 3.0 * k;
+      cv::Mat image;
+      cv::warpAffine(series[static_cast<size_t>(k)], image, warp, scene.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      moved.push_back(image);
+    }
+    Recorder recorder;
+    Job job = ImageJob(Method::PyramidMaximum, moved, recorder);
+    job.alignment = alignment;
+    job.params.maxTurnTenths = 50;
+    RunJob(job, kRunning);
+    ASSERT_EQ(recorder.done, 1);
+    // Aligned onto the first image, the series fuses as it would have unmoved; doubled edges would leave the result
+    // far from that.
+    const cv::Rect inside(30, 30, 200, 140);
+    const auto distance = [&](const cv::Mat& fused) {
+      cv::Mat difference;
+      cv::absdiff(fused(inside), still.result(inside), difference);
+      return cv::mean(difference)[0];
+    };
+    // Resampling twice softens the finest lines a little, but nothing like a doubled edge.
+    EXPECT_LT(distance(recorder.result), 10) << static_cast<int>(alignment);
+    Recorder unaligned;
+    RunJob(ImageJob(Method::PyramidMaximum, moved, unaligned), kRunning);
+    EXPECT_GT(distance(unaligned.result), 25) << "the case shows nothing without alignment";
+  }
+}
+
+TEST(FocusStacking, SpectralNeedsASecondImageThatAligns) {
+  const cv::Mat scene = Scene(128, 96);
+  Recorder one;
+  RunJob(ImageJob(Method::Spectral, {scene}, one), kRunning);
+  EXPECT_EQ(one.done, 0);
+  ASSERT_EQ(one.failures.size(), 1U);
+  EXPECT_EQ(one.failures[0].first, Failure::NothingAligned);
+
+  cv::Mat noise(96, 128, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  Recorder unrelated;
+  RunJob(ImageJob(Method::Spectral, {scene, noise}, unrelated), kRunning);
+  ASSERT_EQ(unrelated.failures.size(), 1U);
+  EXPECT_EQ(unrelated.failures[0].first, Failure::NothingAligned);
+}
+
+TEST(FocusStacking, SpectralProgressRunsWithinItsSpan) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(128, 96));
+  Recorder recorder;
+  const Reports reports = recorder.Make();
+  cv::Mat output(96, 128, CV_8UC3);
+  ASSERT_TRUE(FuseSpectral(series, output, {kRunning, reports}, 90));
+  EXPECT_GT(recorder.progress.front(), 10);
+  EXPECT_EQ(recorder.progress.back(), 100);
+}
+
+TEST(FocusStacking, ToneCurveAndFilter) {
+  EXPECT_EQ(ToneCurve(191), 191);
+  EXPECT_EQ(ToneCurve(192), 191);
+  EXPECT_EQ(ToneCurve(255), 247);
+  const std::vector<float> filter = SharpeningFilter(8, 8);
+  EXPECT_FLOAT_EQ(filter[0], 1 - std::sin(0.35F * std::numbers::pi_v<float> / 2));
+  EXPECT_FLOAT_EQ(filter[4 * 8 + 4], 1);  // the highest frequency
+}
+
+TEST(FocusStacking, PyramidGainsAreNeutralAtOneHundred) {
+  const Params neutral;
+  for (const Method method : {Method::PyramidMaximum, Method::PyramidWeighted}) {
+    for (int level = 0; level < 9; ++level) {
+      const PyramidFuser::Gains gains = PyramidFuser::GainsAt(method, neutral, level, 9);
+      EXPECT_EQ(gains.detail, 100);
+      EXPECT_EQ(gains.expanded, 100);
+    }
+  }
+  const Params boosted{.foreground = 136, .background = 50};
+  EXPECT_EQ(PyramidFuser::GainsAt(Method::PyramidMaximum, boosted, 0, 9).detail, 136);
+  EXPECT_EQ(PyramidFuser::GainsAt(Method::PyramidMaximum, boosted, 4, 9).detail, 100);
+  EXPECT_EQ(PyramidFuser::GainsAt(Method::PyramidMaximum, boosted, 3, 9).expanded, 100 + 9 * -50 / 81);
+}
+
+TEST(FocusStacking, FileJobsReportTheFileThatFails) {
+  const cv::Mat scene = Scene(64, 48);
+  const cv::Mat other = Scene(60, 48);
+  cv::Mat grey(48, 64, CV_8UC1, cv::Scalar(9));
+  struct Case {
+    std::vector<std::string> files;
+    Method method;
+    Failure failure;
+    int index;
+  };
+  const Case cases[] = {
+      {{"a", "wider"}, Method::Spectral, Failure::SizeDiffers, 1},
+      {{"a", "wider"}, Method::PyramidMaximum, Failure::SizeDiffers, 1},
+      {{"missing", "a"}, Method::Spectral, Failure::CannotOpen, 0},
+      {{"a", "missing"}, Method::PyramidWeighted, Failure::CannotOpen, 1},
+      {{"a", "grey"}, Method::Spectral, Failure::Not24Bit, -1},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Job job{.method = c.method, .reports = recorder.Make()};
+    job.files.assign(c.files.begin(), c.files.end());
+    job.read = [&](const std::filesystem::path& path) -> std::optional<FileImage> {
+      if (path == "a") return FileImage{.pixels = scene, .bitCount = 24};
+      if (path == "wider") return FileImage{.pixels = other, .bitCount = 24};
+      if (path == "grey") return FileImage{.pixels = grey, .bitCount = 8};
+      return std::nullopt;
+    };
+    RunJob(job, kRunning);
+    EXPECT_EQ(recorder.done, 0);
+    ASSERT_EQ(recorder.failures.size(), 1U) << c.files[1];
+    EXPECT_EQ(recorder.failures[0], std::make_pair(c.failure, c.index)) << c.files[0] << " " << c.files[1];
+  }
+}
+
+TEST(FocusStacking, FileJobWritesIntoTheOutputItAsksFor) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  for (const bool refused : {false, true}) {
+    Recorder recorder;
+    Job job{.method = Method::PyramidMaximum, .files = {"0", "1", "2"}, .reports = recorder.Make()};
+    job.read = [&](const std::filesystem::path& path) {
+      return std::optional(FileImage{.pixels = series[std::stoul(path.string())], .bitCount = 24});
+    };
+    cv::Mat block(48, 64, CV_8UC3, cv::Scalar::all(0));
+    job.reports.output = [&](int width, int height) {
+      EXPECT_EQ(cv::Size(width, height), block.size());
+      return refused ? cv::Mat() : block;
+    };
+    RunJob(job, kRunning);
+    if (refused) {
+      EXPECT_EQ(recorder.failures, (std::vector{std::make_pair(Failure::Memory, -1)}));
+      continue;
+    }
+    ASSERT_EQ(recorder.done, 1);
+    EXPECT_EQ(recorder.result.data, block.data);
+    EXPECT_GT(cv::norm(block, cv::NORM_L1), 0);
+  }
+}
+
+TEST(FocusEngine, RefusesJobsThatDoNotFit) {
+  Engine engine;
+  const cv::Mat scene = Scene(16, 16);
+  Recorder recorder;
+  Job many = ImageJob(Method::PyramidMaximum, std::vector<cv::Mat>(kMaxSources + 1, scene), recorder);
+  EXPECT_EQ(engine.Post(std::move(many)), Failure::TooMany);
+  Job grey = ImageJob(Method::Spectral, {scene, cv::Mat(16, 16, CV_8UC1)}, recorder);
+  EXPECT_EQ(engine.Post(std::move(grey)), Failure::Not24Bit);
+  EXPECT_FALSE(engine.Busy());
+  EXPECT_TRUE(recorder.failures.empty());
+}
+
+TEST(FocusEngine, CancelStopsTheJobAndTheNextOneRuns) {
+  Engine engine;
+  // Large enough that the job is still running when the cancel comes.
+  const std::vector<cv::Mat> big = FocusSeries(Scene(1600, 1200));
+  std::vector<cv::Mat> series;
+  for (int i = 0; i < 6; ++i) series.insert(series.end(), big.begin(), big.end());
+  Recorder cancelled;
+  std::promise<void> started;
+  Job job = ImageJob(Method::Spectral, series, cancelled);
+  job.reports.progress = [&started, first = true](int) mutable {
+    if (std::exchange(first, false)) started.set_value();
+  };
+  ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
+  started.get_future().wait();
+  engine.Cancel();
+  EXPECT_FALSE(engine.Busy());
+  EXPECT_EQ(cancelled.done, 0);
+  EXPECT_EQ(cancelled.failures, (std::vector{std::make_pair(Failure::Cancelled, -1)}));
+
+  Recorder next;
+  std::promise<void> finished;
+  Job second = ImageJob(Method::PyramidMaximum, FocusSeries(Scene(64, 48)), next);
+  second.reports.done = [&](const cv::Mat&) { finished.set_value(); };
+  ASSERT_EQ(engine.Post(std::move(second)), std::nullopt);
+  EXPECT_EQ(finished.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(next.failures.empty());
+}
+
+TEST(FocusEngine, APostWaitsForTheRunningJob) {
+  Engine engine;
+  const std::vector<cv::Mat> series = FocusSeries(Scene(400, 300));
+  std::vector<int> order;
+  std::mutex lock;
+  std::promise<void> both;
+  std::array<Recorder, 2> recorders;
+  for (int i = 0; i < 2; ++i) {
+    Job job = ImageJob(Method::PyramidWeighted, series, recorders[static_cast<size_t>(i)]);
+    job.reports.done = [&, i](const cv::Mat&) {
+      const std::lock_guard guard(lock);
+      order.push_back(i);
+      if (order.size() == 2) both.set_value();
+    };
+    ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
+  }
+  both.get_future().wait();
+  EXPECT_EQ(order, (std::vector{0, 1}));
+}
+
+}  // namespace
+}  // namespace skylarq::edf

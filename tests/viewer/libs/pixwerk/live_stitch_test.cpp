@@ -1,0 +1,92 @@
+#include "viewer/libs/pixwerk/live_stitch.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "viewer/libs/pixwerk/views.h"
+
+namespace skylarq::pixwerk {
+namespace {
+
+cv::Mat Specimen() {
+  cv::Mat specimen(600, 800, CV_8UC3);
+  cv::RNG random(12);
+  random.fill(specimen, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::GaussianBlur(specimen, specimen, cv::Size(0, 0), 4);
+  cv::normalize(specimen, specimen, 20, 235, cv::NORM_MINMAX);
+  return specimen;
+}
+
+/// What the camera sees with the stage at `at`: a 160 x 120 view of the specimen.
+SharedImage View(const cv::Mat& specimen, cv::Point at) {
+  ImageDib frame = ImageDib::Create(160, 120, {24});
+  specimen(cv::Rect(at, cv::Size(160, 120))).copyTo(MatView(frame));
+  return Share(std::move(frame));
+}
+
+struct Recorder {
+  SharedImage picture;
+  std::vector<LiveStitchStatus> statuses;
+  std::vector<StitchFailure> failures;
+};
+
+LiveStitcher MakeStitcher(Recorder& recorder, LiveStitchOptions options = {}) {
+  return LiveStitcher(
+      options,
+      [&recorder](SharedImage picture, const LiveStitchStatus& status) {
+        recorder.picture = std::move(picture);
+        recorder.statuses.push_back(status);
+      },
+      [&recorder](StitchFailure failure) { recorder.failures.push_back(failure); });
+}
+
+TEST(LiveStitch, StageMovesGrowThePictureWithEveryFrameInItsPlace) {
+  const cv::Mat specimen = Specimen();
+  Recorder recorder;
+  LiveStitcher stitcher = MakeStitcher(recorder);
+  // Right, right, down, back left: each step a fifth of a frame or so.
+  const cv::Point path[] = {{300, 200}, {330, 200}, {362, 205}, {362, 235}, {320, 230}};
+  for (const cv::Point at : path) {
+    ASSERT_TRUE(stitcher.Offer(View(specimen, at)));
+    stitcher.Settle();
+  }
+  ASSERT_EQ(recorder.statuses.size(), 5U);
+  EXPECT_EQ(recorder.statuses[1].state, StitchState::Growing);
+  EXPECT_EQ(recorder.statuses[4].state, StitchState::Placed) << "back inside what was covered";
+  EXPECT_EQ(recorder.statuses[4].place, QPoint(20, 30));
+  const QSize covered(362 + 160 - 300, 235 + 120 - 200);
+  EXPECT_EQ(recorder.picture->Size(), covered);
+  // Where a frame fell, the picture shows the specimen; the corners that none covered show the background.
+  cv::Mat seen(covered.height(), covered.width(), CV_8U, cv::Scalar(0));
+  for (const cv::Point at : path) seen(cv::Rect(at - cv::Point(300, 200), cv::Size(160, 120))).setTo(255);
+  cv::Mat difference;
+  cv::absdiff(MatView(*recorder.picture), specimen(cv::Rect(300, 200, covered.width(), covered.height())), difference);
+  cv::cvtColor(difference, difference, cv::COLOR_BGR2GRAY);
+  difference.setTo(0, seen == 0);
+  EXPECT_EQ(cv::countNonZero(difference > 2), 0) << "every frame lies where the stage was";
+  EXPECT_TRUE(recorder.failures.empty());
+}
+
+TEST(LiveStitch, AFrameThatMatchesNothingIsNotPlacedAndTheEdgeStops) {
+  const cv::Mat specimen = Specimen();
+  Recorder recorder;
+  LiveStitcher stitcher = MakeStitcher(recorder, {.background = StitchBackground::White, .threshold = 4});
+  ASSERT_TRUE(stitcher.Offer(View(specimen, {0, 0})));
+  stitcher.Settle();
+  ImageDib noise = ImageDib::Create(160, 120, {24});
+  cv::randu(MatView(noise), 0, 255);
+  ASSERT_TRUE(stitcher.Offer(Share(std::move(noise))));
+  stitcher.Settle();
+  ASSERT_EQ(recorder.statuses.size(), 2U);
+  EXPECT_TRUE(recorder.statuses[1].state == StitchState::Searching || recorder.statuses[1].state == StitchState::Weak);
+  EXPECT_EQ(recorder.picture->Size(), QSize(160, 120)) << "not placed";
+
+  ASSERT_TRUE(stitcher.Offer(Share(ImageDib::Create(100, 100, {24}))));
+  stitcher.Settle();
+  EXPECT_EQ(recorder.failures, std::vector{StitchFailure::Failure});
+  EXPECT_FALSE(stitcher.Offer(View(specimen, {0, 0}))) << "a broken stitch takes nothing more";
+}
+
+}  // namespace
+}  // namespace skylarq::pixwerk

@@ -1,0 +1,106 @@
+#include "viewer/libs/pixwerk/stitch.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "viewer/libs/pixwerk/views.h"
+
+namespace skylarq::pixwerk {
+namespace {
+
+/// A slide seen from above: soft blotches with rings and lines, so that every part of it has features.
+cv::Mat Slide(int width, int height) {
+  cv::Mat slide(height, width, CV_8UC3);
+  cv::RNG random(5);
+  random.fill(slide, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::GaussianBlur(slide, slide, cv::Size(0, 0), 8);
+  cv::normalize(slide, slide, 30, 220, cv::NORM_MINMAX);
+  for (int i = 0; i < width * height / 300; ++i) {
+    const cv::Point centre(random.uniform(0, width), random.uniform(0, height));
+    const cv::Scalar colour(random.uniform(0, 255), random.uniform(0, 255), random.uniform(0, 255));
+    cv::circle(slide, centre, random.uniform(3, 15), colour, 2, cv::LINE_AA);
+    cv::line(slide, centre, centre + cv::Point(random.uniform(-25, 25), random.uniform(-25, 25)), colour / 2, 2);
+  }
+  return slide;
+}
+
+ImageDib Tile(const cv::Mat& slide, const cv::Rect& part, int bitCount) {
+  ImageDib tile = ImageDib::Create(part.width, part.height, {bitCount});
+  cv::Mat samples = MatView(tile);
+  slide(part).convertTo(samples, samples.type(), bitCount == 48 ? 257.0 : 1.0);
+  return tile;
+}
+
+/// Four tiles of a 2 x 2 scan that overlap by 30 %.
+std::vector<ImageDib> Tiles(const cv::Mat& slide, int bitCount) {
+  const int width = slide.cols * 10 / 17;  // two tiles and 30 % of one make the whole
+  const int height = slide.rows * 10 / 17;
+  std::vector<ImageDib> tiles;
+  for (const cv::Point origin : {cv::Point(0, 0), cv::Point(slide.cols - width, 0), cv::Point(0, slide.rows - height),
+                                 cv::Point(slide.cols - width, slide.rows - height)}) {
+    tiles.push_back(Tile(slide, cv::Rect(origin, cv::Size(width, height)), bitCount));
+  }
+  return tiles;
+}
+
+TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
+  const cv::Mat slide = Slide(680, 510);
+  for (const int bitCount : {24, 48}) {
+    const std::vector<ImageDib> tiles = Tiles(slide, bitCount);
+    std::vector<const ImageDib*> pointers;
+    for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+    std::vector<int> reports;
+    const ImageDib panorama = Stitch(pointers, {.projection = Projection::Plane}, [&reports](int percent) {
+      reports.push_back(percent);
+      return true;
+    });
+    ASSERT_FALSE(panorama.IsNull()) << bitCount;
+    EXPECT_EQ(panorama.BitCount(), bitCount);
+    EXPECT_NEAR(panorama.Width(), slide.cols, 2);
+    EXPECT_NEAR(panorama.Height(), slide.rows, 2);
+    EXPECT_EQ(reports.back(), 100);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+
+    // Every quarter of the panorama shows its quarter of the slide in place, so no tile is off, turned or scaled.
+    cv::Mat eight;
+    MatView(panorama).convertTo(eight, CV_8U, bitCount == 48 ? 1 / 257.0 : 1.0);
+    const cv::Size quarter(std::min(eight.cols, slide.cols) / 2, std::min(eight.rows, slide.rows) / 2);
+    for (const cv::Point origin : {cv::Point(0, 0), cv::Point(quarter.width, 0), cv::Point(0, quarter.height),
+                                   cv::Point(quarter.width, quarter.height)}) {
+      const cv::Rect part(origin, quarter);
+      cv::Mat a;
+      cv::Mat b;
+      cv::cvtColor(eight(part), a, cv::COLOR_BGR2GRAY);
+      cv::cvtColor(slide(part), b, cv::COLOR_BGR2GRAY);
+      a.convertTo(a, CV_32F);
+      b.convertTo(b, CV_32F);
+      double response = 0;
+      const cv::Point2d shift = cv::phaseCorrelate(a, b, cv::noArray(), &response);
+      EXPECT_LT(std::hypot(shift.x, shift.y), 2) << bitCount << " " << origin << " " << shift;
+      EXPECT_GT(response, 0.2) << bitCount << " " << origin;
+    }
+  }
+}
+
+TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
+  const cv::Mat slide = Slide(340, 255);
+  const std::vector<ImageDib> tiles = Tiles(slide, 24);
+  std::vector<const ImageDib*> pointers;
+  for (const ImageDib& tile : tiles) pointers.push_back(&tile);
+  int calls = 0;
+  EXPECT_TRUE(Stitch(pointers, {}, [&calls](int) { return ++calls < 3; }).IsNull());
+  EXPECT_EQ(calls, 3) << "nothing is reported after the stop";
+
+  cv::Mat noise(255, 340, CV_8UC3);
+  cv::randu(noise, 0, 255);
+  const ImageDib unrelated = Tile(noise, cv::Rect(0, 0, 200, 150), 24);
+  const ImageDib* apart[] = {pointers[0], &unrelated};
+  EXPECT_TRUE(Stitch(apart, {.projection = Projection::Plane}).IsNull());
+  const ImageDib deep = Tile(slide, cv::Rect(0, 0, 200, 150), 48);
+  const ImageDib* mixed[] = {pointers[0], &deep};
+  EXPECT_TRUE(Stitch(mixed, {}).IsNull());
+}
+
+}  // namespace
+}  // namespace skylarq::pixwerk

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/line2.h"
+#include "viewer/measure/model/values.h"
+
+namespace skylarq {
+namespace {
+
+class Line2Test : public ModelTest {
+ protected:
+  Line2Test() { host.view.imageRect = {0, 0, 800, 600}; }
+
+  /// An object of `kind` made as the creation tool makes it: the first press, then the pointer moved to each further
+  /// press and the press given. True in `complete` when the last press completed it.
+  std::unique_ptr<Line2Mobj> Pressed(Line2Kind kind, std::initializer_list<QPoint> presses, bool* complete = nullptr,
+                                     int keys = 0) {
+    auto object = std::make_unique<Line2Mobj>(kind, *presses.begin());
+    object->SetHost(&host);
+    bool done = false;
+    for (auto press = presses.begin() + 1; press != presses.end(); ++press) {
+      object->TrackPoint(*press, keys);
+      done = object->AddPoint(*press, keys);
+    }
+    if (complete) *complete = done;
+    return object;
+  }
+
+  FakeHost host;
+};
+
+TEST_F(Line2Test, TheSecondParallelFollowsTheFirstWhileItIsPlacedAndWhenItsEndIsDragged) {
+  bool complete = false;
+  auto parallel = Pressed(Line2Kind::Parallel2, {{100, 100}, {300, 200}, {100, 300}}, &complete);
+  EXPECT_FALSE(complete);
+  parallel->TrackPoint({300, 500}, 0);
+  EXPECT_EQ(parallel->points[3], QPoint(340, 420)) << "on the parallel through p2";
+  EXPECT_TRUE(parallel->AddPoint({340, 420}, 0));
+  EXPECT_EQ(FormatDistance(*parallel), "178.89");
+
+  parallel->MoveHandle(4, {300, 500}, 0);
+  EXPECT_EQ(parallel->points[3], QPoint(340, 420)) << "a dragged end slides onto the parallel";
+  EXPECT_EQ(FormatDistance(*parallel), "178.89");
+
+  // With Ctrl the dragged segment turns freely, and the other turns about its far end to stay parallel; Ctrl may come
+  // only during the drag.
+  parallel->BeginHandleDrag(1, 0);
+  parallel->MoveHandle(1, {90, 150}, 0);
+  parallel->MoveHandle(1, {100, 200}, kKeyCtrl);
+  EXPECT_EQ(parallel->points[0], QPoint(100, 200));
+  EXPECT_EQ(parallel->points[3], QPoint(340, 420));
+  EXPECT_EQ(parallel->points[2].y(), 420) << "segment A is level now, and so is B";
+}
+
+TEST_F(Line2Test, AParallelsGapFollowsTheFirstLinesAxisWhateverTheSecondDoes) {
+  struct Case {
+    std::array<QPoint, 4> points;
+    double distance;
+  };
+  const Case cases[] = {
+      {{{{10, 10}, {10, 90}, {40, 0}, {45, 90}}}, 30},  // upright first line
+      {{{{10, 10}, {90, 10}, {0, 35}, {90, 40}}}, 25},  // level first line
+      {{{{0, 0}, {30, 40}, {40, 0}, {70, 40}}}, 32},    // sloped: the gap across the lines
+  };
+  for (const Case& c : cases) {
+    Line2Mobj parallel(Line2Kind::Parallel2);
+    parallel.points = {c.points[0], c.points[1], c.points[2], c.points[3]};
+    parallel.pointCount = 4;
+    EXPECT_NEAR(*parallel.Distance(), c.distance, 1e-9) << c.points[0].x();
+  }
+  Line2Mobj degenerate(Line2Kind::Parallel2);
+  degenerate.points = {QPoint(5, 5), QPoint(5, 5), QPoint(9, 9), QPoint(20, 9)};
+  degenerate.pointCount = 4;
+  EXPECT_FALSE(degenerate.Distance()) << "a segment of no length has no direction";
+}
+
+TEST_F(Line2Test, APerpendicularsFootSlidesAlongTheBaseAndCarriesItsPointAlong) {
+  bool complete = false;
+  auto level = Pressed(Line2Kind::Vertical3, {{100, 100}, {300, 100}, {150, 200}}, &complete);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(level->points[3], QPoint(150, 100));
+  level->MoveHandle(4, {200, 130}, 0);
+  EXPECT_EQ(level->points[3], QPoint(200, 100));
+  EXPECT_EQ(level->points[2], QPoint(200, 200));
+  EXPECT_DOUBLE_EQ(*level->Length(), 100);
+
+  auto sloped = Pressed(Line2Kind::Vertical3, {{0, 0}, {30, 10}, {11, 22}});
+  EXPECT_EQ(sloped->points[3], QPoint(16, 5)) << "the foot (16.5, 5.5) is cut to whole pixels, not rounded";
+  sloped->MoveHandle(2, {30, 40}, 0);
+  EXPECT_EQ(sloped->points[3], QPoint(14, 19)) << "moving the base moves the foot to (14.52, 19.36)";
+}
+
+TEST_F(Line2Test, ParallelsMeasureFromTheirNeighbourUnlessCumulative) {
+  auto any = Pressed(Line2Kind::ParallelAny, {{0, 0}, {100, 0}, {50, 10}, {50, 25}});
+  ASSERT_TRUE(any->EndList()) << "the point that followed the pointer goes, three stay";
+  ASSERT_EQ(any->pointList.size(), 4u);
+  any->lineFlags = 0;
+  EXPECT_DOUBLE_EQ(*any->SegmentValue(0), 10);
+  EXPECT_DOUBLE_EQ(*any->SegmentValue(1), 15) << "from the parallel through q2";
+  any->lineFlags = kLine2Cumulative;
+  EXPECT_DOUBLE_EQ(*any->SegmentValue(1), 25) << "from the base";
+  EXPECT_DOUBLE_EQ(*any->Distance(), 25);
+
+  auto perpendiculars = Pressed(Line2Kind::VerticalAny, {{0, 0}, {100, 0}});
+  ASSERT_FALSE(perpendiculars->EndList()) << "with its base alone there is nothing to keep";
+  perpendiculars = Pressed(Line2Kind::VerticalAny, {{0, 0}, {100, 0}, {50, 10}});
+  ASSERT_TRUE(perpendiculars->EndList());
+  EXPECT_EQ(perpendiculars->SegmentCount(), 1u);
+  EXPECT_FALSE(perpendiculars->Distance()) << "one measured point has no total";
+  perpendiculars->labelMix = LabelBit(LabelValueId::AverageDistance) | LabelBit(LabelValueId::TotalDistance);
+  EXPECT_EQ(perpendiculars->BuildLabelText(), "") << "and no mean";
+}
+
+TEST_F(Line2Test, TheListsBaseIsLevelWithCtrlAndUprightWithShift) {
+  for (const auto& [keys, second] : {std::pair{kKeyCtrl, QPoint(90, 10)}, std::pair{kKeyShift, QPoint(10, 70)}}) {
+    const auto any = Pressed(Line2Kind::ParallelAny, {{10, 10}, {90, 70}}, nullptr, keys);
+    EXPECT_EQ(any->pointList[1], second);
+  }
+}
+
+TEST_F(Line2Test, ProfileDegreeAndFlatnessComeFromTheTwoLengths) {
+  bool complete = false;
+  auto degree = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}, {0, 10}, {80, 10}}, &complete);
+  EXPECT_TRUE(complete);
+  EXPECT_DOUBLE_EQ(*degree->ProfileDegree(), 20);
+  degree->labelMix = LabelBit(LabelValueId::ProfileDegree);
+  host.display.showUnit = true;
+  EXPECT_EQ(degree->ComposeLabel(), "20.00%");
+
+  auto flat = Pressed(Line2Kind::FlatnessRatio, {{0, 0}, {100, 0}, {0, 10}, {0, 10}});
+  ResultItems items{.request = ResultItems::kValues};
+  flat->AddResultItems(items, false);
+  const auto ratio = std::ranges::find_if(items.values, [](const ValueRow& row) { return row.id == 27; });
+  ASSERT_NE(ratio, items.values.end());
+  EXPECT_EQ(ratio->value, Tr("ids_na")) << "a second line of no length gives no ratio";
+}
+
+TEST_F(Line2Test, TheMeanSegmentOfTwoLinesIsTheMeanOfTheirLengths) {
+  const auto degree = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}, {0, 10}, {60, 10}});
+  EXPECT_DOUBLE_EQ(*degree->SegmentMean(), 80);
+  const auto half = Pressed(Line2Kind::ProfileDegree, {{0, 0}, {100, 0}});
+  EXPECT_FALSE(half->SegmentMean()) << "the second line is not there yet";
+  const auto any = Pressed(Line2Kind::ParallelAny, {{0, 0}, {100, 0}, {50, 10}, {50, 30}});
+  ASSERT_TRUE(any->EndList());
+  any->lineFlags = 0;
+  EXPECT_DOUBLE_EQ(*any->SegmentMean(), 15) << "a list averages its distances";
+}
+
+TEST_F(Line2Test, TheSecondLengthsTagIsDraggedNoFurtherThanThePicturesEdge) {
+  auto perpendicular = Pressed(Line2Kind::Vertical4, {{100, 300}, {300, 300}, {200, 200}, {200, 400}});
+  perpendicular->labelMix = LabelBit(LabelValueId::Length);
+  QImage canvas(800, 600, QImage::Format_ARGB32);
+  QPainter painter(&canvas);
+  perpendicular->DrawExtra(painter, {});
+  perpendicular->MoveLabel({5000, 0}, 1);
+  const QPoint stopped = perpendicular->offset2;
+  EXPECT_GT(stopped.x(), 0);
+  EXPECT_LT(stopped.x(), 800 - 200) << "the tag stops at the right edge";
+  perpendicular->MoveLabel({10, 0}, 1);
+  EXPECT_EQ(perpendicular->offset2, stopped);
+  perpendicular->MoveLabel({-10, -5000}, 1);
+  EXPECT_EQ(perpendicular->offset2.x(), stopped.x() - 10);
+  EXPECT_GE(perpendicular->offset2.y(), -200) << "and at the top";
+}
+
+TEST_F(Line2Test, RecordsKeepEveryKindAndRefuseCountsItCannotHave) {
+  auto four = Pressed(Line2Kind::Parallel4, {{0, 0}, {100, 0}, {0, 10}, {100, 12}, {0, 50}, {100, 50}, {0, 60}});
+  four->TrackPoint({100, 60}, 0);
+  EXPECT_TRUE(four->AddPoint({100, 60}, 0));
+  auto any = Pressed(Line2Kind::ParallelAny, {{0, 0}, {100, 0}, {50, 10}, {50, 25}});
+  any->offset2 = {3, 4};
+  for (const Line2Mobj* object : {four.get(), any.get()}) {
+    const orvex::Bytes bytes = WriteMobjRecord(*object);
+    ASSERT_EQ(bytes.size(), object->RecordSize());
+    orvex::ByteReader in(bytes);
+    const auto back = CreateMobjFromRecord(in, kNewestRecordVersion);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(WriteMobjRecord(*back), bytes);
+  }
+
+  // Where the tail starts: after the head, the kind and the count.
+  const size_t tail = kRecordHeadSize;
+  const auto patched = [&](const std::unique_ptr<Line2Mobj>& object, size_t at, int32_t value) {
+    orvex::Bytes bytes = WriteMobjRecord(*object);
+    for (int byte = 0; byte < 4; ++byte) bytes[at + byte] = static_cast<uint8_t>(value >> (8 * byte));
+    orvex::ByteReader in(bytes);
+    return CreateMobjFromRecord(in, kNewestRecordVersion) != nullptr;
+  };
+  EXPECT_FALSE(patched(four, tail, 9)) << "no such kind";
+  EXPECT_FALSE(patched(four, tail + 4, 9)) << "four parallels have eight points";
+  EXPECT_FALSE(patched(four, tail + 4, -1));
+  EXPECT_FALSE(patched(any, tail + 4, 3)) << "a list keeps its points in the list";
+  EXPECT_FALSE(patched(any, tail + 100, 1)) << "a list without its base";
+  EXPECT_FALSE(patched(any, tail + 100, 0x10000000)) << "more points than the record holds";
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,166 @@
+#include "viewer/compose/edf/engine.h"
+
+#include <utility>
+
+#include "viewer/compose/edf/pyramid.h"
+#include "viewer/compose/edf/spectral.h"
+#include "viewer/libs/pixwerk/align.h"
+
+namespace skylarq::edf {
+namespace {
+
+constexpr int kSourceBits = 24;
+// A file job spends the first tenth of its progress reading the files.
+constexpr int kFileSpan = 90;
+
+bool IsSource(const cv::Mat& image) { return image.type() == CV_8UC3; }
+
+/// The reference goes first: the one with the most detail when the job asks for it.
+void ChooseReference(std::vector<cv::Mat>& sources, const Params& params) {
+  if (!params.autoReference) return;
+  const int best = pixwerk::MostDetailed(sources);
+  if (best > 0) std::swap(sources[0], sources[static_cast<size_t>(best)]);
+}
+
+void Deliver(const Run& run, const cv::Mat& result) {
+  if (run.reports.done) run.reports.done(result);
+}
+
+void FuseInMemory(const Job& job, const Run& run) {
+  std::vector<cv::Mat> sources = job.sources;
+  cv::Mat output = job.output;
+  if (job.method == Method::Spectral) {
+    ChooseReference(sources, job.params);
+    if (FuseSpectral(sources, output, run)) Deliver(run, output);
+    return;
+  }
+  const int count = static_cast<int>(sources.size());
+  PyramidFuser fuser(job.method, job.alignment, job.params, run, count);
+  for (int i = 0; i < count; ++i) {
+    if (!fuser.Add(sources[static_cast<size_t>(i)])) return;
+    run.Progress(PyramidFuser::kFirstProgress + (95 - PyramidFuser::kFirstProgress) * (i + 1) / count);
+  }
+  if (fuser.Finish(output)) Deliver(run, output);
+}
+
+/// Reads file `index` and checks it against the first; nothing after a reported failure.
+std::optional<FileImage> ReadFile(const Job& job, const Run& run, size_t index, const cv::Size& size) {
+  std::optional<FileImage> file = job.read ? job.read(job.files[index]) : std::nullopt;
+  const int fileIndex = static_cast<int>(index);
+  if (!file || file->pixels.empty()) return run.Fail(Failure::CannotOpen, fileIndex), std::nullopt;
+  if (file->bitCount != kSourceBits || !IsSource(file->pixels)) return run.Fail(Failure::Not24Bit), std::nullopt;
+  if (index > 0 && file->pixels.size() != size) return run.Fail(Failure::SizeDiffers, fileIndex), std::nullopt;
+  if (run.Stopped()) return run.Fail(Failure::Cancelled), std::nullopt;
+  return file;
+}
+
+cv::Mat RequestOutput(const Run& run, const cv::Size& size) {
+  cv::Mat output = run.reports.output ? run.reports.output(size.width, size.height) : cv::Mat();
+  if (output.size() != size || !IsSource(output)) return {};
+  return output;
+}
+
+void FuseFiles(const Job& job, const Run& run) {
+  const size_t count = job.files.size();
+  cv::Size size;
+  if (job.method == Method::Spectral) {
+    // The spectral measure visits every image again for the average, so all of them are held.
+    std::vector<FileImage> files;
+    for (size_t i = 0; i < count; ++i) {
+      std::optional<FileImage> file = ReadFile(job, run, i, size);
+      if (!file) return;
+      if (i == 0) size = file->pixels.size();
+      files.push_back(std::move(*file));
+      run.Progress(static_cast<int>(10 * (i + 1) / count));
+    }
+    cv::Mat output = RequestOutput(run, size);
+    if (output.empty()) return (void)run.Fail(Failure::Memory);
+    std::vector<cv::Mat> sources;
+    for (const FileImage& file : files) sources.push_back(file.pixels);
+    ChooseReference(sources, job.params);
+    if (FuseSpectral(sources, output, run, kFileSpan)) Deliver(run, output);
+    return;
+  }
+  PyramidFuser fuser(job.method, job.alignment, job.params, run);
+  for (size_t i = 0; i < count; ++i) {
+    const std::optional<FileImage> file = ReadFile(job, run, i, size);
+    if (!file) return;
+    if (i == 0) size = file->pixels.size();
+    if (!fuser.Add(file->pixels)) return;
+    run.Progress(static_cast<int>(4 + 91 * (i + 1) / count));
+  }
+  cv::Mat output = RequestOutput(run, size);
+  if (output.empty()) return (void)run.Fail(Failure::Memory);
+  if (fuser.Finish(output)) Deliver(run, output);
+}
+
+}  // namespace
+
+void RunJob(const Job& job, const std::atomic<bool>& running) {
+  const Run run{running, job.reports};
+  if (!job.files.empty()) return FuseFiles(job, run);
+  FuseInMemory(job, run);
+}
+
+Engine::Engine() : worker_([this] { Work(); }) {}
+
+Engine::~Engine() {
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+    running_ = false;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+std::optional<Failure> Engine::Post(Job job) {
+  const size_t count = job.files.empty() ? job.sources.size() : job.files.size();
+  if (count > kMaxSources) return Failure::TooMany;
+  if (count == 0) return Failure::Memory;
+  if (job.files.empty()) {
+    const cv::Size size = job.sources[0].size();
+    for (const cv::Mat& source : job.sources) {
+      if (!IsSource(source) || source.size() != size) return Failure::Not24Bit;
+    }
+    if (!IsSource(job.output) || job.output.size() != size) return Failure::Memory;
+  }
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return ending_ || (!busy_ && !pending_); });
+  if (ending_) return Failure::Cancelled;
+  pending_ = std::move(job);
+  running_ = true;
+  lock.unlock();
+  changed_.notify_all();
+  return std::nullopt;
+}
+
+void Engine::Cancel() {
+  std::unique_lock lock(mutex_);
+  running_ = false;
+  changed_.wait(lock, [this] { return !busy_ && !pending_; });
+}
+
+bool Engine::Busy() const {
+  const std::lock_guard lock(mutex_);
+  return busy_ || pending_;
+}
+
+void Engine::Work() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [this] { return ending_ || pending_; });
+    if (ending_) break;
+    const Job job = std::move(*pending_);
+    pending_.reset();
+    busy_ = true;
+    lock.unlock();
+    RunJob(job, running_);
+    lock.lock();
+    busy_ = false;
+    running_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace skylarq::edf

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace skylarq::edf {
+
+/// A few threads that split the rows of a loop between them: thread i of t takes rows i, i + t, i + 2t, ... A stage
+/// hands one task at a time and continues when every thread has done its share, so no two tasks overlap.
+class RowPool {
+ public:
+  /// How many threads a stack of `count` images of `width` x `height` is worth: none for small stacks, else an even
+  /// number of at most four.
+  static int ThreadsFor(int count, int width, int height);
+
+  explicit RowPool(int threads);
+  ~RowPool();
+  RowPool(const RowPool&) = delete;
+  RowPool& operator=(const RowPool&) = delete;
+
+  /// Runs `task(row)` for every row of 0 .. rows - 1, on the calling thread when the pool has no threads.
+  void Run(int rows, const std::function<void(int row)>& task);
+
+ private:
+  void Work(int index);
+
+  const int count_;
+  std::mutex mutex_;
+  std::condition_variable start_;
+  std::condition_variable done_;
+  const std::function<void(int)>* task_ = nullptr;
+  int rows_ = 0;
+  unsigned round_ = 0;
+  int finished_ = 0;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace skylarq::edf

@@ -1,0 +1,429 @@
+#include "viewer/compose/focus_stacking.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "viewer/base/image_convert.h"
+#include "viewer/base/settings.h"
+#include "viewer/compose/live_composition.h"
+#include "viewer/document/live_session.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixwerk/live_focus.h"
+#include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/document_window.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kSourceBits = 24;
+constexpr int kGainMinimum = 10;
+constexpr int kGainMaximum = 240;
+constexpr int kSliderPositions = 201;
+constexpr int kDefaultTurnTenths = 10;
+
+inline const Setting<int> kMethod{"Edf/Method", 0, 0, 2};
+inline const Setting<int> kAutoReference{"Edf/AutoRef", 1};
+inline const Setting<int> kAlignment{"EdfAlign/AutoAlign", 0, 0, 2};
+inline const Setting<int> kMaxTurnPosition{"EdfAlign/MaxAngleP", 101};
+
+/// The pyramid gains are kept apart for the maximum rule and for the weighted one.
+struct GainSettings {
+  Setting<int> brightness;
+  Setting<int> foreground;
+  Setting<int> background;
+};
+inline const GainSettings kMaximumGains{{"EdfPyd/Brightness0", 107, kGainMinimum, kGainMaximum},
+                                        {"EdfPyd/Foreground0", 125, kGainMinimum, kGainMaximum},
+                                        {"EdfPyd/Background0", 93, kGainMinimum, kGainMaximum}};
+inline const GainSettings kWeightedGains{{"EdfPyd/Brightness1", 107, kGainMinimum, kGainMaximum},
+                                         {"EdfPyd/Foreground1", 125, kGainMinimum, kGainMaximum},
+                                         {"EdfPyd/Background1", 93, kGainMinimum, kGainMaximum}};
+
+const GainSettings& GainsOf(edf::Method method) {
+  return method == edf::Method::PyramidMaximum ? kMaximumGains : kWeightedGains;
+}
+
+bool IsPyramid(edf::Method method) { return method != edf::Method::Spectral; }
+
+QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("\u00b0"); }
+
+bool IsSource(const ImageDib& image) { return image.BitCount() == kSourceBits; }
+
+QString FailureText(edf::Failure failure, const QString& fileName) {
+  switch (failure) {
+    case edf::Failure::NothingAligned: return Tr("ids_edfnotaligned");
+    case edf::Failure::Memory: return Tr("ids_memory");
+    case edf::Failure::Cancelled: return {};
+    case edf::Failure::CannotOpen: return Tr("ids_erropenfile") + QStringLiteral(": ") + fileName;
+    case edf::Failure::SizeDiffers: return Tr("ids_imagesizenotsame", fileName);
+    case edf::Failure::Not24Bit: return Tr("ids_watermarkdlg24bit");
+    case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::kMaxSources));
+  }
+  return Tr("ids_errgeneric");
+}
+
+/// The result's window: calibrated when every source had one calibration, and temporary when every source was.
+void OpenResult(Shell& shell, ImageDib fused, const QList<OpenPicture>& sources) {
+  double resolution = sources.isEmpty() ? 0 : sources.front().resolution;
+  bool temporary = !sources.isEmpty();
+  for (const OpenPicture& source : sources) {
+    if (source.resolution != resolution) resolution = 0;
+    temporary = temporary && source.temporary;
+  }
+  shell.OpenImageWindow({.image = Share(std::move(fused)), .resolution = resolution, .captured = temporary});
+}
+
+edf::Job MakeJob(const FocusStackingChoice& choice) {
+  return {.method = choice.method, .alignment = choice.alignment, .params = choice.params};
+}
+
+}  // namespace
+
+int SliderToAngleTenths(int position) {
+  return position <= 101 ? (9 * position + 91) / 100 : (9 * position - 809) / 10;
+}
+
+int AngleTenthsToSlider(int tenths) {
+  // The smallest position that gives at least `tenths`: the slider's steps are finer than a tenth on its left half
+  // and coarser on its right.
+  if (tenths <= 10) return std::max(1, (100 * tenths - 91 + 8) / 9);
+  return std::min(kSliderPositions, (10 * tenths + 809 + 8) / 9);
+}
+
+edf::Params DefaultGains(edf::Method method) {
+  if (method == edf::Method::PyramidMaximum) return {.brightness = 107, .foreground = 125, .background = 93};
+  return {.brightness = 110, .foreground = 150, .background = 90};
+}
+
+FocusStackingChoice FocusStackingChoice::Load() {
+  FocusStackingChoice choice;
+  choice.method = static_cast<edf::Method>(kMethod.Get());
+  choice.alignment = static_cast<edf::Alignment>(kAlignment.Get());
+  const GainSettings& gains = GainsOf(choice.method);
+  choice.params.brightness = gains.brightness.Get();
+  choice.params.foreground = gains.foreground.Get();
+  choice.params.background = gains.background.Get();
+  choice.params.autoReference = kAutoReference.Get() != 0;
+  const int position = kMaxTurnPosition.Get();
+  const int tenths = position >= 1 && position <= kSliderPositions ? SliderToAngleTenths(position) : 0;
+  choice.params.maxTurnTenths = tenths >= 1 && tenths <= 100 ? tenths : kDefaultTurnTenths;
+  return choice;
+}
+
+void FocusStackingChoice::Save() const {
+  kMethod.Set(static_cast<int>(method));
+  kAlignment.Set(static_cast<int>(alignment));
+  if (IsPyramid(method)) {
+    const GainSettings& gains = GainsOf(method);
+    gains.brightness.Set(params.brightness);
+    gains.foreground.Set(params.foreground);
+    gains.background.Set(params.background);
+  } else {
+    kAutoReference.Set(params.autoReference ? 1 : 0);
+  }
+  kMaxTurnPosition.Set(AngleTenthsToSlider(params.maxTurnTenths));
+}
+
+FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(Tr("ids_edf"));
+  const FocusStackingChoice stored = FocusStackingChoice::Load();
+  auto* layout = new QVBoxLayout(this);
+
+  if (!sources.isEmpty()) {
+    auto* group = new QGroupBox(Tr("ids_edfself"));
+    auto* groupLayout = new QVBoxLayout(group);
+    list_ = new PictureChoiceList(std::move(sources));
+    connect(list_, &PictureChoiceList::ChoiceChanged, this, &FocusStackingDialog::UpdateButtons);
+    groupLayout->addWidget(list_);
+    layout->addWidget(group);
+  }
+
+  auto* form = new QFormLayout;
+  method_ = new QComboBox;
+  method_->addItems({Tr("ids_edfc"), Tr("ids_edfw"), Tr("ids_edff")});
+  method_->setCurrentIndex(static_cast<int>(stored.method));
+  form->addRow(Tr("ids_edfmethod"), method_);
+  layout->addLayout(form);
+
+  pages_ = new QStackedWidget;
+  auto* pyramid = new QWidget;
+  auto* pyramidForm = new QFormLayout(pyramid);
+  // Each caption names what its slider drives: the overall brightness, the fine detail, the coarse detail.
+  const std::array<const char*, 3> captions = {"ids_edftotalbrightness", "ids_edfdetailclarity",
+                                               "ids_edfbackgroundbrightness"};
+  for (size_t i = 0; i < gains_.size(); ++i) {
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(kGainMinimum, kGainMaximum);
+    auto* value = new QLabel;
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+    connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(slider);
+    row->addWidget(value);
+    pyramidForm->addRow(Tr(captions[i]), row);
+    gains_[i] = slider;
+  }
+  auto* defaults = new QPushButton(Tr("ids_edfdefaults"));
+  connect(defaults, &QPushButton::clicked, this, [this] {
+    const edf::Params gains = DefaultGains(static_cast<edf::Method>(method_->currentIndex()));
+    gains_[0]->setValue(gains.brightness);
+    gains_[1]->setValue(gains.foreground);
+    gains_[2]->setValue(gains.background);
+  });
+  pyramidForm->addRow(QString(), defaults);
+  alignment_ = new QComboBox;
+  alignment_->addItems({Tr("ids_edfalignnone"), Tr("ids_edfalignshift"), Tr("ids_edfalignturn")});
+  alignment_->setCurrentIndex(static_cast<int>(stored.alignment));
+  pyramidForm->addRow(Tr("ids_edfaa"), alignment_);
+  maxTurn_ = new QSlider(Qt::Horizontal);
+  maxTurn_->setRange(1, kSliderPositions);
+  maxTurn_->setValue(AngleTenthsToSlider(stored.params.maxTurnTenths));
+  maxTurnText_ = new QLabel(AngleText(stored.params.maxTurnTenths));
+  connect(maxTurn_, &QSlider::valueChanged, this,
+          [this](int position) { maxTurnText_->setText(AngleText(SliderToAngleTenths(position))); });
+  auto* turnRow = new QHBoxLayout;
+  turnRow->addWidget(maxTurn_);
+  turnRow->addWidget(maxTurnText_);
+  pyramidForm->addRow(Tr("ids_edfmaxturn"), turnRow);
+  connect(alignment_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { maxTurn_->setEnabled(index == static_cast<int>(edf::Alignment::ShiftAndTurn)); });
+  maxTurn_->setEnabled(stored.alignment == edf::Alignment::ShiftAndTurn);
+  pages_->addWidget(pyramid);
+
+  auto* spectral = new QWidget;
+  auto* spectralLayout = new QVBoxLayout(spectral);
+  autoReference_ = new QCheckBox(Tr("ids_edfautoref"));
+  autoReference_->setChecked(stored.params.autoReference);
+  spectralLayout->addWidget(autoReference_);
+  spectralLayout->addStretch();
+  pages_->addWidget(spectral);
+  layout->addWidget(pages_);
+
+  connect(method_, &QComboBox::currentIndexChanged, this, &FocusStackingDialog::ShowMethod);
+  ShowMethod();
+  layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+  UpdateButtons();
+}
+
+void FocusStackingDialog::ShowMethod() {
+  const auto method = static_cast<edf::Method>(method_->currentIndex());
+  pages_->setCurrentIndex(IsPyramid(method) ? 0 : 1);
+  // The weighted and the maximum rule keep gains of their own; switching between them shows the other's.
+  if (IsPyramid(method) && gainsOf_ != method) LoadGains(method);
+}
+
+void FocusStackingDialog::LoadGains(edf::Method method) {
+  gainsOf_ = method;
+  const GainSettings& gains = GainsOf(method);
+  gains_[0]->setValue(gains.brightness.Get());
+  gains_[1]->setValue(gains.foreground.Get());
+  gains_[2]->setValue(gains.background.Get());
+}
+
+void FocusStackingDialog::UpdateButtons() {
+  auto* buttons = findChild<QDialogButtonBox*>();
+  if (!buttons || !list_) return;
+  buttons->button(QDialogButtonBox::Ok)->setEnabled(Chosen().size() >= 2);
+}
+
+FocusStackingChoice FocusStackingDialog::Choice() const {
+  FocusStackingChoice choice;
+  choice.method = static_cast<edf::Method>(method_->currentIndex());
+  choice.alignment = static_cast<edf::Alignment>(alignment_->currentIndex());
+  choice.params.brightness = gains_[0]->value();
+  choice.params.foreground = gains_[1]->value();
+  choice.params.background = gains_[2]->value();
+  choice.params.autoReference = autoReference_->isChecked();
+  choice.params.maxTurnTenths = SliderToAngleTenths(maxTurn_->value());
+  return choice;
+}
+
+QList<OpenPicture> FocusStackingDialog::Chosen() const { return list_ ? list_->Chosen() : QList<OpenPicture>(); }
+
+void FocusStackingDialog::accept() {
+  if (list_ && Chosen().size() < 2) return;
+  Choice().Save();
+  QDialog::accept();
+}
+
+std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, edf::Job job) {
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    bool fused = false;
+    std::optional<edf::Failure> failure;
+    int fileIndex = -1;
+    ImageDib output;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const bool files = !job.files.empty();
+  if (!files && !job.sources.empty()) {
+    outcome->output = ImageDib::Create(job.sources[0].cols, job.sources[0].rows, {kSourceBits});
+    if (outcome->output.IsNull()) {
+      ShowError(Tr("ids_memory"));
+      return std::nullopt;
+    }
+    job.output = pixwerk::MatView(outcome->output);
+  }
+  const auto finish = [outcome](auto change) {
+    const std::lock_guard lock(outcome->mutex);
+    change(*outcome);
+    outcome->over = true;
+    outcome->ended.notify_all();
+  };
+  job.reports.failed = [finish](edf::Failure failure, int index) {
+    finish([&](Outcome& o) {
+      o.failure = failure;
+      o.fileIndex = index;
+    });
+  };
+  job.reports.done = [finish](const cv::Mat&) { finish([](Outcome& o) { o.fused = true; }); };
+  job.reports.output = [outcome](int width, int height) {
+    outcome->output = ImageDib::Create(width, height, {kSourceBits});
+    return outcome->output.IsNull() ? cv::Mat() : pixwerk::MatView(outcome->output);
+  };
+  QStringList names;
+  for (const std::filesystem::path& file : job.files) names.push_back(QString::fromStdString(file.string()));
+
+  RunWithProgress(parent, Tr("ids_edf"), [&](JobControl& control) {
+    job.reports.progress = [&control](int percent) { control.Report(percent, 100); };
+    if (const std::optional<edf::Failure> refused = engine.Post(std::move(job))) {
+      return finish([&](Outcome& o) { o.failure = refused; });
+    }
+    std::unique_lock lock(outcome->mutex);
+    while (!outcome->over) {
+      outcome->ended.wait_for(lock, std::chrono::milliseconds(20));
+      if (outcome->over || !control.IsCancelled()) continue;
+      lock.unlock();
+      // The job reports its cancel, or its result when it had just finished, before the engine is idle.
+      engine.Cancel();
+      lock.lock();
+      break;
+    }
+  });
+
+  const std::lock_guard lock(outcome->mutex);
+  if (outcome->fused) return std::move(outcome->output);
+  if (outcome->failure) {
+    const QString name = outcome->fileIndex >= 0 && outcome->fileIndex < names.size() ? names[outcome->fileIndex] : "";
+    const QString text = FailureText(*outcome->failure, name);
+    if (!text.isEmpty()) ShowError(text);
+  }
+  return std::nullopt;
+}
+
+void StackOpenImages(Shell& shell) {
+  const QList<OpenPicture> open = OpenPictures(shell, IsSource);
+  if (open.size() < 2) return;
+  FocusStackingDialog dialog(open, shell.MainWindow());
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QList<OpenPicture> chosen = dialog.Chosen();
+  edf::Job job = MakeJob(dialog.Choice());
+  for (const OpenPicture& source : chosen) job.sources.push_back(pixwerk::MatView(*source.image));
+  // The sources stay alive in `chosen` until the job has ended, and open windows keep their images unchanged.
+  std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
+  // Calibration and the temporary mark follow every picture that could have taken part, not only the chosen ones.
+  if (fused) OpenResult(shell, std::move(*fused), open);
+}
+
+void StackImages(Shell& shell, const QList<SharedImage>& images, const FocusStackingChoice& choice) {
+  if (images.size() < 2) return;
+  // Moving an image keeps its pixels where they are, so the views stay valid as the list grows.
+  std::vector<ImageDib> converted;
+  edf::Job job = MakeJob(choice);
+  for (const SharedImage& image : images) {
+    if (!image) continue;
+    if (image->BitCount() == kSourceBits) {
+      job.sources.push_back(pixwerk::MatView(*image));
+      continue;
+    }
+    converted.push_back(DibToDib24(*image));
+    if (converted.back().IsNull()) return ShowError(Tr("ids_watermarkdlg24bit"));
+    job.sources.push_back(pixwerk::MatView(converted.back()));
+  }
+  for (size_t i = 1; i < job.sources.size(); ++i) {
+    if (job.sources[i].size() != job.sources[0].size()) {
+      return ShowError(Tr("ids_imagesizenotsame", QString::number(i + 1)));
+    }
+  }
+  std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
+  if (fused) shell.OpenImageWindow({.image = Share(std::move(*fused)), .captured = true});
+}
+
+void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoice& choice) {
+  if (paths.size() < 2) return;
+  edf::Job job = MakeJob(choice);
+  for (const QString& path : paths) job.files.emplace_back(path.toStdString());
+  job.read = [](const std::filesystem::path& path) -> std::optional<edf::FileImage> {
+    LoadedImage loaded = LoadImageFile(QString::fromStdString(path.string()));
+    if (!loaded || loaded.image.IsNull()) return std::nullopt;
+    auto image = std::make_shared<ImageDib>(std::move(loaded.image));
+    const int bits = image->BitCount();
+    // A picture of another depth is refused by the job; it only needs to be seen as a picture.
+    cv::Mat pixels = bits == kSourceBits ? pixwerk::MatView(*image) : cv::Mat(1, 1, CV_8UC1);
+    return edf::FileImage{.pixels = std::move(pixels), .bitCount = bits, .owner = std::move(image)};
+  };
+  std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
+  if (fused) shell.OpenImageWindow({.image = Share(std::move(*fused)), .captured = true});
+}
+
+namespace {
+
+void FocusStackingCommand(Shell& shell) {
+  LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
+  if (live.On()) return live.Stop();
+  if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
+    // The live methods are the still ones' counterparts, and share their setting.
+    const auto method = static_cast<pixwerk::LiveFocusMethod>(FocusStackingChoice::Load().method);
+    return live.Start(*session, [method](LiveComposition::Sink sink) {
+      auto stack = std::make_shared<pixwerk::LiveFocusStack>(
+          method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); });
+      return LiveComposition::Engine{.owner = stack,
+                                     .offer = [stack](SharedImage frame) { return stack->Offer(std::move(frame)); }};
+    });
+  }
+  StackOpenImages(shell);
+}
+
+}  // namespace
+
+void RegisterFocusStacking(Shell& shell) {
+  shell.AddCommand({.id = "image.edf",
+                    .text = "ids_cmdedf",
+                    .run = [&shell] { FocusStackingCommand(shell); },
+                    .enabled =
+                        [&shell] {
+                          return shell.Service<LiveFocusStacking>().On() ||
+                                 LiveCameraInFront(shell, Activity::Stitching) ||
+                                 OpenPictures(shell, IsSource).size() >= 2;
+                        },
+                    .checked = [&shell] { return shell.Service<LiveFocusStacking>().On(); }});
+  shell.AddCommand({.id = "image.edffreeze",
+                    .text = "ids_cmdedffreeze",
+                    .run =
+                        [&shell] {
+                          LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
+                          live.SetFrozen(!live.Frozen());
+                        },
+                    .enabled = [&shell] { return shell.Service<LiveFocusStacking>().On(); },
+                    .checked = [&shell] { return shell.Service<LiveFocusStacking>().Frozen(); }});
+}
+
+}  // namespace skylarq

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+#include "viewer/base/image.h"
+#include "viewer/compose/edf/engine.h"
+#include "viewer/compose/picture_choice.h"
+
+class QCheckBox;
+class QComboBox;
+class QSlider;
+class QStackedWidget;
+class QLabel;
+
+namespace skylarq {
+
+class Shell;
+
+/// What the user chose for a focus-stacking job; kept in the settings for the next one.
+struct FocusStackingChoice {
+  edf::Method method = edf::Method::PyramidMaximum;
+  edf::Alignment alignment = edf::Alignment::None;
+  edf::Params params;
+
+  static FocusStackingChoice Load();
+  void Save() const;
+};
+
+/// The alignment's largest rotation, in tenths of a degree, at a position 1 to 201 of its slider: the left half covers
+/// 0.1 to 1 degree, the right half 1 to 10 degrees.
+int SliderToAngleTenths(int position);
+/// The position that shows `tenths`. It rounds up, so that storing and reading a position keeps the angle.
+int AngleTenthsToSlider(int tenths);
+
+/// The pyramid gains that "Defaults" restores for a method.
+edf::Params DefaultGains(edf::Method method);
+
+/// The options of a focus-stacking job, with a list of the open pictures to choose from when there are any. OK is
+/// offered once two pictures of one size are chosen; a picture of another size is refused with a message.
+class FocusStackingDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent);
+
+  FocusStackingChoice Choice() const;
+  /// The chosen pictures, in the order of the list.
+  QList<OpenPicture> Chosen() const;
+
+  void accept() override;
+
+ private:
+  void ShowMethod();
+  void LoadGains(edf::Method method);
+  void UpdateButtons();
+
+  PictureChoiceList* list_ = nullptr;
+  QComboBox* method_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  std::array<QSlider*, 3> gains_{};
+  QCheckBox* autoReference_ = nullptr;
+  QComboBox* alignment_ = nullptr;
+  QSlider* maxTurn_ = nullptr;
+  QLabel* maxTurnText_ = nullptr;
+  std::optional<edf::Method> gainsOf_;
+};
+
+/// Runs `job` on the engine while a progress dialog shows it and offers Cancel. The fused picture, or nothing after a
+/// cancel or a failure; the failure of a file job is shown, naming the file. A result that comes while Cancel is being
+/// pressed is kept.
+std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, edf::Job job);
+
+/// Fuses the chosen open pictures, after the options dialog; the result opens in a new window.
+void StackOpenImages(Shell& shell);
+/// Fuses pictures that are not in windows, such as the browser's thumbnails. Those that are not 24-bit are converted.
+void StackImages(Shell& shell, const QList<SharedImage>& images, const FocusStackingChoice& choice);
+/// Fuses files, one at a time where the method allows; a file that fails is named.
+void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoice& choice);
+
+/// The command "ED&F...".
+void RegisterFocusStacking(Shell& shell);
+
+}  // namespace skylarq

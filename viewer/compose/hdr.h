@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+#include "viewer/compose/picture_choice.h"
+
+namespace skylarq {
+
+class Shell;
+
+/// Chooses the exposures to merge among the open pictures; OK is offered once two of one size are ticked.
+class HdrDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  HdrDialog(QList<OpenPicture> pictures, QWidget* parent);
+  QList<OpenPicture> Chosen() const { return list_->Chosen(); }
+
+ private:
+  PictureChoiceList* list_;
+};
+
+/// Merges the chosen exposures off the user-interface thread; the result opens in a new window with the first
+/// picture's calibration, or a message says that they could not be merged.
+void MergeOpenExposures(Shell& shell);
+
+/// The command "&High Dynamic Range (HDR)...".
+void RegisterHdr(Shell& shell);
+
+}  // namespace skylarq

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "viewer/document/frame_hooks.h"
+#include "viewer/document/image_document.h"
+#include "viewer/document/live_session.h"
+#include "viewer/view/status_field.h"
+
+namespace skylarq {
+
+class DocumentWindow;
+class Shell;
+
+/// A composition of the live camera's frames into a window of its own, which shows the picture as it grows. Stopping,
+/// or closing the camera, leaves that window as an ordinary still that is yet to be saved.
+class LiveComposition : public QObject {
+  Q_OBJECT
+
+ public:
+  /// Hands a composed picture over, from any thread, with what the window's quality field is to show of it.
+  using Sink = std::function<void(SharedImage picture, StatusValue quality)>;
+  /// What composes: it takes a frame, or drops it when it is busy, and says false then. `owner` keeps it, and letting
+  /// go of it waits for the frame it is composing.
+  struct Engine {
+    std::shared_ptr<void> owner;
+    std::function<bool(SharedImage frame)> offer;
+  };
+  using MakeEngine = std::function<Engine(Sink sink)>;
+
+  LiveComposition(Shell& shell, FrameKind kind, Activity activity);
+  ~LiveComposition() override;
+
+  bool On() const { return engine_.owner != nullptr; }
+  /// While frozen, frames are not composed and the picture holds.
+  bool Frozen() const { return *frozen_; }
+  void SetFrozen(bool frozen) { *frozen_ = frozen; }
+
+  void Start(LiveSession& session, const MakeEngine& make);
+  void Stop();
+
+  /// The window's document, null until the first picture has come.
+  DocumentPtr Document() const { return document_.lock(); }
+
+ private:
+  void Show(SharedImage picture, const StatusValue& quality, unsigned run);
+
+  Shell& shell_;
+  const FrameKind kind_;
+  const Activity activity_;
+  Engine engine_;
+  FrameHookHandle hook_;
+  QPointer<LiveSession> session_;
+  QMetaObject::Connection stopping_;
+  std::weak_ptr<ImageDocument> document_;
+  QPointer<DocumentWindow> window_;
+  std::shared_ptr<std::atomic<bool>> frozen_ = std::make_shared<std::atomic<bool>>(false);
+  unsigned run_ = 0;  ///< counts the starts, so that a picture of an earlier run opens no window
+};
+
+/// The camera whose window is active, unless it is doing `other` already: a live composition may start on it.
+LiveSession* LiveCameraInFront(Shell& shell, Activity other);
+
+/// Live focus stacking: the picture grows sharper as the focus steps through the specimen.
+class LiveFocusStacking : public LiveComposition {
+  Q_OBJECT
+
+ public:
+  explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf) {}
+};
+
+/// Live stitching: the picture grows wider as the stage moves.
+class LiveStitching : public LiveComposition {
+  Q_OBJECT
+
+ public:
+  explicit LiveStitching(Shell& shell) : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching) {}
+};
+
+}  // namespace skylarq

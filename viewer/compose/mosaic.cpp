@@ -1,0 +1,205 @@
+#include "viewer/compose/mosaic.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "viewer/base/image_convert.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kTitleGap = 10;
+constexpr int kFontPixels = 16;
+constexpr int kLargestPage = 20000;
+constexpr int kLargestSpacing = 1000;
+
+/// The pictures that mosaics take: any but deep colour, which the page, drawn in 24 bits, would flatten unasked.
+QList<OpenPicture> MosaicPictures(const Shell& shell) {
+  return OpenPictures(shell, [](const ImageDib& image) { return !IsDeepColourDib(image); });
+}
+
+QFont PageFont(QFont font) {
+  font.setPixelSize(kFontPixels);
+  return font;
+}
+
+}  // namespace
+
+MosaicGrid AutoGrid(int count) {
+  const int columns = static_cast<int>(std::sqrt(static_cast<double>(std::max(count, 0)))) + 1;
+  return {.columns = columns, .rows = std::max(1, (count + columns - 1) / columns)};
+}
+
+std::optional<std::vector<std::vector<QRect>>> LayoutMosaic(const MosaicLayout& layout, int count, int titleHeight) {
+  if (count <= 0) return std::vector<std::vector<QRect>>{};
+  const MosaicGrid grid = layout.automatic ? AutoGrid(count) : MosaicGrid{layout.columns, layout.rows};
+  if (grid.columns < 1 || grid.rows < 1 || grid.columns > kMosaicGridLimit || grid.rows > kMosaicGridLimit) {
+    return std::nullopt;
+  }
+  // In 64 bits, so that a large grid or spacing gives small cells rather than an overflow.
+  const int64_t cellWidth =
+      (layout.page.width() - static_cast<int64_t>(grid.columns + 1) * layout.columnSpacing) / grid.columns;
+  const int64_t cellHeight = (layout.page.height() - 2 * titleHeight - 2 * kTitleGap -
+                              static_cast<int64_t>(grid.rows + 1) * layout.rowSpacing) /
+                             grid.rows;
+  if (cellWidth < 1 || cellHeight < 1) return std::nullopt;
+  const int64_t perPage = static_cast<int64_t>(grid.columns) * grid.rows;
+  std::vector<std::vector<QRect>> pages;
+  for (int placed = 0; placed < count;) {
+    std::vector<QRect>& cells = pages.emplace_back();
+    for (int64_t cell = 0; cell < perPage && placed < count; ++cell, ++placed) {
+      const auto c = static_cast<int>(cell % grid.columns);
+      const auto r = static_cast<int>(cell / grid.columns);
+      const auto w = static_cast<int>(cellWidth);
+      const auto h = static_cast<int>(cellHeight);
+      const int left = c * w + (c + 1) * layout.columnSpacing;
+      const int top = titleHeight + kTitleGap + (r + 1) * layout.rowSpacing + r * h;
+      cells.emplace_back(left, top, w, h);
+    }
+  }
+  return pages;
+}
+
+QRect FitInto(QSize size, const QRect& area) {
+  if (size.isEmpty() || area.isEmpty()) return {};
+  const double across = static_cast<double>(size.width()) / area.width();
+  const double down = static_cast<double>(size.height()) / area.height();
+  if (across > down) {
+    const int height = static_cast<int>(size.height() / across);
+    return {area.left(), area.top() + (area.height() - height) / 2, area.width(), height};
+  }
+  const int width = static_cast<int>(size.width() / down);
+  return {area.left() + (area.width() - width) / 2, area.top(), width, area.height()};
+}
+
+MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& pictures) {
+  if (layout.page.width() < 1 || layout.page.height() < 1 || layout.page.width() > kLargestPage ||
+      layout.page.height() > kLargestPage) {
+    return {.failure = Tr("ids_mosaicpagesize", kLargestPage)};
+  }
+  const QFont font = PageFont(layout.font);
+  const QFontMetrics metrics(font);
+  const std::optional<std::vector<std::vector<QRect>>> cells =
+      LayoutMosaic(layout, static_cast<int>(pictures.size()), metrics.height());
+  if (!cells) return {.failure = Tr("ids_mosaiccellsmall")};
+  MosaicPages result;
+  const int count = static_cast<int>(cells->size());
+  int next = 0;
+  for (int k = 0; k < count; ++k) {
+    QImage page(layout.page, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QRect whole(QPoint(0, 0), layout.page);
+    painter.drawText(whole, Qt::AlignHCenter | Qt::AlignTop, layout.title.left(kMosaicTextLimit));
+    for (const QRect& cell : (*cells)[static_cast<size_t>(k)]) {
+      const OpenPicture& picture = pictures[next++];
+      const QRect area = cell.adjusted(0, 0, 0, -metrics.height());
+      if (picture.image) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(FitInto(picture.image->Size(), area), ToQImage(picture.image));
+      }
+      painter.drawText(cell, Qt::AlignHCenter | Qt::AlignBottom, picture.name);
+    }
+    painter.drawText(whole, Qt::AlignRight | Qt::AlignBottom, Tr("ids_mosaicpagenumber", k + 1, count));
+    painter.drawText(whole, Qt::AlignHCenter | Qt::AlignBottom, layout.footer.left(kMosaicTextLimit));
+    painter.end();
+    ImageDib image = FromQImage(page.convertToFormat(QImage::Format_RGB888));
+    if (image.IsNull()) {
+      result.failure = Tr("ids_memory");
+      break;
+    }
+    result.pages.push_back(std::move(image));
+  }
+  return result;
+}
+
+MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layout, QWidget* parent)
+    : QDialog(parent),
+      // A picture may differ in size from the others: each has a cell of its own.
+      list_(new PictureChoiceList(std::move(pictures), PictureSizes::Any)),
+      title_(new QLineEdit(layout.title)),
+      footer_(new QLineEdit(layout.footer)),
+      automatic_(new QCheckBox(Tr("ids_mosaicauto"))),
+      columns_(new QSpinBox),
+      rows_(new QSpinBox),
+      columnSpacing_(new QSpinBox),
+      rowSpacing_(new QSpinBox),
+      width_(new QSpinBox),
+      height_(new QSpinBox),
+      font_(layout.font) {
+  setWindowTitle(Tr("ids_mosaicimages"));
+  auto* form = new QFormLayout;
+  title_->setMaxLength(kMosaicTextLimit);
+  footer_->setMaxLength(kMosaicTextLimit);
+  form->addRow(Tr("ids_mosaictitle"), title_);
+  form->addRow(Tr("ids_mosaicfooter"), footer_);
+  automatic_->setChecked(layout.automatic);
+  form->addRow(QString(), automatic_);
+  for (auto [spin, value, caption] :
+       {std::tuple{columns_, layout.columns, "ids_mosaiccolumns"}, std::tuple{rows_, layout.rows, "ids_mosaicrows"}}) {
+    spin->setRange(1, kMosaicGridLimit);
+    spin->setValue(value);
+    spin->setEnabled(!layout.automatic);
+    connect(automatic_, &QCheckBox::toggled, spin, &QWidget::setDisabled);
+    form->addRow(Tr(caption), spin);
+  }
+  for (auto [spin, value, minimum, maximum, caption] :
+       {std::tuple{columnSpacing_, layout.columnSpacing, 0, kLargestSpacing, "ids_mosaiccolumnspacing"},
+        std::tuple{rowSpacing_, layout.rowSpacing, 0, kLargestSpacing, "ids_mosaicrowspacing"},
+        std::tuple{width_, layout.page.width(), 1, kLargestPage, "ids_mosaicwidth"},
+        std::tuple{height_, layout.page.height(), 1, kLargestPage, "ids_mosaicheight"}}) {
+    spin->setRange(minimum, maximum);
+    spin->setValue(value);
+    form->addRow(Tr(caption), spin);
+  }
+  auto* layoutBox = new QVBoxLayout(this);
+  layoutBox->addWidget(list_);
+  layoutBox->addLayout(form);
+  layoutBox->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+}
+
+MosaicLayout MosaicDialog::Layout() const {
+  return {.page = QSize(width_->value(), height_->value()),
+          .automatic = automatic_->isChecked(),
+          .columns = columns_->value(),
+          .rows = rows_->value(),
+          .columnSpacing = columnSpacing_->value(),
+          .rowSpacing = rowSpacing_->value(),
+          .title = title_->text(),
+          .footer = footer_->text(),
+          .font = font_};
+}
+
+void RegisterMosaic(Shell& shell) {
+  shell.AddCommand({.id = "image.mosaic",
+                    .text = "ids_cmdmosaic",
+                    .run =
+                        [&shell] {
+                          MosaicLayout& kept = shell.Service<MosaicLayout>();
+                          const QList<OpenPicture> pictures = MosaicPictures(shell);
+                          if (pictures.isEmpty()) return;
+                          MosaicDialog dialog(pictures, kept, shell.MainWindow());
+                          if (dialog.exec() != QDialog::Accepted) return;
+                          kept = dialog.Layout();
+                          const QList<OpenPicture> chosen = dialog.Chosen();
+                          if (chosen.isEmpty()) return;
+                          MosaicPages pages = RenderMosaic(kept, chosen);
+                          for (ImageDib& page : pages.pages) shell.OpenImageWindow({.image = Share(std::move(page))});
+                          if (!pages.failure.isEmpty()) ShowError(pages.failure);
+                        },
+                    .enabled = [&shell] { return !MosaicPictures(shell).isEmpty(); }});
+}
+
+}  // namespace skylarq

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <optional>
+#include <vector>
+
+#include "viewer/compose/picture_choice.h"
+
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace skylarq {
+
+class Shell;
+
+/// How pictures are laid out on mosaic pages. It lasts for the program's run.
+struct MosaicLayout {
+  QSize page{1024, 1280};
+  bool automatic = true;  ///< one page, with a grid that the number of pictures decides
+  int columns = 1;
+  int rows = 1;
+  int columnSpacing = 10;
+  int rowSpacing = 10;
+  QString title = QStringLiteral("Title");
+  QString footer;
+  QFont font;
+};
+
+/// The longest title or footer.
+inline constexpr int kMosaicTextLimit = 259;
+/// The most rows or columns.
+inline constexpr int kMosaicGridLimit = 100000;
+
+struct MosaicGrid {
+  int columns = 1;
+  int rows = 1;
+  bool operator==(const MosaicGrid&) const = default;
+};
+/// The grid that fits `count` pictures on one page: a column more than the square root, and the rows they need.
+MosaicGrid AutoGrid(int count);
+
+/// The cells of each page, row by row, left to right; the last page may have fewer cells than the grid. Nothing when
+/// the layout cannot hold a picture: a grid too large for the page leaves cells of no size.
+std::optional<std::vector<std::vector<QRect>>> LayoutMosaic(const MosaicLayout& layout, int count, int titleHeight);
+
+/// Where a picture of `size` goes in `area`: as large as it fits with its proportions kept, centred on the other axis.
+QRect FitInto(QSize size, const QRect& area);
+
+/// The pages as 24-bit pictures: a title at the top, each picture in its cell with its name below, the page number at
+/// the bottom right and the footer at the bottom centre. A text that says what is wrong when the layout does not work.
+struct MosaicPages {
+  std::vector<ImageDib> pages;
+  QString failure;
+};
+MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& pictures);
+
+/// Chooses the pictures and the page layout.
+class MosaicDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layout, QWidget* parent);
+  MosaicLayout Layout() const;
+  QList<OpenPicture> Chosen() const { return list_->Chosen(); }
+
+ private:
+  PictureChoiceList* list_;
+  QLineEdit* title_;
+  QLineEdit* footer_;
+  QCheckBox* automatic_;
+  QSpinBox* columns_;
+  QSpinBox* rows_;
+  QSpinBox* columnSpacing_;
+  QSpinBox* rowSpacing_;
+  QSpinBox* width_;
+  QSpinBox* height_;
+  QFont font_;
+};
+
+/// The command "M&osaic...".
+void RegisterMosaic(Shell& shell);
+
+}  // namespace skylarq

@@ -1,0 +1,274 @@
+#include "viewer/compose/stitching.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "viewer/base/settings.h"
+#include "viewer/compose/live_composition.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixwerk/live_stitch.h"
+#include "viewer/view/document_window.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq {
+namespace {
+
+/// A list of the dialog: its setting, caption and items, in the order of the option's values.
+struct ListRow {
+  Setting<int> setting;
+  const char* caption;
+  std::vector<const char*> items;
+};
+
+const std::array<ListRow, 5>& ListRows() {
+  static const std::array<ListRow, 5> rows = {{
+      {{"Stitch/Direction", 0, 0, 2}, "ids_stitchstraighten", {"ids_horz", "ids_vert", "ids_stitchnone"}},
+      {{"Stitch/Wraptype", 1, 0, 6},
+       "ids_stitchprojection",
+       {"ids_stitchplane", "ids_stitchcylindrical", "ids_stitchspherical", "ids_stitchfisheye",
+        "ids_stitchstereographic", "ids_stitchmercator", "ids_stitchtransversemercator"}},
+      {{"Stitch/SeamFinder", 2, 0, 3},
+       "ids_stitchseamfinder",
+       {"ids_stitchnone", "ids_stitchseamfindervoronoi", "ids_stitchseamfindergraphcutcolor",
+        "ids_stitchseamfindergraphcutcolorgrad"}},
+      {{"Stitch/ExposureCompensation", 2, 0, 2},
+       "ids_stitchexposure",
+       {"ids_stitchnone", "ids_stitchecgain", "ids_stitchecbg"}},
+      {{"Stitch/BundleAdjust", 0, 0, 1}, "ids_stitchbundle", {"ids_stitchbaray", "ids_stitchbareproj"}},
+  }};
+  return rows;
+}
+
+struct SliderRow {
+  Setting<int> setting;
+  const char* caption;
+  int pixwerk::StitchOptions::*field;
+};
+
+const std::array<SliderRow, 4>& SliderRows() {
+  static const std::array<SliderRow, 4> rows = {{
+      {{"Stitch/matchconf", 65, 1, 100}, "ids_stitchmatchconf", &pixwerk::StitchOptions::matchConfidence},
+      {{"Stitch/confthresh", 100, 1, 100}, "ids_stitchconfthresh", &pixwerk::StitchOptions::panoramaConfidence},
+      {{"Stitch/matchstrength", 25, 0, 100}, "ids_stitchmatchstrength", &pixwerk::StitchOptions::matchStrength},
+      {{"Stitch/blendstrength", 5, 0, 100}, "ids_stitchblendstrength", &pixwerk::StitchOptions::blendStrength},
+  }};
+  return rows;
+}
+
+std::array<int, 5> ListValues(const pixwerk::StitchOptions& options) {
+  return {static_cast<int>(options.straighten), static_cast<int>(options.projection), static_cast<int>(options.seams),
+          static_cast<int>(options.exposure), static_cast<int>(options.adjustment)};
+}
+
+pixwerk::StitchOptions WithListValues(pixwerk::StitchOptions options, const std::array<int, 5>& values) {
+  options.straighten = static_cast<pixwerk::Straighten>(values[0]);
+  options.projection = static_cast<pixwerk::Projection>(values[1]);
+  options.seams = static_cast<pixwerk::SeamFinder>(values[2]);
+  options.exposure = static_cast<pixwerk::ExposureCompensation>(values[3]);
+  options.adjustment = static_cast<pixwerk::BundleAdjustment>(values[4]);
+  return options;
+}
+
+/// Joins the pictures under a progress dialog; nothing after a cancel, and a message when they do not fit.
+std::optional<ImageDib> RunStitch(QWidget* parent, const std::vector<const ImageDib*>& images,
+                                  const pixwerk::StitchOptions& options) {
+  ImageDib panorama;
+  const bool finished = RunWithProgress(parent, Tr("ids_stitch"), [&](JobControl& job) {
+    panorama = pixwerk::Stitch(images, options, [&job](int percent) {
+      job.Report(percent, 100);
+      return !job.IsCancelled();
+    });
+  });
+  // A panorama that was finished when Cancel came is kept.
+  if (!panorama.IsNull()) return panorama;
+  if (finished) ShowError(Tr("ids_stitchfail"));
+  return std::nullopt;
+}
+
+}  // namespace
+
+pixwerk::StitchOptions LoadStitchOptions() {
+  std::array<int, 5> values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = ListRows()[i].setting.Get();
+  pixwerk::StitchOptions options = WithListValues({}, values);
+  for (const SliderRow& row : SliderRows()) options.*row.field = row.setting.Get();
+  return options;
+}
+
+void SaveStitchOptions(const pixwerk::StitchOptions& options) {
+  const std::array<int, 5> values = ListValues(options);
+  for (size_t i = 0; i < values.size(); ++i) ListRows()[i].setting.Set(values[i]);
+  for (const SliderRow& row : SliderRows()) row.setting.Set(options.*row.field);
+}
+
+StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(Tr("ids_stitch"));
+  auto* layout = new QVBoxLayout(this);
+  if (!pictures.isEmpty()) {
+    list_ = new PictureChoiceList(std::move(pictures));
+    layout->addWidget(list_);
+  }
+  const pixwerk::StitchOptions stored = LoadStitchOptions();
+  auto* form = new QFormLayout;
+  const std::array<int, 5> values = ListValues(stored);
+  for (size_t i = 0; i < lists_.size(); ++i) {
+    lists_[i] = new QComboBox;
+    for (const char* item : ListRows()[i].items) lists_[i]->addItem(Tr(item));
+    lists_[i]->setCurrentIndex(values[i]);
+    form->addRow(Tr(ListRows()[i].caption), lists_[i]);
+  }
+  for (size_t i = 0; i < sliders_.size(); ++i) {
+    const SliderRow& row = SliderRows()[i];
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(*row.setting.Minimum(), *row.setting.Maximum());
+    auto* value = new QLabel;
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+    connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
+    slider->setValue(stored.*row.field);
+    value->setNum(slider->value());
+    auto* line = new QHBoxLayout;
+    line->addWidget(slider);
+    line->addWidget(value);
+    form->addRow(Tr(row.caption), line);
+    sliders_[i] = slider;
+  }
+  layout->addLayout(form);
+  QDialogButtonBox* buttons = MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  layout->addWidget(buttons);
+  if (list_) {
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    connect(list_, &PictureChoiceList::ChoiceChanged, ok, [this, ok] { ok->setEnabled(Chosen().size() >= 2); });
+  }
+}
+
+pixwerk::StitchOptions StitchDialog::Options() const {
+  std::array<int, 5> values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = lists_[i]->currentIndex();
+  pixwerk::StitchOptions options = WithListValues({}, values);
+  for (size_t i = 0; i < sliders_.size(); ++i) options.*SliderRows()[i].field = sliders_[i]->value();
+  return options;
+}
+
+QList<OpenPicture> StitchDialog::Chosen() const { return list_ ? list_->Chosen() : QList<OpenPicture>(); }
+
+void StitchDialog::accept() {
+  if (list_ && Chosen().size() < 2) return;
+  SaveStitchOptions(Options());
+  QDialog::accept();
+}
+
+void StitchOpenImages(Shell& shell) {
+  const QList<OpenPicture> open = OpenPicturesOfOneDepth(shell);
+  if (open.size() < 2) return;
+  StitchDialog dialog(open, shell.MainWindow());
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QList<OpenPicture> chosen = dialog.Chosen();
+  std::vector<const ImageDib*> images;
+  for (const OpenPicture& picture : chosen) images.push_back(picture.image.get());
+  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), images, dialog.Options());
+  if (!panorama) return;
+  // Calibration and the temporary mark follow every picture that could have taken part.
+  double resolution = open.front().resolution;
+  bool temporary = true;
+  for (const OpenPicture& picture : open) {
+    if (picture.resolution != resolution) resolution = 0;
+    temporary = temporary && picture.temporary;
+  }
+  shell.OpenImageWindow({.image = Share(std::move(*panorama)), .resolution = resolution, .captured = temporary});
+}
+
+void StitchImages(Shell& shell, const QList<SharedImage>& images, const pixwerk::StitchOptions& options) {
+  std::vector<const ImageDib*> pointers;
+  for (const SharedImage& image : images) {
+    if (image) pointers.push_back(image.get());
+  }
+  if (pointers.size() < 2) return;
+  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), pointers, options);
+  if (panorama) shell.OpenImageWindow({.image = Share(std::move(*panorama)), .captured = true});
+}
+
+namespace {
+
+inline const Setting<int> kLiveBackground{"Stitch/Background", 0, 0, 2};
+inline const Setting<int> kLivePrecision{"Stitch/Precision", 2, 0, 4};
+inline const Setting<int> kLiveThreshold{"Stitch/Threshold", 2, 0, 4};
+
+QString StateText(pixwerk::StitchState state) {
+  switch (state) {
+    case pixwerk::StitchState::Placed: return Tr("ids_stitchstateplaced");
+    case pixwerk::StitchState::Searching: return Tr("ids_stitchstatesearching");
+    case pixwerk::StitchState::Growing: return Tr("ids_stitchstategrowing");
+    case pixwerk::StitchState::Weak: return Tr("ids_stitchstateweak");
+  }
+  return {};
+}
+
+QString LiveFailureText(pixwerk::StitchFailure failure) {
+  switch (failure) {
+    case pixwerk::StitchFailure::Failure: return Tr("ids_stitchlivefail");
+    case pixwerk::StitchFailure::Edge: return Tr("ids_stitchliveedge");
+    case pixwerk::StitchFailure::Memory: return Tr("ids_memory");
+  }
+  return Tr("ids_stitchlivefail");
+}
+
+void StartLiveStitching(LiveStitching& live, LiveSession& session) {
+  const pixwerk::LiveStitchOptions options{.background = static_cast<pixwerk::StitchBackground>(kLiveBackground.Get()),
+                                           .precision = kLivePrecision.Get(),
+                                           .threshold = kLiveThreshold.Get()};
+  live.Start(session, [&live, options](LiveComposition::Sink sink) {
+    // A failure stops the stitching, and the picture so far stays.
+    const QPointer<LiveStitching> owner(&live);
+    auto failed = [owner](pixwerk::StitchFailure failure) {
+      QMetaObject::invokeMethod(
+          owner,
+          [owner, failure] {
+            if (!owner || !owner->On()) return;
+            owner->Stop();
+            ShowWarning(LiveFailureText(failure));
+          },
+          Qt::QueuedConnection);
+    };
+    auto stitcher = std::make_shared<pixwerk::LiveStitcher>(
+        options,
+        [sink](SharedImage picture, const pixwerk::LiveStitchStatus& status) {
+          sink(std::move(picture), StatusValue(StateText(status.state), status.percent));
+        },
+        std::move(failed));
+    return LiveComposition::Engine{
+        .owner = stitcher, .offer = [stitcher](SharedImage frame) { return stitcher->Offer(std::move(frame)); }};
+  });
+}
+
+void StitchCommand(Shell& shell) {
+  LiveStitching& live = shell.Service<LiveStitching>();
+  if (live.On()) return live.Stop();
+  if (LiveSession* session = LiveCameraInFront(shell, Activity::Edf)) return StartLiveStitching(live, *session);
+  StitchOpenImages(shell);
+}
+
+}  // namespace
+
+void RegisterStitching(Shell& shell) {
+  shell.AddCommand({.id = "image.stitch",
+                    .text = "ids_cmdstitch",
+                    .run = [&shell] { StitchCommand(shell); },
+                    .enabled =
+                        [&shell] {
+                          return shell.Service<LiveStitching>().On() || LiveCameraInFront(shell, Activity::Edf) ||
+                                 OpenPicturesOfOneDepth(shell).size() >= 2;
+                        },
+                    .checked = [&shell] { return shell.Service<LiveStitching>().On(); }});
+}
+
+}  // namespace skylarq

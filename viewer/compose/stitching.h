@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "viewer/compose/picture_choice.h"
+#include "viewer/libs/pixwerk/stitch.h"
+
+class QComboBox;
+class QSlider;
+
+namespace skylarq {
+
+class Shell;
+
+/// The stitching options as the settings keep them.
+pixwerk::StitchOptions LoadStitchOptions();
+void SaveStitchOptions(const pixwerk::StitchOptions& options);
+
+/// The options of a stitching job, with the open pictures to choose from when there are any; without pictures it is
+/// the options alone, for callers that have their pictures already. OK is offered once two pictures are ticked.
+class StitchDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  StitchDialog(QList<OpenPicture> pictures, QWidget* parent);
+
+  pixwerk::StitchOptions Options() const;
+  QList<OpenPicture> Chosen() const;
+
+  void accept() override;
+
+ private:
+  PictureChoiceList* list_ = nullptr;
+  std::array<QComboBox*, 5> lists_{};
+  std::array<QSlider*, 4> sliders_{};
+};
+
+/// Joins the chosen open pictures off the user-interface thread, with progress and Cancel; the panorama opens in a
+/// new window, or a message says that the pictures do not fit together.
+void StitchOpenImages(Shell& shell);
+/// The same for pictures that are not in windows, such as the browser's thumbnails or files.
+void StitchImages(Shell& shell, const QList<SharedImage>& images, const pixwerk::StitchOptions& options);
+
+/// The command "S&titch...".
+void RegisterStitching(Shell& shell);
+
+}  // namespace skylarq

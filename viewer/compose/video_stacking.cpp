@@ -1,0 +1,112 @@
+#include "viewer/compose/video_stacking.h"
+
+#include <QFileDialog>
+#include <cstdint>
+#include <vector>
+
+#include "viewer/base/image_convert.h"
+#include "viewer/libs/kavrel/video_reader.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixwerk/align.h"
+#include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kStackBits = 24;
+
+/// The current frame as 24-bit colour; null when it cannot be.
+ImageDib Frame24(kavrel::VideoReader& reader) {
+  const SharedImage frame = reader.Image();
+  if (!frame) return {};
+  return frame->BitCount() == kStackBits ? frame->Clone() : DibToDib24(*frame);
+}
+
+QString FailureText(StackingFailure failure, const QString& path) {
+  switch (failure) {
+    case StackingFailure::CannotOpen: return Tr("ids_videofilestartfail") + QStringLiteral("\n") + path;
+    case StackingFailure::TooFewFrames: return Tr("ids_stackingfail");
+    case StackingFailure::Memory: return Tr("ids_memory");
+    case StackingFailure::Cancelled: return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+StackingResult StackVideoFrames(const QString& path, JobControl& job) {
+  StackingResult result;
+  kavrel::VideoReader reader;
+  if (reader.OpenFile(path) < 0 || reader.Next() < 0) return {.failure = StackingFailure::CannotOpen};
+  ImageDib first = Frame24(reader);
+  if (first.IsNull()) return {.failure = StackingFailure::CannotOpen};
+  const cv::Mat reference = pixwerk::MatView(first);
+  std::vector<uint32_t> sums;
+  try {
+    sums.assign(reference.total() * 3, 0);
+  } catch (const std::bad_alloc&) {
+    return {.failure = StackingFailure::Memory};
+  }
+  const auto add = [&sums](const cv::Mat& frame) {
+    size_t i = 0;
+    for (int y = 0; y < frame.rows; ++y) {
+      const uint8_t* row = frame.ptr<uint8_t>(y);
+      for (int x = 0; x < 3 * frame.cols; ++x) sums[i++] += row[x];
+    }
+  };
+  add(reference);
+  result.stacked = 1;
+  // A file that does not say how long it is shows no progress rather than a wrong one.
+  const int64_t frames = reader.FrameCount();
+  while (reader.Next() == 0) {
+    if (job.IsCancelled()) return {.failure = StackingFailure::Cancelled};
+    job.Report(reader.Index() + 1, frames > 0 ? std::max(frames, reader.Index() + 1) : 0);
+    ImageDib frame = Frame24(reader);
+    if (frame.IsNull() || frame.Size() != first.Size()) {
+      ++result.skipped;
+      continue;
+    }
+    const cv::Mat aligned = pixwerk::AlignedTo(pixwerk::MatView(frame), reference);
+    if (aligned.empty()) {
+      ++result.skipped;
+      continue;
+    }
+    add(aligned);
+    ++result.stacked;
+  }
+  if (result.stacked < 2) return {.failure = StackingFailure::TooFewFrames, .skipped = result.skipped};
+  result.average = ImageDib::Create(first.Width(), first.Height(), {kStackBits});
+  if (result.average.IsNull()) return {.failure = StackingFailure::Memory};
+  cv::Mat out = pixwerk::MatView(result.average);
+  size_t i = 0;
+  const auto count = static_cast<uint32_t>(result.stacked);
+  for (int y = 0; y < out.rows; ++y) {
+    uint8_t* row = out.ptr<uint8_t>(y);
+    for (int x = 0; x < 3 * out.cols; ++x) row[x] = static_cast<uint8_t>(std::min<uint32_t>(sums[i++] / count, 255));
+  }
+  return result;
+}
+
+void StackVideoFile(Shell& shell, const QString& path) {
+  StackingResult result;
+  RunWithProgress(shell.MainWindow(), Tr("ids_stackingtitle"),
+                  [&](JobControl& job) { result = StackVideoFrames(path, job); });
+  if (result.failure) {
+    const QString text = FailureText(*result.failure, path);
+    if (!text.isEmpty()) ShowWarning(text);
+    return;
+  }
+  shell.OpenImageWindow({.image = Share(std::move(result.average))});
+}
+
+void RegisterVideoStacking(Shell& shell) {
+  shell.AddCommand({.id = "image.stacking", .text = "ids_cmdimagestacking", .run = [&shell] {
+                      const QString path = QFileDialog::getOpenFileName(shell.MainWindow(), Tr("ids_stackingtitle"));
+                      if (!path.isEmpty()) StackVideoFile(shell, path);
+                    }});
+}
+
+}  // namespace skylarq

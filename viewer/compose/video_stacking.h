@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "viewer/base/image.h"
+#include "viewer/base/jobs.h"
+
+namespace skylarq {
+
+class Shell;
+
+/// Why a video gave no stacked picture.
+enum class StackingFailure { CannotOpen, TooFewFrames, Memory, Cancelled };
+
+struct StackingResult {
+  ImageDib average;  ///< null after a failure
+  std::optional<StackingFailure> failure;
+  int stacked = 0;  ///< frames added
+  int skipped = 0;  ///< frames that could not be aligned, or had another size than the first
+};
+
+/// Averages the frames of a video file, each moved onto the first, into one picture with less noise. Frames that
+/// cannot be aligned or have another size than the first are left out. Progress follows the frames read.
+StackingResult StackVideoFrames(const QString& path, JobControl& job);
+
+/// Stacks the file under a progress dialog that cancels; the average opens in a new window, or a message says why
+/// there is none.
+void StackVideoFile(Shell& shell, const QString& path);
+
+/// The command "Image &Stacking...", which asks for the video file.
+void RegisterVideoStacking(Shell& shell);
+
+}  // namespace skylarq

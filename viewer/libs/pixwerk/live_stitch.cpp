@@ -1,0 +1,107 @@
+#include "viewer/libs/pixwerk/live_stitch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "viewer/libs/pixwerk/views.h"
+
+namespace skylarq::pixwerk {
+namespace {
+
+constexpr int kCanvasFrames = 4;
+constexpr int kLeastSearchSide = 128;
+constexpr std::array kPeaks = {0.03, 0.05, 0.08, 0.12, 0.2};
+
+cv::Scalar BackgroundColour(StitchBackground background) {
+  switch (background) {
+    case StitchBackground::Black: return cv::Scalar::all(0);
+    case StitchBackground::White: return cv::Scalar::all(255);
+    case StitchBackground::Grey: return cv::Scalar::all(128);
+  }
+  return cv::Scalar::all(0);
+}
+
+}  // namespace
+
+double LiveStitcher::PeakFor(int threshold) {
+  return kPeaks[static_cast<size_t>(std::clamp(threshold, 0, static_cast<int>(kPeaks.size()) - 1))];
+}
+
+LiveStitcher::LiveStitcher(const LiveStitchOptions& options, Stitched stitched, Failed failed)
+    : options_(options),
+      stitched_(std::move(stitched)),
+      failed_(std::move(failed)),
+      worker_([this](const ImageDib& frame) { Take(frame); }) {}
+
+void LiveStitcher::Take(const ImageDib& frame) {
+  try {
+    Place(MatView(frame));
+  } catch (const cv::Exception&) {
+    broken_ = true;
+    if (failed_) failed_(StitchFailure::Memory);
+  }
+}
+
+cv::Mat LiveStitcher::Reduced(const cv::Mat& colour) const {
+  cv::Mat grey;
+  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+  grey.convertTo(grey, CV_32F);
+  // Below this many pixels on its shorter side a frame leaves too little to match.
+  const double least = static_cast<double>(kLeastSearchSide) / std::min(grey.cols, grey.rows);
+  const double scale = std::max(std::ldexp(1.0, std::clamp(options_.precision, 0, 4) - 4), least);
+  if (scale < 1) cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_AREA);
+  return grey;
+}
+
+void LiveStitcher::Place(const cv::Mat& frame) {
+  const auto fail = [this](StitchFailure failure) {
+    broken_ = true;
+    if (failed_) failed_(failure);
+  };
+  LiveStitchStatus status;
+  if (canvas_.empty()) {
+    canvas_.create(frame.rows * kCanvasFrames, frame.cols * kCanvasFrames, CV_8UC3);
+    canvas_.setTo(BackgroundColour(options_.background));
+    last_ = cv::Point((canvas_.cols - frame.cols) / 2, (canvas_.rows - frame.rows) / 2);
+    covered_ = cv::Rect(last_, frame.size());
+    frame.copyTo(canvas_(covered_));
+    status.state = StitchState::Growing;
+    status.percent = 100;
+  } else {
+    if (frame.cols * kCanvasFrames != canvas_.cols || frame.rows * kCanvasFrames != canvas_.rows) {
+      return fail(StitchFailure::Failure);
+    }
+    // The frame is looked for where the last one went: the stage moves a little between frames.
+    const cv::Mat previous = Reduced(canvas_(cv::Rect(last_, frame.size())));
+    const cv::Mat current = Reduced(frame);
+    cv::Mat window;
+    cv::createHanningWindow(window, previous.size(), CV_32F);
+    double response = 0;
+    const cv::Point2d shift = cv::phaseCorrelate(previous, current, window, &response);
+    const double scale = static_cast<double>(frame.cols) / previous.cols;
+    status.percent = static_cast<int>(std::lround(std::clamp(response, 0.0, 1.0) * 100));
+    const double peak = PeakFor(options_.threshold);
+    if (response < peak) {
+      status.state = response >= peak / 2 ? StitchState::Weak : StitchState::Searching;
+    } else {
+      const cv::Point place(last_.x - static_cast<int>(std::lround(shift.x * scale)),
+                            last_.y - static_cast<int>(std::lround(shift.y * scale)));
+      const cv::Rect target(place, frame.size());
+      if ((target & cv::Rect(0, 0, canvas_.cols, canvas_.rows)) != target) return fail(StitchFailure::Edge);
+      frame.copyTo(canvas_(target));
+      const cv::Rect grown = covered_ | target;
+      status.state = grown == covered_ ? StitchState::Placed : StitchState::Growing;
+      covered_ = grown;
+      last_ = place;
+    }
+  }
+  status.place = QPoint(last_.x - covered_.x, last_.y - covered_.y);
+  ImageDib picture = ImageDib::Create(covered_.width, covered_.height, {24});
+  if (picture.IsNull()) return fail(StitchFailure::Memory);
+  canvas_(covered_).copyTo(MatView(picture));
+  if (stitched_) stitched_(Share(std::move(picture)), status);
+}
+
+}  // namespace skylarq::pixwerk

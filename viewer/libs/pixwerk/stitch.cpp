@@ -1,0 +1,324 @@
+#include "viewer/libs/pixwerk/stitch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/stitching/detail/autocalib.hpp>
+#include <opencv2/stitching/detail/blenders.hpp>
+#include <opencv2/stitching/detail/camera.hpp>
+#include <opencv2/stitching/detail/exposure_compensate.hpp>
+#include <opencv2/stitching/detail/matchers.hpp>
+#include <opencv2/stitching/detail/motion_estimators.hpp>
+#include <opencv2/stitching/detail/seam_finders.hpp>
+#include <opencv2/stitching/detail/util.hpp>
+#include <opencv2/stitching/detail/warpers.hpp>
+#include <opencv2/stitching/warpers.hpp>
+#include <vector>
+
+#include "viewer/libs/pixwerk/views.h"
+
+namespace skylarq::pixwerk {
+namespace {
+
+namespace cvd = cv::detail;
+
+// Registration and seams run on copies of about this many pixels each; the panorama is made at full size.
+constexpr double kRegistrationPixels = 0.6e6;
+constexpr double kSeamPixels = 0.1e6;
+constexpr int kLeastFeatures = 500;
+constexpr int kFeaturesPerStrength = 40;
+// The blender works on 16-bit signed samples: deep samples are brought to 15 bits for it.
+constexpr int kBlendBits = 15;
+
+/// Where a stage ends on the progress.
+enum Stage { kFeatures = 20, kMatched = 35, kRegistered = 45, kWarped = 65, kSeams = 80, kBlended = 100 };
+
+class Stopper {
+ public:
+  explicit Stopper(const StitchProgress& progress) : progress_(progress) {}
+  /// False once the caller asked to stop.
+  bool Report(int percent) {
+    if (progress_ && !progress_(percent)) stopped_ = true;
+    return !stopped_;
+  }
+
+ private:
+  const StitchProgress& progress_;
+  bool stopped_ = false;
+};
+
+cv::Ptr<cv::WarperCreator> MakeWarper(Projection projection) {
+  switch (projection) {
+    case Projection::Plane: return cv::makePtr<cv::PlaneWarper>();
+    case Projection::Cylindrical: return cv::makePtr<cv::CylindricalWarper>();
+    case Projection::Spherical: return cv::makePtr<cv::SphericalWarper>();
+    case Projection::Fisheye: return cv::makePtr<cv::FisheyeWarper>();
+    case Projection::Stereographic: return cv::makePtr<cv::StereographicWarper>();
+    case Projection::Mercator: return cv::makePtr<cv::MercatorWarper>();
+    case Projection::TransverseMercator: return cv::makePtr<cv::TransverseMercatorWarper>();
+  }
+  return cv::makePtr<cv::CylindricalWarper>();
+}
+
+cv::Ptr<cvd::SeamFinder> MakeSeamFinder(SeamFinder seams) {
+  switch (seams) {
+    case SeamFinder::None: return cv::makePtr<cvd::NoSeamFinder>();
+    case SeamFinder::Voronoi: return cv::makePtr<cvd::VoronoiSeamFinder>();
+    case SeamFinder::GraphCutColour:
+      return cv::makePtr<cvd::GraphCutSeamFinder>(cvd::GraphCutSeamFinderBase::COST_COLOR);
+    case SeamFinder::GraphCutColourGradient:
+      return cv::makePtr<cvd::GraphCutSeamFinder>(cvd::GraphCutSeamFinderBase::COST_COLOR_GRAD);
+  }
+  return cv::makePtr<cvd::NoSeamFinder>();
+}
+
+int CompensatorType(ExposureCompensation exposure) {
+  switch (exposure) {
+    case ExposureCompensation::None: return cvd::ExposureCompensator::NO;
+    case ExposureCompensation::Gain: return cvd::ExposureCompensator::GAIN;
+    case ExposureCompensation::BlockGain: return cvd::ExposureCompensator::GAIN_BLOCKS;
+  }
+  return cvd::ExposureCompensator::NO;
+}
+
+/// An 8-bit colour copy for registration, at `scale`.
+cv::Mat RegistrationCopy(const ImageDib& image, double scale) {
+  cv::Mat samples = MatView(image);
+  cv::Mat copy;
+  if (image.SampleBits() > 8) {
+    samples.convertTo(copy, CV_8U, 255.0 / SampleLimit(image));
+  } else {
+    copy = samples;
+  }
+  if (copy.channels() == 1) cv::cvtColor(copy, copy, cv::COLOR_GRAY2BGR);
+  if (scale < 1) cv::resize(copy, copy, cv::Size(), scale, scale, cv::INTER_AREA);
+  return copy;
+}
+
+/// The samples that go into the blender: three 15-bit channels at most, as 16-bit signed.
+cv::Mat BlendCopy(const ImageDib& image) {
+  cv::Mat samples = MatView(image);
+  cv::Mat copy;
+  const int shift = std::max(0, image.SampleBits() - kBlendBits);
+  samples.convertTo(copy, CV_16S, 1.0 / (1 << shift));
+  if (copy.channels() == 1) cv::cvtColor(copy, copy, cv::COLOR_GRAY2BGR);
+  return copy;
+}
+
+struct Registration {
+  std::vector<cvd::CameraParams> cameras;
+  std::vector<int> kept;  ///< the indices of the pictures that stay in the panorama
+  bool flat = false;      ///< registered as shifted tiles
+};
+
+/// Registers the pictures by the model of `flat`: false for turned views, true for shifted tiles.
+bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, bool flat, Registration& result) {
+  const int features = kLeastFeatures + kFeaturesPerStrength * options.matchStrength;
+  const cv::Ptr<cv::Feature2D> finder = cv::ORB::create(features);
+  std::vector<cvd::ImageFeatures> found(copies.size());
+  for (size_t i = 0; i < copies.size(); ++i) {
+    cvd::computeImageFeatures(finder, copies[i], found[i]);
+    found[i].img_idx = static_cast<int>(i);
+  }
+  const float matchConfidence = static_cast<float>(options.matchConfidence) / 100;
+  cv::Ptr<cvd::FeaturesMatcher> matcher;
+  if (flat) {
+    matcher = cv::makePtr<cvd::AffineBestOf2NearestMatcher>(false, false, matchConfidence);
+  } else {
+    matcher = cv::makePtr<cvd::BestOf2NearestMatcher>(false, matchConfidence);
+  }
+  std::vector<cvd::MatchesInfo> pairs;
+  (*matcher)(found, pairs);
+  matcher->collectGarbage();
+
+  const float confidence = static_cast<float>(options.panoramaConfidence) / 100;
+  result.kept = cvd::leaveBiggestComponent(found, pairs, confidence);
+  if (result.kept.size() < 2) return false;
+
+  cv::Ptr<cvd::Estimator> estimator;
+  cv::Ptr<cvd::BundleAdjusterBase> adjuster;
+  if (flat) {
+    estimator = cv::makePtr<cvd::AffineBasedEstimator>();
+    adjuster = cv::makePtr<cvd::BundleAdjusterAffinePartial>();
+  } else {
+    estimator = cv::makePtr<cvd::HomographyBasedEstimator>();
+    if (options.adjustment == BundleAdjustment::Ray) {
+      adjuster = cv::makePtr<cvd::BundleAdjusterRay>();
+    } else {
+      adjuster = cv::makePtr<cvd::BundleAdjusterReproj>();
+    }
+  }
+  if (!(*estimator)(found, pairs, result.cameras)) return false;
+  for (cvd::CameraParams& camera : result.cameras) camera.R.convertTo(camera.R, CV_32F);
+  adjuster->setConfThresh(confidence);
+  if (!(*adjuster)(found, pairs, result.cameras)) return false;
+  for (const cvd::CameraParams& camera : result.cameras) {
+    if (!cv::checkRange(camera.R) || !std::isfinite(camera.focal) || camera.focal <= 0) return false;
+  }
+  if (!flat && options.straighten != Straighten::None) {
+    std::vector<cv::Mat> rotations;
+    for (const cvd::CameraParams& camera : result.cameras) rotations.push_back(camera.R.clone());
+    cvd::waveCorrect(rotations,
+                     options.straighten == Straighten::Horizontal ? cvd::WAVE_CORRECT_HORIZ : cvd::WAVE_CORRECT_VERT);
+    for (size_t i = 0; i < rotations.size(); ++i) result.cameras[i].R = rotations[i];
+  }
+  result.flat = flat;
+  return true;
+}
+
+double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
+  std::vector<double> focals;
+  for (const cvd::CameraParams& camera : cameras) focals.push_back(camera.focal);
+  std::sort(focals.begin(), focals.end());
+  const size_t middle = focals.size() / 2;
+  return focals.size() % 2 ? focals[middle] : (focals[middle - 1] + focals[middle]) / 2;
+}
+
+/// Cuts the masks where the pictures meet. The cut is found on small copies, as a cut through every pixel costs far
+/// more and looks no better.
+void FindSeams(SeamFinder kind, const std::vector<cv::Mat>& warped, const std::vector<cv::Point>& corners,
+               std::vector<cv::UMat>& masks) {
+  double pixels = 0;
+  for (const cv::Mat& image : warped) pixels += static_cast<double>(image.total());
+  const double scale = std::min(1.0, std::sqrt(kSeamPixels * static_cast<double>(warped.size()) / pixels));
+  std::vector<cv::UMat> images(warped.size());
+  std::vector<cv::UMat> small(warped.size());
+  std::vector<cv::Point> places(warped.size());
+  for (size_t k = 0; k < warped.size(); ++k) {
+    cv::Mat image;
+    cv::resize(warped[k], image, cv::Size(), scale, scale, cv::INTER_AREA);
+    image.convertTo(images[k], CV_32F);
+    cv::resize(masks[k], small[k], images[k].size(), 0, 0, cv::INTER_NEAREST);
+    places[k] = cv::Point(cvRound(corners[k].x * scale), cvRound(corners[k].y * scale));
+  }
+  MakeSeamFinder(kind)->find(images, places, small);
+  for (size_t k = 0; k < warped.size(); ++k) {
+    cv::UMat grown;
+    cv::UMat full;
+    cv::dilate(small[k], grown, cv::Mat());
+    cv::resize(grown, full, masks[k].size(), 0, 0, cv::INTER_LINEAR_EXACT);
+    cv::bitwise_and(full, masks[k], masks[k]);
+  }
+}
+
+}  // namespace
+
+ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options, const StitchProgress& progress) {
+  if (images.size() < 2 || !images[0] || !IsWorkForm(*images[0])) return {};
+  const ImageDib& first = *images[0];
+  for (const ImageDib* image : images) {
+    if (!image || !IsWorkForm(*image) || image->Format() != first.Format()) return {};
+  }
+  Stopper stopper(progress);
+  const size_t count = images.size();
+  try {
+    // Registration, on small 8-bit copies.
+    double scale = 1;
+    for (const ImageDib* image : images) {
+      const double pixels = static_cast<double>(image->Width()) * image->Height();
+      scale = std::min(scale, std::sqrt(kRegistrationPixels / pixels));
+    }
+    std::vector<cv::Mat> copies;
+    for (size_t i = 0; i < count; ++i) {
+      copies.push_back(RegistrationCopy(*images[i], scale));
+      if (!stopper.Report(static_cast<int>(kFeatures * (i + 1) / count))) return {};
+    }
+    Registration registration;
+    // Turned views are the general case; tiles of a flat scene, as a stage makes them, fit the narrower model.
+    const bool turned = options.projection != Projection::Plane && Register(copies, options, false, registration);
+    if (!stopper.Report(kMatched)) return {};
+    if (!turned && !Register(copies, options, true, registration)) return {};
+    if (!stopper.Report(kRegistered)) return {};
+
+    // The cameras were found on the copies; the panorama is made at full size.
+    std::vector<cvd::CameraParams> cameras = registration.cameras;
+    for (cvd::CameraParams& camera : cameras) {
+      camera.focal /= scale;
+      camera.ppx /= scale;
+      camera.ppy /= scale;
+    }
+    const float warpScale = static_cast<float>(MedianFocal(cameras));
+    const cv::Ptr<cv::WarperCreator> creator = registration.flat
+                                                   ? cv::Ptr<cv::WarperCreator>(cv::makePtr<cv::AffineWarper>())
+                                                   : MakeWarper(options.projection);
+    const cv::Ptr<cvd::RotationWarper> warper = creator->create(warpScale);
+    const size_t kept = registration.kept.size();
+    std::vector<cv::Point> corners(kept);
+    std::vector<cv::Size> sizes(kept);
+    std::vector<cv::Mat> warped(kept);
+    std::vector<cv::UMat> masks(kept);
+    for (size_t k = 0; k < kept; ++k) {
+      const ImageDib& image = *images[static_cast<size_t>(registration.kept[k])];
+      cv::Mat K;
+      cameras[k].K().convertTo(K, CV_32F);
+      const cv::Mat samples = BlendCopy(image);
+      corners[k] = warper->warp(samples, K, cameras[k].R, cv::INTER_LINEAR, cv::BORDER_REFLECT, warped[k]);
+      sizes[k] = warped[k].size();
+      cv::Mat mask(samples.size(), CV_8U, cv::Scalar(255));
+      cv::Mat warpedMask;
+      warper->warp(mask, K, cameras[k].R, cv::INTER_NEAREST, cv::BORDER_CONSTANT, warpedMask);
+      warpedMask.copyTo(masks[k]);
+      if (!stopper.Report(kRegistered + static_cast<int>((kWarped - kRegistered) * (k + 1) / kept))) return {};
+    }
+
+    // Exposure is evened out on 8-bit copies; the gains found apply to the samples of any depth.
+    if (options.exposure != ExposureCompensation::None) {
+      const double toEight = 255.0 / ((1 << std::min(kBlendBits, first.SampleBits())) - 1);
+      const cv::Ptr<cvd::ExposureCompensator> compensator =
+          cvd::ExposureCompensator::createDefault(CompensatorType(options.exposure));
+      std::vector<cv::UMat> eight(kept);
+      for (size_t k = 0; k < kept; ++k) warped[k].convertTo(eight[k], CV_8U, toEight);
+      compensator->feed(corners, eight, masks);
+      std::vector<cv::Mat> gains;
+      compensator->getMatGains(gains);
+      for (size_t k = 0; k < kept && k < gains.size(); ++k) {
+        cv::Mat gain;
+        gains[k].convertTo(gain, CV_32F);
+        cv::resize(gain, gain, warped[k].size(), 0, 0, cv::INTER_LINEAR);
+        if (gain.channels() == 1) cv::cvtColor(gain, gain, cv::COLOR_GRAY2BGR);
+        cv::multiply(warped[k], gain, warped[k], 1, CV_16S);
+      }
+    }
+    FindSeams(options.seams, warped, corners, masks);
+    if (!stopper.Report(kSeams)) return {};
+
+    const cv::Rect area = cvd::resultRoi(corners, sizes);
+    const float blendWidth =
+        std::sqrt(static_cast<float>(area.area())) * static_cast<float>(options.blendStrength) / 100;
+    cv::Ptr<cvd::Blender> blender;
+    if (blendWidth < 1) {
+      blender = cvd::Blender::createDefault(cvd::Blender::NO);
+    } else {
+      auto multiBand = cv::makePtr<cvd::MultiBandBlender>(false);
+      multiBand->setNumBands(static_cast<int>(std::ceil(std::log2(blendWidth))) - 1);
+      blender = multiBand;
+    }
+    blender->prepare(corners, sizes);
+    for (size_t k = 0; k < kept; ++k) {
+      cv::Mat mask;
+      masks[k].copyTo(mask);
+      blender->feed(warped[k], mask, corners[k]);
+      if (!stopper.Report(kSeams + static_cast<int>((kBlended - 1 - kSeams) * (k + 1) / kept))) return {};
+    }
+    cv::Mat blended;
+    cv::Mat blendedMask;
+    blender->blend(blended, blendedMask);
+
+    ImageDib result = ImageDib::Create(blended.cols, blended.rows, first.Format());
+    if (result.IsNull()) return {};
+    cv::Mat out = MatView(result);
+    const int shift = std::max(0, first.SampleBits() - kBlendBits);
+    blended.setTo(cv::Scalar::all(0), blendedMask == 0);
+    if (out.channels() == 1) cv::cvtColor(blended, blended, cv::COLOR_BGR2GRAY);
+    blended.convertTo(out, out.type(), 1 << shift);
+    ClampToDepth(out, result);
+    result.SetDensity(first.Density());
+    stopper.Report(kBlended);
+    return result;
+  } catch (const cv::Exception&) {
+    return {};
+  }
+}
+
+}  // namespace skylarq::pixwerk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include "viewer/base/image.h"
+
+/// Panoramas: overlapping pictures of one scene joined into one.
+namespace skylarq::pixwerk {
+
+enum class Straighten { Horizontal, Vertical, None };
+enum class Projection { Plane, Cylindrical, Spherical, Fisheye, Stereographic, Mercator, TransverseMercator };
+enum class SeamFinder { None, Voronoi, GraphCutColour, GraphCutColourGradient };
+enum class ExposureCompensation { None, Gain, BlockGain };
+enum class BundleAdjustment { Ray, Reprojection };
+
+struct StitchOptions {
+  Straighten straighten = Straighten::Horizontal;
+  Projection projection = Projection::Cylindrical;
+  SeamFinder seams = SeamFinder::GraphCutColour;
+  ExposureCompensation exposure = ExposureCompensation::BlockGain;
+  BundleAdjustment adjustment = BundleAdjustment::Ray;
+  int matchConfidence = 65;      ///< percent: how sure a match of two features must be
+  int panoramaConfidence = 100;  ///< percent: how sure a pair of pictures must be to stay in the panorama
+  int matchStrength = 25;        ///< 0 to 100: how many features are looked for
+  int blendStrength = 5;         ///< 0 to 100: how wide the seams are blended
+};
+
+/// Reports progress in percent; returns false to stop.
+using StitchProgress = std::function<bool(int percent)>;
+
+/// Joins the pictures into one. They have one form (8-bit grey, 24-bit colour, deep grey or deep colour), and the
+/// panorama has it too; their sizes may differ. Pictures are registered as turned views of one scene, and where that
+/// finds no fit, as shifted tiles of a flat one, as a scanning stage makes them. Null when they do not fit together,
+/// or when `progress` said to stop.
+ImageDib Stitch(std::span<const ImageDib* const> images, const StitchOptions& options,
+                const StitchProgress& progress = {});
+
+}  // namespace skylarq::pixwerk
