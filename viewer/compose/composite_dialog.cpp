@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "viewer/base/image_convert.h"
 #include "viewer/base/settings.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/exposure_scale.h"
@@ -59,6 +62,25 @@ QIcon Swatch(DyeColour colour) {
   pixmap.fill(QColor(DyeRed(colour), DyeGreen(colour), DyeBlue(colour)));
   return QIcon(pixmap);
 }
+
+/// The channel list, from which a captured frame can be dragged out as a picture; the channel keeps it.
+class ChannelList : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  std::function<SharedImage(QTreeWidgetItem&)> dragged;
+
+ protected:
+  void startDrag(Qt::DropActions) override {
+    QTreeWidgetItem* const item = currentItem();
+    const SharedImage image = item && dragged ? dragged(*item) : nullptr;
+    if (!image) return;
+    auto* const data = new QMimeData;
+    data->setImageData(ToQImage(image));
+    auto* const drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+  }
+};
 
 /// "Source Images": the order of the images, and which of them take part. Works on a copy until OK.
 class SourceImagesDialog : public QDialog {
@@ -212,7 +234,15 @@ void CompositeDialog::BuildLayout() {
   preset_->setMenu(presetMenu);
   connect(presetMenu, &QMenu::aboutToShow, this, [this, presetMenu] { PreparePresetMenu(*presetMenu); });
 
-  list_ = new QTreeWidget(this);
+  auto* const list = new ChannelList(this);
+  list_ = list;
+  if (session_.Live()) {
+    list->setDragEnabled(true);
+    list->setDragDropMode(QAbstractItemView::DragOnly);
+    list->dragged = [this](QTreeWidgetItem& item) {
+      return session_.Channels().at(static_cast<size_t>(item.data(0, kChannelRole).toInt())).image;
+    };
+  }
   list_->setRootIsDecorated(false);
   list_->setColumnCount(3);
   list_->setHeaderLabels({Tr("ids_en"), Tr("ids_dyv"), Tr(session_.Live() ? "ids_imag" : "ids_name")});
