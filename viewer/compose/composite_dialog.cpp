@@ -26,6 +26,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/capture/batch_save.h"
 #include "viewer/compose/composite_options.h"
 #include "viewer/compose/composite_preset_dialogs.h"
 #include "viewer/compose/composite_windows.h"
@@ -504,7 +505,8 @@ void CompositeDialog::QuickSave() {
   // Only a window that was saved may close: closing one whose save failed would lose it.
   std::vector<DocumentPtr> saved;
   for (const DocumentPtr& document : shell_.Service<CompositeWindows>().Marked()) {
-    if (shell_.Hooks().saveModified && shell_.Hooks().saveModified(*document)) saved.push_back(document);
+    // One at a time, so that each one's own outcome is known.
+    if (QuickSaveDocuments(shell_, {document})) saved.push_back(document);
   }
   if (!kCloseAfterQuickSave.Get()) return;
   for (const DocumentPtr& document : saved) {

@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -7,9 +9,11 @@
 #include <QTreeWidget>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/capture/capture.h"
 #include "viewer/compose/compose.h"
 #include "viewer/compose/composite/presets.h"
 #include "viewer/compose/composite_dialog.h"
+#include "viewer/compose/composite_options.h"
 #include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/view/image_commands.h"
@@ -191,6 +195,43 @@ TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
   dialog->close();
   EXPECT_EQ(next(), plain) << "closing untints the very next frame";
   EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty());
+}
+
+TEST_F(CompositeDialogTest, QuickSaveClosesOnlyTheWindowsThatWereSaved) {
+  const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  kCloseAfterQuickSave.setting.Set(true);
+  StartLiveShell({RegisterCapture, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  FirstPixel(session);
+  RunCommand("image.colorcomposite");
+  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  ASSERT_NE(dialog, nullptr);
+  QMenu* const presets = Button("Preset")->menu();
+  emit presets->aboutToShow();
+  presets->actions().last()->trigger();
+  FirstPixel(session);
+  Button("Add")->click();
+  ASSERT_TRUE(WaitFor([this] { return shell->Service<CompositeWindows>().Result() != nullptr; }));
+  const QPointer<DocumentWindow> result = shell->WindowOf(*shell->Service<CompositeWindows>().Result());
+  const auto quickSave = [this] {
+    QMenu* const items = Button("Item")->menu();
+    emit items->aboutToShow();
+    items->actions().at(2)->trigger();
+  };
+
+  QFile blocker(TempPath("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  settings::kQuickSaveFolder.Set(TempPath("blocked") + "/inside");
+  dialogs.Press("OK");
+  quickSave();
+  QApplication::processEvents();
+  EXPECT_FALSE(result.isNull()) << "a window whose save failed stays open";
+
+  settings::kQuickSaveFolder.Set(TempPath("saved"));
+  quickSave();
+  EXPECT_TRUE(WaitFor([&] { return result.isNull(); })) << "a saved one closes";
+  EXPECT_FALSE(QDir(TempPath("saved")).isEmpty());
 }
 
 }  // namespace
