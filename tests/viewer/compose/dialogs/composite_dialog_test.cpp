@@ -128,6 +128,20 @@ TEST_F(CompositeDialogTest, BuildsAndRegistersThreeDyedFiles) {
   EXPECT_EQ(shell->Service<CompositeWindows>().Dialog(), nullptr);
 }
 
+TEST_F(CompositeDialogTest, ADyeChosenAnewReplacesTheOldDyesName) {
+  OpenThreeFiles();
+  const QString first = AddWithDye(0);
+  ASSERT_FALSE(first.isEmpty());
+  dialog->Select(0);
+  dialogs.Then([](QDialog& dye) {
+    dye.findChildren<QToolButton*>().at(2)->click();  // blue
+    dye.accept();
+  });
+  Button("Dye...")->click();
+  EXPECT_EQ(dialog->Session().Channels()[0].colour, 0xFF0000u);
+  EXPECT_NE(dialog->Session().Channels()[0].dyeName, first) << "the old dye's name does not stay with the new colour";
+}
+
 TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
   OpenThreeFiles();
   AddWithDye(0);

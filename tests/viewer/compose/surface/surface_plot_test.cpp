@@ -2,6 +2,7 @@
 #include <QSlider>
 
 #include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/settings.h"
 #include "viewer/compose/surface_plot.h"
 
 namespace skylarq {
@@ -72,6 +73,13 @@ TEST_F(SurfacePlotTest, TurnsTiltsZoomsShadesAndResets) {
     EXPECT_EQ(turn->value(), 10);
     EXPECT_EQ(Frame(view), first);
   }
+}
+
+TEST_F(SurfacePlotTest, StartsWithTheStoredLight) {
+  Setting<bool>("3DDlg/EnableLight").Set(true);
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  EXPECT_TRUE(plot.View().Settings().lighting);
+  EXPECT_TRUE(plot.View().Settings().trueColour);
 }
 
 TEST_F(SurfacePlotTest, AUniformPictureLiesFlat) {
