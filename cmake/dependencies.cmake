@@ -1,6 +1,6 @@
 # Gives every flavour the same targets for what the SDK depends on:
 #   dep::boost  dep::bzip2  dep::zlib  dep::minizip  dep::highway  dep::libusb (not on Windows)
-# and for the viewer dep::opencv, dep::fftw and dep::xlsxwriter.
+# and for the viewer dep::opencv, dep::fftw, dep::xlsxwriter and dep::luajit.
 # Native builds use the installed packages; cross builds use what scripts/fetch-cross-deps.sh unpacks.
 
 function(orvex_dependency name)
@@ -83,6 +83,8 @@ if(ORVEX_VIEWER)
   orvex_dependency(fftw INCLUDE ${FFTW_INCLUDE_DIR} LINK ${FFTW_THREADS_LIBRARY} ${FFTW_LIBRARY})
   pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
   orvex_dependency(xlsxwriter LINK PkgConfig::XLSXWRITER)
+  pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+  orvex_dependency(luajit LINK PkgConfig::LUAJIT)
 endif()
 
 if(ORVEX_TESTS)

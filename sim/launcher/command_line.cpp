@@ -23,6 +23,9 @@ Runs COMMAND with simulated devices attached, and returns its exit status.
   --scene SCENE       slide (the default), stars, chart, flat, dark, or an image file
   --flawless          no noise, drift, vignetting or hot pixels
   --trace FILE        write down every vendor request and register write
+  --nosepiece binary:LINK|text:LINK
+                      attach a motorised nosepiece on a pseudo-terminal that LINK points to, speaking frames of
+                      ten bytes or text commands
   --list              list the product ids that can be attached
 
 COMMAND and its children can give orders with --send. Devices count from 0, USB first, and without N all
@@ -35,6 +38,10 @@ step from the middle to either side, and its cells stand above it.
   scene SCENE   stage X Y   focus Z
 
 From outside, SIGUSR1 unplugs every device and SIGUSR2 plugs them in again.
+
+The nosepiece takes orders of its own: turn it to N (from 1), unplug it, plug it in, or have it send junk.
+
+  nosepiece turn N    nosepiece unplug    nosepiece plug    nosepiece junk
 )";
 
 namespace {
@@ -70,6 +77,8 @@ CommandLine ParseCommandLine(std::span<char* const> arguments) {
       line.scene = value();
     } else if (option == "--flawless") {
       line.flawless = true;
+    } else if (option == "--nosepiece") {
+      line.nosepiece = value();
     } else if (option == "--trace") {
       line.traceFile = value();
     } else if (option == "--send") {

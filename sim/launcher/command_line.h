@@ -26,6 +26,7 @@ struct CommandLine {
   std::string scene = "slide";
   bool flawless = false;
   std::string traceFile;
+  std::string nosepiece;  ///< "binary:LINK" or "text:LINK"; empty for none
   std::vector<std::string> command;
 };
 

@@ -16,6 +16,7 @@
 #include "sim/accessories/accessories.h"
 #include "sim/gige/server/private_network.h"
 #include "sim/launcher/command_line.h"
+#include "sim/launcher/nosepiece.h"
 #include "sim/launcher/orders.h"
 #include "sim/launcher/rig.h"
 
@@ -123,6 +124,14 @@ int RunCommand(const CommandLine& line) {
   const Descriptor signals(signalfd(-1, &blocked, SFD_CLOEXEC), "signalfd");
   Rig rig(line);
   OrderDesk desk(rig.Folder());
+  std::unique_ptr<SerialNosepiece> nosepiece;
+  if (!line.nosepiece.empty()) nosepiece = std::make_unique<SerialNosepiece>(line.nosepiece);
+  constexpr std::string_view kNosepieceOrder = "nosepiece ";
+  const auto obey = [&](const std::string& order) {
+    if (!order.starts_with(kNosepieceOrder)) return rig.Obey(order);
+    if (!nosepiece) throw std::invalid_argument("there is no nosepiece; see --nosepiece");
+    nosepiece->Obey(order.substr(kNosepieceOrder.size()));
+  };
 
   pid_t child = 0;
   if (const int error = Spawn(line.command, child)) {
@@ -130,10 +139,12 @@ int RunCommand(const CommandLine& line) {
     return error == ENOENT ? kExitNotFound : kExitCannotRun;
   }
   for (;;) {
-    std::array waiting{pollfd{signals.Get(), POLLIN}, pollfd{desk.Doorbell(), POLLIN}, pollfd{rig.Doorbell(), POLLIN}};
+    std::array waiting{pollfd{signals.Get(), POLLIN}, pollfd{desk.Doorbell(), POLLIN}, pollfd{rig.Doorbell(), POLLIN},
+                       pollfd{nosepiece ? nosepiece->Doorbell() : -1, POLLIN}};
     if (poll(waiting.data(), waiting.size(), -1) < 0) continue;
-    if (waiting[1].revents != 0) desk.Serve([&](const std::string& order) { rig.Obey(order); });
+    if (waiting[1].revents != 0) desk.Serve(obey);
     if (waiting[2].revents != 0) rig.UpdatePorts();
+    if (waiting[3].revents != 0) nosepiece->Serve();
     if (waiting[0].revents == 0) continue;
     if (const auto status = HandleSignal(signals, child, rig)) return *status;
   }

@@ -141,8 +141,9 @@ void Sensor::DrawRow(const SensorMode& mode, int row, std::span<uint16_t> light)
 }
 
 Colour Sensor::Look(const Spot& spot) const {
-  if (!stage_->relief) return stage_->scene(spot);
-  const float radius = std::min(std::abs(stage_->optics.focus - stage_->relief(spot)) * kBlurPerStep, kLargestBlur);
+  const std::optional<float> focus = stage_->optics.focus;
+  if (!stage_->relief || !focus) return stage_->scene(spot);
+  const float radius = std::min(std::abs(*focus - stage_->relief(spot)) * kBlurPerStep, kLargestBlur);
   if (radius < kLeastBlur) return stage_->scene(spot);
   // The disc of confusion, sampled at its centre and on rings a little apart, each as densely as the next, so that
   // the blur leaves no ghosts of the scene.

@@ -71,7 +71,9 @@ inline constexpr Flaws kFlawless{false, false, false, false};
 struct Optics {
   float stageX = 0;  ///< how far the scene has moved to the left, in pixels of the sensor
   float stageY = 0;  ///< and up
-  float focus = 0;   ///< the height that is sharp, in steps of the relief
+  /// The height that is sharp, in steps of the relief. Until a focus is ordered the whole scene is sharp, as it always
+  /// was, and the sensor draws it without the cost of the blur.
+  std::optional<float> focus;
 
   bool operator==(const Optics&) const = default;
 };

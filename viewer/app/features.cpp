@@ -5,11 +5,13 @@
 #include "viewer/camera/camera_pane.h"
 #include "viewer/capture/capture.h"
 #include "viewer/compose/compose.h"
+#include "viewer/count/count.h"
 #include "viewer/db/database.h"
 #include "viewer/files/files.h"
 #include "viewer/live/live_commands.h"
 #include "viewer/live/ser_window.h"
 #include "viewer/measure/creation_tools.h"
+#include "viewer/measure/custom_type_tool.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/options/options.h"
@@ -35,7 +37,9 @@ void RegisterFeatures(Shell& shell) {
   RegisterCameraPane(shell);
   RegisterUndo(shell);
   RegisterHistogramPane(shell);
+  RegisterCount(shell);
   RegisterMeasureCanvas(shell);
+  RegisterCustomTypeTool(shell);
   RegisterResultExports(shell);
   RegisterFiles(shell);
   RegisterBrowser(shell);

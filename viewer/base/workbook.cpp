@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <list>
 #include <map>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct WorkbookWriter::State {
       format_set_num_format(format, pattern.constData());
     }
     return format;
+  }
+  std::list<QByteArray> pictures;
+  void Widen(int column, qsizetype characters) {
+    if (widths.size() <= static_cast<size_t>(column)) widths.resize(column + 1, 0);
+    widths[column] = std::max(widths[column], static_cast<double>(std::min<qsizetype>(characters, 80)));
   }
   void Note(lxw_error error) {
     if (error != LXW_NO_ERROR && problem.isEmpty()) problem = QString::fromUtf8(lxw_strerror(error));
@@ -64,8 +70,40 @@ void WorkbookWriter::Write(int row, int column, const QString& text) {
   } else {
     state_->Note(worksheet_write_string(state_->sheet, r, c, text.left(kMaxCellText).toUtf8().constData(), nullptr));
   }
-  if (state_->widths.size() <= static_cast<size_t>(column)) state_->widths.resize(column + 1, 0);
-  state_->widths[column] = std::max(state_->widths[column], static_cast<double>(std::min<qsizetype>(text.size(), 80)));
+  state_->Widen(column, text.size());
+}
+
+void WorkbookWriter::WriteString(int row, int column, const QString& text) {
+  if (text.isEmpty() || !state_->book) return;
+  if (!state_->sheet) AddSheet();
+  if (!state_->sheet) return;
+  state_->Note(worksheet_write_string(state_->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                                      text.left(kMaxCellText).toUtf8().constData(), nullptr));
+  state_->Widen(column, text.size());
+}
+
+void WorkbookWriter::WriteNumber(int row, int column, double value) {
+  if (!state_->book) return;
+  if (!state_->sheet) AddSheet();
+  if (!state_->sheet) return;
+  state_->Note(worksheet_write_number(state_->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value,
+                                      nullptr));
+  state_->Widen(column, QString::number(value).size());
+}
+
+void WorkbookWriter::InsertPicture(int row, int column, const QByteArray& png, double scale) {
+  if (png.isEmpty() || !state_->book) return;
+  if (!state_->sheet) AddSheet();
+  if (!state_->sheet) return;
+  // The library reads the buffer when the workbook is closed, so the picture is kept until then.
+  state_->pictures.push_back(png);
+  const QByteArray& kept = state_->pictures.back();
+  lxw_image_options options{};
+  options.x_scale = scale;
+  options.y_scale = scale;
+  state_->Note(worksheet_insert_image_buffer_opt(
+      state_->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+      reinterpret_cast<const unsigned char*>(kept.constData()), static_cast<size_t>(kept.size()), &options));
 }
 
 void WorkbookWriter::FitColumns() {

@@ -19,6 +19,11 @@ class WorkbookWriter {
   void AddSheet(const QString& name = {});
   /// Row and column from 0. An empty text leaves the cell empty.
   void Write(int row, int column, const QString& text);
+  /// The same, always as a string, as a number is shown with the user's decimal point.
+  void WriteString(int row, int column, const QString& text);
+  void WriteNumber(int row, int column, double value);
+  /// Places a PNG picture with its top left corner in a cell, at `scale` of its size.
+  void InsertPicture(int row, int column, const QByteArray& png, double scale);
   /// Makes every column that was written to as wide as its widest text.
   void FitColumns();
   /// Writes the file. The reason, when it could not be written; empty on success.

@@ -8,6 +8,11 @@ void CurrentMagnification::Set(const QString& name, double resolution) {
   emit Changed();
 }
 
+void CurrentMagnification::SetObjectives(Objectives objectives) {
+  objectives_ = std::move(objectives);
+  emit ObjectivesChanged();
+}
+
 double CurrentMagnification::GetPixelResolution(int divisor, int multiplier) const {
   return divisor != 0 && multiplier != 0 ? resolution_ * multiplier / divisor : resolution_;
 }

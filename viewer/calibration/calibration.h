@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <limits>
 
 namespace skylarq {
@@ -19,15 +21,30 @@ class CurrentMagnification : public QObject {
   void Set(const QString& name, double resolution);
 
   const QString& GetMagnificationName() const { return name_; }
+
+  /// The objectives of a microscope's nosepiece, which the lists of magnifications offer before their own entries.
+  struct Objectives {
+    QStringList names;
+    int current = -1;  ///< the one in use, or -1 while a magnification of the table is
+    /// Makes an objective the one in use, or none with -1.
+    std::function<void(int)> choose;
+    /// Keeps the calibration of an objective: pixels per metre, and the symbol of the unit it was made in.
+    std::function<void(int, double, const QString&)> calibrate;
+  };
+  /// Whoever owns the nosepiece says so here.
+  void SetObjectives(Objectives objectives);
+  const Objectives& GetObjectives() const { return objectives_; }
   /// Pixels per metre of a capture sampled at `multiplier / divisor` of the full sensor; 0 when not calibrated.
   double GetPixelResolution(int divisor = 1, int multiplier = 1) const;
 
  signals:
   void Changed();
+  void ObjectivesChanged();
 
  private:
   QString name_;
   double resolution_ = 0;
+  Objectives objectives_;
 };
 
 }  // namespace skylarq

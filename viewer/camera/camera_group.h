@@ -18,16 +18,40 @@ namespace skylarq::camera {
 struct CameraTraits {
   uint64_t modelFlags = 0;
   bool colour = true;
-  bool rgbGain = false;  ///< white balance in gains rather than temperature and tint
-  bool cooler = false;
+  bool rgbGain = false;           ///< white balance in gains rather than temperature and tint
+  bool cooler = false;            ///< a cooler, switchable or not
+  bool coolerSwitchable = false;  ///< its state and target can be set, and its power read
   bool fan = false;
+  bool heater = false;
   bool trigger = false;
   unsigned ioLines = 0;
   bool presets = false;
   bool levels = false;  ///< a UVC device that sets a level range of its own
   bool whiteBalance = true;
+  bool powerFrequency = false;  ///< a device over Video4Linux that avoids the flicker of the light
   bool blackBalance = false;
   int maxBitDepth = 8;
+  bool filterWheel = false;  ///< the SDK lists one beside the camera
+  bool astronomy = false;    ///< the edition, which moves some groups
+  /// How the format of the sensor's data is chosen: not at all, eight bits or the deepest, or from a list.
+  enum class Format { None, BitDepth, PixelFormat } format = Format::None;
+  /// The sensor options of an SDK camera that have a group of their own.
+  bool blackLevel = false;
+  bool cds = false;
+  bool antiBlooming = false;
+  bool voltageBias = false;
+  bool hdr = false;
+  bool hardwareDefect = false;
+  bool lanes = false;
+  bool shutter = false;
+  bool denoise = false;
+  bool overclock = false;
+  bool sampling = false;  ///< reduced sizes come binned or skipped
+  bool readout = false;
+  bool hardwareBin = false;  ///< the sensor bins by more than one value
+  bool lightSource = false;
+  /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
+  enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
@@ -39,15 +63,44 @@ struct CameraTraits {
 enum class GroupId : unsigned {
   Capture = 0,
   Exposure = 1,
+  BitDepth = 2,
   WhiteBalance = 3,
   ColourAdjust = 4,
+  Power = 5,
+  ColourMode = 7,
   Flip = 8,
   Rotate = 9,
+  Sampling = 10,
   Roi = 11,
+  DigitalBin = 12,
   Histogram = 13,
+  DarkField = 14,
+  BlackLevel = 15,
   Cool = 17,
   Preset = 19,
+  ConversionGain = 22,
   BlackBalance = 23,
+  PixelFormat = 24,
+  FlatField = 25,
+  Sharpen = 26,
+  Denoise = 28,
+  Heat = 29,
+  LightSource = 31,
+  DynamicDefect = 32,
+  Hdr = 33,
+  Overclock = 34,
+  FilterWheel = 35,
+  PseudoColour = 36,
+  FixedPattern = 37,
+  Nosepiece = 38,
+  Cds = 39,
+  Shutter = 40,
+  Readout = 41,
+  HardwareBin = 42,
+  Lane = 43,
+  VoltageBias = 44,
+  AntiBlooming = 45,
+  HardwareDefect = 46,
 };
 
 /// The body of one group of the pane. It reads the camera when made and on `Refresh`, and never writes to it
@@ -94,6 +147,11 @@ struct GroupSpec {
 };
 
 std::span<const GroupSpec> SdkGroups();
+/// How the camera's formats are chosen: a choice of depth for eight bits and one deeper raw format, else a list.
+CameraTraits::Format FormatKindOf(orvex::ICam& camera);
+
+/// The motorised nosepiece, which leads the pane of every camera while one is defined.
+const GroupSpec& NosepieceGroup();
 /// Devices over Video4Linux.
 std::span<const GroupSpec> UvcGroups();
 /// Cameras of the network-camera library.

@@ -19,6 +19,8 @@
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/nosepiece_dialog.h"
+#include "viewer/camera/nosepiece_service.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
@@ -229,6 +231,13 @@ CameraPane::CameraPane(Shell& shell, QWidget* parent)
       Build();
     });
   }
+  if (!AstronomyMode()) {
+    connect(&shell.Service<Nosepiece>(), &Nosepiece::DefinitionChanged, this, [this] {
+      if (!session_) return;
+      ClearGroups();
+      Build();
+    });
+  }
   // Gains are shown anew in the way just chosen.
   GainDisplaySetting().OnChange(this, [this] { ReloadAll(); });
   LiveVideo& live = shell.Service<LiveVideo>();
@@ -326,7 +335,11 @@ void CameraPane::Build() {
                                                  : DeviceType::UvcWithoutWb;
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   QStringList shownIds;
-  for (const GroupSpec& spec : GroupsOf(type)) {
+  std::vector<GroupSpec> specs;
+  // The objective in use matters to every camera of a microscope.
+  if (!AstronomyMode() && shell_.Service<Nosepiece>().Definition().IsComplete()) specs.push_back(NosepieceGroup());
+  std::ranges::copy(GroupsOf(type), std::back_inserter(specs));
+  for (const GroupSpec& spec : specs) {
     if (!spec.shown(traits_)) continue;
     // A group that the user hid is kept in the layout, so that it is there again once shown.
     shownIds << QString::number(static_cast<unsigned>(spec.id));
@@ -508,6 +521,11 @@ void CameraPane::ReloadAll() {
 
 void RegisterCameraPane(Shell& shell) {
   using namespace camera;
+  // The nosepiece is followed from the start, with or without a camera.
+  if (!AstronomyMode()) shell.Service<Nosepiece>();
+  shell.AddCommand({.id = "setup.nosepiece", .text = "ids_cmdnosepieces", .modes = Modes::Microscopy, .run = [&shell] {
+                      NosepieceDialog(shell.Service<Nosepiece>(), shell.MainWindow()).exec();
+                    }});
   MiscOptions& options = shell.Service<MiscOptions>();
   // Beside the camera's groups, below the viewer's own settings.
   MiscOption gains = ChoiceOption("ids_gainshow", "ids_gainshow", GainDisplaySetting(),

@@ -39,7 +39,7 @@ const Setting<int> kPlainSource{"CameraTrigger/Source", 0};
 const Setting<bool> kPreferRgb48{"Settings/CaptureRGB48", true};
 const Setting<int> kFrameCount{"CameraTrigger/SeqNum", 1, 1, TriggerRun::kMaxCount};
 
-// Capture resolution, bit depth and trigger.
+// Capture resolution and trigger.
 
 class CaptureGroup final : public CameraGroup {
  public:
@@ -70,18 +70,6 @@ class CaptureGroup final : public CameraGroup {
       still_ = Combo();
     }
     if (still_) form->addRow(Tr("ids_stillresolution"), still_);
-    if (context.traits.maxBitDepth > 8) {
-      depth_ = Combo();
-      depth_->addItem(Tr("ids_bits", 8));
-      depth_->addItem(Tr("ids_bits", context.traits.maxBitDepth));
-      form->addRow(Tr("ids_bitdepthlabel"), depth_);
-      connect(depth_, &QComboBox::activated, this, [this](int index) {
-        const HRESULT result = session_.ChangeGeometry(
-            [index](kavrel::Source& source) { return source.Camera()->put_Option(ORVEX_OPTION_BITDEPTH, index); });
-        if (result < 0) ShowSystemErrorMessage(result);
-        Refresh();
-      });
-    }
     format_ = Combo();
     form->addRow(Tr("ids_captureformat"), format_);
     connect(format_, &QComboBox::activated, this, [this] {
@@ -117,12 +105,6 @@ class CaptureGroup final : public CameraGroup {
     const QSignalBlocker a(resolution_), b(still_);
     resolution_->setCurrentIndex(session_.Geometry().resolutionIndex);
     FillStills();
-    if (depth_) {
-      int deep = 0;
-      camera_.get_Option(ORVEX_OPTION_BITDEPTH, &deep);
-      const QSignalBlocker c(depth_);
-      depth_->setCurrentIndex(deep ? 1 : 0);
-    }
     FillCaptureFormats();
     UpdateTrigger();
     UpdatePreviewButtons();
@@ -209,7 +191,6 @@ class CaptureGroup final : public CameraGroup {
     const CaptureLists usable = UsableCaptureLists(session_.IsDoing(Activity::StillPending), BusyWithVideo(session_),
                                                    resolution_->count() > 0, hasStills_);
     resolution_->setEnabled(usable.video);
-    if (depth_) depth_->setEnabled(usable.video);
     // A trigger camera's still size waits, besides, for the video and for a run of triggers.
     const bool triggerHeld = run_ && (BusyWithVideo(session_) || run_->State() != RunState::Idle);
     if (still_) still_->setEnabled(usable.still && !triggerHeld);
@@ -616,7 +597,6 @@ class CaptureGroup final : public CameraGroup {
   bool singleStill_ = false;     ///< one still size and several video sizes
   bool duplicateSizes_ = false;  ///< two video sizes of equal dimensions
   std::optional<int> rememberedStill_;
-  QComboBox* depth_ = nullptr;
   QComboBox* format_ = nullptr;
   std::unique_ptr<TriggerRun> run_;
   QElapsedTimer clock_;

@@ -191,6 +191,50 @@ Control Gamma(ICam& camera) {
 
 }  // namespace
 
+bool HasSdkOption(ICam& camera, unsigned id) { return camera.get_Option(id, nullptr) != ORVEX_E_NOTIMPL; }
+
+Control SdkOption(ICam& camera, unsigned id, Range range) {
+  int probe = 0;
+  const bool exists = camera.get_Option(id, &probe) >= 0 && range.minimum <= range.maximum;
+  return Control(
+      exists ? std::optional(range) : std::nullopt,
+      [&camera, id] {
+        int value = 0;
+        const HRESULT result = camera.get_Option(id, &value);
+        return Read(result, value);
+      },
+      [&camera, id](int64_t value) { return camera.put_Option(id, static_cast<int>(value)); });
+}
+
+Control SdkOptionField(ICam& camera, unsigned id, int shift, int bits, Range range) {
+  const uint32_t mask = bits >= 32 ? ~0u : (1u << bits) - 1;
+  int probe = 0;
+  const bool exists = camera.get_Option(id, &probe) >= 0 && range.minimum <= range.maximum;
+  return Control(
+      exists ? std::optional(range) : std::nullopt,
+      [&camera, id, shift, mask] {
+        int word = 0;
+        const HRESULT result = camera.get_Option(id, &word);
+        return Read(result, (static_cast<uint32_t>(word) >> shift) & mask);
+      },
+      [&camera, id, shift, mask](int64_t value) {
+        int word = 0;
+        if (const HRESULT result = camera.get_Option(id, &word); result < 0) return result;
+        uint32_t packed = static_cast<uint32_t>(word) & ~(mask << shift);
+        packed |= (static_cast<uint32_t>(value) & mask) << shift;
+        return camera.put_Option(id, static_cast<int>(packed));
+      });
+}
+
+std::optional<Range> SdkPackedRange(ICam& camera, unsigned id, bool fallbackIsMinimum) {
+  int packed = 0;
+  if (camera.get_Option(id, &packed) < 0) return std::nullopt;
+  const int64_t minimum = static_cast<uint32_t>(packed) & 0xFFFF;
+  const int64_t maximum = static_cast<uint32_t>(packed) >> kHalfShift;
+  if (minimum > maximum) return std::nullopt;
+  return Range{minimum, maximum, fallbackIsMinimum ? minimum : maximum};
+}
+
 HRESULT Control::Set(int64_t value) const {
   if (!Exists()) return ORVEX_E_NOTIMPL;
   if (!range_->Contains(value)) return ORVEX_E_INVALIDARG;
@@ -328,6 +372,10 @@ Control SdkControl(ICam& camera, SdkSetting setting) {
     case camera::SdkSetting::CoolerTarget: return camera::CoolerTarget(camera);
     case Negative: return IntControl(camera, kSwitch, &ICam::get_Negative, &ICam::put_Negative);
     case camera::SdkSetting::Speed: return camera::Speed(camera);
+    case PowerFrequency:
+      return IntControl(camera, {ORVEX_HZ_60, ORVEX_HZ_DC, ORVEX_HZ_60}, &ICam::get_HZ, &ICam::put_HZ);
+    case Grey: return IntControl(camera, kSwitch, &ICam::get_Chrome, &ICam::put_Chrome);
+    case Skip: return IntControl(camera, kSwitch, &ICam::get_Mode, &ICam::put_Mode);
   }
   return Control(std::nullopt, {}, {});
 }

@@ -71,10 +71,25 @@ enum class SdkSetting {
   CoolerTarget,  ///< tenths of a degree Celsius
   Negative,
   Speed,
+  PowerFrequency,  ///< ORVEX_HZ_*
+  Grey,            ///< 1 for grey output of a colour camera
+  Skip,            ///< 1 skips the pixels of reduced sizes, 0 bins them
 };
 
 /// Asks the camera once whether it has the setting and within which range.
 Control SdkControl(orvex::ICam& camera, SdkSetting setting);
+
+/// Whether the camera knows the option at all: asked without a place for the value, it answers anything but
+/// ORVEX_E_NOTIMPL.
+bool HasSdkOption(orvex::ICam& camera, unsigned id);
+/// An option read and written whole, within `range`; it exists when it can be read.
+Control SdkOption(orvex::ICam& camera, unsigned id, Range range);
+/// One field of an option that packs several into its word: `bits` wide, `shift` up from the lowest bit. A write
+/// reads the word first and keeps the other fields as the camera has them at that moment.
+Control SdkOptionField(orvex::ICam& camera, unsigned id, int shift, int bits, Range range);
+/// The range of an option that the camera gives in the one word of another, maximum in the high half and minimum in
+/// the low, both unsigned; nothing when that cannot be read or is empty.
+std::optional<Range> SdkPackedRange(orvex::ICam& camera, unsigned id, bool fallbackIsMinimum = true);
 
 /// A numbered parameter of a network camera, with the range that its record gives. A parameter that the record
 /// marks fixed does not exist.

@@ -712,7 +712,8 @@ class HisPresetGroup final : public CameraGroup {
             },
         .rename =
             [this, &copy, &names](int index) {
-              if (const std::optional<QString> name = AskPresetRename(this, names(), index)) {
+              if (const std::optional<QString> name =
+                      AskPresetRename(this, names(), index, static_cast<int>(orvex::IPreset::kMaxNameLength))) {
                 copy[static_cast<size_t>(index)].name = *name;
               }
               return 0;
@@ -754,6 +755,7 @@ constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
     {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},
+    {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},
 };
 

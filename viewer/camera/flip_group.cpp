@@ -1,6 +1,4 @@
 #include <QCheckBox>
-#include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -13,24 +11,17 @@
 namespace skylarq::camera {
 namespace {
 
-constexpr int kRotations[] = {0, 90, 180, 270};
-
 class FlipGroup final : public CameraGroup {
  public:
   explicit FlipGroup(const GroupContext& context)
       : session_(context.session),
         horizontal_(new QCheckBox(Tr("ids_fliphorizontal"))),
-        vertical_(new QCheckBox(Tr("ids_flipvertical"))),
-        rotation_(Combo()) {
+        vertical_(new QCheckBox(Tr("ids_flipvertical"))) {
     QVBoxLayout* layout = Column(this);
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(horizontal_);
     boxes->addWidget(vertical_);
     layout->addLayout(boxes);
-    auto* form = new QFormLayout;
-    for (const int degrees : kRotations) rotation_->addItem(QString::number(degrees) + u'°', degrees);
-    form->addRow(Tr("ids_rotate"), rotation_);
-    layout->addLayout(form);
     for (QCheckBox* box : {horizontal_, vertical_}) {
       connect(box, &QCheckBox::toggled, this, [this] {
         if (const HRESULT result = session_.SetFlip(horizontal_->isChecked(), vertical_->isChecked()); result < 0) {
@@ -39,29 +30,21 @@ class FlipGroup final : public CameraGroup {
         Refresh();
       });
     }
-    connect(rotation_, &QComboBox::activated, this, [this] {
-      if (const HRESULT result = session_.SetRotation(rotation_->currentData().toInt()); result < 0) {
-        ShowSystemErrorMessage(result);
-      }
-      Refresh();
-    });
     connect(&session_, &LiveSession::GeometryChanged, this, &FlipGroup::Refresh);
     Refresh();
   }
 
   void Refresh() override {
     const kavrel::VideoGeometry& geometry = session_.Geometry();
-    const QSignalBlocker a(horizontal_), b(vertical_), c(rotation_);
+    const QSignalBlocker a(horizontal_), b(vertical_);
     horizontal_->setChecked(geometry.flipHorizontal);
     vertical_->setChecked(geometry.flipVertical);
-    rotation_->setCurrentIndex(std::max(rotation_->findData(geometry.rotation), 0));
   }
 
  private:
   LiveSession& session_;
   QCheckBox* horizontal_;
   QCheckBox* vertical_;
-  QComboBox* rotation_;
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include <QSignalBlocker>
+
 #include "viewer/base/settings.h"
 
 #include "viewer/libs/langpak/langpak.h"
@@ -121,6 +123,34 @@ CheckRow::CheckRow(const QString& text, Control control, int64_t off, int64_t on
 void CheckRow::Refresh() {
   const QSignalBlocker blocker(this);
   setChecked(control_.Get().value_or(off_) != off_);
+}
+
+ChoiceRow::ChoiceRow(Control control, std::vector<Choice> choices, std::function<void()> changed)
+    : control_(std::move(control)) {
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setEnabled(control_.Exists());
+  connect(this, &QComboBox::activated, this, [this, changed = std::move(changed)](int index) {
+    if (index < 0 || index >= static_cast<int>(choices_.size())) return;
+    control_.Set(choices_[index].value);
+    Refresh();
+    if (changed) changed();
+  });
+  SetChoices(std::move(choices));
+}
+
+void ChoiceRow::SetChoices(std::vector<Choice> choices) {
+  choices_ = std::move(choices);
+  const QSignalBlocker blocker(this);
+  clear();
+  for (const Choice& choice : choices_) addItem(choice.text);
+  Refresh();
+}
+
+void ChoiceRow::Refresh() {
+  const std::optional<int64_t> value = control_.Get();
+  const auto found = value ? std::ranges::find(choices_, *value, &Choice::value) : choices_.end();
+  const QSignalBlocker blocker(this);
+  setCurrentIndex(found == choices_.end() ? -1 : static_cast<int>(found - choices_.begin()));
 }
 
 }  // namespace skylarq::camera

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "viewer/camera/control.h"
 #include "viewer/camera/exposure_scale.h"
@@ -66,6 +67,27 @@ class CheckRow final : public QCheckBox {
   Control control_;
   int64_t off_;
   int64_t on_;
+};
+
+/// A list of the values of a control that the camera takes, each under its own text. Choosing one sends it at once;
+/// the list shows what the camera reports, and nothing when that is none of the entries. Disabled where the camera
+/// lacks the control.
+class ChoiceRow final : public QComboBox {
+ public:
+  struct Choice {
+    QString text;
+    int64_t value;
+  };
+
+  ChoiceRow(Control control, std::vector<Choice> choices, std::function<void()> changed = {});
+  /// For lists that the camera itself names, such as its lanes: the entries are made anew.
+  void SetChoices(std::vector<Choice> choices);
+  void Refresh();
+  const Control& GetControl() const { return control_; }
+
+ private:
+  Control control_;
+  std::vector<Choice> choices_;
 };
 
 }  // namespace skylarq::camera

@@ -1,8 +1,11 @@
 #include <array>
 
 #include "include/orvex/options.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/control.h"
 #include "viewer/camera/sdk_groups.h"
+#include "viewer/camera/wheel.h"
 
 namespace skylarq::camera {
 namespace {
@@ -11,17 +14,65 @@ constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool Cooled(const CameraTraits& traits) { return traits.cooler || traits.fan; }
 constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
 constexpr bool HasBlackBalance(const CameraTraits& traits) { return traits.blackBalance; }
+constexpr bool Heated(const CameraTraits& traits) { return traits.heater; }
+constexpr bool HasConversionGain(const CameraTraits& traits) {
+  return traits.conversionGain != CameraTraits::ConversionGain::None;
+}
+/// The format group stands high in astronomy, where it matters most, and lower otherwise.
+template <bool inAstronomy, CameraTraits::Format kind>
+constexpr bool FormatGroupHere(const CameraTraits& traits) {
+  return traits.astronomy == inAstronomy && traits.format == kind;
+}
+using enum CameraTraits::Format;
+constexpr bool NotAstronomy(const CameraTraits& traits) { return !traits.astronomy; }
+
+/// A condition on one of the traits that say whether the camera has an option.
+template <bool CameraTraits::*flag>
+constexpr bool Has(const CameraTraits& traits) {
+  return traits.*flag;
+}
 
 constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, MakeCaptureGroup},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposureGroup},
+    {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<true, BitDepth>, MakeFormatGroup},
+    {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<true, PixelFormat>, MakeFormatGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, MakeWhiteBalanceGroup},
     {GroupId::BlackBalance, "blackbalance", "ids_blackbalance", HasBlackBalance, MakeBlackBalanceGroup},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, MakeColourGroup},
+    {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<false, BitDepth>, MakeFormatGroup},
+    {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<false, PixelFormat>, MakeFormatGroup},
+    {GroupId::Power, "power", "ids_power", Always, MakePowerGroup},
+    {GroupId::Overclock, "overclock", "ids_oclock", Has<&CameraTraits::overclock>, MakeOverclockGroup},
+    {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeColourModeGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, MakeFlipGroup},
+    {GroupId::Rotate, "rotate", "ids_rotate", Always, MakeRotateGroup},
+    {GroupId::Sampling, "sample", "ids_sampling", Has<&CameraTraits::sampling>, MakeSamplingGroup},
+    {GroupId::Readout, "readout", "ids_exporm", Has<&CameraTraits::readout>, MakeReadoutGroup},
     {GroupId::Roi, "roi", "ids_roi", Always, MakeRoiGroup},
+    {GroupId::HardwareBin, "hardwarebin", "ids_hwbin", Has<&CameraTraits::hardwareBin>, MakeHardwareBinGroup},
+    {GroupId::DigitalBin, "digitalbin", "ids_digbin", Always, MakeDigitalBinGroup},
     {GroupId::Histogram, "histogram", "ids_histogram", Always, MakeLevelsGroup},
+    {GroupId::BlackLevel, "bl", "ids_bl", Has<&CameraTraits::blackLevel>, MakeBlackLevelGroup},
+    {GroupId::ConversionGain, "cg", "ids_cvtgain", HasConversionGain, MakeConversionGainGroup},
+    {GroupId::Hdr, "", "ids_hdr", Has<&CameraTraits::hdr>, MakeHdrGroup},
+    {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
+    {GroupId::FlatField, "ffc", "ids_ffc", Always, MakeFlatFieldGroup},
+    {GroupId::FixedPattern, "", "ids_fpnc", Always, MakeFixedPatternGroup},
+    {GroupId::HardwareDefect, "", "ids_hwdefect", Has<&CameraTraits::hardwareDefect>, MakeHardwareDefectGroup},
+    {GroupId::DynamicDefect, "dynamicdefect", "ids_dynamicdefect", Always, MakeDynamicDefectGroup},
     {GroupId::Cool, "cool", "ids_cool", Cooled, MakeCoolGroup},
+    {GroupId::Heat, "heat", "ids_heat", Heated, MakeHeatGroup},
+    {GroupId::Sharpen, "usm", "ids_sharpen", Always, MakeSharpenGroup},
+    {GroupId::Denoise, "nr", "ids_den", Has<&CameraTraits::denoise>, MakeDenoiseGroup},
+    {GroupId::Cds, "cds", "ids_cds", Has<&CameraTraits::cds>, MakeCdsGroup},
+    {GroupId::Shutter, "shutter", "ids_shtt", Has<&CameraTraits::shutter>, MakeShutterGroup},
+    {GroupId::Lane, "lane", "ids_lane", Has<&CameraTraits::lanes>, MakeLaneGroup},
+    {GroupId::AntiBlooming, "", "ids_antiblooming", Has<&CameraTraits::antiBlooming>, MakeAntiBloomingGroup},
+    {GroupId::VoltageBias, "voltagebias", "ids_vbias", Has<&CameraTraits::voltageBias>, MakeVoltageBiasGroup},
+    {GroupId::LightSource, "lightsource", "ids_lightsource", Has<&CameraTraits::lightSource>, MakeLightSourceGroup},
+    {GroupId::PseudoColour, "", "ids_pdpseudocolor", NotAstronomy, MakePseudoColourGroup},
+    {GroupId::FilterWheel, "", "ids_fw", Has<&CameraTraits::filterWheel>, MakeWheelGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, MakePresetGroup},
 };
 
@@ -33,18 +84,53 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.colour = !(traits.modelFlags & ORVEX_FLAG_MONO);
   int temperature = 0, tint = 0;
   traits.rgbGain = traits.colour && camera.get_TempTint(&temperature, &tint) == ORVEX_E_NOTIMPL;
-  // A cooler that cannot be switched is no setting; the group still shows a fan.
-  traits.cooler = (traits.modelFlags & ORVEX_FLAG_TEC_SWITCHABLE) != 0;
-  traits.fan = (traits.modelFlags & ORVEX_FLAG_FAN) != 0;
+  const auto flag = [&traits](uint64_t bits) { return (traits.modelFlags & bits) != 0; };
+  traits.cooler = flag(ORVEX_FLAG_TEC);
+  traits.coolerSwitchable = traits.cooler && flag(ORVEX_FLAG_TEC_SWITCHABLE);
+  traits.fan = flag(ORVEX_FLAG_FAN);
+  traits.heater = flag(ORVEX_FLAG_HEAT);
   traits.trigger = (traits.modelFlags & ORVEX_FLAGS_TRIGGER) != 0;
   traits.ioLines = device.model ? device.model->ioLineCount : 0;
   traits.presets = orvex::Query<orvex::IPreset>(camera) != nullptr;
   std::array<unsigned short, 3> offsets{};
   traits.blackBalance = camera.get_BlackBalance(offsets.data()) >= 0;
   traits.maxBitDepth = std::max<int>(camera.get_MaxBitDepth(), 8);
+  const auto reads = [&camera](unsigned id) {
+    int value = 0;
+    return camera.get_Option(id, &value) >= 0;
+  };
+  const auto knows = [&camera](unsigned id) { return HasSdkOption(camera, id); };
+  traits.blackLevel = flag(ORVEX_FLAG_BLACK_LEVEL);
+  traits.cds = reads(ORVEX_OPTION_CDS);
+  traits.antiBlooming = knows(ORVEX_OPTION_ANTI_BLOOMING_MAX);
+  traits.voltageBias = knows(ORVEX_OPTION_VOLTAGE_BIAS);
+  traits.hdr = reads(ORVEX_OPTION_HDR_KB);
+  traits.hardwareDefect = knows(ORVEX_OPTION_DEFECT_HARDWARE);
+  traits.lanes = knows(ORVEX_OPTION_LANE);
+  traits.shutter =
+      knows(ORVEX_OPTION_MECHANICAL_SHUTTER) || knows(ORVEX_OPTION_ANTI_SHUTTER) || knows(ORVEX_OPTION_GLOBAL_RESET);
+  traits.denoise = reads(ORVEX_OPTION_DENOISE);
+  traits.filterWheel = SdkListsFilterWheel();
+  traits.sampling = flag(ORVEX_FLAG_BIN_SKIP);
+  traits.readout = knows(ORVEX_OPTION_READOUT_MODE);
+  traits.hardwareBin = camera.get_BinningNumber() > 1;
+  traits.lightSource = flag(ORVEX_FLAG_LIGHT_SOURCE) && reads(ORVEX_OPTION_LIGHT_SOURCE_MAX);
+  traits.astronomy = AstronomyMode();
+  traits.format = FormatKindOf(camera);
+  traits.overclock = reads(ORVEX_OPTION_OVERCLOCK_MAX);
+  using enum ConversionGain;
+  traits.conversionGain = flag(ORVEX_FLAG_CG_HDR)  ? WithHdr
+                          : !flag(ORVEX_FLAG_CG)   ? None
+                          : flag(ORVEX_FLAG_QELVO) ? ThreeSteps
+                                                   : TwoSteps;
   return traits;
 }
 
 std::span<const GroupSpec> SdkGroups() { return kSdkGroups; }
+
+const GroupSpec& NosepieceGroup() {
+  static constexpr GroupSpec kNosepiece{GroupId::Nosepiece, "", "ids_nosep", Always, MakeNosepieceGroup};
+  return kNosepiece;
+}
 
 }  // namespace skylarq::camera

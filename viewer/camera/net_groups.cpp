@@ -4,6 +4,7 @@
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -540,6 +541,7 @@ constexpr GroupSpec kNetGroups[] = {
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
+    {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
 };
 
 }  // namespace

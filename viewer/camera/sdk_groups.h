@@ -16,5 +16,38 @@ CameraGroup* MakeRoiGroup(const GroupContext& context);
 CameraGroup* MakeLevelsGroup(const GroupContext& context);
 CameraGroup* MakeCoolGroup(const GroupContext& context);
 CameraGroup* MakePresetGroup(const GroupContext& context);
+// Of nosepiece_group.cpp; it serves every kind of camera.
+CameraGroup* MakeNosepieceGroup(const GroupContext& context);
+CameraGroup* MakeWheelGroup(const GroupContext& context);
+CameraGroup* MakeFormatGroup(const GroupContext& context);
+CameraGroup* MakePseudoColourGroup(const GroupContext& context);
+// Of geometry_groups.cpp.
+CameraGroup* MakeRotateGroup(const GroupContext& context);
+CameraGroup* MakeDigitalBinGroup(const GroupContext& context);
+CameraGroup* MakeHardwareBinGroup(const GroupContext& context);
+// Of correction_group.cpp.
+CameraGroup* MakeDarkFieldGroup(const GroupContext& context);
+CameraGroup* MakeFlatFieldGroup(const GroupContext& context);
+CameraGroup* MakeFixedPatternGroup(const GroupContext& context);
+// Of sensor_groups.cpp.
+CameraGroup* MakeBlackLevelGroup(const GroupContext& context);
+CameraGroup* MakeCdsGroup(const GroupContext& context);
+CameraGroup* MakeAntiBloomingGroup(const GroupContext& context);
+CameraGroup* MakeVoltageBiasGroup(const GroupContext& context);
+CameraGroup* MakeDynamicDefectGroup(const GroupContext& context);
+CameraGroup* MakeHdrGroup(const GroupContext& context);
+CameraGroup* MakeHardwareDefectGroup(const GroupContext& context);
+CameraGroup* MakeLaneGroup(const GroupContext& context);
+CameraGroup* MakeShutterGroup(const GroupContext& context);
+CameraGroup* MakeSharpenGroup(const GroupContext& context);
+CameraGroup* MakeDenoiseGroup(const GroupContext& context);
+CameraGroup* MakeOverclockGroup(const GroupContext& context);
+CameraGroup* MakeHeatGroup(const GroupContext& context);
+CameraGroup* MakeConversionGainGroup(const GroupContext& context);
+CameraGroup* MakePowerGroup(const GroupContext& context);
+CameraGroup* MakeColourModeGroup(const GroupContext& context);
+CameraGroup* MakeSamplingGroup(const GroupContext& context);
+CameraGroup* MakeReadoutGroup(const GroupContext& context);
+CameraGroup* MakeLightSourceGroup(const GroupContext& context);
 
 }  // namespace skylarq::camera

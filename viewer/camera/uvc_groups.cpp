@@ -11,6 +11,7 @@
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
 #include "viewer/libs/kavrel/v4l2_source.h"
@@ -330,6 +331,26 @@ class UvcFlipGroup final : public CameraGroup {
   std::vector<CheckRow*> boxes_;
 };
 
+/// The frequency of the light, which the device's exposure avoids flickering with; the driver's menu lists the
+/// same three as the SDK does, in its own order.
+class UvcPowerGroup final : public CameraGroup {
+ public:
+  explicit UvcPowerGroup(const GroupContext& context)
+      : choice_(new ChoiceRow(V4l2Control(*context.v4l2, V4L2_CID_POWER_LINE_FREQUENCY),
+                              {{Tr("ids_hz60"), V4L2_CID_POWER_LINE_FREQUENCY_60HZ},
+                               {Tr("ids_hz50"), V4L2_CID_POWER_LINE_FREQUENCY_50HZ},
+                               {Tr("ids_hzdc"), V4L2_CID_POWER_LINE_FREQUENCY_DISABLED}})) {
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addRow(Tr("ids_powerlabel"), choice_);
+  }
+
+  void Refresh() override { choice_->Refresh(); }
+
+ private:
+  ChoiceRow* choice_;
+};
+
 class UvcCaptureGroup final : public CameraGroup {
  public:
   explicit UvcCaptureGroup(const GroupContext& context)
@@ -392,13 +413,16 @@ CameraGroup* Make(const GroupContext& context) {
 
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
+constexpr bool HasPowerFrequency(const CameraTraits& traits) { return traits.powerFrequency; }
 
 constexpr GroupSpec kUvcGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<UvcCaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<UvcExposureGroup>},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<UvcWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<UvcColourGroup>},
+    {GroupId::Power, "power", "ids_power", HasPowerFrequency, Make<UvcPowerGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<UvcFlipGroup>},
+    {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
 };
 
 }  // namespace
@@ -406,6 +430,7 @@ constexpr GroupSpec kUvcGroups[] = {
 CameraTraits CameraTraits::Probe(kavrel::V4l2Device& device) {
   CameraTraits traits;
   traits.colour = !kavrel::IsGreyDevice(device);
+  traits.powerFrequency = V4l2Control(device, V4L2_CID_POWER_LINE_FREQUENCY).Exists();
   traits.whiteBalance = traits.colour && (V4l2Control(device, V4L2_CID_WHITE_BALANCE_TEMPERATURE).Exists() ||
                                           V4l2Control(device, V4L2_CID_AUTO_WHITE_BALANCE).Exists());
   return traits;

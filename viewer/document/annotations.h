@@ -28,6 +28,9 @@ class AnnotationKey {
 /// The measurement layers: the one annotation that image files keep, as their measurement block.
 inline constexpr AnnotationKey kMeasureLayers{"measure.layers"};
 
+/// An object count: while a document holds one, its picture is the count's rendering, and its pixels cannot be edited.
+inline constexpr AnnotationKey kObjectCount{"count.objects"};
+
 /// The clipboard format that carries every annotation of a copied image beside its picture.
 inline constexpr char kAnnotationsMimeType[] = "application/x-skylarq-annotations";
 

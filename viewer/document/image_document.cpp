@@ -45,7 +45,9 @@ void ImageDocument::SetKind(FrameKind kind) {
   emit StateChanged();
 }
 
-bool ImageDocument::CanEdit() const { return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile; }
+bool ImageDocument::CanEdit() const {
+  return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile && !Annotation(kObjectCount);
+}
 
 void ImageDocument::ShowImage(SharedImage image) {
   content_.image = std::move(image);
@@ -57,7 +59,10 @@ void ImageDocument::ShowImage(SharedImage image) {
 void ImageDocument::ReplaceImage(SharedImage image, const QString& undoLabel) {
   content_.image = std::move(image);
   imageModified_ = true;
+  // An edit of the pixels ends a count: its objects belong to the picture it counted.
+  const bool counted = content_.annotations.erase(kObjectCount) > 0;
   PushUndoStep(undoLabel);
+  if (counted) emit LayersChanged();
   emit ImageChanged();
   emit StateChanged();
 }

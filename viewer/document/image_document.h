@@ -59,11 +59,12 @@ class ImageDocument : public QObject {
 
   const SharedImage& Image() const { return content_.image; }
   bool HasImage() const { return content_.image != nullptr; }
-  /// Whether the pixels may be changed: there is an image, and it is neither video nor a frame of a SER file.
+  /// Whether the pixels may be changed: there is an image, it is neither video nor a frame of a SER file, and it is not
+  /// being counted.
   bool CanEdit() const;
   /// Shows another image without counting it as a change, as the next frame of a video is none.
   void ShowImage(SharedImage image);
-  /// Applies an edit: the document becomes modified, and `undoLabel` names the new step.
+  /// Applies an edit: the document becomes modified, and `undoLabel` names the new step. A count ends.
   void ReplaceImage(SharedImage image, const QString& undoLabel);
 
   const ImageInfo& Info() const { return content_.info; }

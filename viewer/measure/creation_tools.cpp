@@ -13,6 +13,7 @@
 #include "viewer/measure/creation_base.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
@@ -314,7 +315,9 @@ void AttachLayers(Shell& shell, DocumentWindow* window) {
   if (!image) return;
   ImageCanvas& canvas = image->Canvas();
   ImageDocument& document = *image->Document();
-  canvas.AddOverlay(std::make_shared<LayerSetOverlay>(document, shell.Service<OptionsStore>()), OverlayLevel::Objects);
+  canvas.AddOverlay(
+      std::make_shared<LayerSetOverlay>(document, shell.Service<OptionsStore>(), &shell.Service<DefinitionStore>()),
+      OverlayLevel::Objects);
   QObject::connect(&document, &ImageDocument::LayersChanged, &canvas, [&canvas] { canvas.viewport()->update(); });
 }
 

@@ -6,6 +6,7 @@
 #include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/view/image_canvas.h"
@@ -31,7 +32,7 @@ int MeasureKeyFlags(Qt::KeyboardModifiers modifiers) {
   return (modifiers & Qt::ShiftModifier ? kKeyShift : 0) | (modifiers & Qt::ControlModifier ? kKeyCtrl : 0);
 }
 
-MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store) {
+MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store, const DefinitionStore* definitions) {
   MeasureDisplay display;
   display.decimals = kDecimals.Get();
   display.autoName = kAutoName.Get();
@@ -42,6 +43,7 @@ MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store) {
   display.units = &store.Units();
   display.labelColour = static_cast<uint32_t>(kLabelColour.Get());
   display.labelFont.setPointSize(kLabelFontSize.Get());
+  if (definitions) display.definitions = definitions->Shared();
   return display;
 }
 
@@ -49,7 +51,7 @@ namespace {
 
 /// What the label layout depends on besides the objects, so that a change of the user's settings lays it out again.
 QString DisplayKey(const MeasureDisplay& display) {
-  return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+  return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
       .arg(display.decimals)
       .arg(display.autoName)
       .arg(display.showUnit)
@@ -57,13 +59,14 @@ QString DisplayKey(const MeasureDisplay& display) {
       .arg(display.hideMoving)
       .arg(display.units ? display.units->currentUnit : -1)
       .arg(display.labelColour)
-      .arg(display.labelFont.pointSize());
+      .arg(display.labelFont.pointSize())
+      .arg(reinterpret_cast<quintptr>(display.definitions.get()));
 }
 
 }  // namespace
 
-LayerSetOverlay::LayerSetOverlay(ImageDocument& document, const OptionsStore& store)
-    : document_(document), store_(store) {}
+LayerSetOverlay::LayerSetOverlay(ImageDocument& document, const OptionsStore& store, const DefinitionStore* definitions)
+    : document_(document), store_(store), definitions_(definitions) {}
 
 std::shared_ptr<const LayerSet> LayerSetOverlay::Layers() const {
   return document_.AnnotationAs<LayerSet>(kMeasureLayers);
@@ -106,7 +109,7 @@ void LayerSetOverlay::FollowImage(LayerSet& set) const {
 
 void LayerSetOverlay::Prepare(LayerSet& set, const PaintContext& context) const {
   FollowImage(set);
-  MeasureDisplay display = CurrentMeasureDisplay(store_);
+  MeasureDisplay display = CurrentMeasureDisplay(store_, definitions_);
   set.SetDisplay(std::move(display));
   if (context.burning || !Canvas()) {
     set.SetView(context.zoom, {});
@@ -121,7 +124,7 @@ void LayerSetOverlay::Paint(QPainter& painter, const PaintContext& context) {
   if (!set) {
     const auto layers = Layers();
     if (!layers) return;
-    const QString key = DisplayKey(CurrentMeasureDisplay(store_));
+    const QString key = DisplayKey(CurrentMeasureDisplay(store_, definitions_));
     if (layers != source_ || !shown_ || key != displayKey_) {
       source_ = layers;
       shown_ = std::make_unique<LayerSet>(*layers);

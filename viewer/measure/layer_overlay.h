@@ -10,6 +10,7 @@ namespace skylarq {
 
 class ImageDocument;
 class OptionsStore;
+class DefinitionStore;
 
 /// A copy of the document's layers to change, or an empty set of its picture's rectangle and calibration.
 std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document);
@@ -17,15 +18,15 @@ std::shared_ptr<LayerSet> EditableLayers(const ImageDocument& document);
 /// The key flags that the objects' editing takes, from the keys held.
 int MeasureKeyFlags(Qt::KeyboardModifiers modifiers);
 
-/// How labels are shown now: the user's unit, decimals, unit text and label font.
-MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store);
+/// How labels are shown now: the user's unit, decimals, unit text and label font, and the user's scripts when given.
+MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store, const DefinitionStore* definitions = nullptr);
 
 /// Paints the document's measurement layers over its picture at the canvas's zoom and scroll, and into a burnt copy at
 /// zoom 1 with hidden layers and without handles. A tool that creates or edits objects does so on the copy that
 /// `Edit` gives, which is shown in place of the document's until it is committed or abandoned.
 class LayerSetOverlay final : public Overlay {
  public:
-  LayerSetOverlay(ImageDocument& document, const OptionsStore& store);
+  LayerSetOverlay(ImageDocument& document, const OptionsStore& store, const DefinitionStore* definitions = nullptr);
 
   void Paint(QPainter& painter, const PaintContext& context) override;
 
@@ -50,6 +51,7 @@ class LayerSetOverlay final : public Overlay {
 
   ImageDocument& document_;
   const OptionsStore& store_;
+  const DefinitionStore* definitions_;
   std::shared_ptr<LayerSet> editing_;
   /// A copy of the document's set that keeps the label layout between paints.
   mutable std::shared_ptr<const LayerSet> source_;

@@ -1,7 +1,11 @@
 #include "viewer/measure/measure_layers.h"
 
+#include <QTimer>
+
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 
@@ -23,6 +27,14 @@ AnnotationCodec MeasureLayersCodec() {
       });
 }
 
-void RegisterMeasureLayers(Shell& shell) { shell.Service<AnnotationCodecs>().Add(MeasureLayersCodec()); }
+void RegisterMeasureLayers(Shell& shell) {
+  shell.Service<AnnotationCodecs>().Add(MeasureLayersCodec());
+  DefinitionStore& definitions = shell.Service<DefinitionStore>();
+  definitions.Load();
+  QObject::connect(&shell, &Shell::Started, &definitions, [&definitions] {
+    if (definitions.Problems().isEmpty()) return;
+    QTimer::singleShot(0, &definitions, [&definitions] { ShowWarning(definitions.Problems().join("\n")); });
+  });
+}
 
 }  // namespace skylarq

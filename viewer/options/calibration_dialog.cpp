@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "viewer/calibration/calibration.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -48,6 +49,11 @@ CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWin
   name_->setEditable(true);
   name_->addItems(CommonMagnifications());
   name_->setCurrentIndex(-1);
+  // With an objective of the nosepiece in use, the calibration is that objective's.
+  const CurrentMagnification::Objectives& objectives = shell.Service<CurrentMagnification>().GetObjectives();
+  if (objectives.current >= 0 && objectives.current < objectives.names.size()) {
+    name_->setEditText(objectives.names[objectives.current]);
+  }
   name_->setObjectName("magnification");
   length_ = new QLineEdit(this);
   length_->setObjectName("length");
@@ -208,6 +214,15 @@ void CalibrationDialog::accept() {
     name_->setFocus();
     ShowError(Tr("ids_calibratedlgmagnification"));
     return;
+  }
+  const CurrentMagnification::Objectives& objectives = shell_.Service<CurrentMagnification>().GetObjectives();
+  if (objectives.calibrate && objectives.current >= 0 && objectives.current < objectives.names.size() &&
+      NormalizeMagnificationName(objectives.names[objectives.current]) == name) {
+    const double resolution = ComputeResolution();
+    if (resolution <= 0) return;
+    objectives.calibrate(objectives.current, resolution, store_.Units().rows[unit_->currentData().toInt()].symbol);
+    if (CalibratesAtOnce(window_)) window_->Document()->SetResolution(resolution, name);
+    return QDialog::accept();
   }
   if (store_.Magnifications().Exists(name)) {
     name_->setFocus();

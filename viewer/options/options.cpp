@@ -287,22 +287,44 @@ QWidget* MakeUnitCombo(QWidget* parent, OptionsStore& store) {
   return combo;
 }
 
-QWidget* MakeMagnificationCombo(QWidget* parent, OptionsStore& store) {
+/// The nosepiece's objectives first, then the table's magnifications, then "not applicable".
+QWidget* MakeMagnificationCombo(QWidget* parent, OptionsStore& store, CurrentMagnification& current) {
   auto* combo = new QComboBox(parent);
   combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   combo->setToolTip(Tr("ids_magnification"));
-  const auto fill = [combo, &store] {
+  constexpr int kObjective = Qt::UserRole + 1;
+  const auto fill = [combo, &store, &current] {
     const QSignalBlocker blocker(combo);
     combo->clear();
+    const CurrentMagnification::Objectives& objectives = current.GetObjectives();
+    for (int i = 0; i < objectives.names.size(); ++i) {
+      combo->addItem(objectives.names[i], -1);
+      combo->setItemData(i, i, kObjective);
+    }
+    const int first = combo->count();
     const MagnificationTable& table = store.Magnifications();
     for (int i = 0; i < table.Count(); ++i) combo->addItem(table.entries[i].name, i);
     combo->addItem(Tr("ids_na"), -1);
-    combo->setCurrentIndex(table.Current() ? table.current : combo->count() - 1);
+    if (objectives.current >= 0 && objectives.current < objectives.names.size()) {
+      combo->setCurrentIndex(objectives.current);
+    } else {
+      combo->setCurrentIndex(table.Current() ? first + table.current : combo->count() - 1);
+    }
   };
   fill();
   QObject::connect(&store, &OptionsStore::MagnificationsChanged, combo, fill);
-  QObject::connect(combo, &QComboBox::activated, combo,
-                   [combo, &store](int item) { store.SetCurrentMagnification(combo->itemData(item).toInt()); });
+  QObject::connect(&current, &CurrentMagnification::ObjectivesChanged, combo, fill);
+  QObject::connect(combo, &QComboBox::activated, combo, [combo, &store, &current](int item) {
+    const QVariant objective = combo->itemData(item, kObjective);
+    const auto& choose = current.GetObjectives().choose;
+    if (objective.isValid()) {
+      if (choose) choose(objective.toInt());
+      return;
+    }
+    // A magnification of the table takes over from the objective.
+    if (choose && current.GetObjectives().current >= 0) choose(-1);
+    store.SetCurrentMagnification(combo->itemData(item).toInt());
+  });
   return combo;
 }
 
@@ -375,7 +397,9 @@ void AddCalibrationCommands(Shell& shell, OptionsStore& store) {
   shell.AddCommand({.id = "setup.currentmagnification",
                     .text = "ids_magnification",
                     .modes = Modes::Microscopy,
-                    .widget = [&store](QWidget* parent) { return MakeMagnificationCombo(parent, store); }});
+                    .widget = [&store, &shell](QWidget* parent) {
+                      return MakeMagnificationCombo(parent, store, shell.Service<CurrentMagnification>());
+                    }});
   shell.AddTool({.id = kCalibrationTool,
                  .text = "ids_cmdcalibrate",
                  .icon = "calibrate",

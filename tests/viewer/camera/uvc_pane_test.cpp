@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -14,7 +17,10 @@
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixora/pixora.h"
 
 namespace skylarq::camera {
 namespace {
@@ -505,23 +511,90 @@ TEST_F(UvcPaneTest, TheLastCamerasGroupsStayDisabledUntilTheNextOneOpensAlsoAfte
   EXPECT_TRUE(std::ranges::all_of(Pane().LastLayout(), &GroupSection::IsCollapsed));
 }
 
+TEST_F(UvcPaneTest, ThePowerFrequencyIsChosenFromTheDriversMenu) {
+  EXPECT_FALSE(OpenDevice().Section(GroupId::Power)) << "the device has no such control";
+  device.Add(V4L2_CID_POWER_LINE_FREQUENCY, 0, 2, 1);
+  CameraPane& pane = OpenDevice();
+  ASSERT_TRUE(pane.Section(GroupId::Power));
+  auto* choice = pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
+  EXPECT_EQ(choice->currentText(), "AC 50 Hz");
+  choice->setCurrentIndex(2);
+  emit choice->activated(2);
+  EXPECT_EQ(device.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_DISABLED);
+  choice->setCurrentIndex(0);
+  emit choice->activated(0);
+  EXPECT_EQ(device.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_60HZ);
+}
+
+TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
+  CameraPane& pane = OpenDevice();
+  GroupSection& group = *pane.Section(GroupId::DarkField);
+  group.SetCollapsed(false);
+  auto* enable = group.findChild<QCheckBox*>();
+  QLabel* progress = nullptr;
+  for (QLabel* label : group.findChildren<QLabel*>()) {
+    if (label->alignment() & Qt::AlignRight) progress = label;
+  }
+  ASSERT_TRUE(enable && progress);
+  EXPECT_FALSE(enable->isEnabled());
+  auto& source = dynamic_cast<FakeSource&>(Live().Session()->Source());
+
+  group.findChild<QSpinBox*>()->setValue(3);
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  EXPECT_EQ(progress->text(), "0 / 3");
+  for (const uint8_t level : {18, 20, 22}) source.Deliver(level);
+  ASSERT_TRUE(WaitFor([&] { return progress->text().isEmpty() && enable->isEnabled(); }));
+  enable->click();
+  ASSERT_TRUE(enable->isChecked());
+  source.Deliver(50);
+  ASSERT_TRUE(WaitFor([&] {
+    const kavrel::Frame& frame = Live().Session()->CurrentFrame();
+    return frame.image && frame.image->Row(0)[0] == 30;
+  }));
+
+  // The dark field goes out as a bitmap and comes back; one of another size does not fit.
+  QTemporaryDir folder;
+  const QString path = folder.filePath("dark.bmp");
+  dialogs.ChooseFile(path);
+  ASSERT_TRUE(ClickButton(group, "Export"));
+  ASSERT_TRUE(QFileInfo::exists(path));
+  dialogs.ChooseFile(path);
+  ASSERT_TRUE(ClickButton(group, "Import"));
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+  const QString small = folder.filePath("small.bmp");
+  {
+    const pixora::Encoded file = pixora::EncodeBmp(ImageDib::Create(32, 24, {24}));
+    QFile out(small);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<qint64>(file.bytes.size()));
+  }
+  dialogs.ChooseFile(small);
+  dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Import"));
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_dfcimportmis"));
+}
+
 TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
-  const std::vector<GroupId> uvc{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::ColourAdjust,
-                                 GroupId::Flip};
+  const std::vector<GroupId> uvc{GroupId::Capture,      GroupId::Exposure, GroupId::WhiteBalance,
+                                 GroupId::ColourAdjust, GroupId::Flip,     GroupId::DarkField};
   UseOem({.cameraSidebar = "uvc"});
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), uvc);
 
   // An unknown keyword is the SDK camera's layout; a stored one is the last camera's, unless astronomy mode has none
-  // such. The SDK layout of a camera of which nothing is known lacks the black balance, cooling and presets.
+  // such. The SDK layout of a camera of which nothing is known lacks the black balance, cooling, presets and the
+  // groups of single sensor options.
+  const size_t known = std::ranges::count_if(SdkGroups(), [](const GroupSpec& spec) { return spec.shown({}); });
+  EXPECT_LT(known, SdkGroups().size() - 3);
   const struct {
     OemConfig oem;
     bool stored;
     size_t groups;
   } cases[] = {
-      {{.cameraSidebar = "UVC"}, false, SdkGroups().size() - 3},
+      {{.cameraSidebar = "UVC"}, false, known},
       {{}, true, 2},
-      {{.astronomy = true}, true, SdkGroups().size() - 3},
+      {{.astronomy = true}, true, known},
   };
   for (const auto& [oem, stored, groups] : cases) {
     UseOem(oem);

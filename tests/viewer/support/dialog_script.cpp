@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -18,6 +19,15 @@ DialogScript::~DialogScript() { EXPECT_TRUE(IsDone()) << "An expected dialog did
 void DialogScript::Press(const QString& button) {
   Then([button](QDialog& dialog) {
     if (!ClickButton(dialog, button)) dialog.done(QDialog::Rejected);
+  });
+}
+
+void DialogScript::ChooseFile(const QString& path) {
+  Then([path](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (!files) return ADD_FAILURE() << "The dialog that came is no file dialog.", dialog.done(QDialog::Rejected);
+    files->selectFile(path);
+    QMetaObject::invokeMethod(files, "accept");
   });
 }
 

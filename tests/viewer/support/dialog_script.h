@@ -17,6 +17,8 @@ class DialogScript : public QObject {
 
   /// Presses the button with this text ("Yes to All") in the next dialog.
   void Press(const QString& button);
+  /// Chooses this path in the next dialog, a file dialog.
+  void ChooseFile(const QString& path);
   /// Hands the next dialog to `step`, which must close it.
   void Then(std::function<void(QDialog&)> step);
   void OnProgress(std::function<void(QDialog&)> step) { onProgress_ = std::move(step); }

@@ -53,9 +53,10 @@ const MenuLayout& MainMenuLayout() {
       {"ids_menuprocess", {
           {"ids_menuadjust", {MenuItem::Group("process.adjust")}},
           {"ids_menufilter", {MenuItem::Group("process.filter")}}, kSeparator,
-          MenuItem::Group("process.filters")}},
+          MenuItem::Group("process.filters"), kSeparator,
+          {"ids_menucount", {MenuItem::Group("process.count")}}}},
       {"ids_menusetup", {
-          "setup.calibrate", "setup.magnification", "setup.units", "setup.angleunit", kSeparator,
+          "setup.calibrate", "setup.magnification", "setup.nosepiece", "setup.units", "setup.angleunit", kSeparator,
           "setup.targets", "setup.dyelist", "setup.diagnose", kSeparator,
           "setup.style", "setup.language", "setup.preferences"}},
       {"ids_menuwindow", {

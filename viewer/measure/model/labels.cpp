@@ -8,6 +8,7 @@
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/drawing.h"
+#include "viewer/measure/model/script_columns.h"
 
 namespace skylarq {
 
@@ -67,17 +68,16 @@ bool Mobj::HasOwnLabel() const {
   return ((labelMix & ~kNameBit) != 0 || !luaKeys.empty()) && IsMeasurement();
 }
 
-QString Mobj::BuildLabelText() const {
-  // The script columns' lines would follow; no script column definitions are loaded.
-  return {};
-}
+QString Mobj::BuildLabelText() const { return ScriptLabelLines(*this); }
 
 QString Mobj::ComposeLabel() const {
   if (!HasOwnLabel()) return {};
   QString text;
   if (labelMix & kNameBit) text = DisplayName();
   if (((labelMix & ~kNameBit) != 0 || !luaKeys.empty()) && IsMeasurement()) {
-    const QString lines = BuildLabelText();
+    QString lines = BuildLabelText();
+    // The scripts' lines come each after a line feed, whether or not the class's own lines came before them.
+    if (lines.startsWith('\n')) lines.remove(0, 1);
     if (!lines.isEmpty()) {
       if (!text.isEmpty()) text += LabelHasValues(labelMix, luaKeys) ? QStringLiteral("\n") : QStringLiteral("=");
       text += lines;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "viewer/calibration/measure_defaults.h"
+#include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
@@ -268,7 +269,10 @@ ObjectHandle LayerSet::AddToCurrentLayer(std::unique_ptr<Mobj>& object) {
   Layer* layer = CurrentLayer();
   if (!layer || !object) return kNoObject;
   const ObjectHandle handle = NewHandle();
+  Mobj& added = *object;
   layer->Append(handle, std::move(object));
+  // A tool's new object shows the scripts its label group chose; a finished one brings its own.
+  if (!added.finished) added.ApplyTypeDefaults();
   dirty_ = true;
   Tell(LayerCode::ObjectAdded, {.layerIndex = current_, .indices = std::vector{layer->Count() - 1}});
   Modified();
@@ -335,6 +339,9 @@ void LayerSet::Draw(QPainter& painter, DrawOptions options) const {
 
 QString LayerSet::GroupLabelText(const Layer& layer, int index) const {
   const ObjectGroup& group = layer.groups_[index];
+  // With the user's definitions the label names the group by its type and shows the values of its scripts.
+  if (display_.definitions)
+    return group.members.empty() ? QString() : skylarq::GroupLabelText(layer, group).left(kMaxLabelText);
   if (group.members.empty() || std::ranges::find(group.labelKeys, "name") == group.labelKeys.end()) return {};
   if (!group.name.isEmpty()) return group.name.left(kMaxLabelText);
   if (!display_.autoName || group.typeName.empty()) return {};

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/mobj.h"
 #include "viewer/measure/model/view_transform.h"
 
@@ -28,7 +29,10 @@ inline constexpr ObjectHandle kNoObject = 0;
 /// Objects of one layer taken together: a custom measurement whose members are drawn for it, or a group that the user
 /// made. Members belong to the group's layer; their order counts (first member, last member).
 struct ObjectGroup {
-  std::string typeName;  ///< of its custom measurement type; empty for none
+  /// The id of its custom measurement type (its name in pictures of older versions); empty for none.
+  std::string typeName;
+  /// False only for the custom measurement being drawn, which is the last group of its layer. Not stored.
+  bool finished = true;
   bool memberLabels = true;
   QString name;
   QRect labelRect;  ///< view coordinates, from the label layout; empty when it shows none
@@ -67,6 +71,15 @@ class Layer final : public MobjHost {
   /// Adds a group over objects of this layer; false, and nothing added, when a member is not one of them or there is
   /// none.
   bool AddGroup(ObjectGroup group);
+
+  // Custom measurements.
+  /// The custom measurement being drawn: the last group while it is not finished; null for none.
+  const ObjectGroup* OpenCustomMeasurement() const;
+  /// Puts an object of this layer into the open custom measurement of `type`, opening one (with the type's label
+  /// choices) when none is open; false when the object is not in this layer.
+  bool AddCustomMeasurement(ObjectHandle object, const CustomMeaType& type);
+  /// The open custom measurement is complete; false when there is none.
+  bool FinishCustomMeasurement();
 
   // What objects ask of their layer.
   const ViewState& View() const override;
@@ -165,6 +178,9 @@ class LayerSet {
   /// Ends what the tools were doing: an object still being created is deleted, and a finished one that was being
   /// dragged only stops being dragged. True when an object was deleted.
   bool AbortCreatingObject();
+  /// Removes the current layer's open custom measurement and its members, which leave the selection too; the number
+  /// of objects removed. An object that a tool still creates goes with them, once.
+  int DiscardOpenCustomMeasurement();
 
   // Drawing, in view coordinates.
   /// Every shown layer in order, each object with its label, and the handles of the selected objects after them. A

@@ -187,8 +187,8 @@ BlockGroup ReadGroupRecord(ByteReader& in, int version) {
     const uint8_t keys = in.U8();
     for (int i = 0; i < keys && in.Ok(); ++i) {
       std::string key(orvex::AsText(in.Take(in.U8())));
-      // Keys of script columns wait for the definitions; until then only the name is shown.
-      if (key == "name") group.labelKeys.push_back(std::move(key));
+      // Keys of scripts that are not defined show nothing, and are kept for when they are.
+      if (!key.empty()) group.labelKeys.push_back(std::move(key));
     }
   }
   if (version >= kWithGroupColour) group.textColour = in.Le<uint32_t>();

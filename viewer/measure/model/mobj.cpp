@@ -8,9 +8,11 @@
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/script_columns.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -246,9 +248,15 @@ bool Mobj::ReadRecord(orvex::ByteReader& in, uint32_t /*size*/, int version) {
   if (version >= 15) labelMix = in.Le<uint64_t>();
   if (version >= 20) {
     const uint8_t count = in.U8();
-    for (uint8_t index = 0; index < count; ++index) in.Skip(in.U8());
-    // No script columns are loaded, so no key names a column that the label could show.
-    luaKeys.clear();
+    for (uint8_t index = 0; index < count && in.Ok(); ++index) {
+      std::string key(orvex::AsText(in.Take(in.U8())));
+      if (!key.empty()) luaKeys.push_back(std::move(key));
+    }
+    // Keys of scripts that are gone are dropped; without the definitions at hand they are kept, so that saving the
+    // picture again does not lose what its labels showed.
+    if (const Definitions* definitions = Display().definitions.get()) {
+      std::erase_if(luaKeys, [definitions](const std::string& key) { return !definitions->FindScript(key); });
+    }
   }
   if (version >= 21) labelColour = in.Le<uint32_t>();
   finished = true;
@@ -267,6 +275,7 @@ void Mobj::DescribeShape(ShapeDesc& shape) const { shape.name = DisplayName().le
 void Mobj::ResetValues() {
   luaKeys.clear();
   ClearStatistics();
+  ClearScriptResults();
 }
 
 std::optional<RegionStats> Mobj::RegionStatistics(bool useCache) const {
@@ -351,7 +360,7 @@ QString Mobj::DisplayName() const {
   return QString::asprintf("%s%d", qUtf8Printable(prefix), number);
 }
 
-void Mobj::AddResultItems(ResultItems& /*items*/, bool /*useCache*/) const {}
+void Mobj::AddResultItems(ResultItems& items, bool useCache) const { AddScriptValueRows(*this, items, useCache); }
 
 void Mobj::AddNameItems(ResultItems& items) const {
   items.AddText(ResultItemId::Name, name);
@@ -415,8 +424,10 @@ void Mobj::LayerChanged() const {
 }
 
 void Mobj::NotifyChanged(bool valuesKept, bool notify) {
-  // Kept values are the lengths and areas: the pixels under a moved object are others.
+  // Kept values are the lengths and areas: the pixels under a moved object are others, and a script may read the
+  // points themselves.
   ClearStatistics();
+  ClearScriptResults();
   if (!valuesKept && Host()) Host()->ValuesChanged(*this);
   if (notify && Host()) Host()->Notify(*this, LayerCode::ObjectChanged, valuesKept);
 }

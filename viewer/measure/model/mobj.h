@@ -31,6 +31,8 @@ class QFontMetricsF;
 namespace skylarq {
 
 struct UnitTable;
+struct Definitions;
+struct ScriptDefinition;
 class Mobj;
 
 /// A rectangle given by two corners, as stored: not normalised, and both edges belong to it.
@@ -153,6 +155,8 @@ struct MeasureDisplay {
   bool hideMoving = false;           ///< an object being edited shows no label
   bool allAngleUnits = false;        ///< angle rows list the angle in every unit
   const UnitTable* units = nullptr;  ///< null: the built-in table, in pixels
+  /// The user's script columns and label choices; null: none.
+  std::shared_ptr<const Definitions> definitions;
   uint32_t labelColour = 0x0000ff;
   QFont labelFont;
 };
@@ -308,6 +312,13 @@ class Mobj {
   /// Forgets the kept statistics, as when the picture changes.
   void ClearStatistics() const { statsCache_.reset(); }
 
+  /// The cell text of a script column for this object: run once for each state of the object, its calibration and
+  /// the display's unit, angle unit and decimals. Empty before the object is finished.
+  QString ScriptText(const ScriptDefinition& script) const;
+  void ClearScriptResults() const { scriptCache_.texts.clear(); }
+  /// The scripts this object's label shows, as its label group gives them to a new object.
+  void ApplyTypeDefaults();
+
   /// Pixels per current length unit, 1 when the image is not calibrated.
   double UnitScale() const;
   /// Whether values are in the current unit; a scale of 1 may be calibrated as well.
@@ -388,6 +399,13 @@ class Mobj {
   mutable MeasuredLabel measured_;
   /// The last statistics: none when nothing is kept, an empty result when they failed.
   mutable std::optional<std::optional<RegionStats>> statsCache_;
+  /// Script texts by definition, valid for one set of definitions and one state of the units they were made in.
+  struct ScriptCache {
+    std::shared_ptr<const Definitions> definitions;
+    QString units;
+    std::vector<std::pair<std::string, QString>> texts;
+  };
+  mutable ScriptCache scriptCache_;
 
   /// A copy belongs to no layer until one adopts it.
   struct HostLink {

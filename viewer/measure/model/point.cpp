@@ -99,7 +99,7 @@ std::optional<QPointF> PointMobj::Center() const {
   return QPointF(box.x1 / scale, box.y1 / scale);
 }
 
-void PointMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
+void PointMobj::AddResultItems(ResultItems& items, bool useCache) const {
   if (items.Wants(ResultItems::kProperties)) {
     AddNameItems(items);
     items.AddRange(ResultItemId::MarkerSize, len, 2, 16);
@@ -110,6 +110,7 @@ void PointMobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
     items.AddNameValue(Tr("ids_position"), position, 12);
   }
   if (items.Wants(ResultItems::kPoints)) items.AddPointRow({}, box.First());
+  Mobj::AddResultItems(items, useCache);
 }
 
 bool PointMobj::ApplyPointEdit(int, QPoint point) {

@@ -488,6 +488,7 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
     }
     AddStatisticsRow(items, useCache);
   }
+  Mobj::AddResultItems(items, useCache);
   if (items.Wants(ResultItems::kPoints)) {
     if (IsThreePoint()) {
       items.AddPointRow(Tr("ids_pointname", 1), box.First());

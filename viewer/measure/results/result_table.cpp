@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/script_columns.h"
 #include "viewer/measure/model/values.h"
 
 namespace skylarq {
@@ -126,7 +127,9 @@ const std::array<ColumnRow, kBuiltInColumns> kColumns{{
     {"ids_type", ColumnUnit::None, [](const Mobj& o) { return FormatTypeName(o.GetMeaType()); }, nullptr},
 }};
 
-bool IsCustomMeasurement(const ObjectGroup& group) { return !group.typeName.empty() && !group.members.empty(); }
+bool IsCustomMeasurement(const ObjectGroup& group) {
+  return !group.typeName.empty() && group.finished && !group.members.empty();
+}
 
 /// The first custom measurement of the layer that lists the object, or -1.
 int CustomMeasurementOf(const Layer& layer, ObjectHandle object) {
@@ -204,9 +207,13 @@ const char* ColumnTitleKey(uint32_t column) { return column < kColumns.size() ? 
 ColumnUnit UnitOfColumn(uint32_t column) { return column < kColumns.size() ? kColumns[column].unit : ColumnUnit::None; }
 
 Cell ObjectCell(const Mobj& object, uint32_t column) {
-  if (column == kIndexColumn || column >= kColumns.size()) return {};
+  if (column == kIndexColumn) return {};
+  if (column >= kColumns.size()) return {.text = ScriptCellText(object, column).value_or(QString())};
   const ColumnRow& row = kColumns[column];
-  return {.text = row.text(object), .value = row.value ? row.value(object) : std::nullopt};
+  Cell cell{.text = row.text(object), .value = row.value ? row.value(object) : std::nullopt};
+  // A script may give a kind of object the value of a built-in column that it has none of.
+  if (cell.text.isEmpty()) cell.text = ScriptCellText(object, column).value_or(QString());
+  return cell;
 }
 
 QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row) {

@@ -1,30 +1,15 @@
 #include "viewer/measure/results/result_exports.h"
 
 #include <gtest/gtest.h>
-#include <unzip.h>
 
 #include <QRegularExpression>
 
 #include "tests/viewer/measure/results/results_test.h"
+#include "tests/viewer/support/zip_part.h"
 #include "viewer/base/csv.h"
 
 namespace skylarq {
 namespace {
-
-/// One part of a zip package, or nothing.
-QByteArray ReadPart(const QString& path, const char* part) {
-  unzFile zip = unzOpen64(path.toUtf8().constData());
-  if (!zip) return {};
-  QByteArray content;
-  if (unzLocateFile(zip, part, 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
-    char buffer[4096];
-    int read = 0;
-    while ((read = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) content.append(buffer, read);
-    unzCloseCurrentFile(zip);
-  }
-  unzClose(zip);
-  return content;
-}
 
 TEST(CsvField, QuotesWhatWouldSplitTheFieldAndKeepsFormulasTexts) {
   const std::pair<const char*, const char*> cases[] = {
@@ -132,8 +117,8 @@ TEST_F(ResultExportsTest, HtmlHasABlockForEachLayerAndEscapesTheTexts) {
 TEST_F(ResultExportsTest, TheWorkbookHoldsTheSameTextsWithNumbersAsNumbersAndNoFormula) {
   const QString path = TempPath("results.xlsx");
   ASSERT_EQ(WriteResultsWorkbook(path, columns, {&table}, {.length = "px", .area = "px²", .angle = "°"}), "");
-  const QString sheet = QString::fromUtf8(ReadPart(path, "xl/worksheets/sheet1.xml"));
-  const QString strings = QString::fromUtf8(ReadPart(path, "xl/sharedStrings.xml"));
+  const QString sheet = QString::fromUtf8(ReadZipPart(path, "xl/worksheets/sheet1.xml"));
+  const QString strings = QString::fromUtf8(ReadZipPart(path, "xl/sharedStrings.xml"));
   ASSERT_FALSE(sheet.isEmpty());
   EXPECT_FALSE(sheet.contains("<f>"));
   QStringList shared;

@@ -1,0 +1,170 @@
+// A motorised nosepiece on the simulator's serial line, through the service and the pane's group.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "tests/viewer/support/dialog_script.h"
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/calibration/calibration.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/nosepiece_service.h"
+#include "viewer/capture/capture.h"
+#include "viewer/options/calibration_dialog.h"
+#include "viewer/options/options.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq::camera {
+namespace {
+
+void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send nosepiece " + order).c_str()), 0); }
+
+class NosepiecePaneTest : public LiveTest {
+ protected:
+  void SetUp() override {
+    LiveTest::SetUp();
+    const NosepieceDefinition definition{
+        NOSEPIECE_LINK, NOSEPIECE_VENDOR, true, {{0, "4x", ""}, {0, "10x", ""}, {0, "40x", ""}}};
+    ASSERT_TRUE(SaveNosepieceFile(SettingsFilePath(".jnose"), definition));
+  }
+
+  void Start() {
+    StartSdkShell({RegisterOptions, RegisterCameraPane, RegisterCapture});
+    OpenCamera(0);
+  }
+
+  Nosepiece& Service() { return shell->Service<Nosepiece>(); }
+  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
+
+  /// The objectives' buttons, which the mark checks.
+  QList<QPushButton*> Buttons() {
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : Pane().Section(GroupId::Nosepiece)->findChildren<QPushButton*>()) {
+      if (button->isCheckable()) buttons << button;
+    }
+    return buttons;
+  }
+  int Marked() {
+    const QList<QPushButton*> buttons = Buttons();
+    for (int i = 0; i < buttons.size(); ++i) {
+      if (buttons[i]->isChecked()) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(NosepiecePaneTest, TheMarkFollowsTheNosepieceAndTheButtonsTurnIt) {
+  Start();
+  ASSERT_FALSE(Pane().Sections().empty());
+  EXPECT_EQ(Pane().Sections().front()->Id(), GroupId::Nosepiece);
+  ASSERT_EQ(Buttons().size(), 3);
+  EXPECT_EQ(Buttons()[2]->text(), "40x");
+  // It starts at the first objective.
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 0; }));
+  EXPECT_TRUE(Buttons()[1]->isEnabled());
+
+  Order("turn 3");
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 2; }));
+  EXPECT_EQ(shell->Service<CurrentMagnification>().GetMagnificationName(), "40x");
+
+  Buttons()[1]->click();
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 1 && Service().Current() == 1; }));
+  EXPECT_EQ(shell->Service<CurrentMagnification>().GetMagnificationName(), "10x");
+
+  // The list of magnifications leads with the objectives, follows the nosepiece and turns it.
+  QComboBox* magnifications = nullptr;
+  for (QComboBox* combo : shell->MainWindow()->findChildren<QComboBox*>()) {
+    if (combo->toolTip() == "Magnification") magnifications = combo;
+  }
+  ASSERT_TRUE(magnifications);
+  EXPECT_EQ(magnifications->itemText(0), "4x");
+  EXPECT_EQ(magnifications->currentIndex(), 1);
+  magnifications->setCurrentIndex(2);
+  emit magnifications->activated(2);
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 2 && magnifications->currentIndex() == 2; }));
+}
+
+TEST_F(NosepiecePaneTest, AnObjectivesCalibrationSurvivesARestart) {
+  Start();
+  Order("turn 2");
+  ASSERT_TRUE(WaitFor([&] { return Service().Current() == 1; }));
+  // A calibration by a drawn line, while the objective is in use, is the objective's.
+  // The live window may take a moment to become the active one, which the command calibrates.
+  ASSERT_TRUE(WaitFor([&] { return shell->Commands().Run("setup.calibrate"); }));
+  CalibrationDialog* dialog = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = dynamic_cast<CalibrationDialog*>(widget); found && found->isVisible()) dialog = found;
+  }
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->findChild<QComboBox*>("magnification")->currentText(), "10x");
+  dialog->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
+  dialog->findChild<QLineEdit*>("length")->setText("100");  // micrometres
+  dialog->accept();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Service().Definition().positions[1].resolution, 5e6);
+  EXPECT_EQ(shell->Service<CurrentMagnification>().GetPixelResolution(), 5e6);
+
+  Start();
+  ASSERT_EQ(Service().Definition().positions.size(), 3u);
+  EXPECT_EQ(Service().Definition().positions[1].resolution, 5e6);
+  EXPECT_EQ(Service().Definition().positions[1].unit, "um");
+}
+
+TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
+  Start();
+  Order("turn 1");
+  ASSERT_TRUE(WaitFor([&] { return Service().IsLinked() && Marked() == 0; }));
+  dialogs.Press("OK");
+  Order("unplug");
+  ASSERT_TRUE(WaitFor([&] { return !Service().IsLinked(); }));
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_FALSE(Buttons()[0]->isEnabled());
+  // Tries to open it again meanwhile say nothing.
+  QTest::qWait(1500);
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  Order("turn 2");
+  Order("plug");
+  ASSERT_TRUE(WaitFor([&] { return Service().IsLinked() && Marked() == 1; }));
+  EXPECT_TRUE(Buttons()[0]->isEnabled());
+  EXPECT_EQ(dialogs.Messages().size(), 1);
+  // Junk on the line changes nothing.
+  Order("junk");
+  Buttons()[2]->click();
+  ASSERT_TRUE(WaitFor([&] { return Marked() == 2; }));
+}
+
+TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
+  Start();
+  dialogs.Then([this](QDialog& dialog) {
+    dialog.findChild<QSpinBox*>()->setValue(4);
+    auto* list = dialog.findChild<QTableWidget*>();
+    ASSERT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(list->item(3, 0)->text(), "#4");
+    list->item(3, 0)->setText("100x");
+    // A name that another objective has is refused.
+    dialogs.Press("OK");
+    list->item(0, 0)->setText("10x");
+    EXPECT_EQ(list->item(0, 0)->text(), "4x");
+    ClickButton(dialog, "OK");
+  });
+  ASSERT_TRUE(shell->Commands().Run("setup.nosepiece"));
+  ASSERT_EQ(Service().Definition().positions.size(), 4u);
+  EXPECT_EQ(Service().Definition().positions[3].name, "100x");
+  ASSERT_EQ(Buttons().size(), 4);
+  EXPECT_EQ(Buttons()[3]->text(), "100x");
+
+  // Without a vendor there is no nosepiece, and no group.
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QComboBox*>().front()->setCurrentIndex(0);
+    ClickButton(dialog, "OK");
+  });
+  ASSERT_TRUE(shell->Commands().Run("setup.nosepiece"));
+  EXPECT_FALSE(Pane().Section(GroupId::Nosepiece));
+}
+
+}  // namespace
+}  // namespace skylarq::camera

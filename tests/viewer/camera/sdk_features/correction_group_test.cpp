@@ -1,0 +1,105 @@
+// The groups of the camera's correction frames, over a simulated camera.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "include/orvex/options.h"
+#include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
+#include "tests/viewer/support/dialog_script.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/correction.h"
+#include "viewer/capture/capture.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq::camera {
+namespace {
+
+TEST(CorrectionStatus, ReadsTheStateAndTheProgressOfTheWord) {
+  using enum CorrectionStatus::State;
+  const struct {
+    uint32_t word;
+    bool known;
+    CorrectionStatus::State state;
+    QString progress;
+  } cases[] = {
+      {0x00000000, true, None, ""},
+      {0x00000001, true, On, ""},
+      {0x00050302, true, Off, "3 / 5"},
+      // A state that the word does not name leaves the switch alone, but the progress still shows.
+      {0x00030103, false, None, "1 / 3"},
+  };
+  for (const auto& [word, known, state, progress] : cases) {
+    const CorrectionStatus status = CorrectionStatus::Of(word);
+    EXPECT_EQ(status.known, known) << word;
+    if (known) {
+      EXPECT_EQ(status.state, state) << word;
+    }
+    EXPECT_EQ(status.Progress(), progress) << word;
+  }
+}
+
+class CorrectionFramesTest : public ViewerTest {};
+
+TEST_F(CorrectionFramesTest, StayWithinOneCapture) {
+  const Setting<int> frames = CorrectionFrames("CameraDfc/Num");
+  EXPECT_EQ(frames.Get(), 5);
+  for (const auto& [stored, read] : {std::pair{0, 1}, {250, 99}, {-3, 1}, {7, 7}}) {
+    Setting<int>(QStringLiteral("CameraDfc/Num"), 0).Set(stored);
+    EXPECT_EQ(frames.Get(), read) << stored;
+  }
+}
+
+class CorrectionGroupTest : public SdkFeatureTest {
+ protected:
+  QLabel* Progress(GroupSection& group) {
+    for (QLabel* label : group.findChildren<QLabel*>()) {
+      if (label->alignment() & Qt::AlignRight) return label;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(CorrectionGroupTest, ADarkFieldIsTakenEnabledExportedAndImportedAgain) {
+  Open("Orvex M22");
+  GroupSection& group = Group(GroupId::DarkField);
+  auto* enable = group.findChild<QCheckBox*>();
+  QLabel* progress = Progress(group);
+  ASSERT_TRUE(enable && progress);
+  EXPECT_FALSE(enable->isEnabled());  // no dark field yet
+
+  group.findChild<QSpinBox*>()->setValue(3);
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  EXPECT_EQ(CorrectionFrames("CameraDfc/Num").Get(), 3);
+  EXPECT_TRUE(progress->text().endsWith(" / 3")) << progress->text().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return progress->text().isEmpty(); }));
+  ASSERT_TRUE(enable->isEnabled());
+  enable->click();
+  int word = 0;
+  Live().Session()->Camera()->get_Option(ORVEX_OPTION_DFC, &word);
+  EXPECT_EQ(word & 0xFF, enable->isChecked() ? 1 : 2) << std::hex << word;
+
+  QTemporaryDir folder;
+  const QString path = folder.filePath("dark.dfc");
+  dialogs.ChooseFile(path);
+  ASSERT_TRUE(ClickButton(group, "Export"));
+  EXPECT_TRUE(QFileInfo::exists(path));
+  dialogs.ChooseFile(path);
+  ASSERT_TRUE(ClickButton(group, "Import"));
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+
+  // A dark field of the full frame does not fit the half-size one.
+  ASSERT_GE(Live().Session()->SetResolution(1), 0);
+  dialogs.ChooseFile(path);
+  dialogs.Press("OK");
+  ASSERT_TRUE(ClickButton(group, "Import"));
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_dfcimportmis"));
+  ASSERT_GE(Live().Session()->SetResolution(0), 0);
+}
+
+}  // namespace
+}  // namespace skylarq::camera

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string_view>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/capture/capture.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq::camera {
+
+/// The pane over one of the simulator's cameras, chosen by its model's name.
+class SdkFeatureTest : public LiveTest {
+ protected:
+  /// Opens the camera with the settings that it starts with.
+  LiveSession& Open(std::string_view model) {
+    StartSdkShell({RegisterCameraPane, RegisterCapture});
+    const auto& devices = Live().Devices();
+    const auto found = std::ranges::find_if(
+        devices, [model](const auto& one) { return one.model && std::string_view(one.model->name) == model; });
+    if (found == devices.end()) throw std::runtime_error("The simulator has no such camera.");
+    LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
+    session.ChangeGeometry([](kavrel::Source& source) {
+      return orvex::Query<orvex::IPreset>(*source.Camera())->Load(orvex::IPreset::kDefaults);
+    });
+    Pane().ReloadAll();
+    return session;
+  }
+
+  CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
+  orvex::ICam& Camera() { return *Live().Session()->Camera(); }
+
+  /// The group, unfolded.
+  GroupSection& Group(GroupId id) {
+    GroupSection* section = Pane().Section(id);
+    if (!section) throw std::runtime_error("The group is not there.");
+    section->SetCollapsed(false);
+    return *section;
+  }
+};
+
+}  // namespace skylarq::camera

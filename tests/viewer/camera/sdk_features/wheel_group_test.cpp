@@ -1,0 +1,80 @@
+// The filter wheel beside a simulated camera.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "include/orvex/options.h"
+#include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
+#include "tests/viewer/support/dialog_script.h"
+#include "viewer/camera/camera_pane.h"
+#include "viewer/camera/wheel.h"
+#include "viewer/capture/capture.h"
+#include "viewer/view/live_video.h"
+
+namespace skylarq::camera {
+namespace {
+
+/// The wheel comes after the four cameras in the simulator's list.
+constexpr int kWheelDevice = 4;
+
+void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send " + order).c_str()), 0); }
+
+class WheelGroupTest : public SdkFeatureTest {
+ protected:
+  static QList<QPushButton*> Slots(GroupSection& group) {
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : group.findChildren<QPushButton*>()) {
+      if (button->isCheckable() && button->isVisibleTo(&group)) buttons << button;
+    }
+    return buttons;
+  }
+
+  static int Marked(GroupSection& group) {
+    const QList<QPushButton*> buttons = Slots(group);
+    for (int i = 0; i < buttons.size(); ++i) {
+      if (buttons[i]->isChecked()) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(WheelGroupTest, NamesMovesAndCalibratesTheSlotsAndLetsGoOnUnplug) {
+  Open("Orvex M22");
+  GroupSection& group = Group(GroupId::FilterWheel);
+  FilterWheel& wheel = shell->Service<FilterWheel>();
+  ASSERT_TRUE(wheel.Current());
+  const int count = WheelSlots().Get();
+  ASSERT_EQ(Slots(group).size(), count);
+  EXPECT_EQ(Slots(group)[2]->text(), "3");
+
+  group.findChild<QCheckBox*>()->setChecked(false);
+  Slots(group)[2]->click();
+  ASSERT_TRUE(WaitFor([&] { return Marked(group) == 2; }));
+  EXPECT_TRUE(group.findChild<QLabel*>() != nullptr);
+
+  // The group is made anew with the pane, and keeps the wheel that is open.
+  orvex::ICam* opened = wheel.Current();
+  shell->MainWindow()->findChild<CameraPane*>()->ReloadAll();
+  EXPECT_EQ(wheel.Current(), opened);
+
+  dialogs.Then([](QDialog& dialog) {
+    auto* names = dialog.findChild<QTableWidget*>();
+    names->item(1, 0)->setText("Red");
+    dialog.accept();
+  });
+  ASSERT_TRUE(ClickButton(group, "Define"));
+  EXPECT_EQ(Slots(group)[1]->text(), "Red");
+
+  ASSERT_TRUE(ClickButton(group, "Calibrate"));
+  ASSERT_TRUE(WaitFor([&] { return Marked(group) == 0; }));
+
+  Order("unplug " + std::to_string(kWheelDevice));
+  ASSERT_TRUE(WaitFor([&] { return wheel.Current() == nullptr; }));
+  EXPECT_FALSE(Slots(group)[0]->isEnabled());
+  Order("plug " + std::to_string(kWheelDevice));
+}
+
+}  // namespace
+}  // namespace skylarq::camera

@@ -1,0 +1,373 @@
+// Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
+
+#include <QComboBox>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTableView>
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/support/shell/shell_test.h"
+#include "tests/viewer/support/zip_part.h"
+#include "viewer/calibration/digest_file.h"
+#include "viewer/calibration/options_store.h"
+#include "viewer/calibration/units.h"
+#include "viewer/count/count.h"
+#include "viewer/count/count_dialogs.h"
+#include "viewer/count/count_engine.h"
+#include "viewer/count/count_pane.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/panes/undo_pane.h"
+#include "viewer/process/threshold_panel.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+namespace {
+
+/// A 24-bit picture, white where `draw` paints into an 8-bit mask, on black.
+template <typename Draw>
+ImageDib Shapes(int width, int height, Draw&& draw) {
+  cv::Mat mask = cv::Mat::zeros(height, width, CV_8U);
+  draw(mask);
+  ImageDib image = ImageDib::Create(width, height, {24});
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (mask.at<uint8_t>(y, x) != 0) std::fill_n(image.Row(y) + 3 * x, 3, uint8_t{255});
+  return image;
+}
+
+/// 50 discs of radius 6 and 30 specks of 3 pixels.
+ImageDib DiscsAndSpecks() {
+  return Shapes(400, 300, [](cv::Mat& mask) {
+    for (int i = 0; i < 50; ++i) cv::circle(mask, {20 + (i % 10) * 38, 20 + (i / 10) * 38}, 6, 255, cv::FILLED);
+    for (int i = 0; i < 30; ++i) {
+      const cv::Point at(38 + (i % 10) * 38, 38 + (i / 10) * 38);
+      mask.at<uint8_t>(at) = mask.at<uint8_t>(at + cv::Point(1, 0)) = mask.at<uint8_t>(at + cv::Point(0, 1)) = 255;
+    }
+  });
+}
+
+class CountTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    StartShell({RegisterImageView, RegisterUndo, RegisterCount});
+  }
+
+  ImageWindow& Open(ImageDib image) {
+    auto* window = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(std::move(image))}));
+    QCoreApplication::processEvents();
+    return *window;
+  }
+
+  CountEngine& Engine() { return shell->Service<CountEngine>(); }
+  CountPane& Pane() { return *shell->MainWindow()->findChild<CountPane*>(); }
+
+  /// Opens the automatic count and waits for its first result.
+  CountAutoDialog& AutoCount(ImageWindow& window) {
+    RunCommand("count.auto");
+    CountAutoDialog* dialog = CountAutoDialog::Of(window);
+    EXPECT_TRUE(dialog);
+    Settle(window);
+    return *dialog;
+  }
+
+  void Settle(ImageWindow& window) {
+    EXPECT_TRUE(WaitFor([&] { return !Engine().IsRunning(window.Document().get()); }));
+    QCoreApplication::processEvents();
+  }
+
+  size_t Objects(const ImageWindow& window) {
+    const auto state = CountEngine::StateOf(window.Document().get());
+    return state ? state->segmentation.Objects().size() : 0;
+  }
+};
+
+TEST_F(CountTest, OtsuFindsDiscsAndSpecksAndTheAreaFilterKeepsTheDiscs) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  EXPECT_EQ(Objects(window), 50U);
+  // The object layout: a row per object, then the total and the average.
+  ASSERT_EQ(Pane().Layout(), CountLayout::Object);
+  EXPECT_EQ(Pane().Table().rows.size(), 52U);
+  EXPECT_EQ(Pane().Table().rows[50][0], Tr("ids_total"));
+  CountOptions options = dialog.Options();
+  options.areaOn = false;
+  dialog.SetOptions(options);
+  Settle(window);
+  EXPECT_EQ(Objects(window), 80U);
+  // Counting keeps the picture from edits, and its rendering is 24-bit.
+  EXPECT_FALSE(window.Document()->CanEdit());
+  EXPECT_EQ(window.Document()->Image()->BitCount(), 24);
+}
+
+TEST_F(CountTest, ASplitIsAnUndoStepAndUndoingTheCountEndsIt) {
+  const ImageDib blocks = Shapes(60, 30, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(30, 10, 20, 10), 255, cv::FILLED);
+  });
+  ImageWindow& window = Open(blocks.Clone());
+  const SharedImage original = window.Document()->Image();
+  AutoCount(window).close();
+  ASSERT_EQ(Objects(window), 1U);
+  ImageDocument& document = *window.Document();
+  ASSERT_TRUE(Engine().Split(document, {30, 5}, {30, 25}));
+  EXPECT_EQ(Objects(window), 2U);
+  EXPECT_EQ(Pane().Table().rows.size(), 4U);
+  RunCommand("edit.undo");
+  EXPECT_EQ(Objects(window), 1U);
+  RunCommand("edit.redo");
+  EXPECT_EQ(Objects(window), 2U);
+  RunCommand("edit.undo");
+  RunCommand("edit.undo");
+  EXPECT_FALSE(CountEngine::StateOf(&document));
+  EXPECT_EQ(document.Image(), original);
+  EXPECT_TRUE(document.CanEdit());
+  EXPECT_TRUE(Pane().Table().rows.empty());
+
+  // Counting again, then an edit of the pixels, ends the count as well.
+  RunCommand("edit.redo");
+  ASSERT_TRUE(CountEngine::StateOf(&document));
+  document.ReplaceImage(original, "edit");
+  EXPECT_FALSE(CountEngine::StateOf(&document));
+  EXPECT_TRUE(Pane().Table().rows.empty());
+}
+
+TEST_F(CountTest, ARegionCountsWhatIsInsideIt) {
+  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(60, 10, 20, 10), 255, cv::FILLED);
+  }));
+  AutoCount(window);
+  ASSERT_EQ(Objects(window), 2U);
+  window.SetSelection(QRect(5, 5, 40, 30));
+  RunCommand("count.region");
+  EXPECT_EQ(Objects(window), 1U);
+  EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.RegionArea(), 40 * 30);
+  window.SetSelection(QRect(50, 5, 45, 30));  // the region follows the selection
+  EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.Objects()[0].x, 69.5);
+  RunCommand("count.region");
+  EXPECT_EQ(Objects(window), 2U);
+}
+
+TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {
+  ImageWindow& window = Open(Shapes(120, 80, [](cv::Mat& mask) {
+    cv::circle(mask, {40, 40}, 20, 255, cv::FILLED);
+    cv::circle(mask, {70, 40}, 20, 255, cv::FILLED);
+  }));
+  AutoCount(window);
+  EXPECT_EQ(Objects(window), 1U);
+  kCountScenario.Set(1);
+  Engine().ApplyGlobals(*window.Document());
+  EXPECT_EQ(Objects(window), 2U);
+}
+
+TEST_F(CountTest, SelectedObjectsAloneAreLabelledAndDecimalsRefillWithoutARun) {
+  kCountLabelMethod.Set(static_cast<int>(LabelMethod::SelectedOnly));
+  ImageWindow& window = Open(DiscsAndSpecks());
+  AutoCount(window);
+  ImageDocument& document = *window.Document();
+  const auto labelledPixels = [&] {
+    // The pixels where the picture differs from the rendering without labels, by object.
+    const auto state = CountEngine::StateOf(&document);
+    const ImageDib plain = state->segmentation.OutputImage();
+    std::set<int> near;
+    for (int y = 0; y < plain.Height(); ++y)
+      for (int x = 0; x < plain.Width(); ++x)
+        if (!std::equal(plain.Row(y) + 3 * x, plain.Row(y) + 3 * x + 3, document.Image()->Row(y) + 3 * x))
+          for (const auto& object : state->segmentation.Objects())
+            if (std::hypot(object.x - x, object.y - y) < 15) near.insert(object.id);
+    return near;
+  };
+  EXPECT_TRUE(labelledPixels().empty());
+  QTableView& view = Pane().View();
+  for (const int row : {2, 6})
+    view.selectionModel()->select(view.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(CountEngine::StateOf(&document)->highlighted, (std::vector<int>{3, 7}));
+  EXPECT_EQ(labelledPixels(), (std::set<int>{3, 7}));
+
+  const QString before = Pane().Table().rows[0][4];
+  kDecimals.Set(4);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Engine().IsRunning(&document));
+  EXPECT_EQ(Pane().Table().rows[0][4], before + "00");
+}
+
+TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
+  ImageDib bands = ImageDib::Create(300, 100, {24});
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 300; ++x) bands.Row(y)[3 * x + 2 - x / 100] = 255;  // red, green, blue
+  ImageWindow& window = Open(std::move(bands));
+  kCountScenario.Set(2);
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(1);
+  using pixwerk::ColourSpace;
+  dialog.Ranges().SetColour({.space = ColourSpace::Hsv, .low = {240, 100, 100}, .high = {15, 255, 255}});
+  ASSERT_TRUE(dialog.AddCategory("g", qRgb(0, 255, 0)));
+  dialog.Ranges().SetColour({.space = ColourSpace::Hsv, .low = {70, 100, 100}, .high = {100, 255, 255}});
+  ASSERT_TRUE(dialog.AddCategory("b", qRgb(0, 0, 255)));
+  dialog.Ranges().SetColour({.space = ColourSpace::Hsv, .low = {150, 100, 100}, .high = {190, 255, 255}});
+  Settle(window);
+  ASSERT_EQ(Pane().Layout(), CountLayout::Region);
+  const CountTable& table = Pane().Table();
+  ASSERT_EQ(table.rows.size(), 4U);
+  EXPECT_EQ(table.rows[1][0], "g");
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(table.rows[row][2], "33.33");
+  EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_oth"), "0.00", "0.01"}));
+  // The histogram keeps the colour space that was shown.
+  EXPECT_EQ(kCountHistogramRgbChannel.Get(), 0);
+}
+
+TEST_F(CountTest, AMethodPresetBringsBackItsValues) {
+  ImageWindow& window = Open(DiscsAndSpecks());
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Objects().setCurrentIndex(1);
+  dialog.Level().setValue(77);
+  ASSERT_TRUE(dialog.SavePreset("A"));
+  EXPECT_FALSE(dialog.SavePreset("A"));
+  dialog.close();
+  QCoreApplication::processEvents();
+  CountAutoDialog& again = AutoCount(window);
+  EXPECT_NE(again.Level().value(), 77);
+  QMenu menu;
+  again.FillPresetMenu(menu);
+  ASSERT_EQ(menu.actions().size(), 4);
+  EXPECT_EQ(menu.actions()[3]->text(), "A");
+  menu.actions()[3]->trigger();
+  EXPECT_EQ(again.Level().value(), 77);
+  EXPECT_EQ(again.Objects().currentIndex(), 1);
+  again.Method().setCurrentIndex(1);
+  again.FillPresetMenu(menu);
+  EXPECT_EQ(menu.actions().size(), 3);  // the histogram's presets are others
+}
+
+TEST_F(CountTest, PickedColoursAndTheirToleranceFindTheObjectsOfACategory) {
+  // Two reddish blocks, one bluish block, on grey.
+  ImageDib image = ImageDib::Create(60, 20, {24});
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const bool inside = y >= 5 && y < 15 && x % 20 >= 5 && x % 20 < 15;
+      const std::array<uint8_t, 3> bgr = !inside  ? std::array<uint8_t, 3>{128, 128, 128}
+                                         : x < 20 ? std::array<uint8_t, 3>{20, 20, 200}
+                                         : x < 40 ? std::array<uint8_t, 3>{30, 25, 190}
+                                                  : std::array<uint8_t, 3>{200, 20, 20};
+      std::copy(bgr.begin(), bgr.end(), image.Row(y) + 3 * x);
+    }
+  ImageWindow& window = Open(std::move(image));
+  CountAutoDialog& dialog = AutoCount(window);
+  dialog.Method().setCurrentIndex(2);
+  Settle(window);
+  EXPECT_EQ(Objects(window), 0U);  // nothing picked yet
+  EXPECT_TRUE(CountEngine::StateOf(window.Document().get()));
+  dialog.Tolerance().setValue(4);
+  dialog.PickColour({10, 10});
+  Settle(window);
+  EXPECT_EQ(Objects(window), 1U);
+  dialog.Tolerance().setValue(16);
+  Settle(window);
+  EXPECT_EQ(Objects(window), 2U);
+}
+
+TEST_F(CountTest, CsvOfACalibratedCountIsWrittenByteForByte) {
+  ImageWindow& window = Open(Shapes(40, 20, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(2, 2, 10, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(20, 4, 4, 5), 255, cv::FILLED);
+  }));
+  // 2 pixels a micrometre, shown in micrometres.
+  window.Document()->SetResolution(2e6);
+  UnitTable units = UnitTable::BuiltIn();
+  for (int row = 0; row < units.UsedCount(); ++row)
+    if (units.rows[row].ratio == 1e6) units.currentUnit = row;
+  shell->Service<OptionsStore>().SetUnits(units);
+  AutoCount(window).close();
+  ASSERT_EQ(Objects(window), 2U);
+  const QString path = TempPath("count.csv");
+  const auto written = [&] {
+    EXPECT_TRUE(Pane().ExportCsv(path));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  };
+  EXPECT_EQ(written(), QByteArray("Object,\"(3.25, 3.25)\",18.00,25.00,12.50,255.00\r\n"
+                                  "Object,\"(10.75, 3.00)\",7.00,5.00,2.50,255.00"));
+  RunCommand("count.categories");
+  EXPECT_EQ(written(), QByteArray("Object,2,100.00,255.00,0.00,15.00,10.00,15.00,12.50,5.50"));
+  dialogs.Press("OK");
+  EXPECT_FALSE(Pane().ExportCsv(TempPath("missing/count.csv")));
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+}  // namespace
+}  // namespace skylarq
+
+namespace skylarq {
+namespace {
+
+TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
+  CountOptions options = StoredCountOptions();
+  options.maxAreaText = "400";
+  const QString path = TempPath("a.copst");
+  {
+    CountOptionDialog dialog(options, shell->MainWindow());
+    ASSERT_TRUE(dialog.SavePreset("A"));
+    EXPECT_FALSE(dialog.SavePreset("A"));  // taken
+    ASSERT_TRUE(WriteFileAtomically(path, CountPresetFile(dialog.Presets())));
+  }
+  kCountPresets.Reset();
+  CountOptionDialog fresh(StoredCountOptions(), shell->MainWindow());
+  QMenu menu;
+  fresh.FillPresetMenu(menu);
+  EXPECT_EQ(menu.actions().size(), 3);  // Save, Management and the separator
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  const auto imported = ReadCountPresetFile(bytes);
+  ASSERT_TRUE(imported);
+  StoreCountPresets(*imported);
+  CountOptionDialog after(StoredCountOptions(), shell->MainWindow());
+  after.FillPresetMenu(menu);
+  ASSERT_EQ(menu.actions().size(), 4);
+  EXPECT_EQ(menu.actions()[3]->text(), "A");
+  after.ApplyPreset(0);
+  after.accept();
+  EXPECT_EQ(after.Options().maxArea, 400);
+  bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] + 1);
+  EXPECT_FALSE(ReadCountPresetFile(bytes));
+}
+
+}  // namespace
+}  // namespace skylarq
+
+namespace skylarq {
+namespace {
+
+TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
+  ImageWindow& window = Open(Shapes(40, 20, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(2, 2, 10, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(20, 4, 4, 5), 255, cv::FILLED);
+  }));
+  AutoCount(window).close();
+  const QString path = TempPath("count.xlsx");
+  ASSERT_TRUE(Pane().ExportWorkbook(path));
+  const QByteArray strings = ReadZipPart(path, "xl/sharedStrings.xml");
+  const QByteArray sheet = ReadZipPart(path, "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(strings.contains(Tr("ids_cate").toUtf8()));
+  EXPECT_FALSE(strings.contains(Tr("ids_index").toUtf8()));  // objects go without their number
+  EXPECT_TRUE(strings.contains("(6.50, 6.50)"));
+  EXPECT_TRUE(strings.contains("<t>100.00</t>"));  // numbers as the list shows them, as texts
+  EXPECT_FALSE(strings.contains(Tr("ids_total").toUtf8()));
+  EXPECT_TRUE(sheet.contains("<c r=\"A3\" t=\"s\">"));
+  EXPECT_FALSE(sheet.contains("r=\"A4\""));
+  EXPECT_FALSE(ReadZipPart(path, "xl/media/image1.png").isEmpty());
+
+  RunCommand("count.categories");
+  ASSERT_TRUE(Pane().ExportWorkbook(path));
+  EXPECT_TRUE(ReadZipPart(path, "xl/worksheets/sheet1.xml").contains("<c r=\"B2\"><v>2</v></c>"));  // the count
+  dialogs.Press("OK");
+  EXPECT_FALSE(Pane().ExportWorkbook(TempPath("missing/count.xlsx")));
+}
+
+}  // namespace
+}  // namespace skylarq

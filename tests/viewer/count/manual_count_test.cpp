@@ -1,0 +1,63 @@
+// Counting by hand, on live video, and the picture with the marks drawn in.
+
+#include <QDialog>
+#include <QTableWidget>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/count/count.h"
+#include "viewer/count/manual_count.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+namespace {
+
+class ManualCountTest : public LiveTest {};
+
+TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedStill) {
+  StartLiveShell({RegisterCount});
+  OpenCamera();
+  NextFrame();
+  auto* live = dynamic_cast<ImageWindow*>(shell->LiveWindow());
+  ASSERT_TRUE(live);
+  RunCommand("count.manual");
+  ManualCountDialog* dialog = ManualCountDialog::Of(*live);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(shell->ActiveTool(), kManualCountTool);
+  ManualMarks& marks = ManualMarks::Of(*live);
+  for (int i = 0; i < 5; ++i) marks.Add(QPointF(20 + 30 * i, 20));
+  marks.SetCurrentClass(1);
+  for (int i = 0; i < 3; ++i) marks.Add(QPointF(20 + 30 * i, 80));
+  marks.Add(QPointF(200, 200));
+  marks.RemoveNearest(QPointF(195, 190));  // a right click takes the nearest away
+  const QTableWidget& counts = dialog->Counts();
+  EXPECT_EQ(counts.item(0, 1)->text(), "5");
+  EXPECT_EQ(counts.item(1, 1)->text(), "3");
+  EXPECT_EQ(counts.item(kManualClasses, 1)->text(), "8");
+  EXPECT_EQ(dialog->CopyText(), "1\t5\r\n2\t3\r\n" + Tr("ids_total") + "\t8");
+
+  const int windows = static_cast<int>(shell->Windows().size());
+  dialogs.Press("OK");
+  dialog->ExportImage();
+  ASSERT_EQ(static_cast<int>(shell->Windows().size()), windows + 1);
+  const SharedImage still = shell->Windows().back()->Document()->Image();
+  ASSERT_TRUE(still);
+  EXPECT_TRUE(IsStillKind(shell->Windows().back()->Document()->Kind()));
+  // Each mark is drawn in its class's colour about its place.
+  const auto colourNear = [&](QPointF at, QRgb colour) {
+    for (int y = static_cast<int>(at.y()) - 12; y <= at.y() + 12; ++y)
+      for (int x = static_cast<int>(at.x()) - 12; x <= at.x() + 12; ++x) {
+        const uint8_t* pixel = still->Row(y) + 3 * x;
+        if (qRgb(pixel[2], pixel[1], pixel[0]) == colour) return true;
+      }
+    return false;
+  };
+  int drawn = 0;
+  for (const ManualMark& mark : marks.Count().marks)
+    drawn += colourNear(mark.at, marks.Count().classes[mark.cls].colour) ? 1 : 0;
+  EXPECT_EQ(drawn, 8);
+}
+
+}  // namespace
+}  // namespace skylarq

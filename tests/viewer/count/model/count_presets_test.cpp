@@ -1,0 +1,110 @@
+// Count option presets in the settings and in their files.
+
+#include <QCryptographicHash>
+
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/count/model/count_presets.h"
+
+namespace skylarq {
+namespace {
+
+class CountPresetsTest : public ModelTest {};
+
+/// A payload of this JSON text, with its digest.
+QByteArray Payload(const QByteArray& text) { return QCryptographicHash::hash(text, QCryptographicHash::Md5) + text; }
+
+QByteArray Mark() { return QByteArray(".\0c\0o\0p\0s\0t\0", 12); }
+
+TEST_F(CountPresetsTest, PresetsSurviveTheSettingsAndTheirFile) {
+  CountOptionPreset a{.name = "A", .objectColour = qRgb(1, 2, 3)};
+  a.options.labelColour = qRgb(9, 8, 7);
+  a.options.maxAreaText = "500";
+  a.options.maxArea = 500;
+  CountOptionPreset b{.name = "bé"};
+  b.options.areaOn = false;  // off: its texts are not kept
+  b.options.perimeterOn = true;
+  b.options.minPerimeterText = "2.5";
+  b.options.minPerimeter = 2.5;
+  StoreCountPresets({a, b});
+  ReloadSettings();
+  const std::vector<CountOptionPreset> stored = StoredCountPresets();
+  ASSERT_EQ(stored.size(), 2U);
+  EXPECT_EQ(stored[0], a);
+  EXPECT_EQ(stored[1].name, "bé");
+  EXPECT_EQ(stored[1].options.minArea, 0);
+  EXPECT_EQ(stored[1].options.maxArea, FLT_MAX);
+  EXPECT_TRUE(stored[1].options.minAreaText.isEmpty());
+  EXPECT_EQ(stored[1].options.minPerimeter, 2.5);
+
+  const QByteArray file = CountPresetFile({a, b});
+  ASSERT_TRUE(file.startsWith(Mark()));
+  EXPECT_EQ(ReadCountPresetFile(file), stored);
+  EXPECT_TRUE(file.contains("\"strminArea\": \"10\""));  // four blanks of indentation, keys in order
+  EXPECT_LT(file.indexOf("\"color\""), file.indexOf("\"extra\""));
+}
+
+TEST_F(CountPresetsTest, DamagedOrForeignFilesAreRefusedWhole) {
+  const QByteArray file = CountPresetFile({{.name = "A"}});
+  QByteArray changed = file;
+  changed[changed.size() - 5] = changed[changed.size() - 5] ^ 1;
+  const auto many = [](int count) {
+    QByteArray text = "[";
+    for (int i = 0; i < count; ++i)
+      text += QByteArray(i ? "," : "") +
+              R"({"color":0,"name":"p","extra":{"bEnableArea":0,"bEnablePerimeter":0,"labelcolor":0}})";
+    return Mark() + Payload(text + "]");
+  };
+  const QByteArray missingMinimum =
+      R"([{"color":0,"name":"p","extra":{"bEnableArea":1,"strmaxArea":"","bEnablePerimeter":0,"labelcolor":0}}])";
+  struct Case {
+    const char* what;
+    QByteArray file;
+    bool read;
+  };
+  const Case cases[] = {
+      {"one byte changed", changed, false},
+      {"another mark", QByteArray(".\0c\0h\0i\0s\0t\0", 12) + file.mid(12), false},
+      {"only a mark and a digest", file.left(28), false},
+      {"no preset", Mark() + Payload("[]"), false},
+      {"a limit that is no number",
+       Mark() +
+           Payload(QByteArray(missingMinimum).replace(R"("strmaxArea":"")", R"("strmaxArea":"12abc","strminArea":"")")),
+       false},
+      {"a limit with a blank",
+       Mark() +
+           Payload(QByteArray(missingMinimum).replace(R"("strmaxArea":"")", R"("strmaxArea":"12 ","strminArea":"")")),
+       true},
+      {"a missing limit of a filter that is on", Mark() + Payload(missingMinimum), false},
+      {"a missing limit of a filter that is off",
+       Mark() + Payload(QByteArray(missingMinimum).replace("\"bEnableArea\":1", "\"bEnableArea\":0")), true},
+      {"32 presets", many(32), true},
+      {"33 presets", many(33), false},
+  };
+  for (const auto& [what, bytes, read] : cases) EXPECT_EQ(ReadCountPresetFile(bytes).has_value(), read) << what;
+  // A damaged value in the settings reads as no presets.
+  kCountPresets.Set(changed.mid(12));
+  EXPECT_TRUE(StoredCountPresets().empty());
+}
+
+TEST_F(CountPresetsTest, MethodPresetsKeepTheirCategoriesAndRefuseAnotherMethodsFile) {
+  using pixwerk::CountMethod;
+  MethodPreset cube{.name = "cells", .tolerance = 9, .average = 2};
+  cube.categories = {{.name = "nucleus", .colour = qRgb(0, 0, 255), .colours = {{10, 20, 30}, {12, 22, 32}}},
+                     {.name = "plasma", .low = {1, 2, 3}, .high = {4, 5, 6}}};
+  StoreMethodPresets(CountMethod::ColourCube, {cube});
+  ReloadSettings();
+  EXPECT_EQ(StoredMethodPresets(CountMethod::ColourCube), std::vector<MethodPreset>{cube});
+  EXPECT_TRUE(StoredMethodPresets(CountMethod::Otsu).empty());
+
+  const QByteArray file = MethodPresetFile({cube}, CountMethod::ColourCube);
+  EXPECT_TRUE(file.startsWith(QByteArray(".\0c\0c\0u\0b\0e\0", 12)));
+  EXPECT_EQ(ReadMethodPresetFile(file, CountMethod::ColourCube), std::vector<MethodPreset>{cube});
+  EXPECT_FALSE(ReadMethodPresetFile(file, CountMethod::Histogram));
+  QByteArray changed = file;
+  changed[40] = static_cast<char>(changed[40] ^ 1);
+  EXPECT_FALSE(ReadMethodPresetFile(changed, CountMethod::ColourCube));
+  EXPECT_FALSE(ReadMethodPresetFile(MethodPresetFile({}, CountMethod::ColourCube), CountMethod::ColourCube));
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,127 @@
+// The rows of a count's result, their shares and their CSV form.
+
+#include "viewer/count/model/count_table.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/count/model/count_csv.h"
+#include "viewer/count/model/decimal_budget.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq {
+namespace {
+
+using pixwerk::CountObject;
+
+class CountTableTest : public ModelTest {};
+
+TEST_F(CountTableTest, BudgetSharesAddUpAtTheShownDecimals) {
+  struct Case {
+    int decimals;
+    std::vector<double> shares;
+    std::vector<QString> texts;  // the shares', then the rest's
+  };
+  const Case cases[] = {
+      {2, {100.0 / 3, 100.0 / 3, 100.0 / 3}, {"33.33", "33.33", "33.33", "0.01"}},
+      {2, {50.004, 49.996}, {"50.00", "50.00", "0.00"}},
+      {1, {33.25, 33.25, 33.5}, {"33.3", "33.3", "33.5", "-0.1"}},
+      {0, {12.5, 12.49}, {"13", "12", "75"}},
+      {2, {100.05, -0.004}, {"100.05", "0.00", "-0.05"}},
+      {6, {1.5}, {"1.500000", "98.500000"}},
+      {9, {0.125}, {"0.13", "99.87"}},  // out of range: two decimals
+  };
+  for (const auto& [decimals, shares, texts] : cases) {
+    DecimalBudget budget(100, decimals);
+    std::vector<QString> written;
+    for (const double share : shares) written.push_back(budget.Take(share));
+    written.push_back(budget.Rest());
+    EXPECT_EQ(written, texts) << decimals;
+  }
+}
+
+TEST_F(CountTableTest, ObjectRowsWithTotalAverageAndShares) {
+  const std::vector<CountObject> objects{{.id = 1, .x = 10, .y = 20, .intensity = 50, .area = 100, .perimeter = 40},
+                                         {.id = 2, .x = 30, .y = 5, .intensity = 150, .area = 300, .perimeter = 60}};
+  CountTableInput input{.objects = objects, .categoryNames = {"grain"}, .regionArea = 1000};
+  CountTable table = MakeCountTable(input);
+  ASSERT_EQ(table.headers.size(), 7);
+  ASSERT_EQ(table.rows.size(), 4U);
+  EXPECT_EQ(table.rows[0], (QStringList{"1", "grain", "(10.00, 20.00)", "40.00", "100.00", "10.00", "50.00"}));
+  EXPECT_EQ(table.rows[2], (QStringList{Tr("ids_total"), "", "", "100.00", "400.00", "40.00", "200.00"}));
+  EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_avg"), "", "", "50.00", "200.00", "20.00", "100.00"}));
+  EXPECT_EQ(table.rowIds, (std::vector<int>{1, 2, -1, -2}));
+
+  input.scale = 0.5;
+  input.regionArea = 0;  // no region: no shares at all
+  table = MakeCountTable(input);
+  EXPECT_EQ(table.rows[1], (QStringList{"2", "grain", "(15.00, 2.50)", "30.00", "75.00", "", "150.00"}));
+  EXPECT_EQ(table.rows[2][5], "");
+
+  input.objects = std::span(objects).first(1);
+  EXPECT_EQ(MakeCountTable(input).rows.size(), 1U);  // one object: no total or average
+}
+
+TEST_F(CountTableTest, SortsByAColumnAndReversesTheCountsOwnOrder) {
+  const std::vector<CountObject> objects{
+      {.id = 1, .x = 5, .area = 30}, {.id = 2, .x = 1, .area = 10}, {.id = 3, .x = 5, .y = -1, .area = 20}};
+  const auto ids = [&](CountSort sort) {
+    const CountTable table =
+        MakeCountTable({.objects = objects, .categoryNames = {"a"}, .regionArea = 100, .sort = sort});
+    return std::vector<int>(table.rowIds.begin(), table.rowIds.begin() + 3);
+  };
+  EXPECT_EQ(ids({.column = 0}), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ids({.column = 0, .ascending = false}), (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(ids({.column = 2}), (std::vector<int>{2, 3, 1}));  // by x, then y
+  EXPECT_EQ(ids({.column = 4, .ascending = false}), (std::vector<int>{1, 3, 2}));
+}
+
+TEST_F(CountTableTest, CategoryStatisticsAndAnEmptyCategory) {
+  const std::vector<CountObject> objects{{.id = 1, .category = 0, .intensity = 10, .area = 2, .perimeter = 6},
+                                         {.id = 2, .category = 0, .intensity = 30, .area = 4, .perimeter = 8}};
+  const CountTable table = MakeCountTable(
+      {.objects = objects, .categoryNames = {"a", "b"}, .regionArea = 60, .layout = CountLayout::Category});
+  ASSERT_EQ(table.rows.size(), 2U);
+  EXPECT_EQ(table.rows[0],
+            (QStringList{"a", "2", "100.00", "20.00", "10.00", "3.00", "1.00", "10.00", "7.00", "1.00"}));
+  EXPECT_EQ(table.rows[1], (QStringList{"b", "0", "0.00", "", "", "", "", "", "", ""}));
+}
+
+TEST_F(CountTableTest, PhasesShareTheRegionAndTheirRestIsOthers) {
+  const std::vector<CountObject> phases{{.id = 1, .category = 0, .area = 100},
+                                        {.id = 2, .category = 1, .area = 100},
+                                        {.id = 3, .category = 2, .area = 100}};
+  CountTableInput input{
+      .objects = phases, .categoryNames = {"r", "g", "b"}, .regionArea = 300, .layout = CountLayout::Region};
+  CountTable table = MakeCountTable(input);
+  ASSERT_EQ(table.rows.size(), 4U);
+  EXPECT_EQ(table.rows[0], (QStringList{"r", "100.00", "33.33"}));
+  EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_oth"), "0.00", "0.01"}));
+  EXPECT_EQ(table.rowIds[3], 4);
+  input.regionArea = 0;
+  table = MakeCountTable(input);
+  EXPECT_EQ(table.rows[0][2], "");
+  EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_oth"), "0.00", ""}));
+}
+
+TEST_F(CountTableTest, CsvOfEachLayout) {
+  const std::vector<CountObject> objects{{.id = 1, .x = 1, .y = 2, .intensity = 9, .area = 4, .perimeter = 3},
+                                         {.id = 2, .x = 3, .y = 4, .intensity = 7, .area = 6, .perimeter = 5}};
+  const QStringList names{"a, \"b\""};
+  const auto csv = [&](CountLayout layout, double regionArea) {
+    const CountTable table =
+        MakeCountTable({.objects = objects, .categoryNames = names, .regionArea = regionArea, .layout = layout});
+    return CountCsv(table, layout, false);
+  };
+  EXPECT_EQ(csv(CountLayout::Object, 20), QByteArray("\"a, \"\"b\"\"\",\"(1.00, 2.00)\",3.00,4.00,20.00,9.00\r\n"
+                                                     "\"a, \"\"b\"\"\",\"(3.00, 4.00)\",5.00,6.00,30.00,7.00"));
+  EXPECT_EQ(csv(CountLayout::Object, 0), QByteArray("\"a, \"\"b\"\"\",\"(1.00, 2.00)\",3.00,4.00,9.00\r\n"
+                                                    "\"a, \"\"b\"\"\",\"(3.00, 4.00)\",5.00,6.00,7.00"));
+  EXPECT_EQ(csv(CountLayout::Category, 20),
+            QByteArray("\"a, \"\"b\"\"\",2,100.00,8.00,1.00,5.00,1.00,50.00,4.00,1.00"));
+  EXPECT_EQ(csv(CountLayout::Region, 20), QByteArray("\"a, \"\"b\"\"\",4.00,20.00\r\n"
+                                                     "\"a, \"\"b\"\"\",6.00,30.00\r\n") +
+                                              Tr("ids_oth").toUtf8() + ",10.00,50.00");
+  const CountTable table = MakeCountTable({.objects = objects, .categoryNames = {"é"}, .regionArea = 20});
+  EXPECT_TRUE(CountCsv(table, CountLayout::Object, true).startsWith("\xEF\xBB\xBF\xC3\xA9,"));
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,232 @@
+// Counting objects: which pixels form them, their records, splits, and the rendering.
+
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/libs/pixwerk/images.h"
+#include "viewer/libs/pixwerk/segmentation.h"
+
+namespace skylarq::pixwerk {
+namespace {
+
+/// A picture of `channels` samples at `bits`, black with white shapes drawn by `draw` into an 8-bit mask.
+template <typename Draw>
+SharedImage Shapes(int width, int height, Draw&& draw, int bits = 8, int channels = 3) {
+  cv::Mat mask = cv::Mat::zeros(height, width, CV_8U);
+  draw(mask);
+  const int white = (1 << bits) - 1;
+  return Share(MakeImage(width, height, bits, channels,
+                         [&](int x, int y, int) { return mask.at<uint8_t>(y, x) != 0 ? white : 0; }));
+}
+
+CountRecipe Otsu(int level = 127) { return {.method = CountMethod::Otsu, .level = level}; }
+
+CountFilters NoFilters() { return {.colours = {qRgb(255, 0, 0)}}; }
+
+std::vector<int> Ids(const Segmentation& segmentation) {
+  std::vector<int> ids;
+  for (const auto& object : segmentation.Objects()) ids.push_back(object.id);
+  return ids;
+}
+
+TEST(Segmentation, CountsDiscsAndSpecksAndTheAreaFilterDropsTheSpecks) {
+  // 50 discs of radius 6 and 30 specks of 3 pixels, apart from each other, on black.
+  const SharedImage image = Shapes(400, 300, [](cv::Mat& mask) {
+    for (int i = 0; i < 50; ++i) cv::circle(mask, {20 + (i % 10) * 38, 20 + (i / 10) * 38}, 6, 255, cv::FILLED);
+    for (int i = 0; i < 30; ++i) {
+      const cv::Point at(38 + (i % 10) * 38, 38 + (i / 10) * 38);
+      mask.at<uint8_t>(at) = mask.at<uint8_t>(at + cv::Point(1, 0)) = mask.at<uint8_t>(at + cv::Point(0, 1)) = 255;
+    }
+  });
+  const int level = CountOtsuLevel(*image, Channel::Luminance);
+  Segmentation segmentation(image, {});
+  segmentation.Render(Otsu(level), NoFilters());
+  EXPECT_EQ(segmentation.Objects().size(), 80U);
+  CountFilters filters = NoFilters();
+  filters.minArea = 10;
+  segmentation.Render(Otsu(level), filters);
+  ASSERT_EQ(segmentation.Objects().size(), 50U);
+  EXPECT_EQ(Ids(segmentation).back(), 50);
+  EXPECT_EQ(segmentation.Objects()[0].area, 113);  // a disc of radius 6, drawn as OpenCV draws it
+  EXPECT_EQ(segmentation.RegionArea(), 400.0 * 300.0);
+}
+
+TEST(Segmentation, MeasuresABlock) {
+  // Grey 100 inside, on a ground of 20; the block's pixels at rows 5 to 14 from the top.
+  const SharedImage image = Share(MakeImage(30, 30, 8, 3, [](int x, int y, int c) {
+    const bool inside = x >= 10 && x < 20 && y >= 5 && y < 15;
+    return inside ? (c == 2 ? 200 : 100) : 20;  // red 200, green and blue 100
+  }));
+  Segmentation segmentation(image, {});
+  segmentation.Render(Otsu(50), NoFilters());
+  ASSERT_EQ(segmentation.Objects().size(), 1U);
+  const CountObject& block = segmentation.Objects()[0];
+  EXPECT_EQ(block.id, 1);
+  EXPECT_EQ(block.area, 100);
+  EXPECT_DOUBLE_EQ(block.perimeter, 36);
+  EXPECT_DOUBLE_EQ(block.x, 14.5);
+  EXPECT_DOUBLE_EQ(block.y, 9.5);
+  EXPECT_DOUBLE_EQ(block.intensity, Luminance(200, 100, 100));
+}
+
+TEST(Segmentation, DarkObjectsAtTheImagesDepthAndOutlinesOnePixelWide) {
+  // 12-bit grey: a dark block on a bright ground; the rendering is deep colour with the outline in the object colour.
+  const SharedImage image = Share(
+      MakeImage(20, 20, 12, 1, [](int x, int y, int) { return x >= 5 && x < 15 && y >= 5 && y < 15 ? 900 : 3000; }));
+  Segmentation segmentation(image, {.outline = OutlineStyle::Outline});
+  CountRecipe recipe = Otsu(CountOtsuLevel(*image, Channel::Luminance));
+  recipe.brightObjects = false;
+  const ImageDib rendering = segmentation.Render(recipe, {.colours = {qRgb(0, 255, 0)}});
+  ASSERT_EQ(segmentation.Objects().size(), 1U);
+  EXPECT_EQ(segmentation.Objects()[0].area, 100);
+  EXPECT_EQ(segmentation.Objects()[0].intensity, 900);
+  ASSERT_EQ(rendering.Format().bitCount, 36);
+  const auto pixel = [&](int x, int y) {
+    const uint16_t* p = rendering.Row<uint16_t>(y) + 3 * x;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(pixel(5, 9), (std::array<int, 3>{0, 255 << 4, 0}));    // the outline
+  EXPECT_EQ(pixel(6, 9), (std::array<int, 3>{900, 900, 900}));     // inside it, the original
+  EXPECT_EQ(pixel(0, 0), (std::array<int, 3>{3000, 3000, 3000}));  // the ground
+}
+
+TEST(Segmentation, SplitCutsTouchingBlocksAndAKeptStepBringsThemBack) {
+  const SharedImage image = Shapes(60, 30, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(30, 10, 20, 10), 255, cv::FILLED);
+  });
+  Segmentation segmentation(image, {});
+  segmentation.Render(Otsu(), NoFilters());
+  ASSERT_EQ(segmentation.Objects().size(), 1U);
+  segmentation.KeepStep(0);
+  EXPECT_FALSE(segmentation.Split({2, 2}, {8, 25}));  // strikes nothing
+  // A slanted line: its pixels are 4-connected, so no diagonal step leaks across.
+  ASSERT_TRUE(segmentation.Split({27, 5}, {33, 25}));
+  ASSERT_EQ(segmentation.Objects().size(), 2U);
+  EXPECT_EQ(Ids(segmentation), (std::vector<int>{2, 3}));
+  EXPECT_NEAR(segmentation.Objects()[0].area + segmentation.Objects()[1].area, 400, 20);
+  segmentation.KeepStep(1);
+  ASSERT_TRUE(segmentation.GoToStep(0));
+  EXPECT_EQ(segmentation.Objects().size(), 1U);
+  ASSERT_TRUE(segmentation.GoToStep(1));
+  EXPECT_EQ(segmentation.Objects().size(), 2U);
+
+  EXPECT_TRUE(segmentation.Delete(std::vector<int>{3}));
+  EXPECT_EQ(Ids(segmentation), (std::vector<int>{2}));
+  EXPECT_FALSE(segmentation.Delete(std::vector<int>{3}));
+}
+
+TEST(Segmentation, ARegionCountsWhatLiesInsideIt) {
+  const SharedImage image = Shapes(100, 40, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(60, 10, 20, 10), 255, cv::FILLED);
+  });
+  Segmentation segmentation(image, {});
+  EXPECT_FALSE(segmentation.SetRegion(QRect(5, 5, 40, 30)));  // nothing counted yet
+  segmentation.SetRegion({});
+  segmentation.Render(Otsu(), NoFilters());
+  EXPECT_EQ(segmentation.Objects().size(), 2U);
+  ASSERT_TRUE(segmentation.SetRegion(QRect(5, 5, 40, 30)));
+  EXPECT_EQ(segmentation.Objects().size(), 1U);
+  EXPECT_EQ(segmentation.RegionArea(), 40 * 30);
+  EXPECT_FALSE(segmentation.SetRegion(QRect(5, 5, 40, 30)));
+  ASSERT_TRUE(segmentation.SetRegion(QRect(-5, -5, 200, 200)));  // holds the picture: the whole of it
+  EXPECT_EQ(segmentation.Objects().size(), 2U);
+  EXPECT_EQ(segmentation.RegionArea(), 100 * 40);
+}
+
+TEST(Segmentation, ScenariosHolesAndBorders) {
+  // Two discs of radius 20 whose centres are 30 apart, a ring with a hole of 5 x 5, and a block at the edge.
+  const SharedImage image = Shapes(200, 100, [](cv::Mat& mask) {
+    cv::circle(mask, {40, 50}, 20, 255, cv::FILLED);
+    cv::circle(mask, {70, 50}, 20, 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(120, 40, 15, 15), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(125, 45, 5, 5), 0, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(190, 0, 10, 10), 255, cv::FILLED);
+  });
+  struct Case {
+    CountGlobals globals;
+    std::vector<double> areas;  // of the ring and of the block at the edge, in the order found
+    size_t objects;
+  };
+  const Case cases[] = {
+      {{.scenario = CountScenario::Grains}, {200, 100}, 3},
+      {{.scenario = CountScenario::Particles}, {200, 100}, 4},
+      {{.scenario = CountScenario::Grains, .fillHoles = true}, {225, 100}, 3},
+      {{.scenario = CountScenario::Grains, .cleanBorders = true}, {200}, 2},
+  };
+  for (const auto& [globals, areas, objects] : cases) {
+    Segmentation segmentation(image, globals);
+    segmentation.Render(Otsu(), NoFilters());
+    ASSERT_EQ(segmentation.Objects().size(), objects) << static_cast<int>(globals.scenario);
+    std::vector<double> found;
+    for (const auto& object : segmentation.Objects())
+      if (object.x > 100) found.push_back(object.area);
+    std::ranges::sort(found, std::greater{});
+    EXPECT_EQ(found, areas);
+  }
+}
+
+TEST(Segmentation, PhasesGiveOneRecordPerCategory) {
+  // Red, green and blue bands of 100 x 100, three categories of hue.
+  const SharedImage image =
+      Share(MakeImage(300, 100, 8, 3, [](int x, int, int c) { return c == 2 - x / 100 ? 255 : 0; }));
+  CountRecipe recipe{.method = CountMethod::Histogram, .space = ColourSpace::Hsv, .categories = 3};
+  recipe.ranges = {{.category = 0, .low = {240, 100, 100}, .high = {15, 255, 255}},
+                   {.category = 1, .low = {70, 100, 100}, .high = {100, 255, 255}},
+                   {.category = 2, .low = {150, 100, 100}, .high = {190, 255, 255}}};
+  Segmentation segmentation(image, {.scenario = CountScenario::Phases});
+  segmentation.Render(recipe, NoFilters());
+  ASSERT_EQ(segmentation.Objects().size(), 3U);
+  for (int category = 0; category < 3; ++category) {
+    const CountObject& phase = segmentation.Objects()[category];
+    EXPECT_EQ(phase.id, category + 1);
+    EXPECT_EQ(phase.category, category);
+    EXPECT_EQ(phase.area, 10000) << category;
+    EXPECT_DOUBLE_EQ(phase.x, 49.5 + 100 * category);
+  }
+}
+
+TEST(Segmentation, PicksTheMeanColourOfASquare) {
+  // Red rises by one a column; green is 10, blue 200.
+  const SharedImage image = Share(MakeImage(20, 20, 8, 3, [](int x, int, int c) {
+    return c == 2 ? 100 + x : c == 1 ? 10 : 200;
+  }));
+  const Segmentation segmentation(image, {});
+  EXPECT_EQ(segmentation.PickColour({5, 5}, 1, ColourSpace::Rgb), (std::array<int, 3>{105, 10, 200}));
+  EXPECT_EQ(segmentation.PickColour({0, 5}, 5, ColourSpace::Rgb), (std::array<int, 3>{101, 10, 200}));  // clipped
+  EXPECT_EQ(segmentation.PickColour({20, 5}, 1, ColourSpace::Rgb), (std::array<int, 3>{-1, -1, -1}));
+  const auto hsv = segmentation.PickColour({5, 5}, 3, ColourSpace::Hsv);
+  EXPECT_GT(hsv[0], 170);  // a blue with some red
+  EXPECT_EQ(hsv[2], 200);
+}
+
+TEST(Segmentation, WithoutALevelCountsAtOtsusLevelOfTheRegion) {
+  // Bright discs on a noisy dark ground, some touching.
+  cv::Mat grey(120, 200, CV_8U);
+  cv::randn(grey, 40, 12);
+  std::mt19937 random(13);
+  std::uniform_int_distribution<int> x(10, 190), y(10, 110), radius(3, 9), level(170, 230);
+  for (int i = 0; i < 40; ++i) cv::circle(grey, {x(random), y(random)}, radius(random), level(random), cv::FILLED);
+  const SharedImage image =
+      Share(MakeImage(200, 120, 8, 3, [&](int px, int py, int) { return grey.at<uint8_t>(py, px); }));
+  const auto count = [&](int countLevel, const QRect& region) {
+    Segmentation segmentation(image, {});
+    segmentation.SetRegion(region);
+    segmentation.Count({.level = countLevel}, {.perimeter = false, .intensity = false});
+    return segmentation.Objects();
+  };
+  for (const QRect& region : {QRect(), QRect(20, 10, 100, 80)}) {
+    const auto automatic = count(-1, region);
+    EXPECT_GT(automatic.size(), 5U);
+    EXPECT_EQ(automatic, count(CountOtsuLevel(*image, Channel::Luminance, region), region));
+  }
+}
+
+TEST(Segmentation, RefusesWhatCannotBeCounted) {
+  EXPECT_TRUE(Segmentation(Share(ImageDib::Create(4, 4, {32})), {}).Original());
+  EXPECT_TRUE(Segmentation(nullptr, {}).IsNull());
+  EXPECT_TRUE(Segmentation(Share(ImageDib::Create(4, 4, {8, BayerCode::Rggb})), {}).IsNull());
+}
+
+}  // namespace
+}  // namespace skylarq::pixwerk

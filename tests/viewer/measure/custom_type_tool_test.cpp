@@ -1,0 +1,79 @@
+#include "viewer/measure/custom_type_tool.h"
+
+#include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/image_convert.h"
+#include "viewer/files/files.h"
+#include "viewer/measure/creation_tools.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/layer_block.h"
+#include "viewer/view/image_commands.h"
+#include "viewer/view/image_window.h"
+
+namespace skylarq {
+namespace {
+
+constexpr const char* kType = "5b1e4c2a-0f3d-4e6b-9a8c-7d2e1f0a3b4c";
+
+class CustomTypeToolTest : public ShellTest {
+ protected:
+  CustomTypeToolTest() {
+    StartShell(
+        {RegisterImageView, RegisterFiles, RegisterMeasureLayers, RegisterMeasureCanvas, RegisterCustomTypeTool});
+    Definitions definitions;
+    definitions.customTypes = {{.id = kType, .name = "LC", .steps = {MeaType::Line, MeaType::Circle1}}};
+    EXPECT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+    window_ = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+    window_->Canvas().SetZoom({1, 1});
+    shell->Service<CustomTypeChoice>().typeId = kType;
+    shell->ChooseTool("measure.custom");
+  }
+
+  static PointerEvent At(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
+    return PointerEvent{.image = p, .zoom = {1, 1}, .button = button};
+  }
+  void Draw(QPoint from, QPoint to) {
+    Overlay& tool = *window_->Canvas().Tool();
+    ASSERT_TRUE(tool.Press(At(from)));
+    tool.Drag(At((from + to) / 2));
+    tool.Release(At(to));
+  }
+  void RightPress() { window_->Canvas().Tool()->Press(At({5, 5}, Qt::RightButton)); }
+  std::shared_ptr<const LayerSet> Layers() const { return window_->Document()->AnnotationAs<LayerSet>(kMeasureLayers); }
+
+  ImageWindow* window_ = nullptr;
+};
+
+TEST_F(CustomTypeToolTest, EachDrawingOfTheStepsIsAGroupSelectedWhenComplete) {
+  for (int drawing = 0; drawing < 2; ++drawing) {
+    Draw({10, 10 + 50 * drawing}, {100, 10 + 50 * drawing});
+    EXPECT_EQ(Layers()->LayerAt(0).OpenCustomMeasurement()->members.size(), 1u);
+    Draw({10, 30 + 50 * drawing}, {60, 40 + 50 * drawing});
+    const Layer& layer = Layers()->LayerAt(0);
+    ASSERT_EQ(layer.Groups().size(), static_cast<size_t>(drawing + 1));
+    EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
+    EXPECT_EQ(Layers()->Selection(), layer.Groups().back().members);
+  }
+  // The groups name their type by its id in the stored block.
+  const LayerSetReadResult read = ReadLayerSetBlock(WriteLayerSetBlock(*Layers()), {0, 0, 640, 480});
+  ASSERT_TRUE(read.set);
+  for (const ObjectGroup& group : read.set->LayerAt(0).Groups()) EXPECT_EQ(group.typeName, kType);
+}
+
+TEST_F(CustomTypeToolTest, ARightPressGivesUpTheDrawingThenTheType) {
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  Draw({10, 200}, {100, 200});
+  ASSERT_EQ(Layers()->CountObjects(), 3);
+  RightPress();
+  EXPECT_EQ(Layers()->CountObjects(), 2);
+  EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 1u);
+  EXPECT_EQ(shell->ActiveTool(), "measure.custom");
+  RightPress();
+  EXPECT_EQ(Layers()->CountObjects(), 2);
+  EXPECT_EQ(shell->ActiveTool(), "objects");
+}
+
+}  // namespace
+}  // namespace skylarq

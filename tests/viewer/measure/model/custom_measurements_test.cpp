@@ -1,0 +1,135 @@
+#include "viewer/measure/model/custom_measurements.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/poly.h"
+#include "viewer/measure/model/rect.h"
+
+namespace skylarq {
+namespace {
+
+constexpr const char* kType = "5b1e4c2a-0f3d-4e6b-9a8c-7d2e1f0a3b4c";
+constexpr const char* kSum = "6c2f5d3b-1a4e-4f7c-8b9d-8e3f2a1b4c5d";
+constexpr const char* kRow = "7d3a6e4c-2b5f-4a8d-9cae-9f4a3b2c5d6e";
+constexpr const char* kRowScript = "8e4b7f5d-3c6a-4b9e-8dbf-a05b4c3d6e7f";
+
+std::shared_ptr<const Definitions> Sample() {
+  Definitions d;
+  d.customTypes = {{.id = kType,
+                    .name = "LR",
+                    .steps = {MeaType::Line, MeaType::Rect2},
+                    .labels = {{kNameLabelKey, true}, {kSum, true}},
+                    .showSubLabels = false}};
+  d.rows = {{.id = kRow, .name = "Layer"}};
+  d.scripts = {{.id = kSum,
+                .script = "function main(o) return o[1].length + o[2].width end",
+                .column = 9,
+                .objectType = MeaType::MeaObj,
+                .customTypeId = kType},
+               {.id = kRowScript,
+                .script = "function main(o) local s = '' for i = 1, #o do s = s .. o[i].type .. ' ' end return s end",
+                .column = 4,
+                .objectType = MeaType::None,
+                .rowId = kRow}};
+  return std::make_shared<const Definitions>(std::move(d));
+}
+
+class CustomMeasurementsTest : public ModelTest {
+ protected:
+  CustomMeasurementsTest() {
+    MeasureDisplay display;
+    display.definitions = definitions_;
+    set_.SetDisplay(display);
+    set_.AddLayer();
+  }
+
+  ObjectHandle Add(std::unique_ptr<Mobj> object, QPoint from, QPoint to) {
+    object->box = Box::Of(from, to);
+    object->finished = true;
+    return set_.AddToCurrentLayer(object);
+  }
+  ObjectHandle AddLine() { return Add(std::make_unique<RectMobj>(RectSubtype::Line), {0, 0}, {30, 0}); }
+  ObjectHandle AddRect() { return Add(std::make_unique<RectMobj>(RectSubtype::Rect2), {0, 0}, {5, 8}); }
+  Layer& layer() { return *set_.CurrentLayer(); }
+  const CustomMeaType& type() { return definitions_->customTypes[0]; }
+
+  std::shared_ptr<const Definitions> definitions_ = Sample();
+  LayerSet set_;
+};
+
+TEST_F(CustomMeasurementsTest, EachFinishedDrawingIsAGroupOfItsOwn) {
+  for (int drawing = 0; drawing < 2; ++drawing) {
+    ASSERT_TRUE(layer().AddCustomMeasurement(AddLine(), type()));
+    ASSERT_TRUE(layer().AddCustomMeasurement(AddRect(), type()));
+    EXPECT_NE(layer().OpenCustomMeasurement(), nullptr);
+    EXPECT_TRUE(layer().FinishCustomMeasurement());
+  }
+  ASSERT_EQ(layer().Groups().size(), 2u);
+  const ObjectGroup& group = layer().Groups()[1];
+  EXPECT_EQ(group.typeName, kType);
+  EXPECT_EQ(group.members.size(), 2u);
+  EXPECT_FALSE(group.memberLabels);
+  EXPECT_EQ(group.labelKeys, (std::vector<std::string>{kNameLabelKey, kSum}));
+  EXPECT_EQ(layer().OpenCustomMeasurement(), nullptr);
+  EXPECT_FALSE(layer().FinishCustomMeasurement());
+}
+
+TEST_F(CustomMeasurementsTest, DiscardingRemovesTheOpenDrawingAndNothingElse) {
+  layer().AddCustomMeasurement(AddLine(), type());
+  layer().AddCustomMeasurement(AddRect(), type());
+  layer().FinishCustomMeasurement();
+  const ObjectHandle plain = AddLine();
+  const ObjectHandle first = AddLine();
+  layer().AddCustomMeasurement(first, type());
+  set_.Select(first, false);
+  set_.Select(plain, false, true);
+  const ObjectHandle held = AddRect();  // still being drawn by its tool
+  set_.SetEditing(held);
+  layer().AddCustomMeasurement(held, type());
+
+  EXPECT_EQ(set_.DiscardOpenCustomMeasurement(), 2);
+  EXPECT_EQ(layer().Count(), 3);
+  EXPECT_EQ(layer().Groups().size(), 1u);
+  EXPECT_EQ(set_.Selection(), std::vector{plain});
+  EXPECT_EQ(set_.Editing(), kNoObject);
+  EXPECT_FALSE(set_.AbortCreatingObject());
+  EXPECT_EQ(set_.DiscardOpenCustomMeasurement(), 0);
+}
+
+TEST_F(CustomMeasurementsTest, AGroupFindsItsTypeByIdElseByNameAndKeepsKeysItCanShow) {
+  ObjectGroup group{.typeName = kType, .labelKeys = {kNameLabelKey, kSum, "deleted", kRowScript}};
+  EXPECT_EQ(CustomTypeOfGroup(group, *definitions_), &type());
+  EXPECT_EQ(KnownGroupKeys(group, *definitions_), (std::vector<std::string>{kNameLabelKey, kSum}));
+  group.typeName = "LR";
+  EXPECT_EQ(CustomTypeOfGroup(group, *definitions_), &type());
+  group.typeName = "other";
+  EXPECT_EQ(CustomTypeOfGroup(group, *definitions_), nullptr);
+  EXPECT_EQ(KnownGroupKeys(group, *definitions_), std::vector<std::string>{kNameLabelKey});
+}
+
+TEST_F(CustomMeasurementsTest, AGroupsLabelShowsItsNameAndItsScript) {
+  layer().AddCustomMeasurement(AddLine(), type());
+  layer().AddCustomMeasurement(AddRect(), type());
+  EXPECT_EQ(GroupLabelText(layer(), layer().Groups()[0]), "LR1");  // not finished: no values yet
+  layer().FinishCustomMeasurement();
+  EXPECT_EQ(GroupLabelText(layer(), layer().Groups()[0]), "LR1=35.00");
+  set_.LayoutLabels(QFontMetricsF(QFont()));
+  EXPECT_FALSE(layer().Groups()[0].labelRect.isEmpty());
+}
+
+TEST_F(CustomMeasurementsTest, ARowScriptSeesEveryMeasuredObjectOfTheLayer) {
+  for (const MeaType type : {MeaType::Rect3, MeaType::Poly2}) {
+    std::unique_ptr<PolyMobj> shape = PolyMobj::ForType(type, {0, 0});
+    shape->points = {{0, 0}, {10, 0}, {10, 5}};
+    shape->UpdateBounds();
+    shape->finished = true;
+    std::unique_ptr<Mobj> object = std::move(shape);
+    set_.AddToCurrentLayer(object);
+  }
+  Add(std::make_unique<RectMobj>(RectSubtype::Arrow), {0, 0}, {9, 9});
+  EXPECT_EQ(LayerScriptText(layer(), definitions_->scripts[1]), "rect3 poly2 ");
+}
+
+}  // namespace
+}  // namespace skylarq

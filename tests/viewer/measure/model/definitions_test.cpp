@@ -1,0 +1,259 @@
+#include "viewer/measure/model/definitions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/calibration/digest_file.h"
+#include "viewer/measure/model/definition_store.h"
+
+namespace skylarq {
+namespace {
+
+using T = MeaType;
+using F = DefinitionFile;
+
+constexpr const char* kLc = "0a4b4e4c-8f0e-4d7a-9f3b-6c1f2f3e4d5a";
+constexpr const char* kTwice = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+constexpr const char* kRow = "1b9d6bcd-bbfd-4b2d-9b5d-ab8dfbbd4bed";
+constexpr const char* kScript = "9f1c2d3e-4b5a-4c6d-8e7f-0a1b2c3d4e5f";
+constexpr const char* kLineScript = "3e4f5a6b-7c8d-4e9f-8a0b-1c2d3e4f5a6b";
+
+/// One record of every kind, linked as the dialogs link them.
+Definitions Sample() {
+  Definitions d;
+  d.customTypes = {{.id = kLc, .name = "LC", .steps = {T::Line, T::Circle1}}};
+  d.columns = {{.id = kTwice, .name = u"Zweifach µ"_qs}};
+  d.rows = {{.id = kRow, .name = "Sum"}};
+  d.scripts = {
+      {.kind = ValueKind::Length,
+       .id = kLineScript,
+       .script = "function main(o,u) return o[1].length * 2 end",
+       .objectType = T::Line,
+       .columnId = kTwice},
+      {.id = kScript,
+       .script = "function main(o) return #o end",
+       .column = 4,
+       .objectType = T::MeaObj,
+       .customTypeId = kLc},
+  };
+  d.labelGroups = {{.group = "line", .labels = {{kLineScript, true}}}};
+  d.presets = {{.name = "Short", .items = {{0, 40, 1, ""}, {128, 80, 1, kTwice}}}};
+  return d;
+}
+
+/// The sample as the store keeps it, with every label group.
+Definitions Completed(Definitions d) {
+  CompleteLabelGroups(d);
+  ResolveLabelReferences(d);
+  return d;
+}
+
+/// The kind's 16 bytes, as a file of one record gives them, then `json`.
+QByteArray FileOf(F file, const QByteArray& json) {
+  Definitions one;
+  one.columns = {{.id = "x", .name = "x"}};
+  one.customTypes = {{.id = "x", .name = "x", .steps = {T::Point}}};
+  one.rows = {{.id = "x", .name = "x"}};
+  one.presets = {{.name = "x", .items = {{0, 1, 1, ""}}}};
+  one.labelGroups = {{.group = "x", .labels = {{"x", true}}}};
+  one.scripts = {{.id = "x", .script = "x", .column = 4, .objectType = T::Point}};
+  return BuildDefinitionFile(file, one).first(16) + json;
+}
+
+TEST(Definitions, EveryListGoesThroughItsFileUnchanged) {
+  const Definitions sample = Sample();
+  Definitions read;
+  for (const F file : kDefinitionFiles) {
+    const QByteArray content = BuildDefinitionFile(file, sample);
+    ASSERT_TRUE(ParseDefinitionFile(file, content, read)) << DefinitionFileExtension(file);
+  }
+  EXPECT_EQ(read, sample);
+}
+
+TEST(Definitions, AFileIsItsKindThenSortedFourSpaceJson) {
+  Definitions d;
+  d.scripts = {{.id = "g", .script = "s", .column = 4, .objectType = T::Line}};
+  const QByteArray content = BuildDefinitionFile(F::Scripts, d);
+  EXPECT_EQ(content.first(16).toHex(), "716f4297af4d2440a89fce8bfdaecd08");
+  EXPECT_EQ(content.sliced(16).toStdString(),
+            "[\n    {\n        \"cguid\": \"null\",\n        \"code\": \"s\",\n        \"draw\": \"LINE\",\n"
+            "        \"e\": \"real\",\n        \"guid\": \"g\",\n        \"mguid\": \"null\",\n"
+            "        \"mtype\": 4,\n        \"rguid\": \"null\"\n    }\n]");
+  EXPECT_EQ(BuildDefinitionFile(F::CustomTypes, Sample()).first(16).toHex(), "05eb09c392807c47a2d5e7d19479a288");
+  EXPECT_TRUE(BuildDefinitionFile(F::Columns, {}).isEmpty());
+}
+
+TEST(Definitions, AFileThatCannotBeReadYieldsNothing) {
+  struct Case {
+    F file;
+    QByteArray content;
+  };
+  const Case cases[] = {
+      {F::CustomTypes, FileOf(F::CustomTypes, R"([{"guid":"a","name":"A","vec":["POINT"]},{"guid":"b","name":"B"}])")},
+      {F::Columns, FileOf(F::Columns, R"([{"guid":"a","name":"A"}] [])")},
+      {F::Columns, FileOf(F::Columns, R"({"guid":"a","name":"A"})")},
+      {F::Columns, FileOf(F::Columns, R"([7])")},
+      {F::Columns, FileOf(F::Rows, R"([{"guid":"a","name":"A"}])")},
+      {F::Columns, FileOf(F::Columns, "")},
+      {F::Columns, FileOf(F::Columns, "[{\"guid\":\"a\",\"name\":\"\xff\"}]")},
+      {F::Presets, FileOf(F::Presets, R"([{"name":"P","vec":[{"mtype":1,"width":"20","visible":1,"guid":""}]}])")},
+      {F::Scripts, FileOf(F::Scripts, R"([{"guid":"s","mtype":4,"e":"real","draw":"MEAOBJ","code":"x"}])")},
+      {F::LabelGroups, FileOf(F::LabelGroups, R"([{"type":"line","label":[{"guid":"s","enable":1}]}])")},
+  };
+  for (const auto& [file, content] : cases) {
+    Definitions read = Sample();
+    EXPECT_FALSE(ParseDefinitionFile(file, content, read)) << content.sliced(16).toStdString();
+    EXPECT_EQ(read, Sample()) << content.sliced(16).toStdString();
+  }
+}
+
+TEST(Definitions, ReadersTakeWhatOlderAndLooserFilesHold) {
+  Definitions read;
+  ASSERT_TRUE(ParseDefinitionFile(F::CustomTypes,
+                                  FileOf(F::CustomTypes, R"([{"guid":"a","name":"A","vec":["LINE","CIRCLE3"]},
+                                          {"guid":"b","name":"B","vec":["LINE"],"label":[],"showsublabel":0},
+                                          {"guid":"c","name":"C","vec":["LINE"],"label":[],"showsublabel":false},
+                                          {"guid":"d","name":"D","vec":["XYZ"]},
+                                          {"guid":"e","name":"E","vec":["LINE","MEAOBJ"]},
+                                          {"guid":"f","name":"","vec":["LINE"]}])" +
+                                                             QByteArray("\0garbage", 8)),
+                                  read));
+  ASSERT_EQ(read.customTypes.size(), 3u);
+  EXPECT_EQ(read.customTypes[0].steps, (std::vector{T::Line, T::Circle3}));
+  EXPECT_TRUE(read.customTypes[0].showSubLabels);
+  EXPECT_TRUE(read.customTypes[1].showSubLabels);
+  EXPECT_FALSE(read.customTypes[2].showSubLabels);
+
+  ASSERT_TRUE(ParseDefinitionFile(F::Scripts, FileOf(F::Scripts, R"([
+      {"guid":"s","mtype":4,"e":"volume","draw":"LINE","code":"x"},
+      {"guid":"t","mtype":4,"e":"real","draw":"MEAOBJ","mguid":"nobody","code":"x"},
+      {"guid":"u","mtype":2,"e":"real","draw":"LINE","code":"x"},
+      {"guid":"v","mtype":4,"e":"real","draw":"PARALLELANY","code":"x"},
+      {"guid":"w","mtype":4,"e":"angle","draw":"MEAOBJ","mguid":"a","code":"x"}])"),
+                                  read));
+  ASSERT_EQ(read.scripts.size(), 2u);
+  EXPECT_EQ(read.scripts[0].kind, ValueKind::Real);
+  EXPECT_EQ(read.scripts[1].customTypeId, "a");
+
+  ASSERT_TRUE(ParseDefinitionFile(F::Presets, FileOf(F::Presets, R"([
+      {"name":"P","vec":[{"mtype":1,"width":20,"visible":true,"guid":""},{"mtype":2,"width":-1,"visible":1,"guid":""}]},
+      {"name":"Q","vec":[{"mtype":1,"width":-5,"visible":1,"guid":""}]},
+      {"name":"","vec":[{"mtype":1,"width":5,"visible":1,"guid":""}]}])"),
+                                  read));
+  EXPECT_EQ(read.presets, (std::vector<ColumnPreset>{{"P", {{1, 20, 1, ""}}}}));
+}
+
+class DefinitionsTest : public ModelTest {};
+
+TEST_F(DefinitionsTest, StatisticRowsLeadTheUsersRowsAndAreNeverStored) {
+  const std::vector<RowType> user{{"a", "A"}, {"b", "B"}};
+  std::vector<QString> names;
+  for (const RowType& row : WithStatisticRows(user, {true, true, true, true, true, true})) names.push_back(row.name);
+  EXPECT_EQ(names, (std::vector<QString>{"Count", "Mean", "Maximum", "Minimum", "Standard deviation",
+                                         "Sample standard deviation", "A", "B"}));
+  Definitions d;
+  d.rows = WithStatisticRows({}, {true, false, false, false, false, false});
+  EXPECT_TRUE(BuildDefinitionFile(F::Rows, d).isEmpty());
+  EXPECT_EQ(WithStatisticRows(user, {false, true, false, false, false, false}).size(), 3u);
+}
+
+TEST(Definitions, AScriptFileThatIsNotUtf8IsTakenAsLatin1) {
+  EXPECT_EQ(ScriptTextFromFile("-- \xc2\xb5m"), "-- \xc2\xb5m");
+  EXPECT_EQ(ScriptTextFromFile("-- \xb5m"), "-- \xc2\xb5m");
+}
+
+class DefinitionStoreTest : public ModelTest {
+ protected:
+  static QString PathOf(F file) { return SettingsFilePath(DefinitionFileExtension(file)); }
+};
+
+TEST_F(DefinitionStoreTest, WhatIsReplacedIsThereAfterARestart) {
+  DefinitionStore store;
+  store.Load();
+  QSignalSpy changed(&store, &DefinitionStore::Changed);
+  ASSERT_TRUE(store.Replace(Sample()));
+  EXPECT_EQ(changed.count(), 1);
+  for (const F file : kDefinitionFiles) EXPECT_TRUE(QFile::exists(PathOf(file))) << DefinitionFileExtension(file);
+
+  DefinitionStore next;
+  next.Load();
+  EXPECT_EQ(next.Get(), Completed(Sample()));
+  EXPECT_TRUE(next.Problems().isEmpty());
+}
+
+TEST_F(DefinitionStoreTest, RemovingACustomTypeRemovesItsScriptsAndAnEmptyListItsFile) {
+  DefinitionStore store;
+  store.Load();
+  ASSERT_TRUE(store.Replace(Sample()));
+  Definitions next = store.Get();
+  next.customTypes.clear();
+  ASSERT_TRUE(store.Replace(next));
+  EXPECT_FALSE(QFile::exists(PathOf(F::CustomTypes)));
+  ASSERT_EQ(store.Get().scripts.size(), 1u);
+  EXPECT_EQ(store.Get().scripts[0].id, kLineScript);
+}
+
+TEST_F(DefinitionStoreTest, ADamagedFileIsSetAsideReportedAndTheOthersLoad) {
+  {
+    DefinitionStore store;
+    store.Load();
+    ASSERT_TRUE(store.Replace(Sample()));
+  }
+  const QString scripts = PathOf(F::Scripts);
+  QFile file(scripts);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(BuildDefinitionFile(F::Scripts, Sample()).first(40));
+  file.close();
+
+  DefinitionStore store;
+  store.Load();
+  EXPECT_TRUE(store.Get().scripts.empty());
+  EXPECT_EQ(store.Get().customTypes, Sample().customTypes);
+  ASSERT_EQ(store.Problems().size(), 1);
+  EXPECT_TRUE(store.Problems()[0].contains(scripts));
+  const QStringList setAside = QDir(QFileInfo(scripts).path()).entryList({"*.damaged"});
+  EXPECT_EQ(setAside.size(), 1);
+  EXPECT_FALSE(QFile::exists(scripts));
+}
+
+TEST_F(DefinitionStoreTest, AFailedWriteChangesNothing) {
+  DefinitionStore store;
+  store.Load();
+  Definitions first;
+  first.customTypes = Sample().customTypes;
+  first.customTypes[0].name = "Old";
+  ASSERT_TRUE(store.Replace(first));
+  const QByteArray before = *ReadWholeFile(PathOf(F::CustomTypes));
+  // A folder where the presets file belongs cannot be written over.
+  ASSERT_TRUE(QDir().mkpath(PathOf(F::Presets)));
+
+  EXPECT_FALSE(store.Replace(Sample()));
+  EXPECT_EQ(store.Get(), Completed(first));
+  EXPECT_EQ(*ReadWholeFile(PathOf(F::CustomTypes)), before);
+  EXPECT_FALSE(QFile::exists(PathOf(F::Columns)));
+}
+
+TEST(Definitions, LabelItemsKeepOnlyScriptsTheyCanShow) {
+  Definitions d = Sample();
+  d.labelGroups.push_back({.group = "point", .labels = {{kLineScript, true}}});
+  d.customTypes[0].labels = {{kNameLabelKey, true}, {kScript, true}, {"gone", true}};
+  CompleteLabelGroups(d);
+  ResolveLabelReferences(d);
+  const auto group = [&d](std::string_view name) {
+    return *std::ranges::find(d.labelGroups, name, &LabelGroupSetting::group);
+  };
+  EXPECT_EQ(group("line").types, (std::vector{MeaType::Line, MeaType::HLine, MeaType::VLine}));
+  EXPECT_EQ(group("line").labels.size(), 1u);
+  EXPECT_TRUE(group("point").labels.empty());
+  EXPECT_EQ(d.customTypes[0].labels, (std::vector<LabelItem>{{kNameLabelKey, true}, {kScript, true}}));
+  EXPECT_EQ(DefaultScriptKeys(MeaType::HLine, d), std::vector<std::string>{});
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Line, d), std::vector<std::string>{kLineScript});
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,180 @@
+#include "viewer/measure/model/lua_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/poly.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
+
+namespace skylarq {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LuaBridgeTest : public ModelTest {
+ protected:
+  LuaBridgeTest() {
+    line_.box = Box::Of({0, 0}, {300, 0});
+    line_.finished = true;
+    line_.SetHost(&host_);
+  }
+
+  std::unique_ptr<PolyMobj> Shape(MeaType type, std::vector<QPoint> points) {
+    std::unique_ptr<PolyMobj> shape = PolyMobj::ForType(type, points.front());
+    shape->points = std::move(points);
+    shape->UpdateBounds();
+    shape->finished = true;
+    shape->SetHost(&host_);
+    return shape;
+  }
+
+  ScriptValue Run(std::span<const Mobj* const> objects, const char* script, std::chrono::milliseconds limit = 2s) {
+    ScriptContext context = ScriptContextOf(*objects.front());
+    context.timeLimit = limit;
+    return RunLuaMeasurement(objects, script, context);
+  }
+  ScriptValue RunOnLine(const char* script, std::chrono::milliseconds limit = 2s) {
+    const Mobj* objects[] = {&line_};
+    return Run(objects, script, limit);
+  }
+  /// The text a run answered, or "" when it answered something else.
+  std::string TextOf(const ScriptValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string();
+  }
+
+  FakeHost host_;
+  RectMobj line_{RectSubtype::Line, {0, 0}};
+};
+
+TEST_F(LuaBridgeTest, ALineScriptComputesInTheCurrentUnit) {
+  struct Case {
+    int unit;
+    const char* text;
+  };
+  for (const auto& [unit, text] : {Case{kMicrometres, "600.00"}, Case{kMillimetres, "0.60"}}) {
+    host_.Calibrate(1'000'000, unit);
+    const ScriptValue value = RunOnLine("function main(o, u) return o[1].length * 2 end");
+    EXPECT_EQ(FormatScriptValue(value, host_.display, false), text) << unit;
+  }
+}
+
+TEST_F(LuaBridgeTest, TheAnswerOfMainBecomesAValueOfItsKind) {
+  struct Case {
+    const char* script;
+    ScriptValue expected;
+  };
+  const Case cases[] = {
+      {"function main() return true end", true},
+      {"function main() return '2.5' end", 2.5},
+      {"function main() return 'ab\\0cd' end", std::string("ab")},
+      {"function main() return '' end", std::string()},
+      {"function main() return nil end", std::monostate{}},
+      {"function main() return {} end", std::monostate{}},
+      {"function main( return 1 end", std::monostate{}},       // does not compile
+      {"error('in the chunk')", std::monostate{}},             // the chunk fails
+      {"function main() error('', 0) end", std::monostate{}},  // an empty message is no message
+  };
+  for (const auto& [script, expected] : cases) EXPECT_EQ(RunOnLine(script), expected) << script;
+}
+
+TEST_F(LuaBridgeTest, AnErrorInMainIsShownAsItsMessage) {
+  EXPECT_EQ(TextOf(RunOnLine("function main() error('bad', 0) end")), "bad");
+  EXPECT_NE(TextOf(RunOnLine("x = 1")).find("attempt to call"), std::string::npos);
+  EXPECT_EQ(FormatScriptValue(RunOnLine("function main() error('bad', 0) end"), host_.display, false), "bad");
+}
+
+TEST_F(LuaBridgeTest, ScriptsCannotReachFilesProcessesModulesOrBytecode) {
+  const char* escapes[] = {
+      "function main() os.exit() end",
+      "function main() return io.open('x', 'w') end",
+      "function main() return require('ffi') end",
+      "function main() return loadstring('\\27LJ\\2\\0') end",
+      "function main() return load(function() return nil end) end",
+      "function main() return dofile('x') end",
+      "function main() return loadfile('x') end",
+      "function main() return string.dump(main) end",
+      "function main() return package.loaded end",
+      "function main() return debug.getinfo(1) end",
+      "function main() return jit.off() end",
+  };
+  for (const char* script : escapes) EXPECT_FALSE(TextOf(RunOnLine(script)).empty()) << script;
+  EXPECT_EQ(RunOnLine("\x1bLJ\x02\x00function main() return 1 end"), ScriptValue{});
+  EXPECT_EQ(RunOnLine("function main() return bit.band(6, 3) + math.floor(string.len('abc')) end"), ScriptValue{5.0});
+}
+
+TEST_F(LuaBridgeTest, ARunThatTakesTooLongIsEndedWithAMessage) {
+  const char* loops[] = {
+      "function main() while true do end end",
+      "function main() while true do pcall(function() while true do end end) end end",
+      "function main() local t = {} while true do t[#t % 100 + 1] = tostring(#t) end end",
+  };
+  for (const char* script : loops) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(TextOf(RunOnLine(script, 200ms)).find("longer"), std::string::npos) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << script;
+  }
+  EXPECT_TRUE(CheckLuaScript("while true do end", 200ms).has_value());
+}
+
+TEST_F(LuaBridgeTest, CheckingGivesLuasMessageAndNothingForAGoodScript) {
+  EXPECT_EQ(CheckLuaScript("function main(o, u) return 1 end"), std::nullopt);
+  const std::optional<QString> message = CheckLuaScript("function main( return 1 end");
+  ASSERT_TRUE(message.has_value());
+  EXPECT_TRUE(message->contains("expected")) << *message;
+  EXPECT_TRUE(CheckLuaScript("\x1bLJ\x02").has_value());
+}
+
+TEST_F(LuaBridgeTest, EveryRunStartsWithFreshGlobals) {
+  const char* script = "function main() counter = (counter or 0) + 1 return counter end";
+  EXPECT_EQ(RunOnLine(script), ScriptValue{1.0});
+  EXPECT_EQ(RunOnLine(script), ScriptValue{1.0});
+}
+
+TEST_F(LuaBridgeTest, TheUnitsTableDescribesTheCurrentUnit) {
+  host_.Calibrate(1'000'000, kMillimetres);
+  EXPECT_EQ(RunOnLine("function main(o, u) return u.unitabbr .. ' ' .. u.unitratio .. ' ' .. u.resolution end"),
+            ScriptValue{std::string("mm 1000 1000000")});
+  host_.Calibrate(0, kMillimetres);
+  EXPECT_EQ(RunOnLine("function main(o, u) return u.resolution end"), ScriptValue{0.0});
+}
+
+TEST_F(LuaBridgeTest, ALayerWithARectangleOfThreePointsAndAFreePolygonGivesItsResult) {
+  const auto rect = Shape(MeaType::Rect3, {{0, 0}, {10, 0}, {10, 5}});
+  const auto poly = Shape(MeaType::Poly2, {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+  const Mobj* objects[] = {rect.get(), poly.get()};
+  const char* script = R"(function main(o)
+      return o[1].type .. ' ' .. o[1].width .. 'x' .. o[1].height .. ' ' .. #o[1].pt .. ' ' .. o[1].pt[3].x
+          .. ' ' .. o[2].type .. ' ' .. o[2].area .. ' ' .. o[1].center[1] .. ' ' .. o[2].length
+    end)";
+  EXPECT_EQ(Run(objects, script),
+            ScriptValue{"rect3 10x5 3 10 poly2 16 5 " + QString::number(*poly->Length()).toStdString()});
+}
+
+TEST_F(LuaBridgeTest, AnObjectThatCannotBeDescribedKeepsMainFromRunning) {
+  const auto unfinished = Shape(MeaType::Poly, {{0, 0}, {4, 0}});
+  const Mobj* objects[] = {&line_, unfinished.get()};
+  EXPECT_EQ(Run(objects, "function main() return 1 end"), ScriptValue{});
+}
+
+TEST_F(LuaBridgeTest, TextsAreToldTheirNameAlone) {
+  TextMobj text({0, 0});
+  text.name = "Note";
+  text.SetHost(&host_);
+  const Mobj* objects[] = {&text};
+  const char* script = "function main(o) local n = 0 for _ in pairs(o[1]) do n = n + 1 end return o[1].name .. n end";
+  EXPECT_EQ(Run(objects, script), ScriptValue{std::string("Note1")});
+}
+
+TEST_F(LuaBridgeTest, AnglesAreShownInTheAngleUnit) {
+  host_.units.angleUnit = 1;
+  EXPECT_EQ(FormatScriptValue(3.141592653589793, host_.display, true), "180.00");
+  EXPECT_EQ(FormatScriptValue(3.141592653589793, host_.display, false), "3.14");
+  EXPECT_EQ(FormatScriptValue(true, host_.display, false), "True");
+  EXPECT_EQ(FormatScriptValue({}, host_.display, false), "Type mismatch");
+}
+
+}  // namespace
+}  // namespace skylarq

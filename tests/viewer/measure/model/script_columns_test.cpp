@@ -1,0 +1,120 @@
+#include "viewer/measure/model/script_columns.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/column_layout.h"
+#include "viewer/measure/model/layer_set.h"
+#include "viewer/measure/model/rect.h"
+
+namespace skylarq {
+namespace {
+
+constexpr const char* kTwice = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+constexpr const char* kScript = "3e4f5a6b-7c8d-4e9f-8a0b-1c2d3e4f5a6b";
+
+/// The column "Twice" with a script for lines, chosen for the labels of the line group.
+std::shared_ptr<const Definitions> Twice(const char* code = "function main(o,u) return o[1].length * 2 end") {
+  Definitions d;
+  d.columns = {{.id = kTwice, .name = "Twice"}};
+  d.scripts = {{.id = kScript, .script = code, .objectType = MeaType::Line, .columnId = kTwice}};
+  d.labelGroups = {{.group = "line", .labels = {{kScript, true}}}};
+  CompleteLabelGroups(d);
+  return std::make_shared<const Definitions>(std::move(d));
+}
+
+class ScriptColumnsTest : public ModelTest {
+ protected:
+  ScriptColumnsTest() {
+    host_.display.definitions = Twice();
+    line_.box = Box::Of({0, 0}, {300, 0});
+    line_.labelMix = LabelBit(LabelValueId::Length);
+    line_.finished = true;
+    line_.SetHost(&host_);
+    line_.ApplyTypeDefaults();
+  }
+
+  FakeHost host_;
+  RectMobj line_{RectSubtype::Line, {0, 0}};
+};
+
+TEST_F(ScriptColumnsTest, ALineLabelsTheScriptUnderItsLengthAndFollowsTheUnitAtOnce) {
+  host_.Calibrate(1'000'000, kMicrometres);
+  EXPECT_EQ(line_.luaKeys, std::vector<std::string>{kScript});
+  EXPECT_EQ(line_.ComposeLabel(), "Length: 300.00\nTwice: 600.00");
+  host_.units.currentUnit = kMillimetres;
+  EXPECT_EQ(line_.ComposeLabel(), "Length: 0.30\nTwice: 0.60");
+  host_.display.decimals = 3;
+  EXPECT_EQ(line_.ComposeLabel(), "Length: 0.300\nTwice: 0.600");
+}
+
+TEST_F(ScriptColumnsTest, AScriptAloneIsTheWholeLabelAndAResultRow) {
+  line_.labelMix = 0;
+  EXPECT_EQ(line_.ComposeLabel(), "600.00");
+  ResultItems items;
+  items.request = ResultItems::kValues;
+  line_.AddResultItems(items, true);
+  ASSERT_FALSE(items.values.empty());
+  EXPECT_EQ(items.values.back().name, "Twice");
+  EXPECT_EQ(items.values.back().value, "600.00");
+}
+
+TEST_F(ScriptColumnsTest, TheResultListFindsTheScriptOfAUserColumnOrABuiltInOne) {
+  EXPECT_EQ(ScriptCellText(line_, kUserColumn | 0), "600.00");
+  EXPECT_EQ(ScriptCellText(line_, kUserColumn | 1), std::nullopt);
+  EXPECT_EQ(ScriptCellText(line_, 9), std::nullopt);
+  Definitions builtIn = *host_.display.definitions;
+  builtIn.scripts[0].column = 9;
+  host_.display.definitions = std::make_shared<const Definitions>(builtIn);
+  EXPECT_EQ(ScriptCellText(line_, 9), "600.00");
+}
+
+TEST_F(ScriptColumnsTest, AScriptRunsAgainOnlyWhenTheObjectOrTheDefinitionsChange) {
+  const auto text = [this] { return line_.ScriptText(host_.display.definitions->scripts[0]); };
+  EXPECT_EQ(text(), "600.00");
+  line_.box = Box::Of({0, 0}, {100, 0});  // not told: the kept text stays
+  EXPECT_EQ(text(), "600.00");
+  line_.NotifyChanged(false, false);
+  EXPECT_EQ(text(), "200.00");
+  host_.display.definitions = Twice("function main(o) return o[1].length end");
+  EXPECT_EQ(text(), "100.00");
+}
+
+TEST_F(ScriptColumnsTest, AnUnfinishedObjectShowsNoValue) {
+  line_.finished = false;
+  ResultItems items;
+  items.request = ResultItems::kValues;
+  line_.AddResultItems(items, true);
+  ASSERT_FALSE(items.values.empty());
+  EXPECT_EQ(items.values.back().value, "N/A");
+}
+
+TEST_F(ScriptColumnsTest, ANewObjectOfTheLayerTakesTheScriptsOfItsLabelGroup) {
+  LayerSet set;
+  MeasureDisplay display;
+  display.definitions = Twice();
+  set.SetDisplay(display);
+  set.AddLayer();
+  std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint{});
+  std::unique_ptr<Mobj> rect = std::make_unique<RectMobj>(RectSubtype::Rect2, QPoint{});
+  const ObjectHandle lineHandle = set.AddToCurrentLayer(line);
+  const ObjectHandle rectHandle = set.AddToCurrentLayer(rect);
+  EXPECT_EQ(set.Find(lineHandle)->luaKeys, std::vector<std::string>{kScript});
+  EXPECT_TRUE(set.Find(rectHandle)->luaKeys.empty());
+}
+
+TEST_F(ScriptColumnsTest, AStoredObjectKeepsTheKeysOfScriptsThatExist) {
+  line_.luaKeys.push_back("gone");
+  const orvex::Bytes record = WriteMobjRecord(line_);
+  const auto read = [&record](MobjHost* host) {
+    orvex::ByteReader in(record);
+    return CreateMobjFromRecord(in, kNewestRecordVersion, host);
+  };
+  EXPECT_EQ(read(&host_)->luaKeys, std::vector<std::string>{kScript});
+  FakeHost without;
+  EXPECT_EQ(read(&without)->luaKeys, (std::vector<std::string>{kScript, "gone"}));
+}
+
+}  // namespace
+}  // namespace skylarq

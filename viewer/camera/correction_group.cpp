@@ -1,0 +1,342 @@
+// The dark field, the flat field and the fixed pattern: one group over three descriptors. The camera averages the
+// frames and applies the correction; the group starts a capture, shows how far it is, switches the correction and
+// moves its file in and out.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "common/file_io.h"
+#include "include/orvex/options.h"
+#include "viewer/base/paths.h"
+#include "viewer/base/settings.h"
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/control.h"
+#include "viewer/camera/correction.h"
+#include "viewer/camera/dark_field.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/sdk_groups.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixora/pixora.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::camera {
+namespace {
+
+using orvex::ICam;
+
+constexpr int kMaxFrames = 99;
+constexpr int kDefaultFrames = 5;
+/// Written to the correction's option, with the number of frames in the low bits, before a capture.
+constexpr uint32_t kCaptureFrames = 0xFF000000;
+
+/// A correction of the camera, as the group steers it.
+struct Correction {
+  GroupId id;
+  const char* framesKey;  ///< of the number of frames that one capture averages
+  unsigned option;        ///< reads the status word, switches the correction, sets the frames of a capture
+  unsigned event;         ///< the camera's report of a frame added to the capture
+  HRESULT (ICam::*once)();
+  HRESULT (ICam::*import)(const OrvexChar*);
+  HRESULT (ICam::*exportTo)(const OrvexChar*);
+  const char* files;  ///< text key of the kind of file
+  const char* extension;
+  const char* help;  ///< text key, or empty
+  /// The mechanical shutter is closed while the frames are taken.
+  bool closesShutter;
+};
+
+const Correction kDarkField{GroupId::DarkField,
+                            "CameraDfc/Num",
+                            ORVEX_OPTION_DFC,
+                            ORVEX_EVENT_DFC,
+                            &ICam::DfcOnce,
+                            &ICam::DfcImport,
+                            &ICam::DfcExport,
+                            "ids_dfcfiles",
+                            "*.dfc",
+                            "ids_dfchelp",
+                            true};
+const Correction kFlatField{
+    GroupId::FlatField, "CameraFfc/Num", ORVEX_OPTION_FFC, ORVEX_EVENT_FFC, &ICam::FfcOnce, &ICam::FfcImport,
+    &ICam::FfcExport,   "ids_ffcfiles",  "*.ffc",          "ids_ffchelp",   false};
+const Correction kFixedPattern{GroupId::FixedPattern,
+                               "CameraFpnc/Num",
+                               ORVEX_OPTION_FPNC,
+                               ORVEX_EVENT_FPNC,
+                               &ICam::FpncOnce,
+                               &ICam::FpncImport,
+                               &ICam::FpncExport,
+                               "ids_fpncfiles",
+                               "*.fpnc",
+                               "",
+                               false};
+
+}  // namespace
+
+CorrectionStatus CorrectionStatus::Of(uint32_t word) {
+  constexpr uint32_t kByteMask = 0xFF;
+  constexpr int kDoneShift = 8;
+  constexpr int kAskedShift = 16;
+  const uint32_t state = word & kByteMask;
+  CorrectionStatus status;
+  status.known = state <= static_cast<uint32_t>(State::Off);
+  if (status.known) status.state = static_cast<State>(state);
+  status.done = (word >> kDoneShift) & kByteMask;
+  status.asked = (word >> kAskedShift) & kByteMask;
+  return status;
+}
+
+QString CorrectionStatus::Progress() const {
+  return asked ? QStringLiteral("%1 / %2").arg(done).arg(asked) : QString();
+}
+
+Setting<int> CorrectionFrames(const char* key) { return {QString::fromLatin1(key), kDefaultFrames, 1, kMaxFrames}; }
+
+namespace {
+
+/// What steers one correction: the camera's own, or the viewer's for a camera that has none.
+class CorrectionBackend {
+ public:
+  virtual ~CorrectionBackend() = default;
+  virtual CorrectionStatus Status() = 0;
+  virtual void Enable(bool on) = 0;
+  virtual void Capture(int frames) = 0;
+  virtual HRESULT Import(const QString& path) = 0;
+  virtual HRESULT Export(const QString& path) = 0;
+  /// The capture that ran has ended.
+  virtual void Ended() {}
+};
+
+class SdkCorrection final : public CorrectionBackend {
+ public:
+  SdkCorrection(ICam& camera, const Correction& correction) : camera_(camera), correction_(correction) {}
+
+  CorrectionStatus Status() override {
+    int word = 0;
+    const bool read = camera_.get_Option(correction_.option, &word) >= 0;
+    return CorrectionStatus::Of(read ? static_cast<uint32_t>(word) : 0);
+  }
+
+  void Enable(bool on) override { camera_.put_Option(correction_.option, on ? 1 : 0); }
+
+  void Capture(int frames) override {
+    if (camera_.put_Option(correction_.option, static_cast<int>(kCaptureFrames | static_cast<uint32_t>(frames))) < 0) {
+      return;
+    }
+    // Closed before the first frame is taken, or that frame would see the light.
+    if (correction_.closesShutter && HasSdkOption(camera_, ORVEX_OPTION_MECHANICAL_SHUTTER)) {
+      shutterClosed_ = camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 1) >= 0;
+    }
+    (camera_.*correction_.once)();
+  }
+
+  HRESULT Import(const QString& path) override {
+    return (camera_.*correction_.import)(QFile::encodeName(path).constData());
+  }
+  HRESULT Export(const QString& path) override {
+    return (camera_.*correction_.exportTo)(QFile::encodeName(path).constData());
+  }
+
+  void Ended() override {
+    // The shutter was closed for the capture that has just ended.
+    if (std::exchange(shutterClosed_, false)) camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 0);
+  }
+
+ private:
+  ICam& camera_;
+  const Correction& correction_;
+  bool shutterClosed_ = false;
+};
+
+/// The viewer's dark field of the session that runs, kept while the pane's groups are made anew.
+class ViewerDarkFields : public QObject {
+ public:
+  std::shared_ptr<DarkField> For(LiveSession& session) {
+    if (session_ != &session) {
+      session_ = &session;
+      dark_ = std::make_shared<DarkField>();
+      hook_ = session.AddFrameHook(HookStage::Camera, [dark = dark_](kavrel::Frame& frame) { dark->Process(frame); });
+      // Its own connection, which goes with it should the session outlive it.
+      connect(&session, &LiveSession::AboutToStop, this, [this] {
+        hook_.reset();
+        dark_.reset();
+        session_ = nullptr;
+      });
+    }
+    return dark_;
+  }
+
+ private:
+  LiveSession* session_ = nullptr;
+  std::shared_ptr<DarkField> dark_;
+  FrameHookHandle hook_;
+};
+
+class ViewerDarkField final : public CorrectionBackend {
+ public:
+  ViewerDarkField(LiveSession& session, std::shared_ptr<DarkField> dark) : session_(session), dark_(std::move(dark)) {}
+
+  CorrectionStatus Status() override {
+    using enum CorrectionStatus::State;
+    const DarkField::Progress progress = dark_->GetProgress();
+    return {.known = true,
+            .state = !dark_->Has()        ? None
+                     : dark_->IsEnabled() ? On
+                                          : Off,
+            .done = static_cast<unsigned>(progress.done),
+            .asked = static_cast<unsigned>(progress.asked)};
+  }
+
+  void Enable(bool on) override { dark_->Enable(on); }
+  void Capture(int frames) override { dark_->Capture(frames); }
+
+  HRESULT Import(const QString& path) override {
+    orvex::Bytes file;
+    if (orvex::ReadWholeFile(ToStdPath(path), file)) return ORVEX_E_NOT_FOUND;
+    LoadedImage loaded = pixora::DecodeBmp(file);
+    if (!loaded) return ORVEX_E_FAIL;
+    return dark_->Import(Share(std::move(loaded.image)), session_.Geometry().FrameSize());
+  }
+
+  HRESULT Export(const QString& path) override {
+    const SharedImage dark = dark_->Dark();
+    if (!dark) return ORVEX_E_UNEXPECTED;
+    const pixora::Encoded file = pixora::EncodeBmp(*dark);
+    if (!file.status) return ORVEX_E_FAIL;
+    return orvex::WriteFileAtomically(ToStdPath(path), orvex::ByteSpan(file.bytes)) ? ORVEX_E_FAIL : ORVEX_S_OK;
+  }
+
+ private:
+  LiveSession& session_;
+  std::shared_ptr<DarkField> dark_;
+};
+
+constexpr int kProgressPollMs = 200;
+
+class CorrectionGroup final : public CameraGroup {
+ public:
+  CorrectionGroup(const GroupContext& context, const Correction& correction, std::unique_ptr<CorrectionBackend> backend,
+                  FileFilter files)
+      : correction_(correction),
+        backend_(std::move(backend)),
+        files_(std::move(files)),
+        frames_(CorrectionFrames(correction.framesKey)),
+        enable_(new QCheckBox(Tr("ids_enable"))),
+        count_(new QSpinBox),
+        progress_(new QLabel),
+        capture_(Button("ids_capture", this)),
+        import_(Button("ids_import", this)),
+        export_(Button("ids_export", this)) {
+    QVBoxLayout* layout = Column(this);
+    if (*correction.help) {
+      auto* help = new QLabel(Tr(correction.help));
+      help->setWordWrap(true);
+      layout->addWidget(help);
+    }
+    auto* row = new QHBoxLayout;
+    auto* quantity = new QLabel(Tr("ids_quantity"));
+    quantity->setBuddy(count_);
+    row->addWidget(quantity);
+    count_->setRange(1, kMaxFrames);
+    count_->setValue(frames_.Get());
+    row->addWidget(count_);
+    progress_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(progress_, 1);
+    layout->addLayout(row);
+    layout->addWidget(enable_);
+    layout->addLayout(ButtonRow({capture_, import_, export_}));
+    connect(enable_, &QCheckBox::clicked, this, [this](bool on) {
+      backend_->Enable(on);
+      Refresh();
+    });
+    connect(capture_, &QPushButton::clicked, this, &CorrectionGroup::Capture);
+    connect(import_, &QPushButton::clicked, this, &CorrectionGroup::Import);
+    connect(export_, &QPushButton::clicked, this, &CorrectionGroup::Export);
+    // Another format or size makes the correction of the old one useless; the camera says what is left.
+    connect(&context.session, &LiveSession::GeometryChanged, this, &CorrectionGroup::Refresh);
+    // The camera reports each frame; the viewer's own capture is looked at now and then.
+    poll_.setInterval(kProgressPollMs);
+    connect(&poll_, &QTimer::timeout, this, &CorrectionGroup::Refresh);
+    Refresh();
+  }
+
+  void Refresh() override {
+    const CorrectionStatus status = backend_->Status();
+    if (status.known) {
+      using enum CorrectionStatus::State;
+      enable_->setChecked(status.state == On);
+      enable_->setEnabled(status.state != None);
+      export_->setEnabled(status.state != None);
+    }
+    progress_->setText(status.Progress());
+    capture_->setEnabled(!status.asked);
+    if (!status.asked && poll_.isActive()) {
+      poll_.stop();
+      backend_->Ended();
+    }
+  }
+
+  void OnCameraEvent(unsigned code) override {
+    if (code == correction_.event) Refresh();
+  }
+
+ private:
+  void Capture() {
+    frames_.Set(count_->value());
+    backend_->Capture(frames_.Get());
+    poll_.start();
+    Refresh();
+  }
+
+  void Import() {
+    const QString path = ChooseFileToOpen(this, Tr("ids_import"), {files_, AllFilesFilter()});
+    if (path.isEmpty()) return;
+    const HRESULT result = backend_->Import(path);
+    if (result < 0) ShowError(Tr(result == ORVEX_E_INVALIDARG ? "ids_dfcimportmis" : "ids_dfcimportfail"));
+    Refresh();
+  }
+
+  void Export() {
+    const QString path = ChooseFileToSave(this, Tr("ids_export"), files_);
+    if (path.isEmpty()) return;
+    if (backend_->Export(path) < 0) ShowError(Tr("ids_dfcexportfail"));
+  }
+
+  const Correction& correction_;
+  std::unique_ptr<CorrectionBackend> backend_;
+  FileFilter files_;
+  Setting<int> frames_;
+  QCheckBox* enable_;
+  QSpinBox* count_;
+  QLabel* progress_;
+  QPushButton* capture_;
+  QPushButton* import_;
+  QPushButton* export_;
+  QTimer poll_;
+};
+
+CorrectionGroup* SdkCorrectionGroup(const GroupContext& context, const Correction& correction) {
+  return new CorrectionGroup(context, correction, std::make_unique<SdkCorrection>(*context.sdk, correction),
+                             {Tr(correction.files), {QString::fromLatin1(correction.extension)}});
+}
+
+}  // namespace
+
+CameraGroup* MakeDarkFieldGroup(const GroupContext& context) {
+  if (context.sdk) return SdkCorrectionGroup(context, kDarkField);
+  // The viewer takes the dark field of other cameras itself, and keeps it as a bitmap.
+  return new CorrectionGroup(context, kDarkField,
+                             std::make_unique<ViewerDarkField>(
+                                 context.session, context.shell.Service<ViewerDarkFields>().For(context.session)),
+                             {Tr("ids_bmpfiles"), {QStringLiteral("*.bmp")}});
+}
+CameraGroup* MakeFlatFieldGroup(const GroupContext& context) { return SdkCorrectionGroup(context, kFlatField); }
+CameraGroup* MakeFixedPatternGroup(const GroupContext& context) { return SdkCorrectionGroup(context, kFixedPattern); }
+
+}  // namespace skylarq::camera

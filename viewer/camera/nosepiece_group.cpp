@@ -1,0 +1,63 @@
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/nosepiece_service.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq::camera {
+namespace {
+
+/// One button for each objective; the one that the nosepiece last reported is marked. A click turns the nosepiece,
+/// and the mark moves only when it says that it got there.
+class NosepieceButtons final : public CameraGroup {
+ public:
+  explicit NosepieceButtons(const GroupContext& context) : nosepiece_(context.shell.Service<Nosepiece>()) {
+    QVBoxLayout* column = Column(this);
+    auto* layout = new QHBoxLayout;
+    column->addLayout(layout);
+    QPushButton* options = Button("ids_noseoptions", this);
+    column->addLayout(ButtonRow({options}));
+    connect(options, &QPushButton::clicked, this,
+            [&shell = context.shell] { shell.Commands().Run("setup.nosepiece"); });
+    for (const NosepiecePosition& objective : nosepiece_.Definition().positions) {
+      auto* button = new QPushButton(objective.name);
+      button->setCheckable(true);
+      button->setAutoDefault(false);
+      button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+      buttons_.addButton(button, buttons_.buttons().size());
+      layout->addWidget(button);
+    }
+    connect(&buttons_, &QButtonGroup::idClicked, this, [this](int index) {
+      nosepiece_.MoveTo(index);
+      ShowMark();
+    });
+    connect(&nosepiece_, &Nosepiece::CurrentChanged, this, &NosepieceButtons::ShowMark);
+    connect(&nosepiece_, &Nosepiece::LinkChanged, this, &NosepieceButtons::Refresh);
+    Refresh();
+  }
+
+  void Refresh() override {
+    for (QAbstractButton* button : buttons_.buttons()) button->setEnabled(nosepiece_.IsLinked());
+    ShowMark();
+  }
+
+ private:
+  void ShowMark() {
+    // Exclusive buttons cannot all be unmarked, which they are before the nosepiece first reports.
+    buttons_.setExclusive(false);
+    for (QAbstractButton* button : buttons_.buttons()) button->setChecked(buttons_.id(button) == nosepiece_.Current());
+    buttons_.setExclusive(true);
+  }
+
+  Nosepiece& nosepiece_;
+  QButtonGroup buttons_;
+};
+
+}  // namespace
+
+CameraGroup* MakeNosepieceGroup(const GroupContext& context) { return new NosepieceButtons(context); }
+
+}  // namespace skylarq::camera

@@ -1,0 +1,355 @@
+// The groups of an SDK camera that each show a few of its options, as rows of a table: sliders, switches and lists
+// over one `Control` each, with the buttons that restore the camera's defaults or switch the option off.
+
+#include <QLabel>
+#include <QPushButton>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "include/orvex/options.h"
+#include "viewer/camera/camera_group.h"
+#include "viewer/camera/control.h"
+#include "viewer/camera/group_widgets.h"
+#include "viewer/camera/pixel_formats.h"
+#include "viewer/camera/sdk_groups.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq::camera {
+namespace {
+
+using orvex::ICam;
+
+constexpr int kHalf = 16;
+constexpr int kByte = 8;
+constexpr int kHundredths = 100;
+/// What the options of the HDR gains and threshold take to go back to the camera's own values.
+constexpr int kCameraDefault = -1;
+/// Both thresholds of the dynamic defect correction at 0.90.
+constexpr int kDefectDefaults = 0x005A005A;
+/// The lane option reads its argument first: these ask for the number of choices and for the lanes of one.
+constexpr uint32_t kLaneCount = 0xFF000000;
+constexpr uint32_t kLanesOfChoice = 0xFE000000;
+
+/// One row of a group: what it shows, and the control that it is bound to. The control is made anew on every
+/// refresh, since some ranges follow the pixel format.
+struct OptionRow {
+  enum class Kind { Slider, Check, Choice };
+  Kind kind;
+  const char* caption;  ///< text key
+  Control (*make)(ICam&);
+  QString (*format)(int64_t) = nullptr;                        ///< of a slider's value
+  std::vector<ChoiceRow::Choice> (*choices)(ICam&) = nullptr;  ///< of a list
+};
+
+struct OptionGroupSpec {
+  std::span<const OptionRow> rows;
+  void (*defaults)(ICam&) = nullptr;
+  void (*disable)(ICam&) = nullptr;
+  /// While it holds, the rows cannot be changed.
+  bool (*frozen)(ICam&) = nullptr;
+};
+
+int Option(ICam& camera, unsigned id, int fallback = 0) {
+  int value = 0;
+  return camera.get_Option(id, &value) >= 0 ? value : fallback;
+}
+
+QString Hundredths(int64_t value) { return QString::number(static_cast<double>(value) / kHundredths, 'f', 2); }
+
+// The black level is given in units of the output: 31 at eight bits, and as much more as the output is deeper.
+constexpr int kBlackLevelAtEightBits = 31;
+
+Control BlackLevel(ICam& camera) {
+  int bits = kByte;
+  if (Option(camera, ORVEX_OPTION_BITDEPTH) != 0) bits = PixelFormatBits(Option(camera, ORVEX_OPTION_PIXEL_FORMAT));
+  return SdkOption(camera, ORVEX_OPTION_BLACK_LEVEL, {0, int64_t{kBlackLevelAtEightBits} << (bits - kByte), 0});
+}
+
+Control Cds(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_CDS, {0, Option(camera, ORVEX_OPTION_CDS_MAX), 0}); }
+
+Control AntiBlooming(ICam& camera) {
+  const int maximum = Option(camera, ORVEX_OPTION_ANTI_BLOOMING_MAX) & 0xFFFF;
+  return SdkOption(camera, ORVEX_OPTION_ANTI_BLOOMING, {0, maximum, 0});
+}
+
+Control VoltageBias(ICam& camera) {
+  const std::optional<Range> range = SdkPackedRange(camera, ORVEX_OPTION_VOLTAGE_BIAS_RANGE);
+  return SdkOption(camera, ORVEX_OPTION_VOLTAGE_BIAS, range.value_or(Range{1, 0, 0}));
+}
+
+Control DeadThreshold(ICam& camera) {
+  return SdkOptionField(camera, ORVEX_OPTION_DYNAMIC_DEFECT, kHalf, kHalf, {0, kHundredths, 0});
+}
+Control HotThreshold(ICam& camera) {
+  return SdkOptionField(camera, ORVEX_OPTION_DYNAMIC_DEFECT, 0, kHalf, {0, kHundredths, 0});
+}
+
+constexpr int kHdrKMaximum = 25500;
+constexpr int kHdrBMaximum = 65535;
+constexpr int kHdrThresholdMaximum = 4094;
+Control HdrK(ICam& camera) { return SdkOptionField(camera, ORVEX_OPTION_HDR_KB, kHalf, kHalf, {1, kHdrKMaximum, 1}); }
+Control HdrB(ICam& camera) { return SdkOptionField(camera, ORVEX_OPTION_HDR_KB, 0, kHalf, {0, kHdrBMaximum, 0}); }
+Control HdrThreshold(ICam& camera) {
+  return SdkOption(camera, ORVEX_OPTION_HDR_THRESHOLD, {0, kHdrThresholdMaximum, 0});
+}
+
+Control HardwareDefect(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_DEFECT_HARDWARE, {0, 1, 0}); }
+
+Control Lane(ICam& camera) {
+  const int count = Option(camera, ORVEX_OPTION_LANE, static_cast<int>(kLaneCount));
+  // Only a count that the camera really gave: the preset comes back where it does not understand it.
+  const bool counted = count > 0 && static_cast<uint32_t>(count) != kLaneCount;
+  return SdkOption(camera, ORVEX_OPTION_LANE, counted ? Range{0, count - 1, 0} : Range{1, 0, 0});
+}
+
+std::vector<ChoiceRow::Choice> Lanes(ICam& camera) {
+  std::vector<ChoiceRow::Choice> lanes;
+  int count = static_cast<int>(kLaneCount);
+  if (camera.get_Option(ORVEX_OPTION_LANE, &count) < 0 || static_cast<uint32_t>(count) == kLaneCount) return lanes;
+  for (int i = 0; i < count; ++i) {
+    int lanesOfChoice = static_cast<int>(kLanesOfChoice + static_cast<uint32_t>(i));
+    camera.get_Option(ORVEX_OPTION_LANE, &lanesOfChoice);
+    lanes.push_back({QString::number(lanesOfChoice), i});
+  }
+  return lanes;
+}
+
+Control AntiShutter(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_ANTI_SHUTTER, {0, 1, 0}); }
+Control GlobalReset(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_GLOBAL_RESET, {0, 1, 0}); }
+Control MechanicalShutter(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_MECHANICAL_SHUTTER, {0, 1, 0}); }
+
+std::vector<ChoiceRow::Choice> ShutterModes(ICam&) { return {{Tr("ids_rosh"), 0}, {Tr("ids_globalrs"), 1}}; }
+std::vector<ChoiceRow::Choice> OpenOrClosed(ICam&) { return {{Tr("ids_open"), 0}, {Tr("ids_close"), 1}}; }
+
+constexpr int kSharpenStrengthMaximum = 500;
+constexpr int kSharpenRadiusMaximum = 10;
+constexpr int kSharpenThresholdMaximum = 255;
+constexpr int kRadiusShift = 16;
+constexpr int kThresholdShift = 24;
+Control SharpenStrength(ICam& camera) {
+  return SdkOptionField(camera, ORVEX_OPTION_SHARPENING, 0, kHalf, {0, kSharpenStrengthMaximum, 0});
+}
+Control SharpenRadius(ICam& camera) {
+  return SdkOptionField(camera, ORVEX_OPTION_SHARPENING, kRadiusShift, kByte, {1, kSharpenRadiusMaximum, 1});
+}
+Control SharpenThreshold(ICam& camera) {
+  return SdkOptionField(camera, ORVEX_OPTION_SHARPENING, kThresholdShift, kByte, {0, kSharpenThresholdMaximum, 0});
+}
+
+constexpr int kDenoiseMaximum = 100;
+Control Denoise(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_DENOISE, {0, kDenoiseMaximum, 0}); }
+
+Control Overclock(ICam& camera) {
+  return SdkOption(camera, ORVEX_OPTION_OVERCLOCK, {0, Option(camera, ORVEX_OPTION_OVERCLOCK_MAX), 0});
+}
+
+Control Heater(ICam& camera) {
+  return SdkOption(camera, ORVEX_OPTION_HEAT, {0, Option(camera, ORVEX_OPTION_HEAT_MAX), 0});
+}
+
+Control ConversionGain(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_CG, {0, 2, 0}); }
+std::vector<ChoiceRow::Choice> TwoGains(ICam&) { return {{Tr("ids_hcg"), 1}, {Tr("ids_lcg"), 0}}; }
+std::vector<ChoiceRow::Choice> GainsWithHdr(ICam&) {
+  return {{Tr("ids_hcg"), 1}, {Tr("ids_lcg"), 0}, {Tr("ids_hdrcg"), 2}};
+}
+std::vector<ChoiceRow::Choice> ThreeGains(ICam&) {
+  return {{Tr("ids_hcg"), 1}, {Tr("ids_mcg"), 2}, {Tr("ids_lcg"), 0}};
+}
+/// An HDR pixel format sets the gain itself.
+bool InHdrFormat(ICam& camera) {
+  int code = 0;
+  return camera.get_Option(ORVEX_OPTION_PIXEL_FORMAT, &code) >= 0 && IsHdrPixelFormat(code);
+}
+
+void PutCapability(ICam& camera, unsigned id, const char* name) {
+  camera.put_Option(id, static_cast<int>(camera.query_Capability(name)));
+}
+
+Control PowerFrequency(ICam& camera) { return SdkControl(camera, SdkSetting::PowerFrequency); }
+std::vector<ChoiceRow::Choice> Frequencies(ICam&) {
+  return {{Tr("ids_hz60"), ORVEX_HZ_60}, {Tr("ids_hz50"), ORVEX_HZ_50}, {Tr("ids_hzdc"), ORVEX_HZ_DC}};
+}
+Control Grey(ICam& camera) { return SdkControl(camera, SdkSetting::Grey); }
+std::vector<ChoiceRow::Choice> ColourOrGrey(ICam&) { return {{Tr("ids_colour"), 0}, {Tr("ids_gray"), 1}}; }
+Control Skip(ICam& camera) { return SdkControl(camera, SdkSetting::Skip); }
+std::vector<ChoiceRow::Choice> BinOrSkip(ICam&) { return {{Tr("ids_bin"), 0}, {Tr("ids_skip"), 1}}; }
+Control Readout(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_READOUT_MODE, {0, 1, 0}); }
+std::vector<ChoiceRow::Choice> Readouts(ICam&) { return {{Tr("ids_iwr"), 0}, {Tr("ids_itr"), 1}}; }
+Control LightSource(ICam& camera) {
+  return SdkOption(camera, ORVEX_OPTION_LIGHT_SOURCE, {0, Option(camera, ORVEX_OPTION_LIGHT_SOURCE_MAX), 0});
+}
+
+using Kind = OptionRow::Kind;
+
+constexpr OptionRow kBlackLevelRows[] = {{Kind::Slider, "ids_bl", BlackLevel}};
+constexpr OptionRow kCdsRows[] = {{Kind::Slider, "ids_cdslevel", Cds}};
+constexpr OptionRow kAntiBloomingRows[] = {{Kind::Slider, "ids_antiblooming", AntiBlooming}};
+constexpr OptionRow kVoltageBiasRows[] = {{Kind::Slider, "ids_vbias", VoltageBias}};
+constexpr OptionRow kDynamicDefectRows[] = {{Kind::Slider, "ids_deadthreshold", DeadThreshold, Hundredths},
+                                            {Kind::Slider, "ids_hotthreshold", HotThreshold, Hundredths}};
+constexpr OptionRow kHdrRows[] = {{Kind::Slider, "ids_hdrk", HdrK, Hundredths},
+                                  {Kind::Slider, "ids_hdrb", HdrB},
+                                  {Kind::Slider, "ids_hdrthreshold", HdrThreshold}};
+constexpr OptionRow kHardwareDefectRows[] = {{Kind::Check, "ids_enable", HardwareDefect}};
+constexpr OptionRow kLaneRows[] = {{Kind::Choice, "ids_lane", Lane, nullptr, Lanes}};
+constexpr OptionRow kShutterRows[] = {{Kind::Check, "ids_antishutter", AntiShutter},
+                                      {Kind::Choice, "ids_shuttermode", GlobalReset, nullptr, ShutterModes},
+                                      {Kind::Choice, "ids_mechshutter", MechanicalShutter, nullptr, OpenOrClosed}};
+constexpr OptionRow kSharpenRows[] = {{Kind::Slider, "ids_usmstrength", SharpenStrength},
+                                      {Kind::Slider, "ids_usmradius", SharpenRadius},
+                                      {Kind::Slider, "ids_usmthreshold", SharpenThreshold}};
+constexpr OptionRow kDenoiseRows[] = {{Kind::Slider, "ids_den", Denoise}};
+constexpr OptionRow kOverclockRows[] = {{Kind::Slider, "ids_oclock", Overclock}};
+constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater}};
+constexpr OptionRow kPowerRows[] = {{Kind::Choice, "ids_powerlabel", PowerFrequency, nullptr, Frequencies}};
+constexpr OptionRow kColourModeRows[] = {{Kind::Choice, "ids_colorgraylabel", Grey, nullptr, ColourOrGrey}};
+constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip}};
+constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
+constexpr OptionRow kLightSourceRows[] = {{Kind::Slider, "ids_lightlevel", LightSource}};
+constexpr OptionRow kTwoGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, TwoGains}};
+constexpr OptionRow kGainWithHdrRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, GainsWithHdr}};
+constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, ThreeGains}};
+
+/// The rows of one group, over the camera.
+class OptionGroup final : public CameraGroup {
+ public:
+  OptionGroup(const GroupContext& context, const OptionGroupSpec& spec)
+      : camera_(*context.sdk), session_(context.session), spec_(spec) {
+    QVBoxLayout* layout = Column(this);
+    for (const OptionRow& row : spec.rows) {
+      switch (row.kind) {
+        case Kind::Slider: {
+          auto* slider = new SliderRow(Tr(row.caption), row.make(camera_));
+          if (row.format) slider->SetFormatter(row.format);
+          layout->addWidget(slider);
+          sliders_.push_back({&row, slider});
+          break;
+        }
+        case Kind::Check: {
+          auto* check = new CheckRow(Tr(row.caption), row.make(camera_), 0, 1, {});
+          layout->addWidget(check);
+          checks_.push_back(check);
+          break;
+        }
+        case Kind::Choice: {
+          auto* label = new QLabel(Tr(row.caption));
+          auto* choice = new ChoiceRow(row.make(camera_), row.choices(camera_));
+          label->setBuddy(choice);
+          layout->addWidget(label);
+          layout->addWidget(choice);
+          choices_.push_back({&row, choice});
+          break;
+        }
+      }
+    }
+    QPushButton* defaults = spec.defaults ? Button("ids_default", this) : nullptr;
+    QPushButton* disable = spec.disable ? Button("ids_disable", this) : nullptr;
+    if (defaults && disable) {
+      layout->addLayout(ButtonRow({disable, defaults}));
+    } else if (defaults || disable) {
+      layout->addLayout(ButtonRow({defaults ? defaults : disable}));
+    }
+    if (defaults) connect(defaults, &QPushButton::clicked, this, [this] { Send(spec_.defaults); });
+    if (disable) connect(disable, &QPushButton::clicked, this, [this] { Send(spec_.disable); });
+    connect(&session_, &LiveSession::GeometryChanged, this, &OptionGroup::Refresh);
+    Refresh();
+  }
+
+  void Refresh() override {
+    for (auto& [row, slider] : sliders_) slider->SetControl(row->make(camera_));
+    for (CheckRow* check : checks_) check->Refresh();
+    for (auto& [row, choice] : choices_) {
+      // A list that the camera names may change with it; a fixed one only shows another entry.
+      if (row->choices == Lanes) choice->SetChoices(row->choices(camera_));
+      choice->Refresh();
+    }
+    if (spec_.frozen) {
+      const bool frozen = spec_.frozen(camera_);
+      for (auto& [row, choice] : choices_) choice->setEnabled(!frozen && choice->GetControl().Exists());
+      for (auto& [row, slider] : sliders_) slider->setEnabled(!frozen && slider->GetControl().Exists());
+    }
+  }
+
+ private:
+  void Send(void (*action)(ICam&)) {
+    action(camera_);
+    Refresh();
+  }
+
+  ICam& camera_;
+  LiveSession& session_;
+  const OptionGroupSpec& spec_;
+  std::vector<std::pair<const OptionRow*, SliderRow*>> sliders_;
+  std::vector<CheckRow*> checks_;
+  std::vector<std::pair<const OptionRow*, ChoiceRow*>> choices_;
+};
+
+const OptionGroupSpec kBlackLevel{kBlackLevelRows};
+const OptionGroupSpec kCds{kCdsRows, [](ICam& camera) { PutCapability(camera, ORVEX_OPTION_CDS, "defCDS"); },
+                           [](ICam& camera) { camera.put_Option(ORVEX_OPTION_CDS, 0); }};
+const OptionGroupSpec kAntiBlooming{
+    kAntiBloomingRows, [](ICam& camera) { PutCapability(camera, ORVEX_OPTION_ANTI_BLOOMING, "defAntiBlooming"); }};
+const OptionGroupSpec kVoltageBias{
+    kVoltageBiasRows, [](ICam& camera) { PutCapability(camera, ORVEX_OPTION_VOLTAGE_BIAS, "voltagebiasdef"); }};
+const OptionGroupSpec kDynamicDefect{
+    kDynamicDefectRows, [](ICam& camera) { camera.put_Option(ORVEX_OPTION_DYNAMIC_DEFECT, kDefectDefaults); },
+    [](ICam& camera) { camera.put_Option(ORVEX_OPTION_DYNAMIC_DEFECT, 0); }};
+const OptionGroupSpec kHdr{kHdrRows, [](ICam& camera) {
+                             camera.put_Option(ORVEX_OPTION_HDR_KB, kCameraDefault);
+                             camera.put_Option(ORVEX_OPTION_HDR_THRESHOLD, kCameraDefault);
+                           }};
+const OptionGroupSpec kHardwareDefect{kHardwareDefectRows};
+const OptionGroupSpec kLane{kLaneRows};
+const OptionGroupSpec kShutter{kShutterRows, [](ICam& camera) {
+                                 if (HasSdkOption(camera, ORVEX_OPTION_ANTI_SHUTTER)) {
+                                   PutCapability(camera, ORVEX_OPTION_ANTI_SHUTTER, "defAntiShutter");
+                                 }
+                                 if (HasSdkOption(camera, ORVEX_OPTION_MECHANICAL_SHUTTER)) {
+                                   camera.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 0);
+                                 }
+                               }};
+const OptionGroupSpec kSharpen{kSharpenRows};
+const OptionGroupSpec kDenoise{kDenoiseRows};
+const OptionGroupSpec kOverclock{kOverclockRows};
+const OptionGroupSpec kHeat{kHeatRows};
+const OptionGroupSpec kPower{kPowerRows};
+const OptionGroupSpec kColourMode{kColourModeRows};
+const OptionGroupSpec kSampling{kSamplingRows};
+const OptionGroupSpec kReadout{kReadoutRows};
+const OptionGroupSpec kLightSource{kLightSourceRows};
+const OptionGroupSpec kTwoGains{kTwoGainRows, nullptr, nullptr, InHdrFormat};
+const OptionGroupSpec kGainsWithHdr{kGainWithHdrRows};
+const OptionGroupSpec kThreeGains{kThreeGainRows, nullptr, nullptr, InHdrFormat};
+
+}  // namespace
+
+CameraGroup* MakeBlackLevelGroup(const GroupContext& context) { return new OptionGroup(context, kBlackLevel); }
+CameraGroup* MakeCdsGroup(const GroupContext& context) { return new OptionGroup(context, kCds); }
+CameraGroup* MakeAntiBloomingGroup(const GroupContext& context) { return new OptionGroup(context, kAntiBlooming); }
+CameraGroup* MakeVoltageBiasGroup(const GroupContext& context) { return new OptionGroup(context, kVoltageBias); }
+CameraGroup* MakeDynamicDefectGroup(const GroupContext& context) { return new OptionGroup(context, kDynamicDefect); }
+CameraGroup* MakeHdrGroup(const GroupContext& context) { return new OptionGroup(context, kHdr); }
+CameraGroup* MakeHardwareDefectGroup(const GroupContext& context) { return new OptionGroup(context, kHardwareDefect); }
+CameraGroup* MakeLaneGroup(const GroupContext& context) { return new OptionGroup(context, kLane); }
+CameraGroup* MakeShutterGroup(const GroupContext& context) { return new OptionGroup(context, kShutter); }
+CameraGroup* MakeSharpenGroup(const GroupContext& context) { return new OptionGroup(context, kSharpen); }
+CameraGroup* MakeDenoiseGroup(const GroupContext& context) { return new OptionGroup(context, kDenoise); }
+CameraGroup* MakeOverclockGroup(const GroupContext& context) { return new OptionGroup(context, kOverclock); }
+CameraGroup* MakeHeatGroup(const GroupContext& context) { return new OptionGroup(context, kHeat); }
+CameraGroup* MakePowerGroup(const GroupContext& context) { return new OptionGroup(context, kPower); }
+CameraGroup* MakeColourModeGroup(const GroupContext& context) { return new OptionGroup(context, kColourMode); }
+CameraGroup* MakeSamplingGroup(const GroupContext& context) { return new OptionGroup(context, kSampling); }
+CameraGroup* MakeReadoutGroup(const GroupContext& context) { return new OptionGroup(context, kReadout); }
+CameraGroup* MakeLightSourceGroup(const GroupContext& context) { return new OptionGroup(context, kLightSource); }
+CameraGroup* MakeConversionGainGroup(const GroupContext& context) {
+  using enum CameraTraits::ConversionGain;
+  switch (context.traits.conversionGain) {
+    case WithHdr: return new OptionGroup(context, kGainsWithHdr);
+    case ThreeSteps: return new OptionGroup(context, kThreeGains);
+    default: return new OptionGroup(context, kTwoGains);
+  }
+}
+
+}  // namespace skylarq::camera

@@ -1,0 +1,189 @@
+#include "viewer/count/count_pane.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QToolBar>
+
+#include "viewer/base/image_convert.h"
+#include "viewer/calibration/digest_file.h"
+#include "viewer/calibration/units.h"
+#include "viewer/count/count_engine.h"
+#include "viewer/count/model/count_csv.h"
+#include "viewer/document/image_document.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/icons.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+
+void CountTableModel::SetTable(CountTable table) {
+  beginResetModel();
+  table_ = std::move(table);
+  endResetModel();
+}
+
+int CountTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(table_.rows.size());
+}
+
+int CountTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(table_.headers.size());
+}
+
+QVariant CountTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || static_cast<size_t>(index.row()) >= table_.rows.size()) return {};
+  if (role == Qt::DisplayRole) return table_.rows[index.row()].value(index.column());
+  if (role == Qt::UserRole) return table_.rowIds[index.row()];
+  return {};
+}
+
+QVariant CountTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return table_.headers.value(section);
+  return {};
+}
+
+CountPane::CountPane(Shell& shell, QWidget* parent)
+    : DocumentPane(shell, parent),
+      shell_(shell),
+      engine_(shell.Service<CountEngine>()),
+      tools_(new QToolBar(this)),
+      view_(new QTableView(this)),
+      model_(new CountTableModel(this)) {
+  tools_->setOrientation(Qt::Vertical);
+  tools_->setIconSize({16, 16});
+  for (const char* id : {"count.auto", "count.split", "count.region", "count.objects", "count.categories",
+                         "count.exportworkbook", "count.exportcsv", "count.settings"}) {
+    if (QAction* action = shell.Commands().Action(id)) tools_->addAction(action);
+  }
+  view_->setModel(model_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setShowGrid(true);
+  view_->verticalHeader()->hide();
+  view_->horizontalHeader()->setSectionsClickable(true);
+  view_->horizontalHeader()->setSortIndicatorShown(true);
+  view_->installEventFilter(this);
+  connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &CountPane::SortBy);
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CountPane::ShowSelection);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(1);
+  layout->addWidget(tools_);
+  layout->addWidget(view_, 1);
+  connect(&engine_, &CountEngine::Counted, this, [this](ImageDocument* document) {
+    if (document == Document()) Fill();
+  });
+  kDecimals.OnChange(this, [this] { Fill(); });
+  kCountObjectLayout.OnChange(this, [this] { Fill(); });
+  kCountScenario.OnChange(this, [this] { Fill(); });
+}
+
+CountLayout CountPane::Layout() const {
+  const auto state = CountEngine::StateOf(Document());
+  const auto scenario =
+      state ? state->segmentation.Globals().scenario : static_cast<pixwerk::CountScenario>(kCountScenario.Get());
+  return LayoutFor(scenario, kCountObjectLayout.Get() != 0);
+}
+
+void CountPane::Follow(ImageDocument* document) {
+  if (document) Connect(&ImageDocument::LayersChanged, [this] { Fill(); });
+  Fill();
+}
+
+void CountPane::Fill() {
+  const auto state = CountEngine::StateOf(Document());
+  const CountLayout layout = Layout();
+  CountTableInput input{.layout = layout,
+                        .decimals = kDecimals.Get(),
+                        .sort = layout == CountLayout::Category ? categorySort_ : objectSort_};
+  if (state) {
+    input.objects = state->segmentation.Objects();
+    input.regionArea = state->segmentation.RegionArea();
+    for (const CountCategory& category : state->categories) input.categoryNames.push_back(category.name);
+    input.scale = engine_.ScaleFor(*Document());
+  }
+  CountTable table = MakeCountTable(input);
+  if (!state) table.rows.clear(), table.rowIds.clear();
+  filling_ = true;
+  model_->SetTable(std::move(table));
+  view_->horizontalHeader()->setSortIndicator(input.sort.column,
+                                              input.sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  // The rows were rebuilt without a selection, so selected rows, kept in the state, are shown again.
+  if (state && layout == CountLayout::Object) {
+    for (int row = 0; row < model_->rowCount(); ++row)
+      if (std::ranges::find(state->highlighted, model_->Table().rowIds[row]) != state->highlighted.end())
+        view_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  filling_ = false;
+}
+
+std::vector<int> CountPane::SelectedIds() const {
+  std::vector<int> ids;
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+    const int id = model_->Table().rowIds[index.row()];
+    if (id >= 0) ids.push_back(id);
+  }
+  std::ranges::sort(ids);
+  return ids;
+}
+
+void CountPane::ShowSelection() {
+  if (filling_ || !Document() || Layout() != CountLayout::Object) return;
+  engine_.Select(*Document(), SelectedIds());
+}
+
+void CountPane::SortBy(int column) {
+  CountSort& sort = Layout() == CountLayout::Category ? categorySort_ : objectSort_;
+  sort.ascending = sort.column != column || !sort.ascending;
+  sort.column = column;
+  Fill();
+}
+
+bool CountPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && Document() && Layout() == CountLayout::Object) {
+    const std::vector<int> ids = SelectedIds();
+    if (!ids.empty()) engine_.Delete(*Document(), ids);
+    return true;
+  }
+  return DocumentPane::eventFilter(watched, event);
+}
+
+bool CountPane::ExportCsv(const QString& path) const {
+  const QByteArray csv = CountCsv(model_->Table(), Layout(), kCsvUtf8Mark.Get() != 0);
+  if (WriteFileAtomically(path, csv)) return true;
+  ShowError(Tr("ids_errwrite"));
+  return false;
+}
+
+bool CountPane::ExportWorkbook(const QString& path) const {
+  QByteArray png;
+  if (Document() && Document()->Image()) {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ToQImage(Document()->Image()).save(&buffer, "PNG");
+  }
+  const QString problem = WriteCountWorkbook(path, model_->Table(), Layout(), png);
+  if (problem.isEmpty()) return true;
+  ShowWarning(Tr("ids_errwrite") + "\n" + problem);
+  return false;
+}
+
+void CountPane::ExportAndOpenWorkbook() {
+  if (model_->rowCount() == 0) return;
+  // A file of the user's, as the measurements' workbooks are: the temporary folder would lose the edits made to it.
+  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportexcel"), {"Excel", {"*.xlsx"}});
+  if (!path.isEmpty() && ExportWorkbook(path)) OpenWithDesktop(path);
+}
+
+void CountPane::Export() {
+  if (model_->rowCount() == 0) return;
+  const QString path = ChooseFileToSave(shell_.MainWindow(), Tr("ids_exportcsv"), {"CSV", {"*.csv"}});
+  if (!path.isEmpty()) ExportCsv(path);
+}
+
+}  // namespace skylarq

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "viewer/count/model/count_table.h"
+#include "viewer/view/document_pane.h"
+
+class QTableView;
+class QToolBar;
+
+namespace skylarq {
+
+class CountEngine;
+
+/// The rows of a count's result.
+class CountTableModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  void SetTable(CountTable table);
+  const CountTable& Table() const { return table_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  CountTable table_;
+};
+
+/// The result of the active picture's count: its objects, categories or phases, with the counting commands beside
+/// them. Selecting objects shows their labels alone; Delete drops them.
+class CountPane : public DocumentPane {
+  Q_OBJECT
+
+ public:
+  CountPane(Shell& shell, QWidget* parent);
+
+  QTableView& View() const { return *view_; }
+  const CountTable& Table() const { return model_->Table(); }
+  CountLayout Layout() const;
+  /// Sorts by a column as a click on its header does: ascending first, then the other way.
+  void SortBy(int column);
+  /// Writes the rows as a CSV file; false, after telling the user, when it could not be written.
+  bool ExportCsv(const QString& path) const;
+  /// Asks for a file and writes the rows into it.
+  void Export();
+  /// Writes the rows and the picture into a new workbook; false, after telling the user, when it could not be written.
+  bool ExportWorkbook(const QString& path) const;
+  /// Asks for a workbook, writes it and opens it.
+  void ExportAndOpenWorkbook();
+
+ protected:
+  void Follow(ImageDocument* document) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Fill();
+  void ShowSelection();
+  std::vector<int> SelectedIds() const;
+
+  Shell& shell_;
+  CountEngine& engine_;
+  QToolBar* tools_;
+  QTableView* view_;
+  CountTableModel* model_;
+  CountSort objectSort_;
+  CountSort categorySort_;
+  bool filling_ = false;
+};
+
+}  // namespace skylarq

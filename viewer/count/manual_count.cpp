@@ -1,0 +1,286 @@
+#include "viewer/count/manual_count.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "viewer/document/image_document.h"
+#include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/image_window.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/shell.h"
+#include "viewer/view/tool.h"
+
+namespace skylarq {
+namespace {
+
+constexpr double kMarkRadius = 8;  // screen pixels
+
+/// The picture of a still, or the newest frame of live video.
+SharedImage PictureOf(Shell& shell, const ImageWindow& window) {
+  if (!window.Document()) return nullptr;
+  if (window.Document()->Image()) return window.Document()->Image();
+  const LiveSession* session = shell.Service<LiveVideo>().Session();
+  return &window == shell.LiveWindow() && session ? session->CurrentFrame().image : nullptr;
+}
+
+void PaintMarks(QPainter& painter, const PaintContext& context, const ManualCount& count) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (const ManualMark& mark : count.marks) {
+    const QColor colour(count.classes[std::clamp(mark.cls, 0, kManualClasses - 1)].colour);
+    QPen pen(colour, 2);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    const QPointF centre = context.Scaled(mark.at);
+    painter.drawEllipse(centre, kMarkRadius, kMarkRadius);
+    painter.drawText(centre + QPointF(kMarkRadius + 2, -kMarkRadius), QString::number(mark.cls + 1));
+  }
+  painter.restore();
+}
+
+/// Shows a window's marks, whichever tool is in use.
+class MarksOverlay : public Overlay {
+ public:
+  explicit MarksOverlay(ImageWindow& window) : window_(&window) {}
+  void Paint(QPainter& painter, const PaintContext& context) override {
+    auto* marks = window_ ? window_->findChild<ManualMarks*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (marks && !context.burning) PaintMarks(painter, context, marks->Count());
+  }
+
+ private:
+  QPointer<ImageWindow> window_;
+};
+
+/// Adds and removes the marks of the window's manual count.
+class MarkTool : public Overlay {
+ public:
+  explicit MarkTool(ImageWindow& window) : window_(&window) {}
+  void Paint(QPainter&, const PaintContext&) override {}
+  bool Press(const PointerEvent& event) override {
+    if (!window_ || !ManualCountDialog::Of(*window_)) return false;
+    ManualMarks& marks = ManualMarks::Of(*window_);
+    if (event.button == Qt::LeftButton) marks.Add(event.image);
+    if (event.button == Qt::RightButton) marks.RemoveNearest(event.image);
+    Repaint();
+    return event.button == Qt::LeftButton || event.button == Qt::RightButton;
+  }
+  bool KeyPress(const QKeyEvent& event) override {
+    if (!window_ || event.key() < Qt::Key_1 || event.key() > Qt::Key_9) return false;
+    ManualMarks::Of(*window_).SetCurrentClass(event.key() - Qt::Key_1);
+    return true;
+  }
+  std::optional<QCursor> Hover(const PointerEvent&) override { return QCursor(Qt::CrossCursor); }
+
+ private:
+  QPointer<ImageWindow> window_;
+};
+
+/// How large the marks of an export are drawn: a zoom of the base that the picture's height gives, and a weight.
+class ManualExportDialog : public QDialog {
+ public:
+  ManualExportDialog(int imageHeight, QWidget* parent) : QDialog(parent), base_(ManualExportBase(imageHeight)) {
+    setWindowTitle(Tr("ids_exportoptions"));
+    zoom_ = new QSlider(Qt::Horizontal, this);
+    zoom_->setRange(25, 400);
+    zoom_->setTickInterval(25);
+    zoom_->setTickPosition(QSlider::TicksBelow);
+    zoom_->setValue(kManualExportZoom.Get());
+    result_ = new QLabel(this);
+    weight_ = new QComboBox(this);
+    for (const char* key : {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"})
+      weight_->addItem(Tr(key));
+    weight_->setCurrentIndex(kManualExportWeight.Get());
+    auto* defaults = new QPushButton(Tr("ids_defaults"), this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons->addButton(defaults, QDialogButtonBox::ResetRole);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("25%"), this));
+    row->addWidget(zoom_, 1);
+    row->addWidget(new QLabel(QStringLiteral("400%"), this));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(result_);
+    layout->addWidget(weight_);
+    layout->addWidget(buttons);
+    connect(zoom_, &QSlider::valueChanged, this, [this] { ShowResult(); });
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      zoom_->setValue(100);
+      weight_->setCurrentIndex(1);
+    });
+    ShowResult();
+  }
+
+  int Result() const { return zoom_->value() * base_ / 100; }
+  int Weight() const { return weight_->currentIndex(); }
+  void accept() override {
+    kManualExportZoom.Set(zoom_->value());
+    kManualExportWeight.Set(weight_->currentIndex());
+    QDialog::accept();
+  }
+
+ private:
+  void ShowResult() { result_->setText(QStringLiteral("%1%").arg(Result())); }
+
+  int base_;
+  QSlider* zoom_;
+  QLabel* result_;
+  QComboBox* weight_;
+};
+
+}  // namespace
+
+ManualMarks::ManualMarks(ImageWindow& window) : QObject(&window), window_(window) {}
+
+ManualMarks& ManualMarks::Of(ImageWindow& window) {
+  if (auto* marks = window.findChild<ManualMarks*>(QString(), Qt::FindDirectChildrenOnly)) return *marks;
+  return *new ManualMarks(window);
+}
+
+void ManualMarks::SetCurrentClass(int cls) {
+  current_ = std::clamp(cls, 0, kManualClasses - 1);
+  emit Changed();
+}
+
+void ManualMarks::Add(QPointF at) {
+  count_.marks.push_back({at, current_});
+  emit Changed();
+}
+
+void ManualMarks::RemoveNearest(QPointF at) {
+  if (count_.RemoveNearest(at)) emit Changed();
+}
+
+void ManualMarks::Clear() {
+  count_.marks.clear();
+  emit Changed();
+}
+
+void ManualMarks::SetClass(int cls, const ManualClass& value) {
+  count_.classes[std::clamp(cls, 0, kManualClasses - 1)] = value;
+  emit Changed();
+}
+
+ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
+    : QDialog(&window), shell_(shell), window_(&window) {
+  setObjectName(QStringLiteral("countManual"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(Tr("ids_countmanual"));
+  ManualMarks& marks = ManualMarks::Of(window);
+  class_ = new QComboBox(this);
+  counts_ = new QTableWidget(kManualClasses + 1, 2, this);
+  counts_->setHorizontalHeaderLabels({Tr("ids_cate"), Tr("ids_count")});
+  counts_->verticalHeader()->hide();
+  counts_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto* copy = new QPushButton(Tr("ids_countcopy"), this);
+  auto* clear = new QPushButton(Tr("ids_countclear"), this);
+  auto* exportImage = new QPushButton(Tr("ids_countexportimage"), this);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* actions = new QHBoxLayout;
+  actions->addWidget(copy);
+  actions->addWidget(clear);
+  actions->addWidget(exportImage);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(class_);
+  layout->addWidget(counts_, 1);
+  layout->addLayout(actions);
+  layout->addWidget(buttons);
+  connect(&marks, &ManualMarks::Changed, this, &ManualCountDialog::Fill);
+  connect(&marks, &ManualMarks::Changed, &window, [&window] { window.Canvas().viewport()->update(); });
+  connect(class_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (window_ && index >= 0) ManualMarks::Of(*window_).SetCurrentClass(index);
+  });
+  connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(CopyText()); });
+  connect(clear, &QPushButton::clicked, this, [this] {
+    if (window_) ManualMarks::Of(*window_).Clear();
+  });
+  connect(exportImage, &QPushButton::clicked, this, &ManualCountDialog::ExportImage);
+  Fill();
+  shell.ChooseTool(kManualCountTool);
+}
+
+ManualCountDialog* ManualCountDialog::Of(const ImageWindow& window) {
+  return window.findChild<ManualCountDialog*>(QStringLiteral("countManual"), Qt::FindDirectChildrenOnly);
+}
+
+void ManualCountDialog::Fill() {
+  if (!window_) return;
+  const ManualMarks& marks = ManualMarks::Of(*window_);
+  const ManualCount& count = marks.Count();
+  {
+    const QSignalBlocker blocker(class_);
+    class_->clear();
+    for (int i = 0; i < kManualClasses; ++i)
+      class_->addItem(QStringLiteral("%1: %2").arg(i + 1).arg(count.classes[i].name));
+    class_->setCurrentIndex(marks.CurrentClass());
+  }
+  const auto counts = count.Counts();
+  int total = 0;
+  for (int i = 0; i < kManualClasses; ++i) {
+    counts_->setItem(i, 0, new QTableWidgetItem(count.classes[i].name));
+    counts_->setItem(i, 1, new QTableWidgetItem(QString::number(counts[i])));
+    total += counts[i];
+  }
+  counts_->setItem(kManualClasses, 0, new QTableWidgetItem(Tr("ids_total")));
+  counts_->setItem(kManualClasses, 1, new QTableWidgetItem(QString::number(total)));
+}
+
+QString ManualCountDialog::CopyText() const {
+  return window_ ? ManualMarks::Of(*window_).Count().CopyText(Tr("ids_total")) : QString();
+}
+
+void ManualCountDialog::ExportImage() {
+  const SharedImage image = window_ ? PictureOf(shell_, *window_) : nullptr;
+  if (!image) return;
+  ManualExportDialog options(image->Height(), this);
+  if (options.exec() != QDialog::Accepted) return;
+  ImageDib burnt = BurnManualMarks(image, ManualMarks::Of(*window_).Count(), options.Result(), options.Weight());
+  if (!burnt.IsNull()) shell_.OpenImageWindow({.image = Share(std::move(burnt)), .captured = true});
+}
+
+void RegisterManualCount(Shell& shell) {
+  shell.AddTool({.id = kManualCountTool,
+                 .text = "ids_countmanual",
+                 .modes = Modes::Microscopy,
+                 .make = [](ToolContext& context) { return std::make_unique<MarkTool>(context.window); },
+                 .offered = false});
+  shell.AddCommand({.id = "count.manual",
+                    .text = "ids_cmdcountmanual",
+                    .group = "process.count",
+                    .modes = Modes::Microscopy,
+                    .run =
+                        [&shell] {
+                          auto* window = shell.ActiveWindowAs<ImageWindow>();
+                          if (!window || !PictureOf(shell, *window)) return;
+                          if (ManualCountDialog* open = ManualCountDialog::Of(*window)) {
+                            open->raise();
+                            return;
+                          }
+                          shell.CancelTools();
+                          (new ManualCountDialog(shell, *window))->show();
+                        },
+                    .enabled =
+                        [&shell] {
+                          auto* window = shell.ActiveWindowAs<ImageWindow>();
+                          return window && PictureOf(shell, *window);
+                        }});
+  QObject::connect(&shell, &Shell::WindowAdded, &shell, [](DocumentWindow* window) {
+    if (auto* image = qobject_cast<ImageWindow*>(window))
+      image->Canvas().AddOverlay(std::make_shared<MarksOverlay>(*image), OverlayLevel::Objects);
+  });
+}
+
+}  // namespace skylarq

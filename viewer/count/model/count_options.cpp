@@ -1,0 +1,59 @@
+#include "viewer/count/model/count_options.h"
+
+#include "viewer/calibration/units.h"
+
+namespace skylarq {
+namespace {
+
+QRgb FromRef(int ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
+int ToRef(QRgb colour) { return qRed(colour) | (qGreen(colour) << 8) | (qBlue(colour) << 16); }
+
+}  // namespace
+
+CountOptions StoredCountOptions() {
+  CountOptions options;
+  options.labelColour = FromRef(kCountLabelColour.Get());
+  options.objectColour = FromRef(kCountObjectColour.Get());
+  options.areaOn = kCountAreaFilter.Get() != 0;
+  options.perimeterOn = kCountPerimeterFilter.Get() != 0;
+  if (!options.areaOn) {
+    options.minArea = 0;
+    options.minAreaText.clear();
+  }
+  return options;
+}
+
+void StoreCountOptions(const CountOptions& options) {
+  kCountLabelColour.Set(ToRef(options.labelColour));
+  kCountObjectColour.Set(ToRef(options.objectColour));
+  kCountAreaFilter.Set(options.areaOn ? 1 : 0);
+  kCountPerimeterFilter.Set(options.perimeterOn ? 1 : 0);
+}
+
+std::optional<std::pair<double, double>> ParseLimits(const QString& minimum, const QString& maximum, int* bad) {
+  const auto parse = [](const QString& text, double empty) -> std::optional<double> {
+    if (text.trimmed().isEmpty()) return empty;
+    return ParseWholeNumber(text);
+  };
+  const auto low = parse(minimum, 0);
+  const auto high = parse(maximum, FLT_MAX);
+  if (bad) *bad = !low ? 0 : 1;
+  if (!low || !high) return std::nullopt;
+  return std::pair(*low, *high);
+}
+
+pixwerk::CountFilters FiltersOf(const CountOptions& options, std::vector<QRgb> colours) {
+  pixwerk::CountFilters filters;
+  if (options.areaOn) {
+    filters.minArea = options.minArea;
+    filters.maxArea = options.maxArea;
+  }
+  if (options.perimeterOn) {
+    filters.minPerimeter = options.minPerimeter;
+    filters.maxPerimeter = options.maxPerimeter;
+  }
+  filters.colours = colours.empty() ? std::vector<QRgb>{options.objectColour} : std::move(colours);
+  return filters;
+}
+
+}  // namespace skylarq

@@ -1,0 +1,252 @@
+#include "viewer/count/model/count_presets.h"
+
+#include <QCryptographicHash>
+#include <nlohmann/json.hpp>
+
+namespace skylarq {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kDigestBytes = 16;
+
+QByteArray Mark() { return PresetFileMark(kCountPresetExtension); }
+
+}  // namespace
+
+QByteArray PresetFileMark(const char* extension) {
+  const QString mark = QString::fromLatin1(extension);
+  QByteArray bytes;
+  for (const QChar unit : mark) {
+    bytes.append(static_cast<char>(unit.unicode() & 0xFF));
+    bytes.append(static_cast<char>(unit.unicode() >> 8));
+  }
+  return bytes;
+}
+
+QByteArray DigestedPayload(const QByteArray& text) {
+  return QCryptographicHash::hash(text, QCryptographicHash::Md5) + text;
+}
+
+std::optional<QByteArray> PayloadText(const QByteArray& payload) {
+  if (payload.size() <= kDigestBytes) return std::nullopt;
+  QByteArray text = payload.mid(kDigestBytes);
+  if (QCryptographicHash::hash(text, QCryptographicHash::Md5) != payload.left(kDigestBytes)) return std::nullopt;
+  return text;
+}
+
+namespace {
+
+uint32_t ToRef(QRgb colour) {
+  return static_cast<uint32_t>(qRed(colour)) | (static_cast<uint32_t>(qGreen(colour)) << 8) |
+         (static_cast<uint32_t>(qBlue(colour)) << 16);
+}
+QRgb FromRef(uint32_t ref) { return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+Json ToJson(const CountOptionPreset& preset) {
+  const CountOptions& o = preset.options;
+  // nlohmann's objects sort their keys, as the files have them.
+  return {{"color", ToRef(preset.objectColour)},
+          {"extra",
+           {{"bEnableArea", o.areaOn ? 1 : 0},
+            {"bEnablePerimeter", o.perimeterOn ? 1 : 0},
+            {"labelcolor", ToRef(o.labelColour)},
+            {"strmaxArea", Utf8(o.areaOn ? o.maxAreaText : QString())},
+            {"strmaxPerimeter", Utf8(o.perimeterOn ? o.maxPerimeterText : QString())},
+            {"strminArea", Utf8(o.areaOn ? o.minAreaText : QString())},
+            {"strminPerimeter", Utf8(o.perimeterOn ? o.minPerimeterText : QString())}}},
+          {"name", Utf8(preset.name)}};
+}
+
+/// Reads one filter; false when a key is missing or a limit is no number.
+bool ReadFilter(const Json& extra, const char* on, const char* minimum, const char* maximum, bool& isOn, double& low,
+                double& high, QString& lowText, QString& highText) {
+  isOn = extra.at(on).get<int>() != 0;
+  if (!isOn) {
+    low = 0;
+    high = FLT_MAX;
+    lowText.clear();
+    highText.clear();
+    return true;
+  }
+  lowText = QString::fromStdString(extra.at(minimum).get<std::string>()).trimmed();
+  highText = QString::fromStdString(extra.at(maximum).get<std::string>()).trimmed();
+  const auto limits = ParseLimits(lowText, highText);
+  if (!limits) return false;
+  std::tie(low, high) = *limits;
+  return true;
+}
+
+std::optional<CountOptionPreset> FromJson(const Json& json) {
+  CountOptionPreset preset;
+  preset.name = QString::fromStdString(json.at("name").get<std::string>());
+  preset.objectColour = FromRef(json.at("color").get<uint32_t>());
+  const Json& extra = json.at("extra");
+  CountOptions& o = preset.options;
+  o.labelColour = FromRef(extra.at("labelcolor").get<uint32_t>());
+  if (!ReadFilter(extra, "bEnableArea", "strminArea", "strmaxArea", o.areaOn, o.minArea, o.maxArea, o.minAreaText,
+                  o.maxAreaText) ||
+      !ReadFilter(extra, "bEnablePerimeter", "strminPerimeter", "strmaxPerimeter", o.perimeterOn, o.minPerimeter,
+                  o.maxPerimeter, o.minPerimeterText, o.maxPerimeterText))
+    return std::nullopt;
+  return preset;
+}
+
+template <typename Preset, typename ToJsonOf>
+QByteArray SerializePresetArray(const std::vector<Preset>& presets, ToJsonOf toJson) {
+  Json array = Json::array();
+  for (const Preset& preset : presets) array.push_back(toJson(preset));
+  return DigestedPayload(QByteArray::fromStdString(array.dump(4)));
+}
+
+/// The presets of a payload, each read by `fromJson`, which answers nothing or throws for one it cannot read.
+template <typename Preset, typename FromJsonOf>
+std::optional<std::vector<Preset>> ParsePresetArray(const QByteArray& payload, FromJsonOf fromJson) {
+  const std::optional<QByteArray> text = PayloadText(payload);
+  if (!text) return std::nullopt;
+  try {
+    const Json array = Json::parse(text->toStdString());
+    if (!array.is_array() || array.size() > static_cast<size_t>(kMaxCountPresets)) return std::nullopt;
+    std::vector<Preset> presets;
+    for (const Json& element : array) {
+      std::optional<Preset> preset = fromJson(element);
+      if (!preset) return std::nullopt;
+      presets.push_back(std::move(*preset));
+    }
+    return presets;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+/// The presets of a file that starts with the mark of `extension`; nothing when it holds none.
+template <typename Preset, typename Parse>
+std::optional<std::vector<Preset>> ReadPresetFile(const QByteArray& file, const char* extension, Parse parse) {
+  const QByteArray mark = PresetFileMark(extension);
+  if (file.size() <= mark.size() + kDigestBytes || !file.startsWith(mark)) return std::nullopt;
+  std::optional<std::vector<Preset>> presets = parse(file.mid(mark.size()));
+  if (!presets || presets->empty()) return std::nullopt;
+  return presets;
+}
+
+}  // namespace
+
+QByteArray SerializeCountPresets(const std::vector<CountOptionPreset>& presets) {
+  return SerializePresetArray(presets, [](const CountOptionPreset& preset) { return ToJson(preset); });
+}
+
+std::optional<std::vector<CountOptionPreset>> ParseCountPresets(const QByteArray& payload) {
+  return ParsePresetArray<CountOptionPreset>(payload, [](const Json& json) { return FromJson(json); });
+}
+
+QByteArray CountPresetFile(const std::vector<CountOptionPreset>& presets) {
+  return Mark() + SerializeCountPresets(presets);
+}
+
+std::optional<std::vector<CountOptionPreset>> ReadCountPresetFile(const QByteArray& file) {
+  return ReadPresetFile<CountOptionPreset>(file, kCountPresetExtension, &ParseCountPresets);
+}
+
+std::vector<CountOptionPreset> StoredCountPresets() {
+  return ParseCountPresets(kCountPresets.Get()).value_or(std::vector<CountOptionPreset>{});
+}
+
+void StoreCountPresets(const std::vector<CountOptionPreset>& presets) {
+  kCountPresets.Set(SerializeCountPresets(presets));
+}
+
+namespace {
+
+const Setting<QByteArray>& MethodPresetSetting(pixwerk::CountMethod method) {
+  static const Setting<QByteArray> kOtsu{"CountOtsuDlg/preset"};
+  static const Setting<QByteArray> kHistogram{"CountHistogramDlg/preset"};
+  static const Setting<QByteArray> kCube{"CountColorCubeDlg/preset"};
+  switch (method) {
+    case pixwerk::CountMethod::Otsu: return kOtsu;
+    case pixwerk::CountMethod::Histogram: return kHistogram;
+    case pixwerk::CountMethod::ColourCube: break;
+  }
+  return kCube;
+}
+
+Json ToJson(const MethodPreset& preset) {
+  Json categories = Json::array();
+  for (const MethodPreset::Category& category : preset.categories) {
+    Json colours = Json::array();
+    for (const auto& colour : category.colours) colours.push_back(colour);
+    categories.push_back({{"name", Utf8(category.name)},
+                          {"color", ToRef(category.colour)},
+                          {"low", category.low},
+                          {"high", category.high},
+                          {"colors", colours}});
+  }
+  return {{"name", Utf8(preset.name)},
+          {"channel", preset.channel},
+          {"bright", preset.brightObjects ? 1 : 0},
+          {"level", preset.level},
+          {"hsv", preset.space == pixwerk::ColourSpace::Hsv ? 1 : 0},
+          {"tolerance", preset.tolerance},
+          {"average", preset.average},
+          {"categories", categories}};
+}
+
+MethodPreset MethodFromJson(const Json& json) {
+  MethodPreset preset;
+  preset.name = QString::fromStdString(json.at("name").get<std::string>());
+  preset.channel = std::clamp(json.at("channel").get<int>(), 0, 3);
+  preset.brightObjects = json.at("bright").get<int>() != 0;
+  preset.level = std::max(json.at("level").get<int>(), 0);
+  preset.space = json.at("hsv").get<int>() != 0 ? pixwerk::ColourSpace::Hsv : pixwerk::ColourSpace::Rgb;
+  preset.tolerance = std::clamp(json.at("tolerance").get<int>(), 0, 64);
+  preset.average = std::clamp(json.at("average").get<int>(), 0, 3);
+  for (const Json& category : json.at("categories")) {
+    MethodPreset::Category read;
+    read.name = QString::fromStdString(category.at("name").get<std::string>());
+    read.colour = FromRef(category.at("color").get<uint32_t>());
+    read.low = category.at("low").get<std::array<int, 3>>();
+    read.high = category.at("high").get<std::array<int, 3>>();
+    read.colours = category.at("colors").get<std::vector<std::array<int, 3>>>();
+    preset.categories.push_back(std::move(read));
+  }
+  if (preset.categories.empty() || preset.categories.size() > 16) throw std::out_of_range("categories");
+  return preset;
+}
+
+}  // namespace
+
+const char* MethodPresetExtension(pixwerk::CountMethod method) {
+  switch (method) {
+    case pixwerk::CountMethod::Otsu: return ".cotsu";
+    case pixwerk::CountMethod::Histogram: return ".chist";
+    case pixwerk::CountMethod::ColourCube: break;
+  }
+  return ".ccube";
+}
+
+QByteArray SerializeMethodPresets(const std::vector<MethodPreset>& presets) {
+  return SerializePresetArray(presets, [](const MethodPreset& preset) { return ToJson(preset); });
+}
+
+std::optional<std::vector<MethodPreset>> ParseMethodPresets(const QByteArray& payload) {
+  return ParsePresetArray<MethodPreset>(payload, [](const Json& json) { return std::optional(MethodFromJson(json)); });
+}
+
+QByteArray MethodPresetFile(const std::vector<MethodPreset>& presets, pixwerk::CountMethod method) {
+  return PresetFileMark(MethodPresetExtension(method)) + SerializeMethodPresets(presets);
+}
+
+std::optional<std::vector<MethodPreset>> ReadMethodPresetFile(const QByteArray& file, pixwerk::CountMethod method) {
+  return ReadPresetFile<MethodPreset>(file, MethodPresetExtension(method), &ParseMethodPresets);
+}
+
+std::vector<MethodPreset> StoredMethodPresets(pixwerk::CountMethod method) {
+  return ParseMethodPresets(MethodPresetSetting(method).Get()).value_or(std::vector<MethodPreset>{});
+}
+
+void StoreMethodPresets(pixwerk::CountMethod method, const std::vector<MethodPreset>& presets) {
+  MethodPresetSetting(method).Set(SerializeMethodPresets(presets));
+}
+
+}  // namespace skylarq

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QStringList>
+#include <span>
+#include <vector>
+
+#include "viewer/libs/pixwerk/segmentation.h"
+
+namespace skylarq {
+
+/// What the result list shows: the phases' shares, one row per object, or one row per category.
+enum class CountLayout { Region, Object, Category };
+
+CountLayout LayoutFor(pixwerk::CountScenario scenario, bool objectMode);
+
+/// One category's objects: their count, and the mean and population deviation of each value.
+struct CountCategoryStats {
+  int category = 0;
+  int count = 0;
+  double perimeterMean = 0, perimeterDeviation = 0;
+  double intensityMean = 0, intensityDeviation = 0;
+  double areaMean = 0, areaDeviation = 0;
+};
+
+std::vector<CountCategoryStats> CategoryStats(std::span<const pixwerk::CountObject> objects, int categories);
+
+struct CountSort {
+  int column = -1;  ///< -1: the count's own order
+  bool ascending = true;
+};
+
+struct CountTableInput {
+  std::span<const pixwerk::CountObject> objects;
+  QStringList categoryNames;
+  double regionArea = 0;  ///< pixels
+  CountLayout layout = CountLayout::Object;
+  double scale = 1;  ///< of a length in pixels into the current unit
+  int decimals = 2;
+  CountSort sort;
+};
+
+/// The rows of the result list, as the pane and the exports show them.
+struct CountTable {
+  QStringList headers;
+  std::vector<QStringList> rows;
+  /// Per row: the object's number, -1 for the total, -2 for the average, the row count for "others", 0 for a category.
+  std::vector<int> rowIds;
+  /// Whether each column holds numbers (for the workbook's cells).
+  std::vector<bool> numeric;
+};
+
+CountTable MakeCountTable(const CountTableInput& input);
+
+/// The columns of a layout.
+int ColumnCount(CountLayout layout);
+
+/// `value` with `decimals` as C's printf writes it, with the user's decimal point and no grouping.
+QString FormatCountNumber(double value, int decimals);
+
+}  // namespace skylarq

@@ -1,0 +1,611 @@
+#include "viewer/libs/pixwerk/segmentation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <opencv2/imgproc.hpp>
+#include <queue>
+
+namespace skylarq::pixwerk {
+namespace {
+
+constexpr int kNone = -1;
+
+template <typename Sample, typename Each>
+void ForEachPixel(const ImageDib& image, const QRect& rect, Each&& each) {
+  const int channels = image.Channels();
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    const Sample* pixel = image.Row<Sample>(y) + static_cast<ptrdiff_t>(rect.left()) * channels;
+    for (int x = rect.left(); x <= rect.right(); ++x, pixel += channels) each(x, y, pixel, channels);
+  }
+}
+
+template <typename Each>
+void ForEachPixelAnyDepth(const ImageDib& image, const QRect& rect, Each&& each) {
+  if (image.SampleBits() > 8)
+    ForEachPixel<uint16_t>(image, rect, each);
+  else
+    ForEachPixel<uint8_t>(image, rect, each);
+}
+
+/// The samples of one channel, or the luminance, as a plane of the image's depth: the image's own samples when it is
+/// grey.
+cv::Mat ChannelPlane(const ImageDib& source, Channel channel) {
+  const cv::Mat samples = MatView(source);
+  if (samples.channels() == 1) return samples;
+  const bool deep = source.SampleBits() > 8;
+  cv::Mat plane(samples.size(), deep ? CV_16U : CV_8U);
+  cv::parallel_for_(cv::Range(0, samples.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      if (!deep && channel == Channel::Luminance) {
+        // The common case in a loop of its own, which the compiler can vectorise.
+        const uint8_t* pixel = samples.ptr<uint8_t>(y);
+        uint8_t* out = plane.ptr<uint8_t>(y);
+        for (int x = 0; x < samples.cols; ++x)
+          out[x] = static_cast<uint8_t>(Luminance(pixel[3 * x + 2], pixel[3 * x + 1], pixel[3 * x]));
+        continue;
+      }
+      const auto fill = [&](const auto* pixel, auto* out) {
+        for (int x = 0; x < samples.cols; ++x, pixel += 3)
+          out[x] = static_cast<std::remove_reference_t<decltype(out[x])>>(ChannelSample(pixel, 3, channel));
+      };
+      if (deep)
+        fill(samples.ptr<uint16_t>(y), plane.ptr<uint16_t>(y));
+      else
+        fill(samples.ptr<uint8_t>(y), plane.ptr<uint8_t>(y));
+    }
+  });
+  return plane;
+}
+
+/// How many samples of a plane have each level, up to `limit`.
+std::vector<uint64_t> PlaneLevels(const cv::Mat& plane, int limit) {
+  std::vector<uint64_t> counts(static_cast<size_t>(limit) + 1);
+  cv::Mutex lock;
+  cv::parallel_for_(cv::Range(0, plane.rows), [&](const cv::Range& rows) {
+    std::vector<uint64_t> local(counts.size());
+    for (int y = rows.start; y < rows.end; ++y) {
+      if (plane.depth() == CV_8U) {
+        const uint8_t* sample = plane.ptr<uint8_t>(y);
+        for (int x = 0; x < plane.cols; ++x) ++local[std::min<int>(sample[x], limit)];
+      } else {
+        const uint16_t* sample = plane.ptr<uint16_t>(y);
+        for (int x = 0; x < plane.cols; ++x) ++local[std::min<int>(sample[x], limit)];
+      }
+    }
+    const cv::AutoLock hold(lock);
+    for (size_t i = 0; i < counts.size(); ++i) counts[i] += local[i];
+  });
+  return counts;
+}
+
+/// Fills the holes of a 0/255 mask: the ground that does not reach the edge of the mask, 4-connected, since the
+/// objects are 8-connected.
+void FillHoles(cv::Mat& mask) {
+  cv::Mat ground;
+  cv::bitwise_not(mask, ground);
+  cv::Mat parts;
+  const int count = cv::connectedComponents(ground, parts, 4, CV_32S);
+  std::vector<bool> outside(count, false);
+  const auto markRow = [&](int y) {
+    for (int x = 0; x < parts.cols; ++x) outside[parts.at<int>(y, x)] = true;
+  };
+  const auto markColumn = [&](int x) {
+    for (int y = 0; y < parts.rows; ++y) outside[parts.at<int>(y, x)] = true;
+  };
+  markRow(0);
+  markRow(parts.rows - 1);
+  markColumn(0);
+  markColumn(parts.cols - 1);
+  for (int y = 0; y < parts.rows; ++y) {
+    const int* part = parts.ptr<int>(y);
+    uint8_t* out = mask.ptr<uint8_t>(y);
+    for (int x = 0; x < parts.cols; ++x)
+      if (part[x] != 0 && !outside[part[x]]) out[x] = 255;
+  }
+}
+
+/// Parts touching particles: each peak of the distance to the ground that stands above half of its region's highest
+/// grows into a particle, the highest distances first.
+int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
+  cv::Mat regions;
+  const int regionCount = cv::connectedComponents(mask, regions, 8, CV_32S);
+  cv::Mat distance;
+  cv::distanceTransform(mask, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  std::vector<float> highest(regionCount, 0.0F);
+  std::vector<cv::Point> highestAt(regionCount);
+  for (int y = 0; y < mask.rows; ++y)
+    for (int x = 0; x < mask.cols; ++x) {
+      const int region = regions.at<int>(y, x);
+      if (region != 0 && distance.at<float>(y, x) > highest[region]) {
+        highest[region] = distance.at<float>(y, x);
+        highestAt[region] = {x, y};
+      }
+    }
+  cv::Mat around;
+  cv::dilate(distance, around, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
+  cv::Mat peaks = cv::Mat::zeros(mask.size(), CV_8U);
+  for (int y = 0; y < mask.rows; ++y)
+    for (int x = 0; x < mask.cols; ++x) {
+      const int region = regions.at<int>(y, x);
+      const float here = distance.at<float>(y, x);
+      if (region != 0 && here >= around.at<float>(y, x) && here >= 0.5F * highest[region])
+        peaks.at<uint8_t>(y, x) = 255;
+    }
+  for (int region = 1; region < regionCount; ++region) peaks.at<uint8_t>(highestAt[region]) = 255;
+  const int seeds = cv::connectedComponents(peaks, labels, 8, CV_32S);
+
+  struct Front {
+    float distance;
+    int x, y;
+    bool operator<(const Front& other) const { return distance < other.distance; }
+  };
+  std::priority_queue<Front> front;
+  for (int y = 0; y < mask.rows; ++y)
+    for (int x = 0; x < mask.cols; ++x)
+      if (labels.at<int>(y, x) != 0) front.push({distance.at<float>(y, x), x, y});
+  while (!front.empty()) {
+    const Front at = front.top();
+    front.pop();
+    const int label = labels.at<int>(at.y, at.x);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = at.x + dx;
+        const int y = at.y + dy;
+        if (x < 0 || y < 0 || x >= mask.cols || y >= mask.rows) continue;
+        if (mask.at<uint8_t>(y, x) == 0 || labels.at<int>(y, x) != 0) continue;
+        labels.at<int>(y, x) = label;
+        front.push({distance.at<float>(y, x), x, y});
+      }
+  }
+  return seeds;
+}
+
+/// The length of the outer contours of a 0/255 mask, through the centres of the boundary pixels.
+double Perimeter(const cv::Mat& mask) {
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  double length = 0;
+  for (const auto& contour : contours) {
+    if (contour.size() < 2) continue;
+    for (size_t i = 0; i < contour.size(); ++i) {
+      const cv::Point step = contour[(i + 1) % contour.size()] - contour[i];
+      length += step.x != 0 && step.y != 0 ? std::numbers::sqrt2 : 1.0;
+    }
+  }
+  return length;
+}
+
+/// The rendering's form: 24-bit colour for eight bits, deep colour for more.
+ImageDib RenderingOf(const ImageDib& source) {
+  if (source.Channels() == 3) return source.Clone();
+  const int bits = source.SampleBits();
+  ImageDib rendering = ImageDib::Create(source.Width(), source.Height(), {bits > 8 ? 3 * LegalColourDepth(bits) : 24});
+  if (rendering.IsNull()) return {};
+  cv::Mat out = MatView(rendering);
+  cv::cvtColor(MatView(source), out, cv::COLOR_GRAY2BGR);
+  rendering.SetDensity(source.Density());
+  return rendering;
+}
+
+template <typename Sample>
+void PaintObjects(ImageDib& rendering, const cv::Mat& labels, const std::vector<int>& objectOf,
+                  const std::vector<CountObject>& objects, const std::vector<std::array<int, 3>>& colours,
+                  OutlineStyle style) {
+  const int width = labels.cols;
+  const int height = labels.rows;
+  const auto objectAt = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return kNone;
+    return objectOf[labels.at<int>(y, x)];
+  };
+  for (int y = 0; y < height; ++y) {
+    const int* label = labels.ptr<int>(y);
+    Sample* out = rendering.Row<Sample>(y);
+    for (int x = 0; x < width; ++x) {
+      const int object = objectOf[label[x]];
+      if (object == kNone) continue;
+      if (style == OutlineStyle::Outline && objectAt(x - 1, y) == object && objectAt(x + 1, y) == object &&
+          objectAt(x, y - 1) == object && objectAt(x, y + 1) == object)
+        continue;
+      const auto& colour = colours[std::min<size_t>(objects[object].category, colours.size() - 1)];
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = static_cast<Sample>(colour[c]);
+    }
+  }
+}
+
+}  // namespace
+
+bool IsCountable(const ImageDib& image) {
+  return IsWorkForm(image) || (!image.IsNull() && image.Form() == ImageForm::Colour32);
+}
+
+int CountOtsuLevel(const ImageDib& image, Channel channel, const QRect& region) {
+  ImageDib converted;
+  const ImageDib& source = ReadForm(image, converted);
+  if (source.IsNull()) return 0;
+  const QRect whole(QPoint(0, 0), source.Size());
+  const QRect rect = region.isEmpty() ? whole : region & whole;
+  return OtsuLevel(CountLevels(source, rect, channel));
+}
+
+Segmentation::Segmentation(SharedImage original, const CountGlobals& globals) : globals_(globals) {
+  if (!original || !IsCountable(*original)) return;
+  if (!IsWorkForm(*original)) {
+    work_ = Share(WorkCopy(*original));
+    if (!work_) return;
+  }
+  original_ = std::move(original);
+}
+
+QRect Segmentation::CountedRect() const {
+  const QRect whole(QPoint(0, 0), original_->Size());
+  const QRect rect = region_ & whole;
+  return rect.isEmpty() ? whole : rect;
+}
+
+double Segmentation::RegionArea() const {
+  if (IsNull()) return 0;
+  const QRect rect = CountedRect();
+  return static_cast<double>(rect.width()) * rect.height();
+}
+
+void Segmentation::Classify() {
+  mask_.release();
+  const ImageDib& source = Source();
+  const QRect rect = CountedRect();
+  const cv::Size size(source.Width(), source.Height());
+  if (recipe_.method == CountMethod::Otsu) {
+    const cv::Rect part(rect.x(), rect.y(), rect.width(), rect.height());
+    const cv::Mat plane = ChannelPlane(source, recipe_.channel)(part);
+    const int level =
+        recipe_.level >= 0 ? recipe_.level : OtsuLevel(PlaneLevels(plane, (1 << source.SampleBits()) - 1));
+    cv::Mat mask;
+    cv::compare(plane, level, mask, recipe_.brightObjects ? cv::CMP_GT : cv::CMP_LE);
+    if (part.size() == size) {
+      mask_ = mask;
+    } else {
+      mask_ = cv::Mat::zeros(size, CV_8U);
+      mask.copyTo(mask_(part));
+    }
+    // Only the phases read the one category as a class; the objects come from the mask.
+    if (globals_.scenario == CountScenario::Phases)
+      cv::bitwise_and(mask_, cv::Scalar(1), classes_);
+    else
+      classes_.release();
+    return;
+  }
+  classes_ = cv::Mat::zeros(size, CV_8U);
+  for (const ChannelRange& range : recipe_.ranges) {
+    if (range.category < 0 || range.category >= recipe_.categories || range.category > 253) continue;
+    const ImageDib mask =
+        ThresholdMask(source, ColourRange{.space = recipe_.space, .low = range.low, .high = range.high});
+    if (mask.IsNull()) continue;
+    const auto category = static_cast<uint8_t>(range.category + 1);
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      const uint8_t* inside = mask.Row(y);
+      uint8_t* out = classes_.ptr<uint8_t>(y);
+      for (int x = rect.left(); x <= rect.right(); ++x)
+        if (inside[x] != 0 && out[x] == 0) out[x] = category;
+    }
+  }
+}
+
+void Segmentation::Recount() {
+  Classify();
+  const int categories = recipe_.method == CountMethod::Otsu ? 1 : std::clamp(recipe_.categories, 1, 254);
+  Result result;
+  if (globals_.scenario == CountScenario::Phases) {
+    classes_.convertTo(result.labels, CV_32S);
+    result.objectOf.assign(categories + 1, kNone);
+    for (int category = 0; category < categories; ++category) {
+      result.objectOf[category + 1] = category;
+      result.objects.push_back({.id = category + 1, .category = category});
+    }
+    result.nextId = categories + 1;
+    Measure(result);
+    result_ = std::move(result);
+    counted_ = true;
+    return;
+  }
+
+  // One category's labelling is the result's; several are merged into one map.
+  if (categories > 1) result.labels = cv::Mat::zeros(classes_.size(), CV_32S);
+  result.objectOf.push_back(kNone);
+  std::vector<Sums> known;
+  for (int category = 0; category < categories; ++category) {
+    cv::Mat mask = categories == 1 && !mask_.empty() ? mask_ : classes_ == category + 1;
+    if (globals_.fillHoles) FillHoles(mask);
+    cv::Mat labels;
+    int count = 0;
+    if (globals_.scenario == CountScenario::Particles) {
+      count = PartParticles(mask, labels);
+    } else {
+      // The labelling's own statistics save the pass that measures the objects.
+      cv::Mat stats, centroids;
+      count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+      for (int label = 1; label < count; ++label) {
+        const int* stat = stats.ptr<int>(label);
+        const auto area = static_cast<uint64_t>(stat[cv::CC_STAT_AREA]);
+        known.push_back({.area = area,
+                         .x = centroids.at<double>(label, 0) * static_cast<double>(area),
+                         .y = centroids.at<double>(label, 1) * static_cast<double>(area),
+                         .left = stat[cv::CC_STAT_LEFT],
+                         .top = stat[cv::CC_STAT_TOP],
+                         .right = stat[cv::CC_STAT_LEFT] + stat[cv::CC_STAT_WIDTH] - 1,
+                         .bottom = stat[cv::CC_STAT_TOP] + stat[cv::CC_STAT_HEIGHT] - 1});
+      }
+    }
+    const auto offset = static_cast<int>(result.objectOf.size()) - 1;
+    if (categories == 1) {
+      result.labels = labels;
+    } else {
+      cv::Mat shifted = labels + offset;
+      shifted.copyTo(result.labels, labels != 0);
+    }
+    for (int label = 1; label < count; ++label) {
+      result.objectOf.push_back(static_cast<int>(result.objects.size()));
+      result.objects.push_back({.category = category});
+    }
+  }
+  Measure(result, globals_.scenario == CountScenario::Particles ? nullptr : &known);
+  Keep(result);
+  mask_.release();
+  result_ = std::move(result);
+  counted_ = true;
+}
+
+void Segmentation::Measure(Result& result, const std::vector<Sums>* known) const {
+  const ImageDib& source = Source();
+  const QRect rect = CountedRect();
+  if (known && !filters_.intensity) {
+    MeasureFrom(result, *known);
+    return;
+  }
+  std::vector<Sums> sums(result.objects.size());
+  const auto add = [&](int x, int y, int luminance) {
+    const int object = result.objectOf[result.labels.ptr<int>(y)[x]];
+    if (object == kNone) return;
+    Sums& s = sums[object];
+    ++s.area;
+    s.x += x;
+    s.y += y;
+    s.luminance += luminance;
+    s.left = std::min(s.left, x);
+    s.right = std::max(s.right, x);
+    s.top = std::min(s.top, y);
+    s.bottom = std::max(s.bottom, y);
+  };
+  if (filters_.intensity) {
+    ForEachPixelAnyDepth(source, rect, [&](int x, int y, const auto* pixel, int channels) {
+      add(x, y, ChannelSample(pixel, channels, Channel::Luminance));
+    });
+  } else {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      const int* label = result.labels.ptr<int>(y);
+      for (int x = rect.left(); x <= rect.right(); ++x)
+        if (label[x] != 0) add(x, y, 0);
+    }
+  }
+  MeasureFrom(result, sums);
+}
+
+void Segmentation::MeasureFrom(Result& result, const std::vector<Sums>& sums) const {
+  const QRect rect = CountedRect();
+  const bool outlines = filters_.perimeter && globals_.scenario != CountScenario::Phases;
+  for (size_t i = 0; i < result.objects.size(); ++i) {
+    CountObject& object = result.objects[i];
+    const Sums& s = sums[i];
+    object.area = static_cast<double>(s.area);
+    object.x = s.area ? s.x / static_cast<double>(s.area) : 0;
+    object.y = s.area ? s.y / static_cast<double>(s.area) : 0;
+    object.intensity = s.area ? static_cast<double>(s.luminance) / static_cast<double>(s.area) : 0;
+    object.perimeter = 0;
+    if (!outlines || s.area == 0) continue;
+    // A border of one pixel, so that the contour of an object at the edge of the box is closed.
+    const cv::Rect box(s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1);
+    cv::Mat mask = cv::Mat::zeros(box.height + 2, box.width + 2, CV_8U);
+    for (int y = 0; y < box.height; ++y) {
+      const int* label = result.labels.ptr<int>(box.y + y) + box.x;
+      uint8_t* out = mask.ptr<uint8_t>(y + 1) + 1;
+      for (int x = 0; x < box.width; ++x)
+        if (result.objectOf[label[x]] == static_cast<int>(i)) out[x] = 255;
+    }
+    object.perimeter = Perimeter(mask);
+  }
+  // Whether each object touches the edge of the region, for the clean-border rule of `Keep`.
+  const QRect inner = rect.adjusted(1, 1, -1, -1);
+  result.atEdge.assign(result.objects.size(), false);
+  for (size_t i = 0; i < result.objects.size(); ++i) {
+    const Sums& s = sums[i];
+    result.atEdge[i] = s.area != 0 && (s.left < inner.left() || s.top < inner.top() || s.right > inner.right() ||
+                                       s.bottom > inner.bottom());
+  }
+}
+
+void Segmentation::Keep(Result& result) const {
+  std::vector<int> newIndex(result.objects.size(), kNone);
+  std::vector<CountObject> kept;
+  for (size_t i = 0; i < result.objects.size(); ++i) {
+    CountObject object = result.objects[i];
+    const bool inside = object.area >= std::min(filters_.minArea, filters_.maxArea) &&
+                        object.area <= std::max(filters_.minArea, filters_.maxArea) &&
+                        object.perimeter >= std::min(filters_.minPerimeter, filters_.maxPerimeter) &&
+                        object.perimeter <= std::max(filters_.minPerimeter, filters_.maxPerimeter);
+    if (object.area <= 0 || !inside || (globals_.cleanBorders && result.atEdge[i])) continue;
+    newIndex[i] = static_cast<int>(kept.size());
+    object.id = static_cast<int>(kept.size()) + 1;
+    kept.push_back(object);
+  }
+  for (int& object : result.objectOf)
+    if (object != kNone) object = newIndex[object];
+  result.nextId = static_cast<int>(kept.size()) + 1;
+  result.objects = std::move(kept);
+}
+
+ImageDib Segmentation::Render(const CountRecipe& recipe, const CountFilters& filters) {
+  if (IsNull()) return {};
+  Count(recipe, filters);
+  return OutputImage();
+}
+
+void Segmentation::Count(const CountRecipe& recipe, const CountFilters& filters) {
+  if (IsNull()) return;
+  recipe_ = recipe;
+  filters_ = filters;
+  if (filters_.colours.empty()) filters_.colours.push_back(qRgb(255, 0, 0));
+  Recount();
+}
+
+ImageDib Segmentation::InputImage() {
+  if (IsNull()) return {};
+  counted_ = false;
+  result_ = {};
+  return RenderingOf(Source());
+}
+
+ImageDib Segmentation::OutputImage() const {
+  if (IsNull()) return {};
+  ImageDib rendering = RenderingOf(Source());
+  if (rendering.IsNull() || !counted_ || globals_.outline == OutlineStyle::None) return rendering;
+  const int shift = std::max(Source().SampleBits() - 8, 0);
+  std::vector<std::array<int, 3>> colours;
+  for (const QRgb colour : filters_.colours)
+    colours.push_back({qBlue(colour) << shift, qGreen(colour) << shift, qRed(colour) << shift});
+  if (shift > 0)
+    PaintObjects<uint16_t>(rendering, result_.labels, result_.objectOf, result_.objects, colours, globals_.outline);
+  else
+    PaintObjects<uint8_t>(rendering, result_.labels, result_.objectOf, result_.objects, colours, globals_.outline);
+  return rendering;
+}
+
+bool Segmentation::SetGlobals(const CountGlobals& globals) {
+  globals_ = globals;
+  if (IsNull() || !counted_) return false;
+  Recount();
+  return true;
+}
+
+bool Segmentation::SetRegion(const QRect& rect) {
+  if (IsNull()) return false;
+  const QRect whole(QPoint(0, 0), original_->Size());
+  const QRect wanted = rect.contains(whole) ? QRect() : rect & whole;
+  if (wanted == region_) return false;
+  region_ = wanted;
+  if (!counted_) return false;
+  Recount();
+  return true;
+}
+
+std::array<int, 3> Segmentation::PickColour(QPoint pixel, int average, ColourSpace space) const {
+  if (IsNull() || !QRect(QPoint(0, 0), original_->Size()).contains(pixel)) return {-1, -1, -1};
+  const int reach = std::clamp(average, 1, 7) / 2;
+  const QRect square =
+      QRect(pixel - QPoint(reach, reach), pixel + QPoint(reach, reach)) & QRect(QPoint(0, 0), original_->Size());
+  std::array<int64_t, 3> sums{};
+  int64_t count = 0;
+  ForEachPixelAnyDepth(Source(), square, [&](int, int, const auto* sample, int channels) {
+    for (int c = 0; c < 3; ++c) sums[c] += ChannelSample(sample, channels, static_cast<Channel>(c));
+    ++count;
+  });
+  std::array<int, 3> rgb{};
+  for (int c = 0; c < 3; ++c) rgb[c] = static_cast<int>((sums[c] + count / 2) / count);
+  if (space == ColourSpace::Rgb) return rgb;
+  const int shift = std::max(Source().SampleBits() - 8, 0);
+  cv::Mat bgr(
+      1, 1, CV_8UC3,
+      cv::Scalar(std::min(rgb[2] >> shift, 255), std::min(rgb[1] >> shift, 255), std::min(rgb[0] >> shift, 255)));
+  cv::Mat hsv;
+  cv::cvtColor(bgr, hsv, cv::COLOR_BGR2HSV_FULL);
+  const auto& p = hsv.at<cv::Vec3b>(0, 0);
+  return {p[0], p[1], p[2]};
+}
+
+bool Segmentation::Split(QPoint from, QPoint to) {
+  if (IsNull() || !counted_ || globals_.scenario == CountScenario::Phases) return false;
+  cv::Mat cut = cv::Mat::zeros(result_.labels.size(), CV_8U);
+  cv::line(cut, {from.x(), from.y()}, {to.x(), to.y()}, 255, 1, cv::LINE_4);
+  std::vector<bool> struck(result_.objects.size(), false);
+  bool any = false;
+  for (int y = 0; y < cut.rows; ++y)
+    for (int x = 0; x < cut.cols; ++x)
+      if (cut.at<uint8_t>(y, x) != 0) {
+        const int object = result_.objectOf[result_.labels.at<int>(y, x)];
+        if (object != kNone) any = struck[object] = true;
+      }
+  if (!any) return false;
+
+  Result result = result_;
+  result.labels = result_.labels.clone();
+  result.labels.setTo(0, cut);
+  // Each struck object falls into its 8-connected pieces, each a new label and object.
+  cv::Mat struckMask = cv::Mat::zeros(cut.size(), CV_8U);
+  for (int y = 0; y < cut.rows; ++y) {
+    const int* label = result.labels.ptr<int>(y);
+    uint8_t* out = struckMask.ptr<uint8_t>(y);
+    for (int x = 0; x < cut.cols; ++x) {
+      const int object = result.objectOf[label[x]];
+      if (object != kNone && struck[object]) out[x] = 255;
+    }
+  }
+  cv::Mat pieces;
+  const int count = cv::connectedComponents(struckMask, pieces, 8, CV_32S);
+  std::vector<int> pieceLabel(count, 0);
+  for (int y = 0; y < cut.rows; ++y) {
+    const int* piece = pieces.ptr<int>(y);
+    int* label = result.labels.ptr<int>(y);
+    for (int x = 0; x < cut.cols; ++x) {
+      if (piece[x] == 0) continue;
+      int& newLabel = pieceLabel[piece[x]];
+      if (newLabel == 0) {
+        newLabel = static_cast<int>(result.objectOf.size());
+        result.objectOf.push_back(static_cast<int>(result.objects.size()));
+        result.objects.push_back(
+            {.id = result.nextId++, .category = result.objects[result.objectOf[label[x]]].category});
+      }
+      label[x] = newLabel;
+    }
+  }
+  // The struck objects are gone: their labels now name nothing.
+  std::vector<int> newIndex(result.objects.size(), kNone);
+  std::vector<CountObject> objects;
+  for (size_t i = 0; i < result.objects.size(); ++i) {
+    if (i < struck.size() && struck[i]) continue;
+    newIndex[i] = static_cast<int>(objects.size());
+    objects.push_back(result.objects[i]);
+  }
+  for (int& object : result.objectOf)
+    if (object != kNone) object = newIndex[object];
+  result.objects = std::move(objects);
+  Measure(result);
+  result_ = std::move(result);
+  return true;
+}
+
+bool Segmentation::Delete(std::span<const int> ids) {
+  if (IsNull() || !counted_) return false;
+  std::vector<int> newIndex(result_.objects.size(), kNone);
+  std::vector<CountObject> objects;
+  for (size_t i = 0; i < result_.objects.size(); ++i) {
+    if (std::ranges::find(ids, result_.objects[i].id) != ids.end()) continue;
+    newIndex[i] = static_cast<int>(objects.size());
+    objects.push_back(result_.objects[i]);
+  }
+  if (objects.size() == result_.objects.size()) return false;
+  Result result = result_;
+  for (int& object : result.objectOf)
+    if (object != kNone) object = newIndex[object];
+  result.objects = std::move(objects);
+  result_ = std::move(result);
+  return true;
+}
+
+void Segmentation::KeepStep(int step) { steps_[step] = result_; }
+
+bool Segmentation::GoToStep(int step) {
+  const auto found = steps_.find(step);
+  if (found == steps_.end()) return false;
+  result_ = found->second;
+  return true;
+}
+
+}  // namespace skylarq::pixwerk

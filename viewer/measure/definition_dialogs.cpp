@@ -1,0 +1,196 @@
+#include "viewer/measure/definition_dialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/definition_names.h"
+#include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/values.h"
+#include "viewer/measure/script_definition_dialog.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/name_dialog.h"
+
+namespace skylarq {
+namespace {
+
+/// A list of rows with Add and Delete beside it. `add` gives the new row's cells, or none when the user cancelled;
+/// `remove` is told the position of the row that goes.
+class ListDialog : public QDialog {
+ public:
+  ListDialog(QWidget* parent, const QString& title, const QStringList& headers)
+      : QDialog(parent), list_(new QTreeWidget(this)) {
+    setWindowTitle(title);
+    list_->setHeaderLabels(headers);
+    list_->setRootIsDecorated(false);
+    list_->setHeaderHidden(headers.size() < 2);
+    auto* add = new QPushButton(Tr("ids_addbutton"), this);
+    auto* remove = new QPushButton(Tr("ids_delete"), this);
+    remove->setEnabled(false);
+    auto* side = new QVBoxLayout;
+    side->addWidget(add);
+    side->addWidget(remove);
+    side->addStretch();
+    auto* row = new QHBoxLayout;
+    row->addWidget(list_, 1);
+    row->addLayout(side);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(MakeDialogButtons(*this));
+    connect(list_, &QTreeWidget::itemSelectionChanged, remove,
+            [this, remove] { remove->setEnabled(!list_->selectedItems().isEmpty()); });
+    connect(add, &QPushButton::clicked, this, [this] {
+      if (const std::optional<QStringList> cells = add_()) Append(*cells);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+      const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+      if (selected.isEmpty()) return;
+      const int position = list_->indexOfTopLevelItem(selected.front());
+      delete list_->takeTopLevelItem(position);
+      remove_(position);
+    });
+  }
+
+  void Append(const QStringList& cells) { list_->addTopLevelItem(new QTreeWidgetItem(cells)); }
+  void OnAdd(std::function<std::optional<QStringList>()> add) { add_ = std::move(add); }
+  void OnRemove(std::function<void(int)> remove) { remove_ = std::move(remove); }
+
+ private:
+  QTreeWidget* list_;
+  std::function<std::optional<QStringList>()> add_;
+  std::function<void(int)> remove_;
+};
+
+/// The object type of one step, chosen from the types that scripts can describe; the straight line first offered.
+std::optional<MeaType> PickStepType(QWidget* parent) {
+  QStringList names;
+  for (const MeaType type : LuaObjectTypes()) names.append(FormatTypeName(type));
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(parent, Tr("ids_newcustomtype"), Tr("ids_luaobject"), names,
+                                               kDefaultScriptTarget, false, &ok);
+  if (!ok) return std::nullopt;
+  return LuaObjectTypes()[names.indexOf(chosen)];
+}
+
+/// Asks for the name and the steps of a new custom type: at least two steps, a name that is not taken.
+std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definitions& kept) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(Tr("ids_newcustomtype"));
+  auto* name = new QLineEdit(&dialog);
+  auto* steps = new QListWidget(&dialog);
+  auto* add = new QPushButton(Tr("ids_addbutton"), &dialog);
+  auto* remove = new QPushButton(Tr("ids_delete"), &dialog);
+  remove->setEnabled(false);
+  std::vector<MeaType> chosen;
+  QDialogButtonBox* buttons = MakeDialogButtons(dialog);
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  const auto update = [&] { ok->setEnabled(!name->text().trimmed().isEmpty() && chosen.size() >= 2); };
+
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(name);
+  auto* row = new QHBoxLayout;
+  row->addWidget(steps, 1);
+  auto* side = new QVBoxLayout;
+  side->addWidget(add);
+  side->addWidget(remove);
+  side->addStretch();
+  row->addLayout(side);
+  layout->addLayout(row);
+  layout->addWidget(buttons);
+
+  QObject::connect(name, &QLineEdit::textChanged, &dialog, update);
+  QObject::connect(steps, &QListWidget::currentRowChanged, remove, [remove](int at) { remove->setEnabled(at >= 0); });
+  QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
+    if (const std::optional<MeaType> type = PickStepType(&dialog)) {
+      chosen.push_back(*type);
+      steps->addItem(FormatTypeName(*type));
+      update();
+    }
+  });
+  QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+    const int at = steps->currentRow();
+    if (at < 0) return;
+    chosen.erase(chosen.begin() + at);
+    delete steps->takeItem(at);
+    update();
+  });
+  QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    if (IsTakenTypeName(name->text().trimmed(), kept)) {
+      ShowInformation(Tr("ids_errsamename"));
+      return name->setFocus();
+    }
+    dialog.accept();
+  });
+  update();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return NewCustomType(name->text(), chosen);
+}
+
+/// The columns or rows of `list`, edited by name; the names that built-in columns and the others have are refused.
+template <typename Record>
+bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> Definitions::*list, const char* title) {
+  Definitions working = store.Get();
+  std::vector<Record>& records = working.*list;
+  std::erase_if(records, [](const Record& record) { return IsStatisticRowGuid(record.id); });
+  ListDialog dialog(parent, Tr(title), {Tr("ids_name")});
+  for (const Record& record : records) dialog.Append({record.name});
+  dialog.OnAdd([&]() -> std::optional<QStringList> {
+    std::vector<QString> names;
+    for (const Record& record : records) names.push_back(record.name);
+    const std::optional<QString> name =
+        AskName(&dialog, {.validator = [](const QString& typed) { return !ColumnName(typed).isEmpty(); },
+                          .objection =
+                              [names](const QString& typed) {
+                                return IsTakenColumnName(ColumnName(typed), names) ? Tr("ids_errsamename") : QString();
+                              }});
+    if (!name) return std::nullopt;
+    records.push_back({.id = NewDefinitionId(), .name = ColumnName(*name)});
+    return QStringList{records.back().name};
+  });
+  dialog.OnRemove([&](int position) { records.erase(records.begin() + position); });
+  return dialog.exec() == QDialog::Accepted && store.Replace(working);
+}
+
+}  // namespace
+
+bool EditCustomTypes(QWidget* parent, DefinitionStore& store) {
+  Definitions working = store.Get();
+  ListDialog dialog(parent, Tr("ids_customtypes"), {Tr("ids_name"), Tr("ids_type")});
+  for (const CustomMeaType& type : working.customTypes) dialog.Append({type.name, StepsText(type.steps)});
+  dialog.OnAdd([&]() -> std::optional<QStringList> {
+    std::optional<CustomMeaType> type = ComposeCustomType(&dialog, store.Get());
+    if (!type) return std::nullopt;
+    working.customTypes.push_back(std::move(*type));
+    return QStringList{working.customTypes.back().name, StepsText(working.customTypes.back().steps)};
+  });
+  dialog.OnRemove([&](int position) { working.customTypes.erase(working.customTypes.begin() + position); });
+  return dialog.exec() == QDialog::Accepted && store.Replace(working);
+}
+
+bool EditColumnTypes(QWidget* parent, DefinitionStore& store) {
+  return EditNamedList(parent, store, &Definitions::columns, "ids_columntypes");
+}
+
+bool EditRowTypes(QWidget* parent, DefinitionStore& store) {
+  return EditNamedList(parent, store, &Definitions::rows, "ids_rowtypes");
+}
+
+bool AddScriptColumn(QWidget* parent, DefinitionStore& store) {
+  std::optional<ScriptDefinition> script = AskNewScriptDefinition(parent, store.Get());
+  if (!script) return false;
+  Definitions working = store.Get();
+  working.scripts.push_back(std::move(*script));
+  return store.Replace(working);
+}
+
+}  // namespace skylarq

@@ -1,0 +1,21 @@
+#pragma once
+
+class QWidget;
+
+namespace skylarq {
+
+class DefinitionStore;
+
+// The dialogs that edit the user's definitions. Each works on a copy and hands it to the store on OK, which keeps it
+// and drops the scripts whose custom type, column or row went; Cancel changes nothing. False when nothing was taken.
+
+/// The custom measurement types: a list of them with their steps, and a dialog that composes a new one.
+bool EditCustomTypes(QWidget* parent, DefinitionStore& store);
+/// The user's result columns.
+bool EditColumnTypes(QWidget* parent, DefinitionStore& store);
+/// The user's result rows, which scripts compute over a whole layer.
+bool EditRowTypes(QWidget* parent, DefinitionStore& store);
+/// Adds one script definition.
+bool AddScriptColumn(QWidget* parent, DefinitionStore& store);
+
+}  // namespace skylarq

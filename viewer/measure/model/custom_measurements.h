@@ -1,0 +1,31 @@
+#pragma once
+
+// Custom measurements: groups of a layer whose members were drawn one after the other for a measurement type of the
+// user's own, and the scripts that compute their values and those of whole layers.
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "viewer/measure/model/definitions.h"
+#include "viewer/measure/model/layer_set.h"
+
+namespace skylarq {
+
+/// The custom type of a group: the one with its id, else, for pictures of older versions, the one with its name.
+const CustomMeaType* CustomTypeOfGroup(const ObjectGroup& group, const Definitions& definitions);
+
+/// The label keys of a group that it can show: "name", and the scripts defined for its custom type.
+std::vector<std::string> KnownGroupKeys(const ObjectGroup& group, const Definitions& definitions);
+
+/// The text of a script over a group's members in their order; empty when the group is not finished or has none.
+QString GroupScriptText(const Layer& layer, const ObjectGroup& group, const ScriptDefinition& script);
+
+/// The text of a user row's script over every measured object of the layer in its order (texts, scale bars and
+/// arrows left out); empty when there is none.
+QString LayerScriptText(const Layer& layer, const ScriptDefinition& script);
+
+/// A group's label: its name when its keys ask for it, then the lines of its scripts; empty when it shows none.
+QString GroupLabelText(const Layer& layer, const ObjectGroup& group);
+
+}  // namespace skylarq

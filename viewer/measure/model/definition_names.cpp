@@ -1,0 +1,45 @@
+#include "viewer/measure/model/definition_names.h"
+
+#include <QStringList>
+#include <algorithm>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/values.h"
+
+namespace skylarq {
+namespace {
+
+constexpr const char* kBuiltInColumnKeys[] = {
+    "ids_index",     "ids_name",     "ids_sheet2", "ids_sheet3",        "ids_sheet4",  "ids_sheet5", "ids_angle",
+    "ids_sheet7",    "ids_sheet8",   "ids_sheet9", "ids_width",         "ids_height",  "ids_ecce",   "ids_avgang",
+    "ids_avglength", "ids_starddev", "ids_radius", "ids_hollowness",    "ids_pdegree", "ids_fratio", "ids_perimeter",
+    "ids_ttllength", "ids_segts",    "ids_edges",  "ids_meanintensity", "ids_ncr",     "ids_type",
+};
+
+}  // namespace
+
+QString StepsText(std::span<const MeaType> steps) {
+  QStringList names;
+  for (const MeaType step : steps) names.append(FormatTypeName(step));
+  return names.join("; ");
+}
+
+bool IsTakenTypeName(const QString& name, const Definitions& kept) {
+  const auto objectType =
+      std::ranges::find_if(LuaObjectTypes(), [&](MeaType type) { return FormatTypeName(type) == name; });
+  return objectType != LuaObjectTypes().end() ||
+         std::ranges::find(kept.customTypes, name, &CustomMeaType::name) != kept.customTypes.end();
+}
+
+QString ColumnName(const QString& typed) { return typed.trimmed().left(kMaxColumnName); }
+
+bool IsTakenColumnName(const QString& name, std::span<const QString> names) {
+  return std::ranges::find(names, name) != names.end() ||
+         std::ranges::any_of(kBuiltInColumnKeys, [&](const char* key) { return Tr(key) == name; });
+}
+
+CustomMeaType NewCustomType(const QString& name, std::vector<MeaType> steps) {
+  return {.id = NewDefinitionId(), .name = name.trimmed(), .steps = std::move(steps)};
+}
+
+}  // namespace skylarq

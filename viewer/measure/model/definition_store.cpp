@@ -1,0 +1,93 @@
+#include "viewer/measure/model/definition_store.h"
+
+#include <QFile>
+#include <optional>
+
+#include "viewer/base/paths.h"
+#include "viewer/calibration/digest_file.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq {
+namespace {
+
+size_t IndexOf(DefinitionFile file) { return static_cast<size_t>(file); }
+
+QString PathOf(DefinitionFile file) { return SettingsFilePath(DefinitionFileExtension(file)); }
+
+/// Writes the content, or deletes the file for an empty one.
+bool Put(DefinitionFile file, const QByteArray& content) {
+  const QString path = PathOf(file);
+  if (content.isEmpty()) return !QFile::exists(path) || QFile::remove(path);
+  return WriteFileAtomically(path, content);
+}
+
+}  // namespace
+
+void DefinitionStore::Load() {
+  Definitions loaded;
+  for (const DefinitionFile file : kDefinitionFiles) {
+    const QString path = PathOf(file);
+    if (!QFile::exists(path)) continue;
+    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    if (bytes && ParseDefinitionFile(file, *bytes, loaded)) continue;
+    const QString setAside = SetAsideDamagedFile(path);
+    blocked_[IndexOf(file)] = setAside.isEmpty();
+    problems_.append(setAside.isEmpty() ? Tr("ids_optionsfiledamaged", path)
+                                        : Tr("ids_optionsfilesetaside", path, setAside));
+  }
+  CompleteLabelGroups(loaded);
+  ResolveLabelReferences(loaded);
+  definitions_ = std::make_shared<const Definitions>(std::move(loaded));
+  emit Changed();
+}
+
+bool DefinitionStore::Replace(Definitions next) {
+  CompleteLabelGroups(next);
+  DropOrphanScripts(next);
+  struct Write {
+    DefinitionFile file;
+    QByteArray before, after;
+  };
+  std::vector<Write> writes;
+  for (const DefinitionFile file : kDefinitionFiles) {
+    QByteArray before = BuildDefinitionFile(file, *definitions_);
+    QByteArray after = BuildDefinitionFile(file, next);
+    if (before == after) continue;
+    if (blocked_[IndexOf(file)]) return false;
+    writes.push_back({file, std::move(before), std::move(after)});
+  }
+  for (auto write = writes.begin(); write != writes.end(); ++write) {
+    if (Put(write->file, write->after)) continue;
+    while (write != writes.begin()) {
+      --write;
+      Put(write->file, write->before);
+    }
+    return false;
+  }
+  // The lists that are not stored (the types of label groups, which columns are shown) come along as well.
+  const bool changed = next != *definitions_;
+  if (changed) definitions_ = std::make_shared<const Definitions>(std::move(next));
+  if (changed) emit Changed();
+  return true;
+}
+
+bool DefinitionStore::Replace(const Definitions& next, std::span<const DefinitionFile> files) {
+  Definitions merged = *definitions_;
+  CopyLists(next, merged, files);
+  return Replace(std::move(merged));
+}
+
+void CopyLists(const Definitions& from, Definitions& into, std::span<const DefinitionFile> files) {
+  for (const DefinitionFile file : files) {
+    switch (file) {
+      case DefinitionFile::LabelGroups: into.labelGroups = from.labelGroups; break;
+      case DefinitionFile::CustomTypes: into.customTypes = from.customTypes; break;
+      case DefinitionFile::Columns: into.columns = from.columns; break;
+      case DefinitionFile::Rows: into.rows = from.rows; break;
+      case DefinitionFile::Scripts: into.scripts = from.scripts; break;
+      case DefinitionFile::Presets: into.presets = from.presets; break;
+    }
+  }
+}
+
+}  // namespace skylarq

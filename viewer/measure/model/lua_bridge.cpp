@@ -1,0 +1,456 @@
+#include "viewer/measure/model/lua_bridge.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <lua.hpp>
+
+#include "viewer/calibration/units.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/poly.h"
+#include "viewer/measure/model/values.h"
+
+namespace skylarq {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// The values an object table may carry beside its name, group, type and points.
+enum class Field {
+  Angle,
+  Width,
+  Height,
+  Area,
+  AreaPair,
+  Length,
+  LengthPair,
+  Eccentricity,
+  Radius,
+  RadiusPair,
+  Center,
+  CenterPair,
+  Distance,
+  SegmentLengths,  ///< "segmentlength" and "lengthdeviation"
+  SegmentAngles,   ///< "segmentangle" and "angledeviation"
+  Hollowness,
+  Ncr,
+  ProfileDegree,
+  FlatnessRatio,
+  Foci,
+};
+
+/// What an object must have before a script may see it.
+enum class Needs { Nothing, Center, Fit };
+
+struct TypeRow {
+  MeaType type;
+  const char* text;  ///< null: the table has only the name and group
+  int minPoints;
+  int maxPoints;  ///< 0: any number
+  Needs needs;
+  std::initializer_list<Field> fields;
+};
+
+using F = Field;
+using T = MeaType;
+
+// Every type a script column may be defined for, and the texts and scale bars, which scripts see by name alone.
+const TypeRow kTypes[] = {
+    {T::Point, "point", 1, 0, Needs::Nothing, {}},
+    {T::Angle3, "angle", 3, 3, Needs::Nothing, {F::Angle}},
+    {T::Angle4, "angle", 4, 4, Needs::Nothing, {F::Angle}},
+    {T::Rect2, "rect", 2, 2, Needs::Nothing, {F::Width, F::Height, F::Area, F::Length}},
+    {T::Ellipse2P, "ellipse2p", 2, 2, Needs::Nothing, {F::Area, F::Length, F::Eccentricity, F::RadiusPair}},
+    {T::Line, "line", 2, 2, Needs::Nothing, {F::Length}},
+    {T::VLine, "line", 2, 2, Needs::Nothing, {F::Length}},
+    {T::HLine, "line", 2, 2, Needs::Nothing, {F::Length}},
+    {T::Line3P, "line", 2, 0, Needs::Nothing, {F::Length}},
+    {T::VLine3P, "line", 2, 0, Needs::Nothing, {F::Length}},
+    {T::HLine3P, "line", 2, 0, Needs::Nothing, {F::Length}},
+    {T::Circle1, "circle", 2, 0, Needs::Center, {F::Radius, F::Center, F::Length, F::Area}},
+    {T::Circle2, "circle", 2, 0, Needs::Center, {F::Radius, F::Center, F::Length, F::Area}},
+    {T::Circle3, "circle", 3, 0, Needs::Center, {F::Radius, F::Center, F::Length, F::Area}},
+    {T::Arc, "arc", 3, 3, Needs::Center, {F::Radius, F::Center, F::Length}},
+    {T::Annulus, "annulus", 3, 3, Needs::Nothing, {F::Center, F::RadiusPair, F::Area, F::LengthPair}},
+    {T::Annulus3, "annulus", 4, 4, Needs::Center, {F::Center, F::RadiusPair, F::Area, F::LengthPair}},
+    {T::TwoCircle1,
+     "twocircle",
+     4,
+     4,
+     Needs::Nothing,
+     {F::AreaPair, F::LengthPair, F::RadiusPair, F::CenterPair, F::Distance}},
+    {T::TwoCircle3,
+     "twocircle",
+     6,
+     6,
+     Needs::Nothing,
+     {F::AreaPair, F::LengthPair, F::RadiusPair, F::CenterPair, F::Distance}},
+    {T::CircleHollowness,
+     "circlehollowness",
+     6,
+     6,
+     Needs::Nothing,
+     {F::AreaPair, F::LengthPair, F::RadiusPair, F::CenterPair, F::Hollowness}},
+    {T::Parallel2, "parallel2", 4, 4, Needs::Nothing, {F::LengthPair, F::Distance}},
+    {T::Vertical4, "vertical", 4, 4, Needs::Nothing, {F::LengthPair}},
+    {T::Vertical3, "vertical", 3, 4, Needs::Nothing, {F::Length}},
+    {T::Parallel4, "parallel4", 8, 8, Needs::Nothing, {F::Distance}},
+    {T::Parallel3, "parallel3", 3, 3, Needs::Nothing, {F::Distance}},
+    {T::ProfileDegree, "profiledegree", 4, 4, Needs::Nothing, {F::LengthPair, F::ProfileDegree}},
+    {T::FlatnessRatio, "flatnessratio", 4, 4, Needs::Nothing, {F::LengthPair, F::FlatnessRatio}},
+    {T::ParallelAny, "parallelany", 3, 0, Needs::Nothing, {F::Distance}},
+    {T::VerticalAny, "verticalany", 3, 0, Needs::Nothing, {F::Distance, F::Length}},
+    {T::Poly, "poly", 3, 0, Needs::Nothing, {F::Area, F::Length, F::Center, F::SegmentLengths, F::SegmentAngles}},
+    {T::Curve2, "linemulti", 2, 0, Needs::Nothing, {F::Length, F::SegmentLengths, F::SegmentAngles}},
+    {T::LineMulti, "linemulti", 2, 0, Needs::Nothing, {F::Length, F::SegmentLengths}},
+    {T::Ellipse3P,
+     "ellipse3p",
+     3,
+     0,
+     Needs::Fit,
+     {F::Area, F::Length, F::Center, F::Angle, F::Eccentricity, F::RadiusPair, F::Foci}},
+    {T::Ellipse5P,
+     "ellipse5p",
+     5,
+     0,
+     Needs::Fit,
+     {F::Area, F::Length, F::Center, F::Angle, F::Eccentricity, F::RadiusPair, F::Foci}},
+    {T::Curve1, "curve2", 2, 0, Needs::Nothing, {F::Length}},
+    {T::PolyHollowness, "polyhollowness", 3, 0, Needs::Nothing, {F::AreaPair, F::Hollowness}},
+    {T::Ncr1, "ncr", 3, 0, Needs::Nothing, {F::AreaPair, F::Ncr}},
+    {T::Ncr2, "ncr", 3, 0, Needs::Nothing, {F::AreaPair, F::Ncr}},
+    // The three-point rectangle and the free-hand polygon are offered for scripts as the others are.
+    {T::Rect3, "rect3", 3, 3, Needs::Nothing, {F::Width, F::Height, F::Area, F::Length, F::Center}},
+    {T::Poly2, "poly2", 3, 0, Needs::Nothing, {F::Area, F::Length}},
+    {T::Text, nullptr, 0, 0, Needs::Nothing, {}},
+    {T::ScaleBar, nullptr, 0, 0, Needs::Nothing, {}},
+};
+
+const TypeRow* RowOf(MeaType type) {
+  const auto row = std::ranges::find(kTypes, type, &TypeRow::type);
+  return row == std::end(kTypes) ? nullptr : row;
+}
+
+bool HasTwoOutlines(MeaType type) { return type == T::PolyHollowness || type == T::Ncr1 || type == T::Ncr2; }
+
+void SetNumber(lua_State* lua, const char* key, double value) {
+  lua_pushnumber(lua, value);
+  lua_setfield(lua, -2, key);
+}
+
+void SetNumber(lua_State* lua, const char* key, std::optional<double> value) {
+  if (value) SetNumber(lua, key, *value);
+}
+
+void PushPair(lua_State* lua, double first, double second) {
+  lua_createtable(lua, 2, 0);
+  lua_pushnumber(lua, first);
+  lua_rawseti(lua, -2, 1);
+  lua_pushnumber(lua, second);
+  lua_rawseti(lua, -2, 2);
+}
+
+void SetPair(lua_State* lua, const char* key, std::optional<std::pair<double, double>> pair) {
+  if (!pair) return;
+  PushPair(lua, pair->first, pair->second);
+  lua_setfield(lua, -2, key);
+}
+
+void SetPointPair(lua_State* lua, const char* key, QPointF first, QPointF second) {
+  lua_createtable(lua, 2, 0);
+  PushPair(lua, first.x(), first.y());
+  lua_rawseti(lua, -2, 1);
+  PushPair(lua, second.x(), second.y());
+  lua_rawseti(lua, -2, 2);
+  lua_setfield(lua, -2, key);
+}
+
+void PushPoints(lua_State* lua, const std::vector<QPoint>& points) {
+  lua_createtable(lua, static_cast<int>(points.size()), 0);
+  for (size_t index = 0; index < points.size(); ++index) {
+    lua_createtable(lua, 0, 2);
+    lua_pushinteger(lua, points[index].x());
+    lua_setfield(lua, -2, "x");
+    lua_pushinteger(lua, points[index].y());
+    lua_setfield(lua, -2, "y");
+    lua_rawseti(lua, -2, static_cast<int>(index + 1));
+  }
+}
+
+/// Key i + 1 for segment i; segments without a value are left out.
+void SetSegments(lua_State* lua, const char* key, uint32_t count, auto value) {
+  lua_createtable(lua, 0, 0);
+  for (uint32_t index = 0; index < count; ++index) {
+    if (const std::optional<double> v = value(index)) {
+      lua_pushnumber(lua, *v);
+      lua_rawseti(lua, -2, static_cast<int>(index + 1));
+    }
+  }
+  lua_setfield(lua, -2, key);
+}
+
+void SetField(lua_State* lua, const Mobj& object, Field field) {
+  switch (field) {
+    case F::Angle: return SetNumber(lua, "angle", object.Angle());
+    case F::Width: return SetNumber(lua, "width", object.Width());
+    case F::Height: return SetNumber(lua, "height", object.Height());
+    case F::Area: return SetNumber(lua, "area", object.Area());
+    case F::AreaPair: return SetPair(lua, "area", object.AreaPair());
+    case F::Length: return SetNumber(lua, "length", object.Length());
+    case F::LengthPair: {
+      const std::optional<double> first = object.Length(), second = object.Length2();
+      if (first && second) SetPair(lua, "length", std::pair{*first, *second});
+      return;
+    }
+    case F::Eccentricity: return SetNumber(lua, "eccentricity", object.Eccentricity());
+    case F::Radius: return SetNumber(lua, "radius", object.Radius());
+    case F::RadiusPair: return SetPair(lua, "radius", object.RadiusPair());
+    case F::Center:
+      if (const auto centre = object.Center()) SetPair(lua, "center", std::pair{centre->x(), centre->y()});
+      return;
+    case F::CenterPair:
+      if (const auto centres = object.CenterPair()) SetPointPair(lua, "center", centres->first, centres->second);
+      return;
+    case F::Distance: return SetNumber(lua, "distance", object.Distance());
+    case F::SegmentLengths:
+      SetSegments(lua, "segmentlength", object.SegmentCount(), [&](uint32_t i) { return object.SegmentValue(i); });
+      return SetNumber(lua, "lengthdeviation", object.SegmentStdDev());
+    case F::SegmentAngles:
+      SetSegments(lua, "segmentangle", object.SegmentCount2(), [&](uint32_t i) { return object.SegmentValue2(i); });
+      return SetNumber(lua, "angledeviation", object.SegmentStdDev2());
+    case F::Hollowness:
+      if (const auto areas = object.AreaPair()) {
+        const auto [small, large] = std::minmax(areas->first, areas->second);
+        SetNumber(lua, "hollowness", small * 100 / large);
+      }
+      return;
+    case F::Ncr:
+      if (const auto areas = object.AreaPair()) {
+        const auto [small, large] = std::minmax(areas->first, areas->second);
+        SetNumber(lua, "ncr", small / (large - small));
+      }
+      return;
+    case F::ProfileDegree: {
+      const std::optional<double> first = object.Length(), second = object.Length2();
+      if (!first || !second) return;
+      const auto [small, large] = std::minmax(*first, *second);
+      return SetNumber(lua, "profiledegree", (large - small) * 100 / large);
+    }
+    case F::FlatnessRatio: {
+      const std::optional<double> first = object.Length(), second = object.Length2();
+      if (first && second) SetNumber(lua, "flatnessratio", *first / *second);
+      return;
+    }
+    case F::Foci:
+      if (const auto* poly = dynamic_cast<const PolyMobj*>(&object); poly && poly->fit) {
+        SetPointPair(lua, "f", poly->fit->focus1, poly->fit->focus2);
+      }
+      return;
+  }
+}
+
+bool MeetsNeeds(const Mobj& object, const TypeRow& row, const ShapeDesc& shape) {
+  if (!row.text) return true;
+  if (shape.code == MobjKind::None) return false;
+  const int count = static_cast<int>(shape.points.size());
+  if (count < row.minPoints || (row.maxPoints != 0 && count > row.maxPoints)) return false;
+  if (HasTwoOutlines(row.type) && static_cast<int>(shape.second.size()) < row.minPoints) return false;
+  switch (row.needs) {
+    case Needs::Nothing: return true;
+    case Needs::Center: return object.Center().has_value();
+    case Needs::Fit: {
+      const auto* poly = dynamic_cast<const PolyMobj*>(&object);
+      return poly && poly->fit.has_value();
+    }
+  }
+  return false;
+}
+
+/// Pushes the object's table; false, with nothing pushed, when scripts cannot be told about the object.
+bool PushObjectTable(lua_State* lua, const Mobj& object, const ScriptContext& context) {
+  const TypeRow* row = RowOf(object.GetMeaType());
+  if (!row) return false;
+  ShapeDesc shape;
+  object.DescribeShape(shape);
+  if (!MeetsNeeds(object, *row, shape)) return false;
+
+  lua_createtable(lua, 0, 0);
+  lua_pushstring(lua, object.DisplayName().toUtf8().constData());
+  lua_setfield(lua, -2, "name");
+  if (context.groupNumber) {
+    if (const std::optional<int> group = context.groupNumber(object); group && *group >= 0) {
+      lua_pushinteger(lua, *group);
+      lua_setfield(lua, -2, "group");
+    }
+  }
+  if (!row->text) return true;
+  lua_pushstring(lua, row->text);
+  lua_setfield(lua, -2, "type");
+  if (HasTwoOutlines(row->type)) {
+    lua_createtable(lua, 2, 0);
+    PushPoints(lua, shape.points);
+    lua_rawseti(lua, -2, 1);
+    PushPoints(lua, shape.second);
+    lua_rawseti(lua, -2, 2);
+  } else {
+    PushPoints(lua, shape.points);
+  }
+  lua_setfield(lua, -2, "pt");
+  for (const Field field : row->fields) SetField(lua, object, field);
+  return true;
+}
+
+// The state and what the hook needs to end a run.
+
+constexpr const char* kDeadlineKey = "skylarq.deadline";
+constexpr int kHookInstructions = 1000;
+
+struct Deadline {
+  Clock::time_point at;
+  long long seconds = 0;
+};
+
+void CountHook(lua_State* lua, lua_Debug* /*event*/) {
+  lua_getfield(lua, LUA_REGISTRYINDEX, kDeadlineKey);
+  const auto* deadline = static_cast<const Deadline*>(lua_touserdata(lua, -1));
+  lua_pop(lua, 1);
+  if (!deadline || Clock::now() < deadline->at) return;
+  // From now on every instruction fails, so that a pcall in the script cannot catch the end and carry on.
+  lua_sethook(lua, CountHook, LUA_MASKCOUNT, 1);
+  luaL_error(lua, "the script ran longer than %d seconds", static_cast<int>(deadline->seconds));
+}
+
+/// Opens the libraries a script may use and takes away whatever reads files or code other than source text.
+int OpenSandbox(lua_State* lua) {
+  static constexpr struct {
+    const char* name;
+    lua_CFunction open;
+  } kLibraries[] = {
+      {"", luaopen_base},
+      {LUA_TABLIBNAME, luaopen_table},
+      {LUA_STRLIBNAME, luaopen_string},
+      {LUA_MATHLIBNAME, luaopen_math},
+      {LUA_BITLIBNAME, luaopen_bit},
+  };
+  for (const auto& library : kLibraries) {
+    lua_pushcfunction(lua, library.open);
+    lua_pushstring(lua, library.name);
+    lua_call(lua, 1, 0);
+  }
+  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module"}) {
+    lua_pushnil(lua);
+    lua_setfield(lua, LUA_GLOBALSINDEX, name);
+  }
+  lua_getfield(lua, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+  lua_pushnil(lua);
+  lua_setfield(lua, -2, "dump");
+  lua_pop(lua, 1);
+  return 0;
+}
+
+struct StateCloser {
+  void operator()(lua_State* lua) const { lua_close(lua); }
+};
+using State = std::unique_ptr<lua_State, StateCloser>;
+
+/// A sandboxed state with `script` loaded and its chunk run; on failure none, and the message in `error`.
+State LoadScript(std::string_view script, Deadline& deadline, std::chrono::milliseconds limit, std::string& error) {
+  State lua(luaL_newstate());
+  if (!lua) {
+    error = "no memory for the script";
+    return {};
+  }
+  luaJIT_setmode(lua.get(), 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+  if (lua_cpcall(lua.get(), OpenSandbox, nullptr) != 0) {
+    error = "no memory for the script";
+    return {};
+  }
+  deadline.at = Clock::now() + limit;
+  deadline.seconds = std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+  lua_pushlightuserdata(lua.get(), &deadline);
+  lua_setfield(lua.get(), LUA_REGISTRYINDEX, kDeadlineKey);
+  lua_sethook(lua.get(), CountHook, LUA_MASKCOUNT, kHookInstructions);
+
+  // Mode "t" refuses precompiled chunks, which can break out of any sandbox.
+  if (luaL_loadbufferx(lua.get(), script.data(), script.size(), "=script", "t") != 0 ||
+      lua_pcall(lua.get(), 0, 0, 0) != 0) {
+    size_t length = 0;
+    const char* message = lua_tolstring(lua.get(), -1, &length);
+    error = message ? std::string(message, length) : std::string("the script failed");
+    return {};
+  }
+  return lua;
+}
+
+}  // namespace
+
+ScriptContext ScriptContextOf(const Mobj& first) {
+  const UnitTable& units = DisplayUnits(first.Display());
+  const UnitEntry& unit = units.Current();
+  const double resolution = first.View().resolution;
+  return {.unitAbbreviation = UnitAbbreviation(unit).toStdString(),
+          .unitRatio = unit.ratio,
+          .resolution = resolution > 2.220446049250313e-16 ? resolution : 0.0};
+}
+
+ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
+                              const ScriptContext& context) {
+  Deadline deadline;
+  std::string error;
+  State state = LoadScript(script, deadline, context.timeLimit, error);
+  if (!state) return {};
+  lua_State* lua = state.get();
+
+  lua_getfield(lua, LUA_GLOBALSINDEX, "main");
+  lua_createtable(lua, 0, 0);
+  int index = 1;
+  for (const Mobj* object : objects) {
+    if (!object || !PushObjectTable(lua, *object, context)) return {};
+    lua_rawseti(lua, -2, index++);
+  }
+  lua_createtable(lua, 0, 0);
+  lua_pushstring(lua, context.unitAbbreviation.c_str());
+  lua_setfield(lua, -2, "unitabbr");
+  SetNumber(lua, "unitratio", context.unitRatio);
+  SetNumber(lua, "resolution", context.resolution);
+
+  if (lua_pcall(lua, 2, 1, 0) != 0) {
+    const int type = lua_type(lua, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return {};
+    size_t length = 0;
+    const char* message = lua_tolstring(lua, -1, &length);
+    if (!message || length == 0) return {};
+    return std::string(message, length);
+  }
+  if (lua_type(lua, -1) == LUA_TBOOLEAN) return lua_toboolean(lua, -1) != 0;
+  // A text that reads as a number is a number, as Lua itself takes it.
+  if (lua_isnumber(lua, -1)) return static_cast<double>(lua_tonumber(lua, -1));
+  if (lua_type(lua, -1) == LUA_TSTRING) {
+    const char* text = lua_tostring(lua, -1);
+    return std::string(text, strnlen(text, lua_objlen(lua, -1)));
+  }
+  return {};
+}
+
+std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit) {
+  Deadline deadline;
+  std::string error;
+  if (LoadScript(script, deadline, timeLimit, error)) return {};
+  return QString::fromUtf8(error);
+}
+
+std::string_view ScriptTypeText(const Mobj& object) {
+  const TypeRow* row = RowOf(object.GetMeaType());
+  return row && row->text ? row->text : "";
+}
+
+QString FormatScriptValue(const ScriptValue& value, const MeasureDisplay& display, bool isAngle) {
+  if (const auto* number = std::get_if<double>(&value)) {
+    return FormatNumber(isAngle ? DisplayAngle(*number, display) : *number, display.decimals);
+  }
+  if (const auto* truth = std::get_if<bool>(&value)) return Tr(*truth ? "ids_true" : "ids_false");
+  if (const auto* text = std::get_if<std::string>(&value)) return QString::fromUtf8(*text);
+  return Tr("ids_typemis");
+}
+
+}  // namespace skylarq

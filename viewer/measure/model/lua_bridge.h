@@ -1,0 +1,56 @@
+#pragma once
+
+// Runs the user's Lua scripts over measurement objects. Every run gets a fresh state with only the base, string,
+// table, math and bit libraries: no files, no processes, no modules, no bytecode and no way back into the program,
+// so that a script from anywhere (a settings import included) can be run without asking. The interpreter runs with
+// its compiler off, because compiled code calls no hooks and the hook is what ends a run that takes too long.
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace skylarq {
+
+class Mobj;
+struct MeasureDisplay;
+
+/// What a script's `main` answered: nothing usable, a truth value, a number or a text (UTF-8).
+using ScriptValue = std::variant<std::monostate, bool, double, std::string>;
+
+inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000};
+
+/// What a script is told beside the objects, and how long it may take.
+struct ScriptContext {
+  std::string unitAbbreviation;  ///< of the current length unit, UTF-8
+  double unitRatio = -1.0;       ///< units per metre of the current unit; -1 for pixels
+  double resolution = 0.0;       ///< pixels per metre of the first object's image; 0 when not calibrated
+  /// The number of the group an object belongs to, or none; unset: no object is told a group.
+  std::function<std::optional<int>(const Mobj&)> groupNumber;
+  std::chrono::milliseconds timeLimit = kScriptTimeLimit;
+};
+
+/// The units of an object's display and view, as a script sees them.
+ScriptContext ScriptContextOf(const Mobj& first);
+
+/// Runs `script` (Lua source, UTF-8) and calls its global `main(objects, units)`. A script that does not compile or
+/// whose chunk fails gives nothing, as does an object that cannot be described (then `main` is not called); an error
+/// in `main`, or the end of the time limit, gives the error's text. Never throws.
+ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
+                              const ScriptContext& context);
+
+/// Compiles `script` and runs its chunk in the same sandbox, without calling `main`; Lua's message when that fails.
+std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit = kScriptTimeLimit);
+
+/// The type text of an object as scripts see it ("line", "poly"); empty for a type that scripts are not told.
+std::string_view ScriptTypeText(const Mobj& object);
+
+/// The cell text of a value: numbers in the display's decimals (angles first in its angle unit when `isAngle`),
+/// truth values as the translated words, texts as they are, nothing as the translated "type mismatch".
+QString FormatScriptValue(const ScriptValue& value, const MeasureDisplay& display, bool isAngle);
+
+}  // namespace skylarq

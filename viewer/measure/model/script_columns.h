@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "viewer/measure/model/definitions.h"
+#include "viewer/measure/model/mobj.h"
+
+namespace skylarq {
+
+/// The row id of a script column's value in the property pane.
+inline constexpr int kScriptValueRow = 29;
+
+/// The unit that goes after a script's value in a label, by the kind of value; empty when labels carry no unit.
+QString ScriptValueSuffix(ValueKind kind, const MeasureDisplay& display, bool calibrated);
+
+/// The label lines of the scripts that the object's label shows, each after a line feed: "caption: value" when the
+/// label shows several values, else the value alone. Scripts without a text are left out.
+QString ScriptLabelLines(const Mobj& object);
+
+/// The text a script gives an object in a column of the result list's layout (a built-in column, or a user column
+/// with `kUserColumn` set); none when no script is defined for the object's type and that column.
+std::optional<QString> ScriptCellText(const Mobj& object, uint32_t layoutColumn);
+
+/// A value row for every script column of the object's type, its text or "N/A".
+void AddScriptValueRows(const Mobj& object, ResultItems& items, bool useCache);
+
+}  // namespace skylarq
