@@ -20,12 +20,14 @@
 #include "viewer/process/process.h"
 #include "viewer/process/process_analysis.h"
 #include "viewer/report/reports.h"
+#include "viewer/view/compare_window.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
 
 void RegisterFeatures(Shell& shell) {
   RegisterImageView(shell);
+  RegisterCompareView(shell);
   RegisterLiveVideo(shell);
   RegisterCameraProviders(shell);
   RegisterSerFiles(shell);

@@ -17,6 +17,7 @@
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
 #include "viewer/camera/ae_options.h"
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/nosepiece_dialog.h"
 #include "viewer/camera/nosepiece_service.h"
@@ -278,6 +279,7 @@ void CameraPane::Attach(LiveSession* session) {
   if (!source || (!session->Camera() && !source->V4l2() && !source->Network() && !source->Family())) return;
   session_ = session;
   ClearLastLayout();
+  shell_.Service<CameraExposure>().Bind(session->Camera(), [this] { ReloadAll(); });
   connect(session, &LiveSession::AboutToStop, this, &CameraPane::Detach);
   session->SetStillRule([this] { return NeedsStillCapture(); });
   connect(session, &LiveSession::Failed, this, &CameraPane::OnFailed);
@@ -449,6 +451,7 @@ void CameraPane::Detach() {
     }
   }
   session_ = nullptr;
+  shell_.Service<CameraExposure>().Bind(nullptr, {});
   deviceType_ = -1;
   triggered_ = false;
   recordAsked_ = false;

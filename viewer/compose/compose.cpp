@@ -1,6 +1,8 @@
 #include "viewer/compose/compose.h"
 
 #include "viewer/base/settings.h"
+#include "viewer/compose/composite_dialog.h"
+#include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
@@ -8,7 +10,9 @@
 #include "viewer/compose/hdr.h"
 #include "viewer/compose/mosaic.h"
 #include "viewer/compose/stitching.h"
+#include "viewer/compose/surface_plot.h"
 #include "viewer/compose/video_stacking.h"
+#include "viewer/document/live_session.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
@@ -64,6 +68,81 @@ bool CanDyeActive(Shell& shell) {
   return document->HasImage() && document->CanEdit() && CanDye(*document->Image());
 }
 
+/// The still windows whose images a composite can take, in the order of the windows.
+std::vector<DocumentPtr> CompositeCandidates(Shell& shell) {
+  std::vector<DocumentPtr> documents;
+  for (DocumentWindow* window : shell.Windows()) {
+    if (IsStillWindow(window) && window->Document()->HasImage()) documents.push_back(window->Document());
+  }
+  return documents;
+}
+
+bool SameSize(const ImageDib& a, const ImageDib& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
+
+/// The image the sources must match: the active still's, or the first still's when another kind of window is active.
+SharedImage CompositeReference(Shell& shell) {
+  DocumentWindow* const window = shell.ActiveWindow();
+  if (IsStillWindow(window)) {
+    const DocumentPtr& document = window->Document();
+    if (!document->HasImage() || !IsGreyOrRgbImage(*document->Image())) return nullptr;
+    return shell.Service<CompositeWindows>().IsMarked(*document) ? nullptr : document->Image();
+  }
+  const std::vector<DocumentPtr> candidates = CompositeCandidates(shell);
+  if (candidates.empty()) return nullptr;
+  const SharedImage& first = candidates.front()->Image();
+  const bool uniform = std::ranges::all_of(candidates, [&](const DocumentPtr& document) {
+    return SameSize(*document->Image(), *first) && IsGreyOrRgbImage(*document->Image());
+  });
+  return uniform ? first : nullptr;
+}
+
+bool CanCompose(Shell& shell) {
+  CompositeWindows& windows = shell.Service<CompositeWindows>();
+  if (windows.Dialog()) return false;
+  if (IsLiveWindow(shell.ActiveWindow())) return shell.Service<LiveVideo>().Session() != nullptr;
+  return CompositeReference(shell) != nullptr;
+}
+
+void OpenLiveComposite(Shell& shell) {
+  LiveSession* const session = shell.Service<LiveVideo>().Session();
+  if (!session) return;
+  // The composite tints the video itself, in the colour of the channel it waits for.
+  shell.Service<LiveDyeTint>().Stop();
+  const SharedImage& frame = session->CurrentFrame().image;
+  if (!frame) return;
+  auto* const dialog = new CompositeDialog(shell, CompositeSession::ForLive(frame->Width(), frame->Height()), session,
+                                           shell.MainWindow());
+  shell.Service<CompositeWindows>().SetDialog(dialog);
+  dialog->show();
+}
+
+void OpenComposite(Shell& shell) {
+  CompositeWindows& windows = shell.Service<CompositeWindows>();
+  if (windows.Dialog()) return;
+  if (IsLiveWindow(shell.ActiveWindow())) return OpenLiveComposite(shell);
+  const SharedImage reference = CompositeReference(shell);
+  if (!reference) return;
+  std::vector<CompositeSource> sources;
+  for (const DocumentPtr& document : CompositeCandidates(shell)) {
+    const SharedImage& image = document->Image();
+    if (!SameSize(*image, *reference) || !IsGreyOrRgbImage(*image)) continue;
+    // An image that was never saved is marked with the others but, having no file, takes no part.
+    windows.Mark(document);
+    sources.push_back({.path = document->Path(), .image = image, .resolution = document->Resolution()});
+  }
+  auto* const dialog = new CompositeDialog(shell, CompositeSession::FromImages(sources), nullptr, shell.MainWindow());
+  windows.SetDialog(dialog);
+  dialog->show();
+}
+
+/// The picture of the active still, when the relief can show it.
+SharedImage SurfaceImage(Shell& shell) {
+  DocumentWindow* const window = shell.ActiveWindow();
+  if (!IsStillWindow(window) || !window->Document()->HasImage()) return nullptr;
+  const SharedImage& image = window->Document()->Image();
+  return image->BitCount() == 24 ? image : nullptr;
+}
+
 }  // namespace
 
 void RegisterCompose(Shell& shell) {
@@ -77,6 +156,20 @@ void RegisterCompose(Shell& shell) {
                     .run = [&shell] { Dye(shell); },
                     .enabled = [&shell] { return CanDyeActive(shell); },
                     .checked = [&shell] { return shell.Service<LiveDyeTint>().On(); }});
+  shell.AddCommand({.id = "image.colorcomposite",
+                    .text = "ids_cmdcolorcomposite",
+                    .run = [&shell] { OpenComposite(shell); },
+                    .enabled = [&shell] { return CanCompose(shell); }});
+  shell.AddCommand({.id = "image.surfaceplot",
+                    .text = "ids_cmdsurfaceplot",
+                    .run =
+                        [&shell] {
+                          if (SharedImage image = SurfaceImage(shell)) {
+                            SurfacePlotDialog dialog(std::move(image), shell.MainWindow());
+                            dialog.exec();
+                          }
+                        },
+                    .enabled = [&shell] { return SurfaceImage(shell) != nullptr; }});
   shell.AddCommand({.id = "setup.dyelist",
                     .text = "ids_cmddyelist",
                     .run =
@@ -84,7 +177,7 @@ void RegisterCompose(Shell& shell) {
                           DyeListDialog dialog(shell.MainWindow());
                           dialog.exec();
                         },
-                    .enabled = [] { return DyeListExists(); }});
+                    .enabled = [&shell] { return !shell.Service<CompositeWindows>().Dialog() && DyeListExists(); }});
 }
 
 }  // namespace skylarq

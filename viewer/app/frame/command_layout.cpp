@@ -21,6 +21,7 @@ const MenuLayout& MainMenuLayout() {
       {"ids_menuview", {
           "view.zoomin", "view.zoomout", "view.actualsize", "view.fitwindow", "view.fitwidth", "view.fitheight",
           "view.zoomto", kSeparator,
+          "view.compare", kSeparator,
           "view.rulers", "view.crosshair",
           {"ids_menugrids", {
               "grid.none", "grid.auto", "grid.manual", "grid.divide", kSeparator,
@@ -44,7 +45,7 @@ const MenuLayout& MainMenuLayout() {
       {"ids_menuimage", {
           "image.resolution", "image.dpi", kSeparator,
           "image.edf", "image.edffreeze", "image.stitch", "image.hdr", "image.mosaic", "image.stacking", kSeparator,
-          "image.dyeing", kSeparator,
+          "image.colorcomposite", "image.dyeing", "image.surfaceplot", kSeparator,
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
       {"ids_menumeasure", {
           MenuItem::Group("measure.tools"), kSeparator, MenuItem::Group("measure.order"), kSeparator,

@@ -1,0 +1,252 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "tests/viewer/support/live/live_test.h"
+#include "viewer/capture/capture.h"
+#include "viewer/compose/compose.h"
+#include "viewer/compose/composite/presets.h"
+#include "viewer/compose/composite_dialog.h"
+#include "viewer/compose/composite_options.h"
+#include "viewer/compose/composite_windows.h"
+#include "viewer/compose/dye_dialogs.h"
+#include "viewer/view/image_commands.h"
+
+namespace skylarq {
+namespace {
+
+/// Three grey files of 6 x 5 whose pixels tell each other apart: 10 * row + column + 1.
+class CompositeDialogTest : public LiveTest {
+ protected:
+  void OpenThreeFiles() {
+    StartShell({RegisterImageView, RegisterCompose});
+    for (const char* path : {"/data/dapi.tif", "/data/fitc.tif", "/data/tritc.tif"}) {
+      ImageDib grey = ImageDib::Create(6, 5, ImageFormat{8});
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) grey.Row(y)[x] = static_cast<uint8_t>(10 * y + x + 1);
+      shell->OpenImageWindow({.image = Share(std::move(grey)), .path = path});
+    }
+    RunCommand("image.colorcomposite");
+    dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+    ASSERT_NE(dialog, nullptr);
+  }
+
+  QPushButton* Button(const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+      if (button->text() == text) return button;
+    ADD_FAILURE() << text.toStdString();
+    return nullptr;
+  }
+
+  QToolButton* Arrow(Qt::ArrowType arrow) {
+    for (QToolButton* button : dialog->findChildren<QToolButton*>())
+      if (button->arrowType() == arrow) return button;
+    return nullptr;
+  }
+
+  /// Adds the first source image with the dye of the shipped list at `dye`.
+  QString AddWithDye(int dye) {
+    QString name;
+    dialogs.Then([&name, dye](QDialog& dyeDialog) {
+      auto* const dyes = dyeDialog.findChild<QComboBox*>();
+      EXPECT_GT(dyes->count(), dye) << "the shipped dyes are offered";
+      dyes->setCurrentIndex(dye);
+      emit dyes->activated(dye);
+      name = dyes->currentText();
+      dyeDialog.accept();
+    });
+    Button("Add")->click();
+    return name;
+  }
+
+  ImageDib Composite() { return ImageDib(shell->Service<CompositeWindows>().Result()->Image()->Clone()); }
+
+  static std::array<int, 3> Pixel(const ImageDib& image, int x, int y) {
+    const uint8_t* pixel = image.Row(y) + x * 3;
+    return {pixel[0], pixel[1], pixel[2]};
+  }
+
+  CompositeDialog* dialog = nullptr;
+};
+
+TEST_F(CompositeDialogTest, BuildsAndRegistersThreeDyedFiles) {
+  OpenThreeFiles();
+  const QString first = AddWithDye(0);
+  AddWithDye(1);
+  AddWithDye(2);
+  ASSERT_TRUE(dialogs.IsDone());
+  const CompositeSession& session = dialog->Session();
+  ASSERT_EQ(session.Listed().size(), 3u);
+  EXPECT_EQ(session.Channels()[0].dyeName, first);
+  const DocumentPtr result = shell->Service<CompositeWindows>().Result();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->IsImageModified());
+  EXPECT_FALSE(result->CanUndo()) << "a composite makes no undo steps";
+  const ImageDib before = Composite();
+
+  // The first channel two to the right and one up; the others stay.
+  dialog->Select(0);
+  Arrow(Qt::RightArrow)->click();
+  Arrow(Qt::RightArrow)->click();
+  Arrow(Qt::UpArrow)->click();
+  EXPECT_EQ(session.Channels()[0].offset, QPoint(2, 1));
+  ImageDib alone = session.ExportChannel(0);
+  CompositeSession unmoved = session;
+  unmoved.Channels()[0].offset = {};
+  const ImageDib reference = unmoved.ExportChannel(0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 2; x < 6; ++x) EXPECT_EQ(Pixel(alone, x, y), Pixel(reference, x - 2, y + 1)) << x << "," << y;
+  EXPECT_EQ(Pixel(alone, 1, 0), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_FALSE(std::ranges::equal(before.Bytes(), Composite().Bytes()));
+
+  Button("Best Fit")->click();
+  EXPECT_EQ(session.Channels()[0].levels, ComputeAutoLevels(*session.Channels()[0].image));
+  dialog->findChild<QRadioButton*>()->click();  // "All"
+  Button("Best Fit")->click();
+  EXPECT_FALSE(session.Globals().levels.Neutral());
+  Button("Reset")->click();
+  EXPECT_TRUE(session.Globals().levels.Neutral());
+
+  const int windows = shell->Windows().size();
+  dialog->Select(1);
+  dialog->findChildren<QRadioButton*>().at(1)->click();  // back to "Selected"
+  QMenu* const items = Button("Item")->menu();
+  emit items->aboutToShow();
+  ASSERT_EQ(items->actions().size(), 5);
+  items->actions().at(1)->trigger();  // Export
+  EXPECT_EQ(shell->Windows().size(), windows + 1);
+  EXPECT_TRUE(shell->Service<CompositeWindows>().IsMarked(*shell->ActiveDocument()));
+
+  dialog->close();
+  EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty()) << "closing lets every window go";
+  EXPECT_EQ(shell->Service<CompositeWindows>().Dialog(), nullptr);
+}
+
+TEST_F(CompositeDialogTest, ADyeChosenAnewReplacesTheOldDyesName) {
+  OpenThreeFiles();
+  const QString first = AddWithDye(0);
+  ASSERT_FALSE(first.isEmpty());
+  dialog->Select(0);
+  dialogs.Then([](QDialog& dye) {
+    dye.findChildren<QToolButton*>().at(2)->click();  // blue
+    dye.accept();
+  });
+  Button("Dye...")->click();
+  EXPECT_EQ(dialog->Session().Channels()[0].colour, 0xFF0000u);
+  EXPECT_NE(dialog->Session().Channels()[0].dyeName, first) << "the old dye's name does not stay with the new colour";
+}
+
+TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
+  OpenThreeFiles();
+  AddWithDye(0);
+  ASSERT_EQ(dialog->Session().Listed().size(), 1u);
+  dialogs.Then([](QDialog& sources) {
+    auto* const list = sources.findChild<QListWidget*>();
+    list->item(2)->setSelected(true);
+    for (QPushButton* button : sources.findChildren<QPushButton*>())
+      if (button->text() == "&Up") button->click();
+    sources.accept();
+  });
+  Button("...")->click();
+  EXPECT_TRUE(dialog->Session().Listed().empty());
+  EXPECT_EQ(dialog->Session().Channels()[1].name, "tritc.tif");
+}
+
+/// Blue, green, red of the top left pixel of the next frame, which is grey.
+std::array<int, 3> FirstPixel(LiveSession& session) {
+  const uint64_t wanted = session.ShownFrames() + 1;
+  dynamic_cast<FakeSource&>(session.Source()).Deliver(120);
+  EXPECT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
+  const uint8_t* pixel = session.CurrentFrame().image->Row(0);
+  return {pixel[0], pixel[1], pixel[2]};
+}
+
+TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
+  constexpr DyeColour kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+  const CompositePreset preset{.name = "three", .channels = {{.colour = kRed}, {.colour = kGreen}, {.colour = kBlue}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const auto next = [&] { return FirstPixel(session); };
+  const std::array<int, 3> plain{120, 120, 120};
+  ASSERT_EQ(next(), plain);
+  RunCommand("image.colorcomposite");
+  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  ASSERT_NE(dialog, nullptr);
+  QMenu* const presets = Button("Preset")->menu();
+  emit presets->aboutToShow();
+  presets->actions().last()->trigger();
+  ASSERT_EQ(dialog->Session().Channels().size(), 3u);
+
+  EXPECT_EQ(next(), (std::array<int, 3>{0, 0, plain[2]})) << "tinted red for the first channel";
+  Button("Add")->click();
+  EXPECT_TRUE(dialog->Session().Channels()[0].image);
+  EXPECT_EQ(next(), (std::array<int, 3>{0, plain[1], 0})) << "then green";
+  ASSERT_TRUE(WaitFor([this] { return shell->Service<CompositeWindows>().Result() != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] {
+    const ImageDib& composite = *shell->Service<CompositeWindows>().Result()->Image();
+    return Pixel(composite, 0, 0) == std::array<int, 3>{0, plain[1], plain[2]};
+  })) << "the stored red and the live frame in green";
+  Button("Add")->click();
+  Button("Add")->click();
+  EXPECT_FALSE(dialog->Session().NextChannel(false));
+  EXPECT_EQ(next(), plain) << "nothing waits, so nothing is tinted";
+
+  dialogs.Then([](QDialog& dye) {
+    dynamic_cast<SelectDyeColourDialog&>(dye).findChildren<QToolButton*>().at(5)->click();  // magenta
+    dye.accept();
+  });
+  Button("Dye...")->click();
+  ASSERT_EQ(dialog->Session().Channels().size(), 4u);
+  EXPECT_EQ(next()[1], 0) << "a fourth channel waits in magenta";
+
+  dialog->close();
+  EXPECT_EQ(next(), plain) << "closing untints the very next frame";
+  EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty());
+}
+
+TEST_F(CompositeDialogTest, QuickSaveClosesOnlyTheWindowsThatWereSaved) {
+  const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
+  StoreCompositePresets(std::span(&preset, 1));
+  kCloseAfterQuickSave.setting.Set(true);
+  StartLiveShell({RegisterCapture, RegisterCompose});
+  LiveSession& session = OpenCamera();
+  FirstPixel(session);
+  RunCommand("image.colorcomposite");
+  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
+  ASSERT_NE(dialog, nullptr);
+  QMenu* const presets = Button("Preset")->menu();
+  emit presets->aboutToShow();
+  presets->actions().last()->trigger();
+  FirstPixel(session);
+  Button("Add")->click();
+  ASSERT_TRUE(WaitFor([this] { return shell->Service<CompositeWindows>().Result() != nullptr; }));
+  const QPointer<DocumentWindow> result = shell->WindowOf(*shell->Service<CompositeWindows>().Result());
+  const auto quickSave = [this] {
+    QMenu* const items = Button("Item")->menu();
+    emit items->aboutToShow();
+    items->actions().at(2)->trigger();
+  };
+
+  QFile blocker(TempPath("blocked"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  settings::kQuickSaveFolder.Set(TempPath("blocked") + "/inside");
+  dialogs.Press("OK");
+  quickSave();
+  QApplication::processEvents();
+  EXPECT_FALSE(result.isNull()) << "a window whose save failed stays open";
+
+  settings::kQuickSaveFolder.Set(TempPath("saved"));
+  quickSave();
+  EXPECT_TRUE(WaitFor([&] { return result.isNull(); })) << "a saved one closes";
+  EXPECT_FALSE(QDir(TempPath("saved")).isEmpty());
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,95 @@
+#include <QPushButton>
+#include <QSlider>
+
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/settings.h"
+#include "viewer/compose/surface_plot.h"
+
+namespace skylarq {
+namespace {
+
+using SurfacePlotTest = ViewerTest;
+
+/// A bright square on a dark ground, so that the relief has a plateau.
+SharedImage Plateau(int width, int height) {
+  ImageDib image = ImageDib::Create(width, height, ImageFormat{24});
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool inside = std::abs(x - width / 2) < width / 4 && std::abs(y - height / 2) < height / 4;
+      uint8_t* pixel = image.Row(y) + 3 * x;
+      pixel[0] = inside ? 40 : 10, pixel[1] = inside ? 220 : 30, pixel[2] = inside ? 120 : 20;
+    }
+  return Share(std::move(image));
+}
+
+QImage Frame(SurfaceView& view) {
+  view.repaint();
+  return view.grabFramebuffer();
+}
+
+int Painted(const QImage& frame) {
+  int count = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) count += frame.pixel(x, y) != qRgb(255, 255, 255);
+  return count;
+}
+
+TEST_F(SurfacePlotTest, TurnsTiltsZoomsShadesAndResets) {
+  SurfacePlotDialog plot(Plateau(200, 150), nullptr);
+  {
+    SurfaceView& view = plot.View();
+    plot.show();
+    const QImage first = Frame(view);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_GT(Painted(first), 1000) << "the relief is drawn";
+
+    const QList<QSlider*> sliders = plot.findChildren<QSlider*>();
+    QSlider* const tilt = sliders.at(1);
+    QSlider* const turn = sliders.at(0);
+    EXPECT_EQ(turn->minimum(), -90);
+    EXPECT_EQ(turn->maximum(), 90);
+    EXPECT_EQ(tilt->minimum(), -90);
+    EXPECT_EQ(tilt->maximum(), -10);
+    turn->setValue(60);
+    tilt->setValue(-80);
+    EXPECT_EQ(view.Settings().turn, 60);
+    const QImage turned = Frame(view);
+    EXPECT_NE(turned, first);
+
+    const int before = Painted(turned);
+    ZoomByWheel(view.Settings(), 120, view.width());
+    const QImage zoomed = Frame(view);
+    EXPECT_GT(Painted(zoomed), before) << "zoomed in, the relief covers more";
+
+    view.Settings().lighting = true;
+    view.Settings().ambient = 0.2f;
+    EXPECT_NE(Frame(view), zoomed) << "shading changes the pixels";
+
+    for (QPushButton* button : plot.findChildren<QPushButton*>())
+      if (button->text() == "Reset") button->click();
+    EXPECT_FLOAT_EQ(view.Settings().scale, 0.1f);
+    EXPECT_EQ(view.Settings().turn, 10);
+    EXPECT_EQ(view.Settings().tilt, -44);
+    EXPECT_EQ(turn->value(), 10);
+    EXPECT_EQ(Frame(view), first);
+  }
+}
+
+TEST_F(SurfacePlotTest, StartsWithTheStoredLight) {
+  Setting<bool>("3DDlg/EnableLight").Set(true);
+  SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+  EXPECT_TRUE(plot.View().Settings().lighting);
+  EXPECT_TRUE(plot.View().Settings().trueColour);
+}
+
+TEST_F(SurfacePlotTest, AUniformPictureLiesFlat) {
+  ImageDib grey = ImageDib::Create(64, 48, ImageFormat{24});
+  std::ranges::fill(grey.Bytes(), uint8_t{90});
+  SurfacePlotDialog plot(Share(std::move(grey)), nullptr);
+  plot.show();
+  plot.View().Settings().showAxes = true;
+  EXPECT_GT(Painted(Frame(plot.View())), 100);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "viewer/compose/surface/surface_mesh.h"
+
+namespace skylarq {
+namespace {
+
+/// A 24-bit picture whose grey level is given for each pixel by its column and its row from the top.
+template <typename Level>
+ImageDib Picture(int width, int height, Level level) {
+  ImageDib image = ImageDib::Create(width, height, ImageFormat{24});
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) std::fill_n(image.Row(y) + 3 * x, 3, static_cast<uint8_t>(level(x, y)));
+  return image;
+}
+
+TEST(SurfaceMesh, SamplesEveryStepAndMakesCellsOnlyWhereBothNeighboursExist) {
+  const ImageDib image = Picture(105, 31, [](int x, int y) { return x + y; });
+  SurfaceSettings settings = SurfaceSettings::Defaults(image, ComputeSurfaceStats(image));
+  struct Case {
+    SurfaceMode mode;
+    size_t strips;
+    size_t vertices;  ///< of the first strip
+  };
+  const Case cases[] = {
+      {SurfaceMode::Lines, 4, 11}, {SurfaceMode::Quads, 1, 3 * 10 * 4}, {SurfaceMode::Triangles, 1, 3 * 10 * 6}};
+  for (const Case& c : cases) {
+    settings.mode = c.mode;
+    const SurfaceMesh mesh = BuildSurfaceMesh(image, settings);
+    ASSERT_EQ(mesh.strips.size(), c.strips) << static_cast<int>(c.mode);
+    EXPECT_EQ(mesh.strips[0].size(), c.vertices) << static_cast<int>(c.mode);
+  }
+  settings.mode = SurfaceMode::Quads;
+  const SurfaceMesh quads = BuildSurfaceMesh(image, settings);
+  int farthest = 0;
+  for (const SurfaceVertex& vertex : quads.strips[0]) farthest = std::max(farthest, vertex.x);
+  EXPECT_EQ(farthest, 100) << "the last cell starts at 90";
+  // Row 0 of the relief is the bottom of the picture, whose grey is 30 at column 0.
+  EXPECT_EQ(quads.strips[0][0].y, 30);
+  EXPECT_EQ(quads.strips[0][3].z, -10);
+
+  const ImageDib narrow = Picture(5, 5, [](int, int) { return 9; });
+  settings.mode = SurfaceMode::Quads;
+  EXPECT_TRUE(BuildSurfaceMesh(narrow, settings).strips[0].empty()) << "narrower than a step: no cell";
+  settings.mode = SurfaceMode::Lines;
+  EXPECT_EQ(BuildSurfaceMesh(narrow, settings).strips.size(), 1u);
+}
+
+TEST(SurfaceMesh, ShadesFromAboveInEveryModeAndLiesFlatWhenUniform) {
+  const ImageDib hill = Picture(41, 41, [](int x, int y) { return 200 - 4 * (std::abs(x - 20) + std::abs(y - 20)); });
+  SurfaceSettings settings = SurfaceSettings::Defaults(hill, ComputeSurfaceStats(hill));
+  settings.lighting = true;
+  settings.ambient = 0;
+  settings.specular = 0;
+  for (const SurfaceMode mode : {SurfaceMode::Lines, SurfaceMode::Quads, SurfaceMode::Triangles}) {
+    settings.mode = mode;
+    const SurfaceMesh mesh = BuildSurfaceMesh(hill, settings);
+    // Without ambient light a surface that faced away would be black everywhere.
+    float brightest = 0;
+    for (const auto& strip : mesh.strips)
+      for (const SurfaceVertex& vertex : strip) brightest = std::max(brightest, vertex.colour.x());
+    EXPECT_GT(brightest, 0.1f) << static_cast<int>(mode);
+  }
+
+  const ImageDib flat = Picture(20, 20, [](int, int) { return 77; });
+  const SurfaceStats stats = ComputeSurfaceStats(flat);
+  EXPECT_EQ(stats.minByte, stats.maxByte);
+  EXPECT_TRUE(std::isfinite(SurfaceHeightScale(stats, SurfaceSettings::Defaults(flat, stats))));
+}
+
+TEST(SurfaceMesh, ZoomsByTheWheelWithinItsLimits) {
+  const ImageDib image = Picture(10, 10, [](int, int) { return 0; });
+  SurfaceSettings settings = SurfaceSettings::Defaults(image, ComputeSurfaceStats(image));
+  ZoomByWheel(settings, 120, 600);
+  EXPECT_FLOAT_EQ(settings.scale, 0.2f);
+  ZoomByWheel(settings, 0, 600);
+  EXPECT_FLOAT_EQ(settings.scale, 0.2f) << "no turn, no change";
+  for (int i = 0; i < 40; ++i) ZoomByWheel(settings, 120, 600);
+  EXPECT_LE(settings.scale, kMostScale);
+  for (int i = 0; i < 200; ++i) ZoomByWheel(settings, -120, 600);
+  EXPECT_GE(settings.scale, 600 / 16384.0f);
+}
+
+TEST(SurfaceMesh, ColoursByThePixelOrByFiveLevels) {
+  struct Case {
+    int brightest;
+    QVector3D colour;
+  };
+  const Case cases[] = {
+      {63, {0.2f, 0.2f, 0.2f}}, {84, {0, 0.2f, 0.7f}}, {127, {0, 0.6f, 0.5f}}, {191, {1, 0, 0}}, {192, {1, 1, 0}}};
+  for (const Case& c : cases) EXPECT_EQ(VertexColour(0, c.brightest, 0, {1, 1, 1}, false), c.colour) << c.brightest;
+  EXPECT_EQ(VertexColour(255, 0, 51, {1, 1, 1}, true), QVector3D(1, 0, 0.2f));
+  EXPECT_EQ(SurfaceLuminance(10, 200, 100), 148);
+}
+
+}  // namespace
+}  // namespace skylarq
+
+namespace skylarq {
+namespace {
+
+TEST(SurfaceAxes, NumbersEverySecondLeadingDigitStep) {
+  struct Case {
+    QSize image;
+    int step;
+    std::vector<int> xLabels;
+  };
+  const Case cases[] = {{{2592, 1944}, 200, {400, 800, 1200, 1600, 2000, 2400}},
+                        {{640, 480}, 60, {120, 240, 360, 480, 600}},
+                        {{64, 48}, 6, {12, 24, 36, 48, 60}},
+                        {{8, 6}, 1, {2, 4, 6}}};
+  for (const Case& c : cases) {
+    const int step = AxisMajorStep(c.image.width(), c.image.height());
+    EXPECT_EQ(step, c.step) << c.image.width();
+    const AxisTicks ticks = PanelTicks(c.image.width(), step);
+    EXPECT_EQ(ticks.labels, c.xLabels) << c.image.width();
+    EXPECT_FALSE(ticks.minor.empty() && step >= 10) << c.image.width();
+  }
+  const AxisTicks z = PanelTicks(1944, 200);
+  EXPECT_EQ(z.labels, (std::vector<int>{400, 800, 1200, 1600}));
+  EXPECT_EQ(z.minor.front(), 20);
+  EXPECT_EQ(std::ranges::count(z.minor, 100), 0) << "a half step has its own tick";
+  EXPECT_FLOAT_EQ(PanelTilt(-44), 42.75f);
+  EXPECT_FLOAT_EQ(PanelTilt(-90), 60);
+  EXPECT_EQ(FindAxisGlyph('?'), nullptr);
+}
+
+}  // namespace
+}  // namespace skylarq

@@ -1,0 +1,740 @@
+#include "viewer/compose/composite_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDrag>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "viewer/base/image_convert.h"
+#include "viewer/base/settings.h"
+#include "viewer/camera/camera_exposure.h"
+#include "viewer/camera/exposure_scale.h"
+#include "viewer/capture/batch_save.h"
+#include "viewer/compose/composite_options.h"
+#include "viewer/compose/composite_preset_dialogs.h"
+#include "viewer/compose/composite_windows.h"
+#include "viewer/compose/dye_dialogs.h"
+#include "viewer/compose/dyes/dye_list.h"
+#include "viewer/compose/live_composite.h"
+#include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+namespace {
+
+enum Column { kEnabledColumn, kDyeColumn, kNameColumn };
+constexpr int kChannelRole = Qt::UserRole;
+
+inline const Setting<QByteArray> kImagesGeometry{"Composite/IGeometry"};
+inline const Setting<QByteArray> kLiveGeometry{"Composite/VGeometry"};
+
+/// What the arrow buttons do, in the order they are laid out.
+struct MoveButton {
+  Qt::ArrowType arrow;
+  QPoint step;
+  int row;
+  int column;
+};
+constexpr MoveButton kMoveButtons[] = {{Qt::UpArrow, {0, 1}, 0, 1},
+                                       {Qt::LeftArrow, {-1, 0}, 1, 0},
+                                       {Qt::RightArrow, {1, 0}, 1, 2},
+                                       {Qt::DownArrow, {0, -1}, 2, 1}};
+
+QIcon Swatch(DyeColour colour) {
+  QPixmap pixmap(24, 12);
+  pixmap.fill(QColor(DyeRed(colour), DyeGreen(colour), DyeBlue(colour)));
+  return QIcon(pixmap);
+}
+
+/// The channel list, from which a captured frame can be dragged out as a picture; the channel keeps it.
+class ChannelList : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  std::function<SharedImage(QTreeWidgetItem&)> dragged;
+
+ protected:
+  void startDrag(Qt::DropActions) override {
+    QTreeWidgetItem* const item = currentItem();
+    const SharedImage image = item && dragged ? dragged(*item) : nullptr;
+    if (!image) return;
+    auto* const data = new QMimeData;
+    data->setImageData(ToQImage(image));
+    auto* const drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+  }
+};
+
+/// "Source Images": the order of the images, and which of them take part. Works on a copy until OK.
+class SourceImagesDialog : public QDialog {
+ public:
+  SourceImagesDialog(std::vector<CompositeChannel> channels, QWidget* parent)
+      : QDialog(parent), channels_(std::move(channels)) {
+    setWindowTitle(Tr("ids_compositesources"));
+    auto* const layout = new QGridLayout(this);
+    list_ = new QListWidget(this);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(list_, 0, 0, 4, 1);
+    remove_ = new QPushButton(Tr("ids_remove"), this);
+    up_ = new QPushButton(Tr("ids_up"), this);
+    down_ = new QPushButton(Tr("ids_down"), this);
+    layout->addWidget(remove_, 0, 1);
+    layout->addWidget(up_, 1, 1);
+    layout->addWidget(down_, 2, 1);
+    auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons, 4, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { Refresh(); });
+    connect(up_, &QPushButton::clicked, this, [this] { Shift(-1); });
+    connect(down_, &QPushButton::clicked, this, [this] { Shift(1); });
+    connect(remove_, &QPushButton::clicked, this, [this] { Remove(); });
+    Fill({});
+  }
+
+  std::vector<CompositeChannel>& Channels() { return channels_; }
+
+ private:
+  std::vector<int> SelectedRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < list_->count(); ++row)
+      if (list_->item(row)->isSelected()) rows.push_back(row);
+    return rows;
+  }
+
+  void Fill(const std::vector<int>& selected) {
+    list_->clear();
+    for (const CompositeChannel& channel : channels_) list_->addItem(channel.name);
+    for (const int row : selected) list_->item(row)->setSelected(true);
+    Refresh();
+  }
+
+  void Refresh() {
+    const bool can = !SelectedRows().empty() && channels_.size() >= 2;
+    for (QPushButton* button : {remove_, up_, down_}) button->setEnabled(can);
+  }
+
+  /// Every selected row changes places with its neighbour; nothing moves when one of them is already at the end.
+  void Shift(int direction) {
+    std::vector<int> rows = SelectedRows();
+    if (channels_.size() < 2 || rows.empty()) return;
+    const int end = direction < 0 ? 0 : static_cast<int>(channels_.size()) - 1;
+    if (std::ranges::find(rows, end) != rows.end()) return;
+    if (direction > 0) std::ranges::reverse(rows);
+    for (int& row : rows) {
+      std::swap(channels_[row], channels_[row + direction]);
+      row += direction;
+    }
+    Fill(rows);
+  }
+
+  void Remove() {
+    const std::vector<int> rows = SelectedRows();
+    if (channels_.size() < 2 || rows.empty()) return;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) channels_.erase(channels_.begin() + *row);
+    Fill({});
+  }
+
+  std::vector<CompositeChannel> channels_;
+  QListWidget* list_ = nullptr;
+  QPushButton* remove_ = nullptr;
+  QPushButton* up_ = nullptr;
+  QPushButton* down_ = nullptr;
+};
+
+}  // namespace
+
+CompositeDialog::CompositeDialog(Shell& shell, CompositeSession session, LiveSession* live, QWidget* parent)
+    : QDialog(parent), shell_(shell), session_(std::move(session)) {
+  setWindowTitle(PlainText(Tr("ids_cmdcolorcomposite")));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setModal(false);
+  presets_ = LoadCompositePresets().presets;
+  dyeNames_ = LoadDyeNames();
+  BuildLayout();
+  restoreGeometry(Geometry().Get());
+  if (live) {
+    exposureReadable_ = shell_.Service<camera::CameraExposure>().Readable();
+    live_ = std::make_unique<LiveComposite>(*live, session_);
+    connect(live_.get(), &LiveComposite::Composed, this, [this] {
+      shell_.Service<CompositeWindows>().Publish(live_->Canvas(), session_.Resolution(), kKeepLiveActive.Get());
+      emit Recomposed();
+    });
+    connect(live_.get(), &LiveComposite::LevelsFitted, this, [this](Levels levels) {
+      session_.GlobalLevels() = levels;
+      Refresh();
+    });
+    // The composite needs the camera: when it stops, so does the composite.
+    connect(live, &LiveSession::AboutToStop, this, [this] { close(); });
+  }
+  Fill();
+  Refresh();
+  SelectNextChannel();
+}
+
+CompositeDialog::~CompositeDialog() = default;
+
+const Setting<QByteArray>& CompositeDialog::Geometry() const {
+  return live_ || session_.Live() ? kLiveGeometry : kImagesGeometry;
+}
+
+void CompositeDialog::done(int result) {
+  // The hook goes first, and waits for a frame it is handling, so the video is untinted from the next frame on.
+  live_.reset();
+  Geometry().Set(saveGeometry());
+  CompositeWindows& windows = shell_.Service<CompositeWindows>();
+  windows.ReleaseAll();
+  windows.SetDialog(nullptr);
+  QDialog::done(result);
+}
+
+void CompositeDialog::BuildLayout() {
+  auto* const layout = new QVBoxLayout(this);
+
+  auto* const sourceRow = new QHBoxLayout;
+  auto* const sourcesLabel = new QLabel(Tr("ids_compositesourceslabel"), this);
+  sourceRow->addWidget(sourcesLabel);
+  sources_ = new QComboBox(this);
+  sourceRow->addWidget(sources_, 1);
+  sourcesButton_ = new QPushButton(QStringLiteral("..."), this);
+  sourceRow->addWidget(sourcesButton_);
+  layout->addLayout(sourceRow);
+  if (session_.Live()) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{sourcesLabel, sources_, sourcesButton_}) widget->hide();
+  }
+
+  auto* const commands = new QHBoxLayout;
+  add_ = new QPushButton(Tr("ids_add"), this);
+  item_ = new QPushButton(Tr("ids_compositeitem"), this);
+  dye_ = new QPushButton(Tr("ids_compositedye"), this);
+  preset_ = new QPushButton(Tr("ids_compositepreset"), this);
+  for (QPushButton* button : {add_, item_, dye_, preset_}) commands->addWidget(button);
+  layout->addLayout(commands);
+  auto* const itemMenu = new QMenu(item_);
+  item_->setMenu(itemMenu);
+  connect(itemMenu, &QMenu::aboutToShow, this, [this, itemMenu] { PrepareItemMenu(*itemMenu); });
+  auto* const presetMenu = new QMenu(preset_);
+  preset_->setMenu(presetMenu);
+  connect(presetMenu, &QMenu::aboutToShow, this, [this, presetMenu] { PreparePresetMenu(*presetMenu); });
+
+  auto* const list = new ChannelList(this);
+  list_ = list;
+  if (session_.Live()) {
+    list->setDragEnabled(true);
+    list->setDragDropMode(QAbstractItemView::DragOnly);
+    list->dragged = [this](QTreeWidgetItem& item) {
+      return session_.Channels().at(static_cast<size_t>(item.data(0, kChannelRole).toInt())).image;
+    };
+  }
+  list_->setRootIsDecorated(false);
+  list_->setColumnCount(3);
+  list_->setHeaderLabels({Tr("ids_en"), Tr("ids_dyv"), Tr(session_.Live() ? "ids_imag" : "ids_name")});
+  list_->header()->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+  list_->header()->setStretchLastSection(true);
+  layout->addWidget(list_, 1);
+
+  auto* const scope = new QHBoxLayout;
+  all_ = new QRadioButton(Tr("ids_compositeall"), this);
+  selected_ = new QRadioButton(Tr("ids_compositeselected"), this);
+  selected_->setChecked(true);
+  scope->addWidget(all_);
+  scope->addWidget(selected_);
+  scope->addStretch();
+  layout->addLayout(scope);
+
+  auto* const tuning = new QHBoxLayout;
+  auto* const registration = new QGroupBox(Tr("ids_compositeregistration"), this);
+  auto* const arrows = new QGridLayout(registration);
+  for (const MoveButton& move : kMoveButtons) {
+    auto* const button = new QToolButton(registration);
+    button->setArrowType(move.arrow);
+    button->setAutoRepeat(true);
+    arrows->addWidget(button, move.row, move.column);
+    connect(button, &QToolButton::clicked, this, [this, step = move.step] { Move(step); });
+    moves_.push_back(button);
+  }
+  auto* const zero = new QToolButton(registration);
+  zero->setText(QStringLiteral("0,0"));
+  arrows->addWidget(zero, 1, 1);
+  connect(zero, &QToolButton::clicked, this, [this] { ZeroOffset(); });
+  moves_.push_back(zero);
+  offsetX_ = new QLabel(registration);
+  offsetY_ = new QLabel(registration);
+  arrows->addWidget(offsetX_, 3, 0, 1, 3);
+  arrows->addWidget(offsetY_, 4, 0, 1, 3);
+  tuning->addWidget(registration);
+
+  auto* const contrast = new QGroupBox(Tr("ids_compositecontrast"), this);
+  auto* const levels = new QGridLayout(contrast);
+  const char* const names[] = {"ids_compositeb", "ids_compositec", "ids_compositeg"};
+  for (int i = 0; i < 3; ++i) {
+    sliders_[i] = new QSlider(Qt::Vertical, contrast);
+    sliders_[i]->setRange(0, 100);
+    levelTexts_[i] = new QLabel(contrast);
+    levels->addWidget(new QLabel(Tr(names[i]), contrast), 0, i, Qt::AlignHCenter);
+    levels->addWidget(sliders_[i], 1, i, Qt::AlignHCenter);
+    levels->addWidget(levelTexts_[i], 2, i, Qt::AlignHCenter);
+    connect(sliders_[i], &QSlider::valueChanged, this,
+            [this, level = static_cast<Level>(i)](int value) { SetLevel(level, value); });
+  }
+  bestFit_ = new QPushButton(Tr("ids_compositebestfit"), contrast);
+  reset_ = new QPushButton(Tr("ids_compositereset"), contrast);
+  levels->addWidget(bestFit_, 0, 3);
+  levels->addWidget(reset_, 1, 3, Qt::AlignTop);
+  tuning->addWidget(contrast);
+  layout->addLayout(tuning);
+
+  // The dialog has no OK: Enter must not press whichever button had the focus last.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
+
+  connect(sources_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+  connect(sourcesButton_, &QPushButton::clicked, this, [this] { ChooseSources(); });
+  connect(add_, &QPushButton::clicked, this, [this] { Add(); });
+  connect(dye_, &QPushButton::clicked, this, [this] { Dye(); });
+  connect(all_, &QRadioButton::toggled, this, [this] { Refresh(); });
+  connect(bestFit_, &QPushButton::clicked, this, [this] { BestFit(); });
+  connect(reset_, &QPushButton::clicked, this, [this] { ResetLevels(); });
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { Refresh(); });
+  connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (column != kEnabledColumn) return;
+    ToggleChannel(item->data(0, kChannelRole).toInt(), item->checkState(kEnabledColumn) == Qt::Checked);
+  });
+}
+
+CompositeScope CompositeDialog::Scope() const {
+  return all_->isChecked() ? CompositeScope::All : CompositeScope::Selected;
+}
+
+std::optional<int> CompositeDialog::Selected() const {
+  const QList<QTreeWidgetItem*> items = list_->selectedItems();
+  if (items.isEmpty()) return std::nullopt;
+  return items.front()->data(0, kChannelRole).toInt();
+}
+
+void CompositeDialog::Select(int channel) {
+  for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* const item = list_->topLevelItem(row);
+    if (item->data(0, kChannelRole).toInt() == channel) list_->setCurrentItem(item);
+  }
+}
+
+void CompositeDialog::Fill() {
+  const std::optional<int> selected = Selected();
+  const int source = std::max(0, sources_->currentIndex());
+  const QSignalBlocker blockSources(sources_);
+  const QSignalBlocker blockList(list_);
+  sources_->clear();
+  for (const int channel : session_.Unlisted()) sources_->addItem(session_.Channels()[channel].name, channel);
+  sources_->setCurrentIndex(std::min(source, sources_->count() - 1));
+  list_->clear();
+  for (const int index : session_.Listed()) {
+    const CompositeChannel& channel = session_.Channels()[index];
+    auto* const item = new QTreeWidgetItem(list_);
+    item->setData(0, kChannelRole, index);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(kEnabledColumn, channel.enabled ? Qt::Checked : Qt::Unchecked);
+    if (channel.background) {
+      item->setText(kDyeColumn, Tr("ids_background"));
+    } else {
+      item->setIcon(kDyeColumn, Swatch(channel.colour));
+    }
+    item->setText(kNameColumn, ChannelText(channel, index));
+    item->setToolTip(kNameColumn, TipOf(channel));
+    item->setToolTip(kDyeColumn, TipOf(channel));
+  }
+  if (selected) Select(*selected);
+}
+
+QString CompositeDialog::ChannelText(const CompositeChannel& channel, int index) const {
+  if (!live_) return channel.name;
+  if (channel.image) return PlainText(Tr("ids_yes"));
+  return NextChannel() == index ? QStringLiteral("*") : QString();
+}
+
+QString CompositeDialog::TipOf(const CompositeChannel& channel) const {
+  QString name = channel.dyeName;
+  if (name.isEmpty()) {
+    const auto known = dyeNames_.find(channel.colour);
+    if (known != dyeNames_.end()) name = known->second;
+  }
+  QString tip = QStringLiteral("%1: %2, %3, %4")
+                    .arg(Tr("ids_color"))
+                    .arg(DyeRed(channel.colour))
+                    .arg(DyeGreen(channel.colour))
+                    .arg(DyeBlue(channel.colour));
+  if (!name.isEmpty()) tip += QStringLiteral("; %1: %2").arg(Tr("ids_dyv"), name);
+  if (live_ && exposureReadable_ && channel.HasExposure()) {
+    tip += channel.autoExposure
+               ? QStringLiteral("; %1").arg(Tr("ids_autoe"))
+               : QStringLiteral("; %1: %2; %3: %4")
+                     .arg(Tr("ids_expti"), camera::FormatExposureTime(channel.exposureTime), Tr("ids_gain"))
+                     .arg(channel.gain);
+  }
+  return tip;
+}
+
+void CompositeDialog::Refresh() {
+  const bool hasSources = sources_->count() > 0;
+  sources_->setEnabled(hasSources);
+  sourcesButton_->setEnabled(session_.Channels().size() > 1);
+  const std::optional<int> selected = Selected();
+  if (live_) {
+    add_->setEnabled(NextChannel().has_value());
+    dye_->setEnabled(true);
+  } else {
+    add_->setEnabled(hasSources);
+    dye_->setEnabled(selected && !session_.Channels()[*selected].background);
+  }
+  const bool addressed = list_->topLevelItemCount() > 0 && (Scope() == CompositeScope::All || selected);
+  for (QWidget* widget : moves_) widget->setEnabled(addressed);
+  for (QSlider* slider : sliders_) slider->setEnabled(addressed);
+  reset_->setEnabled(addressed);
+  const auto captured = [this](int channel) {
+    const CompositeChannel& c = session_.Channels()[channel];
+    return c.image && c.enabled;
+  };
+  const std::vector<int> listed = session_.Listed();
+  bestFit_->setEnabled(!live_                                ? addressed
+                       : Scope() == CompositeScope::Selected ? selected && session_.Channels()[*selected].image
+                                                             : std::ranges::any_of(listed, captured));
+
+  const QPoint* const offset = addressed ? session_.OffsetIn(Scope(), selected) : nullptr;
+  const Levels* const levels = addressed ? session_.LevelsIn(Scope(), selected) : nullptr;
+  offsetX_->setText(offset ? QStringLiteral("X:%1").arg(offset->x(), 3) : QStringLiteral("X:"));
+  offsetY_->setText(offset ? QStringLiteral("Y:%1").arg(offset->y(), 3) : QStringLiteral("Y:"));
+  const std::array<int, 3> values =
+      levels ? std::array{levels->brightness, levels->contrast, levels->gamma} : std::array{50, 50, 50};
+  for (int i = 0; i < 3; ++i) {
+    const QSignalBlocker blocker(sliders_[i]);
+    sliders_[i]->setValue(values[i]);
+    levelTexts_[i]->setText(levels ? QString::number(values[i]) : QString());
+  }
+}
+
+void CompositeDialog::Recompose() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SharedImage canvas = Share(session_.Compose());
+  QApplication::restoreOverrideCursor();
+  shell_.Service<CompositeWindows>().Publish(std::move(canvas), session_.Resolution(), false);
+  emit Recomposed();
+}
+
+void CompositeDialog::Rebuild() {
+  Fill();
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::Changed() {
+  if (!live_) return Recompose();
+  SelectNextChannel();
+  live_->Update(session_);
+}
+
+std::optional<int> CompositeDialog::NextChannel() const { return session_.NextChannel(kSkipDisabled.Get()); }
+
+void CompositeDialog::SelectNextChannel() {
+  if (!live_) return;
+  const std::optional<int> next = NextChannel();
+  if (!next) return live_->SetTint(kNoNextChannel);
+  const CompositeChannel& channel = session_.Channels()[*next];
+  const DyeColour tint = channel.background ? kWhiteDye : channel.colour;
+  const bool moved = live_->Tint() != tint || lastNext_ != next;
+  live_->SetTint(tint);
+  if (moved && exposureReadable_ && kApplyExposure.Get() && channel.HasExposure())
+    shell_.Service<camera::CameraExposure>().ApplyExposure(channel.exposureTime, channel.gain, channel.autoExposure);
+  lastNext_ = next;
+}
+
+void CompositeDialog::StoreFrame() {
+  const std::optional<int> next = NextChannel();
+  const SharedImage frame = live_->Frame();
+  if (!next || !frame) return;
+  CompositeChannel& channel = session_.Channels()[*next];
+  channel.colour = channel.background ? kWhiteDye : live_->Tint();
+  const std::optional<camera::ExposureState> exposure =
+      exposureReadable_ ? shell_.Service<camera::CameraExposure>().Read() : std::nullopt;
+  channel.autoExposure = exposure && exposure->automatic;
+  channel.exposureTime = exposure ? exposure->timeUs : 0;
+  channel.gain = exposure ? exposure->gain : 0;
+  channel.image = frame;
+  const int stored = *next;
+  Rebuild();
+  if (kExportAdded.Get()) {
+    shell_.Service<CompositeWindows>().OpenExported(session_.ExportChannel(stored), 0, kKeepLiveActive.Get());
+  }
+}
+
+void CompositeDialog::DyeNextChannel() {
+  const std::optional<int> next = NextChannel();
+  const CompositeChannel* const channel = next ? &session_.Channels()[*next] : nullptr;
+  const bool offerBackground = !session_.HasBackground() || (channel && channel->background);
+  const DyeColour tint = live_->Tint() == kNoNextChannel ? kWhiteDye : live_->Tint();
+  SelectDyeColourDialog dialog({.colour = tint, .dyeName = channel ? channel->dyeName : QString()}, offerBackground,
+                               this);
+  dialog.SetBackground(channel && channel->background, offerBackground);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const DyeChoice choice = dialog.Choice();
+  CompositeChannel& dyed = next ? session_.Channels()[*next] : session_.Channels().emplace_back();
+  dyed.inList = true;
+  dyed.background = dialog.Background();
+  dyed.colour = dyed.background ? kWhiteDye : choice.colour;
+  dyed.dyeName = choice.dyeName;
+  Rebuild();
+}
+
+void CompositeDialog::QuickSave() {
+  // Only a window that was saved may close: closing one whose save failed would lose it.
+  std::vector<DocumentPtr> saved;
+  for (const DocumentPtr& document : shell_.Service<CompositeWindows>().Marked()) {
+    // One at a time, so that each one's own outcome is known.
+    if (QuickSaveDocuments(shell_, {document})) saved.push_back(document);
+  }
+  if (!kCloseAfterQuickSave.Get()) return;
+  for (const DocumentPtr& document : saved) {
+    if (DocumentWindow* const window = shell_.WindowOf(*document)) shell_.CloseWindow(*window, SavePrompt::Skip);
+  }
+}
+
+void CompositeDialog::PrepareLiveItemMenu(QMenu& menu) {
+  menu.clear();
+  const std::optional<int> selected = Selected();
+  const bool any = !session_.Channels().empty();
+  const bool anyCaptured =
+      std::ranges::any_of(session_.Channels(), [](const CompositeChannel& c) { return c.image != nullptr; });
+  const bool selectedCaptured = selected && session_.Channels()[*selected].image;
+  QMenu* const remove = menu.addMenu(Tr("ids_delete"));
+  remove
+      ->addAction(Tr("ids_compositedeleteitem"), this,
+                  [this] {
+                    if (const std::optional<int> channel = Selected()) {
+                      session_.Channels().erase(session_.Channels().begin() + *channel);
+                      Rebuild();
+                    }
+                  })
+      ->setEnabled(selected.has_value());
+  remove
+      ->addAction(Tr("ids_compositedeleteimage"), this,
+                  [this] {
+                    if (const std::optional<int> channel = Selected()) {
+                      session_.Channels()[*channel].image.reset();
+                      Rebuild();
+                    }
+                  })
+      ->setEnabled(selectedCaptured);
+  remove
+      ->addAction(Tr("ids_compositedeleteallitems"), this,
+                  [this] {
+                    session_.Channels().clear();
+                    Rebuild();
+                  })
+      ->setEnabled(any);
+  remove
+      ->addAction(Tr("ids_compositedeleteallimages"), this,
+                  [this] {
+                    for (CompositeChannel& channel : session_.Channels()) channel.image.reset();
+                    Rebuild();
+                  })
+      ->setEnabled(anyCaptured);
+  menu.addAction(Tr("ids_compositeexport"), this, [this] { ExportSelected(); })->setEnabled(selectedCaptured);
+  menu.addAction(Tr("ids_compositequicksave"), this, [this] { QuickSave(); })->setEnabled(anyCaptured);
+  menu.addAction(Tr("ids_compositeoptions"), this, [this] {
+    CompositeOptionsDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+      Fill();
+      Changed();
+    }
+  });
+}
+
+void CompositeDialog::Add() {
+  if (live_) return StoreFrame();
+  const QVariant data = sources_->currentData();
+  if (!data.isValid()) return;
+  const int channel = data.toInt();
+  const CompositeChannel& source = session_.Channels()[channel];
+  SelectDyeColourDialog dialog({.colour = source.colour, .dyeName = source.dyeName}, !session_.HasBackground(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const DyeChoice choice = dialog.Choice();
+  session_.Add(channel, choice.colour, choice.dyeName, dialog.Background());
+  Fill();
+  Select(channel);
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::Dye() {
+  if (live_) return DyeNextChannel();
+  const std::optional<int> selected = Selected();
+  if (!selected) return;
+  CompositeChannel& channel = session_.Channels()[*selected];
+  const std::optional<DyeChoice> choice = SelectDyeColour(this, {.colour = channel.colour, .dyeName = channel.dyeName});
+  if (!choice) return;
+  // The name goes with the colour: keeping the old dye's name would label the new colour wrongly.
+  channel.colour = choice->colour;
+  channel.dyeName = choice->dyeName;
+  Rebuild();
+}
+
+void CompositeDialog::Move(QPoint step) {
+  QPoint* const offset = session_.OffsetIn(Scope(), Selected());
+  if (!offset) return;
+  *offset += step;
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::ZeroOffset() {
+  QPoint* const offset = session_.OffsetIn(Scope(), Selected());
+  if (!offset) return;
+  *offset = {};
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::SetLevel(Level level, int value) {
+  Levels* const levels = session_.LevelsIn(Scope(), Selected());
+  if (!levels) return;
+  int& field = level == Level::Brightness ? levels->brightness
+               : level == Level::Contrast ? levels->contrast
+                                          : levels->gamma;
+  if (field == value) return;
+  field = value;
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::BestFit() {
+  if (live_ && Scope() == CompositeScope::All) return live_->FitAll();
+  if (!session_.BestFit(Scope(), Selected())) return;
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::ResetLevels() {
+  Levels* const levels = session_.LevelsIn(Scope(), Selected());
+  if (!levels) return;
+  *levels = {};
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::ToggleChannel(int channel, bool enabled) {
+  session_.Channels()[channel].enabled = enabled;
+  Refresh();
+  Changed();
+}
+
+void CompositeDialog::PrepareItemMenu(QMenu& menu) {
+  if (live_) return PrepareLiveItemMenu(menu);
+  menu.clear();
+  const bool one = Selected().has_value();
+  menu.addAction(Tr("ids_delete"), this, [this] { DeleteSelected(); })->setEnabled(one);
+  menu.addAction(Tr("ids_compositeexport"), this, [this] { ExportSelected(); })->setEnabled(one);
+  menu.addAction(Tr("ids_compositeresetall"), this, [this] { ResetAll(); })->setEnabled(list_->topLevelItemCount() > 0);
+  menu.addSeparator();
+  menu.addAction(Tr("ids_compositeoptions"), this, [this] {
+    CompositeOptionsDialog dialog(this);
+    dialog.exec();
+  });
+}
+
+void CompositeDialog::DeleteSelected() {
+  const std::optional<int> selected = Selected();
+  if (!selected) return;
+  session_.Remove(*selected);
+  Rebuild();
+}
+
+void CompositeDialog::ExportSelected() {
+  const std::optional<int> selected = Selected();
+  if (!selected) return;
+  shell_.Service<CompositeWindows>().OpenExported(
+      session_.ExportChannel(*selected), session_.Channels()[*selected].resolution, live_ && kKeepLiveActive.Get());
+}
+
+void CompositeDialog::ResetAll() {
+  session_.ResetAll();
+  selected_->setChecked(true);
+  sources_->setCurrentIndex(0);
+  Fill();
+  Refresh();
+  shell_.Service<CompositeWindows>().ReleaseResult();
+}
+
+void CompositeDialog::PreparePresetMenu(QMenu& menu) {
+  menu.clear();
+  const bool withExposure = live_ && exposureReadable_;
+  if (withExposure) {
+    QAction* const exposure =
+        menu.addAction(Tr("ids_compositeexposure"), this, [](bool on) { kApplyExposure.Set(on); });
+    exposure->setCheckable(true);
+    exposure->setChecked(kApplyExposure.Get());
+    menu.addSeparator();
+  }
+  // With exposures recorded, a preset keeps them only once every channel has its frame.
+  const bool pending = withExposure && std::ranges::any_of(session_.Channels(), [](const CompositeChannel& c) {
+                         return c.inList && c.enabled && !c.image;
+                       });
+  menu.addAction(Tr("ids_compositesavepreset"), this, [this] { SavePreset(); })
+      ->setEnabled(!pending && session_.CanSavePreset(static_cast<int>(presets_.size())));
+  menu.addAction(Tr("ids_compositemanage"), this, [this] { ManagePresets(); });
+  if (!presets_.empty()) menu.addSeparator();
+  for (const CompositePreset& preset : presets_) {
+    QAction* const action = menu.addAction(EscapeMnemonics(preset.name), this, [this, preset] { ApplyPreset(preset); });
+    action->setEnabled(live_ || preset.channels.size() == session_.Channels().size());
+  }
+}
+
+void CompositeDialog::ApplyPreset(const CompositePreset& preset) {
+  // Live, the preset starts a new composite: the windows of the old one keep what they show.
+  if (live_) shell_.Service<CompositeWindows>().ReleaseAll();
+  lastNext_.reset();
+  if (!session_.ApplyPreset(preset)) return;
+  sources_->setCurrentIndex(0);
+  Rebuild();
+}
+
+void CompositeDialog::SavePreset() {
+  if (!session_.CanSavePreset(static_cast<int>(presets_.size()))) return;
+  const std::optional<QString> name = AskPresetName(this, presets_, {});
+  if (!name) return;
+  presets_.push_back(session_.ToPreset(*name));
+  StoreCompositePresets(presets_);
+}
+
+void CompositeDialog::ManagePresets() {
+  std::vector<CompositePreset> presets = presets_;
+  if (!ManageCompositePresets(this, presets)) return;
+  presets_ = std::move(presets);
+  StoreCompositePresets(presets_);
+}
+
+void CompositeDialog::ChooseSources() {
+  if (session_.Channels().size() <= 1) return;
+  SourceImagesDialog dialog(session_.Channels(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!session_.Reorder(std::move(dialog.Channels()))) return;
+  sources_->setCurrentIndex(0);
+  Rebuild();
+}
+
+}  // namespace skylarq

@@ -1,0 +1,142 @@
+#include "viewer/compose/composite_preset_dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq {
+namespace {
+
+QString PresetFilter() {
+  return QStringLiteral("%1 (*.ccp);;%2 (*)").arg(Tr("ids_compositepresetfiles"), Tr("ids_allfiles"));
+}
+
+/// What an import that was not taken whole tells the user; nothing for a clean one.
+QString ImportProblem(PresetsStatus status) {
+  switch (status) {
+    case PresetsStatus::Loaded: return {};
+    case PresetsStatus::Refused: return Tr("ids_compositepresetrefused");
+    case PresetsStatus::Damaged: return Tr("ids_compositepresetdamaged");
+    case PresetsStatus::Truncated: return Tr("ids_compositepresettruncated", kMaxCompositePresets);
+  }
+  return {};
+}
+
+class ManageDialog : public QDialog {
+ public:
+  ManageDialog(std::vector<CompositePreset>& presets, QWidget* parent) : QDialog(parent), presets_(presets) {
+    setWindowTitle(Tr("ids_compositemanagetitle"));
+    auto* const layout = new QGridLayout(this);
+    list_ = new QTreeWidget(this);
+    list_->setRootIsDecorated(false);
+    list_->setHeaderLabels({Tr("ids_index"), Tr("ids_name")});
+    list_->header()->setStretchLastSection(true);
+    layout->addWidget(list_, 0, 0, 5, 1);
+    rename_ = new QPushButton(Tr("ids_rename"), this);
+    remove_ = new QPushButton(Tr("ids_remove"), this);
+    auto* const import = new QPushButton(Tr("ids_compositeimport"), this);
+    export_ = new QPushButton(Tr("ids_compositeexportpresets"), this);
+    int place = 0;
+    for (QPushButton* button : {rename_, remove_, import, export_}) layout->addWidget(button, place++, 1);
+    auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons, 5, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { Refresh(); });
+    connect(rename_, &QPushButton::clicked, this, [this] { Rename(); });
+    connect(remove_, &QPushButton::clicked, this, [this] {
+      if (const int selected = Row(); selected >= 0) {
+        presets_.erase(presets_.begin() + selected);
+        Fill();
+      }
+    });
+    connect(import, &QPushButton::clicked, this, [this] { Import(); });
+    connect(export_, &QPushButton::clicked, this, [this] { Export(); });
+    Fill();
+  }
+
+ private:
+  int Row() const {
+    const QList<QTreeWidgetItem*> items = list_->selectedItems();
+    return items.size() == 1 ? list_->indexOfTopLevelItem(items.front()) : -1;
+  }
+
+  void Fill() {
+    list_->clear();
+    for (size_t i = 0; i < presets_.size(); ++i) new QTreeWidgetItem(list_, {QString::number(i + 1), presets_[i].name});
+    Refresh();
+  }
+
+  void Refresh() {
+    rename_->setEnabled(Row() >= 0);
+    remove_->setEnabled(Row() >= 0);
+    export_->setEnabled(!presets_.empty());
+  }
+
+  void Rename() {
+    const int row = Row();
+    if (row < 0) return;
+    if (const std::optional<QString> name = AskPresetName(this, presets_, presets_[row].name)) {
+      presets_[row].name = *name;
+      list_->topLevelItem(row)->setText(1, *name);
+    }
+  }
+
+  void Import() {
+    const QString path = QFileDialog::getOpenFileName(this, Tr("ids_compositeimport"), {}, PresetFilter());
+    if (path.isEmpty()) return;
+    ParsedPresets parsed = ReadPresetFile(path);
+    if (const QString problem = ImportProblem(parsed.status); !problem.isEmpty()) ShowWarning(problem);
+    if (parsed.presets.empty()) return;
+    presets_ = std::move(parsed.presets);
+    Fill();
+  }
+
+  void Export() {
+    QString path = QFileDialog::getSaveFileName(this, Tr("ids_compositeexportpresets"), {}, PresetFilter());
+    if (path.isEmpty()) return;
+    if (!path.contains('.')) path += QStringLiteral(".ccp");
+    if (!WritePresetFile(path, presets_)) ShowWarning(Tr("ids_compositepresetwritefail", path));
+  }
+
+  std::vector<CompositePreset>& presets_;
+  QTreeWidget* list_ = nullptr;
+  QPushButton* rename_ = nullptr;
+  QPushButton* remove_ = nullptr;
+  QPushButton* export_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<QString> AskPresetName(QWidget* parent, const std::vector<CompositePreset>& presets,
+                                     const QString& initial) {
+  QString name = initial;
+  while (true) {
+    bool ok = false;
+    name = QInputDialog::getText(parent, Tr("ids_compositepresetname"), Tr("ids_name"), QLineEdit::Normal, name, &ok)
+               .trimmed()
+               .left(kMaxPresetNameLength);
+    if (!ok || name.isEmpty()) return std::nullopt;
+    if (!initial.isEmpty() && name == initial) return name;
+    const bool taken = std::ranges::any_of(presets, [&](const CompositePreset& preset) { return preset.name == name; });
+    if (!taken) return name;
+    ShowInformation(Tr("ids_errsamename"));
+  }
+}
+
+bool ManageCompositePresets(QWidget* parent, std::vector<CompositePreset>& presets) {
+  std::vector<CompositePreset> edited = presets;
+  ManageDialog dialog(edited, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  presets = std::move(edited);
+  return true;
+}
+
+}  // namespace skylarq

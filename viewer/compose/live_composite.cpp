@@ -1,0 +1,121 @@
+#include "viewer/compose/live_composite.h"
+
+#include <cstring>
+
+#include "viewer/document/live_session.h"
+
+namespace skylarq {
+
+LiveComposite::LiveComposite(LiveSession& session, CompositeSession composite)
+    : width_(composite.Width()), height_(composite.Height()), composite_(std::move(composite)) {
+  worker_ = std::thread([this] { Work(); });
+  hook_ = session.AddFrameHook(HookStage::Process, [this](kavrel::Frame& frame) { OnFrame(frame); });
+}
+
+LiveComposite::~LiveComposite() {
+  hook_.reset();
+  {
+    const std::scoped_lock lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void LiveComposite::Update(const CompositeSession& composite) {
+  {
+    const std::scoped_lock lock(mutex_);
+    composite_ = composite;
+    recompose_ = true;
+  }
+  wake_.notify_one();
+}
+
+SharedImage LiveComposite::Frame() const {
+  const std::scoped_lock lock(mutex_);
+  return frame_;
+}
+
+SharedImage LiveComposite::Canvas() const {
+  const std::scoped_lock lock(mutex_);
+  return canvas_;
+}
+
+void LiveComposite::FitAll() {
+  {
+    const std::scoped_lock lock(mutex_);
+    fit_ = true;
+    recompose_ = true;
+  }
+  wake_.notify_one();
+}
+
+void LiveComposite::OnFrame(kavrel::Frame& frame) {
+  const DyeColour tint = tint_.load();
+  const SharedImage& image = frame.image;
+  // Only 24-bit frames of the video's size take part: after a change of resolution the channels no longer fit.
+  if (tint == kNoNextChannel || !image || image->Form() != ImageForm::Colour || image->Width() != width_ ||
+      image->Height() != height_)
+    return;
+  // The source reuses its frames, so the composite keeps a copy of its own rather than holding on to them.
+  if (std::shared_ptr<ImageDib> copy = framePool_.Take(image->Size(), image->Format())) {
+    std::memcpy(copy->Bytes().data(), image->Bytes().data(), image->Bytes().size());
+    {
+      const std::scoped_lock lock(mutex_);
+      frame_ = std::move(copy);
+      recompose_ = true;
+    }
+    wake_.notify_one();
+  }
+  if ((tint & kWhiteDye) == kWhiteDye) return;
+  for (SharedImage* picture : {&frame.image, &frame.deep}) {
+    if (!*picture) continue;
+    std::shared_ptr<ImageDib> tinted = tintPool_.Take((*picture)->Size(), (*picture)->Format());
+    if (!tinted) continue;
+    TintInto(**picture, *tinted, tint);
+    *picture = std::move(tinted);
+  }
+}
+
+void LiveComposite::Work() {
+  while (true) {
+    CompositeSession composite;
+    SharedImage frame;
+    bool fit = false;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return recompose_ || stop_; });
+      if (stop_) return;
+      recompose_ = false;
+      composite = composite_;
+      frame = frame_;
+      std::swap(fit, fit_);
+    }
+    if (fit && composite.BestFit(CompositeScope::All, std::nullopt, frame)) {
+      {
+        const std::scoped_lock lock(mutex_);
+        composite_.GlobalLevels() = composite.Globals().levels;
+      }
+      QMetaObject::invokeMethod(
+          this, [this, levels = composite.Globals().levels] { emit LevelsFitted(levels); }, Qt::QueuedConnection);
+    }
+    std::shared_ptr<ImageDib> canvas = canvasPool_.Take(QSize(width_, height_), ImageFormat{24});
+    if (!canvas) continue;
+    composite.ComposeInto(*canvas, frame);
+    {
+      const std::scoped_lock lock(mutex_);
+      canvas_ = std::move(canvas);
+    }
+    if (!notifying_.exchange(true)) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            notifying_ = false;
+            emit Composed();
+          },
+          Qt::QueuedConnection);
+    }
+  }
+}
+
+}  // namespace skylarq

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "viewer/compose/composite/composite_session.h"
+#include "viewer/document/frame_hooks.h"
+#include "viewer/libs/kavrel/image_pool.h"
+
+namespace skylarq {
+
+class LiveSession;
+
+inline constexpr DyeColour kNoNextChannel = 0xFFFFFFFF;
+
+/// The live half of a colour composite. A frame hook keeps a copy of every untinted frame of the video's size and
+/// shows the video tinted in the colour of the channel to capture next; a worker recomposes the channels with that
+/// frame standing in for the next one. The user-interface thread owns the channels and hands each change over whole.
+class LiveComposite : public QObject {
+  Q_OBJECT
+
+ public:
+  LiveComposite(LiveSession& session, CompositeSession composite);
+  /// Releases the hook, which waits for a frame being handled, and stops the worker.
+  ~LiveComposite() override;
+
+  /// The channels and global settings to compose from now on.
+  void Update(const CompositeSession& composite);
+  /// The colour that the video is tinted in, or `kNoNextChannel` to leave frames alone and compose none.
+  void SetTint(DyeColour colour) { tint_.store(colour); }
+  DyeColour Tint() const { return tint_.load(); }
+  /// The latest untinted frame of the video's size; null before the first.
+  SharedImage Frame() const;
+  /// The latest composite; null before the first.
+  SharedImage Canvas() const;
+  /// Fits the global levels to the next composition, which then says `LevelsFitted`.
+  void FitAll();
+
+ signals:
+  /// A composition finished. However many finish meanwhile, the user-interface thread hears of them once per turn.
+  void Composed();
+  void LevelsFitted(skylarq::Levels levels);
+
+ private:
+  void OnFrame(kavrel::Frame& frame);
+  void Work();
+
+  const int width_;
+  const int height_;
+  std::atomic<DyeColour> tint_{kNoNextChannel};
+  std::atomic<bool> notifying_{false};
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  CompositeSession composite_;
+  SharedImage frame_;
+  SharedImage canvas_;
+  bool recompose_ = false;
+  bool fit_ = false;
+  bool stop_ = false;
+
+  kavrel::ImagePool framePool_;
+  kavrel::ImagePool tintPool_;
+  kavrel::ImagePool canvasPool_;
+  std::thread worker_;
+  FrameHookHandle hook_;
+};
+
+}  // namespace skylarq

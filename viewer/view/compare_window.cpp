@@ -1,0 +1,378 @@
+#include "viewer/view/compare_window.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "viewer/base/app_settings.h"
+#include "viewer/document/live_session.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/resample.h"
+#include "viewer/view/shell.h"
+#include "viewer/view/viewport.h"
+
+namespace skylarq {
+namespace {
+
+/// a × b / c, rounded to the nearest.
+int MulDiv(int64_t a, int64_t b, int64_t c) {
+  const int64_t product = a * b;
+  return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
+}
+
+/// Keys that zoom, by the zoom they give; a fit is marked by none.
+struct ZoomKey {
+  int key;
+  std::optional<Zoom> zoom;
+};
+const ZoomKey kZoomKeys[] = {{Qt::Key_1, Zoom{1, 1}},    {Qt::Key_Slash, Zoom{1, 1}},     {Qt::Key_2, Zoom{50, 100}},
+                             {Qt::Key_3, Zoom{33, 100}}, {Qt::Key_4, Zoom{25, 100}},      {Qt::Key_5, Zoom{20, 100}},
+                             {Qt::Key_0, std::nullopt},  {Qt::Key_Asterisk, std::nullopt}};
+
+bool IsLive(const DocumentWindow* window) { return window && window->Kind() == WindowKind::Video; }
+
+}  // namespace
+
+QRect CompareLayout::Pane(int index) const {
+  const int f = kCompareGap;
+  const int column = (client.width() - f) / 2;
+  const int row = (client.height() - f) / 2;
+  const bool right = index % 2 == 1;
+  const bool bottom = index >= 2;
+  const int left = right ? column + f : 0;
+  const int width = right ? client.width() - left : column;
+  if (panes == 2) return {left, 0, width, client.height()};
+  const int top = bottom ? row + f : 0;
+  return {left, top, width, bottom ? client.height() - top : row};
+}
+
+QSize CompareLayout::Scaled() const {
+  return {MulDiv(compareSize.width(), zoom.numerator, zoom.denominator),
+          MulDiv(compareSize.height(), zoom.numerator, zoom.denominator)};
+}
+
+QRect CompareLayout::ImageRect(int index) const {
+  const QRect pane = Pane(index);
+  const QSize scaled = Scaled();
+  QRect rect = pane;
+  if (pane.width() > scaled.width())
+    rect.setRect(pane.left() + (pane.width() - scaled.width()) / 2, rect.top(), scaled.width(), rect.height());
+  if (pane.height() > scaled.height())
+    rect.setRect(rect.left(), pane.top() + (pane.height() - scaled.height()) / 2, rect.width(), scaled.height());
+  return rect;
+}
+
+Zoom CompareLayout::Fit(FitMode mode) const {
+  if (compareSize.isEmpty()) return zoom;
+  const double paneWidth = (client.width() - kCompareGap) / 2;
+  const double paneHeight = panes == 2 ? client.height() : (client.height() - kCompareGap) / 2;
+  const double sx = paneWidth / compareSize.width();
+  const double sy = paneHeight / compareSize.height();
+  const double scale = mode == FitMode::Width ? sx : mode == FitMode::Height ? sy : std::min(sx, sy);
+  return {std::max(1, static_cast<int>(scale * 100)), 100};
+}
+
+QPoint CompareLayout::Clamped(QPoint position) const {
+  const QRect shown = ImageRect(0);
+  const QSize scaled = Scaled();
+  return {std::clamp(position.x(), 0, std::max(0, scaled.width() - shown.width())),
+          std::clamp(position.y(), 0, std::max(0, scaled.height() - shown.height()))};
+}
+
+CompareWindow::CompareWindow(Shell& shell, std::vector<DocumentWindow*> sources)
+    : DocumentWindow(WindowKind::Compare), shell_(shell) {
+  setWindowTitle(Tr("ids_compare"));
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  for (DocumentWindow* window : sources) {
+    sources_.push_back({.window = window, .live = IsLive(window)});
+    if (IsLive(window)) {
+      if (LiveSession* session = shell_.Service<LiveVideo>().Session())
+        connect(session, &LiveSession::FrameChanged, this, [this] { update(); });
+    } else if (window->Document()) {
+      connect(window->Document().get(), &ImageDocument::ImageChanged, this, [this] { update(); });
+    }
+  }
+  layout_.panes = static_cast<int>(sources_.size());
+  if (const SharedImage first = sources_.empty() ? nullptr : PictureOf(sources_.front())) {
+    layout_.compareSize = first->Size();
+  }
+  layout_.client = shell_.WorkArea();
+  // At first the largest whole percentage that fits, but never larger than the pictures themselves.
+  if (const Zoom fit = layout_.Fit(FitMode::Window); fit < Zoom{}) layout_.zoom = fit;
+  connect(&shell_, &Shell::WindowClosing, this, [this](DocumentWindow* window) { Remove(window); });
+  UpdateStatus();
+}
+
+std::vector<DocumentWindow*> CompareWindow::Sources() const {
+  std::vector<DocumentWindow*> windows;
+  for (const PaneSource& source : sources_) windows.push_back(source.window.data());
+  return windows;
+}
+
+bool CompareWindow::ShowsLive() const {
+  return std::ranges::any_of(sources_, [](const PaneSource& source) { return source.live && source.window; });
+}
+
+SharedImage CompareWindow::PictureOf(const PaneSource& source) const {
+  if (!source.window) return nullptr;
+  if (source.live) {
+    LiveSession* const session = shell_.Service<LiveVideo>().Session();
+    return session ? session->CurrentFrame().image : nullptr;
+  }
+  return source.window->Document() ? source.window->Document()->Image() : nullptr;
+}
+
+void CompareWindow::Remove(DocumentWindow* window) {
+  if (window == this) return;
+  bool removed = false;
+  for (PaneSource& source : sources_) {
+    if (source.window != window) continue;
+    source = {};
+    removed = true;
+  }
+  if (!removed) return;
+  const auto left = std::ranges::count_if(sources_, [](const PaneSource& source) { return !source.window.isNull(); });
+  if (left >= 2) return update();
+  // Not while the shell is still closing the source.
+  QTimer::singleShot(0, this, [this] { shell_.CloseWindow(*this, SavePrompt::Skip); });
+}
+
+void CompareWindow::SetZoom(Zoom zoom) {
+  if (zoom == layout_.zoom || zoom.numerator <= 0 || zoom.denominator <= 0) return;
+  const QRect before = layout_.ImageRect(0);
+  const QPoint centre(
+      MulDiv(before.width() / 2 + layout_.scroll.x(), layout_.zoom.denominator, layout_.zoom.numerator),
+      MulDiv(before.height() / 2 + layout_.scroll.y(), layout_.zoom.denominator, layout_.zoom.numerator));
+  layout_.zoom = zoom;
+  const QRect after = layout_.ImageRect(0);
+  layout_.scroll = layout_.Clamped({MulDiv(centre.x(), zoom.numerator, zoom.denominator) - after.width() / 2,
+                                    MulDiv(centre.y(), zoom.numerator, zoom.denominator) - after.height() / 2});
+  UpdateStatus();
+  update();
+}
+
+void CompareWindow::FitZoom(FitMode mode) { SetZoom(layout_.Fit(mode)); }
+
+QPointF CompareWindow::ViewCentre() const {
+  const QRect shown = layout_.ImageRect(0);
+  return QPointF(layout_.scroll + shown.center() - shown.topLeft()) / layout_.zoom.Factor();
+}
+
+void CompareWindow::CentreOn(QPointF imagePoint) {
+  const QRect shown = layout_.ImageRect(0);
+  layout_.scroll = layout_.Clamped((imagePoint * layout_.zoom.Factor()).toPoint() - (shown.center() - shown.topLeft()));
+  update();
+}
+
+void CompareWindow::ScrollBy(QPoint delta) {
+  const QPoint scroll = layout_.Clamped(layout_.scroll - delta);
+  if (scroll == layout_.scroll) return;
+  layout_.scroll = scroll;
+  update();
+}
+
+bool CompareWindow::CanScroll() const {
+  const QSize scaled = layout_.Scaled();
+  const int high = layout_.panes == 2 ? scaled.height() : kCompareGap + 2 * scaled.height();
+  return width() < kCompareGap + 2 * scaled.width() || height() < high;
+}
+
+void CompareWindow::UpdateStatus() {
+  SetStatus(StatusField::Size,
+            QStringLiteral("%1 × %2").arg(layout_.compareSize.width()).arg(layout_.compareSize.height()));
+}
+
+void CompareWindow::resizeEvent(QResizeEvent* event) {
+  DocumentWindow::resizeEvent(event);
+  layout_.client = size();
+  layout_.scroll = layout_.Clamped(layout_.scroll);
+}
+
+void CompareWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QColor workspace = palette().color(QPalette::Dark);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  const auto interpolation = static_cast<Interpolation>(settings::ImageInterpolation());
+  for (int i = 0; i < static_cast<int>(sources_.size()); ++i) {
+    PaneSource& source = sources_[i];
+    painter.fillRect(layout_.Pane(i), workspace);
+    const SharedImage picture = PictureOf(source);
+    // A source that changed its size no longer shows the same place as the others.
+    if (!picture || picture->Size() != layout_.compareSize) continue;
+    const QRect shown = layout_.ImageRect(i);
+    if (source.shownFrom != picture || source.shownRect != shown || source.shownScroll != layout_.scroll ||
+        source.shownZoom != layout_.zoom) {
+      source.shown = QImage(shown.size(), QImage::Format_RGB32);
+      Resample(*picture, layout_.Scaled(), layout_.scroll, interpolation, source.shown);
+      source.shownFrom = picture;
+      source.shownRect = shown;
+      source.shownScroll = layout_.scroll;
+      source.shownZoom = layout_.zoom;
+    }
+    painter.drawImage(shown.topLeft(), source.shown);
+  }
+}
+
+void CompareWindow::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta == 0) return event->ignore();
+  if (!settings::kCtrlZoom.Get() || event->modifiers().testFlag(Qt::ControlModifier)) {
+    SetZoom(NextZoomStep(layout_.zoom, delta > 0));
+  } else {
+    // Three lines of twenty pixels for each notch, as a list scrolls.
+    ScrollBy({0, delta * 3 * 20 / 120});
+  }
+  event->accept();
+}
+
+void CompareWindow::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const QRect shown = layout_.ImageRect(0);
+  for (const ZoomKey& zoomKey : kZoomKeys) {
+    if (zoomKey.key != key) continue;
+    zoomKey.zoom ? SetZoom(*zoomKey.zoom) : FitZoom(FitMode::Window);
+    return;
+  }
+  switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return SetZoom(NextZoomStep(layout_.zoom, true));
+    case Qt::Key_Minus: return SetZoom(NextZoomStep(layout_.zoom, false));
+    case Qt::Key_Home: return ScrollBy({layout_.scroll.x(), 0});
+    case Qt::Key_End: return ScrollBy({-layout_.Scaled().width(), 0});
+    case Qt::Key_Up: return ScrollBy({0, std::max(1, shown.height() / 20)});
+    case Qt::Key_Down: return ScrollBy({0, -std::max(1, shown.height() / 20)});
+    case Qt::Key_PageUp: return ScrollBy({0, std::max(1, shown.height() / 2)});
+    case Qt::Key_PageDown: return ScrollBy({0, -std::max(1, shown.height() / 2)});
+    case Qt::Key_Left: return ScrollBy({std::max(1, shown.width() / 20), 0});
+    case Qt::Key_Right: return ScrollBy({-std::max(1, shown.width() / 20), 0});
+    default: DocumentWindow::keyPressEvent(event);
+  }
+}
+
+void CompareWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !CanScroll()) return DocumentWindow::mousePressEvent(event);
+  dragFrom_ = event->position().toPoint();
+  setCursor(Qt::ClosedHandCursor);
+}
+
+void CompareWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragFrom_) {
+    setCursor(CanScroll() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  ScrollBy(at - *dragFrom_);
+  dragFrom_ = at;
+}
+
+void CompareWindow::mouseReleaseEvent(QMouseEvent* event) {
+  dragFrom_.reset();
+  setCursor(CanScroll() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+  DocumentWindow::mouseReleaseEvent(event);
+}
+
+void CompareWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  for (int i = 0; i < static_cast<int>(sources_.size()); ++i) {
+    if (!layout_.Pane(i).contains(event->position().toPoint()) || !sources_[i].window) continue;
+    shell_.ActivateWindow(*sources_[i].window);
+    return;
+  }
+  DocumentWindow::mouseDoubleClickEvent(event);
+}
+
+namespace {
+
+SharedImage ImageOfWindow(Shell& shell, DocumentWindow* window) {
+  if (IsLive(window)) {
+    LiveSession* const session = shell.Service<LiveVideo>().Session();
+    return session ? session->CurrentFrame().image : nullptr;
+  }
+  return window && window->Document() ? window->Document()->Image() : nullptr;
+}
+
+bool LiveIsCompared(Shell& shell) {
+  return std::ranges::any_of(shell.Windows(), [](DocumentWindow* window) {
+    const auto* compare = dynamic_cast<CompareWindow*>(window);
+    return compare && compare->ShowsLive();
+  });
+}
+
+/// The windows that can be compared with the active one: of its size, and the live one while no compare window
+/// shows it.
+std::vector<DocumentWindow*> CompareCandidates(Shell& shell, DocumentWindow& current) {
+  const SharedImage reference = ImageOfWindow(shell, &current);
+  std::vector<DocumentWindow*> candidates;
+  if (!reference) return candidates;
+  for (DocumentWindow* window : shell.Windows()) {
+    if (window == &current || window->Kind() == WindowKind::Compare) continue;
+    if (IsLive(window) && LiveIsCompared(shell)) continue;
+    const SharedImage image = ImageOfWindow(shell, window);
+    if (image && image->Size() == reference->Size()) candidates.push_back(window);
+  }
+  return candidates;
+}
+
+bool CanCompare(Shell& shell) {
+  DocumentWindow* const current = shell.ActiveWindow();
+  if (!current || current->Kind() == WindowKind::Compare) return false;
+  if (IsLive(current) && LiveIsCompared(shell)) return false;
+  return !CompareCandidates(shell, *current).empty();
+}
+
+/// One or three further pictures, so that the panes make two or a square of four.
+void ChooseAndCompare(Shell& shell) {
+  DocumentWindow* const current = shell.ActiveWindow();
+  if (!current) return;
+  const std::vector<DocumentWindow*> candidates = CompareCandidates(shell, *current);
+  if (candidates.empty()) return;
+  QDialog dialog(shell.MainWindow());
+  dialog.setWindowTitle(PlainText(Tr("ids_cmdcompare")));
+  auto* const layout = new QVBoxLayout(&dialog);
+  auto* const list = new QListWidget(&dialog);
+  for (DocumentWindow* window : candidates) {
+    auto* const item = new QListWidgetItem(window->windowTitle(), list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  layout->addWidget(list);
+  auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QPushButton* const ok = buttons->button(QDialogButtonBox::Ok);
+  const auto picked = [list, candidates] {
+    std::vector<DocumentWindow*> windows;
+    for (int row = 0; row < list->count(); ++row)
+      if (list->item(row)->checkState() == Qt::Checked) windows.push_back(candidates[row]);
+    return windows;
+  };
+  const auto refresh = [ok, picked] { ok->setEnabled(picked().size() == 1 || picked().size() == 3); };
+  QObject::connect(list, &QListWidget::itemChanged, &dialog, refresh);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  refresh();
+  if (dialog.exec() != QDialog::Accepted) return;
+  std::vector<DocumentWindow*> sources{current};
+  for (DocumentWindow* window : picked()) sources.push_back(window);
+  // A window may have closed while the dialog was open.
+  const QList<DocumentWindow*> open = shell.Windows();
+  if (!std::ranges::all_of(sources, [&](DocumentWindow* window) { return open.contains(window); })) return;
+  shell.AddWindow(std::make_unique<CompareWindow>(shell, std::move(sources)));
+}
+
+}  // namespace
+
+void RegisterCompareView(Shell& shell) {
+  shell.AddCommand({.id = "view.compare",
+                    .text = "ids_cmdcompare",
+                    .run = [&shell] { ChooseAndCompare(shell); },
+                    .enabled = [&shell] { return CanCompare(shell); }});
+}
+
+}  // namespace skylarq
