@@ -65,6 +65,20 @@ TEST(FocusStacking, EveryMethodIsSharperThanEachInput) {
   }
 }
 
+TEST(FocusStacking, DepthMapTakesEachBandFromTheImageWhereItIsSharp) {
+  const cv::Mat scene = Scene(200, 150);
+  const std::vector<cv::Mat> series = FocusSeries(scene);
+  Recorder recorder;
+  Job job = ImageJob(Method::DepthMap, series, recorder);
+  // Without the sharpening and with the lightest stretch, the result is the scene itself where the depth is right.
+  job.params.depth.highPassStart = 0;
+  job.params.depth.contrast = 1;
+  RunJob(job, kRunning);
+  ASSERT_EQ(recorder.done, 1);
+  const double fused = cv::norm(recorder.result, scene, cv::NORM_L1);
+  for (const cv::Mat& input : series) EXPECT_LT(fused, cv::norm(input, scene, cv::NORM_L1) / 2);
+}
+
 TEST(FocusStacking, FusesAShiftedSeriesWithoutDoubleEdges) {
   const cv::Mat scene = Scene(260, 200);
   const std::vector<cv::Mat> series = FocusSeries(scene);
