@@ -13,6 +13,18 @@ constexpr int kActivityWindow = 5;
 constexpr float kHole = -1.0F;
 // A hole takes the mean depth of the measured pixels within a box; the box grows by this factor until none is left.
 constexpr int kFillGrowth = 3;
+// The luminance Laplacian that one step of the depth setting asks of a detail before it sets the depth.
+constexpr int kStepEnergy = 4;
+
+/// The smoothing of the depth map, in pixels, for a passband of `thousandths` of the highest frequency.
+double LowPassSigma(int thousandths) { return 250.0 / std::clamp(thousandths, 100, 400); }
+
+/// How much the fine detail is raised: the boost starts at `thousandths` of the way from the highest frequency to the
+/// lowest, and the lowest are left as they are.
+double HighPassBoost(int thousandths) {
+  const double rest = 1.0 - std::clamp(thousandths, 600, 900) / 1000.0;
+  return 1.0 / (1.0 - std::sin(rest * CV_PI / 2)) - 1.0;
+}
 
 cv::Mat Activity(const cv::Mat& image) {
   cv::Mat grey;
@@ -123,7 +135,7 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
   const int count = static_cast<int>(sources.size());
   try {
     // The image of the strongest detail at each pixel, where that detail stands out from flat noise.
-    const float threshold = static_cast<float>(16 * std::clamp(params.steps, 1, 5));
+    const float threshold = static_cast<float>(kStepEnergy * std::clamp(params.steps, 1, 5));
     cv::Mat best(sources[0].size(), CV_32F, cv::Scalar(threshold * threshold));
     cv::Mat depth(sources[0].size(), CV_32F, cv::Scalar(kHole));
     for (int i = 0; i < count; ++i) {
@@ -140,18 +152,16 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
     if (!FillHoles(depth)) depth.setTo(0);
     run.Progress(first + span * 7 / 10);
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
-    const double sigma = std::clamp(params.lowPassWidth, 1, 20);
+    const double sigma = LowPassSigma(params.lowPass);
     cv::GaussianBlur(depth, depth, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
     ColourFromDepth(sources, depth, output);
     run.Progress(first + span * 8 / 10);
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     // Mixing neighbouring images softens a little; an unsharp mask gives the fine detail back.
-    const double amount = std::clamp(params.highPassStart, 0, 10) / 10.0;
-    if (amount > 0) {
-      cv::Mat soft;
-      cv::GaussianBlur(output, soft, cv::Size(), 1.0, 1.0, cv::BORDER_REFLECT);
-      cv::addWeighted(output, 1.0 + amount, soft, -amount, 0, output);
-    }
+    cv::Mat soft;
+    cv::GaussianBlur(output, soft, cv::Size(), 1.0, 1.0, cv::BORDER_REFLECT);
+    const double amount = HighPassBoost(params.highPass);
+    cv::addWeighted(output, 1.0 + amount, soft, -amount, 0, output);
     run.Progress(first + span * 9 / 10);
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     StretchContrast(output, params.contrast);

@@ -27,13 +27,13 @@ enum class Alignment {
   ShiftAndTurn = 2,
 };
 
-/// The depth-map method's settings.
+/// The depth-map method's settings, in the units the options keep.
 struct DepthParams {
-  int steps = 3;          ///< 1-5: how strong a detail must be to set the depth
-  int islandSize = 5;     ///< 1-9: how small a patch of depth is dropped as noise
-  int lowPassWidth = 4;   ///< 1-20: how far the depth map is smoothed, in pixels
-  int highPassStart = 5;  ///< 0-10: how strongly the result is sharpened, in tenths
-  int contrast = 3;       ///< 1-9: how strongly the result's levels are stretched
+  int steps = 3;       ///< 1-5: how strong a detail must be to set the depth
+  int islandSize = 5;  ///< 1-9: how small a patch of depth is dropped as noise
+  int lowPass = 250;   ///< 100-400: the passband of the depth map's smoothing, in thousandths; lower smooths more
+  int highPass = 750;  ///< 600-900: where the sharpening's boost starts, in thousandths; lower sharpens more
+  int contrast = 5;    ///< 1-9: how strongly the result's levels are stretched
 };
 
 /// The method's settings. The pyramid methods read the gains in percent; the spectral method reads `autoReference`.

@@ -70,8 +70,8 @@ TEST(FocusStacking, DepthMapTakesEachBandFromTheImageWhereItIsSharp) {
   const std::vector<cv::Mat> series = FocusSeries(scene);
   Recorder recorder;
   Job job = ImageJob(Method::DepthMap, series, recorder);
-  // Without the sharpening and with the lightest stretch, the result is the scene itself where the depth is right.
-  job.params.depth.highPassStart = 0;
+  // With the least sharpening and the lightest stretch, the result is the scene itself where the depth is right.
+  job.params.depth.highPass = 900;
   job.params.depth.contrast = 1;
   RunJob(job, kRunning);
   ASSERT_EQ(recorder.done, 1);
