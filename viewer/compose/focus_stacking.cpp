@@ -37,7 +37,9 @@ constexpr int kGainMaximum = 240;
 constexpr int kSliderPositions = 201;
 constexpr int kDefaultTurnTenths = 10;
 
+// The live stack reads "Method" too and knows only the first three methods, so the depth map is kept apart.
 inline const Setting<int> kMethod{"Edf/Method", 0, 0, 2};
+inline const Setting<int> kDepthMap{"Edf/DepthMap", 0, 0, 1};
 inline const Setting<int> kAutoReference{"Edf/AutoRef", 1};
 inline const Setting<int> kAlignment{"EdfAlign/AutoAlign", 0, 0, 2};
 inline const Setting<int> kMaxTurnPosition{"EdfAlign/MaxAngleP", 101};
@@ -55,17 +57,65 @@ inline const GainSettings kWeightedGains{{"EdfPyd/Brightness1", 107, kGainMinimu
                                          {"EdfPyd/Foreground1", 125, kGainMinimum, kGainMaximum},
                                          {"EdfPyd/Background1", 93, kGainMinimum, kGainMaximum}};
 
+struct DepthSettings {
+  Setting<int> steps;
+  Setting<int> islandSize;
+  Setting<int> lowPass;
+  Setting<int> highPass;
+  Setting<int> contrast;
+};
+inline const DepthSettings kDepth{{"EdfPydStack/Depthmap", 3, 1, 5},
+                                  {"EdfPydStack/Islands", 5, 1, 9},
+                                  {"EdfPydStack/Lowpass", 250, 100, 400},
+                                  {"EdfPydStack/Highpass", 750, 600, 900},
+                                  {"EdfPydStack/Contrast", 5, 1, 9}};
+
+/// The depth map's settings in the order of its page.
+std::array<int edf::DepthParams::*, 5> DepthFields() {
+  return {&edf::DepthParams::steps, &edf::DepthParams::islandSize, &edf::DepthParams::lowPass,
+          &edf::DepthParams::highPass, &edf::DepthParams::contrast};
+}
+std::array<const Setting<int>*, 5> DepthKeys() {
+  return {&kDepth.steps, &kDepth.islandSize, &kDepth.lowPass, &kDepth.highPass, &kDepth.contrast};
+}
+
+/// The option pages under the method, by method.
+enum class OptionPage { Pyramid = 0, Spectral = 1, DepthMap = 2 };
+OptionPage PageOf(edf::Method method) {
+  switch (method) {
+    case edf::Method::PyramidMaximum:
+    case edf::Method::PyramidWeighted: return OptionPage::Pyramid;
+    case edf::Method::Spectral: return OptionPage::Spectral;
+    case edf::Method::DepthMap: return OptionPage::DepthMap;
+  }
+  return OptionPage::Pyramid;
+}
+
 const GainSettings& GainsOf(edf::Method method) {
   return method == edf::Method::PyramidMaximum ? kMaximumGains : kWeightedGains;
 }
 
-bool IsPyramid(edf::Method method) { return method != edf::Method::Spectral; }
+bool IsPyramid(edf::Method method) { return PageOf(method) == OptionPage::Pyramid; }
+
+/// A slider with its position shown beside it, as a row of `form`.
+QSlider* AddSlider(QFormLayout& form, const QString& caption, int minimum, int maximum) {
+  auto* slider = new QSlider(Qt::Horizontal);
+  slider->setRange(minimum, maximum);
+  auto* value = new QLabel;
+  value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+  QObject::connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
+  auto* row = new QHBoxLayout;
+  row->addWidget(slider);
+  row->addWidget(value);
+  form.addRow(caption, row);
+  return slider;
+}
 
 QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("\u00b0"); }
 
 bool IsSource(const ImageDib& image) { return image.BitCount() == kSourceBits; }
 
-QString FailureText(edf::Failure failure, const QString& fileName) {
+QString FailureText(edf::Failure failure, edf::Method method, const QString& fileName) {
   switch (failure) {
     case edf::Failure::NothingAligned: return Tr("ids_edfnotaligned");
     case edf::Failure::Memory: return Tr("ids_memory");
@@ -73,7 +123,7 @@ QString FailureText(edf::Failure failure, const QString& fileName) {
     case edf::Failure::CannotOpen: return Tr("ids_erropenfile") + QStringLiteral(": ") + fileName;
     case edf::Failure::SizeDiffers: return Tr("ids_imagesizenotsame", fileName);
     case edf::Failure::Not24Bit: return Tr("ids_watermarkdlg24bit");
-    case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::kMaxSources));
+    case edf::Failure::TooMany: return Tr("ids_maxedf", static_cast<int>(edf::MaxSources(method)));
   }
   return Tr("ids_errgeneric");
 }
@@ -113,13 +163,14 @@ edf::Params DefaultGains(edf::Method method) {
 
 FocusStackingChoice FocusStackingChoice::Load() {
   FocusStackingChoice choice;
-  choice.method = static_cast<edf::Method>(kMethod.Get());
+  choice.method = kDepthMap.Get() != 0 ? edf::Method::DepthMap : static_cast<edf::Method>(kMethod.Get());
   choice.alignment = static_cast<edf::Alignment>(kAlignment.Get());
   const GainSettings& gains = GainsOf(choice.method);
   choice.params.brightness = gains.brightness.Get();
   choice.params.foreground = gains.foreground.Get();
   choice.params.background = gains.background.Get();
   choice.params.autoReference = kAutoReference.Get() != 0;
+  for (size_t i = 0; i < DepthFields().size(); ++i) choice.params.depth.*DepthFields()[i] = DepthKeys()[i]->Get();
   const int position = kMaxTurnPosition.Get();
   const int tenths = position >= 1 && position <= kSliderPositions ? SliderToAngleTenths(position) : 0;
   choice.params.maxTurnTenths = tenths >= 1 && tenths <= 100 ? tenths : kDefaultTurnTenths;
@@ -127,13 +178,17 @@ FocusStackingChoice FocusStackingChoice::Load() {
 }
 
 void FocusStackingChoice::Save() const {
-  kMethod.Set(static_cast<int>(method));
+  const bool depthMap = method == edf::Method::DepthMap;
+  kDepthMap.Set(depthMap ? 1 : 0);
+  if (!depthMap) kMethod.Set(static_cast<int>(method));
   kAlignment.Set(static_cast<int>(alignment));
   if (IsPyramid(method)) {
     const GainSettings& gains = GainsOf(method);
     gains.brightness.Set(params.brightness);
     gains.foreground.Set(params.foreground);
     gains.background.Set(params.background);
+  } else if (depthMap) {
+    for (size_t i = 0; i < DepthFields().size(); ++i) DepthKeys()[i]->Set(params.depth.*DepthFields()[i]);
   } else {
     kAutoReference.Set(params.autoReference ? 1 : 0);
   }
@@ -156,7 +211,7 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
 
   auto* form = new QFormLayout;
   method_ = new QComboBox;
-  method_->addItems({Tr("ids_edfc"), Tr("ids_edfw"), Tr("ids_edff")});
+  method_->addItems({Tr("ids_edfc"), Tr("ids_edfw"), Tr("ids_edff"), Tr("ids_edfd")});
   method_->setCurrentIndex(static_cast<int>(stored.method));
   form->addRow(Tr("ids_edfmethod"), method_);
   layout->addLayout(form);
@@ -168,16 +223,7 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   const std::array<const char*, 3> captions = {"ids_edftotalbrightness", "ids_edfdetailclarity",
                                                "ids_edfbackgroundbrightness"};
   for (size_t i = 0; i < gains_.size(); ++i) {
-    auto* slider = new QSlider(Qt::Horizontal);
-    slider->setRange(kGainMinimum, kGainMaximum);
-    auto* value = new QLabel;
-    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
-    connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
-    auto* row = new QHBoxLayout;
-    row->addWidget(slider);
-    row->addWidget(value);
-    pyramidForm->addRow(Tr(captions[i]), row);
-    gains_[i] = slider;
+    gains_[i] = AddSlider(*pyramidForm, Tr(captions[i]), kGainMinimum, kGainMaximum);
   }
   auto* defaults = new QPushButton(Tr("ids_edfdefaults"));
   connect(defaults, &QPushButton::clicked, this, [this] {
@@ -187,23 +233,6 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
     gains_[2]->setValue(gains.background);
   });
   pyramidForm->addRow(QString(), defaults);
-  alignment_ = new QComboBox;
-  alignment_->addItems({Tr("ids_edfalignnone"), Tr("ids_edfalignshift"), Tr("ids_edfalignturn")});
-  alignment_->setCurrentIndex(static_cast<int>(stored.alignment));
-  pyramidForm->addRow(Tr("ids_edfaa"), alignment_);
-  maxTurn_ = new QSlider(Qt::Horizontal);
-  maxTurn_->setRange(1, kSliderPositions);
-  maxTurn_->setValue(AngleTenthsToSlider(stored.params.maxTurnTenths));
-  maxTurnText_ = new QLabel(AngleText(stored.params.maxTurnTenths));
-  connect(maxTurn_, &QSlider::valueChanged, this,
-          [this](int position) { maxTurnText_->setText(AngleText(SliderToAngleTenths(position))); });
-  auto* turnRow = new QHBoxLayout;
-  turnRow->addWidget(maxTurn_);
-  turnRow->addWidget(maxTurnText_);
-  pyramidForm->addRow(Tr("ids_edfmaxturn"), turnRow);
-  connect(alignment_, &QComboBox::currentIndexChanged, this,
-          [this](int index) { maxTurn_->setEnabled(index == static_cast<int>(edf::Alignment::ShiftAndTurn)); });
-  maxTurn_->setEnabled(stored.alignment == edf::Alignment::ShiftAndTurn);
   pages_->addWidget(pyramid);
 
   auto* spectral = new QWidget;
@@ -213,7 +242,47 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   spectralLayout->addWidget(autoReference_);
   spectralLayout->addStretch();
   pages_->addWidget(spectral);
+
+  auto* depth = new QWidget;
+  auto* depthForm = new QFormLayout(depth);
+  const std::array<const char*, 5> depthCaptions = {"ids_edfdepthsteps", "ids_edfislands", "ids_edflowpass",
+                                                    "ids_edfhighpass", "ids_edfcontrast"};
+  for (size_t i = 0; i < depth_.size(); ++i) {
+    const Setting<int>& key = *DepthKeys()[i];
+    depth_[i] = AddSlider(*depthForm, Tr(depthCaptions[i]), key.Minimum().value_or(0), key.Maximum().value_or(0));
+    depth_[i]->setValue(stored.params.depth.*DepthFields()[i]);
+  }
+  auto* depthDefaults = new QPushButton(Tr("ids_edfdefaults"));
+  connect(depthDefaults, &QPushButton::clicked, this, [this] {
+    const edf::DepthParams initial;
+    for (size_t i = 0; i < depth_.size(); ++i) depth_[i]->setValue(initial.*DepthFields()[i]);
+  });
+  depthForm->addRow(QString(), depthDefaults);
+  pages_->addWidget(depth);
   layout->addWidget(pages_);
+
+  // The spectral method always aligns; the others align as chosen here.
+  alignmentGroup_ = new QWidget;
+  auto* alignmentForm = new QFormLayout(alignmentGroup_);
+  alignmentForm->setContentsMargins({});
+  alignment_ = new QComboBox;
+  alignment_->addItems({Tr("ids_edfalignnone"), Tr("ids_edfalignshift"), Tr("ids_edfalignturn")});
+  alignment_->setCurrentIndex(static_cast<int>(stored.alignment));
+  alignmentForm->addRow(Tr("ids_edfaa"), alignment_);
+  maxTurn_ = new QSlider(Qt::Horizontal);
+  maxTurn_->setRange(1, kSliderPositions);
+  maxTurn_->setValue(AngleTenthsToSlider(stored.params.maxTurnTenths));
+  maxTurnText_ = new QLabel(AngleText(stored.params.maxTurnTenths));
+  connect(maxTurn_, &QSlider::valueChanged, this,
+          [this](int position) { maxTurnText_->setText(AngleText(SliderToAngleTenths(position))); });
+  auto* turnRow = new QHBoxLayout;
+  turnRow->addWidget(maxTurn_);
+  turnRow->addWidget(maxTurnText_);
+  alignmentForm->addRow(Tr("ids_edfmaxturn"), turnRow);
+  connect(alignment_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { maxTurn_->setEnabled(index == static_cast<int>(edf::Alignment::ShiftAndTurn)); });
+  maxTurn_->setEnabled(stored.alignment == edf::Alignment::ShiftAndTurn);
+  layout->addWidget(alignmentGroup_);
 
   connect(method_, &QComboBox::currentIndexChanged, this, &FocusStackingDialog::ShowMethod);
   ShowMethod();
@@ -223,7 +292,8 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
 
 void FocusStackingDialog::ShowMethod() {
   const auto method = static_cast<edf::Method>(method_->currentIndex());
-  pages_->setCurrentIndex(IsPyramid(method) ? 0 : 1);
+  pages_->setCurrentIndex(static_cast<int>(PageOf(method)));
+  alignmentGroup_->setVisible(method != edf::Method::Spectral);
   // The weighted and the maximum rule keep gains of their own; switching between them shows the other's.
   if (IsPyramid(method) && gainsOf_ != method) LoadGains(method);
 }
@@ -251,6 +321,7 @@ FocusStackingChoice FocusStackingDialog::Choice() const {
   choice.params.background = gains_[2]->value();
   choice.params.autoReference = autoReference_->isChecked();
   choice.params.maxTurnTenths = SliderToAngleTenths(maxTurn_->value());
+  for (size_t i = 0; i < depth_.size(); ++i) choice.params.depth.*DepthFields()[i] = depth_[i]->value();
   return choice;
 }
 
@@ -274,6 +345,7 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
   };
   auto outcome = std::make_shared<Outcome>();
   const bool files = !job.files.empty();
+  const edf::Method method = job.method;
   if (!files && !job.sources.empty()) {
     outcome->output = ImageDib::Create(job.sources[0].cols, job.sources[0].rows, {kSourceBits});
     if (outcome->output.IsNull()) {
@@ -323,7 +395,7 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
   if (outcome->fused) return std::move(outcome->output);
   if (outcome->failure) {
     const QString name = outcome->fileIndex >= 0 && outcome->fileIndex < names.size() ? names[outcome->fileIndex] : "";
-    const QString text = FailureText(*outcome->failure, name);
+    const QString text = FailureText(*outcome->failure, method, name);
     if (!text.isEmpty()) ShowError(text);
   }
   return std::nullopt;
@@ -391,7 +463,7 @@ void FocusStackingCommand(Shell& shell) {
   if (live.On()) return live.Stop();
   if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
     // The live methods are the still ones' counterparts, and share their setting.
-    const auto method = static_cast<pixwerk::LiveFocusMethod>(FocusStackingChoice::Load().method);
+    const auto method = static_cast<pixwerk::LiveFocusMethod>(kMethod.Get());
     return live.Start(*session, [method](LiveComposition::Sink sink) {
       auto stack = std::make_shared<pixwerk::LiveFocusStack>(
           method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); });

@@ -61,7 +61,9 @@ class FocusStackingDialog : public QDialog {
   QComboBox* method_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   std::array<QSlider*, 3> gains_{};
+  std::array<QSlider*, 5> depth_{};
   QCheckBox* autoReference_ = nullptr;
+  QWidget* alignmentGroup_ = nullptr;
   QComboBox* alignment_ = nullptr;
   QSlider* maxTurn_ = nullptr;
   QLabel* maxTurnText_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "viewer/compose/edf/depth.h"
 #include "viewer/compose/edf/pyramid.h"
 #include "viewer/compose/edf/spectral.h"
 #include "viewer/libs/pixwerk/align.h"
@@ -26,9 +27,29 @@ void Deliver(const Run& run, const cv::Mat& result) {
   if (run.reports.done) run.reports.done(result);
 }
 
+/// The depth map samples every image at the end, so all of them are held; aligned onto the first when the job asks.
+bool FuseHeld(const Job& job, const Run& run, std::vector<cv::Mat> sources, cv::Mat& output, int span) {
+  if (job.alignment != Alignment::None) {
+    const pixwerk::MatchLimits limits{
+        .motion = job.alignment == Alignment::Shift ? pixwerk::Motion::Shift : pixwerk::Motion::ShiftAndTurn,
+        .maxTurnDegrees = job.params.maxTurnTenths / 10.0};
+    for (size_t i = 1; i < sources.size(); ++i) {
+      if (run.Stopped()) return run.Fail(Failure::Cancelled);
+      // An image that cannot be registered still adds what it has where it is.
+      const cv::Mat aligned = pixwerk::AlignedTo(sources[i], sources[0], limits);
+      if (!aligned.empty()) sources[i] = aligned;
+    }
+  }
+  return FuseDepthMap(sources, output, job.params.depth, run, span);
+}
+
 void FuseInMemory(const Job& job, const Run& run) {
   std::vector<cv::Mat> sources = job.sources;
   cv::Mat output = job.output;
+  if (job.method == Method::DepthMap) {
+    if (FuseHeld(job, run, std::move(sources), output, 100)) Deliver(run, output);
+    return;
+  }
   if (job.method == Method::Spectral) {
     ChooseReference(sources, job.params);
     if (FuseSpectral(sources, output, run)) Deliver(run, output);
@@ -63,8 +84,9 @@ cv::Mat RequestOutput(const Run& run, const cv::Size& size) {
 void FuseFiles(const Job& job, const Run& run) {
   const size_t count = job.files.size();
   cv::Size size;
-  if (job.method == Method::Spectral) {
-    // The spectral measure visits every image again for the average, so all of them are held.
+  if (job.method == Method::Spectral || job.method == Method::DepthMap) {
+    // The spectral measure visits every image again for the average, and the depth map samples them all at the end,
+    // so all of them are held.
     std::vector<FileImage> files;
     for (size_t i = 0; i < count; ++i) {
       std::optional<FileImage> file = ReadFile(job, run, i, size);
@@ -77,6 +99,10 @@ void FuseFiles(const Job& job, const Run& run) {
     if (output.empty()) return (void)run.Fail(Failure::Memory);
     std::vector<cv::Mat> sources;
     for (const FileImage& file : files) sources.push_back(file.pixels);
+    if (job.method == Method::DepthMap) {
+      if (FuseHeld(job, run, std::move(sources), output, kFileSpan)) Deliver(run, output);
+      return;
+    }
     ChooseReference(sources, job.params);
     if (FuseSpectral(sources, output, run, kFileSpan)) Deliver(run, output);
     return;
@@ -95,6 +121,8 @@ void FuseFiles(const Job& job, const Run& run) {
 }
 
 }  // namespace
+
+size_t MaxSources(Method method) { return method == Method::DepthMap ? kMaxDepthSources : kMaxSources; }
 
 void RunJob(const Job& job, const std::atomic<bool>& running) {
   const Run run{running, job.reports};
@@ -116,7 +144,7 @@ Engine::~Engine() {
 
 std::optional<Failure> Engine::Post(Job job) {
   const size_t count = job.files.empty() ? job.sources.size() : job.files.size();
-  if (count > kMaxSources) return Failure::TooMany;
+  if (count > MaxSources(job.method)) return Failure::TooMany;
   if (count == 0) return Failure::Memory;
   if (job.files.empty()) {
     const cv::Size size = job.sources[0].size();

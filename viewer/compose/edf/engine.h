@@ -19,7 +19,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   /// Waits until no job runs, then hands `job` to the worker. A job that cannot be run is refused at once: with more
-  /// sources than `kMaxSources`, `Failure::TooMany`; without sources, or with an output of another size than theirs,
+  /// sources than `MaxSources`, `Failure::TooMany`; without sources, or with an output of another size than theirs,
   /// `Failure::Memory`. Nothing is reported for a refused job.
   std::optional<Failure> Post(Job job);
 
@@ -40,6 +40,9 @@ class Engine {
   std::atomic<bool> running_ = false;
   std::thread worker_;
 };
+
+/// How many sources a job of `method` takes at most.
+size_t MaxSources(Method method);
 
 /// Runs one job on the calling thread; what the engine's worker does. For tests and benchmarks.
 void RunJob(const Job& job, const std::atomic<bool>& running);

@@ -18,12 +18,22 @@ enum class Method {
   PyramidMaximum = 0,   ///< per coefficient, the image of the greatest local activity wins
   PyramidWeighted = 1,  ///< coefficients averaged with the activities as weights
   Spectral = 2,         ///< a frequency-domain focus measure weights the colours; always aligned
+  DepthMap = 3,         ///< each pixel sampled from the images around its depth in a smoothed depth map
 };
 
 enum class Alignment {
   None = 0,
   Shift = 1,
   ShiftAndTurn = 2,
+};
+
+/// The depth-map method's settings, in the units the options keep.
+struct DepthParams {
+  int steps = 3;       ///< 1-5: how strong a detail must be to set the depth
+  int islandSize = 5;  ///< 1-9: how small a patch of depth is dropped as noise
+  int lowPass = 250;   ///< 100-400: the passband of the depth map's smoothing, in thousandths; lower smooths more
+  int highPass = 750;  ///< 600-900: where the sharpening's boost starts, in thousandths; lower sharpens more
+  int contrast = 5;    ///< 1-9: how strongly the result's levels are stretched
 };
 
 /// The method's settings. The pyramid methods read the gains in percent; the spectral method reads `autoReference`.
@@ -33,6 +43,7 @@ struct Params {
   int background = 100;  ///< of the coarse detail
   bool autoReference = true;
   int maxTurnTenths = 10;  ///< the largest rotation that alignment may find, in tenths of a degree
+  DepthParams depth;
 };
 
 /// Why a job ended without a result. The values are those the job's reports carry.

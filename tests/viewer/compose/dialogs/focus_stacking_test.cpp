@@ -6,6 +6,7 @@
 
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/compose/compose.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/pixwerk/views.h"
@@ -60,7 +61,7 @@ TEST_F(FocusStackingWindows, EveryMethodOpensAPictureSharperThanEachSource) {
   for (const DocumentWindow* window : shell->Windows()) {
     if (window->Document()->Image()->BitCount() == 24) inputs.push_back(LaplacianEnergy(*window->Document()->Image()));
   }
-  for (int method = 0; method < 3; ++method) {
+  for (int method = 0; method < 4; ++method) {
     const qsizetype before = shell->Windows().size();
     // Each result is offered in its turn; it does not blunt the next.
     ChooseAll(dialogs, method, kBands + method);
@@ -160,6 +161,21 @@ TEST_F(FocusStackingTest, PicturesFromElsewhereAreConvertedAndMustShareASize) {
   EXPECT_EQ(shell->Windows().size(), 1);
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_TRUE(dialogs.Messages()[0].contains(QString::number(images.size()))) << "names the picture that differs";
+}
+
+TEST_F(FocusStackingTest, TheDepthMapIsStoredApartFromTheMethodsOfTheLiveStack) {
+  SettingsStore& store = SettingsStore::Current();
+  store.SetValue("Edf/Method", 1);
+  FocusStackingChoice choice = FocusStackingChoice::Load();
+  choice.method = edf::Method::DepthMap;
+  choice.params.depth.islandSize = 7;
+  choice.Save();
+  EXPECT_EQ(store.Value("Edf/Method").toInt(), 1) << "the live stack reads this one";
+  EXPECT_EQ(FocusStackingChoice::Load().method, edf::Method::DepthMap);
+  EXPECT_EQ(FocusStackingChoice::Load().params.depth.islandSize, 7);
+  choice.method = edf::Method::Spectral;
+  choice.Save();
+  EXPECT_EQ(FocusStackingChoice::Load().method, edf::Method::Spectral);
 }
 
 TEST(FocusStackingOptions, TheLargestRotationSurvivesBeingStored) {

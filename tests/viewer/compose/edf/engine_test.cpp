@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/focus_series.h"
+#include "viewer/compose/edf/depth.h"
 #include "viewer/compose/edf/pyramid.h"
 #include "viewer/compose/edf/spectral.h"
 
@@ -48,7 +49,7 @@ Job ImageJob(Method method, const std::vector<cv::Mat>& sources, Recorder& recor
 
 const std::atomic<bool> kRunning = true;
 
-constexpr Method kMethods[] = {Method::PyramidMaximum, Method::PyramidWeighted, Method::Spectral};
+constexpr Method kMethods[] = {Method::PyramidMaximum, Method::PyramidWeighted, Method::Spectral, Method::DepthMap};
 
 TEST(FocusStacking, EveryMethodIsSharperThanEachInput) {
   const std::vector<cv::Mat> series = FocusSeries(Scene(200, 150));
@@ -62,6 +63,20 @@ TEST(FocusStacking, EveryMethodIsSharperThanEachInput) {
     const double fused = test::LaplacianEnergy(recorder.result);
     for (const cv::Mat& input : series) EXPECT_GT(fused, test::LaplacianEnergy(input)) << static_cast<int>(method);
   }
+}
+
+TEST(FocusStacking, DepthMapTakesEachBandFromTheImageWhereItIsSharp) {
+  const cv::Mat scene = Scene(200, 150);
+  const std::vector<cv::Mat> series = FocusSeries(scene);
+  Recorder recorder;
+  Job job = ImageJob(Method::DepthMap, series, recorder);
+  // With the least sharpening and the lightest stretch, the result is the scene itself where the depth is right.
+  job.params.depth.highPass = 900;
+  job.params.depth.contrast = 1;
+  RunJob(job, kRunning);
+  ASSERT_EQ(recorder.done, 1);
+  const double fused = cv::norm(recorder.result, scene, cv::NORM_L1);
+  for (const cv::Mat& input : series) EXPECT_LT(fused, cv::norm(input, scene, cv::NORM_L1) / 2);
 }
 
 TEST(FocusStacking, FusesAShiftedSeriesWithoutDoubleEdges) {
@@ -219,6 +234,9 @@ TEST(FocusEngine, RefusesJobsThatDoNotFit) {
   Recorder recorder;
   Job many = ImageJob(Method::PyramidMaximum, std::vector<cv::Mat>(kMaxSources + 1, scene), recorder);
   EXPECT_EQ(engine.Post(std::move(many)), Failure::TooMany);
+  // The depth map names the image of a pixel in eight bits.
+  Job deep = ImageJob(Method::DepthMap, std::vector<cv::Mat>(kMaxDepthSources + 1, scene), recorder);
+  EXPECT_EQ(engine.Post(std::move(deep)), Failure::TooMany);
   Job grey = ImageJob(Method::Spectral, {scene, cv::Mat(16, 16, CV_8UC1)}, recorder);
   EXPECT_EQ(engine.Post(std::move(grey)), Failure::Not24Bit);
   EXPECT_FALSE(engine.Busy());
