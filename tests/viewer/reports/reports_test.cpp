@@ -79,6 +79,22 @@ class ReportsTest : public ShellTest {
     return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
   }
 
+  // A dark picture of 200 x 100 in an image window, with two horizontal lines 50 pixels long at y 20 and 70.
+  void TwoLines() {
+    StartShell({RegisterImageView, RegisterMeasureLayers, RegisterReports});
+    shell->OpenImageWindow({.image = Solid(200, 100, 40, 40, 40)});
+    ImageDocument& document = *shell->ActiveDocument();
+    auto set = EditableLayers(document);
+    set->AddLayer();
+    for (const int y : {20, 70}) {
+      std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(10, y));
+      line->box = {10, y, 60, y};
+      line->finished = true;
+      set->AddToCurrentLayer(line);
+    }
+    document.SetAnnotation(kMeasureLayers, std::move(set), "add");
+  }
+
   const OptionsStore& Options() const { return shell->Service<OptionsStore>(); }
 
   const QDateTime now{QDate(2026, 3, 7), QTime(9, 5, 1)};
@@ -125,18 +141,7 @@ TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
 }
 
 TEST_F(ReportsTest, AReportHoldsTheMeasuredLinesInItsTableAndItsPicture) {
-  StartShell({RegisterImageView, RegisterMeasureLayers, RegisterReports});
-  shell->OpenImageWindow({.image = Solid(200, 100, 40, 40, 40)});
-  ImageDocument& document = *shell->ActiveDocument();
-  auto set = EditableLayers(document);
-  set->AddLayer();
-  for (const int y : {20, 70}) {
-    std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(10, y));
-    line->box = {10, y, 60, y};
-    line->finished = true;
-    set->AddToCurrentLayer(line);
-  }
-  document.SetAnnotation(kMeasureLayers, std::move(set), "add");
+  TwoLines();
 
   const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked),
                                    "Report.docx", Options(), now);
@@ -160,6 +165,27 @@ TEST_F(ReportsTest, AReportHoldsTheMeasuredLinesInItsTableAndItsPicture) {
   ASSERT_EQ(image.size(), QSize(200, 100));
   for (const int y : {20, 70}) EXPECT_NE(image.pixelColor(35, y), QColor(40, 40, 40)) << y;
   EXPECT_EQ(image.pixelColor(150, 45), QColor(40, 40, 40));
+}
+
+// Says the active sheet's rows that hold anything, a "|" between cells and "#" before a number.
+constexpr const char* kReadSheet = R"py(
+import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):
+    if any(v is not None for v in row):
+        print("|".join("" if v is None else ("#%g" % v if isinstance(v, (int, float)) else str(v)) for v in row).rstrip("|"))
+)py";
+
+TEST_F(ReportsTest, AWorkbookReportHoldsTheMeasuredLinesAsNumbers) {
+  TwoLines();
+  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked),
+                                   "Report.xlsx", Options(), now);
+  ASSERT_FALSE(path.isEmpty());
+  const QStringList rows = Reopen(path, kReadSheet).split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(rows.size(), 3);
+  EXPECT_TRUE(rows[rows.size() - 3].startsWith("No.|Name|")) << rows.join('\n').toStdString();
+  EXPECT_TRUE(rows[rows.size() - 2].startsWith("#1|L1|(35.00, 20.00)|")) << rows.join('\n').toStdString();
+  EXPECT_TRUE(rows[rows.size() - 2].contains("|#50|"));
+  EXPECT_TRUE(rows.back().startsWith("#2|L2|(35.00, 70.00)|")) << rows.join('\n').toStdString();
 }
 
 TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
