@@ -19,10 +19,14 @@
 #include "viewer/base/settings.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/result_export_commands.h"
 #include "viewer/report/model/template_store.h"
 #include "viewer/report/model/word_filler.h"
 #include "viewer/report/model/workbook_filler.h"
 #include "viewer/report/report_picture.h"
+#include "viewer/view/image_canvas.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
@@ -38,9 +42,27 @@ report::TemplateStore Templates() { return {ShippedFolder("mso").toStdString(), 
 
 QString Two(int value) { return QString("%1").arg(value, 2, 10, QChar('0')); }
 
-report::ReportPicture Picture(const DocumentPtr& document) {
+/// The document's picture with its measurements drawn in, as an export shows them.
+report::ReportPicture Picture(const DocumentPtr& document, const OptionsStore& store) {
   if (!document || !document->HasImage()) return {};
-  return ReportPictureOf(*document->Image());
+  if (!document->AnnotationAs<LayerSet>(kMeasureLayers)) return ReportPictureOf(*document->Image());
+  LayerSetOverlay layers(*document, store);
+  return ReportPictureOf(BurnIntoImage(*document->Image(), [&layers](QPainter& painter, const PaintContext& context) {
+    layers.Paint(painter, context);
+  }));
+}
+
+/// The rows of the objects of every layer of the document, without statistic rows; none without layers.
+report::ReportTable Table(const DocumentPtr& document, const OptionsStore& store, const ColumnLayout& layout,
+                          const std::vector<ExportColumn>& columns) {
+  report::ReportTable table;
+  const std::shared_ptr<LayerSet> set = document ? ResultLayers(*document, store) : nullptr;
+  if (!set) return table;
+  for (const RowTexts& row : BuildResultTable(*set, layout, {.showMembers = kShowGroupMembers.Get()}).rows) {
+    auto& cells = table.rows.emplace_back();
+    for (const ExportColumn& column : columns) cells.push_back(row.cells[column.position].toStdString());
+  }
+  return table;
 }
 
 QList<DocumentPtr> ActiveDocuments(Shell& shell) {
@@ -56,7 +78,7 @@ void RunReport(Shell& shell, const QString& templateName) {
   const QList<DocumentPtr> documents = ActiveDocuments(shell);
   if (documents.isEmpty()) return;
   if (const QString path =
-          WriteReport(documents, templateName, shell.Service<OptionsStore>().Units(), QDateTime::currentDateTime());
+          WriteReport(documents, templateName, shell.Service<OptionsStore>(), QDateTime::currentDateTime());
       !path.isEmpty())
     OpenWithDesktop(path);
 }
@@ -175,8 +197,10 @@ class ReportPage : public QWidget {
 
 }  // namespace
 
-report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const UnitTable& units, const QDateTime& now) {
+report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store,
+                                  const QDateTime& now) {
   report::ReportData data;
+  const UnitTable& units = store.Units();
   const QDate date = now.date();
   const QTime time = now.time();
   // The length unit is the current one only when the first source can be measured in it.
@@ -207,15 +231,17 @@ report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const Uni
       {"{{au}}", knownAngle ? Tr(kAngleSymbols[units.angleUnit]) : QString()},
   };
   for (const auto& [name, value] : fields) data.fields.emplace_back(name, value.toStdString());
-  // Result rows come from the measurements; until a document has some, its table is empty.
+  const ColumnLayout layout = CurrentColumnLayout();
+  const std::vector<ExportColumn> columns = ShownColumns(layout);
+  for (const ExportColumn& column : columns) data.columnTitles.push_back(column.title.toStdString());
   for (const DocumentPtr& document : documents) {
-    data.tables.emplace_back();
-    data.pictures.push_back(Picture(document));
+    data.tables.push_back(Table(document, store, layout, columns));
+    data.pictures.push_back(Picture(document, store));
   }
   return data;
 }
 
-QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const UnitTable& units,
+QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const OptionsStore& options,
                     const QDateTime& now) {
   const report::TemplateStore store = Templates();
   const auto found = store.Resolve((templateName.isEmpty() ? kReportTemplate.Get() : templateName).toStdString());
@@ -239,7 +265,7 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
   }
   const QString path = file.fileName();
   file.close();
-  const report::ReportData data = MakeReportData(documents, units, now);
+  const report::ReportData data = MakeReportData(documents, options, now);
   const bool filled = spreadsheet ? report::FillWorkbook(*package, data) : report::FillWordDocument(*package, data);
   if (!filled) {
     QFile::remove(path);

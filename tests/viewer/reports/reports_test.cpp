@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/calibration/options_store.h"
+#include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/rect.h"
+#include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/shell.h"
 
@@ -48,21 +53,49 @@ for s in d.inline_shapes:
     print(s._inline.docPr.get("title"), width, height, tuple(pixels[1:4]))
 )py";
 
+// Says the texts of each table's rows, a "|" between cells, and writes the first inline picture to the second path.
+constexpr const char* kReadTables = R"py(
+import sys, docx
+d = docx.Document(sys.argv[1])
+for t in d.tables:
+    for row in t.rows: print("|".join(c.text for c in row.cells))
+s = d.inline_shapes[0]
+open(sys.argv[2], "wb").write(d.part.related_parts[s._inline.graphic.graphicData.pic.blipFill.blip.embed].blob)
+)py";
+
 class ReportsTest : public ShellTest {
  protected:
-  QString Reopen(const QString& path) {
+  QString Reopen(const QString& path, const char* reader = kReadWord, const QStringList& more = {}) {
     QTemporaryDir folder;
     QFile script(folder.filePath("reopen.py"));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kReadWord);
+    script.write(reader);
     script.close();
     QProcess python;
     // The system's interpreter, which has the readers that the test packages install.
-    python.start("/usr/bin/python3", {script.fileName(), path});
+    python.start("/usr/bin/python3", QStringList{script.fileName(), path} + more);
     python.waitForFinished();
     QFile::remove(path);
     return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
   }
+
+  // A dark picture of 200 x 100 in an image window, with two horizontal lines 50 pixels long at y 20 and 70.
+  void TwoLines() {
+    StartShell({RegisterImageView, RegisterMeasureLayers, RegisterReports});
+    shell->OpenImageWindow({.image = Solid(200, 100, 40, 40, 40)});
+    ImageDocument& document = *shell->ActiveDocument();
+    auto set = EditableLayers(document);
+    set->AddLayer();
+    for (const int y : {20, 70}) {
+      std::unique_ptr<Mobj> line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(10, y));
+      line->box = {10, y, 60, y};
+      line->finished = true;
+      set->AddToCurrentLayer(line);
+    }
+    document.SetAnnotation(kMeasureLayers, std::move(set), "add");
+  }
+
+  const OptionsStore& Options() const { return shell->Service<OptionsStore>(); }
 
   const QDateTime now{QDate(2026, 3, 7), QTime(9, 5, 1)};
 };
@@ -81,9 +114,9 @@ TEST_F(ReportsTest, TheCurrentReportFillsTheShippedTemplateFromTheImageWindow) {
   StartShell({RegisterImageView, RegisterReports});
   shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
   EXPECT_TRUE(shell->Commands().IsEnabled("report.current"));
-  UnitTable units = UnitTable::BuiltIn();
+  const UnitTable& units = Options().Units();
   const QString path =
-      WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {}, units, now);
+      WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {}, Options(), now);
   ASSERT_FALSE(path.isEmpty());
   EXPECT_TRUE(QFileInfo(path).fileName().startsWith("TMP"));
   EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(QDir::tempPath()).absolutePath());
@@ -102,9 +135,57 @@ TEST_F(ReportsTest, ImagesGoInTheOrderTheyWereChosen) {
   const auto b = std::make_shared<ImageDocument>(DocumentContent{.image = Solid(20, 20, 255, 0, 0)});
   shell->AddWindow(std::make_unique<ChoosingWindow>(QList<DocumentPtr>{b, a}));
   const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked),
-                                   "Side by side.docx", UnitTable::BuiltIn(), now);
+                                   "Side by side.docx", Options(), now);
   ASSERT_FALSE(path.isEmpty());
   EXPECT_TRUE(Reopen(path).endsWith("{{IP1}} 20 20 (0, 0, 255)\n{{IP2}} 20 20 (255, 0, 0)\n"));
+}
+
+TEST_F(ReportsTest, AReportHoldsTheMeasuredLinesInItsTableAndItsPicture) {
+  TwoLines();
+
+  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked),
+                                   "Report.docx", Options(), now);
+  ASSERT_FALSE(path.isEmpty());
+  QTemporaryDir folder;
+  const QString picture = folder.filePath("picture.png");
+  const QStringList rows = Reopen(path, kReadTables, {picture}).split('\n', Qt::SkipEmptyParts);
+  // The titles over a row for each line, in every shown column of the results.
+  const int shown = int(ShownColumns(CurrentColumnLayout()).size());
+  ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
+  EXPECT_TRUE(rows[0].startsWith("No.|Name|")) << rows[0].toStdString();
+  for (int row = 1; row <= 2; ++row) {
+    const QStringList cells = rows[row].split('|');
+    EXPECT_EQ(cells.size(), shown);
+    EXPECT_EQ(cells.front(), QString::number(row));
+    EXPECT_TRUE(cells.contains("50.00")) << rows[row].toStdString();  // the length
+  }
+
+  // The lines are drawn into the picture; the rest of it keeps its colour.
+  const QImage image(picture);
+  ASSERT_EQ(image.size(), QSize(200, 100));
+  for (const int y : {20, 70}) EXPECT_NE(image.pixelColor(35, y), QColor(40, 40, 40)) << y;
+  EXPECT_EQ(image.pixelColor(150, 45), QColor(40, 40, 40));
+}
+
+// Says the active sheet's rows that hold anything, a "|" between cells and "#" before a number.
+constexpr const char* kReadSheet = R"py(
+import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):
+    if any(v is not None for v in row):
+        print("|".join("" if v is None else ("#%g" % v if isinstance(v, (int, float)) else str(v)) for v in row).rstrip("|"))
+)py";
+
+TEST_F(ReportsTest, AWorkbookReportHoldsTheMeasuredLinesAsNumbers) {
+  TwoLines();
+  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked),
+                                   "Report.xlsx", Options(), now);
+  ASSERT_FALSE(path.isEmpty());
+  const QStringList rows = Reopen(path, kReadSheet).split('\n', Qt::SkipEmptyParts);
+  ASSERT_GE(rows.size(), 3);
+  EXPECT_TRUE(rows[rows.size() - 3].startsWith("No.|Name|")) << rows.join('\n').toStdString();
+  EXPECT_TRUE(rows[rows.size() - 2].startsWith("#1|L1|(35.00, 20.00)|")) << rows.join('\n').toStdString();
+  EXPECT_TRUE(rows[rows.size() - 2].contains("|#50|"));
+  EXPECT_TRUE(rows.back().startsWith("#2|L2|(35.00, 70.00)|")) << rows.join('\n').toStdString();
 }
 
 TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
@@ -120,7 +201,7 @@ TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   EXPECT_EQ(names, (QStringList{"Report.docx", "Side by side.docx", "Report.xlsx"}));
   combo->setCurrentIndex(2);
   // The chosen template is the one that the current report fills.
-  const QString path = WriteReport({}, {}, UnitTable::BuiltIn(), now);
+  const QString path = WriteReport({}, {}, Options(), now);
   EXPECT_TRUE(path.endsWith(".xlsx")) << path;
   QFile::remove(path);
 }
@@ -144,8 +225,8 @@ QImage RenderFirstPage(const QString& document) {
 TEST_F(ReportsTest, ThePrintedPageShowsThePictureFittedIntoItsBox) {
   StartShell({RegisterImageView, RegisterReports});
   shell->OpenImageWindow({.image = Solid(40, 30, 0, 0, 255)});
-  const QString path = WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {},
-                                   UnitTable::BuiltIn(), now);
+  const QString path =
+      WriteReport(shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked), {}, Options(), now);
   ASSERT_FALSE(path.isEmpty());
   const QImage page = RenderFirstPage(path);
   QFile::remove(path);

@@ -303,21 +303,27 @@ ResultTable BuildResultTable(const LayerSet& set, const ColumnLayout& columns, c
   return table;
 }
 
-std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns,
-                                             const std::vector<const ResultTable*>& tables) {
-  std::vector<ExportColumn> exported;
+std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns) {
+  std::vector<ExportColumn> shown;
   for (int position = 0; position < kColumnPositions; ++position) {
     const uint32_t column = columns.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (!columns.visible[position]) continue;
-    const bool hasText = std::ranges::any_of(tables, [position](const ResultTable* table) {
-      return std::ranges::any_of(table->rows,
-                                 [position](const RowTexts& row) { return !row.cells[position].isEmpty(); });
-    });
-    if (position > 0 && !hasText) continue;
     const char* title = ColumnTitleKey(column);
-    exported.push_back({.position = position, .column = column, .title = title ? Tr(title) : QString()});
+    shown.push_back({.position = position, .column = column, .title = title ? Tr(title) : QString()});
   }
+  return shown;
+}
+
+std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns,
+                                             const std::vector<const ResultTable*>& tables) {
+  std::vector<ExportColumn> exported = ShownColumns(columns);
+  std::erase_if(exported, [&tables](const ExportColumn& column) {
+    return column.position > 0 && std::ranges::none_of(tables, [&column](const ResultTable* table) {
+             return std::ranges::any_of(
+                 table->rows, [&column](const RowTexts& row) { return !row.cells[column.position].isEmpty(); });
+           });
+  });
   return exported;
 }
 

@@ -109,6 +109,8 @@ struct ExportColumn {
   uint32_t column = 0;
   QString title;
 };
+/// The shown columns of the layout, in its order.
+std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns);
 /// The shown columns of the layout that have a text in some row of the tables; the row number always.
 std::vector<ExportColumn> BuildExportColumns(const ColumnLayout& columns,
                                              const std::vector<const ResultTable*>& tables);
