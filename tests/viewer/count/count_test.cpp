@@ -1,6 +1,7 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
@@ -192,6 +193,54 @@ TEST_F(CountTest, SelectedObjectsAloneAreLabelledAndDecimalsRefillWithoutARun) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(Engine().IsRunning(&document));
   EXPECT_EQ(Pane().Table().rows[0][4], before + "00");
+}
+
+TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
+  shell->MainWindow()->show();
+  // The pane on its own, at a width the columns can share.
+  auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
+  ASSERT_TRUE(dock);
+  dock->setFloating(true);
+  dock->resize(900, 300);
+  dock->show();
+  QCoreApplication::processEvents();
+  ImageWindow& window = Open(DiscsAndSpecks());
+  AutoCount(window).close();
+  QTableView& view = Pane().View();
+  ASSERT_GT(view.viewport()->width(), 700);
+  ASSERT_EQ(view.model()->columnCount(), 7);
+  const auto widths = [&] {
+    std::vector<int> all;
+    for (int column = 0; column < view.model()->columnCount(); ++column) all.push_back(view.columnWidth(column));
+    return all;
+  };
+  // Nothing stored: the columns share the list.
+  const std::vector<int> equal = widths();
+  EXPECT_EQ(std::ranges::count(equal, equal[0]), 7) << view.viewport()->width();
+  EXPECT_GT(equal[0], 8);
+
+  // A column widened threefold stays so in its layout alone. The list may gain or lose its scroll bar meanwhile, so
+  // the widths are compared as shares.
+  view.setColumnWidth(1, 3 * equal[1]);
+  kCountObjectLayout.Set(0);
+  EXPECT_TRUE(CountColumnWidthsSetting(7).IsStored());
+  ASSERT_EQ(view.model()->columnCount(), 10);
+  EXPECT_EQ(view.columnWidth(1), view.columnWidth(0));
+  kCountObjectLayout.Set(1);
+  EXPECT_NEAR(view.columnWidth(1), 3 * view.columnWidth(0), 2);
+  EXPECT_NEAR(view.columnWidth(2), view.columnWidth(0), 1);
+  // So does a new count.
+  Engine().ApplyGlobals(*window.Document());
+  Settle(window);
+  EXPECT_NEAR(view.columnWidth(1), 3 * view.columnWidth(0), 2);
+}
+
+TEST_F(CountTest, AListCellShowsAtMost255Characters) {
+  CountTableModel model;
+  const QString name(300, u'x');
+  model.SetTable({.headers = {"name"}, .rows = {{name}}, .rowIds = {0}, .numeric = {false}});
+  EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), name.left(255));
+  EXPECT_EQ(model.Table().rows[0][0], name);  // what the exports write
 }
 
 TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
