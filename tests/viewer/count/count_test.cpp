@@ -16,6 +16,7 @@
 #include "viewer/count/count_dialogs.h"
 #include "viewer/count/count_engine.h"
 #include "viewer/count/count_pane.h"
+#include "viewer/count/manual_count.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/panes/undo_pane.h"
@@ -233,6 +234,25 @@ TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
   Engine().ApplyGlobals(*window.Document());
   Settle(window);
   EXPECT_NEAR(view.columnWidth(1), 3 * view.columnWidth(0), 2);
+}
+
+TEST_F(CountTest, OpeningACountClosesTheCountDialogsOfEveryPicture) {
+  ImageWindow& first = Open(DiscsAndSpecks());
+  RunCommand("count.manual");
+  ASSERT_TRUE(ManualCountDialog::Of(first));
+  ImageWindow& second = Open(DiscsAndSpecks());
+  AutoCount(second);
+  EXPECT_FALSE(ManualCountDialog::Of(first));
+  shell->ActivateWindow(first);
+  AutoCount(first);
+  EXPECT_FALSE(CountAutoDialog::Of(second));
+  shell->ActivateWindow(second);
+  RunCommand("count.manual");
+  EXPECT_FALSE(CountAutoDialog::Of(first));
+  EXPECT_TRUE(ManualCountDialog::Of(second));
+  // The closed dialogs are gone, not just hidden.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(first.findChildren<QDialog*>().size(), 0);
 }
 
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
