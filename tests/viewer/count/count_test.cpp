@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
+#include <QToolButton>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/shell/shell_test.h"
@@ -12,6 +13,7 @@
 #include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
+#include "viewer/compose/compose.h"
 #include "viewer/count/count.h"
 #include "viewer/count/count_dialogs.h"
 #include "viewer/count/count_engine.h"
@@ -134,6 +136,27 @@ TEST_F(CountTest, ASplitIsAnUndoStepAndUndoingTheCountEndsIt) {
   document.ReplaceImage(original, "edit");
   EXPECT_FALSE(CountEngine::StateOf(&document));
   EXPECT_TRUE(Pane().Table().rows.empty());
+}
+
+TEST_F(CountTest, DyeingACountedPictureEndsTheCount) {
+  RegisterCompose(*shell);
+  ImageWindow& window = Open(DiscsAndSpecks());
+  AutoCount(window).close();
+  ImageDocument& document = *window.Document();
+  ASSERT_TRUE(CountEngine::StateOf(&document));
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QToolButton*>().at(0)->click();  // red
+    dialog.accept();
+  });
+  RunCommand("image.dyeing");
+  EXPECT_FALSE(CountEngine::StateOf(&document));
+  EXPECT_TRUE(Pane().Table().rows.empty());
+  EXPECT_TRUE(document.CanEdit());
+  const uint8_t* disc = document.Image()->Row(20) + 3 * 20;
+  EXPECT_EQ((std::array<int, 3>{disc[0], disc[1], disc[2]}), (std::array<int, 3>{0, 0, 255}));
+  // Undoing the dyeing brings the count back.
+  RunCommand("edit.undo");
+  EXPECT_TRUE(CountEngine::StateOf(&document));
 }
 
 TEST_F(CountTest, ARegionCountsWhatIsInsideIt) {
