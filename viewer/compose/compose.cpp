@@ -53,7 +53,8 @@ void Dye(Shell& shell) {
   }
   if (!IsStillWindow(window)) return;
   const DocumentPtr document = window->Document();
-  if (!document->HasImage() || !document->CanEdit() || !CanDye(*document->Image())) return;
+  // Dyeing tints what the window shows, so a count's rendering too; the new pixels end the count.
+  if (!document->CanEditEndingCount() || !CanDye(*document->Image())) return;
   const std::optional<DyeChoice> choice = AskForDye(shell);
   // The window may have closed or changed its picture while the dialog was open.
   if (!choice || !document->HasImage() || !CanDye(*document->Image())) return;
@@ -65,7 +66,7 @@ bool CanDyeActive(Shell& shell) {
   if (IsLiveWindow(window)) return shell.Service<LiveDyeTint>().On() || shell.Service<LiveVideo>().Session();
   if (!IsStillWindow(window)) return false;
   const DocumentPtr& document = window->Document();
-  return document->HasImage() && document->CanEdit() && CanDye(*document->Image());
+  return document->CanEditEndingCount() && CanDye(*document->Image());
 }
 
 /// The still windows whose images a composite can take, in the order of the windows.

@@ -101,6 +101,7 @@ void OpenAutoCount(Shell& shell) {
     return;
   }
   shell.CancelTools();
+  CloseCountDialogs(shell);
   auto* dialog = new CountAutoDialog(shell, *window);
   dialog->show();
 }

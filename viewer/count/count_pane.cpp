@@ -4,8 +4,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
+#include <utility>
 
 #include "viewer/base/image_convert.h"
 #include "viewer/calibration/digest_file.h"
@@ -36,7 +38,7 @@ int CountTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant CountTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || static_cast<size_t>(index.row()) >= table_.rows.size()) return {};
-  if (role == Qt::DisplayRole) return table_.rows[index.row()].value(index.column());
+  if (role == Qt::DisplayRole) return table_.rows[index.row()].value(index.column()).left(kCountCellCharacters);
   if (role == Qt::UserRole) return table_.rowIds[index.row()];
   return {};
 }
@@ -67,6 +69,9 @@ CountPane::CountPane(Shell& shell, QWidget* parent)
   view_->horizontalHeader()->setSectionsClickable(true);
   view_->horizontalHeader()->setSortIndicatorShown(true);
   view_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
+  // The widths are kept once the user lets go of a column border, not at every step of the drag.
+  view_->horizontalHeader()->viewport()->installEventFilter(this);
   connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &CountPane::SortBy);
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CountPane::ShowSelection);
   auto* layout = new QHBoxLayout(this);
@@ -108,8 +113,12 @@ void CountPane::Fill() {
   }
   CountTable table = MakeCountTable(input);
   if (!state) table.rows.clear(), table.rowIds.clear();
+  const bool newColumns = std::cmp_not_equal(table.headers.size(), model_->columnCount());
+  if (newColumns) SaveColumnWidths();
   filling_ = true;
   model_->SetTable(std::move(table));
+  // A new table starts its columns at the default width, so the stored ones are applied after every fill.
+  ApplyColumnWidths(true);
   view_->horizontalHeader()->setSortIndicator(input.sort.column,
                                               input.sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   // The rows were rebuilt without a selection, so selected rows, kept in the state, are shown again.
@@ -143,7 +152,47 @@ void CountPane::SortBy(int column) {
   Fill();
 }
 
+namespace {
+
+/// The margin that the list keeps free of columns, and the narrowest a column gets, in pixels at 96 DPI.
+constexpr int kWidthMargin = 16;
+constexpr int kNarrowestColumn = 8;
+
+}  // namespace
+
+int CountPane::AvailableWidth() const {
+  return view_->viewport()->width() - kWidthMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+}
+
+void CountPane::SaveColumnWidths() const {
+  // Shares of the width that the columns get, not of the whole list: else each save and apply would narrow them.
+  const int available = AvailableWidth();
+  const int columns = model_->columnCount();
+  if (!widthsApplied_ || available <= 0 || columns == 0) return;
+  std::vector<int> widths;
+  for (int column = 0; column < columns; ++column) widths.push_back(view_->columnWidth(column));
+  CountColumnWidthsSetting(columns).Set(CountColumnFractions(widths, available));
+}
+
+void CountPane::ApplyColumnWidths(bool force) {
+  const int width = view_->viewport()->width();
+  if (!force && width == appliedWidth_) return;
+  const int available = AvailableWidth();
+  const int columns = model_->columnCount();
+  if (available <= 0 || columns == 0) return;
+  const std::vector<int> widths =
+      CountColumnWidths(CountColumnWidthsSetting(columns).Get(), columns, available, kNarrowestColumn);
+  for (int column = 0; column < columns; ++column) view_->setColumnWidth(column, widths[column]);
+  appliedWidth_ = width;
+  widthsApplied_ = true;
+}
+
 bool CountPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_->horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease)
+    SaveColumnWidths();
+  // Before the main window is up its panes have no final size to share out.
+  if (watched == view_->viewport() && event->type() == QEvent::Resize && shell_.MainWindow()->isVisible())
+    ApplyColumnWidths(false);
   if (watched == view_ && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && Document() && Layout() == CountLayout::Object) {
     const std::vector<int> ids = SelectedIds();

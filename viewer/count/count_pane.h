@@ -52,6 +52,8 @@ class CountPane : public DocumentPane {
   bool ExportWorkbook(const QString& path) const;
   /// Asks for a workbook, writes it and opens it.
   void ExportAndOpenWorkbook();
+  /// Stores the column widths of the layout shown, as the user leaves them.
+  void SaveColumnWidths() const;
 
  protected:
   void Follow(ImageDocument* document) override;
@@ -61,6 +63,10 @@ class CountPane : public DocumentPane {
   void Fill();
   void ShowSelection();
   std::vector<int> SelectedIds() const;
+  /// Sizes the columns by the stored widths of the layout; without `force` only when the list's width changed.
+  void ApplyColumnWidths(bool force);
+  /// The list's width less the margin kept free of columns.
+  int AvailableWidth() const;
 
   Shell& shell_;
   CountEngine& engine_;
@@ -70,6 +76,8 @@ class CountPane : public DocumentPane {
   CountSort objectSort_;
   CountSort categorySort_;
   bool filling_ = false;
+  bool widthsApplied_ = false;
+  int appliedWidth_ = -1;
 };
 
 }  // namespace skylarq

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "viewer/count/count_dialogs.h"
 #include "viewer/document/image_document.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -251,6 +252,20 @@ void ManualCountDialog::ExportImage() {
   if (!burnt.IsNull()) shell_.OpenImageWindow({.image = Share(std::move(burnt)), .captured = true});
 }
 
+void CloseCountDialogs(Shell& shell) {
+  for (DocumentWindow* window : shell.Windows()) {
+    auto* image = qobject_cast<ImageWindow*>(window);
+    if (!image) continue;
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{CountAutoDialog::Of(*image), ManualCountDialog::Of(*image)}) {
+      if (!dialog) continue;
+      dialog->close();
+      // A closed dialog is deleted later; without its name it is not found as open meanwhile.
+      dialog->setObjectName({});
+    }
+  }
+}
+
 void RegisterManualCount(Shell& shell) {
   shell.AddTool({.id = kManualCountTool,
                  .text = "ids_countmanual",
@@ -270,6 +285,7 @@ void RegisterManualCount(Shell& shell) {
                             return;
                           }
                           shell.CancelTools();
+                          CloseCountDialogs(shell);
                           (new ManualCountDialog(shell, *window))->show();
                         },
                     .enabled =

@@ -66,6 +66,10 @@ class ManualCountDialog : public QDialog {
 /// The tool of the manual count.
 inline constexpr const char* kManualCountTool = "count.manualmark";
 
+/// Closes the automatic and manual count dialogs of every picture, as opening either does: one count at a time is
+/// open to the user's clicks.
+void CloseCountDialogs(Shell& shell);
+
 void RegisterManualCount(Shell& shell);
 
 }  // namespace skylarq

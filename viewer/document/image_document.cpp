@@ -45,8 +45,10 @@ void ImageDocument::SetKind(FrameKind kind) {
   emit StateChanged();
 }
 
-bool ImageDocument::CanEdit() const {
-  return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile && !Annotation(kObjectCount);
+bool ImageDocument::CanEdit() const { return CanEditEndingCount() && !Annotation(kObjectCount); }
+
+bool ImageDocument::CanEditEndingCount() const {
+  return HasImage() && IsStillKind(Kind()) && Kind() != FrameKind::SerFile;
 }
 
 void ImageDocument::ShowImage(SharedImage image) {

@@ -62,6 +62,8 @@ class ImageDocument : public QObject {
   /// Whether the pixels may be changed: there is an image, it is neither video nor a frame of a SER file, and it is not
   /// being counted.
   bool CanEdit() const;
+  /// Whether an edit may replace the pixels at the price of ending a count, which otherwise keeps them from edits.
+  bool CanEditEndingCount() const;
   /// Shows another image without counting it as a change, as the next frame of a video is none.
   void ShowImage(SharedImage image);
   /// Applies an edit: the document becomes modified, and `undoLabel` names the new step. A count ends.

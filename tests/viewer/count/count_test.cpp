@@ -1,9 +1,11 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
+#include <QToolButton>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/shell/shell_test.h"
@@ -11,10 +13,12 @@
 #include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
+#include "viewer/compose/compose.h"
 #include "viewer/count/count.h"
 #include "viewer/count/count_dialogs.h"
 #include "viewer/count/count_engine.h"
 #include "viewer/count/count_pane.h"
+#include "viewer/count/manual_count.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/panes/undo_pane.h"
@@ -134,6 +138,27 @@ TEST_F(CountTest, ASplitIsAnUndoStepAndUndoingTheCountEndsIt) {
   EXPECT_TRUE(Pane().Table().rows.empty());
 }
 
+TEST_F(CountTest, DyeingACountedPictureEndsTheCount) {
+  RegisterCompose(*shell);
+  ImageWindow& window = Open(DiscsAndSpecks());
+  AutoCount(window).close();
+  ImageDocument& document = *window.Document();
+  ASSERT_TRUE(CountEngine::StateOf(&document));
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QToolButton*>().at(0)->click();  // red
+    dialog.accept();
+  });
+  RunCommand("image.dyeing");
+  EXPECT_FALSE(CountEngine::StateOf(&document));
+  EXPECT_TRUE(Pane().Table().rows.empty());
+  EXPECT_TRUE(document.CanEdit());
+  const uint8_t* disc = document.Image()->Row(20) + 3 * 20;
+  EXPECT_EQ((std::array<int, 3>{disc[0], disc[1], disc[2]}), (std::array<int, 3>{0, 0, 255}));
+  // Undoing the dyeing brings the count back.
+  RunCommand("edit.undo");
+  EXPECT_TRUE(CountEngine::StateOf(&document));
+}
+
 TEST_F(CountTest, ARegionCountsWhatIsInsideIt) {
   ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
     cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
@@ -192,6 +217,73 @@ TEST_F(CountTest, SelectedObjectsAloneAreLabelledAndDecimalsRefillWithoutARun) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(Engine().IsRunning(&document));
   EXPECT_EQ(Pane().Table().rows[0][4], before + "00");
+}
+
+TEST_F(CountTest, EachLayoutKeepsItsOwnColumnWidths) {
+  shell->MainWindow()->show();
+  // The pane on its own, at a width the columns can share.
+  auto* dock = qobject_cast<QDockWidget*>(Pane().parentWidget());
+  ASSERT_TRUE(dock);
+  dock->setFloating(true);
+  dock->resize(900, 300);
+  dock->show();
+  QCoreApplication::processEvents();
+  ImageWindow& window = Open(DiscsAndSpecks());
+  AutoCount(window).close();
+  QTableView& view = Pane().View();
+  ASSERT_GT(view.viewport()->width(), 700);
+  ASSERT_EQ(view.model()->columnCount(), 7);
+  const auto widths = [&] {
+    std::vector<int> all;
+    for (int column = 0; column < view.model()->columnCount(); ++column) all.push_back(view.columnWidth(column));
+    return all;
+  };
+  // Nothing stored: the columns share the list.
+  const std::vector<int> equal = widths();
+  EXPECT_EQ(std::ranges::count(equal, equal[0]), 7) << view.viewport()->width();
+  EXPECT_GT(equal[0], 8);
+
+  // A column widened threefold stays so in its layout alone. The list may gain or lose its scroll bar meanwhile, so
+  // the widths are compared as shares.
+  view.setColumnWidth(1, 3 * equal[1]);
+  kCountObjectLayout.Set(0);
+  EXPECT_TRUE(CountColumnWidthsSetting(7).IsStored());
+  ASSERT_EQ(view.model()->columnCount(), 10);
+  EXPECT_EQ(view.columnWidth(1), view.columnWidth(0));
+  kCountObjectLayout.Set(1);
+  EXPECT_NEAR(view.columnWidth(1), 3 * view.columnWidth(0), 2);
+  EXPECT_NEAR(view.columnWidth(2), view.columnWidth(0), 1);
+  // So does a new count.
+  Engine().ApplyGlobals(*window.Document());
+  Settle(window);
+  EXPECT_NEAR(view.columnWidth(1), 3 * view.columnWidth(0), 2);
+}
+
+TEST_F(CountTest, OpeningACountClosesTheCountDialogsOfEveryPicture) {
+  ImageWindow& first = Open(DiscsAndSpecks());
+  RunCommand("count.manual");
+  ASSERT_TRUE(ManualCountDialog::Of(first));
+  ImageWindow& second = Open(DiscsAndSpecks());
+  AutoCount(second);
+  EXPECT_FALSE(ManualCountDialog::Of(first));
+  shell->ActivateWindow(first);
+  AutoCount(first);
+  EXPECT_FALSE(CountAutoDialog::Of(second));
+  shell->ActivateWindow(second);
+  RunCommand("count.manual");
+  EXPECT_FALSE(CountAutoDialog::Of(first));
+  EXPECT_TRUE(ManualCountDialog::Of(second));
+  // The closed dialogs are gone, not just hidden.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(first.findChildren<QDialog*>().size(), 0);
+}
+
+TEST_F(CountTest, AListCellShowsAtMost255Characters) {
+  CountTableModel model;
+  const QString name(300, u'x');
+  model.SetTable({.headers = {"name"}, .rows = {{name}}, .rowIds = {0}, .numeric = {false}});
+  EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), name.left(255));
+  EXPECT_EQ(model.Table().rows[0][0], name);  // what the exports write
 }
 
 TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {

@@ -1,5 +1,6 @@
 #include "viewer/count/model/count_table.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -225,6 +226,33 @@ CountTable MakeCountTable(const CountTableInput& input) {
       break;
   }
   return table;
+}
+
+Setting<QByteArray> CountColumnWidthsSetting(int columns) {
+  return Setting<QByteArray>(QStringLiteral("Workspace/CountResult%1").arg(columns));
+}
+
+std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum) {
+  const double equal = columns > 0 ? 1.0 / columns : 0;
+  const bool fits = stored.size() == static_cast<qsizetype>(columns * sizeof(double));
+  std::vector<int> widths;
+  for (int column = 0; column < columns; ++column) {
+    double fraction = equal;
+    if (fits) {
+      fraction = qFromLittleEndian<double>(stored.constData() + column * sizeof(double));
+      // Also catches a value that is no number at all.
+      if (!(fraction >= 0.001)) fraction = equal;
+    }
+    widths.push_back(std::max(minimum, static_cast<int>(std::lround(std::min(fraction, 1.0) * available))));
+  }
+  return widths;
+}
+
+QByteArray CountColumnFractions(std::span<const int> widths, int available) {
+  QByteArray bytes(static_cast<qsizetype>(widths.size() * sizeof(double)), Qt::Uninitialized);
+  for (size_t column = 0; column < widths.size(); ++column)
+    qToLittleEndian(static_cast<double>(widths[column]) / available, bytes.data() + column * sizeof(double));
+  return bytes;
 }
 
 }  // namespace skylarq

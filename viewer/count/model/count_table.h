@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 #include <span>
 #include <vector>
 
+#include "viewer/base/settings.h"
 #include "viewer/libs/pixwerk/segmentation.h"
 
 namespace skylarq {
@@ -56,5 +58,20 @@ int ColumnCount(CountLayout layout);
 
 /// `value` with `decimals` as C's printf writes it, with the user's decimal point and no grouping.
 QString FormatCountNumber(double value, int decimals);
+
+/// The longest text a cell of the result list shows; the exports write the whole text.
+inline constexpr int kCountCellCharacters = 255;
+
+/// The column widths of the result list with `columns` columns, each stored as a fraction of the width they share (one
+/// little-endian double per column), so that each layout keeps its own.
+Setting<QByteArray> CountColumnWidthsSetting(int columns);
+
+/// The widths of `columns` columns sharing `available` pixels by the stored fractions; an equal share each when the
+/// value does not hold exactly one fraction per column, and for a fraction too small to see. No column gets less
+/// than `minimum`.
+std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum);
+
+/// `widths` as the fractions of `available` that `CountColumnWidths` reads.
+QByteArray CountColumnFractions(std::span<const int> widths, int available);
 
 }  // namespace skylarq

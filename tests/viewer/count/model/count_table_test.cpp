@@ -1,6 +1,10 @@
 // The rows of a count's result, their shares and their CSV form.
 
 #include "viewer/count/model/count_table.h"
+
+#include <QtEndian>
+#include <cmath>
+
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/count/model/count_csv.h"
 #include "viewer/count/model/decimal_budget.h"
@@ -121,6 +125,36 @@ TEST_F(CountTableTest, CsvOfEachLayout) {
                                               Tr("ids_oth").toUtf8() + ",10.00,50.00");
   const CountTable table = MakeCountTable({.objects = objects, .categoryNames = {"é"}, .regionArea = 20});
   EXPECT_TRUE(CountCsv(table, CountLayout::Object, true).startsWith("\xEF\xBB\xBF\xC3\xA9,"));
+}
+
+TEST_F(CountTableTest, ColumnWidthsComeBackFromTheirFractions) {
+  const auto fractions = [](std::vector<double> values) {
+    QByteArray bytes;
+    for (const double value : values) {
+      char little[sizeof(double)];
+      qToLittleEndian(value, little);
+      bytes.append(little, sizeof little);
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    QByteArray stored;
+    std::vector<int> widths;  // of three columns sharing 300 pixels, none below 8
+  };
+  const Case cases[] = {
+      {"stored", fractions({0.5, 0.25, 0.25}), {150, 75, 75}},
+      {"nothing stored", {}, {100, 100, 100}},
+      {"one fraction short", fractions({0.5, 0.5}), {100, 100, 100}},
+      {"a column dragged shut", fractions({0.0005, 0.5, 0.4995}), {100, 150, 150}},
+      {"narrower than the narrowest", fractions({0.01, 0.5, 0.49}), {8, 150, 147}},
+      {"no number", fractions({std::nan(""), 0.5, 0.5}), {100, 150, 150}},
+  };
+  for (const auto& [what, stored, widths] : cases) EXPECT_EQ(CountColumnWidths(stored, 3, 300, 8), widths) << what;
+
+  // What is saved reads back as the same widths.
+  const std::vector<int> dragged{120, 60, 20};
+  EXPECT_EQ(CountColumnWidths(CountColumnFractions(dragged, 400), 3, 400, 8), dragged);
 }
 
 }  // namespace
