@@ -187,13 +187,12 @@ class ResultsPage final : public MeasureOptionsPage {
 
   /// Shows the settings as they are kept.
   void Fill() {
-    layout_ = CurrentColumnLayout();
+    layout_ = CurrentColumnLayout(store_.Get());
     columns_->clear();
     for (int position = 0; position < kColumnPositions; ++position) {
       const uint32_t column = layout_.order[position];
       if (position > 0 && column == kIndexColumn) break;
-      const char* title = ColumnTitleKey(column);
-      auto* item = new QListWidgetItem(title ? PlainText(Tr(title)) : QString(), columns_);
+      auto* item = new QListWidgetItem(PlainText(ColumnTitle(column, store_.Get())), columns_);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
       item->setCheckState(layout_.visible[position] ? Qt::Checked : Qt::Unchecked);
       item->setData(Qt::UserRole, position);
