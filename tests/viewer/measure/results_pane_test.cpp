@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -26,6 +28,7 @@
 #include "viewer/measure/model/column_presets.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/script_form.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
@@ -206,6 +209,39 @@ TEST_F(ResultsPaneTest, AUserColumnJoinsTheKeptLayoutWithItsNameAndLeavesItWhenI
   EXPECT_EQ(std::ranges::count(kept.order, kUserColumn | 0), 1);
   EXPECT_EQ(Column(kLengthColumn), Model().columnCount());
   EXPECT_EQ(Model().headerData(Column(kUserColumn | 0), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
+}
+
+TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {
+      {.id = "s1", .script = "function main(o,u) return 1 end", .objectType = MeaType::Line, .columnId = "c1"},
+      {.kind = ValueKind::Angle,
+       .id = "s2",
+       .script = "function main(o,u) return 2 end",
+       .objectType = MeaType::Angle3,
+       .columnId = "c1"},
+  };
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QStringList listed;
+  dialogs.Then([&listed](QDialog& manager) {
+    auto& list = *manager.findChild<QTreeWidget*>();
+    for (int column = 0; column < 3; ++column) listed << list.topLevelItem(1)->text(column);
+    list.setCurrentItem(list.topLevelItem(0));
+    for (QPushButton* button : manager.findChildren<QPushButton*>()) {
+      if (button->text() == Tr("ids_delete")) button->click();
+    }
+    manager.accept();
+  });
+  options.PageAt(MeasureOptionsDialog::Page::Results).findChild<QPushButton*>("scripts")->click();
+  ASSERT_EQ(listed.size(), 3);
+  EXPECT_EQ(listed[0], "Twice");
+  EXPECT_EQ(listed[2], ValueKindNames()[static_cast<size_t>(ValueKind::Angle)]);
+  ASSERT_EQ(store.Get().scripts.size(), 1u) << "kept at once, the other script with it";
+  EXPECT_EQ(store.Get().scripts.front().id, "s2");
+  EXPECT_EQ(store.Get().columns.size(), 1u);
 }
 
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
