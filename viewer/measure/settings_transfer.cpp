@@ -69,9 +69,12 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
       unknownColumn ? std::nullopt
                     : ValidateColumnLayout(FitUserColumns(head.bundle->columns, userColumns, false), userColumns);
   if (!columns) return refuse("ids_bundlecolumns");
-  if (!store.Replace(std::move(next), kBundleFiles)) return refuse("ids_bundlenotkept");
+  // The layout is kept first, so that the lists that follow the store's change show the bundle's columns.
+  const ColumnLayout before = StoredColumnLayout();
   SaveColumnLayout(*columns);
-  return true;
+  if (store.Replace(std::move(next), kBundleFiles)) return true;
+  SaveColumnLayout(before);
+  return refuse("ids_bundlenotkept");
 }
 
 }  // namespace skylarq

@@ -372,8 +372,7 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   EXPECT_EQ(dialogs.Messages().size(), 2);
 
   ASSERT_TRUE(ImportMeasureSettings(store, path));
-  pane->ApplySettings();
-  EXPECT_EQ(Model().Columns(), shown);
+  EXPECT_EQ(Model().Columns(), shown) << "the list follows at once";
   EXPECT_EQ(store.Get().presets, carried.presets);
   EXPECT_EQ(store.Get().columns, carried.columns);
   EXPECT_EQ(store.Get().customTypes, carried.customTypes);
