@@ -56,7 +56,7 @@ class ListDialog : public QDialog {
     });
     connect(remove, &QPushButton::clicked, this, [this] {
       const QList<QTreeWidgetItem*> selected = list_->selectedItems();
-      if (selected.isEmpty()) return;
+      if (selected.isEmpty() || (confirmRemoval_ && !Confirm(Tr("ids_deleteitem")))) return;
       const int position = list_->indexOfTopLevelItem(selected.front());
       delete list_->takeTopLevelItem(position);
       remove_(position);
@@ -66,11 +66,14 @@ class ListDialog : public QDialog {
   void Append(const QStringList& cells) { list_->addTopLevelItem(new QTreeWidgetItem(cells)); }
   void OnAdd(std::function<std::optional<QStringList>()> add) { add_ = std::move(add); }
   void OnRemove(std::function<void(int)> remove) { remove_ = std::move(remove); }
+  /// Delete asks first.
+  void ConfirmRemoval() { confirmRemoval_ = true; }
 
  private:
   QTreeWidget* list_;
   std::function<std::optional<QStringList>()> add_;
   std::function<void(int)> remove_;
+  bool confirmRemoval_ = false;
 };
 
 /// The object type of one step, chosen from the types that scripts can describe; the straight line first offered.
@@ -198,6 +201,7 @@ bool EditScriptDefinitions(QWidget* parent, DefinitionStore& store) {
     return ScriptCells(working.scripts.back(), working);
   });
   dialog.OnRemove([&](int position) { working.scripts.erase(working.scripts.begin() + position); });
+  dialog.ConfirmRemoval();
   return dialog.exec() == QDialog::Accepted && store.Replace(working, std::array{DefinitionFile::Scripts});
 }
 

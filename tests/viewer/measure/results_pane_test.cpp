@@ -226,10 +226,16 @@ TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
   ASSERT_TRUE(store.Replace(definitions));
   MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
   QStringList listed;
-  dialogs.Then([&listed](QDialog& manager) {
+  QString asked;
+  dialogs.Then([this, &listed, &asked](QDialog& manager) {
     auto& list = *manager.findChild<QTreeWidget*>();
     for (int column = 0; column < 3; ++column) listed << list.topLevelItem(1)->text(column);
     list.setCurrentItem(list.topLevelItem(0));
+    dialogs.Then([&asked](QDialog& question) {
+      auto& box = dynamic_cast<QMessageBox&>(question);
+      asked = box.text();
+      box.button(QMessageBox::Yes)->click();
+    });
     for (QPushButton* button : manager.findChildren<QPushButton*>()) {
       if (button->text() == Tr("ids_delete")) button->click();
     }
@@ -237,6 +243,7 @@ TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
   });
   options.PageAt(MeasureOptionsDialog::Page::Results).findChild<QPushButton*>("scripts")->click();
   ASSERT_EQ(listed.size(), 3);
+  EXPECT_EQ(asked, Tr("ids_deleteitem"));
   EXPECT_EQ(listed[0], "Twice");
   EXPECT_EQ(listed[2], ValueKindNames()[static_cast<size_t>(ValueKind::Angle)]);
   ASSERT_EQ(store.Get().scripts.size(), 1u) << "kept at once, the other script with it";
