@@ -9,6 +9,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/measure/results/result_exports.h"
 #include "viewer/view/document_window.h"
@@ -28,7 +29,7 @@ CsvAppend::CsvAppend(Shell& shell) : shell_(shell) {
 
 void CsvAppend::Closing(const ImageDocument& document) const {
   if (!IsOn() || !document.AnnotationAs<LayerSet>(kMeasureLayers)) return;
-  if (const auto set = ResultLayers(document, shell_.Service<OptionsStore>())) AppendAll(*set);
+  if (const auto set = ResultLayers(document, shell_)) AppendAll(*set);
 }
 
 bool CsvAppend::AppendAll(const LayerSet& set) const {
@@ -48,7 +49,7 @@ bool CsvAppend::Append(const std::vector<const Mobj*>& objects) const {
   }
   // Only a new file is given the mark: lines added later go on in the encoding the file began with.
   QByteArray bytes = file.size() == 0 && kCsvUtf8.Get() ? QByteArray(kUtf8Bom) : QByteArray();
-  bytes += ObjectRowsCsv(objects, CurrentColumnLayout());
+  bytes += ObjectRowsCsv(objects, CurrentColumnLayout(shell_.Service<DefinitionStore>().Get()));
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     ShowWarning(Tr("ids_csvappendfailed", path_) + '\n' + file.errorString());
     return false;

@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/script_form.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/script_definition_dialog.h"
 #include "viewer/widgets/messages.h"
@@ -53,7 +56,7 @@ class ListDialog : public QDialog {
     });
     connect(remove, &QPushButton::clicked, this, [this] {
       const QList<QTreeWidgetItem*> selected = list_->selectedItems();
-      if (selected.isEmpty()) return;
+      if (selected.isEmpty() || (confirmRemoval_ && !Confirm(Tr("ids_deleteitem")))) return;
       const int position = list_->indexOfTopLevelItem(selected.front());
       delete list_->takeTopLevelItem(position);
       remove_(position);
@@ -63,11 +66,14 @@ class ListDialog : public QDialog {
   void Append(const QStringList& cells) { list_->addTopLevelItem(new QTreeWidgetItem(cells)); }
   void OnAdd(std::function<std::optional<QStringList>()> add) { add_ = std::move(add); }
   void OnRemove(std::function<void(int)> remove) { remove_ = std::move(remove); }
+  /// Delete asks first.
+  void ConfirmRemoval() { confirmRemoval_ = true; }
 
  private:
   QTreeWidget* list_;
   std::function<std::optional<QStringList>()> add_;
   std::function<void(int)> remove_;
+  bool confirmRemoval_ = false;
 };
 
 /// The object type of one step, chosen from the types that scripts can describe; the straight line first offered.
@@ -161,7 +167,43 @@ bool EditNamedList(QWidget* parent, DefinitionStore& store, std::vector<Record> 
   return dialog.exec() == QDialog::Accepted && store.Replace(working);
 }
 
+/// A script's row in the manager: the column it fills, what it runs over and the kind of its value.
+QStringList ScriptCells(const ScriptDefinition& script, const Definitions& definitions) {
+  QStringList cells;
+  const std::vector<ScriptColumnChoice> columns = ScriptColumnChoices(definitions);
+  const auto column = std::ranges::find_if(columns, [&script](const ScriptColumnChoice& choice) {
+    return choice.column == script.column && choice.columnId == script.columnId;
+  });
+  cells << (column != columns.end() ? column->text : QString());
+  const std::vector<ScriptTargetChoice> targets = ScriptTargetChoices(definitions);
+  const auto target = std::ranges::find_if(targets, [&script](const ScriptTargetChoice& choice) {
+    return choice.type == script.objectType && choice.customTypeId == script.customTypeId &&
+           choice.rowId == script.rowId;
+  });
+  cells << (target != targets.end() ? target->text : QString());
+  const std::vector<QString> kinds = ValueKindNames();
+  const auto kind = static_cast<size_t>(script.kind);
+  cells << (kind < kinds.size() ? kinds[kind] : kinds.front());
+  return cells;
+}
+
 }  // namespace
+
+bool EditScriptDefinitions(QWidget* parent, DefinitionStore& store) {
+  Definitions working = store.Get();
+  ListDialog dialog(parent, Tr("ids_scriptdefinitions"), {Tr("ids_column"), Tr("ids_cobject"), Tr("ids_type")});
+  for (const ScriptDefinition& script : working.scripts) dialog.Append(ScriptCells(script, working));
+  dialog.OnAdd([&]() -> std::optional<QStringList> {
+    // The editor checks the new script against those still in the list, so one deleted here can come back.
+    std::optional<ScriptDefinition> script = AskNewScriptDefinition(&dialog, working);
+    if (!script) return std::nullopt;
+    working.scripts.push_back(std::move(*script));
+    return ScriptCells(working.scripts.back(), working);
+  });
+  dialog.OnRemove([&](int position) { working.scripts.erase(working.scripts.begin() + position); });
+  dialog.ConfirmRemoval();
+  return dialog.exec() == QDialog::Accepted && store.Replace(working, std::array{DefinitionFile::Scripts});
+}
 
 bool EditCustomTypes(QWidget* parent, DefinitionStore& store) {
   Definitions working = store.Get();

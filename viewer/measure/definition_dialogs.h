@@ -15,6 +15,9 @@ bool EditCustomTypes(QWidget* parent, DefinitionStore& store);
 bool EditColumnTypes(QWidget* parent, DefinitionStore& store);
 /// The user's result rows, which scripts compute over a whole layer.
 bool EditRowTypes(QWidget* parent, DefinitionStore& store);
+/// The script definitions: a list of them with the column each fills, what it runs over and its kind; Add asks for
+/// a new one, Delete takes one out.
+bool EditScriptDefinitions(QWidget* parent, DefinitionStore& store);
 /// Adds one script definition.
 bool AddScriptColumn(QWidget* parent, DefinitionStore& store);
 

@@ -17,6 +17,7 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
@@ -155,7 +156,8 @@ class ResultsPage final : public MeasureOptionsPage {
     side->addWidget(members_);
     side->addStretch();
     for (const auto& [name, key, transfer] : {std::tuple{"exportBundle", "ids_bundleexport", &ResultsPage::Export},
-                                              std::tuple{"importBundle", "ids_bundleimport", &ResultsPage::Import}}) {
+                                              std::tuple{"importBundle", "ids_bundleimport", &ResultsPage::Import},
+                                              std::tuple{"scripts", "ids_customcalc", &ResultsPage::EditScripts}}) {
       auto* button = new QPushButton(Tr(key), this);
       button->setObjectName(name);
       connect(button, &QPushButton::clicked, this, transfer);
@@ -177,6 +179,11 @@ class ResultsPage final : public MeasureOptionsPage {
     const QString path = ChooseFileToSave(this, Tr("ids_bundleexport"), BundleFilter());
     if (!path.isEmpty()) ExportMeasureSettings(store_, path, Edited());
   }
+  /// The scripts are kept at once, as the set-up transfer keeps them: every page reads them from the store.
+  void EditScripts() {
+    if (EditScriptDefinitions(this, store_)) Fill();
+  }
+
   void Import() {
     const QString path = ChooseFileToOpen(this, Tr("ids_bundleimport"), {BundleFilter(), AllFilesFilter()});
     if (!path.isEmpty() && ImportMeasureSettings(store_, path)) Fill();
@@ -187,13 +194,12 @@ class ResultsPage final : public MeasureOptionsPage {
 
   /// Shows the settings as they are kept.
   void Fill() {
-    layout_ = CurrentColumnLayout();
+    layout_ = CurrentColumnLayout(store_.Get());
     columns_->clear();
     for (int position = 0; position < kColumnPositions; ++position) {
       const uint32_t column = layout_.order[position];
       if (position > 0 && column == kIndexColumn) break;
-      const char* title = ColumnTitleKey(column);
-      auto* item = new QListWidgetItem(title ? PlainText(Tr(title)) : QString(), columns_);
+      auto* item = new QListWidgetItem(PlainText(ColumnTitle(column, store_.Get())), columns_);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
       item->setCheckState(layout_.visible[position] ? Qt::Checked : Qt::Unchecked);
       item->setData(Qt::UserRole, position);

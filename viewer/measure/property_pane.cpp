@@ -124,7 +124,7 @@ void PropertyPane::hideEvent(QHideEvent* event) {
 }
 
 void PropertyPane::Refresh() {
-  const auto set = isVisible() && Document() ? ResultLayers(*Document(), shell_.Service<OptionsStore>()) : nullptr;
+  const auto set = isVisible() && Document() ? ResultLayers(*Document(), shell_) : nullptr;
   const std::vector<ObjectHandle> selected = set ? set->Selection() : std::vector<ObjectHandle>{};
   shown_ = kNoObject;
   ResultItems items;

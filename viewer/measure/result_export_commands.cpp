@@ -15,6 +15,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
 #include "viewer/measure/results/result_exports.h"
@@ -38,12 +39,26 @@ ResultOptions CurrentResultOptions(const ToolDefaults& defaults) {
   return options;
 }
 
-ColumnLayout CurrentColumnLayout() { return ReadColumnLayout(0).value_or(BuiltInColumnLayout()); }
+ColumnLayout CurrentColumnLayout(const Definitions& definitions) {
+  // A user column added since the layout was kept joins it shown; one that went leaves it.
+  const int userColumns = static_cast<int>(definitions.columns.size());
+  return ValidateColumnLayout(FitUserColumns(StoredColumnLayout(), userColumns, true), userColumns)
+      .value_or(FitUserColumns(BuiltInColumnLayout(), userColumns, true));
+}
 
-std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, const OptionsStore& store) {
+QString ColumnTitle(uint32_t column, const Definitions& definitions) {
+  if ((column & kUserColumn) == 0) {
+    const char* key = ColumnTitleKey(column);
+    return key ? Tr(key) : QString();
+  }
+  const auto index = static_cast<size_t>(column & ~kUserColumn);
+  return index < definitions.columns.size() ? definitions.columns[index].name : QString();
+}
+
+std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, Shell& shell) {
   if (!document.AnnotationAs<LayerSet>(kMeasureLayers)) return nullptr;
   std::shared_ptr<LayerSet> set = EditableLayers(document);
-  set->SetDisplay(CurrentMeasureDisplay(store));
+  set->SetDisplay(CurrentMeasureDisplay(shell.Service<OptionsStore>(), &shell.Service<DefinitionStore>()));
   return set;
 }
 
@@ -59,12 +74,12 @@ struct Exported {
 std::optional<Exported> ActiveResults(Shell& shell) {
   const DocumentPtr document = shell.ActiveDocument();
   if (!document) return std::nullopt;
-  Exported results{.set = ResultLayers(*document, shell.Service<OptionsStore>())};
+  Exported results{.set = ResultLayers(*document, shell)};
   if (!results.set) return std::nullopt;
-  results.table =
-      BuildResultTable(*results.set, CurrentColumnLayout(), CurrentResultOptions(shell.Service<ToolDefaults>()));
+  results.table = BuildResultTable(*results.set, CurrentColumnLayout(shell.Service<DefinitionStore>().Get()),
+                                   CurrentResultOptions(shell.Service<ToolDefaults>()));
   if (results.table.rows.empty()) return std::nullopt;
-  results.columns = BuildExportColumns(CurrentColumnLayout(), {&results.table});
+  results.columns = BuildExportColumns(CurrentColumnLayout(shell.Service<DefinitionStore>().Get()), {&results.table});
   return results;
 }
 
@@ -148,7 +163,7 @@ const Mobj* SelectedSegments(const LayerSet& set) {
 /// The segment values of the active picture's selected object; empty when there are none.
 QStringList SelectedSegmentValues(Shell& shell) {
   const DocumentPtr document = shell.ActiveDocument();
-  const auto set = document ? ResultLayers(*document, shell.Service<OptionsStore>()) : nullptr;
+  const auto set = document ? ResultLayers(*document, shell) : nullptr;
   const Mobj* object = set ? SelectedSegments(*set) : nullptr;
   return object ? SegmentValues(*object, false) : QStringList();
 }

@@ -11,16 +11,20 @@ class ImageDocument;
 class OptionsStore;
 class Shell;
 class ToolDefaults;
+struct Definitions;
 
 /// CSV files start with the byte-order mark of UTF-8.
 inline const Setting<bool> kCsvUtf8{"Settings/CSVUTF8", false};
 
 /// The user's statistic rows and whether the members of custom measurements have rows.
 ResultOptions CurrentResultOptions(const ToolDefaults& defaults);
-/// The user's columns of the results.
-ColumnLayout CurrentColumnLayout();
-/// A copy of the document's layers with its picture and the user's display, for results; none without layers.
-std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, const OptionsStore& store);
+/// The user's columns of the results, with the user columns of `definitions`.
+ColumnLayout CurrentColumnLayout(const Definitions& definitions);
+/// A column's title: a built-in column's translated caption, a user column's name.
+QString ColumnTitle(uint32_t column, const Definitions& definitions);
+/// A copy of the document's layers with its picture and the user's display and definitions, for results; none without
+/// layers.
+std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, Shell& shell);
 
 /// The Measurements menu's exports of the active picture's results: to CSV, to an HTML page that opens in the
 /// browser, to a workbook that opens in its program, and the segment values of the selected object.

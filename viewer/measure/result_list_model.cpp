@@ -6,16 +6,24 @@
 
 namespace skylarq {
 
-void ResultListModel::SetColumns(const ColumnLayout& layout) {
+void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function<QString(uint32_t)>& titles) {
   std::vector<uint32_t> columns;
   for (int position = 0; position < kColumnPositions; ++position) {
     const uint32_t column = layout.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (layout.visible[position]) columns.push_back(column);
   }
-  if (columns == columns_) return;
+  std::vector<QString> named;
+  for (const uint32_t column : columns) named.push_back(titles(column));
+  if (columns == columns_) {
+    if (named == titles_) return;
+    titles_ = std::move(named);
+    emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(columns_.size()) - 1);
+    return;
+  }
   beginResetModel();
   columns_ = std::move(columns);
+  titles_ = std::move(named);
   cache_.assign(columns_.size(), {});
   endResetModel();
 }
@@ -184,8 +192,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
 
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
-  const char* title = ColumnTitleKey(columns_[section]);
-  return title ? Tr(title) : QString();
+  return titles_[section];
 }
 
 }  // namespace skylarq

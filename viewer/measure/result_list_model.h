@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,7 +19,8 @@ class ResultListModel final : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   /// The shown positions of the layout become the columns, in order.
-  void SetColumns(const ColumnLayout& layout);
+  /// The shown columns of the layout, with their titles (`titles` by column id, as `ColumnTitle` gives them).
+  void SetColumns(const ColumnLayout& layout, const std::function<QString(uint32_t)>& titles);
   const std::vector<uint32_t>& Columns() const { return columns_; }
   void SetOptions(ResultOptions options);
   const ResultOptions& Options() const { return options_; }
@@ -74,6 +76,7 @@ class ResultListModel final : public QAbstractTableModel {
   std::vector<uint64_t> revisions_;   ///< of the objects as last shown
   ResultOptions options_;
   std::vector<uint32_t> columns_{kIndexColumn, kNameColumn};
+  std::vector<QString> titles_{QString(), QString()};
   mutable std::vector<ColumnValues> cache_;
 };
 

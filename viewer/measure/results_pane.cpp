@@ -55,6 +55,7 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
   kDecimals.OnChange(this, [this] { Refresh(true); });
   kShowAllAngles.OnChange(this, [this] { Refresh(true); });
+  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, this, [this] { ApplySettings(); });
   ApplySettings();
 }
 
@@ -106,8 +107,9 @@ QVBoxLayout* ResultsPane::BuildToolBar() {
 }
 
 void ResultsPane::ApplySettings() {
-  const ColumnLayout columns = CurrentColumnLayout();
-  model_.SetColumns(columns);
+  const Definitions& definitions = shell_.Service<DefinitionStore>().Get();
+  const ColumnLayout columns = CurrentColumnLayout(definitions);
+  model_.SetColumns(columns, [&definitions](uint32_t column) { return ColumnTitle(column, definitions); });
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>()));
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
@@ -117,7 +119,7 @@ void ResultsPane::ApplySettings() {
 }
 
 ColumnLayout ResultsPane::ShownLayout() const {
-  ColumnLayout layout = CurrentColumnLayout();
+  ColumnLayout layout = CurrentColumnLayout(shell_.Service<DefinitionStore>().Get());
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
     if (layout.visible[position]) layout.width[position] = list_->columnWidth(section++);
@@ -257,7 +259,7 @@ void ResultsPane::Follow(ImageDocument* document) {
 }
 
 void ResultsPane::Refresh(bool all) {
-  model_.SetLayers(Document() ? ResultLayers(*Document(), shell_.Service<OptionsStore>()) : nullptr);
+  model_.SetLayers(Document() ? ResultLayers(*Document(), shell_) : nullptr);
   if (all) model_.Invalidate();
   ShowSelection();
 }

@@ -26,30 +26,6 @@ constexpr std::array kBundleFiles{DefinitionFile::Rows, DefinitionFile::CustomTy
 /// Compiled chunks start with the escape character; only source text runs, and only in the sandbox.
 bool IsCompiled(const ScriptDefinition& script) { return !script.script.empty() && script.script.front() == '\x1b'; }
 
-/// The layout with every user column that it does not name appended, hidden, at the end of its list.
-ColumnLayout WithUserColumns(ColumnLayout layout, int userColumns) {
-  int end = 2;
-  while (end < kColumnPositions && layout.order[end] != 0) ++end;
-  for (int user = 0; user < userColumns; ++user) {
-    const uint32_t column = kUserColumn | static_cast<uint32_t>(user);
-    if (std::ranges::find(layout.order, column) != layout.order.end() || end >= kColumnPositions) continue;
-    layout.order[end] = column;
-    layout.visible[end++] = false;
-  }
-  return layout;
-}
-
-ColumnLayout WithoutUserColumns(const ColumnLayout& layout) {
-  ColumnLayout kept;
-  for (int position = 0, to = 0; position < kColumnPositions; ++position) {
-    if ((layout.order[position] & kUserColumn) != 0) continue;
-    kept.order[to] = layout.order[position];
-    kept.visible[to] = layout.visible[position];
-    kept.width[to++] = layout.width[position];
-  }
-  return kept;
-}
-
 }  // namespace
 
 bool ExportMeasureSettings(const DefinitionStore& store, const QString& path, const ColumnLayout& columns) {
@@ -85,14 +61,20 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
   }
   if (std::ranges::any_of(next.scripts, IsCompiled)) return refuse("ids_bundlebytecode");
   // The user columns the order names must be those the bundle brought; those it does not name follow.
+  const int userColumns = static_cast<int>(next.columns.size());
+  const bool unknownColumn = std::ranges::any_of(head.bundle->columns.order, [userColumns](uint32_t column) {
+    return (column & kUserColumn) != 0 && static_cast<int>(column & ~kUserColumn) >= userColumns;
+  });
   const std::optional<ColumnLayout> columns =
-      ValidateColumnLayout(WithUserColumns(head.bundle->columns, static_cast<int>(next.columns.size())),
-                           static_cast<int>(next.columns.size()));
+      unknownColumn ? std::nullopt
+                    : ValidateColumnLayout(FitUserColumns(head.bundle->columns, userColumns, false), userColumns);
   if (!columns) return refuse("ids_bundlecolumns");
-  if (!store.Replace(std::move(next), kBundleFiles)) return refuse("ids_bundlenotkept");
-  // The results list reads its layout without user columns as yet; the definitions keep them.
-  SaveColumnLayout(WithoutUserColumns(*columns));
-  return true;
+  // The layout is kept first, so that the lists that follow the store's change show the bundle's columns.
+  const ColumnLayout before = StoredColumnLayout();
+  SaveColumnLayout(*columns);
+  if (store.Replace(std::move(next), kBundleFiles)) return true;
+  SaveColumnLayout(before);
+  return refuse("ids_bundlenotkept");
 }
 
 }  // namespace skylarq

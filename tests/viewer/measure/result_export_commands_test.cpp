@@ -73,7 +73,7 @@ TEST_F(ResultExportCommandsTest, ARectangleOnGreyExportsItsMeanIntensity) {
   EXPECT_TRUE(lines[1].endsWith(",198.00\r"));
 
   // The picture's statistics also reach the label that is drawn.
-  const auto set = ResultLayers(*window.Document(), shell->Service<OptionsStore>());
+  const auto set = ResultLayers(*window.Document(), *shell);
   Mobj& rect = set->LayerAt(0).At(0);
   rect.labelMix = LabelBit(LabelValueId::MeanIntensity);
   EXPECT_EQ(rect.ComposeLabel(), "198.00");

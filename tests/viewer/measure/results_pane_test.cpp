@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -26,6 +28,7 @@
 #include "viewer/measure/model/column_presets.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/script_form.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
@@ -174,10 +177,78 @@ TEST_F(ResultsPaneTest, AHiddenColumnStaysHiddenWithTheWidthsShown) {
   pane->HideColumn(Column(kIndexColumn));
   ASSERT_EQ(Model().Columns().front(), kNameColumn) << "the row number can be hidden like any column";
   EXPECT_EQ(pane->List().columnWidth(0), 140);
-  const ColumnLayout kept = CurrentColumnLayout();
+  const ColumnLayout kept = CurrentColumnLayout(shell->Service<DefinitionStore>().Get());
   EXPECT_FALSE(kept.visible[0]);
   EXPECT_EQ(kept.width[1], 140);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "30.00");
+}
+
+TEST_F(ResultsPaneTest, AUserColumnJoinsTheKeptLayoutWithItsNameAndLeavesItWhenItGoes) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  pane->HideColumn(Column(kLengthColumn));
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}, {.id = "c2", .name = "Half"}};
+  definitions.scripts = {
+      {.id = "s1",
+       .script = "function main(o,u) return o[1].length * 2 end",
+       .objectType = MeaType::Line,
+       .columnId = "c1"},
+  };
+  ASSERT_TRUE(store.Replace(definitions));
+  ASSERT_LT(Column(kUserColumn | 0), Model().columnCount()) << "shown at once, without reopening the pane";
+  EXPECT_EQ(Model().headerData(Column(kUserColumn | 0), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
+  EXPECT_EQ(Model().headerData(Column(kUserColumn | 1), Qt::Horizontal, Qt::DisplayRole).toString(), "Half");
+  EXPECT_EQ(Cell(1, kUserColumn | 0), "40.00");
+  EXPECT_EQ(Column(kLengthColumn), Model().columnCount()) << "the user's own layout stays";
+
+  pane->HideColumn(Column(kUserColumn | 1));
+  definitions.columns.erase(definitions.columns.begin() + 1);
+  ASSERT_TRUE(store.Replace(definitions));
+  const ColumnLayout kept = CurrentColumnLayout(store.Get());
+  EXPECT_EQ(std::ranges::count(kept.order, kUserColumn | 1), 0);
+  EXPECT_EQ(std::ranges::count(kept.order, kUserColumn | 0), 1);
+  EXPECT_EQ(Column(kLengthColumn), Model().columnCount());
+  EXPECT_EQ(Model().headerData(Column(kUserColumn | 0), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
+}
+
+TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {
+      {.id = "s1", .script = "function main(o,u) return 1 end", .objectType = MeaType::Line, .columnId = "c1"},
+      {.kind = ValueKind::Angle,
+       .id = "s2",
+       .script = "function main(o,u) return 2 end",
+       .objectType = MeaType::Angle3,
+       .columnId = "c1"},
+  };
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  QStringList listed;
+  QString asked;
+  dialogs.Then([this, &listed, &asked](QDialog& manager) {
+    auto& list = *manager.findChild<QTreeWidget*>();
+    for (int column = 0; column < 3; ++column) listed << list.topLevelItem(1)->text(column);
+    list.setCurrentItem(list.topLevelItem(0));
+    dialogs.Then([&asked](QDialog& question) {
+      auto& box = dynamic_cast<QMessageBox&>(question);
+      asked = box.text();
+      box.button(QMessageBox::Yes)->click();
+    });
+    for (QPushButton* button : manager.findChildren<QPushButton*>()) {
+      if (button->text() == Tr("ids_delete")) button->click();
+    }
+    manager.accept();
+  });
+  options.PageAt(MeasureOptionsDialog::Page::Results).findChild<QPushButton*>("scripts")->click();
+  ASSERT_EQ(listed.size(), 3);
+  EXPECT_EQ(asked, Tr("ids_deleteitem"));
+  EXPECT_EQ(listed[0], "Twice");
+  EXPECT_EQ(listed[2], ValueKindNames()[static_cast<size_t>(ValueKind::Angle)]);
+  ASSERT_EQ(store.Get().scripts.size(), 1u) << "kept at once, the other script with it";
+  EXPECT_EQ(store.Get().scripts.front().id, "s2");
+  EXPECT_EQ(store.Get().columns.size(), 1u);
 }
 
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
@@ -276,12 +347,14 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   carried.columns.push_back({.id = "c1", .name = "Ratio"});
   carried.customTypes.push_back({.id = "t1", .name = "Pair", .steps = {MeaType::Line, MeaType::Line}});
   carried.scripts.push_back({.id = "s1", .script = "return 1", .objectType = MeaType::Line, .columnId = "c1"});
-  carried.presets.push_back({.name = "Short", .items = PresetOfLayout("Short", CurrentColumnLayout(), {}).items});
+  carried.presets.push_back(
+      {.name = "Short",
+       .items = PresetOfLayout("Short", CurrentColumnLayout(shell->Service<DefinitionStore>().Get()), {}).items});
   ASSERT_TRUE(store.Replace(carried));
   carried = store.Get();
   const std::vector<uint32_t> shown = Model().Columns();
   const QString path = TempPath("setup.jmt");
-  ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout()));
+  ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout(shell->Service<DefinitionStore>().Get())));
   const QByteArray file = *ReadWholeFile(path);
 
   // A fresh profile.
@@ -294,7 +367,7 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
     EXPECT_FALSE(ImportMeasureSettings(store, other));
     EXPECT_TRUE(store.Get().presets.empty()) << "nothing was taken";
     EXPECT_TRUE(store.Get().columns.empty());
-    EXPECT_EQ(CurrentColumnLayout(), BuiltInColumnLayout());
+    EXPECT_EQ(CurrentColumnLayout(shell->Service<DefinitionStore>().Get()), BuiltInColumnLayout());
   };
   QByteArray damagedPart = file;
   ASSERT_TRUE(damagedPart.contains("\"colpreset\":[249"));
@@ -306,8 +379,7 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
   EXPECT_EQ(dialogs.Messages().size(), 2);
 
   ASSERT_TRUE(ImportMeasureSettings(store, path));
-  pane->ApplySettings();
-  EXPECT_EQ(Model().Columns(), shown);
+  EXPECT_EQ(Model().Columns(), shown) << "the list follows at once";
   EXPECT_EQ(store.Get().presets, carried.presets);
   EXPECT_EQ(store.Get().columns, carried.columns);
   EXPECT_EQ(store.Get().customTypes, carried.customTypes);
@@ -315,7 +387,7 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
 
   carried.scripts.front().script = "\x1bLJ\x02compiled";
   ASSERT_TRUE(store.Replace(carried));
-  ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout()));
+  ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout(shell->Service<DefinitionStore>().Get())));
   ASSERT_TRUE(store.Replace(Definitions{}));
   SaveColumnLayout(BuiltInColumnLayout());
   refused(*ReadWholeFile(path));

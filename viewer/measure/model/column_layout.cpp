@@ -74,6 +74,10 @@ std::optional<ColumnLayout> ValidateColumnLayout(const ColumnLayout& layout, int
 }
 
 std::optional<ColumnLayout> ReadColumnLayout(int userColumns) {
+  return ValidateColumnLayout(StoredColumnLayout(), userColumns);
+}
+
+ColumnLayout StoredColumnLayout() {
   ColumnLayout layout;
   if (!ReadTable(kOrderSetting, layout.order)) {
     // Shorter tables end where the built-in columns of their day ended; the rest follows in its own order.
@@ -90,7 +94,31 @@ std::optional<ColumnLayout> ReadColumnLayout(int userColumns) {
     layout.visible[k] = visible[k] != 0;
     layout.width[k] = static_cast<int32_t>(width[k]);
   }
-  return ValidateColumnLayout(layout, userColumns);
+  return layout;
+}
+
+ColumnLayout FitUserColumns(const ColumnLayout& layout, int userColumns, bool shown) {
+  const auto exists = [userColumns](uint32_t column) {
+    return (column & kUserColumn) == 0 || static_cast<int>(column & ~kUserColumn) < userColumns;
+  };
+  ColumnLayout fitted;
+  fitted.order[0] = layout.order[0];
+  fitted.visible[0] = layout.visible[0];
+  fitted.width[0] = layout.width[0];
+  int end = 1;
+  for (int position = 1; position < kColumnPositions && layout.order[position] != 0; ++position) {
+    if (!exists(layout.order[position])) continue;
+    fitted.order[end] = layout.order[position];
+    fitted.visible[end] = layout.visible[position];
+    fitted.width[end++] = layout.width[position];
+  }
+  for (int user = 0; user < userColumns && end < kColumnPositions; ++user) {
+    const uint32_t column = kUserColumn | static_cast<uint32_t>(user);
+    if (std::ranges::find(fitted.order, column) != fitted.order.end()) continue;
+    fitted.order[end] = column;
+    fitted.visible[end++] = shown;
+  }
+  return fitted;
 }
 
 void SaveColumnLayout(const ColumnLayout& layout) {

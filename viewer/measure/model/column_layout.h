@@ -32,6 +32,12 @@ std::optional<ColumnLayout> ValidateColumnLayout(const ColumnLayout& layout, int
 /// The layout kept in the settings, as the three tables of 128 entries; values of older versions, which were shorter,
 /// give their first entries. None when it is not a valid layout, and the caller keeps its own.
 std::optional<ColumnLayout> ReadColumnLayout(int userColumns);
+/// The layout as kept, not yet checked.
+ColumnLayout StoredColumnLayout();
 void SaveColumnLayout(const ColumnLayout& layout);
+
+/// The layout over `userColumns` user columns: entries of user columns that no longer exist are dropped, the rest
+/// closing up, and every user column that it does not name is appended at the end of its list, shown or not.
+ColumnLayout FitUserColumns(const ColumnLayout& layout, int userColumns, bool shown);
 
 }  // namespace skylarq
