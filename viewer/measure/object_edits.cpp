@@ -16,8 +16,10 @@
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/property_pane.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_canvas.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
@@ -78,6 +80,10 @@ bool CopyObjectsToClipboard(const LayerSet& set) {
   return true;
 }
 
+bool HasOwnDialog(const Mobj& object) {
+  return dynamic_cast<const TextMobj*>(&object) || dynamic_cast<const ScaleBarMobj*>(&object);
+}
+
 std::function<void(Mobj&)> AskProperties(QWidget* parent, const Mobj& object, const OptionsStore& store) {
   if (const auto* text = dynamic_cast<const TextMobj*>(&object)) {
     TextDialog dialog(parent, text->Text(), kMaxTextLength);
@@ -104,6 +110,9 @@ std::function<void(Mobj&)> AskProperties(QWidget* parent, const Mobj& object, co
     edited.NotifyChanged(false, true);
   };
 }
+
+ObjectEdits::ObjectEdits(ImageCanvas& canvas, Shell& shell)
+    : canvas_(canvas), shell_(shell), store_(shell.Service<OptionsStore>()) {}
 
 std::shared_ptr<LayerSetOverlay> ObjectEdits::Layers() const { return canvas_.FindOverlay<LayerSetOverlay>(); }
 
@@ -211,6 +220,10 @@ bool ObjectEdits::EditObjectAt(const PointerEvent& event) {
   if (event.button != Qt::LeftButton || Busy() || !shown) return false;
   const ObjectHandle hit = shown->HitTestObjects(event.image);
   if (!hit) return false;
+  if (!HasOwnDialog(*shown->Find(hit))) {
+    ShowProperties(shell_);
+    return true;
+  }
   // A dialog opened inside the pointer's handling would leave the canvas thinking the button is still down. The
   // dialog cancels the tools, so the object is changed only once it is closed.
   QTimer::singleShot(0, &canvas_, [canvas = QPointer<ImageCanvas>(&canvas_), hit, &store = store_] {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/property_pane.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -246,6 +248,18 @@ TEST_F(SelectToolTest, ADoubleClickOnATextBoxEditsItsTextWithinItsLimit) {
   window.Document()->Undo();
   EXPECT_EQ(text(), "ab");
   EXPECT_FALSE(window.Canvas().Tool()->DoubleClick(At(window, {600, 20}))) << "nothing there";
+}
+
+TEST_F(SelectToolTest, ADoubleClickOnAnObjectWithoutADialogShowsItsProperties) {
+  ImageWindow& window = Still({1, 1});
+  auto* dock = shell->MainWindow()->findChild<QDockWidget*>("properties");
+  ASSERT_TRUE(dock);
+  dock->hide();
+  EXPECT_TRUE(window.Canvas().Tool()->DoubleClick(At(window, {100, 125})));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_TRUE(dock->findChild<PropertyPane*>());
+  EXPECT_EQ(Layers(window)->LayerAt(0).At(0).box, (Box{100, 100, 200, 150})) << "the rectangle is left as it was";
 }
 
 TEST_F(SelectToolTest, AGroupsLabelStandsAmongItsMembersAndIsDraggedNoFurtherThanTheEdge) {
