@@ -11,6 +11,7 @@
 
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/scale_bar.h"
@@ -139,11 +140,7 @@ void ObjectEdits::RunEdit(Edit edit) {
   if (!CanEdit(edit)) return;
   const auto layers = Layers();
   switch (edit) {
-    case Edit::Delete:
-      if (!Confirm(Tr("ids_removeitem"))) return;
-      layers->Edit().DeleteSelected();
-      layers->Commit(Tr("ids_undodeleteobjects"));
-      return;
+    case Edit::Delete: DeleteSelected(true); return;
     case Edit::SelectAll:
       layers->Edit().SelectAll();
       layers->Commit({});
@@ -174,12 +171,27 @@ void ObjectEdits::RunEdit(Edit edit) {
   }
 }
 
+void ObjectEdits::DeleteSelected(bool ask) {
+  const auto layers = Layers();
+  // While the removed are recorded, nothing is lost, and nothing is asked.
+  const CsvAppend& record = shell_.Service<CsvAppend>();
+  if (ask && !record.IsOn() && !Confirm(Tr("ids_removeitem"))) return;
+  if (record.IsOn()) {
+    const LayerSet& shown = *layers->Layers();
+    std::vector<const Mobj*> removed;
+    for (const ObjectHandle object : shown.Selection()) {
+      if (const Mobj* found = shown.Find(object)) removed.push_back(found);
+    }
+    record.Append(removed);
+  }
+  layers->Edit().DeleteSelected();
+  layers->Commit(Tr("ids_undodeleteobjects"));
+}
+
 bool ObjectEdits::EditKey(const QKeyEvent& event) {
   if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ShiftModifier) {
     if (!CanEdit(Edit::Delete)) return false;
-    const auto layers = Layers();
-    layers->Edit().DeleteSelected();
-    layers->Commit(Tr("ids_undodeleteobjects"));
+    DeleteSelected(false);
     return true;
   }
   const bool ctrl = event.modifiers() & Qt::ControlModifier;

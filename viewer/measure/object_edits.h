@@ -20,8 +20,9 @@ class Shell;
 /// What every measurement tool does besides its own gesture: while one is in use, the Edit menu and its keys act on
 /// the picture's objects rather than on the picture. Cut, copy and Delete take the selected objects, Select All the
 /// current layer's, and Paste adds the objects on the clipboard to the current layer. Delete asks first, Shift+Delete
-/// does not; the arrow keys move the selected objects by a pixel; a double click on an object opens its dialog, or the
-/// property pane for one that has none.
+/// does not; while the record of removed measurements is on, neither asks and the objects' rows go to the record. The
+/// arrow keys move the selected objects by a pixel; a double click on an object opens its dialog, or the property pane
+/// for one that has none.
 class ObjectEdits : public EditTarget {
  public:
   ObjectEdits(ImageCanvas& canvas, Shell& shell);
@@ -46,6 +47,9 @@ class ObjectEdits : public EditTarget {
   ImageCanvas& Canvas() const { return canvas_; }
 
  private:
+  /// Deletes the selected objects, which there must be, as one undo step.
+  void DeleteSelected(bool ask);
+
   ImageCanvas& canvas_;
   Shell& shell_;
   const OptionsStore& store_;
