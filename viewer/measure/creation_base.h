@@ -17,8 +17,7 @@ class Mobj;
 /// the Edit keys, the arrow keys and a double click act on the objects.
 class CreationToolBase : public Overlay, public ObjectEdits {
  public:
-  CreationToolBase(ImageCanvas& canvas, const OptionsStore& store, const char* text)
-      : ObjectEdits(canvas, store), text_(text) {}
+  CreationToolBase(ImageCanvas& canvas, Shell& shell, const char* text) : ObjectEdits(canvas, shell), text_(text) {}
 
   void Paint(QPainter& /*painter*/, const PaintContext& /*context*/) override {}
   std::optional<QCursor> Hover(const PointerEvent& event) override;

@@ -102,9 +102,8 @@ constexpr std::array kCreationTools{
 /// as one undo step; Escape, undo or another tool drop what is half made.
 class CreationTool final : public CreationToolBase {
  public:
-  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults,
-               const OptionsStore& store)
-      : CreationToolBase(canvas, store, text), type_(type), defaults_(defaults) {}
+  CreationTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults, Shell& shell)
+      : CreationToolBase(canvas, shell, text), type_(type), defaults_(defaults) {}
 
   bool Press(const PointerEvent& event) override {
     const auto layers = Layers();
@@ -207,8 +206,12 @@ class DialogTool final : public Overlay, public ObjectEdits {
  public:
   enum class Kind { Text, ScaleBar };
 
-  DialogTool(ImageCanvas& canvas, Kind kind, const ToolDefaults& defaults, const OptionsStore& store)
-      : ObjectEdits(canvas, store), canvas_(&canvas), kind_(kind), defaults_(defaults), store_(store) {}
+  DialogTool(ImageCanvas& canvas, Kind kind, const ToolDefaults& defaults, Shell& shell)
+      : ObjectEdits(canvas, shell),
+        canvas_(&canvas),
+        kind_(kind),
+        defaults_(defaults),
+        store_(shell.Service<OptionsStore>()) {}
 
   void Paint(QPainter& painter, const PaintContext& context) override {
     if (!pressed_ || kind_ != Kind::Text || context.burning) return;
@@ -335,26 +338,24 @@ void RegisterMeasureCanvas(Shell& shell) {
   defaults.Load();
   QObject::connect(&shell, &Shell::WindowAdded, &shell,
                    [&shell](DocumentWindow* window) { AttachLayers(shell, window); });
-  const OptionsStore& store = shell.Service<OptionsStore>();
   for (const CreationToolRow& row : kCreationTools) {
-    shell.AddTool({.id = row.id,
-                   .text = row.text,
-                   .icon = row.icon,
-                   .group = "measure.tools",
-                   .make = [&defaults, &store, row](ToolContext& context) -> std::unique_ptr<Overlay> {
-                     switch (row.kind) {
-                       case ToolKind::Presses:
-                         return std::make_unique<CreationTool>(context.canvas, row.type, row.text, defaults, store);
-                       case ToolKind::Points:
-                         return MakePolygonTool(context.canvas, row.type, row.text, defaults, store);
-                       case ToolKind::Text:
-                         return std::make_unique<DialogTool>(context.canvas, DialogTool::Kind::Text, defaults, store);
-                       case ToolKind::ScaleBar:
-                         return std::make_unique<DialogTool>(context.canvas, DialogTool::Kind::ScaleBar, defaults,
-                                                             store);
-                     }
-                     return nullptr;
-                   }});
+    shell.AddTool(
+        {.id = row.id,
+         .text = row.text,
+         .icon = row.icon,
+         .group = "measure.tools",
+         .make = [&defaults, row](ToolContext& context) -> std::unique_ptr<Overlay> {
+           switch (row.kind) {
+             case ToolKind::Presses:
+               return std::make_unique<CreationTool>(context.canvas, row.type, row.text, defaults, context.shell);
+             case ToolKind::Points: return MakePolygonTool(context.canvas, row.type, row.text, defaults, context.shell);
+             case ToolKind::Text:
+               return std::make_unique<DialogTool>(context.canvas, DialogTool::Kind::Text, defaults, context.shell);
+             case ToolKind::ScaleBar:
+               return std::make_unique<DialogTool>(context.canvas, DialogTool::Kind::ScaleBar, defaults, context.shell);
+           }
+           return nullptr;
+         }});
   }
   RegisterObjectSelection(shell);
   RegisterLayerPane(shell);

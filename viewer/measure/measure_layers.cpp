@@ -4,6 +4,7 @@
 
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
@@ -15,7 +16,9 @@ AnnotationCodec MeasureLayersCodec() {
       [](const QByteArray& block, const AnnotationContext& context,
          QString& problem) -> std::shared_ptr<const LayerSet> {
         const QSize size = context.imageSize;
-        LayerSetReadResult read = ReadLayerSetBlock(block, {0, 0, size.width(), size.height()});
+        // Objects from before labels kept a colour take the user's.
+        LayerSetReadResult read =
+            ReadLayerSetBlock(block, {0, 0, size.width(), size.height()}, static_cast<uint32_t>(kLabelColour.Get()));
         if (!read.set) {
           problem = BlockErrorText(read.error);
           return nullptr;

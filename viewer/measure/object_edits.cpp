@@ -11,13 +11,16 @@
 
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/scale_bar.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/property_pane.h"
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_canvas.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
@@ -78,6 +81,10 @@ bool CopyObjectsToClipboard(const LayerSet& set) {
   return true;
 }
 
+bool HasOwnDialog(const Mobj& object) {
+  return dynamic_cast<const TextMobj*>(&object) || dynamic_cast<const ScaleBarMobj*>(&object);
+}
+
 std::function<void(Mobj&)> AskProperties(QWidget* parent, const Mobj& object, const OptionsStore& store) {
   if (const auto* text = dynamic_cast<const TextMobj*>(&object)) {
     TextDialog dialog(parent, text->Text(), kMaxTextLength);
@@ -105,6 +112,9 @@ std::function<void(Mobj&)> AskProperties(QWidget* parent, const Mobj& object, co
   };
 }
 
+ObjectEdits::ObjectEdits(ImageCanvas& canvas, Shell& shell)
+    : canvas_(canvas), shell_(shell), store_(shell.Service<OptionsStore>()) {}
+
 std::shared_ptr<LayerSetOverlay> ObjectEdits::Layers() const { return canvas_.FindOverlay<LayerSetOverlay>(); }
 
 bool ObjectEdits::CanEdit(Edit edit) const {
@@ -130,11 +140,7 @@ void ObjectEdits::RunEdit(Edit edit) {
   if (!CanEdit(edit)) return;
   const auto layers = Layers();
   switch (edit) {
-    case Edit::Delete:
-      if (!Confirm(Tr("ids_removeitem"))) return;
-      layers->Edit().DeleteSelected();
-      layers->Commit(Tr("ids_undodeleteobjects"));
-      return;
+    case Edit::Delete: DeleteSelected(true); return;
     case Edit::SelectAll:
       layers->Edit().SelectAll();
       layers->Commit({});
@@ -165,12 +171,27 @@ void ObjectEdits::RunEdit(Edit edit) {
   }
 }
 
+void ObjectEdits::DeleteSelected(bool ask) {
+  const auto layers = Layers();
+  // While the removed are recorded, nothing is lost, and nothing is asked.
+  const CsvAppend& record = shell_.Service<CsvAppend>();
+  if (ask && !record.IsOn() && !Confirm(Tr("ids_removeitem"))) return;
+  if (record.IsOn()) {
+    const LayerSet& shown = *layers->Layers();
+    std::vector<const Mobj*> removed;
+    for (const ObjectHandle object : shown.Selection()) {
+      if (const Mobj* found = shown.Find(object)) removed.push_back(found);
+    }
+    record.Append(removed);
+  }
+  layers->Edit().DeleteSelected();
+  layers->Commit(Tr("ids_undodeleteobjects"));
+}
+
 bool ObjectEdits::EditKey(const QKeyEvent& event) {
   if (event.key() == Qt::Key_Delete && event.modifiers() & Qt::ShiftModifier) {
     if (!CanEdit(Edit::Delete)) return false;
-    const auto layers = Layers();
-    layers->Edit().DeleteSelected();
-    layers->Commit(Tr("ids_undodeleteobjects"));
+    DeleteSelected(false);
     return true;
   }
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
@@ -211,6 +232,10 @@ bool ObjectEdits::EditObjectAt(const PointerEvent& event) {
   if (event.button != Qt::LeftButton || Busy() || !shown) return false;
   const ObjectHandle hit = shown->HitTestObjects(event.image);
   if (!hit) return false;
+  if (!HasOwnDialog(*shown->Find(hit))) {
+    ShowProperties(shell_);
+    return true;
+  }
   // A dialog opened inside the pointer's handling would leave the canvas thinking the button is still down. The
   // dialog cancels the tools, so the object is changed only once it is closed.
   QTimer::singleShot(0, &canvas_, [canvas = QPointer<ImageCanvas>(&canvas_), hit, &store = store_] {

@@ -33,9 +33,8 @@ bool GivesUpVertices(const PolyMobj& shape) {
 /// with a right press removes the vertex under the pointer.
 class PolygonTool final : public CreationToolBase {
  public:
-  PolygonTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults,
-              const OptionsStore& store)
-      : CreationToolBase(canvas, store, text), type_(type), defaults_(defaults) {}
+  PolygonTool(ImageCanvas& canvas, MeaType type, const char* text, const ToolDefaults& defaults, Shell& shell)
+      : CreationToolBase(canvas, shell, text), type_(type), defaults_(defaults) {}
 
   bool Press(const PointerEvent& event) override {
     const auto layers = Layers();
@@ -258,8 +257,8 @@ class PolygonTool final : public CreationToolBase {
 }  // namespace
 
 std::unique_ptr<Overlay> MakePolygonTool(ImageCanvas& canvas, MeaType type, const char* text,
-                                         const ToolDefaults& defaults, const OptionsStore& store) {
-  return std::make_unique<PolygonTool>(canvas, type, text, defaults, store);
+                                         const ToolDefaults& defaults, Shell& shell) {
+  return std::make_unique<PolygonTool>(canvas, type, text, defaults, shell);
 }
 
 }  // namespace skylarq

@@ -260,7 +260,7 @@ void RegisterObjectSelection(Shell& shell) {
                  .icon = "measure-select",
                  .group = kMeasureToolGroup,
                  .make = [](ToolContext& context) -> std::unique_ptr<Overlay> {
-                   return std::make_unique<ObjectSelectTool>(context.canvas, context.shell.Service<OptionsStore>());
+                   return std::make_unique<ObjectSelectTool>(context.canvas, context.shell);
                  }});
   // The measurement tool chosen last, for every window alike, as the tool in use is.
   auto lastMaking = std::make_shared<QString>();

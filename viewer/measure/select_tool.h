@@ -14,7 +14,7 @@ class Shell;
 /// Ctrl+X and Ctrl+V copy, cut and paste objects, as they do with every measurement tool.
 class ObjectSelectTool final : public Overlay, public ObjectEdits {
  public:
-  ObjectSelectTool(ImageCanvas& canvas, const OptionsStore& store) : ObjectEdits(canvas, store), canvas_(canvas) {}
+  ObjectSelectTool(ImageCanvas& canvas, Shell& shell) : ObjectEdits(canvas, shell), canvas_(canvas) {}
 
   void Paint(QPainter& painter, const PaintContext& context) override;
   bool Press(const PointerEvent& event) override;

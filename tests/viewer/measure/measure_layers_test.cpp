@@ -9,6 +9,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/point.h"
+#include "viewer/measure/model/tool_defaults.h"
 
 namespace skylarq {
 namespace {
@@ -93,7 +94,8 @@ TEST_F(MeasureLayersTest, AnImageWhoseBlockIsDamagedOpensWithoutLayersAndSaysSo)
   EXPECT_EQ(dialogs.Messages().value(dialogs.Messages().size() - 1), Tr("ids_errordata"));
 }
 
-TEST_F(MeasureLayersTest, TheImageCalibrationIsTheOneInForce) {
+TEST_F(MeasureLayersTest, TheImageCalibrationAndLabelColourAreTheOnesInForce) {
+  kLabelColour.Set(0x123456);
   LayerSet set;
   set.SetResolution(5);
   set.SetMagnificationName("4X");
@@ -104,6 +106,7 @@ TEST_F(MeasureLayersTest, TheImageCalibrationIsTheOneInForce) {
   EXPECT_EQ(read->Resolution(), 2e6);
   EXPECT_EQ(read->MagnificationName(), "10X");
   EXPECT_EQ(read->ImageRect(), (Box{0, 0, 640, 480}));
+  EXPECT_EQ(read->Display().labelColour, 0x123456u) << "what records without a colour of their own take";
   EXPECT_TRUE(problem.isEmpty());
 }
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
+#include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -12,12 +14,14 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
+#include "viewer/measure/csv_append.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/property_pane.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -117,6 +121,28 @@ TEST_F(SelectToolTest, DeleteAsksAndShiftDeleteDoesNot) {
   EXPECT_EQ(Layers(window)->CountObjects(), 1);
   window.Document()->Undo();
   EXPECT_EQ(Layers(window)->CountObjects(), 2);
+}
+
+TEST_F(SelectToolTest, WhileTheRemovedAreRecordedDeleteAppendsTheirRowsWithoutAsking) {
+  ImageWindow& window = Still({1, 1});
+  const QString path = TempPath("removed.csv");
+  shell->Service<CsvAppend>().Start(path);
+  const auto lines = [&path] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+  };
+  Drag(window, {150, 100}, {150, 100});
+  EXPECT_TRUE(Key(window, Qt::Key_Delete));
+  EXPECT_TRUE(dialogs.Messages().isEmpty()) << "nothing is asked";
+  EXPECT_EQ(Layers(window)->CountObjects(), 1);
+  ASSERT_EQ(lines().size(), 2) << "one line, ended";
+  EXPECT_TRUE(lines().front().startsWith("\"(150.00, 125.00)\"")) << lines().front().toStdString();
+
+  Drag(window, {350, 300}, {350, 300});
+  EXPECT_TRUE(Key(window, Qt::Key_Delete, Qt::ShiftModifier));
+  EXPECT_EQ(Layers(window)->CountObjects(), 0);
+  ASSERT_EQ(lines().size(), 3);
+  EXPECT_TRUE(lines()[1].startsWith("\"(350.00, 325.00)\"")) << lines()[1].toStdString();
 }
 
 TEST_F(SelectToolTest, TheOrderCommandsReorderTheSavedRecords) {
@@ -246,6 +272,18 @@ TEST_F(SelectToolTest, ADoubleClickOnATextBoxEditsItsTextWithinItsLimit) {
   window.Document()->Undo();
   EXPECT_EQ(text(), "ab");
   EXPECT_FALSE(window.Canvas().Tool()->DoubleClick(At(window, {600, 20}))) << "nothing there";
+}
+
+TEST_F(SelectToolTest, ADoubleClickOnAnObjectWithoutADialogShowsItsProperties) {
+  ImageWindow& window = Still({1, 1});
+  auto* dock = shell->MainWindow()->findChild<QDockWidget*>("properties");
+  ASSERT_TRUE(dock);
+  dock->hide();
+  EXPECT_TRUE(window.Canvas().Tool()->DoubleClick(At(window, {100, 125})));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_TRUE(dock->findChild<PropertyPane*>());
+  EXPECT_EQ(Layers(window)->LayerAt(0).At(0).box, (Box{100, 100, 200, 150})) << "the rectangle is left as it was";
 }
 
 TEST_F(SelectToolTest, AGroupsLabelStandsAmongItsMembersAndIsDraggedNoFurtherThanTheEdge) {

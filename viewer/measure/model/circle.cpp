@@ -1011,11 +1011,11 @@ void CircleMobj::AddResultItems(ResultItems& items, bool useCache) const {
                                 : a.x() == b.x() ? QString()
                                                  : FormatNumber(-(a.y() - b.y()) / (a.x() - b.x()), decimals);
           AddValueRow(items, "ids_slope", slope, 3);
-          ValueRows(items, *this).Angles();
         } else if (circleKind == K::TwoCircle3) {
           AddValueRow(items, "ids_slope", {}, 3);
-          AddValueRow(items, "ids_angle", {}, 2);
         }
+        // Two three-point circles keep their rows while a centre cannot be found, empty.
+        if (sloped || circleKind == K::TwoCircle3) ValueRows(items, *this).Angles();
       }
     }
   }

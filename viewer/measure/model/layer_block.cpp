@@ -84,11 +84,14 @@ QByteArray WriteLayerSetBlock(const LayerSet& set, bool withLayers) {
   return WriteMeasureBlock(BlockOfLayerSet(set, withLayers));
 }
 
-LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect) {
+LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect, uint32_t labelColour) {
   const BlockReadResult read = ReadMeasureBlock(bytes);
   if (read.error != BlockError::None) return {.error = read.error};
   auto set = std::make_shared<LayerSet>();
   set->SetImageRect(imageRect);
+  MeasureDisplay display;
+  display.labelColour = labelColour;
+  set->SetDisplay(std::move(display));
   set->SetReserved(read.block.reserved);
   set->SetResolution(read.block.resolution);
   set->SetMagnificationName(read.block.magnificationName);
@@ -115,7 +118,7 @@ LayerSetReadResult ReadLayerSetBlock(QByteArrayView bytes, const Box& imageRect)
 }
 
 BlockError ReadBlockInto(LayerSet& set, QByteArrayView block) {
-  LayerSetReadResult read = ReadLayerSetBlock(block, set.ImageRect());
+  LayerSetReadResult read = ReadLayerSetBlock(block, set.ImageRect(), set.Display().labelColour);
   if (!read.set) return read.error;
   const ViewState view = set.View();
   const MeasureDisplay display = set.Display();

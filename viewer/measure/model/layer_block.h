@@ -23,9 +23,11 @@ struct LayerSetReadResult {
   bool droppedGroups = false;
 };
 
-/// Reads a block into a new set of an image of `imageRect`, which objects of older versions need to read their sizes.
-/// A block with an object record that cannot be read is refused whole as damaged.
-LayerSetReadResult ReadLayerSetBlock(QByteArrayView block, const Box& imageRect);
+/// Reads a block into a new set of an image of `imageRect`, which objects of older versions need to read their sizes;
+/// records from before labels kept their colour take `labelColour`, the one of the display they are read for. A block
+/// with an object record that cannot be read is refused whole as damaged.
+LayerSetReadResult ReadLayerSetBlock(QByteArrayView block, const Box& imageRect,
+                                     uint32_t labelColour = MeasureDisplay{}.labelColour);
 /// Replaces the layers of `set` with those of the block, keeping its image, view and listener; on failure `set` is
 /// left as it was.
 BlockError ReadBlockInto(LayerSet& set, QByteArrayView block);

@@ -128,7 +128,7 @@ QString AngleSuffix(const MeasureDisplay& display) {
   if (!display.showUnit) return {};
   static constexpr const char* kSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
   const int unit = display.units ? display.units->angleUnit : 1;
-  return Tr(kSymbols[unit >= 0 && unit < 3 ? unit : 1]);
+  return Tr(kSymbols[unit >= 0 && unit < 3 ? unit : 0]);
 }
 
 void AddValueRow(ResultItems& items, const char* captionKey, const QString& value, int id) {
@@ -137,8 +137,9 @@ void AddValueRow(ResultItems& items, const char* captionKey, const QString& valu
 
 double DisplayAngle(double radians, const MeasureDisplay& display) {
   static constexpr double kFactors[] = {1, 180 / std::numbers::pi, 1 / std::numbers::pi};
+  // Without a unit table the default unit, degrees; a unit the table does not know leaves radians.
   const int unit = display.units ? display.units->angleUnit : 1;
-  return radians * kFactors[unit >= 0 && unit < 3 ? unit : 1];
+  return radians * kFactors[unit >= 0 && unit < 3 ? unit : 0];
 }
 
 bool IsDisplayedRightAngle(double radians, const MeasureDisplay& display) {

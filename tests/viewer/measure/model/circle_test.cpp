@@ -4,6 +4,7 @@
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/circle.h"
 #include "viewer/measure/model/values.h"
 
@@ -111,6 +112,10 @@ TEST_F(CircleTest, TheAngleRowsListEveryUnitWhenTheUserAsksForAll) {
   EXPECT_EQ(angles(*arc), (std::vector<QString>{"3.14", "180.00", "1.00"}));
   const auto two = Made(CircleKind::TwoCircle2, {{0, 0}, {10, 0}, {100, 0}, {110, 0}});
   EXPECT_EQ(angles(*two), (std::vector<QString>{"0.00", "0.00", "0.00"})) << "two circles side by side";
+  const auto pair = Made(CircleKind::TwoCircle3, {{0, 0}, {10, 10}, {20, 0}, {50, 0}, {60, 10}, {70, 0}});
+  EXPECT_EQ(angles(*pair), (std::vector<QString>{"0.00", "0.00", "0.00"}));
+  const auto unfound = Made(CircleKind::TwoCircle3, {{0, 0}, {10, 0}, {20, 0}, {50, 50}, {60, 60}, {70, 50}});
+  EXPECT_EQ(angles(*unfound), (std::vector<QString>(3, Tr("ids_na")))) << "a centre that cannot be found";
 }
 
 TEST_F(CircleTest, TheLabelOfADiameterOrOfThreePointsInALineStandsAtTheirWholeMiddle) {

@@ -423,6 +423,38 @@ TEST_F(LayerBlockTest, AnObjectUnderCreationIsLeftOut) {
   EXPECT_EQ(WriteLayerSetBlock(set, false).size(), 59);
 }
 
+TEST_F(LayerBlockTest, ObjectsFromBeforeLabelColoursTakeTheColourTheyAreReadFor) {
+  RectMobj line(RectSubtype::Line);
+  line.labelColour = 0x00ff00;
+  const orvex::Bytes newest = WriteMobjRecord(line);
+  // A version-20 record: the head without its colour, which ends it.
+  orvex::Bytes record(newest.begin(), newest.begin() + kRecordHeadSize - 4);
+  record.insert(record.end(), newest.begin() + kRecordHeadSize, newest.end());
+  orvex::StoreLe<uint32_t>(&record[0], static_cast<uint32_t>(record.size()));
+  // A version-20 block of one layer holding it.
+  const QByteArray guid = BlockVersionGuid(20);
+  orvex::ByteWriter out;
+  out.Append({reinterpret_cast<const uint8_t*>(guid.data()), 16}).Zeros(16).Le<uint32_t>(0);
+  out.Le<int32_t>(1).Le<int32_t>(0).Le<int32_t>(0).Le<double>(0);
+  out.Le<int32_t>(1).Le<int32_t>(1).Utf16Text(u"old", kLayerNameUnits).Append(record).Le<int32_t>(0);
+  QByteArray block(reinterpret_cast<const char*>(out.View().data()), qsizetype(out.Size()));
+  orvex::StoreLe<uint32_t>(reinterpret_cast<uint8_t*>(block.data()) + 32, static_cast<uint32_t>(block.size()));
+  SealMeasureBlock(block);
+
+  const LayerSetReadResult read = ReadLayerSetBlock(block, {0, 0, 640, 480}, 0x123456);
+  ASSERT_TRUE(read.set);
+  EXPECT_EQ(read.set->LayerAt(0).At(0).labelColour, 0x123456u);
+  // The newest records keep their own; a set read into keeps its display's.
+  EXPECT_EQ(
+      ReadLayerSetBlock(WriteLayerSetBlock(*read.set), {0, 0, 640, 480}, 0xabcdef).set->LayerAt(0).At(0).labelColour,
+      0x123456u);
+  MeasureDisplay display;
+  display.labelColour = 0x654321;
+  set.SetDisplay(display);
+  ASSERT_EQ(ReadBlockInto(set, block), BlockError::None);
+  EXPECT_EQ(set.LayerAt(0).At(0).labelColour, 0x654321u);
+}
+
 TEST_F(LayerBlockTest, ARefusedBlockLeavesTheLayersAsTheyWere) {
   set.AddLayer("kept");
   AddPoint({1, 1});

@@ -118,10 +118,22 @@ TEST_F(ValuesTest, EllipsesAndAnglesFollowTheirUnits) {
   EXPECT_DOUBLE_EQ(*flat.Area(), 0);
   EXPECT_FALSE(flat.Eccentricity());
 
-  host.units.angleUnit = 2;
   const RectMobj vertical = Line({5, 0}, {5, 30});
-  EXPECT_EQ(FormatAngle(vertical), "0.50");
   EXPECT_DOUBLE_EQ(*vertical.Angle(), std::numbers::pi / 2);
+  host.display.showUnit = true;
+  // A unit the table does not know, as a hand-edited settings file may hold, shows radians.
+  struct Case {
+    int unit;
+    const char* text;
+    const char* symbol;
+  };
+  for (const auto& [unit, text, symbol] :
+       {Case{0, "1.57", "ids_anglesym0"}, Case{1, "90.00", "ids_anglesym1"}, Case{2, "0.50", "ids_anglesym2"},
+        Case{3, "1.57", "ids_anglesym0"}, Case{-1, "1.57", "ids_anglesym0"}}) {
+    host.units.angleUnit = unit;
+    EXPECT_EQ(FormatAngle(vertical), text) << unit;
+    EXPECT_EQ(AngleSuffix(host.display), Tr(symbol)) << unit;
+  }
 }
 
 TEST_F(ValuesTest, APointShowsItsNameAndCoordinatesOnOneLine) {
