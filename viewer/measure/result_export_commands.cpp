@@ -56,9 +56,14 @@ QString ColumnTitle(uint32_t column, const Definitions& definitions) {
 }
 
 std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, Shell& shell) {
+  return ResultLayers(document, shell.Service<OptionsStore>(), &shell.Service<DefinitionStore>());
+}
+
+std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, const OptionsStore& store,
+                                       const DefinitionStore* definitions) {
   if (!document.AnnotationAs<LayerSet>(kMeasureLayers)) return nullptr;
   std::shared_ptr<LayerSet> set = EditableLayers(document);
-  set->SetDisplay(CurrentMeasureDisplay(shell.Service<OptionsStore>(), &shell.Service<DefinitionStore>()));
+  set->SetDisplay(CurrentMeasureDisplay(store, definitions));
   return set;
 }
 

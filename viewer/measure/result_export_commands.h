@@ -7,6 +7,7 @@
 
 namespace skylarq {
 
+class DefinitionStore;
 class ImageDocument;
 class OptionsStore;
 class Shell;
@@ -25,6 +26,9 @@ QString ColumnTitle(uint32_t column, const Definitions& definitions);
 /// A copy of the document's layers with its picture and the user's display and definitions, for results; none without
 /// layers.
 std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, Shell& shell);
+/// The same, for callers that hold the stores rather than the shell; without definitions no script runs.
+std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, const OptionsStore& store,
+                                       const DefinitionStore* definitions);
 
 /// The Measurements menu's exports of the active picture's results: to CSV, to an HTML page that opens in the
 /// browser, to a workbook that opens in its program, and the segment values of the selected object.

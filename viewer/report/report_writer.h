@@ -9,16 +9,19 @@
 
 namespace skylarq {
 
+class DefinitionStore;
+
 class OptionsStore;
 
 /// What a report of these documents is filled with, at this time: for each, its picture with its measurements drawn
 /// in and a table of their results in the user's columns.
-report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now);
+report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
+                                  const DefinitionStore* definitions = nullptr);
 
 /// Fills a copy of the template named `templateName` (empty: the stored one) from the documents, in the temporary
 /// folder, where it stays for the office program that opens it. The copy's path, or empty when the user was told why
 /// there is none.
 QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const OptionsStore& options,
-                    const QDateTime& now);
+                    const QDateTime& now, const DefinitionStore* definitions = nullptr);
 
 }  // namespace skylarq

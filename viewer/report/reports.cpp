@@ -20,6 +20,7 @@
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/report/model/template_store.h"
@@ -53,10 +54,10 @@ report::ReportPicture Picture(const DocumentPtr& document, const OptionsStore& s
 }
 
 /// The rows of the objects of every layer of the document, without statistic rows; none without layers.
-report::ReportTable Table(const DocumentPtr& document, const OptionsStore& store, const ColumnLayout& layout,
-                          const std::vector<ExportColumn>& columns) {
+report::ReportTable Table(const DocumentPtr& document, const OptionsStore& store, const DefinitionStore* definitions,
+                          const ColumnLayout& layout, const std::vector<ExportColumn>& columns) {
   report::ReportTable table;
-  const std::shared_ptr<LayerSet> set = document ? ResultLayers(*document, store) : nullptr;
+  const std::shared_ptr<LayerSet> set = document ? ResultLayers(*document, store, definitions) : nullptr;
   if (!set) return table;
   for (const RowTexts& row : BuildResultTable(*set, layout, {.showMembers = kShowGroupMembers.Get()}).rows) {
     auto& cells = table.rows.emplace_back();
@@ -77,8 +78,8 @@ QList<DocumentPtr> ActiveDocuments(Shell& shell) {
 void RunReport(Shell& shell, const QString& templateName) {
   const QList<DocumentPtr> documents = ActiveDocuments(shell);
   if (documents.isEmpty()) return;
-  if (const QString path =
-          WriteReport(documents, templateName, shell.Service<OptionsStore>(), QDateTime::currentDateTime());
+  if (const QString path = WriteReport(documents, templateName, shell.Service<OptionsStore>(),
+                                       QDateTime::currentDateTime(), &shell.Service<DefinitionStore>());
       !path.isEmpty())
     OpenWithDesktop(path);
 }
@@ -197,8 +198,8 @@ class ReportPage : public QWidget {
 
 }  // namespace
 
-report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store,
-                                  const QDateTime& now) {
+report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
+                                  const DefinitionStore* definitions) {
   report::ReportData data;
   const UnitTable& units = store.Units();
   const QDate date = now.date();
@@ -231,18 +232,18 @@ report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const Opt
       {"{{au}}", knownAngle ? Tr(kAngleSymbols[units.angleUnit]) : QString()},
   };
   for (const auto& [name, value] : fields) data.fields.emplace_back(name, value.toStdString());
-  const ColumnLayout layout = CurrentColumnLayout();
+  const ColumnLayout layout = CurrentColumnLayout(definitions ? definitions->Get() : Definitions{});
   const std::vector<ExportColumn> columns = ShownColumns(layout);
   for (const ExportColumn& column : columns) data.columnTitles.push_back(column.title.toStdString());
   for (const DocumentPtr& document : documents) {
-    data.tables.push_back(Table(document, store, layout, columns));
+    data.tables.push_back(Table(document, store, definitions, layout, columns));
     data.pictures.push_back(Picture(document, store));
   }
   return data;
 }
 
 QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const OptionsStore& options,
-                    const QDateTime& now) {
+                    const QDateTime& now, const DefinitionStore* definitions) {
   const report::TemplateStore store = Templates();
   const auto found = store.Resolve((templateName.isEmpty() ? kReportTemplate.Get() : templateName).toStdString());
   if (!found) {
@@ -265,7 +266,7 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
   }
   const QString path = file.fileName();
   file.close();
-  const report::ReportData data = MakeReportData(documents, options, now);
+  const report::ReportData data = MakeReportData(documents, options, now, definitions);
   const bool filled = spreadsheet ? report::FillWorkbook(*package, data) : report::FillWordDocument(*package, data);
   if (!filled) {
     QFile::remove(path);
