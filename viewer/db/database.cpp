@@ -56,8 +56,6 @@ const Setting<QString> kHost{"Db/Host", "localhost"};
 const Setting<QString> kUser{"Db/User"};
 const Setting<QString> kName{"Db/Db", "DIMAGE"};
 
-constexpr long long kRowsPerPage = 100;
-
 // The last value entered for a column whose default is the last input.
 Setting<QString> LastInput(const DbColumn& column) {
   return Setting<QString>("DbDef/" + QString::fromStdString(column.name));
@@ -844,7 +842,7 @@ class PageModel : public QAbstractTableModel {
 
   // Counts the records and reads the page; a page past the end shows the last one. A search the user typed wrong
   // is refused with a warning and leaves the page as it was.
-  bool Show(long long page, const Search& search, const db::Order& order, QWidget* parent) {
+  bool Show(long long page, long long rowsPerPage, const Search& search, const db::Order& order, QWidget* parent) {
     const SearchResult built = BuildSearch(session_.repository->GetDialect(), session_.columns, search);
     if (!built.clause) {
       ShowWarning(Tr(built.error.c_str()));
@@ -858,9 +856,9 @@ class PageModel : public QAbstractTableModel {
     const bool read = RunStatements(parent, "ids_dbreading", [&] {
       total = session_.repository->Count(CountSql({}), {});
       matches = session_.repository->Count(CountSql(where), where.params);
-      page = ClampPage(page, matches, kRowsPerPage);
+      page = ClampPage(page, matches, rowsPerPage);
       Statement result = session_.connection->Query(
-          PageSql(session_.repository->GetDialect(), where, order, page * kRowsPerPage, kRowsPerPage), where.params);
+          PageSql(session_.repository->GetDialect(), where, order, page * rowsPerPage, rowsPerPage), where.params);
       const int count = result.ColumnCount();
       while (result.Fetch()) {
         std::vector<QString>& row = rows.emplace_back();
@@ -883,6 +881,7 @@ class PageModel : public QAbstractTableModel {
       row.resize(session_.columns.size());
     }
     page_ = page;
+    rowsPerPage_ = rowsPerPage;
     matches_ = matches;
     total_ = total;
     endResetModel();
@@ -898,7 +897,8 @@ class PageModel : public QAbstractTableModel {
   }
 
   long long Page() const { return page_; }
-  long long Pages() const { return PageCount(matches_, kRowsPerPage); }
+  long long Pages() const { return PageCount(matches_, rowsPerPage_); }
+  long long RowsPerPage() const { return rowsPerPage_; }
   long long Matches() const { return matches_; }
   long long Total() const { return total_; }
 
@@ -907,6 +907,7 @@ class PageModel : public QAbstractTableModel {
   std::vector<std::vector<QString>> rows_;
   std::set<std::pair<int, int>> nulls_;  // row and column of the fields read as null
   long long page_ = 0;
+  long long rowsPerPage_ = 0;  // none until a page is shown
   long long matches_ = 0;
   long long total_ = 0;
 };
@@ -1166,6 +1167,14 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
     }
     delete_->setShortcut(QKeySequence::Delete);
     delete_->setShortcutContext(Qt::WidgetShortcut);
+    table->viewport()->installEventFilter(this);
+    reread_->setSingleShot(true);
+    reread_->setInterval(0);
+    connect(reread_, &QTimer::timeout, this, [this] {
+      if (RowsShown() > 0 && RowsShown() != model_.RowsPerPage()) {
+        Go(model_.Page());
+      }
+    });
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QTableView::customContextMenuRequested, this, [this](QPoint point) { RecordMenu(point); });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
@@ -1529,7 +1538,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
       to = QDateTime(to.date().addDays(1), QTime(0, 0));
     }
     search_.spanTo = SqlTime{to.toString("yyyy-MM-dd HH:mm:ss").toStdString()};
-    model_.Show(page, search_, order_, this);
+    model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
     const QString total =
         model_.Matches() == model_.Total()
             ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(model_.Matches())
@@ -1624,6 +1633,21 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
     }
   }
 
+  // The rows the list shows whole, which make a page.
+  int RowsShown() const {
+    return table_->viewport()->height() / std::max(1, table_->verticalHeader()->defaultSectionSize());
+  }
+
+  // A page holds as many records as the list can show: when that changes, the page is read again.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == table_->viewport() && model_.RowsPerPage() > 0 &&
+        RowsShown() > 0 && RowsShown() != model_.RowsPerPage() && model_.Page() < model_.Pages()) {
+      // Not within the resize: the reading shows its progress, and a drag resizes many times.
+      reread_->start();
+    }
+    return DocumentWindow::eventFilter(watched, event);
+  }
+
   // A file cell opens its file, any other cell the record's images.
   void Open(const QModelIndex& index) {
     if (!index.isValid() || !openImages) {
@@ -1660,6 +1684,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   QAction* selectAll_ = nullptr;
   QAction* selectNone_ = nullptr;
   QTimer* saveWidths_ = new QTimer(this);
+  QTimer* reread_ = new QTimer(this);
   bool placing_ = false;  // while the stored places and widths are applied, which stores nothing
   bool shown_ = false;
   PageModel model_;

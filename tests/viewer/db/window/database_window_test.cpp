@@ -193,12 +193,31 @@ TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
   auto* text = window->findChild<QComboBox*>("searchText");
   auto* goTo = window->findChild<QLineEdit*>("goTo");
   auto* table = window->findChild<QTableView*>();
-  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 1/3");
+  // A page holds the rows the list shows whole; a taller list reads the page again with more.
+  const auto rowsShown = [table] {
+    return table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+  };
+  const auto resize = [&](int height) {
+    shell->MainWindow()->resize(1200, height);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  };
+  resize(1000);
+  const int rows = table->model()->rowCount();
+  EXPECT_EQ(rows, rowsShown());
+  ASSERT_GT(rows, 10);
+  ASSERT_LT(rows, 125);
+  const int pages = (250 + rows - 1) / rows;
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + QString(": 1/%1").arg(pages));
 
-  goTo->setText("3");
+  goTo->setText(QString::number(pages));
   QMetaObject::invokeMethod(goTo, "returnPressed");
-  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 3/3");
-  EXPECT_EQ(table->model()->rowCount(), 50);
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + QString(": %1/%1").arg(pages));
+  EXPECT_EQ(table->model()->rowCount(), 250 - (pages - 1) * rows);
+  resize(600);
+  EXPECT_EQ(table->model()->rowCount(), rowsShown());
+  EXPECT_LT(rowsShown(), rows);
+  resize(1000);
 
   const struct {
     const char* field;
