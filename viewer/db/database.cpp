@@ -1042,9 +1042,13 @@ bool IsSearchable(const DbColumn& column) {
   return column.visible && column.name != "CIMAGE" && std::ranges::find(kTypes, column.type) != std::end(kTypes);
 }
 
+// The time span of the last database window closed, which the next one starts with; kept for this run only.
+using SpanMemory = std::shared_ptr<std::optional<std::pair<QDateTime, QDateTime>>>;
+
 class DatabaseWindow : public DocumentWindow, public EditTarget {
  public:
-  explicit DatabaseWindow(Session& session) : DocumentWindow(WindowKind::Database), session_(session), model_(session) {
+  DatabaseWindow(Session& session, SpanMemory lastSpan)
+      : DocumentWindow(WindowKind::Database), session_(session), lastSpan_(std::move(lastSpan)), model_(session) {
     setWindowTitle(Tr("ids_db"));
     field_->setObjectName("searchField");
     text_->setObjectName("searchText");
@@ -1094,8 +1098,10 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
     connect(field_, &QComboBox::activated, this, [this] { Find(); });
     bar->addWidget(new QLabel(Tr("ids_timer") + ":"));
     const QDate today = QDate::currentDate();
-    from_->setDateTime(QDateTime(today, QTime(0, 0)));
-    to_->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    const auto [from, to] =
+        lastSpan_->value_or(std::pair{QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
+    from_->setDateTime(from);
+    to_->setDateTime(to);
     for (QDateTimeEdit* edit : {from_, to_}) {
       edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
       edit->setCalendarPopup(true);
@@ -1183,6 +1189,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
     layout->addWidget(status_);
     ShowColumns();
   }
+
+  // The next database window of this run starts with the span this one had.
+  ~DatabaseWindow() override { *lastSpan_ = std::pair{from_->dateTime(), to_->dateTime()}; }
 
   // The commands on the columns, for the column under the pointer (-1 for none).
   void ColumnMenu(int section, QPoint where) {
@@ -1672,6 +1681,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   }
 
   Session& session_;
+  SpanMemory lastSpan_;
   QTableView* table_ = nullptr;
   QPersistentModelIndex context_;  // the cell right-clicked while its menu is up
   QAction* openFile_ = nullptr;
@@ -1972,7 +1982,7 @@ class Database {
       shell_.ActivateWindow(*window_);
       return;
     }
-    auto window = std::make_unique<DatabaseWindow>(*session_);
+    auto window = std::make_unique<DatabaseWindow>(*session_, lastSpan_);
     window->openImages = [this](const std::vector<std::string>& ids) { OpenImages(ids); };
     window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
     window_ = window.get();
@@ -1985,6 +1995,7 @@ class Database {
   std::unique_ptr<Session> session_;
   QPointer<DatabaseWindow> window_;
   std::map<const ImageDocument*, BoundBlob> blobs_;
+  SpanMemory lastSpan_ = std::make_shared<SpanMemory::element_type>();
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -93,9 +94,25 @@ TEST_F(DatabaseWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) 
   for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(Tr("ids_total") + ": 3    " + Tr("ids_page") + ": 1/1")) << texts.join('|').toStdString();
 
+  // The pickers start with today's whole day; a window opened later in the run takes the span of the last one.
+  QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  EXPECT_EQ(span[0]->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+  EXPECT_EQ(span[1]->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+  const QDateTime from(QDate(2024, 2, 1), QTime(0, 0)), to(QDate(2024, 2, 29), QTime(23, 59, 59));
+  span[0]->setDateTime(from);
+  span[1]->setDateTime(to);
+
   RunCommand("db.disconnect");
   QCoreApplication::processEvents();
   EXPECT_EQ(DatabaseWindow(), nullptr);
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  span = DatabaseWindow()->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  EXPECT_EQ(span[0]->dateTime(), from);
+  EXPECT_EQ(span[1]->dateTime(), to);
 }
 
 TEST_F(DatabaseWindowTest, ADatabaseWithoutOurTablesIsRefused) {
