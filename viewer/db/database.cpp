@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -69,9 +70,14 @@ struct Session {
   std::vector<DbColumn> columns;
 };
 
+// Statements that run now; the connection takes one piece of work at a time.
+int runningStatements = 0;
+
 // Runs statements away from the user-interface thread; a failure is shown and gives false.
 bool RunStatements(QWidget* parent, const char* text, const std::function<void()>& work) {
   QString error;
+  ++runningStatements;
+  const auto done = qScopeGuard([] { --runningStatements; });
   RunWithProgress(
       parent, Tr(text),
       [&](JobControl&) {
@@ -1142,7 +1148,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
     // A drag of a border resizes many times; the widths are stored once it rests.
     saveWidths_->setSingleShot(true);
     saveWidths_->setInterval(500);
-    connect(saveWidths_, &QTimer::timeout, this, [this] { SaveWidths(); });
+    connect(saveWidths_, &QTimer::timeout, this, [this] { WhenIdle(*saveWidths_, [this] { SaveWidths(); }); });
     connect(header, &QHeaderView::sectionResized, this, [this] {
       if (!placing_) {
         saveWidths_->start();
@@ -1177,9 +1183,11 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
     reread_->setSingleShot(true);
     reread_->setInterval(0);
     connect(reread_, &QTimer::timeout, this, [this] {
-      if (RowsShown() > 0 && RowsShown() != model_.RowsPerPage()) {
-        Go(model_.Page());
-      }
+      WhenIdle(*reread_, [this] {
+        if (RowsShown() > 0 && RowsShown() != model_.RowsPerPage()) {
+          Go(model_.Page());
+        }
+      });
     });
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QTableView::customContextMenuRequested, this, [this](QPoint point) { RecordMenu(point); });
@@ -1642,6 +1650,19 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
     }
   }
 
+  // The timers fire while other statements wait for their progress to end: those go first, and the timer again.
+  // A window closed has lost its connection and does nothing.
+  void WhenIdle(QTimer& timer, const std::function<void()>& work) {
+    if (!isVisible()) {
+      return;
+    }
+    if (runningStatements > 0) {
+      timer.start();
+    } else {
+      work();
+    }
+  }
+
   // The rows the list shows whole, which make a page.
   int RowsShown() const {
     return table_->viewport()->height() / std::max(1, table_->verticalHeader()->defaultSectionSize());
@@ -1649,7 +1670,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
   // A page holds as many records as the list can show: when that changes, the page is read again.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && watched == table_->viewport() && model_.RowsPerPage() > 0 &&
+    if (event->type() == QEvent::Resize && watched == table_->viewport() && isVisible() && model_.RowsPerPage() > 0 &&
         RowsShown() > 0 && RowsShown() != model_.RowsPerPage() && model_.Page() < model_.Pages()) {
       // Not within the resize: the reading shows its progress, and a drag resizes many times.
       reread_->start();
