@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -36,7 +40,9 @@
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/document_window.h"
+#include "viewer/view/edit_target.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/progress_dialog.h"
@@ -51,8 +57,6 @@ const Setting<QString> kHost{"Db/Host", "localhost"};
 const Setting<QString> kUser{"Db/User"};
 const Setting<QString> kName{"Db/Db", "DIMAGE"};
 
-constexpr long long kRowsPerPage = 100;
-
 // The last value entered for a column whose default is the last input.
 Setting<QString> LastInput(const DbColumn& column) {
   return Setting<QString>("DbDef/" + QString::fromStdString(column.name));
@@ -66,9 +70,14 @@ struct Session {
   std::vector<DbColumn> columns;
 };
 
+// Statements that run now; the connection takes one piece of work at a time.
+int runningStatements = 0;
+
 // Runs statements away from the user-interface thread; a failure is shown and gives false.
 bool RunStatements(QWidget* parent, const char* text, const std::function<void()>& work) {
   QString error;
+  ++runningStatements;
+  const auto done = qScopeGuard([] { --runningStatements; });
   RunWithProgress(
       parent, Tr(text),
       [&](JobControl&) {
@@ -215,6 +224,17 @@ std::optional<Blob> ReadWholeFile(const QString& path, QString& error) {
     return std::nullopt;
   }
   return Blob(bytes.begin(), bytes.end());
+}
+
+// Writes bytes to a file, replacing what it held; the reason when it cannot.
+QString WriteWholeFile(const QString& path, const Blob& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
+      !file.flush()) {
+    return Tr("ids_dbfilewrite", path, file.errorString());
+  }
+  return {};
 }
 
 // The values of a new record, one editor for each user column, started from its default or the last value entered.
@@ -723,6 +743,11 @@ QString ShownText(const DbColumn& column, const QString& stored) {
     const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
     return day.isValid() ? day.toString(date) : stored;
   }
+  // A file cell holds its blob's id and its file's name; the name is what the user knows it by.
+  if (column.type == ColumnType::File) {
+    const std::optional<FileCell> file = ParseFileCell(stored.toStdString());
+    return file ? QString::fromStdString(file->fileName) : QString();
+  }
   if (column.type == ColumnType::Double) {
     bool number = false;
     const double value = stored.toDouble(&number);
@@ -823,7 +848,7 @@ class PageModel : public QAbstractTableModel {
 
   // Counts the records and reads the page; a page past the end shows the last one. A search the user typed wrong
   // is refused with a warning and leaves the page as it was.
-  bool Show(long long page, const Search& search, const db::Order& order, QWidget* parent) {
+  bool Show(long long page, long long rowsPerPage, const Search& search, const db::Order& order, QWidget* parent) {
     const SearchResult built = BuildSearch(session_.repository->GetDialect(), session_.columns, search);
     if (!built.clause) {
       ShowWarning(Tr(built.error.c_str()));
@@ -837,9 +862,9 @@ class PageModel : public QAbstractTableModel {
     const bool read = RunStatements(parent, "ids_dbreading", [&] {
       total = session_.repository->Count(CountSql({}), {});
       matches = session_.repository->Count(CountSql(where), where.params);
-      page = ClampPage(page, matches, kRowsPerPage);
+      page = ClampPage(page, matches, rowsPerPage);
       Statement result = session_.connection->Query(
-          PageSql(session_.repository->GetDialect(), where, order, page * kRowsPerPage, kRowsPerPage), where.params);
+          PageSql(session_.repository->GetDialect(), where, order, page * rowsPerPage, rowsPerPage), where.params);
       const int count = result.ColumnCount();
       while (result.Fetch()) {
         std::vector<QString>& row = rows.emplace_back();
@@ -862,6 +887,7 @@ class PageModel : public QAbstractTableModel {
       row.resize(session_.columns.size());
     }
     page_ = page;
+    rowsPerPage_ = rowsPerPage;
     matches_ = matches;
     total_ = total;
     endResetModel();
@@ -877,7 +903,8 @@ class PageModel : public QAbstractTableModel {
   }
 
   long long Page() const { return page_; }
-  long long Pages() const { return PageCount(matches_, kRowsPerPage); }
+  long long Pages() const { return PageCount(matches_, rowsPerPage_); }
+  long long RowsPerPage() const { return rowsPerPage_; }
   long long Matches() const { return matches_; }
   long long Total() const { return total_; }
 
@@ -886,6 +913,7 @@ class PageModel : public QAbstractTableModel {
   std::vector<std::vector<QString>> rows_;
   std::set<std::pair<int, int>> nulls_;  // row and column of the fields read as null
   long long page_ = 0;
+  long long rowsPerPage_ = 0;  // none until a page is shown
   long long matches_ = 0;
   long long total_ = 0;
 };
@@ -1020,9 +1048,13 @@ bool IsSearchable(const DbColumn& column) {
   return column.visible && column.name != "CIMAGE" && std::ranges::find(kTypes, column.type) != std::end(kTypes);
 }
 
-class DatabaseWindow : public DocumentWindow {
+// The time span of the last database window closed, which the next one starts with; kept for this run only.
+using SpanMemory = std::shared_ptr<std::optional<std::pair<QDateTime, QDateTime>>>;
+
+class DatabaseWindow : public DocumentWindow, public EditTarget {
  public:
-  explicit DatabaseWindow(Session& session) : DocumentWindow(WindowKind::Database), session_(session), model_(session) {
+  DatabaseWindow(Session& session, SpanMemory lastSpan)
+      : DocumentWindow(WindowKind::Database), session_(session), lastSpan_(std::move(lastSpan)), model_(session) {
     setWindowTitle(Tr("ids_db"));
     field_->setObjectName("searchField");
     text_->setObjectName("searchText");
@@ -1072,8 +1104,10 @@ class DatabaseWindow : public DocumentWindow {
     connect(field_, &QComboBox::activated, this, [this] { Find(); });
     bar->addWidget(new QLabel(Tr("ids_timer") + ":"));
     const QDate today = QDate::currentDate();
-    from_->setDateTime(QDateTime(today, QTime(0, 0)));
-    to_->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    const auto [from, to] =
+        lastSpan_->value_or(std::pair{QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
+    from_->setDateTime(from);
+    to_->setDateTime(to);
     for (QDateTimeEdit* edit : {from_, to_}) {
       edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
       edit->setCalendarPopup(true);
@@ -1114,26 +1148,58 @@ class DatabaseWindow : public DocumentWindow {
     // A drag of a border resizes many times; the widths are stored once it rests.
     saveWidths_->setSingleShot(true);
     saveWidths_->setInterval(500);
-    connect(saveWidths_, &QTimer::timeout, this, [this] { SaveWidths(); });
+    connect(saveWidths_, &QTimer::timeout, this, [this] { WhenIdle(*saveWidths_, [this] { SaveWidths(); }); });
     connect(header, &QHeaderView::sectionResized, this, [this] {
       if (!placing_) {
         saveWidths_->start();
       }
     });
     connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Open(index); });
-    table->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* open = new QAction(Tr("ids_dbopenimage"), table);
-    connect(open, &QAction::triggered, this, [this] { Open(table_->currentIndex()); });
-    auto* remove = new QAction(Tr("ids_dbdelete"), table);
-    remove->setShortcut(QKeySequence::Delete);
-    remove->setShortcutContext(Qt::WidgetShortcut);
-    connect(remove, &QAction::triggered, this, [this] { DeleteSelected(); });
-    table->addActions({open, remove});
     table_ = table;
+    const struct {
+      const char* text;
+      void (DatabaseWindow::*run)();
+      QAction** action;
+    } commands[] = {
+        {"ids_dbopenfile", &DatabaseWindow::OpenCellFile, &openFile_},
+        {"ids_dbsavefileas", &DatabaseWindow::SaveCellFile, &saveFile_},
+        {"ids_dbdeletefile", &DatabaseWindow::DeleteCellFile, &deleteFile_},
+        {"ids_dbmodifyfile", &DatabaseWindow::ReplaceCellFile, &replaceFile_},
+        {"ids_dbopenimage", &DatabaseWindow::OpenRecordImages, &openImage_},
+        {"ids_dbcopy", &DatabaseWindow::CopySelected, &copy_},
+        {"ids_dbdelete", &DatabaseWindow::DeleteSelected, &delete_},
+        {"ids_dbselectall", &DatabaseWindow::SelectAll, &selectAll_},
+        {"ids_dbselectnone", &DatabaseWindow::SelectNone, &selectNone_},
+    };
+    for (const auto& command : commands) {
+      auto* action = new QAction(Tr(command.text), table);
+      connect(action, &QAction::triggered, this, [this, run = command.run] { (this->*run)(); });
+      table->addAction(action);
+      *command.action = action;
+    }
+    delete_->setShortcut(QKeySequence::Delete);
+    delete_->setShortcutContext(Qt::WidgetShortcut);
+    table->viewport()->installEventFilter(this);
+    reread_->setSingleShot(true);
+    reread_->setInterval(0);
+    connect(reread_, &QTimer::timeout, this, [this] {
+      WhenIdle(*reread_, [this] {
+        if (RowsShown() > 0 && RowsShown() != model_.RowsPerPage()) {
+          Go(model_.Page());
+        }
+      });
+    });
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QTableView::customContextMenuRequested, this, [this](QPoint point) { RecordMenu(point); });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
+    UpdateCommands();
     layout->addWidget(table);
     layout->addWidget(status_);
     ShowColumns();
   }
+
+  // The next database window of this run starts with the span this one had.
+  ~DatabaseWindow() override { *lastSpan_ = std::pair{from_->dateTime(), to_->dateTime()}; }
 
   // The commands on the columns, for the column under the pointer (-1 for none).
   void ColumnMenu(int section, QPoint where) {
@@ -1246,6 +1312,205 @@ class DatabaseWindow : public DocumentWindow {
     }
   }
 
+  void SelectAll() { table_->selectAll(); }
+  void SelectNone() { table_->clearSelection(); }
+
+  // The selected records as the list shows them: a line each, the shown columns in their places, split by tabs.
+  void CopySelected() {
+    QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+      return;
+    }
+    std::ranges::sort(rows, {}, &QModelIndex::row);
+    const QHeaderView* header = table_->horizontalHeader();
+    QStringList lines;
+    for (const QModelIndex& row : rows) {
+      QStringList cells;
+      for (int place = 0; place < header->count(); ++place) {
+        if (const int column = header->logicalIndex(place); !header->isSectionHidden(column)) {
+          cells << model_.index(row.row(), column).data().toString();
+        }
+      }
+      lines << cells.join('\t');
+    }
+    QGuiApplication::clipboard()->setText(lines.join('\n') + '\n');
+  }
+
+  // The cell the commands of the record menu act on: the one right-clicked, else the current one.
+  QModelIndex ContextCell() const { return context_.isValid() ? QModelIndex(context_) : table_->currentIndex(); }
+
+  bool IsFileCell(const QModelIndex& cell) const {
+    return cell.isValid() && model_.Column(cell.column()).type == ColumnType::File;
+  }
+
+  // The stored file behind a cell of a file column, when it holds one.
+  std::optional<FileCell> CellFile(const QModelIndex& cell) const {
+    return IsFileCell(cell) ? ParseFileCell(cell.data(Qt::EditRole).toString().toStdString()) : std::nullopt;
+  }
+
+  // Enables the record commands for the context cell and the selection.
+  void UpdateCommands() {
+    const QModelIndex cell = ContextCell();
+    const bool file = CellFile(cell).has_value();
+    const qsizetype selected = table_->selectionModel()->selectedRows().size();
+    for (QAction* action : {openFile_, saveFile_, deleteFile_}) {
+      action->setEnabled(file);
+    }
+    replaceFile_->setEnabled(IsFileCell(cell));
+    openImage_->setEnabled(selected == 1 && cell.isValid() &&
+                           !model_.index(cell.row(), 2).data(Qt::EditRole).toString().isEmpty());
+    for (QAction* action : {copy_, delete_, selectNone_}) {
+      action->setEnabled(selected > 0);
+    }
+  }
+
+  // A file cell's menu offers its file's commands; any other cell's, the record's.
+  void RecordMenu(QPoint point) {
+    const QModelIndex cell = table_->indexAt(point);
+    if (!cell.isValid()) {
+      return;
+    }
+    context_ = cell;
+    UpdateCommands();
+    QMenu menu(this);
+    if (IsFileCell(cell)) {
+      menu.addActions({openFile_, saveFile_, deleteFile_, replaceFile_, openImage_, copy_});
+    } else {
+      menu.addActions({openImage_, copy_, delete_});
+    }
+    menu.exec(table_->viewport()->mapToGlobal(point));
+    // The commands ran from the menu: the next ones act on the current cell again.
+    QTimer::singleShot(0, this, [this] {
+      context_ = QPersistentModelIndex();
+      UpdateCommands();
+    });
+  }
+
+  void OpenRecordImages() { Open(model_.index(ContextCell().row(), 0)); }
+
+  // The blob of a file cell, read under progress; nothing when the cell or its blob row is empty.
+  std::optional<StoredFile> ReadCellFile(const QModelIndex& cell) {
+    const std::optional<FileCell> stored = CellFile(cell);
+    std::optional<StoredFile> file;
+    if (!stored || !RunStatements(this, "ids_dbreading", [&] { file = session_.repository->ReadFile(stored->id); }) ||
+        !file || file->bytes.empty()) {
+      return std::nullopt;
+    }
+    file->fileName = stored->fileName;
+    return file;
+  }
+
+  // Writes a file cell's file into a folder of its own and opens it with the program the desktop has for it.
+  void OpenCellFile() {
+    const std::optional<StoredFile> file = ReadCellFile(ContextCell());
+    if (!file) {
+      return;
+    }
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath("skylarq-XXXXXX"));
+    // The other program reads the file after this returns: the folder stays.
+    folder.setAutoRemove(false);
+    // Only the last part of a stored name, so that the file stays inside its folder.
+    QString name = QString::fromStdString(file->fileName).split(QRegularExpression("[/\\\\]")).last();
+    if (name.isEmpty() || name == "." || name == "..") {
+      name = QStringLiteral("file");
+    }
+    const QString path = folder.filePath(name);
+    if (folder.isValid() && WriteWholeFile(path, file->bytes).isEmpty()) {
+      OpenWithDesktop(path);
+    }
+  }
+
+  void SaveCellFile() {
+    const std::optional<StoredFile> file = ReadCellFile(ContextCell());
+    if (!file) {
+      return;
+    }
+    const QString name = QString::fromStdString(file->fileName);
+    const QString suffix = QFileInfo(name).suffix();
+    const FileFilter filter = suffix.isEmpty()
+                                  ? AllFilesFilter()
+                                  : FileFilter{QStringLiteral("*.") + suffix, {QStringLiteral("*.") + suffix}};
+    const QString path = ChooseFileToSave(this, Tr("ids_dbsavefileas"), filter, name);
+    if (path.isEmpty()) {
+      return;
+    }
+    if (const QString error = WriteWholeFile(path, file->bytes); !error.isEmpty()) {
+      ShowWarning(error);
+    }
+  }
+
+  void DeleteCellFile() {
+    const QModelIndex cell = ContextCell();
+    if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure"))) {
+      return;
+    }
+    ChangeCellFile(cell, [&](std::int64_t record, const DbColumn& column) {
+      return session_.repository->ClearFile(record, column);
+    });
+  }
+
+  // Puts a file the user chooses into a file cell, in place of the one it held.
+  void ReplaceCellFile() {
+    const QModelIndex cell = ContextCell();
+    if (!IsFileCell(cell)) {
+      return;
+    }
+    const QString path = ChooseFileToOpen(this, Tr("ids_dbmodifyfile"), {AllFilesFilter()});
+    if (path.isEmpty()) {
+      return;
+    }
+    QString error;
+    std::optional<Blob> bytes = ReadWholeFile(path, error);
+    if (!bytes) {
+      ShowWarning(error);
+      return;
+    }
+    StoredFile file{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};
+    ChangeCellFile(cell, [&](std::int64_t record, const DbColumn& column) {
+      return session_.repository->ReplaceFile(record, column, std::move(file));
+    });
+  }
+
+  // Runs a change of a file cell's record, which is gone when it says false, and shows the page again.
+  void ChangeCellFile(const QModelIndex& cell, const std::function<bool(std::int64_t, const DbColumn&)>& change) {
+    const std::int64_t record = model_.index(cell.row(), 0).data(Qt::EditRole).toLongLong();
+    const DbColumn column = model_.Column(cell.column());
+    bool changed = false;
+    if (!RunStatements(this, "ids_dbwriting", [&] { changed = change(record, column); })) {
+      return;
+    }
+    if (!changed) {
+      ShowWarning(Tr("ids_dbrecordgone"));
+    }
+    Refresh();
+  }
+
+  bool CanEdit(Edit edit) const override {
+    switch (edit) {
+      case Edit::SelectAll: return true;
+      case Edit::Copy:
+      case Edit::Delete:
+      case Edit::SelectNone: return table_->selectionModel()->hasSelection();
+      case Edit::Cut:
+      case Edit::Paste: return false;
+    }
+    return false;
+  }
+
+  void RunEdit(Edit edit) override {
+    static constexpr std::pair<Edit, void (DatabaseWindow::*)()> kEdits[] = {
+        {Edit::SelectAll, &DatabaseWindow::SelectAll},
+        {Edit::SelectNone, &DatabaseWindow::SelectNone},
+        {Edit::Copy, &DatabaseWindow::CopySelected},
+        {Edit::Delete, &DatabaseWindow::DeleteSelected},
+    };
+    for (const auto& [which, run] : kEdits) {
+      if (which == edit) {
+        (this->*run)();
+      }
+    }
+  }
+
   // Opens the images behind a cell: a file cell's file, or the record's images.
   std::function<void(const std::vector<std::string>& ids)> openImages;
   // Deletes the records with these ids, after asking.
@@ -1290,7 +1555,7 @@ class DatabaseWindow : public DocumentWindow {
       to = QDateTime(to.date().addDays(1), QTime(0, 0));
     }
     search_.spanTo = SqlTime{to.toString("yyyy-MM-dd HH:mm:ss").toStdString()};
-    model_.Show(page, search_, order_, this);
+    model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
     const QString total =
         model_.Matches() == model_.Total()
             ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(model_.Matches())
@@ -1385,19 +1650,46 @@ class DatabaseWindow : public DocumentWindow {
     }
   }
 
+  // The timers fire while other statements wait for their progress to end: those go first, and the timer again.
+  // A window closed has lost its connection and does nothing.
+  void WhenIdle(QTimer& timer, const std::function<void()>& work) {
+    if (!isVisible()) {
+      return;
+    }
+    if (runningStatements > 0) {
+      timer.start();
+    } else {
+      work();
+    }
+  }
+
+  // The rows the list shows whole, which make a page.
+  int RowsShown() const {
+    return table_->viewport()->height() / std::max(1, table_->verticalHeader()->defaultSectionSize());
+  }
+
+  // A page holds as many records as the list can show: when that changes, the page is read again.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == table_->viewport() && isVisible() && model_.RowsPerPage() > 0 &&
+        RowsShown() > 0 && RowsShown() != model_.RowsPerPage() && model_.Page() < model_.Pages()) {
+      // Not within the resize: the reading shows its progress, and a drag resizes many times.
+      reread_->start();
+    }
+    return DocumentWindow::eventFilter(watched, event);
+  }
+
   // A file cell opens its file, any other cell the record's images.
   void Open(const QModelIndex& index) {
     if (!index.isValid() || !openImages) {
       return;
     }
-    const std::string cell = index.data().toString().toStdString();
     std::vector<std::string> ids;
-    if (session_.columns[index.column()].type == ColumnType::File) {
-      if (const std::optional<FileCell> file = ParseFileCell(cell)) {
+    if (IsFileCell(index)) {
+      if (const std::optional<FileCell> file = CellFile(index)) {
         ids.push_back(file->id);
       }
     } else {
-      const std::string images = model_.index(index.row(), 2).data().toString().toStdString();
+      const std::string images = model_.index(index.row(), 2).data(Qt::EditRole).toString().toStdString();
       for (const std::string_view id : SplitText(images, ";")) {
         if (!id.empty()) {
           ids.emplace_back(id);
@@ -1410,8 +1702,20 @@ class DatabaseWindow : public DocumentWindow {
   }
 
   Session& session_;
+  SpanMemory lastSpan_;
   QTableView* table_ = nullptr;
+  QPersistentModelIndex context_;  // the cell right-clicked while its menu is up
+  QAction* openFile_ = nullptr;
+  QAction* saveFile_ = nullptr;
+  QAction* deleteFile_ = nullptr;
+  QAction* replaceFile_ = nullptr;
+  QAction* openImage_ = nullptr;
+  QAction* copy_ = nullptr;
+  QAction* delete_ = nullptr;
+  QAction* selectAll_ = nullptr;
+  QAction* selectNone_ = nullptr;
   QTimer* saveWidths_ = new QTimer(this);
+  QTimer* reread_ = new QTimer(this);
   bool placing_ = false;  // while the stored places and widths are applied, which stores nothing
   bool shown_ = false;
   PageModel model_;
@@ -1699,7 +2003,7 @@ class Database {
       shell_.ActivateWindow(*window_);
       return;
     }
-    auto window = std::make_unique<DatabaseWindow>(*session_);
+    auto window = std::make_unique<DatabaseWindow>(*session_, lastSpan_);
     window->openImages = [this](const std::vector<std::string>& ids) { OpenImages(ids); };
     window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
     window_ = window.get();
@@ -1712,6 +2016,7 @@ class Database {
   std::unique_ptr<Session> session_;
   QPointer<DatabaseWindow> window_;
   std::map<const ImageDocument*, BoundBlob> blobs_;
+  SpanMemory lastSpan_ = std::make_shared<SpanMemory::element_type>();
 };
 
 }  // namespace

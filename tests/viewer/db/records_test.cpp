@@ -295,6 +295,22 @@ TEST_P(RecordsTest, DeletingRecordsRemovesEveryBlobTheyReferTo) {
   ASSERT_TRUE(repository_->ReplaceFile(id, Named("Sheet"), {"", "new.pdf", Blob{5}}));
   EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 4);
 
+  // Emptying the cell takes its blob, or, when the blob stays, leaves the cell too.
+  const auto cell = [&] {
+    Statement row = connection_->Query("SELECT " + Quote(dialect_, "Sheet") + " FROM TBMAINZY WHERE CID = ?", {id});
+    return row.Fetch() ? row.Text(0).value_or("") : "gone";
+  };
+  const std::string replaced = cell();
+  RefuseDeleting("new.pdf");
+  EXPECT_THROW(repository_->ClearFile(id, Named("Sheet")), OdbcError);
+  EXPECT_EQ(cell(), replaced);
+  AllowDeleting();
+  ASSERT_TRUE(repository_->ClearFile(id, Named("Sheet")));
+  EXPECT_EQ(cell(), "");
+  EXPECT_EQ(repository_->Count("SELECT COUNT(*) FROM TBIMGTX", {}), 3);
+  EXPECT_FALSE(repository_->ClearFile(id + 100, Named("Sheet")));
+  ASSERT_TRUE(repository_->ReplaceFile(id, Named("Sheet"), {"", "new.pdf", Blob{5}}));
+
   // A hidden file column still gives its blob up.
   DbColumn hidden = Named("Sheet");
   hidden.visible = false;

@@ -386,6 +386,21 @@ bool Repository::ReplaceFile(std::int64_t record, const DbColumn& column, Stored
   return true;
 }
 
+bool Repository::ClearFile(std::int64_t record, const DbColumn& column) {
+  Transaction transaction(connection_);
+  Statement row =
+      connection_.Query("SELECT " + Quote(dialect_, column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
+  if (!row.Fetch()) {
+    return false;
+  }
+  if (const auto old = ParseFileCell(row.Text(0).value_or(""))) {
+    connection_.Execute("DELETE FROM TBIMGTX WHERE CID = ?", {old->id});
+  }
+  UpdateField(record, column, std::string());
+  transaction.Commit();
+  return true;
+}
+
 std::optional<StoredFile> Repository::ReadFile(const std::string& id) {
   Statement row = connection_.Query("SELECT CFNAME, CVAL FROM TBIMGTX WHERE CID = ?", {id});
   if (!row.Fetch()) {

@@ -67,6 +67,8 @@ class Repository {
   bool UpdateField(std::int64_t record, const DbColumn& column, const Param& value);
   // Replaces a file cell's file: the new blob in, the old one out, the cell set, in one transaction.
   bool ReplaceFile(std::int64_t record, const DbColumn& column, StoredFile file);
+  // Empties a file cell and deletes its blob, in one transaction; false when the record is gone.
+  bool ClearFile(std::int64_t record, const DbColumn& column);
 
   std::optional<StoredFile> ReadFile(const std::string& id);
   // Writes a blob back; false when its row is gone.

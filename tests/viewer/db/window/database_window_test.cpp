@@ -1,7 +1,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -90,9 +94,25 @@ TEST_F(DatabaseWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) 
   for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(Tr("ids_total") + ": 3    " + Tr("ids_page") + ": 1/1")) << texts.join('|').toStdString();
 
+  // The pickers start with today's whole day; a window opened later in the run takes the span of the last one.
+  QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  EXPECT_EQ(span[0]->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+  EXPECT_EQ(span[1]->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+  const QDateTime from(QDate(2024, 2, 1), QTime(0, 0)), to(QDate(2024, 2, 29), QTime(23, 59, 59));
+  span[0]->setDateTime(from);
+  span[1]->setDateTime(to);
+
   RunCommand("db.disconnect");
   QCoreApplication::processEvents();
   EXPECT_EQ(DatabaseWindow(), nullptr);
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  span = DatabaseWindow()->findChildren<QDateTimeEdit*>();
+  ASSERT_EQ(span.size(), 2);
+  EXPECT_EQ(span[0]->dateTime(), from);
+  EXPECT_EQ(span[1]->dateTime(), to);
 }
 
 TEST_F(DatabaseWindowTest, ADatabaseWithoutOurTablesIsRefused) {
@@ -190,12 +210,31 @@ TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
   auto* text = window->findChild<QComboBox*>("searchText");
   auto* goTo = window->findChild<QLineEdit*>("goTo");
   auto* table = window->findChild<QTableView*>();
-  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 1/3");
+  // A page holds the rows the list shows whole; a taller list reads the page again with more.
+  const auto rowsShown = [table] {
+    return table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+  };
+  const auto resize = [&](int height) {
+    shell->MainWindow()->resize(1200, height);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  };
+  resize(1000);
+  const int rows = table->model()->rowCount();
+  EXPECT_EQ(rows, rowsShown());
+  ASSERT_GT(rows, 10);
+  ASSERT_LT(rows, 125);
+  const int pages = (250 + rows - 1) / rows;
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + QString(": 1/%1").arg(pages));
 
-  goTo->setText("3");
+  goTo->setText(QString::number(pages));
   QMetaObject::invokeMethod(goTo, "returnPressed");
-  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 3/3");
-  EXPECT_EQ(table->model()->rowCount(), 50);
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + QString(": %1/%1").arg(pages));
+  EXPECT_EQ(table->model()->rowCount(), 250 - (pages - 1) * rows);
+  resize(600);
+  EXPECT_EQ(table->model()->rowCount(), rowsShown());
+  EXPECT_LT(rowsShown(), rows);
+  resize(1000);
 
   const struct {
     const char* field;
@@ -326,6 +365,103 @@ TEST_F(DatabaseWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithIts
   EXPECT_TRUE(document->NeedsSave());
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
+}
+
+QAction* Command(QTableView& table, const char* text) {
+  for (QAction* action : table.actions()) {
+    if (action->text() == Tr(text)) return action;
+  }
+  ADD_FAILURE() << "no command " << text;
+  return nullptr;
+}
+
+TEST_F(DatabaseWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSelectedAndCopied) {
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE", true);
+    Repository repository(connection, DialectOf(DbKind::Sqlite));
+    std::vector<DbColumn> columns = DefaultColumns();
+    columns.push_back({ColumnType::Text, "Sample", "Sample"});
+    columns.push_back({ColumnType::File, "Scan", "Scan"});
+    repository.Create(columns);
+    std::vector<StoredFile> none;
+    // A stored name with folders in it still gives a file of that name only.
+    repository.Insert(columns, {std::string("one"), std::string()}, none,
+                      {std::nullopt, StoredFile{{}, "../notes.txt", {'f', 'i', 'r', 's', 't'}}});
+    repository.Insert(columns, {std::string("two"), std::string()}, none);
+  }
+  const auto blobs = [] {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    return connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX").value_or(-1);
+  };
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  ASSERT_EQ(table->model()->rowCount(), 2);
+  const int scan = 4;
+  ASSERT_EQ(table->model()->headerData(scan, Qt::Horizontal).toString(), "Scan");
+  const auto cell = [&](int row) { return table->model()->index(row, scan); };
+  EXPECT_EQ(cell(0).data().toString(), "../notes.txt");
+
+  // An empty file cell has no file to open, save or delete, but can be given one.
+  table->setCurrentIndex(cell(1));
+  for (const char* command : {"ids_dbopenfile", "ids_dbsavefileas", "ids_dbdeletefile"}) {
+    EXPECT_FALSE(Command(*table, command)->isEnabled()) << command;
+  }
+  EXPECT_TRUE(Command(*table, "ids_dbmodifyfile")->isEnabled());
+
+  QTemporaryDir folder;
+  const QString saved = folder.filePath("saved.txt");
+  table->setCurrentIndex(cell(0));
+  EXPECT_TRUE(Command(*table, "ids_dbsavefileas")->isEnabled());
+  dialogs.ChooseFile(saved);
+  Command(*table, "ids_dbsavefileas")->trigger();
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "first");
+
+  // A replaced file leaves one blob for its cell; an empty cell is filled.
+  const QString chosen = folder.filePath("scan.bin");
+  {
+    QFile out(chosen);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("second");
+  }
+  for (int row : {0, 1}) {
+    table->setCurrentIndex(cell(row));
+    dialogs.ChooseFile(chosen);
+    Command(*table, "ids_dbmodifyfile")->trigger();
+    EXPECT_EQ(cell(row).data().toString(), "scan.bin");
+  }
+  EXPECT_EQ(blobs(), 2);
+
+  // Deleting the file asks first; No keeps it, Yes empties the cell and takes its blob.
+  table->setCurrentIndex(cell(0));
+  dialogs.Press("No");
+  Command(*table, "ids_dbdeletefile")->trigger();
+  EXPECT_EQ(blobs(), 2);
+  dialogs.Press("Yes");
+  Command(*table, "ids_dbdeletefile")->trigger();
+  EXPECT_EQ(cell(0).data().toString(), "");
+  EXPECT_EQ(blobs(), 1);
+  EXPECT_TRUE(dialogs.IsDone());
+
+  // Select All, then Copy gives the shown columns of every record; Select None leaves nothing to copy.
+  table->setColumnHidden(1, true);
+  Command(*table, "ids_dbselectall")->trigger();
+  EXPECT_EQ(table->selectionModel()->selectedRows().size(), 2);
+  ASSERT_TRUE(Command(*table, "ids_dbcopy")->isEnabled());
+  Command(*table, "ids_dbcopy")->trigger();
+  const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], "1\t\tone\t");
+  EXPECT_EQ(lines[1], "2\t\ttwo\tscan.bin");
+  Command(*table, "ids_dbselectnone")->trigger();
+  EXPECT_FALSE(table->selectionModel()->hasSelection());
+  EXPECT_FALSE(Command(*table, "ids_dbcopy")->isEnabled());
+  EXPECT_FALSE(Command(*table, "ids_dbdelete")->isEnabled());
 }
 
 TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
