@@ -104,8 +104,7 @@ void TemplateStore::Reset() const {
 
 std::optional<fs::path> TemplateStore::Resolve(const std::string& stored) const {
   if (!stored.empty()) {
-    fs::path path = user_ / stored;
-    if (!IsTemplate(path)) path += stored.ends_with('.') ? "docx" : ".docx";
+    const fs::path path = user_ / StoredFileName(stored);
     if (!fs::exists(path)) InstallMissing();
     if (fs::exists(path)) return path;
   }
@@ -116,6 +115,11 @@ std::optional<fs::path> TemplateStore::Resolve(const std::string& stored) const 
   }
   if (templates.empty()) return std::nullopt;
   return templates.front();
+}
+
+std::string TemplateStore::StoredFileName(const std::string& stored) {
+  if (stored.empty() || IsTemplate(stored)) return stored;
+  return stored + (stored.ends_with('.') ? "docx" : ".docx");
 }
 
 std::string TemplateStore::CloneName(std::string name, bool spreadsheet) {
