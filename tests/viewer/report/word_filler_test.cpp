@@ -50,6 +50,17 @@ TEST_F(WordFillerTest, WritesOnlyTheColumnsATableHas) {
   EXPECT_EQ(Reopen(package, "docx", kReadTables), "T 3\nR 1|12|13\nR 2|22|23\n");
 }
 
+TEST_F(WordFillerTest, APlaceholderSpanningColumnsGivesACellToEveryReportColumn) {
+  const std::string spanned = "<w:tc><w:tcPr><w:tcW w:w=\"6000\" w:type=\"dxa\"/><w:gridSpan w:val=\"2\"/></w:tcPr>";
+  ooxml::Package package =
+      WordPackage("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" + spanned +
+                  "<w:p><w:r><w:t>Results</w:t></w:r></w:p></w:tc></w:tr><w:tr>" + spanned +
+                  "<w:p><w:r><w:t>{{MT}}</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+  ASSERT_TRUE(FillWordDocument(package, FiveColumnData(2)));
+  EXPECT_EQ(Reopen(package, "docx", kReadTables),
+            "T 6\nR Results|Results|Results|Results|Results|Results\nR 1|12|13|14|15|15\nR 2|22|23|24|25|25\n");
+}
+
 TEST_F(WordFillerTest, PutsPicturesByNumberOrPositionFittedIntoTheirBoxes) {
   const auto inline_picture = [](int id, const std::string& title) {
     return "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"2540000\" cy=\"2540000\"/><wp:docPr id=\"" +

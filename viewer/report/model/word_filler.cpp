@@ -1,5 +1,7 @@
 #include "viewer/report/model/word_filler.h"
 
+#include <algorithm>
+
 #include "viewer/report/model/picture_shapes.h"
 #include "viewer/report/model/placeholders.h"
 
@@ -86,7 +88,17 @@ void Widen(pugi::xml_node table, pugi::xml_node cell, int columns) {
     for (pugi::xml_node other : Children(row, "w:tc")) {
       const int span = Span(other);
       if (gridColumn >= column && gridColumn < column + span) {
-        if (span > 1) {
+        if (other == cell && span > 1) {
+          // The placeholder cell gives one cell per piece; the last keeps the rest of its span.
+          const long long rest = other.child("w:tcPr").child("w:tcW").attribute("w:w").as_llong() - width;
+          other.child("w:tcPr").remove_child("w:gridSpan");
+          SetWidth(other, part);
+          pugi::xml_node last = other;
+          for (int i = 1; i < columns; ++i) SetCellText(last = row.insert_copy_after(other, last), "");
+          pugi::xml_node properties = last.child("w:tcPr");
+          properties.insert_child_after("w:gridSpan", properties.child("w:tcW")).append_attribute("w:val") = span;
+          SetWidth(last, part + std::max(rest, 0LL));
+        } else if (span > 1) {
           other.child("w:tcPr").child("w:gridSpan").attribute("w:val").set_value(span + columns - 1);
         } else {
           SetWidth(other, part);
