@@ -146,9 +146,11 @@ class ReportPage : public QWidget {
       const QString full = QString::fromStdString(path.string());
       combo_->addItem(QFileInfo(full).fileName(), full);
     }
-    const QString stored = kReportTemplate.Get();
+    // The entry a report would fill: the stored template as the report resolves its name, else the first.
+    const QString stored =
+        QString::fromStdString(report::TemplateStore::StoredFileName(kReportTemplate.Get().toStdString()));
     int index = 0;
-    for (int i = 0; i < combo_->count(); ++i)
+    for (int i = combo_->count() - 1; i >= 0; --i)
       if (combo_->itemText(i).compare(stored, Qt::CaseInsensitive) == 0) index = i;
     combo_->setCurrentIndex(combo_->count() ? index : -1);
     UpdateButtons();

@@ -41,6 +41,10 @@ TEST_F(TemplateStoreTest, InstallsDecodedNamesAndKeepsTheUsersEdits) {
   fs::remove(folder / "user" / "Lab.docx");
   // A report whose stored template has gone restores it, and only it.
   EXPECT_EQ(store.Resolve("Lab"), folder / "user" / "Lab.docx");
+  EXPECT_EQ(store.Resolve("report"), folder / "user" / "Report.docx");
+  EXPECT_EQ(TemplateStore::StoredFileName("Lab"), "Lab.docx");
+  EXPECT_EQ(TemplateStore::StoredFileName("Lab."), "Lab.docx");
+  EXPECT_EQ(TemplateStore::StoredFileName("Book.XLSX"), "Book.XLSX");
   EXPECT_EQ(Read(folder / "user" / "Report.docx"), "edited");
   EXPECT_EQ(store.Resolve("Gone.docx"), folder / "user" / "Lab.docx");
   EXPECT_EQ(store.Resolve(""), folder / "user" / "Lab.docx");

@@ -50,6 +50,33 @@ TEST_F(WordFillerTest, WritesOnlyTheColumnsATableHas) {
   EXPECT_EQ(Reopen(package, "docx", kReadTables), "T 3\nR 1|12|13\nR 2|22|23\n");
 }
 
+TEST_F(WordFillerTest, AddedRowsGetDrawingIdsOfTheirOwn) {
+  ooxml::Package package = WordPackage(
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>"
+      "<w:tc><w:p><w:bookmarkStart w:id=\"0\" w:name=\"logo\"/><w:r><w:drawing><wp:inline><wp:extent cx=\"9\" "
+      "cy=\"9\"/><wp:docPr id=\"7\" name=\"logo\"/></wp:inline></w:drawing></w:r><w:bookmarkEnd "
+      "w:id=\"0\"/></w:p></w:tc>" +
+      Cell("{{MT}}") + "</w:tr></w:tbl>");
+  ASSERT_TRUE(FillWordDocument(package, FiveColumnData(3)));
+  EXPECT_EQ(Reopen(package, "docx", R"(
+import sys, docx
+body = docx.Document(sys.argv[1]).element.body
+print(sorted(body.xpath(".//wp:docPr/@id")), len(body.xpath(".//w:bookmarkStart")), len(body.xpath(".//w:tr")))
+)"),
+            "['7', '8', '9'] 1 3\n");
+}
+
+TEST_F(WordFillerTest, APlaceholderSpanningColumnsGivesACellToEveryReportColumn) {
+  const std::string spanned = "<w:tc><w:tcPr><w:tcW w:w=\"6000\" w:type=\"dxa\"/><w:gridSpan w:val=\"2\"/></w:tcPr>";
+  ooxml::Package package =
+      WordPackage("<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" + spanned +
+                  "<w:p><w:r><w:t>Results</w:t></w:r></w:p></w:tc></w:tr><w:tr>" + spanned +
+                  "<w:p><w:r><w:t>{{MT}}</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+  ASSERT_TRUE(FillWordDocument(package, FiveColumnData(2)));
+  EXPECT_EQ(Reopen(package, "docx", kReadTables),
+            "T 6\nR Results|Results|Results|Results|Results|Results\nR 1|12|13|14|15|15\nR 2|22|23|24|25|25\n");
+}
+
 TEST_F(WordFillerTest, PutsPicturesByNumberOrPositionFittedIntoTheirBoxes) {
   const auto inline_picture = [](int id, const std::string& title) {
     return "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"2540000\" cy=\"2540000\"/><wp:docPr id=\"" +

@@ -81,6 +81,8 @@ TEST(ShiftRows, MovesReferencesFromTheRowOn) {
       {"'My sheet'!A5+Other!A5", "'My sheet'!A8+Other!A5"},
       {"A1:B4 C5:D6", "A1:B4 C8:D9"},
       {"Other!A1:A9+A9", "Other!A1:A9+A12"},
+      {"SUM(4:6)+SUM($5:$5)+'My sheet'!$1:$2", "SUM(4:9)+SUM($8:$8)+'My sheet'!$1:$2"},
+      {"Other!5:6+ROUND(A5,2)+0.5", "Other!5:6+ROUND(A8,2)+0.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShiftRows(c.formula, 5, 3, "My sheet"), c.shifted) << c.formula;
   EXPECT_EQ(ColumnName(25), "Z");

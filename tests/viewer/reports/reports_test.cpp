@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
@@ -204,6 +205,10 @@ TEST_F(ReportsTest, ThePageListsTheInstalledTemplatesAndResetsThem) {
   const QString path = WriteReport({}, {}, Options(), now);
   EXPECT_TRUE(path.endsWith(".xlsx")) << path;
   QFile::remove(path);
+  // A stored name without its extension is the Word template the report fills, and the page shows that one.
+  SettingsStore::Current().SetValue("Settings/Report", "Side by side");
+  widget.reset(page->create(nullptr));
+  EXPECT_EQ(widget->findChild<QComboBox*>()->currentText(), "Side by side.docx");
 }
 
 #ifdef RENDER_REPORTS

@@ -104,10 +104,16 @@ void TemplateStore::Reset() const {
 
 std::optional<fs::path> TemplateStore::Resolve(const std::string& stored) const {
   if (!stored.empty()) {
-    fs::path path = user_ / stored;
-    if (!IsTemplate(path)) path += stored.ends_with('.') ? "docx" : ".docx";
-    if (!fs::exists(path)) InstallMissing();
-    if (fs::exists(path)) return path;
+    const std::string name = StoredFileName(stored);
+    // Names are compared as the page shows them, ignoring case, so that "report.docx" is the listed "Report.docx".
+    const auto listed = [&]() -> std::optional<fs::path> {
+      for (const fs::path& path : List())
+        if (Lower(path.filename().string()) == Lower(name)) return path;
+      return std::nullopt;
+    };
+    if (const auto path = listed()) return path;
+    InstallMissing();
+    if (const auto path = listed()) return path;
   }
   std::vector<fs::path> templates = List();
   if (templates.empty()) {
@@ -116,6 +122,11 @@ std::optional<fs::path> TemplateStore::Resolve(const std::string& stored) const 
   }
   if (templates.empty()) return std::nullopt;
   return templates.front();
+}
+
+std::string TemplateStore::StoredFileName(const std::string& stored) {
+  if (stored.empty() || IsTemplate(stored)) return stored;
+  return stored + (stored.ends_with('.') ? "docx" : ".docx");
 }
 
 std::string TemplateStore::CloneName(std::string name, bool spreadsheet) {

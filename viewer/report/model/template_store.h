@@ -34,6 +34,9 @@ class TemplateStore {
   // The template to fill for a stored name ("" for none): the named one, restored from the shipped ones when it has
   // gone, else the first of the list. Nothing when there is no template at all.
   std::optional<std::filesystem::path> Resolve(const std::string& stored) const;
+  // The file name a stored name stands for: one without a template's extension means the Word template ("Lab" is
+  // "Lab.docx").
+  static std::string StoredFileName(const std::string& stored);
 
   // The file name a clone called `name` gets ("Q3 report" of a workbook gives "Q3 report.xlsx").
   static std::string CloneName(std::string name, bool spreadsheet);

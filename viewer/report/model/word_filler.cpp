@@ -1,5 +1,7 @@
 #include "viewer/report/model/word_filler.h"
 
+#include <algorithm>
+
 #include "viewer/report/model/picture_shapes.h"
 #include "viewer/report/model/placeholders.h"
 
@@ -86,7 +88,17 @@ void Widen(pugi::xml_node table, pugi::xml_node cell, int columns) {
     for (pugi::xml_node other : Children(row, "w:tc")) {
       const int span = Span(other);
       if (gridColumn >= column && gridColumn < column + span) {
-        if (span > 1) {
+        if (other == cell && span > 1) {
+          // The placeholder cell gives one cell per piece; the last keeps the rest of its span.
+          const long long rest = other.child("w:tcPr").child("w:tcW").attribute("w:w").as_llong() - width;
+          other.child("w:tcPr").remove_child("w:gridSpan");
+          SetWidth(other, part);
+          pugi::xml_node last = other;
+          for (int i = 1; i < columns; ++i) SetCellText(last = row.insert_copy_after(other, last), "");
+          pugi::xml_node properties = last.child("w:tcPr");
+          properties.insert_child_after("w:gridSpan", properties.child("w:tcW")).append_attribute("w:val") = span;
+          SetWidth(last, part + std::max(rest, 0LL));
+        } else if (span > 1) {
           other.child("w:tcPr").child("w:gridSpan").attribute("w:val").set_value(span + columns - 1);
         } else {
           SetWidth(other, part);
@@ -105,6 +117,16 @@ void WriteRow(pugi::xml_node row, size_t firstColumn, const std::vector<std::str
     SetCellText(cells[firstColumn + i], values[i]);
 }
 
+// A copied row must not repeat the ids of the drawings in it, which the document keeps unique, nor its bookmarks.
+void Renumber(pugi::xml_node copy) {
+  long long next = 0;
+  for (const pugi::xpath_node& found : copy.root().select_nodes("//wp:docPr"))
+    next = std::max(next, found.node().attribute("id").as_llong());
+  for (const pugi::xpath_node& found : copy.select_nodes(".//wp:docPr")) found.node().attribute("id") = ++next;
+  for (const pugi::xpath_node& found : copy.select_nodes(".//w:bookmarkStart | .//w:bookmarkEnd"))
+    found.node().parent().remove_child(found.node());
+}
+
 void FillTable(pugi::xml_node table, const ReportData& data) {
   std::vector<pugi::xml_node> rows = Children(table, "w:tr");
   for (int r = int(rows.size()) - 1; r >= 0; --r) {
@@ -116,7 +138,7 @@ void FillTable(pugi::xml_node table, const ReportData& data) {
       if (c + 1 == cells.size()) Widen(table, cells[c], int(data.columnTitles.size()));
       const auto values = RequestedRows(*request, data);
       if (values.empty()) break;  // a table without rows leaves its placeholder
-      for (size_t i = 1; i < values.size(); ++i) table.insert_copy_before(rows[r], rows[r]);
+      for (size_t i = 1; i < values.size(); ++i) Renumber(table.insert_copy_before(rows[r], rows[r]));
       rows = Children(table, "w:tr");
       for (size_t i = 0; i < values.size(); ++i) WriteRow(rows[r + i], c, *values[i]);
       break;

@@ -293,7 +293,9 @@ std::string ColumnName(int column) {
 }
 
 std::string ShiftRows(std::string_view formula, int row, int count, std::string_view sheet, bool qualifiedOnly) {
-  static const std::regex reference(R"(((?:'(?:[^']|'')+'|[A-Za-z_][\w.]*)!)?(\$?[A-Za-z]{1,3}\$?)(\d+)(?![\w(]))");
+  // A cell ("A5", "$B$6") or a range of whole rows ("5:7", "$5:$5"), either with an optional sheet.
+  static const std::regex reference(
+      R"(((?:'(?:[^']|'')+'|[A-Za-z_][\w.]*)!)?(?:(\$?[A-Za-z]{1,3}\$?)(\d+)|(\$?)(\d+):(\$?)(\d+))(?![\w(]))");
   std::string out;
   size_t done = 0;
   bool quoted = false;
@@ -315,12 +317,17 @@ std::string ShiftRows(std::string_view formula, int row, int count, std::string_
     if (rangeEnd) qualifier = lastQualifier;
     lastQualifier = qualifier;
     const bool ours = qualifier.empty() ? !qualifiedOnly : qualifier == sheet;
-    const int number = std::stoi(match[3].str());
-    if (quoted || glued || !ours || number < row) {
+    const auto moved = [&](const std::ssub_match& number) {
+      const int value = std::stoi(number.str());
+      return std::to_string(value < row ? value : value + count);
+    };
+    if (quoted || glued || !ours) {
       out += match.str(0);
-      continue;
+    } else if (match[3].matched) {
+      out += match[1].str() + match[2].str() + moved(match[3]);
+    } else {
+      out += match[1].str() + match[4].str() + moved(match[5]) + ':' + match[6].str() + moved(match[7]);
     }
-    out += match[1].str() + match[2].str() + std::to_string(number + count);
   }
   return out + text.substr(done);
 }
