@@ -43,14 +43,6 @@ const std::vector<SharedImage>& Frames() {
   return frames;
 }
 
-cv::Mat GreyFloat(const cv::Mat& colour) {
-  cv::Mat grey;
-  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
-  cv::Mat result;
-  grey.convertTo(result, CV_32F);
-  return result;
-}
-
 const Case kStack("viewer/stack", [] {
   const std::vector<SharedImage>& frames = Frames();
   int stacked = 0;
@@ -68,7 +60,7 @@ const Case kStack("viewer/stack", [] {
   });
   if (stacked == 0) throw std::runtime_error("nothing was stacked");
 
-  const cv::Mat reference = GreyFloat(skylarq::pixwerk::MatView(*frames[0]));
+  const cv::Mat reference = skylarq::pixwerk::FloatLuminance(skylarq::pixwerk::MatView(*frames[0]));
   cv::Mat window;
   cv::createHanningWindow(window, reference.size(), CV_32F);
   cv::Mat sum;
@@ -76,7 +68,7 @@ const Case kStack("viewer/stack", [] {
   const double peer = Seconds([&] {
     for (const SharedImage& frame : frames) {
       const cv::Mat colour = skylarq::pixwerk::MatView(*frame);
-      const cv::Point2d shift = cv::phaseCorrelate(reference, GreyFloat(colour), window);
+      const cv::Point2d shift = cv::phaseCorrelate(reference, skylarq::pixwerk::FloatLuminance(colour), window);
       const cv::Mat transform = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);
       cv::Mat aligned;
       cv::warpAffine(colour, aligned, transform, colour.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);

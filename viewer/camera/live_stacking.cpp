@@ -6,10 +6,13 @@ namespace skylarq {
 
 LiveStacking::LiveStacking(QObject* parent) : QObject(parent) {}
 
-LiveStacking::~LiveStacking() { Stop(); }
+LiveStacking::~LiveStacking() {
+  // Whoever listens may be going too: the end is not announced.
+  if (On()) End();
+}
 
 void LiveStacking::Start(LiveSession& session, const Choice& choice) {
-  Stop();
+  if (On()) End();
   counts_ = std::make_shared<Counts>();
   // The engine's thread reaches the session only while the engine lives, and the engine ends before the session
   // stops (`AboutToStop`), so the plain pointer cannot dangle.
@@ -41,12 +44,16 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
 
 void LiveStacking::Stop() {
   if (!On()) return;
+  End();
+  emit Stopped();
+}
+
+void LiveStacking::End() {
   hook_.reset();
   stack_.reset();
   disconnect(stopping_);
   if (session_) session_->SetActivity(Activity::Stacking, false);
   session_.clear();
-  emit Stopped();
 }
 
 bool LiveStacking::SetNumber(int frames) { return stack_ && stack_->SetNumber(frames); }

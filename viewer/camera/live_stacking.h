@@ -49,6 +49,8 @@ class LiveStacking : public QObject {
   void Stopped();
 
  private:
+  void End();
+
   struct Counts {
     std::atomic<uint32_t> input = 0;
     std::atomic<uint32_t> output = 0;

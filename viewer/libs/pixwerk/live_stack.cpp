@@ -21,14 +21,6 @@ constexpr double kLeastCorrelation = 0;  ///< phase correlation's peak below thi
 constexpr double kMostScaleChange = 0.02;
 constexpr double kMostTurnDegrees = 20;
 
-cv::Mat GreyFloat(const cv::Mat& colour) {
-  cv::Mat grey;
-  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
-  cv::Mat result;
-  grey.convertTo(result, CV_32F);
-  return result;
-}
-
 /// Pairs of a star of the frame and of the reference that share the most common shift between them.
 void MatchStars(const std::vector<cv::Point2f>& frame, const std::vector<cv::Point2f>& reference,
                 std::vector<cv::Point2f>& from, std::vector<cv::Point2f>& to) {
@@ -56,6 +48,14 @@ void MatchStars(const std::vector<cv::Point2f>& frame, const std::vector<cv::Poi
 }
 
 }  // namespace
+
+cv::Mat FloatLuminance(const cv::Mat& colour) {
+  cv::Mat grey;
+  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+  cv::Mat result;
+  grey.convertTo(result, CV_32F);
+  return result;
+}
 
 std::vector<cv::Point2f> StarCentres(const cv::Mat& grey) {
   cv::Mat smooth;
@@ -139,7 +139,7 @@ void LiveStack::Begin(const cv::Mat& frame) {
   alignedRun_ = align_;
   if (!alignedRun_) return;
   if (target_ == LiveStackTarget::Planet) {
-    referenceGrey_ = GreyFloat(frame);
+    referenceGrey_ = FloatLuminance(frame);
     if (window_.size() != size_) cv::createHanningWindow(window_, size_, CV_32F);
   } else {
     cv::Mat grey;
@@ -152,7 +152,7 @@ LiveStackStatus LiveStack::Alignment(const cv::Mat& frame, cv::Mat& transform) {
   if (target_ == LiveStackTarget::Planet) {
     double response = 0;
     // The shift that moves the reference onto the frame, so the frame goes back by it.
-    const cv::Point2d shift = cv::phaseCorrelate(referenceGrey_, GreyFloat(frame), window_, &response);
+    const cv::Point2d shift = cv::phaseCorrelate(referenceGrey_, FloatLuminance(frame), window_, &response);
     if (!(response > kLeastCorrelation) || !std::isfinite(shift.x) || !std::isfinite(shift.y)) {
       return LiveStackStatus::NoMatch;
     }

@@ -76,6 +76,9 @@ class LiveStack {
   FrameWorker worker_;       ///< last, so that it ends before what it works on
 };
 
+/// The luminance of a 24-bit colour image in 32-bit floats, as correlation takes it.
+cv::Mat FloatLuminance(const cv::Mat& colour);
+
 /// The centres of the stars in a grey 8-bit image, brightest first: bright specks well above the background.
 std::vector<cv::Point2f> StarCentres(const cv::Mat& grey);
 

@@ -1543,6 +1543,9 @@ TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAn
   EXPECT_FALSE(session.IsDoing(Activity::Stacking));
   EXPECT_FALSE(shows(Tr("ids_livestacknormal")));
   for (QRadioButton* radio : group->findChildren<QRadioButton*>()) EXPECT_TRUE(radio->isEnabled());
+  // The pane closes with the stack running, while its pictures are on their way.
+  enable->click();
+  ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));
 }
 
 }  // namespace
