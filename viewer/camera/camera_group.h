@@ -76,6 +76,7 @@ enum class GroupId : unsigned {
   Histogram = 13,
   DarkField = 14,
   BlackLevel = 15,
+  LiveStack = 16,
   Cool = 17,
   Preset = 19,
   ConversionGain = 22,

@@ -25,6 +25,7 @@ constexpr bool FormatGroupHere(const CameraTraits& traits) {
 }
 using enum CameraTraits::Format;
 constexpr bool NotAstronomy(const CameraTraits& traits) { return !traits.astronomy; }
+constexpr bool Astronomy(const CameraTraits& traits) { return traits.astronomy; }
 
 /// A condition on one of the traits that say whether the camera has an option.
 template <bool CameraTraits::*flag>
@@ -54,6 +55,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::DigitalBin, "digitalbin", "ids_digbin", Always, MakeDigitalBinGroup},
     {GroupId::Histogram, "histogram", "ids_histogram", Always, MakeLevelsGroup},
     {GroupId::BlackLevel, "bl", "ids_bl", Has<&CameraTraits::blackLevel>, MakeBlackLevelGroup},
+    {GroupId::LiveStack, "livestack", "ids_livestack", Astronomy, MakeLiveStackGroup},
     {GroupId::ConversionGain, "cg", "ids_cvtgain", HasConversionGain, MakeConversionGainGroup},
     {GroupId::Hdr, "", "ids_hdr", Has<&CameraTraits::hdr>, MakeHdrGroup},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},

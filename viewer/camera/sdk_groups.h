@@ -21,6 +21,7 @@ CameraGroup* MakeNosepieceGroup(const GroupContext& context);
 CameraGroup* MakeWheelGroup(const GroupContext& context);
 CameraGroup* MakeFormatGroup(const GroupContext& context);
 CameraGroup* MakePseudoColourGroup(const GroupContext& context);
+CameraGroup* MakeLiveStackGroup(const GroupContext& context);
 // Of geometry_groups.cpp.
 CameraGroup* MakeRotateGroup(const GroupContext& context);
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context);

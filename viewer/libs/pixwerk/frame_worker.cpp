@@ -1,9 +1,11 @@
 #include "viewer/libs/pixwerk/frame_worker.h"
 
+#include <algorithm>
+
 namespace skylarq::pixwerk {
 
-FrameWorker::FrameWorker(std::function<void(const ImageDib& frame)> work)
-    : work_(std::move(work)), thread_([this] { Work(); }) {}
+FrameWorker::FrameWorker(std::function<void(const ImageDib& frame)> work, int queue)
+    : work_(std::move(work)), capacity_(static_cast<size_t>(std::max(queue, 1))), thread_([this] { Work(); }) {}
 
 FrameWorker::~FrameWorker() {
   {
@@ -18,8 +20,8 @@ bool FrameWorker::Offer(SharedImage frame) {
   if (!frame || frame->BitCount() != 24) return false;
   {
     const std::lock_guard lock(mutex_);
-    if (busy_ || mailbox_) return false;
-    mailbox_ = std::move(frame);
+    if (queue_.size() + (busy_ ? 1 : 0) >= capacity_) return false;
+    queue_.push_back(std::move(frame));
   }
   changed_.notify_all();
   return true;
@@ -27,16 +29,20 @@ bool FrameWorker::Offer(SharedImage frame) {
 
 void FrameWorker::Settle() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_ && !mailbox_; });
+  changed_.wait(lock, [this] { return !busy_ && queue_.empty(); });
 }
 
 void FrameWorker::Work() {
   std::unique_lock lock(mutex_);
   while (true) {
-    changed_.wait(lock, [this] { return ending_ || mailbox_; });
-    if (ending_) return;
-    const SharedImage frame = std::move(mailbox_);
-    mailbox_.reset();
+    changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+    if (ending_) {
+      queue_.clear();
+      changed_.notify_all();
+      return;
+    }
+    const SharedImage frame = std::move(queue_.front());
+    queue_.pop_front();
     busy_ = true;
     lock.unlock();
     work_(*frame);

@@ -1521,5 +1521,32 @@ TEST_F(CameraPaneTest, ASnapAsksTheCameraForAStillOnlyWhereItsSizeDiffersFromThe
   EXPECT_EQ(still->currentIndex(), sameIndex) << "the camera's still is selected when the list is filled again";
 }
 
+TEST_F(CameraPaneTest, TheAstronomyEditionStacksTheLiveVideoAndShowsWhatWentInAndOut) {
+  UseAstronomyMode();
+  LiveSession& session = Open(false);
+  GroupSection* group = Pane().Section(GroupId::LiveStack);
+  ASSERT_TRUE(group);
+  QCheckBox* enable = nullptr;
+  for (QCheckBox* box : group->findChildren<QCheckBox*>()) {
+    if (box->text() == Tr("ids_enable")) enable = box;
+  }
+  ASSERT_TRUE(enable);
+  enable->click();
+  EXPECT_TRUE(session.IsDoing(Activity::Stacking));
+  const auto shows = [group](const QString& text) {
+    const QList<QLabel*> labels = group->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](QLabel* label) { return label->text() == text; });
+  };
+  ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));
+  for (QRadioButton* radio : group->findChildren<QRadioButton*>()) EXPECT_FALSE(radio->isEnabled());
+  enable->click();
+  EXPECT_FALSE(session.IsDoing(Activity::Stacking));
+  EXPECT_FALSE(shows(Tr("ids_livestacknormal")));
+  for (QRadioButton* radio : group->findChildren<QRadioButton*>()) EXPECT_TRUE(radio->isEnabled());
+  // The pane closes with the stack running, while its pictures are on their way.
+  enable->click();
+  ASSERT_TRUE(WaitFor([&] { return shows(Tr("ids_livestacknormal")); }));
+}
+
 }  // namespace
 }  // namespace skylarq::camera

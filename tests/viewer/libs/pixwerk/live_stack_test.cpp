@@ -1,0 +1,168 @@
+#include "viewer/libs/pixwerk/live_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <opencv2/imgproc.hpp>
+
+#include "viewer/libs/pixwerk/views.h"
+
+namespace skylarq::pixwerk {
+namespace {
+
+constexpr double kNoise = 12;
+const cv::Size kSize(320, 240);
+
+/// A lit disc with markings over a dark sky.
+cv::Mat Planet() {
+  cv::Mat scene(kSize, CV_8UC3, cv::Scalar::all(10));
+  cv::circle(scene, {160, 120}, 70, cv::Scalar(120, 150, 170), cv::FILLED, cv::LINE_AA);
+  cv::ellipse(scene, {160, 100}, {60, 8}, 0, 0, 360, cv::Scalar(80, 100, 130), cv::FILLED, cv::LINE_AA);
+  cv::circle(scene, {190, 140}, 12, cv::Scalar(60, 70, 90), cv::FILLED, cv::LINE_AA);
+  cv::GaussianBlur(scene, scene, cv::Size(0, 0), 1.5);
+  return scene;
+}
+
+/// Soft stars of varied brightness, at fixed places.
+cv::Mat StarField(int stars) {
+  cv::Mat scene(kSize, CV_8UC3, cv::Scalar::all(20));
+  cv::RNG random(3);
+  for (int star = 0; star < stars; ++star) {
+    const cv::Point centre(random.uniform(30, kSize.width - 30), random.uniform(30, kSize.height - 30));
+    cv::circle(scene, centre, 2, cv::Scalar::all(random.uniform(150, 255)), cv::FILLED, cv::LINE_AA);
+  }
+  cv::GaussianBlur(scene, scene, cv::Size(0, 0), 1.2);
+  return scene;
+}
+
+/// The scene moved by `shift` and turned by `degrees` about its centre, with noise of `kNoise`.
+SharedImage Frame(const cv::Mat& scene, cv::Point2f shift, double degrees, uint64_t seed) {
+  cv::Mat transform = cv::getRotationMatrix2D({kSize.width / 2.0F, kSize.height / 2.0F}, degrees, 1);
+  transform.at<double>(0, 2) += shift.x;
+  transform.at<double>(1, 2) += shift.y;
+  cv::Mat moved;
+  cv::warpAffine(scene, moved, transform, kSize, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::Mat noise(kSize, CV_16SC3);
+  cv::RNG(seed).fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(kNoise));
+  cv::Mat noisy;
+  cv::add(moved, noise, noisy, cv::noArray(), CV_8UC3);
+  ImageDib image = ImageDib::Create(kSize.width, kSize.height, {24});
+  noisy.copyTo(MatView(image));
+  return Share(std::move(image));
+}
+
+/// The spread of the picture's difference from the scene, away from the edges that alignment fills in.
+double NoiseOf(const ImageDib& picture, const cv::Mat& scene) {
+  const cv::Rect inner(20, 20, kSize.width - 40, kSize.height - 40);
+  cv::Mat difference;
+  cv::subtract(MatView(picture)(inner), scene(inner), difference, cv::noArray(), CV_32FC3);
+  cv::Scalar mean;
+  cv::Scalar spread;
+  cv::meanStdDev(difference.reshape(1), mean, spread);
+  return spread[0];
+}
+
+struct Stacking {
+  std::vector<LiveStackStatus> statuses;
+  SharedImage last;
+};
+
+Stacking StackFrames(LiveStackTarget target, LiveStackMode mode, int frames,
+                     const std::function<SharedImage(int)>& frame) {
+  Stacking run;
+  LiveStack stack(mode, target, [&](LiveStackStatus status, SharedImage stacked) {
+    run.statuses.push_back(status);
+    if (stacked) run.last = std::move(stacked);
+  });
+  for (int index = 0; index < frames; ++index) {
+    EXPECT_TRUE(stack.Add(frame(index)));
+    stack.Settle();
+  }
+  return run;
+}
+
+TEST(LiveStack, TenDriftingNoisyFramesHalveTheNoise) {
+  struct Case {
+    LiveStackTarget target;
+    cv::Mat scene;
+    double degreesPerFrame;
+  };
+  for (const Case& test :
+       {Case{LiveStackTarget::Planet, Planet(), 0}, Case{LiveStackTarget::DeepSky, StarField(40), 0.3}}) {
+    const Stacking run = StackFrames(test.target, LiveStackMode::Average, 10, [&](int index) {
+      return Frame(test.scene, {1.5F * index, -0.7F * index}, test.degreesPerFrame * index, 100 + index);
+    });
+    ASSERT_EQ(run.statuses, std::vector<LiveStackStatus>(10, LiveStackStatus::Stacked))
+        << static_cast<int>(test.target);
+    ASSERT_TRUE(run.last);
+    const double single = NoiseOf(*Frame(test.scene, {}, 0, 99), test.scene);
+    EXPECT_LT(NoiseOf(*run.last, test.scene), single / 2) << static_cast<int>(test.target);
+  }
+}
+
+TEST(LiveStack, SaysWhyAFrameStayedOut) {
+  const cv::Mat field = StarField(40);
+  // A new size begins a new run; a sparse field has too few stars; an unrelated field matches nothing.
+  const cv::Mat sparse = StarField(4);
+  cv::Mat other;
+  cv::flip(StarField(40), other, -1);
+  const Stacking run = StackFrames(LiveStackTarget::DeepSky, LiveStackMode::Average, 5, [&](int index) {
+    switch (index) {
+      case 0: return Frame(field, {}, 0, 1);
+      case 1: return Frame(sparse, {}, 0, 2);
+      case 2: return Frame(other, {}, 0, 3);
+      case 3: {
+        ImageDib small = ImageDib::Create(160, 120, {24});
+        MatView(small).setTo(cv::Scalar::all(40));
+        return Share(std::move(small));
+      }
+      default: return Frame(field, {}, 0, 5);
+    }
+  });
+  EXPECT_EQ(run.statuses,
+            (std::vector<LiveStackStatus>{LiveStackStatus::Stacked, LiveStackStatus::FewStars, LiveStackStatus::NoMatch,
+                                          LiveStackStatus::NewSize, LiveStackStatus::NewSize}));
+}
+
+TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
+  cv::Mat grey(kSize, CV_8UC3, cv::Scalar::all(50));
+  ImageDib image = ImageDib::Create(kSize.width, kSize.height, {24});
+  grey.copyTo(MatView(image));
+  const SharedImage flat = Share(std::move(image));
+  std::vector<int> levels;
+  LiveStack stack(LiveStackMode::Additive, LiveStackTarget::Planet, [&](LiveStackStatus, SharedImage stacked) {
+    levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
+  });
+  ASSERT_TRUE(stack.SetNumber(3));
+  EXPECT_FALSE(stack.SetNumber(0));
+  EXPECT_FALSE(stack.SetNumber(100));
+  stack.SetAlign(false);
+  for (int frame = 0; frame < 7; ++frame) {
+    ASSERT_TRUE(stack.Add(flat));
+    stack.Settle();
+  }
+  EXPECT_EQ(levels, (std::vector<int>{50, 100, 150, 50, 100, 150, 50}));
+}
+
+TEST(LiveStack, HoldsTwoFramesAndDropsTheRestWhileBusy) {
+  std::atomic<bool> release = false;
+  std::atomic<int> calls = 0;
+  {
+    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet, [&](LiveStackStatus, SharedImage) {
+      ++calls;
+      while (!release) std::this_thread::yield();
+    });
+    const SharedImage frame = Frame(Planet(), {}, 0, 1);
+    EXPECT_TRUE(stack.Add(frame));
+    while (calls == 0) std::this_thread::yield();  // the first is in work
+    EXPECT_TRUE(stack.Add(frame));
+    EXPECT_FALSE(stack.Add(frame));
+    EXPECT_FALSE(stack.Add(Share(ImageDib::Create(8, 8, {8}))));
+    release = true;
+    stack.Settle();
+  }
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace skylarq::pixwerk

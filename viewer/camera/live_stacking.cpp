@@ -1,0 +1,65 @@
+#include "viewer/camera/live_stacking.h"
+
+#include "viewer/document/live_session.h"
+
+namespace skylarq {
+
+LiveStacking::LiveStacking(QObject* parent) : QObject(parent) {}
+
+LiveStacking::~LiveStacking() {
+  // Whoever listens may be going too: the end is not announced.
+  if (On()) End();
+}
+
+void LiveStacking::Start(LiveSession& session, const Choice& choice) {
+  if (On()) End();
+  counts_ = std::make_shared<Counts>();
+  // The engine's thread reaches the session only while the engine lives, and the engine ends before the session
+  // stops (`AboutToStop`), so the plain pointer cannot dangle.
+  LiveSession* const target = &session;
+  stack_ = std::make_unique<pixwerk::LiveStack>(
+      choice.mode, choice.target,
+      [this, target, counts = counts_](pixwerk::LiveStackStatus status, SharedImage stacked) {
+        if (stacked) {
+          const uint32_t output = ++counts->output;
+          target->InjectFrame({.image = stacked, .info = kavrel::DescribeFrame(*stacked, output)}, HookStage::Mark);
+        }
+        if (counts->status.exchange(static_cast<int>(status)) == static_cast<int>(status)) return;
+        QMetaObject::invokeMethod(
+            this, [this, status] { emit StatusChanged(status); }, Qt::QueuedConnection);
+      });
+  stack_->SetNumber(choice.number);
+  stack_->SetAlign(choice.align);
+  hook_ = session.AddFrameHook(HookStage::Process, [stack = stack_.get(), counts = counts_](kavrel::Frame& frame) {
+    if (!frame.image) return;
+    ++counts->input;
+    stack->Add(std::move(frame.image));
+    // The frame ends here, stacked or dropped: what follows sees the stack in its place.
+    frame.image = {};
+  });
+  session_ = &session;
+  session.SetActivity(Activity::Stacking, true);
+  stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveStacking::Stop);
+}
+
+void LiveStacking::Stop() {
+  if (!On()) return;
+  End();
+  emit Stopped();
+}
+
+void LiveStacking::End() {
+  hook_.reset();
+  stack_.reset();
+  disconnect(stopping_);
+  if (session_) session_->SetActivity(Activity::Stacking, false);
+  session_.clear();
+}
+
+bool LiveStacking::SetNumber(int frames) { return stack_ && stack_->SetNumber(frames); }
+
+void LiveStacking::SetAlign(bool align) {
+  if (stack_) stack_->SetAlign(align);
+}
+
+}  // namespace skylarq

@@ -1,0 +1,205 @@
+#include "viewer/libs/pixwerk/live_stack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "viewer/libs/pixwerk/views.h"
+
+namespace skylarq::pixwerk {
+namespace {
+
+constexpr int kMostStars = 60;
+constexpr double kStarSigmas = 5;        ///< how far above the background's spread a star stands
+constexpr int kLargestStar = 400;        ///< pixels; larger specks are nebulae or glare
+constexpr float kVoteBin = 4;            ///< pixels of the grid that the stars' shifts vote on
+constexpr double kMatchDistance = 3;     ///< pixels between a star and its match after the common shift
+constexpr double kRansacThreshold = 2;   ///< pixels
+constexpr double kLeastCorrelation = 0;  ///< phase correlation's peak below this finds no shift
+constexpr double kMostScaleChange = 0.02;
+constexpr double kMostTurnDegrees = 20;
+
+/// Pairs of a star of the frame and of the reference that share the most common shift between them.
+void MatchStars(const std::vector<cv::Point2f>& frame, const std::vector<cv::Point2f>& reference,
+                std::vector<cv::Point2f>& from, std::vector<cv::Point2f>& to) {
+  std::map<std::pair<int, int>, int> votes;
+  for (const cv::Point2f& star : frame) {
+    for (const cv::Point2f& known : reference) {
+      const cv::Point2f shift = known - star;
+      ++votes[{static_cast<int>(std::lround(shift.x / kVoteBin)), static_cast<int>(std::lround(shift.y / kVoteBin))}];
+    }
+  }
+  if (votes.empty()) return;
+  const auto best =
+      std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  const cv::Point2f shift(best->first.first * kVoteBin, best->first.second * kVoteBin);
+  for (const cv::Point2f& star : frame) {
+    const cv::Point2f expected = star + shift;
+    const auto nearest = std::min_element(reference.begin(), reference.end(), [&](const auto& a, const auto& b) {
+      return cv::norm(a - expected) < cv::norm(b - expected);
+    });
+    if (cv::norm(*nearest - expected) <= kVoteBin / 2 + kMatchDistance) {
+      from.push_back(star);
+      to.push_back(*nearest);
+    }
+  }
+}
+
+}  // namespace
+
+cv::Mat FloatLuminance(const cv::Mat& colour) {
+  cv::Mat grey;
+  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+  cv::Mat result;
+  grey.convertTo(result, CV_32F);
+  return result;
+}
+
+std::vector<cv::Point2f> StarCentres(const cv::Mat& grey) {
+  cv::Mat smooth;
+  cv::GaussianBlur(grey, smooth, cv::Size(3, 3), 0);
+  cv::Scalar mean;
+  cv::Scalar spread;
+  cv::meanStdDev(smooth, mean, spread);
+  cv::Mat bright;
+  cv::threshold(smooth, bright, mean[0] + kStarSigmas * std::max(spread[0], 1.0), 255, cv::THRESH_BINARY);
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centres;
+  const int count = cv::connectedComponentsWithStats(bright, labels, stats, centres, 8, CV_32S);
+  struct Star {
+    cv::Point2f centre;
+    double flux;
+  };
+  std::vector<Star> stars;
+  for (int label = 1; label < count; ++label) {
+    const int area = stats.at<int>(label, cv::CC_STAT_AREA);
+    if (area > kLargestStar) continue;
+    const cv::Rect box(stats.at<int>(label, cv::CC_STAT_LEFT), stats.at<int>(label, cv::CC_STAT_TOP),
+                       stats.at<int>(label, cv::CC_STAT_WIDTH), stats.at<int>(label, cv::CC_STAT_HEIGHT));
+    // The centre weighted by the light above the background, finer than the speck's pixels.
+    cv::Mat light;
+    smooth(box).convertTo(light, CV_32F, 1, -mean[0]);
+    cv::max(light, 0, light);
+    light.setTo(0, labels(box) != label);
+    const cv::Moments moments = cv::moments(light);
+    if (moments.m00 <= 0) continue;
+    stars.push_back(
+        {{static_cast<float>(box.x + moments.m10 / moments.m00), static_cast<float>(box.y + moments.m01 / moments.m00)},
+         moments.m00});
+  }
+  std::sort(stars.begin(), stars.end(), [](const Star& a, const Star& b) { return a.flux > b.flux; });
+  if (stars.size() > kMostStars) stars.resize(kMostStars);
+  std::vector<cv::Point2f> result;
+  result.reserve(stars.size());
+  for (const Star& star : stars) result.push_back(star.centre);
+  return result;
+}
+
+LiveStack::LiveStack(LiveStackMode mode, LiveStackTarget target, Stacked stacked)
+    : mode_(mode),
+      target_(target),
+      stacked_(std::move(stacked)),
+      worker_([this](const ImageDib& frame) { Take(frame); }, 2) {}
+
+bool LiveStack::SetNumber(int frames) {
+  if (frames < 1 || frames > 99) return false;
+  number_ = frames;
+  return true;
+}
+
+void LiveStack::Take(const ImageDib& frame) {
+  LiveStackStatus status = LiveStackStatus::NoMatch;
+  try {
+    status = Stack(MatView(frame));
+  } catch (const cv::Exception&) {
+    // A frame that cannot be stacked, for want of memory, leaves the run as it was.
+    return;
+  }
+  SharedImage result;
+  if (status == LiveStackStatus::Stacked) {
+    ImageDib picture = ImageDib::Create(size_.width, size_.height, {24});
+    if (picture.IsNull()) return;
+    const double scale = mode_ == LiveStackMode::Average ? 1.0 / frames_ : 1.0;
+    sum_.convertTo(MatView(picture), CV_8UC3, scale);
+    picture.SetDensity(frame.Density());
+    result = Share(std::move(picture));
+  }
+  if (stacked_) stacked_(status, std::move(result));
+}
+
+void LiveStack::Begin(const cv::Mat& frame) {
+  size_ = frame.size();
+  frame.convertTo(sum_, CV_32FC3);
+  frames_ = 1;
+  referenceGrey_.release();
+  stars_.clear();
+  alignedRun_ = align_;
+  if (!alignedRun_) return;
+  if (target_ == LiveStackTarget::Planet) {
+    referenceGrey_ = FloatLuminance(frame);
+    if (window_.size() != size_) cv::createHanningWindow(window_, size_, CV_32F);
+  } else {
+    cv::Mat grey;
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    stars_ = StarCentres(grey);
+  }
+}
+
+LiveStackStatus LiveStack::Alignment(const cv::Mat& frame, cv::Mat& transform) {
+  if (target_ == LiveStackTarget::Planet) {
+    double response = 0;
+    // The shift that moves the reference onto the frame, so the frame goes back by it.
+    const cv::Point2d shift = cv::phaseCorrelate(referenceGrey_, FloatLuminance(frame), window_, &response);
+    if (!(response > kLeastCorrelation) || !std::isfinite(shift.x) || !std::isfinite(shift.y)) {
+      return LiveStackStatus::NoMatch;
+    }
+    transform = (cv::Mat_<double>(2, 3) << 1, 0, -shift.x, 0, 1, -shift.y);
+    return LiveStackStatus::Stacked;
+  }
+  cv::Mat grey;
+  cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+  const std::vector<cv::Point2f> stars = StarCentres(grey);
+  if (stars.size() < kLeastStars || stars_.size() < kLeastStars) return LiveStackStatus::FewStars;
+  std::vector<cv::Point2f> from;
+  std::vector<cv::Point2f> to;
+  MatchStars(stars, stars_, from, to);
+  if (from.size() < kLeastStars) return LiveStackStatus::NoMatch;
+  std::vector<uchar> inliers;
+  transform = cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, kRansacThreshold);
+  if (transform.empty() || std::count(inliers.begin(), inliers.end(), 1) < kLeastStars) return LiveStackStatus::NoMatch;
+  // A tracking mount turns the field a little and never scales it: anything else is a chance fit.
+  const double scale = std::hypot(transform.at<double>(0, 0), transform.at<double>(1, 0));
+  const double degrees = std::atan2(transform.at<double>(1, 0), transform.at<double>(0, 0)) * 180 / CV_PI;
+  if (std::abs(scale - 1) > kMostScaleChange || std::abs(degrees) > kMostTurnDegrees) return LiveStackStatus::NoMatch;
+  return LiveStackStatus::Stacked;
+}
+
+LiveStackStatus LiveStack::Stack(const cv::Mat& frame) {
+  if (frame.size() != size_) {
+    const bool first = size_.empty();
+    Begin(frame);
+    return first ? LiveStackStatus::Stacked : LiveStackStatus::NewSize;
+  }
+  if (frames_ >= number_ || align_ != alignedRun_) {
+    Begin(frame);
+    return LiveStackStatus::Stacked;
+  }
+  if (!align_) {
+    cv::accumulate(frame, sum_);
+    ++frames_;
+    return LiveStackStatus::Stacked;
+  }
+  cv::Mat transform;
+  const LiveStackStatus status = Alignment(frame, transform);
+  if (status != LiveStackStatus::Stacked) return status;
+  cv::Mat aligned;
+  cv::warpAffine(frame, aligned, transform, size_, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::accumulate(aligned, sum_);
+  ++frames_;
+  return LiveStackStatus::Stacked;
+}
+
+}  // namespace skylarq::pixwerk

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "viewer/base/image.h"
+#include "viewer/libs/pixwerk/frame_worker.h"
+
+/// Stacking of live video: frames are aligned onto the first of a run and summed, which lowers the noise by the square
+/// root of their number.
+namespace skylarq::pixwerk {
+
+/// The numbers are stored in the settings.
+enum class LiveStackMode { Additive = 0, Average = 1 };
+/// How frames are aligned. The numbers are stored in the settings.
+enum class LiveStackTarget {
+  Planet = 0,   ///< one bright disc: the shift that correlates best
+  DeepSky = 1,  ///< a field of stars: the shift and turn that lays their centres over each other
+};
+
+/// What became of a frame. The numbers are those that the stacking dialog shows its texts by.
+enum class LiveStackStatus {
+  Stacked = 0,   ///< it went into the stack
+  NewSize = 1,   ///< it has another size than the run: a new run starts with it
+  FewStars = 2,  ///< it shows fewer stars than alignment needs
+  NoMatch = 3,   ///< its stars match none of the run's
+};
+
+/// One worker with a queue of two frames; a frame that comes while it is full is dropped, so the camera never waits.
+/// Frames are 24-bit colour. After the number of frames a run holds, the next frame begins a new run.
+class LiveStack {
+ public:
+  /// Called on the worker's thread for each frame taken; `stacked` is the picture so far when the frame went in, and
+  /// null otherwise.
+  using Stacked = std::function<void(LiveStackStatus status, SharedImage stacked)>;
+
+  static constexpr int kLeastStars = 8;
+
+  LiveStack(LiveStackMode mode, LiveStackTarget target, Stacked stacked);
+  LiveStack(const LiveStack&) = delete;
+  LiveStack& operator=(const LiveStack&) = delete;
+
+  /// Frames in a run, 1..99; others are refused. Takes effect with the next frame.
+  bool SetNumber(int frames);
+  /// Whether frames are aligned before they are summed.
+  void SetAlign(bool align) { align_ = align; }
+
+  /// False when the frame was dropped: the queue is full, or the frame is not 24-bit colour.
+  bool Add(SharedImage frame) { return worker_.Offer(std::move(frame)); }
+  /// Waits until the frames added so far are stacked. For tests.
+  void Settle() { worker_.Settle(); }
+
+ private:
+  void Take(const ImageDib& frame);
+  LiveStackStatus Stack(const cv::Mat& frame);
+  /// The transform that lays the frame over the run's first, or the status that says why there is none.
+  LiveStackStatus Alignment(const cv::Mat& frame, cv::Mat& transform);
+  void Begin(const cv::Mat& frame);
+
+  const LiveStackMode mode_;
+  const LiveStackTarget target_;
+  const Stacked stacked_;
+  std::atomic<int> number_ = 10;
+  std::atomic<bool> align_ = true;
+
+  // The worker's own: the run so far.
+  cv::Size size_;
+  cv::Mat sum_;                     ///< 32-bit float colour
+  cv::Mat referenceGrey_;           ///< the first frame's luminance, for the planet's correlation
+  cv::Mat window_;                  ///< Hann window of the frame's size
+  std::vector<cv::Point2f> stars_;  ///< the first frame's stars, brightest first
+  int frames_ = 0;
+  bool alignedRun_ = false;  ///< whether the run took its references; switching alignment begins a new run
+  FrameWorker worker_;       ///< last, so that it ends before what it works on
+};
+
+/// The luminance of a 24-bit colour image in 32-bit floats, as correlation takes it.
+cv::Mat FloatLuminance(const cv::Mat& colour);
+
+/// The centres of the stars in a grey 8-bit image, brightest first: bright specks well above the background.
+std::vector<cv::Point2f> StarCentres(const cv::Mat& grey);
+
+}  // namespace skylarq::pixwerk
