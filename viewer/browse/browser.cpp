@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/oem_config.h"
@@ -113,6 +114,52 @@ void AddSortCommands(Shell& shell) {
          .run = [&shell, large] { ActiveBrowser(shell)->SetMode(large ? TileMode::Large : TileMode::Small); },
          .enabled = [&shell] { return ActiveBrowser(shell) != nullptr; },
          .checked = [large] { return kBrowseLarge.Get() == large; }});
+  }
+}
+
+/// The items a job over several files takes: the selected ones when two or more are, else all of them; in tile order.
+std::vector<const BrowseItem*> JobItems(BrowserWindow& window) {
+  std::vector<const BrowseItem*> items;
+  const std::vector<int> selected = window.View().Selected();
+  if (selected.size() >= 2) {
+    for (const int i : selected) items.push_back(&window.Items()[static_cast<size_t>(i)]);
+  } else {
+    for (const BrowseItem& item : window.Items()) items.push_back(&item);
+  }
+  return items;
+}
+
+void AddFileJobCommands(Shell& shell) {
+  struct JobRow {
+    const char* id;
+    const char* text;
+    FileJob job;
+    bool only24Bit;  ///< the fusion takes colour pictures alone, so it waits for the loader to know them all
+  };
+  static constexpr JobRow kRows[] = {
+      {"browse.stitch", "ids_cmdstitch", FileJob::Stitch, false},
+      {"browse.hdr", "ids_cmdhdr", FileJob::Hdr, false},
+      {"browse.edf", "ids_cmdedf", FileJob::FocusStack, true},
+  };
+  for (const JobRow& row : kRows) {
+    shell.AddCommand({.id = row.id,
+                      .text = row.text,
+                      .run =
+                          [&shell, job = row.job] {
+                            QStringList paths;
+                            for (const BrowseItem* item : JobItems(*ActiveBrowser(shell))) paths << item->Source();
+                            shell.Hooks().processFiles(job, paths);
+                          },
+                      .enabled =
+                          [&shell, only24Bit = row.only24Bit] {
+                            if (!shell.Hooks().processFiles || !ActiveBrowser(shell)) return false;
+                            if (ActiveBrowser(shell)->View().SelectedCount() == 1) return false;
+                            const std::vector<const BrowseItem*> items = JobItems(*ActiveBrowser(shell));
+                            return items.size() >= 2 &&
+                                   (!only24Bit || std::ranges::all_of(items, [](const BrowseItem* item) {
+                                     return item->bitCount == 24;
+                                   }));
+                          }});
   }
 }
 
@@ -245,6 +292,7 @@ void RegisterBrowser(Shell& shell) {
            },
        .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->View().SelectedCount() > 0; }});
   AddSortCommands(shell);
+  AddFileJobCommands(shell);
   shell.AddPane(
       {.id = "folders", .title = "ids_panefolders", .icon = "folder", .create = [&shell, &browser](QWidget* parent) {
          return new FolderPane(shell, browser, parent);

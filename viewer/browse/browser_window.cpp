@@ -79,6 +79,10 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
                                      {"ids_menuicons", {MenuItem::Group("browse.icons")}},
                                      "browse.refresh",
                                      kSeparator,
+                                     "browse.stitch",
+                                     "browse.hdr",
+                                     "browse.edf",
+                                     kSeparator,
                                      "browse.properties"};
     shell_.Commands().Update();
     QMenu menu(this);

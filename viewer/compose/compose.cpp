@@ -6,6 +6,7 @@
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
+#include "viewer/compose/file_jobs.h"
 #include "viewer/compose/focus_stacking.h"
 #include "viewer/compose/hdr.h"
 #include "viewer/compose/mosaic.h"
@@ -146,6 +147,7 @@ SharedImage SurfaceImage(Shell& shell) {
 }  // namespace
 
 void RegisterCompose(Shell& shell) {
+  shell.Hooks().processFiles = [&shell](FileJob job, const QStringList& paths) { ProcessFiles(shell, job, paths); };
   RegisterFocusStacking(shell);
   RegisterHdr(shell);
   RegisterStitching(shell);

@@ -97,6 +97,34 @@ TEST_F(BrowserTest, ShowsTheThreeStatusTexts) {
   EXPECT_EQ(StatusText(StatusField::SelectedFile), "d.png --> c.png");
 }
 
+TEST_F(BrowserTest, HandsTheFilesOfAJobOverInTileOrder) {
+  Write("a.png", {16, 16});
+  Write("b.png", {16, 16});
+  Write("c.png", {16, 16}, 8);
+  ASSERT_TRUE(QFile::link(folder + "/a.png", folder + "/d.png"));
+  std::vector<std::pair<FileJob, QStringList>> jobs;
+  shell->Hooks().processFiles = [&](FileJob job, const QStringList& paths) { jobs.emplace_back(job, paths); };
+  BrowserWindow& window = Open();
+  TileView& view = window.View();
+  const QString a = folder + "/a.png", b = folder + "/b.png", c = folder + "/c.png";
+
+  // None selected: the whole folder, a link by its target.
+  RunCommand("browse.hdr");
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs[0], std::pair(FileJob::Hdr, QStringList{a, b, c, a}));
+  EXPECT_FALSE(shell->Commands().IsEnabled("browse.edf")) << "c.png is grey";
+
+  view.Select(0);
+  EXPECT_FALSE(shell->Commands().IsEnabled("browse.stitch")) << "one selected";
+  view.Select(3);
+  view.Select(1);
+  RunCommand("browse.stitch");
+  RunCommand("browse.edf");
+  ASSERT_EQ(jobs.size(), 3);
+  EXPECT_EQ(jobs[1], std::pair(FileJob::Stitch, QStringList{a, b, a}));
+  EXPECT_EQ(jobs[2], std::pair(FileJob::FocusStack, QStringList{a, b, a}));
+}
+
 TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
   Write("a.png", {20, 20});
   Write("b.png", {20, 20});
