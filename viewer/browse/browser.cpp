@@ -129,17 +129,17 @@ std::vector<const BrowseItem*> JobItems(BrowserWindow& window) {
   return items;
 }
 
-void AddFileJobCommands(Shell& shell) {
+void AddJoinJobCommands(Shell& shell) {
   struct JobRow {
     const char* id;
     const char* text;
-    FileJob job;
+    JoinJob job;
     bool only24Bit;  ///< the fusion takes colour pictures alone, so it waits for the loader to know them all
   };
   static constexpr JobRow kRows[] = {
-      {"browse.stitch", "ids_cmdstitch", FileJob::Stitch, false},
-      {"browse.hdr", "ids_cmdhdr", FileJob::Hdr, false},
-      {"browse.edf", "ids_cmdedf", FileJob::FocusStack, true},
+      {"browse.stitch", "ids_cmdstitch", JoinJob::Stitch, false},
+      {"browse.hdr", "ids_cmdhdr", JoinJob::Hdr, false},
+      {"browse.edf", "ids_cmdedf", JoinJob::FocusStack, true},
   };
   for (const JobRow& row : kRows) {
     shell.AddCommand({.id = row.id,
@@ -292,7 +292,7 @@ void RegisterBrowser(Shell& shell) {
            },
        .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->View().SelectedCount() > 0; }});
   AddSortCommands(shell);
-  AddFileJobCommands(shell);
+  AddJoinJobCommands(shell);
   shell.AddPane(
       {.id = "folders", .title = "ids_panefolders", .icon = "folder", .create = [&shell, &browser](QWidget* parent) {
          return new FolderPane(shell, browser, parent);

@@ -82,6 +82,7 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
                                      "browse.stitch",
                                      "browse.hdr",
                                      "browse.edf",
+                                     "browse.colorcomposite",
                                      kSeparator,
                                      "browse.properties"};
     shell_.Commands().Update();

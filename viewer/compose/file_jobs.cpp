@@ -1,9 +1,11 @@
 #include "viewer/compose/file_jobs.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "viewer/compose/focus_stacking.h"
 #include "viewer/compose/stitching.h"
+#include "viewer/document/image_document.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/hdr.h"
@@ -76,20 +78,59 @@ void MergeExposureFiles(Shell& shell, const QStringList& paths) {
   shell.OpenImageWindow({.image = Share(std::move(merged))});
 }
 
+/// Pictures of unequal size make no merge, so they are refused before it starts.
+void MergeExposures(Shell& shell, const QList<DocumentPtr>& documents) {
+  std::vector<const ImageDib*> images;
+  for (const DocumentPtr& document : documents) images.push_back(document->Image().get());
+  if (std::ranges::any_of(images, [&](const ImageDib* image) { return image->Size() != images.front()->Size(); })) {
+    return ShowError(Tr("ids_imagesizemismatch"));
+  }
+  ImageDib merged;
+  // The merge cannot stop half-way; `documents` keeps the pictures alive meanwhile.
+  RunWithProgress(
+      shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl&) { merged = pixwerk::FuseExposures(images); },
+      Cancellable::No);
+  if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
+  shell.OpenImageWindow({.image = Share(std::move(merged)), .resolution = documents.back()->Resolution()});
+}
+
 void FuseFiles(Shell& shell, const QStringList& paths) {
   FocusStackingDialog options({}, shell.MainWindow());
   if (options.exec() != QDialog::Accepted) return;
   StackFiles(shell, paths, options.Choice());
 }
 
+QList<SharedImage> ImagesOf(const QList<DocumentPtr>& documents) {
+  QList<SharedImage> images;
+  for (const DocumentPtr& document : documents) images << document->Image();
+  return images;
+}
+
 }  // namespace
 
-void ProcessFiles(Shell& shell, FileJob job, const QStringList& paths) {
+void ProcessImages(Shell& shell, JoinJob job, const QList<DocumentPtr>& documents) {
+  if (documents.size() < 2) return;
+  switch (job) {
+    case JoinJob::Stitch: {
+      StitchDialog options({}, shell.MainWindow());
+      if (options.exec() == QDialog::Accepted) StitchImages(shell, ImagesOf(documents), options.Options());
+      return;
+    }
+    case JoinJob::Hdr: return MergeExposures(shell, documents);
+    case JoinJob::FocusStack: {
+      FocusStackingDialog options({}, shell.MainWindow());
+      if (options.exec() == QDialog::Accepted) StackImages(shell, ImagesOf(documents), options.Choice());
+      return;
+    }
+  }
+}
+
+void ProcessFiles(Shell& shell, JoinJob job, const QStringList& paths) {
   if (paths.size() < 2) return;
   switch (job) {
-    case FileJob::Stitch: return StitchFiles(shell, paths);
-    case FileJob::Hdr: return MergeExposureFiles(shell, paths);
-    case FileJob::FocusStack: return FuseFiles(shell, paths);
+    case JoinJob::Stitch: return StitchFiles(shell, paths);
+    case JoinJob::Hdr: return MergeExposureFiles(shell, paths);
+    case JoinJob::FocusStack: return FuseFiles(shell, paths);
   }
 }
 

@@ -6,7 +6,9 @@
 
 namespace skylarq {
 
-/// Joins, merges or fuses the pictures of files, in the order given, as the browser asks through its hook.
-void ProcessFiles(Shell& shell, FileJob job, const QStringList& paths);
+/// Joins, merges or fuses the pictures of files, in the order given, as the browser asks.
+void ProcessFiles(Shell& shell, JoinJob job, const QStringList& paths);
+/// The same for the pictures of open documents, as the window of tiles asks.
+void ProcessImages(Shell& shell, JoinJob job, const QList<DocumentPtr>& documents);
 
 }  // namespace skylarq

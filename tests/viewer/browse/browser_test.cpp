@@ -102,8 +102,8 @@ TEST_F(BrowserTest, HandsTheFilesOfAJobOverInTileOrder) {
   Write("b.png", {16, 16});
   Write("c.png", {16, 16}, 8);
   ASSERT_TRUE(QFile::link(folder + "/a.png", folder + "/d.png"));
-  std::vector<std::pair<FileJob, QStringList>> jobs;
-  shell->Hooks().processFiles = [&](FileJob job, const QStringList& paths) { jobs.emplace_back(job, paths); };
+  std::vector<std::pair<JoinJob, QStringList>> jobs;
+  shell->Hooks().processFiles = [&](JoinJob job, const QStringList& paths) { jobs.emplace_back(job, paths); };
   BrowserWindow& window = Open();
   TileView& view = window.View();
   const QString a = folder + "/a.png", b = folder + "/b.png", c = folder + "/c.png";
@@ -111,7 +111,7 @@ TEST_F(BrowserTest, HandsTheFilesOfAJobOverInTileOrder) {
   // None selected: the whole folder, a link by its target.
   RunCommand("browse.hdr");
   ASSERT_EQ(jobs.size(), 1);
-  EXPECT_EQ(jobs[0], std::pair(FileJob::Hdr, QStringList{a, b, c, a}));
+  EXPECT_EQ(jobs[0], std::pair(JoinJob::Hdr, QStringList{a, b, c, a}));
   EXPECT_FALSE(shell->Commands().IsEnabled("browse.edf")) << "c.png is grey";
 
   view.Select(0);
@@ -121,8 +121,8 @@ TEST_F(BrowserTest, HandsTheFilesOfAJobOverInTileOrder) {
   RunCommand("browse.stitch");
   RunCommand("browse.edf");
   ASSERT_EQ(jobs.size(), 3);
-  EXPECT_EQ(jobs[1], std::pair(FileJob::Stitch, QStringList{a, b, a}));
-  EXPECT_EQ(jobs[2], std::pair(FileJob::FocusStack, QStringList{a, b, a}));
+  EXPECT_EQ(jobs[1], std::pair(JoinJob::Stitch, QStringList{a, b, a}));
+  EXPECT_EQ(jobs[2], std::pair(JoinJob::FocusStack, QStringList{a, b, a}));
 }
 
 TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {

@@ -54,6 +54,25 @@ TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
+TEST_F(HdrTest, RefusesOpenPicturesOfUnequalSize) {
+  StartShell({RegisterImageView, RegisterCompose});
+  shell->OpenImageWindow({.image = Share(Level(24, 30))});
+  const DocumentPtr small = shell->ActiveDocument();
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(40, 24, {24}))});
+  const DocumentPtr wide = shell->ActiveDocument();
+  shell->OpenImageWindow({.image = Share(Level(24, 250)), .resolution = 2.5});
+  const DocumentPtr bright = shell->ActiveDocument();
+
+  dialogs.Press("OK");
+  shell->Hooks().processImages(JoinJob::Hdr, {small, wide});
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_imagesizemismatch")});
+  EXPECT_EQ(shell->Windows().size(), 3);
+
+  shell->Hooks().processImages(JoinJob::Hdr, {small, bright});
+  ASSERT_EQ(shell->Windows().size(), 4);
+  EXPECT_EQ(shell->ActiveDocument()->Resolution(), 2.5) << "the last picture's";
+}
+
 TEST_F(HdrTest, MergesFilesOfOneSizeAndSaysWhyOthersCannotBe) {
   StartShell({RegisterImageView, RegisterCompose});
   auto write = [this](const QString& name, const ImageDib& image) {
@@ -79,7 +98,7 @@ TEST_F(HdrTest, MergesFilesOfOneSizeAndSaysWhyOthersCannotBe) {
     const size_t windows = shell->Windows().size();
     const qsizetype messages = dialogs.Messages().size();
     if (!c.message.isEmpty()) dialogs.Press("OK");
-    shell->Hooks().processFiles(FileJob::Hdr, c.paths);
+    shell->Hooks().processFiles(JoinJob::Hdr, c.paths);
     if (c.message.isEmpty()) {
       ASSERT_EQ(shell->Windows().size(), windows + 1) << c.paths.join(' ').toStdString();
       EXPECT_EQ(shell->ActiveDocument()->Image()->Size(), QSize(32, 24));
