@@ -213,6 +213,36 @@ void Browser::Forward() {
   Visit(back_.last());
 }
 
+namespace {
+
+bool CanComposeSelection(BrowserWindow& window) {
+  const std::vector<int> selected = window.View().Selected();
+  if (selected.empty()) return false;
+  static constexpr int kColourBits[] = {24, 30, 33, 36, 42, 48};
+  const QSize size = window.Items()[static_cast<size_t>(selected.front())].imageSize;
+  return std::ranges::all_of(selected, [&](int i) {
+    const BrowseItem& item = window.Items()[static_cast<size_t>(i)];
+    return item.loaded && item.imageSize == size &&
+           (item.grey8 || std::ranges::find(kColourBits, item.bitCount) != std::end(kColourBits));
+  });
+}
+
+/// Opens the selected files, or goes to the windows that show them already, and composes their pictures with the
+/// channels in the order in which the files were picked. A file that does not open ends it; its window says why.
+void ComposeSelectedFiles(Shell& shell, BrowserWindow& window) {
+  QList<DocumentPtr> documents;
+  for (const int i : window.View().Selected(true)) {
+    const QString source = window.Items()[static_cast<size_t>(i)].Source();
+    shell.OpenPath(source);
+    const DocumentPtr opened = shell.ActiveDocument();
+    if (!opened || QFileInfo(opened->Path()).canonicalFilePath() != QFileInfo(source).canonicalFilePath()) return;
+    documents << opened;
+  }
+  shell.Hooks().composeImages(documents);
+}
+
+}  // namespace
+
 void BrowseFolderOf(Shell& shell, const QString& path) {
   Browser& browser = shell.Service<Browser>();
   browser.Go(QFileInfo(path).absolutePath());
@@ -293,6 +323,14 @@ void RegisterBrowser(Shell& shell) {
        .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->View().SelectedCount() > 0; }});
   AddSortCommands(shell);
   AddJoinJobCommands(shell);
+  shell.AddCommand({.id = "browse.colorcomposite",
+                    .text = "ids_cmdcolorcomposite",
+                    .run = [&shell] { ComposeSelectedFiles(shell, *ActiveBrowser(shell)); },
+                    .enabled =
+                        [&shell] {
+                          return shell.Hooks().composeImages && ActiveBrowser(shell) &&
+                                 CanComposeSelection(*ActiveBrowser(shell));
+                        }});
   shell.AddPane(
       {.id = "folders", .title = "ids_panefolders", .icon = "folder", .create = [&shell, &browser](QWidget* parent) {
          return new FolderPane(shell, browser, parent);

@@ -7,6 +7,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
 #include "viewer/capture/capture.h"
+#include "viewer/files/files.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/view/image_commands.h"
 
@@ -123,6 +124,24 @@ TEST_F(BrowserTest, HandsTheFilesOfAJobOverInTileOrder) {
   ASSERT_EQ(jobs.size(), 3);
   EXPECT_EQ(jobs[1], std::pair(JoinJob::Stitch, QStringList{a, b, a}));
   EXPECT_EQ(jobs[2], std::pair(JoinJob::FocusStack, QStringList{a, b, a}));
+}
+
+TEST_F(BrowserTest, ComposesTheSelectedFilesInTheOrderTheyWerePicked) {
+  StartShell({RegisterImageView, RegisterFiles, RegisterBrowser});
+  for (const char* name : {"a.png", "b.png", "c.png"}) Write(name, {16, 16});
+  shell->OpenPath(folder + "/a.png");  // open already: its window is taken, not a second one
+  QList<DocumentPtr> composed;
+  shell->Hooks().composeImages = [&](const QList<DocumentPtr>& documents) { composed = documents; };
+  BrowserWindow& window = Open();
+  window.View().Select(2);
+  window.View().Select(0);
+  window.View().Select(1);
+  shell->Commands().Update();
+  RunCommand("browse.colorcomposite");
+  QStringList names;
+  for (const DocumentPtr& document : composed) names << QFileInfo(document->Path()).fileName();
+  EXPECT_EQ(names, (QStringList{"c.png", "a.png", "b.png"}));
+  EXPECT_EQ(shell->Windows().size(), 4) << "three pictures and the browser";
 }
 
 TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
