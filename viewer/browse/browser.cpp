@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/oem_config.h"
@@ -116,6 +117,52 @@ void AddSortCommands(Shell& shell) {
   }
 }
 
+/// The items a job over several files takes: the selected ones when two or more are, else all of them; in tile order.
+std::vector<const BrowseItem*> JobItems(BrowserWindow& window) {
+  std::vector<const BrowseItem*> items;
+  const std::vector<int> selected = window.View().Selected();
+  if (selected.size() >= 2) {
+    for (const int i : selected) items.push_back(&window.Items()[static_cast<size_t>(i)]);
+  } else {
+    for (const BrowseItem& item : window.Items()) items.push_back(&item);
+  }
+  return items;
+}
+
+void AddJoinJobCommands(Shell& shell) {
+  struct JobRow {
+    const char* id;
+    const char* text;
+    JoinJob job;
+    bool only24Bit;  ///< the fusion takes colour pictures alone, so it waits for the loader to know them all
+  };
+  static constexpr JobRow kRows[] = {
+      {"browse.stitch", "ids_cmdstitch", JoinJob::Stitch, false},
+      {"browse.hdr", "ids_cmdhdr", JoinJob::Hdr, false},
+      {"browse.edf", "ids_cmdedf", JoinJob::FocusStack, true},
+  };
+  for (const JobRow& row : kRows) {
+    shell.AddCommand({.id = row.id,
+                      .text = row.text,
+                      .run =
+                          [&shell, job = row.job] {
+                            QStringList paths;
+                            for (const BrowseItem* item : JobItems(*ActiveBrowser(shell))) paths << item->Source();
+                            shell.Hooks().processFiles(job, paths);
+                          },
+                      .enabled =
+                          [&shell, only24Bit = row.only24Bit] {
+                            if (!shell.Hooks().processFiles || !ActiveBrowser(shell)) return false;
+                            if (ActiveBrowser(shell)->View().SelectedCount() == 1) return false;
+                            const std::vector<const BrowseItem*> items = JobItems(*ActiveBrowser(shell));
+                            return items.size() >= 2 &&
+                                   (!only24Bit || std::ranges::all_of(items, [](const BrowseItem* item) {
+                                     return item->bitCount == 24;
+                                   }));
+                          }});
+  }
+}
+
 }  // namespace
 
 Browser::Browser(Shell& shell)
@@ -165,6 +212,36 @@ void Browser::Forward() {
   back_ << forward_.takeLast();
   Visit(back_.last());
 }
+
+namespace {
+
+bool CanComposeSelection(BrowserWindow& window) {
+  const std::vector<int> selected = window.View().Selected();
+  if (selected.empty()) return false;
+  static constexpr int kColourBits[] = {24, 30, 33, 36, 42, 48};
+  const QSize size = window.Items()[static_cast<size_t>(selected.front())].imageSize;
+  return std::ranges::all_of(selected, [&](int i) {
+    const BrowseItem& item = window.Items()[static_cast<size_t>(i)];
+    return item.loaded && item.imageSize == size &&
+           (item.grey8 || std::ranges::find(kColourBits, item.bitCount) != std::end(kColourBits));
+  });
+}
+
+/// Opens the selected files, or goes to the windows that show them already, and composes their pictures with the
+/// channels in the order in which the files were picked. A file that does not open ends it; its window says why.
+void ComposeSelectedFiles(Shell& shell, BrowserWindow& window) {
+  QList<DocumentPtr> documents;
+  for (const int i : window.View().Selected(true)) {
+    const QString source = window.Items()[static_cast<size_t>(i)].Source();
+    shell.OpenPath(source);
+    const DocumentPtr opened = shell.ActiveDocument();
+    if (!opened || QFileInfo(opened->Path()).canonicalFilePath() != QFileInfo(source).canonicalFilePath()) return;
+    documents << opened;
+  }
+  shell.Hooks().composeImages(documents);
+}
+
+}  // namespace
 
 void BrowseFolderOf(Shell& shell, const QString& path) {
   Browser& browser = shell.Service<Browser>();
@@ -245,6 +322,15 @@ void RegisterBrowser(Shell& shell) {
            },
        .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->View().SelectedCount() > 0; }});
   AddSortCommands(shell);
+  AddJoinJobCommands(shell);
+  shell.AddCommand({.id = "browse.colorcomposite",
+                    .text = "ids_cmdcolorcomposite",
+                    .run = [&shell] { ComposeSelectedFiles(shell, *ActiveBrowser(shell)); },
+                    .enabled =
+                        [&shell] {
+                          return shell.Hooks().composeImages && ActiveBrowser(shell) &&
+                                 CanComposeSelection(*ActiveBrowser(shell));
+                        }});
   shell.AddPane(
       {.id = "folders", .title = "ids_panefolders", .icon = "folder", .create = [&shell, &browser](QWidget* parent) {
          return new FolderPane(shell, browser, parent);

@@ -79,6 +79,11 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
                                      {"ids_menuicons", {MenuItem::Group("browse.icons")}},
                                      "browse.refresh",
                                      kSeparator,
+                                     "browse.stitch",
+                                     "browse.hdr",
+                                     "browse.edf",
+                                     "browse.colorcomposite",
+                                     kSeparator,
                                      "browse.properties"};
     shell_.Commands().Update();
     QMenu menu(this);

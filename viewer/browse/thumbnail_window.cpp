@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "viewer/base/jobs.h"
 #include "viewer/browse/browser.h"
@@ -13,6 +14,7 @@
 #include "viewer/capture/batch_save.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/compare_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
@@ -75,6 +77,12 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
                                      "thumbnails.copypath",
                                      "thumbnails.browsefolder",
                                      "thumbnails.openfolder",
+                                     kSeparator,
+                                     "thumbnails.compare",
+                                     "thumbnails.colorcomposite",
+                                     "thumbnails.stitch",
+                                     "thumbnails.hdr",
+                                     "thumbnails.edf",
                                      kSeparator,
                                      "report.current",
                                      "report.templates"};
@@ -198,7 +206,83 @@ void ThumbnailWindow::UpdateStatus() {
   SetStatus(StatusField::SelectionCount, QString("%1/%2").arg(view_->SelectedCount()).arg(view_->Tiles().size()));
 }
 
+namespace {
+
+/// The pictures a job that joins several takes: those of the selected tiles, or of all when none is selected; in tile
+/// order. The first picture's depth decides, and those of other depths are left out.
+QList<DocumentPtr> JoinSources(ThumbnailWindow& tiles) {
+  QList<DocumentPtr> documents = tiles.SelectedDocuments();
+  if (tiles.View().SelectedCount() == 0) {
+    for (DocumentWindow* window : tiles.Shown()) {
+      if (IsStillKind(window->Document()->Kind())) documents << window->Document();
+    }
+  }
+  static constexpr int kJoinableBits[] = {8, 24, 30, 33, 36, 42, 48};
+  QList<DocumentPtr> joined;
+  for (const DocumentPtr& document : documents) {
+    if (!document->HasImage() ||
+        std::ranges::find(kJoinableBits, document->Image()->BitCount()) == std::end(kJoinableBits))
+      continue;
+    if (joined.isEmpty() || document->Image()->BitCount() == joined.front()->Image()->BitCount()) joined << document;
+  }
+  return joined;
+}
+
+void AddJoinCommands(Shell& shell) {
+  struct JoinRow {
+    const char* id;
+    const char* text;
+    JoinJob job;
+    bool only24Bit;
+  };
+  static constexpr JoinRow kRows[] = {
+      {"thumbnails.stitch", "ids_cmdstitch", JoinJob::Stitch, false},
+      {"thumbnails.hdr", "ids_cmdhdr", JoinJob::Hdr, false},
+      {"thumbnails.edf", "ids_cmdedf", JoinJob::FocusStack, true},
+  };
+  for (const JoinRow& row : kRows) {
+    shell.AddCommand(
+        {.id = row.id,
+         .text = row.text,
+         .run = [&shell, job = row.job] { shell.Hooks().processImages(job, JoinSources(*ActiveThumbnails(shell))); },
+         .enabled =
+             [&shell, only24Bit = row.only24Bit] {
+               if (!shell.Hooks().processImages || !ActiveThumbnails(shell)) return false;
+               const QList<DocumentPtr> sources = JoinSources(*ActiveThumbnails(shell));
+               return sources.size() >= 2 && (!only24Bit || sources.front()->Image()->BitCount() == 24);
+             }});
+  }
+}
+
+}  // namespace
+
 void RegisterThumbnails(Shell& shell) {
+  AddJoinCommands(shell);
+  shell.AddCommand({.id = "thumbnails.colorcomposite",
+                    .text = "ids_cmdcolorcomposite",
+                    .run =
+                        [&shell] {
+                          // The channels come in the order in which their tiles were picked.
+                          shell.Hooks().composeImages(
+                              ActiveThumbnails(shell)->SelectedDocuments(DocumentWindow::Order::Picked));
+                        },
+                    .enabled =
+                        [&shell] {
+                          return shell.Hooks().composeImages && ActiveThumbnails(shell) &&
+                                 !ActiveThumbnails(shell)->SelectedDocuments().isEmpty();
+                        }});
+  shell.AddCommand(
+      {.id = "thumbnails.compare",
+       .text = "ids_cmdcompare",
+       .run =
+           [&shell] {
+             std::vector<DocumentWindow*> sources = CompareList(shell, ActiveThumbnails(shell)->SelectedWindows());
+             if (!sources.empty()) shell.AddWindow(std::make_unique<CompareWindow>(shell, std::move(sources)));
+           },
+       .enabled =
+           [&shell] {
+             return ActiveThumbnails(shell) && !CompareList(shell, ActiveThumbnails(shell)->SelectedWindows()).empty();
+           }});
   shell.AddCommand({.id = "window.thumbnails", .text = "ids_thumbnails", .icon = "thumbnails", .run = [&shell] {
                       for (DocumentWindow* window : shell.Windows()) {
                         if (auto* tiles = dynamic_cast<ThumbnailWindow*>(window)) return shell.ActivateWindow(*tiles);

@@ -6,6 +6,7 @@
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dye_list_dialog.h"
 #include "viewer/compose/dyeing.h"
+#include "viewer/compose/file_jobs.h"
 #include "viewer/compose/focus_stacking.h"
 #include "viewer/compose/hdr.h"
 #include "viewer/compose/mosaic.h"
@@ -117,23 +118,36 @@ void OpenLiveComposite(Shell& shell) {
   dialog->show();
 }
 
-void OpenComposite(Shell& shell) {
+/// Opens the composite over those of these pictures that it can take and that are of the first one's size, in this
+/// order.
+void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return;
-  if (IsLiveWindow(shell.ActiveWindow())) return OpenLiveComposite(shell);
-  const SharedImage reference = CompositeReference(shell);
-  if (!reference) return;
   std::vector<CompositeSource> sources;
-  for (const DocumentPtr& document : CompositeCandidates(shell)) {
+  for (const DocumentPtr& document : documents) {
     const SharedImage& image = document->Image();
-    if (!SameSize(*image, *reference) || !IsGreyOrRgbImage(*image)) continue;
+    if (!image || !IsGreyOrRgbImage(*image)) continue;
+    if (!sources.empty() && !SameSize(*image, *sources.front().image)) continue;
     // An image that was never saved is marked with the others but, having no file, takes no part.
     windows.Mark(document);
     sources.push_back({.path = document->Path(), .image = image, .resolution = document->Resolution()});
   }
+  if (sources.empty()) return;
   auto* const dialog = new CompositeDialog(shell, CompositeSession::FromImages(sources), nullptr, shell.MainWindow());
   windows.SetDialog(dialog);
   dialog->show();
+}
+
+void OpenComposite(Shell& shell) {
+  if (shell.Service<CompositeWindows>().Dialog()) return;
+  if (IsLiveWindow(shell.ActiveWindow())) return OpenLiveComposite(shell);
+  const SharedImage reference = CompositeReference(shell);
+  if (!reference) return;
+  QList<DocumentPtr> documents;
+  for (const DocumentPtr& document : CompositeCandidates(shell)) {
+    if (SameSize(*document->Image(), *reference)) documents << document;
+  }
+  ComposeDocuments(shell, documents);
 }
 
 /// The picture of the active still, when the relief can show it.
@@ -147,6 +161,11 @@ SharedImage SurfaceImage(Shell& shell) {
 }  // namespace
 
 void RegisterCompose(Shell& shell) {
+  shell.Hooks().processFiles = [&shell](JoinJob job, const QStringList& paths) { ProcessFiles(shell, job, paths); };
+  shell.Hooks().composeImages = [&shell](const QList<DocumentPtr>& documents) { ComposeDocuments(shell, documents); };
+  shell.Hooks().processImages = [&shell](JoinJob job, const QList<DocumentPtr>& documents) {
+    ProcessImages(shell, job, documents);
+  };
   RegisterFocusStacking(shell);
   RegisterHdr(shell);
   RegisterStitching(shell);

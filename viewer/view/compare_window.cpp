@@ -368,6 +368,17 @@ void ChooseAndCompare(Shell& shell) {
 
 }  // namespace
 
+std::vector<DocumentWindow*> CompareList(Shell& shell, const QList<DocumentWindow*>& windows) {
+  if (windows.size() != 2 && windows.size() != 4) return {};
+  const SharedImage first = ImageOfWindow(shell, windows.front());
+  for (DocumentWindow* window : windows) {
+    if (window->Kind() == WindowKind::Compare || (IsLive(window) && LiveIsCompared(shell))) return {};
+    const SharedImage image = ImageOfWindow(shell, window);
+    if (!image || !first || image->Size() != first->Size()) return {};
+  }
+  return {windows.begin(), windows.end()};
+}
+
 void RegisterCompareView(Shell& shell) {
   shell.AddCommand({.id = "view.compare",
                     .text = "ids_cmdcompare",

@@ -87,6 +87,10 @@ class CompareWindow : public DocumentWindow {
   std::optional<QPoint> dragFrom_;
 };
 
+/// The windows among these, in this order, when they can fill a compare window: two or four pictures of one size, the
+/// live video only while no compare window shows it. Empty otherwise.
+std::vector<DocumentWindow*> CompareList(Shell& shell, const QList<DocumentWindow*>& windows);
+
 /// "view.compare": a dialog of the pictures of the active one's size, then a compare window of those picked.
 void RegisterCompareView(Shell& shell);
 

@@ -56,6 +56,9 @@ struct Opener {
   std::function<void(const OpenRequest&)> open{};
 };
 
+/// The jobs that join several pictures into one.
+enum class JoinJob { Stitch, Hdr, FocusStack };
+
 /// What the shell needs from exactly one feature each.
 struct ShellHooks {
   /// Makes the window for a still; without a zoom it fits the image.
@@ -72,6 +75,13 @@ struct ShellHooks {
   std::function<void(const QString& pageId)> showPreferences;
   /// Shows the properties of a file that no window has open; its picture's size and bits a pixel when known.
   std::function<void(const QString& path, QSize imageSize, int bitCount)> showFileProperties;
+  /// Joins the pictures of these files, in this order, after asking for the job's options; the result opens in a new
+  /// window, and a job that gives none says so.
+  std::function<void(JoinJob, const QStringList& paths)> processFiles;
+  /// The same for the pictures of open documents, in this order, all of one depth.
+  std::function<void(JoinJob, const QList<DocumentPtr>&)> processImages;
+  /// Opens the colour composite over these pictures, their channels in this order.
+  std::function<void(const QList<DocumentPtr>&)> composeImages;
   /// Opens a frame of a trigger run as a picture of its own, as a snap does.
   std::function<void(const kavrel::Frame&)> openTriggeredFrame;
   /// Saves a frame of a trigger run as the trigger options name it, with this number. False when it was not queued.

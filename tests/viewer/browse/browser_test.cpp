@@ -7,6 +7,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser_window.h"
 #include "viewer/capture/capture.h"
+#include "viewer/files/files.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/view/image_commands.h"
 
@@ -95,6 +96,52 @@ TEST_F(BrowserTest, ShowsTheThreeStatusTexts) {
   view.Select(3);
   emit view.SelectionChanged();
   EXPECT_EQ(StatusText(StatusField::SelectedFile), "d.png --> c.png");
+}
+
+TEST_F(BrowserTest, HandsTheFilesOfAJobOverInTileOrder) {
+  Write("a.png", {16, 16});
+  Write("b.png", {16, 16});
+  Write("c.png", {16, 16}, 8);
+  ASSERT_TRUE(QFile::link(folder + "/a.png", folder + "/d.png"));
+  std::vector<std::pair<JoinJob, QStringList>> jobs;
+  shell->Hooks().processFiles = [&](JoinJob job, const QStringList& paths) { jobs.emplace_back(job, paths); };
+  BrowserWindow& window = Open();
+  TileView& view = window.View();
+  const QString a = folder + "/a.png", b = folder + "/b.png", c = folder + "/c.png";
+
+  // None selected: the whole folder, a link by its target.
+  RunCommand("browse.hdr");
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs[0], std::pair(JoinJob::Hdr, QStringList{a, b, c, a}));
+  EXPECT_FALSE(shell->Commands().IsEnabled("browse.edf")) << "c.png is grey";
+
+  view.Select(0);
+  EXPECT_FALSE(shell->Commands().IsEnabled("browse.stitch")) << "one selected";
+  view.Select(3);
+  view.Select(1);
+  RunCommand("browse.stitch");
+  RunCommand("browse.edf");
+  ASSERT_EQ(jobs.size(), 3);
+  EXPECT_EQ(jobs[1], std::pair(JoinJob::Stitch, QStringList{a, b, a}));
+  EXPECT_EQ(jobs[2], std::pair(JoinJob::FocusStack, QStringList{a, b, a}));
+}
+
+TEST_F(BrowserTest, ComposesTheSelectedFilesInTheOrderTheyWerePicked) {
+  StartShell({RegisterImageView, RegisterFiles, RegisterBrowser});
+  for (const char* name : {"a.png", "b.png", "c.png"}) Write(name, {16, 16});
+  shell->OpenPath(folder + "/a.png");  // open already: its window is taken, not a second one
+  QList<DocumentPtr> composed;
+  shell->Hooks().composeImages = [&](const QList<DocumentPtr>& documents) { composed = documents; };
+  BrowserWindow& window = Open();
+  window.View().Select(2);
+  window.View().Select(0);
+  window.View().Select(1);
+  shell->Commands().Update();
+  RunCommand("browse.colorcomposite");
+  QStringList names;
+  for (const DocumentPtr& document : composed) names << QFileInfo(document->Path()).fileName();
+  EXPECT_EQ(names, (QStringList{"c.png", "a.png", "b.png"}));
+  EXPECT_EQ(shell->Windows().size(), 4) << "three pictures and the browser";
 }
 
 TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {

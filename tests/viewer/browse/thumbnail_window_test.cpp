@@ -10,6 +10,7 @@
 #include "viewer/browse/browser.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/compare_window.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -42,6 +43,64 @@ TEST_F(ThumbnailWindowTest, GivesBackTheTilesInEitherOrder) {
   tiles.View().Select(1);
   EXPECT_EQ(tiles.SelectedDocuments(DocumentWindow::Order::Picked), (QList<DocumentPtr>{c, a, b}));
   EXPECT_EQ(tiles.SelectedDocuments(), (QList<DocumentPtr>{a, b, c}));
+
+  QList<DocumentPtr> composed;
+  shell->Hooks().composeImages = [&](const QList<DocumentPtr>& documents) { composed = documents; };
+  shell->Commands().Update();
+  RunCommand("thumbnails.colorcomposite");
+  EXPECT_EQ(composed, (QList<DocumentPtr>{c, a, b}));
+}
+
+TEST_F(ThumbnailWindowTest, JoinsThePicturesOfTheFirstDepthInTileOrder) {
+  const DocumentPtr a = Open("A");
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(300, 200, {16})), .name = "B"});  // no depth to join
+  const DocumentPtr c = Open("C");
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(300, 200, {48})), .name = "D"});
+  const DocumentPtr e = Open("E");
+  std::vector<std::pair<JoinJob, QList<DocumentPtr>>> jobs;
+  shell->Hooks().processImages = [&](JoinJob job, const QList<DocumentPtr>& documents) {
+    jobs.emplace_back(job, documents);
+  };
+  ThumbnailWindow& tiles = Tiles();
+
+  RunCommand("thumbnails.stitch");  // none selected: all tiles
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs[0], std::pair(JoinJob::Stitch, QList<DocumentPtr>{a, c, e}));
+
+  tiles.View().Select(4);
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.hdr")) << "one selected";
+  tiles.View().Select(3);
+  tiles.View().Select(0);
+  RunCommand("thumbnails.hdr");
+  ASSERT_EQ(jobs.size(), 2);
+  EXPECT_EQ(jobs[1], std::pair(JoinJob::Hdr, QList<DocumentPtr>{a, e})) << "D is of another depth than A";
+  EXPECT_TRUE(shell->Commands().IsEnabled("thumbnails.edf"));
+
+  tiles.View().SelectNone();
+  tiles.View().Select(3);
+  tiles.View().Select(4);
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.stitch")) << "D alone is of the first depth";
+}
+
+TEST_F(ThumbnailWindowTest, ComparesTwoOrFourSelectedPicturesOfOneSize) {
+  for (const char* name : {"A", "B", "C", "D"}) Open(name);
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(30, 20, {24})), .name = "E"});
+  ThumbnailWindow& tiles = Tiles();
+  const QList<DocumentWindow*> shown = tiles.Shown();
+  struct Case {
+    std::vector<int> picked;
+    bool enabled;
+  };
+  const Case cases[] = {{{0}, false}, {{0, 1, 2}, false}, {{0, 4}, false}, {{0, 1, 2, 3}, true}, {{3, 1}, true}};
+  for (const Case& c : cases) {
+    tiles.View().SelectNone();
+    for (const int i : c.picked) tiles.View().Select(i);
+    EXPECT_EQ(shell->Commands().IsEnabled("thumbnails.compare"), c.enabled) << c.picked.size();
+  }
+  RunCommand("thumbnails.compare");
+  auto* const compare = shell->ActiveWindowAs<CompareWindow>();
+  ASSERT_TRUE(compare);
+  EXPECT_EQ(compare->Sources(), (std::vector<DocumentWindow*>{shown[1], shown[3]})) << "in tile order";
 }
 
 TEST_F(ThumbnailWindowTest, ClosingTilesKeepsTheOrderOfTheRest) {

@@ -33,6 +33,7 @@ const MenuLayout& MainMenuLayout() {
               "browse.back", "browse.forward", "browse.capturefolder", "browse.explorecapture", "browse.explorerecord",
               kSeparator,
               "browse.open", "browse.properties", "browse.refresh", "browse.clearcache", kSeparator,
+              "browse.stitch", "browse.hdr", "browse.edf", "browse.colorcomposite", kSeparator,
               {"ids_menusort", {MenuItem::Group("browse.sort")}}, {"ids_menuicons", {MenuItem::Group("browse.icons")}}}},
           kSeparator,
           {"ids_menupanes", PaneMenuLayout()}, "view.nextpane", "toolbar.customize", kSeparator,

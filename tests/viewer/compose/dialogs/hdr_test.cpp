@@ -7,6 +7,8 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -50,6 +52,63 @@ TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
   RunCommand("image.hdr");
   EXPECT_EQ(shell->Windows().size(), 5);
   EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+TEST_F(HdrTest, RefusesOpenPicturesOfUnequalSize) {
+  StartShell({RegisterImageView, RegisterCompose});
+  shell->OpenImageWindow({.image = Share(Level(24, 30))});
+  const DocumentPtr small = shell->ActiveDocument();
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(40, 24, {24}))});
+  const DocumentPtr wide = shell->ActiveDocument();
+  shell->OpenImageWindow({.image = Share(Level(24, 250)), .resolution = 2.5});
+  const DocumentPtr bright = shell->ActiveDocument();
+
+  dialogs.Press("OK");
+  shell->Hooks().processImages(JoinJob::Hdr, {small, wide});
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_imagesizemismatch")});
+  EXPECT_EQ(shell->Windows().size(), 3);
+
+  shell->Hooks().processImages(JoinJob::Hdr, {small, bright});
+  ASSERT_EQ(shell->Windows().size(), 4);
+  EXPECT_EQ(shell->ActiveDocument()->Resolution(), 2.5) << "the last picture's";
+}
+
+TEST_F(HdrTest, MergesFilesOfOneSizeAndSaysWhyOthersCannotBe) {
+  StartShell({RegisterImageView, RegisterCompose});
+  auto write = [this](const QString& name, const ImageDib& image) {
+    const QString path = TempPath(name);
+    EXPECT_TRUE(SaveImageFile(path, image));
+    return path;
+  };
+  const QString dark = write("dark.png", Level(24, 30)), bright = write("bright.png", Level(24, 250));
+  const QString grey = write("grey.png", Level(8, 90));
+  const QString wide = write("wide.png", ImageDib::Create(40, 24, {24}));
+
+  struct Case {
+    QStringList paths;
+    QString message;  ///< empty: merged
+  };
+  const Case cases[] = {
+      {{dark, TempPath("missing.png"), bright}, {}},  // a file that does not open is left out
+      {{dark, wide, bright}, Tr("ids_imagesizemismatch")},
+      {{dark, grey, bright}, Tr("ids_hdrfail")},
+      {{dark, TempPath("missing.png")}, Tr("ids_hdrfail")},  // one exposure is no merge, and it is said
+  };
+  for (const Case& c : cases) {
+    const size_t windows = shell->Windows().size();
+    const qsizetype messages = dialogs.Messages().size();
+    if (!c.message.isEmpty()) dialogs.Press("OK");
+    shell->Hooks().processFiles(JoinJob::Hdr, c.paths);
+    if (c.message.isEmpty()) {
+      ASSERT_EQ(shell->Windows().size(), windows + 1) << c.paths.join(' ').toStdString();
+      EXPECT_EQ(shell->ActiveDocument()->Image()->Size(), QSize(32, 24));
+      EXPECT_EQ(dialogs.Messages().size(), messages);
+    } else {
+      EXPECT_EQ(shell->Windows().size(), windows) << c.paths.join(' ').toStdString();
+      ASSERT_EQ(dialogs.Messages().size(), messages + 1);
+      EXPECT_EQ(dialogs.Messages().back(), c.message);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "viewer/compose/file_jobs.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "viewer/compose/focus_stacking.h"
+#include "viewer/compose/stitching.h"
+#include "viewer/document/image_document.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixwerk/hdr.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq {
+namespace {
+
+bool IsColourPicture(const ImageDib& image) {
+  return image.BitCount() == 24 && image.Width() > 0 && image.Height() > 0;
+}
+
+/// The colour pictures among the files, in order; files that do not open and pictures of other depths are left out.
+/// Nothing after a cancel.
+std::optional<QList<SharedImage>> LoadColourFiles(QWidget* parent, const QStringList& paths) {
+  QList<SharedImage> images;
+  const bool finished = RunWithProgress(parent, Tr("ids_stitch"), [&](JobControl& job) {
+    for (qsizetype i = 0; i < paths.size() && !job.IsCancelled(); ++i) {
+      LoadedImage loaded = LoadImageFile(paths[i]);
+      if (loaded && IsColourPicture(loaded.image)) images << Share(std::move(loaded.image));
+      job.Report(i + 1, paths.size());
+    }
+  });
+  if (!finished) return std::nullopt;
+  return images;
+}
+
+void StitchFiles(Shell& shell, const QStringList& paths) {
+  StitchDialog options({}, shell.MainWindow());
+  if (options.exec() != QDialog::Accepted) return;
+  const std::optional<QList<SharedImage>> images = LoadColourFiles(shell.MainWindow(), paths);
+  if (!images) return;
+  if (images->size() < 2) return ShowError(Tr("ids_stitchfail"));
+  StitchImages(shell, *images, options.Options());
+}
+
+/// Every file that opens must hold a colour picture of the first one's size: an exposure left out would shift the
+/// merge, so the first that does not fit ends the job with its reason.
+void MergeExposureFiles(Shell& shell, const QStringList& paths) {
+  enum class Failure { None, NotColour, SizeMismatch };
+  Failure failure = Failure::None;
+  ImageDib merged;
+  const bool finished = RunWithProgress(shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl& job) {
+    std::vector<ImageDib> kept;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      if (job.IsCancelled()) return;
+      LoadedImage loaded = LoadImageFile(paths[i]);
+      if (!loaded) continue;
+      if (!IsColourPicture(loaded.image)) {
+        failure = Failure::NotColour;
+        return;
+      }
+      if (!kept.empty() && loaded.image.Size() != kept.front().Size()) {
+        failure = Failure::SizeMismatch;
+        return;
+      }
+      kept.push_back(std::move(loaded.image));
+      job.Report(i + 1, paths.size());
+    }
+    if (kept.size() < 2) return;
+    std::vector<const ImageDib*> images;
+    for (const ImageDib& image : kept) images.push_back(&image);
+    merged = pixwerk::FuseExposures(images);
+  });
+  // A merge that ends on its own without a picture says why; only Cancel ends it in silence.
+  if (!finished) return;
+  if (failure == Failure::SizeMismatch) return ShowError(Tr("ids_imagesizemismatch"));
+  if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
+  shell.OpenImageWindow({.image = Share(std::move(merged))});
+}
+
+/// Pictures of unequal size make no merge, so they are refused before it starts.
+void MergeExposures(Shell& shell, const QList<DocumentPtr>& documents) {
+  std::vector<const ImageDib*> images;
+  for (const DocumentPtr& document : documents) images.push_back(document->Image().get());
+  if (std::ranges::any_of(images, [&](const ImageDib* image) { return image->Size() != images.front()->Size(); })) {
+    return ShowError(Tr("ids_imagesizemismatch"));
+  }
+  ImageDib merged;
+  // The merge cannot stop half-way; `documents` keeps the pictures alive meanwhile.
+  RunWithProgress(
+      shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl&) { merged = pixwerk::FuseExposures(images); },
+      Cancellable::No);
+  if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
+  shell.OpenImageWindow({.image = Share(std::move(merged)), .resolution = documents.back()->Resolution()});
+}
+
+void FuseFiles(Shell& shell, const QStringList& paths) {
+  FocusStackingDialog options({}, shell.MainWindow());
+  if (options.exec() != QDialog::Accepted) return;
+  StackFiles(shell, paths, options.Choice());
+}
+
+QList<SharedImage> ImagesOf(const QList<DocumentPtr>& documents) {
+  QList<SharedImage> images;
+  for (const DocumentPtr& document : documents) images << document->Image();
+  return images;
+}
+
+}  // namespace
+
+void ProcessImages(Shell& shell, JoinJob job, const QList<DocumentPtr>& documents) {
+  if (documents.size() < 2) return;
+  switch (job) {
+    case JoinJob::Stitch: {
+      StitchDialog options({}, shell.MainWindow());
+      if (options.exec() == QDialog::Accepted) StitchImages(shell, ImagesOf(documents), options.Options());
+      return;
+    }
+    case JoinJob::Hdr: return MergeExposures(shell, documents);
+    case JoinJob::FocusStack: {
+      FocusStackingDialog options({}, shell.MainWindow());
+      if (options.exec() == QDialog::Accepted) StackImages(shell, ImagesOf(documents), options.Choice());
+      return;
+    }
+  }
+}
+
+void ProcessFiles(Shell& shell, JoinJob job, const QStringList& paths) {
+  if (paths.size() < 2) return;
+  switch (job) {
+    case JoinJob::Stitch: return StitchFiles(shell, paths);
+    case JoinJob::Hdr: return MergeExposureFiles(shell, paths);
+    case JoinJob::FocusStack: return FuseFiles(shell, paths);
+  }
+}
+
+}  // namespace skylarq
