@@ -68,7 +68,9 @@ const MenuLayout& MainMenuLayout() {
           {"ids_menuthumbnails", {"thumbnails.open", "thumbnails.quicksave", "thumbnails.batchsave",
                                   "thumbnails.close", "thumbnails.closeothers", kSeparator,
                                   "thumbnails.properties", "thumbnails.copypath", "thumbnails.browsefolder",
-                                  "thumbnails.openfolder"}}, kSeparator,
+                                  "thumbnails.openfolder", kSeparator, "thumbnails.stitch", "thumbnails.hdr",
+                                  "thumbnails.edf", "thumbnails.colorcomposite", "thumbnails.compare"}},
+          kSeparator,
           "window.list"}},
       {"ids_menuhelp", {"help.contents", "help.about"}},
   };
