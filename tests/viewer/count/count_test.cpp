@@ -77,9 +77,13 @@ class CountTest : public ShellTest {
     return *dialog;
   }
 
+  /// Until the engine is idle after the events still queued have been handled: one of them may start another run.
   void Settle(ImageWindow& window) {
-    EXPECT_TRUE(WaitFor([&] { return !Engine().IsRunning(window.Document().get()); }));
-    QCoreApplication::processEvents();
+    const auto idle = [&] { return !Engine().IsRunning(window.Document().get()); };
+    do {
+      EXPECT_TRUE(WaitFor(idle));
+      QCoreApplication::processEvents();
+    } while (!idle());
   }
 
   size_t Objects(const ImageWindow& window) {
