@@ -121,6 +121,7 @@ bool ObjectSelectTool::Press(const PointerEvent& event) {
     handle_ = handle;
     last_ = at;
     set.SetEditing(owner);
+    set.SetMovingSelection(true);
     set.Find(owner)->BeginHandleDrag(handle, pressFlags_);
     return true;
   }
@@ -172,6 +173,7 @@ void ObjectSelectTool::Drag(const PointerEvent& event) {
     case Gesture::Objects:
       if (at == last_) return;
       set.SetEditing(set.Selection().size() == 1 ? set.Selection().front() : kNoObject);
+      set.SetMovingSelection(true);
       // Each object stops at the picture's edge on its own; the pointer may go on.
       set.MoveSelected(at - last_, pressFlags_);
       last_ = at;
@@ -223,6 +225,7 @@ void ObjectSelectTool::Release(const PointerEvent& event) {
   if (!layers || !layers->IsEditing()) return;
   LayerSet& set = layers->Edit();
   set.SetEditing(kNoObject);
+  set.SetMovingSelection(false);
   if (ended == Gesture::Band) {
     bandEnd_ = event.view;
     const QRect band = QRect(bandStart_, bandEnd_).normalized();

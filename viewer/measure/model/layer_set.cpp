@@ -21,6 +21,15 @@ Box BoxOf(const QRect& rect) { return Box::Of(rect.topLeft(), rect.bottomRight()
 
 bool ObjectGroup::Has(ObjectHandle object) const { return std::ranges::find(members, object) != members.end(); }
 
+bool ObjectGroup::HasLabel(const LayerSet& set) const {
+  if (!finished) return false;
+  const auto selected = [&set](ObjectHandle member) { return set.IsSelected(member); };
+  if (set.Display().hideMoving && set.MovingSelection() && std::ranges::all_of(members, selected)) return false;
+  const bool showsName = std::ranges::find(labelKeys, "name") != labelKeys.end();
+  if (showsName && (!name.isEmpty() || set.Display().autoName)) return true;
+  return std::ranges::any_of(labelKeys, [](const std::string& key) { return key != "name"; });
+}
+
 // Layer.
 
 Layer::Layer(LayerSet& set, const QString& name) : set_(set) { SetName(name); }
@@ -159,6 +168,7 @@ void LayerSet::CopyFrom(const LayerSet& other) {
   reserved_ = other.reserved_;
   selection_ = other.selection_;
   editing_ = other.editing_;
+  movingSelection_ = other.movingSelection_;
   nextHandle_ = other.nextHandle_;
   dirty_ = true;
 }
@@ -244,6 +254,7 @@ void LayerSet::DeleteAllLayers() {
   layers_.clear();
   selection_.clear();
   editing_ = kNoObject;
+  movingSelection_ = false;
   dirty_ = true;
 }
 
@@ -317,6 +328,7 @@ bool LayerSet::CutSelection(const std::function<bool(const LayerSet&)>& copy) {
 
 bool LayerSet::AbortCreatingObject() {
   const ObjectHandle held = std::exchange(editing_, kNoObject);
+  movingSelection_ = false;
   const Mobj* object = Find(held);
   // A finished object that was only being dragged stays: ending the drag must not lose it.
   if (!object || object->finished) return false;
@@ -357,6 +369,7 @@ void LayerSet::LayoutGroupLabels(const QFontMetricsF& metrics) {
     for (int i = 0; i < std::ssize(layer->groups_); ++i) {
       ObjectGroup& group = layer->groups_[i];
       group.labelRect = {};
+      if (!group.HasLabel(*this)) continue;
       const QString text = GroupLabelText(*layer, i);
       if (text.isEmpty()) continue;
       // At the mean of the members' first points, in whole pixels, and the offset the user dragged it by.
@@ -379,7 +392,7 @@ void LayerSet::LayoutGroupLabels(const QFontMetricsF& metrics) {
 void LayerSet::DrawGroupLabels(QPainter& painter, const Layer& layer, DrawOptions options) const {
   for (int i = 0; i < std::ssize(layer.groups_); ++i) {
     const ObjectGroup& group = layer.groups_[i];
-    if (group.labelRect.isEmpty()) continue;
+    if (group.labelRect.isEmpty() || !group.HasLabel(*this)) continue;
     painter.setFont(display_.labelFont);
     painter.setPen(ColourOf(group.textColour));
     painter.drawText(group.labelRect, kLabelTextFlags, GroupLabelText(layer, i));
@@ -397,7 +410,8 @@ int LayerSet::HitTestGroupLabels(QPoint viewPoint) const {
   const Layer* layer = CurrentLayer();
   if (!layer || !layer->visible_) return -1;
   for (int i = static_cast<int>(layer->groups_.size()) - 1; i >= 0; --i) {
-    if (layer->groups_[i].labelRect.contains(viewPoint)) return i;
+    const ObjectGroup& group = layer->groups_[i];
+    if (group.HasLabel(*this) && group.labelRect.contains(viewPoint)) return i;
   }
   return -1;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "viewer/measure/model/definitions.h"
@@ -31,7 +32,8 @@ inline constexpr ObjectHandle kNoObject = 0;
 struct ObjectGroup {
   /// The id of its custom measurement type (its name in pictures of older versions); empty for none.
   std::string typeName;
-  /// False only for the custom measurement being drawn, which is the last group of its layer. Not stored.
+  /// False only for the custom measurement being drawn, which is the last group of its layer; such a group is no row
+  /// of its own and shows no label. Not stored: every group read from a picture is finished.
   bool finished = true;
   bool memberLabels = true;
   QString name;
@@ -42,6 +44,9 @@ struct ObjectGroup {
   std::vector<std::string> labelKeys;
 
   bool Has(ObjectHandle object) const;
+  /// Whether the group shows a label in `set`: one that is finished, not being dragged while moving hides labels, and
+  /// whose keys ask for its name (which it has or may be given) or for any other value.
+  bool HasLabel(const LayerSet& set) const;
 };
 
 /// One layer of measurement objects on an image. Its list order is the drawing order: the first object is drawn
@@ -175,6 +180,10 @@ class LayerSet {
   /// The object that a creation tool holds or the select tool drags, which shows no label while moving.
   void SetEditing(ObjectHandle object) { editing_ = object; }
   ObjectHandle Editing() const { return editing_; }
+  /// The select tool moves the selected objects or one's handle; while moving hides labels, a wholly selected group
+  /// shows none. Group labels are laid out again when that changes.
+  void SetMovingSelection(bool moving) { dirty_ |= std::exchange(movingSelection_, moving) != moving; }
+  bool MovingSelection() const { return movingSelection_; }
   /// Ends what the tools were doing: an object still being created is deleted, and a finished one that was being
   /// dragged only stops being dragged. True when an object was deleted.
   bool AbortCreatingObject();
@@ -295,6 +304,7 @@ class LayerSet {
   int32_t reserved_ = 0;
   std::vector<ObjectHandle> selection_;
   ObjectHandle editing_ = kNoObject;
+  bool movingSelection_ = false;
   ObjectHandle nextHandle_ = 1;
   bool dirty_ = true;                 ///< every label is to be laid out again
   std::vector<ObjectHandle> relaid_;  ///< and these, that changed since

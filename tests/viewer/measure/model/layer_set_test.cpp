@@ -349,6 +349,74 @@ TEST_F(LayerSetTest, AGroupLabelIsDrawnWhereItsMembersAreAndAMemberThatDefersToI
   EXPECT_GT(red, 0);
 }
 
+TEST_F(LayerSetTest, AGroupShowsALabelOnlyWhenFinishedNotMovingAndAskedForOne) {
+  struct Case {
+    const char* what;
+    bool finished;
+    std::vector<std::string> keys;
+    const char* name;
+    bool autoName;
+    bool hideMoving;
+    bool moving;
+    int selected;  // members selected, of two
+    bool label;
+  };
+  const Case cases[] = {
+      {"a named group", true, {"name"}, "G", false, false, false, 0, true},
+      {"an unnamed group given a name", true, {"name"}, "", true, false, false, 0, true},
+      {"an unnamed group and no names given", true, {"name"}, "", false, false, false, 0, false},
+      {"a value without a name", true, {"area"}, "", false, false, false, 0, true},
+      {"no keys", true, {}, "G", true, false, false, 0, false},
+      {"the measurement being drawn", false, {"name", "area"}, "G", true, false, false, 0, false},
+      {"the whole group moved, moving hides labels", true, {"name"}, "G", true, true, true, 2, false},
+      {"part of it moved", true, {"name"}, "G", true, true, true, 1, true},
+      {"the whole group moved, moving shows labels", true, {"name"}, "G", true, false, true, 2, true},
+      {"selected, not moving", true, {"name"}, "G", true, true, false, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set.DeleteAllLayers();
+    set.AddLayer();
+    MeasureDisplay display = set.Display();
+    display.autoName = c.autoName;
+    display.hideMoving = c.hideMoving;
+    set.SetDisplay(display);
+    const std::vector<ObjectHandle> p = AddPoints(2);
+    ASSERT_TRUE(set.CurrentLayer()->AddGroup(
+        {.typeName = "abc", .finished = c.finished, .name = c.name, .members = p, .labelKeys = c.keys}));
+    SelectOnly({p.begin(), p.begin() + c.selected});
+    set.SetMovingSelection(c.moving);
+    const ObjectGroup& group = set.CurrentLayer()->Groups().front();
+    EXPECT_EQ(group.HasLabel(set), c.label);
+    set.LayoutLabels(QFontMetricsF(set.Display().labelFont));
+    // Without the user's definitions only the name is written; a label that is not shown is neither laid out nor hit.
+    if (!c.label) {
+      EXPECT_TRUE(group.labelRect.isEmpty());
+      EXPECT_EQ(set.HitTestGroupLabels(QPoint(6, 6)), -1);
+    } else if (c.name[0] != '\0') {
+      EXPECT_EQ(set.HitTestGroupLabels(group.labelRect.center()), 0);
+    }
+  }
+}
+
+TEST_F(LayerSetTest, AWhollyMovedGroupsLabelComesBackWhenTheMoveEnds) {
+  set.AddLayer();
+  MeasureDisplay display = set.Display();
+  display.hideMoving = true;
+  set.SetDisplay(display);
+  const std::vector<ObjectHandle> p = AddPoints(2);
+  ASSERT_TRUE(set.CurrentLayer()->AddGroup({.name = "G", .members = p, .labelKeys = {"name"}}));
+  SelectOnly(p);
+  const ObjectGroup& group = set.CurrentLayer()->Groups().front();
+  const QFontMetricsF metrics(set.Display().labelFont);
+  set.SetMovingSelection(true);
+  set.LayoutLabels(metrics);
+  EXPECT_TRUE(group.labelRect.isEmpty());
+  set.SetMovingSelection(false);
+  set.LayoutLabels(metrics);
+  EXPECT_FALSE(group.labelRect.isEmpty());
+}
+
 TEST_F(LayerSetTest, ACopyHasItsOwnObjectsUnderTheSameHandles) {
   set.AddLayer();
   const std::vector<ObjectHandle> p = AddPoints(2);
