@@ -315,6 +315,9 @@ class Mobj {
   /// The cell text of a script column for this object: run once for each state of the object, its calibration and
   /// the display's unit, angle unit and decimals. Empty before the object is finished.
   QString ScriptText(const ScriptDefinition& script) const;
+  /// The number behind that text, converted as the text is (an angle into the display's angle unit); none when the
+  /// script gave no number.
+  std::optional<double> ScriptNumber(const ScriptDefinition& script) const;
   void ClearScriptResults() const { scriptCache_.texts.clear(); }
   /// The scripts this object's label shows, as its label group gives them to a new object.
   void ApplyTypeDefaults();
@@ -405,13 +408,21 @@ class Mobj {
   mutable MeasuredLabel measured_;
   /// The last statistics: none when nothing is kept, an empty result when they failed.
   mutable std::optional<std::optional<RegionStats>> statsCache_;
-  /// Script texts by definition, valid for one set of definitions and one state of the units they were made in.
+  /// A script's result for this object: its cell text and the number behind it.
+  struct ScriptResult {
+    std::string id;
+    QString text;
+    std::optional<double> number;
+  };
+  /// Script results by definition, valid for one set of definitions and one state of the units they were made in.
   struct ScriptCache {
     std::shared_ptr<const Definitions> definitions;
     QString units;
-    std::vector<std::pair<std::string, QString>> texts;
+    std::vector<ScriptResult> texts;
   };
   mutable ScriptCache scriptCache_;
+  /// The kept result of the script, run first when there is none; none before the object is finished.
+  const ScriptResult* RunScript(const ScriptDefinition& script) const;
 
   /// A copy belongs to no layer until one adopts it.
   struct HostLink {

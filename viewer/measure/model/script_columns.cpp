@@ -36,20 +36,33 @@ void ForEachObjectColumn(const Definitions& definitions, MeaType type, Visit vis
 
 }  // namespace
 
-QString Mobj::ScriptText(const ScriptDefinition& script) const {
-  if (!finished) return {};
+const Mobj::ScriptResult* Mobj::RunScript(const ScriptDefinition& script) const {
+  if (!finished) return nullptr;
   const std::shared_ptr<const Definitions>& definitions = Display().definitions;
   const QString units = UnitsStamp(*this);
   if (scriptCache_.definitions != definitions || scriptCache_.units != units) {
     scriptCache_ = {.definitions = definitions, .units = units, .texts = {}};
   }
-  const auto cached = std::ranges::find(scriptCache_.texts, script.id, &std::pair<std::string, QString>::first);
-  if (cached != scriptCache_.texts.end()) return cached->second;
+  const auto cached = std::ranges::find(scriptCache_.texts, script.id, &ScriptResult::id);
+  if (cached != scriptCache_.texts.end()) return &*cached;
   const Mobj* objects[] = {this};
-  QString text = FormatScriptValue(RunLuaMeasurement(objects, script.script, ScriptContextOf(*this)), Display(),
-                                   script.kind == ValueKind::Angle);
-  scriptCache_.texts.emplace_back(script.id, text);
-  return text;
+  const ScriptValue value = RunLuaMeasurement(objects, script.script, ScriptContextOf(*this));
+  const bool isAngle = script.kind == ValueKind::Angle;
+  std::optional<double> number;
+  if (const auto* raw = std::get_if<double>(&value)) number = isAngle ? DisplayAngle(*raw, Display()) : *raw;
+  scriptCache_.texts.push_back(
+      {.id = script.id, .text = FormatScriptValue(value, Display(), isAngle), .number = number});
+  return &scriptCache_.texts.back();
+}
+
+QString Mobj::ScriptText(const ScriptDefinition& script) const {
+  const ScriptResult* result = RunScript(script);
+  return result ? result->text : QString();
+}
+
+std::optional<double> Mobj::ScriptNumber(const ScriptDefinition& script) const {
+  const ScriptResult* result = RunScript(script);
+  return result ? result->number : std::nullopt;
 }
 
 void Mobj::ApplyTypeDefaults() {
@@ -88,24 +101,39 @@ QString ScriptLabelLines(const Mobj& object) {
   return text;
 }
 
-std::optional<QString> ScriptCellText(const Mobj& object, uint32_t layoutColumn) {
+namespace {
+
+/// The script that fills the layout column for the object's type, if any.
+const ScriptDefinition* CellScript(const Mobj& object, uint32_t layoutColumn) {
   const Definitions* definitions = object.Display().definitions.get();
-  if (!definitions) return {};
+  if (!definitions) return nullptr;
   const ColumnType* userColumn = nullptr;
   if (layoutColumn & kUserColumn) {
     const uint32_t index = layoutColumn & ~kUserColumn;
-    if (index >= definitions->columns.size()) return {};
+    if (index >= definitions->columns.size()) return nullptr;
     userColumn = &definitions->columns[index];
   }
-  for (const ScriptDefinition& script : definitions->scripts) {
-    if (script.objectType != object.GetMeaType()) continue;
-    const bool matches = userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
-                                    : script.column == static_cast<int32_t>(layoutColumn);
-    if (!matches) continue;
-    const QString text = object.ScriptText(script);
-    return text.isEmpty() ? Tr("ids_na") : text;
-  }
-  return {};
+  const auto matches = [&](const ScriptDefinition& script) {
+    if (script.objectType != object.GetMeaType()) return false;
+    return userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
+                      : script.column == static_cast<int32_t>(layoutColumn);
+  };
+  const auto found = std::ranges::find_if(definitions->scripts, matches);
+  return found == definitions->scripts.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::optional<QString> ScriptCellText(const Mobj& object, uint32_t layoutColumn) {
+  const ScriptDefinition* script = CellScript(object, layoutColumn);
+  if (!script) return {};
+  const QString text = object.ScriptText(*script);
+  return text.isEmpty() ? Tr("ids_na") : text;
+}
+
+std::optional<double> ScriptCellNumber(const Mobj& object, uint32_t layoutColumn) {
+  const ScriptDefinition* script = CellScript(object, layoutColumn);
+  return script ? object.ScriptNumber(*script) : std::nullopt;
 }
 
 void AddScriptValueRows(const Mobj& object, ResultItems& items, bool useCache) {

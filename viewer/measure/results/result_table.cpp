@@ -143,12 +143,13 @@ int CustomMeasurementOf(const Layer& layer, ObjectHandle object) {
 
 std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column) {
   std::vector<double> values;
-  if (!ColumnHasValues(column)) return values;
+  if (column == kIndexColumn) return values;
   for (const RowEntry& entry : entries) {
     // A custom measurement's values come from its definitions' scripts alone.
     if (entry.object == kNoObject) continue;
     if (const Mobj* object = layer.Find(entry.object)) {
-      if (const auto value = ObjectValue(*object, column)) values.push_back(*value);
+      // The statistic takes the number of what the cell shows, a script's included.
+      if (const auto value = ObjectCell(*object, column).value) values.push_back(*value);
     }
   }
   return values;
@@ -209,11 +210,14 @@ ColumnUnit UnitOfColumn(uint32_t column) { return column < kColumns.size() ? kCo
 
 Cell ObjectCell(const Mobj& object, uint32_t column) {
   if (column == kIndexColumn) return {};
-  if (column >= kColumns.size()) return {.text = ScriptCellText(object, column).value_or(QString())};
+  if (column >= kColumns.size()) {
+    return {.text = ScriptCellText(object, column).value_or(QString()), .value = ScriptCellNumber(object, column)};
+  }
   const ColumnRow& row = kColumns[column];
   Cell cell{.text = row.text(object), .value = row.value ? row.value(object) : std::nullopt};
   // A script may give a kind of object the value of a built-in column that it has none of.
   if (cell.text.isEmpty()) cell.text = ScriptCellText(object, column).value_or(QString());
+  if (!cell.value) cell.value = ScriptCellNumber(object, column);
   return cell;
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/viewer/measure/results/results_test.h"
+#include "viewer/measure/model/column_layout.h"
+#include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/point.h"
+#include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 
 namespace skylarq {
@@ -120,6 +123,46 @@ TEST_F(ResultTableTest, ARowKeepsEverySegmentValue) {
   ASSERT_EQ(table.rows.size(), 1u);
   EXPECT_EQ(table.rows[0].segments.split(u';').size(), 300);
   EXPECT_EQ(table.rows[0].segments.size(), 300 * 7 + 299);
+}
+
+TEST_F(ResultTableTest, AScriptColumnCountsItsNumbersAsItsCellsShowThem) {
+  // A user column of the lines' lengths, and one of an angle that the script gives in radians.
+  constexpr const char* kLength = "0c6b7a2e-1f3d-4c5b-9a8e-7d6c5b4a3f21";
+  constexpr const char* kAngle = "5e4d3c2b-1a09-4f8e-8d7c-6b5a49382716";
+  Definitions definitions;
+  definitions.columns = {{.id = kLength, .name = "Own length"}, {.id = kAngle, .name = "Tilt"}};
+  definitions.scripts = {
+      {.id = "a1",
+       .script = "function main(o,u) return o[1].length end",
+       .objectType = MeaType::Line,
+       .columnId = kLength},
+      {.kind = ValueKind::Angle,
+       .id = "a2",
+       .script = "function main(o,u) return o[1].length / 1000 end",
+       .objectType = MeaType::Line,
+       .columnId = kAngle},
+  };
+  MeasureDisplay display = set.Display();
+  display.definitions = std::make_shared<const Definitions>(std::move(definitions));
+  set.SetDisplay(display);
+  for (const int length : {100, 200, 600}) {
+    auto line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(0, 0));
+    line->box = Box::Of({0, 0}, {length, 0});
+    Add(std::move(line));
+  }
+  const ResultOptions options{
+      .statistics = {StatisticRow::Count, StatisticRow::Mean, StatisticRow::Maximum, StatisticRow::Minimum}};
+  const auto entries = RowEntries(Current(), true);
+  const auto cell = [&](int row, uint32_t column) { return ResultCell(Current(), entries, options, row, column); };
+  const uint32_t length = kUserColumn | 0;
+  const uint32_t angle = kUserColumn | 1;
+  EXPECT_EQ((std::array{cell(3, length), cell(4, length), cell(5, length), cell(6, length)}),
+            (std::array<QString, 4>{"3", "300.00", "600.00", "100.00"}));
+  // 0.1, 0.2 and 0.6 radians in degrees, and the degrees of their mean, 0.3.
+  EXPECT_EQ((std::array{cell(0, angle), cell(1, angle), cell(2, angle)}),
+            (std::array<QString, 3>{"5.73", "11.46", "34.38"}));
+  EXPECT_EQ((std::array{cell(4, angle), cell(5, angle), cell(6, angle)}),
+            (std::array<QString, 3>{"17.19", "34.38", "5.73"}));
 }
 
 TEST(StatisticsRow, ShowsCountsAndExtremesWholeAndTheRestInTheDecimals) {
