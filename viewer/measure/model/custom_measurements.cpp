@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/lua_bridge.h"
 #include "viewer/measure/model/script_columns.h"
 
@@ -115,6 +117,29 @@ QString LayerScriptText(const Layer& layer, const ScriptDefinition& script) {
     if (IsMeasured(layer.At(index))) objects.push_back(&layer.At(index));
   }
   return RunOver(objects, script, layer.Display());
+}
+
+QString GroupCellText(const Layer& layer, const ObjectGroup& group, uint32_t layoutColumn) {
+  constexpr uint32_t kNameColumn = 1;
+  const Definitions* definitions = layer.Display().definitions.get();
+  if (layoutColumn == kNameColumn) return definitions ? GroupName(layer, group, *definitions) : group.name;
+  const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
+  if (!type) return {};
+  const ColumnType* userColumn = nullptr;
+  if (layoutColumn & kUserColumn) {
+    const uint32_t index = layoutColumn & ~kUserColumn;
+    if (index >= definitions->columns.size()) return {};
+    userColumn = &definitions->columns[index];
+  }
+  const auto matches = [&](const ScriptDefinition& script) {
+    if (script.objectType != MeaType::MeaObj || script.customTypeId != type->id) return false;
+    return userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
+                      : script.column == static_cast<int32_t>(layoutColumn);
+  };
+  const auto found = std::ranges::find_if(definitions->scripts, matches);
+  if (found == definitions->scripts.end()) return {};
+  const QString text = GroupScriptText(layer, group, *found);
+  return text.isEmpty() ? Tr("ids_na") : text;
 }
 
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/script_columns.h"
 #include "viewer/measure/model/values.h"
 
@@ -271,7 +272,7 @@ QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, con
   const RowEntry& entry = entries[row];
   if (entry.object == kNoObject) {
     // A custom measurement shows its name; its values come from the scripts of its type.
-    return column == kNameColumn ? layer.Groups()[entry.group].name : QString();
+    return GroupCellText(layer, layer.Groups()[entry.group], column);
   }
   const Mobj* object = layer.Find(entry.object);
   return object ? ObjectCell(*object, column).text : QString();

@@ -165,6 +165,37 @@ TEST_F(ResultTableTest, AScriptColumnCountsItsNumbersAsItsCellsShowThem) {
             (std::array<QString, 3>{"17.19", "34.38", "5.73"}));
 }
 
+TEST_F(ResultTableTest, ACustomMeasurementsRowTakesItsNameAndItsTypesScripts) {
+  constexpr const char* kTotal = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d";
+  Definitions definitions;
+  definitions.columns = {{.id = kTotal, .name = "Total"}};
+  definitions.customTypes = {{.id = "t-lc", .name = "LC", .steps = {MeaType::Line, MeaType::Line}}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length + o[2].length end",
+                          .objectType = MeaType::MeaObj,
+                          .columnId = kTotal,
+                          .customTypeId = "t-lc"}};
+  MeasureDisplay display = set.Display();
+  display.definitions = std::make_shared<const Definitions>(std::move(definitions));
+  display.autoName = true;
+  set.SetDisplay(display);
+  std::vector<ObjectHandle> members;
+  for (const int length : {100, 250}) {
+    auto line = std::make_unique<RectMobj>(RectSubtype::Line, QPoint(0, 0));
+    line->box = Box::Of({0, 0}, {length, 0});
+    members.push_back(Add(std::move(line)));
+  }
+  ObjectGroup group{.typeName = "t-lc"};
+  group.members = members;
+  set.CurrentLayer()->AddGroup(group);
+  const auto entries = RowEntries(Current(), false);
+  ASSERT_EQ(entries, (std::vector<RowEntry>{{.group = 0}}));
+  const ResultOptions options;
+  EXPECT_EQ(ResultCell(Current(), entries, options, 0, kNameColumn), "LC1");
+  EXPECT_EQ(ResultCell(Current(), entries, options, 0, kUserColumn | 0), "350.00");
+  EXPECT_EQ(ResultCell(Current(), entries, options, 0, 4), "");  // no script of the type fills it
+}
+
 TEST(StatisticsRow, ShowsCountsAndExtremesWholeAndTheRestInTheDecimals) {
   const RegionStats stats{
       .pixelCount = 12, .minValue = 3, .maxValue = 250, .mean = 99.5, .stdDev = 1.24, .sampleStdDev = 1.3};
