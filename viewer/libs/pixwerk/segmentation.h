@@ -87,6 +87,12 @@ class Segmentation {
   Segmentation() = default;
   /// Null when the picture cannot be counted (see `IsCountable`).
   Segmentation(SharedImage original, const CountGlobals& globals);
+  /// A copy owns the planes a count writes: counts run on copies on other threads while the one shown stays as it
+  /// is, and matrices that shared their buffers would be written by both.
+  Segmentation(const Segmentation& other);
+  Segmentation& operator=(const Segmentation& other);
+  Segmentation(Segmentation&&) noexcept = default;
+  Segmentation& operator=(Segmentation&&) noexcept = default;
 
   bool IsNull() const { return !original_; }
   const SharedImage& Original() const { return original_; }
