@@ -132,11 +132,7 @@ TEST_F(CreationToolsTest, ADrawnLineIsSavedWithTheImageAndShownWhenItIsOpenedAga
   shell->ChooseTool("line");
   Draw(window, {20, 30}, {320, 430});
   const QString path = TempPath("line.png");
-  dialogs.Then([path](QDialog& dialog) {
-    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(path);
-    dialog.accept();
-  });
-  RunCommand("file.saveas");
+  SaveAs(path);
   RunCommand("window.close");
 
   shell->OpenPath(path);
@@ -246,11 +242,7 @@ TEST_F(CreationToolsTest, EveryTypeIsDrawnPressByPressAndReadBackFromATiffAsItWa
       << "the right press drops the point that followed the pointer";
 
   const QString path = TempPath("every type.tif");
-  dialogs.Then([path](QDialog& dialog) {
-    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(path);
-    dialog.accept();
-  });
-  RunCommand("file.saveas");
+  SaveAs(path);
   const auto records = [](const LayerSet& set) {
     std::vector<orvex::Bytes> all;
     for (int index = 0; index < set.LayerAt(0).Count(); ++index)

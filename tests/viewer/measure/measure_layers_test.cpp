@@ -43,14 +43,6 @@ class MeasureLayersTest : public ShellTest {
     return document;
   }
 
-  void SaveAs(const QString& path) {
-    dialogs.Then([path](QDialog& dialog) {
-      dialog.findChild<QLineEdit*>("fileNameEdit")->setText(path);
-      dialog.accept();
-    });
-    RunCommand("file.saveas");
-  }
-
   QByteArray BlockOf(const ImageDocument& document) const {
     return shell->Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
   }

@@ -264,11 +264,7 @@ TEST_F(PolyToolTest, EveryShapeIsSavedInATiffAndReadBackTheSame) {
   ASSERT_EQ(set->CountObjects(), static_cast<int>(std::size(drawn)));
 
   const QString path = TempPath("shapes.tif");
-  dialogs.Then([path](QDialog& dialog) {
-    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(path);
-    dialog.accept();
-  });
-  RunCommand("file.saveas");
+  SaveAs(path);
   RunCommand("window.close");
   shell->OpenPath(path);
   auto* opened = dynamic_cast<ImageWindow*>(shell->ActiveWindow());

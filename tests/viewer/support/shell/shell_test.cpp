@@ -1,5 +1,8 @@
 #include "tests/viewer/support/shell/shell_test.h"
 
+#include <QDialog>
+#include <QLineEdit>
+
 #include "viewer/app/frame/status_bar.h"
 
 namespace skylarq {
@@ -18,6 +21,14 @@ void ShellTest::StartShell(const std::vector<Feature>& features) {
 
 void ShellTest::RunCommand(const QString& id) {
   EXPECT_TRUE(shell->Commands().Run(id)) << id << " is missing or disabled";
+}
+
+void ShellTest::SaveAs(const QString& path) {
+  dialogs.Then([path](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText(path);
+    dialog.accept();
+  });
+  RunCommand("file.saveas");
 }
 
 QString ShellTest::StatusText(StatusField field) {

@@ -14,6 +14,8 @@ class ShellTest : public ViewerTest {
   void StartShell(const std::vector<Feature>& features = {});
   /// Runs a command, and fails the test when it is missing or disabled.
   void RunCommand(const QString& id);
+  /// Saves the active window's picture as `path` through File > Save As and its dialog.
+  void SaveAs(const QString& path);
   /// What the status bar shows in a field.
   QString StatusText(StatusField field);
 
