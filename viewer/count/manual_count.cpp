@@ -6,9 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
+#include "viewer/widgets/export_options_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -85,60 +84,6 @@ class MarkTool : public Overlay {
 
  private:
   QPointer<ImageWindow> window_;
-};
-
-/// How large the marks of an export are drawn: a zoom of the base that the picture's height gives, and a weight.
-class ManualExportDialog : public QDialog {
- public:
-  ManualExportDialog(int imageHeight, QWidget* parent) : QDialog(parent), base_(ManualExportBase(imageHeight)) {
-    setWindowTitle(Tr("ids_exportoptions"));
-    zoom_ = new QSlider(Qt::Horizontal, this);
-    zoom_->setRange(25, 400);
-    zoom_->setTickInterval(25);
-    zoom_->setTickPosition(QSlider::TicksBelow);
-    zoom_->setValue(kManualExportZoom.Get());
-    result_ = new QLabel(this);
-    weight_ = new QComboBox(this);
-    for (const char* key : {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"})
-      weight_->addItem(Tr(key));
-    weight_->setCurrentIndex(kManualExportWeight.Get());
-    auto* defaults = new QPushButton(Tr("ids_defaults"), this);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    buttons->addButton(defaults, QDialogButtonBox::ResetRole);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("25%"), this));
-    row->addWidget(zoom_, 1);
-    row->addWidget(new QLabel(QStringLiteral("400%"), this));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(row);
-    layout->addWidget(result_);
-    layout->addWidget(weight_);
-    layout->addWidget(buttons);
-    connect(zoom_, &QSlider::valueChanged, this, [this] { ShowResult(); });
-    connect(defaults, &QPushButton::clicked, this, [this] {
-      zoom_->setValue(100);
-      weight_->setCurrentIndex(1);
-    });
-    ShowResult();
-  }
-
-  int Result() const { return zoom_->value() * base_ / 100; }
-  int Weight() const { return weight_->currentIndex(); }
-  void accept() override {
-    kManualExportZoom.Set(zoom_->value());
-    kManualExportWeight.Set(weight_->currentIndex());
-    QDialog::accept();
-  }
-
- private:
-  void ShowResult() { result_->setText(QStringLiteral("%1%").arg(Result())); }
-
-  int base_;
-  QSlider* zoom_;
-  QLabel* result_;
-  QComboBox* weight_;
 };
 
 }  // namespace
@@ -246,9 +191,9 @@ QString ManualCountDialog::CopyText() const {
 void ManualCountDialog::ExportImage() {
   const SharedImage image = window_ ? PictureOf(shell_, *window_) : nullptr;
   if (!image) return;
-  ManualExportDialog options(image->Height(), this);
-  if (options.exec() != QDialog::Accepted) return;
-  ImageDib burnt = BurnManualMarks(image, ManualMarks::Of(*window_).Count(), options.Result(), options.Weight());
+  const std::optional<ExportOptions> options = AskExportOptions(ExportDrawing::CountMarks, image->Height(), this);
+  if (!options) return;
+  ImageDib burnt = BurnManualMarks(image, ManualMarks::Of(*window_).Count(), options->Result(), options->weight);
   if (!burnt.IsNull()) shell_.OpenImageWindow({.image = Share(std::move(burnt)), .captured = true});
 }
 
