@@ -1,7 +1,9 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
@@ -401,6 +403,26 @@ namespace skylarq {
 namespace {
 
 TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
+  // The Preset menu's Management, with one of its file buttons pressed and the file chosen, then OK; a refused file
+  // brings a warning.
+  const auto manage = [this](CountOptionDialog& dialog, const char* button, const QString& file, bool refused = false) {
+    dialogs.Then([this, button, file, refused](QDialog& manager) {
+      dialogs.ChooseFile(file);
+      if (refused) dialogs.Press("OK");
+      ClickButton(manager, PlainText(Tr(button)));
+      manager.accept();
+    });
+    QMenu menu;
+    dialog.FillPresetMenu(menu);
+    menu.actions()[1]->trigger();
+  };
+  const auto presetNames = [](CountOptionDialog& dialog) {
+    QMenu menu;
+    dialog.FillPresetMenu(menu);
+    QStringList names;
+    for (int i = 3; i < menu.actions().size(); ++i) names << menu.actions()[i]->text();
+    return names;
+  };
   CountOptions options = StoredCountOptions();
   options.maxAreaText = "400";
   const QString path = TempPath("a.copst");
@@ -408,29 +430,37 @@ TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
     CountOptionDialog dialog(options, shell->MainWindow());
     ASSERT_TRUE(dialog.SavePreset("A"));
     EXPECT_FALSE(dialog.SavePreset("A"));  // taken
-    ASSERT_TRUE(WriteFileAtomically(path, CountPresetFile(dialog.Presets())));
+    manage(dialog, "ids_presetexport", path);
   }
-  kCountPresets.Reset();
+  ASSERT_TRUE(QFile::exists(path));
+
+  // Another home, whose settings know nothing of "A".
+  shell.reset();
+  const QString otherHome = TempPath("other");
+  ASSERT_TRUE(QDir().mkpath(otherHome));
+  qputenv("HOME", otherHome.toLocal8Bit());
+  ReloadSettings();
+  StartShell({RegisterImageView, RegisterUndo, RegisterCount});
   CountOptionDialog fresh(StoredCountOptions(), shell->MainWindow());
-  QMenu menu;
-  fresh.FillPresetMenu(menu);
-  EXPECT_EQ(menu.actions().size(), 3);  // Save, Management and the separator
+  EXPECT_TRUE(presetNames(fresh).isEmpty());
+  manage(fresh, "ids_presetimport", path);
+  EXPECT_EQ(presetNames(fresh), QStringList{"A"});
+  fresh.ApplyPreset(0);
+  fresh.accept();
+  EXPECT_EQ(fresh.Options().maxArea, 400);
+  EXPECT_TRUE(dialogs.IsDone());
 
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QByteArray bytes = file.readAll();
-  const auto imported = ReadCountPresetFile(bytes);
-  ASSERT_TRUE(imported);
-  StoreCountPresets(*imported);
-  CountOptionDialog after(StoredCountOptions(), shell->MainWindow());
-  after.FillPresetMenu(menu);
-  ASSERT_EQ(menu.actions().size(), 4);
-  EXPECT_EQ(menu.actions()[3]->text(), "A");
-  after.ApplyPreset(0);
-  after.accept();
-  EXPECT_EQ(after.Options().maxArea, 400);
+  file.close();
   bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] + 1);
-  EXPECT_FALSE(ReadCountPresetFile(bytes));
+  const QString damaged = WriteTempFile("damaged.copst", bytes);
+  kCountPresets.Reset();
+  CountOptionDialog refusing(StoredCountOptions(), shell->MainWindow());
+  manage(refusing, "ids_presetimport", damaged, true);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errfileformat")});
+  EXPECT_TRUE(presetNames(refusing).isEmpty()) << "a damaged file is refused whole";
 }
 
 }  // namespace
