@@ -224,7 +224,7 @@ void RegisterManualCount(Shell& shell) {
                     .run =
                         [&shell] {
                           auto* window = shell.ActiveWindowAs<ImageWindow>();
-                          if (!window || !PictureOf(shell, *window)) return;
+                          if (!window || !PictureOf(shell, *window) || CountAutoDialog::Of(*window)) return;
                           if (ManualCountDialog* open = ManualCountDialog::Of(*window)) {
                             open->raise();
                             return;
@@ -235,8 +235,9 @@ void RegisterManualCount(Shell& shell) {
                         },
                     .enabled =
                         [&shell] {
+                          // Counting by hand and automatically on one picture at once would mix their marks.
                           auto* window = shell.ActiveWindowAs<ImageWindow>();
-                          return window && PictureOf(shell, *window);
+                          return window && PictureOf(shell, *window) && !CountAutoDialog::Of(*window);
                         }});
   QObject::connect(&shell, &Shell::WindowAdded, &shell, [](DocumentWindow* window) {
     if (auto* image = qobject_cast<ImageWindow*>(window))

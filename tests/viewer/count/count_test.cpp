@@ -282,6 +282,16 @@ TEST_F(CountTest, OpeningACountClosesTheCountDialogsOfEveryPicture) {
   // The closed dialogs are gone, not just hidden.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(first.findChildren<QDialog*>().size(), 0);
+
+  // On one picture the two counts wait for each other.
+  ImageWindow& third = Open(DiscsAndSpecks());
+  RunCommand("count.manual");
+  EXPECT_FALSE(shell->Commands().IsEnabled("count.auto"));
+  ManualCountDialog::Of(third)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  AutoCount(third);
+  EXPECT_FALSE(shell->Commands().IsEnabled("count.manual"));
+  EXPECT_FALSE(ManualCountDialog::Of(third));
 }
 
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
@@ -313,6 +323,10 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
   EXPECT_EQ(table.rows[1][0], "g");
   for (int row = 0; row < 3; ++row) EXPECT_EQ(table.rows[row][2], "33.33");
   EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_oth"), "0.00", "0.01"}));
+  // The picture starts below the three records' rows, the header and the closing row.
+  const QString path = TempPath("phases.xlsx");
+  ASSERT_TRUE(Pane().ExportWorkbook(path));
+  EXPECT_TRUE(ReadZipPart(path, "xl/drawings/drawing1.xml").contains("<xdr:row>5</xdr:row>"));
   // The histogram keeps the colour space that was shown.
   EXPECT_EQ(kCountHistogramRgbChannel.Get(), 0);
 }
@@ -487,6 +501,7 @@ TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
   EXPECT_TRUE(sheet.contains("<c r=\"A3\" t=\"s\">"));
   EXPECT_FALSE(sheet.contains("r=\"A4\""));
   EXPECT_FALSE(ReadZipPart(path, "xl/media/image1.png").isEmpty());
+  EXPECT_TRUE(ReadZipPart(path, "xl/drawings/drawing1.xml").contains("<xdr:row>4</xdr:row>"));  // n + 2 rows down
 
   RunCommand("count.categories");
   ASSERT_TRUE(Pane().ExportWorkbook(path));
