@@ -9,6 +9,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_window.h"
+#include "viewer/widgets/color_button.h"
 
 namespace skylarq {
 namespace {
@@ -36,6 +37,15 @@ TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedSti
   EXPECT_EQ(counts.item(1, 1)->text(), "3");
   EXPECT_EQ(counts.item(kManualClasses, 1)->text(), "8");
   EXPECT_EQ(dialog->CopyText(), "1\t5\r\n2\t3\r\n" + Tr("ids_total") + "\t8");
+  // The user names the first class in its cell and gives the second a colour of its own.
+  dialog->Counts().item(0, 0)->setText(" Grains ");
+  marks.SetCurrentClass(1);
+  emit dialog->findChild<ColorButton*>()->ColorChosen(QColor(qRgb(0, 0, 255)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(marks.Count().classes[0].name, "Grains");
+  EXPECT_EQ(marks.Count().classes[1].colour, qRgb(0, 0, 255));
+  EXPECT_EQ(dialog->CopyText(), "Grains\t5\r\n2\t3\r\n" + Tr("ids_total") + "\t8");
+  EXPECT_FALSE(counts.item(0, 1)->flags() & Qt::ItemIsEditable) << "counts are not typed in";
 
   const int windows = static_cast<int>(shell->Windows().size());
   dialogs.Press("OK");
