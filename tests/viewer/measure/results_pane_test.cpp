@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -35,6 +36,7 @@
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/widgets/export_options_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -436,6 +438,7 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   auto* window = shell->ActiveWindowAs<ImageWindow>();
   ASSERT_TRUE(window);
   const SharedImage original = window->Document()->Image();
+  dialogs.Press("OK");
   DocumentWindow* merged = MergeToImage(*shell, *window);
   ASSERT_TRUE(merged);
   EXPECT_EQ(shell->Windows().size(), before + 1);
@@ -447,6 +450,52 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   for (int x = 15; x < 65; ++x) coloured += row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2];
   EXPECT_GT(coloured, 40);
   EXPECT_FALSE(merged->Document()->AnnotationAs<LayerSet>(kMeasureLayers)) << "the objects are pixels now";
+}
+
+TEST_F(ResultsPaneTest, TheExportOptionsSetTheSizeAndWeightOfTheDrawnInTexts) {
+  shell->OpenImageWindow({.image = Share(NoiseImage(800, 1024, {8}))});
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->AddLayer();
+  AddLine(*set, 100);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  auto* window = shell->ActiveWindowAs<ImageWindow>();
+  ASSERT_TRUE(window);
+  const auto coloured = [&]() {
+    DocumentWindow* merged = MergeToImage(*shell, *window);
+    if (!merged) return -1;
+    const ImageDib& picture = *merged->Document()->Image();
+    int count = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) {
+        const uint8_t* pixel = picture.Row(y) + 3 * x;
+        count += pixel[0] != pixel[1] || pixel[1] != pixel[2];
+      }
+    return count;
+  };
+  const auto chosen = [&](int zoom, int weight) {
+    dialogs.Then([=](QDialog& dialog) {
+      dialog.findChild<QSlider*>()->setValue(zoom);
+      dialog.findChild<QComboBox*>()->setCurrentIndex(weight);
+      dialog.accept();
+    });
+    return coloured();
+  };
+  // 1024 rows give texts of 16 pixels at 100 %.
+  const int small = chosen(25, 0);
+  const int large = chosen(400, 0);
+  const int heavy = chosen(400, 2);
+  EXPECT_GT(small, 0);
+  EXPECT_GT(large, 4 * small);
+  EXPECT_GT(heavy, large);
+
+  const size_t windows = shell->Windows().size();
+  dialogs.Press("Cancel");
+  EXPECT_EQ(MergeToImage(*shell, *window), nullptr);
+  EXPECT_EQ(shell->Windows().size(), windows) << "a cancelled export opens nothing";
+
+  kShowExportOptions.Set(false);
+  EXPECT_EQ(coloured(), heavy) << "without the dialog the last choice holds";
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 }  // namespace
