@@ -125,6 +125,8 @@ const ObjectGroup* Layer::OpenCustomMeasurement() const {
 
 bool Layer::AddCustomMeasurement(ObjectHandle object, const CustomMeaType& type) {
   if (IndexOf(object) < 0) return false;
+  // A drawing of another type left half done, as when its type was deleted, gives way: its objects stay as they are.
+  if (const ObjectGroup* open = OpenCustomMeasurement(); open && open->typeName != type.id) groups_.pop_back();
   if (!OpenCustomMeasurement()) {
     ObjectGroup group{.typeName = type.id, .finished = false, .memberLabels = type.showSubLabels};
     for (const LabelItem& item : type.labels) {

@@ -76,6 +76,16 @@ TEST_F(CustomMeasurementsTest, EachFinishedDrawingIsAGroupOfItsOwn) {
   EXPECT_EQ(group.labelKeys, (std::vector<std::string>{kNameLabelKey, kSum}));
   EXPECT_EQ(layer().OpenCustomMeasurement(), nullptr);
   EXPECT_FALSE(layer().FinishCustomMeasurement());
+
+  // A half-done drawing of a type that went does not take the members of another.
+  CustomMeaType other = type();
+  other.id = "another";
+  ASSERT_TRUE(layer().AddCustomMeasurement(AddLine(), other));
+  ASSERT_TRUE(layer().AddCustomMeasurement(AddLine(), type()));
+  ASSERT_EQ(layer().Groups().size(), 3u);
+  EXPECT_EQ(layer().OpenCustomMeasurement()->typeName, kType);
+  EXPECT_EQ(layer().OpenCustomMeasurement()->members.size(), 1u);
+  EXPECT_EQ(layer().Count(), 6) << "its object stays";
 }
 
 TEST_F(CustomMeasurementsTest, DiscardingRemovesTheOpenDrawingAndNothingElse) {
