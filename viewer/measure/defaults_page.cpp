@@ -64,6 +64,25 @@ TextFontDefaults MenuFont() {
   return {.height = -qRound(menu.pointSizeF() * 96 / 72), .weight = kNormalFontWeight, .face = menu.family()};
 }
 
+/// The properties kept as an index that the page offers by name.
+struct ChoiceRow {
+  DefaultProperty property;
+  std::vector<QString> options;
+};
+
+const std::vector<ChoiceRow>& Choices() {
+  static const std::vector<ChoiceRow> rows{
+      {DefaultProperty::LabelPosition, {Tr("ids_default"), Tr("ids_sheet7")}},
+      {DefaultProperty::FontWeight, {Tr("ids_fontweightnormal"), Tr("ids_fontweightbold"), Tr("ids_fontweightheavy")}},
+      {DefaultProperty::Rotation,
+       {QString("0") + Tr("ids_anglesym1"), QString("90") + Tr("ids_anglesym1"), QString("180") + Tr("ids_anglesym1"),
+        QString("270") + Tr("ids_anglesym1")}},
+      {DefaultProperty::EndStyle, {Tr("ids_no"), Tr("ids_yes"), Tr("ids_half")}},
+      {DefaultProperty::TextAlignment, {Tr("ids_textleft"), Tr("ids_toolbarcenter"), Tr("ids_textright")}},
+  };
+  return rows;
+}
+
 QString GroupCaption(const MeasureTypeDefaults& type) {
   if (!type.captionDetail) return Tr(type.caption);
   return QString("%1 (%2)").arg(Tr(type.caption), Tr(type.captionDetail));
@@ -108,35 +127,41 @@ QTreeWidgetItem* DefaultsPage::AddRow(QTreeWidgetItem* group, const QString& cap
 
 QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProperty property) {
   const DefaultPropertyRow& row = PropertyRow(property);
+  const auto choice = std::ranges::find(Choices(), property, &ChoiceRow::property);
+  if (choice != Choices().end()) {
+    auto* combo = new QComboBox(grid_);
+    for (const QString& option : choice->options) combo->addItem(option);
+    return combo;
+  }
   switch (row.kind) {
-    case DefaultKind::Number: {
+    case DefaultKind::Colour:
+      return new ColorButton(FromColorRef(static_cast<uint32_t>(BuiltInValue(type, property))), grid_);
+    case DefaultKind::Flag: return new QCheckBox(grid_);
+    case DefaultKind::Font: return new FontButton(grid_);
+    default: {
       auto* spin = new QSpinBox(grid_);
       spin->setRange(row.minimum, row.maximum);
       return spin;
     }
-    case DefaultKind::Colour:
-      return new ColorButton(FromColorRef(static_cast<uint32_t>(BuiltInValue(type, property))), grid_);
-    case DefaultKind::Flag: return new QCheckBox(grid_);
-    case DefaultKind::LabelPosition: {
-      auto* combo = new QComboBox(grid_);
-      combo->addItems({Tr("ids_default"), Tr("ids_sheet7")});
-      return combo;
-    }
-    case DefaultKind::Font: return new FontButton(grid_);
   }
-  return nullptr;
 }
 
 void DefaultsPage::SetEditor(const Editor& editor, int value) {
-  switch (PropertyRow(editor.property).kind) {
-    case DefaultKind::Number: static_cast<QSpinBox*>(editor.widget)->setValue(value); break;
-    case DefaultKind::Colour:
-      static_cast<ColorButton*>(editor.widget)->SetColor(FromColorRef(static_cast<uint32_t>(value)));
-      break;
-    case DefaultKind::Flag: static_cast<QCheckBox*>(editor.widget)->setChecked(value != 0); break;
-    case DefaultKind::LabelPosition: static_cast<QComboBox*>(editor.widget)->setCurrentIndex(value == 1 ? 1 : 0); break;
-    case DefaultKind::Font: break;
+  if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) spin->setValue(value);
+  if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) {
+    combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : 0);
   }
+  if (auto* colour = qobject_cast<ColorButton*>(editor.widget))
+    colour->SetColor(FromColorRef(static_cast<uint32_t>(value)));
+  if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) box->setChecked(value != 0);
+}
+
+int DefaultsPage::EditorValue(const Editor& editor) {
+  if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) return spin->value();
+  if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) return combo->currentIndex();
+  if (auto* colour = qobject_cast<ColorButton*>(editor.widget)) return static_cast<int>(ToColorRef(colour->Color()));
+  if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) return box->isChecked() ? 1 : 0;
+  return 0;
 }
 
 void DefaultsPage::AddFamily(const MeasureTypeDefaults& type) {
@@ -160,7 +185,11 @@ void DefaultsPage::AddFamily(const MeasureTypeDefaults& type) {
     } else {
       SetEditor(editor, defaults_.Value(type.prefix, property));
     }
-    AddRow(group, Tr(PropertyRow(property).caption), editor.widget);
+    // The two ends' arrows share a caption and are told apart by their number, as in the property pane.
+    const QString number = property == DefaultProperty::FirstArrow    ? QString("1")
+                           : property == DefaultProperty::SecondArrow ? QString("2")
+                                                                      : QString();
+    AddRow(group, Tr(PropertyRow(property).caption) + number, editor.widget);
     family.editors.push_back(editor);
   }
   if (type.slot > 0) {
@@ -224,16 +253,7 @@ void DefaultsPage::Apply() {
         defaults_.SetTextFont(static_cast<FontButton*>(editor.widget)->Font());
         continue;
       }
-      int value = 0;
-      switch (PropertyRow(editor.property).kind) {
-        case DefaultKind::Number: value = static_cast<QSpinBox*>(editor.widget)->value(); break;
-        case DefaultKind::Colour:
-          value = static_cast<int>(ToColorRef(static_cast<ColorButton*>(editor.widget)->Color()));
-          break;
-        case DefaultKind::Flag: value = static_cast<QCheckBox*>(editor.widget)->isChecked() ? 1 : 0; break;
-        case DefaultKind::LabelPosition: value = static_cast<QComboBox*>(editor.widget)->currentIndex(); break;
-        case DefaultKind::Font: break;
-      }
+      const int value = EditorValue(editor);
       defaults_.SetValue(type.prefix, editor.property, value);
       // The grid shows what was kept.
       SetEditor(editor, defaults_.Value(type.prefix, editor.property));

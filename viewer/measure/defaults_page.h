@@ -58,7 +58,8 @@ class DefaultsPage final : public MeasureOptionsPage {
   void AddFamily(const MeasureTypeDefaults& type);
   void AddCustomGroup(const CustomMeaType& type);
   QWidget* MakeEditor(const MeasureTypeDefaults& type, DefaultProperty property);
-  void SetEditor(const Editor& editor, int value);
+  static void SetEditor(const Editor& editor, int value);
+  static int EditorValue(const Editor& editor);
 
   ToolDefaults& defaults_;
   DefinitionStore& store_;

@@ -318,6 +318,9 @@ TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
   linePrefix->setText(" Ln ");
   pointPrefix->setText("ABCDEFGHI");
   lineWidth->setValue(12);
+  auto* rotation = DefaultsEditor<QComboBox>(options, "SCALEBAR", "ids_rotate");
+  ASSERT_TRUE(rotation);
+  rotation->setCurrentIndex(3);
   options.PageAt(MeasureOptionsDialog::Page::General).findChild<QComboBox*>()->setCurrentIndex(4);
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   EXPECT_FALSE(options.Apply()) << "nine characters are one too many";
@@ -332,6 +335,7 @@ TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
   EXPECT_EQ(Statistics(kLengthColumn)[1], "30.0000");
   EXPECT_EQ(shell->Service<ToolDefaults>().Value("LINE", DefaultProperty::Width), 8);
   EXPECT_EQ(lineWidth->value(), 8);
+  EXPECT_EQ(shell->Service<ToolDefaults>().Value("SCALEBAR", DefaultProperty::Rotation), 3) << "270 degrees";
 }
 
 TEST_F(ResultsPaneTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
