@@ -1,6 +1,7 @@
 #include "viewer/measure/model/custom_measurements.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/column_layout.h"
@@ -32,22 +33,39 @@ bool IsMeasured(const Mobj& object) {
 /// A group that has a row of its own in the results.
 bool IsRow(const ObjectGroup& group) { return !group.typeName.empty() && group.finished && !group.members.empty(); }
 
+/// Which custom measurement stands for each object: the first that holds it; and which end after each object.
+struct GroupIndex {
+  std::unordered_map<ObjectHandle, int> holder;
+  std::unordered_multimap<ObjectHandle, int> endingAt;
+};
+
+GroupIndex IndexGroups(const Layer& layer) {
+  GroupIndex index;
+  const std::vector<ObjectGroup>& groups = layer.Groups();
+  for (int g = 0; g < std::ssize(groups); ++g) {
+    if (!IsRow(groups[g])) continue;
+    for (const ObjectHandle member : groups[g].members) index.holder.try_emplace(member, g);
+    index.endingAt.emplace(groups[g].members.back(), g);
+  }
+  return index;
+}
+
 /// The row of each group of the layer, as the result list counts them: the objects that are no member, or every
 /// object when members are shown, and each custom measurement after its last member. -1 for a group with no row.
-std::vector<int> GroupRows(const Layer& layer, bool showMembers) {
-  const std::vector<ObjectGroup>& groups = layer.Groups();
-  std::vector<int> rows(groups.size(), -1);
+std::vector<int> GroupRows(const Layer& layer, const GroupIndex& index, bool showMembers) {
+  std::vector<int> rows(layer.Groups().size(), -1);
   int row = 0;
   for (int position = 0; position < layer.Count(); ++position) {
     if (!IsMeasured(layer.At(position))) continue;
     const ObjectHandle object = layer.HandleAt(position);
-    const auto holder = std::ranges::find_if(groups, [object](const auto& g) { return IsRow(g) && g.Has(object); });
-    if (showMembers || holder == groups.end()) ++row;
-    for (size_t g = 0; g < groups.size(); ++g) {
+    const auto holder = index.holder.find(object);
+    if (showMembers || holder == index.holder.end()) ++row;
+    std::vector<int> ending;
+    for (auto [at, end] = index.endingAt.equal_range(object); at != end; ++at) ending.push_back(at->second);
+    std::ranges::sort(ending);
+    for (const int g : ending) {
       // Without members shown, a custom measurement stands only for the objects it holds first.
-      if (!IsRow(groups[g]) || groups[g].members.back() != object) continue;
-      if (!showMembers && holder != groups.begin() + static_cast<std::ptrdiff_t>(g)) continue;
-      rows[g] = row++;
+      if (showMembers || (holder != index.holder.end() && holder->second == g)) rows[g] = row++;
     }
   }
   return rows;
@@ -55,13 +73,12 @@ std::vector<int> GroupRows(const Layer& layer, bool showMembers) {
 
 /// The row each object at a position of the layer is told: that of the first custom measurement holding it.
 std::vector<int> ObjectGroupRows(const Layer& layer) {
-  const std::vector<int> rows = GroupRows(layer, kShowGroupMembers.Get());
+  const GroupIndex index = IndexGroups(layer);
+  const std::vector<int> rows = GroupRows(layer, index, kShowGroupMembers.Get());
   std::vector<int> objects(static_cast<size_t>(layer.Count()), -1);
   for (int position = 0; position < layer.Count(); ++position) {
-    const ObjectHandle object = layer.HandleAt(position);
-    const auto& groups = layer.Groups();
-    const auto holder = std::ranges::find_if(groups, [object](const auto& g) { return IsRow(g) && g.Has(object); });
-    if (holder != groups.end()) objects[position] = rows[holder - groups.begin()];
+    const auto holder = index.holder.find(layer.HandleAt(position));
+    if (holder != index.holder.end()) objects[position] = rows[holder->second];
   }
   return objects;
 }
@@ -73,7 +90,7 @@ std::optional<int> Layer::GroupRowNumber(int position, bool showMembers) const {
   const ObjectHandle object = HandleAt(position);
   const auto holder = std::ranges::find_if(groups_, [object](const auto& g) { return IsRow(g) && g.Has(object); });
   if (holder == groups_.end()) return std::nullopt;
-  const int row = GroupRows(*this, showMembers)[holder - groups_.begin()];
+  const int row = GroupRows(*this, IndexGroups(*this), showMembers)[holder - groups_.begin()];
   return row < 0 ? std::nullopt : std::optional(row);
 }
 
