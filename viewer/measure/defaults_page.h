@@ -6,6 +6,7 @@
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/definitions.h"
+#include "viewer/widgets/check_combo_box.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -14,7 +15,6 @@ class QTreeWidgetItem;
 
 namespace skylarq {
 
-class CheckComboBox;
 class DefinitionStore;
 class ToolDefaults;
 

@@ -39,7 +39,6 @@
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
-#include "viewer/widgets/check_combo_box.h"
 
 namespace skylarq {
 namespace {
