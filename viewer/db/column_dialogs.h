@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "viewer/db/model/schema.h"
+
+class QWidget;
+
+namespace skylarq::db {
+
+// One column's settings. `others` are the other columns, whose names and display names it must not repeat. A stored
+// column keeps its name and type: the records hold values of that type under that name. Nothing when the user cancels.
+std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, bool stored, QWidget* parent);
+
+// The columns of a new database, the fixed ones first, in their order.
+std::optional<std::vector<DbColumn>> AskNewColumns(QWidget* parent);
+
+// Which of these columns the list shows, one flag for each; at least two stay.
+std::optional<std::vector<bool>> AskShownColumns(const std::vector<DbColumn>& columns, QWidget* parent);
+
+}  // namespace skylarq::db

@@ -1,0 +1,121 @@
+#include "viewer/db/connect_dialog.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "viewer/base/paths.h"
+#include "viewer/base/settings.h"
+#include "viewer/db/keyring.h"
+#include "viewer/libs/langpak/langpak.h"
+
+namespace skylarq::db {
+namespace {
+
+const Setting<QString> kSource{"Db/Source"};
+const Setting<QString> kHost{"Db/Host", "localhost"};
+const Setting<QString> kUser{"Db/User"};
+const Setting<QString> kName{"Db/Db", "DIMAGE"};
+
+bool IsSqlite(const QString& driver) { return DetectDialect(driver.toStdString()).kind == DbKind::Sqlite; }
+
+// The settings of a connection, typed in a dialog that offers the installed drivers of the supported databases.
+class ConnectDialog : public QDialog {
+ public:
+  ConnectDialog(const std::vector<std::string>& drivers, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Tr("ids_dbconnect"));
+    auto* form = new QFormLayout;
+    for (const std::string& driver : drivers) {
+      driver_->addItem(QString::fromStdString(driver));
+    }
+    driver_->setCurrentIndex(std::max(0, driver_->findText(kSource.Get())));
+    host_->setText(kHost.Get());
+    user_->setText(kUser.Get());
+    password_->setEchoMode(QLineEdit::Password);
+    // The password of the last connection, when the keyring has it.
+    if (!IsSqlite(driver_->currentText())) {
+      password_->setText(ReadSecret(SecretKey()).value_or(QString()));
+    }
+    name_->setText(kName.Get());
+    form->addRow(Tr("ids_dbdriver"), driver_);
+    form->addRow(Tr("ids_dbserver"), host_);
+    form->addRow(Tr("ids_dbuser"), user_);
+    form->addRow(Tr("ids_dbpassword"), password_);
+    form->addRow(Tr("ids_dbname"), name_);
+    form->addRow(new QLabel(Tr("ids_dbnamerule")));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons_);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (QLineEdit* edit : {host_, user_, password_, name_}) {
+      connect(edit, &QLineEdit::textChanged, this, [this] { Update(); });
+    }
+    connect(driver_, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+    Update();
+  }
+
+  ConnectionSettings Settings() const {
+    const std::string name = name_->text().trimmed().toStdString();
+    return {driver_->currentText().toStdString(),
+            host_->text().trimmed().toStdString(),
+            user_->text().trimmed().toStdString(),
+            password_->text().toStdString(),
+            name,
+            QDir(UserDataFolder()).filePath(QString::fromStdString(name) + ".sqlite").toStdString()};
+  }
+
+  void accept() override {
+    kSource.Set(driver_->currentText());
+    kHost.Set(host_->text().trimmed());
+    kUser.Set(user_->text().trimmed());
+    kName.Set(name_->text().trimmed());
+    // Without a keyring the password is not kept: the next connection asks again.
+    if (!IsSqlite(driver_->currentText()) && !password_->text().isEmpty()) {
+      WriteSecret(SecretKey(), password_->text());
+    }
+    QDialog::accept();
+  }
+
+ private:
+  QString SecretKey() const {
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(driver_->currentText(), host_->text().trimmed(), user_->text().trimmed(), name_->text().trimmed());
+  }
+
+  void Update() {
+    // A SQLite database is a file of the user's; it has no server and no login.
+    const bool server = !IsSqlite(driver_->currentText());
+    for (QLineEdit* edit : {host_, user_, password_}) {
+      edit->setEnabled(server);
+    }
+    buttons_->button(QDialogButtonBox::Ok)
+        ->setEnabled(driver_->currentIndex() >= 0 && (!server || !host_->text().trimmed().isEmpty()) &&
+                     IsValidDbName(name_->text().trimmed().toStdString()));
+  }
+
+  QComboBox* driver_ = new QComboBox;
+  QLineEdit* host_ = new QLineEdit;
+  QLineEdit* user_ = new QLineEdit;
+  QLineEdit* password_ = new QLineEdit;
+  QLineEdit* name_ = new QLineEdit;
+  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+};
+
+}  // namespace
+
+std::optional<ConnectionSettings> AskConnection(const std::vector<std::string>& drivers, QWidget* parent) {
+  ConnectDialog dialog(drivers, parent);
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return dialog.Settings();
+}
+
+}  // namespace skylarq::db

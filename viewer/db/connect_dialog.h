@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "viewer/db/model/dialect.h"
+
+class QWidget;
+
+namespace skylarq::db {
+
+// The settings of a connection, typed in a dialog that offers these installed drivers; nothing when the user cancels.
+std::optional<ConnectionSettings> AskConnection(const std::vector<std::string>& drivers, QWidget* parent);
+
+}  // namespace skylarq::db
