@@ -117,11 +117,10 @@ class ValueListDialog : public QDialog {
 // One column's settings. `others` are the other columns, whose names and display names it must not repeat.
 class ColumnDialog : public QDialog {
  public:
-  // A stored column keeps its name and type: the records hold values of that type under that name.
-  ColumnDialog(DbColumn column, std::vector<DbColumn> others, bool stored, QWidget* parent)
-      : QDialog(parent), column_(std::move(column)), others_(std::move(others)) {
-    name_->setEnabled(!stored);
-    type_->setEnabled(!stored);
+  ColumnDialog(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent)
+      : QDialog(parent), column_(std::move(column)), others_(std::move(others)), edit_(edit) {
+    name_->setEnabled(edit == ColumnEdit::New);
+    type_->setEnabled(edit == ColumnEdit::New);
     setWindowTitle(Tr("ids_dbcolumn"));
     for (const TypeEntry& entry : kColumnTypes) {
       type_->addItem(Tr(entry.text), int(entry.type));
@@ -188,6 +187,11 @@ class ColumnDialog : public QDialog {
         return Refuse(display_, Tr("ids_dberrsamename"));
       }
     }
+    // A fixed column is the program's own: only the name it is shown by is the user's.
+    if (edit_ == ColumnEdit::Fixed) {
+      column_.displayName = column.displayName;
+      return QDialog::accept();
+    }
     column.scale = column.type == ColumnType::Decimal ? scale_->value() : 0;
     if (!HasValueList(column.type)) {
       column.valueList.clear();
@@ -218,15 +222,17 @@ class ColumnDialog : public QDialog {
 
   void Update() {
     const ColumnType type = Type();
-    values_->setEnabled(HasValueList(type));
-    default_->setEnabled(HasValueList(type));
-    index_->setEnabled(type != ColumnType::File);
-    scale_->setEnabled(type == ColumnType::Decimal);
+    const bool user = edit_ != ColumnEdit::Fixed;
+    values_->setEnabled(user && HasValueList(type));
+    default_->setEnabled(user && HasValueList(type));
+    index_->setEnabled(user && type != ColumnType::File);
+    scale_->setEnabled(user && type == ColumnType::Decimal);
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(IsValidDbName(name_->text().trimmed().toStdString()));
   }
 
   DbColumn column_;
   const std::vector<DbColumn> others_;
+  const ColumnEdit edit_;
   QLineEdit* name_ = new QLineEdit;
   QLineEdit* display_ = new QLineEdit;
   QComboBox* type_ = new QComboBox;
@@ -237,36 +243,41 @@ class ColumnDialog : public QDialog {
   QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 };
 
-// The user columns of a new database, in their order.
+// The columns of a new database, in their order: the fixed three first, which can only be renamed, then the user's,
+// at least one.
 class ColumnsDialog : public QDialog {
  public:
-  explicit ColumnsDialog(QWidget* parent) : QDialog(parent), columns_(DefaultColumns()) {
+  explicit ColumnsDialog(QWidget* parent)
+      : QDialog(parent),
+        columns_(
+            DefaultColumns(Tr("ids_id").toStdString(), Tr("ids_time").toStdString(), Tr("ids_imag").toStdString())) {
     setWindowTitle(Tr("ids_dbnew"));
     auto* add = new QPushButton(Tr("ids_dbadd"));
-    auto* edit = new QPushButton(Tr("ids_dbmodify"));
-    auto* remove = new QPushButton(Tr("ids_dbremove"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Tr("ids_dbcolumns")));
-    layout->addLayout(ListBeside(list_, {add, edit, remove}));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addLayout(ListBeside(list_, {add, edit_, remove_, up_, down_}));
+    layout->addWidget(buttons_);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, [this] { Edit(-1); });
-    connect(edit, &QPushButton::clicked, this, [this] { Edit(list_->currentRow()); });
+    connect(edit_, &QPushButton::clicked, this, [this] { Edit(list_->currentRow()); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { Edit(list_->currentRow()); });
-    connect(remove, &QPushButton::clicked, this, [this] {
-      if (const int row = list_->currentRow(); row >= 0) {
-        columns_.erase(columns_.begin() + kFixedColumns + row);
-        Fill();
+    connect(remove_, &QPushButton::clicked, this, [this] {
+      if (const int row = list_->currentRow(); row >= kFixedColumns) {
+        columns_.erase(columns_.begin() + row);
+        Fill(std::min(row, int(columns_.size()) - 1));
       }
     });
+    connect(up_, &QPushButton::clicked, this, [this] { Move(list_->currentRow(), -1); });
+    connect(down_, &QPushButton::clicked, this, [this] { Move(list_->currentRow(), 1); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { Update(); });
+    Fill(-1);
   }
 
   const std::vector<DbColumn>& Columns() const { return columns_; }
 
  private:
-  // Edits the user column in this row, or adds one for -1.
+  // Edits the column in this row, or adds one for -1.
   void Edit(int row) {
     if (row < -1 || row >= list_->count()) {
       return;
@@ -274,30 +285,58 @@ class ColumnsDialog : public QDialog {
     std::vector<DbColumn> others = columns_;
     DbColumn column{.defaultValue = "~"};
     if (row >= 0) {
-      column = others[kFixedColumns + row];
-      others.erase(others.begin() + kFixedColumns + row);
+      column = others[row];
+      others.erase(others.begin() + row);
     }
-    const std::optional<DbColumn> changed = AskColumn(column, others, false, this);
+    const ColumnEdit edit = row >= 0 && row < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::New;
+    const std::optional<DbColumn> changed = AskColumn(column, others, edit, this);
     if (!changed) {
       return;
     }
     if (row >= 0) {
-      columns_[kFixedColumns + row] = *changed;
+      columns_[row] = *changed;
     } else {
       columns_.push_back(*changed);
     }
-    Fill();
+    Fill(row >= 0 ? row : int(columns_.size()) - 1);
   }
 
-  void Fill() {
-    list_->clear();
-    for (std::size_t i = kFixedColumns; i < columns_.size(); ++i) {
-      list_->addItem(QString::fromStdString(columns_[i].displayName));
+  // Swaps a user column with its neighbour above (-1) or below (1); no user column goes above the fixed ones.
+  void Move(int row, int step) {
+    const int other = row + step;
+    if (row < kFixedColumns || other < kFixedColumns || other >= int(columns_.size())) {
+      return;
     }
+    std::swap(columns_[row], columns_[other]);
+    Fill(other);
+  }
+
+  void Fill(int current) {
+    list_->clear();
+    for (const DbColumn& column : columns_) {
+      list_->addItem(QString::fromStdString(column.displayName));
+    }
+    list_->setCurrentRow(current);
+    Update();
+  }
+
+  void Update() {
+    const int row = list_->currentRow();
+    const int count = int(columns_.size());
+    edit_->setEnabled(row >= 0);
+    remove_->setEnabled(row >= kFixedColumns);
+    up_->setEnabled(row > kFixedColumns);
+    down_->setEnabled(row >= kFixedColumns && row + 1 < count);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(count > kFixedColumns);
   }
 
   std::vector<DbColumn> columns_;
   QListWidget* list_ = new QListWidget;
+  QPushButton* edit_ = new QPushButton(Tr("ids_dbmodify"));
+  QPushButton* remove_ = new QPushButton(Tr("ids_dbremove"));
+  QPushButton* up_ = new QPushButton(Tr("ids_up"));
+  QPushButton* down_ = new QPushButton(Tr("ids_down"));
+  QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 };
 
 // Which columns the list shows; at least two stay.
@@ -336,8 +375,8 @@ class ShowColumnsDialog : public QDialog {
 
 }  // namespace
 
-std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, bool stored, QWidget* parent) {
-  ColumnDialog dialog(std::move(column), std::move(others), stored, parent);
+std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent) {
+  ColumnDialog dialog(std::move(column), std::move(others), edit, parent);
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }

@@ -9,9 +9,13 @@ class QWidget;
 
 namespace skylarq::db {
 
-// One column's settings. `others` are the other columns, whose names and display names it must not repeat. A stored
-// column keeps its name and type: the records hold values of that type under that name. Nothing when the user cancels.
-std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, bool stored, QWidget* parent);
+// What the column dialog may change: everything of a new column; not the name and type of a stored one, whose records
+// hold values of that type under that name; only the display name of a fixed one.
+enum class ColumnEdit { New, Stored, Fixed };
+
+// One column's settings. `others` are the other columns, whose names and display names it must not repeat. Nothing
+// when the user cancels.
+std::optional<DbColumn> AskColumn(DbColumn column, std::vector<DbColumn> others, ColumnEdit edit, QWidget* parent);
 
 // The columns of a new database, the fixed ones first, in their order.
 std::optional<std::vector<DbColumn>> AskNewColumns(QWidget* parent);

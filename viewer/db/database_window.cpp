@@ -260,27 +260,33 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
 void DatabaseWindow::ColumnMenu(int section, QPoint where) {
   QMenu menu;
   const bool user = section >= kFixedColumns;
+  const auto shown = std::ranges::count_if(session_.columns, &DbColumn::visible);
+  // At least two columns stay shown.
+  menu.addAction(Tr("ids_dbhidecolumn"), this, [this, section] { HideColumn(section); })
+      ->setEnabled(section >= 0 && shown > 2);
   menu.addAction(Tr("ids_dbaddcolumn"), this, [this] { AddColumn(); });
-  menu.addAction(Tr("ids_dbmodifycolumn"), this, [this, section] { ModifyColumn(section); })->setEnabled(user);
+  menu.addAction(Tr("ids_dbmodifycolumn"), this, [this, section] { ModifyColumn(section); })->setEnabled(section >= 0);
   menu.addAction(Tr("ids_dbshowcolumns"), this, [this] { ChooseShown(); });
   menu.addAction(Tr("ids_dbdeletecolumn"), this, [this, section] { DeleteColumn(section); })->setEnabled(user);
   menu.exec(where);
 }
 
 void DatabaseWindow::AddColumn() {
-  if (const std::optional<DbColumn> column = AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, false, this)) {
+  if (const std::optional<DbColumn> column =
+          AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, ColumnEdit::New, this)) {
     ChangeColumns([&] { session_.repository->AddColumn(*column, int(session_.columns.size())); });
   }
 }
 
 void DatabaseWindow::ModifyColumn(int section) {
-  if (section < kFixedColumns) {
+  if (section < 0) {
     return;
   }
   std::vector<DbColumn> others = session_.columns;
   others.erase(others.begin() + section);
   const DbColumn before = session_.columns[section];
-  if (const std::optional<DbColumn> after = AskColumn(before, others, true, this)) {
+  if (const std::optional<DbColumn> after =
+          AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, this)) {
     ChangeColumns([&] { session_.repository->ModifyColumn(before, *after, before.order); });
   }
 }
@@ -292,6 +298,15 @@ void DatabaseWindow::DeleteColumn(int section) {
   }
   const DbColumn column = session_.columns[section];
   ChangeColumns([&] { session_.repository->DeleteColumn(column); });
+}
+
+void DatabaseWindow::HideColumn(int section) {
+  if (section < 0 || !session_.columns[section].visible) {
+    return;
+  }
+  DbColumn column = session_.columns[section];
+  column.visible = false;
+  ChangeColumns([&] { session_.repository->SaveColumn(column, column.order); });
 }
 
 void DatabaseWindow::ChooseShown() {
@@ -521,6 +536,15 @@ void DatabaseWindow::ChangeColumns(const std::function<void()>& change) {
   }
   model_.Clear();
   session_.columns = std::move(columns);
+  // A column hidden or deleted no longer orders the records: they go back to the order of their ids.
+  const auto sorted = std::ranges::find(session_.columns, order_.column, &DbColumn::name);
+  if (sorted == session_.columns.end() || !sorted->visible) {
+    order_ = {};
+    table_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+  } else {
+    table_->horizontalHeader()->setSortIndicator(int(sorted - session_.columns.begin()),
+                                                 order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
   FillFields();
   ShowColumns();
   Go(model_.Page());

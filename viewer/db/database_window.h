@@ -35,6 +35,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   void AddColumn();
   void ModifyColumn(int section);
   void DeleteColumn(int section);
+  void HideColumn(int section);
   void ChooseShown();
 
   // Stores each column's width as millionths of the list's width.

@@ -4,12 +4,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -478,8 +480,24 @@ TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
       dialog.accept();
     });
   };
+  // The wizard lists the fixed columns first; it needs one of the user's, and none goes above the fixed ones.
   dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_EQ(list->item(0)->text(), Tr("ids_id"));
+    EXPECT_FALSE(ok->isEnabled());
     for (int i = 0; i < 3; ++i) ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    EXPECT_TRUE(ok->isEnabled());
+    list->setCurrentRow(1);
+    ClickButton(dialog, PlainText(Tr("ids_dbmodify")));
+    list->setCurrentRow(3);
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (PlainText(button->text()) == PlainText(Tr("ids_up"))) {
+        EXPECT_FALSE(button->isEnabled());
+      }
+    }
+    list->setCurrentRow(5);
+    ClickButton(dialog, PlainText(Tr("ids_up")));
     dialog.accept();
   });
   column("Sample", "Probe", Tr("ids_dbtypetext"), [](QDialog& dialog) {
@@ -511,6 +529,14 @@ TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     dialog.findChildren<QCheckBox*>()[0]->setChecked(true);
   });
   column("Attach", "Attachment", Tr("ids_dbtypefile"));
+  // A fixed column keeps its name and type; it is only shown by another name.
+  dialogs.Then([](QDialog& dialog) {
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    EXPECT_FALSE(edits[0]->isEnabled());
+    EXPECT_FALSE(dialog.findChildren<QComboBox*>()[0]->isEnabled());
+    edits[1]->setText("Taken");
+    dialog.accept();
+  });
   RunCommand("db.new");
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_inputv")});
@@ -523,14 +549,16 @@ TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   ASSERT_TRUE(repository.CheckVersion());
   const std::vector<DbColumn> columns = repository.LoadColumns();
   ASSERT_EQ(columns.size(), 6u);
+  EXPECT_EQ(columns[1].name, "CTIME");
+  EXPECT_EQ(columns[1].displayName, "Taken");
   EXPECT_EQ(columns[3].displayName, "Probe");
   EXPECT_EQ(SplitValueList(columns[3].valueList), (std::vector<std::string>{"steel", "glass"}));
   EXPECT_TRUE(columns[3].enumerationOnly);
-  EXPECT_EQ(columns[4].type, ColumnType::Decimal);
-  EXPECT_EQ(columns[4].scale, 2);
-  EXPECT_EQ(columns[4].displayName, "Size µm");
-  EXPECT_TRUE(columns[4].hasIndex);
-  EXPECT_EQ(columns[5].type, ColumnType::File);
+  EXPECT_EQ(columns[4].type, ColumnType::File);
+  EXPECT_EQ(columns[5].type, ColumnType::Decimal);
+  EXPECT_EQ(columns[5].scale, 2);
+  EXPECT_EQ(columns[5].displayName, "Size µm");
+  EXPECT_TRUE(columns[5].hasIndex);
 }
 
 // Picks a command from the menu of a column's header.
@@ -586,6 +614,11 @@ TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReco
     dialog.accept();
   });
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbshowcolumns"));
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QLineEdit*>()[1]->setText("Taken");
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 1, Tr("ids_dbmodifycolumn"));
   EXPECT_TRUE(dialogs.IsDone());
   const int wide = table->viewport()->width() / 2;
   table->horizontalHeader()->resizeSection(weight, wide);
@@ -594,17 +627,24 @@ TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReco
   table = reconnect();
   ASSERT_EQ(table->model()->columnCount(), 5);
   EXPECT_EQ(table->model()->headerData(weight, Qt::Horizontal).toString(), "Weight g");
+  EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), "Taken");
   EXPECT_TRUE(table->isColumnHidden(sample));
   EXPECT_EQ(table->horizontalHeader()->visualIndex(weight), 1);
   // A width is kept as a share of the list's width.
   QCoreApplication::processEvents();
   EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
 
+  // The records sorted by a column still show once it is deleted; a column hidden from its header stays hidden.
+  table->horizontalHeader()->sectionClicked(weight);
   dialogs.Press("Yes");
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbdeletecolumn"));
+  EXPECT_EQ(table->model()->rowCount(), 1);
+  EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), 0);
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 2, Tr("ids_dbhidecolumn"));
   table = reconnect();
   EXPECT_EQ(table->model()->columnCount(), 4);
   EXPECT_TRUE(table->isColumnHidden(sample));
+  EXPECT_TRUE(table->isColumnHidden(2));
   EXPECT_TRUE(dialogs.IsDone());
 }
 
