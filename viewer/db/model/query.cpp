@@ -74,7 +74,7 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
     return finish();
   }
   const ColumnType type = column->type;
-  const std::string name = Quote(dialect, column->name);
+  const std::string name = QuoteColumn(dialect, column->name);
   const auto refuse = [](const char* key) { return SearchResult{std::nullopt, key}; };
 
   if (type == ColumnType::Text || type == ColumnType::File) {

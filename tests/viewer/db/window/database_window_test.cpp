@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,27 +36,42 @@ namespace {
 
 using namespace db;
 
+// The window's tests run on a SQLite file in the user's folder and, in the native build, on a PostgreSQL server of
+// their own, whose socket's folder the test run names.
 class DatabaseWindowTest : public ShellTest {
  protected:
-  // The SQLite database of this name in the user's folder.
-  static Connection OpenFile(Environment& environment, const QString& name, bool create = false) {
-    const std::string file = QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString();
-    return Connection(environment,
-                      ConnectionText(DialectOf(DbKind::Sqlite), {"SQLite3", "", "", "", "", file}, true, create));
+  bool OnServer() const { return kind_ == DbKind::PostgreSql; }
+  const Dialect& GetDialect() const { return DialectOf(kind_); }
+
+  // What the connect dialog is given for the database of this name.
+  ConnectionSettings Settings(const QString& name) const {
+    if (OnServer()) {
+      return {"PostgreSQL Unicode", socket_, "postgres", "", name.toStdString(), ""};
+    }
+    return {"SQLite3", "", "", "", name.toStdString(), QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString()};
   }
 
-  // A SQLite database of this program's in the user's folder, with `records` records.
-  static void MakeDatabase(const QString& name, int records) {
+  // The database of this name; `create` makes it when it is missing.
+  Connection OpenFile(Environment& environment, const QString& name, bool create = false) const {
+    if (create && OnServer()) {
+      Connection server(environment, ConnectionText(GetDialect(), Settings("postgres"), false));
+      CreateDatabase(server, GetDialect(), name.toStdString());
+    }
+    return Connection(environment, ConnectionText(GetDialect(), Settings(name), true, create));
+  }
+
+  // A database of this program's, with `records` records.
+  void MakeDatabase(const QString& name, int records) const {
     MakeDatabase(name, {{ColumnType::Text, "Sample", "Sample"}},
                  std::vector<std::vector<Param>>(records, {std::string("it's Größe µm 測定")}));
   }
 
   // A database with these user columns and records, in one transaction.
-  static void MakeDatabase(const QString& name, const std::vector<DbColumn>& user,
-                           const std::vector<std::vector<Param>>& records) {
+  void MakeDatabase(const QString& name, const std::vector<DbColumn>& user,
+                    const std::vector<std::vector<Param>>& records) const {
     Environment environment;
     Connection connection = OpenFile(environment, name, true);
-    Repository repository(connection, DialectOf(DbKind::Sqlite));
+    Repository repository(connection, GetDialect());
     std::vector<DbColumn> columns = DefaultColumns();
     columns.insert(columns.end(), user.begin(), user.end());
     repository.Create(columns);
@@ -67,11 +83,30 @@ class DatabaseWindowTest : public ShellTest {
     transaction.Commit();
   }
 
+  // A trigger that fails every change of a record, and its removal.
+  void RefuseUpdates(Connection& connection) const {
+    if (OnServer()) {
+      connection.Execute(
+          "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+      connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY FOR EACH ROW EXECUTE FUNCTION refuse()");
+    } else {
+      connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+  }
+  void AllowUpdates(Connection& connection) const {
+    connection.Execute(OnServer() ? "DROP TRIGGER refuse ON TBMAINZY" : "DROP TRIGGER refuse");
+  }
+
+  DbKind kind_ = DbKind::Sqlite;
+  std::string socket_;
+
   void Answer(const QString& name) {
-    dialogs.Then([name](QDialog& dialog) {
-      dialog.findChild<QComboBox*>()->setCurrentText("SQLite3");
+    dialogs.Then([settings = Settings(name)](QDialog& dialog) {
+      dialog.findChild<QComboBox*>()->setCurrentText(QString::fromStdString(settings.driver));
       const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
-      edits.back()->setText(name);
+      edits[0]->setText(QString::fromStdString(settings.host));
+      edits[1]->setText(QString::fromStdString(settings.user));
+      edits.back()->setText(QString::fromStdString(settings.database));
       dialog.accept();
     });
   }
@@ -84,7 +119,34 @@ class DatabaseWindowTest : public ShellTest {
   }
 };
 
-TEST_F(DatabaseWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
+class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParamInterface<DbKind> {
+ protected:
+  void SetUp() override {
+    kind_ = GetParam();
+    if (!OnServer()) {
+      return;
+    }
+    // The run that starts the server names its folder; without a server there, the test fails.
+    const char* folder = std::getenv("DB_TEST_POSTGRES_SOCKET");
+    if (!folder) {
+      GTEST_SKIP() << "DB_TEST_POSTGRES_SOCKET names no PostgreSQL server to test with";
+    }
+    socket_ = folder;
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(socket_ + "/.s.PGSQL.5432")))
+        << "no PostgreSQL server listens in " << socket_;
+    // Each test starts without the databases the tests make.
+    Environment environment;
+    Connection server(environment, ConnectionText(GetDialect(), Settings("postgres"), false));
+    for (const char* name : {"DIMAGE", "OTHER", "FRESH"}) {
+      server.Execute("DROP DATABASE IF EXISTS " + Quote(GetDialect(), name) + " WITH (FORCE)");
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, RecordsWindowTest, ::testing::Values(DbKind::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgres, RecordsWindowTest, ::testing::Values(DbKind::PostgreSql));
+
+TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   MakeDatabase("DIMAGE", 3);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
@@ -117,13 +179,11 @@ TEST_F(DatabaseWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) 
   EXPECT_EQ(span[1]->dateTime(), to);
 }
 
-TEST_F(DatabaseWindowTest, ADatabaseWithoutOurTablesIsRefused) {
+TEST_P(RecordsWindowTest, ADatabaseWithoutOurTablesIsRefused) {
   StartShell({RegisterDatabase});
   {
-    const Dialect& dialect = DialectOf(DbKind::Sqlite);
     Environment environment;
-    const std::string file = QDir(UserDataFolder()).filePath("OTHER.sqlite").toStdString();
-    Connection connection(environment, ConnectionText(dialect, {"SQLite3", "", "", "", "", file}, true, true));
+    Connection connection = OpenFile(environment, "OTHER", true);
     connection.Execute("CREATE TABLE TBCFGPZ (CID TEXT, CORD INTEGER, CVLIST TEXT)");
   }
   Answer("OTHER");
@@ -151,7 +211,7 @@ SharedImage Grey(int width, int height, uint8_t level) {
   return Share(std::move(image));
 }
 
-TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTileOrder) {
+TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTileOrder) {
   MakeDatabase("DIMAGE", 0);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
@@ -168,7 +228,7 @@ TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTil
   RunCommand("db.insert");
   EXPECT_TRUE(dialogs.IsDone());
 
-  const Dialect& dialect = DialectOf(DbKind::Sqlite);
+  const Dialect& dialect = GetDialect();
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
   Statement record = connection.Query("SELECT CIMAGE, \"Sample\" FROM TBMAINZY", {});
@@ -197,7 +257,7 @@ TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTil
   }
 }
 
-TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
+TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   std::vector<std::vector<Param>> records;
   for (int i = 0; i < 250; ++i) {
     records.push_back({std::string(i % 50 == 0 ? "a_b" : "axb") + std::to_string(i), std::int64_t(i)});
@@ -263,7 +323,7 @@ TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "249");
 }
 
-TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
+TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   const std::string longText = "it's Größe µm 測定\\" + std::string(300, 'x');
   MakeDatabase("DIMAGE",
                {{ColumnType::Text, "Sample", "Sample"},
@@ -289,12 +349,12 @@ TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE");
-    connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    RefuseUpdates(connection);
     for (const char* same : {"+3", " 3 ", "3"}) {
       EXPECT_FALSE(model->setData(model->index(0, count), same)) << same;
     }
     EXPECT_FALSE(model->setData(model->index(0, sample), QString::fromStdString(longText)));
-    connection.Execute("DROP TRIGGER refuse");
+    AllowUpdates(connection);
   }
 
   const struct {
@@ -320,7 +380,7 @@ TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(dialogs.Messages()[1], Tr("ids_intminmax", -32768, 32767));
 }
 
-TEST_F(DatabaseWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
+TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
   MakeDatabase("DIMAGE", 0);
   StartShell({RegisterImageView, RegisterDatabase});
   Answer("DIMAGE");
@@ -377,11 +437,11 @@ QAction* Command(QTableView& table, const char* text) {
   return nullptr;
 }
 
-TEST_F(DatabaseWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSelectedAndCopied) {
+TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSelectedAndCopied) {
   {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE", true);
-    Repository repository(connection, DialectOf(DbKind::Sqlite));
+    Repository repository(connection, GetDialect());
     std::vector<DbColumn> columns = DefaultColumns();
     columns.push_back({ColumnType::Text, "Sample", "Sample"});
     columns.push_back({ColumnType::File, "Scan", "Scan"});
@@ -392,7 +452,7 @@ TEST_F(DatabaseWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreS
                       {std::nullopt, StoredFile{{}, "../notes.txt", {'f', 'i', 'r', 's', 't'}}});
     repository.Insert(columns, {std::string("two"), std::string()}, none);
   }
-  const auto blobs = [] {
+  const auto blobs = [this] {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE");
     return connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX").value_or(-1);
@@ -466,7 +526,7 @@ TEST_F(DatabaseWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreS
   EXPECT_FALSE(Command(*table, "ids_dbdelete")->isEnabled());
 }
 
-TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
+TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   StartShell({RegisterDatabase});
   Answer("FRESH");
   // Each column: its id, display name and type, and what else its dialog needs.
@@ -545,7 +605,7 @@ TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
 
   Environment environment;
   Connection connection = OpenFile(environment, "FRESH");
-  Repository repository(connection, DialectOf(DbKind::Sqlite));
+  Repository repository(connection, GetDialect());
   ASSERT_TRUE(repository.CheckVersion());
   const std::vector<DbColumn> columns = repository.LoadColumns();
   ASSERT_EQ(columns.size(), 6u);
@@ -578,7 +638,7 @@ void ChooseFromHeaderMenu(QHeaderView& header, int section, const QString& text)
   header.customContextMenuRequested(QPoint(header.sectionViewportPosition(section) + 2, 2));
 }
 
-TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReconnecting) {
+TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReconnecting) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
   const auto reconnect = [this] {
@@ -669,7 +729,7 @@ TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
   EXPECT_EQ(SettingsStore::Current().Value("Db/User").toString(), "lab");
 }
 
-TEST_F(DatabaseWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTypedBefore) {
+TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTypedBefore) {
   MakeDatabase("DIMAGE", 3);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
@@ -696,7 +756,7 @@ TEST_F(DatabaseWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTyp
   EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
 }
 
-TEST_F(DatabaseWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
+TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}, {ColumnType::Date, "Day", "Day"}},
                {{2.345, SqlTime{"2024-02-07", true}}});
   SettingsStore::Current().SetValue("Db/DateFormat", "4");
