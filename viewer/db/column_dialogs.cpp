@@ -206,6 +206,12 @@ class ColumnDialog : public QDialog {
           return Refuse(default_, problem);
         }
       }
+      // A column that takes only its list's values starts from one of them.
+      const std::vector<std::string> items = SplitValueList(column.valueList);
+      if (!column.defaultValue.empty() && column.enumerationOnly &&
+          std::ranges::find(items, column.defaultValue) == items.end()) {
+        return Refuse(default_, Tr("ids_inputv"));
+      }
     }
     column.hasIndex = column.type != ColumnType::File && index_->isChecked();
     column_ = std::move(column);

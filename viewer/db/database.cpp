@@ -75,7 +75,21 @@ class Database {
   // Files the pictures of the active window as one record; the images are kept in the order of the window's tiles.
   void Insert() {
     const QList<DocumentPtr> documents = InsertableDocuments(shell_);
-    if (session_ && !documents.isEmpty() && InsertRecord(shell_, *session_, documents) && window_) {
+    if (!session_ || documents.isEmpty()) {
+      return;
+    }
+    const std::optional<std::vector<std::string>> ids = InsertRecord(shell_, *session_, documents);
+    if (!ids) {
+      return;
+    }
+    // A picture with a file stays that file's; one without is the stored picture now, and a save writes it back.
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+      if (!documents[i]->HasFile()) {
+        Bind(*documents[i], (*ids)[i], {});
+        documents[i]->SetModified(false);
+      }
+    }
+    if (window_) {
       window_->Refresh();
     }
   }
@@ -165,6 +179,15 @@ class Database {
     QString fileName;
   };
 
+  // Binds a picture to its blob, so that a save writes it back.
+  void Bind(ImageDocument& document, std::string id, QString fileName) {
+    const bool bound = blobs_.contains(&document);
+    blobs_[&document] = {std::move(id), std::move(fileName)};
+    if (!bound) {
+      QObject::connect(&document, &QObject::destroyed, [this, bound = &document] { blobs_.erase(bound); });
+    }
+  }
+
   bool SaveBack(ImageDocument& document, const BoundBlob& blob) {
     if (!session_) {
       ShowWarning(Tr("ids_dbnotconnected"));
@@ -231,9 +254,7 @@ class Database {
                                                        .magnificationName = loaded.metadata.magnificationName,
                                                        .annotations = std::move(annotations)});
       if (window && window->Document()) {
-        ImageDocument* document = window->Document().get();
-        blobs_[document] = {file.id, name};
-        QObject::connect(document, &QObject::destroyed, [this, document] { blobs_.erase(document); });
+        Bind(*window->Document(), file.id, name);
       }
     }
   }
@@ -249,7 +270,6 @@ class Database {
     }
   }
 
- public:
  private:
   void ShowWindow() {
     if (window_) {

@@ -558,7 +558,8 @@ void DatabaseWindow::FillFields() {
     }
   }
   const std::string chosen = search_.field.empty() ? kSearchField.Get().toStdString() : search_.field;
-  field_->setCurrentIndex(-1);
+  // The field searched last, or the first one.
+  field_->setCurrentIndex(field_->count() > 0 ? 0 : -1);
   for (int i = 0; i < field_->count(); ++i) {
     if (session_.columns[field_->itemData(i).toInt()].name == chosen) {
       field_->setCurrentIndex(i);

@@ -50,24 +50,32 @@ QList<DocumentPtr> InsertableDocuments(Shell& shell) {
   return all ? documents : QList<DocumentPtr>{};
 }
 
-bool InsertRecord(Shell& shell, Session& session, const QList<DocumentPtr>& documents) {
+std::optional<std::vector<std::string>> InsertRecord(Shell& shell, Session& session,
+                                                     const QList<DocumentPtr>& documents) {
   std::vector<StoredFile> images;
   for (const DocumentPtr& document : documents) {
     QString error;
     std::optional<StoredFile> image = DocumentFile(shell, *document, error);
     if (!image) {
       ShowWarning(Tr("ids_dbimagefail", document->Title(), error));
-      return false;
+      return std::nullopt;
     }
     images.push_back(std::move(*image));
   }
   std::optional<RecordValues> record = AskRecordValues(session.columns, shell.MainWindow());
   if (!record) {
-    return false;
+    return std::nullopt;
   }
-  return RunStatements(shell.MainWindow(), "ids_dbinserting", [&] {
-    session.repository->Insert(session.columns, std::move(record->values), images, std::move(record->files));
-  });
+  if (!RunStatements(shell.MainWindow(), "ids_dbinserting", [&] {
+        session.repository->Insert(session.columns, std::move(record->values), images, std::move(record->files));
+      })) {
+    return std::nullopt;
+  }
+  std::vector<std::string> ids;
+  for (const StoredFile& image : images) {
+    ids.push_back(image.id);
+  }
+  return ids;
 }
 
 }  // namespace skylarq::db

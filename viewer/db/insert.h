@@ -21,7 +21,9 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
 // The pictures of the active window that can become a record, in the order of its tiles; none when any cannot.
 QList<DocumentPtr> InsertableDocuments(Shell& shell);
 
-// Files these pictures as one record, with the values the user gives its columns; false when nothing was stored.
-bool InsertRecord(Shell& shell, Session& session, const QList<DocumentPtr>& documents);
+// Files these pictures as one record, with the values the user gives its columns: the blob ids of the pictures, in
+// their order, or nothing when nothing was stored.
+std::optional<std::vector<std::string>> InsertRecord(Shell& shell, Session& session,
+                                                     const QList<DocumentPtr>& documents);
 
 }  // namespace skylarq::db

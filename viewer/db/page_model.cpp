@@ -8,7 +8,8 @@
 namespace skylarq::db {
 namespace {
 
-// A stored field as the list shows it: dates in the chosen format, floating-point numbers with the chosen places.
+// A stored field as the list shows it: dates in the chosen format, floating-point numbers with the chosen places,
+// the number of a record's images, yes and no in words.
 QString ShownText(const DbColumn& column, const QString& stored) {
   static constexpr const char* kDateFormats[] = {"yyyy-MM-dd", "yyyy/MM/dd", "yy-MM-dd",   "yy/MM/dd",
                                                  "MM/dd/yyyy", "MM/dd/yy",   "yyyy.MM.dd", "yy.MM.dd"};
@@ -25,6 +26,16 @@ QString ShownText(const DbColumn& column, const QString& stored) {
   if (column.type == ColumnType::File) {
     const std::optional<FileCell> file = ParseFileCell(stored.toStdString());
     return file ? QString::fromStdString(file->fileName) : QString();
+  }
+  // The images of a record are counted; the window opens them.
+  if (column.name == "CIMAGE") {
+    return QString::number(stored.split(';', Qt::SkipEmptyParts).size());
+  }
+  // Drivers deliver a yes/no as "1" and "0", or as a word.
+  if (column.type == ColumnType::Bool && !stored.isEmpty()) {
+    const bool yes = stored == "1" || stored.compare("t", Qt::CaseInsensitive) == 0 ||
+                     stored.compare("true", Qt::CaseInsensitive) == 0;
+    return Tr(yes ? "ids_true" : "ids_false");
   }
   if (column.type == ColumnType::Double) {
     bool number = false;

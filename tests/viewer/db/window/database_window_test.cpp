@@ -361,13 +361,10 @@ TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
     int column;
     const char* typed;
     const char* warning;  // empty when the value is taken
-    const char* shown;
+    QString shown;
   } edits[] = {
-      {count, "abc", "ids_integerinvalid", "3"},
-      {count, "40000", "ids_intminmax", "3"},
-      {count, "-7", "", "-7"},
-      {done, "0", "", "0"},
-      {sample, "a;b$$c", "", "a;b$$c"},
+      {count, "abc", "ids_integerinvalid", "3"}, {count, "40000", "ids_intminmax", "3"}, {count, "-7", "", "-7"},
+      {done, "0", "", Tr("ids_false")},          {sample, "a;b$$c", "", "a;b$$c"},
   };
   for (const auto& edit : edits) {
     if (*edit.warning) dialogs.Press("OK");
@@ -385,13 +382,18 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   StartShell({RegisterImageView, RegisterDatabase});
   Answer("DIMAGE");
   RunCommand("db.connect");
-  shell->AddWindow(std::make_unique<TilesWindow>(
-      QList<DocumentPtr>{std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)})}));
+  const auto inserted = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{inserted}));
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   RunCommand("db.insert");
   DocumentWindow* records = DatabaseWindow();
   auto* table = records->findChild<QTableView*>();
   ASSERT_EQ(table->model()->rowCount(), 1);
+  EXPECT_EQ(table->model()->index(0, 2).data().toString(), "1");
+  // A picture without a file is the stored one from now on: a save writes its blob.
+  EXPECT_FALSE(inserted->NeedsSave());
+  inserted->ReplaceImage(Grey(20, 10, 55), "Edit");
+  EXPECT_TRUE(shell->Hooks().saveModified(*inserted));
 
   table->doubleClicked(table->model()->index(0, 1));
   DocumentWindow* opened = shell->ActiveWindow();
@@ -399,6 +401,7 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   const DocumentPtr document = opened->Document();
   EXPECT_EQ(document->Title(), "*");
   EXPECT_EQ(document->Image()->Width(), 20);
+  EXPECT_EQ(document->Image()->Row<uint8_t>(0)[0], 55);
 
   // A save writes the blob back.
   document->ReplaceImage(Grey(20, 10, 99), "Edit");
@@ -518,8 +521,8 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   Command(*table, "ids_dbcopy")->trigger();
   const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_EQ(lines[0], "1\t\tone\t");
-  EXPECT_EQ(lines[1], "2\t\ttwo\tscan.bin");
+  EXPECT_EQ(lines[0], "1\t0\tone\t");
+  EXPECT_EQ(lines[1], "2\t0\ttwo\tscan.bin");
   Command(*table, "ids_dbselectnone")->trigger();
   EXPECT_FALSE(table->selectionModel()->hasSelection());
   EXPECT_FALSE(Command(*table, "ids_dbcopy")->isEnabled());
