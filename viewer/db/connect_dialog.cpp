@@ -1,5 +1,6 @@
 #include "viewer/db/connect_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -22,8 +23,21 @@ const Setting<QString> kSource{"Db/Source"};
 const Setting<QString> kHost{"Db/Host", "localhost"};
 const Setting<QString> kUser{"Db/User"};
 const Setting<QString> kName{"Db/Db", "DIMAGE"};
+const Setting<int> kAutoConnect{"Db/AutoConnect", 0, 0, 1};
 
 bool IsSqlite(const QString& driver) { return DetectDialect(driver.toStdString()).kind == DbKind::Sqlite; }
+
+// The settings of a connection; a SQLite database is the file of its name in the user's folder.
+ConnectionSettings SettingsOf(const QString& driver, const QString& host, const QString& user, const QString& password,
+                              const QString& name) {
+  return {driver.toStdString(),   host.toStdString(), user.toStdString(),
+          password.toStdString(), name.toStdString(), QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString()};
+}
+
+// Where the keyring keeps the password of a connection.
+QString SecretKey(const QString& driver, const QString& host, const QString& user, const QString& name) {
+  return QStringLiteral("%1/%2/%3/%4").arg(driver, host, user, name);
+}
 
 // The settings of a connection, typed in a dialog that offers the installed drivers of the supported databases.
 class ConnectDialog : public QDialog {
@@ -43,12 +57,15 @@ class ConnectDialog : public QDialog {
       password_->setText(ReadSecret(SecretKey()).value_or(QString()));
     }
     name_->setText(kName.Get());
+    auto_->setText(Tr("ids_dbautoconnect"));
+    auto_->setChecked(kAutoConnect.Get() != 0);
     form->addRow(Tr("ids_dbdriver"), driver_);
     form->addRow(Tr("ids_dbserver"), host_);
     form->addRow(Tr("ids_dbuser"), user_);
     form->addRow(Tr("ids_dbpassword"), password_);
     form->addRow(Tr("ids_dbname"), name_);
     form->addRow(new QLabel(Tr("ids_dbnamerule")));
+    form->addRow(auto_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons_);
@@ -62,13 +79,8 @@ class ConnectDialog : public QDialog {
   }
 
   ConnectionSettings Settings() const {
-    const std::string name = name_->text().trimmed().toStdString();
-    return {driver_->currentText().toStdString(),
-            host_->text().trimmed().toStdString(),
-            user_->text().trimmed().toStdString(),
-            password_->text().toStdString(),
-            name,
-            QDir(UserDataFolder()).filePath(QString::fromStdString(name) + ".sqlite").toStdString()};
+    return SettingsOf(driver_->currentText(), host_->text().trimmed(), user_->text().trimmed(), password_->text(),
+                      name_->text().trimmed());
   }
 
   void accept() override {
@@ -76,6 +88,7 @@ class ConnectDialog : public QDialog {
     kHost.Set(host_->text().trimmed());
     kUser.Set(user_->text().trimmed());
     kName.Set(name_->text().trimmed());
+    kAutoConnect.Set(auto_->isChecked() ? 1 : 0);
     // Without a keyring the password is not kept: the next connection asks again.
     if (!IsSqlite(driver_->currentText()) && !password_->text().isEmpty()) {
       WriteSecret(SecretKey(), password_->text());
@@ -85,8 +98,8 @@ class ConnectDialog : public QDialog {
 
  private:
   QString SecretKey() const {
-    return QStringLiteral("%1/%2/%3/%4")
-        .arg(driver_->currentText(), host_->text().trimmed(), user_->text().trimmed(), name_->text().trimmed());
+    return db::SecretKey(driver_->currentText(), host_->text().trimmed(), user_->text().trimmed(),
+                         name_->text().trimmed());
   }
 
   void Update() {
@@ -105,6 +118,7 @@ class ConnectDialog : public QDialog {
   QLineEdit* user_ = new QLineEdit;
   QLineEdit* password_ = new QLineEdit;
   QLineEdit* name_ = new QLineEdit;
+  QCheckBox* auto_ = new QCheckBox;
   QDialogButtonBox* buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 };
 
@@ -116,6 +130,18 @@ std::optional<ConnectionSettings> AskConnection(const std::vector<std::string>& 
     return std::nullopt;
   }
   return dialog.Settings();
+}
+
+std::optional<ConnectionSettings> StartUpConnection() {
+  if (kAutoConnect.Get() == 0 || kName.Get().trimmed().isEmpty()) {
+    return std::nullopt;
+  }
+  // No driver chosen yet is the built-in database.
+  const QString driver = kSource.Get().isEmpty() ? QStringLiteral("SQLite3") : kSource.Get();
+  const QString host = kHost.Get(), user = kUser.Get(), name = kName.Get();
+  const QString password =
+      IsSqlite(driver) ? QString() : ReadSecret(SecretKey(driver, host, user, name)).value_or(QString());
+  return SettingsOf(driver, host, user, password, name);
 }
 
 }  // namespace skylarq::db

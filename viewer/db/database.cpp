@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <map>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/db/column_dialogs.h"
 #include "viewer/db/connect_dialog.h"
 #include "viewer/db/database_window.h"
@@ -33,7 +35,7 @@ class Database {
       ShowWindow();
       return;
     }
-    Open(false);
+    AskAndOpen(false);
   }
 
   // Makes a database with the columns the user gives, and opens it. One that already holds this program's tables
@@ -42,7 +44,7 @@ class Database {
     // The window shows the columns of the connection it was made for; it goes first.
     Disconnect();
     if (!session_) {
-      Open(true);
+      AskAndOpen(true);
     }
   }
 
@@ -94,6 +96,17 @@ class Database {
     }
   }
 
+  // Connects once the program has started, when the user asked for it, and opens no window. The astronomy edition
+  // keeps no records.
+  void ConnectAtStartUp() {
+    if (AstronomyMode() || session_) {
+      return;
+    }
+    if (const std::optional<ConnectionSettings> settings = StartUpConnection()) {
+      Open(std::make_unique<Session>(), *settings, nullptr);
+    }
+  }
+
   void Disconnect() {
     if (window_ && !shell_.CloseWindow(*window_, SavePrompt::Ask)) {
       return;
@@ -113,7 +126,7 @@ class Database {
   }
 
  private:
-  void Open(bool create) {
+  void AskAndOpen(bool create) {
     auto session = std::make_unique<Session>();
     std::vector<std::string> drivers;
     try {
@@ -142,7 +155,15 @@ class Database {
       }
       columns = std::move(*wizard);
     }
-    const ConnectionSettings& settings = *asked;
+    if (Open(std::move(session), *asked, create ? &columns : nullptr)) {
+      ShowWindow();
+    }
+  }
+
+  // Connects, and makes this program's tables with these columns when they are given and missing; a failure is
+  // shown and gives false.
+  bool Open(std::unique_ptr<Session> session, const ConnectionSettings& settings, const std::vector<DbColumn>* make) {
+    const bool create = make != nullptr;
     const Dialect& dialect = DetectDialect(settings.driver);
     bool ours = false;
     const bool connected = RunStatements(shell_.MainWindow(), "ids_dbconnecting", [&] {
@@ -155,22 +176,30 @@ class Database {
       session->repository = std::make_unique<Repository>(*session->connection, dialect);
       ours = session->repository->CheckVersion();
       if (create && !ours) {
-        session->repository->Create(columns);
+        session->repository->Create(*make);
         ours = true;
+      }
+      // Whole pictures must fit one packet; a server that refuses keeps its own limit.
+      if (ours && dialect.kind == DbKind::MySql) {
+        try {
+          session->connection->Execute("SET GLOBAL max_allowed_packet=1073741824");
+        } catch (const OdbcError&) {
+          // Not the server's administrator: the connection works with smaller pictures.
+        }
       }
       if (ours) {
         session->columns = session->repository->LoadColumns();
       }
     });
     if (!connected) {
-      return;
+      return false;
     }
     if (!ours) {
       ShowWarning(Tr("ids_dbver"));
-      return;
+      return false;
     }
     session_ = std::move(session);
-    ShowWindow();
+    return true;
   }
 
   // A blob a picture came from: its id, and its file name, whose format a save keeps.
@@ -297,6 +326,7 @@ class Database {
 void RegisterDatabase(Shell& shell) {
   auto database = std::make_shared<Database>(shell);
   database->WrapSave();
+  QTimer::singleShot(0, shell.MainWindow(), [database] { database->ConnectAtStartUp(); });
   shell.AddCommand({.id = "db.connect", .text = "ids_cmddbconnect", .run = [database] { database->Connect(); }});
   shell.AddCommand({.id = "db.disconnect",
                     .text = "ids_cmddbdisconnect",

@@ -100,8 +100,10 @@ class DatabaseWindowTest : public ShellTest {
   DbKind kind_ = DbKind::Sqlite;
   std::string socket_;
 
-  void Answer(const QString& name) {
-    dialogs.Then([settings = Settings(name)](QDialog& dialog) {
+  // Connects to the database of this name, and asks for the connection at start-up when `atStartUp` is set.
+  void Answer(const QString& name, bool atStartUp = false) {
+    dialogs.Then([settings = Settings(name), atStartUp](QDialog& dialog) {
+      if (atStartUp) dialog.findChild<QCheckBox*>()->setChecked(true);
       dialog.findChild<QComboBox*>()->setCurrentText(QString::fromStdString(settings.driver));
       const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
       edits[0]->setText(QString::fromStdString(settings.host));
@@ -177,6 +179,23 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   ASSERT_EQ(span.size(), 2);
   EXPECT_EQ(span[0]->dateTime(), from);
   EXPECT_EQ(span[1]->dateTime(), to);
+}
+
+TEST_P(RecordsWindowTest, TheConnectionAskedForIsMadeAtStartUpWithoutAWindow) {
+  MakeDatabase("DIMAGE", 2);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE", true);
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+
+  StartShell({RegisterDatabase});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  // Connected already: the window opens without the dialog.
+  RunCommand("db.connect");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 2");
 }
 
 TEST_P(RecordsWindowTest, ADatabaseWithoutOurTablesIsRefused) {
