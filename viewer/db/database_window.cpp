@@ -229,6 +229,7 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
       {"ids_dbdelete", &DatabaseWindow::DeleteSelected, &delete_},
       {"ids_dbselectall", &DatabaseWindow::SelectAll, &selectAll_},
       {"ids_dbselectnone", &DatabaseWindow::SelectNone, &selectNone_},
+      {"ids_refresh", &DatabaseWindow::Refresh, &refresh_},
   };
   for (const auto& command : commands) {
     auto* action = new QAction(Tr(command.text), table);
@@ -238,6 +239,8 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   }
   delete_->setShortcut(QKeySequence::Delete);
   delete_->setShortcutContext(Qt::WidgetShortcut);
+  refresh_->setShortcut(QKeySequence::Refresh);
+  refresh_->setShortcutContext(Qt::WidgetShortcut);
   table->viewport()->installEventFilter(this);
   reread_->setSingleShot(true);
   reread_->setInterval(0);
@@ -425,6 +428,8 @@ void DatabaseWindow::RecordMenu(QPoint point) {
   } else {
     menu.addActions({openImage_, copy_, delete_});
   }
+  menu.addSeparator();
+  menu.addAction(refresh_);
   menu.exec(table_->viewport()->mapToGlobal(point));
   // The commands ran from the menu: the next ones act on the current cell again.
   QTimer::singleShot(0, this, [this] {

@@ -136,6 +136,7 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   QAction* delete_ = nullptr;
   QAction* selectAll_ = nullptr;
   QAction* selectNone_ = nullptr;
+  QAction* refresh_ = nullptr;
   QTimer* saveWidths_ = new QTimer(this);
   QTimer* reread_ = new QTimer(this);
   bool placing_ = false;  // while the stored places and widths are applied, which stores nothing

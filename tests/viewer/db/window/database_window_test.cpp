@@ -159,6 +159,18 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   QStringList texts;
   for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(Tr("ids_total") + ": 3    " + Tr("ids_page") + ": 1/1")) << texts.join('|').toStdString();
+  // A record filed by someone else shows once the list is read again.
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Repository repository(connection, GetDialect());
+    std::vector<StoredFile> none;
+    repository.Insert(repository.LoadColumns(), {std::string("later")}, none);
+  }
+  for (QAction* action : window->findChild<QTableView*>()->actions()) {
+    if (action->shortcut() == QKeySequence::Refresh) action->trigger();
+  }
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 4");
 
   // The pickers start with today's whole day; a window opened later in the run takes the span of the last one.
   QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
