@@ -463,6 +463,30 @@ TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsR
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
 }
 
+TEST_P(RecordsWindowTest, AnAstronomyFitsPictureIsStoredAsFitsAndReopensFromItsBlob) {
+  UseAstronomyMode();
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterImageView, RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  ImageDib deep = ImageDib::Create(12, 8, {16});
+  for (int y = 0; y < 8; ++y) std::fill_n(deep.Row<uint16_t>(y), 12, uint16_t(40000 + y));
+  const auto sky =
+      std::make_shared<ImageDocument>(DocumentContent{.image = Share(std::move(deep)), .path = TempPath("m31.fits")});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{sky}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  ASSERT_EQ(table->model()->rowCount(), 1);
+
+  table->doubleClicked(table->model()->index(0, 0));
+  ASSERT_TRUE(shell->ActiveWindow() && shell->ActiveWindow()->Document());
+  const DocumentPtr opened = shell->ActiveWindow()->Document();
+  EXPECT_EQ(opened->Title(), "*m31.fits");
+  ASSERT_EQ(opened->Image()->SampleBits(), 16);
+  EXPECT_EQ(opened->Image()->Row<uint16_t>(7)[11], 40007);
+}
+
 QAction* Command(QTableView& table, const char* text) {
   for (QAction* action : table.actions()) {
     if (action->text() == Tr(text)) return action;
