@@ -1,5 +1,7 @@
 #include "viewer/db/page_model.h"
 
+#include <QRegularExpression>
+
 #include "viewer/db/model/values.h"
 #include "viewer/db/options_dialog.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -36,6 +38,18 @@ QString ShownText(const DbColumn& column, const QString& stored) {
     const bool yes = stored == "1" || stored.compare("t", Qt::CaseInsensitive) == 0 ||
                      stored.compare("true", Qt::CaseInsensitive) == 0;
     return Tr(yes ? "ids_true" : "ids_false");
+  }
+  // A decimal shows every place of its scale, as a server gives it; SQLite drops the zeros at its end.
+  if (column.type == ColumnType::Decimal && column.scale > 0) {
+    static const QRegularExpression kPlain(QStringLiteral("^-?[0-9]+(\\.[0-9]*)?$"));
+    if (kPlain.match(stored).hasMatch()) {
+      const qsizetype point = stored.indexOf('.');
+      const qsizetype places = point < 0 ? 0 : stored.size() - point - 1;
+      if (places < column.scale) {
+        return stored + (point < 0 ? "." : "") + QString(column.scale - places, '0');
+      }
+    }
+    return stored;
   }
   if (column.type == ColumnType::Double) {
     bool number = false;

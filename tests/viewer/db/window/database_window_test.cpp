@@ -815,8 +815,10 @@ TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchType
 }
 
 TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
-  MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}, {ColumnType::Date, "Day", "Day"}},
-               {{2.345, SqlTime{"2024-02-07", true}}});
+  DbColumn price{ColumnType::Decimal, "Price", "Price"};
+  price.scale = 2;
+  MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}, {ColumnType::Date, "Day", "Day"}, price},
+               {{2.345, SqlTime{"2024-02-07", true}, std::string("2.5")}});
   SettingsStore::Current().SetValue("Db/DateFormat", "4");
   SettingsStore::Current().SetValue("Db/Decimal", "1");
   StartShell({RegisterDatabase});
@@ -826,6 +828,7 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   EXPECT_EQ(model->index(0, 3).data().toString(), "2.3");
   EXPECT_EQ(model->index(0, 4).data().toString(), "02/07/2024");
   EXPECT_EQ(model->index(0, 4).data(Qt::EditRole).toString().left(10), "2024-02-07");
+  EXPECT_EQ(model->index(0, 5).data().toString(), "2.50");
 }
 
 }  // namespace
