@@ -145,7 +145,9 @@ bool PageModel::Show(long long page, long long rowsPerPage, const Search& search
                      QWidget* parent) {
   const SearchResult built = BuildSearch(session_.repository->GetDialect(), session_.columns, search);
   if (!built.clause) {
-    ShowWarning(Tr(built.error.c_str()));
+    const auto column = std::ranges::find(session_.columns, search.field, &DbColumn::name);
+    ShowWarning(built.error == "ids_intminmax" && column != session_.columns.end() ? RangeProblem(column->type)
+                                                                                   : Tr(built.error.c_str()));
     return false;
   }
   const WhereClause& where = *built.clause;

@@ -54,6 +54,12 @@ bool IsInteger(ColumnType type) {
   return type == ColumnType::BigInt || type == ColumnType::Int || type == ColumnType::SmallInt;
 }
 
+QString RangeProblem(ColumnType type) {
+  const bool small = type == ColumnType::SmallInt;
+  return Tr("ids_intminmax", small ? -32768 : std::numeric_limits<std::int32_t>::min(),
+            small ? 32767 : std::numeric_limits<std::int32_t>::max());
+}
+
 QString NumberProblem(ColumnType type, const std::string& text) {
   if (IsInteger(type)) {
     const std::optional<std::int64_t> value = ParseInteger(text);
@@ -61,9 +67,7 @@ QString NumberProblem(ColumnType type, const std::string& text) {
       return Tr("ids_integerinvalid");
     }
     if (!FitsColumn(type, *value)) {
-      const bool small = type == ColumnType::SmallInt;
-      return Tr("ids_intminmax", small ? -32768 : std::numeric_limits<std::int32_t>::min(),
-                small ? 32767 : std::numeric_limits<std::int32_t>::max());
+      return RangeProblem(type);
     }
     return {};
   }

@@ -35,6 +35,8 @@ QString WriteWholeFile(const QString& path, const Blob& bytes);
 bool HasValueList(ColumnType type);
 bool IsInteger(ColumnType type);
 
+// The warning for an integer beyond what a column of this type holds, with its bounds.
+QString RangeProblem(ColumnType type);
 // The warning for a number that the column cannot take; empty when it can.
 QString NumberProblem(ColumnType type, const std::string& text);
 

@@ -246,7 +246,7 @@ TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
            {"Count", "1,x", "ids_integerinvalid"},
            {"Count", "1,2,3", "ids_inputv"},
            {"Count", ">5;7", "ids_inputv"},
-           {"Small", "99999", "ids_inputv"},
+           {"Small", "99999", "ids_intminmax"},
            {"Taken", "2024-02 12:00", "ids_inputv"},
            {"Count", "1; DROP TABLE TBMAINZY", "ids_integerinvalid"}}) {
     EXPECT_EQ(BuildSearch(dialect_, columns_, {field, text}).error, error) << text;

@@ -346,6 +346,17 @@ TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
         << search.field << " " << search.text;
   }
 
+  // A number that the column cannot hold is refused with its bounds, and the records stay as they were.
+  dialogs.Press("OK");
+  field->setCurrentText("Count");
+  text->setCurrentText("3000000000");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  EXPECT_EQ(dialogs.Messages().back(),
+            Tr("ids_intminmax", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 250");
+  text->setCurrentText("");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+
   // A click on a header sorts by it; a second click turns the order.
   const int count = 4;
   table->horizontalHeader()->sectionClicked(count);
