@@ -168,7 +168,7 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   from_->setDateTime(from);
   to_->setDateTime(to);
   for (QDateTimeEdit* edit : {from_, to_}) {
-    edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
+    edit->setDisplayFormat(DateFormat(true));
     edit->setCalendarPopup(true);
     bar->addWidget(edit);
     connect(edit, &QDateTimeEdit::editingFinished, this, [this] { Go(0); });

@@ -64,6 +64,13 @@ class OptionsDialog : public QDialog {
 
 }  // namespace
 
+QString DateFormat(bool withTime) {
+  static constexpr const char* kFormats[] = {"yyyy-MM-dd", "yyyy/MM/dd", "yy-MM-dd",   "yy/MM/dd",
+                                             "MM/dd/yyyy", "MM/dd/yy",   "yyyy.MM.dd", "yy.MM.dd"};
+  const QString date = kFormats[std::clamp(kDateFormat.Get(), 0, 7)];
+  return withTime ? date + " HH:mm:ss" : date;
+}
+
 bool AskOptions(QWidget* parent) { return OptionsDialog(parent).exec() == QDialog::Accepted; }
 
 }  // namespace skylarq::db

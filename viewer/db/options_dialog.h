@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "viewer/base/settings.h"
 
 class QWidget;
@@ -10,6 +12,9 @@ namespace skylarq::db {
 inline const Setting<int> kSearchMode{"Db/Search", 0, 0, 1};
 inline const Setting<int> kDateFormat{"Db/DateFormat", 0, 0, 8};
 inline const Setting<int> kDecimals{"Db/Decimal", 2, 0, 6};
+
+// The chosen format of a date, with the time of day when `withTime` is set, as the list and the date editors show it.
+QString DateFormat(bool withTime);
 
 // Asks for the options; false when the user cancels.
 bool AskOptions(QWidget* parent);

@@ -13,16 +13,13 @@ namespace {
 // A stored field as the list shows it: dates in the chosen format, floating-point numbers with the chosen places,
 // the number of a record's images, yes and no in words.
 QString ShownText(const DbColumn& column, const QString& stored) {
-  static constexpr const char* kDateFormats[] = {"yyyy-MM-dd", "yyyy/MM/dd", "yy-MM-dd",   "yy/MM/dd",
-                                                 "MM/dd/yyyy", "MM/dd/yy",   "yyyy.MM.dd", "yy.MM.dd"};
-  const QString date = kDateFormats[std::min(kDateFormat.Get(), 7)];
   if (column.type == ColumnType::Timestamp) {
     const QDateTime time = QDateTime::fromString(stored.left(19), Qt::ISODate);
-    return time.isValid() ? time.toString(date + " HH:mm:ss") : stored;
+    return time.isValid() ? time.toString(DateFormat(true)) : stored;
   }
   if (column.type == ColumnType::Date) {
     const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
-    return day.isValid() ? day.toString(date) : stored;
+    return day.isValid() ? day.toString(DateFormat(false)) : stored;
   }
   // A file cell holds its blob's id and its file's name; the name is what the user knows it by.
   if (column.type == ColumnType::File) {

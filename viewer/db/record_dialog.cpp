@@ -15,6 +15,7 @@
 
 #include "viewer/base/settings.h"
 #include "viewer/db/model/values.h"
+#include "viewer/db/options_dialog.h"
 #include "viewer/db/session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -101,7 +102,7 @@ class RecordDialog : public QDialog {
     QWidget* editor = nullptr;
     if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
       auto* time = new QDateTimeEdit(QDateTime::currentDateTime());
-      time->setDisplayFormat(column.type == ColumnType::Date ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss");
+      time->setDisplayFormat(DateFormat(column.type != ColumnType::Date));
       time->setCalendarPopup(true);
       editor = time;
     } else if (column.type == ColumnType::Bool) {

@@ -840,6 +840,8 @@ TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
   EXPECT_EQ(model->index(0, 4).data().toString(), "02/07/2024");
   EXPECT_EQ(model->index(0, 4).data(Qt::EditRole).toString().left(10), "2024-02-07");
   EXPECT_EQ(model->index(0, 5).data().toString(), "2.50");
+  // The time span is typed in the same format.
+  EXPECT_EQ(DatabaseWindow()->findChildren<QDateTimeEdit*>()[0]->displayFormat(), "MM/dd/yyyy HH:mm:ss");
 }
 
 }  // namespace
