@@ -308,6 +308,7 @@ class Database {
     auto window = std::make_unique<DatabaseWindow>(*session_, lastSpan_);
     window->openImages = [this](const std::vector<std::string>& ids) { OpenImages(ids); };
     window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
+    window->showOptions = [this] { Options(); };
     window_ = window.get();
     QObject::connect(window_, &QObject::destroyed, [this] { window_ = nullptr; });
     DatabaseWindow& shown = static_cast<DatabaseWindow&>(shell_.AddWindow(std::move(window)));

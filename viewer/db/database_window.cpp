@@ -173,6 +173,13 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
     bar->addWidget(edit);
     connect(edit, &QDateTimeEdit::editingFinished, this, [this] { Go(0); });
   }
+  auto* options = new QPushButton(Tr("ids_dboptions"));
+  connect(options, &QPushButton::clicked, this, [this] {
+    if (showOptions) {
+      showOptions();
+    }
+  });
+  bar->addWidget(options);
   layout->addLayout(bar);
   auto* table = new QTableView;
   table->setModel(&model_);

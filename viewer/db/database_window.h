@@ -86,6 +86,8 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
   // Opens the images behind a cell: a file cell's file, or the record's images.
   std::function<void(const std::vector<std::string>& ids)> openImages;
+  // Shows the database options.
+  std::function<void()> showOptions;
   // Deletes the records with these ids, after asking.
   std::function<void(const std::vector<std::int64_t>& records)> deleteRecords;
 
