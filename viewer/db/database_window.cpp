@@ -491,8 +491,12 @@ void DatabaseWindow::Find() {
   const DbColumn& column = session_.columns[field_->currentData().toInt()];
   kSearchField.Set(QString::fromStdString(column.name));
   search_.field = column.name;
+  // Another field with no text to look for selects what was shown already.
+  const bool searched = !search_.text.empty();
   search_.text = text.toStdString();
-  Go(0);
+  if (searched || !search_.text.empty()) {
+    Go(0);
+  }
 }
 
 void DatabaseWindow::Go(long long page) {

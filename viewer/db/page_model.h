@@ -9,7 +9,6 @@
 namespace skylarq::db {
 
 // One page of records, read whole when the page changes, with the search and the order that select them.
-// One page of records, read whole when the page changes, with the search and the order that select them.
 class PageModel : public QAbstractTableModel {
  public:
   explicit PageModel(Session& session) : session_(session) {}
