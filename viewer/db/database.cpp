@@ -213,7 +213,8 @@ class Database {
     const bool bound = blobs_.contains(&document);
     blobs_[&document] = {std::move(id), std::move(fileName)};
     if (!bound) {
-      QObject::connect(&document, &QObject::destroyed, [this, bound = &document] { blobs_.erase(bound); });
+      QObject::connect(&document, &QObject::destroyed, &connections_,
+                       [this, bound = &document] { blobs_.erase(bound); });
     }
   }
 
@@ -310,7 +311,7 @@ class Database {
     window->deleteRecords = [this](const std::vector<std::int64_t>& records) { DeleteRecords(records); };
     window->showOptions = [this] { Options(); };
     window_ = window.get();
-    QObject::connect(window_, &QObject::destroyed, [this] { window_ = nullptr; });
+    QObject::connect(window_, &QObject::destroyed, &connections_, [this] { window_ = nullptr; });
     DatabaseWindow& shown = static_cast<DatabaseWindow&>(shell_.AddWindow(std::move(window)));
     shown.Go(0);
   }
@@ -319,6 +320,8 @@ class Database {
   std::unique_ptr<Session> session_;
   QPointer<DatabaseWindow> window_;
   std::map<const ImageDocument*, BoundBlob> blobs_;
+  // The context of the connections to pictures and the window, which end with this object: they may outlive it.
+  QObject connections_;
   SpanMemory lastSpan_ = std::make_shared<SpanMemory::element_type>();
 };
 
