@@ -629,9 +629,15 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     ClickButton(dialog, PlainText(Tr("ids_up")));
     dialog.accept();
   });
+  // A column that takes only its list's values has a default from the list.
   column("Sample", "Probe", Tr("ids_dbtypetext"), [](QDialog& dialog) {
     ClickButton(dialog, PlainText(Tr("ids_dbdefine")));
     dialog.findChild<QCheckBox*>()->setChecked(true);
+    QComboBox* defaultValue = dialog.findChildren<QComboBox*>()[1];
+    defaultValue->setCurrentText("brass");
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    defaultValue->setCurrentText("glass");
   });
   dialogs.Then([this](QDialog& dialog) {
     ClickButton(dialog, PlainText(Tr("ids_dbadd")));
@@ -653,6 +659,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     dialog.findChild<QLineEdit*>()->setText("glass");
     dialog.accept();
   });
+  dialogs.Press("OK");
   column("Size", "Size µm", Tr("ids_dbtypedecimal"), [](QDialog& dialog) {
     dialog.findChild<QSpinBox*>()->setValue(2);
     dialog.findChildren<QCheckBox*>()[0]->setChecked(true);
@@ -668,7 +675,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   });
   RunCommand("db.new");
   EXPECT_TRUE(dialogs.IsDone());
-  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_inputv")});
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv")}));
   ASSERT_NE(DatabaseWindow(), nullptr);
   RunCommand("db.disconnect");
 
@@ -683,6 +690,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   EXPECT_EQ(columns[3].displayName, "Probe");
   EXPECT_EQ(SplitValueList(columns[3].valueList), (std::vector<std::string>{"steel", "glass"}));
   EXPECT_TRUE(columns[3].enumerationOnly);
+  EXPECT_EQ(columns[3].defaultValue, "glass");
   EXPECT_EQ(columns[4].type, ColumnType::File);
   EXPECT_EQ(columns[5].type, ColumnType::Decimal);
   EXPECT_EQ(columns[5].scale, 2);
