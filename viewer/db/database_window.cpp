@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -589,13 +590,24 @@ void DatabaseWindow::ShowColumns() {
   std::iota(byOrder.begin(), byOrder.end(), 0);
   std::ranges::stable_sort(byOrder, {}, [this](int c) { return session_.columns[c].order; });
   placing_ = true;
-  const int whole = table_->viewport()->width();
   for (int place = 0; place < int(byOrder.size()); ++place) {
     const DbColumn& column = session_.columns[byOrder[place]];
     header->moveSection(header->visualIndex(byOrder[place]), place);
     table_->setColumnHidden(byOrder[place], !column.visible);
-    if (whole > 0 && column.width > 0) {
-      header->resizeSection(byOrder[place], std::max(24, int(column.width * whole / 1000000)));
+  }
+  placing_ = false;
+  ApplyWidths();
+}
+
+void DatabaseWindow::ApplyWidths() {
+  const int whole = table_->viewport()->width();
+  if (whole <= 0) {
+    return;
+  }
+  placing_ = true;
+  for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+    if (const std::int64_t width = session_.columns[i].width; width > 0) {
+      table_->horizontalHeader()->resizeSection(int(i), std::max(24, int(width * whole / 1000000)));
     }
   }
   placing_ = false;
@@ -626,6 +638,13 @@ int DatabaseWindow::RowsShown() const {
 }
 
 bool DatabaseWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The columns keep their shares of the list's width; a width the user has just dragged is kept until it is stored.
+  if (event->type() == QEvent::Resize && watched == table_->viewport() && !saveWidths_->isActive()) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() != resize->oldSize().width()) {
+      ApplyWidths();
+    }
+  }
   if (event->type() == QEvent::Resize && watched == table_->viewport() && isVisible() && model_.RowsPerPage() > 0 &&
       RowsShown() > 0 && RowsShown() != model_.RowsPerPage() && model_.Page() < model_.Pages()) {
     // Not within the resize: the reading shows its progress, and a drag resizes many times.

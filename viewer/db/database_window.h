@@ -109,8 +109,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   void ChangeColumns(const std::function<void()>& change);
   void FillFields();
 
-  // Hides the hidden columns and puts each in its stored place.
+  // Hides the hidden columns and puts each in its stored place, with its share of the list's width.
   void ShowColumns();
+  void ApplyWidths();
   void showEvent(QShowEvent* event) override;
 
   // The timers fire while other statements wait for their progress to end: those go first, and the timer again.

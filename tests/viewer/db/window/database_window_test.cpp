@@ -770,6 +770,10 @@ TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterRecon
   // A width is kept as a share of the list's width.
   QCoreApplication::processEvents();
   EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
+  // and follows the list when it narrows.
+  shell->MainWindow()->resize(shell->MainWindow()->width() - 200, shell->MainWindow()->height());
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
 
   // The records sorted by a column still show once it is deleted; a column hidden from its header stays hidden.
   table->horizontalHeader()->sectionClicked(weight);
