@@ -19,6 +19,7 @@
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -228,7 +229,9 @@ bool CanComposeSelection(BrowserWindow& window) {
 }
 
 /// Opens the selected files, or goes to the windows that show them already, and composes their pictures with the
-/// channels in the order in which the files were picked. A file that does not open ends it; its window says why.
+/// channels in the order in which the files were picked. A file that does not open ends it; its window says why. So
+/// does one that opens as video, whose frames pass by where a channel needs a picture that stays; what opened before
+/// stays open.
 void ComposeSelectedFiles(Shell& shell, BrowserWindow& window) {
   QList<DocumentPtr> documents;
   for (const int i : window.View().Selected(true)) {
@@ -236,6 +239,7 @@ void ComposeSelectedFiles(Shell& shell, BrowserWindow& window) {
     shell.OpenPath(source);
     const DocumentPtr opened = shell.ActiveDocument();
     if (!opened || QFileInfo(opened->Path()).canonicalFilePath() != QFileInfo(source).canonicalFilePath()) return;
+    if (!IsStillKind(opened->Kind())) return ShowInformation(Tr("ids_errfiletype") + '\n' + source);
     documents << opened;
   }
   shell.Hooks().composeImages(documents);
