@@ -81,14 +81,16 @@ std::vector<DocumentPtr> CompositeCandidates(Shell& shell) {
 
 bool SameSize(const ImageDib& a, const ImageDib& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
 
+/// Whether a composite can take this still's picture first.
+bool CanLead(Shell& shell, const ImageDocument& document) {
+  return document.HasImage() && IsGreyOrRgbImage(*document.Image()) &&
+         !shell.Service<CompositeWindows>().IsMarked(document);
+}
+
 /// The image the sources must match: the active still's, or the first still's when another kind of window is active.
 SharedImage CompositeReference(Shell& shell) {
   DocumentWindow* const window = shell.ActiveWindow();
-  if (IsStillWindow(window)) {
-    const DocumentPtr& document = window->Document();
-    if (!document->HasImage() || !IsGreyOrRgbImage(*document->Image())) return nullptr;
-    return shell.Service<CompositeWindows>().IsMarked(*document) ? nullptr : document->Image();
-  }
+  if (IsStillWindow(window)) return CanLead(shell, *window->Document()) ? window->Document()->Image() : nullptr;
   const std::vector<DocumentPtr> candidates = CompositeCandidates(shell);
   if (candidates.empty()) return nullptr;
   const SharedImage& first = candidates.front()->Image();
@@ -123,6 +125,7 @@ void OpenLiveComposite(Shell& shell) {
 void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return;
+  if (documents.size() == 1 && !IsStillKind(documents.front()->Kind())) return OpenLiveComposite(shell);
   std::vector<CompositeSource> sources;
   for (const DocumentPtr& document : documents) {
     const SharedImage& image = document->Image();
@@ -163,6 +166,11 @@ SharedImage SurfaceImage(Shell& shell) {
 void RegisterCompose(Shell& shell) {
   shell.Hooks().processFiles = [&shell](JoinJob job, const QStringList& paths) { ProcessFiles(shell, job, paths); };
   shell.Hooks().composeImages = [&shell](const QList<DocumentPtr>& documents) { ComposeDocuments(shell, documents); };
+  shell.Hooks().canCompose = [&shell](const ImageDocument& document) {
+    if (shell.Service<CompositeWindows>().Dialog()) return false;
+    if (!IsStillKind(document.Kind())) return shell.Service<LiveVideo>().Session() != nullptr;
+    return CanLead(shell, document);
+  };
   shell.Hooks().processImages = [&shell](JoinJob job, const QList<DocumentPtr>& documents) {
     ProcessImages(shell, job, documents);
   };

@@ -211,6 +211,33 @@ TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
   EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty());
 }
 
+TEST_F(CompositeDialogTest, TheLiveDocumentAloneStartsALiveCompositeAndOneCompositeIsOpenAtATime) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  const DocumentPtr live = shell->LiveWindow()->Document();
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(6, 5, ImageFormat{8})), .path = "/data/dapi.tif"});
+  const DocumentPtr still = shell->ActiveDocument();
+  ASSERT_TRUE(shell->Hooks().canCompose(*live));
+  ASSERT_TRUE(shell->Hooks().canCompose(*still));
+
+  shell->Hooks().composeImages({live});
+  CompositeWindows& windows = shell->Service<CompositeWindows>();
+  dialog = dynamic_cast<CompositeDialog*>(windows.Dialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->Session().Live());
+  EXPECT_FALSE(shell->Hooks().canCompose(*still));
+  EXPECT_FALSE(shell->Hooks().canCompose(*live));
+  dialog->close();
+
+  shell->Hooks().composeImages({still});
+  dialog = dynamic_cast<CompositeDialog*>(windows.Dialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->Session().Live());
+  EXPECT_TRUE(windows.IsMarked(*still));
+  dialog->close();
+}
+
 TEST_F(CompositeDialogTest, QuickSaveClosesOnlyTheWindowsThatWereSaved) {
   const CompositePreset preset{.name = "one", .channels = {{.colour = 0x00FF00}}};
   StoreCompositePresets(std::span(&preset, 1));
