@@ -1,10 +1,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -91,6 +93,9 @@ TEST_F(CompositeDialogTest, BuildsAndRegistersThreeDyedFiles) {
   const ImageDib before = Composite();
 
   // The first channel two to the right and one up; the others stay.
+  const int perSecond = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
+  EXPECT_EQ(Arrow(Qt::RightArrow)->autoRepeatInterval(), perSecond > 0 ? 1000 / perSecond : 250)
+      << "held, it moves as fast as a held key";
   dialog->Select(0);
   Arrow(Qt::RightArrow)->click();
   Arrow(Qt::RightArrow)->click();
