@@ -301,7 +301,7 @@ void RegisterBrowser(Shell& shell) {
   shell.AddCommand({.id = "edit.pasteshortcut",
                     .text = "ids_cmdpasteshortcut",
                     .run = [&shell] { ActiveBrowser(shell)->PasteShortcuts(); },
-                    .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->CanPaste(); }});
+                    .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->CanPasteShortcuts(); }});
   shell.AddCommand({.id = "browse.properties",
                     .text = "ids_cmdbrowseproperties",
                     .icon = "properties",

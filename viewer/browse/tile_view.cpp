@@ -321,12 +321,13 @@ void TileView::keyPressEvent(QKeyEvent* event) {
   QAbstractScrollArea::keyPressEvent(event);
 }
 
-void TileView::dragEnterEvent(QDragEnterEvent* event) {
-  if (acceptsDrop && acceptsDrop(event->mimeData())) event->acceptProposedAction();
-}
+void TileView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TileView::dragMoveEvent(QDragMoveEvent* event) {
-  if (acceptsDrop && acceptsDrop(event->mimeData())) event->acceptProposedAction();
+  const Qt::DropAction action = dropAction ? dropAction(*event) : Qt::IgnoreAction;
+  if (action == Qt::IgnoreAction) return event->ignore();
+  event->setDropAction(action);
+  event->accept();
 }
 
 void TileView::dropEvent(QDropEvent* event) {
