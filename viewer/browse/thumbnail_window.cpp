@@ -85,7 +85,8 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
                                      "thumbnails.edf",
                                      kSeparator,
                                      "report.current",
-                                     "report.templates"};
+                                     "report.templates",
+                                     "db.insert"};
     shell_.Commands().Update();
     QMenu menu(this);
     shell_.Commands().FillMenu(menu, kMenu);
