@@ -45,9 +45,13 @@ void CameraExposure::Bind(orvex::ICam* camera, std::function<void()> changed) {
   microsecondsPerUnit_ = 1;
   gain_ = camera ? Existing(SdkControl(*camera, SdkSetting::Gain)) : std::nullopt;
   changed_ = std::move(changed);
+  owned_ = false;
+  owner_ = nullptr;
 }
 
-void CameraExposure::Use(const ExposureControls& controls) {
+void CameraExposure::Use(QObject& owner, const ExposureControls& controls) {
+  owned_ = true;
+  owner_ = &owner;
   automatic_ = Existing(controls.automatic);
   manual_ = controls.manualValue;
   automaticValue_ = controls.automaticValue;

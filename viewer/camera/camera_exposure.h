@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,7 +30,7 @@ struct ExposureControls {
 class CameraExposure {
  public:
   /// Whether the camera has automatic exposure, an exposure time and a gain.
-  bool Readable() const { return automatic_ && time_ && gain_; }
+  bool Readable() const { return automatic_ && time_ && gain_ && (!owned_ || owner_); }
   /// Nothing when the camera is not readable or a read failed.
   std::optional<ExposureState> Read() const;
   /// Sets the camera; the time and gain only when the exposure is manual. The pane's groups then show it.
@@ -38,7 +39,8 @@ class CameraExposure {
   /// The pane's camera, or none; `changed` makes the pane read the camera again. The controls of an SDK camera are
   /// taken at once; other cameras' come from the pane's exposure group through `Use`.
   void Bind(orvex::ICam* camera, std::function<void()> changed);
-  void Use(const ExposureControls& controls);
+  /// The controls of `owner`, the group that shows them; they go with it, as they may reach into it.
+  void Use(QObject& owner, const ExposureControls& controls);
 
  private:
   std::optional<Control> automatic_;
@@ -48,6 +50,8 @@ class CameraExposure {
   int64_t microsecondsPerUnit_ = 1;
   std::optional<Control> gain_;
   std::function<void()> changed_;
+  bool owned_ = false;
+  QPointer<QObject> owner_;
 };
 
 }  // namespace skylarq::camera

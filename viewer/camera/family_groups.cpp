@@ -428,7 +428,7 @@ class FamilyExposureGroup final : public FamilyGroup {
   /// Lets others, such as a live composite's channels, read and set the exposure through these rows' controls.
   void ShareExposure() {
     shell_.Service<CameraExposure>().Use(
-        {.automatic = auto_->GetControl(), .time = ControlOf(time_), .gain = ControlOf(gain_)});
+        *this, {.automatic = auto_->GetControl(), .time = ControlOf(time_), .gain = ControlOf(gain_)});
   }
 
   Shell& shell_;

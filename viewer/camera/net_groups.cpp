@@ -154,9 +154,9 @@ class NetExposureBase : public NetGroup {
   virtual void Enable() = 0;
 
   /// Lets others, such as a live composite's channels, read and set the exposure through these rows' controls.
-  void ShareExposure(Shell& shell) const {
+  void ShareExposure(Shell& shell) {
     shell.Service<CameraExposure>().Use(
-        {.automatic = auto_->GetControl(), .time = ControlOf(time_), .gain = ControlOf(gain_)});
+        *this, {.automatic = auto_->GetControl(), .time = ControlOf(time_), .gain = ControlOf(gain_)});
   }
 
   CheckRow* auto_ = nullptr;

@@ -180,12 +180,12 @@ class UvcExposureGroup final : public UvcSliderGroup {
 
   /// Lets others, such as a live composite's channels, read and set the exposure through these rows' controls.
   void ShareExposure() {
-    shell_.Service<CameraExposure>().Use({.automatic = automatic_,
-                                          .manualValue = V4L2_EXPOSURE_MANUAL,
-                                          .automaticValue = automaticMode_,
-                                          .time = ControlOf(time_),
-                                          .microsecondsPerUnit = kMicrosecondsPerUvcUnit,
-                                          .gain = ControlOf(gain_)});
+    shell_.Service<CameraExposure>().Use(*this, {.automatic = automatic_,
+                                                 .manualValue = V4L2_EXPOSURE_MANUAL,
+                                                 .automaticValue = automaticMode_,
+                                                 .time = ControlOf(time_),
+                                                 .microsecondsPerUnit = kMicrosecondsPerUvcUnit,
+                                                 .gain = ControlOf(gain_)});
   }
 
   Shell& shell_;

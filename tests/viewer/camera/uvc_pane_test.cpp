@@ -229,6 +229,14 @@ TEST_F(UvcPaneTest, OthersReadAndSetTheExposureThroughThePanesControls) {
   exposure.ApplyExposure(0, 0, true);
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_APERTURE_PRIORITY);
   EXPECT_EQ(device.controls[V4L2_CID_GAIN].value, 40) << "left as it was";
+
+  // Hiding another group builds them all anew; the exposure goes through the new rows.
+  Setting<bool>(QStringLiteral("CameraSidebar/%1").arg(static_cast<unsigned>(GroupId::Flip)), true).Set(false);
+  ASSERT_EQ(pane.Section(GroupId::Flip), nullptr);
+  ASSERT_TRUE(exposure.Readable());
+  exposure.ApplyExposure(30'000, 20, false);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 300);
+  EXPECT_EQ(Row(pane, "Exposure time")->Slider().value(), 300);
   Live().Close();
   EXPECT_FALSE(exposure.Readable());
 }
