@@ -161,6 +161,10 @@ TEST_F(BrowserFilesTest, DropsMoveWithoutKeysAndLinkWithAlt) {
   BrowserWindow& window = Open(here);
   const auto drop = [&](const QString& path, Qt::KeyboardModifiers keys) {
     const auto data = MakeFileMime({.paths = {path}});
+    QDragMoveEvent over(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data.get(), Qt::LeftButton,
+                        keys);
+    EXPECT_EQ(window.View().dropAction(over), keys & Qt::AltModifier ? Qt::LinkAction : Qt::MoveAction)
+        << "the pointer shows what the drop will do";
     QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data.get(), Qt::LeftButton,
                      keys);
     window.View().drop(&event);
