@@ -258,7 +258,7 @@ void CompareWindow::resizeEvent(QResizeEvent* event) {
 void CompareWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QColor workspace = palette().color(QPalette::Dark);
-  painter.fillRect(QRect(QPoint(), layout_.client), palette().color(QPalette::Window));
+  painter.fillRect(rect(), palette().color(QPalette::Window));
   const auto interpolation = static_cast<Interpolation>(settings::ImageInterpolation());
   for (int i = 0; i < static_cast<int>(sources_.size()); ++i) {
     PaneSource& source = sources_[i];
