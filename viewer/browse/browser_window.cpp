@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/base/jobs.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
@@ -85,15 +86,17 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
                                      {"ids_menuicons", {MenuItem::Group("browse.icons")}},
                                      "browse.refresh",
                                      kSeparator,
+                                     "browse.properties",
+                                     kSeparator,
                                      "browse.stitch",
                                      "browse.hdr",
-                                     "browse.edf",
                                      "browse.colorcomposite",
-                                     kSeparator,
-                                     "browse.properties"};
+                                     "browse.edf"};
+    // The astronomy edition's menu ends with Stitch: exposure merges, composites and focus stacking serve microscopy.
+    static const MenuLayout kAstronomyMenu(kMenu.begin(), kMenu.end() - 3);
     shell_.Commands().Update();
     QMenu menu(this);
-    shell_.Commands().FillMenu(menu, kMenu);
+    shell_.Commands().FillMenu(menu, AstronomyMode() ? kAstronomyMenu : kMenu);
     menu.exec(at);
   });
 
