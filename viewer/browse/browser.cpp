@@ -136,15 +136,17 @@ void AddJoinJobCommands(Shell& shell) {
     const char* text;
     JoinJob job;
     bool only24Bit;  ///< the fusion takes colour pictures alone, so it waits for the loader to know them all
+    const char* shortcut;
   };
   static constexpr JobRow kRows[] = {
-      {"browse.stitch", "ids_cmdstitch", JoinJob::Stitch, false},
-      {"browse.hdr", "ids_cmdhdr", JoinJob::Hdr, false},
-      {"browse.edf", "ids_cmdedf", JoinJob::FocusStack, true},
+      {"browse.stitch", "ids_cmdstitch", JoinJob::Stitch, false, "Ctrl+Shift+T"},
+      {"browse.hdr", "ids_cmdhdr", JoinJob::Hdr, false, nullptr},
+      {"browse.edf", "ids_cmdedf", JoinJob::FocusStack, true, "Ctrl+F"},
   };
   for (const JobRow& row : kRows) {
     shell.AddCommand({.id = row.id,
                       .text = row.text,
+                      .shortcut = row.shortcut,
                       .run =
                           [&shell, job = row.job] {
                             QStringList paths;
