@@ -85,8 +85,7 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
                                      "thumbnails.edf",
                                      kSeparator,
                                      "report.current",
-                                     "report.templates",
-                                     "db.insert"};
+                                     "report.templates"};
     shell_.Commands().Update();
     QMenu menu(this);
     shell_.Commands().FillMenu(menu, kMenu);
