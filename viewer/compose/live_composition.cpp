@@ -2,11 +2,20 @@
 
 #include <QCoreApplication>
 
-#include "viewer/view/document_window.h"
+#include "viewer/base/settings.h"
+#include "viewer/compose/live_inset.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
+namespace {
+
+inline const Setting<int> kInsetSize{"Edf/Size", 3, 0, 6};
+inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
+
+}  // namespace
 
 LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   const DocumentWindow* window = shell.ActiveWindow();
@@ -15,8 +24,12 @@ LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   return session && !session->IsDoing(other) ? session : nullptr;
 }
 
-LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity)
-    : shell_(shell), kind_(kind), activity_(activity) {}
+LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, bool inset)
+    : shell_(shell), kind_(kind), activity_(activity), withInset_(inset) {
+  kInsetSize.OnChange(this, [this] {
+    if (inset_) inset_->SetWidthPercent(LiveInset::WidthPercent(kInsetSize.Get()));
+  });
+}
 
 LiveComposition::~LiveComposition() {
   // The hook goes first, so that no frame reaches the engine while it ends.
@@ -33,10 +46,21 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
         this, [this, picture = std::move(picture), quality = std::move(quality), run] { Show(picture, quality, run); },
         Qt::QueuedConnection);
   });
-  // The hook only hands the frame over; the engine drops it when it is busy.
-  hook_ = session.AddFrameHook(HookStage::Camera, [offer = engine_.offer, frozen = frozen_](kavrel::Frame& frame) {
-    if (!*frozen && frame.image) offer(frame.image);
-  });
+  if (withInset_) {
+    inset_ = std::make_shared<LiveInset>(static_cast<LiveInset::Corner>(kInsetCorner.Get()),
+                                         LiveInset::WidthPercent(kInsetSize.Get()));
+  }
+  // The hook only hands the frame over; the engine drops it when it is busy. Letting go of the hook waits for it, so
+  // that `this` outlives every call.
+  hook_ = session.AddFrameHook(HookStage::Camera,
+                               [this, offer = engine_.offer, frozen = frozen_, inset = inset_](kavrel::Frame& frame) {
+                                 if (!frame.image) return;
+                                 if (inset && inset->SetFrame(frame.image)) {
+                                   QMetaObject::invokeMethod(
+                                       this, [inset] { inset->Refresh(); }, Qt::QueuedConnection);
+                                 }
+                                 if (!*frozen) offer(frame.image);
+                               });
   session_ = &session;
   session.SetActivity(activity_, true);
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveComposition::Stop);
@@ -57,6 +81,11 @@ void LiveComposition::Stop() {
     document->SetModified(true);
   }
   if (window_) window_->SetStatus(StatusField::Quality, {});
+  if (inset_) {
+    kInsetCorner.Set(static_cast<int>(inset_->CurrentCorner()));
+    if (auto* image = qobject_cast<ImageWindow*>(window_.data())) image->Canvas().RemoveOverlay(*inset_);
+    inset_.reset();
+  }
   document_.reset();
   window_.clear();
 }
@@ -75,6 +104,9 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   document_ = window->Document();
   window_ = window;
   window->SetStatus(StatusField::Quality, quality);
+  if (auto* image = qobject_cast<ImageWindow*>(window); image && inset_) {
+    image->Canvas().AddOverlay(inset_, OverlayLevel::Areas);
+  }
   // Closing the window ends the composition.
   connect(window, &QObject::destroyed, this, [this, run] {
     if (run == run_) Stop();

@@ -14,6 +14,7 @@
 namespace skylarq {
 
 class DocumentWindow;
+class LiveInset;
 class Shell;
 
 /// A composition of the live camera's frames into a window of its own, which shows the picture as it grows. Stopping,
@@ -32,7 +33,8 @@ class LiveComposition : public QObject {
   };
   using MakeEngine = std::function<Engine(Sink sink)>;
 
-  LiveComposition(Shell& shell, FrameKind kind, Activity activity);
+  /// With `inset`, the window shows the live video in a corner while it composes.
+  LiveComposition(Shell& shell, FrameKind kind, Activity activity, bool inset = false);
   ~LiveComposition() override;
 
   bool On() const { return engine_.owner != nullptr; }
@@ -45,6 +47,8 @@ class LiveComposition : public QObject {
 
   /// The window's document, null until the first picture has come.
   DocumentPtr Document() const { return document_.lock(); }
+  /// The live video's inset while it composes; null without one.
+  const std::shared_ptr<LiveInset>& Inset() const { return inset_; }
 
  private:
   void Show(SharedImage picture, const StatusValue& quality, unsigned run);
@@ -52,6 +56,8 @@ class LiveComposition : public QObject {
   Shell& shell_;
   const FrameKind kind_;
   const Activity activity_;
+  const bool withInset_;
+  std::shared_ptr<LiveInset> inset_;
   Engine engine_;
   FrameHookHandle hook_;
   QPointer<LiveSession> session_;
@@ -70,7 +76,7 @@ class LiveFocusStacking : public LiveComposition {
   Q_OBJECT
 
  public:
-  explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf) {}
+  explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf, true) {}
 };
 
 /// Live stitching: the picture grows wider as the stage moves.
