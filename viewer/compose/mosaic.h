@@ -11,7 +11,10 @@
 #include "viewer/compose/picture_choice.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QSpinBox;
 
 namespace skylarq {
@@ -28,8 +31,20 @@ struct MosaicLayout {
   int rowSpacing = 10;
   QString title = QStringLiteral("Title");
   QString footer;
-  QFont font;
+  /// None: the system's font, 16 pixels high.
+  std::optional<QFont> font;
+  /// The page is the paper's size at the printer's resolution, or a quarter of it; else it is typed in.
+  bool printerSize = true;
+  bool quarter = true;
+  QSize paper{8267, 11692};  ///< in thousandths of an inch: A4
 };
+
+/// The page for paper of `paper` thousandths of an inch at the printer's dots per inch, a quarter of it on each side
+/// with `quarter`.
+QSize PaperPage(QSize paper, QSize dotsPerInch, bool quarter);
+/// The page after "Use 1/4 Size" is switched: four times as large on each side when it was on (`wasQuarter`), else a
+/// quarter as large.
+QSize QuarterToggled(QSize page, bool wasQuarter);
 
 /// The longest title or footer.
 inline constexpr int kMosaicTextLimit = 259;
@@ -68,7 +83,16 @@ class MosaicDialog : public QDialog {
   MosaicLayout Layout() const;
   QList<OpenPicture> Chosen() const { return list_->Chosen(); }
 
+  /// What the page set-up gave: paper of `paper` thousandths of an inch on a printer of `dotsPerInch`.
+  void TakePaper(QSize paper, QSize dotsPerInch);
+  void TakeFont(const QFont& font);
+
  private:
+  void ChooseFont();
+  void ChangePaper();
+  void ShowPage(QSize page);
+  void UseSize(bool printer);
+
   PictureChoiceList* list_;
   QLineEdit* title_;
   QLineEdit* footer_;
@@ -79,7 +103,15 @@ class MosaicDialog : public QDialog {
   QSpinBox* rowSpacing_;
   QSpinBox* width_;
   QSpinBox* height_;
-  QFont font_;
+  QLabel* fontLabel_;
+  QRadioButton* defaultSize_;
+  QRadioButton* printerSize_;
+  QPushButton* change_;
+  QLabel* paperLabel_;
+  QCheckBox* quarter_;
+  QSize base_;  ///< the page that the paper gave, or the one kept
+  QSize paper_;
+  std::optional<QFont> font_;
 };
 
 /// The command "M&osaic...".
