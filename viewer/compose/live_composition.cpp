@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "viewer/base/settings.h"
+#include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
@@ -70,6 +71,8 @@ void LiveComposition::Stop() {
   if (!On()) return;
   // Letting go of the hook waits for a frame that is being handed over; the engine then composes its last one.
   hook_.reset();
+  auto* image = qobject_cast<ImageWindow*>(window_.data());
+  const SharedImage kept = Finished(image);
   engine_ = {};
   disconnect(stopping_);
   if (session_) session_->SetActivity(activity_, false);
@@ -77,40 +80,82 @@ void LiveComposition::Stop() {
   // Pictures still on their way belong to this run, and may show; the window then becomes a still to be saved.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   if (const DocumentPtr document = document_.lock()) {
+    if (kept) document->ShowImage(kept);
     document->SetKind(FrameKind::Image);
     document->SetModified(true);
   }
   if (window_) window_->SetStatus(StatusField::Quality, {});
   if (inset_) {
     kInsetCorner.Set(static_cast<int>(inset_->CurrentCorner()));
-    if (auto* image = qobject_cast<ImageWindow*>(window_.data())) image->Canvas().RemoveOverlay(*inset_);
+    if (image) image->Canvas().RemoveOverlay(*inset_);
     inset_.reset();
   }
   document_.reset();
   window_.clear();
 }
 
+void LiveComposition::Update(ImageWindow* /*window*/, ImageDocument& document, const SharedImage& picture) {
+  if (picture) document.ShowImage(picture);
+}
+
 void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsigned run) {
-  if (run != run_ || !picture) return;
+  if (run != run_) return;
   if (const DocumentPtr document = document_.lock()) {
     if (document->Kind() != kind_) return;
-    document->ShowImage(std::move(picture));
+    Update(qobject_cast<ImageWindow*>(window_.data()), *document, picture);
     if (window_) window_->SetStatus(StatusField::Quality, quality);
     return;
   }
-  if (!On()) return;
+  if (!On() || !picture) return;
   DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture), .captured = true, .kind = kind_});
   if (!window) return Stop();
   document_ = window->Document();
   window_ = window;
   window->SetStatus(StatusField::Quality, quality);
-  if (auto* image = qobject_cast<ImageWindow*>(window); image && inset_) {
-    image->Canvas().AddOverlay(inset_, OverlayLevel::Areas);
+  if (auto* image = qobject_cast<ImageWindow*>(window)) {
+    if (inset_) image->Canvas().AddOverlay(inset_, OverlayLevel::Areas);
+    Opened(*image);
   }
   // Closing the window ends the composition.
   connect(window, &QObject::destroyed, this, [this, run] {
     if (run == run_) Stop();
   });
+}
+
+LiveStitching::LiveStitching(Shell& shell) : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching) {}
+
+LiveStitching::~LiveStitching() = default;
+
+std::shared_ptr<LiveCanvas> LiveStitching::NewCanvas() {
+  canvas_ = std::make_shared<LiveCanvas>();
+  return canvas_;
+}
+
+void LiveStitching::Opened(ImageWindow& window) {
+  if (!canvas_) return;
+  window.Canvas().AddOverlay(canvas_, OverlayLevel::Picture);
+  window.Canvas().SetExtent(canvas_->Extent());
+}
+
+void LiveStitching::Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture) {
+  if (!canvas_ || !window) return LiveComposition::Update(window, document, picture);
+  ImageCanvas& canvas = window->Canvas();
+  const QSize extent = canvas_->Extent();
+  if (canvas.View().ImageSize() != extent) canvas.SetExtent(extent);
+  // The view follows the frame when it leaves it.
+  const QRect frame = canvas_->FramePlace();
+  const Viewport& view = canvas.View();
+  const QSizeF seen = QSizeF(canvas.viewport()->size()) / view.GetZoom().Factor();
+  const QRectF visible(view.Centre() - QPointF(seen.width(), seen.height()) / 2, seen);
+  if (!visible.contains(QRectF(frame))) canvas.CentreOn(QRectF(frame).center());
+  canvas.viewport()->update();
+}
+
+SharedImage LiveStitching::Finished(ImageWindow* window) {
+  if (!canvas_) return nullptr;
+  const std::shared_ptr<LiveCanvas> canvas = std::exchange(canvas_, nullptr);
+  if (window) window->Canvas().RemoveOverlay(*canvas);
+  return canvas->Picture();
 }
 
 }  // namespace skylarq

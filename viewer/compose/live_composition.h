@@ -14,6 +14,8 @@
 namespace skylarq {
 
 class DocumentWindow;
+class ImageWindow;
+class LiveCanvas;
 class LiveInset;
 class Shell;
 
@@ -50,6 +52,14 @@ class LiveComposition : public QObject {
   /// The live video's inset while it composes; null without one.
   const std::shared_ptr<LiveInset>& Inset() const { return inset_; }
 
+ protected:
+  /// The window has opened on the first picture.
+  virtual void Opened(ImageWindow& /*window*/) {}
+  /// A picture came for the open window, or null when the composition shows its picture its own way.
+  virtual void Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture);
+  /// The frames offered have been handed over: the picture that the window is to keep, or null for the last shown.
+  virtual SharedImage Finished(ImageWindow* /*window*/) { return nullptr; }
+
  private:
   void Show(SharedImage picture, const StatusValue& quality, unsigned run);
 
@@ -79,12 +89,26 @@ class LiveFocusStacking : public LiveComposition {
   explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf, true) {}
 };
 
-/// Live stitching: the picture grows wider as the stage moves.
+/// Live stitching: the picture grows wider as the stage moves. While it runs, the window scrolls over the picture's
+/// extent and shows only what is in view, read from the stitcher.
 class LiveStitching : public LiveComposition {
   Q_OBJECT
 
  public:
-  explicit LiveStitching(Shell& shell) : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching) {}
+  explicit LiveStitching(Shell& shell);
+  ~LiveStitching() override;
+
+  /// A new canvas for the run that starts.
+  std::shared_ptr<LiveCanvas> NewCanvas();
+  const std::shared_ptr<LiveCanvas>& Canvas() const { return canvas_; }
+
+ protected:
+  void Opened(ImageWindow& window) override;
+  void Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture) override;
+  SharedImage Finished(ImageWindow* window) override;
+
+ private:
+  std::shared_ptr<LiveCanvas> canvas_;
 };
 
 }  // namespace skylarq

@@ -1,0 +1,103 @@
+#include "viewer/compose/live_canvas.h"
+
+#include <cmath>
+
+#include "viewer/base/image_convert.h"
+
+namespace skylarq {
+
+void LiveCanvas::SetSource(std::weak_ptr<pixwerk::LiveStitcher> source) {
+  const std::lock_guard lock(mutex_);
+  source_ = std::move(source);
+}
+
+void LiveCanvas::Placed(const pixwerk::LiveStitchStatus& status) {
+  const std::lock_guard lock(mutex_);
+  status_ = status;
+  ++version_;
+}
+
+SharedImage LiveCanvas::OpeningPicture() {
+  std::shared_ptr<pixwerk::LiveStitcher> source;
+  {
+    const std::lock_guard lock(mutex_);
+    if (std::exchange(opened_, true)) return nullptr;
+    source = source_.lock();
+  }
+  if (!source) return nullptr;
+  ImageDib picture = source->Picture();
+  return picture.IsNull() ? nullptr : Share(std::move(picture));
+}
+
+SharedImage LiveCanvas::Picture() const {
+  std::shared_ptr<pixwerk::LiveStitcher> source;
+  {
+    const std::lock_guard lock(mutex_);
+    source = source_.lock();
+  }
+  if (!source) return nullptr;
+  source->Settle();
+  ImageDib picture = source->Picture();
+  return picture.IsNull() ? nullptr : Share(std::move(picture));
+}
+
+QSize LiveCanvas::Extent() const {
+  const std::lock_guard lock(mutex_);
+  return status_.extent;
+}
+
+QRect LiveCanvas::FramePlace() const {
+  const std::lock_guard lock(mutex_);
+  return {status_.place, status_.frame};
+}
+
+QColor LiveCanvas::StateColour(pixwerk::StitchState state) {
+  switch (state) {
+    case pixwerk::StitchState::Placed: return Qt::green;
+    case pixwerk::StitchState::Searching: return Qt::red;
+    case pixwerk::StitchState::Growing: return Qt::cyan;
+    case pixwerk::StitchState::Weak: return Qt::yellow;
+  }
+  return Qt::red;
+}
+
+void LiveCanvas::Paint(QPainter& painter, const PaintContext& context) {
+  std::shared_ptr<pixwerk::LiveStitcher> source;
+  pixwerk::LiveStitchStatus status;
+  unsigned version = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    source = source_.lock();
+    status = status_;
+    version = version_;
+  }
+  const double zoom = context.zoom.Factor();
+  if (!source || status.extent.isEmpty() || zoom <= 0) return;
+  const QRect extent({}, status.extent);
+  const QRect visible =
+      QRectF(QPointF(context.visible.topLeft()) / zoom, QSizeF(context.visible.size()) / zoom).toAlignedRect() & extent;
+  if (visible.isEmpty()) return;
+  if (read_.version != version || read_.zoom != zoom || !read_.area.contains(visible)) {
+    // Half a frame more on each side, so that a scroll of a few pixels reads nothing.
+    const QRect area = visible.adjusted(-status.frame.width() / 2, -status.frame.height() / 2, status.frame.width() / 2,
+                                        status.frame.height() / 2) &
+                       extent;
+    const QSize scaled(std::max(1, static_cast<int>(std::lround(area.width() * zoom))),
+                       std::max(1, static_cast<int>(std::lround(area.height() * zoom))));
+    ImageDib pixels = source->Read(area, zoom < 1 ? scaled : QSize());
+    read_ = {.pixels = pixels.IsNull() ? QImage() : ToQImage(Share(std::move(pixels))).copy(),
+             .area = area,
+             .zoom = zoom,
+             .version = version};
+  }
+  if (!read_.pixels.isNull()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1);
+    painter.drawImage(context.Scaled(QRectF(read_.area)), read_.pixels);
+  }
+  if (context.burning) return;
+  painter.setPen(QPen(StateColour(status.state), 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(context.Scaled(QRectF(QRect(status.place, status.frame))));
+}
+
+}  // namespace skylarq
