@@ -95,9 +95,13 @@ void LiveCanvas::Paint(QPainter& painter, const PaintContext& context) {
     painter.drawImage(context.Scaled(QRectF(read_.area)), read_.pixels);
   }
   if (context.burning) return;
+  const QRectF place = context.Scaled(QRectF(QRect(status.place, status.frame)));
+  if (const SharedImage frame = TakeFrame(); frame && frame->Size() == status.frame) {
+    painter.drawImage(place, ToQImage(frame));
+  }
   painter.setPen(QPen(StateColour(status.state), 2));
   painter.setBrush(Qt::NoBrush);
-  painter.drawRect(context.Scaled(QRectF(QRect(status.place, status.frame))));
+  painter.drawRect(place);
 }
 
 }  // namespace skylarq

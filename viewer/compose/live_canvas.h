@@ -4,15 +4,15 @@
 #include <memory>
 #include <mutex>
 
+#include "viewer/compose/live_frame_overlay.h"
 #include "viewer/libs/pixwerk/live_stitch.h"
-#include "viewer/view/overlay.h"
 
 namespace skylarq {
 
 /// The picture of a live stitching as it grows: the window's canvas scrolls over its extent, and this overlay reads
-/// from the stitcher only the part in view, at the screen's scale, with the last frame's place outlined in the colour
-/// of how it matched.
-class LiveCanvas : public Overlay {
+/// from the stitcher only the part in view, at the screen's scale. The live frame is drawn where the last one went,
+/// outlined in the colour of how it matched.
+class LiveCanvas : public LiveFrameOverlay {
  public:
   /// The stitcher it reads; it belongs to the composition, which outlives the canvas's use of it.
   void SetSource(std::weak_ptr<pixwerk::LiveStitcher> source);

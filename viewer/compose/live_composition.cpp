@@ -53,15 +53,15 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   }
   // The hook only hands the frame over; the engine drops it when it is busy. Letting go of the hook waits for it, so
   // that `this` outlives every call.
-  hook_ = session.AddFrameHook(HookStage::Camera,
-                               [this, offer = engine_.offer, frozen = frozen_, inset = inset_](kavrel::Frame& frame) {
-                                 if (!frame.image) return;
-                                 if (inset && inset->SetFrame(frame.image)) {
-                                   QMetaObject::invokeMethod(
-                                       this, [inset] { inset->Refresh(); }, Qt::QueuedConnection);
-                                 }
-                                 if (!*frozen) offer(frame.image);
-                               });
+  hook_ = session.AddFrameHook(
+      HookStage::Camera, [this, offer = engine_.offer, frozen = frozen_, shown = FrameOverlay()](kavrel::Frame& frame) {
+        if (!frame.image) return;
+        if (shown && shown->SetFrame(frame.image)) {
+          QMetaObject::invokeMethod(
+              this, [shown] { shown->Refresh(); }, Qt::QueuedConnection);
+        }
+        if (!*frozen) offer(frame.image);
+      });
   session_ = &session;
   session.SetActivity(activity_, true);
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveComposition::Stop);
@@ -93,6 +93,8 @@ void LiveComposition::Stop() {
   document_.reset();
   window_.clear();
 }
+
+std::shared_ptr<LiveFrameOverlay> LiveComposition::FrameOverlay() const { return inset_; }
 
 void LiveComposition::Update(ImageWindow* /*window*/, ImageDocument& document, const SharedImage& picture) {
   if (picture) document.ShowImage(picture);
@@ -130,6 +132,8 @@ std::shared_ptr<LiveCanvas> LiveStitching::NewCanvas() {
   canvas_ = std::make_shared<LiveCanvas>();
   return canvas_;
 }
+
+std::shared_ptr<LiveFrameOverlay> LiveStitching::FrameOverlay() const { return canvas_; }
 
 void LiveStitching::Opened(ImageWindow& window) {
   if (!canvas_) return;

@@ -16,6 +16,7 @@ namespace skylarq {
 class DocumentWindow;
 class ImageWindow;
 class LiveCanvas;
+class LiveFrameOverlay;
 class LiveInset;
 class Shell;
 
@@ -59,6 +60,8 @@ class LiveComposition : public QObject {
   virtual void Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture);
   /// The frames offered have been handed over: the picture that the window is to keep, or null for the last shown.
   virtual SharedImage Finished(ImageWindow* /*window*/) { return nullptr; }
+  /// What shows the live frames as they come, if anything.
+  virtual std::shared_ptr<LiveFrameOverlay> FrameOverlay() const;
 
  private:
   void Show(SharedImage picture, const StatusValue& quality, unsigned run);
@@ -106,6 +109,7 @@ class LiveStitching : public LiveComposition {
   void Opened(ImageWindow& window) override;
   void Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture) override;
   SharedImage Finished(ImageWindow* window) override;
+  std::shared_ptr<LiveFrameOverlay> FrameOverlay() const override;
 
  private:
   std::shared_ptr<LiveCanvas> canvas_;

@@ -27,14 +27,6 @@ QRect LiveInset::Place(Corner corner, const QRect& visible, QSize frame, int wid
           width, height};
 }
 
-bool LiveInset::SetFrame(SharedImage frame) {
-  {
-    const std::lock_guard lock(mutex_);
-    frame_ = std::move(frame);
-  }
-  return !repaintAsked_.exchange(true);
-}
-
 void LiveInset::SetWidthPercent(int percent) {
   widthPercent_ = percent;
   Repaint();
@@ -45,14 +37,9 @@ QRect LiveInset::PlaceOf(Corner corner) const { return Place(corner, visible_, f
 QPoint LiveInset::At(const PointerEvent& event) { return (event.image * event.zoom.Factor()).toPoint(); }
 
 void LiveInset::Paint(QPainter& painter, const PaintContext& context) {
-  repaintAsked_ = false;
+  const SharedImage frame = TakeFrame();
   // A copy of the picture is of the composition alone.
   if (context.burning) return;
-  SharedImage frame;
-  {
-    const std::lock_guard lock(mutex_);
-    frame = frame_;
-  }
   if (!frame || frame->IsNull()) return;
   visible_ = context.visible;
   frameSize_ = QSize(frame->Width(), frame->Height());

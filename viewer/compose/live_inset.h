@@ -2,18 +2,15 @@
 
 #include <QRect>
 #include <array>
-#include <atomic>
-#include <mutex>
 #include <optional>
 
-#include "viewer/base/image.h"
-#include "viewer/view/overlay.h"
+#include "viewer/compose/live_frame_overlay.h"
 
 namespace skylarq {
 
 /// The live video in a corner of a live composition's window, over whatever part of the picture is in view. The user
 /// drags it into another corner.
-class LiveInset : public Overlay {
+class LiveInset : public LiveFrameOverlay {
  public:
   enum class Corner { BottomLeft = 1, BottomRight = 2, TopLeft = 3, TopRight = 4 };
   static constexpr std::array kCorners{Corner::BottomLeft, Corner::BottomRight, Corner::TopLeft, Corner::TopRight};
@@ -25,11 +22,6 @@ class LiveInset : public Overlay {
   static int WidthPercent(int sizeCode);
   /// Where the inset of `corner` lies in `visible`, for frames of `frame`'s size: as wide as `widthPercent` of it.
   static QRect Place(Corner corner, const QRect& visible, QSize frame, int widthPercent);
-
-  /// From any thread. True when no repaint is pending since the last paint, so that the caller asks for one.
-  bool SetFrame(SharedImage frame);
-  /// On the canvas's thread: paints the latest frame soon.
-  void Refresh() { Repaint(); }
 
   Corner CurrentCorner() const { return corner_; }
   void SetWidthPercent(int percent);
@@ -45,11 +37,6 @@ class LiveInset : public Overlay {
   QRect PlaceOf(Corner corner) const;
   static QPoint At(const PointerEvent& event);
 
-  mutable std::mutex mutex_;
-  SharedImage frame_;  ///< under the mutex
-  std::atomic<bool> repaintAsked_ = false;
-
-  // The canvas's thread's own.
   Corner corner_;
   int widthPercent_;
   QRect visible_;  ///< of the last paint
