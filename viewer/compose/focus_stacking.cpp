@@ -495,7 +495,11 @@ void RegisterFocusStacking(Shell& shell) {
                           live.SetFrozen(!live.Frozen());
                         },
                     .enabled = [&shell] { return shell.Service<LiveFocusStacking>().On(); },
-                    .checked = [&shell] { return shell.Service<LiveFocusStacking>().Frozen(); }});
+                    .checked =
+                        [&shell] {
+                          const LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
+                          return !live.On() || live.Frozen();
+                        }});
 }
 
 }  // namespace skylarq

@@ -13,7 +13,8 @@
 namespace skylarq {
 namespace {
 
-inline const Setting<int> kInsetSize{"Edf/Size", 3, 0, 6};
+// A size code that the table does not know gives the usual quarter.
+inline const Setting<int> kInsetSize{"Edf/Size", 3};
 inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
 
 }  // namespace

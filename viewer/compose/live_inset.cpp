@@ -82,6 +82,12 @@ std::optional<QCursor> LiveInset::Hover(const PointerEvent& event) {
   return QCursor(Qt::OpenHandCursor);
 }
 
+bool LiveInset::KeyPress(const QKeyEvent& /*event*/) {
+  if (!candidate_) return false;
+  Cancel();
+  return true;
+}
+
 void LiveInset::Cancel() {
   if (!candidate_) return;
   candidate_.reset();

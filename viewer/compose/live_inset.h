@@ -18,7 +18,8 @@ class LiveInset : public LiveFrameOverlay {
   /// `widthPercent` of the view's width.
   LiveInset(Corner corner, int widthPercent) : corner_(corner), widthPercent_(widthPercent) {}
 
-  /// The inset's width in percent of the view's for a size code of the preferences, 0 (largest) to 6 (smallest).
+  /// The inset's width in percent of the view's for a size code of the preferences, 0 (largest) to 6 (smallest); a
+  /// quarter for any other.
   static int WidthPercent(int sizeCode);
   /// Where the inset of `corner` lies in `visible`, for frames of `frame`'s size: as wide as `widthPercent` of it.
   static QRect Place(Corner corner, const QRect& visible, QSize frame, int widthPercent);
@@ -31,6 +32,8 @@ class LiveInset : public LiveFrameOverlay {
   void Drag(const PointerEvent& event) override;
   void Release(const PointerEvent& event) override;
   std::optional<QCursor> Hover(const PointerEvent& event) override;
+  /// A key during a drag leaves the inset where it was.
+  bool KeyPress(const QKeyEvent& event) override;
   void Cancel() override;
 
  private:

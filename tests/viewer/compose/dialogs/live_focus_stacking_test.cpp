@@ -73,6 +73,9 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   EXPECT_TRUE(fused->NeedsSave());
   EXPECT_EQ(fused->Image(), held);
   EXPECT_EQ(shell->Windows().size(), 1) << "the stacked picture stays when the camera closes";
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("image.edffreeze"));
+  EXPECT_TRUE(shell->Commands().Action("image.edffreeze")->isChecked()) << "shown checked once stopped";
 }
 
 SharedImage Frame(int width, int height) { return Share(ImageDib::Create(width, height, {24})); }
@@ -117,6 +120,11 @@ TEST(LiveInset, DragsIntoAnotherCornerAndPaintsNothingIntoACopy) {
   inset.Drag(at({200, 150}));  // over no corner: stays
   inset.Release(at({200, 150}));
   EXPECT_EQ(inset.CurrentCorner(), LiveInset::Corner::TopRight);
+  ASSERT_TRUE(inset.Press(at({390, 10})));
+  inset.Drag(at({10, 290}));
+  EXPECT_TRUE(inset.KeyPress(QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier)));
+  inset.Release(at({10, 290}));
+  EXPECT_EQ(inset.CurrentCorner(), LiveInset::Corner::TopRight) << "a key cancels the drag";
 
   QImage copy(400, 300, QImage::Format_RGB32);
   copy.fill(Qt::white);
