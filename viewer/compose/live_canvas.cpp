@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "viewer/base/image_convert.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
 
@@ -54,11 +55,11 @@ QRect LiveCanvas::FramePlace() const {
 QColor LiveCanvas::StateColour(pixwerk::StitchState state) {
   switch (state) {
     case pixwerk::StitchState::Placed: return Qt::green;
-    case pixwerk::StitchState::Searching: return Qt::red;
-    case pixwerk::StitchState::Growing: return Qt::cyan;
+    case pixwerk::StitchState::Growing: return Qt::red;
+    case pixwerk::StitchState::Searching:
     case pixwerk::StitchState::Weak: return Qt::yellow;
   }
-  return Qt::red;
+  return Qt::yellow;
 }
 
 void LiveCanvas::Paint(QPainter& painter, const PaintContext& context) {
@@ -99,9 +100,21 @@ void LiveCanvas::Paint(QPainter& painter, const PaintContext& context) {
   if (const SharedImage frame = TakeFrame(); frame && frame->Size() == status.frame) {
     painter.drawImage(place, ToQImage(frame));
   }
-  painter.setPen(QPen(StateColour(status.state), 2));
+  const QColor colour = StateColour(status.state);
+  painter.setPen(QPen(colour, 2));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(place);
+  // Above the frame: how well it matched and, while the picture grows, that it does.
+  const int line = painter.fontMetrics().height();
+  QRectF above(place.left(), place.top() - line, std::max(place.width(), 1.0), line);
+  if (status.percent > 0) {
+    painter.drawText(above, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, Tr("ids_srp", status.percent));
+    above.translate(0, -line);
+  }
+  if (status.state == pixwerk::StitchState::Growing) {
+    painter.setPen(Qt::red);
+    painter.drawText(above, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, Tr("ids_stitchexpand"));
+  }
 }
 
 }  // namespace skylarq

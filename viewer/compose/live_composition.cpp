@@ -1,6 +1,7 @@
 #include "viewer/compose/live_composition.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_canvas.h"
@@ -16,6 +17,10 @@ namespace {
 // A size code that the table does not know gives the usual quarter.
 inline const Setting<int> kInsetSize{"Edf/Size", 3};
 inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
+// On: the live stitching view keeps the frame in its middle; off: it scrolls only when the frame leaves it.
+inline const Setting<bool> kFollowFrame{"Stitch/ScrollMode", true};
+// How far the frame moves before the view follows it.
+constexpr int kFollowTolerance = 16;
 
 }  // namespace
 
@@ -131,6 +136,7 @@ LiveStitching::~LiveStitching() = default;
 
 std::shared_ptr<LiveCanvas> LiveStitching::NewCanvas() {
   canvas_ = std::make_shared<LiveCanvas>();
+  followed_ = {};
   return canvas_;
 }
 
@@ -147,12 +153,18 @@ void LiveStitching::Update(ImageWindow* window, ImageDocument& document, const S
   ImageCanvas& canvas = window->Canvas();
   const QSize extent = canvas_->Extent();
   if (canvas.View().ImageSize() != extent) canvas.SetExtent(extent);
-  // The view follows the frame when it leaves it.
   const QRect frame = canvas_->FramePlace();
   const Viewport& view = canvas.View();
   const QSizeF seen = QSizeF(canvas.viewport()->size()) / view.GetZoom().Factor();
   const QRectF visible(view.Centre() - QPointF(seen.width(), seen.height()) / 2, seen);
-  if (!visible.contains(QRectF(frame))) canvas.CentreOn(QRectF(frame).center());
+  const QPoint moved = frame.topLeft() - followed_;
+  const bool follow = kFollowFrame.Get()
+                          ? std::abs(moved.x()) > kFollowTolerance || std::abs(moved.y()) > kFollowTolerance
+                          : !visible.contains(QRectF(frame));
+  if (follow) {
+    canvas.CentreOn(QRectF(frame).center());
+    followed_ = frame.topLeft();
+  }
   canvas.viewport()->update();
 }
 

@@ -113,6 +113,7 @@ class LiveStitching : public LiveComposition {
 
  private:
   std::shared_ptr<LiveCanvas> canvas_;
+  QPoint followed_;  ///< the frame's place when the view last followed it
 };
 
 }  // namespace skylarq
