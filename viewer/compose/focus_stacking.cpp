@@ -458,6 +458,15 @@ void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoic
 
 namespace {
 
+/// The live composition that Freeze holds: live focus stacking or live stitching, whichever runs.
+LiveComposition* Freezable(Shell& shell) {
+  LiveComposition* running[] = {&shell.Service<LiveFocusStacking>(), &shell.Service<LiveStitching>()};
+  for (LiveComposition* live : running) {
+    if (live->On()) return live;
+  }
+  return nullptr;
+}
+
 void FocusStackingCommand(Shell& shell) {
   LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
   if (live.On()) return live.Stop();
@@ -491,14 +500,13 @@ void RegisterFocusStacking(Shell& shell) {
                     .text = "ids_cmdedffreeze",
                     .run =
                         [&shell] {
-                          LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
-                          live.SetFrozen(!live.Frozen());
+                          if (LiveComposition* live = Freezable(shell)) live->SetFrozen(!live->Frozen());
                         },
-                    .enabled = [&shell] { return shell.Service<LiveFocusStacking>().On(); },
+                    .enabled = [&shell] { return Freezable(shell) != nullptr; },
                     .checked =
                         [&shell] {
-                          const LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
-                          return !live.On() || live.Frozen();
+                          const LiveComposition* live = Freezable(shell);
+                          return !live || live->Frozen();
                         }});
 }
 

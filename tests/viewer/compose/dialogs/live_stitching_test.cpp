@@ -64,6 +64,17 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   const QRgb middle = shown.pixel(picture.center());
   EXPECT_NE(middle, window.Canvas().palette().color(QPalette::Dark).rgb()) << "the canvas paints the picture";
 
+  // Frozen, the picture holds while the live frame is still drawn where the last one went.
+  RunCommand("image.edffreeze");
+  ASSERT_TRUE(live.Frozen());
+  QTest::qWait(200);  // for a frame that was on its way before
+  const QSize held = extent();
+  for (int i = 0; i < 5; ++i) Fake().Deliver(ViewAt(specimen, size, {size.width() + 4 * step, size.height()}));
+  QTest::qWait(300);
+  EXPECT_EQ(extent(), held) << "frozen";
+  RunCommand("image.edffreeze");
+  EXPECT_FALSE(live.Frozen());
+
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
   EXPECT_EQ(window.Canvas().FindOverlay<LiveCanvas>(), nullptr);
