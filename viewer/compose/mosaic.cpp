@@ -173,8 +173,7 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
       paperLabel_(new QLabel),
       quarter_(new QCheckBox(Tr("ids_mosaicquarter"))),
       base_(layout.page),
-      paper_(layout.paper),
-      font_(layout.font) {
+      paper_(kMosaicPaper) {
   setWindowTitle(Tr("ids_mosaicimages"));
   auto* form = new QFormLayout;
   title_->setMaxLength(kMosaicTextLimit);
@@ -206,22 +205,18 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
   fontRow->addWidget(font);
   fontRow->addWidget(fontLabel_, 1);
   form->addRow(fontRow);
-  if (font_) {
-    TakeFont(*font_);
-  } else {
-    fontLabel_->setText(Tr("ids_mosaicsystemfont"));
-  }
+  fontLabel_->setText(Tr("ids_mosaicsystemfont"));
   auto* paperRow = new QHBoxLayout;
   paperRow->addWidget(change_);
   paperRow->addWidget(paperLabel_, 1);
   paperLabel_->setText(Tr("ids_mosaicpaper", paper_.width(), paper_.height()));
-  quarter_->setChecked(layout.quarter);
+  quarter_->setChecked(true);
   form->addRow(defaultSize_);
   form->addRow(printerSize_);
   form->addRow(paperRow);
   form->addRow(quarter_);
-  (layout.printerSize ? printerSize_ : defaultSize_)->setChecked(true);
-  UseSize(layout.printerSize);
+  printerSize_->setChecked(true);
+  UseSize(true);
   connect(printerSize_, &QRadioButton::toggled, this, [this](bool printer) {
     if (printer) ShowPage(base_);
     UseSize(printer);
@@ -290,10 +285,7 @@ MosaicLayout MosaicDialog::Layout() const {
           .rowSpacing = rowSpacing_->value(),
           .title = title_->text(),
           .footer = footer_->text(),
-          .font = font_,
-          .printerSize = printerSize_->isChecked(),
-          .quarter = quarter_->isChecked(),
-          .paper = paper_};
+          .font = font_};
 }
 
 void RegisterMosaic(Shell& shell) {

@@ -31,13 +31,12 @@ struct MosaicLayout {
   int rowSpacing = 10;
   QString title = QStringLiteral("Title");
   QString footer;
-  /// None: the system's font, 16 pixels high.
+  /// None: the system's font, 16 pixels high. Each use of the dialog starts with it.
   std::optional<QFont> font;
-  /// The page is the paper's size at the printer's resolution, or a quarter of it; else it is typed in.
-  bool printerSize = true;
-  bool quarter = true;
-  QSize paper{8267, 11692};  ///< in thousandths of an inch: A4
 };
+
+/// The paper that the dialog starts with, in thousandths of an inch: A4.
+inline constexpr QSize kMosaicPaper{8267, 11692};
 
 /// The page for paper of `paper` thousandths of an inch at the printer's dots per inch, a quarter of it on each side
 /// with `quarter`.
@@ -74,7 +73,8 @@ struct MosaicPages {
 };
 MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& pictures);
 
-/// Chooses the pictures and the page layout.
+/// Chooses the pictures and the page layout. The page size is the printer's paper, or a quarter of it, or typed in;
+/// each use starts with a quarter of the printer's paper, showing the page kept from the last use.
 class MosaicDialog : public QDialog {
   Q_OBJECT
 

@@ -91,7 +91,7 @@ TEST(MosaicLayout, PagesFromPaper) {
 
 TEST_F(MosaicTest, PageSizeFromThePrinterOrTypedInAndAChosenFont) {
   StartShell({RegisterImageView, RegisterCompose});
-  MosaicDialog dialog({}, MosaicLayout{}, shell->MainWindow());
+  MosaicDialog dialog({}, MosaicLayout{.page = {700, 900}, .font = QFont("DejaVu Serif")}, shell->MainWindow());
   QSpinBox* width = dialog.findChildren<QSpinBox*>()[4];
   QSpinBox* height = dialog.findChildren<QSpinBox*>()[5];
   auto* quarter = dialog.findChildren<QCheckBox*>()[1];
@@ -100,6 +100,8 @@ TEST_F(MosaicTest, PageSizeFromThePrinterOrTypedInAndAChosenFont) {
   EXPECT_TRUE(sizes[1]->isChecked()) << "the printer's size at first";
   EXPECT_FALSE(width->isEnabled());
   EXPECT_TRUE(quarter->isEnabled());
+  EXPECT_EQ(dialog.Layout().page, QSize(700, 900)) << "the page kept from the last use";
+  EXPECT_FALSE(dialog.Layout().font) << "each use starts with the system's font";
 
   dialog.TakePaper({8267, 11692}, {1200, 1200});
   EXPECT_EQ(dialog.Layout().page, QSize(2480, 3507));
@@ -115,7 +117,6 @@ TEST_F(MosaicTest, PageSizeFromThePrinterOrTypedInAndAChosenFont) {
   width->setValue(500);
   height->setValue(600);
   EXPECT_EQ(dialog.Layout().page, QSize(500, 600));
-  EXPECT_FALSE(dialog.Layout().printerSize);
   sizes[1]->setChecked(true);
   EXPECT_EQ(dialog.Layout().page, QSize(2480, 3507)) << "back to what the paper gave";
 
