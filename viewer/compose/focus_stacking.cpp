@@ -467,9 +467,16 @@ LiveComposition* Freezable(Shell& shell) {
   return nullptr;
 }
 
+/// A running live stitching window takes no part in focus stacking.
+bool InLiveStitching(const Shell& shell) {
+  const DocumentWindow* window = shell.ActiveWindow();
+  return window && window->Kind() == WindowKind::Stitch;
+}
+
 void FocusStackingCommand(Shell& shell) {
   LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
   if (live.On()) return live.Stop();
+  if (InLiveStitching(shell)) return;
   if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
     // The live methods are the still ones' counterparts, and share their setting.
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kMethod.Get());
@@ -491,8 +498,9 @@ void RegisterFocusStacking(Shell& shell) {
                     .run = [&shell] { FocusStackingCommand(shell); },
                     .enabled =
                         [&shell] {
-                          return shell.Service<LiveFocusStacking>().On() ||
-                                 LiveCameraInFront(shell, Activity::Stitching) ||
+                          if (shell.Service<LiveFocusStacking>().On()) return true;
+                          if (InLiveStitching(shell)) return false;
+                          return LiveCameraInFront(shell, Activity::Stitching) != nullptr ||
                                  OpenPictures(shell, IsSource).size() >= 2;
                         },
                     .checked = [&shell] { return shell.Service<LiveFocusStacking>().On(); }});

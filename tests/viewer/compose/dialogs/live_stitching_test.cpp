@@ -4,6 +4,7 @@
 #include "viewer/compose/compose.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
+#include "viewer/compose/picture_choice.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_canvas.h"
@@ -64,6 +65,15 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   const QRgb middle = shown.pixel(picture.center());
   EXPECT_NE(middle, window.Canvas().palette().color(QPalette::Dark).rgb()) << "the canvas paints the picture";
 
+  // While it runs, its window holds no picture for other commands, and focus stacking stays out of it.
+  EXPECT_TRUE(OpenPictures(*shell, [](const ImageDib&) { return true; }).isEmpty());
+  ImageDib other = ImageDib::Create(size.width(), size.height(), {24});
+  for (int i = 0; i < 2; ++i) shell->OpenImageWindow({.image = Share(other.Clone())});
+  shell->ActivateWindow(window);
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("image.edf")) << "not in the live stitching window";
+  EXPECT_EQ(OpenPictures(*shell, [](const ImageDib&) { return true; }).size(), 2);
+
   // Frozen, the picture holds while the live frame is still drawn where the last one went.
   RunCommand("image.edffreeze");
   ASSERT_TRUE(live.Frozen());
@@ -82,7 +92,7 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   EXPECT_NEAR(canvas->Image()->Width(), size.width() + 3 * step, kTolerance) << "the window keeps the whole picture";
   EXPECT_EQ(canvas->Kind(), FrameKind::Image);
   EXPECT_TRUE(canvas->NeedsSave());
-  EXPECT_EQ(shell->Windows().size(), 1);
+  EXPECT_EQ(shell->Windows().size(), 3);
 }
 
 }  // namespace
