@@ -6,6 +6,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
@@ -152,7 +153,12 @@ void LiveStitching::Update(ImageWindow* window, ImageDocument& document, const S
   if (!canvas_ || !window) return LiveComposition::Update(window, document, picture);
   ImageCanvas& canvas = window->Canvas();
   const QSize extent = canvas_->Extent();
-  if (canvas.View().ImageSize() != extent) canvas.SetExtent(extent);
+  if (canvas.View().ImageSize() != extent) {
+    canvas.SetExtent(extent);
+    // The window's picture is not the canvas while it runs: the size is the canvas's.
+    window->SetStatus(StatusField::Size,
+                      QString("%1 %2 %3").arg(extent.width()).arg(Tr("ids_mul")).arg(extent.height()));
+  }
   const QRect frame = canvas_->FramePlace();
   const Viewport& view = canvas.View();
   const QSizeF seen = QSizeF(canvas.viewport()->size()) / view.GetZoom().Factor();
@@ -171,7 +177,10 @@ void LiveStitching::Update(ImageWindow* window, ImageDocument& document, const S
 SharedImage LiveStitching::Finished(ImageWindow* window) {
   if (!canvas_) return nullptr;
   const std::shared_ptr<LiveCanvas> canvas = std::exchange(canvas_, nullptr);
-  if (window) window->Canvas().RemoveOverlay(*canvas);
+  if (window) {
+    window->Canvas().RemoveOverlay(*canvas);
+    window->SetStatus(StatusField::Size, {});
+  }
   return canvas->Picture();
 }
 

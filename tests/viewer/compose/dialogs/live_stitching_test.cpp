@@ -57,6 +57,7 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   EXPECT_NEAR(extent().width(), size.width() + 3 * step, kTolerance);
   EXPECT_NEAR(extent().height(), size.height(), kTolerance);
   EXPECT_EQ(StatusText(StatusField::Quality).isEmpty(), false) << "the state of the last frame shows";
+  EXPECT_TRUE(StatusText(StatusField::Size).startsWith(QString::number(extent().width()))) << "the canvas's size";
   auto& window = *qobject_cast<ImageWindow*>(shell->Windows().back());
   EXPECT_NE(window.Canvas().FindOverlay<LiveCanvas>(), nullptr);
   const QImage shown = window.Canvas().viewport()->grab().toImage();
