@@ -480,9 +480,21 @@ void FocusStackingCommand(Shell& shell) {
   if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
     // The live methods are the still ones' counterparts, and share their setting.
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kMethod.Get());
-    return live.Start(*session, [method](LiveComposition::Sink sink) {
+    return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
+      // A failure stops the stacking, and the picture so far stays.
+      const QPointer<LiveFocusStacking> owner(&live);
+      auto failed = [owner] {
+        QMetaObject::invokeMethod(
+            owner,
+            [owner] {
+              if (!owner || !owner->On()) return;
+              owner->Stop();
+              ShowWarning(Tr("ids_memory"));
+            },
+            Qt::QueuedConnection);
+      };
       auto stack = std::make_shared<pixwerk::LiveFocusStack>(
-          method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); });
+          method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); }, std::move(failed));
       return LiveComposition::Engine{.owner = stack,
                                      .offer = [stack](SharedImage frame) { return stack->Offer(std::move(frame)); }};
     });
