@@ -26,6 +26,12 @@ class NetworkCamera {
   NetworkTime Run(NetworkTime now);
 
   void SetStage(Stage stage) { stage_ = std::make_shared<Stage>(std::move(stage)); }
+  /// Moves the stage or the focus. A new stage, so that the sensor draws its plates again once, for this setting.
+  void SetOptics(const Optics& optics) {
+    Stage stage = *stage_;
+    stage.optics = optics;
+    SetStage(std::move(stage));
+  }
   /// Sends an event to the host, and repeats it until it is acknowledged. Lens reports are the events 3 and 4.
   void PostEvent(uint32_t code, ByteSpan data = {});
   /// A pulse on the trigger input.

@@ -51,7 +51,9 @@ Rig::Rig(const CommandLine& line)
   for (const std::string& product : line.gige) {
     const auto description = NetworkDescription::Of(product, static_cast<int>(networkCameras_.size()));
     networkCameras_.push_back(std::make_unique<CameraServer>(description));
-    networkCameras_.back()->With([&](NetworkCamera& camera) { camera.SetStage({scene, flaws_}); });
+    networkCameras_.back()->With([&](NetworkCamera& camera) {
+      camera.SetStage({scene, flaws_, optics_, ReliefByName(line.scene)});
+    });
   }
   UpdatePorts();
 }
@@ -83,6 +85,7 @@ void Rig::MoveOptics(const std::string& verb, const std::string& object) {
   for (Slot& slot : slots_) {
     if (slot.camera) slot.camera->SetOptics(optics_);
   }
+  for (auto& server : networkCameras_) server->With([&](NetworkCamera& camera) { camera.SetOptics(optics_); });
 }
 
 std::string Rig::Folder() const { return RootOf(testbed_.get()); }
@@ -101,7 +104,9 @@ void Rig::Obey(const std::string& order) {
     for (Slot& slot : slots_) {
       if (slot.camera) slot.camera->SetScene(scene, flaws_, relief);
     }
-    for (auto& server : networkCameras_) server->With([&](NetworkCamera& camera) { camera.SetStage({scene, flaws_}); });
+    for (auto& server : networkCameras_) {
+      server->With([&](NetworkCamera& camera) { camera.SetStage({scene, flaws_, optics_, relief}); });
+    }
     return;
   }
 

@@ -27,7 +27,8 @@ inline const Setting<QString> kDyeName{"Settings/DyeName"};
 bool IsStillWindow(const DocumentWindow* window) {
   if (!window || !window->Document()) return false;
   const WindowKind kind = window->Kind();
-  return kind == WindowKind::Image || kind == WindowKind::Stitch || kind == WindowKind::Edf;
+  // A live stitching window holds no picture while it runs: it reads what it shows from the stitcher.
+  return kind == WindowKind::Image || kind == WindowKind::Edf;
 }
 
 bool IsLiveWindow(const DocumentWindow* window) { return window && window->Kind() == WindowKind::Video; }

@@ -448,15 +448,43 @@ void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoic
 
 namespace {
 
+/// The live composition that Freeze holds: live focus stacking or live stitching, whichever runs.
+LiveComposition* Freezable(Shell& shell) {
+  LiveComposition* running[] = {&shell.Service<LiveFocusStacking>(), &shell.Service<LiveStitching>()};
+  for (LiveComposition* live : running) {
+    if (live->On()) return live;
+  }
+  return nullptr;
+}
+
+/// A running live stitching window takes no part in focus stacking.
+bool InLiveStitching(const Shell& shell) {
+  const DocumentWindow* window = shell.ActiveWindow();
+  return window && window->Kind() == WindowKind::Stitch;
+}
+
 void FocusStackingCommand(Shell& shell) {
   LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
   if (live.On()) return live.Stop();
+  if (InLiveStitching(shell)) return;
   if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
     // The live methods are the still ones' counterparts, and share their setting.
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kMethod.Get());
-    return live.Start(*session, [method](LiveComposition::Sink sink) {
+    return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
+      // A failure stops the stacking, and the picture so far stays.
+      const QPointer<LiveFocusStacking> owner(&live);
+      auto failed = [owner] {
+        QMetaObject::invokeMethod(
+            owner,
+            [owner] {
+              if (!owner || !owner->On()) return;
+              owner->Stop();
+              ShowWarning(Tr("ids_memory"));
+            },
+            Qt::QueuedConnection);
+      };
       auto stack = std::make_shared<pixwerk::LiveFocusStack>(
-          method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); });
+          method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); }, std::move(failed));
       return LiveComposition::Engine{.owner = stack,
                                      .offer = [stack](SharedImage frame) { return stack->Offer(std::move(frame)); }};
     });
@@ -472,8 +500,9 @@ void RegisterFocusStacking(Shell& shell) {
                     .run = [&shell] { FocusStackingCommand(shell); },
                     .enabled =
                         [&shell] {
-                          return shell.Service<LiveFocusStacking>().On() ||
-                                 LiveCameraInFront(shell, Activity::Stitching) ||
+                          if (shell.Service<LiveFocusStacking>().On()) return true;
+                          if (InLiveStitching(shell)) return false;
+                          return LiveCameraInFront(shell, Activity::Stitching) != nullptr ||
                                  OpenPictures(shell, IsSource).size() >= 2;
                         },
                     .checked = [&shell] { return shell.Service<LiveFocusStacking>().On(); }});
@@ -481,11 +510,14 @@ void RegisterFocusStacking(Shell& shell) {
                     .text = "ids_cmdedffreeze",
                     .run =
                         [&shell] {
-                          LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
-                          live.SetFrozen(!live.Frozen());
+                          if (LiveComposition* live = Freezable(shell)) live->SetFrozen(!live->Frozen());
                         },
-                    .enabled = [&shell] { return shell.Service<LiveFocusStacking>().On(); },
-                    .checked = [&shell] { return shell.Service<LiveFocusStacking>().Frozen(); }});
+                    .enabled = [&shell] { return Freezable(shell) != nullptr; },
+                    .checked =
+                        [&shell] {
+                          const LiveComposition* live = Freezable(shell);
+                          return !live || live->Frozen();
+                        }});
 }
 
 }  // namespace skylarq

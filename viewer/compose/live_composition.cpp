@@ -1,12 +1,29 @@
 #include "viewer/compose/live_composition.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 
-#include "viewer/view/document_window.h"
+#include "viewer/base/settings.h"
+#include "viewer/compose/live_canvas.h"
+#include "viewer/compose/live_inset.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
+namespace {
+
+// A size code that the table does not know gives the usual quarter.
+inline const Setting<int> kInsetSize{"Edf/Size", 3};
+inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
+// On: the live stitching view keeps the frame in its middle; off: it scrolls only when the frame leaves it.
+inline const Setting<bool> kFollowFrame{"Stitch/ScrollMode", true};
+// How far the frame moves before the view follows it.
+constexpr int kFollowTolerance = 16;
+
+}  // namespace
 
 LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   const DocumentWindow* window = shell.ActiveWindow();
@@ -15,8 +32,12 @@ LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   return session && !session->IsDoing(other) ? session : nullptr;
 }
 
-LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity)
-    : shell_(shell), kind_(kind), activity_(activity) {}
+LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, bool inset)
+    : shell_(shell), kind_(kind), activity_(activity), withInset_(inset) {
+  kInsetSize.OnChange(this, [this] {
+    if (inset_) inset_->SetWidthPercent(LiveInset::WidthPercent(kInsetSize.Get()));
+  });
+}
 
 LiveComposition::~LiveComposition() {
   // The hook goes first, so that no frame reaches the engine while it ends.
@@ -33,10 +54,21 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
         this, [this, picture = std::move(picture), quality = std::move(quality), run] { Show(picture, quality, run); },
         Qt::QueuedConnection);
   });
-  // The hook only hands the frame over; the engine drops it when it is busy.
-  hook_ = session.AddFrameHook(HookStage::Camera, [offer = engine_.offer, frozen = frozen_](kavrel::Frame& frame) {
-    if (!*frozen && frame.image) offer(frame.image);
-  });
+  if (withInset_) {
+    inset_ = std::make_shared<LiveInset>(static_cast<LiveInset::Corner>(kInsetCorner.Get()),
+                                         LiveInset::WidthPercent(kInsetSize.Get()));
+  }
+  // The hook only hands the frame over; the engine drops it when it is busy. Letting go of the hook waits for it, so
+  // that `this` outlives every call.
+  hook_ = session.AddFrameHook(
+      HookStage::Camera, [this, offer = engine_.offer, frozen = frozen_, shown = FrameOverlay()](kavrel::Frame& frame) {
+        if (!frame.image) return;
+        if (shown && shown->SetFrame(frame.image)) {
+          QMetaObject::invokeMethod(
+              this, [shown] { shown->Refresh(); }, Qt::QueuedConnection);
+        }
+        if (!*frozen) offer(frame.image);
+      });
   session_ = &session;
   session.SetActivity(activity_, true);
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveComposition::Stop);
@@ -46,6 +78,8 @@ void LiveComposition::Stop() {
   if (!On()) return;
   // Letting go of the hook waits for a frame that is being handed over; the engine then composes its last one.
   hook_.reset();
+  auto* image = qobject_cast<ImageWindow*>(window_.data());
+  const SharedImage kept = Finished(image);
   engine_ = {};
   disconnect(stopping_);
   if (session_) session_->SetActivity(activity_, false);
@@ -53,32 +87,101 @@ void LiveComposition::Stop() {
   // Pictures still on their way belong to this run, and may show; the window then becomes a still to be saved.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   if (const DocumentPtr document = document_.lock()) {
+    if (kept) document->ShowImage(kept);
     document->SetKind(FrameKind::Image);
     document->SetModified(true);
   }
   if (window_) window_->SetStatus(StatusField::Quality, {});
+  if (inset_) {
+    kInsetCorner.Set(static_cast<int>(inset_->CurrentCorner()));
+    if (image) image->Canvas().RemoveOverlay(*inset_);
+    inset_.reset();
+  }
   document_.reset();
   window_.clear();
 }
 
+std::shared_ptr<LiveFrameOverlay> LiveComposition::FrameOverlay() const { return inset_; }
+
+void LiveComposition::Update(ImageWindow* /*window*/, ImageDocument& document, const SharedImage& picture) {
+  if (picture) document.ShowImage(picture);
+}
+
 void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsigned run) {
-  if (run != run_ || !picture) return;
+  if (run != run_) return;
   if (const DocumentPtr document = document_.lock()) {
     if (document->Kind() != kind_) return;
-    document->ShowImage(std::move(picture));
+    Update(qobject_cast<ImageWindow*>(window_.data()), *document, picture);
     if (window_) window_->SetStatus(StatusField::Quality, quality);
     return;
   }
-  if (!On()) return;
+  if (!On() || !picture) return;
   DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture), .captured = true, .kind = kind_});
   if (!window) return Stop();
   document_ = window->Document();
   window_ = window;
   window->SetStatus(StatusField::Quality, quality);
+  if (auto* image = qobject_cast<ImageWindow*>(window)) {
+    if (inset_) image->Canvas().AddOverlay(inset_, OverlayLevel::Areas);
+    Opened(*image);
+  }
   // Closing the window ends the composition.
   connect(window, &QObject::destroyed, this, [this, run] {
     if (run == run_) Stop();
   });
+}
+
+LiveStitching::LiveStitching(Shell& shell) : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching) {}
+
+LiveStitching::~LiveStitching() = default;
+
+std::shared_ptr<LiveCanvas> LiveStitching::NewCanvas() {
+  canvas_ = std::make_shared<LiveCanvas>();
+  followed_ = {};
+  return canvas_;
+}
+
+std::shared_ptr<LiveFrameOverlay> LiveStitching::FrameOverlay() const { return canvas_; }
+
+void LiveStitching::Opened(ImageWindow& window) {
+  if (!canvas_) return;
+  window.Canvas().AddOverlay(canvas_, OverlayLevel::Picture);
+  window.Canvas().SetExtent(canvas_->Extent());
+}
+
+void LiveStitching::Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture) {
+  if (!canvas_ || !window) return LiveComposition::Update(window, document, picture);
+  ImageCanvas& canvas = window->Canvas();
+  const QSize extent = canvas_->Extent();
+  if (canvas.View().ImageSize() != extent) {
+    canvas.SetExtent(extent);
+    // The window's picture is not the canvas while it runs: the size is the canvas's.
+    window->SetStatus(StatusField::Size,
+                      QString("%1 %2 %3").arg(extent.width()).arg(Tr("ids_mul")).arg(extent.height()));
+  }
+  const QRect frame = canvas_->FramePlace();
+  const Viewport& view = canvas.View();
+  const QSizeF seen = QSizeF(canvas.viewport()->size()) / view.GetZoom().Factor();
+  const QRectF visible(view.Centre() - QPointF(seen.width(), seen.height()) / 2, seen);
+  const QPoint moved = frame.topLeft() - followed_;
+  const bool follow = kFollowFrame.Get()
+                          ? std::abs(moved.x()) > kFollowTolerance || std::abs(moved.y()) > kFollowTolerance
+                          : !visible.contains(QRectF(frame));
+  if (follow) {
+    canvas.CentreOn(QRectF(frame).center());
+    followed_ = frame.topLeft();
+  }
+  canvas.viewport()->update();
+}
+
+SharedImage LiveStitching::Finished(ImageWindow* window) {
+  if (!canvas_) return nullptr;
+  const std::shared_ptr<LiveCanvas> canvas = std::exchange(canvas_, nullptr);
+  if (window) {
+    window->Canvas().RemoveOverlay(*canvas);
+    window->SetStatus(StatusField::Size, {});
+  }
+  return canvas->Picture();
 }
 
 }  // namespace skylarq

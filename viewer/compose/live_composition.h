@@ -14,6 +14,10 @@
 namespace skylarq {
 
 class DocumentWindow;
+class ImageWindow;
+class LiveCanvas;
+class LiveFrameOverlay;
+class LiveInset;
 class Shell;
 
 /// A composition of the live camera's frames into a window of its own, which shows the picture as it grows. Stopping,
@@ -32,7 +36,8 @@ class LiveComposition : public QObject {
   };
   using MakeEngine = std::function<Engine(Sink sink)>;
 
-  LiveComposition(Shell& shell, FrameKind kind, Activity activity);
+  /// With `inset`, the window shows the live video in a corner while it composes.
+  LiveComposition(Shell& shell, FrameKind kind, Activity activity, bool inset = false);
   ~LiveComposition() override;
 
   bool On() const { return engine_.owner != nullptr; }
@@ -45,6 +50,18 @@ class LiveComposition : public QObject {
 
   /// The window's document, null until the first picture has come.
   DocumentPtr Document() const { return document_.lock(); }
+  /// The live video's inset while it composes; null without one.
+  const std::shared_ptr<LiveInset>& Inset() const { return inset_; }
+
+ protected:
+  /// The window has opened on the first picture.
+  virtual void Opened(ImageWindow& /*window*/) {}
+  /// A picture came for the open window, or null when the composition shows its picture its own way.
+  virtual void Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture);
+  /// The frames offered have been handed over: the picture that the window is to keep, or null for the last shown.
+  virtual SharedImage Finished(ImageWindow* /*window*/) { return nullptr; }
+  /// What shows the live frames as they come, if anything.
+  virtual std::shared_ptr<LiveFrameOverlay> FrameOverlay() const;
 
  private:
   void Show(SharedImage picture, const StatusValue& quality, unsigned run);
@@ -52,6 +69,8 @@ class LiveComposition : public QObject {
   Shell& shell_;
   const FrameKind kind_;
   const Activity activity_;
+  const bool withInset_;
+  std::shared_ptr<LiveInset> inset_;
   Engine engine_;
   FrameHookHandle hook_;
   QPointer<LiveSession> session_;
@@ -70,15 +89,31 @@ class LiveFocusStacking : public LiveComposition {
   Q_OBJECT
 
  public:
-  explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf) {}
+  explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf, true) {}
 };
 
-/// Live stitching: the picture grows wider as the stage moves.
+/// Live stitching: the picture grows wider as the stage moves. While it runs, the window scrolls over the picture's
+/// extent and shows only what is in view, read from the stitcher.
 class LiveStitching : public LiveComposition {
   Q_OBJECT
 
  public:
-  explicit LiveStitching(Shell& shell) : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching) {}
+  explicit LiveStitching(Shell& shell);
+  ~LiveStitching() override;
+
+  /// A new canvas for the run that starts.
+  std::shared_ptr<LiveCanvas> NewCanvas();
+  const std::shared_ptr<LiveCanvas>& Canvas() const { return canvas_; }
+
+ protected:
+  void Opened(ImageWindow& window) override;
+  void Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture) override;
+  SharedImage Finished(ImageWindow* window) override;
+  std::shared_ptr<LiveFrameOverlay> FrameOverlay() const override;
+
+ private:
+  std::shared_ptr<LiveCanvas> canvas_;
+  QPoint followed_;  ///< the frame's place when the view last followed it
 };
 
 }  // namespace skylarq

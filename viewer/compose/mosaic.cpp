@@ -2,10 +2,19 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
@@ -28,12 +37,31 @@ QList<OpenPicture> MosaicPictures(const Shell& shell) {
   return OpenPictures(shell, [](const ImageDib& image) { return !IsDeepColourDib(image); });
 }
 
-QFont PageFont(QFont font) {
+QFont PageFont(const std::optional<QFont>& chosen) {
+  if (chosen) return *chosen;
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPixelSize(kFontPixels);
   return font;
 }
 
+constexpr QSize kDefaultPage{1024, 1280};
+constexpr int kQuarter = 4;
+
 }  // namespace
+
+QSize PaperPage(QSize paper, QSize dotsPerInch, bool quarter) {
+  const double divisor = quarter ? kQuarter : 1;
+  const auto side = [divisor](int thousandths, int dots) {
+    return static_cast<int>(std::min(thousandths / 1000.0 * dots / divisor, static_cast<double>(kLargestPage)));
+  };
+  return {side(paper.width(), dotsPerInch.width()), side(paper.height(), dotsPerInch.height())};
+}
+
+QSize QuarterToggled(QSize page, bool wasQuarter) {
+  if (wasQuarter)
+    return {std::min(page.width() * kQuarter, kLargestPage), std::min(page.height() * kQuarter, kLargestPage)};
+  return {std::max(page.width() / kQuarter, 1), std::max(page.height() / kQuarter, 1)};
+}
 
 MosaicGrid AutoGrid(int count) {
   const int columns = static_cast<int>(std::sqrt(static_cast<double>(std::max(count, 0)))) + 1;
@@ -138,7 +166,14 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
       rowSpacing_(new QSpinBox),
       width_(new QSpinBox),
       height_(new QSpinBox),
-      font_(layout.font) {
+      fontLabel_(new QLabel),
+      defaultSize_(new QRadioButton(Tr("ids_mosaicdefaultsize"))),
+      printerSize_(new QRadioButton(Tr("ids_mosaicprintersize"))),
+      change_(new QPushButton(Tr("ids_mosaicchange"))),
+      paperLabel_(new QLabel),
+      quarter_(new QCheckBox(Tr("ids_mosaicquarter"))),
+      base_(layout.page),
+      paper_(kMosaicPaper) {
   setWindowTitle(Tr("ids_mosaicimages"));
   auto* form = new QFormLayout;
   title_->setMaxLength(kMosaicTextLimit);
@@ -164,10 +199,81 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
     spin->setValue(value);
     form->addRow(Tr(caption), spin);
   }
+  auto* font = new QPushButton(Tr("ids_mosaicfont"));
+  connect(font, &QPushButton::clicked, this, &MosaicDialog::ChooseFont);
+  auto* fontRow = new QHBoxLayout;
+  fontRow->addWidget(font);
+  fontRow->addWidget(fontLabel_, 1);
+  form->addRow(fontRow);
+  fontLabel_->setText(Tr("ids_mosaicsystemfont"));
+  auto* paperRow = new QHBoxLayout;
+  paperRow->addWidget(change_);
+  paperRow->addWidget(paperLabel_, 1);
+  paperLabel_->setText(Tr("ids_mosaicpaper", paper_.width(), paper_.height()));
+  quarter_->setChecked(true);
+  form->addRow(defaultSize_);
+  form->addRow(printerSize_);
+  form->addRow(paperRow);
+  form->addRow(quarter_);
+  printerSize_->setChecked(true);
+  UseSize(true);
+  connect(printerSize_, &QRadioButton::toggled, this, [this](bool printer) {
+    if (printer) ShowPage(base_);
+    UseSize(printer);
+  });
+  connect(defaultSize_, &QRadioButton::toggled, this, [this](bool typed) {
+    if (typed) ShowPage(kDefaultPage);
+  });
+  connect(change_, &QPushButton::clicked, this, &MosaicDialog::ChangePaper);
+  connect(quarter_, &QCheckBox::toggled, this, [this](bool quarter) {
+    // Leaving a quarter makes the page four times as large, taking it a quarter of its size.
+    base_ = QuarterToggled(base_, !quarter);
+    ShowPage(base_);
+  });
   auto* layoutBox = new QVBoxLayout(this);
   layoutBox->addWidget(list_);
   layoutBox->addLayout(form);
   layoutBox->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+}
+
+void MosaicDialog::ShowPage(QSize page) {
+  width_->setValue(page.width());
+  height_->setValue(page.height());
+}
+
+void MosaicDialog::UseSize(bool printer) {
+  width_->setEnabled(!printer);
+  height_->setEnabled(!printer);
+  change_->setEnabled(printer);
+  quarter_->setEnabled(printer);
+}
+
+void MosaicDialog::TakeFont(const QFont& font) {
+  font_ = font;
+  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+  fontLabel_->setText(Tr("ids_mosaicfontname", font.family(), static_cast<int>(std::ceil(points))));
+}
+
+void MosaicDialog::ChooseFont() {
+  bool chosen = false;
+  const QFont font = QFontDialog::getFont(&chosen, PageFont(font_), this);
+  if (chosen) TakeFont(font);
+}
+
+void MosaicDialog::TakePaper(QSize paper, QSize dotsPerInch) {
+  paper_ = paper;
+  base_ = PaperPage(paper, dotsPerInch, quarter_->isChecked());
+  ShowPage(base_);
+  paperLabel_->setText(Tr("ids_mosaicpaper", paper.width(), paper.height()));
+}
+
+void MosaicDialog::ChangePaper() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QSizeF(paper_) / 1000, QPageSize::Inch));
+  QPageSetupDialog setup(&printer, this);
+  if (setup.exec() != QDialog::Accepted) return;
+  const QSizeF inches = printer.pageLayout().fullRect(QPageLayout::Inch).size();
+  TakePaper((inches * 1000).toSize(), {printer.logicalDpiX(), printer.logicalDpiY()});
 }
 
 MosaicLayout MosaicDialog::Layout() const {

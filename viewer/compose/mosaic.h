@@ -11,7 +11,10 @@
 #include "viewer/compose/picture_choice.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QSpinBox;
 
 namespace skylarq {
@@ -28,8 +31,19 @@ struct MosaicLayout {
   int rowSpacing = 10;
   QString title = QStringLiteral("Title");
   QString footer;
-  QFont font;
+  /// None: the system's font, 16 pixels high. Each use of the dialog starts with it.
+  std::optional<QFont> font;
 };
+
+/// The paper that the dialog starts with, in thousandths of an inch: A4.
+inline constexpr QSize kMosaicPaper{8267, 11692};
+
+/// The page for paper of `paper` thousandths of an inch at the printer's dots per inch, a quarter of it on each side
+/// with `quarter`.
+QSize PaperPage(QSize paper, QSize dotsPerInch, bool quarter);
+/// The page after "Use 1/4 Size" is switched: four times as large on each side when it was on (`wasQuarter`), else a
+/// quarter as large.
+QSize QuarterToggled(QSize page, bool wasQuarter);
 
 /// The longest title or footer.
 inline constexpr int kMosaicTextLimit = 259;
@@ -59,7 +73,8 @@ struct MosaicPages {
 };
 MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& pictures);
 
-/// Chooses the pictures and the page layout.
+/// Chooses the pictures and the page layout. The page size is the printer's paper, or a quarter of it, or typed in;
+/// each use starts with a quarter of the printer's paper, showing the page kept from the last use.
 class MosaicDialog : public QDialog {
   Q_OBJECT
 
@@ -68,7 +83,16 @@ class MosaicDialog : public QDialog {
   MosaicLayout Layout() const;
   QList<OpenPicture> Chosen() const { return list_->Chosen(); }
 
+  /// What the page set-up gave: paper of `paper` thousandths of an inch on a printer of `dotsPerInch`.
+  void TakePaper(QSize paper, QSize dotsPerInch);
+  void TakeFont(const QFont& font);
+
  private:
+  void ChooseFont();
+  void ChangePaper();
+  void ShowPage(QSize page);
+  void UseSize(bool printer);
+
   PictureChoiceList* list_;
   QLineEdit* title_;
   QLineEdit* footer_;
@@ -79,7 +103,15 @@ class MosaicDialog : public QDialog {
   QSpinBox* rowSpacing_;
   QSpinBox* width_;
   QSpinBox* height_;
-  QFont font_;
+  QLabel* fontLabel_;
+  QRadioButton* defaultSize_;
+  QRadioButton* printerSize_;
+  QPushButton* change_;
+  QLabel* paperLabel_;
+  QCheckBox* quarter_;
+  QSize base_;  ///< the page that the paper gave, or the one kept
+  QSize paper_;
+  std::optional<QFont> font_;
 };
 
 /// The command "M&osaic...".

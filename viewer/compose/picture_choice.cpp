@@ -15,7 +15,8 @@ namespace {
 
 bool IsStillWindow(const DocumentWindow& window) {
   const WindowKind kind = window.Kind();
-  return kind == WindowKind::Image || kind == WindowKind::Stitch || kind == WindowKind::Edf;
+  // A live stitching window holds no picture while it runs: it reads what it shows from the stitcher.
+  return kind == WindowKind::Image || kind == WindowKind::Edf;
 }
 
 constexpr std::array kOneDepthBitCounts = {8, 24, 30, 33, 36, 42, 48};

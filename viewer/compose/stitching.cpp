@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "viewer/base/settings.h"
+#include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/live_stitch.h"
@@ -218,7 +219,8 @@ QString LiveFailureText(pixwerk::StitchFailure failure) {
 void StartLiveStitching(LiveStitching& live, LiveSession& session) {
   const pixwerk::LiveStitchOptions options{.background = static_cast<pixwerk::StitchBackground>(kLiveBackground.Get()),
                                            .precision = kLivePrecision.Get(),
-                                           .threshold = kLiveThreshold.Get()};
+                                           .threshold = kLiveThreshold.Get(),
+                                           .pictures = false};
   live.Start(session, [&live, options](LiveComposition::Sink sink) {
     // A failure stops the stitching, and the picture so far stays.
     const QPointer<LiveStitching> owner(&live);
@@ -232,12 +234,16 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
           },
           Qt::QueuedConnection);
     };
+    // The window opens on the first picture; after that the canvas reads what is in view.
+    const std::shared_ptr<LiveCanvas> canvas = live.NewCanvas();
     auto stitcher = std::make_shared<pixwerk::LiveStitcher>(
         options,
-        [sink](SharedImage picture, const pixwerk::LiveStitchStatus& status) {
-          sink(std::move(picture), StatusValue(StateText(status.state), status.percent));
+        [sink, canvas](const SharedImage&, const pixwerk::LiveStitchStatus& status) {
+          canvas->Placed(status);
+          sink(canvas->OpeningPicture(), StatusValue(StateText(status.state), status.percent));
         },
         std::move(failed));
+    canvas->SetSource(stitcher);
     return LiveComposition::Engine{
         .owner = stitcher, .offer = [stitcher](SharedImage frame) { return stitcher->Offer(std::move(frame)); }};
   });

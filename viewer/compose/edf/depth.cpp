@@ -3,129 +3,669 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <opencv2/imgproc.hpp>
+#include <cstdlib>
+#include <new>
+#include <optional>
+
+#include "viewer/compose/edf/fourier.h"
 
 namespace skylarq::edf {
 namespace {
 
-// The detail of a pixel is the squared luminance Laplacian around it, so that one noisy pixel sets no depth.
-constexpr int kActivityWindow = 5;
-constexpr float kHole = -1.0F;
-// A hole takes the mean depth of the measured pixels within a box; the box grows by this factor until none is left.
-constexpr int kFillGrowth = 3;
-// The luminance Laplacian that one step of the depth setting asks of a detail before it sets the depth.
-constexpr int kStepEnergy = 4;
+// The padded side grows by at most this much looking for one of small prime factors.
+constexpr int kMostPadding = 2003;
+constexpr int kLargestOddFactor = 32;
+constexpr int kMostLevels = 24;
+// Both sides of the coarsest level: an interior of 2 x 2 inside the border of two cells.
+constexpr int kCoarsestSide = 6;
+// Colours enter the coefficient pyramids with four fractional bits.
+constexpr int kColourScale = 16;
+constexpr int32_t kMarked = 0x00010000;
+constexpr int32_t kIndexBits = 0xFFFF;
+// The hole filling works in 1/65536 of an image step.
+constexpr int kFillScale = 256;
+constexpr int kVCycles = 4;
+constexpr int kCoarseVCycles = 3;
+constexpr int kSmoothingPasses = 2;
+// A grid is made coarser while its larger side exceeds this and both its halves exceed the next.
+constexpr int kLeastCoarsenedSide = 63;
+constexpr int kLeastHalf = 13;
+constexpr float kQuarterTurn = 1.570795F;
+constexpr float kHalfTurn = 3.14159F;
+constexpr float kLeastFilterZero = 1.0F / 1024;
+constexpr uint8_t kPixelFlag = 1;
+constexpr uint8_t kEmptyFlag = 2;
+constexpr int kFlagByte = 3;
 
-/// The smoothing of the depth map, in pixels, for a passband of `thousandths` of the highest frequency.
-double LowPassSigma(int thousandths) { return 250.0 / std::clamp(thousandths, 100, 400); }
+/// One level of a pyramid: int32 cells, row-major, with a border of two cells that repeats the interior.
+struct Grid {
+  int width = 0;
+  int height = 0;
+  /// The level took an extra column (row) to keep its side even, which its border then covers.
+  bool wideColumn = false;
+  bool wideRow = false;
+  std::vector<int32_t> cells;
 
-/// How much the fine detail is raised: the boost starts at `thousandths` of the way from the highest frequency to the
-/// lowest, and the lowest are left as they are.
-double HighPassBoost(int thousandths) {
-  const double rest = 1.0 - std::clamp(thousandths, 600, 900) / 1000.0;
-  return 1.0 / (1.0 - std::sin(rest * CV_PI / 2)) - 1.0;
+  Grid() = default;
+  Grid(const Grid& shape, int32_t value)
+      : width(shape.width),
+        height(shape.height),
+        wideColumn(shape.wideColumn),
+        wideRow(shape.wideRow),
+        cells(static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height), value) {}
+
+  int32_t* Row(int y) { return cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  const int32_t* Row(int y) const { return cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  int32_t& At(int x, int y) { return Row(y)[x]; }
+  int32_t At(int x, int y) const { return Row(y)[x]; }
+};
+
+using Pyramid = std::vector<Grid>;  ///< levels 0 .. L + 1, or 0 .. L for the fused state
+
+/// The shapes of levels 0 .. L + 1, without cells.
+std::vector<Grid> Shapes(cv::Size padded) {
+  const auto next = [](int side) {
+    const int half = (side - 4) / 2;
+    return (half + 4) % 2 == 1 ? half + 5 : half + 4;
+  };
+  std::vector<Grid> shapes(2);
+  shapes[0].width = padded.width + 4;
+  shapes[0].height = padded.height + 4;
+  shapes[1].width = padded.width / 2 + 4;
+  shapes[1].height = padded.height / 2 + 4;
+  while (shapes.size() - 1 < kMostLevels &&
+         (shapes.back().width != kCoarsestSide || shapes.back().height != kCoarsestSide)) {
+    Grid shape;
+    shape.width = next(shapes.back().width);
+    shape.height = next(shapes.back().height);
+    shapes.push_back(shape);
+  }
+  shapes.push_back(shapes.back());
+  for (size_t k = 2; k < shapes.size(); ++k) {
+    shapes[k].wideColumn = 2 * shapes[k].width != shapes[k - 1].width + 4;
+    shapes[k].wideRow = 2 * shapes[k].height != shapes[k - 1].height + 4;
+  }
+  return shapes;
 }
 
-cv::Mat Activity(const cv::Mat& image) {
-  cv::Mat grey;
-  cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-  cv::Mat laplacian;
-  cv::Laplacian(grey, laplacian, CV_32F, 3, 1, 0, cv::BORDER_REFLECT);
-  cv::Mat energy = laplacian.mul(laplacian);
-  cv::blur(energy, energy, cv::Size(kActivityWindow, kActivityWindow), cv::Point(-1, -1), cv::BORDER_REFLECT);
-  return energy;
+/// Columns 0 and 1 repeat column 2 and the last two the last interior column (three of them for a level that took
+/// the extra column); then rows likewise.
+void FillBorder(Grid& grid) {
+  const int right = grid.wideColumn ? grid.width - 4 : grid.width - 3;
+  const int bottom = grid.wideRow ? grid.height - 4 : grid.height - 3;
+  for (int y = 0; y < grid.height; ++y) {
+    int32_t* row = grid.Row(y);
+    row[0] = row[1] = row[2];
+    for (int x = right + 1; x < grid.width; ++x) row[x] = row[right];
+  }
+  const auto copyRow = [&grid](int from, int to) { std::copy_n(grid.Row(from), grid.width, grid.Row(to)); };
+  copyRow(2, 0);
+  copyRow(2, 1);
+  for (int y = bottom + 1; y < grid.height; ++y) copyRow(bottom, y);
 }
 
-/// Regions of one depth smaller than `least` pixels become holes: a lone patch of depth is noise, not a surface.
-void RemoveIslands(cv::Mat& depth, int images, int least) {
-  if (least <= 1) return;
-  cv::Mat labels;
-  cv::Mat stats;
-  cv::Mat centroids;
-  for (int i = 0; i < images; ++i) {
-    const cv::Mat mask = depth == static_cast<float>(i);
-    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 4, CV_32S);
-    std::vector<bool> small(static_cast<size_t>(count), false);
-    bool any = false;
-    for (int label = 1; label < count; ++label) {
-      small[static_cast<size_t>(label)] = stats.at<int>(label, cv::CC_STAT_AREA) < least;
-      any = any || small[static_cast<size_t>(label)];
+/// The rounded 5 x 5 mean of `level` at every cell two away from its edges.
+void Box(const Grid& level, Grid& out) {
+  std::vector<int32_t> column(static_cast<size_t>(level.width));
+  for (int y = 2; y < level.height - 2; ++y) {
+    for (int x = 0; x < level.width; ++x) {
+      int32_t sum = 0;
+      for (int d = -2; d <= 2; ++d) sum += level.At(x, y + d);
+      column[static_cast<size_t>(x)] = sum;
     }
-    if (!any) continue;
-    for (int y = 0; y < depth.rows; ++y) {
-      const int* label = labels.ptr<int>(y);
-      float* d = depth.ptr<float>(y);
-      for (int x = 0; x < depth.cols; ++x) {
-        if (small[static_cast<size_t>(label[x])]) d[x] = kHole;
+    int32_t* row = out.Row(y);
+    for (int x = 2; x < level.width - 2; ++x) {
+      int32_t sum = 12;
+      for (int d = -2; d <= 2; ++d) sum += column[static_cast<size_t>(x + d)];
+      row[x] = sum / 25;
+    }
+  }
+  FillBorder(out);
+}
+
+/// Every interior cell of `next` is the mean of the 2 x 2 cells of `fine` below it.
+void Reduce(const Grid& fine, Grid& next) {
+  for (int j = 2; j < next.height - 2; ++j) {
+    const int32_t* upper = fine.Row(2 * j - 2);
+    const int32_t* lower = fine.Row(2 * j - 1);
+    int32_t* row = next.Row(j);
+    for (int i = 2; i < next.width - 2; ++i) {
+      row[i] = (upper[2 * i - 2] + upper[2 * i - 1] + lower[2 * i - 2] + lower[2 * i - 1]) / 4;
+    }
+  }
+  FillBorder(next);
+}
+
+/// Every interior cell of `next` is repeated into the 2 x 2 cells of `fine` below it.
+void Expand(const Grid& next, Grid& fine) {
+  for (int j = 2; j < next.height - 2; ++j) {
+    const int32_t* row = next.Row(j);
+    int32_t* upper = fine.Row(2 * j - 2);
+    int32_t* lower = fine.Row(2 * j - 1);
+    for (int i = 2; i < next.width - 2; ++i) {
+      upper[2 * i - 2] = upper[2 * i - 1] = lower[2 * i - 2] = lower[2 * i - 1] = row[i];
+    }
+  }
+  FillBorder(fine);
+}
+
+/// Takes the binomially smoothed expansion from every cell but the outermost ring: the detail of that level, or its
+/// square for an activity.
+void Detail(Grid& level, const Grid& expanded, bool squared) {
+  for (int y = 1; y < level.height - 1; ++y) {
+    const int32_t* a = expanded.Row(y - 1);
+    const int32_t* b = expanded.Row(y);
+    const int32_t* c = expanded.Row(y + 1);
+    int32_t* row = level.Row(y);
+    for (int x = 1; x < level.width - 1; ++x) {
+      const int32_t smooth =
+          (a[x - 1] + 2 * a[x] + a[x + 1] + 2 * (b[x - 1] + 2 * b[x] + b[x + 1]) + c[x - 1] + 2 * c[x] + c[x + 1]) / 16;
+      const int32_t detail = row[x] - smooth;
+      row[x] = squared ? detail * detail : detail;
+    }
+  }
+  FillBorder(level);
+}
+
+/// The Laplacian pyramid of a level 0 whose border is filled. The coefficient pyramid smooths each level before it
+/// reduces it; the activity pyramid squares its detail.
+Pyramid Decompose(Grid level0, const std::vector<Grid>& shapes, bool activity) {
+  Pyramid pyramid;
+  pyramid.reserve(shapes.size());
+  pyramid.push_back(std::move(level0));
+  for (size_t k = 1; k < shapes.size(); ++k) pyramid.emplace_back(shapes[k], 0);
+  for (size_t k = 0; k + 1 < shapes.size(); ++k) {
+    Grid scratch(shapes[k], 0);
+    if (activity) {
+      scratch.cells = pyramid[k].cells;
+    } else {
+      Box(pyramid[k], scratch);
+    }
+    Reduce(scratch, pyramid[k + 1]);
+    Expand(pyramid[k + 1], scratch);
+    Detail(pyramid[k], scratch, activity);
+  }
+  return pyramid;
+}
+
+/// The padded plane of a source: for each padded column and row, the picture's column and row. The picture is
+/// mirrored into the margins without repeating its edge, and its rows run from the bottom.
+struct Padding {
+  cv::Size padded;
+  int margin = 0;
+  std::vector<int> columns;
+  std::vector<int> rows;
+
+  explicit Padding(cv::Size picture) {
+    padded = {PaddedSide(picture.width), PaddedSide(picture.height)};
+    margin = std::min((padded.width - picture.width) / 2, (padded.height - picture.height) / 2);
+    const auto reflect = [](int x, int n) {
+      if (n == 1) return 0;
+      const int period = 2 * (n - 1);
+      x = std::abs(x) % period;
+      return x < n ? x : period - x;
+    };
+    for (int x = 0; x < padded.width; ++x) columns.push_back(reflect(x - margin, picture.width));
+    for (int y = 0; y < padded.height; ++y) rows.push_back(picture.height - 1 - reflect(y - margin, picture.height));
+  }
+
+  const uchar* Pixel(const cv::Mat& source, int x, int y) const {
+    return source.ptr<uchar>(rows[static_cast<size_t>(y)]) + 3 * columns[static_cast<size_t>(x)];
+  }
+
+  /// Level 0 of a pyramid over the padded plane: `value` of each padded pixel.
+  template <typename Value>
+  Grid Level0(const Grid& shape, const cv::Mat& source, Value value) const {
+    Grid level(shape, 0);
+    for (int y = 0; y < padded.height; ++y) {
+      int32_t* row = level.Row(y + 2);
+      for (int x = 0; x < padded.width; ++x) row[x + 2] = value(Pixel(source, x, y));
+    }
+    FillBorder(level);
+    return level;
+  }
+};
+
+bool Marked(int32_t entry) { return (entry & ~kIndexBits) != 0; }
+
+/// What the images have left in the fused pyramids: per channel (blue first) the coefficients of greatest activity
+/// and, per coefficient, the last image whose coefficient was larger; one activity, since it is the luminance's.
+struct Selection {
+  std::array<Pyramid, 3> coefficients;
+  std::array<Pyramid, 3> entries;
+  Pyramid activity;
+
+  explicit Selection(const std::vector<Grid>& shapes) {
+    for (size_t k = 0; k + 1 < shapes.size(); ++k) {
+      activity.emplace_back(shapes[k], 0);
+      for (int c = 0; c < 3; ++c) {
+        coefficients[static_cast<size_t>(c)].emplace_back(shapes[k], 0);
+        entries[static_cast<size_t>(c)].emplace_back(shapes[k], 0);
       }
+    }
+  }
+
+  /// Ties keep the earlier image.
+  void Add(const cv::Mat& source, int index, const Padding& padding, const std::vector<Grid>& shapes) {
+    std::vector<std::vector<uint8_t>> takes(activity.size());
+    {
+      const Pyramid image = Decompose(
+          padding.Level0(shapes[0], source, [](const uchar* p) { return (p[0] + p[1] + p[2]) / 3; }), shapes, true);
+      for (size_t k = 0; k < activity.size(); ++k) {
+        std::vector<int32_t>& best = activity[k].cells;
+        const std::vector<int32_t>& mine = image[k].cells;
+        takes[k].resize(best.size());
+        for (size_t i = 0; i < best.size(); ++i) {
+          takes[k][i] = std::abs(best[i]) < std::abs(mine[i]) ? 1 : 0;
+          if (takes[k][i] != 0) best[i] = mine[i];
+        }
+      }
+    }
+    const int32_t entry = kMarked | index;
+    for (int c = 0; c < 3; ++c) {
+      const Pyramid image = Decompose(
+          padding.Level0(shapes[0], source, [c](const uchar* p) { return p[c] * kColourScale; }), shapes, false);
+      for (size_t k = 0; k < activity.size(); ++k) {
+        std::vector<int32_t>& fused = coefficients[static_cast<size_t>(c)][k].cells;
+        std::vector<int32_t>& chosen = entries[static_cast<size_t>(c)][k].cells;
+        const std::vector<int32_t>& mine = image[k].cells;
+        for (size_t i = 0; i < fused.size(); ++i) {
+          if (std::abs(fused[i]) < std::abs(mine[i])) chosen[i] = entry;
+          if (takes[k][i] != 0) fused[i] = mine[i];
+        }
+      }
+    }
+  }
+
+  /// The depth of every padded pixel where two channels agree on an image whose detail there is strong.
+  cv::Mat Depth(cv::Size padded, int steps) {
+    const int levelCount = static_cast<int>(activity.size()) - 1;
+    const int levels = std::min(levelCount, steps);
+    const int32_t threshold = steps * 16;
+    std::array<std::vector<int32_t>, 3> candidates;
+    for (int c = 0; c < 3; ++c) {
+      Pyramid& coefficient = coefficients[static_cast<size_t>(c)];
+      Pyramid& entry = entries[static_cast<size_t>(c)];
+      // Strong detail of a coarse level carries its image down to the finer cells below it.
+      for (int k = std::max(levels, 3) - 1; k >= 2; --k) {
+        const int32_t least = threshold * k;
+        const Grid& upper = coefficient[static_cast<size_t>(k)];
+        const Grid& upperEntry = entry[static_cast<size_t>(k)];
+        Grid& lower = coefficient[static_cast<size_t>(k - 1)];
+        Grid& lowerEntry = entry[static_cast<size_t>(k - 1)];
+        for (int y = 2; y < lower.height - 2; ++y) {
+          for (int x = 2; x < lower.width - 2; ++x) {
+            const int above = upper.At((x - 2) / 2 + 2, (y - 2) / 2 + 2);
+            const int aboveEntry = upperEntry.At((x - 2) / 2 + 2, (y - 2) / 2 + 2);
+            if (std::abs(above) > least && Marked(aboveEntry) && std::abs(lower.At(x, y)) < std::abs(above)) {
+              lower.At(x, y) = above;
+              lowerEntry.At(x, y) = aboveEntry;
+            }
+          }
+        }
+      }
+      std::vector<int32_t>& candidate = candidates[static_cast<size_t>(c)];
+      candidate.assign(static_cast<size_t>(padded.area()), 0);
+      const Grid& fine = coefficient[0];
+      const Grid& coarse = coefficient[1];
+      for (int y = 0; y < padded.height; ++y) {
+        for (int x = 0; x < padded.width; ++x) {
+          const int32_t here = std::abs(fine.At(x + 2, y + 2));
+          int32_t chosen = here > 2 * threshold ? entry[0].At(x + 2, y + 2) : 0;
+          const int32_t above = std::abs(coarse.At(x / 2 + 2, y / 2 + 2));
+          const int32_t aboveEntry = entry[1].At(x / 2 + 2, y / 2 + 2);
+          if (above > threshold && Marked(aboveEntry) && here < above) chosen = aboveEntry;
+          candidate[static_cast<size_t>(y) * static_cast<size_t>(padded.width) + static_cast<size_t>(x)] = chosen;
+        }
+      }
+    }
+    cv::Mat depth(padded.height, padded.width, CV_32S);
+    const std::vector<int32_t>& red = candidates[2];
+    const std::vector<int32_t>& green = candidates[1];
+    const std::vector<int32_t>& blue = candidates[0];
+    auto* cells = depth.ptr<int32_t>();
+    for (size_t i = 0; i < red.size(); ++i) {
+      cells[i] = kNoDepth;
+      const auto agree = [](int32_t a, int32_t b) { return Marked(a) && Marked(b) && a == b; };
+      int32_t named = 0;
+      if (agree(red[i], green[i]) || agree(red[i], blue[i])) {
+        named = red[i];
+      } else if (agree(green[i], blue[i])) {
+        named = green[i];
+      }
+      if (named != 0) cells[i] = (named & kIndexBits) * 256 | kMeasured;
+    }
+    return depth;
+  }
+};
+
+int Rounded(int32_t cell) { return ((cell & kDepthBits) + 128) / 256; }
+
+/// Turns into holes the regions of 4-connected measured cells that `joins` the seed's index and are smaller than
+/// `least`.
+template <typename Joins>
+void DropRegions(cv::Mat& depth, int least, Joins joins) {
+  const int width = depth.cols;
+  const int height = depth.rows;
+  auto* cells = depth.ptr<int32_t>();
+  std::vector<uint8_t> visited(static_cast<size_t>(depth.total()), 0);
+  std::vector<int> region;
+  for (int start = 0; start < width * height; ++start) {
+    if (visited[static_cast<size_t>(start)] != 0 || (cells[start] & kNoDepth) != 0) continue;
+    const int seed = cells[start];
+    region.assign(1, start);
+    visited[static_cast<size_t>(start)] = 1;
+    for (size_t next = 0; next < region.size(); ++next) {
+      const int at = region[next];
+      const int x = at % width;
+      const int y = at / width;
+      const std::array<std::pair<bool, int>, 4> neighbours{
+          {{x > 0, at - 1}, {x + 1 < width, at + 1}, {y > 0, at - width}, {y + 1 < height, at + width}}};
+      for (const auto& [inside, cell] : neighbours) {
+        if (!inside || visited[static_cast<size_t>(cell)] != 0 || (cells[cell] & kMeasured) == 0) continue;
+        if (!joins(seed, cells[cell])) continue;
+        visited[static_cast<size_t>(cell)] = 1;
+        region.push_back(cell);
+      }
+    }
+    if (static_cast<int>(region.size()) < least) {
+      for (const int cell : region) cells[cell] = kNoDepth;
     }
   }
 }
 
-/// Every hole takes the mean of the measured depths in the smallest box around it that has any. False when there is no
-/// measured depth at all.
-bool FillHoles(cv::Mat& depth) {
-  cv::Mat known = depth >= 0;
-  if (cv::countNonZero(known) == 0) return false;
-  cv::Mat weight;
-  known.convertTo(weight, CV_32F, 1.0 / 255);
-  cv::Mat measured = depth.mul(weight);
-  const int largest = 2 * std::max(depth.cols, depth.rows) + 1;
-  for (int box = 3; cv::countNonZero(depth < 0) > 0; box = std::min(box * kFillGrowth, largest)) {
-    cv::Mat sum;
-    cv::Mat count;
-    cv::blur(measured, sum, cv::Size(box, box), cv::Point(-1, -1), cv::BORDER_REFLECT);
-    cv::blur(weight, count, cv::Size(box, box), cv::Point(-1, -1), cv::BORDER_REFLECT);
-    for (int y = 0; y < depth.rows; ++y) {
-      float* d = depth.ptr<float>(y);
-      const float* s = sum.ptr<float>(y);
-      const float* c = count.ptr<float>(y);
-      for (int x = 0; x < depth.cols; ++x) {
-        if (d[x] < 0 && c[x] > 1e-6F) d[x] = s[x] / c[x];
+/// The grid of the hole filling: values in 1/65536 of an image step; fixed cells keep theirs.
+struct FillGrid {
+  int width = 0;
+  int height = 0;
+  std::vector<int32_t> values;
+  std::vector<uint8_t> fixed;
+
+  FillGrid(int w, int h)
+      : width(w),
+        height(h),
+        values(static_cast<size_t>(w) * static_cast<size_t>(h), 0),
+        fixed(static_cast<size_t>(w) * static_cast<size_t>(h), 0) {}
+
+  size_t Index(int x, int y) const {
+    return static_cast<size_t>(std::clamp(y, 0, height - 1)) * static_cast<size_t>(width) +
+           static_cast<size_t>(std::clamp(x, 0, width - 1));
+  }
+  int32_t Value(int x, int y) const { return values[Index(x, y)]; }
+  int32_t Sum3x3(int x, int y) const {
+    int32_t sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) sum += Value(x + dx, y + dy);
+    }
+    return sum;
+  }
+
+  /// A fixed cell of the 3 x 3 block around (x, y): the middle one when it is fixed, else the first.
+  std::optional<size_t> FixedAround(int x, int y) const {
+    if (fixed[Index(x, y)] != 0) return Index(x, y);
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (fixed[Index(x + dx, y + dy)] != 0) return Index(x + dx, y + dy);
       }
     }
-    if (box == largest) break;
+    return std::nullopt;
   }
-  return true;
+
+  /// Every free cell becomes `value(before, x, y)` of the values before the pass.
+  template <typename Value>
+  void Pass(Value value) {
+    const FillGrid before = *this;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const size_t i = Index(x, y);
+        if (fixed[i] == 0) values[i] = value(before, x, y);
+      }
+    }
+  }
+};
+
+/// Fine cell i of a grid lies on coarse cell (i + 1) / 2 when odd, between i / 2 and i / 2 + 1 when even: the coarse
+/// grid has a border of one cell on each side. A coarse cell over any fixed fine cell is fixed to its value, so that
+/// the measured depths reach the middle of a large hole on the coarse grids.
+void VCycle(FillGrid& fine) {
+  const int w = fine.width;
+  const int h = fine.height;
+  if (std::max(w, h) <= kLeastCoarsenedSide || w / 2 <= kLeastHalf || h / 2 <= kLeastHalf) return;
+  FillGrid coarse(w / 2 + 2, h / 2 + 2);
+  for (int j = 1; j <= h / 2; ++j) {
+    for (int i = 1; i <= w / 2; ++i) {
+      const size_t at = coarse.Index(i, j);
+      const std::optional<size_t> fixed = fine.FixedAround(2 * i - 1, 2 * j - 1);
+      coarse.fixed[at] = fixed ? 1 : 0;
+      coarse.values[at] = fixed ? fine.values[*fixed] : (fine.Sum3x3(2 * i - 1, 2 * j - 1) + 5) / 9;
+    }
+  }
+  const auto copy = [&coarse](int fromX, int fromY, int toX, int toY) {
+    coarse.values[coarse.Index(toX, toY)] = coarse.values[coarse.Index(fromX, fromY)];
+    coarse.fixed[coarse.Index(toX, toY)] = coarse.fixed[coarse.Index(fromX, fromY)];
+  };
+  for (int j = 1; j <= h / 2; ++j) {
+    copy(1, j, 0, j);
+    copy(coarse.width - 2, j, coarse.width - 1, j);
+  }
+  for (int i = 0; i < coarse.width; ++i) {
+    copy(i, 1, i, 0);
+    copy(i, coarse.height - 2, i, coarse.height - 1);
+  }
+  for (int cycle = 0; cycle < kCoarseVCycles; ++cycle) VCycle(coarse);
+  fine.Pass([&coarse](const FillGrid&, int x, int y) {
+    const int left = x % 2 == 1 ? (x + 1) / 2 : x / 2;
+    const int right = x % 2 == 1 ? left : left + 1;
+    const int top = y % 2 == 1 ? (y + 1) / 2 : y / 2;
+    const int bottom = y % 2 == 1 ? top : top + 1;
+    const int n = (left == right ? 1 : 2) * (top == bottom ? 1 : 2);
+    int32_t sum = coarse.Value(left, top);
+    if (right != left) sum += coarse.Value(right, top);
+    if (bottom != top) sum += coarse.Value(left, bottom);
+    if (right != left && bottom != top) sum += coarse.Value(right, bottom);
+    return std::max((sum + n / 2) / n, 0);
+  });
+  fine.Pass([](const FillGrid& before, int x, int y) {
+    return (before.Value(x, y) + before.Value(x - 1, y) + before.Value(x + 1, y) + before.Value(x, y - 1) +
+            before.Value(x, y + 1) + 3) /
+           5;
+  });
 }
 
-/// Each pixel mixes the two images around its depth by the fraction between them.
-void ColourFromDepth(std::span<const cv::Mat> sources, const cv::Mat& depth, cv::Mat& output) {
+/// A real plane and its half spectrum, transformed in place, with the padded height along each line.
+class HalfSpectrum {
+ public:
+  bool Init(cv::Size padded) {
+    padded_ = padded;
+    stride_ = 2 * (padded.height / 2 + 1);
+    values_ = AllocateReal(static_cast<size_t>(padded.width) * static_cast<size_t>(stride_));
+    forward_ = PlanRealForward(padded.width, padded.height);
+    inverse_ = PlanRealInverse(padded.width, padded.height);
+    return values_ && forward_ && inverse_;
+  }
+
+  float& At(int x, int y) { return values_[static_cast<size_t>(x) * static_cast<size_t>(stride_) + y]; }
+
+  /// Transforms the loaded plane, weighs its spectrum by the filter made 1 at the zero frequency, and transforms back;
+  /// the plane is then scaled by the padded area.
+  void Filter(const cv::Mat& filter) {
+    ExecuteForward(forward_, values_.get());
+    const float zero = filter.at<float>(0, 0);
+    const float gain = zero > kLeastFilterZero ? 1 / zero : 1;
+    auto* spectrum = reinterpret_cast<std::complex<float>*>(values_.get());
+    for (int x = 0; x < filter.rows; ++x) {
+      const float* row = filter.ptr<float>(x);
+      std::complex<float>* line = spectrum + static_cast<size_t>(x) * static_cast<size_t>(filter.cols);
+      for (int v = 0; v < filter.cols; ++v) line[v] *= gain * row[v];
+    }
+    ExecuteInverse(inverse_, values_.get());
+  }
+
+  float Area() const { return static_cast<float>(padded_.area()); }
+
+ private:
+  cv::Size padded_;
+  int stride_ = 0;
+  FftwBuffer<float> values_;
+  Plan forward_;
+  Plan inverse_;
+};
+
+/// Each padded pixel takes its colour from the two images around its depth; holes are empty.
+void ColourFromDepth(std::span<const cv::Mat> sources, const Padding& padding, const cv::Mat& depth, cv::Mat& plane) {
   const int last = static_cast<int>(sources.size()) - 1;
   for (int y = 0; y < depth.rows; ++y) {
-    const float* d = depth.ptr<float>(y);
-    uchar* out = output.ptr<uchar>(y);
+    const int32_t* cells = depth.ptr<int32_t>(y);
+    auto* out = plane.ptr<uchar>(y);
     for (int x = 0; x < depth.cols; ++x) {
-      const float clamped = std::clamp(d[x], 0.0F, static_cast<float>(last));
-      const int i = std::min(static_cast<int>(clamped), last);
-      const float f = clamped - static_cast<float>(i);
-      const uchar* near = sources[static_cast<size_t>(i)].ptr<uchar>(y) + 3 * x;
-      const uchar* far = sources[static_cast<size_t>(std::min(i + 1, last))].ptr<uchar>(y) + 3 * x;
-      for (int ch = 0; ch < 3; ++ch) {
-        out[3 * x + ch] = cv::saturate_cast<uchar>(near[ch] * (1.0F - f) + far[ch] * f);
+      uchar* cell = out + 4 * x;
+      if ((cells[x] & kNoDepth) != 0) {
+        cell[0] = cell[1] = cell[2] = 0;
+        cell[kFlagByte] = kEmptyFlag;
+        continue;
       }
+      const int i = std::min((cells[x] >> 8) & 0xFF, last);
+      const int f = cells[x] & 0xFF;
+      const uchar* near = padding.Pixel(sources[static_cast<size_t>(i)], x, y);
+      const uchar* far = padding.Pixel(sources[static_cast<size_t>(std::min(i + 1, last))], x, y);
+      for (int c = 0; c < 3; ++c)
+        cell[c] = static_cast<uchar>(i == last ? near[c] : (far[c] * f + near[c] * (255 - f)) / 255);
+      cell[kFlagByte] = kPixelFlag;
     }
   }
 }
 
 }  // namespace
 
+int PaddedSide(int side) {
+  for (int b = side + 4; b <= side + kMostPadding; ++b) {
+    int odd = b;
+    int twos = 0;
+    while (odd % 2 == 0) {
+      odd /= 2;
+      ++twos;
+    }
+    if (twos < 2 || odd > kLargestOddFactor) continue;
+    for (const int prime : {3, 5, 7}) {
+      while (odd % prime == 0) odd /= prime;
+    }
+    if (odd == 1) return b;
+  }
+  return 0;
+}
+
+std::vector<cv::Size> PyramidSizes(cv::Size padded) {
+  std::vector<cv::Size> sizes;
+  for (const Grid& shape : Shapes(padded)) sizes.emplace_back(shape.width, shape.height);
+  return sizes;
+}
+
+void RemoveIslands(cv::Mat& depth, int images, int islandSize) {
+  DropRegions(depth, 3 * islandSize, [images](int32_t seed, int32_t cell) {
+    const int index = Rounded(seed);
+    const int low = (seed & kDepthBits) < 128 ? -1 : index - 2;
+    const int n = Rounded(cell);
+    return n > low && n < std::min(index + 2, images);
+  });
+  DropRegions(depth, islandSize, [](int32_t seed, int32_t cell) { return Rounded(cell) == Rounded(seed); });
+}
+
+void FillHoles(cv::Mat& depth, int images) {
+  const int width = depth.cols;
+  const int height = depth.rows;
+  FillGrid grid(width, height);
+  const cv::Mat measured = depth.clone();
+  std::vector<uint8_t> filled(grid.values.size(), 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t i = grid.Index(x, y);
+      const int32_t cell = measured.at<int32_t>(y, x);
+      if ((cell & kMeasured) != 0) {
+        grid.values[i] = (cell & kDepthBits) * kFillScale;
+        grid.fixed[i] = 1;
+        continue;
+      }
+      if (x == 0 || y == 0 || x == width - 1 || y == height - 1) continue;
+      // Judged by the cells measured before this pass, so that the order of the pass does not matter.
+      int32_t sum = 0;
+      int count = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int32_t neighbour = measured.at<int32_t>(y + dy, x + dx);
+          if ((dx == 0 && dy == 0) || (neighbour & kMeasured) == 0) continue;
+          sum += (neighbour & kDepthBits) * kFillScale;
+          ++count;
+        }
+      }
+      if (count == 0) continue;
+      grid.values[i] = (sum + count / 2) / count;
+      grid.fixed[i] = 1;
+      filled[i] = 1;
+    }
+  }
+  for (int cycle = 0; cycle < kVCycles; ++cycle) VCycle(grid);
+  for (int pass = 0; pass < kSmoothingPasses; ++pass) {
+    grid.Pass([](const FillGrid& before, int x, int y) { return (before.Sum3x3(x, y) + 5) / 9; });
+  }
+  const int32_t deepest = images * 65536 - 65536;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t i = grid.Index(x, y);
+      if (grid.fixed[i] != 0 && filled[i] == 0) continue;
+      const int32_t value = std::max(std::min(grid.values[i], deepest), 0);
+      depth.at<int32_t>(y, x) = (value + 128) / 256 | kMeasured;
+    }
+  }
+}
+
+cv::Mat FrequencyFilter(int lines, int length, FilterKind kind, float start, float width) {
+  cv::Mat filter(lines, length / 2 + 1, CV_32F);
+  const float root2 = std::sqrt(2.0F);
+  for (int u = 0; u < lines; ++u) {
+    const int along = std::min(u, lines - u);
+    const float cu = 1 - 2.0F * static_cast<float>(along) / static_cast<float>(lines);
+    auto* row = filter.ptr<float>(u);
+    for (int v = 0; v < filter.cols; ++v) {
+      const float cv = 1 - 2.0F * static_cast<float>(v) / static_cast<float>(length);
+      const float r = std::sqrt(cu * cu + cv * cv) / root2;
+      const bool low = kind == FilterKind::LowPass;
+      const float c = std::clamp(low ? 1 - start - r : r - start, 0.0F, 1.0F);
+      const float value =
+          low ? 1 - std::sin(c / width * kQuarterTurn) : std::sin(c / width * kQuarterTurn - kHalfTurn) + 1;
+      row[v] = c > width || value < 0 ? 0 : value;
+    }
+  }
+  return filter;
+}
+
 void StretchContrast(cv::Mat& image, int strength) {
+  const int step = image.channels();
   std::array<int, 256> histogram{};
   for (int y = 0; y < image.rows; ++y) {
     const uchar* p = image.ptr<uchar>(y);
-    for (int x = 0; x < 3 * image.cols; ++x) ++histogram[p[x]];
+    for (int x = 0; x < image.cols; ++x) {
+      for (int c = 0; c < 3; ++c) ++histogram[p[step * x + c]];
+    }
   }
   const int common = image.cols * image.rows / 1000 + 10;
   int low = 0;
   while (low < 256 && histogram[static_cast<size_t>(low)] <= common) ++low;
+  // The bright end: the highest level present, searched no lower than the count that makes a level common.
   int high = 255;
-  while (high > std::max(low, std::min(common, 255)) && histogram[static_cast<size_t>(high)] == 0) --high;
+  while (high > std::min(common, 255) && histogram[static_cast<size_t>(high)] == 0) --high;
   const double a = std::clamp(strength, 1, 9);
   const double m = std::min(a, a * 0.5 + low);
   const double range = high - (a + 1) * 0.5 - m;
-  const double gain = range > 0 ? 255.0 / range : 255.0;
-  image.convertTo(image, CV_8UC3, gain, -m * gain);
+  const double gain = range == 0 ? 255.0 : 255.0 / range;
+  for (int y = 0; y < image.rows; ++y) {
+    uchar* p = image.ptr<uchar>(y);
+    for (int x = 0; x < image.cols; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        uchar& value = p[step * x + c];
+        value = static_cast<uchar>(std::clamp(static_cast<int>((value - m) * gain), 0, 255));
+      }
+    }
+  }
 }
 
 bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const DepthParams& params, const Run& run,
@@ -134,38 +674,71 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
   const int first = 100 - span;
   const int count = static_cast<int>(sources.size());
   try {
-    // The image of the strongest detail at each pixel, where that detail stands out from flat noise.
-    const float threshold = static_cast<float>(kStepEnergy * std::clamp(params.steps, 1, 5));
-    cv::Mat best(sources[0].size(), CV_32F, cv::Scalar(threshold * threshold));
-    cv::Mat depth(sources[0].size(), CV_32F, cv::Scalar(kHole));
+    const Padding padding(sources[0].size());
+    if (padding.padded.width == 0 || padding.padded.height == 0) return run.Fail(Failure::Memory);
+    const cv::Size padded = padding.padded;
+    HalfSpectrum spectrum;
+    if (!spectrum.Init(padded)) return run.Fail(Failure::Memory);
+    const std::vector<Grid> shapes = Shapes(padded);
+    Selection selection(shapes);
     for (int i = 0; i < count; ++i) {
       if (run.Stopped()) return run.Fail(Failure::Cancelled);
-      const cv::Mat activity = Activity(sources[static_cast<size_t>(i)]);
-      const cv::Mat wins = activity > best;
-      activity.copyTo(best, wins);
-      depth.setTo(static_cast<float>(i), wins);
+      selection.Add(sources[static_cast<size_t>(i)], i, padding, shapes);
       run.Progress(first + span * 6 * (i + 1) / (10 * count));
     }
+    cv::Mat depth = selection.Depth(padded, std::clamp(params.steps, 1, 5));
+    selection = Selection({});
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
-    RemoveIslands(depth, count, 3 * std::clamp(params.islandSize, 1, 9));
-    // Nothing stands out anywhere: the first image is as sharp as any.
-    if (!FillHoles(depth)) depth.setTo(0);
+    RemoveIslands(depth, count, std::clamp(params.islandSize, 1, 9));
+    FillHoles(depth, count);
     run.Progress(first + span * 7 / 10);
+
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
-    const double sigma = LowPassSigma(params.lowPass);
-    cv::GaussianBlur(depth, depth, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
-    ColourFromDepth(sources, depth, output);
+    const cv::Mat lowPass = FrequencyFilter(padded.width, padded.height, FilterKind::LowPass, 0,
+                                            static_cast<float>(std::clamp(params.lowPass, 100, 400)) / 1000);
+    for (int y = 0; y < padded.height; ++y) {
+      for (int x = 0; x < padded.width; ++x)
+        spectrum.At(x, y) = static_cast<float>(depth.at<int32_t>(y, x) & kDepthBits);
+    }
+    spectrum.Filter(lowPass);
+    for (int y = 0; y < padded.height; ++y) {
+      for (int x = 0; x < padded.width; ++x) {
+        const int value = static_cast<int>(spectrum.At(x, y) / spectrum.Area());
+        depth.at<int32_t>(y, x) = std::clamp(value, 0, 255 * count) | kMeasured;
+      }
+    }
+    cv::Mat plane(padded.height, padded.width, CV_8UC4);
+    ColourFromDepth(sources, padding, depth, plane);
     run.Progress(first + span * 8 / 10);
+
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
-    // Mixing neighbouring images softens a little; an unsharp mask gives the fine detail back.
-    cv::Mat soft;
-    cv::GaussianBlur(output, soft, cv::Size(), 1.0, 1.0, cv::BORDER_REFLECT);
-    const double amount = HighPassBoost(params.highPass);
-    cv::addWeighted(output, 1.0 + amount, soft, -amount, 0, output);
+    const cv::Mat boost = FrequencyFilter(padded.width, padded.height, FilterKind::Boost,
+                                          static_cast<float>(std::clamp(params.highPass, 600, 900)) / 1000, 1);
+    for (int c = 0; c < 3; ++c) {
+      for (int y = 0; y < padded.height; ++y) {
+        for (int x = 0; x < padded.width; ++x) spectrum.At(x, y) = plane.ptr<uchar>(y)[4 * x + c];
+      }
+      spectrum.Filter(boost);
+      for (int y = 0; y < padded.height; ++y) {
+        for (int x = 0; x < padded.width; ++x) {
+          const int value = static_cast<int>(spectrum.At(x, y) / spectrum.Area() + 0.5F);
+          plane.ptr<uchar>(y)[4 * x + c] = static_cast<uchar>(std::clamp(value, 0, 255));
+        }
+      }
+    }
     run.Progress(first + span * 9 / 10);
+
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
-    StretchContrast(output, params.contrast);
+    StretchContrast(plane, params.contrast);
+    const int height = sources[0].rows;
+    for (int y = 0; y < height; ++y) {
+      const uchar* cells = plane.ptr<uchar>(padding.margin + y) + 4 * padding.margin;
+      uchar* out = output.ptr<uchar>(height - 1 - y);
+      for (int x = 0; x < output.cols; ++x) std::copy_n(cells + 4 * x, 3, out + 3 * x);
+    }
   } catch (const cv::Exception&) {
+    return run.Fail(Failure::Memory);
+  } catch (const std::bad_alloc&) {
     return run.Fail(Failure::Memory);
   }
   run.Progress(100);

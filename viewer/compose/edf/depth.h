@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <opencv2/core.hpp>
 #include <span>
+#include <vector>
 
 #include "viewer/compose/edf/job.h"
 
@@ -17,8 +19,38 @@ inline constexpr size_t kMaxDepthSources = 256;
 bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const DepthParams& params, const Run& run,
                   int span = 100);
 
-/// Stretches the levels of an 8-bit picture of three samples between the darkest level that is common and the
-/// brightest that is present, with `strength` 1 to 9.
+// The steps of the depth map, on the padded plane the fusion works in: the picture with mirrored margins, rows from
+// the bottom, its sides made of small prime factors for the transforms.
+
+/// A depth cell (CV_32S): the depth in 1/256 of an image step in the low 16 bits (the image in the high byte of
+/// them, the fraction towards the next image in the low one), and these flags.
+inline constexpr int32_t kNoDepth = 0x00010000;
+inline constexpr int32_t kMeasured = 0x00020000;
+inline constexpr int32_t kDepthBits = 0xFFFF;
+
+/// The side of the padded plane for a picture side: at least 4 more, 2^i x an odd factor of 3, 5 and 7 of at most 32
+/// with i >= 2; 0 when there is none within 2003 more.
+int PaddedSide(int side);
+
+/// The sizes of the pyramid's levels 0 .. L + 1 over a padded plane of that size.
+std::vector<cv::Size> PyramidSizes(cv::Size padded);
+
+/// Drops islands of depth: regions of near depth (within one image) smaller than 3 x `islandSize` cells, then regions
+/// of one depth smaller than `islandSize`, become holes.
+void RemoveIslands(cv::Mat& depth, int images, int islandSize);
+
+/// Fills every hole from the measured depths around it, on a grid pyramid so that large holes fill too; every cell is
+/// measured afterwards.
+void FillHoles(cv::Mat& depth, int images);
+
+/// The half-spectrum filter of a padded plane: `lines` rows of `length` / 2 + 1 values for the in-place real transform
+/// of `fourier.h`. The low-pass is 1 at the zero frequency and falls to 0 at `width` of the way out; the boost is 1 at
+/// the highest frequencies and falls from `start` of the way in towards the zero frequency.
+enum class FilterKind { LowPass, Boost };
+cv::Mat FrequencyFilter(int lines, int length, FilterKind kind, float start, float width);
+
+/// Stretches the levels of an 8-bit picture of three samples (a fourth is left alone) between the darkest level that
+/// is common and the brightest that is present, with `strength` 1 to 9.
 void StretchContrast(cv::Mat& image, int strength);
 
 }  // namespace skylarq::edf

@@ -51,4 +51,30 @@ void Execute(const Plan& plan, std::complex<float>* in, std::complex<float>* out
   fftwf_execute_dft(plan.get(), Raw(in), Raw(out));
 }
 
+namespace {
+
+Plan PlanReal(int lines, int length, bool forward) {
+  const FftwBuffer<float> scratch = AllocateReal(static_cast<size_t>(lines) * 2 * static_cast<size_t>(length / 2 + 1));
+  if (!scratch) return nullptr;
+  auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch.get());
+  const std::lock_guard lock(PlannerLock());
+  StartThreads();
+  return Plan(forward ? fftwf_plan_dft_r2c_2d(lines, length, scratch.get(), spectrum, FFTW_ESTIMATE)
+                      : fftwf_plan_dft_c2r_2d(lines, length, spectrum, scratch.get(), FFTW_ESTIMATE));
+}
+
+}  // namespace
+
+Plan PlanRealForward(int lines, int length) { return PlanReal(lines, length, true); }
+
+Plan PlanRealInverse(int lines, int length) { return PlanReal(lines, length, false); }
+
+void ExecuteForward(const Plan& plan, float* values) {
+  fftwf_execute_dft_r2c(plan.get(), values, reinterpret_cast<fftwf_complex*>(values));
+}
+
+void ExecuteInverse(const Plan& plan, float* values) {
+  fftwf_execute_dft_c2r(plan.get(), reinterpret_cast<fftwf_complex*>(values), values);
+}
+
 }  // namespace skylarq::edf

@@ -30,4 +30,14 @@ Plan PlanComplex(int width, int height, int sign);
 /// Runs a plan of `PlanComplex` from `in` to `out`.
 void Execute(const Plan& plan, std::complex<float>* in, std::complex<float>* out);
 
+/// In-place real transforms of `lines` lines of `length` values, each line padded to 2 x (length / 2 + 1) floats: the
+/// forward one leaves lines x (length / 2 + 1) complex values, the inverse takes them back (unscaled). To be executed
+/// on any array of that size from `AllocateReal`. Null when the library refuses.
+Plan PlanRealForward(int lines, int length);
+Plan PlanRealInverse(int lines, int length);
+
+/// Runs a plan of `PlanRealForward` or `PlanRealInverse` on `values`, in place.
+void ExecuteForward(const Plan& plan, float* values);
+void ExecuteInverse(const Plan& plan, float* values);
+
 }  // namespace skylarq::edf

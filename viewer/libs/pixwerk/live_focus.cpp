@@ -24,19 +24,27 @@ cv::Mat DetailOf(const cv::Mat& colour) {
 
 }  // namespace
 
-LiveFocusStack::LiveFocusStack(LiveFocusMethod method, Fused fused)
-    : method_(method), fused_(std::move(fused)), worker_([this](const ImageDib& frame) { Take(frame); }) {}
+LiveFocusStack::LiveFocusStack(LiveFocusMethod method, Fused fused, Failed failed)
+    : method_(method),
+      fused_(std::move(fused)),
+      failed_(std::move(failed)),
+      worker_([this](const ImageDib& frame) { Take(frame); }) {}
+
+void LiveFocusStack::Fail() {
+  if (!broken_.exchange(true) && failed_) failed_();
+}
 
 void LiveFocusStack::Take(const ImageDib& frame) {
+  if (broken_) return;
   try {
     Fuse(MatView(frame));
     ImageDib result = ImageDib::Create(size_.width, size_.height, {24});
-    if (result.IsNull()) return;
+    if (result.IsNull()) return Fail();
     Picture().copyTo(MatView(result));
     result.SetDensity(frame.Density());
     if (fused_) fused_(Share(std::move(result)));
   } catch (const cv::Exception&) {
-    // A frame that cannot be fused, for want of memory, leaves the picture as it was.
+    Fail();
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <vector>
@@ -18,27 +19,31 @@ enum class LiveFocusMethod {
 
 /// One worker with a mailbox of one frame: a frame that comes while it is busy is dropped, so the camera never waits.
 /// Frames are 24-bit colour; one of another size starts the picture again. The result is handed to `fused` on the
-/// worker's thread.
+/// worker's thread; a frame that cannot be fused for want of memory ends the stack, and `failed` is told once.
 class LiveFocusStack {
  public:
   using Fused = std::function<void(SharedImage fused)>;
+  using Failed = std::function<void()>;
 
-  LiveFocusStack(LiveFocusMethod method, Fused fused);
+  LiveFocusStack(LiveFocusMethod method, Fused fused, Failed failed = {});
   LiveFocusStack(const LiveFocusStack&) = delete;
   LiveFocusStack& operator=(const LiveFocusStack&) = delete;
 
-  /// False when the frame was dropped: the worker is busy, or the frame is not 24-bit colour.
-  bool Offer(SharedImage frame) { return worker_.Offer(std::move(frame)); }
+  /// False when the frame was dropped: the worker is busy, the frame is not 24-bit colour, or the stack has failed.
+  bool Offer(SharedImage frame) { return !broken_ && worker_.Offer(std::move(frame)); }
   /// Waits until the frames offered so far are fused. For tests.
   void Settle() { worker_.Settle(); }
 
  private:
   void Take(const ImageDib& frame);
   void Fuse(const cv::Mat& frame);
+  void Fail();
   cv::Mat Picture() const;
 
   const LiveFocusMethod method_;
   const Fused fused_;
+  const Failed failed_;
+  std::atomic<bool> broken_ = false;
 
   // The worker's own: the picture so far.
   cv::Size size_;

@@ -61,6 +61,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
     if (failed_) failed_(failure);
   };
   LiveStitchStatus status;
+  std::unique_lock lock(lock_);
   if (canvas_.empty()) {
     canvas_.create(frame.rows * kCanvasFrames, frame.cols * kCanvasFrames, CV_8UC3);
     canvas_.setTo(BackgroundColour(options_.background));
@@ -71,9 +72,12 @@ void LiveStitcher::Place(const cv::Mat& frame) {
     status.percent = 100;
   } else {
     if (frame.cols * kCanvasFrames != canvas_.cols || frame.rows * kCanvasFrames != canvas_.rows) {
+      lock.unlock();
       return fail(StitchFailure::Failure);
     }
-    // The frame is looked for where the last one went: the stage moves a little between frames.
+    // The frame is looked for where the last one went: the stage moves a little between frames. Only this thread
+    // writes the canvas, so it searches without the lock.
+    lock.unlock();
     const cv::Mat previous = Reduced(canvas_(cv::Rect(last_, frame.size())));
     const cv::Mat current = Reduced(frame);
     cv::Mat window;
@@ -90,6 +94,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
                             last_.y - static_cast<int>(std::lround(shift.y * scale)));
       const cv::Rect target(place, frame.size());
       if ((target & cv::Rect(0, 0, canvas_.cols, canvas_.rows)) != target) return fail(StitchFailure::Edge);
+      lock.lock();
       frame.copyTo(canvas_(target));
       const cv::Rect grown = covered_ | target;
       status.state = grown == covered_ ? StitchState::Placed : StitchState::Growing;
@@ -98,10 +103,42 @@ void LiveStitcher::Place(const cv::Mat& frame) {
     }
   }
   status.place = QPoint(last_.x - covered_.x, last_.y - covered_.y);
-  ImageDib picture = ImageDib::Create(covered_.width, covered_.height, {24});
-  if (picture.IsNull()) return fail(StitchFailure::Memory);
-  canvas_(covered_).copyTo(MatView(picture));
-  if (stitched_) stitched_(Share(std::move(picture)), status);
+  status.extent = QSize(covered_.width, covered_.height);
+  status.frame = QSize(frame.cols, frame.rows);
+  if (lock.owns_lock()) lock.unlock();
+  SharedImage picture;
+  if (options_.pictures) {
+    ImageDib copy = Picture();
+    if (copy.IsNull()) return fail(StitchFailure::Memory);
+    picture = Share(std::move(copy));
+  }
+  if (stitched_) stitched_(std::move(picture), status);
+}
+
+ImageDib LiveStitcher::Read(const QRect& area, QSize scaled) const {
+  const std::lock_guard lock(lock_);
+  const cv::Rect wanted =
+      cv::Rect(area.x() + covered_.x, area.y() + covered_.y, area.width(), area.height()) & covered_;
+  if (wanted.empty()) return {};
+  const cv::Size size = scaled.isEmpty() ? wanted.size() : cv::Size(scaled.width(), scaled.height());
+  ImageDib copy = ImageDib::Create(size.width, size.height, {24});
+  if (copy.IsNull()) return {};
+  cv::Mat target = MatView(copy);
+  if (size == wanted.size()) {
+    canvas_(wanted).copyTo(target);
+  } else {
+    cv::resize(canvas_(wanted), target, size, 0, 0, cv::INTER_AREA);
+  }
+  return copy;
+}
+
+ImageDib LiveStitcher::Picture() const {
+  const std::lock_guard lock(lock_);
+  if (covered_.empty()) return {};
+  ImageDib copy = ImageDib::Create(covered_.width, covered_.height, {24});
+  if (copy.IsNull()) return {};
+  canvas_(covered_).copyTo(MatView(copy));
+  return copy;
 }
 
 }  // namespace skylarq::pixwerk

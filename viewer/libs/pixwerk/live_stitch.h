@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <opencv2/core.hpp>
 
 #include "viewer/base/image.h"
@@ -33,12 +35,16 @@ struct LiveStitchOptions {
   int precision = 2;  ///< 0 to 4: the search runs on frames reduced by 2 to the power of 4 - precision, but never
                       ///< below 128 pixels on their shorter side
   int threshold = 2;  ///< 0 to 4: how strong a match must be
+  /// A copy of the whole picture after every frame; without, whoever shows it reads what it needs with `Read`.
+  bool pictures = true;
 };
 
 struct LiveStitchStatus {
   StitchState state = StitchState::Searching;
   int percent = 0;  ///< how strong the match was
   QPoint place;     ///< of the frame's top left corner in the picture
+  QSize extent;     ///< of the picture: what frames have covered
+  QSize frame;
 };
 
 /// One worker with a mailbox of one frame, like the live focus stack. The canvas is four frames wide and high, with
@@ -54,8 +60,14 @@ class LiveStitcher {
 
   /// False when the frame was dropped: the worker is busy, the frame is not 24-bit colour, or stitching has failed.
   bool Offer(SharedImage frame) { return !broken_ && worker_.Offer(std::move(frame)); }
-  /// Waits until the frames offered so far are placed. For tests.
+  /// Waits until the frames offered so far are placed.
   void Settle() { worker_.Settle(); }
+
+  /// From any thread: a 24-bit copy of `area` of the picture, clipped to it, made `scaled` large when that is given.
+  /// Null when nothing of it is covered.
+  ImageDib Read(const QRect& area, QSize scaled = {}) const;
+  /// The whole picture so far.
+  ImageDib Picture() const;
 
   /// The peak of the correlation that a match needs at each threshold.
   static double PeakFor(int threshold);
@@ -70,7 +82,8 @@ class LiveStitcher {
   const Failed failed_;
   std::atomic<bool> broken_ = false;
 
-  // The worker's own.
+  // The worker's own; it changes the canvas and what it covers under the lock, which readers take.
+  mutable std::mutex lock_;
   cv::Mat canvas_;
   cv::Rect covered_;
   cv::Point last_;

@@ -67,6 +67,37 @@ TEST_F(NetworkStream, ThePictureFollowsColourWindowAndExposure) {
   EXPECT_TRUE(Eventually([&] { return camera.Pull().info.expoTime > 500; }));
 }
 
+/// The steepest step from one column to the next: an edge that blurs spreads it over many.
+int Steepest(const PulledFrame& frame) {
+  int steepest = 0;
+  for (int row = 0; row < frame.height; row += 4) {
+    for (int column = 1; column < frame.width; ++column) {
+      const int step = static_cast<int>(frame.At(column, row, 1)) - static_cast<int>(frame.At(column - 1, row, 1));
+      steepest = std::max(steepest, std::abs(step));
+    }
+  }
+  return steepest;
+}
+
+TEST_F(NetworkStream, TheStageMovesAndTheFocusBlursThePicture) {
+  sim::CameraServer& server = Attach("colour");
+  OpenCamera camera(id, OpenCamera::Preset::Quick);
+  ASSERT_EQ(camera.Start(), S_OK);
+  const PulledFrame still = camera.Pull();
+  // The chart's quadrants meet in the middle: moved by most of the sensor's width, the left third shows another colour.
+  server.With([](NetworkCamera& device) { device.SetOptics({.stageX = 600}); });
+  EXPECT_TRUE(Eventually([&] {
+    const PulledFrame moved = camera.Pull();
+    return std::abs(static_cast<int>(moved.At(200, 100, 2)) - static_cast<int>(still.At(200, 100, 2))) > 40;
+  }));
+  // A flat chart at height 0, then four steps off the focus.
+  server.With([](NetworkCamera& device) {
+    device.SetStage({sim::ChartScene(), sim::kFlawless, {}, [](const sim::Spot&) { return 0.0F; }});
+    device.SetOptics({.focus = 4});
+  });
+  EXPECT_TRUE(Eventually([&] { return 2 * Steepest(camera.Pull()) < Steepest(still); }));
+}
+
 TEST_F(NetworkStream, EveryUnusualFormatGivesTheSamePicture) {
   Attach("rich");
   OpenCamera camera(id, OpenCamera::Preset::Quick);

@@ -5,9 +5,12 @@
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/compose/live_inset.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/document_window.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
 
 namespace skylarq {
 namespace {
@@ -52,6 +55,9 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   EXPECT_GT(energies.back(), 1.5 * energies.front());
   const DocumentPtr fused = live.Document();
   EXPECT_EQ(fused->Kind(), FrameKind::LiveEdf);
+  auto* window = qobject_cast<ImageWindow*>(shell->Windows().back());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), live.Inset()) << "the live video shows in a corner";
 
   RunCommand("image.edffreeze");
   QTest::qWait(300);  // for a frame that was on its way before
@@ -62,10 +68,71 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
 
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
+  EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), nullptr);
   EXPECT_EQ(fused->Kind(), FrameKind::Image);
   EXPECT_TRUE(fused->NeedsSave());
   EXPECT_EQ(fused->Image(), held);
   EXPECT_EQ(shell->Windows().size(), 1) << "the stacked picture stays when the camera closes";
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("image.edffreeze"));
+  EXPECT_TRUE(shell->Commands().Action("image.edffreeze")->isChecked()) << "shown checked once stopped";
+}
+
+SharedImage Frame(int width, int height) { return Share(ImageDib::Create(width, height, {24})); }
+
+TEST(LiveInset, LiesInItsCornerOfWhatIsVisible) {
+  using Corner = LiveInset::Corner;
+  const QRect visible(100, 50, 400, 300);
+  const struct {
+    Corner corner;
+    QRect place;
+  } cases[] = {{Corner::BottomLeft, {100, 275, 100, 75}},
+               {Corner::BottomRight, {400, 275, 100, 75}},
+               {Corner::TopLeft, {100, 50, 100, 75}},
+               {Corner::TopRight, {400, 50, 100, 75}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LiveInset::Place(c.corner, visible, {640, 480}, 25), c.place) << static_cast<int>(c.corner);
+  }
+  EXPECT_EQ(LiveInset::WidthPercent(0), 40);
+  EXPECT_EQ(LiveInset::WidthPercent(6), 10);
+  EXPECT_EQ(LiveInset::WidthPercent(9), 25);
+}
+
+TEST(LiveInset, DragsIntoAnotherCornerAndPaintsNothingIntoACopy) {
+  LiveInset inset(LiveInset::Corner::BottomLeft, 25);
+  EXPECT_TRUE(inset.SetFrame(Frame(64, 48)));
+  EXPECT_FALSE(inset.SetFrame(Frame(64, 48))) << "one repaint is pending";
+  QImage target(400, 300, QImage::Format_RGB32);
+  target.fill(Qt::white);
+  QPainter painter(&target);
+  const PaintContext context{.imageSize = {400, 300}, .zoom = {}, .visible = {0, 0, 400, 300}};
+  inset.Paint(painter, context);
+  EXPECT_NE(target.pixel(10, 290), qRgb(255, 255, 255)) << "the frame is drawn bottom left";
+  EXPECT_TRUE(inset.SetFrame(Frame(64, 48))) << "painted: the next frame asks again";
+
+  const auto at = [](QPointF point) { return PointerEvent{.image = point, .zoom = {}, .button = Qt::LeftButton}; };
+  EXPECT_FALSE(inset.Press(at({200, 150}))) << "the picture keeps what lies outside the inset";
+  ASSERT_TRUE(inset.Press(at({10, 290})));
+  inset.Drag(at({390, 10}));
+  inset.Release(at({390, 10}));
+  EXPECT_EQ(inset.CurrentCorner(), LiveInset::Corner::TopRight);
+  ASSERT_TRUE(inset.Press(at({390, 10})));
+  inset.Drag(at({200, 150}));  // over no corner: stays
+  inset.Release(at({200, 150}));
+  EXPECT_EQ(inset.CurrentCorner(), LiveInset::Corner::TopRight);
+  ASSERT_TRUE(inset.Press(at({390, 10})));
+  inset.Drag(at({10, 290}));
+  EXPECT_TRUE(inset.KeyPress(QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier)));
+  inset.Release(at({10, 290}));
+  EXPECT_EQ(inset.CurrentCorner(), LiveInset::Corner::TopRight) << "a key cancels the drag";
+
+  QImage copy(400, 300, QImage::Format_RGB32);
+  copy.fill(Qt::white);
+  QPainter burner(&copy);
+  PaintContext burning = context;
+  burning.burning = true;
+  inset.Paint(burner, burning);
+  EXPECT_EQ(copy.pixel(390, 10), qRgb(255, 255, 255));
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
+#include "viewer/compose/picture_choice.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
 
 namespace skylarq {
 namespace {
@@ -37,23 +41,59 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   // on reduced frames, so a place may be a few pixels off.
   constexpr int kTolerance = 4;
   const int step = size.width() / 8;
+  // While it runs, the window scrolls over the picture's extent, which the canvas reads from as it paints.
+  const auto extent = [&] {
+    auto* window = live.Document() ? qobject_cast<ImageWindow*>(shell->Windows().back()) : nullptr;
+    return window ? window->Canvas().View().ImageSize() : QSize();
+  };
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(WaitFor([&] {
       Fake().Deliver(ViewAt(specimen, size, {size.width() + i * step, size.height()}));
-      return live.Document() && live.Document()->Image()->Width() >= size.width() + i * step - kTolerance;
+      return extent().width() >= size.width() + i * step - kTolerance;
     })) << i;
   }
   const DocumentPtr canvas = live.Document();
   EXPECT_EQ(canvas->Kind(), FrameKind::LiveStitch);
-  EXPECT_NEAR(canvas->Image()->Width(), size.width() + 3 * step, kTolerance);
-  EXPECT_NEAR(canvas->Image()->Height(), size.height(), kTolerance);
+  EXPECT_NEAR(extent().width(), size.width() + 3 * step, kTolerance);
+  EXPECT_NEAR(extent().height(), size.height(), kTolerance);
   EXPECT_EQ(StatusText(StatusField::Quality).isEmpty(), false) << "the state of the last frame shows";
+  EXPECT_TRUE(StatusText(StatusField::Size).startsWith(QString::number(extent().width()))) << "the canvas's size";
+  auto& window = *qobject_cast<ImageWindow*>(shell->Windows().back());
+  EXPECT_NE(window.Canvas().FindOverlay<LiveCanvas>(), nullptr);
+  const QImage shown = window.Canvas().viewport()->grab().toImage();
+  const QRect picture = window.Canvas().View().ImageRect() & shown.rect();
+  ASSERT_FALSE(picture.isEmpty());
+  const QRgb middle = shown.pixel(picture.center());
+  EXPECT_NE(middle, window.Canvas().palette().color(QPalette::Dark).rgb()) << "the canvas paints the picture";
+
+  // While it runs, its window holds no picture for other commands, and focus stacking stays out of it.
+  EXPECT_TRUE(OpenPictures(*shell, [](const ImageDib&) { return true; }).isEmpty());
+  ImageDib other = ImageDib::Create(size.width(), size.height(), {24});
+  for (int i = 0; i < 2; ++i) shell->OpenImageWindow({.image = Share(other.Clone())});
+  shell->ActivateWindow(window);
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("image.edf")) << "not in the live stitching window";
+  EXPECT_EQ(OpenPictures(*shell, [](const ImageDib&) { return true; }).size(), 2);
+
+  // Frozen, the picture holds while the live frame is still drawn where the last one went.
+  RunCommand("image.edffreeze");
+  ASSERT_TRUE(live.Frozen());
+  QTest::qWait(200);  // for a frame that was on its way before
+  const QSize held = extent();
+  for (int i = 0; i < 5; ++i) Fake().Deliver(ViewAt(specimen, size, {size.width() + 4 * step, size.height()}));
+  QTest::qWait(300);
+  EXPECT_EQ(extent(), held) << "frozen";
+  RunCommand("image.edffreeze");
+  EXPECT_FALSE(live.Frozen());
 
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
+  EXPECT_EQ(window.Canvas().FindOverlay<LiveCanvas>(), nullptr);
+  ASSERT_NE(canvas->Image(), nullptr);
+  EXPECT_NEAR(canvas->Image()->Width(), size.width() + 3 * step, kTolerance) << "the window keeps the whole picture";
   EXPECT_EQ(canvas->Kind(), FrameKind::Image);
   EXPECT_TRUE(canvas->NeedsSave());
-  EXPECT_EQ(shell->Windows().size(), 1);
+  EXPECT_EQ(shell->Windows().size(), 3);
 }
 
 }  // namespace

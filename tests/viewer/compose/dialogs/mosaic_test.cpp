@@ -1,7 +1,10 @@
 #include "viewer/compose/mosaic.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <algorithm>
 
@@ -73,6 +76,57 @@ TEST_F(MosaicTest, FivePicturesMakeTwoPagesOfTwoByTwo) {
   EXPECT_EQ(pixel(250, 400), 0) << "the fifth picture fills the top-left cell";
   EXPECT_EQ(pixel(760, 400), 255) << "the rest of the page is white";
   EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
+TEST(MosaicLayout, PagesFromPaper) {
+  const QSize a4{8267, 11692};
+  EXPECT_EQ(PaperPage(a4, {1200, 1200}, true), QSize(2480, 3507));
+  EXPECT_EQ(PaperPage(a4, {300, 300}, false), QSize(2480, 3507));
+  EXPECT_EQ(PaperPage({8500, 11000}, {600, 300}, true), QSize(1275, 825));
+  EXPECT_EQ(PaperPage(a4, {100000, 100000}, false), QSize(20000, 20000)) << "no page beyond the largest";
+  // A quarter and back is the same page only for sides that are multiples of four.
+  EXPECT_EQ(QuarterToggled(QuarterToggled({1024, 1280}, false), true), QSize(1024, 1280));
+  EXPECT_EQ(QuarterToggled(QuarterToggled({1025, 1282}, false), true), QSize(1024, 1280));
+}
+
+TEST_F(MosaicTest, PageSizeFromThePrinterOrTypedInAndAChosenFont) {
+  StartShell({RegisterImageView, RegisterCompose});
+  MosaicDialog dialog({}, MosaicLayout{.page = {700, 900}, .font = QFont("DejaVu Serif")}, shell->MainWindow());
+  QSpinBox* width = dialog.findChildren<QSpinBox*>()[4];
+  QSpinBox* height = dialog.findChildren<QSpinBox*>()[5];
+  auto* quarter = dialog.findChildren<QCheckBox*>()[1];
+  const QList<QRadioButton*> sizes = dialog.findChildren<QRadioButton*>();
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_TRUE(sizes[1]->isChecked()) << "the printer's size at first";
+  EXPECT_FALSE(width->isEnabled());
+  EXPECT_TRUE(quarter->isEnabled());
+  EXPECT_EQ(dialog.Layout().page, QSize(700, 900)) << "the page kept from the last use";
+  EXPECT_FALSE(dialog.Layout().font) << "each use starts with the system's font";
+
+  dialog.TakePaper({8267, 11692}, {1200, 1200});
+  EXPECT_EQ(dialog.Layout().page, QSize(2480, 3507));
+  quarter->setChecked(false);
+  EXPECT_EQ(dialog.Layout().page, QSize(9920, 14028));
+  quarter->setChecked(true);
+  EXPECT_EQ(dialog.Layout().page, QSize(2480, 3507));
+
+  sizes[0]->setChecked(true);
+  EXPECT_EQ(dialog.Layout().page, QSize(1024, 1280));
+  EXPECT_TRUE(width->isEnabled());
+  EXPECT_FALSE(quarter->isEnabled());
+  width->setValue(500);
+  height->setValue(600);
+  EXPECT_EQ(dialog.Layout().page, QSize(500, 600));
+  sizes[1]->setChecked(true);
+  EXPECT_EQ(dialog.Layout().page, QSize(2480, 3507)) << "back to what the paper gave";
+
+  QFont font("DejaVu Sans");
+  font.setPointSizeF(11.5);
+  dialog.TakeFont(font);
+  const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+  EXPECT_TRUE(std::ranges::any_of(labels, [](const QLabel* label) { return label->text().endsWith("  12"); }));
+  ASSERT_TRUE(dialog.Layout().font);
+  EXPECT_EQ(dialog.Layout().font->pointSizeF(), 11.5);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "viewer/compose/compose.h"
 #include "viewer/compose/live_composition.h"
 #include "viewer/libs/pixwerk/views.h"
+#include "viewer/view/image_canvas.h"
+#include "viewer/view/image_window.h"
 
 namespace skylarq {
 namespace {
@@ -70,19 +72,24 @@ TEST_F(LiveCompositionsTest, StageMovesGrowTheLiveCanvas) {
   RunCommand("image.stitch");
   LiveStitching& live = shell->Service<LiveStitching>();
   ASSERT_TRUE(live.On());
-  NextPicture(live);
+  ASSERT_TRUE(WaitFor([&] { return live.Document() != nullptr; }));
+  auto* window = qobject_cast<ImageWindow*>(shell->Windows().back());
+  ASSERT_NE(window, nullptr);
+  // While it runs, the window scrolls over the picture's extent.
+  const auto width = [window] { return window->Canvas().View().ImageSize().width(); };
   for (int step = 1; step <= 3; ++step) {
+    const int before = width();
     Order("stage " + std::to_string(step * frame.width() / 8) + " 0");
     NextFrame();
-    NextPicture(live);
-    NextPicture(live);
+    EXPECT_TRUE(WaitFor([&] { return width() > before; })) << step;
   }
-  const DocumentPtr canvas = live.Document();
   // Three steps of an eighth of the sensor each; the frames may be binned, which halves them.
-  EXPECT_GT(canvas->Image()->Width(), frame.width() + frame.width() / 6);
-  EXPECT_NEAR(canvas->Image()->Height(), frame.height(), 4);
+  EXPECT_GT(width(), frame.width() + frame.width() / 6);
+  EXPECT_NEAR(window->Canvas().View().ImageSize().height(), frame.height(), 4);
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
+  EXPECT_EQ(live.Document(), nullptr);
+  EXPECT_GT(shell->ActiveDocument()->Image()->Width(), frame.width() + frame.width() / 6) << "the whole picture stays";
   EXPECT_EQ(shell->Windows().size(), 1) << "the stitched picture stays";
 }
 

@@ -71,5 +71,18 @@ TEST(LiveFocus, ABusyEngineDropsFramesAndTakesNoOtherForm) {
   EXPECT_FALSE(stack.Offer(nullptr));
 }
 
+TEST(LiveFocus, AFrameThatCannotBeFusedEndsTheStackOnce) {
+  int failures = 0;
+  LiveFocusStack stack(
+      LiveFocusMethod::Sharpest,
+      [](SharedImage) { throw cv::Exception(cv::Error::StsNoMem, "out of memory", "fused", __FILE__, __LINE__); },
+      [&failures] { ++failures; });
+  const SharedImage frame = FocusedAt(Scene(), 0);
+  ASSERT_TRUE(stack.Offer(frame));
+  stack.Settle();
+  EXPECT_EQ(failures, 1);
+  EXPECT_FALSE(stack.Offer(frame)) << "a failed stack takes no more frames";
+}
+
 }  // namespace
 }  // namespace skylarq::pixwerk

@@ -68,6 +68,33 @@ TEST(LiveStitch, StageMovesGrowThePictureWithEveryFrameInItsPlace) {
   EXPECT_TRUE(recorder.failures.empty());
 }
 
+TEST(LiveStitch, WithoutPicturesTheShowerReadsWhatItNeeds) {
+  const cv::Mat specimen = Specimen();
+  Recorder recorder;
+  LiveStitcher stitcher = MakeStitcher(recorder, {.pictures = false});
+  for (const cv::Point at : {cv::Point(300, 200), cv::Point(340, 210)}) {
+    ASSERT_TRUE(stitcher.Offer(View(specimen, at)));
+    stitcher.Settle();
+  }
+  EXPECT_EQ(recorder.picture, nullptr);
+  ASSERT_EQ(recorder.statuses.size(), 2U);
+  const LiveStitchStatus& last = recorder.statuses.back();
+  EXPECT_EQ(last.extent, QSize(200, 130));
+  EXPECT_EQ(last.frame, QSize(160, 120));
+  EXPECT_EQ(stitcher.Picture().Size(), last.extent);
+
+  // A part, clipped to what is covered, and the same part at half the scale.
+  const ImageDib part = stitcher.Read({150, 100, 100, 100});
+  ASSERT_EQ(part.Size(), QSize(50, 30));
+  EXPECT_LE(cv::norm(MatView(part), specimen(cv::Rect(450, 300, 50, 30)), cv::NORM_INF), 2);
+  const ImageDib half = stitcher.Read({0, 0, 200, 130}, {100, 65});
+  ASSERT_EQ(half.Size(), QSize(100, 65));
+  cv::Mat expected;
+  cv::resize(MatView(stitcher.Picture()), expected, cv::Size(100, 65), 0, 0, cv::INTER_AREA);
+  EXPECT_LE(cv::norm(MatView(half), expected, cv::NORM_INF), 1);
+  EXPECT_TRUE(stitcher.Read({300, 300, 10, 10}).IsNull()) << "nothing covered there";
+}
+
 TEST(LiveStitch, AFrameThatMatchesNothingIsNotPlacedAndTheEdgeStops) {
   const cv::Mat specimen = Specimen();
   Recorder recorder;
