@@ -3,10 +3,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
-#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <functional>
@@ -147,16 +145,15 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   PageModel model_;
   Search search_;
   db::Order order_;
-  QLabel* status_ = new QLabel;
   QLineEdit* goTo_ = new QLineEdit;
   QComboBox* field_ = new QComboBox;
   QComboBox* text_ = new QComboBox;
   QDateTimeEdit* from_ = new QDateTimeEdit;
   QDateTimeEdit* to_ = new QDateTimeEdit;
-  QPushButton* first_ = nullptr;
-  QPushButton* previous_ = nullptr;
-  QPushButton* next_ = nullptr;
-  QPushButton* last_ = nullptr;
+  QAction* first_ = nullptr;
+  QAction* previous_ = nullptr;
+  QAction* next_ = nullptr;
+  QAction* last_ = nullptr;
 };
 
 }  // namespace skylarq::db

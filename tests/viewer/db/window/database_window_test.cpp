@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -156,9 +158,23 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   EXPECT_TRUE(dialogs.IsDone());
   DocumentWindow* window = DatabaseWindow();
   ASSERT_NE(window, nullptr);
-  QStringList texts;
-  for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
-  EXPECT_TRUE(texts.contains(Tr("ids_total") + ": 3    " + Tr("ids_page") + ": 1/1")) << texts.join('|').toStdString();
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 3");
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 1/1");
+  // The counts are the status bar's alone; the bar under the list has icons for its commands and a tip for each.
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(Tr("ids_total"))) << label->text().toStdString();
+  }
+  auto* bar = window->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GT(bar->geometry().top(), window->findChild<QTableView*>()->geometry().bottom());
+  for (QAction* action : bar->actions()) {
+    if (action->isSeparator()) continue;
+    QWidget* control = bar->widgetForAction(action);
+    auto* button = qobject_cast<QToolButton*>(control);
+    const QString tip = button ? action->toolTip() : control->toolTip();
+    EXPECT_FALSE(tip.isEmpty() || tip.startsWith("ids_")) << tip.toStdString();
+    EXPECT_FALSE(button && action->icon().isNull()) << tip.toStdString();
+  }
   // A record filed by someone else shows once the list is read again.
   {
     Environment environment;
