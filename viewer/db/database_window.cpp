@@ -74,6 +74,10 @@ class FieldDelegate : public QStyledItemDelegate {
       }
     } else {
       QStyledItemDelegate::setEditorData(editor, index);
+      // The view selects the whole text once it has set it; typing goes on from its end instead.
+      if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        QTimer::singleShot(0, line, [line] { line->end(false); });
+      }
     }
   }
 
@@ -195,7 +199,8 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   auto* table = new QTableView;
   table->setModel(&model_);
   table->setItemDelegate(new FieldDelegate(model_, table));
-  table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  // A click on a field edits it (see EditOnPress); F2 edits the current one.
+  table->setEditTriggers(QAbstractItemView::EditKeyPressed);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   QHeaderView* header = table->horizontalHeader();
   header->setSectionsMovable(true);
@@ -648,6 +653,10 @@ int DatabaseWindow::RowsShown() const {
 }
 
 bool DatabaseWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched == table_->viewport() &&
+      EditOnPress(*static_cast<QMouseEvent*>(event))) {
+    return true;
+  }
   // The columns keep their shares of the list's width; a width the user has just dragged is kept until it is stored.
   if (event->type() == QEvent::Resize && watched == table_->viewport() && !saveWidths_->isActive()) {
     const auto* resize = static_cast<QResizeEvent*>(event);
@@ -661,6 +670,21 @@ bool DatabaseWindow::eventFilter(QObject* watched, QEvent* event) {
     reread_->start();
   }
   return DocumentWindow::eventFilter(watched, event);
+}
+
+bool DatabaseWindow::EditOnPress(const QMouseEvent& press) {
+  // Ctrl and Shift pick rows as in any list; the fixed columns and file cells select as usual.
+  const QPersistentModelIndex cell = table_->indexAt(press.position().toPoint());
+  if (press.button() != Qt::LeftButton || (press.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ||
+      !(model_.flags(cell) & Qt::ItemIsEditable)) {
+    return false;
+  }
+  // The cell becomes the current one without a change of the selection, which closes an open editor and writes it.
+  table_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+  if (cell.isValid()) {
+    table_->edit(cell);
+  }
+  return true;
 }
 
 void DatabaseWindow::Open(const QModelIndex& index) {

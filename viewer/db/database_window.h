@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QTableView>
 #include <QTimer>
@@ -121,6 +122,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
 
   // A page holds as many records as the list can show: when that changes, the page is read again.
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // A click on a field opens its editor at once and is taken; true when it was.
+  bool EditOnPress(const QMouseEvent& press);
 
   // A file cell opens its file, any other cell the record's images.
   void Open(const QModelIndex& index);

@@ -435,6 +435,55 @@ TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(dialogs.Messages()[1], Tr("ids_intminmax", -32768, 32767));
 }
 
+TEST_P(RecordsWindowTest, AClickOnAFieldEditsItAndAClickElsewhereWritesIt) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}, {std::string("steel")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int sample = 3;
+  const auto click = [table](const QModelIndex& cell) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+  };
+  const auto editor = [table]() -> QLineEdit* {
+    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
+      if (!edit->isHidden()) return edit;
+    }
+    return nullptr;
+  };
+  const auto selected = [table] {
+    std::vector<int> rows;
+    for (const QModelIndex& row : table->selectionModel()->selectedRows()) rows.push_back(row.row());
+    return rows;
+  };
+
+  // The first click on a field of a row not selected opens its editor; the selection stays.
+  table->selectRow(1);
+  click(model->index(0, sample));
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->text(), "glass");
+  EXPECT_EQ(selected(), std::vector{1});
+
+  // A click on another field writes the first before its own editor opens.
+  editor()->setText("quartz");
+  click(model->index(1, sample));
+  EXPECT_EQ(model->index(0, sample).data().toString(), "quartz");
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->text(), "steel");
+
+  // A click on a fixed column selects its row as in any list, and writes the open field.
+  editor()->setText("slate");
+  click(model->index(0, 0));
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(selected(), std::vector{0});
+  for (QAction* action : table->actions()) {
+    if (action->shortcut() == QKeySequence::Refresh) action->trigger();
+  }
+  EXPECT_EQ(model->index(0, sample).data().toString(), "quartz");
+  EXPECT_EQ(model->index(1, sample).data().toString(), "slate");
+}
+
 TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
   MakeDatabase("DIMAGE", 0);
   StartShell({RegisterImageView, RegisterDatabase});
