@@ -5,17 +5,16 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <numeric>
 
@@ -24,6 +23,7 @@
 #include "viewer/db/model/values.h"
 #include "viewer/db/options_dialog.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::db {
@@ -74,6 +74,10 @@ class FieldDelegate : public QStyledItemDelegate {
       }
     } else {
       QStyledItemDelegate::setEditorData(editor, index);
+      // The view selects the whole text once it has set it; typing goes on from its end instead.
+      if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        QTimer::singleShot(0, line, [line] { line->end(false); });
+      }
     }
   }
 
@@ -119,50 +123,60 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   field_->setObjectName("searchField");
   text_->setObjectName("searchText");
   goTo_->setObjectName("goTo");
-  auto* layout = new QVBoxLayout(this);
-  auto* bar = new QHBoxLayout;
+  // The bar under the list: its commands as icons, and each control with its tool tip.
+  auto* bar = new QToolBar;
+  bar->setIconSize({16, 16});
+  const auto addTipped = [bar](QWidget* widget, const char* tip) {
+    widget->setToolTip(Tr(tip));
+    bar->addWidget(widget);
+  };
   const struct {
+    const char* icon;
     const char* text;
     std::function<long long()> page;
-    QPushButton** button;
+    QAction** action;
   } paging[] = {
-      {"ids_firp", [] { return 0LL; }, &first_},
-      {"ids_dbprevious", [this] { return model_.Page() - 1; }, &previous_},
-      {"ids_dbnext", [this] { return model_.Page() + 1; }, &next_},
-      {"ids_lasp", [this] { return model_.Pages() - 1; }, &last_},
+      {"first", "ids_firp", [] { return 0LL; }, &first_},
+      {"previous", "ids_prevp", [this] { return model_.Page() - 1; }, &previous_},
+      {"next", "ids_nextp", [this] { return model_.Page() + 1; }, &next_},
+      {"last", "ids_lasp", [this] { return model_.Pages() - 1; }, &last_},
   };
   for (const auto& entry : paging) {
-    auto* button = new QPushButton(Tr(entry.text));
-    connect(button, &QPushButton::clicked, this, [this, page = entry.page] { Go(page()); });
-    bar->addWidget(button);
-    *entry.button = button;
+    QAction* action = bar->addAction(Icon(entry.icon), Tr(entry.text));
+    action->setToolTip(Tr(entry.text));
+    connect(action, &QAction::triggered, this, [this, page = entry.page] { Go(page()); });
+    *entry.action = action;
   }
-  bar->addWidget(new QLabel(Tr("ids_goto")));
+  bar->addSeparator();
+  addTipped(new QLabel(Tr("ids_goto") + ' '), "ids_goto");
   goTo_->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), goTo_));
   goTo_->setMaximumWidth(80);
-  bar->addWidget(goTo_);
+  addTipped(goTo_, "ids_goto");
   connect(goTo_, &QLineEdit::returnPressed, this, [this] {
     const std::optional<std::int64_t> page = ParseInteger(goTo_->text().toStdString());
     if (page && *page >= 1 && *page - 1 != model_.Page() && *page <= model_.Pages()) {
       Go(*page - 1);
     }
   });
-  bar->addWidget(new QLabel(Tr("ids_find")));
+  bar->addSeparator();
+  addTipped(new QLabel(Tr("ids_find") + ' '), "ids_find");
   FillFields();
-  bar->addWidget(field_);
+  addTipped(field_, "ids_find");
   text_->setEditable(true);
   text_->setInsertPolicy(QComboBox::NoInsert);
   text_->setMinimumWidth(160);
+  text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   for (int number = 0; number < kSearchHistory; ++number) {
     if (const QString entry = SearchHistory(number).Get(); !entry.isEmpty() && text_->findText(entry) < 0) {
       text_->addItem(entry);
     }
   }
   text_->setCurrentText({});
-  bar->addWidget(text_, 1);
+  addTipped(text_, "ids_find");
   connect(text_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Find(); });
   connect(field_, &QComboBox::activated, this, [this] { Find(); });
-  bar->addWidget(new QLabel(Tr("ids_timer") + ":"));
+  bar->addSeparator();
+  addTipped(new QLabel(Tr("ids_timer") + ": "), "ids_timer");
   const QDate today = QDate::currentDate();
   const auto [from, to] =
       lastSpan_->value_or(std::pair{QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
@@ -171,21 +185,22 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   for (QDateTimeEdit* edit : {from_, to_}) {
     edit->setDisplayFormat(DateFormat(true));
     edit->setCalendarPopup(true);
-    bar->addWidget(edit);
+    addTipped(edit, "ids_timer");
     connect(edit, &QDateTimeEdit::editingFinished, this, [this] { Go(0); });
   }
-  auto* options = new QPushButton(Tr("ids_dboptions"));
-  connect(options, &QPushButton::clicked, this, [this] {
+  bar->addSeparator();
+  QAction* options = bar->addAction(Icon("preferences"), Tr("ids_options"));
+  options->setToolTip(Tr("ids_options"));
+  connect(options, &QAction::triggered, this, [this] {
     if (showOptions) {
       showOptions();
     }
   });
-  bar->addWidget(options);
-  layout->addLayout(bar);
   auto* table = new QTableView;
   table->setModel(&model_);
   table->setItemDelegate(new FieldDelegate(model_, table));
-  table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  // A click on a field edits it (see EditOnPress); F2 edits the current one.
+  table->setEditTriggers(QAbstractItemView::EditKeyPressed);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   QHeaderView* header = table->horizontalHeader();
   header->setSectionsMovable(true);
@@ -263,8 +278,9 @@ DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
   connect(table, &QTableView::customContextMenuRequested, this, [this](QPoint point) { RecordMenu(point); });
   connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
   UpdateCommands();
-  layout->addWidget(table);
-  layout->addWidget(status_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(table, 1);
+  layout->addWidget(bar);
   ShowColumns();
 }
 
@@ -518,7 +534,6 @@ void DatabaseWindow::Go(long long page) {
   const QString pages = QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(model_.Page() + 1).arg(model_.Pages());
   SetStatus(StatusField::RecordCount, total);
   SetStatus(StatusField::Page, pages);
-  status_->setText(total + "    " + pages);
   first_->setEnabled(model_.Page() > 0);
   previous_->setEnabled(model_.Page() > 0);
   next_->setEnabled(model_.Page() + 1 < model_.Pages());
@@ -638,6 +653,10 @@ int DatabaseWindow::RowsShown() const {
 }
 
 bool DatabaseWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && watched == table_->viewport() &&
+      EditOnPress(*static_cast<QMouseEvent*>(event))) {
+    return true;
+  }
   // The columns keep their shares of the list's width; a width the user has just dragged is kept until it is stored.
   if (event->type() == QEvent::Resize && watched == table_->viewport() && !saveWidths_->isActive()) {
     const auto* resize = static_cast<QResizeEvent*>(event);
@@ -651,6 +670,21 @@ bool DatabaseWindow::eventFilter(QObject* watched, QEvent* event) {
     reread_->start();
   }
   return DocumentWindow::eventFilter(watched, event);
+}
+
+bool DatabaseWindow::EditOnPress(const QMouseEvent& press) {
+  // Ctrl and Shift pick rows as in any list; the fixed columns and file cells select as usual.
+  const QPersistentModelIndex cell = table_->indexAt(press.position().toPoint());
+  if (press.button() != Qt::LeftButton || (press.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ||
+      !(model_.flags(cell) & Qt::ItemIsEditable)) {
+    return false;
+  }
+  // The cell becomes the current one without a change of the selection, which closes an open editor and writes it.
+  table_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+  if (cell.isValid()) {
+    table_->edit(cell);
+  }
+  return true;
 }
 
 void DatabaseWindow::Open(const QModelIndex& index) {

@@ -3,10 +3,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPersistentModelIndex>
-#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <functional>
@@ -124,6 +123,9 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   // A page holds as many records as the list can show: when that changes, the page is read again.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // A click on a field opens its editor at once and is taken; true when it was.
+  bool EditOnPress(const QMouseEvent& press);
+
   // A file cell opens its file, any other cell the record's images.
   void Open(const QModelIndex& index);
   Session& session_;
@@ -147,16 +149,15 @@ class DatabaseWindow : public DocumentWindow, public EditTarget {
   PageModel model_;
   Search search_;
   db::Order order_;
-  QLabel* status_ = new QLabel;
   QLineEdit* goTo_ = new QLineEdit;
   QComboBox* field_ = new QComboBox;
   QComboBox* text_ = new QComboBox;
   QDateTimeEdit* from_ = new QDateTimeEdit;
   QDateTimeEdit* to_ = new QDateTimeEdit;
-  QPushButton* first_ = nullptr;
-  QPushButton* previous_ = nullptr;
-  QPushButton* next_ = nullptr;
-  QPushButton* last_ = nullptr;
+  QAction* first_ = nullptr;
+  QAction* previous_ = nullptr;
+  QAction* next_ = nullptr;
+  QAction* last_ = nullptr;
 };
 
 }  // namespace skylarq::db

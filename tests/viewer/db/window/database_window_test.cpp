@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -156,9 +158,23 @@ TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   EXPECT_TRUE(dialogs.IsDone());
   DocumentWindow* window = DatabaseWindow();
   ASSERT_NE(window, nullptr);
-  QStringList texts;
-  for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
-  EXPECT_TRUE(texts.contains(Tr("ids_total") + ": 3    " + Tr("ids_page") + ": 1/1")) << texts.join('|').toStdString();
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 3");
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 1/1");
+  // The counts are the status bar's alone; the bar under the list has icons for its commands and a tip for each.
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(Tr("ids_total"))) << label->text().toStdString();
+  }
+  auto* bar = window->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GT(bar->geometry().top(), window->findChild<QTableView*>()->geometry().bottom());
+  for (QAction* action : bar->actions()) {
+    if (action->isSeparator()) continue;
+    QWidget* control = bar->widgetForAction(action);
+    auto* button = qobject_cast<QToolButton*>(control);
+    const QString tip = button ? action->toolTip() : control->toolTip();
+    EXPECT_FALSE(tip.isEmpty() || tip.startsWith("ids_")) << tip.toStdString();
+    EXPECT_FALSE(button && action->icon().isNull()) << tip.toStdString();
+  }
   // A record filed by someone else shows once the list is read again.
   {
     Environment environment;
@@ -417,6 +433,55 @@ TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   ASSERT_EQ(dialogs.Messages().size(), 2);
   EXPECT_EQ(dialogs.Messages()[0], Tr("ids_integerinvalid"));
   EXPECT_EQ(dialogs.Messages()[1], Tr("ids_intminmax", -32768, 32767));
+}
+
+TEST_P(RecordsWindowTest, AClickOnAFieldEditsItAndAClickElsewhereWritesIt) {
+  MakeDatabase("DIMAGE", {{ColumnType::Text, "Sample", "Sample"}}, {{std::string("glass")}, {std::string("steel")}});
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  QAbstractItemModel* model = table->model();
+  const int sample = 3;
+  const auto click = [table](const QModelIndex& cell) {
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+  };
+  const auto editor = [table]() -> QLineEdit* {
+    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
+      if (!edit->isHidden()) return edit;
+    }
+    return nullptr;
+  };
+  const auto selected = [table] {
+    std::vector<int> rows;
+    for (const QModelIndex& row : table->selectionModel()->selectedRows()) rows.push_back(row.row());
+    return rows;
+  };
+
+  // The first click on a field of a row not selected opens its editor; the selection stays.
+  table->selectRow(1);
+  click(model->index(0, sample));
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->text(), "glass");
+  EXPECT_EQ(selected(), std::vector{1});
+
+  // A click on another field writes the first before its own editor opens.
+  editor()->setText("quartz");
+  click(model->index(1, sample));
+  EXPECT_EQ(model->index(0, sample).data().toString(), "quartz");
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(editor()->text(), "steel");
+
+  // A click on a fixed column selects its row as in any list, and writes the open field.
+  editor()->setText("slate");
+  click(model->index(0, 0));
+  EXPECT_EQ(editor(), nullptr);
+  EXPECT_EQ(selected(), std::vector{0});
+  for (QAction* action : table->actions()) {
+    if (action->shortcut() == QKeySequence::Refresh) action->trigger();
+  }
+  EXPECT_EQ(model->index(0, sample).data().toString(), "quartz");
+  EXPECT_EQ(model->index(1, sample).data().toString(), "slate");
 }
 
 TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
