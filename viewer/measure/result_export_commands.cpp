@@ -41,18 +41,26 @@ ResultOptions CurrentResultOptions(const ToolDefaults& defaults) {
 
 ColumnLayout CurrentColumnLayout(const Definitions& definitions) {
   // A user column added since the layout was kept joins it shown; one that went leaves it.
-  const int userColumns = static_cast<int>(definitions.columns.size());
-  return ValidateColumnLayout(FitUserColumns(StoredColumnLayout(), userColumns, true), userColumns)
-      .value_or(FitUserColumns(BuiltInColumnLayout(), userColumns, true));
+  const std::vector<std::string> userColumns = UserColumnIds(definitions);
+  const std::optional<ColumnLayout> stored = StoredColumnLayout(userColumns);
+  const std::optional<ColumnLayout> fitted =
+      stored ? ValidateColumnLayout(FitUserColumns(*stored, userColumns, true), userColumns) : std::nullopt;
+  return fitted.value_or(FitUserColumns(BuiltInColumnLayout(), userColumns, true));
 }
 
-QString ColumnTitle(uint32_t column, const Definitions& definitions) {
-  if ((column & kUserColumn) == 0) {
+std::vector<std::string> UserColumnIds(const Definitions& definitions) {
+  std::vector<std::string> ids;
+  for (const ColumnType& type : definitions.columns) ids.push_back(type.id);
+  return ids;
+}
+
+QString ColumnTitle(const ColumnKey& column, const Definitions& definitions) {
+  if (!column.IsUser()) {
     const char* key = ColumnTitleKey(column);
     return key ? Tr(key) : QString();
   }
-  const auto index = static_cast<size_t>(column & ~kUserColumn);
-  return index < definitions.columns.size() ? definitions.columns[index].name : QString();
+  const auto found = std::ranges::find(definitions.columns, column.user, &ColumnType::id);
+  return found != definitions.columns.end() ? found->name : QString();
 }
 
 std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, Shell& shell) {

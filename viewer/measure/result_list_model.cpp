@@ -6,15 +6,15 @@
 
 namespace skylarq {
 
-void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function<QString(uint32_t)>& titles) {
-  std::vector<uint32_t> columns;
+void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function<QString(const ColumnKey&)>& titles) {
+  std::vector<ColumnKey> columns;
   for (int position = 0; position < kColumnPositions; ++position) {
-    const uint32_t column = layout.order[position];
+    const ColumnKey& column = layout.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (layout.visible[position]) columns.push_back(column);
   }
   std::vector<QString> named;
-  for (const uint32_t column : columns) named.push_back(titles(column));
+  for (const ColumnKey& column : columns) named.push_back(titles(column));
   if (columns == columns_) {
     if (named == titles_) return;
     titles_ = std::move(named);
@@ -168,7 +168,7 @@ QString ResultListModel::StatisticText(int column, int statistic) const {
 }
 
 QString ResultListModel::CellText(int row, int column) const {
-  const uint32_t id = columns_[column];
+  const ColumnKey& id = columns_[column];
   if (id == kIndexColumn) return QString::number(row + 1);
   if (IsStatisticRow(row)) {
     const int statistic = row - static_cast<int>(entries_.size());

@@ -20,8 +20,8 @@ class ResultListModel final : public QAbstractTableModel {
 
   /// The shown positions of the layout become the columns, in order.
   /// The shown columns of the layout, with their titles (`titles` by column id, as `ColumnTitle` gives them).
-  void SetColumns(const ColumnLayout& layout, const std::function<QString(uint32_t)>& titles);
-  const std::vector<uint32_t>& Columns() const { return columns_; }
+  void SetColumns(const ColumnLayout& layout, const std::function<QString(const ColumnKey&)>& titles);
+  const std::vector<ColumnKey>& Columns() const { return columns_; }
   void SetOptions(ResultOptions options);
   const ResultOptions& Options() const { return options_; }
 
@@ -75,7 +75,7 @@ class ResultListModel final : public QAbstractTableModel {
   std::vector<const Mobj*> objects_;  ///< of the entries; null for a custom measurement
   std::vector<uint64_t> revisions_;   ///< of the objects as last shown
   ResultOptions options_;
-  std::vector<uint32_t> columns_{kIndexColumn, kNameColumn};
+  std::vector<ColumnKey> columns_{kIndexColumn, kNameColumn};
   std::vector<QString> titles_{QString(), QString()};
   mutable std::vector<ColumnValues> cache_;
 };

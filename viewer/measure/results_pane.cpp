@@ -109,7 +109,7 @@ QVBoxLayout* ResultsPane::BuildToolBar() {
 void ResultsPane::ApplySettings() {
   const Definitions& definitions = shell_.Service<DefinitionStore>().Get();
   const ColumnLayout columns = CurrentColumnLayout(definitions);
-  model_.SetColumns(columns, [&definitions](uint32_t column) { return ColumnTitle(column, definitions); });
+  model_.SetColumns(columns, [&definitions](const ColumnKey& column) { return ColumnTitle(column, definitions); });
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>()));
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {

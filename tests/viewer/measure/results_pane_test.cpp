@@ -71,12 +71,12 @@ class ResultsPaneTest : public ShellTest {
     return shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
   }
   ResultListModel& Model() const { return pane->Model(); }
-  int Column(uint32_t id) const {
+  int Column(const ColumnKey& id) const {
     const auto& columns = Model().Columns();
     return static_cast<int>(std::ranges::find(columns, id) - columns.begin());
   }
-  QString Cell(int row, uint32_t column) const { return Model().index(row, Column(column)).data().toString(); }
-  QStringList Statistics(uint32_t column) const {
+  QString Cell(int row, const ColumnKey& column) const { return Model().index(row, Column(column)).data().toString(); }
+  QStringList Statistics(const ColumnKey& column) const {
     QStringList texts;
     for (int row = Model().rowCount() - 6; row < Model().rowCount(); ++row) texts << Cell(row, column);
     return texts;
@@ -195,20 +195,27 @@ TEST_F(ResultsPaneTest, AUserColumnJoinsTheKeptLayoutWithItsNameAndLeavesItWhenI
        .columnId = "c1"},
   };
   ASSERT_TRUE(store.Replace(definitions));
-  ASSERT_LT(Column(kUserColumn | 0), Model().columnCount()) << "shown at once, without reopening the pane";
-  EXPECT_EQ(Model().headerData(Column(kUserColumn | 0), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
-  EXPECT_EQ(Model().headerData(Column(kUserColumn | 1), Qt::Horizontal, Qt::DisplayRole).toString(), "Half");
-  EXPECT_EQ(Cell(1, kUserColumn | 0), "40.00");
+  const ColumnKey twice = ColumnKey::User("c1");
+  const ColumnKey half = ColumnKey::User("c2");
+  ASSERT_LT(Column(twice), Model().columnCount()) << "shown at once, without reopening the pane";
+  EXPECT_EQ(Model().headerData(Column(twice), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
+  EXPECT_EQ(Model().headerData(Column(half), Qt::Horizontal, Qt::DisplayRole).toString(), "Half");
+  EXPECT_EQ(Cell(1, twice), "40.00");
   EXPECT_EQ(Column(kLengthColumn), Model().columnCount()) << "the user's own layout stays";
 
-  pane->HideColumn(Column(kUserColumn | 1));
-  definitions.columns.erase(definitions.columns.begin() + 1);
+  // The layout names its columns by their types, so that removing the first does not pass its place to the second.
+  pane->List().setColumnWidth(Column(twice), 150);
+  pane->HideColumn(Column(half));
+  definitions.columns.erase(definitions.columns.begin());
   ASSERT_TRUE(store.Replace(definitions));
   const ColumnLayout kept = CurrentColumnLayout(store.Get());
-  EXPECT_EQ(std::ranges::count(kept.order, kUserColumn | 1), 0);
-  EXPECT_EQ(std::ranges::count(kept.order, kUserColumn | 0), 1);
+  EXPECT_EQ(std::ranges::count(kept.order, twice), 0);
+  const auto at = std::ranges::find(kept.order, half) - kept.order.begin();
+  ASSERT_LT(at, kColumnPositions);
+  EXPECT_FALSE(kept.visible[at]) << "the hidden column stays hidden";
+  EXPECT_NE(kept.width[at], 150);
+  EXPECT_EQ(Column(half), Model().columnCount());
   EXPECT_EQ(Column(kLengthColumn), Model().columnCount());
-  EXPECT_EQ(Model().headerData(Column(kUserColumn | 0), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
 }
 
 TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
@@ -253,7 +260,7 @@ TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
 
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
   pane->HideColumn(Column(kLengthColumn));
-  const std::vector<uint32_t> shortColumns = Model().Columns();
+  const std::vector<ColumnKey> shortColumns = Model().Columns();
   dialogs.Then([](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText("Short");
     dialog.accept();
@@ -352,7 +359,7 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
        .items = PresetOfLayout("Short", CurrentColumnLayout(shell->Service<DefinitionStore>().Get()), {}).items});
   ASSERT_TRUE(store.Replace(carried));
   carried = store.Get();
-  const std::vector<uint32_t> shown = Model().Columns();
+  const std::vector<ColumnKey> shown = Model().Columns();
   const QString path = TempPath("setup.jmt");
   ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout(shell->Service<DefinitionStore>().Get())));
   const QByteArray file = *ReadWholeFile(path);

@@ -119,22 +119,16 @@ QString LayerScriptText(const Layer& layer, const ScriptDefinition& script) {
   return RunOver(objects, script, layer.Display());
 }
 
-QString GroupCellText(const Layer& layer, const ObjectGroup& group, uint32_t layoutColumn) {
+QString GroupCellText(const Layer& layer, const ObjectGroup& group, const ColumnKey& layoutColumn) {
   constexpr uint32_t kNameColumn = 1;
   const Definitions* definitions = layer.Display().definitions.get();
   if (layoutColumn == kNameColumn) return definitions ? GroupName(layer, group, *definitions) : group.name;
   const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
   if (!type) return {};
-  const ColumnType* userColumn = nullptr;
-  if (layoutColumn & kUserColumn) {
-    const uint32_t index = layoutColumn & ~kUserColumn;
-    if (index >= definitions->columns.size()) return {};
-    userColumn = &definitions->columns[index];
-  }
   const auto matches = [&](const ScriptDefinition& script) {
     if (script.objectType != MeaType::MeaObj || script.customTypeId != type->id) return false;
-    return userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
-                      : script.column == static_cast<int32_t>(layoutColumn);
+    return layoutColumn.IsUser() ? script.column == kScriptUserColumn && script.columnId == layoutColumn.user
+                                 : script.column == static_cast<int32_t>(layoutColumn.builtIn);
   };
   const auto found = std::ranges::find_if(definitions->scripts, matches);
   if (found == definitions->scripts.end()) return {};

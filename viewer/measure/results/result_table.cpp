@@ -142,7 +142,7 @@ int CustomMeasurementOf(const Layer& layer, ObjectHandle object) {
   return -1;
 }
 
-std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column) {
+std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column) {
   std::vector<double> values;
   if (column == kIndexColumn) return values;
   for (const RowEntry& entry : entries) {
@@ -205,16 +205,20 @@ int ObjectRowNumber(const Layer& layer, int position, bool showMembers) {
   return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
-const char* ColumnTitleKey(uint32_t column) { return column < kColumns.size() ? kColumns[column].title : nullptr; }
+const char* ColumnTitleKey(const ColumnKey& column) {
+  return column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].title : nullptr;
+}
 
-ColumnUnit UnitOfColumn(uint32_t column) { return column < kColumns.size() ? kColumns[column].unit : ColumnUnit::None; }
+ColumnUnit UnitOfColumn(const ColumnKey& column) {
+  return column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].unit : ColumnUnit::None;
+}
 
-Cell ObjectCell(const Mobj& object, uint32_t column) {
+Cell ObjectCell(const Mobj& object, const ColumnKey& column) {
   if (column == kIndexColumn) return {};
-  if (column >= kColumns.size()) {
+  if (column.BuiltIn() >= kColumns.size()) {
     return {.text = ScriptCellText(object, column).value_or(QString()), .value = ScriptCellNumber(object, column)};
   }
-  const ColumnRow& row = kColumns[column];
+  const ColumnRow& row = kColumns[column.builtIn];
   Cell cell{.text = row.text(object), .value = row.value ? row.value(object) : std::nullopt};
   // A script may give a kind of object the value of a built-in column that it has none of.
   if (cell.text.isEmpty()) cell.text = ScriptCellText(object, column).value_or(QString());
@@ -222,11 +226,13 @@ Cell ObjectCell(const Mobj& object, uint32_t column) {
   return cell;
 }
 
-std::optional<double> ObjectValue(const Mobj& object, uint32_t column) {
-  return ColumnHasValues(column) ? kColumns[column].value(object) : std::nullopt;
+std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column) {
+  return ColumnHasValues(column) ? kColumns[column.builtIn].value(object) : std::nullopt;
 }
 
-bool ColumnHasValues(uint32_t column) { return column < kColumns.size() && kColumns[column].value; }
+bool ColumnHasValues(const ColumnKey& column) {
+  return column.BuiltIn() < kColumns.size() && kColumns[column.builtIn].value;
+}
 
 QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals) {
   const auto n = static_cast<double>(values.size());
@@ -251,7 +257,8 @@ QString FormatStatistic(std::span<const double> values, StatisticRow row, int de
   return {};
 }
 
-QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row) {
+QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column,
+                        StatisticRow row) {
   return FormatStatistic(ColumnValues(layer, entries, column), row, layer.Display().decimals);
 }
 
@@ -261,7 +268,7 @@ int ResultRowCount(const std::vector<RowEntry>& entries, const ResultOptions& op
 }
 
 QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, const ResultOptions& options, int row,
-                   uint32_t column) {
+                   const ColumnKey& column) {
   if (row < 0 || row >= ResultRowCount(entries, options)) return {};
   if (column == kIndexColumn) return QString::number(row + 1);
   if (row >= static_cast<int>(entries.size())) {
@@ -287,7 +294,7 @@ void AppendLayerRows(const LayerSet& set, int layerIndex, const ColumnLayout& co
     RowTexts texts;
     texts.layer = layerIndex;
     for (int position = 0; position < kColumnPositions; ++position) {
-      const uint32_t column = columns.order[position];
+      const ColumnKey& column = columns.order[position];
       if (position > 0 && column == kIndexColumn) break;
       if (columns.visible[position]) texts.cells[position] = ResultCell(layer, entries, options, row, column);
     }
@@ -311,7 +318,7 @@ ResultTable BuildResultTable(const LayerSet& set, const ColumnLayout& columns, c
 std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns) {
   std::vector<ExportColumn> shown;
   for (int position = 0; position < kColumnPositions; ++position) {
-    const uint32_t column = columns.order[position];
+    const ColumnKey& column = columns.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (!columns.visible[position]) continue;
     const char* title = ColumnTitleKey(column);

@@ -239,7 +239,7 @@ class ColumnLayoutTest : public ModelTest {
 
 TEST_F(ColumnLayoutTest, AnOlderShortOrderIsCompletedWithTheLaterColumns) {
   SettingsStore::Current().SetValue("layerdll/MeasureListOrder", Table({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-  const std::optional<ColumnLayout> read = ReadColumnLayout(0);
+  const std::optional<ColumnLayout> read = ReadColumnLayout({});
   ASSERT_TRUE(read);
   for (int k = 0; k < kBuiltInColumns; ++k) EXPECT_EQ(read->order[k], uint32_t(k)) << k;
   EXPECT_EQ(read->order[kBuiltInColumns], 0u);
@@ -251,15 +251,15 @@ TEST_F(ColumnLayoutTest, InvalidLayoutsAreRefusedWhole) {
   struct Case {
     const char* what;
     std::function<void(ColumnLayout&)> change;
-    int userColumns;
+    std::vector<std::string> userColumns;
   };
   const Case cases[] = {
-      {"a column twice", [](ColumnLayout& l) { l.order[7] = 5; }, 0},
-      {"the name not second", [](ColumnLayout& l) { std::swap(l.order[1], l.order[2]); }, 0},
-      {"a gap", [](ColumnLayout& l) { l.order[10] = 0; }, 0},
-      {"an unknown column", [](ColumnLayout& l) { l.order[27] = 40; }, 0},
-      {"a user column that is not there", [](ColumnLayout& l) { l.order[27] = kUserColumn | 1; }, 1},
-      {"a user column left out", [](ColumnLayout&) {}, 1},
+      {"a column twice", [](ColumnLayout& l) { l.order[7] = 5; }, {}},
+      {"the name not second", [](ColumnLayout& l) { std::swap(l.order[1], l.order[2]); }, {}},
+      {"a gap", [](ColumnLayout& l) { l.order[10] = 0; }, {}},
+      {"an unknown column", [](ColumnLayout& l) { l.order[27] = 40; }, {}},
+      {"a user column that is not there", [](ColumnLayout& l) { l.order[27] = ColumnKey::User("b"); }, {"a"}},
+      {"a user column left out", [](ColumnLayout&) {}, {"a"}},
   };
   for (const Case& c : cases) {
     ColumnLayout layout = BuiltInColumnLayout();
@@ -267,11 +267,11 @@ TEST_F(ColumnLayoutTest, InvalidLayoutsAreRefusedWhole) {
     EXPECT_FALSE(ValidateColumnLayout(layout, c.userColumns)) << c.what;
   }
   ColumnLayout layout = BuiltInColumnLayout();
-  layout.order[27] = kUserColumn;
+  layout.order[27] = ColumnKey::User("a");
   layout.width = {};
   layout.width[2] = 3;
   layout.width[3] = 900;
-  const std::optional<ColumnLayout> valid = ValidateColumnLayout(layout, 1);
+  const std::optional<ColumnLayout> valid = ValidateColumnLayout(layout, std::vector<std::string>{"a"});
   ASSERT_TRUE(valid);
   EXPECT_EQ(valid->width[2], 16);
   EXPECT_EQ(valid->width[3], 512);
@@ -285,7 +285,7 @@ TEST_F(ColumnLayoutTest, ASavedLayoutReadsBackAfterARestart) {
   layout.width[5] = 140;
   SaveColumnLayout(layout);
   ReloadSettings();
-  EXPECT_EQ(ReadColumnLayout(0), layout);
+  EXPECT_EQ(ReadColumnLayout({}), layout);
 }
 
 }  // namespace
