@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/labels.h"
 #include "viewer/measure/results/result_table.h"
 #include "viewer/widgets/color_button.h"
 
@@ -39,7 +41,7 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
     {"ids_mlinecolor", "%1", C::Colour, {}},
     {"ids_mlinestyle", "%1", C::Integer, {}},
     {"ids_edittext", "%1", C::Value, {}},
-    {"ids_labeltype", "%1", C::Value, {}},
+    {"ids_labeltype", "%1", C::Labels, {}},
     {"ids_fontsize", "%1(%)", C::Integer, {}},
     {"ids_sheet5", "%1", C::Value, {}},
     {"ids_lbkclr", "%1", C::Colour, {}},
@@ -81,7 +83,43 @@ QStringList Options(const AppearanceRow& row, ResultItemId id) {
 
 }  // namespace
 
-PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decimals) {
+void PropertyModel::FillLabelRow(Row& row, const ResultItem& item) const {
+  const bool ofGroup = !item.key.empty();
+  const auto chosen = [&item](const std::string& key) { return std::ranges::find(item.keys, key) != item.keys.end(); };
+  qulonglong checked = 0;
+  const auto add = [&row, &checked](const QString& caption, int bit, std::string key, bool on) {
+    if (on) checked |= qulonglong{1} << row.options.size();
+    row.options << caption;
+    row.choices.emplace_back(bit, std::move(key));
+  };
+  if (ofGroup) {
+    add(Tr("ids_name"), -1, "name", chosen("name"));
+  } else {
+    for (const int id : KindValueIds(static_cast<MobjKind>(item.value2))) {
+      add(Tr(LabelValueKey(static_cast<LabelValueId>(id))), id, {}, (static_cast<uint64_t>(item.value3) >> id) & 1);
+    }
+  }
+  if (definitions_) {
+    for (const ScriptDefinition& script : definitions_->scripts) {
+      const bool offered = ofGroup ? script.objectType == MeaType::MeaObj && script.customTypeId == item.key
+                                   : script.objectType == static_cast<MeaType>(item.value1);
+      const bool namesColumn = script.column > 0 || !script.columnId.empty();
+      if (!offered || !namesColumn || row.options.size() >= 64) continue;
+      QString caption;
+      if (script.column > 0) {
+        const char* title = ColumnTitleKey(static_cast<uint32_t>(script.column));
+        caption = title ? Tr(title) : QString();
+      } else {
+        const auto column = std::ranges::find(definitions_->columns, script.columnId, &ColumnType::id);
+        if (column != definitions_->columns.end()) caption = column->name;
+      }
+      add(caption, -1, script.id, chosen(script.id));
+    }
+  }
+  row.value = checked;
+}
+
+PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decimals) const {
   Rows rows;
   auto& appearance = rows[static_cast<int>(PropertyGroup::Appearance)];
   for (size_t i = 0; i < items.properties.size(); ++i) {
@@ -107,6 +145,7 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
         break;
       case C::Text:
       case C::Value: row.value = item.text; break;
+      case C::Labels: FillLabelRow(row, item); break;
       case C::Coordinate: break;
     }
     // Only a few objects give a range; the rest are small numbers with none.
@@ -221,6 +260,13 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
         case C::YesNo: return {};
         case C::Choice: return row->options.value(row->value.toInt());
         case C::Colour: return row->value.value<QColor>().name();
+        case C::Labels: {
+          QStringList shown;
+          for (int i = 0; i < row->options.size(); ++i) {
+            if ((row->value.toULongLong() >> i) & 1) shown << row->options[i];
+          }
+          return shown.isEmpty() ? Tr("ids_none") : shown.join("; ");
+        }
         default: return row->value;
       }
     case Qt::EditRole: return row->value;
@@ -254,20 +300,15 @@ QVariant PropertyModel::Limit(const Row& row, const QVariant& value) const {
     case C::Text: return value.toString().trimmed().left(kNameLength);
     case C::YesNo: return value.toBool();
     case C::Colour: return value.value<QColor>();
+    case C::Labels: return value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
     case C::Value: break;
   }
   return value;
 }
 
-std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVariant& value) const {
+std::optional<ResultItem> PropertyModel::EditedItem(const Row& row, const QVariant& value) const {
   const size_t at = row.word & kSectionIndexMask;
-  if (row.rowClass == C::Coordinate) {
-    if (at >= shown_.points.size()) return nullptr;
-    QPoint point = shown_.points[at].point;
-    (row.axis == 'X' ? point.rx() : point.ry()) = value.toInt();
-    return [at, point](Mobj& object) { return object.ApplyPointEdit(static_cast<int>(at), point); };
-  }
-  if (at >= shown_.properties.size()) return nullptr;
+  if (row.rowClass == C::Coordinate || at >= shown_.properties.size()) return std::nullopt;
   ResultItem item = shown_.properties[at];
   switch (row.rowClass) {
     case C::Integer:
@@ -281,10 +322,35 @@ std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVarian
     case C::YesNo: item.value1 = value.toBool() ? 1 : 0; break;
     case C::Colour: item.value1 = static_cast<int32_t>(ToColorRef(value.value<QColor>())); break;
     case C::Text: item.text = value.toString(); break;
+    case C::Labels: {
+      item.keys.clear();
+      uint64_t bits = 0;
+      for (size_t i = 0; i < row.choices.size(); ++i) {
+        if (((value.toULongLong() >> i) & 1) == 0) continue;
+        const auto& [bit, key] = row.choices[i];
+        if (bit >= 0) bits |= uint64_t{1} << bit;
+        if (bit < 0) item.keys.push_back(key);
+      }
+      if (item.key.empty()) item.value3 = static_cast<int64_t>(bits);
+      break;
+    }
     case C::Value:
-    case C::Coordinate: return nullptr;
+    case C::Coordinate: return std::nullopt;
   }
-  return [item](Mobj& object) { return object.ApplyPropertyEdit(item); };
+  return item;
+}
+
+std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVariant& value) const {
+  if (row.rowClass == C::Coordinate) {
+    const size_t at = row.word & kSectionIndexMask;
+    if (at >= shown_.points.size()) return nullptr;
+    QPoint point = shown_.points[at].point;
+    (row.axis == 'X' ? point.rx() : point.ry()) = value.toInt();
+    return [at, point](Mobj& object) { return object.ApplyPointEdit(static_cast<int>(at), point); };
+  }
+  std::optional<ResultItem> item = EditedItem(row, value);
+  if (!item) return nullptr;
+  return [item = std::move(*item)](Mobj& object) { return object.ApplyPropertyEdit(item); };
 }
 
 bool PropertyModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -297,6 +363,13 @@ bool PropertyModel::setData(const QModelIndex& index, const QVariant& value, int
   if (limited == row.value) {
     // A value brought back into range is shown as it is kept.
     if (limited != value && !check) emit dataChanged(index, index);
+    return true;
+  }
+  if (shown_.group >= 0) {
+    const std::optional<ResultItem> item = EditedItem(row, limited);
+    row.value = limited;
+    emit dataChanged(index, index);
+    if (item && applyGroup_) applyGroup_(shown_.group, *item);
     return true;
   }
   const std::function<bool(Mobj&)> change = ChangeOf(row, limited);

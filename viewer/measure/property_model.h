@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
+#include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/result_items.h"
 
@@ -23,6 +25,7 @@ enum class PropertyRowClass {
   Colour,      ///< a colour, shown as a swatch
   Text,        ///< a line of text
   Coordinate,  ///< x or y of a point, brought into the picture
+  Labels,      ///< what a label shows: options ticked in a list, the value a mask of their positions
 };
 
 /// The word that names what a row shows: the section in the upper four bits, the element's index below.
@@ -48,6 +51,11 @@ class PropertyModel final : public QAbstractItemModel {
   using QAbstractItemModel::QAbstractItemModel;
 
   void SetApply(Apply apply) { apply_ = std::move(apply); }
+  /// Makes an edit of a custom measurement's rows, as one step that undo takes back.
+  using ApplyGroup = std::function<void(int group, const ResultItem& item)>;
+  void SetApplyGroup(ApplyGroup apply) { applyGroup_ = std::move(apply); }
+  /// The scripts and columns that a label may offer; none offers only the built-in values.
+  void SetDefinitions(std::shared_ptr<const Definitions> definitions) { definitions_ = std::move(definitions); }
   /// Shows a record; `image` bounds the points typed in, `decimals` the intensities.
   void Show(const ResultItems& items, Box image, int decimals);
   /// Shows nothing and forgets the record.
@@ -73,15 +81,21 @@ class PropertyModel final : public QAbstractItemModel {
     int minimum = 0, maximum = 0;
     QStringList options;
     char axis = 0;  ///< 'X' or 'Y' of a coordinate row
+    /// Of a label row, by option: the label value's bit, or -1 and the key of a script or "name".
+    std::vector<std::pair<int, std::string>> choices;
 
     bool SameShape(const Row& other) const { return word == other.word && rowClass == other.rowClass; }
   };
   using Rows = std::array<std::vector<Row>, kPropertyGroups>;
 
-  static Rows BuildRows(const ResultItems& items, int decimals);
+  Rows BuildRows(const ResultItems& items, int decimals) const;
+  /// The options of a label row and their checks.
+  void FillLabelRow(Row& row, const ResultItem& item) const;
   const Row* RowAt(const QModelIndex& index) const;
   /// Brings a typed value into the row's range.
   QVariant Limit(const Row& row, const QVariant& value) const;
+  /// The record of an edited property row with its new value; none for another row.
+  std::optional<ResultItem> EditedItem(const Row& row, const QVariant& value) const;
   /// What the edited row changes in the object.
   std::function<bool(Mobj&)> ChangeOf(const Row& row, const QVariant& value) const;
 
@@ -89,6 +103,8 @@ class PropertyModel final : public QAbstractItemModel {
   ResultItems shown_;
   Box image_;
   Apply apply_;
+  ApplyGroup applyGroup_;
+  std::shared_ptr<const Definitions> definitions_;
 };
 
 }  // namespace skylarq

@@ -13,9 +13,12 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/custom_measurements.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/pair_measures.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/options/option_dialogs.h"
+#include "viewer/widgets/check_combo_box.h"
 #include "viewer/widgets/color_button.h"
 
 namespace skylarq {
@@ -48,6 +51,15 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
               [this, colour] { emit const_cast<PropertyDelegate*>(this)->commitData(colour); });
       return colour;
     }
+    case PropertyRowClass::Labels: {
+      auto* labels = new CheckComboBox(parent);
+      const QStringList options = index.data(kOptionsRole).toStringList();
+      const qulonglong checked = index.data(Qt::EditRole).toULongLong();
+      for (int i = 0; i < options.size(); ++i) labels->AddItem(options[i], (checked >> i) & 1);
+      connect(labels, &CheckComboBox::Toggled, this,
+              [this, labels] { emit const_cast<PropertyDelegate*>(this)->commitData(labels); });
+      return labels;
+    }
     case PropertyRowClass::Text: {
       auto* text = new QLineEdit(parent);
       text->setMaxLength(62);
@@ -59,6 +71,10 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 
 void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QVariant value = index.data(Qt::EditRole);
+  if (auto* labels = qobject_cast<CheckComboBox*>(editor)) {
+    for (int i = 0; i < labels->count(); ++i) labels->SetCheck(i, (value.toULongLong() >> i) & 1);
+    return;
+  }
   if (auto* spin = qobject_cast<QSpinBox*>(editor)) return spin->setValue(value.toInt());
   if (auto* choices = qobject_cast<QComboBox*>(editor)) return choices->setCurrentIndex(value.toInt());
   if (auto* colour = qobject_cast<ColorButton*>(editor)) return colour->SetColor(value.value<QColor>());
@@ -67,7 +83,11 @@ void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 }
 
 void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-  if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+  if (auto* labels = qobject_cast<CheckComboBox*>(editor)) {
+    qulonglong checked = 0;
+    for (int i = 0; i < labels->count(); ++i) checked |= qulonglong{labels->IsChecked(i)} << i;
+    model->setData(index, checked);
+  } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
     spin->interpretText();
     model->setData(index, spin->value());
   } else if (auto* choices = qobject_cast<QComboBox*>(editor)) {
@@ -94,6 +114,7 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
   connect(&model_, &QAbstractItemModel::rowsInserted, tree_,
           [this](const QModelIndex& group) { tree_->expand(group); });
   model_.SetApply([this](const std::function<bool(Mobj&)>& change) { Apply(change); });
+  model_.SetApplyGroup([this](int group, const ResultItem& item) { ApplyGroup(group, item); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tree_);
@@ -120,6 +141,7 @@ void PropertyPane::hideEvent(QHideEvent* event) {
   DocumentPane::hideEvent(event);
   // What a hidden pane kept could be deleted before it shows again.
   shown_ = kNoObject;
+  shownGroup_.clear();
   model_.Clear();
 }
 
@@ -127,8 +149,13 @@ void PropertyPane::Refresh() {
   const auto set = isVisible() && Document() ? ResultLayers(*Document(), shell_) : nullptr;
   const std::vector<ObjectHandle> selected = set ? set->Selection() : std::vector<ObjectHandle>{};
   shown_ = kNoObject;
+  shownGroup_.clear();
   ResultItems items;
-  if (selected.size() == 1) {
+  model_.SetDefinitions(set ? set->Display().definitions : nullptr);
+  if (const int group = set ? CustomMeasurementSelected(*set) : -1; group >= 0) {
+    AddGroupResultItems(*set->CurrentLayer(), group, items);
+    shownGroup_ = selected;
+  } else if (selected.size() == 1) {
     if (const Mobj* object = set->Find(selected.front())) {
       object->AddResultItems(items, false);
       shown_ = selected.front();
@@ -147,6 +174,32 @@ void PropertyPane::Apply(const std::function<bool(Mobj&)>& change) {
   std::shared_ptr<LayerSet> set = EditableLayers(*Document());
   Mobj* object = set->Find(shown_);
   if (!object || !change(*object)) return Refresh();
+  Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undoeditobject")));
+}
+
+int PropertyPane::CustomMeasurementSelected(const LayerSet& set) {
+  const Layer* layer = set.CurrentLayer();
+  const Definitions* definitions = set.Display().definitions.get();
+  if (!layer || !definitions) return -1;
+  std::vector<ObjectHandle> selected = set.Selection();
+  std::ranges::sort(selected);
+  for (int index = 0; index < std::ssize(layer->Groups()); ++index) {
+    const ObjectGroup& group = layer->Groups()[index];
+    if (!group.finished || !CustomTypeOfGroup(group, *definitions)) continue;
+    std::vector<ObjectHandle> members = group.members;
+    std::ranges::sort(members);
+    if (!members.empty() && members == selected) return index;
+  }
+  return -1;
+}
+
+void PropertyPane::ApplyGroup(int group, const ResultItem& item) {
+  if (!Document() || shownGroup_.empty()) return;
+  std::shared_ptr<LayerSet> set = EditableLayers(*Document());
+  // The rows are of the group whose members were selected when they were built.
+  if (set->Selection() != shownGroup_ || !set->CurrentLayer() || !set->CurrentLayer()->ApplyGroupEdit(group, item)) {
+    return Refresh();
+  }
   Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undoeditobject")));
 }
 

@@ -40,11 +40,15 @@ class PropertyPane final : public DocumentPane {
  private:
   void Refresh();
   void Apply(const std::function<bool(Mobj&)>& change);
+  void ApplyGroup(int group, const ResultItem& item);
+  /// The custom measurement of the current layer whose members are exactly the selection; -1 for none.
+  static int CustomMeasurementSelected(const LayerSet& set);
 
   Shell& shell_;
   PropertyModel model_;
   QTreeView* tree_;
-  ObjectHandle shown_ = kNoObject;  ///< the one object whose rows are shown and may be changed
+  ObjectHandle shown_ = kNoObject;        ///< the one object whose rows are shown and may be changed
+  std::vector<ObjectHandle> shownGroup_;  ///< the selection whose custom measurement's rows are shown
 };
 
 /// Shows the property pane of the main window and brings it to the front.

@@ -9,6 +9,7 @@
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/view/image_commands.h"
@@ -89,6 +90,45 @@ TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
   EXPECT_EQ(Line(0).box.x2, 200);
   EXPECT_EQ(x.data().toInt(), 200);
   EXPECT_EQ(removed.count(), 0) << "the same object's rows are updated, not rebuilt";
+}
+
+TEST_F(PropertyPaneTest, ACustomMeasurementShowsItsOwnRowsAndItsLabelsChoices) {
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.columns = {{.id = "c-total", .name = "Total"}};
+  definitions.customTypes = {{.id = "t-lc", .name = "LC", .steps = {MeaType::Line, MeaType::Line}}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length + o[2].length end",
+                          .objectType = MeaType::MeaObj,
+                          .columnId = "c-total",
+                          .customTypeId = "t-lc"}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  auto set = EditableLayers(Document());
+  ASSERT_TRUE(set->CurrentLayer()->AddGroup({.typeName = "t-lc", .members = lines}));
+  set->SelectObjects(lines, true);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "group");
+  const auto group = [this] { return Document().AnnotationAs<LayerSet>(kMeasureLayers)->CurrentLayer()->Groups()[0]; };
+
+  const QModelIndex labels = Row(G::Appearance, Tr("ids_labeltype"));
+  EXPECT_EQ(labels.data(kOptionsRole).toStringList(), (QStringList{Tr("ids_name"), "Total"}));
+  EXPECT_EQ(labels.data().toString(), Tr("ids_none"));
+  Model().setData(labels, qulonglong{0b11});
+  EXPECT_EQ(group().labelKeys, (std::vector<std::string>{"name", "s1"}));
+  EXPECT_EQ(labels.data().toString(), Tr("ids_name") + "; Total");
+  Model().setData(Row(G::Appearance, Tr("ids_name")), "Pair");
+  EXPECT_EQ(group().name, "Pair");
+  Model().setData(Row(G::Appearance, Tr("ids_showsublabel")), Qt::Unchecked, Qt::CheckStateRole);
+  EXPECT_FALSE(group().memberLabels);
+  Document().Undo();
+  EXPECT_TRUE(group().memberLabels) << "each change is a step of its own";
+
+  // One line again: its label offers the values of its kind, by their bits.
+  set = EditableLayers(Document());
+  set->Select(lines[1], false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  const QModelIndex own = Row(G::Appearance, Tr("ids_labeltype"));
+  ASSERT_EQ(own.data(kOptionsRole).toStringList(), (QStringList{Tr("ids_name"), Tr("ids_sheet5")}));
+  Model().setData(own, qulonglong{0b10});
+  EXPECT_EQ(Line(1).labelMix, uint64_t{1} << 2) << "the length's bit";
 }
 
 TEST_F(PropertyPaneTest, TwoObjectsShowWhatIsMeasuredBetweenThemAndAHiddenPaneForgets) {

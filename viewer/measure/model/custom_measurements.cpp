@@ -136,6 +136,17 @@ QString GroupCellText(const Layer& layer, const ObjectGroup& group, const Column
   return text.isEmpty() ? Tr("ids_na") : text;
 }
 
+void AddGroupResultItems(const Layer& layer, int index, ResultItems& items) {
+  const ObjectGroup& group = layer.Groups()[index];
+  items.group = index;
+  if (!items.Wants(ResultItems::kProperties)) return;
+  items.AddText(ResultItemId::Name, group.name);
+  items.AddNamedList(group.typeName, group.labelKeys);
+  items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(group.textColour),
+                static_cast<int32_t>(layer.Display().labelColour));
+  items.AddValue(ResultItemId::ShowSubLabels, group.memberLabels ? 1 : 0);
+}
+
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group) {
   const Definitions* definitions = layer.Display().definitions.get();
   if (!definitions) return group.name;
