@@ -118,16 +118,32 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tree_);
-  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(); });
-  kDecimals.OnChange(this, [this] { Refresh(); });
-  kShowAllAngles.OnChange(this, [this] { Refresh(); });
+  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Changed(LayerCode::UnitTable); });
+  kDecimals.OnChange(this, [this] { Changed(LayerCode::GeneralOptions); });
+  kShowAllAngles.OnChange(this, [this] { Changed(LayerCode::AngleUnitApplied); });
+}
+
+void PropertyPane::Changed(LayerCode code) {
+  switch (PropertyRefreshOf(code)) {
+    case PropertyRefresh::None: return;
+    case PropertyRefresh::ForgetAndRebuild:
+      // The rows of another angle unit are not compared with: they are all built again.
+      shown_ = kNoObject;
+      shownGroup_.clear();
+      model_.Clear();
+      break;
+    default: break;
+  }
+  // The model rebuilds a group whose rows differ in kind and updates the values of the rest, which is what every
+  // other refresh comes to.
+  Refresh();
 }
 
 void PropertyPane::Follow(ImageDocument* document) {
   if (document) {
-    Connect(&ImageDocument::LayersChanged, [this] { Refresh(); });
-    Connect(&ImageDocument::ResolutionChanged, [this] { Refresh(); });
-    Connect(&ImageDocument::ImageChanged, [this] { Refresh(); });
+    Connect(&ImageDocument::LayersChanged, [this] { Changed(LayerCode::Selection); });
+    Connect(&ImageDocument::ResolutionChanged, [this] { Changed(LayerCode::Resolution); });
+    Connect(&ImageDocument::ImageChanged, [this] { Changed(LayerCode::Image); });
   }
   Refresh();
 }

@@ -38,6 +38,8 @@ class PropertyPane final : public DocumentPane {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  /// Follows a change as its code asks.
+  void Changed(LayerCode code);
   void Refresh();
   void Apply(const std::function<bool(Mobj&)>& change);
   void ApplyGroup(int group, const ResultItem& item);

@@ -12,6 +12,7 @@
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/results_pane.h"
+#include "viewer/options/option_dialogs.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/widgets/color_button.h"
 
@@ -80,6 +81,16 @@ TEST_F(PropertyPaneTest, NameAndColourReachTheObjectAndTheResults) {
   EXPECT_EQ(Row(G::Appearance, Tr("ids_linecolor")).data(Qt::EditRole).value<QColor>(),
             FromColorRef(Line(0).pen.colour))
       << "the rows follow undo";
+}
+
+TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnlyUpdateThem) {
+  const int appearance = Rows(G::Appearance);
+  QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);
+  kDecimals.Set(kDecimals.Get() == 2 ? 3 : 2);
+  EXPECT_EQ(removed.count(), 0);
+  kShowAllAngles.Set(!kShowAllAngles.Get());
+  EXPECT_GT(removed.count(), 0) << "nothing that was shown is compared with";
+  EXPECT_EQ(Rows(G::Appearance), appearance);
 }
 
 TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
