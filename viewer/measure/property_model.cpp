@@ -40,10 +40,10 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
     {"ids_mlinewidth", "%1", C::Integer, {}},
     {"ids_mlinecolor", "%1", C::Colour, {}},
     {"ids_mlinestyle", "%1", C::Integer, {}},
-    {"ids_edittext", "%1", C::Value, {}},
+    {"ids_edittext", "%1", C::Dialog, {}},
     {"ids_labeltype", "%1", C::Labels, {}},
     {"ids_fontsize", "%1(%)", C::Integer, {}},
-    {"ids_sheet5", "%1", C::Value, {}},
+    {"ids_sheet5", "%1", C::Dialog, {}},
     {"ids_lbkclr", "%1", C::Colour, {}},
     {"ids_ltrans", "%1", C::YesNo, {}},
     {"ids_fontweight", "%1", C::Choice, {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"}},
@@ -144,6 +144,7 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
                                std::max(0, row.maximum));
         break;
       case C::Text:
+      case C::Dialog:
       case C::Value: row.value = item.text; break;
       case C::Labels: FillLabelRow(row, item); break;
       case C::Coordinate: break;
@@ -284,6 +285,8 @@ Qt::ItemFlags PropertyModel::flags(const QModelIndex& index) const {
   const Row* row = RowAt(index);
   if (!index.isValid()) return Qt::NoItemFlags;
   if (!row || index.column() == 0 || row->rowClass == C::Value) return Qt::ItemIsEnabled;
+  // Opens its dialog, whose change comes back as the object's.
+  if (row->rowClass == C::Dialog) return Qt::ItemIsEnabled | Qt::ItemIsEditable;
   if (row->rowClass == C::YesNo) return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
   return Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }
@@ -301,6 +304,7 @@ QVariant PropertyModel::Limit(const Row& row, const QVariant& value) const {
     case C::YesNo: return value.toBool();
     case C::Colour: return value.value<QColor>();
     case C::Labels: return value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
+    case C::Dialog:
     case C::Value: break;
   }
   return value;
@@ -334,6 +338,7 @@ std::optional<ResultItem> PropertyModel::EditedItem(const Row& row, const QVaria
       if (item.key.empty()) item.value3 = static_cast<int64_t>(bits);
       break;
     }
+    case C::Dialog:
     case C::Value:
     case C::Coordinate: return std::nullopt;
   }
@@ -356,6 +361,7 @@ std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVarian
 bool PropertyModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   const Row* found = RowAt(index);
   if (!found || index.column() != 1 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
+  if (found && found->rowClass == C::Dialog) return false;
   const bool check = role == Qt::CheckStateRole;
   if (check != (found->rowClass == C::YesNo) || (!check && role != Qt::EditRole)) return false;
   const QVariant limited = Limit(*found, check ? QVariant(value.toInt() == Qt::Checked) : value);

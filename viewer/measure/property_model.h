@@ -26,6 +26,7 @@ enum class PropertyRowClass {
   Text,        ///< a line of text
   Coordinate,  ///< x or y of a point, brought into the picture
   Labels,      ///< what a label shows: options ticked in a list, the value a mask of their positions
+  Dialog,      ///< a text shown, changed in the object's own dialog
 };
 
 /// The word that names what a row shows: the section in the upper four bits, the element's index below.

@@ -1,9 +1,11 @@
 #include "viewer/measure/property_pane.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <limits>
@@ -16,6 +18,7 @@
 #include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/pair_measures.h"
+#include "viewer/measure/object_edits.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/widgets/check_combo_box.h"
@@ -60,6 +63,15 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
               [this, labels] { emit const_cast<PropertyDelegate*>(this)->commitData(labels); });
       return labels;
     }
+    case PropertyRowClass::Dialog: {
+      auto* button = new QToolButton(parent);
+      button->setText(index.data().toString().section('\n', 0, 0) + QStringLiteral(" …"));
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      // After the click, so that the dialog's change may rebuild the rows and this editor with them.
+      connect(button, &QToolButton::clicked, this,
+              [open = openDialog_] { QMetaObject::invokeMethod(qApp, open, Qt::QueuedConnection); });
+      return button;
+    }
     case PropertyRowClass::Text: {
       auto* text = new QLineEdit(parent);
       text->setMaxLength(62);
@@ -71,6 +83,7 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 
 void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QVariant value = index.data(Qt::EditRole);
+  if (qobject_cast<QToolButton*>(editor)) return;
   if (auto* labels = qobject_cast<CheckComboBox*>(editor)) {
     for (int i = 0; i < labels->count(); ++i) labels->SetCheck(i, (value.toULongLong() >> i) & 1);
     return;
@@ -83,6 +96,7 @@ void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 }
 
 void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (qobject_cast<QToolButton*>(editor)) return;  // the dialog makes its own change
   if (auto* labels = qobject_cast<CheckComboBox*>(editor)) {
     qulonglong checked = 0;
     for (int i = 0; i < labels->count(); ++i) checked |= qulonglong{labels->IsChecked(i)} << i;
@@ -105,7 +119,7 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
     : DocumentPane(shell, parent), shell_(shell), model_(this), tree_(new QTreeView) {
   tree_->setObjectName("properties");
   tree_->setModel(&model_);
-  tree_->setItemDelegate(new PropertyDelegate(tree_));
+  tree_->setItemDelegate(new PropertyDelegate(tree_, [this] { OpenDialog(); }));
   tree_->header()->hide();
   tree_->setUniformRowHeights(true);
   tree_->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -207,6 +221,19 @@ int PropertyPane::CustomMeasurementSelected(const LayerSet& set) {
     if (!members.empty() && members == selected) return index;
   }
   return -1;
+}
+
+void PropertyPane::OpenDialog() {
+  if (!Document() || shown_ == kNoObject) return;
+  const auto set = Document()->AnnotationAs<LayerSet>(kMeasureLayers);
+  const Mobj* object = set ? set->Find(shown_) : nullptr;
+  if (!object || !HasOwnDialog(*object)) return;
+  const std::function<void(Mobj&)> change = AskProperties(window(), *object, shell_.Service<OptionsStore>());
+  if (!change) return;
+  Apply([&change](Mobj& edited) {
+    change(edited);
+    return true;
+  });
 }
 
 void PropertyPane::ApplyGroup(int group, const ResultItem& item) {

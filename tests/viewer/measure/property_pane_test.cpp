@@ -1,6 +1,8 @@
 #include "viewer/measure/property_pane.h"
 
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "tests/viewer/formats/test_images.h"
@@ -11,8 +13,10 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/options/option_dialogs.h"
+#include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/widgets/color_button.h"
 
@@ -91,6 +95,33 @@ TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnly
   kShowAllAngles.Set(!kShowAllAngles.Get());
   EXPECT_GT(removed.count(), 0) << "nothing that was shown is compared with";
   EXPECT_EQ(Rows(G::Appearance), appearance);
+}
+
+TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
+  auto set = EditableLayers(Document());
+  auto typed = std::make_unique<TextMobj>(QPoint(20, 20));
+  typed->SetText("old");
+  typed->box = {20, 20, 80, 40};
+  typed->finished = true;
+  std::unique_ptr<Mobj> made = std::move(typed);
+  const ObjectHandle text = set->AddToCurrentLayer(made);
+  set->Select(text, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  const QModelIndex row = Row(G::Appearance, Tr("ids_edittext"));
+  EXPECT_EQ(row.data().toString(), "old");
+  pane->Tree().edit(row);
+  auto* button = pane->Tree().findChild<QToolButton*>();
+  ASSERT_TRUE(button);
+  dialogs.Then([](QDialog& dialog) {
+    ASSERT_TRUE(dynamic_cast<TextDialog*>(&dialog));
+    dialog.findChild<QPlainTextEdit*>()->setPlainText("new");
+    dialog.accept();
+  });
+  button->click();
+  QCoreApplication::processEvents();
+  const auto* shown = static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text));
+  EXPECT_EQ(shown->Text(), "new");
+  EXPECT_EQ(Row(G::Appearance, Tr("ids_edittext")).data().toString(), "new");
 }
 
 TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
