@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/custom_measurements.h"
 
 namespace skylarq {
 
@@ -177,7 +178,7 @@ QString ResultListModel::CellText(int row, int column) const {
   }
   if (const Mobj* object = objects_[row]) return ObjectCell(*object, id).text;
   // A custom measurement shows its name; its values come from the scripts of its type.
-  return id == kNameColumn ? layer_->Groups()[entries_[row].group].name : QString();
+  return GroupCellText(*layer_, layer_->Groups()[entries_[row].group], id);
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {

@@ -201,6 +201,7 @@ TEST_F(ResultsPaneTest, AUserColumnJoinsTheKeptLayoutWithItsNameAndLeavesItWhenI
   EXPECT_EQ(Model().headerData(Column(twice), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
   EXPECT_EQ(Model().headerData(Column(half), Qt::Horizontal, Qt::DisplayRole).toString(), "Half");
   EXPECT_EQ(Cell(1, twice), "40.00");
+  EXPECT_EQ(Statistics(twice), QStringList({"3", "60.00", "120.00", "20.00", "43.20", "52.92"}));
   EXPECT_EQ(Column(kLengthColumn), Model().columnCount()) << "the user's own layout stays";
 
   // The layout names its columns by their types, so that removing the first does not pass its place to the second.
@@ -216,6 +217,25 @@ TEST_F(ResultsPaneTest, AUserColumnJoinsTheKeptLayoutWithItsNameAndLeavesItWhenI
   EXPECT_NE(kept.width[at], 150);
   EXPECT_EQ(Column(half), Model().columnCount());
   EXPECT_EQ(Column(kLengthColumn), Model().columnCount());
+}
+
+TEST_F(ResultsPaneTest, ACustomMeasurementsRowShowsTheValuesOfItsTypesScripts) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Total"}};
+  definitions.customTypes = {{.id = "t-lc", .name = "LC", .steps = {MeaType::Line, MeaType::Line}}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length + o[2].length end",
+                          .objectType = MeaType::MeaObj,
+                          .columnId = "c1",
+                          .customTypeId = "t-lc"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  auto set = EditableLayers(*shell->ActiveDocument());
+  ASSERT_TRUE(set->CurrentLayer()->AddGroup({.typeName = "t-lc", .members = {lines[0], lines[1]}}));
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "group");
+  const int row = 2;  // after its members
+  ASSERT_FALSE(Model().EntryAt(row)->object);
+  EXPECT_EQ(Cell(row, ColumnKey::User("c1")), "30.00");
 }
 
 TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {

@@ -150,7 +150,7 @@ std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>
     if (entry.object == kNoObject) continue;
     if (const Mobj* object = layer.Find(entry.object)) {
       // The statistic takes the number of what the cell shows, a script's included.
-      if (const auto value = ObjectCell(*object, column).value) values.push_back(*value);
+      if (const auto value = ObjectValue(*object, column)) values.push_back(*value);
     }
   }
   return values;
@@ -227,11 +227,16 @@ Cell ObjectCell(const Mobj& object, const ColumnKey& column) {
 }
 
 std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column) {
-  return ColumnHasValues(column) ? kColumns[column.builtIn].value(object) : std::nullopt;
+  if (column == kIndexColumn) return std::nullopt;
+  if (column.BuiltIn() < kColumns.size() && kColumns[column.builtIn].value) {
+    if (auto value = kColumns[column.builtIn].value(object)) return value;
+  }
+  // A script may give the column a value, a user column's or one of a kind that has none of its own.
+  return ScriptCellNumber(object, column);
 }
 
 bool ColumnHasValues(const ColumnKey& column) {
-  return column.BuiltIn() < kColumns.size() && kColumns[column.builtIn].value;
+  return column.IsUser() || (column != kIndexColumn && column.builtIn < kColumns.size());
 }
 
 QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals) {

@@ -70,7 +70,8 @@ Cell ObjectCell(const Mobj& object, const ColumnKey& column);
 
 /// The number that the statistics of a column take from an object; none when the object has none there.
 std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column);
-/// Whether the statistics of a column take anything from its cells.
+/// Whether the statistics of a column may take anything from its cells: any but the row number's, as a script may
+/// give a value to a column that has none of its own.
 bool ColumnHasValues(const ColumnKey& column);
 /// A statistic of a column's values in row order; empty when there is none (a count of 0 is empty too).
 QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals);
