@@ -155,15 +155,13 @@ QString ResultListModel::StatisticText(int column, int statistic) const {
   ColumnValues& cached = cache_[column];
   if (!cached.statistics) {
     std::vector<double> values;
+    values.reserve(entries_.size());
     if (ColumnHasValues(columns_[column])) {
       for (const auto& value : ValuesOf(column)) {
         if (value) values.push_back(*value);
       }
     }
-    cached.statistics.emplace();
-    for (const StatisticRow row : options_.statistics) {
-      cached.statistics->push_back(FormatStatistic(values, row, basis_.decimals));
-    }
+    cached.statistics = FormatStatistics(values, options_.statistics, basis_.decimals);
   }
   return (*cached.statistics)[statistic];
 }
@@ -176,7 +174,7 @@ QString ResultListModel::CellText(int row, int column) const {
     if (id == kNameColumn) return Tr(kStatisticRows[static_cast<size_t>(options_.statistics[statistic])].name);
     return StatisticText(column, statistic);
   }
-  if (const Mobj* object = objects_[row]) return ObjectCell(*object, id).text;
+  if (const Mobj* object = objects_[row]) return ObjectCellText(*object, id);
   // A custom measurement shows its name; its values come from the scripts of its type.
   return GroupCellText(*layer_, layer_->Groups()[entries_[row].group], id);
 }

@@ -213,17 +213,15 @@ ColumnUnit UnitOfColumn(const ColumnKey& column) {
   return column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].unit : ColumnUnit::None;
 }
 
-Cell ObjectCell(const Mobj& object, const ColumnKey& column) {
+QString ObjectCellText(const Mobj& object, const ColumnKey& column) {
   if (column == kIndexColumn) return {};
-  if (column.BuiltIn() >= kColumns.size()) {
-    return {.text = ScriptCellText(object, column).value_or(QString()), .value = ScriptCellNumber(object, column)};
-  }
-  const ColumnRow& row = kColumns[column.builtIn];
-  Cell cell{.text = row.text(object), .value = row.value ? row.value(object) : std::nullopt};
+  QString text = column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].text(object) : QString();
   // A script may give a kind of object the value of a built-in column that it has none of.
-  if (cell.text.isEmpty()) cell.text = ScriptCellText(object, column).value_or(QString());
-  if (!cell.value) cell.value = ScriptCellNumber(object, column);
-  return cell;
+  return text.isEmpty() ? ScriptCellText(object, column).value_or(QString()) : text;
+}
+
+Cell ObjectCell(const Mobj& object, const ColumnKey& column) {
+  return {.text = ObjectCellText(object, column), .value = ObjectValue(object, column)};
 }
 
 std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column) {
@@ -239,27 +237,38 @@ bool ColumnHasValues(const ColumnKey& column) {
   return column.IsUser() || (column != kIndexColumn && column.builtIn < kColumns.size());
 }
 
-QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals) {
+std::vector<QString> FormatStatistics(std::span<const double> values, std::span<const StatisticRow> rows,
+                                      int decimals) {
+  std::vector<QString> texts(rows.size());
+  if (values.empty()) return texts;
+  // Two walks over the values give all six, however many rows ask for them.
   const auto n = static_cast<double>(values.size());
-  if (row == StatisticRow::Count) return values.empty() ? QString() : QString::number(values.size());
-  if (values.empty() || (row == StatisticRow::SampleStdDev && values.size() < 2)) return {};
-  double sum = 0;
-  for (const double value : values) sum += value;
-  const double mean = sum / n;
-  const auto deviation = [&](double divisor) {
-    double squares = 0;
-    for (const double value : values) squares += (value - mean) * (value - mean);
-    return std::sqrt(squares / divisor);
-  };
-  switch (row) {
-    case StatisticRow::Mean: return FormatNumber(mean, decimals);
-    case StatisticRow::Maximum: return FormatNumber(*std::ranges::max_element(values), decimals);
-    case StatisticRow::Minimum: return FormatNumber(*std::ranges::min_element(values), decimals);
-    case StatisticRow::StdDev: return FormatNumber(deviation(n), decimals);
-    case StatisticRow::SampleStdDev: return FormatNumber(deviation(n - 1), decimals);
-    case StatisticRow::Count: break;
+  double sum = 0, minimum = values.front(), maximum = values.front();
+  for (const double value : values) {
+    sum += value;
+    minimum = std::min(minimum, value);
+    maximum = std::max(maximum, value);
   }
-  return {};
+  const double mean = sum / n;
+  double squares = 0;
+  for (const double value : values) squares += (value - mean) * (value - mean);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    switch (rows[i]) {
+      case StatisticRow::Count: texts[i] = QString::number(values.size()); break;
+      case StatisticRow::Mean: texts[i] = FormatNumber(mean, decimals); break;
+      case StatisticRow::Maximum: texts[i] = FormatNumber(maximum, decimals); break;
+      case StatisticRow::Minimum: texts[i] = FormatNumber(minimum, decimals); break;
+      case StatisticRow::StdDev: texts[i] = FormatNumber(std::sqrt(squares / n), decimals); break;
+      case StatisticRow::SampleStdDev:
+        if (values.size() > 1) texts[i] = FormatNumber(std::sqrt(squares / (n - 1)), decimals);
+        break;
+    }
+  }
+  return texts;
+}
+
+QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals) {
+  return FormatStatistics(values, std::span(&row, 1), decimals).front();
 }
 
 QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column,
@@ -287,7 +296,7 @@ QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, con
     return GroupCellText(layer, layer.Groups()[entry.group], column);
   }
   const Mobj* object = layer.Find(entry.object);
-  return object ? ObjectCell(*object, column).text : QString();
+  return object ? ObjectCellText(*object, column) : QString();
 }
 
 void AppendLayerRows(const LayerSet& set, int layerIndex, const ColumnLayout& columns, const ResultOptions& options,

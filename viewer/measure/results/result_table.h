@@ -67,6 +67,8 @@ struct Cell {
 
 /// The cell of an object's row in a column, in the object's units; empty when the object has no such value.
 Cell ObjectCell(const Mobj& object, const ColumnKey& column);
+/// Its text alone, which is what painting a cell needs.
+QString ObjectCellText(const Mobj& object, const ColumnKey& column);
 
 /// The number that the statistics of a column take from an object; none when the object has none there.
 std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column);
@@ -75,6 +77,8 @@ std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column);
 bool ColumnHasValues(const ColumnKey& column);
 /// A statistic of a column's values in row order; empty when there is none (a count of 0 is empty too).
 QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals);
+/// The texts of several statistics of the same values, in the order of `rows`.
+std::vector<QString> FormatStatistics(std::span<const double> values, std::span<const StatisticRow> rows, int decimals);
 
 /// The statistic of a column over the rows; empty when no row has a value there (and a count of 0 is empty too).
 QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column,
