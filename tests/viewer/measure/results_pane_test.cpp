@@ -32,6 +32,7 @@
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
+#include "viewer/measure/property_pane.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
@@ -159,6 +160,24 @@ TEST_F(ResultsPaneTest, AChangedObjectRefreshesItsRowAndTheStatisticsOnly) {
 }
 
 TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange) {
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length * 2 end",
+                          .objectType = MeaType::Line,
+                          .columnId = "c1"}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  shell->ShowPane("properties");
+  auto* properties = shell->MainWindow()->findChild<PropertyPane*>();
+  ASSERT_TRUE(properties);
+  const auto shownValues = [properties] {
+    QStringList values;
+    PropertyModel& model = properties->Model();
+    for (int row = 0; row < model.rowCount(model.index(int(PropertyGroup::Geometry), 0)); ++row) {
+      values << model.RowIndex(PropertyGroup::Geometry, row).data().toString();
+    }
+    return values;
+  };
   Click(1);
   OptionsStore& store = shell->Service<OptionsStore>();
   UnitTable units = store.Units();
@@ -167,8 +186,12 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
   store.SetUnits(units);
   shell->ActiveDocument()->SetResolution(2'000'000);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00");
+  EXPECT_EQ(Statistics(ColumnKey::User("c1"))[1], "30.00");
   kDecimals.Set(3);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.000");
+  EXPECT_EQ(Statistics(ColumnKey::User("c1"))[1], "30.000");
+  EXPECT_TRUE(shownValues().contains("10.000")) << shownValues().join(", ").toStdString();
+  EXPECT_TRUE(shownValues().contains("20.000")) << "the script's row too";
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
 }
 
