@@ -1,11 +1,13 @@
 #include "viewer/measure/property_model.h"
 
 #include <QColor>
+#include <QPainter>
 #include <algorithm>
 #include <limits>
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/results/result_table.h"
 #include "viewer/widgets/color_button.h"
@@ -20,6 +22,7 @@ struct AppearanceRow {
   const char* format;  ///< applied to the caption's text: "%1" alone, or with a suffix
   PropertyRowClass rowClass;
   std::vector<const char*> options;  ///< of a choice
+  PropertySample sample = PropertySample::None;
 };
 
 // Indexed by `ResultItemId`.
@@ -27,11 +30,11 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
     {"ids_lsize", "%1", C::Integer, {}},
     {"ids_linewidth", "%1", C::Integer, {}},
     {"ids_linecolor", "%1", C::Colour, {}},
-    {"ids_linestyle", "%1", C::Integer, {}},
+    {"ids_linestyle", "%1", C::Choice, {}, PropertySample::PenStyle},
     {"ids_fill", "%1", C::YesNo, {}},
     {"ids_fillcolor", "%1", C::Colour, {}},
-    {"ids_arrow", "%11", C::Integer, {}},
-    {"ids_arrow", "%12", C::Integer, {}},
+    {"ids_arrow", "%11", C::Choice, {}, PropertySample::Arrow},
+    {"ids_arrow", "%12", C::Choice, {}, PropertySample::Arrow},
     {"ids_font", "%1", C::Value, {}},
     {"ids_textcolor", "%1", C::Colour, {}},
     {"ids_textalign", "%1", C::Choice, {"ids_textleft", "ids_toolbarcenter", "ids_textright"}},
@@ -39,7 +42,7 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
     {"ids_mline", "%1", C::YesNo, {}},
     {"ids_mlinewidth", "%1", C::Integer, {}},
     {"ids_mlinecolor", "%1", C::Colour, {}},
-    {"ids_mlinestyle", "%1", C::Integer, {}},
+    {"ids_mlinestyle", "%1", C::Choice, {}, PropertySample::PenStyle},
     {"ids_edittext", "%1", C::Dialog, {}},
     {"ids_labeltype", "%1", C::Labels, {}},
     {"ids_fontsize", "%1(%)", C::Integer, {}},
@@ -48,8 +51,8 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
     {"ids_ltrans", "%1", C::YesNo, {}},
     {"ids_fontweight", "%1", C::Choice, {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"}},
     {"ids_name", "%1", C::Text, {}},
-    {"ids_arrow", "%1", C::Integer, {}},
-    {"ids_arrow", "%1", C::Integer, {}},
+    {"ids_arrow", "%1", C::Choice, {}, PropertySample::ArrowHead},
+    {"ids_arrow", "%1", C::Choice, {}, PropertySample::ArrowOrNone},
     {"ids_rotate", "%1", C::Choice, {}},
     {"ids_linewidth", "%1(%)", C::Integer, {}},
     {"ids_labelpos", "%1", C::Choice, {"ids_default", "ids_sheet7"}},
@@ -72,8 +75,41 @@ const std::array<const char*, kPropertyGroups> kGroupCaptions{"ids_appearance", 
 /// The longest name an object keeps.
 constexpr int kNameLength = 62;
 
+/// The number of choices of a sampled row, and the style that choice `index` draws.
+int SampleCount(PropertySample sample) {
+  switch (sample) {
+    case PropertySample::PenStyle: return static_cast<int>(kPenStyleCount);
+    case PropertySample::Arrow: return 6;
+    case PropertySample::ArrowHead: return 2;
+    case PropertySample::ArrowOrNone: return 3;
+    case PropertySample::None: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QPixmap PropertySamplePixmap(PropertySample sample, int index, QColor line, QColor background) {
+  QPixmap pixmap(kSampleSize);
+  pixmap.fill(background);
+  QPainter painter(&pixmap);
+  const QRect rect(QPoint(0, 0), kSampleSize);
+  if (sample == PropertySample::PenStyle) {
+    DrawPenStyleSample(painter, rect, line, background, static_cast<uint32_t>(index));
+  } else if (sample != PropertySample::None) {
+    // The two-head choice stores 0 for the open head and 1 for the filled one.
+    DrawArrowSample(painter, rect, line, background,
+                    static_cast<ArrowStyle>(sample == PropertySample::ArrowHead ? index + 1 : index));
+  }
+  return pixmap;
+}
+
+namespace {
+
 QStringList Options(const AppearanceRow& row, ResultItemId id) {
   QStringList options;
+  // The samples say what a choice is; its text is its number.
+  for (int i = 0; i < SampleCount(row.sample); ++i) options << QString::number(i);
   if (id == ResultItemId::Rotation) {
     for (const int degrees : {0, 90, 180, 270}) options << QString::number(degrees) + Tr("ids_anglesym1");
   }
@@ -132,7 +168,8 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
             .caption = QString(shape.format).replace("%1", Tr(shape.caption)),
             .minimum = item.value2,
             .maximum = static_cast<int>(item.value3),
-            .options = Options(shape, item.id)};
+            .options = Options(shape, item.id),
+            .sample = shape.sample};
     switch (shape.rowClass) {
       case C::Integer: row.value = item.value1; break;
       case C::YesNo: row.value = item.value1 != 0; break;
@@ -259,7 +296,8 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (row->rowClass) {
         case C::YesNo: return {};
-        case C::Choice: return row->options.value(row->value.toInt());
+        case C::Choice:
+          return row->sample != PropertySample::None ? QVariant() : row->options.value(row->value.toInt());
         case C::Colour: return row->value.value<QColor>().name();
         case C::Labels: {
           QStringList shown;
@@ -273,7 +311,10 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole: return row->value;
     case Qt::CheckStateRole:
       return row->rowClass == C::YesNo ? QVariant(row->value.toBool() ? Qt::Checked : Qt::Unchecked) : QVariant();
-    case Qt::DecorationRole: return row->rowClass == C::Colour ? row->value : QVariant();
+    case Qt::DecorationRole:
+      if (row->sample != PropertySample::None) return PropertySamplePixmap(row->sample, row->value.toInt());
+      return row->rowClass == C::Colour ? row->value : QVariant();
+    case kSampleRole: return static_cast<int>(row->sample);
     case kItemDataRole: return row->word;
     case kRowClassRole: return static_cast<int>(row->rowClass);
     case kOptionsRole: return row->options;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QPixmap>
+#include <QSize>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -29,6 +31,18 @@ enum class PropertyRowClass {
   Dialog,      ///< a text shown, changed in the object's own dialog
 };
 
+/// What a choice row draws for each of its choices, the styles of lines and of their heads.
+enum class PropertySample {
+  None,
+  PenStyle,     ///< the five pen styles
+  Arrow,        ///< the six heads
+  ArrowHead,    ///< the open and the filled head, stored as 0 and 1
+  ArrowOrNone,  ///< no head, the open or the filled one
+};
+inline constexpr QSize kSampleSize{48, 14};
+/// The sample of a choice, in the pane's colours.
+QPixmap PropertySamplePixmap(PropertySample sample, int index, QColor line = Qt::black, QColor background = Qt::white);
+
 /// The word that names what a row shows: the section in the upper four bits, the element's index below.
 inline constexpr uint32_t kAppearanceSection = 0x10000000;
 inline constexpr uint32_t kCoordinateSection = 0x20000000;
@@ -39,6 +53,7 @@ inline constexpr uint32_t kSectionIndexMask = 0x0fffffff;
 inline constexpr int kItemDataRole = Qt::UserRole + 1;  ///< the word above
 inline constexpr int kRowClassRole = Qt::UserRole + 2;  ///< `PropertyRowClass` as an int
 inline constexpr int kOptionsRole = Qt::UserRole + 3;   ///< the texts of a choice
+inline constexpr int kSampleRole = Qt::UserRole + 4;    ///< `PropertySample` as an int
 
 /// The rows of the property pane: four groups of rows, built from what an object lists for it (or what is measured
 /// between two objects), and the record behind the rows shown. A new record rebuilds a group only when the number
@@ -84,6 +99,7 @@ class PropertyModel final : public QAbstractItemModel {
     char axis = 0;  ///< 'X' or 'Y' of a coordinate row
     /// Of a label row, by option: the label value's bit, or -1 and the key of a script or "name".
     std::vector<std::pair<int, std::string>> choices;
+    PropertySample sample = PropertySample::None;
 
     bool SameShape(const Row& other) const { return word == other.word && rowClass == other.rowClass; }
   };

@@ -45,7 +45,17 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     }
     case PropertyRowClass::Choice: {
       auto* choices = new QComboBox(parent);
-      choices->addItems(index.data(kOptionsRole).toStringList());
+      const auto sample = static_cast<PropertySample>(index.data(kSampleRole).toInt());
+      const QStringList options = index.data(kOptionsRole).toStringList();
+      if (sample == PropertySample::None) {
+        choices->addItems(options);
+        return choices;
+      }
+      choices->setIconSize(kSampleSize);
+      const QPalette colours = parent->palette();
+      for (int i = 0; i < options.size(); ++i) {
+        choices->addItem(PropertySamplePixmap(sample, i, colours.text().color(), colours.base().color()), {});
+      }
       return choices;
     }
     case PropertyRowClass::Colour: {

@@ -73,6 +73,16 @@ TEST_F(PropertyPaneTest, AWidthOutOfRangeIsKeptAsItsBound) {
   EXPECT_EQ(Document().History().size(), steps) << "the same width again changes nothing";
 }
 
+TEST_F(PropertyPaneTest, ALineStyleIsChosenByItsSample) {
+  const QModelIndex style = Row(G::Appearance, Tr("ids_linestyle"));
+  ASSERT_EQ(style.data(kOptionsRole).toStringList().size(), 5);
+  EXPECT_EQ(style.data(Qt::DecorationRole).value<QPixmap>().size(), kSampleSize);
+  Model().setData(style, 2);
+  EXPECT_EQ(Line(0).pen.style, 2u);
+  Model().setData(style, 9);
+  EXPECT_EQ(Line(0).pen.style, 4u) << "past the last style is the last";
+}
+
 TEST_F(PropertyPaneTest, NameAndColourReachTheObjectAndTheResults) {
   Model().setData(Row(G::Appearance, Tr("ids_name")), "  Edge  ");
   EXPECT_EQ(Line(0).name, "Edge");
