@@ -219,18 +219,16 @@ void PropertyPane::Apply(const std::function<bool(Mobj&)>& change) {
 
 int PropertyPane::CustomMeasurementSelected(const LayerSet& set) {
   const Layer* layer = set.CurrentLayer();
-  const Definitions* definitions = set.Display().definitions.get();
-  if (!layer || !definitions) return -1;
-  std::vector<ObjectHandle> selected = set.Selection();
-  std::ranges::sort(selected);
-  for (int index = 0; index < std::ssize(layer->Groups()); ++index) {
-    const ObjectGroup& group = layer->Groups()[index];
-    if (!group.finished || !CustomTypeOfGroup(group, *definitions)) continue;
-    std::vector<ObjectHandle> members = group.members;
-    std::ranges::sort(members);
-    if (!members.empty() && members == selected) return index;
-  }
-  return -1;
+  const std::vector<ObjectHandle>& selected = set.Selection();
+  if (!layer || selected.empty()) return -1;
+  // Only the first group of the first selected object counts, as for every other question about its group.
+  const ObjectGroup* group = layer->FindGroup(selected.front());
+  if (!group || group->typeName.empty() || !group->finished || group->members.size() != selected.size()) return -1;
+  const auto selectedMember = [&selected](ObjectHandle member) {
+    return std::ranges::find(selected, member) != selected.end();
+  };
+  if (!std::ranges::all_of(group->members, selectedMember)) return -1;
+  return static_cast<int>(group - layer->Groups().data());
 }
 
 void PropertyPane::OpenDialog() {

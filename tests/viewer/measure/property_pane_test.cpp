@@ -160,6 +160,7 @@ TEST_F(PropertyPaneTest, ACustomMeasurementShowsItsOwnRowsAndItsLabelsChoices) {
   Document().SetAnnotation(kMeasureLayers, std::move(set), "group");
   const auto group = [this] { return Document().AnnotationAs<LayerSet>(kMeasureLayers)->CurrentLayer()->Groups()[0]; };
 
+  EXPECT_EQ(Row(G::Geometry, "Total").data().toString(), "100.00") << "its type's script over its members";
   const QModelIndex labels = Row(G::Appearance, Tr("ids_labeltype"));
   EXPECT_EQ(labels.data(kOptionsRole).toStringList(), (QStringList{Tr("ids_name"), "Total"}));
   EXPECT_EQ(labels.data().toString(), Tr("ids_none"));

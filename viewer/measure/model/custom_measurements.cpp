@@ -136,15 +136,41 @@ QString GroupCellText(const Layer& layer, const ObjectGroup& group, const Column
   return text.isEmpty() ? Tr("ids_na") : text;
 }
 
+namespace {
+
+/// The kind of value row that a custom measurement's script gives.
+constexpr int kGroupValueKind = 29;
+
+}  // namespace
+
 void AddGroupResultItems(const Layer& layer, int index, ResultItems& items) {
   const ObjectGroup& group = layer.Groups()[index];
   items.group = index;
-  if (!items.Wants(ResultItems::kProperties)) return;
-  items.AddText(ResultItemId::Name, group.name);
-  items.AddNamedList(group.typeName, group.labelKeys);
-  items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(group.textColour),
-                static_cast<int32_t>(layer.Display().labelColour));
-  items.AddValue(ResultItemId::ShowSubLabels, group.memberLabels ? 1 : 0);
+  if (items.Wants(ResultItems::kProperties)) {
+    items.AddText(ResultItemId::Name, group.name);
+    items.AddNamedList(group.typeName, group.labelKeys);
+    items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(group.textColour),
+                  static_cast<int32_t>(layer.Display().labelColour));
+    items.AddValue(ResultItemId::ShowSubLabels, group.memberLabels ? 1 : 0);
+  }
+  const Definitions* definitions = layer.Display().definitions.get();
+  if (!items.Wants(ResultItems::kValues) || !definitions) return;
+  for (const ScriptDefinition& script : definitions->scripts) {
+    if (script.objectType != MeaType::MeaObj || script.customTypeId != group.typeName) continue;
+    QString caption;
+    if (script.column == kScriptUserColumn) {
+      const auto column = std::ranges::find(definitions->columns, script.columnId, &ColumnType::id);
+      if (column == definitions->columns.end()) continue;
+      caption = column->name;
+    } else {
+      const auto column = std::ranges::find(LuaColumnIds(), script.column, &LuaColumn::id);
+      if (column == LuaColumnIds().end()) continue;
+      caption = Tr(column->textKey);
+    }
+    if (const QString text = GroupScriptText(layer, group, script); !text.isEmpty()) {
+      items.AddNameValue(caption, text, kGroupValueKind);
+    }
+  }
 }
 
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group) {
