@@ -9,6 +9,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/results/result_table.h"
 #include "viewer/widgets/color_button.h"
 
@@ -71,6 +72,9 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
 
 const std::array<const char*, kPropertyGroups> kGroupCaptions{"ids_appearance", "ids_geometry", "ids_intensity",
                                                               "ids_coordinates"};
+
+/// The export choices that follow a segment row's values.
+constexpr std::array<const char*, 3> kSegmentExports{"ids_expseglen0", "ids_expseglen1", "ids_expseglen2"};
 
 /// The longest name an object keeps.
 constexpr int kNameLength = 62;
@@ -184,6 +188,7 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
       case C::Dialog:
       case C::Value: row.value = item.text; break;
       case C::Labels: FillLabelRow(row, item); break;
+      case C::Segments:
       case C::Coordinate: break;
     }
     // Only a few objects give a range; the rest are small numbers with none.
@@ -195,9 +200,18 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
   }
   auto& geometry = rows[static_cast<int>(PropertyGroup::Geometry)];
   for (size_t i = 0; i < items.values.size(); ++i) {
-    geometry.push_back({.word = kValueSection | static_cast<uint32_t>(i),
-                        .caption = items.values[i].name,
-                        .value = items.values[i].value});
+    const ValueRow& pair = items.values[i];
+    Row row{.word = kValueSection | static_cast<uint32_t>(i), .caption = pair.name, .value = pair.value};
+    if (pair.object && (pair.id == kSegmentListRow || pair.id == kAngleListRow)) {
+      // The object is read now only: the record keeps no object past this build.
+      row.rowClass = C::Segments;
+      row.values = SegmentValues(*pair.object, pair.id == kAngleListRow);
+      row.options = row.values.mid(0, kListedSegments);
+      if (row.values.size() > kListedSegments) row.options << QStringLiteral("...");
+      for (const char* key : kSegmentExports) row.options << Tr(key);
+      row.value = 0;
+    }
+    geometry.push_back(std::move(row));
   }
   auto& intensity = rows[static_cast<int>(PropertyGroup::Intensity)];
   if (!items.statistics.empty()) {
@@ -296,6 +310,7 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (row->rowClass) {
         case C::YesNo: return {};
+        case C::Segments: return row->options.value(0);
         case C::Choice:
           return row->sample != PropertySample::None ? QVariant() : row->options.value(row->value.toInt());
         case C::Colour: return row->value.value<QColor>().name();
@@ -346,6 +361,7 @@ QVariant PropertyModel::Limit(const Row& row, const QVariant& value) const {
     case C::Colour: return value.value<QColor>();
     case C::Labels: return value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
     case C::Dialog:
+    case C::Segments:
     case C::Value: break;
   }
   return value;
@@ -380,6 +396,7 @@ std::optional<ResultItem> PropertyModel::EditedItem(const Row& row, const QVaria
       break;
     }
     case C::Dialog:
+    case C::Segments:
     case C::Value:
     case C::Coordinate: return std::nullopt;
   }
@@ -403,6 +420,13 @@ bool PropertyModel::setData(const QModelIndex& index, const QVariant& value, int
   const Row* found = RowAt(index);
   if (!found || index.column() != 1 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
   if (found && found->rowClass == C::Dialog) return false;
+  if (found && found->rowClass == C::Segments) {
+    // A value is only looked at; an export choice exports them all, and the row shows the first value again.
+    const int first = std::min(static_cast<int>(found->values.size()), kListedSegments + 1);
+    const int chosen = value.toInt() - first;
+    if (chosen >= 0 && chosen < std::ssize(kSegmentExports) && export_) export_(found->values, chosen);
+    return true;
+  }
   const bool check = role == Qt::CheckStateRole;
   if (check != (found->rowClass == C::YesNo) || (!check && role != Qt::EditRole)) return false;
   const QVariant limited = Limit(*found, check ? QVariant(value.toInt() == Qt::Checked) : value);

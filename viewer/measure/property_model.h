@@ -29,6 +29,7 @@ enum class PropertyRowClass {
   Coordinate,  ///< x or y of a point, brought into the picture
   Labels,      ///< what a label shows: options ticked in a list, the value a mask of their positions
   Dialog,      ///< a text shown, changed in the object's own dialog
+  Segments,    ///< the values of an object's segments to look through, then the choices that export them
 };
 
 /// What a choice row draws for each of its choices, the styles of lines and of their heads.
@@ -72,6 +73,11 @@ class PropertyModel final : public QAbstractItemModel {
   void SetApplyGroup(ApplyGroup apply) { applyGroup_ = std::move(apply); }
   /// The scripts and columns that a label may offer; none offers only the built-in values.
   void SetDefinitions(std::shared_ptr<const Definitions> definitions) { definitions_ = std::move(definitions); }
+  /// Exports segment values: `target` 0 to the clipboard, 1 to a CSV file, 2 to a workbook.
+  using ExportValues = std::function<void(const QStringList& values, int target)>;
+  void SetExportValues(ExportValues exportValues) { export_ = std::move(exportValues); }
+  /// The segment rows list this many values, and "..." after them when there are more.
+  static constexpr int kListedSegments = 10;
   /// Shows a record; `image` bounds the points typed in, `decimals` the intensities.
   void Show(const ResultItems& items, Box image, int decimals);
   /// Shows nothing and forgets the record.
@@ -100,6 +106,7 @@ class PropertyModel final : public QAbstractItemModel {
     /// Of a label row, by option: the label value's bit, or -1 and the key of a script or "name".
     std::vector<std::pair<int, std::string>> choices;
     PropertySample sample = PropertySample::None;
+    QStringList values;  ///< of a segment row: all of them, which its export writes
 
     bool SameShape(const Row& other) const { return word == other.word && rowClass == other.rowClass; }
   };
@@ -121,6 +128,7 @@ class PropertyModel final : public QAbstractItemModel {
   Box image_;
   Apply apply_;
   ApplyGroup applyGroup_;
+  ExportValues export_;
   std::shared_ptr<const Definitions> definitions_;
 };
 

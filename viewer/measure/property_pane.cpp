@@ -43,6 +43,11 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
       spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
       return spin;
     }
+    case PropertyRowClass::Segments: {
+      auto* values = new QComboBox(parent);
+      values->addItems(index.data(kOptionsRole).toStringList());
+      return values;
+    }
     case PropertyRowClass::Choice: {
       auto* choices = new QComboBox(parent);
       const auto sample = static_cast<PropertySample>(index.data(kSampleRole).toInt());
@@ -139,6 +144,11 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
           [this](const QModelIndex& group) { tree_->expand(group); });
   model_.SetApply([this](const std::function<bool(Mobj&)>& change) { Apply(change); });
   model_.SetApplyGroup([this](int group, const ResultItem& item) { ApplyGroup(group, item); });
+  model_.SetExportValues([this](const QStringList& values, int target) {
+    if (target >= 0 && target < std::ssize(kPointsDestinations)) {
+      ExportSegmentValues(shell_, values, kPointsDestinations[target].second);
+    }
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tree_);

@@ -181,10 +181,9 @@ QStringList SelectedSegmentValues(Shell& shell) {
   return object ? SegmentValues(*object, false) : QStringList();
 }
 
-enum class PointsTo { Clipboard, Csv, Workbook };
+}  // namespace
 
-void ExportPoints(Shell& shell, PointsTo destination) {
-  const QStringList values = SelectedSegmentValues(shell);
+void ExportSegmentValues(Shell& shell, const QStringList& values, PointsTo destination) {
   if (values.isEmpty()) return;
   if (destination == PointsTo::Clipboard) {
     QGuiApplication::clipboard()->setText(values.join(u','));
@@ -200,8 +199,6 @@ void ExportPoints(Shell& shell, PointsTo destination) {
     ShowWarning(Tr("ids_savefailed", QDir::toNativeSeparators(path)) + "\n" + problem);
   }
 }
-
-}  // namespace
 
 void RegisterResultExports(Shell& shell) {
   struct Row {
@@ -232,11 +229,10 @@ void RegisterResultExports(Shell& shell) {
                         },
                     .populate =
                         [&shell](QMenu& menu) {
-                          for (const auto& [text, destination] :
-                               {std::pair{"ids_pointsclipboard", PointsTo::Clipboard},
-                                std::pair{"ids_pointscsv", PointsTo::Csv},
-                                std::pair{"ids_pointsworkbook", PointsTo::Workbook}}) {
-                            menu.addAction(Tr(text), [&shell, to = destination] { ExportPoints(shell, to); });
+                          for (const auto& [text, destination] : kPointsDestinations) {
+                            menu.addAction(Tr(text), [&shell, to = destination] {
+                              ExportSegmentValues(shell, SelectedSegmentValues(shell), to);
+                            });
                           }
                         }});
 }

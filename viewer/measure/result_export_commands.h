@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QStringList>
+#include <array>
 #include <memory>
+#include <utility>
 
 #include "viewer/base/settings.h"
 #include "viewer/measure/results/result_table.h"
@@ -16,6 +19,16 @@ struct Definitions;
 
 /// CSV files start with the byte-order mark of UTF-8.
 inline const Setting<bool> kCsvUtf8{"Settings/CSVUTF8", false};
+
+/// Where segment values go, with the text keys of the choices, in their order.
+enum class PointsTo { Clipboard, Csv, Workbook };
+inline constexpr std::array<std::pair<const char*, PointsTo>, 3> kPointsDestinations{{
+    {"ids_pointsclipboard", PointsTo::Clipboard},
+    {"ids_pointscsv", PointsTo::Csv},
+    {"ids_pointsworkbook", PointsTo::Workbook},
+}};
+/// Copies segment values to the clipboard or writes them to a file that the user chooses.
+void ExportSegmentValues(Shell& shell, const QStringList& values, PointsTo destination);
 
 /// The user's statistic rows and whether the members of custom measurements have rows.
 ResultOptions CurrentResultOptions(const ToolDefaults& defaults);

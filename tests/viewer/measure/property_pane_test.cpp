@@ -1,5 +1,7 @@
 #include "viewer/measure/property_pane.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -12,6 +14,7 @@
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/results_pane.h"
@@ -132,6 +135,35 @@ TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
   const auto* shown = static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text));
   EXPECT_EQ(shown->Text(), "new");
   EXPECT_EQ(Row(G::Appearance, Tr("ids_edittext")).data().toString(), "new");
+}
+
+TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {
+  auto set = EditableLayers(Document());
+  auto typed = std::make_unique<PolyMobj>(MobjKind::Polyline, QPoint(0, 90));
+  typed->points.clear();
+  for (int i = 0; i <= 12; ++i) typed->points.push_back(QPoint(10 * i, 90));
+  typed->finished = true;
+  std::unique_ptr<Mobj> made = std::move(typed);
+  const ObjectHandle polyline = set->AddToCurrentLayer(made);
+  set->Select(polyline, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  QModelIndex segments;
+  for (int row = 0; row < Rows(G::Geometry); ++row) {
+    const QModelIndex at = Model().RowIndex(G::Geometry, row);
+    if (at.data(kRowClassRole).toInt() == int(PropertyRowClass::Segments)) {
+      segments = at;
+      break;  // the lengths; the angles follow
+    }
+  }
+  ASSERT_TRUE(segments.isValid());
+  const QStringList options = segments.data(kOptionsRole).toStringList();
+  ASSERT_EQ(options.size(), 10 + 1 + 3) << "ten values, \"...\" for the other two, then the exports";
+  EXPECT_EQ(options[0], "10.00");
+  EXPECT_EQ(options[10], "...");
+  EXPECT_EQ(segments.data().toString(), "10.00");
+  Model().setData(segments, 11);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().split(',').size(), 12) << "every value, not only those listed";
+  EXPECT_EQ(segments.data().toString(), "10.00");
 }
 
 TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
