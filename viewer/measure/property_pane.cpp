@@ -187,6 +187,12 @@ void PropertyPane::showEvent(QShowEvent* event) {
   Refresh();
 }
 
+void PropertyPane::resizeEvent(QResizeEvent* event) {
+  DocumentPane::resizeEvent(event);
+  // The captions take half of the width, the values the rest.
+  tree_->setColumnWidth(0, tree_->viewport()->width() / 2);
+}
+
 void PropertyPane::hideEvent(QHideEvent* event) {
   DocumentPane::hideEvent(event);
   // What a hidden pane kept could be deleted before it shows again.
