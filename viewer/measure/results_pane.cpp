@@ -144,6 +144,8 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
   QMenu menu;
   QAction* hide = menu.addAction(Tr("ids_hidecolumn"), this, [this, section] { HideColumn(section); });
   hide->setEnabled(section >= 0);
+  menu.addAction(Tr("ids_choosecolumns"), this,
+                 [this] { ShowMeasureOptions(shell_, MeasureOptionsDialog::Page::Results); });
   QMenu* presets = menu.addMenu(Tr("ids_preset"));
   presets->addAction(Tr("ids_savepreset"), this, [this] { SavePreset(); });
   presets->addAction(Tr("ids_presetmanagement"), this, [this] { ManagePresets(); });
