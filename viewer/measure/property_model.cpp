@@ -224,6 +224,25 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
   auto& coordinates = rows[static_cast<int>(PropertyGroup::Coordinates)];
   for (size_t i = 0; i < items.points.size(); ++i) {
     const PointRow& point = items.points[i];
+    const uint32_t word = kCoordinateSection | static_cast<uint32_t>(i);
+    if (!point.list.empty()) {
+      // A list shows the point whose number its first row holds.
+      coordinates.push_back({.word = word,
+                             .rowClass = C::Integer,
+                             .caption = Tr("ids_lnum"),
+                             .value = 1,
+                             .minimum = 1,
+                             .maximum = static_cast<int>(point.list.size()),
+                             .axis = 'N'});
+      for (const char axis : {'X', 'Y'}) {
+        coordinates.push_back({.word = word,
+                               .rowClass = C::Coordinate,
+                               .caption = QString(axis),
+                               .value = axis == 'X' ? point.list.front().x() : point.list.front().y(),
+                               .axis = axis});
+      }
+      continue;
+    }
     for (const char axis : {'X', 'Y'}) {
       coordinates.push_back({.word = kCoordinateSection | static_cast<uint32_t>(i),
                              .rowClass = C::Coordinate,
@@ -235,8 +254,28 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
   return rows;
 }
 
+void PropertyModel::ShowListPoint(std::vector<Row>& coordinates, size_t numberRow, const ResultItems& items) {
+  Row& number = coordinates[numberRow];
+  const std::vector<QPoint>& list = items.points[number.word & kSectionIndexMask].list;
+  // A number past the list shows its last point, one below 1 its first.
+  number.value = std::clamp(number.value.toInt(), 1, static_cast<int>(list.size()));
+  const QPoint point = list[number.value.toInt() - 1];
+  coordinates[numberRow + 1].value = point.x();
+  coordinates[numberRow + 2].value = point.y();
+}
+
 void PropertyModel::Show(const ResultItems& items, Box image, int decimals) {
   Rows rows = BuildRows(items, decimals);
+  // A list keeps showing the point of the number typed, as long as its rows stay.
+  auto& before = rows_[static_cast<int>(PropertyGroup::Coordinates)];
+  auto& after = rows[static_cast<int>(PropertyGroup::Coordinates)];
+  if (std::ranges::equal(before, after, &Row::SameShape)) {
+    for (size_t row = 0; row < after.size(); ++row) {
+      if (after[row].axis != 'N') continue;
+      after[row].value = before[row].value;
+      ShowListPoint(after, row, items);
+    }
+  }
   shown_ = items;
   image_ = image;
   for (int group = 0; group < kPropertyGroups; ++group) {
@@ -407,9 +446,20 @@ std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVarian
   if (row.rowClass == C::Coordinate) {
     const size_t at = row.word & kSectionIndexMask;
     if (at >= shown_.points.size()) return nullptr;
-    QPoint point = shown_.points[at].point;
+    const PointRow& record = shown_.points[at];
+    int index = static_cast<int>(at);
+    QPoint point = record.point;
+    if (!record.list.empty()) {
+      // The point of a list is the one whose number the row above the pair shows.
+      const auto& coordinates = rows_[static_cast<int>(PropertyGroup::Coordinates)];
+      const auto number = std::ranges::find_if(
+          coordinates, [&row](const Row& other) { return other.word == row.word && other.axis == 'N'; });
+      if (number == coordinates.end()) return nullptr;
+      index = std::clamp(number->value.toInt(), 1, static_cast<int>(record.list.size())) - 1;
+      point = record.list[index];
+    }
     (row.axis == 'X' ? point.rx() : point.ry()) = value.toInt();
-    return [at, point](Mobj& object) { return object.ApplyPointEdit(static_cast<int>(at), point); };
+    return [index, point](Mobj& object) { return object.ApplyPointEdit(index, point); };
   }
   std::optional<ResultItem> item = EditedItem(row, value);
   if (!item) return nullptr;
@@ -441,6 +491,14 @@ bool PropertyModel::setData(const QModelIndex& index, const QVariant& value, int
     row.value = limited;
     emit dataChanged(index, index);
     if (item && applyGroup_) applyGroup_(shown_.group, *item);
+    return true;
+  }
+  if (row.axis == 'N') {
+    // Another number only shows another point.
+    row.value = limited;
+    auto& coordinates = rows_[static_cast<int>(PropertyGroup::Coordinates)];
+    ShowListPoint(coordinates, static_cast<size_t>(index.row()), shown_);
+    emit dataChanged(index, this->index(index.row() + 2, 1, index.parent()));
     return true;
   }
   const std::function<bool(Mobj&)> change = ChangeOf(row, limited);

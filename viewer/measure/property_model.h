@@ -102,7 +102,7 @@ class PropertyModel final : public QAbstractItemModel {
     QVariant value;
     int minimum = 0, maximum = 0;
     QStringList options;
-    char axis = 0;  ///< 'X' or 'Y' of a coordinate row
+    char axis = 0;  ///< 'X' or 'Y' of a coordinate row, 'N' of a list's number row
     /// Of a label row, by option: the label value's bit, or -1 and the key of a script or "name".
     std::vector<std::pair<int, std::string>> choices;
     PropertySample sample = PropertySample::None;
@@ -116,6 +116,8 @@ class PropertyModel final : public QAbstractItemModel {
   /// The options of a label row and their checks.
   void FillLabelRow(Row& row, const ResultItem& item) const;
   const Row* RowAt(const QModelIndex& index) const;
+  /// Shows in the two rows after a list's number row the point of that number, brought into the list.
+  static void ShowListPoint(std::vector<Row>& coordinates, size_t numberRow, const ResultItems& items);
   /// Brings a typed value into the row's range.
   QVariant Limit(const Row& row, const QVariant& value) const;
   /// The record of an edited property row with its new value; none for another row.

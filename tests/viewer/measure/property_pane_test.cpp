@@ -166,6 +166,31 @@ TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {
   EXPECT_EQ(segments.data().toString(), "10.00");
 }
 
+TEST_F(PropertyPaneTest, APolygonShowsOnePointAtATimeByItsNumber) {
+  auto set = EditableLayers(Document());
+  auto typed = std::make_unique<PolyMobj>(MobjKind::Polygon, QPoint(10, 10));
+  typed->points = {{10, 10}, {90, 10}, {50, 80}};
+  typed->finished = true;
+  std::unique_ptr<Mobj> made = std::move(typed);
+  const ObjectHandle polygon = set->AddToCurrentLayer(made);
+  set->Select(polygon, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  const auto shown = [this] {
+    return std::array{Model().RowIndex(G::Coordinates, 0).data().toInt(),
+                      Model().RowIndex(G::Coordinates, 1).data().toInt(),
+                      Model().RowIndex(G::Coordinates, 2).data().toInt()};
+  };
+  ASSERT_EQ(Rows(G::Coordinates), 3);
+  EXPECT_EQ(Model().RowIndex(G::Coordinates, 0, 0).data().toString(), Tr("ids_lnum"));
+  EXPECT_EQ(shown(), (std::array{1, 10, 10}));
+  Model().setData(Model().RowIndex(G::Coordinates, 0), 9);
+  EXPECT_EQ(shown(), (std::array{3, 50, 80})) << "a number past the last point shows the last";
+  Model().setData(Model().RowIndex(G::Coordinates, 1), 500);
+  const auto* edited = static_cast<const PolyMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(polygon));
+  EXPECT_EQ(edited->points[2], QPoint(200, 80)) << "the third point, at the picture's edge";
+  EXPECT_EQ(shown(), (std::array{3, 200, 80})) << "the same point stays shown after the change";
+}
+
 TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
   ASSERT_EQ(Rows(G::Coordinates), 4);
   QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);

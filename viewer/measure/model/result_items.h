@@ -71,10 +71,11 @@ struct ResultItem {
   QByteArray font;
 };
 
-/// An editable point of the property pane.
+/// An editable point of the property pane, or a list of points looked through by number.
 struct PointRow {
   QString caption;
   QPoint point;
+  std::vector<QPoint> list;  ///< a list's points; empty for a named point
 };
 
 /// A read-only value of the property pane.
@@ -110,7 +111,9 @@ struct ResultItems {
   void AddNamedList(std::string name, std::vector<std::string> strings) {
     properties.push_back({.id = ResultItemId::LabelOptions, .keys = std::move(strings), .key = std::move(name)});
   }
-  void AddPointRow(const QString& caption, QPoint point) { points.push_back({caption, point}); }
+  void AddPointRow(const QString& caption, QPoint point) { points.push_back({caption, point, {}}); }
+  /// The points of an object given by a list of them; the pane shows one at a time. An empty list shows nothing.
+  void AddPointList(std::vector<QPoint> list) { points.push_back({{}, {}, std::move(list)}); }
   void AddNameValue(const QString& name, const QString& value, int id) {
     values.push_back({id, nullptr, name.left(63), value.left(127)});
   }
