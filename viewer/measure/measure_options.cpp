@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "viewer/calibration/measure_defaults.h"
@@ -19,8 +20,10 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
+#include "viewer/measure/property_model.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/measure/settings_transfer.h"
@@ -225,10 +228,170 @@ class ResultsPage final : public MeasureOptionsPage {
   QCheckBox* members_;
 };
 
-/// The prefixes of automatic names, one for each kind of object that numbers its names on its own.
+/// The properties that are chosen from a list, drawn as samples or named.
+struct DefaultChoice {
+  DefaultProperty property;
+  PropertySample sample;
+  std::vector<const char*> texts;  ///< without a sample
+};
+const std::array<DefaultChoice, 10> kDefaultChoices{{
+    {DefaultProperty::Style, PropertySample::PenStyle, {}},
+    {DefaultProperty::AuxiliaryStyle, PropertySample::PenStyle, {}},
+    {DefaultProperty::FirstArrow, PropertySample::Arrow, {}},
+    {DefaultProperty::SecondArrow, PropertySample::Arrow, {}},
+    {DefaultProperty::Arrow, PropertySample::ArrowOrNone, {}},
+    {DefaultProperty::SingleArrow, PropertySample::ArrowHead, {}},
+    {DefaultProperty::LabelPosition, PropertySample::None, {"ids_default", "ids_sheet7"}},
+    {DefaultProperty::FontWeight,
+     PropertySample::None,
+     {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"}},
+    {DefaultProperty::TextAlignment, PropertySample::None, {"ids_textleft", "ids_toolbarcenter", "ids_textright"}},
+    {DefaultProperty::EndStyle, PropertySample::None, {"ids_no", "ids_yes", "ids_half"}},
+}};
+
+const DefaultChoice* ChoiceOf(DefaultProperty property) {
+  const auto found = std::ranges::find(kDefaultChoices, property, &DefaultChoice::property);
+  return found == kDefaultChoices.end() ? nullptr : &*found;
+}
+
+/// The defaults of new objects of every type, a branch each: the values their labels show, then their pens, fills,
+/// arrows and the rest, as the type has them. "Defaults" shows the built-in ones; nothing is kept before Apply.
+class TypeDefaultsTree final : public QTreeWidget {
+ public:
+  static constexpr int kPropertyRole = Qt::UserRole + 1;  ///< `DefaultProperty` of a value's row
+  static constexpr int kValueIdRole = Qt::UserRole + 2;   ///< the label value of a label option's row
+
+  TypeDefaultsTree(QWidget* parent, const ToolDefaults& defaults) : QTreeWidget(parent) {
+    setObjectName("typedefaults");
+    setColumnCount(2);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    for (const MeasureTypeDefaults& type : MeasureTypes()) {
+      QString caption = Tr(type.caption);
+      if (type.captionDetail) caption = QStringLiteral("%1 (%2)").arg(caption, Tr(type.captionDetail));
+      auto* branch = new QTreeWidgetItem(this, {caption});
+      if (!KindValueIds(type.kind).empty()) {
+        auto* label = new QTreeWidgetItem(branch, {Tr("ids_labeltype")});
+        for (const int id : KindValueIds(type.kind)) {
+          auto* option = new QTreeWidgetItem(label, {Tr(LabelValueKey(static_cast<LabelValueId>(id)))});
+          option->setData(0, kValueIdRole, id);
+          option->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        }
+      }
+      for (const DefaultProperty property : type.properties) {
+        const DefaultPropertyRow& row = PropertyRow(property);
+        if (row.kind == DefaultKind::Font) continue;  // the text's font has its own dialog
+        auto* item = new QTreeWidgetItem(branch, {Tr(row.caption)});
+        item->setData(0, kPropertyRole, static_cast<int>(property));
+        if (const DefaultChoice* choice = ChoiceOf(property)) {
+          auto* choices = new QComboBox(this);
+          choices->setIconSize(kSampleSize);
+          for (int value = row.minimum; value <= row.maximum; ++value) {
+            if (choice->sample == PropertySample::None) {
+              choices->addItem(Tr(choice->texts[value - row.minimum]));
+            } else {
+              choices->addItem(PropertySamplePixmap(choice->sample, value), {});
+            }
+          }
+          setItemWidget(item, 1, choices);
+        } else if (row.kind == DefaultKind::Flag) {
+          item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        } else if (row.kind == DefaultKind::Colour) {
+          setItemWidget(item, 1, new ColorButton(QColor(), this));
+        } else {
+          item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        }
+      }
+    }
+    Show([&defaults](const MeasureTypeDefaults& type,
+                     DefaultProperty property) { return defaults.Value(type.prefix, property); },
+         [&defaults](const MeasureTypeDefaults& type) { return defaults.LabelMask(type.prefix); });
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  }
+
+  /// Shows the built-in defaults.
+  void ShowBuiltIn() {
+    Show([](const MeasureTypeDefaults& type, DefaultProperty property) { return BuiltInValue(type, property); },
+         [](const MeasureTypeDefaults& type) { return type.labelDefault; });
+  }
+
+  void Apply(ToolDefaults& defaults) const {
+    Walk([&](const MeasureTypeDefaults& type, QTreeWidgetItem& item, std::optional<DefaultProperty> property) {
+      if (property) return defaults.SetValue(type.prefix, *property, LimitValue(*property, Read(item, *property)));
+      uint64_t mask = 0;
+      for (int i = 0; i < item.childCount(); ++i) {
+        if (item.child(i)->checkState(0) == Qt::Checked)
+          mask |= uint64_t{1} << item.child(i)->data(0, kValueIdRole).toInt();
+      }
+      defaults.SetLabelMask(type.prefix, mask);
+    });
+  }
+
+ private:
+  using Values = std::function<int(const MeasureTypeDefaults&, DefaultProperty)>;
+  using Masks = std::function<uint64_t(const MeasureTypeDefaults&)>;
+  /// Calls `visit` with each type's label row (no property) and each of its value rows.
+  void Walk(const std::function<void(const MeasureTypeDefaults&, QTreeWidgetItem&, std::optional<DefaultProperty>)>&
+                visit) const {
+    const auto types = MeasureTypes();
+    for (int t = 0; t < topLevelItemCount() && t < std::ssize(types); ++t) {
+      QTreeWidgetItem& branch = *topLevelItem(t);
+      for (int i = 0; i < branch.childCount(); ++i) {
+        QTreeWidgetItem& item = *branch.child(i);
+        const QVariant property = item.data(0, kPropertyRole);
+        visit(types[t], item,
+              property.isValid() ? std::optional(static_cast<DefaultProperty>(property.toInt())) : std::nullopt);
+      }
+    }
+  }
+
+  void Show(const Values& values, const Masks& masks) {
+    Walk([&](const MeasureTypeDefaults& type, QTreeWidgetItem& item, std::optional<DefaultProperty> property) {
+      if (!property) {
+        const uint64_t mask = masks(type);
+        for (int i = 0; i < item.childCount(); ++i) {
+          const bool on = (mask >> item.child(i)->data(0, kValueIdRole).toInt()) & 1;
+          item.child(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+        }
+        return;
+      }
+      const int value = values(type, *property);
+      if (ChoiceOf(*property)) {
+        auto* choices = static_cast<QComboBox*>(itemWidget(&item, 1));
+        return choices->setCurrentIndex(std::clamp(value - PropertyRow(*property).minimum, 0, choices->count() - 1));
+      }
+      switch (PropertyRow(*property).kind) {
+        case DefaultKind::Flag: item.setCheckState(1, value ? Qt::Checked : Qt::Unchecked); break;
+        case DefaultKind::Colour:
+          static_cast<ColorButton*>(itemWidget(&item, 1))->SetColor(FromColorRef(static_cast<uint32_t>(value)));
+          break;
+        default: item.setData(1, Qt::EditRole, value); break;
+      }
+    });
+  }
+
+  int Read(QTreeWidgetItem& item, DefaultProperty property) const {
+    if (ChoiceOf(property)) {
+      return PropertyRow(property).minimum + static_cast<QComboBox*>(itemWidget(&item, 1))->currentIndex();
+    }
+    switch (PropertyRow(property).kind) {
+      case DefaultKind::Flag: return item.checkState(1) == Qt::Checked ? 1 : 0;
+      case DefaultKind::Colour:
+        return static_cast<int>(ToColorRef(static_cast<ColorButton*>(itemWidget(&item, 1))->Color()));
+      default: return item.data(1, Qt::EditRole).toInt();
+    }
+  }
+};
+
+/// The defaults of new objects of every type, and the prefixes of automatic names, one for each kind of object that
+/// numbers its names on its own.
 class NamesPage final : public MeasureOptionsPage {
  public:
-  explicit NamesPage(QWidget* parent) : MeasureOptionsPage(parent) {
+  NamesPage(QWidget* parent, ToolDefaults& defaults) : MeasureOptionsPage(parent), defaults_(defaults) {
+    types_ = new TypeDefaultsTree(this, defaults);
+    auto* builtIn = new QPushButton(Tr("ids_defaults"), this);
+    builtIn->setObjectName("builtindefaults");
+    connect(builtIn, &QPushButton::clicked, types_, &TypeDefaultsTree::ShowBuiltIn);
     table_ = new QTableWidget(kNamePrefixSlots, 2, this);
     table_->setObjectName("prefixes");
     table_->setHorizontalHeaderLabels({Tr("ids_type"), Tr("ids_nameprefix")});
@@ -241,7 +404,9 @@ class NamesPage final : public MeasureOptionsPage {
       table_->setItem(slot - 1, 1, new QTableWidgetItem(NamePrefix(slot)));
     }
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(table_);
+    layout->addWidget(types_, 2);
+    layout->addWidget(builtIn, 0, Qt::AlignRight);
+    layout->addWidget(table_, 1);
   }
 
   /// Every prefix is checked before one is kept, so that a refused one leaves all as they were.
@@ -254,6 +419,7 @@ class NamesPage final : public MeasureOptionsPage {
   }
 
   void Apply() override {
+    types_->Apply(defaults_);
     for (int slot = 1; slot <= kNamePrefixSlots; ++slot) {
       if (Prefix(slot) != NamePrefix(slot)) SetNamePrefix(slot, Prefix(slot));
     }
@@ -272,6 +438,8 @@ class NamesPage final : public MeasureOptionsPage {
     return BuiltInNamePrefix(slot);
   }
 
+  ToolDefaults& defaults_;
+  TypeDefaultsTree* types_;
   QTableWidget* table_;
 };
 
@@ -282,7 +450,8 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   setWindowTitle(PlainText(Tr("ids_measurement")));
   OptionsStore& store = shell.Service<OptionsStore>();
   pages_ = {new GeneralPage(this), new LengthUnitPage(this, store), new AngleUnitPage(this, store),
-            new ResultsPage(this, shell.Service<DefinitionStore>()), new NamesPage(this)};
+            new ResultsPage(this, shell.Service<DefinitionStore>()),
+            new NamesPage(this, shell.Service<ToolDefaults>())};
   for (const char* caption : {"ids_general", "ids_lengthunit", "ids_angleunit", "ids_measurelist", "ids_object"}) {
     list_->addItem(PlainText(Tr(caption)));
   }

@@ -357,6 +357,33 @@ TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
   EXPECT_EQ(Statistics(kLengthColumn)[1], "30.0000");
 }
 
+TEST_F(ResultsPaneTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheBuiltInOnes) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Names);
+  auto& types = *options.PageAt(MeasureOptionsDialog::Page::Names).findChild<QTreeWidget*>("typedefaults");
+  const auto lineRow = [&types](const QString& caption) -> QTreeWidgetItem* {
+    const QTreeWidgetItem* line = types.findItems(Tr("ids_line"), Qt::MatchExactly).value(0);
+    for (int i = 0; line && i < line->childCount(); ++i) {
+      if (line->child(i)->text(0) == caption) return line->child(i);
+    }
+    return nullptr;
+  };
+  QTreeWidgetItem* width = lineRow(Tr(PropertyRow(DefaultProperty::Width).caption));
+  QTreeWidgetItem* labels = lineRow(Tr("ids_labeltype"));
+  ASSERT_TRUE(width && labels);
+  width->setData(1, Qt::EditRole, 12);
+  for (int i = 0; i < labels->childCount(); ++i) labels->child(i)->setCheckState(0, Qt::Checked);
+  ASSERT_TRUE(options.Apply());
+  const ToolDefaults& defaults = shell->Service<ToolDefaults>();
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "twelve is past the widest pen";
+  EXPECT_EQ(defaults.LabelMask("LINE"), LabelBit(LabelValueId::Name) | LabelBit(LabelValueId::Length));
+
+  options.PageAt(MeasureOptionsDialog::Page::Names).findChild<QPushButton*>("builtindefaults")->click();
+  EXPECT_EQ(width->data(1, Qt::EditRole).toInt(), BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Width));
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "nothing is kept before Apply";
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(defaults.LabelMask("LINE"), FindMeasureType("LINE")->labelDefault);
+}
+
 TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
   kCsvUtf8.Set(true);
   const QString path = TempPath("removed.csv");
