@@ -23,7 +23,7 @@ class MeasureOptionsPage : public QWidget {
 };
 
 /// How measurements are computed, labelled and listed, on five pages: general, length unit, angle unit, the results
-/// list and the names of new objects. Apply keeps every page's values and leaves the dialog open.
+/// list, and the defaults and names of new objects. Apply keeps every page's values and leaves the dialog open.
 class MeasureOptionsDialog final : public QDialog {
  public:
   enum class Page { General, LengthUnit, AngleUnit, Results, Names };
