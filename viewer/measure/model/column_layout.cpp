@@ -140,7 +140,20 @@ std::optional<ColumnLayout> StoredColumnLayout(std::span<const std::string> user
     tables.visible[k] = visible[k] != 0;
     tables.width[k] = static_cast<int32_t>(width[k]);
   }
-  if (!kUserColumnsSetting.IsStored()) return LayoutOfTables(tables, userColumns);
+  if (!kUserColumnsSetting.IsStored()) {
+    // Tables of older versions name user columns by their index in today's list; one past it has gone, and the
+    // entries after it close up, as they always did.
+    ColumnTables kept{.order = {}, .visible = {}, .width = {}};
+    int end = 0;
+    for (int k = 0; k < kColumnPositions; ++k) {
+      const uint32_t column = tables.order[k];
+      if ((column & kUserColumn) != 0 && (column & ~kUserColumn) >= userColumns.size()) continue;
+      kept.order[end] = column;
+      kept.visible[end] = tables.visible[k];
+      kept.width[end++] = tables.width[k];
+    }
+    return LayoutOfTables(kept, userColumns);
+  }
   // The indices are those of the list saved with the tables, whatever the list of column types is now.
   std::vector<std::string> saved;
   for (const QString& id : kUserColumnsSetting.Get().split(u'\n', Qt::SkipEmptyParts))

@@ -1,4 +1,7 @@
 #include "viewer/measure/model/tool_defaults.h"
+
+#include <cstring>
+
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/measure/model/angle.h"
@@ -276,6 +279,38 @@ TEST_F(ColumnLayoutTest, InvalidLayoutsAreRefusedWhole) {
   EXPECT_EQ(valid->width[2], 16);
   EXPECT_EQ(valid->width[3], 512);
   EXPECT_EQ(valid->width[4], 96);
+}
+
+TEST_F(ColumnLayoutTest, UserColumnsAreReadBackByTheirTypeWhateverTheListIsNow) {
+  ColumnLayout layout = BuiltInColumnLayout();
+  layout.order[27] = ColumnKey::User("a");
+  layout.order[28] = ColumnKey::User("b");
+  layout.visible[28] = true;
+  layout.width[28] = 150;
+  SaveColumnLayout(layout);
+  ReloadSettings();
+  const std::vector<std::string> later{"b", "c"};  // "a" removed, "c" added: "b" is first now
+  const std::optional<ColumnLayout> read = StoredColumnLayout(later);
+  ASSERT_TRUE(read);
+  const ColumnLayout fitted = FitUserColumns(*read, later, false);
+  EXPECT_EQ(fitted.order[27], ColumnKey::User("b"));
+  EXPECT_TRUE(fitted.visible[27]);
+  EXPECT_EQ(fitted.width[27], 150) << "b keeps its own width, not a's";
+  EXPECT_EQ(fitted.order[28], ColumnKey::User("c"));
+
+  // Tables of an older version, without the ids, name user columns by today's list; gone ones close up.
+  SettingsStore::Current().Remove("layerdll/MeasureListUserColumns");
+  std::vector<uint32_t> order;
+  for (uint32_t k = 0; k < kBuiltInColumns; ++k) order.push_back(k);
+  order.push_back(kUserColumn | 5);
+  order.push_back(kUserColumn | 0);
+  QByteArray bytes(kColumnPositions * 4, '\0');
+  std::memcpy(bytes.data(), order.data(), order.size() * 4);
+  SettingsStore::Current().SetValue("layerdll/MeasureListOrder", bytes);
+  const std::optional<ColumnLayout> older = StoredColumnLayout(later);
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->order[27], ColumnKey::User("b"));
+  EXPECT_EQ(older->order[28], ColumnKey{});
 }
 
 TEST_F(ColumnLayoutTest, ASavedLayoutReadsBackAfterARestart) {
