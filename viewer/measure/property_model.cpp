@@ -277,6 +277,8 @@ void PropertyModel::Show(const ResultItems& items, Box image, int decimals) {
     }
   }
   shown_ = items;
+  // The objects of the record are read while it is built only; they may be gone by the next change.
+  for (ValueRow& value : shown_.values) value.object = nullptr;
   image_ = image;
   for (int group = 0; group < kPropertyGroups; ++group) {
     std::vector<Row>& now = rows_[group];
