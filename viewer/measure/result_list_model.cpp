@@ -23,6 +23,7 @@ void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function
     return;
   }
   beginResetModel();
+  groupCells_.clear();
   columns_ = std::move(columns);
   titles_ = std::move(named);
   cache_.assign(columns_.size(), {});
@@ -32,6 +33,7 @@ void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function
 void ResultListModel::SetOptions(ResultOptions options) {
   if (options.showMembers == options_.showMembers && options.statistics == options_.statistics) return;
   beginResetModel();
+  groupCells_.clear();
   options_ = std::move(options);
   set_.reset();
   layer_ = nullptr;
@@ -53,6 +55,8 @@ ResultListModel::Basis ResultListModel::BasisOf(const LayerSet* set) {
 }
 
 void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
+  // A custom measurement's values follow its members, whichever changed.
+  groupCells_.clear();
   const Layer* layer = set ? set->CurrentLayer() : nullptr;
   std::vector<RowEntry> entries = layer ? RowEntries(*layer, options_.showMembers) : std::vector<RowEntry>{};
   // The entries follow the layer's order, so one walk finds every object.
@@ -109,6 +113,7 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
 }
 
 void ResultListModel::Invalidate() {
+  groupCells_.clear();
   cache_.assign(columns_.size(), {});
   if (rowCount() > 0) TellRows(0, rowCount() - 1);
 }
@@ -176,7 +181,9 @@ QString ResultListModel::CellText(int row, int column) const {
   }
   if (const Mobj* object = objects_[row]) return ObjectCellText(*object, id);
   // A custom measurement shows its name; its values come from the scripts of its type.
-  return GroupCellText(*layer_, layer_->Groups()[entries_[row].group], id);
+  const int64_t key = int64_t{row} << 32 | column;
+  if (const auto found = groupCells_.find(key); found != groupCells_.end()) return found->second;
+  return groupCells_[key] = GroupCellText(*layer_, layer_->Groups()[entries_[row].group], id);
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {

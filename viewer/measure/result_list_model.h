@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "viewer/measure/results/result_table.h"
@@ -78,6 +79,8 @@ class ResultListModel final : public QAbstractTableModel {
   std::vector<ColumnKey> columns_{kIndexColumn, kNameColumn};
   std::vector<QString> titles_{QString(), QString()};
   mutable std::vector<ColumnValues> cache_;
+  /// The texts of custom measurements' cells by row and column, which their scripts give: taken once between changes.
+  mutable std::unordered_map<int64_t, QString> groupCells_;
 };
 
 }  // namespace skylarq
