@@ -297,7 +297,8 @@ class TypeDefaultsTree final : public QTreeWidget {
         } else if (row.kind == DefaultKind::Flag) {
           item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         } else if (row.kind == DefaultKind::Colour) {
-          setItemWidget(item, 1, new ColorButton(QColor(), this));
+          setItemWidget(item, 1,
+                        new ColorButton(FromColorRef(static_cast<uint32_t>(BuiltInValue(type, property))), this));
         } else {
           item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable);
         }

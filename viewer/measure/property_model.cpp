@@ -177,7 +177,12 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
     switch (shape.rowClass) {
       case C::Integer: row.value = item.value1; break;
       case C::YesNo: row.value = item.value1 != 0; break;
-      case C::Colour: row.value = FromColorRef(static_cast<uint32_t>(item.value1)); break;
+      case C::Colour:
+        row.value = FromColorRef(static_cast<uint32_t>(item.value1));
+        // Only the label's colour gives an automatic one, the user's label colour; the others offer their own.
+        row.automatic = item.id == ResultItemId::LabelColour ? FromColorRef(static_cast<uint32_t>(item.value2))
+                                                             : row.value.value<QColor>();
+        break;
       case C::Choice:
         row.minimum = 0;
         row.maximum = static_cast<int>(row.options.size()) - 1;
@@ -371,6 +376,7 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
       if (row->sample != PropertySample::None) return PropertySamplePixmap(row->sample, row->value.toInt());
       return row->rowClass == C::Colour ? row->value : QVariant();
     case kSampleRole: return static_cast<int>(row->sample);
+    case kAutomaticColourRole: return row->automatic;
     case kItemDataRole: return row->word;
     case kRowClassRole: return static_cast<int>(row->rowClass);
     case kOptionsRole: return row->options;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QPixmap>
 #include <QSize>
 #include <QStringList>
@@ -51,10 +52,11 @@ inline constexpr uint32_t kValueSection = 0x40000000;
 inline constexpr uint32_t kSectionIndexMask = 0x0fffffff;
 
 /// Roles beyond Qt's.
-inline constexpr int kItemDataRole = Qt::UserRole + 1;  ///< the word above
-inline constexpr int kRowClassRole = Qt::UserRole + 2;  ///< `PropertyRowClass` as an int
-inline constexpr int kOptionsRole = Qt::UserRole + 3;   ///< the texts of a choice
-inline constexpr int kSampleRole = Qt::UserRole + 4;    ///< `PropertySample` as an int
+inline constexpr int kItemDataRole = Qt::UserRole + 1;         ///< the word above
+inline constexpr int kRowClassRole = Qt::UserRole + 2;         ///< `PropertyRowClass` as an int
+inline constexpr int kOptionsRole = Qt::UserRole + 3;          ///< the texts of a choice
+inline constexpr int kSampleRole = Qt::UserRole + 4;           ///< `PropertySample` as an int
+inline constexpr int kAutomaticColourRole = Qt::UserRole + 5;  ///< the colour a colour row offers as its default
 
 /// The rows of the property pane: four groups of rows, built from what an object lists for it (or what is measured
 /// between two objects), and the record behind the rows shown. A new record rebuilds a group only when the number
@@ -107,6 +109,7 @@ class PropertyModel final : public QAbstractItemModel {
     std::vector<std::pair<int, std::string>> choices;
     PropertySample sample = PropertySample::None;
     QStringList values;  ///< of a segment row: all of them, which its export writes
+    QColor automatic;    ///< of a colour row
 
     bool SameShape(const Row& other) const { return word == other.word && rowClass == other.rowClass; }
   };

@@ -64,7 +64,7 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
       return choices;
     }
     case PropertyRowClass::Colour: {
-      auto* colour = new ColorButton(index.data(Qt::EditRole).value<QColor>(), parent);
+      auto* colour = new ColorButton(index.data(kAutomaticColourRole).value<QColor>(), parent);
       connect(colour, &ColorButton::ColorChosen, this,
               [this, colour] { emit const_cast<PropertyDelegate*>(this)->commitData(colour); });
       return colour;

@@ -92,6 +92,12 @@ TEST_F(PropertyPaneTest, NameAndColourReachTheObjectAndTheResults) {
   auto* results = shell->MainWindow()->findChild<ResultsPane*>();
   ASSERT_TRUE(results);
   EXPECT_EQ(results->Model().index(0, 1).data().toString(), "Edge");
+  const QModelIndex label = Row(G::Appearance, Tr("ids_llcolor"));
+  const QColor automatic = label.data(kAutomaticColourRole).value<QColor>();
+  Model().setData(label, QColor(Qt::green));
+  EXPECT_EQ(Line(0).labelColour, ToColorRef(QColor(Qt::green)));
+  EXPECT_EQ(Row(G::Appearance, Tr("ids_llcolor")).data(kAutomaticColourRole).value<QColor>(), automatic)
+      << "the automatic colour is the user's label colour, not the one chosen";
   Model().setData(Row(G::Appearance, Tr("ids_linecolor")), QColor(Qt::red));
   EXPECT_EQ(Line(0).pen.colour, ToColorRef(QColor(Qt::red)));
   Document().Undo();
