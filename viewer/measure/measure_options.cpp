@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
@@ -280,10 +282,23 @@ class TypeDefaultsTree final : public QTreeWidget {
       }
       for (const DefaultProperty property : type.properties) {
         const DefaultPropertyRow& row = PropertyRow(property);
-        if (row.kind == DefaultKind::Font) continue;  // the text's font has its own dialog
         auto* item = new QTreeWidgetItem(branch, {Tr(row.caption)});
         item->setData(0, kPropertyRole, static_cast<int>(property));
-        if (const DefaultChoice* choice = ChoiceOf(property)) {
+        if (row.kind == DefaultKind::Font) {
+          auto* font = new QPushButton(this);
+          connect(font, &QPushButton::clicked, this, [this, font] {
+            bool ok = false;
+            const QFont chosen = QFontDialog::getFont(&ok, QFontOf(font_), this);
+            if (!ok) return;
+            font_ = {// The dialog chooses in points; the default is kept in 96-dpi pixels.
+                     .height = -std::max(1, static_cast<int>(std::lround(chosen.pointSizeF() * 96 / 72))),
+                     .weight = chosen.weight() >= QFont::Bold ? kBoldFontWeight : kNormalFontWeight,
+                     .italic = chosen.italic() ? 1 : 0,
+                     .face = chosen.family()};
+            ShowFont();
+          });
+          setItemWidget(item, 1, font);
+        } else if (const DefaultChoice* choice = ChoiceOf(property)) {
           auto* choices = new QComboBox(this);
           choices->setIconSize(kSampleSize);
           for (int value = row.minimum; value <= row.maximum; ++value) {
@@ -307,6 +322,8 @@ class TypeDefaultsTree final : public QTreeWidget {
     Show([&defaults](const MeasureTypeDefaults& type,
                      DefaultProperty property) { return defaults.Value(type.prefix, property); },
          [&defaults](const MeasureTypeDefaults& type) { return defaults.LabelMask(type.prefix); });
+    font_ = defaults.TextFont();
+    ShowFont();
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   }
 
@@ -314,10 +331,13 @@ class TypeDefaultsTree final : public QTreeWidget {
   void ShowBuiltIn() {
     Show([](const MeasureTypeDefaults& type, DefaultProperty property) { return BuiltInValue(type, property); },
          [](const MeasureTypeDefaults& type) { return type.labelDefault; });
+    font_ = {};
+    ShowFont();
   }
 
   void Apply(ToolDefaults& defaults) const {
     Walk([&](const MeasureTypeDefaults& type, QTreeWidgetItem& item, std::optional<DefaultProperty> property) {
+      if (property == DefaultProperty::Font) return defaults.SetTextFont(font_);
       if (property) return defaults.SetValue(type.prefix, *property, LimitValue(*property, Read(item, *property)));
       uint64_t mask = 0;
       for (int i = 0; i < item.childCount(); ++i) {
@@ -356,6 +376,7 @@ class TypeDefaultsTree final : public QTreeWidget {
         }
         return;
       }
+      if (*property == DefaultProperty::Font) return;  // `font_`
       const int value = values(type, *property);
       if (ChoiceOf(*property)) {
         auto* choices = static_cast<QComboBox*>(itemWidget(&item, 1));
@@ -371,6 +392,24 @@ class TypeDefaultsTree final : public QTreeWidget {
     });
   }
 
+  static QFont QFontOf(const TextFontDefaults& font) {
+    QFont shown(font.face);
+    shown.setPointSizeF(std::max(1, std::abs(font.height)) * 72.0 / 96);
+    shown.setBold(font.weight >= kBoldFontWeight);
+    shown.setItalic(font.italic != 0);
+    return shown;
+  }
+
+  /// The font's button says which it is.
+  void ShowFont() {
+    Walk([this](const MeasureTypeDefaults&, QTreeWidgetItem& item, std::optional<DefaultProperty> property) {
+      if (property != DefaultProperty::Font) return;
+      const QString face = font_.face.isEmpty() ? QFont().family() : font_.face;
+      static_cast<QPushButton*>(itemWidget(&item, 1))
+          ->setText(QStringLiteral("%1, %2 px").arg(face).arg(std::abs(font_.height)));
+    });
+  }
+
   int Read(QTreeWidgetItem& item, DefaultProperty property) const {
     if (ChoiceOf(property)) {
       return PropertyRow(property).minimum + static_cast<QComboBox*>(itemWidget(&item, 1))->currentIndex();
@@ -382,6 +421,7 @@ class TypeDefaultsTree final : public QTreeWidget {
       default: return item.data(1, Qt::EditRole).toInt();
     }
   }
+  TextFontDefaults font_;
 };
 
 /// The defaults of new objects of every type, and the prefixes of automatic names, one for each kind of object that

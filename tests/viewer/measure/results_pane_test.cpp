@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -377,11 +378,28 @@ TEST_F(ResultsPaneTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheB
   EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "twelve is past the widest pen";
   EXPECT_EQ(defaults.LabelMask("LINE"), LabelBit(LabelValueId::Name) | LabelBit(LabelValueId::Length));
 
+  // The text's font through the font dialog.
+  QPushButton* fontButton = nullptr;
+  for (QPushButton* button : types.findChildren<QPushButton*>()) {
+    if (button->text().endsWith("24 px")) fontButton = button;
+  }
+  ASSERT_TRUE(fontButton) << "the built-in text font is 24 pixels high";
+  dialogs.Then([](QDialog& dialog) {
+    QFont font = static_cast<QFontDialog&>(dialog).currentFont();
+    font.setPointSize(24);
+    static_cast<QFontDialog&>(dialog).setCurrentFont(font);
+    dialog.accept();
+  });
+  fontButton->click();
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(defaults.TextFont().height, -32) << "24 points are 32 pixels at 96 dpi";
+
   options.PageAt(MeasureOptionsDialog::Page::Names).findChild<QPushButton*>("builtindefaults")->click();
   EXPECT_EQ(width->data(1, Qt::EditRole).toInt(), BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Width));
   EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "nothing is kept before Apply";
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(defaults.LabelMask("LINE"), FindMeasureType("LINE")->labelDefault);
+  EXPECT_EQ(defaults.TextFont().height, TextFontDefaults{}.height);
 }
 
 TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
