@@ -89,7 +89,8 @@ Result Compare() {
   langpak::Init({}, langpak::kEnglish);
   Lines lines;
   ResultListModel ours;
-  ours.SetColumns(BuiltInColumnLayout(), [](uint32_t column) { return QString::fromLatin1(ColumnTitleKey(column)); });
+  ours.SetColumns(BuiltInColumnLayout(),
+                  [](const ColumnKey& column) { return QString::fromLatin1(ColumnTitleKey(column)); });
   ours.SetOptions({.statistics = kSix});
   ours.SetLayers(lines.set);
   if (ours.rowCount() != kLines + 6) throw std::runtime_error("the list has the wrong rows");

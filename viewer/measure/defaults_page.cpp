@@ -12,12 +12,14 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/tool_defaults.h"
+#include "viewer/measure/property_model.h"
 #include "viewer/widgets/check_combo_box.h"
 #include "viewer/widgets/color_button.h"
 
@@ -64,10 +66,11 @@ TextFontDefaults MenuFont() {
   return {.height = -qRound(menu.pointSizeF() * 96 / 72), .weight = kNormalFontWeight, .face = menu.family()};
 }
 
-/// The properties kept as an index that the page offers by name.
+/// The properties kept as an index that the page offers by name, or as a drawn sample of each choice.
 struct ChoiceRow {
   DefaultProperty property;
-  std::vector<QString> options;
+  std::vector<QString> options;  ///< the names of the values from the property's minimum on; none for samples
+  PropertySample sample = PropertySample::None;
 };
 
 const std::vector<ChoiceRow>& Choices() {
@@ -79,6 +82,12 @@ const std::vector<ChoiceRow>& Choices() {
         QString("270") + Tr("ids_anglesym1")}},
       {DefaultProperty::EndStyle, {Tr("ids_no"), Tr("ids_yes"), Tr("ids_half")}},
       {DefaultProperty::TextAlignment, {Tr("ids_textleft"), Tr("ids_toolbarcenter"), Tr("ids_textright")}},
+      {DefaultProperty::Style, {}, PropertySample::PenStyle},
+      {DefaultProperty::AuxiliaryStyle, {}, PropertySample::PenStyle},
+      {DefaultProperty::FirstArrow, {}, PropertySample::Arrow},
+      {DefaultProperty::SecondArrow, {}, PropertySample::Arrow},
+      {DefaultProperty::Arrow, {}, PropertySample::ArrowOrNone},
+      {DefaultProperty::SingleArrow, {}, PropertySample::ArrowHead},
   };
   return rows;
 }
@@ -129,8 +138,16 @@ QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProper
   const DefaultPropertyRow& row = PropertyRow(property);
   const auto choice = std::ranges::find(Choices(), property, &ChoiceRow::property);
   if (choice != Choices().end()) {
+    // Each choice carries the value it stands for, which need not start at 0.
     auto* combo = new QComboBox(grid_);
-    for (const QString& option : choice->options) combo->addItem(option);
+    combo->setIconSize(kSampleSize);
+    for (int value = row.minimum; value <= row.maximum; ++value) {
+      if (choice->sample != PropertySample::None) {
+        combo->addItem(PropertySamplePixmap(choice->sample, value), {}, value);
+      } else if (const size_t index = static_cast<size_t>(value - row.minimum); index < choice->options.size()) {
+        combo->addItem(choice->options[index], value);
+      }
+    }
     return combo;
   }
   switch (row.kind) {
@@ -148,9 +165,8 @@ QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProper
 
 void DefaultsPage::SetEditor(const Editor& editor, int value) {
   if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) spin->setValue(value);
-  if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) {
-    combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : 0);
-  }
+  if (auto* combo = qobject_cast<QComboBox*>(editor.widget))
+    combo->setCurrentIndex(std::max(0, combo->findData(value)));
   if (auto* colour = qobject_cast<ColorButton*>(editor.widget))
     colour->SetColor(FromColorRef(static_cast<uint32_t>(value)));
   if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) box->setChecked(value != 0);
@@ -158,7 +174,7 @@ void DefaultsPage::SetEditor(const Editor& editor, int value) {
 
 int DefaultsPage::EditorValue(const Editor& editor) {
   if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) return spin->value();
-  if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) return combo->currentIndex();
+  if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) return combo->currentData().toInt();
   if (auto* colour = qobject_cast<ColorButton*>(editor.widget)) return static_cast<int>(ToColorRef(colour->Color()));
   if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) return box->isChecked() ? 1 : 0;
   return 0;

@@ -1,5 +1,8 @@
 #include "viewer/measure/layer_pane.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -283,12 +286,92 @@ void LayerPane::ManageVisibility() {
   if (ApplyLayerVisibility(*set, *shown)) Apply(std::move(set), "ids_layermanage", SelectedRow());
 }
 
+std::optional<int> AskLayerChoice(QWidget* parent, const LayerSet& set, const QString& title) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(title);
+  auto* layers = new QComboBox(&dialog);
+  for (int i = 0; i < set.LayerCount(); ++i) layers->addItem(LayerDisplayName(set, i));
+  layers->setCurrentIndex(std::max(0, set.CurrentIndex()));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(layers);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted || layers->currentIndex() < 0) return std::nullopt;
+  return layers->currentIndex();
+}
+
+void LayerPane::ChooseRow(int row) {
+  if (row >= 0 && row < model_.rowCount()) list_->setCurrentIndex(model_.index(row));
+}
+
 void RegisterLayerPane(Shell& shell) {
   shell.AddPane({.id = "layers",
                  .title = "ids_panelayers",
                  .icon = "measure-layers",
                  .modes = Modes::Microscopy,
                  .create = [&shell](QWidget* parent) { return new LayerPane(shell, parent); }});
+  // The image view's layer commands are the pane's, acting on a layer that a dialog chooses or on the current one.
+  const auto pane = [&shell] { return shell.MainWindow()->findChild<LayerPane*>(); };
+  const auto layers = [&shell] {
+    const DocumentPtr document = shell.ActiveDocument();
+    return document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+  };
+  const auto hasLayers = [layers] {
+    const auto set = layers();
+    return set && set->LayerCount() > 0;
+  };
+  const auto choose = [&shell, pane, layers](const char* titleKey, void (LayerPane::*action)()) {
+    const auto set = layers();
+    LayerPane* shown = pane();
+    if (!set || !shown) return;
+    if (const std::optional<int> layer = AskLayerChoice(shell.MainWindow(), *set, PlainText(Tr(titleKey)))) {
+      shown->ChooseRow(*layer + 1);
+      (shown->*action)();
+    }
+  };
+  const struct {
+    const char* id;
+    const char* text;
+    std::function<void()> run;
+    std::function<bool()> enabled;
+  } kCommands[] = {
+      {"layer.new", "ids_cmdlayernew",
+       [pane] {
+         if (LayerPane* shown = pane()) shown->AddLayer();
+       },
+       [&shell] { return shell.ActiveDocument() && shell.ActiveDocument()->HasImage(); }},
+      {"layer.remove", "ids_cmdlayerremove", [choose] { choose("ids_layerremovedlg", &LayerPane::RemoveLayerAsked); },
+       hasLayers},
+      {"layer.current", "ids_cmdlayercurrent", [choose] { choose("ids_layercurrentdlg", &LayerPane::MakeCurrent); },
+       hasLayers},
+      {"layer.manage", "ids_cmdlayermanage",
+       [pane] {
+         if (LayerPane* shown = pane()) shown->ManageVisibility();
+       },
+       hasLayers},
+      {"layer.rename", "ids_cmdlayerrename",
+       [pane, layers] {
+         const auto set = layers();
+         LayerPane* shown = pane();
+         if (!set || !shown || set->CurrentIndex() < 0) return;
+         shown->ChooseRow(set->CurrentIndex() + 1);
+         shown->RenameLayer();
+       },
+       [layers] {
+         const auto set = layers();
+         return set && set->CurrentIndex() >= 0;
+       }},
+  };
+  for (const auto& command : kCommands) {
+    shell.AddCommand({.id = command.id,
+                      .text = command.text,
+                      .group = "measure.layer",
+                      .modes = Modes::Microscopy,
+                      .run = command.run,
+                      .enabled = command.enabled});
+  }
 }
 
 }  // namespace skylarq

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/view/document_pane.h"
@@ -50,6 +51,9 @@ class LayerPane final : public DocumentPane {
 
   void AddLayer();
   void RemoveLayer(Asking asking = Asking::Yes);
+  void RemoveLayerAsked() { RemoveLayer(Asking::Yes); }
+  /// Makes a row the chosen one, which the layer commands act on.
+  void ChooseRow(int row);
   void RenameLayer();
   void ToggleLayer();
   void MakeCurrent();
@@ -87,6 +91,9 @@ class LayerPane final : public DocumentPane {
   QPushButton* clearObjects_;
   QPushButton* clearLayers_;
 };
+
+/// Asks which layer, by name; none when the user cancels.
+std::optional<int> AskLayerChoice(QWidget* parent, const LayerSet& set, const QString& title);
 
 void RegisterLayerPane(Shell& shell);
 

@@ -197,7 +197,7 @@ class ResultsPage final : public MeasureOptionsPage {
     layout_ = CurrentColumnLayout(store_.Get());
     columns_->clear();
     for (int position = 0; position < kColumnPositions; ++position) {
-      const uint32_t column = layout_.order[position];
+      const ColumnKey& column = layout_.order[position];
       if (position > 0 && column == kIndexColumn) break;
       auto* item = new QListWidgetItem(PlainText(ColumnTitle(column, store_.Get())), columns_);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

@@ -1,10 +1,15 @@
 #include "viewer/measure/property_model.h"
 
 #include <QColor>
+#include <QPainter>
 #include <algorithm>
 #include <limits>
 
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/drawing.h"
+#include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/value_rows.h"
 #include "viewer/measure/results/result_table.h"
 #include "viewer/widgets/color_button.h"
 
@@ -18,6 +23,7 @@ struct AppearanceRow {
   const char* format;  ///< applied to the caption's text: "%1" alone, or with a suffix
   PropertyRowClass rowClass;
   std::vector<const char*> options;  ///< of a choice
+  PropertySample sample = PropertySample::None;
 };
 
 // Indexed by `ResultItemId`.
@@ -25,11 +31,11 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
     {"ids_lsize", "%1", C::Integer, {}},
     {"ids_linewidth", "%1", C::Integer, {}},
     {"ids_linecolor", "%1", C::Colour, {}},
-    {"ids_linestyle", "%1", C::Integer, {}},
+    {"ids_linestyle", "%1", C::Choice, {}, PropertySample::PenStyle},
     {"ids_fill", "%1", C::YesNo, {}},
     {"ids_fillcolor", "%1", C::Colour, {}},
-    {"ids_arrow", "%11", C::Integer, {}},
-    {"ids_arrow", "%12", C::Integer, {}},
+    {"ids_arrow", "%11", C::Choice, {}, PropertySample::Arrow},
+    {"ids_arrow", "%12", C::Choice, {}, PropertySample::Arrow},
     {"ids_font", "%1", C::Value, {}},
     {"ids_textcolor", "%1", C::Colour, {}},
     {"ids_textalign", "%1", C::Choice, {"ids_textleft", "ids_toolbarcenter", "ids_textright"}},
@@ -37,17 +43,17 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
     {"ids_mline", "%1", C::YesNo, {}},
     {"ids_mlinewidth", "%1", C::Integer, {}},
     {"ids_mlinecolor", "%1", C::Colour, {}},
-    {"ids_mlinestyle", "%1", C::Integer, {}},
-    {"ids_edittext", "%1", C::Value, {}},
-    {"ids_labeltype", "%1", C::Value, {}},
+    {"ids_mlinestyle", "%1", C::Choice, {}, PropertySample::PenStyle},
+    {"ids_edittext", "%1", C::Dialog, {}},
+    {"ids_labeltype", "%1", C::Labels, {}},
     {"ids_fontsize", "%1(%)", C::Integer, {}},
-    {"ids_sheet5", "%1", C::Value, {}},
+    {"ids_sheet5", "%1", C::Dialog, {}},
     {"ids_lbkclr", "%1", C::Colour, {}},
     {"ids_ltrans", "%1", C::YesNo, {}},
     {"ids_fontweight", "%1", C::Choice, {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"}},
     {"ids_name", "%1", C::Text, {}},
-    {"ids_arrow", "%1", C::Integer, {}},
-    {"ids_arrow", "%1", C::Integer, {}},
+    {"ids_arrow", "%1", C::Choice, {}, PropertySample::ArrowHead},
+    {"ids_arrow", "%1", C::Choice, {}, PropertySample::ArrowOrNone},
     {"ids_rotate", "%1", C::Choice, {}},
     {"ids_linewidth", "%1(%)", C::Integer, {}},
     {"ids_labelpos", "%1", C::Choice, {"ids_default", "ids_sheet7"}},
@@ -67,11 +73,47 @@ const std::array<AppearanceRow, 40> kAppearanceRows{{
 const std::array<const char*, kPropertyGroups> kGroupCaptions{"ids_appearance", "ids_geometry", "ids_intensity",
                                                               "ids_coordinates"};
 
+/// The export choices that follow a segment row's values.
+constexpr std::array<const char*, 3> kSegmentExports{"ids_expseglen0", "ids_expseglen1", "ids_expseglen2"};
+
 /// The longest name an object keeps.
 constexpr int kNameLength = 62;
 
+/// The number of choices of a sampled row, and the style that choice `index` draws.
+int SampleCount(PropertySample sample) {
+  switch (sample) {
+    case PropertySample::PenStyle: return static_cast<int>(kPenStyleCount);
+    case PropertySample::Arrow: return 6;
+    case PropertySample::ArrowHead: return 2;
+    case PropertySample::ArrowOrNone: return 3;
+    case PropertySample::None: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QPixmap PropertySamplePixmap(PropertySample sample, int index, QColor line, QColor background) {
+  QPixmap pixmap(kSampleSize);
+  pixmap.fill(background);
+  QPainter painter(&pixmap);
+  const QRect rect(QPoint(0, 0), kSampleSize);
+  if (sample == PropertySample::PenStyle) {
+    DrawPenStyleSample(painter, rect, line, background, static_cast<uint32_t>(index));
+  } else if (sample != PropertySample::None) {
+    // The two-head choice stores 0 for the open head and 1 for the filled one.
+    DrawArrowSample(painter, rect, line, background,
+                    static_cast<ArrowStyle>(sample == PropertySample::ArrowHead ? index + 1 : index));
+  }
+  return pixmap;
+}
+
+namespace {
+
 QStringList Options(const AppearanceRow& row, ResultItemId id) {
   QStringList options;
+  // The samples say what a choice is; its text is its number.
+  for (int i = 0; i < SampleCount(row.sample); ++i) options << QString::number(i);
   if (id == ResultItemId::Rotation) {
     for (const int degrees : {0, 90, 180, 270}) options << QString::number(degrees) + Tr("ids_anglesym1");
   }
@@ -81,7 +123,43 @@ QStringList Options(const AppearanceRow& row, ResultItemId id) {
 
 }  // namespace
 
-PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decimals) {
+void PropertyModel::FillLabelRow(Row& row, const ResultItem& item) const {
+  const bool ofGroup = !item.key.empty();
+  const auto chosen = [&item](const std::string& key) { return std::ranges::find(item.keys, key) != item.keys.end(); };
+  qulonglong checked = 0;
+  const auto add = [&row, &checked](const QString& caption, int bit, std::string key, bool on) {
+    if (on) checked |= qulonglong{1} << row.options.size();
+    row.options << caption;
+    row.choices.emplace_back(bit, std::move(key));
+  };
+  if (ofGroup) {
+    add(Tr("ids_name"), -1, "name", chosen("name"));
+  } else {
+    for (const int id : KindValueIds(static_cast<MobjKind>(item.value2))) {
+      add(Tr(LabelValueKey(static_cast<LabelValueId>(id))), id, {}, (static_cast<uint64_t>(item.value3) >> id) & 1);
+    }
+  }
+  if (definitions_) {
+    for (const ScriptDefinition& script : definitions_->scripts) {
+      const bool offered = ofGroup ? script.objectType == MeaType::MeaObj && script.customTypeId == item.key
+                                   : script.objectType == static_cast<MeaType>(item.value1);
+      const bool namesColumn = script.column > 0 || !script.columnId.empty();
+      if (!offered || !namesColumn || row.options.size() >= 64) continue;
+      QString caption;
+      if (script.column > 0) {
+        const char* title = ColumnTitleKey(static_cast<uint32_t>(script.column));
+        caption = title ? Tr(title) : QString();
+      } else {
+        const auto column = std::ranges::find(definitions_->columns, script.columnId, &ColumnType::id);
+        if (column != definitions_->columns.end()) caption = column->name;
+      }
+      add(caption, -1, script.id, chosen(script.id));
+    }
+  }
+  row.value = checked;
+}
+
+PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decimals) const {
   Rows rows;
   auto& appearance = rows[static_cast<int>(PropertyGroup::Appearance)];
   for (size_t i = 0; i < items.properties.size(); ++i) {
@@ -94,11 +172,17 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
             .caption = QString(shape.format).replace("%1", Tr(shape.caption)),
             .minimum = item.value2,
             .maximum = static_cast<int>(item.value3),
-            .options = Options(shape, item.id)};
+            .options = Options(shape, item.id),
+            .sample = shape.sample};
     switch (shape.rowClass) {
       case C::Integer: row.value = item.value1; break;
       case C::YesNo: row.value = item.value1 != 0; break;
-      case C::Colour: row.value = FromColorRef(static_cast<uint32_t>(item.value1)); break;
+      case C::Colour:
+        row.value = FromColorRef(static_cast<uint32_t>(item.value1));
+        // Only the label's colour gives an automatic one, the user's label colour; the others offer their own.
+        row.automatic = item.id == ResultItemId::LabelColour ? FromColorRef(static_cast<uint32_t>(item.value2))
+                                                             : row.value.value<QColor>();
+        break;
       case C::Choice:
         row.minimum = 0;
         row.maximum = static_cast<int>(row.options.size()) - 1;
@@ -106,7 +190,10 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
                                std::max(0, row.maximum));
         break;
       case C::Text:
+      case C::Dialog:
       case C::Value: row.value = item.text; break;
+      case C::Labels: FillLabelRow(row, item); break;
+      case C::Segments:
       case C::Coordinate: break;
     }
     // Only a few objects give a range; the rest are small numbers with none.
@@ -118,9 +205,18 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
   }
   auto& geometry = rows[static_cast<int>(PropertyGroup::Geometry)];
   for (size_t i = 0; i < items.values.size(); ++i) {
-    geometry.push_back({.word = kValueSection | static_cast<uint32_t>(i),
-                        .caption = items.values[i].name,
-                        .value = items.values[i].value});
+    const ValueRow& pair = items.values[i];
+    Row row{.word = kValueSection | static_cast<uint32_t>(i), .caption = pair.name, .value = pair.value};
+    if (pair.object && (pair.id == kSegmentListRow || pair.id == kAngleListRow)) {
+      // The object is read now only: the record keeps no object past this build.
+      row.rowClass = C::Segments;
+      row.values = SegmentValues(*pair.object, pair.id == kAngleListRow);
+      row.options = row.values.mid(0, kListedSegments);
+      if (row.values.size() > kListedSegments) row.options << QStringLiteral("...");
+      for (const char* key : kSegmentExports) row.options << Tr(key);
+      row.value = 0;
+    }
+    geometry.push_back(std::move(row));
   }
   auto& intensity = rows[static_cast<int>(PropertyGroup::Intensity)];
   if (!items.statistics.empty()) {
@@ -133,6 +229,25 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
   auto& coordinates = rows[static_cast<int>(PropertyGroup::Coordinates)];
   for (size_t i = 0; i < items.points.size(); ++i) {
     const PointRow& point = items.points[i];
+    const uint32_t word = kCoordinateSection | static_cast<uint32_t>(i);
+    if (!point.list.empty()) {
+      // A list shows the point whose number its first row holds.
+      coordinates.push_back({.word = word,
+                             .rowClass = C::Integer,
+                             .caption = Tr("ids_lnum"),
+                             .value = 1,
+                             .minimum = 1,
+                             .maximum = static_cast<int>(point.list.size()),
+                             .axis = 'N'});
+      for (const char axis : {'X', 'Y'}) {
+        coordinates.push_back({.word = word,
+                               .rowClass = C::Coordinate,
+                               .caption = QString(axis),
+                               .value = axis == 'X' ? point.list.front().x() : point.list.front().y(),
+                               .axis = axis});
+      }
+      continue;
+    }
     for (const char axis : {'X', 'Y'}) {
       coordinates.push_back({.word = kCoordinateSection | static_cast<uint32_t>(i),
                              .rowClass = C::Coordinate,
@@ -144,9 +259,31 @@ PropertyModel::Rows PropertyModel::BuildRows(const ResultItems& items, int decim
   return rows;
 }
 
+void PropertyModel::ShowListPoint(std::vector<Row>& coordinates, size_t numberRow, const ResultItems& items) {
+  Row& number = coordinates[numberRow];
+  const std::vector<QPoint>& list = items.points[number.word & kSectionIndexMask].list;
+  // A number past the list shows its last point, one below 1 its first.
+  number.value = std::clamp(number.value.toInt(), 1, static_cast<int>(list.size()));
+  const QPoint point = list[number.value.toInt() - 1];
+  coordinates[numberRow + 1].value = point.x();
+  coordinates[numberRow + 2].value = point.y();
+}
+
 void PropertyModel::Show(const ResultItems& items, Box image, int decimals) {
   Rows rows = BuildRows(items, decimals);
+  // A list keeps showing the point of the number typed, as long as its rows stay.
+  auto& before = rows_[static_cast<int>(PropertyGroup::Coordinates)];
+  auto& after = rows[static_cast<int>(PropertyGroup::Coordinates)];
+  if (std::ranges::equal(before, after, &Row::SameShape)) {
+    for (size_t row = 0; row < after.size(); ++row) {
+      if (after[row].axis != 'N') continue;
+      after[row].value = before[row].value;
+      ShowListPoint(after, row, items);
+    }
+  }
   shown_ = items;
+  // The objects of the record are read while it is built only; they may be gone by the next change.
+  for (ValueRow& value : shown_.values) value.object = nullptr;
   image_ = image;
   for (int group = 0; group < kPropertyGroups; ++group) {
     std::vector<Row>& now = rows_[group];
@@ -219,14 +356,27 @@ QVariant PropertyModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (row->rowClass) {
         case C::YesNo: return {};
-        case C::Choice: return row->options.value(row->value.toInt());
+        case C::Segments: return row->options.value(0);
+        case C::Choice:
+          return row->sample != PropertySample::None ? QVariant() : row->options.value(row->value.toInt());
         case C::Colour: return row->value.value<QColor>().name();
+        case C::Labels: {
+          QStringList shown;
+          for (int i = 0; i < row->options.size(); ++i) {
+            if ((row->value.toULongLong() >> i) & 1) shown << row->options[i];
+          }
+          return shown.isEmpty() ? Tr("ids_none") : shown.join("; ");
+        }
         default: return row->value;
       }
     case Qt::EditRole: return row->value;
     case Qt::CheckStateRole:
       return row->rowClass == C::YesNo ? QVariant(row->value.toBool() ? Qt::Checked : Qt::Unchecked) : QVariant();
-    case Qt::DecorationRole: return row->rowClass == C::Colour ? row->value : QVariant();
+    case Qt::DecorationRole:
+      if (row->sample != PropertySample::None) return PropertySamplePixmap(row->sample, row->value.toInt());
+      return row->rowClass == C::Colour ? row->value : QVariant();
+    case kSampleRole: return static_cast<int>(row->sample);
+    case kAutomaticColourRole: return row->automatic;
     case kItemDataRole: return row->word;
     case kRowClassRole: return static_cast<int>(row->rowClass);
     case kOptionsRole: return row->options;
@@ -238,6 +388,8 @@ Qt::ItemFlags PropertyModel::flags(const QModelIndex& index) const {
   const Row* row = RowAt(index);
   if (!index.isValid()) return Qt::NoItemFlags;
   if (!row || index.column() == 0 || row->rowClass == C::Value) return Qt::ItemIsEnabled;
+  // Opens its dialog, whose change comes back as the object's.
+  if (row->rowClass == C::Dialog) return Qt::ItemIsEnabled | Qt::ItemIsEditable;
   if (row->rowClass == C::YesNo) return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
   return Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }
@@ -254,20 +406,17 @@ QVariant PropertyModel::Limit(const Row& row, const QVariant& value) const {
     case C::Text: return value.toString().trimmed().left(kNameLength);
     case C::YesNo: return value.toBool();
     case C::Colour: return value.value<QColor>();
+    case C::Labels: return value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
+    case C::Dialog:
+    case C::Segments:
     case C::Value: break;
   }
   return value;
 }
 
-std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVariant& value) const {
+std::optional<ResultItem> PropertyModel::EditedItem(const Row& row, const QVariant& value) const {
   const size_t at = row.word & kSectionIndexMask;
-  if (row.rowClass == C::Coordinate) {
-    if (at >= shown_.points.size()) return nullptr;
-    QPoint point = shown_.points[at].point;
-    (row.axis == 'X' ? point.rx() : point.ry()) = value.toInt();
-    return [at, point](Mobj& object) { return object.ApplyPointEdit(static_cast<int>(at), point); };
-  }
-  if (at >= shown_.properties.size()) return nullptr;
+  if (row.rowClass == C::Coordinate || at >= shown_.properties.size()) return std::nullopt;
   ResultItem item = shown_.properties[at];
   switch (row.rowClass) {
     case C::Integer:
@@ -281,15 +430,61 @@ std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVarian
     case C::YesNo: item.value1 = value.toBool() ? 1 : 0; break;
     case C::Colour: item.value1 = static_cast<int32_t>(ToColorRef(value.value<QColor>())); break;
     case C::Text: item.text = value.toString(); break;
+    case C::Labels: {
+      item.keys.clear();
+      uint64_t bits = 0;
+      for (size_t i = 0; i < row.choices.size(); ++i) {
+        if (((value.toULongLong() >> i) & 1) == 0) continue;
+        const auto& [bit, key] = row.choices[i];
+        if (bit >= 0) bits |= uint64_t{1} << bit;
+        if (bit < 0) item.keys.push_back(key);
+      }
+      if (item.key.empty()) item.value3 = static_cast<int64_t>(bits);
+      break;
+    }
+    case C::Dialog:
+    case C::Segments:
     case C::Value:
-    case C::Coordinate: return nullptr;
+    case C::Coordinate: return std::nullopt;
   }
-  return [item](Mobj& object) { return object.ApplyPropertyEdit(item); };
+  return item;
+}
+
+std::function<bool(Mobj&)> PropertyModel::ChangeOf(const Row& row, const QVariant& value) const {
+  if (row.rowClass == C::Coordinate) {
+    const size_t at = row.word & kSectionIndexMask;
+    if (at >= shown_.points.size()) return nullptr;
+    const PointRow& record = shown_.points[at];
+    int index = static_cast<int>(at);
+    QPoint point = record.point;
+    if (!record.list.empty()) {
+      // The point of a list is the one whose number the row above the pair shows.
+      const auto& coordinates = rows_[static_cast<int>(PropertyGroup::Coordinates)];
+      const auto number = std::ranges::find_if(
+          coordinates, [&row](const Row& other) { return other.word == row.word && other.axis == 'N'; });
+      if (number == coordinates.end()) return nullptr;
+      index = std::clamp(number->value.toInt(), 1, static_cast<int>(record.list.size())) - 1;
+      point = record.list[index];
+    }
+    (row.axis == 'X' ? point.rx() : point.ry()) = value.toInt();
+    return [index, point](Mobj& object) { return object.ApplyPointEdit(index, point); };
+  }
+  std::optional<ResultItem> item = EditedItem(row, value);
+  if (!item) return nullptr;
+  return [item = std::move(*item)](Mobj& object) { return object.ApplyPropertyEdit(item); };
 }
 
 bool PropertyModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   const Row* found = RowAt(index);
   if (!found || index.column() != 1 || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
+  if (found && found->rowClass == C::Dialog) return false;
+  if (found && found->rowClass == C::Segments) {
+    // A value is only looked at; an export choice exports them all, and the row shows the first value again.
+    const int first = std::min(static_cast<int>(found->values.size()), kListedSegments + 1);
+    const int chosen = value.toInt() - first;
+    if (chosen >= 0 && chosen < std::ssize(kSegmentExports) && export_) export_(found->values, chosen);
+    return true;
+  }
   const bool check = role == Qt::CheckStateRole;
   if (check != (found->rowClass == C::YesNo) || (!check && role != Qt::EditRole)) return false;
   const QVariant limited = Limit(*found, check ? QVariant(value.toInt() == Qt::Checked) : value);
@@ -297,6 +492,21 @@ bool PropertyModel::setData(const QModelIndex& index, const QVariant& value, int
   if (limited == row.value) {
     // A value brought back into range is shown as it is kept.
     if (limited != value && !check) emit dataChanged(index, index);
+    return true;
+  }
+  if (shown_.group >= 0) {
+    const std::optional<ResultItem> item = EditedItem(row, limited);
+    row.value = limited;
+    emit dataChanged(index, index);
+    if (item && applyGroup_) applyGroup_(shown_.group, *item);
+    return true;
+  }
+  if (row.axis == 'N') {
+    // Another number only shows another point.
+    row.value = limited;
+    auto& coordinates = rows_[static_cast<int>(PropertyGroup::Coordinates)];
+    ShowListPoint(coordinates, static_cast<size_t>(index.row()), shown_);
+    emit dataChanged(index, this->index(index.row() + 2, 1, index.parent()));
     return true;
   }
   const std::function<bool(Mobj&)> change = ChangeOf(row, limited);

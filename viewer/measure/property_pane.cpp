@@ -1,9 +1,11 @@
 #include "viewer/measure/property_pane.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <limits>
@@ -13,9 +15,13 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/custom_measurements.h"
+#include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/pair_measures.h"
+#include "viewer/measure/object_edits.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/options/option_dialogs.h"
+#include "viewer/widgets/check_combo_box.h"
 #include "viewer/widgets/color_button.h"
 
 namespace skylarq {
@@ -37,16 +43,49 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
       spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
       return spin;
     }
+    case PropertyRowClass::Segments: {
+      auto* values = new QComboBox(parent);
+      values->addItems(index.data(kOptionsRole).toStringList());
+      return values;
+    }
     case PropertyRowClass::Choice: {
       auto* choices = new QComboBox(parent);
-      choices->addItems(index.data(kOptionsRole).toStringList());
+      const auto sample = static_cast<PropertySample>(index.data(kSampleRole).toInt());
+      const QStringList options = index.data(kOptionsRole).toStringList();
+      if (sample == PropertySample::None) {
+        choices->addItems(options);
+        return choices;
+      }
+      choices->setIconSize(kSampleSize);
+      const QPalette colours = parent->palette();
+      for (int i = 0; i < options.size(); ++i) {
+        choices->addItem(PropertySamplePixmap(sample, i, colours.text().color(), colours.base().color()), {});
+      }
       return choices;
     }
     case PropertyRowClass::Colour: {
-      auto* colour = new ColorButton(index.data(Qt::EditRole).value<QColor>(), parent);
+      auto* colour = new ColorButton(index.data(kAutomaticColourRole).value<QColor>(), parent);
       connect(colour, &ColorButton::ColorChosen, this,
               [this, colour] { emit const_cast<PropertyDelegate*>(this)->commitData(colour); });
       return colour;
+    }
+    case PropertyRowClass::Labels: {
+      auto* labels = new CheckComboBox(parent);
+      const QStringList options = index.data(kOptionsRole).toStringList();
+      const qulonglong checked = index.data(Qt::EditRole).toULongLong();
+      for (int i = 0; i < options.size(); ++i) labels->AddItem(options[i], (checked >> i) & 1);
+      connect(labels, &CheckComboBox::Toggled, this,
+              [this, labels] { emit const_cast<PropertyDelegate*>(this)->commitData(labels); });
+      return labels;
+    }
+    case PropertyRowClass::Dialog: {
+      auto* button = new QToolButton(parent);
+      button->setText(index.data().toString().section('\n', 0, 0) + QStringLiteral(" …"));
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      // After the click, so that the dialog's change may rebuild the rows and this editor with them.
+      connect(button, &QToolButton::clicked, this,
+              [open = openDialog_] { QMetaObject::invokeMethod(qApp, open, Qt::QueuedConnection); });
+      return button;
     }
     case PropertyRowClass::Text: {
       auto* text = new QLineEdit(parent);
@@ -59,6 +98,11 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 
 void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   const QVariant value = index.data(Qt::EditRole);
+  if (qobject_cast<QToolButton*>(editor)) return;
+  if (auto* labels = qobject_cast<CheckComboBox*>(editor)) {
+    for (int i = 0; i < labels->count(); ++i) labels->SetCheck(i, (value.toULongLong() >> i) & 1);
+    return;
+  }
   if (auto* spin = qobject_cast<QSpinBox*>(editor)) return spin->setValue(value.toInt());
   if (auto* choices = qobject_cast<QComboBox*>(editor)) return choices->setCurrentIndex(value.toInt());
   if (auto* colour = qobject_cast<ColorButton*>(editor)) return colour->SetColor(value.value<QColor>());
@@ -67,7 +111,12 @@ void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 }
 
 void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-  if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+  if (qobject_cast<QToolButton*>(editor)) return;  // the dialog makes its own change
+  if (auto* labels = qobject_cast<CheckComboBox*>(editor)) {
+    qulonglong checked = 0;
+    for (int i = 0; i < labels->count(); ++i) checked |= qulonglong{labels->IsChecked(i)} << i;
+    model->setData(index, checked);
+  } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
     spin->interpretText();
     model->setData(index, spin->value());
   } else if (auto* choices = qobject_cast<QComboBox*>(editor)) {
@@ -85,7 +134,7 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
     : DocumentPane(shell, parent), shell_(shell), model_(this), tree_(new QTreeView) {
   tree_->setObjectName("properties");
   tree_->setModel(&model_);
-  tree_->setItemDelegate(new PropertyDelegate(tree_));
+  tree_->setItemDelegate(new PropertyDelegate(tree_, [this] { OpenDialog(); }));
   tree_->header()->hide();
   tree_->setUniformRowHeights(true);
   tree_->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -94,19 +143,41 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
   connect(&model_, &QAbstractItemModel::rowsInserted, tree_,
           [this](const QModelIndex& group) { tree_->expand(group); });
   model_.SetApply([this](const std::function<bool(Mobj&)>& change) { Apply(change); });
+  model_.SetApplyGroup([this](int group, const ResultItem& item) { ApplyGroup(group, item); });
+  model_.SetExportValues([this](const QStringList& values, int target) {
+    if (target >= 0 && target < std::ssize(kPointsDestinations)) {
+      ExportSegmentValues(shell_, values, kPointsDestinations[target].second);
+    }
+  });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tree_);
-  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(); });
-  kDecimals.OnChange(this, [this] { Refresh(); });
-  kShowAllAngles.OnChange(this, [this] { Refresh(); });
+  connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Changed(LayerCode::UnitTable); });
+  kDecimals.OnChange(this, [this] { Changed(LayerCode::GeneralOptions); });
+  kShowAllAngles.OnChange(this, [this] { Changed(LayerCode::AngleUnitApplied); });
+}
+
+void PropertyPane::Changed(LayerCode code) {
+  switch (PropertyRefreshOf(code)) {
+    case PropertyRefresh::None: return;
+    case PropertyRefresh::ForgetAndRebuild:
+      // The rows of another angle unit are not compared with: they are all built again.
+      shown_ = kNoObject;
+      shownGroup_.clear();
+      model_.Clear();
+      break;
+    default: break;
+  }
+  // The model rebuilds a group whose rows differ in kind and updates the values of the rest, which is what every
+  // other refresh comes to.
+  Refresh();
 }
 
 void PropertyPane::Follow(ImageDocument* document) {
   if (document) {
-    Connect(&ImageDocument::LayersChanged, [this] { Refresh(); });
-    Connect(&ImageDocument::ResolutionChanged, [this] { Refresh(); });
-    Connect(&ImageDocument::ImageChanged, [this] { Refresh(); });
+    Connect(&ImageDocument::LayersChanged, [this] { Changed(LayerCode::Selection); });
+    Connect(&ImageDocument::ResolutionChanged, [this] { Changed(LayerCode::Resolution); });
+    Connect(&ImageDocument::ImageChanged, [this] { Changed(LayerCode::Image); });
   }
   Refresh();
 }
@@ -116,10 +187,17 @@ void PropertyPane::showEvent(QShowEvent* event) {
   Refresh();
 }
 
+void PropertyPane::resizeEvent(QResizeEvent* event) {
+  DocumentPane::resizeEvent(event);
+  // The captions take half of the width, the values the rest.
+  tree_->setColumnWidth(0, tree_->viewport()->width() / 2);
+}
+
 void PropertyPane::hideEvent(QHideEvent* event) {
   DocumentPane::hideEvent(event);
   // What a hidden pane kept could be deleted before it shows again.
   shown_ = kNoObject;
+  shownGroup_.clear();
   model_.Clear();
 }
 
@@ -127,8 +205,13 @@ void PropertyPane::Refresh() {
   const auto set = isVisible() && Document() ? ResultLayers(*Document(), shell_) : nullptr;
   const std::vector<ObjectHandle> selected = set ? set->Selection() : std::vector<ObjectHandle>{};
   shown_ = kNoObject;
+  shownGroup_.clear();
   ResultItems items;
-  if (selected.size() == 1) {
+  model_.SetDefinitions(set ? set->Display().definitions : nullptr);
+  if (const int group = set ? CustomMeasurementSelected(*set) : -1; group >= 0) {
+    AddGroupResultItems(*set->CurrentLayer(), group, items);
+    shownGroup_ = selected;
+  } else if (selected.size() == 1) {
     if (const Mobj* object = set->Find(selected.front())) {
       object->AddResultItems(items, false);
       shown_ = selected.front();
@@ -147,6 +230,43 @@ void PropertyPane::Apply(const std::function<bool(Mobj&)>& change) {
   std::shared_ptr<LayerSet> set = EditableLayers(*Document());
   Mobj* object = set->Find(shown_);
   if (!object || !change(*object)) return Refresh();
+  Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undoeditobject")));
+}
+
+int PropertyPane::CustomMeasurementSelected(const LayerSet& set) {
+  const Layer* layer = set.CurrentLayer();
+  const std::vector<ObjectHandle>& selected = set.Selection();
+  if (!layer || selected.empty()) return -1;
+  // Only the first group of the first selected object counts, as for every other question about its group.
+  const ObjectGroup* group = layer->FindGroup(selected.front());
+  if (!group || group->typeName.empty() || !group->finished || group->members.size() != selected.size()) return -1;
+  const auto selectedMember = [&selected](ObjectHandle member) {
+    return std::ranges::find(selected, member) != selected.end();
+  };
+  if (!std::ranges::all_of(group->members, selectedMember)) return -1;
+  return static_cast<int>(group - layer->Groups().data());
+}
+
+void PropertyPane::OpenDialog() {
+  if (!Document() || shown_ == kNoObject) return;
+  const auto set = Document()->AnnotationAs<LayerSet>(kMeasureLayers);
+  const Mobj* object = set ? set->Find(shown_) : nullptr;
+  if (!object || !HasOwnDialog(*object)) return;
+  const std::function<void(Mobj&)> change = AskProperties(window(), *object, shell_.Service<OptionsStore>());
+  if (!change) return;
+  Apply([&change](Mobj& edited) {
+    change(edited);
+    return true;
+  });
+}
+
+void PropertyPane::ApplyGroup(int group, const ResultItem& item) {
+  if (!Document() || shownGroup_.empty()) return;
+  std::shared_ptr<LayerSet> set = EditableLayers(*Document());
+  // The rows are of the group whose members were selected when they were built.
+  if (set->Selection() != shownGroup_ || !set->CurrentLayer() || !set->CurrentLayer()->ApplyGroupEdit(group, item)) {
+    return Refresh();
+  }
   Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undoeditobject")));
 }
 

@@ -9,15 +9,23 @@ class QTreeView;
 
 namespace skylarq {
 
-/// The one editor of the property rows, chosen by the row's class: a number, a list of choices, a colour or a line
-/// of text. Check boxes are the view's own.
+/// The one editor of the property rows, chosen by the row's class: a number, a list of choices, a colour, a line of
+/// text, ticks in a list, or a button that opens the object's own dialog. Check boxes are the view's own.
 class PropertyDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  PropertyDelegate(QObject* parent, std::function<void()> openDialog)
+      : QStyledItemDelegate(parent), openDialog_(std::move(openDialog)) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  /// Over the whole value cell, the sample or swatch included.
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    editor->setGeometry(option.rect);
+  }
+
+ private:
+  std::function<void()> openDialog_;
 };
 
 /// What is selected on the active picture, as rows to read and change: the properties, values, intensities and
@@ -36,15 +44,24 @@ class PropertyPane final : public DocumentPane {
   void Follow(ImageDocument* document) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  /// Follows a change as its code asks.
+  void Changed(LayerCode code);
   void Refresh();
   void Apply(const std::function<bool(Mobj&)>& change);
+  void ApplyGroup(int group, const ResultItem& item);
+  /// Changes the text of the text or the length of the scale bar shown in its own dialog.
+  void OpenDialog();
+  /// The custom measurement of the current layer whose members are exactly the selection; -1 for none.
+  static int CustomMeasurementSelected(const LayerSet& set);
 
   Shell& shell_;
   PropertyModel model_;
   QTreeView* tree_;
-  ObjectHandle shown_ = kNoObject;  ///< the one object whose rows are shown and may be changed
+  ObjectHandle shown_ = kNoObject;        ///< the one object whose rows are shown and may be changed
+  std::vector<ObjectHandle> shownGroup_;  ///< the selection whose custom measurement's rows are shown
 };
 
 /// Shows the property pane of the main window and brings it to the front.

@@ -41,18 +41,26 @@ ResultOptions CurrentResultOptions(const ToolDefaults& defaults) {
 
 ColumnLayout CurrentColumnLayout(const Definitions& definitions) {
   // A user column added since the layout was kept joins it shown; one that went leaves it.
-  const int userColumns = static_cast<int>(definitions.columns.size());
-  return ValidateColumnLayout(FitUserColumns(StoredColumnLayout(), userColumns, true), userColumns)
-      .value_or(FitUserColumns(BuiltInColumnLayout(), userColumns, true));
+  const std::vector<std::string> userColumns = UserColumnIds(definitions);
+  const std::optional<ColumnLayout> stored = StoredColumnLayout(userColumns);
+  const std::optional<ColumnLayout> fitted =
+      stored ? ValidateColumnLayout(FitUserColumns(*stored, userColumns, true), userColumns) : std::nullopt;
+  return fitted.value_or(FitUserColumns(BuiltInColumnLayout(), userColumns, true));
 }
 
-QString ColumnTitle(uint32_t column, const Definitions& definitions) {
-  if ((column & kUserColumn) == 0) {
+std::vector<std::string> UserColumnIds(const Definitions& definitions) {
+  std::vector<std::string> ids;
+  for (const ColumnType& type : definitions.columns) ids.push_back(type.id);
+  return ids;
+}
+
+QString ColumnTitle(const ColumnKey& column, const Definitions& definitions) {
+  if (!column.IsUser()) {
     const char* key = ColumnTitleKey(column);
     return key ? Tr(key) : QString();
   }
-  const auto index = static_cast<size_t>(column & ~kUserColumn);
-  return index < definitions.columns.size() ? definitions.columns[index].name : QString();
+  const auto found = std::ranges::find(definitions.columns, column.user, &ColumnType::id);
+  return found != definitions.columns.end() ? found->name : QString();
 }
 
 std::shared_ptr<LayerSet> ResultLayers(const ImageDocument& document, Shell& shell) {
@@ -173,10 +181,9 @@ QStringList SelectedSegmentValues(Shell& shell) {
   return object ? SegmentValues(*object, false) : QStringList();
 }
 
-enum class PointsTo { Clipboard, Csv, Workbook };
+}  // namespace
 
-void ExportPoints(Shell& shell, PointsTo destination) {
-  const QStringList values = SelectedSegmentValues(shell);
+void ExportSegmentValues(Shell& shell, const QStringList& values, PointsTo destination) {
   if (values.isEmpty()) return;
   if (destination == PointsTo::Clipboard) {
     QGuiApplication::clipboard()->setText(values.join(u','));
@@ -192,8 +199,6 @@ void ExportPoints(Shell& shell, PointsTo destination) {
     ShowWarning(Tr("ids_savefailed", QDir::toNativeSeparators(path)) + "\n" + problem);
   }
 }
-
-}  // namespace
 
 void RegisterResultExports(Shell& shell) {
   struct Row {
@@ -224,11 +229,10 @@ void RegisterResultExports(Shell& shell) {
                         },
                     .populate =
                         [&shell](QMenu& menu) {
-                          for (const auto& [text, destination] :
-                               {std::pair{"ids_pointsclipboard", PointsTo::Clipboard},
-                                std::pair{"ids_pointscsv", PointsTo::Csv},
-                                std::pair{"ids_pointsworkbook", PointsTo::Workbook}}) {
-                            menu.addAction(Tr(text), [&shell, to = destination] { ExportPoints(shell, to); });
+                          for (const auto& [text, destination] : kPointsDestinations) {
+                            menu.addAction(Tr(text), [&shell, to = destination] {
+                              ExportSegmentValues(shell, SelectedSegmentValues(shell), to);
+                            });
                           }
                         }});
 }

@@ -3,18 +3,19 @@
 #include <algorithm>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/custom_measurements.h"
 
 namespace skylarq {
 
-void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function<QString(uint32_t)>& titles) {
-  std::vector<uint32_t> columns;
+void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function<QString(const ColumnKey&)>& titles) {
+  std::vector<ColumnKey> columns;
   for (int position = 0; position < kColumnPositions; ++position) {
-    const uint32_t column = layout.order[position];
+    const ColumnKey& column = layout.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (layout.visible[position]) columns.push_back(column);
   }
   std::vector<QString> named;
-  for (const uint32_t column : columns) named.push_back(titles(column));
+  for (const ColumnKey& column : columns) named.push_back(titles(column));
   if (columns == columns_) {
     if (named == titles_) return;
     titles_ = std::move(named);
@@ -22,6 +23,7 @@ void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function
     return;
   }
   beginResetModel();
+  groupCells_.clear();
   columns_ = std::move(columns);
   titles_ = std::move(named);
   cache_.assign(columns_.size(), {});
@@ -31,6 +33,7 @@ void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function
 void ResultListModel::SetOptions(ResultOptions options) {
   if (options.showMembers == options_.showMembers && options.statistics == options_.statistics) return;
   beginResetModel();
+  groupCells_.clear();
   options_ = std::move(options);
   set_.reset();
   layer_ = nullptr;
@@ -52,6 +55,8 @@ ResultListModel::Basis ResultListModel::BasisOf(const LayerSet* set) {
 }
 
 void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
+  // A custom measurement's values follow its members, whichever changed.
+  groupCells_.clear();
   const Layer* layer = set ? set->CurrentLayer() : nullptr;
   std::vector<RowEntry> entries = layer ? RowEntries(*layer, options_.showMembers) : std::vector<RowEntry>{};
   // The entries follow the layer's order, so one walk finds every object.
@@ -108,6 +113,7 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
 }
 
 void ResultListModel::Invalidate() {
+  groupCells_.clear();
   cache_.assign(columns_.size(), {});
   if (rowCount() > 0) TellRows(0, rowCount() - 1);
 }
@@ -154,30 +160,30 @@ QString ResultListModel::StatisticText(int column, int statistic) const {
   ColumnValues& cached = cache_[column];
   if (!cached.statistics) {
     std::vector<double> values;
+    values.reserve(entries_.size());
     if (ColumnHasValues(columns_[column])) {
       for (const auto& value : ValuesOf(column)) {
         if (value) values.push_back(*value);
       }
     }
-    cached.statistics.emplace();
-    for (const StatisticRow row : options_.statistics) {
-      cached.statistics->push_back(FormatStatistic(values, row, basis_.decimals));
-    }
+    cached.statistics = FormatStatistics(values, options_.statistics, basis_.decimals);
   }
   return (*cached.statistics)[statistic];
 }
 
 QString ResultListModel::CellText(int row, int column) const {
-  const uint32_t id = columns_[column];
+  const ColumnKey& id = columns_[column];
   if (id == kIndexColumn) return QString::number(row + 1);
   if (IsStatisticRow(row)) {
     const int statistic = row - static_cast<int>(entries_.size());
     if (id == kNameColumn) return Tr(kStatisticRows[static_cast<size_t>(options_.statistics[statistic])].name);
     return StatisticText(column, statistic);
   }
-  if (const Mobj* object = objects_[row]) return ObjectCell(*object, id).text;
+  if (const Mobj* object = objects_[row]) return ObjectCellText(*object, id);
   // A custom measurement shows its name; its values come from the scripts of its type.
-  return id == kNameColumn ? layer_->Groups()[entries_[row].group].name : QString();
+  const int64_t key = int64_t{row} << 32 | column;
+  if (const auto found = groupCells_.find(key); found != groupCells_.end()) return found->second;
+  return groupCells_[key] = GroupCellText(*layer_, layer_->Groups()[entries_[row].group], id);
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "viewer/measure/results/result_table.h"
@@ -20,8 +21,8 @@ class ResultListModel final : public QAbstractTableModel {
 
   /// The shown positions of the layout become the columns, in order.
   /// The shown columns of the layout, with their titles (`titles` by column id, as `ColumnTitle` gives them).
-  void SetColumns(const ColumnLayout& layout, const std::function<QString(uint32_t)>& titles);
-  const std::vector<uint32_t>& Columns() const { return columns_; }
+  void SetColumns(const ColumnLayout& layout, const std::function<QString(const ColumnKey&)>& titles);
+  const std::vector<ColumnKey>& Columns() const { return columns_; }
   void SetOptions(ResultOptions options);
   const ResultOptions& Options() const { return options_; }
 
@@ -75,9 +76,11 @@ class ResultListModel final : public QAbstractTableModel {
   std::vector<const Mobj*> objects_;  ///< of the entries; null for a custom measurement
   std::vector<uint64_t> revisions_;   ///< of the objects as last shown
   ResultOptions options_;
-  std::vector<uint32_t> columns_{kIndexColumn, kNameColumn};
+  std::vector<ColumnKey> columns_{kIndexColumn, kNameColumn};
   std::vector<QString> titles_{QString(), QString()};
   mutable std::vector<ColumnValues> cache_;
+  /// The texts of custom measurements' cells by row and column, which their scripts give: taken once between changes.
+  mutable std::unordered_map<int64_t, QString> groupCells_;
 };
 
 }  // namespace skylarq

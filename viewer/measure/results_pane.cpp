@@ -109,7 +109,7 @@ QVBoxLayout* ResultsPane::BuildToolBar() {
 void ResultsPane::ApplySettings() {
   const Definitions& definitions = shell_.Service<DefinitionStore>().Get();
   const ColumnLayout columns = CurrentColumnLayout(definitions);
-  model_.SetColumns(columns, [&definitions](uint32_t column) { return ColumnTitle(column, definitions); });
+  model_.SetColumns(columns, [&definitions](const ColumnKey& column) { return ColumnTitle(column, definitions); });
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>()));
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
@@ -144,6 +144,8 @@ void ResultsPane::ShowHeaderMenu(QPoint at) {
   QMenu menu;
   QAction* hide = menu.addAction(Tr("ids_hidecolumn"), this, [this, section] { HideColumn(section); });
   hide->setEnabled(section >= 0);
+  menu.addAction(Tr("ids_choosecolumns"), this,
+                 [this] { ShowMeasureOptions(shell_, MeasureOptionsDialog::Page::Results); });
   QMenu* presets = menu.addMenu(Tr("ids_preset"));
   presets->addAction(Tr("ids_savepreset"), this, [this] { SavePreset(); });
   presets->addAction(Tr("ids_presetmanagement"), this, [this] { ManagePresets(); });

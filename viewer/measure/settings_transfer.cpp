@@ -6,6 +6,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/settings_bundle.h"
+#include "viewer/measure/result_export_commands.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
@@ -29,7 +30,7 @@ bool IsCompiled(const ScriptDefinition& script) { return !script.script.empty() 
 }  // namespace
 
 bool ExportMeasureSettings(const DefinitionStore& store, const QString& path, const ColumnLayout& columns) {
-  SettingsBundle bundle{.columns = columns};
+  SettingsBundle bundle{.columns = TablesOfLayout(columns, UserColumnIds(store.Get()))};
   for (const auto& [file, part] : kParts) bundle.*part = BuildDefinitionFile(file, store.Get());
   if (WriteFileAtomically(path, WriteSettingsBundle(bundle))) return true;
   ShowWarning(Tr("ids_bundlenotsaved", path));
@@ -44,7 +45,7 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
   const std::optional<QByteArray> file = ReadWholeFile(path);
   if (!file) return refuse("ids_bundledamaged");
   // Every part is read before anything is kept, so that a damaged one leaves the set-up as it was.
-  const BundleReadResult head = ReadSettingsBundle(*file, -1);
+  const BundleReadResult head = ReadSettingsBundle(*file);
   if (!head.bundle) return refuse(head.refusal == BundleRefusal::Columns ? "ids_bundlecolumns" : "ids_bundledamaged");
   Definitions next = store.Get();
   for (const auto& [kind, part] : kParts) {
@@ -61,16 +62,13 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
   }
   if (std::ranges::any_of(next.scripts, IsCompiled)) return refuse("ids_bundlebytecode");
   // The user columns the order names must be those the bundle brought; those it does not name follow.
-  const int userColumns = static_cast<int>(next.columns.size());
-  const bool unknownColumn = std::ranges::any_of(head.bundle->columns.order, [userColumns](uint32_t column) {
-    return (column & kUserColumn) != 0 && static_cast<int>(column & ~kUserColumn) >= userColumns;
-  });
+  const std::vector<std::string> userColumns = UserColumnIds(next);
+  const std::optional<ColumnLayout> named = LayoutOfTables(head.bundle->columns, userColumns);
   const std::optional<ColumnLayout> columns =
-      unknownColumn ? std::nullopt
-                    : ValidateColumnLayout(FitUserColumns(head.bundle->columns, userColumns, false), userColumns);
+      named ? ValidateColumnLayout(FitUserColumns(*named, userColumns, false), userColumns) : std::nullopt;
   if (!columns) return refuse("ids_bundlecolumns");
   // The layout is kept first, so that the lists that follow the store's change show the bundle's columns.
-  const ColumnLayout before = StoredColumnLayout();
+  const ColumnLayout before = CurrentColumnLayout(store.Get());
   SaveColumnLayout(*columns);
   if (store.Replace(std::move(next), kBundleFiles)) return true;
   SaveColumnLayout(before);

@@ -1,5 +1,6 @@
 #include "viewer/measure/layer_pane.h"
 
+#include <QComboBox>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -90,6 +91,35 @@ TEST_F(LayerPaneTest, AddsHidesAndRenamesLayersAndKeepsTheCurrentOneShown) {
   QKeyEvent shiftDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
   QCoreApplication::sendEvent(&pane->List(), &shiftDelete);
   EXPECT_EQ(Layers()->LayerCount(), 1);
+}
+
+TEST_F(LayerPaneTest, TheLayerMenuActsOnTheLayerItsDialogChooses) {
+  for (const char* name : {"A", "B", "C"}) {
+    Answer(name);
+    RunCommand("layer.new");
+  }
+  ASSERT_EQ(Layers()->LayerCount(), 3);
+  const auto chooseLayer = [this](int layer) {
+    dialogs.Then([layer](QDialog& dialog) {
+      dialog.findChild<QComboBox*>()->setCurrentIndex(layer);
+      dialog.accept();
+    });
+  };
+  chooseLayer(0);
+  RunCommand("layer.current");
+  EXPECT_EQ(Layers()->CurrentIndex(), 0);
+  chooseLayer(1);
+  dialogs.Press("Yes");
+  RunCommand("layer.remove");
+  ASSERT_EQ(Layers()->LayerCount(), 2);
+  EXPECT_EQ(Layers()->LayerAt(1).Name(), "C");
+  Answer("First");
+  RunCommand("layer.rename");
+  EXPECT_EQ(Layers()->LayerAt(0).Name(), "First") << "the current layer";
+  chooseLayer(0);
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("layer.remove");
+  EXPECT_EQ(Layers()->LayerCount(), 2) << "the current layer stays";
 }
 
 TEST_F(LayerPaneTest, TheCheckMarkHidesALayerButNotTheCurrentOne) {

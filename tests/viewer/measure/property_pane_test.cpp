@@ -1,6 +1,10 @@
 #include "viewer/measure/property_pane.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "tests/viewer/formats/test_images.h"
@@ -9,8 +13,13 @@
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
+#include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/text.h"
 #include "viewer/measure/results_pane.h"
+#include "viewer/options/option_dialogs.h"
+#include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/widgets/color_button.h"
 
@@ -67,18 +76,125 @@ TEST_F(PropertyPaneTest, AWidthOutOfRangeIsKeptAsItsBound) {
   EXPECT_EQ(Document().History().size(), steps) << "the same width again changes nothing";
 }
 
+TEST_F(PropertyPaneTest, ALineStyleIsChosenByItsSample) {
+  const QModelIndex style = Row(G::Appearance, Tr("ids_linestyle"));
+  ASSERT_EQ(style.data(kOptionsRole).toStringList().size(), 5);
+  EXPECT_EQ(style.data(Qt::DecorationRole).value<QPixmap>().size(), kSampleSize);
+  Model().setData(style, 2);
+  EXPECT_EQ(Line(0).pen.style, 2u);
+  Model().setData(style, 9);
+  EXPECT_EQ(Line(0).pen.style, 4u) << "past the last style is the last";
+}
+
 TEST_F(PropertyPaneTest, NameAndColourReachTheObjectAndTheResults) {
   Model().setData(Row(G::Appearance, Tr("ids_name")), "  Edge  ");
   EXPECT_EQ(Line(0).name, "Edge");
   auto* results = shell->MainWindow()->findChild<ResultsPane*>();
   ASSERT_TRUE(results);
   EXPECT_EQ(results->Model().index(0, 1).data().toString(), "Edge");
+  const QModelIndex label = Row(G::Appearance, Tr("ids_llcolor"));
+  const QColor automatic = label.data(kAutomaticColourRole).value<QColor>();
+  Model().setData(label, QColor(Qt::green));
+  EXPECT_EQ(Line(0).labelColour, ToColorRef(QColor(Qt::green)));
+  EXPECT_EQ(Row(G::Appearance, Tr("ids_llcolor")).data(kAutomaticColourRole).value<QColor>(), automatic)
+      << "the automatic colour is the user's label colour, not the one chosen";
   Model().setData(Row(G::Appearance, Tr("ids_linecolor")), QColor(Qt::red));
   EXPECT_EQ(Line(0).pen.colour, ToColorRef(QColor(Qt::red)));
   Document().Undo();
   EXPECT_EQ(Row(G::Appearance, Tr("ids_linecolor")).data(Qt::EditRole).value<QColor>(),
             FromColorRef(Line(0).pen.colour))
       << "the rows follow undo";
+}
+
+TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnlyUpdateThem) {
+  const int appearance = Rows(G::Appearance);
+  QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);
+  kDecimals.Set(kDecimals.Get() == 2 ? 3 : 2);
+  EXPECT_EQ(removed.count(), 0);
+  kShowAllAngles.Set(!kShowAllAngles.Get());
+  EXPECT_GT(removed.count(), 0) << "nothing that was shown is compared with";
+  EXPECT_EQ(Rows(G::Appearance), appearance);
+}
+
+TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
+  auto set = EditableLayers(Document());
+  auto typed = std::make_unique<TextMobj>(QPoint(20, 20));
+  typed->SetText("old");
+  typed->box = {20, 20, 80, 40};
+  typed->finished = true;
+  std::unique_ptr<Mobj> made = std::move(typed);
+  const ObjectHandle text = set->AddToCurrentLayer(made);
+  set->Select(text, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  const QModelIndex row = Row(G::Appearance, Tr("ids_edittext"));
+  EXPECT_EQ(row.data().toString(), "old");
+  pane->Tree().edit(row);
+  auto* button = pane->Tree().findChild<QToolButton*>();
+  ASSERT_TRUE(button);
+  dialogs.Then([](QDialog& dialog) {
+    ASSERT_TRUE(dynamic_cast<TextDialog*>(&dialog));
+    dialog.findChild<QPlainTextEdit*>()->setPlainText("new");
+    dialog.accept();
+  });
+  button->click();
+  QCoreApplication::processEvents();
+  const auto* shown = static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text));
+  EXPECT_EQ(shown->Text(), "new");
+  EXPECT_EQ(Row(G::Appearance, Tr("ids_edittext")).data().toString(), "new");
+}
+
+TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {
+  auto set = EditableLayers(Document());
+  auto typed = std::make_unique<PolyMobj>(MobjKind::Polyline, QPoint(0, 90));
+  typed->points.clear();
+  for (int i = 0; i <= 12; ++i) typed->points.push_back(QPoint(10 * i, 90));
+  typed->finished = true;
+  std::unique_ptr<Mobj> made = std::move(typed);
+  const ObjectHandle polyline = set->AddToCurrentLayer(made);
+  set->Select(polyline, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  QModelIndex segments;
+  for (int row = 0; row < Rows(G::Geometry); ++row) {
+    const QModelIndex at = Model().RowIndex(G::Geometry, row);
+    if (at.data(kRowClassRole).toInt() == int(PropertyRowClass::Segments)) {
+      segments = at;
+      break;  // the lengths; the angles follow
+    }
+  }
+  ASSERT_TRUE(segments.isValid());
+  const QStringList options = segments.data(kOptionsRole).toStringList();
+  ASSERT_EQ(options.size(), 10 + 1 + 3) << "ten values, \"...\" for the other two, then the exports";
+  EXPECT_EQ(options[0], "10.00");
+  EXPECT_EQ(options[10], "...");
+  EXPECT_EQ(segments.data().toString(), "10.00");
+  Model().setData(segments, 11);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().split(',').size(), 12) << "every value, not only those listed";
+  EXPECT_EQ(segments.data().toString(), "10.00");
+}
+
+TEST_F(PropertyPaneTest, APolygonShowsOnePointAtATimeByItsNumber) {
+  auto set = EditableLayers(Document());
+  auto typed = std::make_unique<PolyMobj>(MobjKind::Polygon, QPoint(10, 10));
+  typed->points = {{10, 10}, {90, 10}, {50, 80}};
+  typed->finished = true;
+  std::unique_ptr<Mobj> made = std::move(typed);
+  const ObjectHandle polygon = set->AddToCurrentLayer(made);
+  set->Select(polygon, false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "add");
+  const auto shown = [this] {
+    return std::array{Model().RowIndex(G::Coordinates, 0).data().toInt(),
+                      Model().RowIndex(G::Coordinates, 1).data().toInt(),
+                      Model().RowIndex(G::Coordinates, 2).data().toInt()};
+  };
+  ASSERT_EQ(Rows(G::Coordinates), 3);
+  EXPECT_EQ(Model().RowIndex(G::Coordinates, 0, 0).data().toString(), Tr("ids_lnum"));
+  EXPECT_EQ(shown(), (std::array{1, 10, 10}));
+  Model().setData(Model().RowIndex(G::Coordinates, 0), 9);
+  EXPECT_EQ(shown(), (std::array{3, 50, 80})) << "a number past the last point shows the last";
+  Model().setData(Model().RowIndex(G::Coordinates, 1), 500);
+  const auto* edited = static_cast<const PolyMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(polygon));
+  EXPECT_EQ(edited->points[2], QPoint(200, 80)) << "the third point, at the picture's edge";
+  EXPECT_EQ(shown(), (std::array{3, 200, 80})) << "the same point stays shown after the change";
 }
 
 TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
@@ -89,6 +205,46 @@ TEST_F(PropertyPaneTest, APointPastTheEdgeIsStoredAtTheEdge) {
   EXPECT_EQ(Line(0).box.x2, 200);
   EXPECT_EQ(x.data().toInt(), 200);
   EXPECT_EQ(removed.count(), 0) << "the same object's rows are updated, not rebuilt";
+}
+
+TEST_F(PropertyPaneTest, ACustomMeasurementShowsItsOwnRowsAndItsLabelsChoices) {
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.columns = {{.id = "c-total", .name = "Total"}};
+  definitions.customTypes = {{.id = "t-lc", .name = "LC", .steps = {MeaType::Line, MeaType::Line}}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length + o[2].length end",
+                          .objectType = MeaType::MeaObj,
+                          .columnId = "c-total",
+                          .customTypeId = "t-lc"}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  auto set = EditableLayers(Document());
+  ASSERT_TRUE(set->CurrentLayer()->AddGroup({.typeName = "t-lc", .members = lines}));
+  set->SelectObjects(lines, true);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "group");
+  const auto group = [this] { return Document().AnnotationAs<LayerSet>(kMeasureLayers)->CurrentLayer()->Groups()[0]; };
+
+  EXPECT_EQ(Row(G::Geometry, "Total").data().toString(), "100.00") << "its type's script over its members";
+  const QModelIndex labels = Row(G::Appearance, Tr("ids_labeltype"));
+  EXPECT_EQ(labels.data(kOptionsRole).toStringList(), (QStringList{Tr("ids_name"), "Total"}));
+  EXPECT_EQ(labels.data().toString(), Tr("ids_none"));
+  Model().setData(labels, qulonglong{0b11});
+  EXPECT_EQ(group().labelKeys, (std::vector<std::string>{"name", "s1"}));
+  EXPECT_EQ(labels.data().toString(), Tr("ids_name") + "; Total");
+  Model().setData(Row(G::Appearance, Tr("ids_name")), "Pair");
+  EXPECT_EQ(group().name, "Pair");
+  Model().setData(Row(G::Appearance, Tr("ids_showsublabel")), Qt::Unchecked, Qt::CheckStateRole);
+  EXPECT_FALSE(group().memberLabels);
+  Document().Undo();
+  EXPECT_TRUE(group().memberLabels) << "each change is a step of its own";
+
+  // One line again: its label offers the values of its kind, by their bits.
+  set = EditableLayers(Document());
+  set->Select(lines[1], false);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), {}, AnnotationChange::Presentation);
+  const QModelIndex own = Row(G::Appearance, Tr("ids_labeltype"));
+  ASSERT_EQ(own.data(kOptionsRole).toStringList(), (QStringList{Tr("ids_name"), Tr("ids_sheet5")}));
+  Model().setData(own, qulonglong{0b10});
+  EXPECT_EQ(Line(1).labelMix, uint64_t{1} << 2) << "the length's bit";
 }
 
 TEST_F(PropertyPaneTest, TwoObjectsShowWhatIsMeasuredBetweenThemAndAHiddenPaneForgets) {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,6 +38,7 @@
 #include "viewer/measure/model/text.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
+#include "viewer/measure/property_pane.h"
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
@@ -77,12 +79,12 @@ class ResultsPaneTest : public ShellTest {
     return shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
   }
   ResultListModel& Model() const { return pane->Model(); }
-  int Column(uint32_t id) const {
+  int Column(const ColumnKey& id) const {
     const auto& columns = Model().Columns();
     return static_cast<int>(std::ranges::find(columns, id) - columns.begin());
   }
-  QString Cell(int row, uint32_t column) const { return Model().index(row, Column(column)).data().toString(); }
-  QStringList Statistics(uint32_t column) const {
+  QString Cell(int row, const ColumnKey& column) const { return Model().index(row, Column(column)).data().toString(); }
+  QStringList Statistics(const ColumnKey& column) const {
     QStringList texts;
     for (int row = Model().rowCount() - 6; row < Model().rowCount(); ++row) texts << Cell(row, column);
     return texts;
@@ -165,6 +167,24 @@ TEST_F(ResultsPaneTest, AChangedObjectRefreshesItsRowAndTheStatisticsOnly) {
 }
 
 TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange) {
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length * 2 end",
+                          .objectType = MeaType::Line,
+                          .columnId = "c1"}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  shell->ShowPane("properties");
+  auto* properties = shell->MainWindow()->findChild<PropertyPane*>();
+  ASSERT_TRUE(properties);
+  const auto shownValues = [properties] {
+    QStringList values;
+    PropertyModel& model = properties->Model();
+    for (int row = 0; row < model.rowCount(model.index(int(PropertyGroup::Geometry), 0)); ++row) {
+      values << model.RowIndex(PropertyGroup::Geometry, row).data().toString();
+    }
+    return values;
+  };
   Click(1);
   OptionsStore& store = shell->Service<OptionsStore>();
   UnitTable units = store.Units();
@@ -173,8 +193,12 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
   store.SetUnits(units);
   shell->ActiveDocument()->SetResolution(2'000'000);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.00");
+  EXPECT_EQ(Statistics(ColumnKey::User("c1"))[1], "30.00");
   kDecimals.Set(3);
   EXPECT_EQ(Statistics(kLengthColumn)[1], "15.000");
+  EXPECT_EQ(Statistics(ColumnKey::User("c1"))[1], "30.000");
+  EXPECT_TRUE(shownValues().contains("10.000")) << shownValues().join(", ").toStdString();
+  EXPECT_TRUE(shownValues().contains("20.000")) << "the script's row too";
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
 }
 
@@ -201,20 +225,47 @@ TEST_F(ResultsPaneTest, AUserColumnJoinsTheKeptLayoutWithItsNameAndLeavesItWhenI
        .columnId = "c1"},
   };
   ASSERT_TRUE(store.Replace(definitions));
-  ASSERT_LT(Column(kUserColumn | 0), Model().columnCount()) << "shown at once, without reopening the pane";
-  EXPECT_EQ(Model().headerData(Column(kUserColumn | 0), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
-  EXPECT_EQ(Model().headerData(Column(kUserColumn | 1), Qt::Horizontal, Qt::DisplayRole).toString(), "Half");
-  EXPECT_EQ(Cell(1, kUserColumn | 0), "40.00");
+  const ColumnKey twice = ColumnKey::User("c1");
+  const ColumnKey half = ColumnKey::User("c2");
+  ASSERT_LT(Column(twice), Model().columnCount()) << "shown at once, without reopening the pane";
+  EXPECT_EQ(Model().headerData(Column(twice), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
+  EXPECT_EQ(Model().headerData(Column(half), Qt::Horizontal, Qt::DisplayRole).toString(), "Half");
+  EXPECT_EQ(Cell(1, twice), "40.00");
+  EXPECT_EQ(Statistics(twice), QStringList({"3", "60.00", "120.00", "20.00", "43.20", "52.92"}));
   EXPECT_EQ(Column(kLengthColumn), Model().columnCount()) << "the user's own layout stays";
 
-  pane->HideColumn(Column(kUserColumn | 1));
-  definitions.columns.erase(definitions.columns.begin() + 1);
+  // The layout names its columns by their types, so that removing the first does not pass its place to the second.
+  pane->List().setColumnWidth(Column(twice), 150);
+  pane->HideColumn(Column(half));
+  definitions.columns.erase(definitions.columns.begin());
   ASSERT_TRUE(store.Replace(definitions));
   const ColumnLayout kept = CurrentColumnLayout(store.Get());
-  EXPECT_EQ(std::ranges::count(kept.order, kUserColumn | 1), 0);
-  EXPECT_EQ(std::ranges::count(kept.order, kUserColumn | 0), 1);
+  EXPECT_EQ(std::ranges::count(kept.order, twice), 0);
+  const auto at = std::ranges::find(kept.order, half) - kept.order.begin();
+  ASSERT_LT(at, kColumnPositions);
+  EXPECT_FALSE(kept.visible[at]) << "the hidden column stays hidden";
+  EXPECT_NE(kept.width[at], 150);
+  EXPECT_EQ(Column(half), Model().columnCount());
   EXPECT_EQ(Column(kLengthColumn), Model().columnCount());
-  EXPECT_EQ(Model().headerData(Column(kUserColumn | 0), Qt::Horizontal, Qt::DisplayRole).toString(), "Twice");
+}
+
+TEST_F(ResultsPaneTest, ACustomMeasurementsRowShowsTheValuesOfItsTypesScripts) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Total"}};
+  definitions.customTypes = {{.id = "t-lc", .name = "LC", .steps = {MeaType::Line, MeaType::Line}}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length + o[2].length end",
+                          .objectType = MeaType::MeaObj,
+                          .columnId = "c1",
+                          .customTypeId = "t-lc"}};
+  ASSERT_TRUE(store.Replace(definitions));
+  auto set = EditableLayers(*shell->ActiveDocument());
+  ASSERT_TRUE(set->CurrentLayer()->AddGroup({.typeName = "t-lc", .members = {lines[0], lines[1]}}));
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "group");
+  const int row = 2;  // after its members
+  ASSERT_FALSE(Model().EntryAt(row)->object);
+  EXPECT_EQ(Cell(row, ColumnKey::User("c1")), "30.00");
 }
 
 TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
@@ -259,7 +310,7 @@ TEST_F(ResultsPaneTest, TheScriptManagerListsTheScriptsAndDeletesOneOnItsOwn) {
 
 TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
   pane->HideColumn(Column(kLengthColumn));
-  const std::vector<uint32_t> shortColumns = Model().Columns();
+  const std::vector<ColumnKey> shortColumns = Model().Columns();
   dialogs.Then([](QDialog& dialog) {
     dialog.findChild<QLineEdit*>()->setText("Short");
     dialog.accept();
@@ -385,6 +436,58 @@ TEST_F(ResultsPaneTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndI
   EXPECT_TRUE(QFile::exists(SettingsFilePath(".jdw")));
 }
 
+TEST_F(ResultsPaneTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheBuiltInOnes) {
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
+  auto& page = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults));
+  const QTreeWidget& grid = page.Grid();
+  // The editor of a row of the first family that has it.
+  const auto editor = [&grid](const QString& family, const QString& caption) -> QWidget* {
+    for (int f = 0; f < grid.topLevelItemCount(); ++f) {
+      const QTreeWidgetItem* group = grid.topLevelItem(f);
+      if (!family.isEmpty() && group->text(0) != family) continue;
+      for (int i = 0; i < group->childCount(); ++i) {
+        if (group->child(i)->text(0) == caption) return grid.itemWidget(group->child(i), 1);
+      }
+    }
+    return nullptr;
+  };
+  const QString line = Tr("ids_line");
+  auto* width = qobject_cast<QSpinBox*>(editor(line, Tr(PropertyRow(DefaultProperty::Width).caption)));
+  auto* style = qobject_cast<QComboBox*>(editor(line, Tr(PropertyRow(DefaultProperty::Style).caption)));
+  auto* labels = qobject_cast<CheckComboBox*>(editor(line, Tr("ids_labeltype")));
+  auto* font = qobject_cast<QPushButton*>(editor({}, Tr(PropertyRow(DefaultProperty::Font).caption)));
+  ASSERT_TRUE(width && style && labels && font);
+  width->setValue(12);
+  EXPECT_FALSE(style->itemIcon(1).isNull()) << "pen styles are offered as drawn samples";
+  style->setCurrentIndex(style->count() - 1);
+  for (int i = 0; i < labels->count(); ++i) labels->SetCheck(i, true);
+  ASSERT_TRUE(options.Apply());
+  const ToolDefaults& defaults = shell->Service<ToolDefaults>();
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "twelve is past the widest pen";
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Style), PropertyRow(DefaultProperty::Style).maximum);
+  EXPECT_EQ(defaults.LabelMask("LINE"), LabelBit(LabelValueId::Name) | LabelBit(LabelValueId::Length));
+
+  // The text's font through the font dialog.
+  dialogs.Then([](QDialog& dialog) {
+    QFont chosen = static_cast<QFontDialog&>(dialog).currentFont();
+    chosen.setPointSize(24);
+    static_cast<QFontDialog&>(dialog).setCurrentFont(chosen);
+    dialog.accept();
+  });
+  font->click();
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(defaults.TextFont().height, -32) << "24 points are 32 pixels at 96 dpi";
+
+  page.ResetToBuiltIn();
+  EXPECT_EQ(width->value(), BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Width));
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "nothing is kept before Apply";
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(defaults.LabelMask("LINE"), FindMeasureType("LINE")->labelDefault);
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Style),
+            BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Style));
+  EXPECT_NE(defaults.TextFont().height, -32);
+}
+
 TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
   kCsvUtf8.Set(true);
   const QString path = TempPath("removed.csv");
@@ -430,7 +533,7 @@ TEST_F(ResultsPaneTest, ASetUpCarriedInABundleGivesTheSameTableOrNothing) {
        .items = PresetOfLayout("Short", CurrentColumnLayout(shell->Service<DefinitionStore>().Get()), {}).items});
   ASSERT_TRUE(store.Replace(carried));
   carried = store.Get();
-  const std::vector<uint32_t> shown = Model().Columns();
+  const std::vector<ColumnKey> shown = Model().Columns();
   const QString path = TempPath("setup.jmt");
   ASSERT_TRUE(ExportMeasureSettings(store, path, CurrentColumnLayout(shell->Service<DefinitionStore>().Get())));
   const QByteArray file = *ReadWholeFile(path);

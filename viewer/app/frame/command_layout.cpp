@@ -50,7 +50,7 @@ const MenuLayout& MainMenuLayout() {
           "ser.first", "ser.previous", "ser.next", "ser.last", "ser.goto", "ser.delete"}},
       {"ids_menumeasure", {
           MenuItem::Group("measure.tools"), kSeparator, MenuItem::Group("measure.order"), kSeparator,
-          MenuItem::Group("measure.export")}},
+          MenuItem::Group("measure.export"), kSeparator, {"ids_menulayer", {MenuItem::Group("measure.layer")}}}},
       {"ids_menuprocess", {
           {"ids_menuadjust", {MenuItem::Group("process.adjust")}},
           {"ids_menufilter", {MenuItem::Group("process.filter")}}, kSeparator,

@@ -1,8 +1,8 @@
 #include "viewer/measure/model/column_layout.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "viewer/base/settings.h"
 
@@ -20,6 +20,8 @@ constexpr int kMaxWidth = 512;
 const Setting<QByteArray> kOrderSetting{"layerdll/MeasureListOrder"};
 const Setting<QByteArray> kVisibleSetting{"layerdll/MeasureListVisible"};
 const Setting<QByteArray> kWidthSetting{"layerdll/MeasureListWidth"};
+/// The ids of the user columns that the order names by index, one a line; older versions kept none.
+const Setting<QString> kUserColumnsSetting{"layerdll/MeasureListUserColumns"};
 
 /// The stored table over `table`, from its start; false when it is missing or of a size never written.
 bool ReadTable(const Setting<QByteArray>& setting, std::array<uint32_t, kColumnPositions>& table) {
@@ -39,7 +41,50 @@ QByteArray TableBytes(const std::array<T, kColumnPositions>& table) {
   return bytes;
 }
 
+bool Contains(std::span<const std::string> ids, const std::string& id) {
+  return std::ranges::find(ids, id) != ids.end();
+}
+
+/// The user columns that a layout names, in its order.
+std::vector<std::string> UserColumnsOf(const ColumnLayout& layout) {
+  std::vector<std::string> ids;
+  for (int k = 1; k < kColumnPositions && layout.order[k] != ColumnKey{}; ++k) {
+    if (layout.order[k].IsUser()) ids.push_back(layout.order[k].user);
+  }
+  return ids;
+}
+
 }  // namespace
+
+ColumnTables TablesOfLayout(const ColumnLayout& layout, std::span<const std::string> userColumns) {
+  ColumnTables tables{.visible = layout.visible, .width = layout.width};
+  for (int k = 1; k < kColumnPositions; ++k) {
+    const ColumnKey& column = layout.order[k];
+    if (!column.IsUser()) {
+      tables.order[k] = column.builtIn;
+      continue;
+    }
+    const auto found = std::ranges::find(userColumns, column.user);
+    if (found == userColumns.end()) break;
+    tables.order[k] = kUserColumn | static_cast<uint32_t>(found - userColumns.begin());
+  }
+  return tables;
+}
+
+std::optional<ColumnLayout> LayoutOfTables(const ColumnTables& tables, std::span<const std::string> userColumns) {
+  ColumnLayout layout{.visible = tables.visible, .width = tables.width};
+  for (int k = 1; k < kColumnPositions; ++k) {
+    const uint32_t column = tables.order[k];
+    if ((column & kUserColumn) == 0) {
+      layout.order[k] = column;
+      continue;
+    }
+    const uint32_t index = column & ~kUserColumn;
+    if (index >= userColumns.size()) return std::nullopt;
+    layout.order[k] = ColumnKey::User(userColumns[index]);
+  }
+  return layout;
+}
 
 ColumnLayout BuiltInColumnLayout() {
   ColumnLayout layout;
@@ -51,38 +96,39 @@ ColumnLayout BuiltInColumnLayout() {
   return layout;
 }
 
-std::optional<ColumnLayout> ValidateColumnLayout(const ColumnLayout& layout, int userColumns) {
-  if (layout.order[0] != 0 || layout.order[1] != 1) return std::nullopt;
-  std::set<uint32_t> seen;
+std::optional<ColumnLayout> ValidateColumnLayout(const ColumnLayout& layout, std::span<const std::string> userColumns) {
+  if (layout.order[0] != 0u || layout.order[1] != 1u) return std::nullopt;
+  std::vector<ColumnKey> seen;
   bool ended = false;
   for (int k = 1; k < kColumnPositions; ++k) {
-    const uint32_t id = layout.order[k];
-    if (id == 0) {
+    const ColumnKey& column = layout.order[k];
+    if (column == 0u) {
       ended = true;
       continue;
     }
-    if (ended || !seen.insert(id).second) return std::nullopt;
-    const bool user = (id & kUserColumn) != 0;
-    if (user ? static_cast<int>(id & ~kUserColumn) >= userColumns : id >= kBuiltInColumns) return std::nullopt;
+    if (ended || std::ranges::find(seen, column) != seen.end()) return std::nullopt;
+    if (column.IsUser() ? !Contains(userColumns, column.user) : column.builtIn >= kBuiltInColumns) return std::nullopt;
+    seen.push_back(column);
   }
-  for (int user = 0; user < userColumns; ++user) {
-    if (!seen.contains(kUserColumn | static_cast<uint32_t>(user))) return std::nullopt;
+  for (const std::string& user : userColumns) {
+    if (std::ranges::find(seen, ColumnKey::User(user)) == seen.end()) return std::nullopt;
   }
   ColumnLayout valid = layout;
   for (int32_t& width : valid.width) width = width == 0 ? kStandardWidth : std::clamp(width, kMinWidth, kMaxWidth);
   return valid;
 }
 
-std::optional<ColumnLayout> ReadColumnLayout(int userColumns) {
-  return ValidateColumnLayout(StoredColumnLayout(), userColumns);
+std::optional<ColumnLayout> ReadColumnLayout(std::span<const std::string> userColumns) {
+  const std::optional<ColumnLayout> stored = StoredColumnLayout(userColumns);
+  return stored ? ValidateColumnLayout(*stored, userColumns) : std::nullopt;
 }
 
-ColumnLayout StoredColumnLayout() {
-  ColumnLayout layout;
-  if (!ReadTable(kOrderSetting, layout.order)) {
+std::optional<ColumnLayout> StoredColumnLayout(std::span<const std::string> userColumns) {
+  ColumnTables tables;
+  if (!ReadTable(kOrderSetting, tables.order)) {
     // Shorter tables end where the built-in columns of their day ended; the rest follows in its own order.
     for (int k = 1; k < kBuiltInColumns; ++k) {
-      if (layout.order[k] == 0) layout.order[k] = static_cast<uint32_t>(k);
+      if (tables.order[k] == 0) tables.order[k] = static_cast<uint32_t>(k);
     }
   }
   std::array<uint32_t, kColumnPositions> visible{};
@@ -91,44 +137,67 @@ ColumnLayout StoredColumnLayout() {
   std::array<uint32_t, kColumnPositions> width{};
   ReadTable(kWidthSetting, width);
   for (int k = 0; k < kColumnPositions; ++k) {
-    layout.visible[k] = visible[k] != 0;
-    layout.width[k] = static_cast<int32_t>(width[k]);
+    tables.visible[k] = visible[k] != 0;
+    tables.width[k] = static_cast<int32_t>(width[k]);
   }
-  return layout;
+  if (!kUserColumnsSetting.IsStored()) {
+    // Tables of older versions name user columns by their index in today's list; one past it has gone, and the
+    // entries after it close up, as they always did.
+    ColumnTables kept{.order = {}, .visible = {}, .width = {}};
+    int end = 0;
+    for (int k = 0; k < kColumnPositions; ++k) {
+      const uint32_t column = tables.order[k];
+      if ((column & kUserColumn) != 0 && (column & ~kUserColumn) >= userColumns.size()) continue;
+      kept.order[end] = column;
+      kept.visible[end] = tables.visible[k];
+      kept.width[end++] = tables.width[k];
+    }
+    return LayoutOfTables(kept, userColumns);
+  }
+  // The indices are those of the list saved with the tables, whatever the list of column types is now.
+  std::vector<std::string> saved;
+  for (const QString& id : kUserColumnsSetting.Get().split(u'\n', Qt::SkipEmptyParts))
+    saved.push_back(id.toStdString());
+  return LayoutOfTables(tables, saved);
 }
 
-ColumnLayout FitUserColumns(const ColumnLayout& layout, int userColumns, bool shown) {
-  const auto exists = [userColumns](uint32_t column) {
-    return (column & kUserColumn) == 0 || static_cast<int>(column & ~kUserColumn) < userColumns;
+ColumnLayout FitUserColumns(const ColumnLayout& layout, std::span<const std::string> userColumns, bool shown) {
+  const auto exists = [userColumns](const ColumnKey& column) {
+    return !column.IsUser() || Contains(userColumns, column.user);
   };
   ColumnLayout fitted;
   fitted.order[0] = layout.order[0];
   fitted.visible[0] = layout.visible[0];
   fitted.width[0] = layout.width[0];
   int end = 1;
-  for (int position = 1; position < kColumnPositions && layout.order[position] != 0; ++position) {
+  for (int position = 1; position < kColumnPositions && layout.order[position] != 0u; ++position) {
     if (!exists(layout.order[position])) continue;
     fitted.order[end] = layout.order[position];
     fitted.visible[end] = layout.visible[position];
     fitted.width[end++] = layout.width[position];
   }
-  for (int user = 0; user < userColumns && end < kColumnPositions; ++user) {
-    const uint32_t column = kUserColumn | static_cast<uint32_t>(user);
+  for (const std::string& user : userColumns) {
+    if (end == kColumnPositions) break;
+    ColumnKey column = ColumnKey::User(user);
     if (std::ranges::find(fitted.order, column) != fitted.order.end()) continue;
-    fitted.order[end] = column;
+    fitted.order[end] = std::move(column);
     fitted.visible[end++] = shown;
   }
   return fitted;
 }
 
 void SaveColumnLayout(const ColumnLayout& layout) {
-  std::array<uint32_t, kColumnPositions> order = layout.order;
-  order[0] = 0;
-  kOrderSetting.Set(TableBytes(order));
+  const std::vector<std::string> users = UserColumnsOf(layout);
+  ColumnTables tables = TablesOfLayout(layout, users);
+  tables.order[0] = 0;
+  kOrderSetting.Set(TableBytes(tables.order));
   std::array<uint32_t, kColumnPositions> visible{};
-  std::ranges::transform(layout.visible, visible.begin(), [](bool shown) { return shown ? 1u : 0u; });
+  std::ranges::transform(tables.visible, visible.begin(), [](bool shown) { return shown ? 1u : 0u; });
   kVisibleSetting.Set(TableBytes(visible));
-  kWidthSetting.Set(TableBytes(layout.width));
+  kWidthSetting.Set(TableBytes(tables.width));
+  QStringList ids;
+  for (const std::string& id : users) ids.push_back(QString::fromStdString(id));
+  kUserColumnsSetting.Set(ids.join(u'\n'));
 }
 
 }  // namespace skylarq

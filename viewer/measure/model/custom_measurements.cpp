@@ -223,27 +223,58 @@ QString LayerScriptText(const Layer& layer, const ScriptDefinition& script) {
   return layer.CachedScriptText(-1, objects, script);
 }
 
-QString GroupCellText(const Layer& layer, const ObjectGroup& group, uint32_t layoutColumn) {
+QString GroupCellText(const Layer& layer, const ObjectGroup& group, const ColumnKey& layoutColumn) {
   constexpr uint32_t kNameColumn = 1;
   const Definitions* definitions = layer.Display().definitions.get();
   if (layoutColumn == kNameColumn) return definitions ? GroupName(layer, group, *definitions) : group.name;
   const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
   if (!type) return {};
-  const ColumnType* userColumn = nullptr;
-  if (layoutColumn & kUserColumn) {
-    const uint32_t index = layoutColumn & ~kUserColumn;
-    if (index >= definitions->columns.size()) return {};
-    userColumn = &definitions->columns[index];
-  }
   const auto matches = [&](const ScriptDefinition& script) {
     if (script.objectType != MeaType::MeaObj || script.customTypeId != type->id) return false;
-    return userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
-                      : script.column == static_cast<int32_t>(layoutColumn);
+    return layoutColumn.IsUser() ? script.column == kScriptUserColumn && script.columnId == layoutColumn.user
+                                 : script.column == static_cast<int32_t>(layoutColumn.builtIn);
   };
   const auto found = std::ranges::find_if(definitions->scripts, matches);
   if (found == definitions->scripts.end()) return {};
   const QString text = GroupScriptText(layer, group, *found);
   return text.isEmpty() ? Tr("ids_na") : text;
+}
+
+namespace {
+
+/// The kind of value row that a custom measurement's script gives.
+constexpr int kGroupValueKind = 29;
+
+}  // namespace
+
+void AddGroupResultItems(const Layer& layer, int index, ResultItems& items) {
+  const ObjectGroup& group = layer.Groups()[index];
+  items.group = index;
+  if (items.Wants(ResultItems::kProperties)) {
+    items.AddText(ResultItemId::Name, group.name);
+    items.AddNamedList(group.typeName, group.labelKeys);
+    items.AddPair(ResultItemId::LabelColour, static_cast<int32_t>(group.textColour),
+                  static_cast<int32_t>(layer.Display().labelColour));
+    items.AddValue(ResultItemId::ShowSubLabels, group.memberLabels ? 1 : 0);
+  }
+  const Definitions* definitions = layer.Display().definitions.get();
+  if (!items.Wants(ResultItems::kValues) || !definitions) return;
+  for (const ScriptDefinition& script : definitions->scripts) {
+    if (script.objectType != MeaType::MeaObj || script.customTypeId != group.typeName) continue;
+    QString caption;
+    if (script.column == kScriptUserColumn) {
+      const auto column = std::ranges::find(definitions->columns, script.columnId, &ColumnType::id);
+      if (column == definitions->columns.end()) continue;
+      caption = column->name;
+    } else {
+      const auto column = std::ranges::find(LuaColumnIds(), script.column, &LuaColumn::id);
+      if (column == LuaColumnIds().end()) continue;
+      caption = Tr(column->textKey);
+    }
+    if (const QString text = GroupScriptText(layer, group, script); !text.isEmpty()) {
+      items.AddNameValue(caption, text, kGroupValueKind);
+    }
+  }
 }
 
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group) {

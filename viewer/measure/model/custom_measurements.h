@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/layer_set.h"
 
@@ -30,9 +31,13 @@ QString GroupScriptText(const Layer& layer, const ObjectGroup& group, const Scri
 /// arrows left out); empty when there is none.
 QString LayerScriptText(const Layer& layer, const ScriptDefinition& script);
 
-/// A custom measurement's cell in a result-list column (`kUserColumn` set for a user column): its display name in the
+/// A custom measurement's cell in a result-list column: its display name in the
 /// name column, else the text of its type's script for the column; empty when there is none.
-QString GroupCellText(const Layer& layer, const ObjectGroup& group, uint32_t layoutColumn);
+QString GroupCellText(const Layer& layer, const ObjectGroup& group, const ColumnKey& layoutColumn);
+
+/// The rows of a custom measurement in the property pane: its name, the choices of its label, the label's colour
+/// (the user's label colour as the automatic one) and whether its members show labels of their own.
+void AddGroupResultItems(const Layer& layer, int group, ResultItems& items);
 
 /// A group's label: its name when its keys ask for it, then the lines of its scripts; empty when it shows none.
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +111,42 @@ std::optional<QLineF> LineThroughRect(const QRectF& rect, QPointF first, QPointF
 
 void DrawLineThroughRect(QPainter& painter, const QRectF& rect, QPointF first, QPointF second, int index) {
   if (const auto line = LineThroughRect(rect, first, second, index)) painter.drawLine(*line);
+}
+
+void DrawArrowSample(QPainter& painter, const QRect& rect, QColor line, QColor background, ArrowStyle style) {
+  painter.save();
+  painter.fillRect(rect, background);
+  painter.setPen(QPen(line, 0));
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const int x = rect.left() + rect.width() - 4;
+  const int y = rect.top() + rect.height() / 2;
+  painter.drawLine(rect.left(), y, x, y);
+  const QPoint tip(x, y), upper(x - 16, y - 4), lower(x - 16, y + 4);
+  if (style == ArrowStyle::Open || style == ArrowStyle::OpenBar) {
+    painter.drawLine(upper, tip);
+    painter.drawLine(lower, tip);
+  } else if (style == ArrowStyle::Filled || style == ArrowStyle::FilledBar) {
+    painter.setBrush(line);
+    painter.drawPolygon(std::array{tip, upper, lower}.data(), 3);
+  }
+  if (style == ArrowStyle::Bar || style == ArrowStyle::OpenBar || style == ArrowStyle::FilledBar) {
+    painter.drawLine(x, y - 4, x, y + 4);
+  }
+  painter.restore();
+}
+
+void DrawPenStyleSample(QPainter& painter, const QRect& rect, QColor line, QColor background, uint32_t style) {
+  if (style >= kPenStyleCount) return;
+  painter.save();
+  painter.fillRect(rect, background);
+  QPen pen = MakePen({.style = style}, 1);
+  pen.setColor(line);
+  pen.setWidth(0);
+  painter.setPen(pen);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const int y = rect.top() + rect.height() / 2;
+  painter.drawLine(rect.left(), y, rect.left() + rect.width() - 4, y);
+  painter.restore();
 }
 
 }  // namespace skylarq

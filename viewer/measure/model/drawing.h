@@ -4,6 +4,7 @@
 #include <QLineF>
 #include <QPen>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <cstdint>
 #include <optional>
@@ -43,5 +44,11 @@ void DrawPointMarkers(QPainter& painter, std::span<const QPointF> points, double
 std::optional<QLineF> LineThroughRect(const QRectF& rect, QPointF first, QPointF second, int index);
 /// Draws it with the painter's pen.
 void DrawLineThroughRect(QPainter& painter, const QRectF& rect, QPointF first, QPointF second, int index);
+
+/// The samples that the choices of an arrow style and of a pen style show: the rectangle filled with `background`
+/// and a one-pixel line across its middle that stops 4 pixels short of the right edge, with the style's head at its
+/// tip or in the pen style. A pen style past the five draws nothing at all.
+void DrawArrowSample(QPainter& painter, const QRect& rect, QColor line, QColor background, ArrowStyle style);
+void DrawPenStyleSample(QPainter& painter, const QRect& rect, QColor line, QColor background, uint32_t style);
 
 }  // namespace skylarq

@@ -77,6 +77,24 @@ bool Layer::AddGroup(ObjectGroup group) {
   return true;
 }
 
+bool Layer::ApplyGroupEdit(int index, const ResultItem& item) {
+  if (index < 0 || index >= std::ssize(groups_)) return false;
+  ObjectGroup& group = groups_[index];
+  const auto set = [this](auto& field, auto value) {
+    if (field == value) return false;
+    field = std::move(value);
+    set_.dirty_ = true;
+    return true;
+  };
+  switch (item.id) {
+    case ResultItemId::Name: return set(group.name, item.text.trimmed().left(kGroupNameLength));
+    case ResultItemId::LabelOptions: return set(group.labelKeys, item.keys);
+    case ResultItemId::LabelColour: return set(group.textColour, static_cast<uint32_t>(item.value1));
+    case ResultItemId::ShowSubLabels: return set(group.memberLabels, item.value1 != 0);
+    default: return false;
+  }
+}
+
 void Layer::Append(ObjectHandle handle, std::unique_ptr<Mobj> object) {
   if (object->labelMix != 0) {
     uint64_t offered = 0;

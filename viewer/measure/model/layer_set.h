@@ -26,6 +26,8 @@ class LayerSet;
 /// groups hold objects by their handle, so that an undo snapshot or a copy never leaves them pointing at nothing.
 using ObjectHandle = uint64_t;
 inline constexpr ObjectHandle kNoObject = 0;
+/// The longest name a group keeps, as an object.
+inline constexpr int kGroupNameLength = 62;
 
 /// Objects of one layer taken together: a custom measurement whose members are drawn for it, or a group that the user
 /// made. Members belong to the group's layer; their order counts (first member, last member).
@@ -76,6 +78,9 @@ class Layer final : public MobjHost {
   /// Adds a group over objects of this layer; false, and nothing added, when a member is not one of them or there is
   /// none.
   bool AddGroup(ObjectGroup group);
+  /// Applies an edit of a group's row in the property pane: its name, its label's keys, its label colour or whether
+  /// its members show labels. False when there is no such group or the edit changes nothing.
+  bool ApplyGroupEdit(int group, const ResultItem& item);
 
   // Custom measurements.
   /// The custom measurement being drawn: the last group while it is not finished; null for none.

@@ -966,9 +966,7 @@ void Line2Mobj::AddResultItems(ResultItems& items, bool /*useCache*/) const {
   }
   if (items.Wants(ResultItems::kPoints)) {
     if (IsList()) {
-      for (size_t index = 0; index < pointList.size(); ++index) {
-        items.AddPointRow(Tr("ids_pointname", static_cast<int>(index + 1)), pointList[index]);
-      }
+      items.AddPointList(pointList);
     } else {
       for (int index = 0; index < pointCount; ++index) {
         const bool foot = lineType == L::Vertical3 && index == 3;

@@ -103,14 +103,15 @@ enum class LabelValueId : int {
 };
 constexpr uint64_t LabelBit(LabelValueId id) { return uint64_t{1} << static_cast<int>(id); }
 
-/// The codes that a layer set's one change signal carries. The numbers are those the host dispatches on.
+/// The codes that a layer set's one change signal carries, and the changes of units, options and pictures that the
+/// panes are told of with them. The numbers are those the host dispatches on; 23, 26 and 29 are not used.
 enum class LayerCode : int {
   AllLayersDeleted = 0,
   Reset = 1,
   BlockRead = 2,
   Resolution = 3,
   ImageRect = 4,
-  LayerAdded = 5,
+  LayerAdded = 5,  ///< or renamed
   LayerDeleted = 6,
   LayerVisibility = 7,
   CurrentLayer = 8,
@@ -120,11 +121,60 @@ enum class LayerCode : int {
   ObjectChanged = 12,    ///< geometry edited
   PropertyChanged = 13,  ///< a property edited
   Selection = 14,
-  SelectionKept = 15,
+  SelectionKept = 15,  ///< follows `Selection` when something is selected
+  Renamed = 16,        ///< an object or group renamed, or the object property defaults applied
+  UnitTable = 17,
+  CurrentUnit = 18,
+  AngleUnit = 19,
+  GeneralOptions = 20,  ///< or a line's settings
+  AngleUnitApplied = 21,
+  Image = 22,  ///< the picture that region statistics read
   Offset = 24,
   ObjectFinished = 25,  ///< finished by its tool, or read
+  CustomStep = 27,      ///< the custom measurement tool moved to its next member
+  SubObjects = 28,      ///< showing the members of custom measurements switched
   Cleared = 30,
 };
+
+/// What the property pane does on a code: its rows are built anew for the selection whether it shows or not, or only
+/// while it shows: built anew, its values refreshed, brought in line with the object, reloaded, emptied of what it
+/// holds and built anew, or refreshed and then compared with the object's rows.
+enum class PropertyRefresh { None, RebuildAlways, Rebuild, Values, Sync, Reload, ForgetAndRebuild, ValuesThenRows };
+constexpr PropertyRefresh PropertyRefreshOf(LayerCode code) {
+  using C = LayerCode;
+  using R = PropertyRefresh;
+  switch (code) {
+    case C::AllLayersDeleted:
+    case C::Reset:
+    case C::BlockRead:
+    case C::Cleared: return R::RebuildAlways;
+    case C::Resolution:
+    case C::UnitTable:
+    case C::CurrentUnit:
+    case C::AngleUnit:
+    case C::GeneralOptions: return R::Values;
+    case C::LayerAdded:
+    case C::LayerDeleted:
+    case C::CurrentLayer:
+    case C::ObjectAdded:
+    case C::ObjectsDeleted:
+    case C::Selection:
+    case C::CustomStep: return R::Rebuild;
+    case C::ObjectChanged:
+    case C::Offset:
+    case C::ObjectFinished: return R::Sync;
+    case C::PropertyChanged:
+    case C::Renamed: return R::Reload;
+    case C::AngleUnitApplied: return R::ForgetAndRebuild;
+    case C::Image: return R::ValuesThenRows;
+    case C::ImageRect:
+    case C::LayerVisibility:
+    case C::DrawingOrder:
+    case C::SelectionKept:
+    case C::SubObjects: return R::None;
+  }
+  return R::None;
+}
 
 /// What changed, as the panes are told.
 struct ObjectChange {

@@ -801,9 +801,10 @@ void PolyMobj::AddResultItems(ResultItems& items, bool useCache) const {
       default: rows.Length("ids_sheet5"); break;
     }
   }
-  if (items.Wants(ResultItems::kPoints) && IsOneOf(kind, {K::Polygon, K::Rect, K::Ellipse})) {
-    // A polygon's vertices are edited one by one, like the corners of the other two: the number of points never
-    // changes through the pane.
+  if (items.Wants(ResultItems::kPoints) && kind == K::Polygon) {
+    // However many vertices, one at a time by its number: the number of points never changes through the pane.
+    items.AddPointList(points);
+  } else if (items.Wants(ResultItems::kPoints) && IsOneOf(kind, {K::Rect, K::Ellipse})) {
     for (size_t index = 0; index < n; ++index) {
       items.AddPointRow(Tr("ids_pointname", static_cast<int>(index + 1)), points[index]);
     }

@@ -51,7 +51,8 @@ enum class ResultItemId : uint32_t {
   Midpoint = 33,
   Cumulative = 34,
   AngleMarker = 35,
-  Cross = 37,
+  Cross = 36,
+  ShowSubLabels = 37,
   LabelColour = 38,
   ShowMagnification = 39,
 };
@@ -59,7 +60,10 @@ enum class ResultItemId : uint32_t {
 /// One property item: up to three values, or a text, or the 92 bytes of a font.
 struct ResultItem {
   ResultItemId id{};
-  std::vector<std::string> keys;  ///< the label's script columns
+  std::vector<std::string> keys;  ///< the label's script columns; of a group's label, "name" too
+  /// Of a group's label row: the id of its custom measurement type. Empty for an object's, which gives its type,
+  /// kind and value mask in the three values.
+  std::string key;
   int32_t value1 = 0;
   int32_t value2 = 0;
   int64_t value3 = 0;
@@ -67,10 +71,11 @@ struct ResultItem {
   QByteArray font;
 };
 
-/// An editable point of the property pane.
+/// An editable point of the property pane, or a list of points looked through by number.
 struct PointRow {
   QString caption;
   QPoint point;
+  std::vector<QPoint> list;  ///< a list's points; empty for a named point
 };
 
 /// A read-only value of the property pane.
@@ -90,6 +95,8 @@ struct ResultItems {
   std::vector<ValueRow> values;
   /// The grey-value statistics of the enclosed pixels, shown as the group of intensities.
   std::vector<RegionStats> statistics;
+  /// For the rows of a custom measurement: the index of its group in the layer's list; -1 for an object's rows.
+  int group = -1;
 
   bool Wants(uint32_t bit) const { return (request & bit) != 0; }
   void AddValue(ResultItemId id, int32_t value) { properties.push_back({.id = id, .value1 = value}); }
@@ -100,7 +107,13 @@ struct ResultItems {
     properties.push_back({.id = id, .value1 = value, .value2 = minimum, .value3 = maximum});
   }
   void AddText(ResultItemId id, const QString& text) { properties.push_back({.id = id, .text = text}); }
-  void AddPointRow(const QString& caption, QPoint point) { points.push_back({caption, point}); }
+  /// A group's label row: the id of its type and the keys its label shows, copied whole and in their order.
+  void AddNamedList(std::string name, std::vector<std::string> strings) {
+    properties.push_back({.id = ResultItemId::LabelOptions, .keys = std::move(strings), .key = std::move(name)});
+  }
+  void AddPointRow(const QString& caption, QPoint point) { points.push_back({caption, point, {}}); }
+  /// The points of an object given by a list of them; the pane shows one at a time. An empty list shows nothing.
+  void AddPointList(std::vector<QPoint> list) { points.push_back({{}, {}, std::move(list)}); }
   void AddNameValue(const QString& name, const QString& value, int id) {
     values.push_back({id, nullptr, name.left(63), value.left(127)});
   }

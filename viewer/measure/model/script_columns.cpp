@@ -106,19 +106,13 @@ QString ScriptLabelLines(const Mobj& object) {
 namespace {
 
 /// The script that fills the layout column for the object's type, if any.
-const ScriptDefinition* CellScript(const Mobj& object, uint32_t layoutColumn) {
+const ScriptDefinition* CellScript(const Mobj& object, const ColumnKey& layoutColumn) {
   const Definitions* definitions = object.Display().definitions.get();
   if (!definitions) return nullptr;
-  const ColumnType* userColumn = nullptr;
-  if (layoutColumn & kUserColumn) {
-    const uint32_t index = layoutColumn & ~kUserColumn;
-    if (index >= definitions->columns.size()) return nullptr;
-    userColumn = &definitions->columns[index];
-  }
   const auto matches = [&](const ScriptDefinition& script) {
     if (script.objectType != object.GetMeaType()) return false;
-    return userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
-                      : script.column == static_cast<int32_t>(layoutColumn);
+    return layoutColumn.IsUser() ? script.column == kScriptUserColumn && script.columnId == layoutColumn.user
+                                 : script.column == static_cast<int32_t>(layoutColumn.builtIn);
   };
   const auto found = std::ranges::find_if(definitions->scripts, matches);
   return found == definitions->scripts.end() ? nullptr : &*found;
@@ -126,14 +120,14 @@ const ScriptDefinition* CellScript(const Mobj& object, uint32_t layoutColumn) {
 
 }  // namespace
 
-std::optional<QString> ScriptCellText(const Mobj& object, uint32_t layoutColumn) {
+std::optional<QString> ScriptCellText(const Mobj& object, const ColumnKey& layoutColumn) {
   const ScriptDefinition* script = CellScript(object, layoutColumn);
   if (!script) return {};
   const QString text = object.ScriptText(*script);
   return text.isEmpty() ? Tr("ids_na") : text;
 }
 
-std::optional<double> ScriptCellNumber(const Mobj& object, uint32_t layoutColumn) {
+std::optional<double> ScriptCellNumber(const Mobj& object, const ColumnKey& layoutColumn) {
   const ScriptDefinition* script = CellScript(object, layoutColumn);
   return script ? object.ScriptNumber(*script) : std::nullopt;
 }

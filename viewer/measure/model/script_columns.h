@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/mobj.h"
 
@@ -22,11 +23,11 @@ QString ScriptValueSuffix(ValueKind kind, const MeasureDisplay& display, bool ca
 /// label shows several values, else the value alone. Scripts without a text are left out.
 QString ScriptLabelLines(const Mobj& object);
 
-/// The text a script gives an object in a column of the result list's layout (a built-in column, or a user column
-/// with `kUserColumn` set); none when no script is defined for the object's type and that column.
-std::optional<QString> ScriptCellText(const Mobj& object, uint32_t layoutColumn);
+/// The text a script gives an object in a column of the result list's layout (a built-in column or a user column); none
+/// when no script is defined for the object's type and that column.
+std::optional<QString> ScriptCellText(const Mobj& object, const ColumnKey& layoutColumn);
 /// The number behind that text, converted as the text is; none when there is no such script or it gave no number.
-std::optional<double> ScriptCellNumber(const Mobj& object, uint32_t layoutColumn);
+std::optional<double> ScriptCellNumber(const Mobj& object, const ColumnKey& layoutColumn);
 
 /// A value row for every script column of the object's type, its text or "N/A".
 void AddScriptValueRows(const Mobj& object, ResultItems& items, bool useCache);

@@ -78,7 +78,7 @@ QByteArray WriteSettingsBundle(const SettingsBundle& bundle) {
   return KindBytes().toByteArray() + QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-BundleReadResult ReadSettingsBundle(QByteArrayView file, int userColumns) {
+BundleReadResult ReadSettingsBundle(QByteArrayView file) {
   if (file.size() <= KindBytes().size() || !file.startsWith(KindBytes())) return {.refusal = BundleRefusal::NotABundle};
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(file.sliced(KindBytes().size()).toByteArray(), &error);
@@ -90,7 +90,7 @@ BundleReadResult ReadSettingsBundle(QByteArrayView file, int userColumns) {
     if (!bytes) return {.refusal = BundleRefusal::Damaged};
     bundle.*part = std::move(*bytes);
   }
-  ColumnLayout& columns = bundle.columns;
+  ColumnTables& columns = bundle.columns;
   std::array<int32_t, kColumnPositions> visible{};
   if (!ReadTable(object.value("width"), columns.width) || !ReadTable(object.value("visible"), visible) ||
       !ReadTable(object.value("order"), columns.order)) {
@@ -100,10 +100,6 @@ BundleReadResult ReadSettingsBundle(QByteArrayView file, int userColumns) {
   for (uint32_t column = 1; column < kBuiltInColumns; ++column) {
     if (columns.order[column] == 0) columns.order[column] = column;
   }
-  if (userColumns < 0) return {.bundle = std::move(bundle)};
-  std::optional<ColumnLayout> valid = ValidateColumnLayout(columns, userColumns);
-  if (!valid) return {.refusal = BundleRefusal::Columns};
-  bundle.columns = *valid;
   return {.bundle = std::move(bundle)};
 }
 

@@ -17,7 +17,7 @@ struct SettingsBundle {
   QByteArray rowTypes;      ///< "rowtype": the user's own rows, as their file holds them; the statistic rows are not
   QByteArray scripts;       ///< "luaobj"
   QByteArray presets;       ///< "colpreset"
-  ColumnLayout columns;
+  ColumnTables columns;     ///< user columns by their index in the column types above
 
   bool operator==(const SettingsBundle&) const = default;
 };
@@ -33,9 +33,9 @@ struct BundleReadResult {
   BundleRefusal refusal = BundleRefusal::None;
 };
 /// The whole bundle, or none: every key must be there and well formed, and the three column tables hold 128 entries
-/// each that make a list of the results. Row numbers 1 to 26 left 0 in the order are their own columns, as older
-/// versions wrote them. `userColumns` is the number of user columns the bundle's column types give; with -1 the
-/// columns are taken as they are, for a caller that checks them once it knows.
-BundleReadResult ReadSettingsBundle(QByteArrayView file, int userColumns = 0);
+/// each. Row numbers 1 to 26 left 0 in the order are their own columns, as older versions wrote them. Whether the
+/// tables make a list can be told only over the bundle's column types, which its caller reads (`LayoutOfTables`,
+/// `ValidateColumnLayout`).
+BundleReadResult ReadSettingsBundle(QByteArrayView file);
 
 }  // namespace skylarq

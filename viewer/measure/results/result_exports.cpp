@@ -29,8 +29,8 @@ QByteArray ObjectRowsCsv(const std::vector<const Mobj*>& objects, const ColumnLa
   for (const Mobj* object : objects) {
     QStringList cells;
     for (int position = 1; position < kColumnPositions && columns.order[position] != kIndexColumn; ++position) {
-      if (columns.visible[position] && columns.order[position] > kNameColumn) {
-        cells.push_back(ObjectCell(*object, columns.order[position]).text);
+      if (columns.visible[position] && columns.order[position].BuiltIn() > kNameColumn) {
+        cells.push_back(ObjectCellText(*object, columns.order[position]));
       }
     }
     csv += CsvLine(cells);

@@ -142,7 +142,7 @@ int CustomMeasurementOf(const Layer& layer, ObjectHandle object) {
   return -1;
 }
 
-std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column) {
+std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column) {
   std::vector<double> values;
   if (column == kIndexColumn) return values;
   for (const RowEntry& entry : entries) {
@@ -150,7 +150,7 @@ std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>
     if (entry.object == kNoObject) continue;
     if (const Mobj* object = layer.Find(entry.object)) {
       // The statistic takes the number of what the cell shows, a script's included.
-      if (const auto value = ObjectCell(*object, column).value) values.push_back(*value);
+      if (const auto value = ObjectValue(*object, column)) values.push_back(*value);
     }
   }
   return values;
@@ -200,53 +200,74 @@ int ObjectRowNumber(const Layer& layer, int position, bool showMembers) {
   return layer.GroupRowNumber(position, showMembers).value_or(-1);
 }
 
-const char* ColumnTitleKey(uint32_t column) { return column < kColumns.size() ? kColumns[column].title : nullptr; }
+const char* ColumnTitleKey(const ColumnKey& column) {
+  return column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].title : nullptr;
+}
 
-ColumnUnit UnitOfColumn(uint32_t column) { return column < kColumns.size() ? kColumns[column].unit : ColumnUnit::None; }
+ColumnUnit UnitOfColumn(const ColumnKey& column) {
+  return column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].unit : ColumnUnit::None;
+}
 
-Cell ObjectCell(const Mobj& object, uint32_t column) {
+QString ObjectCellText(const Mobj& object, const ColumnKey& column) {
   if (column == kIndexColumn) return {};
-  if (column >= kColumns.size()) {
-    return {.text = ScriptCellText(object, column).value_or(QString()), .value = ScriptCellNumber(object, column)};
-  }
-  const ColumnRow& row = kColumns[column];
-  Cell cell{.text = row.text(object), .value = row.value ? row.value(object) : std::nullopt};
+  QString text = column.BuiltIn() < kColumns.size() ? kColumns[column.builtIn].text(object) : QString();
   // A script may give a kind of object the value of a built-in column that it has none of.
-  if (cell.text.isEmpty()) cell.text = ScriptCellText(object, column).value_or(QString());
-  if (!cell.value) cell.value = ScriptCellNumber(object, column);
-  return cell;
+  return text.isEmpty() ? ScriptCellText(object, column).value_or(QString()) : text;
 }
 
-std::optional<double> ObjectValue(const Mobj& object, uint32_t column) {
-  return ColumnHasValues(column) ? kColumns[column].value(object) : std::nullopt;
+Cell ObjectCell(const Mobj& object, const ColumnKey& column) {
+  return {.text = ObjectCellText(object, column), .value = ObjectValue(object, column)};
 }
 
-bool ColumnHasValues(uint32_t column) { return column < kColumns.size() && kColumns[column].value; }
+std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column) {
+  if (column == kIndexColumn) return std::nullopt;
+  if (column.BuiltIn() < kColumns.size() && kColumns[column.builtIn].value) {
+    if (auto value = kColumns[column.builtIn].value(object)) return value;
+  }
+  // A script may give the column a value, a user column's or one of a kind that has none of its own.
+  return ScriptCellNumber(object, column);
+}
+
+bool ColumnHasValues(const ColumnKey& column) {
+  return column.IsUser() || (column != kIndexColumn && column.builtIn < kColumns.size());
+}
+
+std::vector<QString> FormatStatistics(std::span<const double> values, std::span<const StatisticRow> rows,
+                                      int decimals) {
+  std::vector<QString> texts(rows.size());
+  if (values.empty()) return texts;
+  // Two walks over the values give all six, however many rows ask for them.
+  const auto n = static_cast<double>(values.size());
+  double sum = 0, minimum = values.front(), maximum = values.front();
+  for (const double value : values) {
+    sum += value;
+    minimum = std::min(minimum, value);
+    maximum = std::max(maximum, value);
+  }
+  const double mean = sum / n;
+  double squares = 0;
+  for (const double value : values) squares += (value - mean) * (value - mean);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    switch (rows[i]) {
+      case StatisticRow::Count: texts[i] = QString::number(values.size()); break;
+      case StatisticRow::Mean: texts[i] = FormatNumber(mean, decimals); break;
+      case StatisticRow::Maximum: texts[i] = FormatNumber(maximum, decimals); break;
+      case StatisticRow::Minimum: texts[i] = FormatNumber(minimum, decimals); break;
+      case StatisticRow::StdDev: texts[i] = FormatNumber(std::sqrt(squares / n), decimals); break;
+      case StatisticRow::SampleStdDev:
+        if (values.size() > 1) texts[i] = FormatNumber(std::sqrt(squares / (n - 1)), decimals);
+        break;
+    }
+  }
+  return texts;
+}
 
 QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals) {
-  const auto n = static_cast<double>(values.size());
-  if (row == StatisticRow::Count) return values.empty() ? QString() : QString::number(values.size());
-  if (values.empty() || (row == StatisticRow::SampleStdDev && values.size() < 2)) return {};
-  double sum = 0;
-  for (const double value : values) sum += value;
-  const double mean = sum / n;
-  const auto deviation = [&](double divisor) {
-    double squares = 0;
-    for (const double value : values) squares += (value - mean) * (value - mean);
-    return std::sqrt(squares / divisor);
-  };
-  switch (row) {
-    case StatisticRow::Mean: return FormatNumber(mean, decimals);
-    case StatisticRow::Maximum: return FormatNumber(*std::ranges::max_element(values), decimals);
-    case StatisticRow::Minimum: return FormatNumber(*std::ranges::min_element(values), decimals);
-    case StatisticRow::StdDev: return FormatNumber(deviation(n), decimals);
-    case StatisticRow::SampleStdDev: return FormatNumber(deviation(n - 1), decimals);
-    case StatisticRow::Count: break;
-  }
-  return {};
+  return FormatStatistics(values, std::span(&row, 1), decimals).front();
 }
 
-QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row) {
+QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column,
+                        StatisticRow row) {
   return FormatStatistic(ColumnValues(layer, entries, column), row, layer.Display().decimals);
 }
 
@@ -256,7 +277,7 @@ int ResultRowCount(const std::vector<RowEntry>& entries, const ResultOptions& op
 }
 
 QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, const ResultOptions& options, int row,
-                   uint32_t column) {
+                   const ColumnKey& column) {
   if (row < 0 || row >= ResultRowCount(entries, options)) return {};
   if (column == kIndexColumn) return QString::number(row + 1);
   if (row >= static_cast<int>(entries.size())) {
@@ -270,7 +291,7 @@ QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, con
     return GroupCellText(layer, layer.Groups()[entry.group], column);
   }
   const Mobj* object = layer.Find(entry.object);
-  return object ? ObjectCell(*object, column).text : QString();
+  return object ? ObjectCellText(*object, column) : QString();
 }
 
 void AppendLayerRows(const LayerSet& set, int layerIndex, const ColumnLayout& columns, const ResultOptions& options,
@@ -282,7 +303,7 @@ void AppendLayerRows(const LayerSet& set, int layerIndex, const ColumnLayout& co
     RowTexts texts;
     texts.layer = layerIndex;
     for (int position = 0; position < kColumnPositions; ++position) {
-      const uint32_t column = columns.order[position];
+      const ColumnKey& column = columns.order[position];
       if (position > 0 && column == kIndexColumn) break;
       if (columns.visible[position]) texts.cells[position] = ResultCell(layer, entries, options, row, column);
     }
@@ -306,7 +327,7 @@ ResultTable BuildResultTable(const LayerSet& set, const ColumnLayout& columns, c
 std::vector<ExportColumn> ShownColumns(const ColumnLayout& columns) {
   std::vector<ExportColumn> shown;
   for (int position = 0; position < kColumnPositions; ++position) {
-    const uint32_t column = columns.order[position];
+    const ColumnKey& column = columns.order[position];
     if (position > 0 && column == kIndexColumn) break;
     if (!columns.visible[position]) continue;
     const char* title = ColumnTitleKey(column);

@@ -54,10 +54,10 @@ inline constexpr uint32_t kIndexColumn = 0;
 inline constexpr uint32_t kNameColumn = 1;
 inline constexpr uint32_t kMeanIntensityColumn = 24;
 /// The text key of a built-in column's title; null for another column.
-const char* ColumnTitleKey(uint32_t column);
+const char* ColumnTitleKey(const ColumnKey& column);
 /// Whether the column's value is a length, an area or an angle: what its title's unit is.
 enum class ColumnUnit { None, Length, Area, Angle };
-ColumnUnit UnitOfColumn(uint32_t column);
+ColumnUnit UnitOfColumn(const ColumnKey& column);
 
 /// What a cell shows, and the number that the statistics of its column take from it.
 struct Cell {
@@ -66,22 +66,28 @@ struct Cell {
 };
 
 /// The cell of an object's row in a column, in the object's units; empty when the object has no such value.
-Cell ObjectCell(const Mobj& object, uint32_t column);
+Cell ObjectCell(const Mobj& object, const ColumnKey& column);
+/// Its text alone, which is what painting a cell needs.
+QString ObjectCellText(const Mobj& object, const ColumnKey& column);
 
 /// The number that the statistics of a column take from an object; none when the object has none there.
-std::optional<double> ObjectValue(const Mobj& object, uint32_t column);
-/// Whether the statistics of a column take anything from its cells.
-bool ColumnHasValues(uint32_t column);
+std::optional<double> ObjectValue(const Mobj& object, const ColumnKey& column);
+/// Whether the statistics of a column may take anything from its cells: any but the row number's, as a script may
+/// give a value to a column that has none of its own.
+bool ColumnHasValues(const ColumnKey& column);
 /// A statistic of a column's values in row order; empty when there is none (a count of 0 is empty too).
 QString FormatStatistic(std::span<const double> values, StatisticRow row, int decimals);
+/// The texts of several statistics of the same values, in the order of `rows`.
+std::vector<QString> FormatStatistics(std::span<const double> values, std::span<const StatisticRow> rows, int decimals);
 
 /// The statistic of a column over the rows; empty when no row has a value there (and a count of 0 is empty too).
-QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, uint32_t column, StatisticRow row);
+QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column,
+                        StatisticRow row);
 
 /// The text of any row of a layer's results: `row` counts the entries first, then the statistic rows, which follow
 /// only when there is at least one entry.
 QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, const ResultOptions& options, int row,
-                   uint32_t column);
+                   const ColumnKey& column);
 /// The number of rows, the statistic rows included.
 int ResultRowCount(const std::vector<RowEntry>& entries, const ResultOptions& options);
 
@@ -106,7 +112,7 @@ ResultTable BuildResultTable(const LayerSet& set, const ColumnLayout& columns, c
 /// A column that an export writes.
 struct ExportColumn {
   int position = 0;  ///< in the layout, and in `RowTexts::cells`
-  uint32_t column = 0;
+  ColumnKey column;
   QString title;
 };
 /// The shown columns of the layout, in its order.

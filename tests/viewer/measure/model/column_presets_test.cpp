@@ -21,10 +21,10 @@ TEST_F(ColumnPresetsTest, APresetGivesALayoutOfTheColumnsThatStillExist) {
   EXPECT_EQ(layout->order[2], 5u);
   EXPECT_FALSE(layout->visible[2]);
   EXPECT_EQ(layout->width[1], 512);
-  EXPECT_EQ(layout->order[3], kUserColumn | 1) << "a user column whose type is gone is left out";
-  EXPECT_EQ(layout->order[4], kUserColumn | 0) << "one the preset does not name follows";
+  EXPECT_EQ(layout->order[3], ColumnKey::User("b")) << "a user column whose type is gone is left out";
+  EXPECT_EQ(layout->order[4], ColumnKey::User("a")) << "one the preset does not name follows";
   EXPECT_FALSE(layout->visible[4]);
-  EXPECT_TRUE(ValidateColumnLayout(*layout, 2));
+  EXPECT_TRUE(ValidateColumnLayout(*layout, std::vector<std::string>{"a", "b"}));
 
   const auto refused = [](std::vector<int32_t> ids) {
     ColumnPreset preset{.name = "x"};
@@ -43,7 +43,7 @@ TEST_F(ColumnPresetsTest, APresetGivesALayoutOfTheColumnsThatStillExist) {
 TEST_F(ColumnPresetsTest, ALayoutIsKeptWithTheIdsOfItsUserColumns) {
   const Definitions definitions{.columns = {{.id = "a", .name = "A"}}};
   ColumnLayout layout = BuiltInColumnLayout();
-  layout.order[kBuiltInColumns] = kUserColumn;
+  layout.order[kBuiltInColumns] = ColumnKey::User("a");
   layout.width[3] = 2000;
   const ColumnPreset saved = PresetOfLayout("  Wide  ", layout, definitions);
   EXPECT_EQ(saved.name, "Wide");

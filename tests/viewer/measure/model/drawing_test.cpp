@@ -163,5 +163,50 @@ TEST(LineThroughRect, RunsPerpendicularThroughTheChosenPointToTheNearerEdgeOnEac
   EXPECT_FALSE(LineThroughRect(rect, {5, 5}, {5, 5}, 0));
 }
 
+TEST(ChoiceSamples, DrawTheHeadsAndStylesTheyNameAndStopShortOfTheRightEdge) {
+  // A 60 x 20 sample: the line runs along y = 10 up to x = 56, the head's barbs start 16 pixels before the tip.
+  const auto arrow = [](ArrowStyle style) {
+    QImage image(60, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPainter painter(&image);
+    DrawArrowSample(painter, image.rect(), Qt::black, Qt::white, style);
+    return image;
+  };
+  const auto dark = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+  const struct {
+    ArrowStyle style;
+    bool barb, filled, bar;
+  } kCases[] = {
+      {ArrowStyle::None, false, false, false},  {ArrowStyle::Open, true, false, false},
+      {ArrowStyle::Filled, true, true, false},  {ArrowStyle::Bar, false, false, true},
+      {ArrowStyle::OpenBar, true, false, true}, {ArrowStyle::FilledBar, true, true, true},
+  };
+  for (const auto& [style, barb, filled, bar] : kCases) {
+    const QImage image = arrow(style);
+    const int number = static_cast<int>(style);
+    EXPECT_TRUE(dark(image, 30, 10)) << number;
+    EXPECT_FALSE(dark(image, 58, 10)) << number << ": the line stops 4 pixels short";
+    EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255)) << number << ": the background is filled";
+    EXPECT_EQ(dark(image, 40, 6), barb) << number;
+    EXPECT_EQ(dark(image, 44, 9), filled) << number;
+    EXPECT_EQ(dark(image, 56, 6), bar) << number;
+  }
+
+  QImage styles(60, 20, QImage::Format_RGB32);
+  styles.fill(Qt::red);
+  QPainter painter(&styles);
+  DrawPenStyleSample(painter, styles.rect(), Qt::black, Qt::white, kPenStyleCount);
+  EXPECT_EQ(styles.pixel(0, 0), qRgb(255, 0, 0)) << "a style past the five draws nothing, not even the background";
+  DrawPenStyleSample(painter, styles.rect(), Qt::black, Qt::white, 0);
+  int solid = 0;
+  for (int x = 0; x < 56; ++x) solid += dark(styles, x, 10);
+  DrawPenStyleSample(painter, styles.rect(), Qt::black, Qt::white, 2);
+  int dotted = 0;
+  for (int x = 0; x < 56; ++x) dotted += dark(styles, x, 10);
+  EXPECT_EQ(solid, 56);
+  EXPECT_GT(dotted, 0);
+  EXPECT_LT(dotted, solid) << "a dotted pen leaves gaps";
+}
+
 }  // namespace
 }  // namespace skylarq

@@ -61,8 +61,8 @@ TEST_F(ScriptColumnsTest, AScriptAloneIsTheWholeLabelAndAResultRow) {
 }
 
 TEST_F(ScriptColumnsTest, TheResultListFindsTheScriptOfAUserColumnOrABuiltInOne) {
-  EXPECT_EQ(ScriptCellText(line_, kUserColumn | 0), "600.00");
-  EXPECT_EQ(ScriptCellText(line_, kUserColumn | 1), std::nullopt);
+  EXPECT_EQ(ScriptCellText(line_, ColumnKey::User(kTwice)), "600.00");
+  EXPECT_EQ(ScriptCellText(line_, ColumnKey::User("gone")), std::nullopt);
   EXPECT_EQ(ScriptCellText(line_, 9), std::nullopt);
   Definitions builtIn = *host_.display.definitions;
   builtIn.scripts[0].column = 9;

@@ -19,7 +19,7 @@ QByteArray Changed(const QByteArray& file, const std::function<void(QJsonObject&
 }
 
 TEST_F(SettingsBundleTest, ABundleReadsBackWholeOrNotAtAll) {
-  SettingsBundle bundle{.presets = "presets", .columns = BuiltInColumnLayout()};
+  SettingsBundle bundle{.presets = "presets", .columns = TablesOfLayout(BuiltInColumnLayout(), {})};
   bundle.columns.visible[3] = false;
   bundle.columns.width[2] = 200;
   const QByteArray file = WriteSettingsBundle(bundle);
@@ -58,14 +58,15 @@ TEST_F(SettingsBundleTest, ABundleReadsBackWholeOrNotAtAll) {
 }
 
 TEST_F(SettingsBundleTest, AnOrderOfZerosGivesTheBuiltInColumns) {
-  const QByteArray file = Changed(WriteSettingsBundle({.columns = BuiltInColumnLayout()}), [](QJsonObject& o) {
-    QJsonArray zeros;
-    for (int i = 0; i < kColumnPositions; ++i) zeros.append(0);
-    o["order"] = zeros;
-  });
+  const QByteArray file =
+      Changed(WriteSettingsBundle({.columns = TablesOfLayout(BuiltInColumnLayout(), {})}), [](QJsonObject& o) {
+        QJsonArray zeros;
+        for (int i = 0; i < kColumnPositions; ++i) zeros.append(0);
+        o["order"] = zeros;
+      });
   const BundleReadResult read = ReadSettingsBundle(file);
   ASSERT_TRUE(read.bundle);
-  EXPECT_EQ(read.bundle->columns.order, BuiltInColumnLayout().order);
+  EXPECT_EQ(read.bundle->columns.order, TablesOfLayout(BuiltInColumnLayout(), {}).order);
 }
 
 }  // namespace

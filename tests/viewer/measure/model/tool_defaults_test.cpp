@@ -1,4 +1,7 @@
 #include "viewer/measure/model/tool_defaults.h"
+
+#include <cstring>
+
 #include "tests/viewer/support/model/model_test.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/measure/model/angle.h"
@@ -239,7 +242,7 @@ class ColumnLayoutTest : public ModelTest {
 
 TEST_F(ColumnLayoutTest, AnOlderShortOrderIsCompletedWithTheLaterColumns) {
   SettingsStore::Current().SetValue("layerdll/MeasureListOrder", Table({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-  const std::optional<ColumnLayout> read = ReadColumnLayout(0);
+  const std::optional<ColumnLayout> read = ReadColumnLayout({});
   ASSERT_TRUE(read);
   for (int k = 0; k < kBuiltInColumns; ++k) EXPECT_EQ(read->order[k], uint32_t(k)) << k;
   EXPECT_EQ(read->order[kBuiltInColumns], 0u);
@@ -251,15 +254,15 @@ TEST_F(ColumnLayoutTest, InvalidLayoutsAreRefusedWhole) {
   struct Case {
     const char* what;
     std::function<void(ColumnLayout&)> change;
-    int userColumns;
+    std::vector<std::string> userColumns;
   };
   const Case cases[] = {
-      {"a column twice", [](ColumnLayout& l) { l.order[7] = 5; }, 0},
-      {"the name not second", [](ColumnLayout& l) { std::swap(l.order[1], l.order[2]); }, 0},
-      {"a gap", [](ColumnLayout& l) { l.order[10] = 0; }, 0},
-      {"an unknown column", [](ColumnLayout& l) { l.order[27] = 40; }, 0},
-      {"a user column that is not there", [](ColumnLayout& l) { l.order[27] = kUserColumn | 1; }, 1},
-      {"a user column left out", [](ColumnLayout&) {}, 1},
+      {"a column twice", [](ColumnLayout& l) { l.order[7] = 5; }, {}},
+      {"the name not second", [](ColumnLayout& l) { std::swap(l.order[1], l.order[2]); }, {}},
+      {"a gap", [](ColumnLayout& l) { l.order[10] = 0; }, {}},
+      {"an unknown column", [](ColumnLayout& l) { l.order[27] = 40; }, {}},
+      {"a user column that is not there", [](ColumnLayout& l) { l.order[27] = ColumnKey::User("b"); }, {"a"}},
+      {"a user column left out", [](ColumnLayout&) {}, {"a"}},
   };
   for (const Case& c : cases) {
     ColumnLayout layout = BuiltInColumnLayout();
@@ -267,15 +270,47 @@ TEST_F(ColumnLayoutTest, InvalidLayoutsAreRefusedWhole) {
     EXPECT_FALSE(ValidateColumnLayout(layout, c.userColumns)) << c.what;
   }
   ColumnLayout layout = BuiltInColumnLayout();
-  layout.order[27] = kUserColumn;
+  layout.order[27] = ColumnKey::User("a");
   layout.width = {};
   layout.width[2] = 3;
   layout.width[3] = 900;
-  const std::optional<ColumnLayout> valid = ValidateColumnLayout(layout, 1);
+  const std::optional<ColumnLayout> valid = ValidateColumnLayout(layout, std::vector<std::string>{"a"});
   ASSERT_TRUE(valid);
   EXPECT_EQ(valid->width[2], 16);
   EXPECT_EQ(valid->width[3], 512);
   EXPECT_EQ(valid->width[4], 96);
+}
+
+TEST_F(ColumnLayoutTest, UserColumnsAreReadBackByTheirTypeWhateverTheListIsNow) {
+  ColumnLayout layout = BuiltInColumnLayout();
+  layout.order[27] = ColumnKey::User("a");
+  layout.order[28] = ColumnKey::User("b");
+  layout.visible[28] = true;
+  layout.width[28] = 150;
+  SaveColumnLayout(layout);
+  ReloadSettings();
+  const std::vector<std::string> later{"b", "c"};  // "a" removed, "c" added: "b" is first now
+  const std::optional<ColumnLayout> read = StoredColumnLayout(later);
+  ASSERT_TRUE(read);
+  const ColumnLayout fitted = FitUserColumns(*read, later, false);
+  EXPECT_EQ(fitted.order[27], ColumnKey::User("b"));
+  EXPECT_TRUE(fitted.visible[27]);
+  EXPECT_EQ(fitted.width[27], 150) << "b keeps its own width, not a's";
+  EXPECT_EQ(fitted.order[28], ColumnKey::User("c"));
+
+  // Tables of an older version, without the ids, name user columns by today's list; gone ones close up.
+  SettingsStore::Current().Remove("layerdll/MeasureListUserColumns");
+  std::vector<uint32_t> order;
+  for (uint32_t k = 0; k < kBuiltInColumns; ++k) order.push_back(k);
+  order.push_back(kUserColumn | 5);
+  order.push_back(kUserColumn | 0);
+  QByteArray bytes(kColumnPositions * 4, '\0');
+  std::memcpy(bytes.data(), order.data(), order.size() * 4);
+  SettingsStore::Current().SetValue("layerdll/MeasureListOrder", bytes);
+  const std::optional<ColumnLayout> older = StoredColumnLayout(later);
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->order[27], ColumnKey::User("b"));
+  EXPECT_EQ(older->order[28], ColumnKey{});
 }
 
 TEST_F(ColumnLayoutTest, ASavedLayoutReadsBackAfterARestart) {
@@ -285,7 +320,7 @@ TEST_F(ColumnLayoutTest, ASavedLayoutReadsBackAfterARestart) {
   layout.width[5] = 140;
   SaveColumnLayout(layout);
   ReloadSettings();
-  EXPECT_EQ(ReadColumnLayout(0), layout);
+  EXPECT_EQ(ReadColumnLayout({}), layout);
 }
 
 }  // namespace

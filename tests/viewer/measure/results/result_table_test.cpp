@@ -111,7 +111,7 @@ TEST_F(ResultTableTest, ExportColumnsAreTheShownOnesThatHaveATextAndTheRowNumber
   EXPECT_EQ(table.rows[0].layer, 1);
   std::vector<uint32_t> columns;
   for (const ExportColumn& column : BuildExportColumns(BuiltInColumnLayout(), {&table})) {
-    columns.push_back(column.column);
+    columns.push_back(column.column.BuiltIn());
   }
   EXPECT_EQ(columns, (std::vector<uint32_t>{kIndexColumn, kNameColumn, 2}));  // a point has only its centre
 }
@@ -153,9 +153,11 @@ TEST_F(ResultTableTest, AScriptColumnCountsItsNumbersAsItsCellsShowThem) {
   const ResultOptions options{
       .statistics = {StatisticRow::Count, StatisticRow::Mean, StatisticRow::Maximum, StatisticRow::Minimum}};
   const auto entries = RowEntries(Current(), true);
-  const auto cell = [&](int row, uint32_t column) { return ResultCell(Current(), entries, options, row, column); };
-  const uint32_t length = kUserColumn | 0;
-  const uint32_t angle = kUserColumn | 1;
+  const auto cell = [&](int row, const ColumnKey& column) {
+    return ResultCell(Current(), entries, options, row, column);
+  };
+  const ColumnKey length = ColumnKey::User(kLength);
+  const ColumnKey angle = ColumnKey::User(kAngle);
   EXPECT_EQ((std::array{cell(3, length), cell(4, length), cell(5, length), cell(6, length)}),
             (std::array<QString, 4>{"3", "300.00", "600.00", "100.00"}));
   // 0.1, 0.2 and 0.6 radians in degrees, and the degrees of their mean, 0.3.
@@ -192,7 +194,7 @@ TEST_F(ResultTableTest, ACustomMeasurementsRowTakesItsNameAndItsTypesScripts) {
   ASSERT_EQ(entries, (std::vector<RowEntry>{{.group = 0}}));
   const ResultOptions options;
   EXPECT_EQ(ResultCell(Current(), entries, options, 0, kNameColumn), "LC1");
-  EXPECT_EQ(ResultCell(Current(), entries, options, 0, kUserColumn | 0), "350.00");
+  EXPECT_EQ(ResultCell(Current(), entries, options, 0, ColumnKey::User(kTotal)), "350.00");
   EXPECT_EQ(ResultCell(Current(), entries, options, 0, 4), "");  // no script of the type fills it
 }
 
