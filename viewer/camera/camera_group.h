@@ -52,6 +52,8 @@ struct CameraTraits {
   bool lightSource = false;
   /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
   enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
+  /// The motorised lens: a focus motor in the camera, an electronic lens, or a focus lens with or without zoom.
+  enum class Lens { None, FocusMotor, Electronic, Focus, ZoomAndFocus } lens = Lens::None;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
@@ -78,12 +80,14 @@ enum class GroupId : unsigned {
   BlackLevel = 15,
   LiveStack = 16,
   Cool = 17,
+  Misc = 18,
   Preset = 19,
   ConversionGain = 22,
   BlackBalance = 23,
   PixelFormat = 24,
   FlatField = 25,
   Sharpen = 26,
+  Focus = 27,
   Denoise = 28,
   Heat = 29,
   LightSource = 31,

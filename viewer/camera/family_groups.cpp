@@ -9,6 +9,7 @@
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/his_presets.h"
+#include "viewer/camera/lens_drives.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/presets.h"
 #include "viewer/camera/sdk_groups.h"
@@ -751,6 +752,7 @@ constexpr bool HasLevels(const CameraTraits& traits) { return traits.levels; }
 
 constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<FamilyExposureGroup>},
+    {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<FamilyWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
@@ -767,6 +769,7 @@ CameraTraits CameraTraits::Probe(FamilyDevice& device) {
   traits.whiteBalance = traits.colour && device.Get(TableOf(device.Family()).balanceMode).has_value();
   traits.presets = device.Family() == UvcFamily::His;
   traits.levels = device.Family() == UvcFamily::Sam;
+  traits.lens = LensOf(device);
   return traits;
 }
 

@@ -4,6 +4,7 @@
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/lens_drives.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
@@ -538,6 +539,7 @@ constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr GroupSpec kNetGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposure},
+    {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
@@ -554,6 +556,7 @@ CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
                                                  QUINTEL_PARA_GREEN, QUINTEL_PARA_BLUE, QUINTEL_PARA_AWB},
                                       [&camera](unsigned id) { return camera.Has(id); });
   traits.whiteBalance = traits.colour;
+  traits.lens = LensOf(camera);
   return traits;
 }
 
