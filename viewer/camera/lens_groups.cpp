@@ -301,12 +301,13 @@ class FocusMotorGroup final : public CameraGroup {
 
   void Refresh() override {
     OrvexFocusMotor motor{};
-    const bool present = camera_.get_FocusMotor(&motor) >= 0;
+    int position = -1;
+    // A motor whose position cannot be read cannot be moved either.
+    const bool present =
+        camera_.get_FocusMotor(&motor) >= 0 && camera_.get_Option(ORVEX_OPTION_FOCUS_POS, &position) >= 0;
     slider_->setEnabled(present);
     for (QPushButton* button : buttons_) button->setEnabled(present);
     if (!present) return;
-    int position = -1;
-    camera_.get_Option(ORVEX_OPTION_FOCUS_POS, &position);
     quiet_ = true;
     slider_->setRange(std::min(motor.minPosition, motor.maxPosition), std::max(motor.minPosition, motor.maxPosition));
     slider_->setValue(position);
