@@ -605,6 +605,53 @@ class FamilyColourGroup final : public FamilyGroup {
   }
 };
 
+/// Sharpness and denoise where the colour group does not have them, and the negative that the viewer makes of the
+/// frames. Fbs devices count both in eight steps and tell no ranges.
+class FamilyMiscGroup final : public FamilyGroup {
+ public:
+  explicit FamilyMiscGroup(const GroupContext& context) : FamilyGroup(context) {
+    constexpr Range kFbsSharpness{0, 7, 3};
+    constexpr Range kFbsDenoise{0, 7, 5};
+    switch (device_.Family()) {
+      case UvcFamily::Fbs:
+        AddRow("ids_sharpness", kavrel::fbs::kSharpness, kFbsSharpness);
+        AddRow("ids_den", kavrel::fbs::kDenoise, kFbsDenoise);
+        break;
+      case UvcFamily::His: AddRow("ids_den", kavrel::his::kDenoise); break;
+      case UvcFamily::Sam:
+        // Only a sharpness that is the user's alone: one the device may also set itself is left to it.
+        if (context.v4l2 && V4l2ControlModes(*context.v4l2, V4L2_CID_SHARPNESS).capabilities == kV4l2Manual) {
+          AddRow("ids_sharpness", V4l2Control(*context.v4l2, V4L2_CID_SHARPNESS));
+        }
+        break;
+    }
+    if (device_.Family() != UvcFamily::Fbs) {
+      FamilyDevice& device = device_;
+      negative_ = new CheckRow(
+          Tr("ids_negative"),
+          Control(
+              Range{0, 1, 0}, [&device]() -> std::optional<int64_t> { return device.IsNegative() ? 1 : 0; },
+              [&device](int64_t on) {
+                device.SetNegative(on != 0);
+                return ORVEX_S_OK;
+              }),
+          0, 1, {});
+      boxes_.push_back(negative_);
+      layout_->addWidget(negative_);
+    }
+    auto* defaults = Button("ids_default", this);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : rows_) row->Reset();
+      if (negative_) negative_->setChecked(false);
+      Refresh();
+    });
+    layout_->addLayout(ButtonRow({defaults}));
+  }
+
+ private:
+  CheckRow* negative_ = nullptr;
+};
+
 class FamilyFlipGroup final : public FamilyGroup {
  public:
   explicit FamilyFlipGroup(const GroupContext& context) : FamilyGroup(context) {
@@ -758,6 +805,7 @@ constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
     {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
+    {GroupId::Misc, "misc", "ids_misc", Always, Make<FamilyMiscGroup>},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},
 };
 

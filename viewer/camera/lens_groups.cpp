@@ -28,6 +28,7 @@ constexpr int kHisPollMs = 1000;
 constexpr int kLensPollMs = 500;
 constexpr int kFocusSettleMs = 2000;
 constexpr int kApertureSettleMs = 500;
+constexpr int kFocusTickSteps = 200;
 
 /// Manual, automatic and once: the modes that both focus groups offer.
 struct ModeButtons {
@@ -525,12 +526,11 @@ class LensGroup final : public CameraGroup {
     }
   }
 
+  /// A step never sends the lens beyond the ends of its travel.
   void StepFocus(int step) {
-    const int target = focus_->Position() + step;
-    if (latest_ && target >= latest_->lowestFocus && target <= latest_->highestFocus) {
-      focus_->Show(target, QString::number(target));
-    }
-    // The lens is told even beyond its ends, where it stops by itself.
+    if (!latest_) return;
+    const int target = std::clamp(focus_->Position() + step, latest_->lowestFocus, latest_->highestFocus);
+    focus_->Show(target, QString::number(target));
     focusPending_ = true;
     focusSettle_.start();
     drive_->SetFocus(target);
@@ -559,7 +559,8 @@ class LensGroup final : public CameraGroup {
   void SetUpFocus(const LensRecord& lens) {
     focus_->SetRange(lens.lowestFocus, lens.highestFocus, QString::number(lens.lowestFocus),
                      QString::number(lens.highestFocus));
-    focus_->Slider().setTickInterval(200);
+    focus_->Slider().setTickInterval(kFocusTickSteps);
+    focus_->Slider().setTickPosition(QSlider::TicksBelow);
     if (!focusPending_) focus_->Show(lens.focus, QString::number(lens.focus));
   }
 

@@ -145,6 +145,15 @@ class NetExposureBase : public NetGroup {
     Enable();
   }
 
+  /// Some cameras take a mains frequency only under automatic exposure: the group that sets one says so.
+  void OnExposureNews(ExposureNews news) override {
+    if (news == ExposureNews::AutomaticOn && camera_.HasFlag(QUINTEL_FLAG_AE_FOLLOWS_HZ) && auto_ &&
+        auto_->isEnabled() && !auto_->isChecked()) {
+      auto_->click();
+    }
+    Refresh();
+  }
+
  protected:
   void Reported(unsigned id) override {
     if (id == QUINTEL_PARA_AUTO_EXPO) Enable();
@@ -467,6 +476,29 @@ class NetFlipGroup final : public NetGroup {
   }
 };
 
+/// Sharpness and denoise; what the camera reports of one that the user is dragging waits for the release.
+class NetMiscGroup final : public NetGroup {
+ public:
+  explicit NetMiscGroup(const GroupContext& context) : NetGroup(context) {
+    sharpness_ = AddRow(kSharpness, "ids_sharpness", Missing::Disabled);
+    denoise_ = AddRow(kDenoise, "ids_den", Missing::Disabled);
+    auto* defaults = Button("ids_default", this);
+    defaults->setEnabled(sharpness_->GetControl().Exists() || denoise_->GetControl().Exists());
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : {sharpness_, denoise_}) row->Reset();
+      Refresh();
+    });
+    layout_->addLayout(ButtonRow({defaults}));
+  }
+
+ private:
+  static constexpr unsigned kSharpness = QUINTEL_PARA_MISC;
+  static constexpr unsigned kDenoise = 22;
+
+  SliderRow* sharpness_;
+  SliderRow* denoise_;
+};
+
 class NetCaptureGroup final : public CameraGroup {
  public:
   explicit NetCaptureGroup(const GroupContext& context)
@@ -544,6 +576,7 @@ constexpr GroupSpec kNetGroups[] = {
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
+    {GroupId::Misc, "misc", "ids_misc", Always, Make<NetMiscGroup>},
 };
 
 }  // namespace

@@ -50,6 +50,7 @@ CameraGroup* MakeColourModeGroup(const GroupContext& context);
 CameraGroup* MakeSamplingGroup(const GroupContext& context);
 CameraGroup* MakeReadoutGroup(const GroupContext& context);
 CameraGroup* MakeLightSourceGroup(const GroupContext& context);
+CameraGroup* MakeMiscGroup(const GroupContext& context);
 
 // Of lens_groups.cpp; they serve every kind of camera.
 CameraGroup* MakeLensGroup(const GroupContext& context);

@@ -200,7 +200,7 @@ FakeNetSource::Parameters ElectronicLens(int focusSwitch) {
           {kState, {0, 0, 3, 1}},
           {kFocal, {0, 0, 400, 50}},
           {kApertures, {0, 0, 0xFFFFFF, 0x00060210}},
-          {kHighest, {0, 0, 3000, 2990}},
+          {kHighest, {0, 0, 3000, 3000}},
           {kLensId, {0, 0, 999, 61}},
           {kSwitch, {0, 0, 255, focusSwitch}},
           {48, {0, 0, 1, 0}},
@@ -219,10 +219,12 @@ TEST_F(LensGroupTest, AnElectronicLensShowsItsAperturesAndFocusAndStopsAOnceFocu
   LensAxis& focus = Axis("Focus:");
   EXPECT_EQ(focus.Value().text(), "2990");
   focus.Plus().click();
-  EXPECT_EQ(focus.Value().text(), "2990");
   focus.Plus().click();
-  // Beyond the end the lens is still told, and stops by itself.
-  EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kPosition, 2995}, {kPosition, 2995}}));
+  EXPECT_EQ(focus.Value().text(), "3000");
+  focus.Plus().click();
+  // Never beyond the end of the travel.
+  EXPECT_EQ(Written(),
+            (std::vector<std::pair<unsigned, int>>{{kPosition, 2995}, {kPosition, 3000}, {kPosition, 3000}}));
   aperture.Plus().click();
   EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kApertures, 7}}));
   EXPECT_EQ(aperture.Value().text(), "2.8");

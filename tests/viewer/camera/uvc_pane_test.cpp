@@ -576,8 +576,8 @@ TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
 }
 
 TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
-  const std::vector<GroupId> uvc{GroupId::Capture,      GroupId::Exposure, GroupId::WhiteBalance,
-                                 GroupId::ColourAdjust, GroupId::Flip,     GroupId::DarkField};
+  const std::vector<GroupId> uvc{GroupId::Capture, GroupId::Exposure,  GroupId::WhiteBalance, GroupId::ColourAdjust,
+                                 GroupId::Flip,    GroupId::DarkField, GroupId::Misc};
   UseOem({.cameraSidebar = "uvc"});
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), uvc);
