@@ -6,7 +6,9 @@
 
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
+#include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
@@ -74,6 +76,29 @@ TEST_F(MiscGroupTest, StandsBeforeTheFilterWheelAndThePresets) {
   const auto misc = std::ranges::find(ids, GroupId::Misc);
   ASSERT_NE(misc, ids.end());
   EXPECT_EQ(*(misc - 1), GroupId::PseudoColour);
+}
+
+TEST_F(MiscGroupTest, AMainsFrequencyChosenHasTheExposureGroupReadTheTimeAgain) {
+  Open("Orvex M22");
+  Camera().put_AutoExpoEnable(0);
+  Pane().ReloadAll();
+  SliderRow* time = nullptr;
+  for (SliderRow* row : Group(GroupId::Exposure).findChildren<SliderRow*>()) {
+    if (row->Slider().accessibleName() == Tr("ids_exposuretime")) time = row;
+  }
+  ASSERT_TRUE(time);
+  // Set behind the group's back, as the camera does when it fits the time to the mains.
+  ASSERT_GE(Camera().put_ExpoTime(12'345), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    unsigned real = 0;
+    return Camera().get_RealExpoTime(&real) >= 0 && real == 12'345;
+  }));
+  EXPECT_EQ(time->ValueText().text(), "10ms");
+  auto* power = Group(GroupId::Power).findChild<ChoiceRow*>();
+  ASSERT_TRUE(power);
+  // Direct current leaves the time as it is.
+  power->activated(power->findText(Tr("ids_hzdc")));
+  EXPECT_EQ(time->ValueText().text(), "12.345ms");
 }
 
 }  // namespace
