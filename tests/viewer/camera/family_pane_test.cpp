@@ -227,6 +227,31 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
 }
 
+TEST_F(FamilyPaneTest, AnFbsDevicesSharpnessAndDenoiseGoBackToThreeAndFive) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Fbs);
+  GroupSection& misc = *pane.Section(GroupId::Misc);
+  EXPECT_EQ(misc.findChild<QCheckBox*>(), nullptr);  // the fbs family makes no negative
+  Row(pane, "Sharpness").Slider().setValue(6);
+  Row(pane, "Denoise").Slider().setValue(0);
+  EXPECT_EQ(device->Get(kavrel::fbs::kSharpness), 6);
+  ASSERT_TRUE(ClickButton(misc, "Default"));
+  EXPECT_EQ(device->Get(kavrel::fbs::kSharpness), 3);
+  EXPECT_EQ(device->Get(kavrel::fbs::kDenoise), 5);
+  EXPECT_EQ(Row(pane, "Denoise").ValueText().text(), "5");
+}
+
+TEST_F(FamilyPaneTest, AHisDevicesNegativeIsSwitchedAndRestored) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  GroupSection& misc = *pane.Section(GroupId::Misc);
+  auto* negative = misc.findChild<QCheckBox*>();
+  ASSERT_TRUE(negative);
+  negative->click();
+  EXPECT_TRUE(device->IsNegative());
+  ASSERT_TRUE(ClickButton(misc, "Default"));
+  EXPECT_FALSE(device->IsNegative());
+  EXPECT_FALSE(negative->isChecked());
+}
+
 TEST_F(FamilyPaneTest, AnFbsDeviceThatCannotBeReadIsStillExposedAndGainedOverItsOwnRanges) {
   MuteFbsDevice mute;
   CameraPane& pane = OpenDevice(mute);
