@@ -116,7 +116,14 @@ class FocusGroup final : public CameraGroup {
     }
     const std::pair<int, int> distances = drive_->Distances().value_or(std::pair{0, 0});
     travel_ = {span_->lowest, span_->highest, distances.first, distances.second};
-    focus_->SetRange(span_->lowest, span_->highest, QString::number(span_->lowest), QString::number(span_->highest));
+    // A lens without zoom also says how far its ends reach.
+    const auto end = [this](int position) {
+      const QString text = QString::number(position);
+      return distance_ && travel_.HasDistances()
+                 ? text + QStringLiteral(" (%1)").arg(FormatMillimetres(travel_.DistanceAt(position)))
+                 : text;
+    };
+    focus_->SetRange(span_->lowest, span_->highest, end(span_->lowest), end(span_->highest));
     const bool automatic = drive_->Mode() == static_cast<int>(FocusMode::Automatic);
     if (automatic && !drive_->Reports()) running_ = true;
     EnterMode(automatic);
@@ -357,14 +364,16 @@ class LensGroup final : public CameraGroup {
         calibrate_(Button("ids_calibrate", this)),
         aperture_(new LensAxis(Tr("ids_aperture"), kSlowFirstRepeatMs)),
         focus_(new LensAxis(Tr("ids_lensfocus"), kQuickFirstRepeatMs)),
-        distanceOn_(new QCheckBox(Tr("ids_workd"))),
+        distanceOn_(new QCheckBox(Tr("ids_wdcm"))),
         near_(new QLineEdit(WholeOrNothing(kNear.Get()))),
         far_(new QLineEdit(WholeOrNothing(kFar.Get()))) {
     QVBoxLayout* layout = Column(this);
     auto* form = new QFormLayout;
     for (QLineEdit* field : {name_, focal_, switch_}) field->setReadOnly(true);
     form->addRow(Tr("ids_lens"), name_);
-    form->addRow(Tr("ids_efl"), focal_);
+    form->addRow(Tr("ids_efllabel"), focal_);
+    focal_->setToolTip(Tr("ids_efl"));
+    form->labelForField(focal_)->setToolTip(Tr("ids_efl"));
     form->addRow(Tr("ids_mfaf"), switch_);
     layout->addLayout(form);
     layout->addLayout(ButtonRow({calibrate_}));
@@ -373,6 +382,7 @@ class LensGroup final : public CameraGroup {
     modes_ = AddModeButtons(layout, this);
     onceCaption_ = modes_.once->text();
     distanceOn_->setChecked(kWorkingDistance.Get());
+    distanceOn_->setToolTip(Tr("ids_workd"));
     auto* distances = new QFormLayout;
     distances->addRow(distanceOn_);
     for (QLineEdit* limit : {near_, far_}) {

@@ -120,6 +120,9 @@ TEST_F(LensGroupTest, AFocusLensShowsItsDistanceStepsWithinItsTravelAndRestsUnde
   LensAxis& focus = Axis("Focus:");
   EXPECT_EQ(focus.Value().text(), "500");
   EXPECT_TRUE(HasButton("200.00mm"));  // the distance, which opens its entry
+  QStringList ends;
+  for (QLabel* label : focus.findChildren<QLabel*>()) ends << label->text();
+  EXPECT_TRUE(ends.contains("0 (100.00mm)") && ends.contains("1000 (300.00mm)")) << ends.join('|').toStdString();
 
   focus.Plus().click();
   EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kPosition, 501}}));
