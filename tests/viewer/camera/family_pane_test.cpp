@@ -14,6 +14,7 @@
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/his_presets.h"
+#include "viewer/camera/lens_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/kavrel/simulated_family.h"
 
@@ -250,6 +251,35 @@ TEST_F(FamilyPaneTest, AHisDevicesNegativeIsSwitchedAndRestored) {
   ASSERT_TRUE(ClickButton(misc, "Default"));
   EXPECT_FALSE(device->IsNegative());
   EXPECT_FALSE(negative->isChecked());
+}
+
+TEST_F(FamilyPaneTest, AHisZoomLensIsAskedWhereItsFocusRunsAndEndsAResetAtHome) {
+  constexpr unsigned kPosition = 33, kMode = 34, kZoom = 52;
+  device = std::make_unique<kavrel::SimulatedFamilyDevice>(kavrel::UvcFamily::His);
+  device->Add(kPosition, {0, 1000, 500});
+  device->Add(kMode, {0, 3, 0});
+  device->Add(kZoom, {10, 120, 10});
+  CameraPane& pane = OpenDevice(*device);
+  GroupSection& lens = *pane.Section(GroupId::Focus);
+  LensAxis* focus = nullptr;
+  LensAxis* zoom = nullptr;
+  for (LensAxis* axis : lens.findChildren<LensAxis*>()) {
+    (axis->Slider().accessibleName() == "Zoom" ? zoom : focus) = axis;
+  }
+  ASSERT_TRUE(focus && zoom);
+  focus->Plus().click();
+  EXPECT_EQ(device->Get(kPosition), 501);
+
+  ASSERT_TRUE(ClickButton(lens, "Reset"));
+  EXPECT_EQ(device->Get(kMode), 3);
+  EXPECT_FALSE(zoom->isEnabled());
+  // The device tells nothing: the group asks it, and waits for the home position.
+  device->Put(kPosition, 200);
+  ASSERT_TRUE(WaitFor([&] { return focus->Value().text() == "200"; }));
+  EXPECT_FALSE(zoom->isEnabled());
+  device->Put(kPosition, 500);
+  ASSERT_TRUE(WaitFor([&] { return zoom->isEnabled(); }));
+  EXPECT_TRUE(focus->Slider().isEnabled());
 }
 
 TEST_F(FamilyPaneTest, AnFbsDeviceThatCannotBeReadIsStillExposedAndGainedOverItsOwnRanges) {

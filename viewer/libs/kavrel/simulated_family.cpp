@@ -124,6 +124,11 @@ std::optional<PropertyRange> SimulatedFamilyDevice::StandardRange(Standard contr
   return found == standard_.end() ? std::nullopt : std::optional(found->second.range);
 }
 
+void SimulatedFamilyDevice::Add(unsigned id, PropertyRange range) {
+  const std::scoped_lock hold(lock_);
+  properties_[id] = {range, range.initial};
+}
+
 void SimulatedFamilyDevice::SetRange(unsigned id, PropertyRange range) {
   const std::scoped_lock hold(lock_);
   const auto found = properties_.find(id);
