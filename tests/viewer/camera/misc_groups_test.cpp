@@ -1,4 +1,4 @@
-// The group of the remaining image settings of a network camera.
+// The group of the remaining image settings of a network camera, and what other groups tell its exposure group.
 
 #include "tests/viewer/camera/fake_net_source.h"
 #include "tests/viewer/support/dialog_script.h"
@@ -39,6 +39,18 @@ TEST_F(MiscGroupTest, ACameraWithoutThemShowsThemDisabled) {
   GroupSection& group = *pane.Section(GroupId::Misc);
   EXPECT_FALSE(Row(group, "ids_sharpness").isEnabled());
   EXPECT_FALSE(Row(group, "ids_den").isEnabled());
+}
+
+TEST_F(MiscGroupTest, ACameraWhoseMainsFrequencyNeedsAutomaticExposureIsSwitchedOverByTheNews) {
+  for (const uint32_t flags : {0U, unsigned{QUINTEL_FLAG_AE_FOLLOWS_HZ}}) {
+    if (shell) {
+      Live().Close();
+      shell.reset();
+    }
+    CameraPane& pane = OpenCamera(flags);
+    pane.Section(GroupId::Exposure)->Body().OnExposureNews(ExposureNews::AutomaticOn);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], flags ? 1 : 0) << flags;
+  }
 }
 
 }  // namespace
