@@ -322,6 +322,11 @@ class FocusMotorGroup final : public CameraGroup {
     quiet_ = false;
   }
 
+  /// The motor may also be moved from outside, such as by the camera's own buttons.
+  void OnCameraEvent(unsigned code) override {
+    if (code == ORVEX_EVENT_FOCUS_POS && !slider_->isSliderDown()) Refresh();
+  }
+
  private:
   void Step(int step) {
     const int target = std::clamp(slider_->value() + step, slider_->minimum(), slider_->maximum());
