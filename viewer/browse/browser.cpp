@@ -19,6 +19,7 @@
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -135,15 +136,17 @@ void AddJoinJobCommands(Shell& shell) {
     const char* text;
     JoinJob job;
     bool only24Bit;  ///< the fusion takes colour pictures alone, so it waits for the loader to know them all
+    const char* shortcut;
   };
   static constexpr JobRow kRows[] = {
-      {"browse.stitch", "ids_cmdstitch", JoinJob::Stitch, false},
-      {"browse.hdr", "ids_cmdhdr", JoinJob::Hdr, false},
-      {"browse.edf", "ids_cmdedf", JoinJob::FocusStack, true},
+      {"browse.stitch", "ids_cmdstitch", JoinJob::Stitch, false, "Ctrl+Shift+T"},
+      {"browse.hdr", "ids_cmdhdr", JoinJob::Hdr, false, nullptr},
+      {"browse.edf", "ids_cmdedf", JoinJob::FocusStack, true, "Ctrl+F"},
   };
   for (const JobRow& row : kRows) {
     shell.AddCommand({.id = row.id,
                       .text = row.text,
+                      .shortcut = row.shortcut,
                       .run =
                           [&shell, job = row.job] {
                             QStringList paths;
@@ -228,7 +231,9 @@ bool CanComposeSelection(BrowserWindow& window) {
 }
 
 /// Opens the selected files, or goes to the windows that show them already, and composes their pictures with the
-/// channels in the order in which the files were picked. A file that does not open ends it; its window says why.
+/// channels in the order in which the files were picked. A file that does not open ends it; its window says why. So
+/// does one that opens as video, whose frames pass by where a channel needs a picture that stays; what opened before
+/// stays open.
 void ComposeSelectedFiles(Shell& shell, BrowserWindow& window) {
   QList<DocumentPtr> documents;
   for (const int i : window.View().Selected(true)) {
@@ -236,6 +241,7 @@ void ComposeSelectedFiles(Shell& shell, BrowserWindow& window) {
     shell.OpenPath(source);
     const DocumentPtr opened = shell.ActiveDocument();
     if (!opened || QFileInfo(opened->Path()).canonicalFilePath() != QFileInfo(source).canonicalFilePath()) return;
+    if (!IsStillKind(opened->Kind())) return ShowInformation(Tr("ids_errfiletype") + '\n' + source);
     documents << opened;
   }
   shell.Hooks().composeImages(documents);
@@ -297,7 +303,7 @@ void RegisterBrowser(Shell& shell) {
   shell.AddCommand({.id = "edit.pasteshortcut",
                     .text = "ids_cmdpasteshortcut",
                     .run = [&shell] { ActiveBrowser(shell)->PasteShortcuts(); },
-                    .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->CanPaste(); }});
+                    .enabled = [&shell] { return ActiveBrowser(shell) && ActiveBrowser(shell)->CanPasteShortcuts(); }});
   shell.AddCommand({.id = "browse.properties",
                     .text = "ids_cmdbrowseproperties",
                     .icon = "properties",

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/base/jobs.h"
+#include "viewer/base/oem_config.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
@@ -63,7 +64,13 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
   connect(view_, &TileView::DeletePressed, this, [this](bool forGood) {
     if (view_->SelectedCount() > 0) DeleteSelected(forGood);
   });
-  view_->acceptsDrop = [](const QMimeData* data) { return !ReadFileMime(data).paths.isEmpty(); };
+  view_->dropAction = [this](const QDropEvent& event) {
+    if (folder_.isEmpty() || ReadFileMime(event.mimeData()).paths.isEmpty()) return Qt::IgnoreAction;
+    const std::optional<Transfer> kind = DropTransfer(event.modifiers(), dragging_);
+    if (!kind) return Qt::IgnoreAction;
+    static constexpr Qt::DropAction kActions[] = {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction};
+    return kActions[static_cast<int>(*kind)];
+  };
   view_->drop = [this](QDropEvent* event) { Drop(event); };
   connect(view_, &TileView::Activated, this, [this] { shell_.Commands().Run("browse.open"); });
   connect(view_, &TileView::ContextMenuRequested, this, [this](QPoint at) {
@@ -79,15 +86,17 @@ BrowserWindow::BrowserWindow(Shell& shell, std::shared_ptr<const ThumbnailCache>
                                      {"ids_menuicons", {MenuItem::Group("browse.icons")}},
                                      "browse.refresh",
                                      kSeparator,
+                                     "browse.properties",
+                                     kSeparator,
                                      "browse.stitch",
                                      "browse.hdr",
-                                     "browse.edf",
                                      "browse.colorcomposite",
-                                     kSeparator,
-                                     "browse.properties"};
+                                     "browse.edf"};
+    // The astronomy edition's menu ends with Stitch: exposure merges, composites and focus stacking serve microscopy.
+    static const MenuLayout kAstronomyMenu(kMenu.begin(), kMenu.end() - 3);
     shell_.Commands().Update();
     QMenu menu(this);
-    shell_.Commands().FillMenu(menu, kMenu);
+    shell_.Commands().FillMenu(menu, AstronomyMode() ? kAstronomyMenu : kMenu);
     menu.exec(at);
   });
 
@@ -324,9 +333,10 @@ void BrowserWindow::RunEdit(Edit edit) {
       break;
     case Edit::Paste: {
       const FileList files = ReadFileMime(QApplication::clipboard()->mimeData());
-      TransferHere(files.paths, files.cut ? Transfer::Move : Transfer::Copy);
-      // What was cut is moved now; pasting it again would find nothing.
-      if (files.cut) QApplication::clipboard()->clear();
+      // What was cut is moved now; pasting it again would find nothing. What was not moved stays to be pasted.
+      if (TransferHere(files.paths, files.cut ? Transfer::Move : Transfer::Copy) && files.cut) {
+        QApplication::clipboard()->clear();
+      }
       break;
     }
     case Edit::Delete: DeleteSelected(false); break;
@@ -336,11 +346,16 @@ void BrowserWindow::RunEdit(Edit edit) {
 }
 
 void BrowserWindow::PasteShortcuts() {
-  TransferHere(ReadFileMime(QApplication::clipboard()->mimeData()).paths, Transfer::Link);
+  if (CanPasteShortcuts()) TransferHere(ReadFileMime(QApplication::clipboard()->mimeData()).paths, Transfer::Link);
 }
 
-void BrowserWindow::TransferHere(const QStringList& paths, Transfer kind) {
-  if (folder_.isEmpty() || paths.isEmpty()) return;
+bool BrowserWindow::CanPasteShortcuts() const {
+  // Files that were cut are on their way elsewhere; a link to them would soon point nowhere.
+  return CanPaste() && !ReadFileMime(QApplication::clipboard()->mimeData()).cut;
+}
+
+bool BrowserWindow::TransferHere(const QStringList& paths, Transfer kind) {
+  if (folder_.isEmpty() || paths.isEmpty()) return false;
   const auto ask = [](const QString& name, bool& forAll) {
     const QMessageBox::StandardButton answer =
         Ask(Tr("ids_replacefile", name),
@@ -351,13 +366,15 @@ void BrowserWindow::TransferHere(const QStringList& paths, Transfer kind) {
     return Conflict::Cancel;
   };
   const std::optional<std::vector<TransferStep>> plan = PlanTransfer(paths, folder_, kind, ask);
-  if (!plan || plan->empty()) return;
+  if (!plan) return false;
+  if (plan->empty()) return true;
   static constexpr const char* kTitles[] = {"ids_copyingfiles", "ids_movingfiles", "ids_linkingfiles"};
   QStringList failed;
-  RunWithProgress(this, Tr(kTitles[static_cast<int>(kind)]),
-                  [&](JobControl& job) { failed = RunTransfer(*plan, kind, job); });
+  const bool finished = RunWithProgress(this, Tr(kTitles[static_cast<int>(kind)]),
+                                        [&](JobControl& job) { failed = RunTransfer(*plan, kind, job); });
   if (!failed.isEmpty()) ShowError(Tr("ids_transferfailed", failed.join('\n')));
   CheckDisk();
+  return finished && failed.isEmpty();
 }
 
 void BrowserWindow::DeleteSelected(bool forGood) {
@@ -397,14 +414,9 @@ void BrowserWindow::StartDrag() {
 void BrowserWindow::Drop(QDropEvent* event) {
   const FileList files = ReadFileMime(event->mimeData());
   if (files.paths.isEmpty() || folder_.isEmpty()) return;
-  const Qt::KeyboardModifiers keys = event->modifiers();
-  Transfer kind = Transfer::Move;
-  if (keys & Qt::AltModifier || (keys & Qt::ControlModifier && keys & Qt::ShiftModifier)) {
-    kind = Transfer::Link;
-  } else if (keys & Qt::ControlModifier) {
-    kind = Transfer::Copy;
-  }
-  if (dragging_ && kind == Transfer::Move) return;  // onto the folder that it came from
+  const std::optional<Transfer> found = DropTransfer(event->modifiers(), dragging_);
+  if (!found) return;  // onto the folder that the files came from, where only links make sense
+  const Transfer kind = *found;
   // The source is told of a copy, so that it deletes nothing that the move below has not moved yet; the move runs
   // once the drag has ended and its source has let go.
   event->setDropAction(kind == Transfer::Link ? Qt::LinkAction : Qt::CopyAction);

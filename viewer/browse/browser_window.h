@@ -56,11 +56,14 @@ class BrowserWindow : public DocumentWindow, public EditTarget {
   void RunEdit(Edit edit) override;
   /// Links to the files on the clipboard, named after them.
   void PasteShortcuts();
+  /// Links can be made to files that were copied, not to files that were cut.
+  bool CanPasteShortcuts() const;
   bool CanPaste() const;
   /// To the trash after a question; for good when `forGood`, or when the volume has no trash, after another.
   void DeleteSelected(bool forGood);
   /// Copies, moves or links files into the folder, asking about names that it holds already.
-  void TransferHere(const QStringList& paths, Transfer kind);
+  /// Whether every file went as asked; a cancel or a failure says no.
+  bool TransferHere(const QStringList& paths, Transfer kind);
 
  signals:
   void FolderChanged(const QString& folder);

@@ -66,6 +66,13 @@ FileList ReadFileMime(const QMimeData* data) {
   return files;
 }
 
+std::optional<Transfer> DropTransfer(Qt::KeyboardModifiers keys, bool fromSelf) {
+  const bool link = keys & Qt::AltModifier || (keys & Qt::ControlModifier && keys & Qt::ShiftModifier);
+  if (link) return Transfer::Link;
+  if (fromSelf) return std::nullopt;
+  return keys & Qt::ControlModifier ? Transfer::Copy : Transfer::Move;
+}
+
 QString FreeCopyName(const QString& folder, const QString& name) {
   const QFileInfo info(name);
   const QString base = info.completeBaseName();

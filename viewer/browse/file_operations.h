@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "viewer/base/jobs.h"
 
@@ -21,6 +22,10 @@ struct FileList {
 std::unique_ptr<QMimeData> MakeFileMime(const FileList& files);
 /// The local files of a drop or the clipboard; empty when it holds none.
 FileList ReadFileMime(const QMimeData* data);
+
+/// What a drop does by the keys held: links with Alt or Ctrl+Shift, copies with Ctrl, moves without keys. Files
+/// dragged from the folder itself can only be linked there; anything else is refused.
+std::optional<Transfer> DropTransfer(Qt::KeyboardModifiers keys, bool fromSelf);
 
 /// "a (2).png", "a (3).png", ...: the first name that the folder does not hold.
 QString FreeCopyName(const QString& folder, const QString& name);

@@ -85,7 +85,9 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
                                      "thumbnails.edf",
                                      kSeparator,
                                      "report.current",
-                                     "report.templates"};
+                                     "report.templates",
+                                     kSeparator,
+                                     "db.insert"};
     shell_.Commands().Update();
     QMenu menu(this);
     shell_.Commands().FillMenu(menu, kMenu);
@@ -258,18 +260,26 @@ void AddJoinCommands(Shell& shell) {
 
 void RegisterThumbnails(Shell& shell) {
   AddJoinCommands(shell);
+  // The live tile alone composes the live video; otherwise the pictures, their channels in the order in which their
+  // tiles were picked.
+  const auto compositeSources = [&shell] {
+    const ThumbnailWindow& tiles = *ActiveThumbnails(shell);
+    const QList<DocumentWindow*> windows = tiles.SelectedWindows();
+    if (windows.size() == 1 && !IsStillKind(windows.front()->Document()->Kind())) {
+      return QList<DocumentPtr>{windows.front()->Document()};
+    }
+    return tiles.SelectedDocuments(DocumentWindow::Order::Picked);
+  };
   shell.AddCommand({.id = "thumbnails.colorcomposite",
                     .text = "ids_cmdcolorcomposite",
-                    .run =
-                        [&shell] {
-                          // The channels come in the order in which their tiles were picked.
-                          shell.Hooks().composeImages(
-                              ActiveThumbnails(shell)->SelectedDocuments(DocumentWindow::Order::Picked));
-                        },
+                    .run = [&shell, compositeSources] { shell.Hooks().composeImages(compositeSources()); },
                     .enabled =
-                        [&shell] {
-                          return shell.Hooks().composeImages && ActiveThumbnails(shell) &&
-                                 !ActiveThumbnails(shell)->SelectedDocuments().isEmpty();
+                        [&shell, compositeSources] {
+                          if (!shell.Hooks().composeImages || !shell.Hooks().canCompose || !ActiveThumbnails(shell)) {
+                            return false;
+                          }
+                          const QList<DocumentPtr> sources = compositeSources();
+                          return !sources.isEmpty() && shell.Hooks().canCompose(*sources.front());
                         }});
   shell.AddCommand(
       {.id = "thumbnails.compare",

@@ -321,12 +321,15 @@ void TileView::keyPressEvent(QKeyEvent* event) {
   QAbstractScrollArea::keyPressEvent(event);
 }
 
-void TileView::dragEnterEvent(QDragEnterEvent* event) {
-  if (acceptsDrop && acceptsDrop(event->mimeData())) event->acceptProposedAction();
-}
+void TileView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TileView::dragMoveEvent(QDragMoveEvent* event) {
-  if (acceptsDrop && acceptsDrop(event->mimeData())) event->acceptProposedAction();
+  const Qt::DropAction action = dropAction ? dropAction(*event) : Qt::IgnoreAction;
+  if (action == Qt::IgnoreAction) return event->ignore();
+  // A source that does not offer the action still gets the drop, as its own proposal.
+  if (!(event->possibleActions() & action)) return event->acceptProposedAction();
+  event->setDropAction(action);
+  event->accept();
 }
 
 void TileView::dropEvent(QDropEvent* event) {

@@ -82,7 +82,8 @@ class TileView : public QAbstractScrollArea {
   std::vector<int> Selected(bool inSelectionOrder = false) const;
 
   /// Whether the viewport takes drops; the owner handles them.
-  std::function<bool(const QMimeData*)> acceptsDrop;
+  /// What a drag over the view would do; Qt::IgnoreAction refuses it.
+  std::function<Qt::DropAction(const QDropEvent&)> dropAction;
   std::function<void(QDropEvent*)> drop;
 
  signals:

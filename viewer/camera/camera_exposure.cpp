@@ -1,5 +1,7 @@
 #include "viewer/camera/camera_exposure.h"
 
+#include <algorithm>
+
 namespace skylarq::camera {
 namespace {
 
@@ -14,18 +16,22 @@ std::optional<ExposureState> CameraExposure::Read() const {
   if (!Readable()) return std::nullopt;
   const std::optional<int64_t> automatic = automatic_->Get();
   if (!automatic) return std::nullopt;
-  if (*automatic != 0) return ExposureState{.automatic = true};
+  if (*automatic != manual_) return ExposureState{.automatic = true};
   const std::optional<int64_t> time = time_->Get();
   const std::optional<int64_t> gain = gain_->Get();
   if (!time || !gain) return std::nullopt;
-  return ExposureState{.timeUs = static_cast<uint32_t>(*time), .gain = static_cast<uint32_t>(*gain)};
+  return ExposureState{.timeUs = static_cast<uint32_t>(*time * microsecondsPerUnit_),
+                       .gain = static_cast<uint32_t>(*gain)};
 }
 
 void CameraExposure::ApplyExposure(uint32_t timeUs, uint32_t gain, bool automatic) {
   if (!Readable()) return;
-  automatic_->Set(automatic ? 1 : 0);
+  automatic_->Set(automatic ? automaticValue_ : manual_);
   if (!automatic) {
-    time_->Set(timeUs);
+    // To the nearest time the camera can count, within its range.
+    const Range& range = time_->GetRange();
+    const int64_t units = (int64_t{timeUs} + microsecondsPerUnit_ / 2) / microsecondsPerUnit_;
+    time_->Set(std::clamp(units, range.minimum, range.maximum));
     gain_->Set(gain);
   }
   if (changed_) changed_();
@@ -33,9 +39,25 @@ void CameraExposure::ApplyExposure(uint32_t timeUs, uint32_t gain, bool automati
 
 void CameraExposure::Bind(orvex::ICam* camera, std::function<void()> changed) {
   automatic_ = camera ? Existing(SdkControl(*camera, SdkSetting::AutoExposure)) : std::nullopt;
+  manual_ = 0;
+  automaticValue_ = 1;
   time_ = camera ? Existing(SdkControl(*camera, SdkSetting::ExposureTime)) : std::nullopt;
+  microsecondsPerUnit_ = 1;
   gain_ = camera ? Existing(SdkControl(*camera, SdkSetting::Gain)) : std::nullopt;
-  changed_ = camera ? std::move(changed) : nullptr;
+  changed_ = std::move(changed);
+  owned_ = false;
+  owner_ = nullptr;
+}
+
+void CameraExposure::Use(QObject& owner, const ExposureControls& controls) {
+  owned_ = true;
+  owner_ = &owner;
+  automatic_ = Existing(controls.automatic);
+  manual_ = controls.manualValue;
+  automaticValue_ = controls.automaticValue;
+  time_ = Existing(controls.time);
+  microsecondsPerUnit_ = std::max<int64_t>(controls.microsecondsPerUnit, 1);
+  gain_ = Existing(controls.gain);
 }
 
 }  // namespace skylarq::camera

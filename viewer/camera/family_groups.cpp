@@ -5,6 +5,7 @@
 #include <array>
 
 #include "viewer/base/paths.h"
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
@@ -15,6 +16,7 @@
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
@@ -220,6 +222,7 @@ class FamilyExposureGroup final : public FamilyGroup {
  public:
   explicit FamilyExposureGroup(const GroupContext& context)
       : FamilyGroup(context),
+        shell_(context.shell),
         family_(device_.Family()),
         generation_(family_ == UvcFamily::His ? device_.Get(kavrel::his::kGeneration).value_or(0) : 0),
         v4l2_(context.v4l2) {
@@ -277,8 +280,12 @@ class FamilyExposureGroup final : public FamilyGroup {
       }
     });
     // Another video size may allow other times and gains.
-    connect(&context.session, &LiveSession::GeometryChanged, this, &FamilyExposureGroup::ReadRanges);
+    connect(&context.session, &LiveSession::GeometryChanged, this, [this] {
+      ReadRanges();
+      ShareExposure();
+    });
     Enable();
+    ShareExposure();
   }
 
   void Refresh() override {
@@ -419,6 +426,13 @@ class FamilyExposureGroup final : public FamilyGroup {
     Refresh();
   }
 
+  /// Lets others, such as a live composite's channels, read and set the exposure through these rows' controls.
+  void ShareExposure() {
+    shell_.Service<CameraExposure>().Use(
+        *this, {.automatic = auto_->GetControl(), .time = ControlOf(time_), .gain = ControlOf(gain_)});
+  }
+
+  Shell& shell_;
   UvcFamily family_;
   int generation_;
   kavrel::V4l2Device* v4l2_;

@@ -1,5 +1,6 @@
 #include <QFormLayout>
 
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/entry_dialogs.h"
@@ -9,6 +10,7 @@
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
@@ -161,6 +163,12 @@ class NetExposureBase : public NetGroup {
 
   virtual void Enable() = 0;
 
+  /// Lets others, such as a live composite's channels, read and set the exposure through these rows' controls.
+  void ShareExposure(Shell& shell) {
+    shell.Service<CameraExposure>().Use(
+        *this, {.automatic = auto_->GetControl(), .time = ControlOf(time_), .gain = ControlOf(gain_)});
+  }
+
   CheckRow* auto_ = nullptr;
   SliderRow* time_ = nullptr;
   SliderRow* gain_ = nullptr;
@@ -202,6 +210,7 @@ class NetExposureGroup final : public NetExposureBase {
     connect(defaults_, &QPushButton::clicked, this, &NetExposureGroup::Defaults);
     layout_->addLayout(ButtonRow({defaults_}));
     Enable();
+    ShareExposure(context.shell);
   }
 
  private:
@@ -261,6 +270,7 @@ class NetUvcExposureGroup final : public NetExposureBase {
     });
     layout_->addLayout(ButtonRow({defaults_}));
     Enable();
+    ShareExposure(context.shell);
   }
 
  private:

@@ -70,4 +70,7 @@ class SliderRow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+/// The control of a row that may be missing; a missing row's does not exist.
+inline Control ControlOf(const SliderRow* row) { return row ? row->GetControl() : Control(std::nullopt, {}, {}); }
+
 }  // namespace skylarq::camera

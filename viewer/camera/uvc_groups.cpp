@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/group_widgets.h"
@@ -16,6 +17,7 @@
 #include "viewer/camera/snap_record_row.h"
 #include "viewer/libs/kavrel/v4l2_source.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
@@ -111,6 +113,8 @@ class UvcExposureGroup final : public UvcSliderGroup {
                        {V4L2_CID_EXPOSURE_AUTO, "ids_autoexposure", V4L2_EXPOSURE_MANUAL,
                         V4l2AutomaticExposureMode(*context.v4l2).value_or(V4L2_EXPOSURE_APERTURE_PRIORITY)},
                        {{V4L2_CID_EXPOSURE_ABSOLUTE, "ids_exposuretime"}, {V4L2_CID_GAIN, "ids_gain", false}}),
+        shell_(context.shell),
+        automaticMode_(V4l2AutomaticExposureMode(*context.v4l2).value_or(V4L2_EXPOSURE_APERTURE_PRIORITY)),
         automatic_(V4l2Control(*context.v4l2, V4L2_CID_EXPOSURE_AUTO)) {
     if (SliderRow* time = Find(V4L2_CID_EXPOSURE_ABSOLUTE)) {
       // Milliseconds to the microsecond, as the device counts them.
@@ -144,9 +148,13 @@ class UvcExposureGroup final : public UvcSliderGroup {
     });
     // A device may switch its automatic exposure by itself, and tells nobody.
     connect(&poll_, &QTimer::timeout, this, &UvcExposureGroup::Refresh);
-    connect(&context.session, &LiveSession::GeometryChanged, this, &UvcExposureGroup::ReadRanges);
+    connect(&context.session, &LiveSession::GeometryChanged, this, [this] {
+      ReadRanges();
+      ShareExposure();
+    });
     poll_.start(kPollMs);
     Refresh();
+    ShareExposure();
   }
 
   void Refresh() override {
@@ -170,6 +178,18 @@ class UvcExposureGroup final : public UvcSliderGroup {
   /// The time is offered only where the device can expose by itself as well as by hand.
   static bool Available(V4l2Modes modes) { return modes.capabilities == (kV4l2Automatic | kV4l2Manual); }
 
+  /// Lets others, such as a live composite's channels, read and set the exposure through these rows' controls.
+  void ShareExposure() {
+    shell_.Service<CameraExposure>().Use(*this, {.automatic = automatic_,
+                                                 .manualValue = V4L2_EXPOSURE_MANUAL,
+                                                 .automaticValue = automaticMode_,
+                                                 .time = ControlOf(time_),
+                                                 .microsecondsPerUnit = kMicrosecondsPerUvcUnit,
+                                                 .gain = ControlOf(gain_)});
+  }
+
+  Shell& shell_;
+  const int64_t automaticMode_;
   Control automatic_;
   CheckRow* lowLight_ = nullptr;
   SliderRow* time_ = nullptr;

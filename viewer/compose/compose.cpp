@@ -42,11 +42,24 @@ std::optional<DyeChoice> AskForDye(Shell& shell) {
   return choice;
 }
 
+/// A live composite tints the video itself, in the colour of the channel it waits for.
+bool LiveCompositeOpen(Shell& shell) {
+  const auto* dialog = dynamic_cast<const CompositeDialog*>(shell.Service<CompositeWindows>().Dialog());
+  return dialog && dialog->Session().Live();
+}
+
+/// A still whose picture is a channel of the open composite keeps it as the composite shows it.
+bool CanDyeStill(Shell& shell, const ImageDocument& document) {
+  return document.HasImage() && document.CanEditEndingCount() && CanDye(*document.Image()) &&
+         !shell.Service<CompositeWindows>().IsMarked(document);
+}
+
 void Dye(Shell& shell) {
   DocumentWindow* const window = shell.ActiveWindow();
   if (IsLiveWindow(window)) {
     LiveDyeTint& tint = shell.Service<LiveDyeTint>();
     if (tint.On()) return tint.Stop();
+    if (LiveCompositeOpen(shell)) return;
     LiveSession* const session = shell.Service<LiveVideo>().Session();
     if (!session) return;
     if (const std::optional<DyeChoice> choice = AskForDye(shell)) tint.Start(*session, choice->colour);
@@ -55,19 +68,20 @@ void Dye(Shell& shell) {
   if (!IsStillWindow(window)) return;
   const DocumentPtr document = window->Document();
   // Dyeing tints what the window shows, so a count's rendering too; the new pixels end the count.
-  if (!document->CanEditEndingCount() || !CanDye(*document->Image())) return;
+  if (!CanDyeStill(shell, *document)) return;
   const std::optional<DyeChoice> choice = AskForDye(shell);
-  // The window may have closed or changed its picture while the dialog was open.
-  if (!choice || !document->HasImage() || !CanDye(*document->Image())) return;
+  // The window may have closed, changed its picture or joined a composite while the dialog was open.
+  if (!choice || !document->HasImage() || !CanDyeStill(shell, *document)) return;
   document->ReplaceImage(Share(DyedCopy(*document->Image(), choice->colour)), DyeingLabel(choice->colour));
 }
 
 bool CanDyeActive(Shell& shell) {
   DocumentWindow* const window = shell.ActiveWindow();
-  if (IsLiveWindow(window)) return shell.Service<LiveDyeTint>().On() || shell.Service<LiveVideo>().Session();
-  if (!IsStillWindow(window)) return false;
-  const DocumentPtr& document = window->Document();
-  return document->CanEditEndingCount() && CanDye(*document->Image());
+  if (IsLiveWindow(window)) {
+    if (shell.Service<LiveDyeTint>().On()) return true;
+    return !LiveCompositeOpen(shell) && shell.Service<LiveVideo>().Session() != nullptr;
+  }
+  return IsStillWindow(window) && CanDyeStill(shell, *window->Document());
 }
 
 /// The still windows whose images a composite can take, in the order of the windows.
@@ -81,14 +95,16 @@ std::vector<DocumentPtr> CompositeCandidates(Shell& shell) {
 
 bool SameSize(const ImageDib& a, const ImageDib& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
 
+/// Whether a composite can take this still's picture first.
+bool CanLead(Shell& shell, const ImageDocument& document) {
+  return document.HasImage() && IsGreyOrRgbImage(*document.Image()) &&
+         !shell.Service<CompositeWindows>().IsMarked(document);
+}
+
 /// The image the sources must match: the active still's, or the first still's when another kind of window is active.
 SharedImage CompositeReference(Shell& shell) {
   DocumentWindow* const window = shell.ActiveWindow();
-  if (IsStillWindow(window)) {
-    const DocumentPtr& document = window->Document();
-    if (!document->HasImage() || !IsGreyOrRgbImage(*document->Image())) return nullptr;
-    return shell.Service<CompositeWindows>().IsMarked(*document) ? nullptr : document->Image();
-  }
+  if (IsStillWindow(window)) return CanLead(shell, *window->Document()) ? window->Document()->Image() : nullptr;
   const std::vector<DocumentPtr> candidates = CompositeCandidates(shell);
   if (candidates.empty()) return nullptr;
   const SharedImage& first = candidates.front()->Image();
@@ -123,6 +139,7 @@ void OpenLiveComposite(Shell& shell) {
 void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return;
+  if (documents.size() == 1 && !IsStillKind(documents.front()->Kind())) return OpenLiveComposite(shell);
   std::vector<CompositeSource> sources;
   for (const DocumentPtr& document : documents) {
     const SharedImage& image = document->Image();
@@ -163,6 +180,11 @@ SharedImage SurfaceImage(Shell& shell) {
 void RegisterCompose(Shell& shell) {
   shell.Hooks().processFiles = [&shell](JoinJob job, const QStringList& paths) { ProcessFiles(shell, job, paths); };
   shell.Hooks().composeImages = [&shell](const QList<DocumentPtr>& documents) { ComposeDocuments(shell, documents); };
+  shell.Hooks().canCompose = [&shell](const ImageDocument& document) {
+    if (shell.Service<CompositeWindows>().Dialog()) return false;
+    if (!IsStillKind(document.Kind())) return shell.Service<LiveVideo>().Session() != nullptr;
+    return CanLead(shell, document);
+  };
   shell.Hooks().processImages = [&shell](JoinJob job, const QList<DocumentPtr>& documents) {
     ProcessImages(shell, job, documents);
   };

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -57,6 +58,13 @@ constexpr MoveButton kMoveButtons[] = {{Qt::UpArrow, {0, 1}, 0, 1},
                                        {Qt::LeftArrow, {-1, 0}, 1, 0},
                                        {Qt::RightArrow, {1, 0}, 1, 2},
                                        {Qt::DownArrow, {0, -1}, 2, 1}};
+
+/// The arrows repeat as a held key does on this desktop.
+int KeyRepeatInterval() {
+  constexpr int kUnknownRateMs = 250;
+  const int perSecond = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
+  return perSecond > 0 ? std::max(1, 1000 / perSecond) : kUnknownRateMs;
+}
 
 QIcon Swatch(DyeColour colour) {
   QPixmap pixmap(24, 12);
@@ -267,6 +275,7 @@ void CompositeDialog::BuildLayout() {
     auto* const button = new QToolButton(registration);
     button->setArrowType(move.arrow);
     button->setAutoRepeat(true);
+    button->setAutoRepeatInterval(KeyRepeatInterval());
     arrows->addWidget(button, move.row, move.column);
     connect(button, &QToolButton::clicked, this, [this, step = move.step] { Move(step); });
     moves_.push_back(button);

@@ -21,12 +21,14 @@ bool IsColourPicture(const ImageDib& image) {
 
 /// The colour pictures among the files, in order; files that do not open and pictures of other depths are left out.
 /// Nothing after a cancel.
-std::optional<QList<SharedImage>> LoadColourFiles(QWidget* parent, const QStringList& paths) {
-  QList<SharedImage> images;
+std::optional<QList<OpenPicture>> LoadColourFiles(QWidget* parent, const QStringList& paths) {
+  QList<OpenPicture> images;
   const bool finished = RunWithProgress(parent, Tr("ids_stitch"), [&](JobControl& job) {
     for (qsizetype i = 0; i < paths.size() && !job.IsCancelled(); ++i) {
       LoadedImage loaded = LoadImageFile(paths[i]);
-      if (loaded && IsColourPicture(loaded.image)) images << Share(std::move(loaded.image));
+      // A panorama of files is new and has no calibration.
+      if (loaded && IsColourPicture(loaded.image))
+        images << OpenPicture{.image = Share(std::move(loaded.image)), .temporary = true};
       job.Report(i + 1, paths.size());
     }
   });
@@ -37,7 +39,7 @@ std::optional<QList<SharedImage>> LoadColourFiles(QWidget* parent, const QString
 void StitchFiles(Shell& shell, const QStringList& paths) {
   StitchDialog options({}, shell.MainWindow());
   if (options.exec() != QDialog::Accepted) return;
-  const std::optional<QList<SharedImage>> images = LoadColourFiles(shell.MainWindow(), paths);
+  const std::optional<QList<OpenPicture>> images = LoadColourFiles(shell.MainWindow(), paths);
   if (!images) return;
   if (images->size() < 2) return ShowError(Tr("ids_stitchfail"));
   StitchImages(shell, *images, options.Options());
@@ -100,10 +102,10 @@ void FuseFiles(Shell& shell, const QStringList& paths) {
   StackFiles(shell, paths, options.Choice());
 }
 
-QList<SharedImage> ImagesOf(const QList<DocumentPtr>& documents) {
-  QList<SharedImage> images;
-  for (const DocumentPtr& document : documents) images << document->Image();
-  return images;
+QList<OpenPicture> PicturesOf(const QList<DocumentPtr>& documents) {
+  QList<OpenPicture> pictures;
+  for (const DocumentPtr& document : documents) pictures << PictureOf(*document);
+  return pictures;
 }
 
 }  // namespace
@@ -113,13 +115,13 @@ void ProcessImages(Shell& shell, JoinJob job, const QList<DocumentPtr>& document
   switch (job) {
     case JoinJob::Stitch: {
       StitchDialog options({}, shell.MainWindow());
-      if (options.exec() == QDialog::Accepted) StitchImages(shell, ImagesOf(documents), options.Options());
+      if (options.exec() == QDialog::Accepted) StitchImages(shell, PicturesOf(documents), options.Options());
       return;
     }
     case JoinJob::Hdr: return MergeExposures(shell, documents);
     case JoinJob::FocusStack: {
       FocusStackingDialog options({}, shell.MainWindow());
-      if (options.exec() == QDialog::Accepted) StackImages(shell, ImagesOf(documents), options.Choice());
+      if (options.exec() == QDialog::Accepted) StackImages(shell, PicturesOf(documents), options.Choice());
       return;
     }
   }

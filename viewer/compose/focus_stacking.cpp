@@ -128,17 +128,6 @@ QString FailureText(edf::Failure failure, edf::Method method, const QString& fil
   return Tr("ids_errgeneric");
 }
 
-/// The result's window: calibrated when every source had one calibration, and temporary when every source was.
-void OpenResult(Shell& shell, ImageDib fused, const QList<OpenPicture>& sources) {
-  double resolution = sources.isEmpty() ? 0 : sources.front().resolution;
-  bool temporary = !sources.isEmpty();
-  for (const OpenPicture& source : sources) {
-    if (source.resolution != resolution) resolution = 0;
-    temporary = temporary && source.temporary;
-  }
-  shell.OpenImageWindow({.image = Share(std::move(fused)), .resolution = resolution, .captured = temporary});
-}
-
 edf::Job MakeJob(const FocusStackingChoice& choice) {
   return {.method = choice.method, .alignment = choice.alignment, .params = choice.params};
 }
@@ -412,15 +401,16 @@ void StackOpenImages(Shell& shell) {
   // The sources stay alive in `chosen` until the job has ended, and open windows keep their images unchanged.
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
   // Calibration and the temporary mark follow every picture that could have taken part, not only the chosen ones.
-  if (fused) OpenResult(shell, std::move(*fused), open);
+  if (fused) OpenJoinedPicture(shell, std::move(*fused), open);
 }
 
-void StackImages(Shell& shell, const QList<SharedImage>& images, const FocusStackingChoice& choice) {
-  if (images.size() < 2) return;
+void StackImages(Shell& shell, const QList<OpenPicture>& pictures, const FocusStackingChoice& choice) {
+  if (pictures.size() < 2) return;
   // Moving an image keeps its pixels where they are, so the views stay valid as the list grows.
   std::vector<ImageDib> converted;
   edf::Job job = MakeJob(choice);
-  for (const SharedImage& image : images) {
+  for (const OpenPicture& picture : pictures) {
+    const SharedImage& image = picture.image;
     if (!image) continue;
     if (image->BitCount() == kSourceBits) {
       job.sources.push_back(pixwerk::MatView(*image));
@@ -436,7 +426,7 @@ void StackImages(Shell& shell, const QList<SharedImage>& images, const FocusStac
     }
   }
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
-  if (fused) shell.OpenImageWindow({.image = Share(std::move(*fused)), .captured = true});
+  if (fused) OpenJoinedPicture(shell, std::move(*fused), pictures);
 }
 
 void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoice& choice) {

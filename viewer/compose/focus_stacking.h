@@ -77,8 +77,9 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
 
 /// Fuses the chosen open pictures, after the options dialog; the result opens in a new window.
 void StackOpenImages(Shell& shell);
-/// Fuses pictures that are not in windows, such as the browser's thumbnails. Those that are not 24-bit are converted.
-void StackImages(Shell& shell, const QList<SharedImage>& images, const FocusStackingChoice& choice);
+/// Fuses pictures chosen elsewhere, such as the tiles'. Those that are not 24-bit are converted; the result keeps the
+/// calibration they share.
+void StackImages(Shell& shell, const QList<OpenPicture>& pictures, const FocusStackingChoice& choice);
 /// Fuses files, one at a time where the method allows; a file that fails is named.
 void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoice& choice);
 

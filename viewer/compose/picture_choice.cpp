@@ -22,6 +22,25 @@ constexpr std::array kOneDepthBitCounts = {8, 24, 30, 33, 36, 42, 48};
 
 }  // namespace
 
+OpenPicture PictureOf(const ImageDocument& document) {
+  const QString title = document.Title();
+  const QString name = QFileInfo(title).fileName();
+  return {.name = name.isEmpty() ? title : name,
+          .image = document.Image(),
+          .resolution = document.Resolution(),
+          .temporary = document.IsTemporary()};
+}
+
+void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources) {
+  double resolution = sources.isEmpty() ? 0 : sources.front().resolution;
+  bool temporary = !sources.isEmpty();
+  for (const OpenPicture& source : sources) {
+    if (source.resolution != resolution) resolution = 0;
+    temporary = temporary && source.temporary;
+  }
+  shell.OpenImageWindow({.image = Share(std::move(joined)), .resolution = resolution, .captured = temporary});
+}
+
 QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell) {
   std::optional<int> bitCount;
   return OpenPictures(shell, [&bitCount](const ImageDib& image) {
@@ -37,13 +56,7 @@ QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(con
   for (const DocumentWindow* window : shell.Windows()) {
     if (!IsStillWindow(*window) || !window->Document() || !window->Document()->HasImage()) continue;
     const ImageDocument& document = *window->Document();
-    if (!eligible(*document.Image())) continue;
-    const QString title = document.Title();
-    const QString name = QFileInfo(title).fileName();
-    pictures.push_back({.name = name.isEmpty() ? title : name,
-                        .image = document.Image(),
-                        .resolution = document.Resolution(),
-                        .temporary = document.IsTemporary()});
+    if (eligible(*document.Image())) pictures.push_back(PictureOf(document));
   }
   return pictures;
 }

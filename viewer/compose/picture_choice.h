@@ -8,6 +8,7 @@
 
 namespace skylarq {
 
+class ImageDocument;
 class Shell;
 
 /// One open picture that may take part in a composition.
@@ -17,6 +18,13 @@ struct OpenPicture {
   double resolution = 0;  ///< pixels per metre, 0 when not calibrated
   bool temporary = false;
 };
+
+/// The picture of a document, named by its title.
+OpenPicture PictureOf(const ImageDocument& document);
+
+/// Opens the picture made from `sources` in a new window: calibrated when every source had one calibration, and
+/// temporary when every source was.
+void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources);
 
 /// The pictures of the open still windows that `eligible` takes, in the order of their windows.
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible);

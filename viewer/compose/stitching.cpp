@@ -176,25 +176,18 @@ void StitchOpenImages(Shell& shell) {
   std::vector<const ImageDib*> images;
   for (const OpenPicture& picture : chosen) images.push_back(picture.image.get());
   std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), images, dialog.Options());
-  if (!panorama) return;
   // Calibration and the temporary mark follow every picture that could have taken part.
-  double resolution = open.front().resolution;
-  bool temporary = true;
-  for (const OpenPicture& picture : open) {
-    if (picture.resolution != resolution) resolution = 0;
-    temporary = temporary && picture.temporary;
-  }
-  shell.OpenImageWindow({.image = Share(std::move(*panorama)), .resolution = resolution, .captured = temporary});
+  if (panorama) OpenJoinedPicture(shell, std::move(*panorama), open);
 }
 
-void StitchImages(Shell& shell, const QList<SharedImage>& images, const pixwerk::StitchOptions& options) {
+void StitchImages(Shell& shell, const QList<OpenPicture>& pictures, const pixwerk::StitchOptions& options) {
   std::vector<const ImageDib*> pointers;
-  for (const SharedImage& image : images) {
-    if (image) pointers.push_back(image.get());
+  for (const OpenPicture& picture : pictures) {
+    if (picture.image) pointers.push_back(picture.image.get());
   }
   if (pointers.size() < 2) return;
   std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), pointers, options);
-  if (panorama) shell.OpenImageWindow({.image = Share(std::move(*panorama)), .captured = true});
+  if (panorama) OpenJoinedPicture(shell, std::move(*panorama), pictures);
 }
 
 namespace {

@@ -39,8 +39,9 @@ class StitchDialog : public QDialog {
 /// Joins the chosen open pictures off the user-interface thread, with progress and Cancel; the panorama opens in a
 /// new window, or a message says that the pictures do not fit together.
 void StitchOpenImages(Shell& shell);
-/// The same for pictures that are not in windows, such as the browser's thumbnails or files.
-void StitchImages(Shell& shell, const QList<SharedImage>& images, const pixwerk::StitchOptions& options);
+/// The same for pictures chosen elsewhere, such as the tiles' or the files'. The panorama keeps the calibration they
+/// share.
+void StitchImages(Shell& shell, const QList<OpenPicture>& pictures, const pixwerk::StitchOptions& options);
 
 /// The command "S&titch...".
 void RegisterStitching(Shell& shell);

@@ -86,7 +86,10 @@ struct CountFeature {
 
 ImageWindow* CountWindow(Shell& shell) {
   auto* window = shell.ActiveWindowAs<ImageWindow>();
-  return window && CountEngine::CanCount(window->Document().get()) ? window : nullptr;
+  if (!window || !CountEngine::CanCount(window->Document().get())) return nullptr;
+  // A manual count in progress keeps a picture without a count from starting one.
+  const bool counted = CountEngine::StateOf(window->Document().get()) != nullptr;
+  return counted || !ManualCountDialog::Of(*window) ? window : nullptr;
 }
 
 std::shared_ptr<const CountState> ActiveCount(Shell& shell) {

@@ -1,12 +1,15 @@
 #include "viewer/count/count_pane.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolBar>
+#include <limits>
 #include <utility>
 
 #include "viewer/base/image_convert.h"
@@ -57,9 +60,14 @@ CountPane::CountPane(Shell& shell, QWidget* parent)
       model_(new CountTableModel(this)) {
   tools_->setOrientation(Qt::Vertical);
   tools_->setIconSize({16, 16});
-  for (const char* id : {"count.auto", "count.split", "count.region", "count.objects", "count.categories",
-                         "count.exportworkbook", "count.exportcsv", "count.settings"}) {
-    if (QAction* action = shell.Commands().Action(id)) tools_->addAction(action);
+  // Empty names part the groups.
+  for (const char* id : {"count.auto", "", "count.split", "count.region", "", "count.objects", "count.categories", "",
+                         "count.exportworkbook", "count.exportcsv", "", "count.settings"}) {
+    if (*id == '\0') {
+      tools_->addSeparator();
+    } else if (QAction* action = shell.Commands().Action(id)) {
+      tools_->addAction(action);
+    }
   }
   view_->setModel(model_);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -84,7 +92,11 @@ CountPane::CountPane(Shell& shell, QWidget* parent)
   });
   kDecimals.OnChange(this, [this] { Fill(); });
   kCountObjectLayout.OnChange(this, [this] { Fill(); });
-  kCountScenario.OnChange(this, [this] { Fill(); });
+  kCountScenario.OnChange(this, [this] {
+    // Another scenario gives other rows: the object layout's sort starts afresh.
+    objectSort_ = {};
+    Fill();
+  });
 }
 
 CountLayout CountPane::Layout() const {
@@ -216,8 +228,16 @@ bool CountPane::ExportWorkbook(const QString& path) const {
     buffer.open(QIODevice::WriteOnly);
     ToQImage(Document()->Image()).save(&buffer, "PNG");
   }
-  const QString problem = WriteCountWorkbook(path, model_->Table(), Layout(), png);
-  if (problem.isEmpty()) return true;
+  // The library writes its file as it goes; the user's file is replaced by a whole workbook or not at all.
+  QTemporaryDir aside;
+  const QString written = aside.filePath(QStringLiteral("count.xlsx"));
+  QString problem = aside.isValid() ? WriteCountWorkbook(written, model_->Table(), Layout(), png)
+                                    : QStringLiteral("no temporary folder");
+  if (problem.isEmpty()) {
+    const std::optional<QByteArray> bytes = ReadWholeFile(written, std::numeric_limits<qint64>::max());
+    if (bytes && WriteFileAtomically(path, *bytes)) return true;
+    problem = QDir::toNativeSeparators(path);
+  }
   ShowWarning(Tr("ids_errwrite") + "\n" + problem);
   return false;
 }

@@ -6,9 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -21,6 +19,8 @@
 #include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/tool.h"
+#include "viewer/widgets/color_button.h"
+#include "viewer/widgets/export_options_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -87,60 +87,6 @@ class MarkTool : public Overlay {
   QPointer<ImageWindow> window_;
 };
 
-/// How large the marks of an export are drawn: a zoom of the base that the picture's height gives, and a weight.
-class ManualExportDialog : public QDialog {
- public:
-  ManualExportDialog(int imageHeight, QWidget* parent) : QDialog(parent), base_(ManualExportBase(imageHeight)) {
-    setWindowTitle(Tr("ids_exportoptions"));
-    zoom_ = new QSlider(Qt::Horizontal, this);
-    zoom_->setRange(25, 400);
-    zoom_->setTickInterval(25);
-    zoom_->setTickPosition(QSlider::TicksBelow);
-    zoom_->setValue(kManualExportZoom.Get());
-    result_ = new QLabel(this);
-    weight_ = new QComboBox(this);
-    for (const char* key : {"ids_fontweightnormal", "ids_fontweightbold", "ids_fontweightheavy"})
-      weight_->addItem(Tr(key));
-    weight_->setCurrentIndex(kManualExportWeight.Get());
-    auto* defaults = new QPushButton(Tr("ids_defaults"), this);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    buttons->addButton(defaults, QDialogButtonBox::ResetRole);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("25%"), this));
-    row->addWidget(zoom_, 1);
-    row->addWidget(new QLabel(QStringLiteral("400%"), this));
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(row);
-    layout->addWidget(result_);
-    layout->addWidget(weight_);
-    layout->addWidget(buttons);
-    connect(zoom_, &QSlider::valueChanged, this, [this] { ShowResult(); });
-    connect(defaults, &QPushButton::clicked, this, [this] {
-      zoom_->setValue(100);
-      weight_->setCurrentIndex(1);
-    });
-    ShowResult();
-  }
-
-  int Result() const { return zoom_->value() * base_ / 100; }
-  int Weight() const { return weight_->currentIndex(); }
-  void accept() override {
-    kManualExportZoom.Set(zoom_->value());
-    kManualExportWeight.Set(weight_->currentIndex());
-    QDialog::accept();
-  }
-
- private:
-  void ShowResult() { result_->setText(QStringLiteral("%1%").arg(Result())); }
-
-  int base_;
-  QSlider* zoom_;
-  QLabel* result_;
-  QComboBox* weight_;
-};
-
 }  // namespace
 
 ManualMarks::ManualMarks(ImageWindow& window) : QObject(&window), window_(window) {}
@@ -181,10 +127,20 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
   setWindowTitle(Tr("ids_countmanual"));
   ManualMarks& marks = ManualMarks::Of(window);
   class_ = new QComboBox(this);
+  colour_ = new ColorButton(QColor(marks.Count().classes[marks.CurrentClass()].colour), this);
+  colour_->setToolTip(Tr("ids_countclasscolour"));
   counts_ = new QTableWidget(kManualClasses + 1, 2, this);
   counts_->setHorizontalHeaderLabels({Tr("ids_cate"), Tr("ids_count")});
   counts_->verticalHeader()->hide();
-  counts_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A class's name is edited in its cell; the counts and the total are not.
+  counts_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  for (int row = 0; row <= kManualClasses; ++row) {
+    for (int column = 0; column < 2; ++column) {
+      auto* item = new QTableWidgetItem;
+      if (row == kManualClasses || column == 1) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      counts_->setItem(row, column, item);
+    }
+  }
   auto* copy = new QPushButton(Tr("ids_countcopy"), this);
   auto* clear = new QPushButton(Tr("ids_countclear"), this);
   auto* exportImage = new QPushButton(Tr("ids_countexportimage"), this);
@@ -194,8 +150,11 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
   actions->addWidget(copy);
   actions->addWidget(clear);
   actions->addWidget(exportImage);
+  auto* current = new QHBoxLayout;
+  current->addWidget(class_, 1);
+  current->addWidget(colour_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(class_);
+  layout->addLayout(current);
   layout->addWidget(counts_, 1);
   layout->addLayout(actions);
   layout->addWidget(buttons);
@@ -203,6 +162,27 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
   connect(&marks, &ManualMarks::Changed, &window, [&window] { window.Canvas().viewport()->update(); });
   connect(class_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (window_ && index >= 0) ManualMarks::Of(*window_).SetCurrentClass(index);
+  });
+  connect(colour_, &ColorButton::ColorChosen, this, [this](const QColor& chosen) {
+    if (!window_) return;
+    ManualMarks& shown = ManualMarks::Of(*window_);
+    ManualClass changed = shown.Count().classes[shown.CurrentClass()];
+    changed.colour = chosen.rgb();
+    shown.SetClass(shown.CurrentClass(), changed);
+  });
+  connect(counts_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!window_ || item->column() != 0 || item->row() >= kManualClasses) return;
+    ManualClass changed = ManualMarks::Of(*window_).Count().classes[item->row()];
+    const QString name = item->text().trimmed();
+    // A class without a name goes by its number again.
+    changed.name = name.isEmpty() ? ManualCount::DefaultClasses()[item->row()].name : name;
+    // Told after the edit has ended, since the change refills the cell being edited.
+    QMetaObject::invokeMethod(
+        this,
+        [this, row = item->row(), changed] {
+          if (window_) ManualMarks::Of(*window_).SetClass(row, changed);
+        },
+        Qt::QueuedConnection);
   });
   connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(CopyText()); });
   connect(clear, &QPushButton::clicked, this, [this] {
@@ -228,15 +208,18 @@ void ManualCountDialog::Fill() {
       class_->addItem(QStringLiteral("%1: %2").arg(i + 1).arg(count.classes[i].name));
     class_->setCurrentIndex(marks.CurrentClass());
   }
+  colour_->SetColor(QColor(count.classes[marks.CurrentClass()].colour));
+  const QSignalBlocker blocker(counts_);
   const auto counts = count.Counts();
   int total = 0;
   for (int i = 0; i < kManualClasses; ++i) {
-    counts_->setItem(i, 0, new QTableWidgetItem(count.classes[i].name));
-    counts_->setItem(i, 1, new QTableWidgetItem(QString::number(counts[i])));
+    counts_->item(i, 0)->setText(count.classes[i].name);
+    counts_->item(i, 0)->setData(Qt::DecorationRole, QColor(count.classes[i].colour));
+    counts_->item(i, 1)->setText(QString::number(counts[i]));
     total += counts[i];
   }
-  counts_->setItem(kManualClasses, 0, new QTableWidgetItem(Tr("ids_total")));
-  counts_->setItem(kManualClasses, 1, new QTableWidgetItem(QString::number(total)));
+  counts_->item(kManualClasses, 0)->setText(Tr("ids_total"));
+  counts_->item(kManualClasses, 1)->setText(QString::number(total));
 }
 
 QString ManualCountDialog::CopyText() const {
@@ -246,9 +229,9 @@ QString ManualCountDialog::CopyText() const {
 void ManualCountDialog::ExportImage() {
   const SharedImage image = window_ ? PictureOf(shell_, *window_) : nullptr;
   if (!image) return;
-  ManualExportDialog options(image->Height(), this);
-  if (options.exec() != QDialog::Accepted) return;
-  ImageDib burnt = BurnManualMarks(image, ManualMarks::Of(*window_).Count(), options.Result(), options.Weight());
+  const std::optional<ExportOptions> options = AskExportOptions(ExportDrawing::CountMarks, image->Height(), this);
+  if (!options) return;
+  ImageDib burnt = BurnManualMarks(image, ManualMarks::Of(*window_).Count(), options->Result(), options->weight);
   if (!burnt.IsNull()) shell_.OpenImageWindow({.image = Share(std::move(burnt)), .captured = true});
 }
 
@@ -279,7 +262,7 @@ void RegisterManualCount(Shell& shell) {
                     .run =
                         [&shell] {
                           auto* window = shell.ActiveWindowAs<ImageWindow>();
-                          if (!window || !PictureOf(shell, *window)) return;
+                          if (!window || !PictureOf(shell, *window) || CountAutoDialog::Of(*window)) return;
                           if (ManualCountDialog* open = ManualCountDialog::Of(*window)) {
                             open->raise();
                             return;
@@ -290,8 +273,9 @@ void RegisterManualCount(Shell& shell) {
                         },
                     .enabled =
                         [&shell] {
+                          // Counting by hand and automatically on one picture at once would mix their marks.
                           auto* window = shell.ActiveWindowAs<ImageWindow>();
-                          return window && PictureOf(shell, *window);
+                          return window && PictureOf(shell, *window) && !CountAutoDialog::Of(*window);
                         }});
   QObject::connect(&shell, &Shell::WindowAdded, &shell, [](DocumentWindow* window) {
     if (auto* image = qobject_cast<ImageWindow*>(window))

@@ -10,6 +10,7 @@ class QTableWidget;
 
 namespace skylarq {
 
+class ColorButton;
 class ImageWindow;
 class Shell;
 
@@ -40,7 +41,8 @@ class ManualMarks : public QObject {
 };
 
 /// The manual count of a still or of live video, open beside its window: click adds a mark of the current class
-/// (keys 1 to 9 choose it), a right click removes the nearest.
+/// (keys 1 to 9 choose it), a right click removes the nearest. A class's name is edited in the list, the current
+/// class's colour with the button beside it.
 class ManualCountDialog : public QDialog {
   Q_OBJECT
 
@@ -60,6 +62,7 @@ class ManualCountDialog : public QDialog {
   Shell& shell_;
   QPointer<ImageWindow> window_;
   QComboBox* class_;
+  ColorButton* colour_;
   QTableWidget* counts_;
 };
 

@@ -232,6 +232,8 @@ void FillCustomTypeMenu(Shell& shell, QMenu& menu) {
     return AddEditActions(shell, menu);
   }
   CustomTypeChoice& choice = shell.Service<CustomTypeChoice>();
+  // A type is drawn on a picture: without one, the types are listed but not offered.
+  const bool offered = shell.ActiveDocument() != nullptr;
   int number = 0;
   for (const CustomMeaType& type : definitions.customTypes) {
     QAction* action = menu.addAction(EscapeMnemonics(type.name), [&shell, &choice, id = type.id] {
@@ -240,7 +242,8 @@ void FillCustomTypeMenu(Shell& shell, QMenu& menu) {
     });
     action->setObjectName(QString("measure.custom.%1").arg(number++));
     action->setCheckable(true);
-    action->setChecked(shell.ActiveTool() == kCustomToolId && choice.typeId == type.id);
+    action->setEnabled(offered);
+    action->setChecked(offered && shell.ActiveTool() == kCustomToolId && choice.typeId == type.id);
   }
   AddEditActions(shell, menu);
 }
@@ -248,6 +251,13 @@ void FillCustomTypeMenu(Shell& shell, QMenu& menu) {
 }  // namespace
 
 void RegisterCustomTypeTool(Shell& shell) {
+  // A type deleted while it is being drawn takes its tool with it.
+  QObject::connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, shell.MainWindow(), [&shell] {
+    CustomTypeChoice& choice = shell.Service<CustomTypeChoice>();
+    if (choice.typeId.empty() || shell.Service<DefinitionStore>().Get().FindCustomType(choice.typeId)) return;
+    choice.typeId.clear();
+    if (shell.ActiveTool() == kCustomToolId) shell.ChooseTool(kSelectToolId);
+  });
   shell.AddTool({.id = kCustomToolId,
                  .text = "ids_menucustom",
                  .make = [](ToolContext& context) -> std::unique_ptr<Overlay> {

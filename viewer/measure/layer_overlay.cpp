@@ -112,6 +112,7 @@ void LayerSetOverlay::FollowImage(LayerSet& set) const {
 void LayerSetOverlay::Prepare(LayerSet& set, const PaintContext& context) const {
   FollowImage(set);
   MeasureDisplay display = CurrentMeasureDisplay(store_, definitions_);
+  if (context.exportFont) display.labelFont = *context.exportFont;
   set.SetDisplay(std::move(display));
   if (context.burning || !Canvas()) {
     set.SetView(context.zoom, {});

@@ -9,7 +9,9 @@
 #include "viewer/measure/model/measure_block.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/export_options_dialog.h"
 #include "viewer/widgets/file_dialogs.h"
 #include "viewer/widgets/messages.h"
 
@@ -50,8 +52,14 @@ bool ImportMeasureFile(ImageDocument& document, const QString& path) {
 
 DocumentWindow* MergeToImage(Shell& shell, ImageWindow& window) {
   const DocumentPtr& document = window.Document();
-  if (!document || !document->HasImage() || !document->AnnotationAs<LayerSet>(kMeasureLayers)) return nullptr;
-  ImageDib merged = window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Objects);
+  if (!document || !document->HasImage()) return nullptr;
+  const auto layers = document->AnnotationAs<LayerSet>(kMeasureLayers);
+  if (!layers) return nullptr;
+  const std::optional<ExportOptions> options =
+      MeasureExportOptions(document->Image()->Height(), layers->CountObjects() > 0, shell.MainWindow());
+  if (!options) return nullptr;
+  ImageDib merged =
+      window.Canvas().Burn(*document->Image(), OverlayLevel::Picture, OverlayLevel::Objects, ExportFont(*options));
   if (merged.IsNull()) return nullptr;
   return shell.OpenImageWindow({.image = Share(std::move(merged)),
                                 .resolution = document->Resolution(),
@@ -60,6 +68,9 @@ DocumentWindow* MergeToImage(Shell& shell, ImageWindow& window) {
 }
 
 void RegisterMeasureFiles(Shell& shell) {
+  MiscOption askOptions = CheckOption("ids_exportmea", "ids_exportshowdlg", kShowExportOptions);
+  askOptions.modes = Modes::Microscopy;
+  shell.Service<MiscOptions>().Add(std::move(askOptions));
   shell.AddCommand({.id = "measure.mergetoimage",
                     .text = "ids_cmdmergetoimage",
                     .group = "measure.export",

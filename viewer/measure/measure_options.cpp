@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/defaults_page.h"
 #include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
@@ -225,56 +225,6 @@ class ResultsPage final : public MeasureOptionsPage {
   QCheckBox* members_;
 };
 
-/// The prefixes of automatic names, one for each kind of object that numbers its names on its own.
-class NamesPage final : public MeasureOptionsPage {
- public:
-  explicit NamesPage(QWidget* parent) : MeasureOptionsPage(parent) {
-    table_ = new QTableWidget(kNamePrefixSlots, 2, this);
-    table_->setObjectName("prefixes");
-    table_->setHorizontalHeaderLabels({Tr("ids_type"), Tr("ids_nameprefix")});
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    for (int slot = 1; slot <= kNamePrefixSlots; ++slot) {
-      auto* type = new QTableWidgetItem(TypeCaption(slot));
-      type->setFlags(Qt::ItemIsEnabled);
-      table_->setItem(slot - 1, 0, type);
-      table_->setItem(slot - 1, 1, new QTableWidgetItem(NamePrefix(slot)));
-    }
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(table_);
-  }
-
-  /// Every prefix is checked before one is kept, so that a refused one leaves all as they were.
-  QString Objection() const override {
-    for (int slot = 1; slot <= kNamePrefixSlots; ++slot) {
-      const QString prefix = Prefix(slot);
-      if (prefix.isEmpty() || prefix.size() > kMaxNamePrefix) return Tr("ids_errnameprefix", kMaxNamePrefix);
-    }
-    return {};
-  }
-
-  void Apply() override {
-    for (int slot = 1; slot <= kNamePrefixSlots; ++slot) {
-      if (Prefix(slot) != NamePrefix(slot)) SetNamePrefix(slot, Prefix(slot));
-    }
-  }
-
-  QTableWidget& Table() const { return *table_; }
-
- private:
-  QString Prefix(int slot) const { return table_->item(slot - 1, 1)->text().trimmed(); }
-
-  /// The name of the first kind of object that takes the slot's prefix.
-  static QString TypeCaption(int slot) {
-    for (int type = 0; type < 64; ++type) {
-      if (NamePrefixSlot(static_cast<MeaType>(type)) == slot) return FormatTypeName(static_cast<MeaType>(type));
-    }
-    return BuiltInNamePrefix(slot);
-  }
-
-  QTableWidget* table_;
-};
-
 }  // namespace
 
 MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page start)
@@ -282,11 +232,17 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   setWindowTitle(PlainText(Tr("ids_measurement")));
   OptionsStore& store = shell.Service<OptionsStore>();
   pages_ = {new GeneralPage(this), new LengthUnitPage(this, store), new AngleUnitPage(this, store),
-            new ResultsPage(this, shell.Service<DefinitionStore>()), new NamesPage(this)};
+            new ResultsPage(this, shell.Service<DefinitionStore>()),
+            new DefaultsPage(this, shell.Service<ToolDefaults>(), shell.Service<DefinitionStore>())};
   for (const char* caption : {"ids_general", "ids_lengthunit", "ids_angleunit", "ids_measurelist", "ids_object"}) {
     list_->addItem(PlainText(Tr(caption)));
   }
   for (MeasureOptionsPage* page : pages_) stack_->addWidget(page);
+  // A script, column or custom type added on the results page is offered by the defaults at once.
+  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, this, [this] {
+    if (applying_) return;
+    for (MeasureOptionsPage* page : pages_) page->Rebuild();
+  });
   list_->setMaximumWidth(256);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
@@ -314,7 +270,9 @@ bool MeasureOptionsDialog::Apply() {
     ShowWarning(objection);
     return false;
   }
+  applying_ = true;
   for (MeasureOptionsPage* page : pages_) page->Apply();
+  applying_ = false;
   shell_.Service<ToolDefaults>().Load();
   // Names, labels and the results follow what was kept at once.
   for (ResultsPane* results : shell_.MainWindow()->findChildren<ResultsPane*>()) results->ApplySettings();

@@ -20,13 +20,15 @@ class MeasureOptionsPage : public QWidget {
   virtual QString Objection() const { return {}; }
   /// Keeps the page's values.
   virtual void Apply() = 0;
+  /// The user's definitions changed while the dialog was open, by another page.
+  virtual void Rebuild() {}
 };
 
 /// How measurements are computed, labelled and listed, on five pages: general, length unit, angle unit, the results
-/// list and the names of new objects. Apply keeps every page's values and leaves the dialog open.
+/// list and the defaults of new objects. Apply keeps every page's values and leaves the dialog open.
 class MeasureOptionsDialog final : public QDialog {
  public:
-  enum class Page { General, LengthUnit, AngleUnit, Results, Names };
+  enum class Page { General, LengthUnit, AngleUnit, Results, Defaults };
 
   MeasureOptionsDialog(Shell& shell, QWidget* parent, Page start = Page::General);
 
@@ -42,6 +44,7 @@ class MeasureOptionsDialog final : public QDialog {
   QListWidget* list_;
   QStackedWidget* stack_;
   std::vector<MeasureOptionsPage*> pages_;
+  bool applying_ = false;  ///< the pages' own changes rebuild none of them
 };
 
 /// Opens the measurement options at a page.

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
+#include "viewer/base/export_options.h"
 #include "viewer/document/image_document.h"
 #include "viewer/report/model/report_data.h"
 
@@ -14,14 +16,17 @@ class DefinitionStore;
 class OptionsStore;
 
 /// What a report of these documents is filled with, at this time: for each, its picture with its measurements drawn
-/// in and a table of their results in the user's columns.
+/// in (their texts as `textOptions` say, else as stored for the picture's height) and a table of their results in
+/// the user's columns.
 report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
-                                  const DefinitionStore* definitions = nullptr);
+                                  const DefinitionStore* definitions = nullptr,
+                                  const std::optional<ExportOptions>& textOptions = {});
 
 /// Fills a copy of the template named `templateName` (empty: the stored one) from the documents, in the temporary
 /// folder, where it stays for the office program that opens it. The copy's path, or empty when the user was told why
 /// there is none.
 QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const OptionsStore& options,
-                    const QDateTime& now, const DefinitionStore* definitions = nullptr);
+                    const QDateTime& now, const DefinitionStore* definitions = nullptr,
+                    const std::optional<ExportOptions>& textOptions = {});
 
 }  // namespace skylarq

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "viewer/base/paths.h"
@@ -29,6 +30,7 @@
 #include "viewer/report/report_picture.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/export_options_dialog.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 
@@ -43,14 +45,23 @@ report::TemplateStore Templates() { return {ShippedFolder("mso").toStdString(), 
 
 QString Two(int value) { return QString("%1").arg(value, 2, 10, QChar('0')); }
 
-/// The document's picture with its measurements drawn in, as an export shows them.
-report::ReportPicture Picture(const DocumentPtr& document, const OptionsStore& store) {
+/// The document's picture with its measurements drawn in, as an export shows them: in the chosen text size, else
+/// in the stored one for the picture's height.
+report::ReportPicture Picture(const DocumentPtr& document, const OptionsStore& store,
+                              const std::optional<ExportOptions>& chosen) {
   if (!document || !document->HasImage()) return {};
-  if (!document->AnnotationAs<LayerSet>(kMeasureLayers)) return ReportPictureOf(*document->Image());
+  const ImageDib& image = *document->Image();
+  if (!document->AnnotationAs<LayerSet>(kMeasureLayers)) return ReportPictureOf(image);
   LayerSetOverlay layers(*document, store);
-  return ReportPictureOf(BurnIntoImage(*document->Image(), [&layers](QPainter& painter, const PaintContext& context) {
-    layers.Paint(painter, context);
-  }));
+  const ExportOptions options = chosen.value_or(StoredExportOptions(ExportDrawing::MeasureTexts, image.Height()));
+  return ReportPictureOf(BurnIntoImage(
+      image, [&layers](QPainter& painter, const PaintContext& context) { layers.Paint(painter, context); },
+      ExportFont(options)));
+}
+
+bool HasMeasureObjects(const DocumentPtr& document) {
+  const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+  return set && set->CountObjects() > 0;
 }
 
 /// The rows of the objects of every layer of the document, without statistic rows; none without layers.
@@ -78,8 +89,14 @@ QList<DocumentPtr> ActiveDocuments(Shell& shell) {
 void RunReport(Shell& shell, const QString& templateName) {
   const QList<DocumentPtr> documents = ActiveDocuments(shell);
   if (documents.isEmpty()) return;
+  std::optional<ExportOptions> chosen;
+  if (std::any_of(documents.begin(), documents.end(), HasMeasureObjects) && kShowExportOptions.Get()) {
+    // One size for every picture, from the first one's height.
+    chosen = AskExportOptions(ExportDrawing::MeasureTexts, documents.front()->Image()->Height(), shell.MainWindow());
+    if (!chosen) return;
+  }
   if (const QString path = WriteReport(documents, templateName, shell.Service<OptionsStore>(),
-                                       QDateTime::currentDateTime(), &shell.Service<DefinitionStore>());
+                                       QDateTime::currentDateTime(), &shell.Service<DefinitionStore>(), chosen);
       !path.isEmpty())
     OpenWithDesktop(path);
 }
@@ -201,7 +218,7 @@ class ReportPage : public QWidget {
 }  // namespace
 
 report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const OptionsStore& store, const QDateTime& now,
-                                  const DefinitionStore* definitions) {
+                                  const DefinitionStore* definitions, const std::optional<ExportOptions>& textOptions) {
   report::ReportData data;
   const UnitTable& units = store.Units();
   const QDate date = now.date();
@@ -239,13 +256,14 @@ report::ReportData MakeReportData(const QList<DocumentPtr>& documents, const Opt
   for (const ExportColumn& column : columns) data.columnTitles.push_back(column.title.toStdString());
   for (const DocumentPtr& document : documents) {
     data.tables.push_back(Table(document, store, definitions, layout, columns));
-    data.pictures.push_back(Picture(document, store));
+    data.pictures.push_back(Picture(document, store, textOptions));
   }
   return data;
 }
 
 QString WriteReport(const QList<DocumentPtr>& documents, const QString& templateName, const OptionsStore& options,
-                    const QDateTime& now, const DefinitionStore* definitions) {
+                    const QDateTime& now, const DefinitionStore* definitions,
+                    const std::optional<ExportOptions>& textOptions) {
   const report::TemplateStore store = Templates();
   const auto found = store.Resolve((templateName.isEmpty() ? kReportTemplate.Get() : templateName).toStdString());
   if (!found) {
@@ -268,7 +286,7 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
   }
   const QString path = file.fileName();
   file.close();
-  const report::ReportData data = MakeReportData(documents, options, now, definitions);
+  const report::ReportData data = MakeReportData(documents, options, now, definitions, textOptions);
   const bool filled = spreadsheet ? report::FillWorkbook(*package, data) : report::FillWordDocument(*package, data);
   if (!filled) {
     QFile::remove(path);

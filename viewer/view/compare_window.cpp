@@ -1,11 +1,13 @@
 #include "viewer/view/compare_window.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -87,8 +89,17 @@ QPoint CompareLayout::Clamped(QPoint position) const {
 }
 
 CompareWindow::CompareWindow(Shell& shell, std::vector<DocumentWindow*> sources)
-    : DocumentWindow(WindowKind::Compare), shell_(shell) {
+    : DocumentWindow(WindowKind::Compare),
+      shell_(shell),
+      horizontal_(new QScrollBar(Qt::Horizontal, this)),
+      vertical_(new QScrollBar(Qt::Vertical, this)) {
   setWindowTitle(Tr("ids_compare"));
+  for (QScrollBar* bar : {horizontal_, vertical_}) {
+    bar->hide();
+    bar->setFocusPolicy(Qt::NoFocus);
+  }
+  connect(horizontal_, &QScrollBar::valueChanged, this, [this](int x) { SetScroll({x, layout_.scroll.y()}); });
+  connect(vertical_, &QScrollBar::valueChanged, this, [this](int y) { SetScroll({layout_.scroll.x(), y}); });
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   for (DocumentWindow* window : sources) {
@@ -152,14 +163,21 @@ void CompareWindow::SetZoom(Zoom zoom) {
       MulDiv(before.width() / 2 + layout_.scroll.x(), layout_.zoom.denominator, layout_.zoom.numerator),
       MulDiv(before.height() / 2 + layout_.scroll.y(), layout_.zoom.denominator, layout_.zoom.numerator));
   layout_.zoom = zoom;
+  UpdateScrollBars();
   const QRect after = layout_.ImageRect(0);
   layout_.scroll = layout_.Clamped({MulDiv(centre.x(), zoom.numerator, zoom.denominator) - after.width() / 2,
                                     MulDiv(centre.y(), zoom.numerator, zoom.denominator) - after.height() / 2});
+  ShowScroll();
   UpdateStatus();
   update();
 }
 
-void CompareWindow::FitZoom(FitMode mode) { SetZoom(layout_.Fit(mode)); }
+void CompareWindow::FitZoom(FitMode mode) {
+  // A picture that fits needs no scroll bars, so it fits the whole window.
+  CompareLayout whole = layout_;
+  whole.client = size();
+  SetZoom(whole.Fit(mode));
+}
 
 QPointF CompareWindow::ViewCentre() const {
   const QRect shown = layout_.ImageRect(0);
@@ -168,21 +186,63 @@ QPointF CompareWindow::ViewCentre() const {
 
 void CompareWindow::CentreOn(QPointF imagePoint) {
   const QRect shown = layout_.ImageRect(0);
-  layout_.scroll = layout_.Clamped((imagePoint * layout_.zoom.Factor()).toPoint() - (shown.center() - shown.topLeft()));
-  update();
+  SetScroll((imagePoint * layout_.zoom.Factor()).toPoint() - (shown.center() - shown.topLeft()));
 }
 
-void CompareWindow::ScrollBy(QPoint delta) {
-  const QPoint scroll = layout_.Clamped(layout_.scroll - delta);
+void CompareWindow::ScrollBy(QPoint delta) { SetScroll(layout_.scroll - delta); }
+
+void CompareWindow::SetScroll(QPoint scroll) {
+  scroll = layout_.Clamped(scroll);
   if (scroll == layout_.scroll) return;
   layout_.scroll = scroll;
+  ShowScroll();
   update();
 }
 
 bool CompareWindow::CanScroll() const {
   const QSize scaled = layout_.Scaled();
   const int high = layout_.panes == 2 ? scaled.height() : kCompareGap + 2 * scaled.height();
-  return width() < kCompareGap + 2 * scaled.width() || height() < high;
+  return layout_.client.width() < kCompareGap + 2 * scaled.width() || layout_.client.height() < high;
+}
+
+void CompareWindow::UpdateScrollBars() {
+  const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const QSize scaled = layout_.Scaled();
+  const bool four = layout_.panes == 4;
+  const int wide = kCompareGap + 2 * scaled.width();
+  const int high = four ? kCompareGap + 2 * scaled.height() : scaled.height();
+  // A bar that one direction needs takes room from the other, which may then need one too.
+  bool horizontal = wide > width();
+  bool vertical = high > height();
+  if (horizontal != vertical) {
+    horizontal = horizontal || wide + extent > width();
+    vertical = vertical || high + extent > height();
+  }
+  layout_.client = {width() - (vertical ? extent : 0), height() - (horizontal ? extent : 0)};
+  const int pageWidth = (layout_.client.width() - kCompareGap) / 2;
+  const int pageHeight = four ? (layout_.client.height() - kCompareGap) / 2 : layout_.client.height();
+  const QSignalBlocker blockHorizontal(horizontal_);
+  const QSignalBlocker blockVertical(vertical_);
+  horizontal_->setVisible(horizontal);
+  vertical_->setVisible(vertical);
+  horizontal_->setGeometry(0, layout_.client.height(), layout_.client.width(), extent);
+  vertical_->setGeometry(layout_.client.width(), 0, extent, layout_.client.height());
+  const auto configure = [](QScrollBar& bar, bool shown, int length, int page) {
+    bar.setRange(0, shown ? std::max(0, length - page) : 0);
+    bar.setPageStep(std::max(1, page));
+    bar.setSingleStep(std::max(1, page / 20));
+  };
+  configure(*horizontal_, horizontal, scaled.width(), pageWidth);
+  configure(*vertical_, vertical, scaled.height(), pageHeight);
+  layout_.scroll = layout_.Clamped(layout_.scroll);
+  ShowScroll();
+}
+
+void CompareWindow::ShowScroll() {
+  const QSignalBlocker blockHorizontal(horizontal_);
+  const QSignalBlocker blockVertical(vertical_);
+  horizontal_->setValue(layout_.scroll.x());
+  vertical_->setValue(layout_.scroll.y());
 }
 
 void CompareWindow::UpdateStatus() {
@@ -192,8 +252,7 @@ void CompareWindow::UpdateStatus() {
 
 void CompareWindow::resizeEvent(QResizeEvent* event) {
   DocumentWindow::resizeEvent(event);
-  layout_.client = size();
-  layout_.scroll = layout_.Clamped(layout_.scroll);
+  UpdateScrollBars();
 }
 
 void CompareWindow::paintEvent(QPaintEvent*) {
@@ -226,9 +285,17 @@ void CompareWindow::wheelEvent(QWheelEvent* event) {
   if (delta == 0) return event->ignore();
   if (!settings::kCtrlZoom.Get() || event->modifiers().testFlag(Qt::ControlModifier)) {
     SetZoom(NextZoomStep(layout_.zoom, delta > 0));
+  } else if (!vertical_->isHidden() || !horizontal_->isHidden()) {
+    // The desktop's lines for each notch, a bar's width each and at most a page; across where nothing is below.
+    QScrollBar& bar = vertical_->isHidden() ? *horizontal_ : *vertical_;
+    const int lines = QApplication::wheelScrollLines();
+    const int step = lines < 0 ? bar.pageStep()
+                               : std::min(bar.pageStep(), MulDiv(std::abs(delta), std::max(lines, 1), 120) *
+                                                              style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const int signedStep = delta > 0 ? step : -step;
+    ScrollBy(&bar == vertical_ ? QPoint(0, signedStep) : QPoint(signedStep, 0));
   } else {
-    // Three lines of twenty pixels for each notch, as a list scrolls.
-    ScrollBy({0, delta * 3 * 20 / 120});
+    return event->ignore();
   }
   event->accept();
 }

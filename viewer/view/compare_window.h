@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QScrollBar>
 #include <vector>
 
 #include "viewer/base/zoom.h"
@@ -54,6 +55,8 @@ class CompareWindow : public DocumentWindow {
   std::vector<DocumentWindow*> Sources() const;
   bool ShowsLive() const;
   void ScrollBy(QPoint delta);
+  QScrollBar& HorizontalBar() const { return *horizontal_; }
+  QScrollBar& VerticalBar() const { return *vertical_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -80,11 +83,18 @@ class CompareWindow : public DocumentWindow {
   void Remove(DocumentWindow* window);
   void UpdateStatus();
   bool CanScroll() const;
+  /// Shows the bars that the zoomed panes need, and gives the panes what is left of the window.
+  void UpdateScrollBars();
+  /// Moves the bars to the scroll position.
+  void ShowScroll();
+  void SetScroll(QPoint scroll);
 
   Shell& shell_;
   std::vector<PaneSource> sources_;
   CompareLayout layout_;
   std::optional<QPoint> dragFrom_;
+  QScrollBar* horizontal_;
+  QScrollBar* vertical_;
 };
 
 /// The windows among these, in this order, when they can fill a compare window: two or four pictures of one size, the

@@ -256,24 +256,30 @@ ImageCanvas::OverlayPtr ImageCanvas::Offer(const std::function<bool(Overlay&)>& 
   return nullptr;
 }
 
-ImageDib ImageCanvas::Burn(const ImageDib& image, OverlayLevel first, OverlayLevel last) const {
-  return BurnIntoImage(image, [&](QPainter& painter, const PaintContext& context) {
-    for (const Layer& layer : layers_) {
-      if (layer.level < first || layer.level > last) continue;
-      painter.save();
-      layer.overlay->Paint(painter, context);
-      painter.restore();
-    }
-  });
+ImageDib ImageCanvas::Burn(const ImageDib& image, OverlayLevel first, OverlayLevel last,
+                           const std::optional<QFont>& exportFont) const {
+  return BurnIntoImage(
+      image,
+      [&](QPainter& painter, const PaintContext& context) {
+        for (const Layer& layer : layers_) {
+          if (layer.level < first || layer.level > last) continue;
+          painter.save();
+          layer.overlay->Paint(painter, context);
+          painter.restore();
+        }
+      },
+      exportFont);
 }
 
-ImageDib BurnIntoImage(const ImageDib& image, const std::function<void(QPainter&, const PaintContext&)>& paint) {
+ImageDib BurnIntoImage(const ImageDib& image, const std::function<void(QPainter&, const PaintContext&)>& paint,
+                       const std::optional<QFont>& exportFont) {
   ImageDib copy = DibToDib24(image);
   if (copy.IsNull()) return copy;
   QImage pixels(copy.Bytes().data(), copy.Width(), copy.Height(), static_cast<qsizetype>(copy.Stride()),
                 QImage::Format_BGR888);
   QPainter painter(&pixels);
-  paint(painter, {.imageSize = copy.Size(), .zoom = {}, .visible = pixels.rect(), .burning = true});
+  paint(painter,
+        {.imageSize = copy.Size(), .zoom = {}, .visible = pixels.rect(), .burning = true, .exportFont = exportFont});
   painter.end();
   return copy;
 }

@@ -54,8 +54,10 @@ class ImageCanvas : public QAbstractScrollArea {
   /// Tells every overlay to give up what it is in the middle of.
   void CancelTools();
 
-  /// A 24-bit copy of `image` with the overlays from `first` to `last` drawn into it.
-  ImageDib Burn(const ImageDib& image, OverlayLevel first, OverlayLevel last) const;
+  /// A 24-bit copy of `image` with the overlays from `first` to `last` drawn into it, measurement labels in
+  /// `exportFont` when one is given.
+  ImageDib Burn(const ImageDib& image, OverlayLevel first, OverlayLevel last,
+                const std::optional<QFont>& exportFont = {}) const;
 
   /// Called when a picture that has nothing to scroll is dragged out of the viewport.
   std::function<void()> draggedOut;
@@ -132,8 +134,10 @@ class ImageCanvas : public QAbstractScrollArea {
   Qt::MouseButton pressed_ = Qt::NoButton;
 };
 
-/// A 24-bit copy of `image` with whatever `paint` draws at zoom 1, as an overlay's `Paint` does. Safe on any thread.
-ImageDib BurnIntoImage(const ImageDib& image, const std::function<void(QPainter&, const PaintContext&)>& paint);
+/// A 24-bit copy of `image` with whatever `paint` draws at zoom 1, as an overlay's `Paint` does, told `exportFont`.
+/// Safe on any thread.
+ImageDib BurnIntoImage(const ImageDib& image, const std::function<void(QPainter&, const PaintContext&)>& paint,
+                       const std::optional<QFont>& exportFont = {});
 
 template <typename T>
 std::shared_ptr<T> ImageCanvas::FindOverlay() const {

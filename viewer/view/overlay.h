@@ -18,6 +18,8 @@ struct PaintContext {
   Zoom zoom;
   QRect visible;  ///< what can be seen, in the painter's coordinates; on the screen it may reach beyond the picture
   bool burning = false;  ///< into a copy of the image: leave out handles and highlights
+  /// Burning for an export that chose how large its texts are: measurement labels take this font.
+  std::optional<QFont> exportFont{};
 
   QPointF Scaled(QPointF imagePoint) const { return imagePoint * zoom.Factor(); }
   QRectF Scaled(const QRectF& rect) const { return {Scaled(rect.topLeft()), Scaled(rect.bottomRight())}; }

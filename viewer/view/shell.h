@@ -80,8 +80,12 @@ struct ShellHooks {
   std::function<void(JoinJob, const QStringList& paths)> processFiles;
   /// The same for the pictures of open documents, in this order, all of one depth.
   std::function<void(JoinJob, const QList<DocumentPtr>&)> processImages;
-  /// Opens the colour composite over these pictures, their channels in this order.
+  /// Opens the colour composite over these pictures, their channels in this order; over the live video when the one
+  /// document given is the live one.
   std::function<void(const QList<DocumentPtr>&)> composeImages;
+  /// Whether a composite can start with this document first: none is open, and a picture must be one a composite
+  /// takes and no channel of one already; the live document needs its video running.
+  std::function<bool(const ImageDocument&)> canCompose;
   /// Opens a frame of a trigger run as a picture of its own, as a snap does.
   std::function<void(const kavrel::Frame&)> openTriggeredFrame;
   /// Saves a frame of a trigger run as the trigger options name it, with this number. False when it was not queued.

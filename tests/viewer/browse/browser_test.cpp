@@ -9,6 +9,7 @@
 #include "viewer/capture/capture.h"
 #include "viewer/files/files.h"
 #include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -142,6 +143,33 @@ TEST_F(BrowserTest, ComposesTheSelectedFilesInTheOrderTheyWerePicked) {
   for (const DocumentPtr& document : composed) names << QFileInfo(document->Path()).fileName();
   EXPECT_EQ(names, (QStringList{"c.png", "a.png", "b.png"}));
   EXPECT_EQ(shell->Windows().size(), 4) << "three pictures and the browser";
+}
+
+TEST_F(BrowserTest, AColourCompositeStopsAtAFileThatOpensAsVideo) {
+  StartShell({RegisterImageView,
+              [](Shell& shell) {
+                // Stands for a player that takes TIFF files for clips.
+                shell.AddOpener({.filters = {{"clip", {"*.tif"}}}, .open = [&shell](const OpenRequest& request) {
+                                   shell.OpenImageWindow({.image = Share(ImageDib::Create(16, 16, {24})),
+                                                          .path = request.file,
+                                                          .kind = FrameKind::Playback});
+                                 }});
+              },
+              RegisterFiles, RegisterBrowser});
+  for (const char* name : {"a.png", "b.tif", "c.png"}) Write(name, {16, 16});
+  bool composed = false;
+  shell->Hooks().composeImages = [&](const QList<DocumentPtr>&) { composed = true; };
+  BrowserWindow& window = Open();
+  for (const int i : {0, 1, 2}) window.View().Select(i);
+  shell->Commands().Update();
+  dialogs.Press("OK");
+  RunCommand("browse.colorcomposite");
+  EXPECT_FALSE(composed);
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_TRUE(dialogs.Messages()[0].startsWith(Tr("ids_errfiletype"))) << dialogs.Messages()[0];
+  EXPECT_TRUE(dialogs.Messages()[0].endsWith("/b.tif")) << "names the file";
+  EXPECT_EQ(shell->Windows().size(), 3)
+      << "the browser and what opened before and with the clip stay; c.png is not opened";
 }
 
 TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {

@@ -31,6 +31,24 @@ TEST(FileMime, CarriesTheFilesAndWhetherTheyWereCut) {
   EXPECT_TRUE(ReadFileMime(&kde).cut);
 }
 
+TEST(DropTransfer, GoesByTheKeysAndOnlyLinksFilesDroppedWhereTheyCameFrom) {
+  using enum Transfer;
+  const struct {
+    Qt::KeyboardModifiers keys;
+    std::optional<Transfer> fromElsewhere, fromSelf;
+  } kCases[] = {
+      {{}, Move, std::nullopt},
+      {Qt::ControlModifier, Copy, std::nullopt},
+      {Qt::AltModifier, Link, Link},
+      {Qt::ControlModifier | Qt::ShiftModifier, Link, Link},
+      {Qt::ShiftModifier, Move, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(DropTransfer(c.keys, false), c.fromElsewhere) << c.keys.toInt();
+    EXPECT_EQ(DropTransfer(c.keys, true), c.fromSelf) << c.keys.toInt();
+  }
+}
+
 class BrowserFilesTest : public ShellTest {
  protected:
   BrowserFilesTest() {
@@ -97,6 +115,23 @@ TEST_F(BrowserFilesTest, CutAndPasteMovesAndEmptiesTheClipboard) {
   EXPECT_EQ(Files(there), QStringList{"a.png"});
 }
 
+TEST_F(BrowserFilesTest, ACutPasteThatIsCancelledKeepsTheClipboardAndCutFilesTakeNoLinks) {
+  Write(here + "/a.png");
+  Write(there + "/a.png");
+  BrowserWindow& window = Open(here);
+  SelectOnly(window, "a.png");
+  RunCommand("edit.cut");
+  Open(there);
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("edit.pasteshortcut")) << "the files are on their way elsewhere";
+  dialogs.Press("Cancel");  // the folder holds a.png already
+  RunCommand("edit.pasteasnew");
+  EXPECT_EQ(Files(here), QStringList{"a.png"});
+  const FileList left = ReadFileMime(QApplication::clipboard()->mimeData());
+  EXPECT_EQ(left.paths.size(), 1) << "nothing moved, so it can still be pasted";
+  EXPECT_TRUE(left.cut);
+}
+
 TEST_F(BrowserFilesTest, DeletesToTheTrashOrForGoodAfterAsking) {
   Write(here + "/a.png");
   Write(here + "/b.png");
@@ -126,6 +161,10 @@ TEST_F(BrowserFilesTest, DropsMoveWithoutKeysAndLinkWithAlt) {
   BrowserWindow& window = Open(here);
   const auto drop = [&](const QString& path, Qt::KeyboardModifiers keys) {
     const auto data = MakeFileMime({.paths = {path}});
+    QDragMoveEvent over(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data.get(), Qt::LeftButton,
+                        keys);
+    EXPECT_EQ(window.View().dropAction(over), keys & Qt::AltModifier ? Qt::LinkAction : Qt::MoveAction)
+        << "the pointer shows what the drop will do";
     QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data.get(), Qt::LeftButton,
                      keys);
     window.View().drop(&event);

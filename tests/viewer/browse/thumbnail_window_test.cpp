@@ -46,9 +46,14 @@ TEST_F(ThumbnailWindowTest, GivesBackTheTilesInEitherOrder) {
 
   QList<DocumentPtr> composed;
   shell->Hooks().composeImages = [&](const QList<DocumentPtr>& documents) { composed = documents; };
+  DocumentPtr refused;
+  shell->Hooks().canCompose = [&](const ImageDocument& first) { return &first != refused.get(); };
   shell->Commands().Update();
   RunCommand("thumbnails.colorcomposite");
   EXPECT_EQ(composed, (QList<DocumentPtr>{c, a, b}));
+  refused = c;  // a channel of an open composite already
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.colorcomposite")) << "asks about the first picked";
 }
 
 TEST_F(ThumbnailWindowTest, JoinsThePicturesOfTheFirstDepthInTileOrder) {
@@ -190,6 +195,20 @@ TEST_F(LiveThumbnailTest, TheLiveVideoIsTheFirstTileAndNoPictureOfTheSelection) 
   EXPECT_EQ(tiles.SelectedDocuments().size(), 3) << "reports and the database take pictures, not the video";
   RunCommand("edit.selectnone");
   EXPECT_EQ(StatusText(StatusField::SelectionCount), "0/4");
+
+  // The live tile alone starts a composite of the live video.
+  QList<DocumentPtr> composed;
+  shell->Hooks().composeImages = [&](const QList<DocumentPtr>& documents) { composed = documents; };
+  shell->Hooks().canCompose = [](const ImageDocument&) { return true; };
+  tiles.View().Select(0);
+  shell->Commands().Update();
+  RunCommand("thumbnails.colorcomposite");
+  EXPECT_EQ(composed, QList<DocumentPtr>{tiles.Shown()[0]->Document()});
+  tiles.View().Select(1);
+  shell->Commands().Update();
+  RunCommand("thumbnails.colorcomposite");
+  EXPECT_EQ(composed.size(), 1);
+  EXPECT_EQ(composed.front()->Title(), "A") << "with a picture the live tile is left out";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/his_presets.h"
@@ -280,6 +281,35 @@ TEST_F(FamilyPaneTest, AHisZoomLensIsAskedWhereItsFocusRunsAndEndsAResetAtHome) 
   device->Put(kPosition, 500);
   ASSERT_TRUE(WaitFor([&] { return zoom->isEnabled(); }));
   EXPECT_TRUE(focus->Slider().isEnabled());
+}
+
+TEST_F(FamilyPaneTest, OthersReadAndSetTheExposureOfEachFamilyInMicroseconds) {
+  const struct {
+    kavrel::UvcFamily family;
+    unsigned time;
+    int timeUnits;
+  } kCases[] = {{kavrel::UvcFamily::Fbs, kavrel::fbs::kExposureMs, 30},
+                {kavrel::UvcFamily::His, kavrel::his::kExposureMs, 30},
+                {kavrel::UvcFamily::Sam, kavrel::sam::kExposureUs, 30'000}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.family));
+    CameraPane& pane = OpenDevice(c.family);
+    CameraExposure& exposure = shell->Service<CameraExposure>();
+    ASSERT_TRUE(exposure.Readable());
+    const auto gain = static_cast<uint32_t>(Row(pane, "Gain").GetControl().GetRange().minimum + 1);
+    exposure.ApplyExposure(30'000, gain, false);
+    EXPECT_EQ(device->Get(c.time), c.timeUnits);
+    EXPECT_FALSE(AutoExposure(pane).isChecked());
+    EXPECT_EQ(Row(pane, "Exposure time").ValueText().text(), "30ms") << "the pane follows";
+    const std::optional<ExposureState> read = exposure.Read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::tuple(read->automatic, read->timeUs, read->gain), std::tuple(false, 30'000u, gain));
+    exposure.ApplyExposure(0, 0, true);
+    EXPECT_TRUE(AutoExposure(pane).isChecked());
+    ASSERT_TRUE(exposure.Read());
+    EXPECT_TRUE(exposure.Read()->automatic);
+    Live().Close();
+  }
 }
 
 TEST_F(FamilyPaneTest, AnFbsDeviceThatCannotBeReadIsStillExposedAndGainedOverItsOwnRanges) {

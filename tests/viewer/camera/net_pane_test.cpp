@@ -7,6 +7,7 @@
 
 #include "tests/viewer/camera/fake_net_source.h"
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
@@ -378,6 +379,30 @@ TEST_F(NetPaneTest, ANetworkCameraExposesByTheParametersItHas) {
     }
     Live().Close();
   }
+}
+
+TEST_F(NetPaneTest, OthersReadAndSetTheExposureOfEitherKindOfNetworkCamera) {
+  for (const uint32_t flags : {0U, static_cast<uint32_t>(QUINTEL_FLAG_UVC)}) {
+    SCOPED_TRACE(flags);
+    CameraPane& pane = OpenCamera(flags);
+    CameraExposure& exposure = shell->Service<CameraExposure>();
+    ASSERT_TRUE(exposure.Readable());
+    exposure.ApplyExposure(0, 0, true);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], 1);
+    EXPECT_FALSE(Row(pane, "Exposure time").isEnabled()) << "the pane follows";
+    exposure.ApplyExposure(45'000, 800, false);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], 0);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_EXPO_TIME], 45'000);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_GAIN], 800);
+    EXPECT_TRUE(Row(pane, "Exposure time").isEnabled());
+    const std::optional<ExposureState> read = exposure.Read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::tuple(read->automatic, read->timeUs, read->gain), std::tuple(false, 45'000u, 800u));
+    Live().Close();
+  }
+  OpenCamera(0, {{QUINTEL_PARA_AUTO_EXPO, kFixed}});
+  EXPECT_FALSE(shell->Service<CameraExposure>().Readable()) << "automatic exposure cannot be switched";
+  Live().Close();
 }
 
 TEST_F(NetPaneTest, DefaultsReturnAutomaticExposureToTheCamerasOwnChoice) {

@@ -16,6 +16,7 @@
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
@@ -223,6 +224,39 @@ TEST_F(UvcPaneTest, TheExposureFollowsTheDeviceAndDefaultsMakeItManual) {
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 8000);
   ASSERT_TRUE(ClickButton(exposure, "Default"));
   EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 300);
+}
+
+TEST_F(UvcPaneTest, OthersReadAndSetTheExposureThroughThePanesControls) {
+  CameraPane& pane = OpenDevice();
+  CameraExposure& exposure = shell->Service<CameraExposure>();
+  ASSERT_TRUE(exposure.Readable());
+  ASSERT_TRUE(exposure.Read());
+  EXPECT_TRUE(exposure.Read()->automatic) << "aperture priority";
+
+  exposure.ApplyExposure(70'000, 40, false);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_MANUAL);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 700) << "in the device's units of 100 us";
+  EXPECT_EQ(device.controls[V4L2_CID_GAIN].value, 40);
+  EXPECT_EQ(Row(pane, "Exposure time")->Slider().value(), 700) << "the pane follows";
+  const std::optional<ExposureState> read = exposure.Read();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::tuple(read->automatic, read->timeUs, read->gain), std::tuple(false, 70'000u, 40u));
+  exposure.ApplyExposure(900'000, 40, false);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 5000) << "the longest it takes";
+
+  exposure.ApplyExposure(0, 0, true);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_APERTURE_PRIORITY);
+  EXPECT_EQ(device.controls[V4L2_CID_GAIN].value, 40) << "left as it was";
+
+  // Hiding another group builds them all anew; the exposure goes through the new rows.
+  Setting<bool>(QStringLiteral("CameraSidebar/%1").arg(static_cast<unsigned>(GroupId::Flip)), true).Set(false);
+  ASSERT_EQ(pane.Section(GroupId::Flip), nullptr);
+  ASSERT_TRUE(exposure.Readable());
+  exposure.ApplyExposure(30'000, 20, false);
+  EXPECT_EQ(device.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 300);
+  EXPECT_EQ(Row(pane, "Exposure time")->Slider().value(), 300);
+  Live().Close();
+  EXPECT_FALSE(exposure.Readable());
 }
 
 TEST_F(UvcPaneTest, TheExposureTimeIsTheUsersWhereTheDeviceLeavesItAndCanAlsoTakeIt) {

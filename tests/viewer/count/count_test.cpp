@@ -1,7 +1,9 @@
 // Counting the objects of a picture in the main window: the dialog, the pane, splits, undo, labels and exports.
 
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
@@ -280,6 +282,16 @@ TEST_F(CountTest, OpeningACountClosesTheCountDialogsOfEveryPicture) {
   // The closed dialogs are gone, not just hidden.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(first.findChildren<QDialog*>().size(), 0);
+
+  // On one picture the two counts wait for each other.
+  ImageWindow& third = Open(DiscsAndSpecks());
+  RunCommand("count.manual");
+  EXPECT_FALSE(shell->Commands().IsEnabled("count.auto"));
+  ManualCountDialog::Of(third)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  AutoCount(third);
+  EXPECT_FALSE(shell->Commands().IsEnabled("count.manual"));
+  EXPECT_FALSE(ManualCountDialog::Of(third));
 }
 
 TEST_F(CountTest, AListCellShowsAtMost255Characters) {
@@ -311,6 +323,10 @@ TEST_F(CountTest, PhasesOfThreeHueBandsShareTheRegion) {
   EXPECT_EQ(table.rows[1][0], "g");
   for (int row = 0; row < 3; ++row) EXPECT_EQ(table.rows[row][2], "33.33");
   EXPECT_EQ(table.rows[3], (QStringList{Tr("ids_oth"), "0.00", "0.01"}));
+  // The picture starts below the three records' rows, the header and the closing row.
+  const QString path = TempPath("phases.xlsx");
+  ASSERT_TRUE(Pane().ExportWorkbook(path));
+  EXPECT_TRUE(ReadZipPart(path, "xl/drawings/drawing1.xml").contains("<xdr:row>5</xdr:row>"));
   // The histogram keeps the colour space that was shown.
   EXPECT_EQ(kCountHistogramRgbChannel.Get(), 0);
 }
@@ -401,6 +417,26 @@ namespace skylarq {
 namespace {
 
 TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
+  // The Preset menu's Management, with one of its file buttons pressed and the file chosen, then OK; a refused file
+  // brings a warning.
+  const auto manage = [this](CountOptionDialog& dialog, const char* button, const QString& file, bool refused = false) {
+    dialogs.Then([this, button, file, refused](QDialog& manager) {
+      dialogs.ChooseFile(file);
+      if (refused) dialogs.Press("OK");
+      ClickButton(manager, PlainText(Tr(button)));
+      manager.accept();
+    });
+    QMenu menu;
+    dialog.FillPresetMenu(menu);
+    menu.actions()[1]->trigger();
+  };
+  const auto presetNames = [](CountOptionDialog& dialog) {
+    QMenu menu;
+    dialog.FillPresetMenu(menu);
+    QStringList names;
+    for (int i = 3; i < menu.actions().size(); ++i) names << menu.actions()[i]->text();
+    return names;
+  };
   CountOptions options = StoredCountOptions();
   options.maxAreaText = "400";
   const QString path = TempPath("a.copst");
@@ -408,29 +444,37 @@ TEST_F(CountTest, APresetIsSavedExportedAndImportedIntoAFreshHome) {
     CountOptionDialog dialog(options, shell->MainWindow());
     ASSERT_TRUE(dialog.SavePreset("A"));
     EXPECT_FALSE(dialog.SavePreset("A"));  // taken
-    ASSERT_TRUE(WriteFileAtomically(path, CountPresetFile(dialog.Presets())));
+    manage(dialog, "ids_presetexport", path);
   }
-  kCountPresets.Reset();
+  ASSERT_TRUE(QFile::exists(path));
+
+  // Another home, whose settings know nothing of "A".
+  shell.reset();
+  const QString otherHome = TempPath("other");
+  ASSERT_TRUE(QDir().mkpath(otherHome));
+  qputenv("HOME", otherHome.toLocal8Bit());
+  ReloadSettings();
+  StartShell({RegisterImageView, RegisterUndo, RegisterCount});
   CountOptionDialog fresh(StoredCountOptions(), shell->MainWindow());
-  QMenu menu;
-  fresh.FillPresetMenu(menu);
-  EXPECT_EQ(menu.actions().size(), 3);  // Save, Management and the separator
+  EXPECT_TRUE(presetNames(fresh).isEmpty());
+  manage(fresh, "ids_presetimport", path);
+  EXPECT_EQ(presetNames(fresh), QStringList{"A"});
+  fresh.ApplyPreset(0);
+  fresh.accept();
+  EXPECT_EQ(fresh.Options().maxArea, 400);
+  EXPECT_TRUE(dialogs.IsDone());
 
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QByteArray bytes = file.readAll();
-  const auto imported = ReadCountPresetFile(bytes);
-  ASSERT_TRUE(imported);
-  StoreCountPresets(*imported);
-  CountOptionDialog after(StoredCountOptions(), shell->MainWindow());
-  after.FillPresetMenu(menu);
-  ASSERT_EQ(menu.actions().size(), 4);
-  EXPECT_EQ(menu.actions()[3]->text(), "A");
-  after.ApplyPreset(0);
-  after.accept();
-  EXPECT_EQ(after.Options().maxArea, 400);
+  file.close();
   bytes[bytes.size() - 3] = static_cast<char>(bytes[bytes.size() - 3] + 1);
-  EXPECT_FALSE(ReadCountPresetFile(bytes));
+  const QString damaged = WriteTempFile("damaged.copst", bytes);
+  kCountPresets.Reset();
+  CountOptionDialog refusing(StoredCountOptions(), shell->MainWindow());
+  manage(refusing, "ids_presetimport", damaged, true);
+  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_errfileformat")});
+  EXPECT_TRUE(presetNames(refusing).isEmpty()) << "a damaged file is refused whole";
 }
 
 }  // namespace
@@ -457,6 +501,7 @@ TEST_F(CountTest, TheWorkbookHasTheTitlesTextCellsAndThePicture) {
   EXPECT_TRUE(sheet.contains("<c r=\"A3\" t=\"s\">"));
   EXPECT_FALSE(sheet.contains("r=\"A4\""));
   EXPECT_FALSE(ReadZipPart(path, "xl/media/image1.png").isEmpty());
+  EXPECT_TRUE(ReadZipPart(path, "xl/drawings/drawing1.xml").contains("<xdr:row>4</xdr:row>"));  // n + 2 rows down
 
   RunCommand("count.categories");
   ASSERT_TRUE(Pane().ExportWorkbook(path));

@@ -1,4 +1,4 @@
-// Counting by hand, on live video, and the picture with the marks drawn in.
+// Counting by hand, on live video, and the picture with the marks drawn in at the export options' size.
 
 #include <QDialog>
 #include <QTableWidget>
@@ -9,6 +9,7 @@
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_window.h"
+#include "viewer/widgets/color_button.h"
 
 namespace skylarq {
 namespace {
@@ -36,6 +37,15 @@ TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedSti
   EXPECT_EQ(counts.item(1, 1)->text(), "3");
   EXPECT_EQ(counts.item(kManualClasses, 1)->text(), "8");
   EXPECT_EQ(dialog->CopyText(), "1\t5\r\n2\t3\r\n" + Tr("ids_total") + "\t8");
+  // The user names the first class in its cell and gives the second a colour of its own.
+  dialog->Counts().item(0, 0)->setText(" Grains ");
+  marks.SetCurrentClass(1);
+  emit dialog->findChild<ColorButton*>()->ColorChosen(QColor(qRgb(0, 0, 255)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(marks.Count().classes[0].name, "Grains");
+  EXPECT_EQ(marks.Count().classes[1].colour, qRgb(0, 0, 255));
+  EXPECT_EQ(dialog->CopyText(), "Grains\t5\r\n2\t3\r\n" + Tr("ids_total") + "\t8");
+  EXPECT_FALSE(counts.item(0, 1)->flags() & Qt::ItemIsEditable) << "counts are not typed in";
 
   const int windows = static_cast<int>(shell->Windows().size());
   dialogs.Press("OK");
@@ -57,6 +67,39 @@ TEST_F(ManualCountTest, MarksOnLiveVideoCountByClassAndAreDrawnIntoAnExportedSti
   for (const ManualMark& mark : marks.Count().marks)
     drawn += colourNear(mark.at, marks.Count().classes[mark.cls].colour) ? 1 : 0;
   EXPECT_EQ(drawn, 8);
+}
+
+TEST_F(ManualCountTest, TheScaleSetsTheMarksRadiusAndTheWeightItsLines) {
+  struct Case {
+    int scale;
+    int weight;
+    int radius;
+    int width;
+  };
+  const Case cases[] = {{100, 0, 8, 1}, {200, 1, 16, 2}, {300, 2, 24, 3}, {50, 0, 4, 1}};
+  const SharedImage black = Share(ImageDib::Create(120, 120, {8}));
+  ManualCount count;
+  count.marks = {{QPointF(60, 60), 2}};
+  const QRgb colour = count.classes[2].colour;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const ImageDib burnt = BurnManualMarks(black, count, c.scale, c.weight);
+    ASSERT_EQ(burnt.BitCount(), 24);
+    // Along the row of the centre, right of it, lies nothing but the circle's line.
+    const uint8_t* row = burnt.Row(60);
+    int first = -1;
+    int run = 0;
+    for (int x = 61; x < burnt.Width(); ++x) {
+      const uint8_t* pixel = row + 3 * x;
+      if (qRgb(pixel[2], pixel[1], pixel[0]) != colour) continue;
+      if (first < 0) first = x;
+      ++run;
+    }
+    EXPECT_GE(first, 60 + c.radius - c.width);
+    EXPECT_LE(first, 60 + c.radius + 1);
+    EXPECT_GE(run, c.width);
+    EXPECT_LE(run, c.width + 1);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ TEST(DbDialect, NamesAreQuotedFoldedAndPaged) {
   EXPECT_EQ(IndexName(DialectOf(DbKind::Oracle), "Note"), "INDEXNOTE");
   EXPECT_EQ(PageClause(postgres, "Note", true, 100, 50), " ORDER BY \"Note\" DESC, CID LIMIT 50 OFFSET 100");
   EXPECT_EQ(PageClause(DialectOf(DbKind::SqlServer), "CID", false, 0, 20),
-            " ORDER BY [CID] ASC OFFSET 0 ROWS FETCH NEXT 20 ROWS ONLY");
+            " ORDER BY CID ASC OFFSET 0 ROWS FETCH NEXT 20 ROWS ONLY");
+  // The fixed columns were made unquoted, and a server that folds names holds them folded.
+  EXPECT_EQ(PageClause(postgres, "CTIME", true, 0, 5), " ORDER BY CTIME DESC, CID LIMIT 5 OFFSET 0");
   for (auto [name, valid] : std::initializer_list<std::pair<const char*, bool>>{
            {"DIMAGE2", true}, {"2DIMAGE", false}, {"D-IMAGE", false}, {"", false}, {"Größe", false}}) {
     EXPECT_EQ(IsValidDbName(name), valid) << name;
@@ -107,6 +109,9 @@ TEST(DbValues, LeavingAnEditorWritesOnlyAChange) {
            {ColumnType::Text, wholeText, "x", {}, EditOutcome::Changed},
            {ColumnType::Int, "3", "+3", {}, EditOutcome::Unchanged},
            {ColumnType::Int, "3", "3x", {}, EditOutcome::Invalid},
+           {ColumnType::Int, "3", "", {}, EditOutcome::Changed},
+           {ColumnType::Double, "0.0", "", {}, EditOutcome::Unchanged},
+           {ColumnType::Int, std::nullopt, "", {}, EditOutcome::Unchanged},
            {ColumnType::Decimal, "1.50", "1.5", {}, EditOutcome::Unchanged},
            {ColumnType::Decimal, "1.50", "1.51", {}, EditOutcome::Changed},
            {ColumnType::Timestamp, "2024-02-07 10:05:09", "2024-02-07 10:05:09", {}, EditOutcome::Unchanged},

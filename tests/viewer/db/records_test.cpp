@@ -45,12 +45,14 @@ class RecordsTest : public ::testing::TestWithParam<DbKind> {
     ASSERT_TRUE(folder_.isValid());
     ConnectionSettings settings{"SQLite3", "", "", "", "DIMAGE", folder_.filePath("DIMAGE.sqlite").toStdString()};
     if (GetParam() == DbKind::PostgreSql) {
+      // The run that starts the server names its folder; without a server there, the test fails.
       const char* socket = std::getenv("DB_TEST_POSTGRES_SOCKET");
-      const std::string path = socket ? socket : "";
-      if (path.empty() || !QFileInfo::exists(QString::fromStdString(path + "/.s.PGSQL.5432"))) {
-        std::printf("no PostgreSQL server to test with\n");
-        GTEST_SKIP() << "no PostgreSQL server to test with";
+      if (!socket) {
+        GTEST_SKIP() << "DB_TEST_POSTGRES_SOCKET names no PostgreSQL server to test with";
       }
+      const std::string path = socket;
+      ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(path + "/.s.PGSQL.5432")))
+          << "no PostgreSQL server listens in " << path;
       settings = {"PostgreSQL Unicode", path, "postgres", "", "postgres", ""};
     }
     connection_ = std::make_unique<Connection>(environment_, ConnectionText(dialect_, settings, true, true));
@@ -244,7 +246,7 @@ TEST_P(RecordsTest, SearchesSelectTheRecordsTheySay) {
            {"Count", "1,x", "ids_integerinvalid"},
            {"Count", "1,2,3", "ids_inputv"},
            {"Count", ">5;7", "ids_inputv"},
-           {"Small", "99999", "ids_inputv"},
+           {"Small", "99999", "ids_intminmax"},
            {"Taken", "2024-02 12:00", "ids_inputv"},
            {"Count", "1; DROP TABLE TBMAINZY", "ids_integerinvalid"}}) {
     EXPECT_EQ(BuildSearch(dialect_, columns_, {field, text}).error, error) << text;

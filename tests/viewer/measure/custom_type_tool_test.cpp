@@ -1,5 +1,8 @@
 #include "viewer/measure/custom_type_tool.h"
 
+#include <QMenu>
+#include <QRegularExpression>
+
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/image_convert.h"
@@ -55,10 +58,38 @@ TEST_F(CustomTypeToolTest, EachDrawingOfTheStepsIsAGroupSelectedWhenComplete) {
     EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
     EXPECT_EQ(Layers()->Selection(), layer.Groups().back().members);
   }
-  // The groups name their type by its id in the stored block.
-  const LayerSetReadResult read = ReadLayerSetBlock(WriteLayerSetBlock(*Layers()), {0, 0, 640, 480});
-  ASSERT_TRUE(read.set);
-  for (const ObjectGroup& group : read.set->LayerAt(0).Groups()) EXPECT_EQ(group.typeName, kType);
+  // The groups name their type by its id in the picture's file.
+  SaveAs(TempPath("lc.tif"));
+  RunCommand("window.close");
+  shell->OpenPath(TempPath("lc.tif"));
+  ASSERT_TRUE(shell->ActiveDocument());
+  const auto reopened = shell->ActiveDocument()->AnnotationAs<LayerSet>(kMeasureLayers);
+  ASSERT_TRUE(reopened);
+  ASSERT_EQ(reopened->LayerAt(0).Groups().size(), 2u);
+  for (const ObjectGroup& group : reopened->LayerAt(0).Groups()) EXPECT_EQ(group.typeName, kType);
+}
+
+TEST_F(CustomTypeToolTest, TheCustomMenuListsEveryTypeAndOffersThemOnlyWithAPicture) {
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  for (int n = 0; n < 31; ++n) {
+    definitions.customTypes.push_back(
+        {.id = "t" + std::to_string(n), .name = QString("A&B %1").arg(n), .steps = {MeaType::Line, MeaType::Point}});
+  }
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  QMenu menu;
+  const auto fill = [this, &menu] {
+    menu.clear();
+    shell->Commands().Find("measure.custom")->populate(menu);
+    return menu.findChildren<QAction*>(QRegularExpression("^measure\\.custom\\.\\d+$"));
+  };
+  QList<QAction*> items = fill();
+  ASSERT_EQ(items.size(), 32) << "no limit of thirty";
+  EXPECT_EQ(items[1]->text(), "A&&B 0");
+  EXPECT_TRUE(items[0]->isChecked()) << "the type being drawn";
+  EXPECT_TRUE(std::ranges::all_of(items, &QAction::isEnabled));
+  RunCommand("window.close");
+  items = fill();
+  EXPECT_TRUE(std::ranges::none_of(items, &QAction::isEnabled));
 }
 
 TEST_F(CustomTypeToolTest, ARightPressGivesUpTheDrawingThenTheType) {
@@ -73,6 +104,14 @@ TEST_F(CustomTypeToolTest, ARightPressGivesUpTheDrawingThenTheType) {
   RightPress();
   EXPECT_EQ(Layers()->CountObjects(), 2);
   EXPECT_EQ(shell->ActiveTool(), "objects");
+}
+
+TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {
+  Draw({10, 10}, {100, 10});
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(Definitions{}));
+  EXPECT_EQ(shell->ActiveTool(), "objects");
+  EXPECT_TRUE(shell->Service<CustomTypeChoice>().typeId.empty());
+  EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 1u) << "the picture keeps what was drawn";
 }
 
 }  // namespace

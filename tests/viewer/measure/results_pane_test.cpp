@@ -10,22 +10,27 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <QSpinBox>
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
+#include "viewer/base/paths.h"
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/creation_tools.h"
 #include "viewer/measure/csv_append.h"
+#include "viewer/measure/defaults_page.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_files.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/measure_options.h"
 #include "viewer/measure/model/column_presets.h"
+#include "viewer/measure/model/definition_names.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/script_form.h"
@@ -35,6 +40,7 @@
 #include "viewer/measure/result_export_commands.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/widgets/export_options_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -287,24 +293,96 @@ TEST_F(ResultsPaneTest, APresetSurvivesARestartAndAppliesAsEveryOtherDoes) {
   EXPECT_EQ(Model().columnCount(), 3) << "nothing changed";
 }
 
+/// The editor of a property of the defaults' group for a family, found by its caption.
+template <typename Editor>
+Editor* DefaultsEditor(const MeasureOptionsDialog& options, const char* prefix, const char* caption) {
+  const QTreeWidget& grid = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults)).Grid();
+  const auto types = MeasureTypes();
+  const auto type = std::ranges::find_if(types, [prefix](const auto& t) { return QString(t.prefix) == prefix; });
+  QTreeWidgetItem* group = grid.topLevelItem(static_cast<int>(type - types.begin()));
+  for (int row = 0; group && row < group->childCount(); ++row) {
+    if (group->child(row)->text(0) == PlainText(Tr(caption))) {
+      return dynamic_cast<Editor*>(grid.itemWidget(group->child(row), 1));
+    }
+  }
+  return nullptr;
+}
+
 TEST_F(ResultsPaneTest, OptionsApplyWholeOrNotAtAllAndTheResultsFollowAtOnce) {
-  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Names);
-  auto& prefixes = *options.PageAt(MeasureOptionsDialog::Page::Names).findChild<QTableWidget*>("prefixes");
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Defaults);
   const int lineSlot = NamePrefixSlot(MeaType::Line);
   const QString before = NamePrefix(lineSlot);
-  prefixes.item(lineSlot - 1, 1)->setText("Ln");
-  prefixes.item(0, 1)->setText("ABCDEFGHI");
+  auto* linePrefix = DefaultsEditor<QLineEdit>(options, "LINE", "ids_nameprefix");
+  auto* pointPrefix = DefaultsEditor<QLineEdit>(options, "POINT", "ids_nameprefix");
+  auto* lineWidth = DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth");
+  ASSERT_TRUE(linePrefix && pointPrefix && lineWidth);
+  linePrefix->setText(" Ln ");
+  pointPrefix->setText("ABCDEFGHI");
+  lineWidth->setValue(12);
+  auto* rotation = DefaultsEditor<QComboBox>(options, "SCALEBAR", "ids_rotate");
+  ASSERT_TRUE(rotation);
+  rotation->setCurrentIndex(3);
   options.PageAt(MeasureOptionsDialog::Page::General).findChild<QComboBox*>()->setCurrentIndex(4);
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   EXPECT_FALSE(options.Apply()) << "nine characters are one too many";
+  EXPECT_EQ(dialogs.Messages().value(0), Tr("ids_nametolong"));
   EXPECT_EQ(NamePrefix(lineSlot), before) << "nothing is kept";
   EXPECT_EQ(kDecimals.Get(), 2) << "nor on the other pages";
 
-  prefixes.item(0, 1)->setText(NamePrefix(1));
+  pointPrefix->setText(NamePrefix(NamePrefixSlot(MeaType::Point)));
   EXPECT_TRUE(options.Apply());
   EXPECT_EQ(NamePrefix(lineSlot), "Ln");
   EXPECT_EQ(Cell(0, kNameColumn), "Ln1");
   EXPECT_EQ(Statistics(kLengthColumn)[1], "30.0000");
+  EXPECT_EQ(shell->Service<ToolDefaults>().Value("LINE", DefaultProperty::Width), 8);
+  EXPECT_EQ(lineWidth->value(), 8);
+  EXPECT_EQ(shell->Service<ToolDefaults>().Value("SCALEBAR", DefaultProperty::Rotation), 3) << "270 degrees";
+}
+
+TEST_F(ResultsPaneTest, AScriptAddedInTheManagerIsOfferedByTheDefaultsAtOnceAndItsTickIsKept) {
+  DefinitionStore& store = shell->Service<DefinitionStore>();
+  Definitions definitions = store.Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.customTypes = {NewCustomType("LC", {MeaType::Line, MeaType::Circle1})};
+  ASSERT_TRUE(store.Replace(definitions));
+  MeasureOptionsDialog options(*shell, shell->MainWindow(), MeasureOptionsDialog::Page::Results);
+  auto* label = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  ASSERT_TRUE(label);
+  const int builtIn = label->count();
+  DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->setValue(5);
+
+  Definitions added = store.Get();
+  added.scripts.push_back({.id = "s1",
+                           .script = "function main(o,u) return o[1].length * 2 end",
+                           .objectType = MeaType::Line,
+                           .columnId = "c1"});
+  added.scripts.push_back({.id = "s2",
+                           .script = "function main(o,u) return 1 end",
+                           .objectType = MeaType::MeaObj,
+                           .columnId = "c1",
+                           .customTypeId = added.customTypes.front().id});
+  ASSERT_TRUE(store.Replace(added)) << "as the manager's OK keeps them";
+
+  label = DefaultsEditor<CheckComboBox>(options, "LINE", "ids_labeltype");
+  ASSERT_EQ(label->count(), builtIn + 1);
+  EXPECT_EQ(label->itemText(builtIn), "Twice");
+  EXPECT_FALSE(label->IsChecked(builtIn));
+  EXPECT_EQ(DefaultsEditor<QSpinBox>(options, "LINE", "ids_linewidth")->value(), 0) << "edits not applied are gone";
+  const QTreeWidget& grid = dynamic_cast<DefaultsPage&>(options.PageAt(MeasureOptionsDialog::Page::Defaults)).Grid();
+  QTreeWidgetItem* custom = grid.topLevelItem(grid.topLevelItemCount() - 1);
+  ASSERT_EQ(custom->text(0), "LC");
+  auto* typeLabel = dynamic_cast<CheckComboBox*>(grid.itemWidget(custom->child(0), 1));
+  ASSERT_EQ(typeLabel->count(), 2) << "its name, then its script";
+
+  label->SetCheck(builtIn, true);
+  typeLabel->SetCheck(0, false);
+  typeLabel->SetCheck(1, true);
+  ASSERT_TRUE(options.Apply());
+  EXPECT_EQ(DefaultScriptKeys(MeaType::Line, store.Get()), std::vector<std::string>{"s1"});
+  EXPECT_EQ(DefaultScriptKeys(MeaType::HLine, store.Get()), std::vector<std::string>{}) << "s1 is for lines only";
+  const std::vector<LabelItem> typeLabels = store.Get().customTypes.front().labels;
+  EXPECT_EQ(typeLabels, (std::vector<LabelItem>{{kNameLabelKey, false}, {"s2", true}}));
+  EXPECT_TRUE(QFile::exists(SettingsFilePath(".jdw")));
 }
 
 TEST_F(ResultsPaneTest, RemovedAndClosedMeasurementsAreAppendedToTheRecord) {
@@ -436,6 +514,7 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   auto* window = shell->ActiveWindowAs<ImageWindow>();
   ASSERT_TRUE(window);
   const SharedImage original = window->Document()->Image();
+  dialogs.Press("OK");
   DocumentWindow* merged = MergeToImage(*shell, *window);
   ASSERT_TRUE(merged);
   EXPECT_EQ(shell->Windows().size(), before + 1);
@@ -447,6 +526,52 @@ TEST_F(ResultsPaneTest, MergingToAnImageOpensAWindowWithTheObjectsDrawnIn) {
   for (int x = 15; x < 65; ++x) coloured += row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2];
   EXPECT_GT(coloured, 40);
   EXPECT_FALSE(merged->Document()->AnnotationAs<LayerSet>(kMeasureLayers)) << "the objects are pixels now";
+}
+
+TEST_F(ResultsPaneTest, TheExportOptionsSetTheSizeAndWeightOfTheDrawnInTexts) {
+  shell->OpenImageWindow({.image = Share(NoiseImage(800, 1024, {8}))});
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->AddLayer();
+  AddLine(*set, 100);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "add");
+  auto* window = shell->ActiveWindowAs<ImageWindow>();
+  ASSERT_TRUE(window);
+  const auto coloured = [&]() {
+    DocumentWindow* merged = MergeToImage(*shell, *window);
+    if (!merged) return -1;
+    const ImageDib& picture = *merged->Document()->Image();
+    int count = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) {
+        const uint8_t* pixel = picture.Row(y) + 3 * x;
+        count += pixel[0] != pixel[1] || pixel[1] != pixel[2];
+      }
+    return count;
+  };
+  const auto chosen = [&](int zoom, int weight) {
+    dialogs.Then([=](QDialog& dialog) {
+      dialog.findChild<QSlider*>()->setValue(zoom);
+      dialog.findChild<QComboBox*>()->setCurrentIndex(weight);
+      dialog.accept();
+    });
+    return coloured();
+  };
+  // 1024 rows give texts of 16 pixels at 100 %.
+  const int small = chosen(25, 0);
+  const int large = chosen(400, 0);
+  const int heavy = chosen(400, 2);
+  EXPECT_GT(small, 0);
+  EXPECT_GT(large, 4 * small);
+  EXPECT_GT(heavy, large);
+
+  const size_t windows = shell->Windows().size();
+  dialogs.Press("Cancel");
+  EXPECT_EQ(MergeToImage(*shell, *window), nullptr);
+  EXPECT_EQ(shell->Windows().size(), windows) << "a cancelled export opens nothing";
+
+  kShowExportOptions.Set(false);
+  EXPECT_EQ(coloured(), heavy) << "without the dialog the last choice holds";
+  EXPECT_TRUE(dialogs.IsDone());
 }
 
 }  // namespace

@@ -168,6 +168,37 @@ TEST_F(ReportsTest, AReportHoldsTheMeasuredLinesInItsTableAndItsPicture) {
   EXPECT_EQ(image.pixelColor(150, 45), QColor(40, 40, 40));
 }
 
+// The pixels of a report's picture that differ from the dark ground.
+int Drawn(const report::ReportPicture& picture) {
+  const QImage image = QImage::fromData(QByteArray::fromStdString(picture.png)).convertToFormat(QImage::Format_RGB32);
+  int drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != qRgb(40, 40, 40);
+  return drawn;
+}
+
+TEST_F(ReportsTest, ThePicturesTextsTakeTheExportOptionsAndTheReportAsksForThemFirst) {
+  TwoLines();
+  const QList<DocumentPtr> documents = shell->ActiveWindow()->SelectedDocuments(DocumentWindow::Order::Picked);
+  const auto drawn = [&](std::optional<ExportOptions> options) {
+    return Drawn(MakeReportData(documents, Options(), now, nullptr, options).pictures.at(0));
+  };
+  const int small = drawn(ExportOptions{.base = 16, .zoom = 25, .weight = 0});
+  const int large = drawn(ExportOptions{.base = 16, .zoom = 100, .weight = 0});
+  EXPECT_GT(large, small + 100);
+  EXPECT_GT(drawn(ExportOptions{.base = 16, .zoom = 100, .weight = 2}), large);
+  // Without a choice, the stored zoom of the picture's own base: 100 rows give a sixteenth of 1024's.
+  StoreExportOptions(ExportDrawing::MeasureTexts, {.zoom = 400, .weight = 0});
+  EXPECT_EQ(drawn(std::nullopt), drawn(ExportOptions{.base = 1, .zoom = 400, .weight = 0}));
+
+  // The command asks before it makes anything; a cancel makes nothing.
+  const QStringList before = QDir::temp().entryList({"TMP*.docx"});
+  dialogs.Press("Cancel");
+  RunCommand("report.current");
+  EXPECT_TRUE(dialogs.IsDone()) << "the export options were asked for";
+  EXPECT_EQ(QDir::temp().entryList({"TMP*.docx"}), before);
+}
+
 // Says the active sheet's rows that hold anything, a "|" between cells and "#" before a number.
 constexpr const char* kReadSheet = R"py(
 import sys, openpyxl

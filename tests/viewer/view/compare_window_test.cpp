@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/app_settings.h"
 #include "viewer/view/compare_window.h"
 #include "viewer/view/image_commands.h"
 
@@ -95,6 +96,48 @@ TEST_F(CompareWindowTest, ZoomsAndScrollsEveryPaneAsOneAndLetsClosedSourcesGo) {
   EXPECT_EQ(compare->Sources()[0], nullptr) << "its pane is empty";
   QApplication::processEvents();
   EXPECT_TRUE(shell->Windows().contains(compare)) << "three are left";
+}
+
+TEST_F(CompareWindowTest, ScrollBarsAppearWhereThePanesAreTooSmallAndMoveThemAll) {
+  StartShell({RegisterImageView, RegisterCompareView});
+  settings::kCtrlZoom.Set(true);
+  const auto open = [this] { return shell->OpenImageWindow({.image = Share(ImageDib::Create(640, 480, {24}))}); };
+  DocumentWindow* const first = open();
+  open();
+  shell->ActivateWindow(*first);
+  CompareWindow* const compare = Compare(1);
+  ASSERT_NE(compare, nullptr);
+  compare->resize(400, 300);
+  RunCommand("view.actualsize");
+  QScrollBar& across = compare->HorizontalBar();
+  QScrollBar& down = compare->VerticalBar();
+  ASSERT_FALSE(across.isHidden());
+  ASSERT_FALSE(down.isHidden());
+  const int extent = down.width();
+  EXPECT_EQ(compare->Layout().client, QSize(400 - extent, 300 - across.height()));
+  EXPECT_EQ(across.pageStep(), (400 - extent - kCompareGap) / 2);
+  EXPECT_EQ(across.maximum(), 640 - across.pageStep()) << "the last page ends at the picture's edge";
+  EXPECT_EQ(down.maximum(), 480 - down.pageStep());
+
+  across.setValue(100);
+  down.setValue(0);
+  down.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(down.singleStep(), down.pageStep() / 20);
+  EXPECT_EQ(compare->Layout().scroll, QPoint(100, down.singleStep()));
+  compare->ScrollBy({30, 0});
+  EXPECT_EQ(across.value(), 70) << "the bar follows a drag";
+  QWheelEvent wheel({10, 10}, compare->mapToGlobal(QPointF(10, 10)), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                    false);
+  const int before = down.value();
+  QApplication::sendEvent(compare, &wheel);
+  EXPECT_GT(down.value(), before) << "the wheel turned towards the user goes down";
+  EXPECT_EQ(compare->Layout().scroll.y(), down.value());
+
+  RunCommand("view.fitwindow");
+  EXPECT_TRUE(across.isHidden());
+  EXPECT_TRUE(down.isHidden());
+  EXPECT_EQ(compare->Layout().client, QSize(400, 300));
+  EXPECT_EQ(compare->Layout().scroll, QPoint());
 }
 
 TEST_F(CompareWindowTest, ClosesWhenOneOfTwoCloses) {

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 #include <QtEvents>
 
@@ -128,6 +129,14 @@ bool MainFrame::event(QEvent* event) {
       const QWidget* active = QApplication::activeWindow();
       if (isVisible() && !isMinimized() && (active == nullptr || !active->isVisible())) activateWindow();
     });
+  }
+  // The tabs of panes stacked at one side name them in full and scroll when they do not fit: "Ca..." and "Fo..."
+  // would leave the user guessing. Qt makes these tab bars as panes are stacked, and elides their texts.
+  if (event->type() == QEvent::ChildPolished) {
+    if (auto* tabs = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child())) {
+      tabs->setElideMode(Qt::ElideNone);
+      tabs->setUsesScrollButtons(true);
+    }
   }
   // Menus announce their lines to the status bar, which would blank its fields.
   return event->type() == QEvent::StatusTip || QMainWindow::event(event);

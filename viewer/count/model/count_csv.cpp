@@ -45,7 +45,8 @@ QString WriteCountWorkbook(const QString& path, const CountTable& table, CountLa
     }
     ++row;
   }
-  book.InsertPicture(row + 1, 0, png, 2.0 / 3.0);
+  // The picture's top lies n + 2 rows down, n being the data rows: the region layout's closing row is not one of them.
+  book.InsertPicture(layout == CountLayout::Region ? row : row + 1, 0, png, 2.0 / 3.0);
   return book.Close();
 }
 

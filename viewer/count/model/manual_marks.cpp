@@ -55,7 +55,7 @@ ImageDib BurnManualMarks(const SharedImage& image, const ManualCount& count, int
   QPainter painter(&picture);
   QFont font = painter.font();
   font.setPixelSize(std::max(1, static_cast<int>(12 * scale)));
-  font.setBold(weight > 0);
+  font.setWeight(ExportFontWeight(weight));
   painter.setFont(font);
   for (const ManualMark& mark : count.marks) {
     const QColor colour(count.classes[std::clamp(mark.cls, 0, kManualClasses - 1)].colour);

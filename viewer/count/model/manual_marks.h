@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "viewer/base/export_options.h"
 #include "viewer/base/image.h"
-#include "viewer/base/settings.h"
 
 namespace skylarq {
 
@@ -38,13 +38,6 @@ struct ManualCount {
   /// A line for each class with marks, its name and count separated by a tab, then the total.
   QString CopyText(const QString& totalName) const;
 };
-
-// How the marks are burnt into an exported picture.
-inline const Setting<int> kManualExportZoom{"ManualCountExport/zoom", 100, 25, 400};
-inline const Setting<int> kManualExportWeight{"ManualCountExport/weight", 1, 0, 2};
-
-/// The scale of the marks in percent at zoom 100: a picture of 1024 rows draws them at their own size.
-inline int ManualExportBase(int imageHeight) { return imageHeight * 100 / 1024; }
 
 /// A 24-bit copy of the picture with the marks drawn in: at 100 % a circle of 8 pixels and the class number, with
 /// lines of 1, 2 or 3 pixels by `weight`.

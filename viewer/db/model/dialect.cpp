@@ -234,6 +234,11 @@ std::string Quote(const Dialect& dialect, std::string_view name) {
   return std::string(dialect.quoteOpen) + std::string(name) + std::string(dialect.quoteClose);
 }
 
+std::string QuoteColumn(const Dialect& dialect, std::string_view name) {
+  static constexpr std::string_view kFixed[] = {"CID", "CTIME", "CIMAGE"};
+  return std::ranges::find(kFixed, name) != std::end(kFixed) ? std::string(name) : Quote(dialect, name);
+}
+
 std::string FoldName(const Dialect& dialect, std::string_view name) {
   std::string result(name);
   if (dialect.nameCase == NameCase::Keep) {
@@ -252,7 +257,7 @@ std::string IndexName(const Dialect& dialect, std::string_view column) {
 std::string PageClause(const Dialect& dialect, std::string_view orderColumn, bool descending, long long offset,
                        long long count) {
   const char* direction = descending ? " DESC" : " ASC";
-  std::string clause = " ORDER BY " + Quote(dialect, orderColumn) + direction;
+  std::string clause = " ORDER BY " + QuoteColumn(dialect, orderColumn) + direction;
   if (orderColumn != "CID") {
     clause += ", CID";
   }

@@ -71,6 +71,9 @@ bool IsOfferedDriver(std::string_view driver);
 std::string SqlTypeName(const Dialect& dialect, ColumnType type, int scale = 0);
 // The name between the dialect's quotes; names reach it only after IsValidDbName.
 std::string Quote(const Dialect& dialect, std::string_view name);
+// A column of the record table in a statement: the fixed columns were made without quotes, so a server that folds
+// names holds them folded and they are named bare; the user's are quoted.
+std::string QuoteColumn(const Dialect& dialect, std::string_view name);
 // A name as the dialect stores it in the configuration rows and index names.
 std::string FoldName(const Dialect& dialect, std::string_view name);
 std::string IndexName(const Dialect& dialect, std::string_view column);

@@ -7,10 +7,17 @@ namespace {
 
 constexpr const char* kInvalid = "ids_inputv";
 constexpr const char* kInvalidInteger = "ids_integerinvalid";
+constexpr const char* kOutOfRange = "ids_intminmax";
 
 bool IsInteger(ColumnType t) { return t == ColumnType::SmallInt || t == ColumnType::Int || t == ColumnType::BigInt; }
 bool IsReal(ColumnType t) { return t == ColumnType::Double || t == ColumnType::Decimal; }
 bool IsTime(ColumnType t) { return t == ColumnType::Date || t == ColumnType::Timestamp; }
+
+// Why a typed number is refused: an integer that its column cannot hold has its own warning.
+const char* Refusal(ColumnType type, std::string_view text, const char* otherwise) {
+  const auto value = ParseInteger(text);
+  return value && !FitsColumn(type, *value) ? kOutOfRange : otherwise;
+}
 
 // A typed number for a numeric column as the parameter that compares with it.
 std::optional<Param> NumberParam(ColumnType type, std::string_view text) {
@@ -74,7 +81,7 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
     return finish();
   }
   const ColumnType type = column->type;
-  const std::string name = Quote(dialect, column->name);
+  const std::string name = QuoteColumn(dialect, column->name);
   const auto refuse = [](const char* key) { return SearchResult{std::nullopt, key}; };
 
   if (type == ColumnType::Text || type == ColumnType::File) {
@@ -117,7 +124,7 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
         param = NumberParam(type, value);
       }
       if (!param) {
-        return refuse(kInvalid);
+        return refuse(IsInteger(type) ? Refusal(type, value, kInvalid) : kInvalid);
       }
       tests.push_back(name + " " + std::string(op) + " ?");
       where.params.push_back(*param);
@@ -148,7 +155,7 @@ SearchResult BuildSearch(const Dialect& dialect, const std::vector<DbColumn>& co
   for (std::string_view part : parts) {
     std::optional<Param> value = NumberParam(type, part);
     if (!value) {
-      return refuse(IsInteger(type) && parts.size() == 2 ? kInvalidInteger : kInvalid);
+      return refuse(IsInteger(type) ? Refusal(type, part, parts.size() == 2 ? kInvalidInteger : kInvalid) : kInvalid);
     }
     values.push_back(*value);
   }

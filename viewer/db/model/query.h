@@ -29,7 +29,8 @@ struct WhereClause {
   std::vector<Param> params;
 };
 
-// The clause, or the key of the warning for input it refuses ("ids_inputv", "ids_integerinvalid").
+// The clause, or the key of the warning for input it refuses ("ids_inputv", "ids_integerinvalid", and
+// "ids_intminmax" for an integer that its column cannot hold).
 struct SearchResult {
   std::optional<WhereClause> clause;
   std::string error;

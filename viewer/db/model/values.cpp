@@ -276,6 +276,12 @@ Edit EditField(ColumnType type, const std::optional<std::string>& stored, std::s
   if (stored.value_or("") == typed) {
     return {};
   }
+  // A number emptied in its cell is zero, as in the record dialog.
+  static constexpr ColumnType kNumbers[] = {ColumnType::SmallInt, ColumnType::Int, ColumnType::BigInt,
+                                            ColumnType::Double, ColumnType::Decimal};
+  if (typed.empty() && std::ranges::find(kNumbers, type) != std::end(kNumbers)) {
+    typed = "0";
+  }
   if (!allowed.empty() && !typed.empty() && std::find(allowed.begin(), allowed.end(), typed) == allowed.end()) {
     return {EditOutcome::Invalid, {}};
   }

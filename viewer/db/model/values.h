@@ -47,8 +47,8 @@ struct Edit {
   EditOutcome outcome = EditOutcome::Unchanged;
   Param value;
 };
-// `stored` is the field as read, whole; nothing for null. `allowed` holds the items of an enumeration-only column and
-// is empty for any other; an item must match whole.
+// `stored` is the field as read, whole; nothing for null. A number emptied is zero. `allowed` holds the items of an
+// enumeration-only column and is empty for any other; an item must match whole.
 Edit EditField(ColumnType type, const std::optional<std::string>& stored, std::string_view typed,
                const std::vector<std::string>& allowed = {}, DateOrder order = DateOrder::YearMonthDay);
 

@@ -1,11 +1,13 @@
 #include "viewer/measure/model/custom_measurements.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/lua_bridge.h"
 #include "viewer/measure/model/script_columns.h"
+#include "viewer/measure/model/tool_defaults.h"
 
 namespace skylarq {
 namespace {
@@ -23,19 +25,116 @@ QString GroupName(const Layer& layer, const ObjectGroup& group, const Definition
   return QString("%1%2").arg(type->name).arg(number);
 }
 
-QString RunOver(const std::vector<const Mobj*>& objects, const ScriptDefinition& script,
-                const MeasureDisplay& display) {
-  if (objects.empty()) return {};
-  return FormatScriptValue(RunLuaMeasurement(objects, script.script, ScriptContextOf(*objects.front())), display,
-                           script.kind == ValueKind::Angle);
-}
-
 bool IsMeasured(const Mobj& object) {
   const MobjKind kind = object.GetKind();
   return kind != MobjKind::Text && kind != MobjKind::ScaleBar && kind != MobjKind::Arrow;
 }
 
+/// A group that has a row of its own in the results.
+bool IsRow(const ObjectGroup& group) { return !group.typeName.empty() && group.finished && !group.members.empty(); }
+
+/// Which custom measurement stands for each object: the first that holds it; and which end after each object.
+struct GroupIndex {
+  std::unordered_map<ObjectHandle, int> holder;
+  std::unordered_multimap<ObjectHandle, int> endingAt;
+};
+
+GroupIndex IndexGroups(const Layer& layer) {
+  GroupIndex index;
+  const std::vector<ObjectGroup>& groups = layer.Groups();
+  for (int g = 0; g < std::ssize(groups); ++g) {
+    if (!IsRow(groups[g])) continue;
+    for (const ObjectHandle member : groups[g].members) index.holder.try_emplace(member, g);
+    index.endingAt.emplace(groups[g].members.back(), g);
+  }
+  return index;
+}
+
+/// The row of each group of the layer, as the result list counts them: the objects that are no member, or every
+/// object when members are shown, and each custom measurement after its last member. -1 for a group with no row.
+std::vector<int> GroupRows(const Layer& layer, const GroupIndex& index, bool showMembers) {
+  std::vector<int> rows(layer.Groups().size(), -1);
+  int row = 0;
+  for (int position = 0; position < layer.Count(); ++position) {
+    if (!IsMeasured(layer.At(position))) continue;
+    const ObjectHandle object = layer.HandleAt(position);
+    const auto holder = index.holder.find(object);
+    if (showMembers || holder == index.holder.end()) ++row;
+    std::vector<int> ending;
+    for (auto [at, end] = index.endingAt.equal_range(object); at != end; ++at) ending.push_back(at->second);
+    std::ranges::sort(ending);
+    for (const int g : ending) {
+      // Without members shown, a custom measurement stands only for the objects it holds first.
+      if (showMembers || (holder != index.holder.end() && holder->second == g)) rows[g] = row++;
+    }
+  }
+  return rows;
+}
+
+/// The row each object at a position of the layer is told: that of the first custom measurement holding it.
+std::vector<int> ObjectGroupRows(const Layer& layer) {
+  const GroupIndex index = IndexGroups(layer);
+  const std::vector<int> rows = GroupRows(layer, index, kShowGroupMembers.Get());
+  std::vector<int> objects(static_cast<size_t>(layer.Count()), -1);
+  for (int position = 0; position < layer.Count(); ++position) {
+    const auto holder = index.holder.find(layer.HandleAt(position));
+    if (holder != index.holder.end()) objects[position] = rows[holder->second];
+  }
+  return objects;
+}
+
 }  // namespace
+
+std::optional<int> Layer::GroupRowNumber(int position, bool showMembers) const {
+  if (position < 0 || position >= Count()) return std::nullopt;
+  const ObjectHandle object = HandleAt(position);
+  const auto holder = std::ranges::find_if(groups_, [object](const auto& g) { return IsRow(g) && g.Has(object); });
+  if (holder == groups_.end()) return std::nullopt;
+  const int row = GroupRows(*this, IndexGroups(*this), showMembers)[holder - groups_.begin()];
+  return row < 0 ? std::nullopt : std::optional(row);
+}
+
+QString Layer::CachedScriptText(int owner, const std::vector<int>& positions, const ScriptDefinition& script) const {
+  if (positions.empty()) return {};
+  const std::vector<int> told = ObjectGroupRows(*this);
+  ScriptRun key{.owner = owner,
+                .scriptId = script.id,
+                .definitions = Display().definitions,
+                .units = ScriptUnitsStamp(Display(), View())};
+  std::vector<const Mobj*> objects;
+  for (const int position : positions) {
+    objects.push_back(&At(position));
+    key.revisions.push_back(At(position).Revision());
+    key.groups.push_back(told[position]);
+  }
+  const auto same = [&key](const ScriptRun& run) { return run.owner == key.owner && run.scriptId == key.scriptId; };
+  auto kept = std::ranges::find_if(scriptRuns_, same);
+  if (kept != scriptRuns_.end() && kept->revisions == key.revisions && kept->groups == key.groups &&
+      kept->definitions == key.definitions && kept->units == key.units) {
+    return kept->text;
+  }
+  ScriptContext context = ScriptContextOf(*objects.front());
+  context.groupNumber = [this, &told](const Mobj& object) -> std::optional<int> {
+    const int position = IndexOf(HandleOf(object));
+    return position >= 0 && told[position] >= 0 ? std::optional(told[position]) : std::nullopt;
+  };
+  key.text =
+      FormatScriptValue(RunLuaMeasurement(objects, script.script, context), Display(), script.kind == ValueKind::Angle);
+  if (kept == scriptRuns_.end()) {
+    scriptRuns_.push_back(std::move(key));
+    return scriptRuns_.back().text;
+  }
+  *kept = std::move(key);
+  return kept->text;
+}
+
+std::optional<int> GroupNumberOf(const Mobj& object) {
+  const auto* layer = dynamic_cast<const Layer*>(object.Host());
+  if (!layer) return std::nullopt;
+  const ObjectHandle handle = layer->HandleOf(object);
+  if (!layer->FindGroup(handle)) return std::nullopt;
+  return layer->GroupRowNumber(layer->IndexOf(handle), kShowGroupMembers.Get());
+}
 
 const ObjectGroup* Layer::OpenCustomMeasurement() const {
   return groups_.empty() || groups_.back().finished ? nullptr : &groups_.back();
@@ -43,6 +142,8 @@ const ObjectGroup* Layer::OpenCustomMeasurement() const {
 
 bool Layer::AddCustomMeasurement(ObjectHandle object, const CustomMeaType& type) {
   if (IndexOf(object) < 0) return false;
+  // A drawing of another type left half done, as when its type was deleted, gives way: its objects stay as they are.
+  if (const ObjectGroup* open = OpenCustomMeasurement(); open && open->typeName != type.id) groups_.pop_back();
   if (!OpenCustomMeasurement()) {
     ObjectGroup group{.typeName = type.id, .finished = false, .memberLabels = type.showSubLabels};
     for (const LabelItem& item : type.labels) {
@@ -102,21 +203,24 @@ std::vector<std::string> KnownGroupKeys(const ObjectGroup& group, const Definiti
 
 QString GroupScriptText(const Layer& layer, const ObjectGroup& group, const ScriptDefinition& script) {
   if (!group.finished) return {};
-  std::vector<const Mobj*> members;
+  std::vector<int> members;
   for (const ObjectHandle member : group.members) {
-    const Mobj* object = layer.Find(member);
-    if (!object) return {};
-    members.push_back(object);
+    const int position = layer.IndexOf(member);
+    if (position < 0) return {};
+    members.push_back(position);
   }
-  return RunOver(members, script, layer.Display());
+  // Runs are kept by the group's place in its layer; a group from elsewhere shares one place, told apart by members.
+  const std::ptrdiff_t index = &group - layer.Groups().data();
+  const bool inLayer = index >= 0 && index < std::ssize(layer.Groups());
+  return layer.CachedScriptText(inLayer ? static_cast<int>(index) : -2, members, script);
 }
 
 QString LayerScriptText(const Layer& layer, const ScriptDefinition& script) {
-  std::vector<const Mobj*> objects;
+  std::vector<int> objects;
   for (int index = 0; index < layer.Count(); ++index) {
-    if (IsMeasured(layer.At(index))) objects.push_back(&layer.At(index));
+    if (IsMeasured(layer.At(index))) objects.push_back(index);
   }
-  return RunOver(objects, script, layer.Display());
+  return layer.CachedScriptText(-1, objects, script);
 }
 
 QString GroupCellText(const Layer& layer, const ObjectGroup& group, uint32_t layoutColumn) {

@@ -4,6 +4,7 @@
 // user's own, and the scripts that compute their values and those of whole layers.
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ const CustomMeaType* CustomTypeOfGroup(const ObjectGroup& group, const Definitio
 
 /// The label keys of a group that it can show: "name", and the scripts defined for its custom type.
 std::vector<std::string> KnownGroupKeys(const ObjectGroup& group, const Definitions& definitions);
+
+/// The result-list row of the custom measurement that holds the object, as scripts are told it; none when it is in
+/// none, or has no layer.
+std::optional<int> GroupNumberOf(const Mobj& object);
 
 /// The text of a script over a group's members in their order; empty when the group is not finished or has none.
 QString GroupScriptText(const Layer& layer, const ObjectGroup& group, const ScriptDefinition& script);

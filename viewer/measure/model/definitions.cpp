@@ -563,6 +563,46 @@ std::vector<std::string> DefaultScriptKeys(MeaType type, const Definitions& defi
   return keys;
 }
 
+namespace {
+
+bool IsTicked(const std::vector<LabelItem>& items, std::string_view key) {
+  const auto item = std::ranges::find(items, key, &LabelItem::scriptId);
+  return item != items.end() && item->enabled;
+}
+
+}  // namespace
+
+std::vector<LabelOption> LabelGroupOptions(const Definitions& definitions, std::string_view group) {
+  const auto setting = std::ranges::find(definitions.labelGroups, group, &LabelGroupSetting::group);
+  std::vector<LabelOption> options;
+  if (setting == definitions.labelGroups.end()) return options;
+  for (const ScriptDefinition& script : definitions.scripts) {
+    if (script.objectType == MeaType::None || !Contains(setting->types, script.objectType)) continue;
+    const QString caption = ScriptCaption(script, definitions);
+    if (caption.isEmpty() || Contains(options, script.id, &LabelOption::key)) continue;
+    options.push_back({.key = script.id, .caption = caption, .enabled = IsTicked(setting->labels, script.id)});
+  }
+  return options;
+}
+
+std::vector<LabelOption> CustomTypeLabelOptions(const Definitions& definitions, const CustomMeaType& type) {
+  std::vector<LabelOption> options{
+      {.key = kNameLabelKey, .caption = Tr("ids_name"), .enabled = IsTicked(type.labels, kNameLabelKey)}};
+  for (const ScriptDefinition& script : definitions.scripts) {
+    if (script.objectType != MeaType::MeaObj || script.customTypeId != type.id) continue;
+    const QString caption = ScriptCaption(script, definitions);
+    if (caption.isEmpty()) continue;
+    options.push_back({.key = script.id, .caption = caption, .enabled = IsTicked(type.labels, script.id)});
+  }
+  return options;
+}
+
+std::vector<LabelItem> LabelItemsOf(const std::vector<LabelOption>& options) {
+  std::vector<LabelItem> items;
+  for (const LabelOption& option : options) items.push_back({.scriptId = option.key, .enabled = option.enabled});
+  return items;
+}
+
 std::string NewDefinitionId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
 std::span<const MeaType> LuaObjectTypes() { return kLuaObjectTypes; }

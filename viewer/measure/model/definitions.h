@@ -148,6 +148,21 @@ std::vector<std::string> DefaultScriptKeys(MeaType type, const Definitions& defi
 /// The key of a custom type's label item that shows the group's name.
 inline constexpr const char* kNameLabelKey = "name";
 
+/// A value that the defaults offer to a label besides the built-in ones: a script's, or a custom type's name.
+struct LabelOption {
+  std::string key;  ///< the script's id, or `kNameLabelKey`
+  QString caption;
+  bool enabled = false;
+};
+/// The scripts that labels of a label group may show: those for one of its types that fill a column, in list order,
+/// ticked as the group keeps them; none for a group that is not there.
+std::vector<LabelOption> LabelGroupOptions(const Definitions& definitions, std::string_view group);
+/// What the label of a custom type's measurements may show: its name first, then the scripts of the type that fill a
+/// column, ticked as the type keeps them.
+std::vector<LabelOption> CustomTypeLabelOptions(const Definitions& definitions, const CustomMeaType& type);
+/// The label items that keep the options as ticked.
+std::vector<LabelItem> LabelItemsOf(const std::vector<LabelOption>& options);
+
 /// A new random id, lower case and without braces.
 std::string NewDefinitionId();
 

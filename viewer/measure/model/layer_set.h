@@ -81,10 +81,17 @@ class Layer final : public MobjHost {
   /// The custom measurement being drawn: the last group while it is not finished; null for none.
   const ObjectGroup* OpenCustomMeasurement() const;
   /// Puts an object of this layer into the open custom measurement of `type`, opening one (with the type's label
-  /// choices) when none is open; false when the object is not in this layer.
+  /// choices) when none is open or the open one is of another type; false when the object is not in this layer.
   bool AddCustomMeasurement(ObjectHandle object, const CustomMeaType& type);
   /// The open custom measurement is complete; false when there is none.
   bool FinishCustomMeasurement();
+  /// The result-list row of the custom measurement that holds the object at a position of the list, counted as the
+  /// list counts its rows; none when it is in no finished custom measurement.
+  std::optional<int> GroupRowNumber(int position, bool showMembers) const;
+  /// The text of a script over the objects at positions of this layer, run again only when one of them, their order,
+  /// the custom measurements they are told of, the definitions or the units changed. `owner` keeps the runs apart: the
+  /// index of a group, or -1 for the whole layer.
+  QString CachedScriptText(int owner, const std::vector<int>& positions, const ScriptDefinition& script) const;
 
   // What objects ask of their layer.
   const ViewState& View() const override;
@@ -118,6 +125,17 @@ class Layer final : public MobjHost {
   std::vector<ObjectGroup> groups_;
   /// The automatic-name numbers of the objects, counted once for each state of the list.
   mutable std::optional<std::unordered_map<const Mobj*, int>> numbers_;
+  /// The last text of each script for each owner, with what it was made of.
+  struct ScriptRun {
+    int owner = -1;
+    std::string scriptId;
+    std::vector<uint64_t> revisions;  ///< of the objects, in order
+    std::vector<int> groups;          ///< the numbers they were told
+    std::shared_ptr<const Definitions> definitions;
+    QString units;
+    QString text;
+  };
+  mutable std::vector<ScriptRun> scriptRuns_;
 };
 
 /// Why a layer was not deleted.

@@ -6,6 +6,7 @@
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/column_layout.h"
+#include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/labels.h"
 #include "viewer/measure/model/lua_bridge.h"
@@ -15,14 +16,6 @@
 
 namespace skylarq {
 namespace {
-
-/// Everything a script's text depends on besides the object.
-QString UnitsStamp(const Mobj& object) {
-  const MeasureDisplay& display = object.Display();
-  const UnitTable& units = DisplayUnits(display);
-  return QString::asprintf("%.17g %d %.17g %d %d", object.View().resolution, units.currentUnit, units.Current().ratio,
-                           units.angleUnit, display.decimals);
-}
 
 /// The scripts of a column that objects of `type` fill, with their captions.
 template <typename Visit>
@@ -36,17 +29,26 @@ void ForEachObjectColumn(const Definitions& definitions, MeaType type, Visit vis
 
 }  // namespace
 
+QString ScriptUnitsStamp(const MeasureDisplay& display, const ViewState& view) {
+  const UnitTable& units = DisplayUnits(display);
+  return QString::asprintf("%.17g %d %.17g %d %d", view.resolution, units.currentUnit, units.Current().ratio,
+                           units.angleUnit, display.decimals);
+}
+
 const Mobj::ScriptResult* Mobj::RunScript(const ScriptDefinition& script) const {
   if (!finished) return nullptr;
   const std::shared_ptr<const Definitions>& definitions = Display().definitions;
-  const QString units = UnitsStamp(*this);
+  const std::optional<int> group = GroupNumberOf(*this);
+  const QString units = ScriptUnitsStamp(Display(), View()) + (group ? QString(" %1").arg(*group) : QString());
   if (scriptCache_.definitions != definitions || scriptCache_.units != units) {
     scriptCache_ = {.definitions = definitions, .units = units, .texts = {}};
   }
   const auto cached = std::ranges::find(scriptCache_.texts, script.id, &ScriptResult::id);
   if (cached != scriptCache_.texts.end()) return &*cached;
   const Mobj* objects[] = {this};
-  const ScriptValue value = RunLuaMeasurement(objects, script.script, ScriptContextOf(*this));
+  ScriptContext context = ScriptContextOf(*this);
+  if (group) context.groupNumber = [group](const Mobj&) { return group; };
+  const ScriptValue value = RunLuaMeasurement(objects, script.script, context);
   const bool isAngle = script.kind == ValueKind::Angle;
   std::optional<double> number;
   if (const auto* raw = std::get_if<double>(&value)) number = isAngle ? DisplayAngle(*raw, Display()) : *raw;

@@ -11,6 +11,10 @@ namespace skylarq {
 /// The row id of a script column's value in the property pane.
 inline constexpr int kScriptValueRow = 29;
 
+/// Everything a script's text depends on besides the objects: the calibration, the unit, the angle unit and the
+/// decimals.
+QString ScriptUnitsStamp(const MeasureDisplay& display, const ViewState& view);
+
 /// The unit that goes after a script's value in a label, by the kind of value; empty when labels carry no unit.
 QString ScriptValueSuffix(ValueKind kind, const MeasureDisplay& display, bool calibrated);
 

@@ -197,12 +197,7 @@ std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
 }
 
 int ObjectRowNumber(const Layer& layer, int position, bool showMembers) {
-  if (position < 0 || position >= layer.Count()) return -1;
-  const int group = CustomMeasurementOf(layer, layer.HandleAt(position));
-  if (group < 0) return -1;
-  const std::vector<RowEntry> entries = RowEntries(layer, showMembers);
-  const auto found = std::ranges::find(entries, RowEntry{.group = group});
-  return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
+  return layer.GroupRowNumber(position, showMembers).value_or(-1);
 }
 
 const char* ColumnTitleKey(uint32_t column) { return column < kColumns.size() ? kColumns[column].title : nullptr; }

@@ -1,10 +1,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -91,6 +93,9 @@ TEST_F(CompositeDialogTest, BuildsAndRegistersThreeDyedFiles) {
   const ImageDib before = Composite();
 
   // The first channel two to the right and one up; the others stay.
+  const int perSecond = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
+  EXPECT_EQ(Arrow(Qt::RightArrow)->autoRepeatInterval(), perSecond > 0 ? 1000 / perSecond : 250)
+      << "held, it moves as fast as a held key";
   dialog->Select(0);
   Arrow(Qt::RightArrow)->click();
   Arrow(Qt::RightArrow)->click();
@@ -209,6 +214,33 @@ TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
   dialog->close();
   EXPECT_EQ(next(), plain) << "closing untints the very next frame";
   EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty());
+}
+
+TEST_F(CompositeDialogTest, TheLiveDocumentAloneStartsALiveCompositeAndOneCompositeIsOpenAtATime) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  const DocumentPtr live = shell->LiveWindow()->Document();
+  shell->OpenImageWindow({.image = Share(ImageDib::Create(6, 5, ImageFormat{8})), .path = "/data/dapi.tif"});
+  const DocumentPtr still = shell->ActiveDocument();
+  ASSERT_TRUE(shell->Hooks().canCompose(*live));
+  ASSERT_TRUE(shell->Hooks().canCompose(*still));
+
+  shell->Hooks().composeImages({live});
+  CompositeWindows& windows = shell->Service<CompositeWindows>();
+  dialog = dynamic_cast<CompositeDialog*>(windows.Dialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->Session().Live());
+  EXPECT_FALSE(shell->Hooks().canCompose(*still));
+  EXPECT_FALSE(shell->Hooks().canCompose(*live));
+  dialog->close();
+
+  shell->Hooks().composeImages({still});
+  dialog = dynamic_cast<CompositeDialog*>(windows.Dialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->Session().Live());
+  EXPECT_TRUE(windows.IsMarked(*still));
+  dialog->close();
 }
 
 TEST_F(CompositeDialogTest, QuickSaveClosesOnlyTheWindowsThatWereSaved) {

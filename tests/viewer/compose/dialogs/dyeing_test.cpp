@@ -2,6 +2,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/view/image_commands.h"
 
@@ -80,6 +81,35 @@ TEST_F(DyeingTest, TintsLiveVideoUntilSwitchedOff) {
   const kavrel::Frame& plain = NextFrame();
   EXPECT_EQ(plain.image->Row(0)[0], plain.image->Row(0)[1]);
   EXPECT_EQ(plain.image->Row(0)[1], level);
+}
+
+TEST_F(DyeingTest, LeavesACompositesChannelsAndTheVideoOfALiveCompositeAlone) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  DocumentWindow* const window =
+      shell->OpenImageWindow({.image = Share(ImageDib::Create(6, 5, {8})), .path = "/data/dapi.tif"});
+  const DocumentPtr still = window->Document();
+  const auto dyeable = [this] {
+    shell->Commands().Update();
+    return shell->Commands().IsEnabled("image.dyeing");
+  };
+  ASSERT_TRUE(dyeable());
+  CompositeWindows& composite = shell->Service<CompositeWindows>();
+
+  shell->Hooks().composeImages({still});
+  ASSERT_TRUE(composite.IsMarked(*still));
+  shell->ActivateWindow(*window);
+  EXPECT_FALSE(dyeable()) << "a channel of the open composite";
+  composite.Dialog()->close();
+  EXPECT_TRUE(dyeable());
+
+  shell->Hooks().composeImages({shell->LiveWindow()->Document()});
+  ASSERT_NE(composite.Dialog(), nullptr);
+  shell->ActivateWindow(*shell->LiveWindow());
+  EXPECT_FALSE(dyeable()) << "the live composite tints the video itself";
+  composite.Dialog()->close();
+  EXPECT_TRUE(dyeable());
 }
 
 }  // namespace

@@ -148,14 +148,16 @@ TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
 TEST_F(FocusStackingTest, PicturesFromElsewhereAreConvertedAndMustShareASize) {
   StartShell({RegisterImageView, RegisterCompose});
   const std::vector<cv::Mat> series = FocusSeries(120, 90);
-  QList<SharedImage> images;
-  for (const cv::Mat& image : series) images.push_back(Share(ToDib(image)));
-  images.push_back(Share(ImageDib::Create(120, 90, {8})));  // grey, as thumbnails may be: taken as colour
+  QList<OpenPicture> images;
+  for (const cv::Mat& image : series) images.push_back({.image = Share(ToDib(image)), .resolution = 2.5});
+  // Grey, as thumbnails may be: taken as colour.
+  images.push_back({.image = Share(ImageDib::Create(120, 90, {8})), .resolution = 2.5});
   StackImages(*shell, images, {.method = edf::Method::PyramidMaximum});
   ASSERT_EQ(shell->Windows().size(), 1);
   EXPECT_EQ(shell->ActiveDocument()->Image()->BitCount(), 24);
+  EXPECT_EQ(shell->ActiveDocument()->Resolution(), 2.5) << "the calibration they share";
 
-  images.push_back(Share(ToDib(FocusSeries(64, 90)[0])));
+  images.push_back({.image = Share(ToDib(FocusSeries(64, 90)[0]))});
   dialogs.Press("OK");
   StackImages(*shell, images, {});
   EXPECT_EQ(shell->Windows().size(), 1);

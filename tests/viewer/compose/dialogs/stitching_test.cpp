@@ -74,5 +74,27 @@ TEST_F(StitchingTest, PicturesThatDoNotFitGiveAMessageAndNoWindow) {
   ASSERT_EQ(dialogs.Messages().size(), 1);
 }
 
+TEST_F(StitchingTest, APanoramaOfTilesKeepsTheCalibrationTheyShare) {
+  StartShell({RegisterImageView, RegisterCompose});
+  struct Case {
+    double left, right, expected;
+  };
+  for (const Case& c : {Case{1.5, 1.5, 1.5}, Case{1.5, 2.0, 0}}) {
+    QList<DocumentPtr> documents;
+    std::vector<ImageDib> halves = Halves();
+    for (size_t i = 0; i < halves.size(); ++i) {
+      shell->OpenImageWindow({.image = Share(std::move(halves[i])), .resolution = i == 0 ? c.left : c.right});
+      documents << shell->ActiveDocument();
+    }
+    dialogs.Then([](QDialog& dialog) {
+      dialog.findChildren<QComboBox*>().at(1)->setCurrentIndex(static_cast<int>(pixwerk::Projection::Plane));
+      dialog.accept();
+    });
+    shell->Hooks().processImages(JoinJob::Stitch, documents);
+    ASSERT_NE(shell->ActiveDocument(), documents.back()) << "a panorama opened";
+    EXPECT_EQ(shell->ActiveDocument()->Resolution(), c.expected) << c.left << " and " << c.right;
+  }
+}
+
 }  // namespace
 }  // namespace skylarq

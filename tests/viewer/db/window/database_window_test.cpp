@@ -4,12 +4,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -33,27 +36,42 @@ namespace {
 
 using namespace db;
 
+// The window's tests run on a SQLite file in the user's folder and, in the native build, on a PostgreSQL server of
+// their own, whose socket's folder the test run names.
 class DatabaseWindowTest : public ShellTest {
  protected:
-  // The SQLite database of this name in the user's folder.
-  static Connection OpenFile(Environment& environment, const QString& name, bool create = false) {
-    const std::string file = QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString();
-    return Connection(environment,
-                      ConnectionText(DialectOf(DbKind::Sqlite), {"SQLite3", "", "", "", "", file}, true, create));
+  bool OnServer() const { return kind_ == DbKind::PostgreSql; }
+  const Dialect& GetDialect() const { return DialectOf(kind_); }
+
+  // What the connect dialog is given for the database of this name.
+  ConnectionSettings Settings(const QString& name) const {
+    if (OnServer()) {
+      return {"PostgreSQL Unicode", socket_, "postgres", "", name.toStdString(), ""};
+    }
+    return {"SQLite3", "", "", "", name.toStdString(), QDir(UserDataFolder()).filePath(name + ".sqlite").toStdString()};
   }
 
-  // A SQLite database of this program's in the user's folder, with `records` records.
-  static void MakeDatabase(const QString& name, int records) {
+  // The database of this name; `create` makes it when it is missing.
+  Connection OpenFile(Environment& environment, const QString& name, bool create = false) const {
+    if (create && OnServer()) {
+      Connection server(environment, ConnectionText(GetDialect(), Settings("postgres"), false));
+      CreateDatabase(server, GetDialect(), name.toStdString());
+    }
+    return Connection(environment, ConnectionText(GetDialect(), Settings(name), true, create));
+  }
+
+  // A database of this program's, with `records` records.
+  void MakeDatabase(const QString& name, int records) const {
     MakeDatabase(name, {{ColumnType::Text, "Sample", "Sample"}},
                  std::vector<std::vector<Param>>(records, {std::string("it's Größe µm 測定")}));
   }
 
   // A database with these user columns and records, in one transaction.
-  static void MakeDatabase(const QString& name, const std::vector<DbColumn>& user,
-                           const std::vector<std::vector<Param>>& records) {
+  void MakeDatabase(const QString& name, const std::vector<DbColumn>& user,
+                    const std::vector<std::vector<Param>>& records) const {
     Environment environment;
     Connection connection = OpenFile(environment, name, true);
-    Repository repository(connection, DialectOf(DbKind::Sqlite));
+    Repository repository(connection, GetDialect());
     std::vector<DbColumn> columns = DefaultColumns();
     columns.insert(columns.end(), user.begin(), user.end());
     repository.Create(columns);
@@ -65,11 +83,32 @@ class DatabaseWindowTest : public ShellTest {
     transaction.Commit();
   }
 
-  void Answer(const QString& name) {
-    dialogs.Then([name](QDialog& dialog) {
-      dialog.findChild<QComboBox*>()->setCurrentText("SQLite3");
+  // A trigger that fails every change of a record, and its removal.
+  void RefuseUpdates(Connection& connection) const {
+    if (OnServer()) {
+      connection.Execute(
+          "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql");
+      connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY FOR EACH ROW EXECUTE FUNCTION refuse()");
+    } else {
+      connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+  }
+  void AllowUpdates(Connection& connection) const {
+    connection.Execute(OnServer() ? "DROP TRIGGER refuse ON TBMAINZY" : "DROP TRIGGER refuse");
+  }
+
+  DbKind kind_ = DbKind::Sqlite;
+  std::string socket_;
+
+  // Connects to the database of this name, and asks for the connection at start-up when `atStartUp` is set.
+  void Answer(const QString& name, bool atStartUp = false) {
+    dialogs.Then([settings = Settings(name), atStartUp](QDialog& dialog) {
+      if (atStartUp) dialog.findChild<QCheckBox*>()->setChecked(true);
+      dialog.findChild<QComboBox*>()->setCurrentText(QString::fromStdString(settings.driver));
       const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
-      edits.back()->setText(name);
+      edits[0]->setText(QString::fromStdString(settings.host));
+      edits[1]->setText(QString::fromStdString(settings.user));
+      edits.back()->setText(QString::fromStdString(settings.database));
       dialog.accept();
     });
   }
@@ -82,7 +121,34 @@ class DatabaseWindowTest : public ShellTest {
   }
 };
 
-TEST_F(DatabaseWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
+class RecordsWindowTest : public DatabaseWindowTest, public ::testing::WithParamInterface<DbKind> {
+ protected:
+  void SetUp() override {
+    kind_ = GetParam();
+    if (!OnServer()) {
+      return;
+    }
+    // The run that starts the server names its folder; without a server there, the test fails.
+    const char* folder = std::getenv("DB_TEST_POSTGRES_SOCKET");
+    if (!folder) {
+      GTEST_SKIP() << "DB_TEST_POSTGRES_SOCKET names no PostgreSQL server to test with";
+    }
+    socket_ = folder;
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(socket_ + "/.s.PGSQL.5432")))
+        << "no PostgreSQL server listens in " << socket_;
+    // Each test starts without the databases the tests make.
+    Environment environment;
+    Connection server(environment, ConnectionText(GetDialect(), Settings("postgres"), false));
+    for (const char* name : {"DIMAGE", "OTHER", "FRESH"}) {
+      server.Execute("DROP DATABASE IF EXISTS " + Quote(GetDialect(), name) + " WITH (FORCE)");
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, RecordsWindowTest, ::testing::Values(DbKind::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgres, RecordsWindowTest, ::testing::Values(DbKind::PostgreSql));
+
+TEST_P(RecordsWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) {
   MakeDatabase("DIMAGE", 3);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
@@ -93,6 +159,18 @@ TEST_F(DatabaseWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) 
   QStringList texts;
   for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(Tr("ids_total") + ": 3    " + Tr("ids_page") + ": 1/1")) << texts.join('|').toStdString();
+  // A record filed by someone else shows once the list is read again.
+  {
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Repository repository(connection, GetDialect());
+    std::vector<StoredFile> none;
+    repository.Insert(repository.LoadColumns(), {std::string("later")}, none);
+  }
+  for (QAction* action : window->findChild<QTableView*>()->actions()) {
+    if (action->shortcut() == QKeySequence::Refresh) action->trigger();
+  }
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 4");
 
   // The pickers start with today's whole day; a window opened later in the run takes the span of the last one.
   QList<QDateTimeEdit*> span = window->findChildren<QDateTimeEdit*>();
@@ -115,13 +193,28 @@ TEST_F(DatabaseWindowTest, ConnectingShowsTheRecordsAndDisconnectingClosesThem) 
   EXPECT_EQ(span[1]->dateTime(), to);
 }
 
-TEST_F(DatabaseWindowTest, ADatabaseWithoutOurTablesIsRefused) {
+TEST_P(RecordsWindowTest, TheConnectionAskedForIsMadeAtStartUpWithoutAWindow) {
+  MakeDatabase("DIMAGE", 2);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE", true);
+  RunCommand("db.connect");
+  ASSERT_NE(DatabaseWindow(), nullptr);
+
+  StartShell({RegisterDatabase});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(DatabaseWindow(), nullptr);
+  // Connected already: the window opens without the dialog.
+  RunCommand("db.connect");
+  EXPECT_TRUE(dialogs.IsDone());
+  ASSERT_NE(DatabaseWindow(), nullptr);
+  EXPECT_EQ(DatabaseWindow()->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 2");
+}
+
+TEST_P(RecordsWindowTest, ADatabaseWithoutOurTablesIsRefused) {
   StartShell({RegisterDatabase});
   {
-    const Dialect& dialect = DialectOf(DbKind::Sqlite);
     Environment environment;
-    const std::string file = QDir(UserDataFolder()).filePath("OTHER.sqlite").toStdString();
-    Connection connection(environment, ConnectionText(dialect, {"SQLite3", "", "", "", "", file}, true, true));
+    Connection connection = OpenFile(environment, "OTHER", true);
     connection.Execute("CREATE TABLE TBCFGPZ (CID TEXT, CORD INTEGER, CVLIST TEXT)");
   }
   Answer("OTHER");
@@ -149,7 +242,7 @@ SharedImage Grey(int width, int height, uint8_t level) {
   return Share(std::move(image));
 }
 
-TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTileOrder) {
+TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTileOrder) {
   MakeDatabase("DIMAGE", 0);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
@@ -166,7 +259,7 @@ TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTil
   RunCommand("db.insert");
   EXPECT_TRUE(dialogs.IsDone());
 
-  const Dialect& dialect = DialectOf(DbKind::Sqlite);
+  const Dialect& dialect = GetDialect();
   Environment environment;
   Connection connection = OpenFile(environment, "DIMAGE");
   Statement record = connection.Query("SELECT CIMAGE, \"Sample\" FROM TBMAINZY", {});
@@ -195,7 +288,7 @@ TEST_F(DatabaseWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTil
   }
 }
 
-TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
+TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   std::vector<std::vector<Param>> records;
   for (int i = 0; i < 250; ++i) {
     records.push_back({std::string(i % 50 == 0 ? "a_b" : "axb") + std::to_string(i), std::int64_t(i)});
@@ -253,6 +346,17 @@ TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
         << search.field << " " << search.text;
   }
 
+  // A number that the column cannot hold is refused with its bounds, and the records stay as they were.
+  dialogs.Press("OK");
+  field->setCurrentText("Count");
+  text->setCurrentText("3000000000");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+  EXPECT_EQ(dialogs.Messages().back(),
+            Tr("ids_intminmax", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  EXPECT_EQ(window->Status(StatusField::RecordCount).text, Tr("ids_total") + ": 250");
+  text->setCurrentText("");
+  QMetaObject::invokeMethod(text->lineEdit(), "returnPressed");
+
   // A click on a header sorts by it; a second click turns the order.
   const int count = 4;
   table->horizontalHeader()->sectionClicked(count);
@@ -261,7 +365,7 @@ TEST_F(DatabaseWindowTest, SearchesSortAndPagesSelectTheRecords) {
   EXPECT_EQ(table->model()->index(0, count).data().toString(), "249");
 }
 
-TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
+TEST_P(RecordsWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   const std::string longText = "it's Größe µm 測定\\" + std::string(300, 'x');
   MakeDatabase("DIMAGE",
                {{ColumnType::Text, "Sample", "Sample"},
@@ -287,25 +391,22 @@ TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE");
-    connection.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON TBMAINZY BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    RefuseUpdates(connection);
     for (const char* same : {"+3", " 3 ", "3"}) {
       EXPECT_FALSE(model->setData(model->index(0, count), same)) << same;
     }
     EXPECT_FALSE(model->setData(model->index(0, sample), QString::fromStdString(longText)));
-    connection.Execute("DROP TRIGGER refuse");
+    AllowUpdates(connection);
   }
 
   const struct {
     int column;
     const char* typed;
     const char* warning;  // empty when the value is taken
-    const char* shown;
+    QString shown;
   } edits[] = {
-      {count, "abc", "ids_integerinvalid", "3"},
-      {count, "40000", "ids_intminmax", "3"},
-      {count, "-7", "", "-7"},
-      {done, "0", "", "0"},
-      {sample, "a;b$$c", "", "a;b$$c"},
+      {count, "abc", "ids_integerinvalid", "3"}, {count, "40000", "ids_intminmax", "3"}, {count, "-7", "", "-7"},
+      {done, "0", "", Tr("ids_false")},          {sample, "a;b$$c", "", "a;b$$c"},
   };
   for (const auto& edit : edits) {
     if (*edit.warning) dialogs.Press("OK");
@@ -318,18 +419,23 @@ TEST_F(DatabaseWindowTest, AFieldEditedInItsCellIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(dialogs.Messages()[1], Tr("ids_intminmax", -32768, 32767));
 }
 
-TEST_F(DatabaseWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
+TEST_P(RecordsWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithItsRecord) {
   MakeDatabase("DIMAGE", 0);
   StartShell({RegisterImageView, RegisterDatabase});
   Answer("DIMAGE");
   RunCommand("db.connect");
-  shell->AddWindow(std::make_unique<TilesWindow>(
-      QList<DocumentPtr>{std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)})}));
+  const auto inserted = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(20, 10, 40)});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{inserted}));
   dialogs.Then([](QDialog& dialog) { dialog.accept(); });
   RunCommand("db.insert");
   DocumentWindow* records = DatabaseWindow();
   auto* table = records->findChild<QTableView*>();
   ASSERT_EQ(table->model()->rowCount(), 1);
+  EXPECT_EQ(table->model()->index(0, 2).data().toString(), "1");
+  // A picture without a file is the stored one from now on: a save writes its blob.
+  EXPECT_FALSE(inserted->NeedsSave());
+  inserted->ReplaceImage(Grey(20, 10, 55), "Edit");
+  EXPECT_TRUE(shell->Hooks().saveModified(*inserted));
 
   table->doubleClicked(table->model()->index(0, 1));
   DocumentWindow* opened = shell->ActiveWindow();
@@ -337,6 +443,7 @@ TEST_F(DatabaseWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithIts
   const DocumentPtr document = opened->Document();
   EXPECT_EQ(document->Title(), "*");
   EXPECT_EQ(document->Image()->Width(), 20);
+  EXPECT_EQ(document->Image()->Row<uint8_t>(0)[0], 55);
 
   // A save writes the blob back.
   document->ReplaceImage(Grey(20, 10, 99), "Edit");
@@ -367,6 +474,30 @@ TEST_F(DatabaseWindowTest, AStoredPictureOpensFromItsBlobSavesBackAndGoesWithIts
   EXPECT_EQ(dialogs.Messages().back(), Tr("ids_dbrecordgone"));
 }
 
+TEST_P(RecordsWindowTest, AnAstronomyFitsPictureIsStoredAsFitsAndReopensFromItsBlob) {
+  UseAstronomyMode();
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterImageView, RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  ImageDib deep = ImageDib::Create(12, 8, {16});
+  for (int y = 0; y < 8; ++y) std::fill_n(deep.Row<uint16_t>(y), 12, uint16_t(40000 + y));
+  const auto sky =
+      std::make_shared<ImageDocument>(DocumentContent{.image = Share(std::move(deep)), .path = TempPath("m31.fits")});
+  shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{sky}));
+  dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+  RunCommand("db.insert");
+  auto* table = DatabaseWindow()->findChild<QTableView*>();
+  ASSERT_EQ(table->model()->rowCount(), 1);
+
+  table->doubleClicked(table->model()->index(0, 0));
+  ASSERT_TRUE(shell->ActiveWindow() && shell->ActiveWindow()->Document());
+  const DocumentPtr opened = shell->ActiveWindow()->Document();
+  EXPECT_EQ(opened->Title(), "*m31.fits");
+  ASSERT_EQ(opened->Image()->SampleBits(), 16);
+  EXPECT_EQ(opened->Image()->Row<uint16_t>(7)[11], 40007);
+}
+
 QAction* Command(QTableView& table, const char* text) {
   for (QAction* action : table.actions()) {
     if (action->text() == Tr(text)) return action;
@@ -375,11 +506,11 @@ QAction* Command(QTableView& table, const char* text) {
   return nullptr;
 }
 
-TEST_F(DatabaseWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSelectedAndCopied) {
+TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSelectedAndCopied) {
   {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE", true);
-    Repository repository(connection, DialectOf(DbKind::Sqlite));
+    Repository repository(connection, GetDialect());
     std::vector<DbColumn> columns = DefaultColumns();
     columns.push_back({ColumnType::Text, "Sample", "Sample"});
     columns.push_back({ColumnType::File, "Scan", "Scan"});
@@ -390,7 +521,7 @@ TEST_F(DatabaseWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreS
                       {std::nullopt, StoredFile{{}, "../notes.txt", {'f', 'i', 'r', 's', 't'}}});
     repository.Insert(columns, {std::string("two"), std::string()}, none);
   }
-  const auto blobs = [] {
+  const auto blobs = [this] {
     Environment environment;
     Connection connection = OpenFile(environment, "DIMAGE");
     return connection.QueryInt("SELECT COUNT(*) FROM TBIMGTX").value_or(-1);
@@ -456,15 +587,15 @@ TEST_F(DatabaseWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreS
   Command(*table, "ids_dbcopy")->trigger();
   const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_EQ(lines[0], "1\t\tone\t");
-  EXPECT_EQ(lines[1], "2\t\ttwo\tscan.bin");
+  EXPECT_EQ(lines[0], "1\t0\tone\t");
+  EXPECT_EQ(lines[1], "2\t0\ttwo\tscan.bin");
   Command(*table, "ids_dbselectnone")->trigger();
   EXPECT_FALSE(table->selectionModel()->hasSelection());
   EXPECT_FALSE(Command(*table, "ids_dbcopy")->isEnabled());
   EXPECT_FALSE(Command(*table, "ids_dbdelete")->isEnabled());
 }
 
-TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
+TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   StartShell({RegisterDatabase});
   Answer("FRESH");
   // Each column: its id, display name and type, and what else its dialog needs.
@@ -478,13 +609,35 @@ TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
       dialog.accept();
     });
   };
+  // The wizard lists the fixed columns first; it needs one of the user's, and none goes above the fixed ones.
   dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<QListWidget*>();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_EQ(list->item(0)->text(), Tr("ids_id"));
+    EXPECT_FALSE(ok->isEnabled());
     for (int i = 0; i < 3; ++i) ClickButton(dialog, PlainText(Tr("ids_dbadd")));
+    EXPECT_TRUE(ok->isEnabled());
+    list->setCurrentRow(1);
+    ClickButton(dialog, PlainText(Tr("ids_dbmodify")));
+    list->setCurrentRow(3);
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (PlainText(button->text()) == PlainText(Tr("ids_up"))) {
+        EXPECT_FALSE(button->isEnabled());
+      }
+    }
+    list->setCurrentRow(5);
+    ClickButton(dialog, PlainText(Tr("ids_up")));
     dialog.accept();
   });
+  // A column that takes only its list's values has a default from the list.
   column("Sample", "Probe", Tr("ids_dbtypetext"), [](QDialog& dialog) {
     ClickButton(dialog, PlainText(Tr("ids_dbdefine")));
     dialog.findChild<QCheckBox*>()->setChecked(true);
+    QComboBox* defaultValue = dialog.findChildren<QComboBox*>()[1];
+    defaultValue->setCurrentText("brass");
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    defaultValue->setCurrentText("glass");
   });
   dialogs.Then([this](QDialog& dialog) {
     ClickButton(dialog, PlainText(Tr("ids_dbadd")));
@@ -506,31 +659,43 @@ TEST_F(DatabaseWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     dialog.findChild<QLineEdit*>()->setText("glass");
     dialog.accept();
   });
+  dialogs.Press("OK");
   column("Size", "Size µm", Tr("ids_dbtypedecimal"), [](QDialog& dialog) {
     dialog.findChild<QSpinBox*>()->setValue(2);
     dialog.findChildren<QCheckBox*>()[0]->setChecked(true);
   });
   column("Attach", "Attachment", Tr("ids_dbtypefile"));
+  // A fixed column keeps its name and type; it is only shown by another name.
+  dialogs.Then([](QDialog& dialog) {
+    const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    EXPECT_FALSE(edits[0]->isEnabled());
+    EXPECT_FALSE(dialog.findChildren<QComboBox*>()[0]->isEnabled());
+    edits[1]->setText("Taken");
+    dialog.accept();
+  });
   RunCommand("db.new");
   EXPECT_TRUE(dialogs.IsDone());
-  EXPECT_EQ(dialogs.Messages(), QStringList{Tr("ids_inputv")});
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_inputv"), Tr("ids_inputv")}));
   ASSERT_NE(DatabaseWindow(), nullptr);
   RunCommand("db.disconnect");
 
   Environment environment;
   Connection connection = OpenFile(environment, "FRESH");
-  Repository repository(connection, DialectOf(DbKind::Sqlite));
+  Repository repository(connection, GetDialect());
   ASSERT_TRUE(repository.CheckVersion());
   const std::vector<DbColumn> columns = repository.LoadColumns();
   ASSERT_EQ(columns.size(), 6u);
+  EXPECT_EQ(columns[1].name, "CTIME");
+  EXPECT_EQ(columns[1].displayName, "Taken");
   EXPECT_EQ(columns[3].displayName, "Probe");
   EXPECT_EQ(SplitValueList(columns[3].valueList), (std::vector<std::string>{"steel", "glass"}));
   EXPECT_TRUE(columns[3].enumerationOnly);
-  EXPECT_EQ(columns[4].type, ColumnType::Decimal);
-  EXPECT_EQ(columns[4].scale, 2);
-  EXPECT_EQ(columns[4].displayName, "Size µm");
-  EXPECT_TRUE(columns[4].hasIndex);
-  EXPECT_EQ(columns[5].type, ColumnType::File);
+  EXPECT_EQ(columns[3].defaultValue, "glass");
+  EXPECT_EQ(columns[4].type, ColumnType::File);
+  EXPECT_EQ(columns[5].type, ColumnType::Decimal);
+  EXPECT_EQ(columns[5].scale, 2);
+  EXPECT_EQ(columns[5].displayName, "Size µm");
+  EXPECT_TRUE(columns[5].hasIndex);
 }
 
 // Picks a command from the menu of a column's header.
@@ -550,7 +715,7 @@ void ChooseFromHeaderMenu(QHeaderView& header, int section, const QString& text)
   header.customContextMenuRequested(QPoint(header.sectionViewportPosition(section) + 2, 2));
 }
 
-TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReconnecting) {
+TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReconnecting) {
   MakeDatabase("DIMAGE", 1);
   StartShell({RegisterDatabase});
   const auto reconnect = [this] {
@@ -586,6 +751,11 @@ TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReco
     dialog.accept();
   });
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbshowcolumns"));
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QLineEdit*>()[1]->setText("Taken");
+    dialog.accept();
+  });
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 1, Tr("ids_dbmodifycolumn"));
   EXPECT_TRUE(dialogs.IsDone());
   const int wide = table->viewport()->width() / 2;
   table->horizontalHeader()->resizeSection(weight, wide);
@@ -594,17 +764,28 @@ TEST_F(DatabaseWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterReco
   table = reconnect();
   ASSERT_EQ(table->model()->columnCount(), 5);
   EXPECT_EQ(table->model()->headerData(weight, Qt::Horizontal).toString(), "Weight g");
+  EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), "Taken");
   EXPECT_TRUE(table->isColumnHidden(sample));
   EXPECT_EQ(table->horizontalHeader()->visualIndex(weight), 1);
   // A width is kept as a share of the list's width.
   QCoreApplication::processEvents();
   EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
+  // and follows the list when it narrows.
+  shell->MainWindow()->resize(shell->MainWindow()->width() - 200, shell->MainWindow()->height());
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
 
+  // The records sorted by a column still show once it is deleted; a column hidden from its header stays hidden.
+  table->horizontalHeader()->sectionClicked(weight);
   dialogs.Press("Yes");
   ChooseFromHeaderMenu(*table->horizontalHeader(), weight, Tr("ids_dbdeletecolumn"));
+  EXPECT_EQ(table->model()->rowCount(), 1);
+  EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), 0);
+  ChooseFromHeaderMenu(*table->horizontalHeader(), 2, Tr("ids_dbhidecolumn"));
   table = reconnect();
   EXPECT_EQ(table->model()->columnCount(), 4);
   EXPECT_TRUE(table->isColumnHidden(sample));
+  EXPECT_TRUE(table->isColumnHidden(2));
   EXPECT_TRUE(dialogs.IsDone());
 }
 
@@ -629,7 +810,7 @@ TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
   EXPECT_EQ(SettingsStore::Current().Value("Db/User").toString(), "lab");
 }
 
-TEST_F(DatabaseWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTypedBefore) {
+TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTypedBefore) {
   MakeDatabase("DIMAGE", 3);
   StartShell({RegisterDatabase});
   Answer("DIMAGE");
@@ -656,9 +837,11 @@ TEST_F(DatabaseWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchTyp
   EXPECT_EQ(find("it*"), Tr("ids_total") + ": 0/3");
 }
 
-TEST_F(DatabaseWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
-  MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}, {ColumnType::Date, "Day", "Day"}},
-               {{2.345, SqlTime{"2024-02-07", true}}});
+TEST_P(RecordsWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) {
+  DbColumn price{ColumnType::Decimal, "Price", "Price"};
+  price.scale = 2;
+  MakeDatabase("DIMAGE", {{ColumnType::Double, "Ratio", "Ratio"}, {ColumnType::Date, "Day", "Day"}, price},
+               {{2.345, SqlTime{"2024-02-07", true}, std::string("2.5")}});
   SettingsStore::Current().SetValue("Db/DateFormat", "4");
   SettingsStore::Current().SetValue("Db/Decimal", "1");
   StartShell({RegisterDatabase});
@@ -668,6 +851,9 @@ TEST_F(DatabaseWindowTest, DatesAndNumbersShowInTheChosenFormatAndEditAsStored) 
   EXPECT_EQ(model->index(0, 3).data().toString(), "2.3");
   EXPECT_EQ(model->index(0, 4).data().toString(), "02/07/2024");
   EXPECT_EQ(model->index(0, 4).data(Qt::EditRole).toString().left(10), "2024-02-07");
+  EXPECT_EQ(model->index(0, 5).data().toString(), "2.50");
+  // The time span is typed in the same format.
+  EXPECT_EQ(DatabaseWindow()->findChildren<QDateTimeEdit*>()[0]->displayFormat(), "MM/dd/yyyy HH:mm:ss");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "viewer/measure/model/custom_measurements.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/tool_defaults.h"
 
 namespace skylarq {
 namespace {
@@ -73,6 +76,16 @@ TEST_F(CustomMeasurementsTest, EachFinishedDrawingIsAGroupOfItsOwn) {
   EXPECT_EQ(group.labelKeys, (std::vector<std::string>{kNameLabelKey, kSum}));
   EXPECT_EQ(layer().OpenCustomMeasurement(), nullptr);
   EXPECT_FALSE(layer().FinishCustomMeasurement());
+
+  // A half-done drawing of a type that went does not take the members of another.
+  CustomMeaType other = type();
+  other.id = "another";
+  ASSERT_TRUE(layer().AddCustomMeasurement(AddLine(), other));
+  ASSERT_TRUE(layer().AddCustomMeasurement(AddLine(), type()));
+  ASSERT_EQ(layer().Groups().size(), 3u);
+  EXPECT_EQ(layer().OpenCustomMeasurement()->typeName, kType);
+  EXPECT_EQ(layer().OpenCustomMeasurement()->members.size(), 1u);
+  EXPECT_EQ(layer().Count(), 6) << "its object stays";
 }
 
 TEST_F(CustomMeasurementsTest, DiscardingRemovesTheOpenDrawingAndNothingElse) {
@@ -129,6 +142,72 @@ TEST_F(CustomMeasurementsTest, ARowScriptSeesEveryMeasuredObjectOfTheLayer) {
   }
   Add(std::make_unique<RectMobj>(RectSubtype::Arrow), {0, 0}, {9, 9});
   EXPECT_EQ(LayerScriptText(layer(), definitions_->scripts[1]), "rect3 poly2 ");
+}
+
+/// A script over a group: the sum of its values, and what the first member is told of its group.
+ScriptDefinition GroupScript(std::string body) {
+  return {.id = "9f5c8a6e-4d7b-4cae-8ec0-b16c5d4e7f80",
+          .script = "function main(o) " + body + " end",
+          .column = 9,
+          .objectType = MeaType::MeaObj,
+          .customTypeId = kType};
+}
+
+TEST_F(CustomMeasurementsTest, ScriptsAreToldTheRowOfTheirCustomMeasurement) {
+  const ObjectHandle alone = AddLine();
+  for (int drawing = 0; drawing < 2; ++drawing) {
+    layer().AddCustomMeasurement(AddLine(), type());
+    layer().AddCustomMeasurement(AddRect(), type());
+    layer().FinishCustomMeasurement();
+  }
+  const ScriptDefinition told = GroupScript("return o[1].group + o[2].group / 100");
+  // Rows: the lone line, then each drawing's members and its own row.
+  kShowGroupMembers.Set(true);
+  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[1], told), "6.06");
+  kShowGroupMembers.Set(false);
+  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[1], told), "2.02") << "the drawings stand for their members";
+  EXPECT_EQ(GroupNumberOf(*layer().Find(layer().Groups()[0].members[0])), 1);
+  EXPECT_EQ(GroupNumberOf(*layer().Find(alone)), std::nullopt);
+  const ScriptDefinition loneLine{.id = "a06d9b7f-5e8c-4dbf-9fd1-c27d6e5f8091",
+                                  .script = "function main(o) return o[1].group == nil end",
+                                  .column = 9,
+                                  .objectType = MeaType::Line};
+  EXPECT_EQ(layer().Find(alone)->ScriptText(loneLine), Tr("ids_true")) << "an object in no drawing has no group";
+}
+
+TEST_F(CustomMeasurementsTest, GroupAndLayerResultsAreKeptUntilAMemberOrTheUnitsChange) {
+  layer().AddCustomMeasurement(AddLine(), type());
+  const ObjectHandle rect = AddRect();
+  layer().AddCustomMeasurement(rect, type());
+  layer().FinishCustomMeasurement();
+  // Slow on purpose, so that a run shows in the time the calls take.
+  const ScriptDefinition slow =
+      GroupScript("local t = 0 for i = 1, 2000000 do t = t + 1 end return o[1].length + o[2].width");
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], slow), "35.00");
+  const qint64 firstRun = timer.nsecsElapsed();
+  timer.restart();
+  for (int call = 0; call < 20; ++call) GroupScriptText(layer(), layer().Groups()[0], slow);
+  EXPECT_LT(timer.nsecsElapsed(), firstRun * 5) << "twenty calls, one run";
+
+  Mobj& member = *layer().Find(rect);
+  member.box = Box::Of({0, 0}, {7, 8});
+  member.NotifyChanged(false, false);
+  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], slow), "37.00") << "a member changed";
+  MeasureDisplay display = layer().Display();
+  display.decimals = 1;
+  set_.SetDisplay(display);
+  EXPECT_EQ(GroupScriptText(layer(), layer().Groups()[0], slow), "37.0") << "the decimals changed";
+
+  const ScriptDefinition count{.id = kRowScript,
+                               .script = "function main(o) return #o end",
+                               .column = 4,
+                               .objectType = MeaType::None,
+                               .rowId = kRow};
+  EXPECT_EQ(LayerScriptText(layer(), count), "2.0");
+  AddLine();
+  EXPECT_EQ(LayerScriptText(layer(), count), "3.0") << "an object came";
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// The options of an export's drawn-in texts and marks, and the dialog that sets them.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/settings_store.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/export_options_dialog.h"
+
+namespace skylarq {
+namespace {
+
+using ExportOptionsTest = ViewerTest;
+
+bool ShowsLabel(const QWidget& parent, const QString& text) {
+  for (const QLabel* label : parent.findChildren<QLabel*>())
+    if (label->text() == text) return true;
+  return false;
+}
+
+TEST_F(ExportOptionsTest, TheBaseFollowsThePicturesHeightAndTheZoomScalesIt) {
+  struct Case {
+    ExportDrawing drawing;
+    int height;
+    int zoom;
+    int base;
+    int result;
+    QString shown;
+  };
+  const Case cases[] = {
+      {ExportDrawing::MeasureTexts, 1024, 150, 16, 24, "24"},
+      {ExportDrawing::MeasureTexts, 100, 400, 1, 4, "4"},
+      {ExportDrawing::CountMarks, 1000, 100, 97, 97, "97%"},
+      {ExportDrawing::CountMarks, 2048, 25, 200, 50, "50%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    StoreExportOptions(c.drawing, {.zoom = c.zoom, .weight = 1});
+    const ExportOptions stored = StoredExportOptions(c.drawing, c.height);
+    EXPECT_EQ(stored.base, c.base);
+    EXPECT_EQ(stored.Result(), c.result);
+    ExportOptionsDialog dialog(c.drawing, c.height, nullptr);
+    EXPECT_EQ(dialog.Options(), stored);
+    EXPECT_TRUE(ShowsLabel(dialog, c.shown));
+    if (c.drawing == ExportDrawing::MeasureTexts) {
+      EXPECT_TRUE(ShowsLabel(dialog, QString::number(c.base)));
+    }
+  }
+}
+
+TEST_F(ExportOptionsTest, StoredValuesAreLimitedAndOnlyOkKeepsWhatWasChanged) {
+  SettingsStore::Current().SetValue("ExportOptions/fontzoom", "10");
+  SettingsStore::Current().SetValue("ExportOptions/fontweight", "5");
+  {
+    ExportOptionsDialog dialog(ExportDrawing::MeasureTexts, 1024, nullptr);
+    EXPECT_EQ(dialog.findChild<QSlider*>()->value(), 25);
+    EXPECT_EQ(dialog.findChild<QComboBox*>()->currentIndex(), 2) << "heavy";
+    dialog.findChild<QSlider*>()->setValue(200);
+    EXPECT_TRUE(ShowsLabel(dialog, "32"));
+    dialog.reject();
+  }
+  EXPECT_EQ(SettingsStore::Current().Value("ExportOptions/fontzoom").toString(), "10") << "Cancel keeps nothing";
+
+  ExportOptionsDialog dialog(ExportDrawing::MeasureTexts, 1024, nullptr);
+  dialog.findChild<QSlider*>()->setValue(300);
+  dialog.findChild<QComboBox*>()->setCurrentIndex(0);
+  for (QPushButton* button : dialog.findChildren<QPushButton*>())
+    if (button->text() == Tr("ids_defaults")) button->click();
+  EXPECT_EQ(dialog.Options(), (ExportOptions{.base = 16, .zoom = 100, .weight = 1}));
+  EXPECT_TRUE(ShowsLabel(dialog, "16"));
+  dialog.findChild<QSlider*>()->setValue(50);
+  dialog.accept();
+  EXPECT_EQ(StoredExportOptions(ExportDrawing::MeasureTexts, 1024),
+            (ExportOptions{.base = 16, .zoom = 50, .weight = 1}));
+  EXPECT_EQ(StoredExportOptions(ExportDrawing::CountMarks, 1024).zoom, 100) << "the marks keep their own";
+}
+
+TEST_F(ExportOptionsTest, MeasurementExportsAskOnlyWhenObjectsAreDrawnAndTheUserWantsIt) {
+  StoreExportOptions(ExportDrawing::MeasureTexts, {.zoom = 200, .weight = 0});
+  const ExportOptions stored{.base = 8, .zoom = 200, .weight = 0};
+  EXPECT_EQ(MeasureExportOptions(512, false, nullptr), stored) << "nothing to draw, nothing to ask";
+  dialogs.Press("Cancel");
+  EXPECT_EQ(MeasureExportOptions(512, true, nullptr), std::nullopt) << "a cancelled dialog ends the export";
+  kShowExportOptions.Set(false);
+  EXPECT_EQ(MeasureExportOptions(512, true, nullptr), stored);
+  EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(ExportOptionsTest, TheFontTakesTheResultAsItsPixelSizeAndTheWeight) {
+  const QFont font = ExportFont({.base = 16, .zoom = 150, .weight = 2});
+  EXPECT_EQ(font.pixelSize(), 24);
+  EXPECT_EQ(font.weight(), QFont::Black);
+  EXPECT_EQ(ExportFont({.base = 0, .zoom = 100, .weight = 0}).pixelSize(), 1) << "a tiny picture still has text";
+}
+
+}  // namespace
+}  // namespace skylarq

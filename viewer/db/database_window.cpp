@@ -1,0 +1,678 @@
+#include "viewer/db/database_window.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <numeric>
+
+#include "viewer/base/settings.h"
+#include "viewer/db/column_dialogs.h"
+#include "viewer/db/model/values.h"
+#include "viewer/db/options_dialog.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::db {
+namespace {
+
+// The editor of a field, by its column's type; it starts from the stored value, whole.
+class FieldDelegate : public QStyledItemDelegate {
+ public:
+  FieldDelegate(const PageModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const DbColumn& column = model_.Column(index.column());
+    if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
+      auto* time = new QDateTimeEdit(parent);
+      time->setDisplayFormat(TimeFormat(column.type));
+      return time;
+    }
+    const std::vector<std::string> items =
+        HasValueList(column.type) ? SplitValueList(column.valueList) : std::vector<std::string>{};
+    if (column.type == ColumnType::Bool || !items.empty()) {
+      auto* combo = new QComboBox(parent);
+      if (column.type == ColumnType::Bool) {
+        combo->addItem(Tr("ids_true"), "1");
+        combo->addItem(Tr("ids_false"), "0");
+      } else {
+        for (const std::string& item : items) {
+          combo->addItem(QString::fromStdString(item), QString::fromStdString(item));
+        }
+        combo->setEditable(!column.enumerationOnly);
+      }
+      return combo;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QString stored = index.data(Qt::EditRole).toString();
+    if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
+      const QDateTime value = QDateTime::fromString(stored.left(19), Qt::ISODate);
+      const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
+      time->setDateTime(value.isValid() ? value : day.isValid() ? day.startOfDay() : QDateTime::currentDateTime());
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      const int found = combo->findData(stored);
+      if (found >= 0 || !combo->isEditable()) {
+        combo->setCurrentIndex(found);
+      } else {
+        combo->setCurrentText(stored);
+      }
+    } else {
+      QStyledItemDelegate::setEditorData(editor, index);
+    }
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
+      model->setData(index, time->dateTime().toString(TimeFormat(model_.Column(index.column()).type)));
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      const bool typed = combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex());
+      // Nothing chosen from a closed list leaves the field as it was.
+      if (combo->currentIndex() >= 0 || typed) {
+        model->setData(index, typed ? combo->currentText() : combo->currentData().toString());
+      }
+    } else {
+      QStyledItemDelegate::setModelData(editor, model, index);
+    }
+  }
+
+ private:
+  static QString TimeFormat(ColumnType type) {
+    return type == ColumnType::Date ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+  }
+
+  const PageModel& model_;
+};
+
+const Setting<QString> kSearchField{"Db/Findid"};
+constexpr int kSearchHistory = 10;
+
+Setting<QString> SearchHistory(int number) { return Setting<QString>(QStringLiteral("Db/Findstr%1").arg(number)); }
+
+bool IsSearchable(const DbColumn& column) {
+  static constexpr ColumnType kTypes[] = {ColumnType::Text,      ColumnType::SmallInt, ColumnType::Int,
+                                          ColumnType::BigInt,    ColumnType::Decimal,  ColumnType::Double,
+                                          ColumnType::Timestamp, ColumnType::Date};
+  return column.visible && column.name != "CIMAGE" && std::ranges::find(kTypes, column.type) != std::end(kTypes);
+}
+
+}  // namespace
+
+DatabaseWindow::DatabaseWindow(Session& session, SpanMemory lastSpan)
+    : DocumentWindow(WindowKind::Database), session_(session), lastSpan_(std::move(lastSpan)), model_(session) {
+  setWindowTitle(Tr("ids_db"));
+  field_->setObjectName("searchField");
+  text_->setObjectName("searchText");
+  goTo_->setObjectName("goTo");
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  const struct {
+    const char* text;
+    std::function<long long()> page;
+    QPushButton** button;
+  } paging[] = {
+      {"ids_firp", [] { return 0LL; }, &first_},
+      {"ids_dbprevious", [this] { return model_.Page() - 1; }, &previous_},
+      {"ids_dbnext", [this] { return model_.Page() + 1; }, &next_},
+      {"ids_lasp", [this] { return model_.Pages() - 1; }, &last_},
+  };
+  for (const auto& entry : paging) {
+    auto* button = new QPushButton(Tr(entry.text));
+    connect(button, &QPushButton::clicked, this, [this, page = entry.page] { Go(page()); });
+    bar->addWidget(button);
+    *entry.button = button;
+  }
+  bar->addWidget(new QLabel(Tr("ids_goto")));
+  goTo_->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), goTo_));
+  goTo_->setMaximumWidth(80);
+  bar->addWidget(goTo_);
+  connect(goTo_, &QLineEdit::returnPressed, this, [this] {
+    const std::optional<std::int64_t> page = ParseInteger(goTo_->text().toStdString());
+    if (page && *page >= 1 && *page - 1 != model_.Page() && *page <= model_.Pages()) {
+      Go(*page - 1);
+    }
+  });
+  bar->addWidget(new QLabel(Tr("ids_find")));
+  FillFields();
+  bar->addWidget(field_);
+  text_->setEditable(true);
+  text_->setInsertPolicy(QComboBox::NoInsert);
+  text_->setMinimumWidth(160);
+  for (int number = 0; number < kSearchHistory; ++number) {
+    if (const QString entry = SearchHistory(number).Get(); !entry.isEmpty() && text_->findText(entry) < 0) {
+      text_->addItem(entry);
+    }
+  }
+  text_->setCurrentText({});
+  bar->addWidget(text_, 1);
+  connect(text_->lineEdit(), &QLineEdit::returnPressed, this, [this] { Find(); });
+  connect(field_, &QComboBox::activated, this, [this] { Find(); });
+  bar->addWidget(new QLabel(Tr("ids_timer") + ":"));
+  const QDate today = QDate::currentDate();
+  const auto [from, to] =
+      lastSpan_->value_or(std::pair{QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
+  from_->setDateTime(from);
+  to_->setDateTime(to);
+  for (QDateTimeEdit* edit : {from_, to_}) {
+    edit->setDisplayFormat(DateFormat(true));
+    edit->setCalendarPopup(true);
+    bar->addWidget(edit);
+    connect(edit, &QDateTimeEdit::editingFinished, this, [this] { Go(0); });
+  }
+  auto* options = new QPushButton(Tr("ids_dboptions"));
+  connect(options, &QPushButton::clicked, this, [this] {
+    if (showOptions) {
+      showOptions();
+    }
+  });
+  bar->addWidget(options);
+  layout->addLayout(bar);
+  auto* table = new QTableView;
+  table->setModel(&model_);
+  table->setItemDelegate(new FieldDelegate(model_, table));
+  table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  QHeaderView* header = table->horizontalHeader();
+  header->setSectionsMovable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(0, Qt::AscendingOrder);
+  connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
+    // A click on the sorted column turns its direction; a click on another sorts by it, rising. Lists of image
+    // ids and file cells have no order worth keeping.
+    const std::string& name = session_.columns[section].name;
+    if (name == "CIMAGE" || session_.columns[section].type == ColumnType::File) {
+      header->setSortIndicator(header->sortIndicatorSection(), header->sortIndicatorOrder());
+      return;
+    }
+    order_.descending = order_.column == name && !order_.descending;
+    order_.column = name;
+    header->setSortIndicator(section, order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    Go(model_.Page());
+  });
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header, &QHeaderView::customContextMenuRequested, this,
+          [this, header](QPoint point) { ColumnMenu(header->logicalIndexAt(point), header->mapToGlobal(point)); });
+  connect(header, &QHeaderView::sectionMoved, this, [this] {
+    if (!placing_) {
+      SaveOrder();
+    }
+  });
+  // A drag of a border resizes many times; the widths are stored once it rests.
+  saveWidths_->setSingleShot(true);
+  saveWidths_->setInterval(500);
+  connect(saveWidths_, &QTimer::timeout, this, [this] { WhenIdle(*saveWidths_, [this] { SaveWidths(); }); });
+  connect(header, &QHeaderView::sectionResized, this, [this] {
+    if (!placing_) {
+      saveWidths_->start();
+    }
+  });
+  connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Open(index); });
+  table_ = table;
+  const struct {
+    const char* text;
+    void (DatabaseWindow::*run)();
+    QAction** action;
+  } commands[] = {
+      {"ids_dbopenfile", &DatabaseWindow::OpenCellFile, &openFile_},
+      {"ids_dbsavefileas", &DatabaseWindow::SaveCellFile, &saveFile_},
+      {"ids_dbdeletefile", &DatabaseWindow::DeleteCellFile, &deleteFile_},
+      {"ids_dbmodifyfile", &DatabaseWindow::ReplaceCellFile, &replaceFile_},
+      {"ids_dbopenimage", &DatabaseWindow::OpenRecordImages, &openImage_},
+      {"ids_dbcopy", &DatabaseWindow::CopySelected, &copy_},
+      {"ids_dbdelete", &DatabaseWindow::DeleteSelected, &delete_},
+      {"ids_dbselectall", &DatabaseWindow::SelectAll, &selectAll_},
+      {"ids_dbselectnone", &DatabaseWindow::SelectNone, &selectNone_},
+      {"ids_refresh", &DatabaseWindow::Refresh, &refresh_},
+  };
+  for (const auto& command : commands) {
+    auto* action = new QAction(Tr(command.text), table);
+    connect(action, &QAction::triggered, this, [this, run = command.run] { (this->*run)(); });
+    table->addAction(action);
+    *command.action = action;
+  }
+  delete_->setShortcut(QKeySequence::Delete);
+  delete_->setShortcutContext(Qt::WidgetShortcut);
+  refresh_->setShortcut(QKeySequence::Refresh);
+  refresh_->setShortcutContext(Qt::WidgetShortcut);
+  table->viewport()->installEventFilter(this);
+  reread_->setSingleShot(true);
+  reread_->setInterval(0);
+  connect(reread_, &QTimer::timeout, this, [this] {
+    WhenIdle(*reread_, [this] {
+      if (RowsShown() > 0 && RowsShown() != model_.RowsPerPage()) {
+        Go(model_.Page());
+      }
+    });
+  });
+  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table, &QTableView::customContextMenuRequested, this, [this](QPoint point) { RecordMenu(point); });
+  connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
+  UpdateCommands();
+  layout->addWidget(table);
+  layout->addWidget(status_);
+  ShowColumns();
+}
+
+void DatabaseWindow::ColumnMenu(int section, QPoint where) {
+  QMenu menu;
+  const bool user = section >= kFixedColumns;
+  const auto shown = std::ranges::count_if(session_.columns, &DbColumn::visible);
+  // At least two columns stay shown.
+  menu.addAction(Tr("ids_dbhidecolumn"), this, [this, section] { HideColumn(section); })
+      ->setEnabled(section >= 0 && shown > 2);
+  menu.addAction(Tr("ids_dbaddcolumn"), this, [this] { AddColumn(); });
+  menu.addAction(Tr("ids_dbmodifycolumn"), this, [this, section] { ModifyColumn(section); })->setEnabled(section >= 0);
+  menu.addAction(Tr("ids_dbshowcolumns"), this, [this] { ChooseShown(); });
+  menu.addAction(Tr("ids_dbdeletecolumn"), this, [this, section] { DeleteColumn(section); })->setEnabled(user);
+  menu.exec(where);
+}
+
+void DatabaseWindow::AddColumn() {
+  if (const std::optional<DbColumn> column =
+          AskColumn(DbColumn{.defaultValue = "~"}, session_.columns, ColumnEdit::New, this)) {
+    ChangeColumns([&] { session_.repository->AddColumn(*column, int(session_.columns.size())); });
+  }
+}
+
+void DatabaseWindow::ModifyColumn(int section) {
+  if (section < 0) {
+    return;
+  }
+  std::vector<DbColumn> others = session_.columns;
+  others.erase(others.begin() + section);
+  const DbColumn before = session_.columns[section];
+  if (const std::optional<DbColumn> after =
+          AskColumn(before, others, section < kFixedColumns ? ColumnEdit::Fixed : ColumnEdit::Stored, this)) {
+    ChangeColumns([&] { session_.repository->ModifyColumn(before, *after, before.order); });
+  }
+}
+
+void DatabaseWindow::DeleteColumn(int section) {
+  if (section < kFixedColumns ||
+      !Confirm(Tr("ids_dbdeletecolumnsure", QString::fromStdString(session_.columns[section].displayName)))) {
+    return;
+  }
+  const DbColumn column = session_.columns[section];
+  ChangeColumns([&] { session_.repository->DeleteColumn(column); });
+}
+
+void DatabaseWindow::HideColumn(int section) {
+  if (section < 0 || !session_.columns[section].visible) {
+    return;
+  }
+  DbColumn column = session_.columns[section];
+  column.visible = false;
+  ChangeColumns([&] { session_.repository->SaveColumn(column, column.order); });
+}
+
+void DatabaseWindow::ChooseShown() {
+  const std::optional<std::vector<bool>> shown = AskShownColumns(session_.columns, this);
+  if (!shown) {
+    return;
+  }
+  ChangeColumns([&] {
+    for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+      DbColumn column = session_.columns[i];
+      if (column.visible != (*shown)[i]) {
+        column.visible = (*shown)[i];
+        session_.repository->SaveColumn(column, column.order);
+      }
+    }
+  });
+}
+
+void DatabaseWindow::SaveWidths() {
+  const int whole = table_->viewport()->width();
+  if (whole <= 0) {
+    return;
+  }
+  QHeaderView* header = table_->horizontalHeader();
+  std::vector<DbColumn> changed;
+  for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+    DbColumn& column = session_.columns[i];
+    if (header->isSectionHidden(int(i))) {
+      continue;
+    }
+    const std::int64_t width = std::int64_t{header->sectionSize(int(i))} * 1000000 / whole;
+    if (std::abs(width - column.width) * whole >= 1000000) {
+      column.width = width;
+      changed.push_back(column);
+    }
+  }
+  RunStatements(this, "ids_dbwriting", [&] {
+    for (const DbColumn& column : changed) {
+      session_.repository->SaveColumn(column, column.order);
+    }
+  });
+}
+
+void DatabaseWindow::SaveOrder() {
+  QHeaderView* header = table_->horizontalHeader();
+  std::vector<DbColumn> columns = session_.columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    columns[i].order = header->visualIndex(int(i));
+  }
+  if (RunStatements(this, "ids_dbwriting", [&] { session_.repository->SaveOrder(columns); })) {
+    session_.columns = std::move(columns);
+  }
+}
+
+std::vector<std::int64_t> DatabaseWindow::SelectedRecords() const {
+  QModelIndexList rows = table_->selectionModel()->selectedRows();
+  std::ranges::sort(rows, {}, &QModelIndex::row);
+  std::vector<std::int64_t> records;
+  for (const QModelIndex& row : rows) {
+    records.push_back(row.data().toLongLong());
+  }
+  return records;
+}
+
+void DatabaseWindow::DeleteSelected() {
+  if (const std::vector<std::int64_t> records = SelectedRecords(); !records.empty() && deleteRecords) {
+    deleteRecords(records);
+  }
+}
+
+void DatabaseWindow::CopySelected() {
+  QModelIndexList rows = table_->selectionModel()->selectedRows();
+  if (rows.isEmpty()) {
+    return;
+  }
+  std::ranges::sort(rows, {}, &QModelIndex::row);
+  const QHeaderView* header = table_->horizontalHeader();
+  QStringList lines;
+  for (const QModelIndex& row : rows) {
+    QStringList cells;
+    for (int place = 0; place < header->count(); ++place) {
+      if (const int column = header->logicalIndex(place); !header->isSectionHidden(column)) {
+        cells << model_.index(row.row(), column).data().toString();
+      }
+    }
+    lines << cells.join('\t');
+  }
+  QGuiApplication::clipboard()->setText(lines.join('\n') + '\n');
+}
+
+void DatabaseWindow::UpdateCommands() {
+  const QModelIndex cell = ContextCell();
+  const bool file = CellFile(cell).has_value();
+  const qsizetype selected = table_->selectionModel()->selectedRows().size();
+  for (QAction* action : {openFile_, saveFile_, deleteFile_}) {
+    action->setEnabled(file);
+  }
+  replaceFile_->setEnabled(IsFileCell(cell));
+  openImage_->setEnabled(selected == 1 && cell.isValid() &&
+                         !model_.index(cell.row(), 2).data(Qt::EditRole).toString().isEmpty());
+  for (QAction* action : {copy_, delete_, selectNone_}) {
+    action->setEnabled(selected > 0);
+  }
+}
+
+void DatabaseWindow::RecordMenu(QPoint point) {
+  const QModelIndex cell = table_->indexAt(point);
+  if (!cell.isValid()) {
+    return;
+  }
+  context_ = cell;
+  UpdateCommands();
+  QMenu menu(this);
+  if (IsFileCell(cell)) {
+    menu.addActions({openFile_, saveFile_, deleteFile_, replaceFile_, openImage_, copy_});
+  } else {
+    menu.addActions({openImage_, copy_, delete_});
+  }
+  menu.addSeparator();
+  menu.addAction(refresh_);
+  menu.exec(table_->viewport()->mapToGlobal(point));
+  // The commands ran from the menu: the next ones act on the current cell again.
+  QTimer::singleShot(0, this, [this] {
+    context_ = QPersistentModelIndex();
+    UpdateCommands();
+  });
+}
+
+bool DatabaseWindow::CanEdit(Edit edit) const {
+  switch (edit) {
+    case Edit::SelectAll: return true;
+    case Edit::Copy:
+    case Edit::Delete:
+    case Edit::SelectNone: return table_->selectionModel()->hasSelection();
+    case Edit::Cut:
+    case Edit::Paste: return false;
+  }
+  return false;
+}
+
+void DatabaseWindow::RunEdit(Edit edit) {
+  static constexpr std::pair<Edit, void (DatabaseWindow::*)()> kEdits[] = {
+      {Edit::SelectAll, &DatabaseWindow::SelectAll},
+      {Edit::SelectNone, &DatabaseWindow::SelectNone},
+      {Edit::Copy, &DatabaseWindow::CopySelected},
+      {Edit::Delete, &DatabaseWindow::DeleteSelected},
+  };
+  for (const auto& [which, run] : kEdits) {
+    if (which == edit) {
+      (this->*run)();
+    }
+  }
+}
+
+void DatabaseWindow::SearchModeChanged() {
+  if (!search_.text.empty()) {
+    text_->setCurrentText({});
+    Find();
+  } else {
+    Refresh();
+  }
+}
+
+void DatabaseWindow::Find() {
+  const QString text = text_->currentText().trimmed();
+  if (!text.isEmpty()) {
+    RememberSearch(text);
+  }
+  if (field_->currentIndex() < 0) {
+    return;
+  }
+  const DbColumn& column = session_.columns[field_->currentData().toInt()];
+  kSearchField.Set(QString::fromStdString(column.name));
+  search_.field = column.name;
+  // Another field with no text to look for selects what was shown already.
+  const bool searched = !search_.text.empty();
+  search_.text = text.toStdString();
+  if (searched || !search_.text.empty()) {
+    Go(0);
+  }
+}
+
+void DatabaseWindow::Go(long long page) {
+  search_.mode = kSearchMode.Get() == 1 ? SearchMode::Like : SearchMode::Simple;
+  search_.dateOrder = DateOrderOf(kDateFormat.Get());
+  search_.spanFrom = SqlTime{from_->dateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+  // A span that ends at the last second of a day takes the whole of that second.
+  QDateTime to = to_->dateTime();
+  if (to.time() == QTime(23, 59, 59)) {
+    to = QDateTime(to.date().addDays(1), QTime(0, 0));
+  }
+  search_.spanTo = SqlTime{to.toString("yyyy-MM-dd HH:mm:ss").toStdString()};
+  model_.Show(page, std::max(1, RowsShown()), search_, order_, this);
+  const QString total =
+      model_.Matches() == model_.Total()
+          ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(model_.Matches())
+          : QStringLiteral("%1: %2/%3").arg(Tr("ids_total")).arg(model_.Matches()).arg(model_.Total());
+  const QString pages = QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(model_.Page() + 1).arg(model_.Pages());
+  SetStatus(StatusField::RecordCount, total);
+  SetStatus(StatusField::Page, pages);
+  status_->setText(total + "    " + pages);
+  first_->setEnabled(model_.Page() > 0);
+  previous_->setEnabled(model_.Page() > 0);
+  next_->setEnabled(model_.Page() + 1 < model_.Pages());
+  last_->setEnabled(model_.Page() + 1 < model_.Pages());
+}
+
+void DatabaseWindow::RememberSearch(const QString& text) {
+  QStringList history{text};
+  for (int number = 0; number < kSearchHistory; ++number) {
+    const QString entry = SearchHistory(number).Get();
+    if (!entry.isEmpty() && !history.contains(entry)) {
+      history << entry;
+    }
+  }
+  for (int number = 0; number < kSearchHistory; ++number) {
+    SearchHistory(number).Set(history.value(number));
+  }
+  if (text_->findText(text) < 0) {
+    text_->insertItem(0, text);
+    if (text_->count() > kSearchHistory) {
+      text_->removeItem(text_->count() - 1);
+    }
+  }
+  text_->setCurrentText(text);
+}
+
+void DatabaseWindow::ChangeColumns(const std::function<void()>& change) {
+  RunStatements(this, "ids_dbwriting", change);
+  std::vector<DbColumn> columns;
+  if (!RunStatements(this, "ids_dbreading", [&] { columns = session_.repository->LoadColumns(); })) {
+    return;
+  }
+  model_.Clear();
+  session_.columns = std::move(columns);
+  // A column hidden or deleted no longer orders the records: they go back to the order of their ids.
+  const auto sorted = std::ranges::find(session_.columns, order_.column, &DbColumn::name);
+  if (sorted == session_.columns.end() || !sorted->visible) {
+    order_ = {};
+    table_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+  } else {
+    table_->horizontalHeader()->setSortIndicator(int(sorted - session_.columns.begin()),
+                                                 order_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
+  FillFields();
+  ShowColumns();
+  Go(model_.Page());
+}
+
+void DatabaseWindow::FillFields() {
+  field_->clear();
+  for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+    if (IsSearchable(session_.columns[i])) {
+      field_->addItem(QString::fromStdString(session_.columns[i].displayName), int(i));
+    }
+  }
+  const std::string chosen = search_.field.empty() ? kSearchField.Get().toStdString() : search_.field;
+  // The field searched last, or the first one.
+  field_->setCurrentIndex(field_->count() > 0 ? 0 : -1);
+  for (int i = 0; i < field_->count(); ++i) {
+    if (session_.columns[field_->itemData(i).toInt()].name == chosen) {
+      field_->setCurrentIndex(i);
+    }
+  }
+}
+
+void DatabaseWindow::ShowColumns() {
+  QHeaderView* header = table_->horizontalHeader();
+  std::vector<int> byOrder(session_.columns.size());
+  std::iota(byOrder.begin(), byOrder.end(), 0);
+  std::ranges::stable_sort(byOrder, {}, [this](int c) { return session_.columns[c].order; });
+  placing_ = true;
+  for (int place = 0; place < int(byOrder.size()); ++place) {
+    const DbColumn& column = session_.columns[byOrder[place]];
+    header->moveSection(header->visualIndex(byOrder[place]), place);
+    table_->setColumnHidden(byOrder[place], !column.visible);
+  }
+  placing_ = false;
+  ApplyWidths();
+}
+
+void DatabaseWindow::ApplyWidths() {
+  const int whole = table_->viewport()->width();
+  if (whole <= 0) {
+    return;
+  }
+  placing_ = true;
+  for (std::size_t i = 0; i < session_.columns.size(); ++i) {
+    if (const std::int64_t width = session_.columns[i].width; width > 0) {
+      table_->horizontalHeader()->resizeSection(int(i), std::max(24, int(width * whole / 1000000)));
+    }
+  }
+  placing_ = false;
+}
+
+void DatabaseWindow::showEvent(QShowEvent* event) {
+  DocumentWindow::showEvent(event);
+  // The widths are shares of the list's width, known once it is shown.
+  if (!shown_) {
+    shown_ = true;
+    QTimer::singleShot(0, this, [this] { ShowColumns(); });
+  }
+}
+
+void DatabaseWindow::WhenIdle(QTimer& timer, const std::function<void()>& work) {
+  if (!isVisible()) {
+    return;
+  }
+  if (StatementsRunning()) {
+    timer.start();
+  } else {
+    work();
+  }
+}
+
+int DatabaseWindow::RowsShown() const {
+  return table_->viewport()->height() / std::max(1, table_->verticalHeader()->defaultSectionSize());
+}
+
+bool DatabaseWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The columns keep their shares of the list's width; a width the user has just dragged is kept until it is stored.
+  if (event->type() == QEvent::Resize && watched == table_->viewport() && !saveWidths_->isActive()) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() != resize->oldSize().width()) {
+      ApplyWidths();
+    }
+  }
+  if (event->type() == QEvent::Resize && watched == table_->viewport() && isVisible() && model_.RowsPerPage() > 0 &&
+      RowsShown() > 0 && RowsShown() != model_.RowsPerPage() && model_.Page() < model_.Pages()) {
+    // Not within the resize: the reading shows its progress, and a drag resizes many times.
+    reread_->start();
+  }
+  return DocumentWindow::eventFilter(watched, event);
+}
+
+void DatabaseWindow::Open(const QModelIndex& index) {
+  if (!index.isValid() || !openImages) {
+    return;
+  }
+  std::vector<std::string> ids;
+  if (IsFileCell(index)) {
+    if (const std::optional<FileCell> file = CellFile(index)) {
+      ids.push_back(file->id);
+    }
+  } else {
+    const std::string images = model_.index(index.row(), 2).data(Qt::EditRole).toString().toStdString();
+    for (const std::string_view id : SplitText(images, ";")) {
+      if (!id.empty()) {
+        ids.emplace_back(id);
+      }
+    }
+  }
+  if (!ids.empty()) {
+    openImages(ids);
+  }
+}
+
+}  // namespace skylarq::db

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "viewer/db/page_model.h"
+#include "viewer/view/document_window.h"
+#include "viewer/view/edit_target.h"
+
+namespace skylarq::db {
+
+// The time span of the last database window closed, which the next one starts with; kept for this run only.
+using SpanMemory = std::shared_ptr<std::optional<std::pair<QDateTime, QDateTime>>>;
+
+// The records of the open database, a page at a time, with their search, their order and their commands.
+class DatabaseWindow : public DocumentWindow, public EditTarget {
+ public:
+  DatabaseWindow(Session& session, SpanMemory lastSpan);
+
+  // The next database window of this run starts with the span this one had.
+  ~DatabaseWindow() override { *lastSpan_ = std::pair{from_->dateTime(), to_->dateTime()}; }
+
+  // The commands on the columns, for the column under the pointer (-1 for none).
+  void ColumnMenu(int section, QPoint where);
+  void AddColumn();
+  void ModifyColumn(int section);
+  void DeleteColumn(int section);
+  void HideColumn(int section);
+  void ChooseShown();
+
+  // Stores each column's width as millionths of the list's width.
+  void SaveWidths();
+
+  // Stores where each column stands in the list.
+  void SaveOrder();
+
+  // The ids of the selected records, in the order of the list.
+  std::vector<std::int64_t> SelectedRecords() const;
+  void DeleteSelected();
+  void SelectAll() { table_->selectAll(); }
+  void SelectNone() { table_->clearSelection(); }
+
+  // The selected records as the list shows them: a line each, the shown columns in their places, split by tabs.
+  void CopySelected();
+
+  // The cell the commands of the record menu act on: the one right-clicked, else the current one.
+  QModelIndex ContextCell() const { return context_.isValid() ? QModelIndex(context_) : table_->currentIndex(); }
+
+  bool IsFileCell(const QModelIndex& cell) const;
+
+  // The stored file behind a cell of a file column, when it holds one.
+  std::optional<FileCell> CellFile(const QModelIndex& cell) const;
+
+  // Enables the record commands for the context cell and the selection.
+  void UpdateCommands();
+
+  // A file cell's menu offers its file's commands; any other cell's, the record's.
+  void RecordMenu(QPoint point);
+  void OpenRecordImages() { Open(model_.index(ContextCell().row(), 0)); }
+
+  // The blob of a file cell, read under progress; nothing when the cell or its blob row is empty.
+  std::optional<StoredFile> ReadCellFile(const QModelIndex& cell);
+
+  // Writes a file cell's file into a folder of its own and opens it with the program the desktop has for it.
+  void OpenCellFile();
+  void SaveCellFile();
+  void DeleteCellFile();
+
+  // Puts a file the user chooses into a file cell, in place of the one it held.
+  void ReplaceCellFile();
+
+  // Runs a change of a file cell's record, which is gone when it says false, and shows the page again.
+  void ChangeCellFile(const QModelIndex& cell, const std::function<bool(std::int64_t, const DbColumn&)>& change);
+  bool CanEdit(Edit edit) const override;
+  void RunEdit(Edit edit) override;
+
+  // Opens the images behind a cell: a file cell's file, or the record's images.
+  std::function<void(const std::vector<std::string>& ids)> openImages;
+  // Shows the database options.
+  std::function<void()> showOptions;
+  // Deletes the records with these ids, after asking.
+  std::function<void(const std::vector<std::int64_t>& records)> deleteRecords;
+
+  // Reads the page shown again, after a change of the records.
+  void Refresh() { Go(model_.Page()); }
+
+  // A pattern typed for one search mode means something else in the other: it goes.
+  void SearchModeChanged();
+
+  // Takes the chosen field and typed text as the search, and shows its first page.
+  void Find();
+  void Go(long long page);
+
+ private:
+  // The newest search text first; ten are kept.
+  void RememberSearch(const QString& text);
+
+  // Runs a change of the columns, then reads them again and shows the list as they now are.
+  void ChangeColumns(const std::function<void()>& change);
+  void FillFields();
+
+  // Hides the hidden columns and puts each in its stored place, with its share of the list's width.
+  void ShowColumns();
+  void ApplyWidths();
+  void showEvent(QShowEvent* event) override;
+
+  // The timers fire while other statements wait for their progress to end: those go first, and the timer again.
+  // A window closed has lost its connection and does nothing.
+  void WhenIdle(QTimer& timer, const std::function<void()>& work);
+
+  // The rows the list shows whole, which make a page.
+  int RowsShown() const;
+
+  // A page holds as many records as the list can show: when that changes, the page is read again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // A file cell opens its file, any other cell the record's images.
+  void Open(const QModelIndex& index);
+  Session& session_;
+  SpanMemory lastSpan_;
+  QTableView* table_ = nullptr;
+  QPersistentModelIndex context_;  // the cell right-clicked while its menu is up
+  QAction* openFile_ = nullptr;
+  QAction* saveFile_ = nullptr;
+  QAction* deleteFile_ = nullptr;
+  QAction* replaceFile_ = nullptr;
+  QAction* openImage_ = nullptr;
+  QAction* copy_ = nullptr;
+  QAction* delete_ = nullptr;
+  QAction* selectAll_ = nullptr;
+  QAction* selectNone_ = nullptr;
+  QAction* refresh_ = nullptr;
+  QTimer* saveWidths_ = new QTimer(this);
+  QTimer* reread_ = new QTimer(this);
+  bool placing_ = false;  // while the stored places and widths are applied, which stores nothing
+  bool shown_ = false;
+  PageModel model_;
+  Search search_;
+  db::Order order_;
+  QLabel* status_ = new QLabel;
+  QLineEdit* goTo_ = new QLineEdit;
+  QComboBox* field_ = new QComboBox;
+  QComboBox* text_ = new QComboBox;
+  QDateTimeEdit* from_ = new QDateTimeEdit;
+  QDateTimeEdit* to_ = new QDateTimeEdit;
+  QPushButton* first_ = nullptr;
+  QPushButton* previous_ = nullptr;
+  QPushButton* next_ = nullptr;
+  QPushButton* last_ = nullptr;
+};
+
+}  // namespace skylarq::db

@@ -1,0 +1,117 @@
+// The commands of the file cells: open, save as, delete and replace the file that a cell holds.
+#include "viewer/db/database_window.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "viewer/db/model/values.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/file_dialogs.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::db {
+
+bool DatabaseWindow::IsFileCell(const QModelIndex& cell) const {
+  return cell.isValid() && model_.Column(cell.column()).type == ColumnType::File;
+}
+
+std::optional<FileCell> DatabaseWindow::CellFile(const QModelIndex& cell) const {
+  return IsFileCell(cell) ? ParseFileCell(cell.data(Qt::EditRole).toString().toStdString()) : std::nullopt;
+}
+
+std::optional<StoredFile> DatabaseWindow::ReadCellFile(const QModelIndex& cell) {
+  const std::optional<FileCell> stored = CellFile(cell);
+  std::optional<StoredFile> file;
+  if (!stored || !RunStatements(this, "ids_dbreading", [&] { file = session_.repository->ReadFile(stored->id); }) ||
+      !file || file->bytes.empty()) {
+    return std::nullopt;
+  }
+  file->fileName = stored->fileName;
+  return file;
+}
+
+void DatabaseWindow::OpenCellFile() {
+  const std::optional<StoredFile> file = ReadCellFile(ContextCell());
+  if (!file) {
+    return;
+  }
+  QTemporaryDir folder(QDir(QDir::tempPath()).filePath("skylarq-XXXXXX"));
+  // The other program reads the file after this returns: the folder stays.
+  folder.setAutoRemove(false);
+  // Only the last part of a stored name, so that the file stays inside its folder.
+  QString name = QString::fromStdString(file->fileName).split(QRegularExpression("[/\\\\]")).last();
+  if (name.isEmpty() || name == "." || name == "..") {
+    name = QStringLiteral("file");
+  }
+  const QString path = folder.filePath(name);
+  if (folder.isValid() && WriteWholeFile(path, file->bytes).isEmpty()) {
+    OpenWithDesktop(path);
+  }
+}
+
+void DatabaseWindow::SaveCellFile() {
+  const std::optional<StoredFile> file = ReadCellFile(ContextCell());
+  if (!file) {
+    return;
+  }
+  const QString name = QString::fromStdString(file->fileName);
+  const QString suffix = QFileInfo(name).suffix();
+  const FileFilter filter =
+      suffix.isEmpty() ? AllFilesFilter() : FileFilter{QStringLiteral("*.") + suffix, {QStringLiteral("*.") + suffix}};
+  const QString path = ChooseFileToSave(this, Tr("ids_dbsavefileas"), filter, name);
+  if (path.isEmpty()) {
+    return;
+  }
+  if (const QString error = WriteWholeFile(path, file->bytes); !error.isEmpty()) {
+    ShowWarning(error);
+  }
+}
+
+void DatabaseWindow::DeleteCellFile() {
+  const QModelIndex cell = ContextCell();
+  if (!CellFile(cell) || !Confirm(Tr("ids_dbdeletefilesure"))) {
+    return;
+  }
+  ChangeCellFile(cell, [&](std::int64_t record, const DbColumn& column) {
+    return session_.repository->ClearFile(record, column);
+  });
+}
+
+void DatabaseWindow::ReplaceCellFile() {
+  const QModelIndex cell = ContextCell();
+  if (!IsFileCell(cell)) {
+    return;
+  }
+  const QString path = ChooseFileToOpen(this, Tr("ids_dbmodifyfile"), {AllFilesFilter()});
+  if (path.isEmpty()) {
+    return;
+  }
+  QString error;
+  std::optional<Blob> bytes = ReadWholeFile(path, error);
+  if (!bytes) {
+    ShowWarning(error);
+    return;
+  }
+  StoredFile file{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};
+  ChangeCellFile(cell, [&](std::int64_t record, const DbColumn& column) {
+    return session_.repository->ReplaceFile(record, column, std::move(file));
+  });
+}
+
+void DatabaseWindow::ChangeCellFile(const QModelIndex& cell,
+                                    const std::function<bool(std::int64_t, const DbColumn&)>& change) {
+  const std::int64_t record = model_.index(cell.row(), 0).data(Qt::EditRole).toLongLong();
+  const DbColumn column = model_.Column(cell.column());
+  bool changed = false;
+  if (!RunStatements(this, "ids_dbwriting", [&] { changed = change(record, column); })) {
+    return;
+  }
+  if (!changed) {
+    ShowWarning(Tr("ids_dbrecordgone"));
+  }
+  Refresh();
+}
+
+}  // namespace skylarq::db

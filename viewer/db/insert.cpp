@@ -1,0 +1,81 @@
+#include "viewer/db/insert.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "viewer/db/record_dialog.h"
+#include "viewer/document/annotations.h"
+#include "viewer/formats/image_file.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/document_window.h"
+#include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq::db {
+
+std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& document, QString& error,
+                                       const QString& storedName) {
+  const QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
+  const QString name = document.HasFile() ? QFileInfo(document.Path()).fileName() : storedName;
+  const SharedImage image = document.Image();
+  const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image);
+  QTemporaryDir folder;
+  const QString path = folder.filePath(ownFormat ? name : QStringLiteral("image.png"));
+  const ImageMetadata metadata{document.Info(), document.Resolution(), document.MagnificationName(), block};
+  FileStatus status;
+  RunWithProgress(
+      shell.MainWindow(), Tr("ids_dbencoding", document.Title()),
+      [&](JobControl&) { status = SaveImageFile(path, *image, metadata); }, Cancellable::No);
+  if (!status) {
+    error = status.Text();
+    return std::nullopt;
+  }
+  std::optional<Blob> bytes = ReadWholeFile(path, error);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  return StoredFile{{}, name.toStdString(), std::move(*bytes)};
+}
+
+QList<DocumentPtr> InsertableDocuments(Shell& shell) {
+  DocumentWindow* window = shell.ActiveWindow();
+  if (!window || window->Kind() == WindowKind::Database) {
+    return {};
+  }
+  QList<DocumentPtr> documents = window->SelectedDocuments(DocumentWindow::Order::Tiles);
+  const bool all = std::ranges::all_of(documents, [](const DocumentPtr& document) {
+    return document && document->HasImage() && IsStillKind(document->Kind());
+  });
+  return all ? documents : QList<DocumentPtr>{};
+}
+
+std::optional<std::vector<std::string>> InsertRecord(Shell& shell, Session& session,
+                                                     const QList<DocumentPtr>& documents) {
+  std::vector<StoredFile> images;
+  for (const DocumentPtr& document : documents) {
+    QString error;
+    std::optional<StoredFile> image = DocumentFile(shell, *document, error);
+    if (!image) {
+      ShowWarning(Tr("ids_dbimagefail", document->Title(), error));
+      return std::nullopt;
+    }
+    images.push_back(std::move(*image));
+  }
+  std::optional<RecordValues> record = AskRecordValues(session.columns, shell.MainWindow());
+  if (!record) {
+    return std::nullopt;
+  }
+  if (!RunStatements(shell.MainWindow(), "ids_dbinserting", [&] {
+        session.repository->Insert(session.columns, std::move(record->values), images, std::move(record->files));
+      })) {
+    return std::nullopt;
+  }
+  std::vector<std::string> ids;
+  for (const StoredFile& image : images) {
+    ids.push_back(image.id);
+  }
+  return ids;
+}
+
+}  // namespace skylarq::db

@@ -1,0 +1,197 @@
+#include "viewer/db/page_model.h"
+
+#include <QRegularExpression>
+
+#include "viewer/db/model/values.h"
+#include "viewer/db/options_dialog.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::db {
+namespace {
+
+// A stored field as the list shows it: dates in the chosen format, floating-point numbers with the chosen places,
+// the number of a record's images, yes and no in words.
+QString ShownText(const DbColumn& column, const QString& stored) {
+  if (column.type == ColumnType::Timestamp) {
+    const QDateTime time = QDateTime::fromString(stored.left(19), Qt::ISODate);
+    return time.isValid() ? time.toString(DateFormat(true)) : stored;
+  }
+  if (column.type == ColumnType::Date) {
+    const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
+    return day.isValid() ? day.toString(DateFormat(false)) : stored;
+  }
+  // A file cell holds its blob's id and its file's name; the name is what the user knows it by.
+  if (column.type == ColumnType::File) {
+    const std::optional<FileCell> file = ParseFileCell(stored.toStdString());
+    return file ? QString::fromStdString(file->fileName) : QString();
+  }
+  // The images of a record are counted; the window opens them.
+  if (column.name == "CIMAGE") {
+    return QString::number(stored.split(';', Qt::SkipEmptyParts).size());
+  }
+  // Drivers deliver a yes/no as "1" and "0", or as a word.
+  if (column.type == ColumnType::Bool && !stored.isEmpty()) {
+    const bool yes = stored == "1" || stored.compare("t", Qt::CaseInsensitive) == 0 ||
+                     stored.compare("true", Qt::CaseInsensitive) == 0;
+    return Tr(yes ? "ids_true" : "ids_false");
+  }
+  // A decimal shows every place of its scale, as a server gives it; SQLite drops the zeros at its end.
+  if (column.type == ColumnType::Decimal && column.scale > 0) {
+    static const QRegularExpression kPlain(QStringLiteral("^-?[0-9]+(\\.[0-9]*)?$"));
+    if (kPlain.match(stored).hasMatch()) {
+      const qsizetype point = stored.indexOf('.');
+      const qsizetype places = point < 0 ? 0 : stored.size() - point - 1;
+      if (places < column.scale) {
+        return stored + (point < 0 ? "." : "") + QString(column.scale - places, '0');
+      }
+    }
+    return stored;
+  }
+  if (column.type == ColumnType::Double) {
+    bool number = false;
+    const double value = stored.toDouble(&number);
+    return number ? QString::number(value, 'f', kDecimals.Get()) : stored;
+  }
+  return stored;
+}
+
+}  // namespace
+
+int PageModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(session_.columns.size());
+}
+
+QVariant PageModel::data(const QModelIndex& index, int role) const {
+  const QString& stored = rows_[index.row()][index.column()];
+  // An editor starts from the stored value, whole.
+  if (role == Qt::EditRole) {
+    return stored;
+  }
+  return role == Qt::DisplayRole ? QVariant(ShownText(session_.columns[index.column()], stored)) : QVariant();
+}
+
+QVariant PageModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+    return {};
+  }
+  return QString::fromStdString(session_.columns[section].displayName);
+}
+
+Qt::ItemFlags PageModel::flags(const QModelIndex& index) const {
+  const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  const bool editable = index.column() >= kFixedColumns && session_.columns[index.column()].type != ColumnType::File;
+  return editable ? flags | Qt::ItemIsEditable : flags;
+}
+
+bool PageModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
+    return false;
+  }
+  const DbColumn& column = session_.columns[index.column()];
+  QString& cell = rows_[index.row()][index.column()];
+  const std::string typed = value.toString().trimmed().toStdString();
+  const std::vector<std::string> allowed =
+      column.enumerationOnly ? SplitValueList(column.valueList) : std::vector<std::string>{};
+  // A cell read as null shows as empty; stored is then nothing.
+  const std::optional<std::string> stored =
+      nulls_.contains({index.row(), index.column()}) ? std::nullopt : std::optional<std::string>(cell.toStdString());
+  const Edit edit = EditField(column.type, stored, typed, allowed);
+  if (edit.outcome == EditOutcome::Unchanged) {
+    return false;
+  }
+  if (edit.outcome == EditOutcome::Invalid) {
+    const QString problem =
+        IsInteger(column.type) || column.type == ColumnType::Double || column.type == ColumnType::Decimal
+            ? NumberProblem(column.type, typed)
+            : QString();
+    ShowWarning(problem.isEmpty() ? Tr("ids_inputv") : problem);
+    return false;
+  }
+  const std::int64_t record = rows_[index.row()][0].toLongLong();
+  bool updated = false;
+  std::optional<std::string> now;
+  const bool ran = RunStatements(nullptr, "ids_dbwriting", [&] {
+    updated = session_.repository->UpdateField(record, column, edit.value);
+    if (updated) {
+      Statement read = session_.connection->Query(
+          "SELECT " + Quote(session_.repository->GetDialect(), column.name) + " FROM TBMAINZY WHERE CID = ?", {record});
+      if (read.Fetch()) {
+        now = read.Text(0);
+      }
+    }
+  });
+  if (!ran) {
+    return false;
+  }
+  if (!updated) {
+    ShowWarning(Tr("ids_dbrecordgone"));
+    return false;
+  }
+  cell = QString::fromStdString(now.value_or(""));
+  if (now) {
+    nulls_.erase({index.row(), index.column()});
+  } else {
+    nulls_.insert({index.row(), index.column()});
+  }
+  emit dataChanged(index, index);
+  return true;
+}
+
+bool PageModel::Show(long long page, long long rowsPerPage, const Search& search, const db::Order& order,
+                     QWidget* parent) {
+  const SearchResult built = BuildSearch(session_.repository->GetDialect(), session_.columns, search);
+  if (!built.clause) {
+    const auto column = std::ranges::find(session_.columns, search.field, &DbColumn::name);
+    ShowWarning(built.error == "ids_intminmax" && column != session_.columns.end() ? RangeProblem(column->type)
+                                                                                   : Tr(built.error.c_str()));
+    return false;
+  }
+  const WhereClause& where = *built.clause;
+  std::vector<std::vector<QString>> rows;
+  std::set<std::pair<int, int>> nulls;
+  long long matches = 0;
+  long long total = 0;
+  const bool read = RunStatements(parent, "ids_dbreading", [&] {
+    total = session_.repository->Count(CountSql({}), {});
+    matches = session_.repository->Count(CountSql(where), where.params);
+    page = ClampPage(page, matches, rowsPerPage);
+    Statement result = session_.connection->Query(
+        PageSql(session_.repository->GetDialect(), where, order, page * rowsPerPage, rowsPerPage), where.params);
+    const int count = result.ColumnCount();
+    while (result.Fetch()) {
+      std::vector<QString>& row = rows.emplace_back();
+      for (int c = 0; c < count; ++c) {
+        const std::optional<std::string> text = result.Text(c);
+        if (!text) {
+          nulls.insert({int(rows.size()) - 1, c});
+        }
+        row.push_back(QString::fromStdString(text.value_or("")));
+      }
+    }
+  });
+  if (!read) {
+    return false;
+  }
+  beginResetModel();
+  rows_ = std::move(rows);
+  nulls_ = std::move(nulls);
+  for (auto& row : rows_) {
+    row.resize(session_.columns.size());
+  }
+  page_ = page;
+  rowsPerPage_ = rowsPerPage;
+  matches_ = matches;
+  total_ = total;
+  endResetModel();
+  return true;
+}
+
+void PageModel::Clear() {
+  beginResetModel();
+  rows_.clear();
+  nulls_.clear();
+  endResetModel();
+}
+
+}  // namespace skylarq::db

@@ -1,0 +1,191 @@
+#include "viewer/db/record_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "viewer/base/settings.h"
+#include "viewer/db/model/values.h"
+#include "viewer/db/options_dialog.h"
+#include "viewer/db/session.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+
+namespace skylarq::db {
+namespace {
+
+// The last value entered for a column whose default is the last input.
+Setting<QString> LastInput(const DbColumn& column) {
+  return Setting<QString>("DbDef/" + QString::fromStdString(column.name));
+}
+
+// The values of a new record, one editor for each user column, started from its default or the last value entered.
+class RecordDialog : public QDialog {
+ public:
+  RecordDialog(const std::vector<DbColumn>& columns, QWidget* parent) : QDialog(parent), columns_(columns) {
+    setWindowTitle(Tr("ids_dbinsert"));
+    setSizeGripEnabled(true);
+    auto* form = new QFormLayout;
+    for (std::size_t i = kFixedColumns; i < columns_.size(); ++i) {
+      form->addRow(QString::fromStdString(columns_[i].displayName), MakeEditor(columns_[i]));
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  }
+
+  // One parameter for each user column, and the files of the file columns.
+  std::vector<Param> values;
+  std::vector<std::optional<StoredFile>> files;
+
+  void accept() override {
+    std::vector<Param> read;
+    std::vector<std::optional<StoredFile>> chosen;
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+      const DbColumn& column = columns_[kFixedColumns + i];
+      QWidget* editor = editors_[i];
+      std::optional<StoredFile>& file = chosen.emplace_back();
+      if (auto* time = qobject_cast<QDateTimeEdit*>(editor)) {
+        const bool dateOnly = column.type == ColumnType::Date;
+        read.emplace_back(SqlTime{
+            time->dateTime().toString(dateOnly ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss").toStdString(), dateOnly});
+      } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+        read.emplace_back(check->isChecked());
+      } else if (column.type == ColumnType::File) {
+        const QString path = editor->findChild<QLineEdit*>()->text().trimmed();
+        read.emplace_back(std::string());
+        if (!path.isEmpty()) {
+          QString error;
+          std::optional<Blob> bytes = ReadWholeFile(path, error);
+          if (!bytes) {
+            return Refuse(editor, error);
+          }
+          file = StoredFile{{}, QFileInfo(path).fileName().toStdString(), std::move(*bytes)};
+        }
+      } else {
+        std::string text = TypedText(editor);
+        if (column.type != ColumnType::Text) {
+          // An empty number is stored as zero, as the record dialog always did.
+          if (TrimText(text).empty()) {
+            text = IsInteger(column.type) ? "0" : "0.0";
+          }
+          if (const QString problem = NumberProblem(column.type, text); !problem.isEmpty()) {
+            return Refuse(editor, problem);
+          }
+        }
+        read.push_back(*ValueParam(column.type, text));
+      }
+    }
+    values = std::move(read);
+    files = std::move(chosen);
+    RememberLastInputs();
+    QDialog::accept();
+  }
+
+ private:
+  QWidget* MakeEditor(const DbColumn& column) {
+    const bool lastInput = column.defaultValue == "~";
+    const QString initial = lastInput ? LastInput(column).Get() : QString::fromStdString(column.defaultValue);
+    QWidget* editor = nullptr;
+    if (column.type == ColumnType::Timestamp || column.type == ColumnType::Date) {
+      auto* time = new QDateTimeEdit(QDateTime::currentDateTime());
+      time->setDisplayFormat(DateFormat(column.type != ColumnType::Date));
+      time->setCalendarPopup(true);
+      editor = time;
+    } else if (column.type == ColumnType::Bool) {
+      auto* check = new QCheckBox;
+      check->setChecked(initial != "0");
+      editor = check;
+    } else if (column.type == ColumnType::File) {
+      editor = new QWidget;
+      auto* row = new QHBoxLayout(editor);
+      row->setContentsMargins({});
+      auto* path = new QLineEdit;
+      auto* browse = new QPushButton(Tr("ids_dbbrowse"));
+      row->addWidget(path, 1);
+      row->addWidget(browse);
+      connect(browse, &QPushButton::clicked, this, [this, path] {
+        const QString chosen = QFileDialog::getOpenFileName(this, {}, path->text());
+        if (!chosen.isEmpty()) {
+          path->setText(chosen);
+        }
+      });
+    } else {
+      const std::vector<std::string> items =
+          HasValueList(column.type) ? SplitValueList(column.valueList) : std::vector<std::string>{};
+      if (items.empty()) {
+        editor = new QLineEdit(initial);
+      } else {
+        auto* combo = new QComboBox;
+        for (const std::string& item : items) {
+          combo->addItem(QString::fromStdString(item));
+        }
+        combo->setEditable(!column.enumerationOnly);
+        const int found = combo->findText(initial, Qt::MatchExactly);
+        if (found >= 0 || column.enumerationOnly) {
+          combo->setCurrentIndex(std::max(0, found));
+        } else {
+          combo->setCurrentText(initial);
+        }
+        editor = combo;
+      }
+    }
+    editors_.push_back(editor);
+    return editor;
+  }
+
+  static std::string TypedText(QWidget* editor) {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      return combo->currentText().toStdString();
+    }
+    return static_cast<QLineEdit*>(editor)->text().toStdString();
+  }
+
+  void Refuse(QWidget* editor, const QString& warning) {
+    editor->setFocus();
+    ShowWarning(warning);
+  }
+
+  void RememberLastInputs() const {
+    for (std::size_t i = 0; i < editors_.size(); ++i) {
+      const DbColumn& column = columns_[kFixedColumns + i];
+      if (column.defaultValue != "~" || column.type == ColumnType::File || column.type == ColumnType::Date ||
+          column.type == ColumnType::Timestamp) {
+        continue;
+      }
+      if (auto* check = qobject_cast<QCheckBox*>(editors_[i])) {
+        LastInput(column).Set(check->isChecked() ? "1" : "0");
+      } else {
+        LastInput(column).Set(QString::fromStdString(TypedText(editors_[i])));
+      }
+    }
+  }
+
+  const std::vector<DbColumn>& columns_;
+  std::vector<QWidget*> editors_;
+};
+
+}  // namespace
+
+std::optional<RecordValues> AskRecordValues(const std::vector<DbColumn>& columns, QWidget* parent) {
+  RecordDialog dialog(columns, parent);
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return RecordValues{std::move(dialog.values), std::move(dialog.files)};
+}
+
+}  // namespace skylarq::db

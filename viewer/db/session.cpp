@@ -1,0 +1,101 @@
+#include "viewer/db/session.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include "viewer/db/model/values.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
+#include "viewer/widgets/progress_dialog.h"
+
+namespace skylarq::db {
+namespace {
+
+// Statements that run now; the connection takes one piece of work at a time.
+int runningStatements = 0;
+
+}  // namespace
+
+bool RunStatements(QWidget* parent, const char* text, const std::function<void()>& work) {
+  QString error;
+  ++runningStatements;
+  const auto done = qScopeGuard([] { --runningStatements; });
+  RunWithProgress(
+      parent, Tr(text),
+      [&](JobControl&) {
+        try {
+          work();
+        } catch (const OdbcError& failure) {
+          error = QString::fromStdString(failure.Text());
+        }
+      },
+      Cancellable::No);
+  if (!error.isEmpty()) {
+    ShowWarning(error);
+  }
+  return error.isEmpty();
+}
+
+bool StatementsRunning() { return runningStatements > 0; }
+
+bool HasValueList(ColumnType type) {
+  switch (type) {
+    case ColumnType::BigInt:
+    case ColumnType::Int:
+    case ColumnType::SmallInt:
+    case ColumnType::Text:
+    case ColumnType::Decimal:
+    case ColumnType::Double: return true;
+    default: return false;
+  }
+}
+
+bool IsInteger(ColumnType type) {
+  return type == ColumnType::BigInt || type == ColumnType::Int || type == ColumnType::SmallInt;
+}
+
+QString RangeProblem(ColumnType type) {
+  const bool small = type == ColumnType::SmallInt;
+  return Tr("ids_intminmax", small ? -32768 : std::numeric_limits<std::int32_t>::min(),
+            small ? 32767 : std::numeric_limits<std::int32_t>::max());
+}
+
+QString NumberProblem(ColumnType type, const std::string& text) {
+  if (IsInteger(type)) {
+    const std::optional<std::int64_t> value = ParseInteger(text);
+    if (!value) {
+      return Tr("ids_integerinvalid");
+    }
+    if (!FitsColumn(type, *value)) {
+      return RangeProblem(type);
+    }
+    return {};
+  }
+  return IsNumberText(text) ? QString() : Tr("ids_inputv");
+}
+
+std::optional<Blob> ReadWholeFile(const QString& path, QString& error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = file.errorString();
+    return std::nullopt;
+  }
+  const QByteArray bytes = file.readAll();
+  if (bytes.isEmpty() || bytes.size() != file.size()) {
+    error = Tr("ids_dbfileempty", path);
+    return std::nullopt;
+  }
+  return Blob(bytes.begin(), bytes.end());
+}
+
+QString WriteWholeFile(const QString& path, const Blob& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
+      !file.flush()) {
+    return Tr("ids_dbfilewrite", path, file.errorString());
+  }
+  return {};
+}
+
+}  // namespace skylarq::db

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "viewer/db/model/odbc.h"
+#include "viewer/db/model/repository.h"
+
+class QWidget;
+
+namespace skylarq::db {
+
+// The open database: its connection and its columns. The connection is used by one thread at a time.
+struct Session {
+  Environment environment;
+  std::unique_ptr<Connection> connection;
+  std::unique_ptr<Repository> repository;
+  std::vector<DbColumn> columns;
+};
+
+// Runs statements away from the user-interface thread; a failure is shown and gives false.
+bool RunStatements(QWidget* parent, const char* text, const std::function<void()>& work);
+
+// Whether statements run now; the connection takes one piece of work at a time.
+bool StatementsRunning();
+
+// A file's bytes, or the reason there are none: a file that is empty or cannot be read whole is refused.
+std::optional<Blob> ReadWholeFile(const QString& path, QString& error);
+
+// Writes bytes to a file, replacing what it held; the reason when it cannot.
+QString WriteWholeFile(const QString& path, const Blob& bytes);
+
+bool HasValueList(ColumnType type);
+bool IsInteger(ColumnType type);
+
+// The warning for an integer beyond what a column of this type holds, with its bounds.
+QString RangeProblem(ColumnType type);
+// The warning for a number that the column cannot take; empty when it can.
+QString NumberProblem(ColumnType type, const std::string& text);
+
+}  // namespace skylarq::db

@@ -1,0 +1,300 @@
+#include "viewer/measure/defaults_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <array>
+
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/definition_store.h"
+#include "viewer/measure/model/labels.h"
+#include "viewer/measure/model/tool_defaults.h"
+#include "viewer/widgets/check_combo_box.h"
+#include "viewer/widgets/color_button.h"
+
+namespace skylarq {
+namespace {
+
+/// The text font of the text boxes, chosen in the font dialog.
+class FontButton final : public QPushButton {
+ public:
+  explicit FontButton(QWidget* parent) : QPushButton(parent) {
+    connect(this, &QPushButton::clicked, this, [this] {
+      bool ok = false;
+      const QFont chosen = QFontDialog::getFont(&ok, ToFont(font_), this, Tr("ids_font"),
+                                                QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts);
+      if (!ok) return;
+      SetFont({.height = -qRound(chosen.pointSizeF() * 96 / 72),
+               .weight = chosen.bold() ? kBoldFontWeight : kNormalFontWeight,
+               .italic = chosen.italic() ? 1 : 0,
+               .face = chosen.family()});
+    });
+  }
+
+  const TextFontDefaults& Font() const { return font_; }
+  void SetFont(const TextFontDefaults& font) {
+    font_ = font;
+    setText(QString("%1, %2").arg(font.face).arg(std::abs(font.height) * 72 / 96));
+  }
+
+ private:
+  static QFont ToFont(const TextFontDefaults& font) {
+    QFont shown(font.face);
+    shown.setPointSizeF(std::abs(font.height) * 72.0 / 96);
+    shown.setBold(font.weight >= kBoldFontWeight);
+    shown.setItalic(font.italic != 0);
+    return shown;
+  }
+
+  TextFontDefaults font_;
+};
+
+/// The font that Defaults gives text boxes: the menus', upright and of normal weight.
+TextFontDefaults MenuFont() {
+  const QFont menu = QApplication::font("QMenu");
+  return {.height = -qRound(menu.pointSizeF() * 96 / 72), .weight = kNormalFontWeight, .face = menu.family()};
+}
+
+/// The properties kept as an index that the page offers by name.
+struct ChoiceRow {
+  DefaultProperty property;
+  std::vector<QString> options;
+};
+
+const std::vector<ChoiceRow>& Choices() {
+  static const std::vector<ChoiceRow> rows{
+      {DefaultProperty::LabelPosition, {Tr("ids_default"), Tr("ids_sheet7")}},
+      {DefaultProperty::FontWeight, {Tr("ids_fontweightnormal"), Tr("ids_fontweightbold"), Tr("ids_fontweightheavy")}},
+      {DefaultProperty::Rotation,
+       {QString("0") + Tr("ids_anglesym1"), QString("90") + Tr("ids_anglesym1"), QString("180") + Tr("ids_anglesym1"),
+        QString("270") + Tr("ids_anglesym1")}},
+      {DefaultProperty::EndStyle, {Tr("ids_no"), Tr("ids_yes"), Tr("ids_half")}},
+      {DefaultProperty::TextAlignment, {Tr("ids_textleft"), Tr("ids_toolbarcenter"), Tr("ids_textright")}},
+  };
+  return rows;
+}
+
+QString GroupCaption(const MeasureTypeDefaults& type) {
+  if (!type.captionDetail) return Tr(type.caption);
+  return QString("%1 (%2)").arg(Tr(type.caption), Tr(type.captionDetail));
+}
+
+void AddOptions(CheckComboBox& box, const std::vector<LabelOption>& options) {
+  for (const LabelOption& option : options) box.AddItem(option.caption, option.enabled);
+}
+
+/// The options as the box shows them ticked, from its `first` item on.
+std::vector<LabelOption> Ticked(const CheckComboBox& box, std::vector<LabelOption> options, int first) {
+  for (size_t i = 0; i < options.size(); ++i) options[i].enabled = box.IsChecked(first + static_cast<int>(i));
+  return options;
+}
+
+}  // namespace
+
+DefaultsPage::DefaultsPage(QWidget* parent, ToolDefaults& defaults, DefinitionStore& store)
+    : MeasureOptionsPage(parent), defaults_(defaults), store_(store), grid_(new QTreeWidget(this)) {
+  grid_->setObjectName("defaults");
+  grid_->setColumnCount(2);
+  grid_->setHeaderHidden(true);
+  grid_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  grid_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  auto* reset = new QPushButton(Tr("ids_defaults"), this);
+  reset->setObjectName("builtIn");
+  connect(reset, &QPushButton::clicked, this, &DefaultsPage::ResetToBuiltIn);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(Tr("ids_defaultsintro"), this), 1);
+  top->addWidget(reset);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(grid_, 1);
+  Rebuild();
+}
+
+QTreeWidgetItem* DefaultsPage::AddRow(QTreeWidgetItem* group, const QString& caption, QWidget* editor) {
+  auto* row = new QTreeWidgetItem(group, {PlainText(caption)});
+  grid_->setItemWidget(row, 1, editor);
+  return row;
+}
+
+QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProperty property) {
+  const DefaultPropertyRow& row = PropertyRow(property);
+  const auto choice = std::ranges::find(Choices(), property, &ChoiceRow::property);
+  if (choice != Choices().end()) {
+    auto* combo = new QComboBox(grid_);
+    for (const QString& option : choice->options) combo->addItem(option);
+    return combo;
+  }
+  switch (row.kind) {
+    case DefaultKind::Colour:
+      return new ColorButton(FromColorRef(static_cast<uint32_t>(BuiltInValue(type, property))), grid_);
+    case DefaultKind::Flag: return new QCheckBox(grid_);
+    case DefaultKind::Font: return new FontButton(grid_);
+    default: {
+      auto* spin = new QSpinBox(grid_);
+      spin->setRange(row.minimum, row.maximum);
+      return spin;
+    }
+  }
+}
+
+void DefaultsPage::SetEditor(const Editor& editor, int value) {
+  if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) spin->setValue(value);
+  if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) {
+    combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : 0);
+  }
+  if (auto* colour = qobject_cast<ColorButton*>(editor.widget))
+    colour->SetColor(FromColorRef(static_cast<uint32_t>(value)));
+  if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) box->setChecked(value != 0);
+}
+
+int DefaultsPage::EditorValue(const Editor& editor) {
+  if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) return spin->value();
+  if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) return combo->currentIndex();
+  if (auto* colour = qobject_cast<ColorButton*>(editor.widget)) return static_cast<int>(ToColorRef(colour->Color()));
+  if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) return box->isChecked() ? 1 : 0;
+  return 0;
+}
+
+void DefaultsPage::AddFamily(const MeasureTypeDefaults& type) {
+  auto* group = new QTreeWidgetItem(grid_, {PlainText(GroupCaption(type))});
+  Family family{.type = &type};
+  if (type.kind != MobjKind::None) {
+    family.label = new CheckComboBox(grid_);
+    const uint64_t mask = defaults_.LabelMask(type.prefix);
+    for (const int id : KindValueIds(type.kind)) {
+      family.label->AddItem(Tr(LabelValueKey(static_cast<LabelValueId>(id))), (mask >> id) & 1);
+      ++family.builtInOptions;
+    }
+    if (type.key) family.scripts = LabelGroupOptions(store_.Get(), type.key);
+    AddOptions(*family.label, family.scripts);
+    AddRow(group, Tr("ids_labeltype"), family.label);
+  }
+  for (const DefaultProperty property : type.properties) {
+    const Editor editor{property, MakeEditor(type, property)};
+    if (property == DefaultProperty::Font) {
+      static_cast<FontButton*>(editor.widget)->SetFont(defaults_.TextFont());
+    } else {
+      SetEditor(editor, defaults_.Value(type.prefix, property));
+    }
+    // The two ends' arrows share a caption and are told apart by their number, as in the property pane.
+    const QString number = property == DefaultProperty::FirstArrow    ? QString("1")
+                           : property == DefaultProperty::SecondArrow ? QString("2")
+                                                                      : QString();
+    AddRow(group, Tr(PropertyRow(property).caption) + number, editor.widget);
+    family.editors.push_back(editor);
+  }
+  if (type.slot > 0) {
+    family.prefix = new QLineEdit(NamePrefix(type.slot), grid_);
+    AddRow(group, Tr("ids_nameprefix"), family.prefix);
+  }
+  families_.push_back(std::move(family));
+}
+
+void DefaultsPage::AddCustomGroup(const CustomMeaType& type) {
+  auto* group = new QTreeWidgetItem(grid_, {type.name});
+  CustomGroup custom{.typeId = type.id, .options = CustomTypeLabelOptions(store_.Get(), type)};
+  custom.label = new CheckComboBox(grid_);
+  AddOptions(*custom.label, custom.options);
+  AddRow(group, Tr("ids_labeltype"), custom.label);
+  custom.showSubLabels = new QCheckBox(grid_);
+  custom.showSubLabels->setChecked(type.showSubLabels);
+  AddRow(group, Tr("ids_showsublabel"), custom.showSubLabels);
+  customGroups_.push_back(std::move(custom));
+}
+
+void DefaultsPage::Rebuild() {
+  grid_->clear();
+  families_.clear();
+  customGroups_.clear();
+  for (const MeasureTypeDefaults& type : MeasureTypes()) AddFamily(type);
+  for (const CustomMeaType& type : store_.Get().customTypes) AddCustomGroup(type);
+  grid_->collapseAll();
+}
+
+QString DefaultsPage::Objection() const {
+  // Every prefix is checked before one is kept, so that a refused one leaves all as they were.
+  for (const Family& family : families_) {
+    if (!family.prefix) continue;
+    const QString prefix = family.prefix->text().trimmed();
+    if (prefix.isEmpty()) return Tr("ids_errnullname");
+    if (prefix.size() > kMaxNamePrefix) return Tr("ids_nametolong");
+  }
+  return {};
+}
+
+void DefaultsPage::Apply() {
+  Definitions working = store_.Get();
+  for (const Family& family : families_) {
+    const MeasureTypeDefaults& type = *family.type;
+    if (family.label) {
+      uint64_t mask = 0;
+      const std::span<const int> ids = KindValueIds(type.kind);
+      for (int i = 0; i < family.builtInOptions; ++i) {
+        if (family.label->IsChecked(i)) mask |= uint64_t{1} << ids[i];
+      }
+      defaults_.SetLabelMask(type.prefix, mask);
+      const auto setting =
+          std::ranges::find(working.labelGroups, std::string_view(type.key ? type.key : ""), &LabelGroupSetting::group);
+      if (setting != working.labelGroups.end()) {
+        setting->labels = LabelItemsOf(Ticked(*family.label, family.scripts, family.builtInOptions));
+      }
+    }
+    for (const Editor& editor : family.editors) {
+      if (editor.property == DefaultProperty::Font) {
+        defaults_.SetTextFont(static_cast<FontButton*>(editor.widget)->Font());
+        continue;
+      }
+      const int value = EditorValue(editor);
+      defaults_.SetValue(type.prefix, editor.property, value);
+      // The grid shows what was kept.
+      SetEditor(editor, defaults_.Value(type.prefix, editor.property));
+    }
+    if (family.prefix && family.prefix->text().trimmed() != NamePrefix(type.slot)) {
+      SetNamePrefix(type.slot, family.prefix->text());
+      family.prefix->setText(NamePrefix(type.slot));
+    }
+  }
+  for (const CustomGroup& custom : customGroups_) {
+    const auto type = std::ranges::find(working.customTypes, custom.typeId, &CustomMeaType::id);
+    if (type == working.customTypes.end()) continue;
+    type->labels = LabelItemsOf(Ticked(*custom.label, custom.options, 0));
+    type->showSubLabels = custom.showSubLabels->isChecked();
+  }
+  store_.Replace(working, std::array{DefinitionFile::LabelGroups, DefinitionFile::CustomTypes});
+}
+
+void DefaultsPage::ResetToBuiltIn() {
+  for (const Family& family : families_) {
+    const MeasureTypeDefaults& type = *family.type;
+    if (family.label) {
+      const std::span<const int> ids = KindValueIds(type.kind);
+      for (int i = 0; i < family.builtInOptions; ++i) family.label->SetCheck(i, (type.labelDefault >> ids[i]) & 1);
+      for (size_t i = 0; i < family.scripts.size(); ++i) {
+        family.label->SetCheck(family.builtInOptions + static_cast<int>(i), true);
+      }
+    }
+    for (const Editor& editor : family.editors) {
+      if (editor.property == DefaultProperty::Font) {
+        static_cast<FontButton*>(editor.widget)->SetFont(MenuFont());
+      } else {
+        SetEditor(editor, BuiltInValue(type, editor.property));
+      }
+    }
+    if (family.prefix) family.prefix->setText(BuiltInNamePrefix(type.slot));
+  }
+  for (const CustomGroup& custom : customGroups_) {
+    for (size_t i = 0; i < custom.options.size(); ++i) custom.label->SetCheck(static_cast<int>(i), true);
+    custom.showSubLabels->setChecked(true);
+  }
+}
+
+}  // namespace skylarq
