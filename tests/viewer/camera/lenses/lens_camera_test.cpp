@@ -22,7 +22,12 @@ class LensCameraTest : public SdkFeatureTest {
     const auto found = [&] {
       return std::ranges::find_if(Live().Devices(), [name](const auto& one) { return one.name.contains(name); });
     };
-    ASSERT_TRUE(WaitFor([&] { return found() != Live().Devices().end(); }));
+    // The cameras answer the search in their own time, and only a search sees them.
+    ASSERT_TRUE(WaitFor([&] {
+      if (found() != Live().Devices().end()) return true;
+      Live().EnumerateCameras();
+      return false;
+    }));
     OpenCamera(static_cast<int>(found() - Live().Devices().begin()));
   }
 };
