@@ -171,7 +171,9 @@ class FocusGroup final : public CameraGroup {
   }
 
   void ModeClicked(FocusMode mode) {
-    if (!span_ || drive_->ModeLocked()) return Refresh();
+    // A zoom lens keeps only its manual mode and its reset to itself; automatic focus it always takes.
+    const bool lockable = !zoomed_ || mode == FocusMode::Manual || mode == FocusMode::ResetOrCalibrate;
+    if (!span_ || (lockable && drive_->ModeLocked())) return Refresh();
     switch (mode) {
       case FocusMode::Automatic:
         drive_->SetMode(mode);
