@@ -52,6 +52,8 @@ struct CameraTraits {
   bool lightSource = false;
   /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
   enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
+  /// The motorised lens: a focus motor in the camera, an electronic lens, or a focus lens with or without zoom.
+  enum class Lens { None, FocusMotor, Electronic, Focus, ZoomAndFocus } lens = Lens::None;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
@@ -78,12 +80,14 @@ enum class GroupId : unsigned {
   BlackLevel = 15,
   LiveStack = 16,
   Cool = 17,
+  Misc = 18,
   Preset = 19,
   ConversionGain = 22,
   BlackBalance = 23,
   PixelFormat = 24,
   FlatField = 25,
   Sharpen = 26,
+  Focus = 27,
   Denoise = 28,
   Heat = 29,
   LightSource = 31,
@@ -104,6 +108,10 @@ enum class GroupId : unsigned {
   HardwareDefect = 46,
 };
 
+/// What one group changed that another shows: the exposure group reads time and gain again, or, on a network
+/// camera whose mains frequency needs it, switches automatic exposure on.
+enum class ExposureNews { TimeAndGain, AutomaticOn };
+
 /// The body of one group of the pane. It reads the camera when made and on `Refresh`, and never writes to it
 /// unless the user asks.
 class CameraGroup : public QWidget {
@@ -117,6 +125,10 @@ class CameraGroup : public QWidget {
   virtual void OnTriggerRun(bool /*running*/) {}
   /// The camera went over to triggered frames, or back to video; what only concerns video rests meanwhile.
   virtual void OnTriggerMode(bool /*triggered*/) {}
+  /// Another group changed the exposure.
+  virtual void OnExposureNews(ExposureNews /*news*/) {}
+  /// Another group changed the range of frame rates that the camera offers.
+  virtual void OnFrameRateRangeChanged() {}
   /// Of the group that holds the capture sizes: whether a snap must be a still of the camera rather than a copy of
   /// the frame on the screen.
   virtual bool NeedsStillCapture() const { return false; }
@@ -136,6 +148,10 @@ struct GroupContext {
   std::function<void(bool running)> triggerRun = {};
   /// Tells every group that the camera went over to triggered frames or back to video.
   std::function<void(bool triggered)> triggerMode = {};
+  /// Tells every group what one of them changed of the exposure.
+  std::function<void(ExposureNews news)> exposureChanged = {};
+  /// Tells every group that the range of frame rates changed.
+  std::function<void()> frameRateRangeChanged = {};
 };
 
 /// One row of the pane's table: the groups appear in this order, when their condition holds.

@@ -327,6 +327,12 @@ void CameraPane::Build() {
                                triggered_ = triggered;
                                for (GroupSection* section : sections_) section->Body().OnTriggerMode(triggered);
                                UpdateAreas();
+                             },
+                             [this](ExposureNews news) {
+                               for (GroupSection* section : sections_) section->Body().OnExposureNews(news);
+                             },
+                             [this] {
+                               for (GroupSection* section : sections_) section->Body().OnFrameRateRangeChanged();
                              }};
   const DeviceType type = camera                 ? SdkDeviceType(*camera, session_->Device().model)
                           : net                  ? NetDeviceType(*net)

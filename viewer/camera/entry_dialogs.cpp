@@ -13,6 +13,7 @@
 
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/lens_values.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
 
@@ -252,6 +253,52 @@ std::optional<int64_t> AskGain(QWidget* parent, int64_t minimum, int64_t maximum
   };
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Result();
+}
+
+namespace {
+
+/// One line that `read` turns into a value within the range, with the unit after it; refusals keep the box open.
+std::optional<int> AskScaled(QWidget* parent, const char* title, const QString& unit, const QString& text,
+                             Entry (*read)(const QString&, int64_t, int64_t), int minimum, int maximum) {
+  EntryDialog dialog(parent, Tr(title), QString());
+  QLineEdit* edit = dialog.AddField(unit, text);
+  dialog.read = [&]() -> std::optional<int64_t> {
+    const Entry entry = read(edit->text(), minimum, maximum);
+    if (entry) return entry.value;
+    ShowRefusal(edit, entry.error == EntryError::Empty ? EntryError::NotANumber : entry.error);
+    return std::nullopt;
+  };
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return static_cast<int>(dialog.Result());
+}
+
+}  // namespace
+
+std::optional<int> AskLensDistance(QWidget* parent, int minimum, int maximum, int value) {
+  QString text = FormatMillimetres(value);
+  text.chop(2);  // the unit stands beside the line
+  return AskScaled(parent, "ids_position", QStringLiteral("mm"), text, &ReadMillimetres, minimum, maximum);
+}
+
+std::optional<int> AskZoomFactor(QWidget* parent, int minimum, int maximum, int value) {
+  return AskScaled(parent, "ids_zoom", QStringLiteral("X"), QString::asprintf("%.1f", value / 10.0), &ReadZoomFactor,
+                   minimum, maximum);
+}
+
+std::optional<int> AskMotorSteps(QWidget* parent, int minimum, int maximum, int value) {
+  constexpr int kStepChars = 4;
+  EntryDialog dialog(parent, Tr("ids_position"), Tr("ids_rangeof", QString::number(minimum), QString::number(maximum)));
+  QLineEdit* edit =
+      dialog.AddField(Tr("ids_position"), QString::number(value), kStepChars, WholeSteps(minimum, maximum, value));
+  dialog.read = [&]() -> std::optional<int64_t> {
+    const Entry entry = ReadWholeNumber(edit->text(), minimum, maximum);
+    if (entry) return entry.value;
+    edit->setFocus();
+    ShowInformation(Tr(entry.error == EntryError::OutOfRange ? "ids_outofrange" : "ids_integerinvalid"));
+    return std::nullopt;
+  };
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return static_cast<int>(dialog.Result());
 }
 
 }  // namespace skylarq::camera

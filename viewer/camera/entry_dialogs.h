@@ -26,4 +26,11 @@ std::optional<uint32_t> AskInterval(QWidget* parent, const QString& title, uint3
                                     uint32_t value);
 std::optional<int64_t> AskGain(QWidget* parent, int64_t minimum, int64_t maximum, int64_t value);
 
+/// Asks for a lens distance typed in millimetres, within a range in micrometres; the answer in micrometres.
+std::optional<int> AskLensDistance(QWidget* parent, int minimum, int maximum, int value);
+/// Asks for a position of a focus motor in its steps.
+std::optional<int> AskMotorSteps(QWidget* parent, int minimum, int maximum, int value);
+/// Asks for a zoom factor typed as a decimal, within a range in tenths; the answer in tenths.
+std::optional<int> AskZoomFactor(QWidget* parent, int minimum, int maximum, int value);
+
 }  // namespace skylarq::camera

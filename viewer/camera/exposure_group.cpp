@@ -126,6 +126,12 @@ class ExposureGroup final : public CameraGroup {
     }
   }
 
+  void OnExposureNews(ExposureNews news) override {
+    if (news != ExposureNews::TimeAndGain) return;
+    for (SliderRow* row : {target_, time_, gain_}) row->Refresh();
+    NotifyRealExposure();
+  }
+
   void OnTriggerMode(bool triggered) override {
     triggered_ = triggered;
     Refresh();

@@ -10,6 +10,7 @@
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/his_presets.h"
+#include "viewer/camera/lens_drives.h"
 #include "viewer/camera/preset_manager.h"
 #include "viewer/camera/presets.h"
 #include "viewer/camera/sdk_groups.h"
@@ -618,6 +619,53 @@ class FamilyColourGroup final : public FamilyGroup {
   }
 };
 
+/// Sharpness and denoise where the colour group does not have them, and the negative that the viewer makes of the
+/// frames. Fbs devices count both in eight steps and tell no ranges.
+class FamilyMiscGroup final : public FamilyGroup {
+ public:
+  explicit FamilyMiscGroup(const GroupContext& context) : FamilyGroup(context) {
+    constexpr Range kFbsSharpness{0, 7, 3};
+    constexpr Range kFbsDenoise{0, 7, 5};
+    switch (device_.Family()) {
+      case UvcFamily::Fbs:
+        AddRow("ids_sharpness", kavrel::fbs::kSharpness, kFbsSharpness);
+        AddRow("ids_den", kavrel::fbs::kDenoise, kFbsDenoise);
+        break;
+      case UvcFamily::His: AddRow("ids_den", kavrel::his::kDenoise); break;
+      case UvcFamily::Sam:
+        // Only a sharpness that is the user's alone: one the device may also set itself is left to it.
+        if (context.v4l2 && V4l2ControlModes(*context.v4l2, V4L2_CID_SHARPNESS).capabilities == kV4l2Manual) {
+          AddRow("ids_sharpness", V4l2Control(*context.v4l2, V4L2_CID_SHARPNESS));
+        }
+        break;
+    }
+    if (device_.Family() != UvcFamily::Fbs) {
+      FamilyDevice& device = device_;
+      negative_ = new CheckRow(
+          Tr("ids_negative"),
+          Control(
+              Range{0, 1, 0}, [&device]() -> std::optional<int64_t> { return device.IsNegative() ? 1 : 0; },
+              [&device](int64_t on) {
+                device.SetNegative(on != 0);
+                return ORVEX_S_OK;
+              }),
+          0, 1, {});
+      boxes_.push_back(negative_);
+      layout_->addWidget(negative_);
+    }
+    auto* defaults = Button("ids_default", this);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : rows_) row->Reset();
+      if (negative_) negative_->setChecked(false);
+      Refresh();
+    });
+    layout_->addLayout(ButtonRow({defaults}));
+  }
+
+ private:
+  CheckRow* negative_ = nullptr;
+};
+
 class FamilyFlipGroup final : public FamilyGroup {
  public:
   explicit FamilyFlipGroup(const GroupContext& context) : FamilyGroup(context) {
@@ -765,11 +813,13 @@ constexpr bool HasLevels(const CameraTraits& traits) { return traits.levels; }
 
 constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<FamilyExposureGroup>},
+    {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<FamilyWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
     {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
+    {GroupId::Misc, "misc", "ids_misc", Always, Make<FamilyMiscGroup>},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},
 };
 
@@ -781,6 +831,7 @@ CameraTraits CameraTraits::Probe(FamilyDevice& device) {
   traits.whiteBalance = traits.colour && device.Get(TableOf(device.Family()).balanceMode).has_value();
   traits.presets = device.Family() == UvcFamily::His;
   traits.levels = device.Family() == UvcFamily::Sam;
+  traits.lens = LensOf(device);
   return traits;
 }
 

@@ -150,7 +150,9 @@ void ChoiceRow::Refresh() {
   const std::optional<int64_t> value = control_.Get();
   const auto found = value ? std::ranges::find(choices_, *value, &Choice::value) : choices_.end();
   const QSignalBlocker blocker(this);
-  setCurrentIndex(found == choices_.end() ? -1 : static_cast<int>(found - choices_.begin()));
+  // A list of one entry says what stands in place of a choice, such as "N/A": it shows whatever the camera reports.
+  const bool only = choices_.size() == 1;
+  setCurrentIndex(found != choices_.end() ? static_cast<int>(found - choices_.begin()) : only ? 0 : -1);
 }
 
 }  // namespace skylarq::camera

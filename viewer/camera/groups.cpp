@@ -36,6 +36,8 @@ constexpr bool Has(const CameraTraits& traits) {
 constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, MakeCaptureGroup},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposureGroup},
+    {GroupId::Focus, "focus", "ids_focus", HasLens<CameraTraits::Lens::FocusMotor>, MakeLensGroup},
+    {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::Electronic>, MakeLensGroup},
     {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<true, BitDepth>, MakeFormatGroup},
     {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<true, PixelFormat>, MakeFormatGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, MakeWhiteBalanceGroup},
@@ -74,6 +76,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::VoltageBias, "voltagebias", "ids_vbias", Has<&CameraTraits::voltageBias>, MakeVoltageBiasGroup},
     {GroupId::LightSource, "lightsource", "ids_lightsource", Has<&CameraTraits::lightSource>, MakeLightSourceGroup},
     {GroupId::PseudoColour, "", "ids_pdpseudocolor", NotAstronomy, MakePseudoColourGroup},
+    {GroupId::Misc, "misc", "ids_misc", Always, MakeMiscGroup},
     {GroupId::FilterWheel, "", "ids_fw", Has<&CameraTraits::filterWheel>, MakeWheelGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, MakePresetGroup},
 };
@@ -120,6 +123,13 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.astronomy = AstronomyMode();
   traits.format = FormatKindOf(camera);
   traits.overclock = reads(ORVEX_OPTION_OVERCLOCK_MAX);
+  // A camera that has an electronic lens answers for its automatic focus, which a focus motor alone lacks.
+  int focusMode = 0;
+  if (flag(ORVEX_FLAG_FOCUS_MOTOR) && camera.get_Option(ORVEX_OPTION_AF_MODE, &focusMode) == ORVEX_E_NOTIMPL) {
+    traits.lens = Lens::FocusMotor;
+  } else if (flag(ORVEX_FLAG_AUTOFOCUS)) {
+    traits.lens = Lens::Electronic;
+  }
   using enum ConversionGain;
   traits.conversionGain = flag(ORVEX_FLAG_CG_HDR)  ? WithHdr
                           : !flag(ORVEX_FLAG_CG)   ? None

@@ -5,6 +5,7 @@
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/lens_drives.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/camera/snap_record_row.h"
@@ -144,6 +145,15 @@ class NetExposureBase : public NetGroup {
   void Refresh() override {
     NetGroup::Refresh();
     Enable();
+  }
+
+  /// Some cameras take a mains frequency only under automatic exposure: the group that sets one says so.
+  void OnExposureNews(ExposureNews news) override {
+    if (news == ExposureNews::AutomaticOn && camera_.HasFlag(QUINTEL_FLAG_AE_FOLLOWS_HZ) && auto_ &&
+        auto_->isEnabled() && !auto_->isChecked()) {
+      auto_->click();
+    }
+    Refresh();
   }
 
  protected:
@@ -476,6 +486,29 @@ class NetFlipGroup final : public NetGroup {
   }
 };
 
+/// Sharpness and denoise; what the camera reports of one that the user is dragging waits for the release.
+class NetMiscGroup final : public NetGroup {
+ public:
+  explicit NetMiscGroup(const GroupContext& context) : NetGroup(context) {
+    sharpness_ = AddRow(kSharpness, "ids_sharpness", Missing::Disabled);
+    denoise_ = AddRow(kDenoise, "ids_den", Missing::Disabled);
+    auto* defaults = Button("ids_default", this);
+    defaults->setEnabled(sharpness_->GetControl().Exists() || denoise_->GetControl().Exists());
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : {sharpness_, denoise_}) row->Reset();
+      Refresh();
+    });
+    layout_->addLayout(ButtonRow({defaults}));
+  }
+
+ private:
+  static constexpr unsigned kSharpness = QUINTEL_PARA_MISC;
+  static constexpr unsigned kDenoise = 22;
+
+  SliderRow* sharpness_;
+  SliderRow* denoise_;
+};
+
 class NetCaptureGroup final : public CameraGroup {
  public:
   explicit NetCaptureGroup(const GroupContext& context)
@@ -548,10 +581,12 @@ constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr GroupSpec kNetGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposure},
+    {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
+    {GroupId::Misc, "misc", "ids_misc", Always, Make<NetMiscGroup>},
 };
 
 }  // namespace
@@ -564,6 +599,7 @@ CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
                                                  QUINTEL_PARA_GREEN, QUINTEL_PARA_BLUE, QUINTEL_PARA_AWB},
                                       [&camera](unsigned id) { return camera.Has(id); });
   traits.whiteBalance = traits.colour;
+  traits.lens = LensOf(camera);
   return traits;
 }
 

@@ -50,5 +50,14 @@ CameraGroup* MakeColourModeGroup(const GroupContext& context);
 CameraGroup* MakeSamplingGroup(const GroupContext& context);
 CameraGroup* MakeReadoutGroup(const GroupContext& context);
 CameraGroup* MakeLightSourceGroup(const GroupContext& context);
+CameraGroup* MakeMiscGroup(const GroupContext& context);
+
+// Of lens_groups.cpp; they serve every kind of camera.
+CameraGroup* MakeLensGroup(const GroupContext& context);
+/// Whether the camera has a lens of that kind; with `Lens::None`, whether it has any of the motorised lenses.
+template <CameraTraits::Lens kind>
+constexpr bool HasLens(const CameraTraits& traits) {
+  return kind == CameraTraits::Lens::None ? traits.lens != kind : traits.lens == kind;
+}
 
 }  // namespace skylarq::camera

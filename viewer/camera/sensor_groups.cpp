@@ -41,6 +41,8 @@ struct OptionRow {
   Control (*make)(ICam&);
   QString (*format)(int64_t) = nullptr;                        ///< of a slider's value
   std::vector<ChoiceRow::Choice> (*choices)(ICam&) = nullptr;  ///< of a list
+  /// What the other groups are told after the user changed the row.
+  void (*told)(const GroupContext&) = nullptr;
 };
 
 struct OptionGroupSpec {
@@ -181,6 +183,52 @@ Control LightSource(ICam& camera) {
   return SdkOption(camera, ORVEX_OPTION_LIGHT_SOURCE, {0, Option(camera, ORVEX_OPTION_LIGHT_SOURCE_MAX), 0});
 }
 
+Control Negative(ICam& camera) { return SdkControl(camera, SdkSetting::Negative); }
+Control LowNoise(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_LOW_NOISE, {0, 1, 0}); }
+Control LowPower(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_LOW_POWER, {0, 1, 0}); }
+Control HighFullWell(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_HIGH_FULLWELL, {0, 1, 0}); }
+Control ToneCurve(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_CURVE, {0, 2, 2}); }
+std::vector<ChoiceRow::Choice> ToneCurves(ICam&) {
+  return {{Tr("ids_log"), 2}, {Tr("ids_poly"), 1}, {Tr("ids_dis"), 0}};
+}
+bool IsMono(ICam& camera) { return camera.get_MonoMode() == ORVEX_S_OK; }
+/// A grey camera has nothing to demosaic.
+Control Demosaic(ICam& camera) {
+  return IsMono(camera) ? Control(std::nullopt, {}, {}) : SdkOption(camera, ORVEX_OPTION_DEMOSAIC, {0, 4, 0});
+}
+std::vector<ChoiceRow::Choice> DemosaicMethods(ICam& camera) {
+  if (IsMono(camera)) return {{Tr("ids_na"), 0}};
+  return {{Tr("ids_bilinear"), 0}, {Tr("ids_ea"), 4}, {Tr("ids_vng"), 1}, {Tr("ids_ahd"), 3}};
+}
+Control TailLight(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_TAIL_LIGHT, {0, 1, 1}); }
+std::vector<ChoiceRow::Choice> OffOrOn(ICam&) { return {{Tr("ids_off"), 0}, {Tr("ids_on"), 1}}; }
+
+/// Negative off, the first demosaic method and the tail light on: what both kinds of the miscellaneous group
+/// restore.
+void ImageDefaults(ICam& camera) {
+  camera.put_Negative(0);
+  if (!IsMono(camera)) camera.put_Option(ORVEX_OPTION_DEMOSAIC, 0);
+  if (HasSdkOption(camera, ORVEX_OPTION_TAIL_LIGHT)) camera.put_Option(ORVEX_OPTION_TAIL_LIGHT, 1);
+}
+/// Under the microscope the tone curve and the sensor's power modes go back to the camera's own too.
+void MicroscopyDefaults(ICam& camera) {
+  ImageDefaults(camera);
+  if (HasSdkOption(camera, ORVEX_OPTION_CURVE)) camera.put_Option(ORVEX_OPTION_CURVE, 2);
+  if (HasSdkOption(camera, ORVEX_OPTION_LOW_NOISE)) PutCapability(camera, ORVEX_OPTION_LOW_NOISE, "deflownoise");
+  if (HasSdkOption(camera, ORVEX_OPTION_LOW_POWER)) PutCapability(camera, ORVEX_OPTION_LOW_POWER, "deflowpower");
+}
+
+/// The mains frequency sets the steps of the exposure time.
+void TellExposure(const GroupContext& context) {
+  if (context.exposureChanged) context.exposureChanged(ExposureNews::TimeAndGain);
+}
+/// Low noise slows the sensor of a camera whose frame rate is set precisely.
+void TellFrameRates(const GroupContext& context) {
+  if (context.frameRateRangeChanged && (context.traits.modelFlags & ORVEX_FLAG_PRECISE_FRAMERATE)) {
+    context.frameRateRangeChanged();
+  }
+}
+
 using Kind = OptionRow::Kind;
 
 constexpr OptionRow kBlackLevelRows[] = {{Kind::Slider, "ids_bl", BlackLevel}};
@@ -203,11 +251,24 @@ constexpr OptionRow kSharpenRows[] = {{Kind::Slider, "ids_usmstrength", SharpenS
 constexpr OptionRow kDenoiseRows[] = {{Kind::Slider, "ids_den", Denoise}};
 constexpr OptionRow kOverclockRows[] = {{Kind::Slider, "ids_oclock", Overclock}};
 constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater}};
-constexpr OptionRow kPowerRows[] = {{Kind::Choice, "ids_powerlabel", PowerFrequency, nullptr, Frequencies}};
+constexpr OptionRow kPowerRows[] = {
+    {Kind::Choice, "ids_powerlabel", PowerFrequency, nullptr, Frequencies, TellExposure}};
 constexpr OptionRow kColourModeRows[] = {{Kind::Choice, "ids_colorgraylabel", Grey, nullptr, ColourOrGrey}};
 constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip}};
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
 constexpr OptionRow kLightSourceRows[] = {{Kind::Slider, "ids_lightlevel", LightSource}};
+constexpr OptionRow kMicroscopyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
+                                             {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates},
+                                             {Kind::Check, "ids_lowpower", LowPower},
+                                             {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
+                                             {Kind::Choice, "ids_tonemap", ToneCurve, nullptr, ToneCurves},
+                                             {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
+constexpr OptionRow kAstronomyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
+                                            {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates},
+                                            {Kind::Check, "ids_lowpower", LowPower},
+                                            {Kind::Check, "ids_fullwell", HighFullWell},
+                                            {Kind::Choice, "ids_debayer", Demosaic, nullptr, DemosaicMethods},
+                                            {Kind::Choice, "ids_taillight", TailLight, nullptr, OffOrOn}};
 constexpr OptionRow kTwoGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, TwoGains}};
 constexpr OptionRow kGainWithHdrRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, GainsWithHdr}};
 constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", ConversionGain, nullptr, ThreeGains}};
@@ -216,7 +277,7 @@ constexpr OptionRow kThreeGainRows[] = {{Kind::Choice, "ids_cvtgainlabel", Conve
 class OptionGroup final : public CameraGroup {
  public:
   OptionGroup(const GroupContext& context, const OptionGroupSpec& spec)
-      : camera_(*context.sdk), session_(context.session), spec_(spec) {
+      : camera_(*context.sdk), session_(context.session), context_(context), spec_(spec) {
     QVBoxLayout* layout = Column(this);
     for (const OptionRow& row : spec.rows) {
       switch (row.kind) {
@@ -228,14 +289,14 @@ class OptionGroup final : public CameraGroup {
           break;
         }
         case Kind::Check: {
-          auto* check = new CheckRow(Tr(row.caption), row.make(camera_), 0, 1, {});
+          auto* check = new CheckRow(Tr(row.caption), row.make(camera_), 0, 1, Teller(row));
           layout->addWidget(check);
           checks_.push_back(check);
           break;
         }
         case Kind::Choice: {
           auto* label = new QLabel(Tr(row.caption));
-          auto* choice = new ChoiceRow(row.make(camera_), row.choices(camera_));
+          auto* choice = new ChoiceRow(row.make(camera_), row.choices(camera_), Teller(row));
           label->setBuddy(choice);
           layout->addWidget(label);
           layout->addWidget(choice);
@@ -278,8 +339,14 @@ class OptionGroup final : public CameraGroup {
     Refresh();
   }
 
+  std::function<void()> Teller(const OptionRow& row) const {
+    if (!row.told) return {};
+    return [this, told = row.told] { told(context_); };
+  }
+
   ICam& camera_;
   LiveSession& session_;
+  const GroupContext context_;
   const OptionGroupSpec& spec_;
   std::vector<std::pair<const OptionRow*, SliderRow*>> sliders_;
   std::vector<CheckRow*> checks_;
@@ -319,6 +386,8 @@ const OptionGroupSpec kColourMode{kColourModeRows};
 const OptionGroupSpec kSampling{kSamplingRows};
 const OptionGroupSpec kReadout{kReadoutRows};
 const OptionGroupSpec kLightSource{kLightSourceRows};
+const OptionGroupSpec kMicroscopyMisc{kMicroscopyMiscRows, MicroscopyDefaults};
+const OptionGroupSpec kAstronomyMisc{kAstronomyMiscRows, ImageDefaults};
 const OptionGroupSpec kTwoGains{kTwoGainRows, nullptr, nullptr, InHdrFormat};
 const OptionGroupSpec kGainsWithHdr{kGainWithHdrRows};
 const OptionGroupSpec kThreeGains{kThreeGainRows, nullptr, nullptr, InHdrFormat};
@@ -343,6 +412,9 @@ CameraGroup* MakeColourModeGroup(const GroupContext& context) { return new Optio
 CameraGroup* MakeSamplingGroup(const GroupContext& context) { return new OptionGroup(context, kSampling); }
 CameraGroup* MakeReadoutGroup(const GroupContext& context) { return new OptionGroup(context, kReadout); }
 CameraGroup* MakeLightSourceGroup(const GroupContext& context) { return new OptionGroup(context, kLightSource); }
+CameraGroup* MakeMiscGroup(const GroupContext& context) {
+  return new OptionGroup(context, context.traits.astronomy ? kAstronomyMisc : kMicroscopyMisc);
+}
 CameraGroup* MakeConversionGainGroup(const GroupContext& context) {
   using enum CameraTraits::ConversionGain;
   switch (context.traits.conversionGain) {

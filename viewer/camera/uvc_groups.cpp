@@ -371,6 +371,27 @@ class UvcPowerGroup final : public CameraGroup {
   ChoiceRow* choice_;
 };
 
+/// The sharpness, where it is the user's alone: a device that may also set it itself is left to do so.
+class UvcMiscGroup final : public UvcSliderGroup {
+ public:
+  explicit UvcMiscGroup(const GroupContext& context)
+      : UvcSliderGroup(*context.v4l2, {}, {{V4L2_CID_SHARPNESS, "ids_sharpness", false}}) {
+    auto* defaults = Button("ids_default", this);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      for (SliderRow* row : rows_) row->Reset();
+      Refresh();
+    });
+    layout_->addLayout(ButtonRow({defaults}));
+    Refresh();
+  }
+
+  void Refresh() override {
+    UvcSliderGroup::Refresh();
+    const bool manualOnly = V4l2ControlModes(device_, V4L2_CID_SHARPNESS).capabilities == kV4l2Manual;
+    for (SliderRow* row : rows_) row->setEnabled(manualOnly);
+  }
+};
+
 class UvcCaptureGroup final : public CameraGroup {
  public:
   explicit UvcCaptureGroup(const GroupContext& context)
@@ -443,6 +464,7 @@ constexpr GroupSpec kUvcGroups[] = {
     {GroupId::Power, "power", "ids_power", HasPowerFrequency, Make<UvcPowerGroup>},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<UvcFlipGroup>},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
+    {GroupId::Misc, "misc", "ids_misc", Always, Make<UvcMiscGroup>},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/his_presets.h"
+#include "viewer/camera/lens_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/kavrel/simulated_family.h"
 
@@ -226,6 +227,60 @@ TEST_F(FamilyPaneTest, EachFamilyCountsTheExposureInItsOwnUnits) {
   device->Step();
   pane.Section(GroupId::WhiteBalance)->Body().OnCameraEvent(kavrel::kWhiteBalanceDone);
   EXPECT_EQ(Row(pane, "Blue").Slider().value(), 170);
+}
+
+TEST_F(FamilyPaneTest, AnFbsDevicesSharpnessAndDenoiseGoBackToThreeAndFive) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Fbs);
+  GroupSection& misc = *pane.Section(GroupId::Misc);
+  EXPECT_EQ(misc.findChild<QCheckBox*>(), nullptr);  // the fbs family makes no negative
+  Row(pane, "Sharpness").Slider().setValue(6);
+  Row(pane, "Denoise").Slider().setValue(0);
+  EXPECT_EQ(device->Get(kavrel::fbs::kSharpness), 6);
+  ASSERT_TRUE(ClickButton(misc, "Default"));
+  EXPECT_EQ(device->Get(kavrel::fbs::kSharpness), 3);
+  EXPECT_EQ(device->Get(kavrel::fbs::kDenoise), 5);
+  EXPECT_EQ(Row(pane, "Denoise").ValueText().text(), "5");
+}
+
+TEST_F(FamilyPaneTest, AHisDevicesNegativeIsSwitchedAndRestored) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  GroupSection& misc = *pane.Section(GroupId::Misc);
+  auto* negative = misc.findChild<QCheckBox*>();
+  ASSERT_TRUE(negative);
+  negative->click();
+  EXPECT_TRUE(device->IsNegative());
+  ASSERT_TRUE(ClickButton(misc, "Default"));
+  EXPECT_FALSE(device->IsNegative());
+  EXPECT_FALSE(negative->isChecked());
+}
+
+TEST_F(FamilyPaneTest, AHisZoomLensIsAskedWhereItsFocusRunsAndEndsAResetAtHome) {
+  constexpr unsigned kPosition = 33, kMode = 34, kZoom = 52;
+  device = std::make_unique<kavrel::SimulatedFamilyDevice>(kavrel::UvcFamily::His);
+  device->Add(kPosition, {0, 1000, 500});
+  device->Add(kMode, {0, 3, 0});
+  device->Add(kZoom, {10, 120, 10});
+  CameraPane& pane = OpenDevice(*device);
+  GroupSection& lens = *pane.Section(GroupId::Focus);
+  LensAxis* focus = nullptr;
+  LensAxis* zoom = nullptr;
+  for (LensAxis* axis : lens.findChildren<LensAxis*>()) {
+    (axis->Slider().accessibleName() == "Zoom" ? zoom : focus) = axis;
+  }
+  ASSERT_TRUE(focus && zoom);
+  focus->Plus().click();
+  EXPECT_EQ(device->Get(kPosition), 501);
+
+  ASSERT_TRUE(ClickButton(lens, "Reset"));
+  EXPECT_EQ(device->Get(kMode), 3);
+  EXPECT_FALSE(zoom->isEnabled());
+  // The device tells nothing: the group asks it, and waits for the home position.
+  device->Put(kPosition, 200);
+  ASSERT_TRUE(WaitFor([&] { return focus->Value().text() == "200"; }));
+  EXPECT_FALSE(zoom->isEnabled());
+  device->Put(kPosition, 500);
+  ASSERT_TRUE(WaitFor([&] { return zoom->isEnabled(); }));
+  EXPECT_TRUE(focus->Slider().isEnabled());
 }
 
 TEST_F(FamilyPaneTest, OthersReadAndSetTheExposureOfEachFamilyInMicroseconds) {

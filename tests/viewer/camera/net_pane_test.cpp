@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "tests/viewer/camera/fake_net_source.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_pane.h"
@@ -16,86 +17,8 @@
 namespace skylarq::camera {
 namespace {
 
-class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
- public:
-  using Parameters = std::vector<std::pair<unsigned, QuintelParameter>>;
-
-  FakeNetSource(const kavrel::DeviceInfo& info, uint32_t flags, const Parameters& more) : FakeSource(info) {
-    for (QuintelParameter& parameter : record_.parameters) parameter.fixed = 1;
-    record_.flags = flags;
-    const std::pair<unsigned, QuintelParameter> kParameters[] = {{QUINTEL_PARA_EXPO_TIME, {0, 100, 1'000'000, 20'000}},
-                                                                 {QUINTEL_PARA_GAIN, {0, 100, 1600, 100}},
-                                                                 {QUINTEL_PARA_AUTO_EXPO, {0, 0, 1, 0}},
-                                                                 {QUINTEL_PARA_AWB, {0, 0, 2, 0}},
-                                                                 {QUINTEL_PARA_RED, {0, -127, 127, 0}},
-                                                                 {QUINTEL_PARA_GREEN, {0, -127, 127, 0}},
-                                                                 {QUINTEL_PARA_BLUE, {0, -127, 127, 0}},
-                                                                 {QUINTEL_PARA_HFLIP, {0, 0, 1, 0}},
-                                                                 {QUINTEL_PARA_RESOLUTION, {0, 0, 1, 0}}};
-    for (const auto& [id, parameter] : kParameters) {
-      record_.parameters[id] = parameter;
-      values[id] = parameter.initial;
-    }
-    for (const auto& [id, parameter] : more) {
-      record_.parameters[id] = parameter;
-      values[id] = parameter.initial;
-    }
-  }
-
-  kavrel::NetCamera* Network() override { return this; }
-  kavrel::VideoGeometry Geometry() override {
-    kavrel::VideoGeometry shown = geometry;
-    shown.resolutionIndex = values[QUINTEL_PARA_RESOLUTION];
-    return shown;
-  }
-  const NetworkDeviceRecord& Record() const override { return record_; }
-  // A library may answer reads of parameters that the record marks fixed; `readsFixed` plays such a library.
-  std::optional<int> GetPara(unsigned id) override {
-    if (id >= QUINTEL_PARA_COUNT || (!Has(id) && !readsFixed)) return std::nullopt;
-    return values[id];
-  }
-  HRESULT PutPara(unsigned id, int value) override {
-    if (!Has(id)) return ORVEX_E_NOTIMPL;
-    values[id] = value;
-    return ORVEX_S_OK;
-  }
-
-  QList<QSize> StillResolutions() override { return captureSize; }
-  bool TakesOwnStills() override { return HasFlag(QUINTEL_FLAG_OWN_STILLS); }
-
-  void Fix(unsigned id) { record_.parameters[id].fixed = 1; }
-
-  QList<QSize> captureSize;
-
-  std::array<int, QUINTEL_PARA_COUNT> values{};
-  bool readsFixed = false;
-
- private:
-  NetworkDeviceRecord record_{};
-};
-
-class NetPaneTest : public LiveTest {
+class NetPaneTest : public FakeNetCameraTest {
  protected:
-  CameraPane& OpenCamera(uint32_t flags, const FakeNetSource::Parameters& more = {}) {
-    const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Net camera", "net"};
-    // As in the viewer, captures are taken care of before any camera starts.
-    StartLiveShell({RegisterCameraPane, RegisterCapture, [this, info, flags, more](Shell& shell) {
-                      shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
-                                                              [this, flags, more](const kavrel::DeviceInfo& opened) {
-                                                                auto source = std::make_unique<FakeNetSource>(
-                                                                    opened, flags, more);
-                                                                camera = source.get();
-                                                                return kavrel::OpenResult{std::move(source)};
-                                                              }});
-                    }});
-    Live().EnumerateCameras();
-    EXPECT_TRUE(WaitFor([this] { return Live().Devices().size() == 2; }));
-    LiveTest::OpenCamera(1);
-    CameraPane& pane = *shell->MainWindow()->findChild<CameraPane*>();
-    for (GroupSection* section : pane.Sections()) section->SetCollapsed(false);
-    return pane;
-  }
-
   static SliderRow& Row(CameraPane& pane, const QString& caption) {
     for (SliderRow* row : pane.findChildren<SliderRow*>()) {
       if (row->Slider().accessibleName() == caption) return *row;
@@ -122,8 +45,6 @@ class NetPaneTest : public LiveTest {
     }
     return nullptr;
   }
-
-  FakeNetSource* camera = nullptr;
 };
 
 TEST_F(NetPaneTest, ACameraWithoutStillsOfItsOwnSnapsItsVideo) {

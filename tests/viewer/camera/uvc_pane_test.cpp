@@ -141,6 +141,24 @@ class UvcPaneTest : public LiveTest {
   FakeV4l2Device device;
 };
 
+TEST_F(UvcPaneTest, TheSharpnessIsTheUsersOnlyWhileTheDeviceLeavesItToThem) {
+  device.Add(V4L2_CID_SHARPNESS, 0, 10, 4);
+  CameraPane& pane = OpenDevice();
+  GroupSection& misc = *pane.Section(GroupId::Misc);
+  misc.SetCollapsed(false);
+  SliderRow* sharpness = Row(pane, "Sharpness");
+  ASSERT_TRUE(sharpness);
+  EXPECT_TRUE(sharpness->isEnabled());
+  sharpness->Slider().setValue(9);
+  EXPECT_EQ(device.controls[V4L2_CID_SHARPNESS].value, 9);
+  ASSERT_TRUE(ClickButton(misc, "Default"));
+  EXPECT_EQ(device.controls[V4L2_CID_SHARPNESS].value, 4);
+  // A device that sets it itself for the moment keeps it.
+  device.controls[V4L2_CID_SHARPNESS].query.flags = V4L2_CTRL_FLAG_INACTIVE;
+  misc.Body().Refresh();
+  EXPECT_FALSE(sharpness->isEnabled());
+}
+
 TEST_F(UvcPaneTest, ShowsTheControlsThatTheDriverHasAndSetsThem) {
   CameraPane& pane = OpenDevice();
   ASSERT_TRUE(pane.Section(GroupId::Exposure));
@@ -610,8 +628,8 @@ TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
 }
 
 TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
-  const std::vector<GroupId> uvc{GroupId::Capture,      GroupId::Exposure, GroupId::WhiteBalance,
-                                 GroupId::ColourAdjust, GroupId::Flip,     GroupId::DarkField};
+  const std::vector<GroupId> uvc{GroupId::Capture, GroupId::Exposure,  GroupId::WhiteBalance, GroupId::ColourAdjust,
+                                 GroupId::Flip,    GroupId::DarkField, GroupId::Misc};
   UseOem({.cameraSidebar = "uvc"});
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), uvc);

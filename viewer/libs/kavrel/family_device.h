@@ -17,12 +17,14 @@ enum Property : unsigned {
   kBalanceMode = 8,
   kExposureMs = 12,
   kGain = 14,
+  kSharpness = 65,  ///< 0..7
   kSaturation = 66,
   kContrast = 67,
   kTarget = 68,
   kRed = 69,
   kBlue = 71,
   kGamma = 72,
+  kDenoise = 73,  ///< 0..7
 };
 }  // namespace fbs
 

@@ -21,6 +21,7 @@ constexpr Row kFbs[] = {
     {fbs::kGain, {0, 63, 0}},        {fbs::kSaturation, {0, 15, 8}},    {fbs::kContrast, {0, 15, 8}},
     {fbs::kTarget, {0, 19, 9}},      {fbs::kRed, {0, 63, 18}},          {fbs::kBlue, {0, 63, 20}},
     {fbs::kGamma, {0, 63, 32}},      {fbs::kFlipHorizontal, {0, 1, 0}}, {fbs::kFlipVertical, {0, 1, 0}},
+    {fbs::kSharpness, {0, 7, 3}},    {fbs::kDenoise, {0, 7, 5}},
 };
 
 constexpr Row kHis[] = {
@@ -121,6 +122,11 @@ std::optional<PropertyRange> SimulatedFamilyDevice::StandardRange(Standard contr
   const std::scoped_lock hold(lock_);
   const auto found = standard_.find(control);
   return found == standard_.end() ? std::nullopt : std::optional(found->second.range);
+}
+
+void SimulatedFamilyDevice::Add(unsigned id, PropertyRange range) {
+  const std::scoped_lock hold(lock_);
+  properties_[id] = {range, range.initial};
 }
 
 void SimulatedFamilyDevice::SetRange(unsigned id, PropertyRange range) {

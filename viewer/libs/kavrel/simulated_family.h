@@ -34,6 +34,9 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   /// What the device holds for a property, also for one that it lets nobody read back.
   std::optional<int> Held(unsigned id);
 
+  /// Gives the device a property that not every device of its family has, such as those of a motorised lens.
+  void Add(unsigned id, PropertyRange range);
+
   /// What a device does when another video size allows other times: the value is kept within the new range.
   void SetRange(unsigned id, PropertyRange range);
   void SetStandardRange(Standard control, PropertyRange range);

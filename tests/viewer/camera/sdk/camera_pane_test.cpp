@@ -120,7 +120,8 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
                               GroupId::ColourAdjust,  GroupId::BitDepth,  GroupId::Power,        GroupId::ColourMode,
                               GroupId::Flip,          GroupId::Rotate,    GroupId::Roi,          GroupId::DigitalBin,
                               GroupId::Histogram,     GroupId::DarkField, GroupId::FlatField,    GroupId::FixedPattern,
-                              GroupId::DynamicDefect, GroupId::Sharpen,   GroupId::PseudoColour, GroupId::Preset}));
+                              GroupId::DynamicDefect, GroupId::Sharpen,   GroupId::PseudoColour, GroupId::Misc,
+                              GroupId::Preset}));
   EXPECT_EQ(Pane().Section(GroupId::BlackBalance)->findChildren<SliderRow*>().size(), 3);
   // The offsets reach as far as the output is deep.
   EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 255);
