@@ -194,9 +194,11 @@ bool BrowserWindow::Reorder(const std::vector<int>& order) {
 bool BrowserWindow::AllLoaded() const { return !listing_ && std::ranges::all_of(items_, &BrowseItem::loaded); }
 
 void BrowserWindow::SetSort(SortKey key) {
+  // The same key again sorts only what the change check appended since.
+  const bool wanted = key != Sort() || resortWanted_;
   kBrowseSortBy.Set(static_cast<int>(key));
   resortWanted_ = false;
-  ApplySort();
+  if (wanted) ApplySort();
 }
 
 void BrowserWindow::SetDescending(bool descending) {
@@ -286,10 +288,15 @@ void BrowserWindow::ApplyCheck(const Checked& checked) {
       listChanged = true;
       continue;
     }
+    // The old picture goes at once: it shows what the file no longer holds. Its size stays until the new one comes.
     BrowseItem& item = items_[static_cast<size_t>(*at)];
     cache_->Remove(item.Source());
     item.target = found.item.target;
     item.loaded = false;
+    item.bitCount = 0;
+    Tile& tile = view_->Tiles()[static_cast<size_t>(*at)];
+    tile.large = {};
+    tile.small = {};
     view_->UpdateTile(*at);
   }
   if (listChanged) {

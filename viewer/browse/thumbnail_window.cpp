@@ -13,6 +13,7 @@
 #include "viewer/browse/thumbnail.h"
 #include "viewer/capture/batch_save.h"
 #include "viewer/capture/capture.h"
+#include "viewer/capture/external_app.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/compare_window.h"
 #include "viewer/view/live_video.h"
@@ -77,6 +78,7 @@ ThumbnailWindow::ThumbnailWindow(Shell& shell)
                                      "thumbnails.copypath",
                                      "thumbnails.browsefolder",
                                      "thumbnails.openfolder",
+                                     "thumbnails.external",
                                      kSeparator,
                                      "thumbnails.compare",
                                      "thumbnails.colorcomposite",
@@ -393,6 +395,20 @@ void RegisterThumbnails(Shell& shell) {
                     .text = "ids_cmdopenfolder",
                     .run = [selectedPath] { OpenWithDesktop(QFileInfo(selectedPath()).absolutePath()); },
                     .enabled = hasPath});
+  // One tile selected; a selected live tile is left alone, though its own window offers the command.
+  const auto externalSource = [&shell]() -> DocumentPtr {
+    const ThumbnailWindow* tiles = ActiveThumbnails(shell);
+    const QList<DocumentWindow*> windows = tiles ? tiles->SelectedWindows() : QList<DocumentWindow*>();
+    return windows.size() == 1 ? windows.front()->Document() : nullptr;
+  };
+  shell.AddCommand({.id = "thumbnails.external",
+                    .text = "ids_cmdexternal",
+                    .run =
+                        [&shell, externalSource] {
+                          const DocumentPtr document = externalSource();
+                          if (IsStillKind(document->Kind())) OpenInExternalApp(shell, document);
+                        },
+                    .enabled = [externalSource] { return HasExternalApp() && externalSource(); }});
   shell.AddCommand({.id = "thumbnails.open",
                     .text = "ids_cmdbrowseopen",
                     .run =

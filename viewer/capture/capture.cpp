@@ -10,6 +10,7 @@
 #include "viewer/base/paths.h"
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/batch_save.h"
+#include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/capture/record_options.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -132,6 +133,7 @@ void Capture::Forget() {
   if (timeLapse_) EndTimeLapse();
   batch_.reset();
   batchTimer_.stop();
+  quickSaves_.clear();
   disconnect(stillConnection_);
   disconnect(frameConnection_);
 }
@@ -164,11 +166,16 @@ void Capture::Snap() {
   if (const HRESULT result = session->Snap(kSnapTag); result < 0) ShowSystemErrorMessage(result);
 }
 
-void Capture::QuickSave() {
+void Capture::QuickSave(Written written) {
   LiveSession* session = Session();
   if (!session) return;
   queueFullShown_ = false;
-  if (const HRESULT result = session->Snap(kQuickSaveTag); result < 0) ShowSystemErrorMessage(result);
+  // A camera may hand the still over within the call.
+  quickSaves_.push_back(std::move(written));
+  if (const HRESULT result = session->Snap(kQuickSaveTag); result < 0) {
+    quickSaves_.pop_back();
+    ShowSystemErrorMessage(result);
+  }
 }
 
 void Capture::OnStill(const kavrel::Frame& still) {
@@ -187,8 +194,13 @@ void Capture::OnStill(const kavrel::Frame& still) {
   if (still.tag == kSnapTag) {
     OpenStill(still, image, *session);
   } else if (still.tag == kQuickSaveTag) {
+    Written written;
+    if (!quickSaves_.empty()) {
+      written = std::move(quickSaves_.front());
+      quickSaves_.pop_front();
+    }
     Enqueue(still, QuickSaveFolder(), format == kavrel::CaptureFormat::Raw && still.raw,
-            settings::kQuickSaveRename.Get());
+            settings::kQuickSaveRename.Get(), 0, std::move(written));
   }
 }
 
@@ -231,7 +243,7 @@ QString Capture::TriggerFolder() const {
 }
 
 Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName,
-                                 unsigned number) {
+                                 unsigned number, Written written) {
   LiveSession* session = Session();
   const kavrel::CaptureFormat format = session ? session->GetCaptureFormat() : kavrel::CaptureFormat::Rgb24;
   const SharedImage& image = frame.In(format);
@@ -254,6 +266,11 @@ Capture::Queued Capture::Enqueue(const kavrel::Frame& frame, const QString& fold
   }
   capture::SaveJob job{.path = chosen, .image = image};
   if (session) job.metadata.info = InfoOf(frame, *session);
+  if (written) {
+    job.written = [this, written = std::move(written)](const QString& saved) {
+      QMetaObject::invokeMethod(this, [written, saved] { written(saved); });
+    };
+  }
   return queue_->Push(std::move(job)) ? Queued::Yes : QueueFull();
 }
 
@@ -472,6 +489,7 @@ void Capture::FinishQueue() {
 
 void RegisterCapture(Shell& shell) {
   AddCapturePages(shell);
+  AddExternalAppCommand(shell);
   shell.Hooks().openTriggeredFrame = [&shell](const kavrel::Frame& frame) {
     shell.Service<Capture>().OpenTriggeredFrame(frame);
   };

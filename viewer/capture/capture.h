@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,8 +63,12 @@ class Capture : public QObject {
   /// Where the clock for limits and intervals comes from; tests put their own.
   void SetClock(capture::Recorder::Now now) { now_ = std::move(now); }
 
+  /// Saved path of a quick-saved still, on the user-interface thread.
+  using Written = std::function<void(const QString& path)>;
+
   void Snap();
-  void QuickSave();
+  /// Takes a still into the quick-save folder; `written` hears of it once the file is there.
+  void QuickSave(Written written = {});
   void ToggleRecord();
   void ToggleTimeLapse();
   void ToggleBatchRecord();
@@ -102,8 +108,8 @@ class Capture : public QObject {
   void OpenStill(const kavrel::Frame& still, const SharedImage& image, const LiveSession& session);
   void OnFrameForTimeLapse();
   enum class Queued { Yes, Refused, NoFolder };
-  Queued Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false,
-                 unsigned number = 0);
+  Queued Enqueue(const kavrel::Frame& frame, const QString& folder, bool raw, bool askName = false, unsigned number = 0,
+                 Written written = {});
   Queued QueueFull();
   /// Shows a warning once the current event is handled.
   void Tell(const QString& warning);
@@ -128,6 +134,8 @@ class Capture : public QObject {
   QTimer batchTimer_;
   QMetaObject::Connection stillConnection_;
   QMetaObject::Connection frameConnection_;
+  /// One for each quick-save still asked for and not yet arrived, in the order of asking.
+  std::deque<Written> quickSaves_;
   uint64_t snapTag_ = 0;
   uint64_t quickSaveTag_ = 0;
   bool queueFullShown_ = false;

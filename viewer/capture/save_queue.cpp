@@ -95,6 +95,7 @@ void SaveQueue::Run(const std::stop_token& stop) {
     const FileStatus status =
         job.image ? SaveImageFile(path, *job.image, job.metadata, job.options) : FileStatus{FileError::Damaged};
     if (report_) report_(path, status ? QString() : status.Text());
+    if (status && job.written) job.written(path);
     {
       const std::scoped_lock lock(mutex_);
       bytes_ -= SizeOf(job);

@@ -19,6 +19,8 @@ struct SaveJob {
   ImageMetadata metadata{};
   /// Read where the still is taken, as the settings belong to the user-interface thread.
   SaveOptions options = SaveOptions::Load();
+  /// Gets the path once the still is written, on the queue's thread; not called when writing failed.
+  std::function<void(const QString& path)> written{};
 };
 
 /// Writes captured stills on a thread of its own, so that live video keeps its rate. It holds at most so many bytes

@@ -20,6 +20,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/icons.h"
+#include "viewer/widgets/path_edit.h"
 #include "viewer/widgets/ui_style.h"
 
 namespace skylarq {
@@ -93,7 +94,7 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
       bold.setBold(true);
       group->setFont(0, bold);
     }
-    const int value = option.get();
+    const int value = option.get ? option.get() : 0;
     // A choice that is its group's only subject puts its buttons straight into the group.
     const bool ownGroup = option.kind == MiscOption::Kind::Choice && QByteArrayView(option.caption) == option.group;
     QTreeWidgetItem* item = ownGroup ? group : new QTreeWidgetItem(group, {Caption(option.caption, option.hint)});
@@ -137,6 +138,15 @@ MiscPage::MiscPage(QWidget* parent, const std::vector<MiscOption>& options) : QW
         spin->setToolTip(QString("%1 .. %2").arg(option.minimum).arg(option.maximum));
         tree_->setItemWidget(item, 1, spin);
         connect(spin, &QSpinBox::valueChanged, this, [&option](int changed) { option.set(changed); });
+        break;
+      }
+      case MiscOption::Kind::Path: {
+        item->setFlags(Qt::ItemIsEnabled);
+        auto* edit = new PathEdit(PathEdit::Mode::OpenFile);
+        edit->setText(option.getText());
+        edit->setClearButtonEnabled(true);
+        tree_->setItemWidget(item, 1, edit);
+        connect(edit, &PathEdit::editingFinished, this, [&option, edit] { option.setText(edit->text()); });
         break;
       }
     }

@@ -32,6 +32,15 @@ MiscOption NumberOption(const char* group, const char* caption, const Setting<in
           .maximum = setting.Maximum().value_or(1 << 30)};
 }
 
+MiscOption ProgramOption(const char* group, const char* caption, const Setting<QString>& setting, const char* hint) {
+  return {.group = group,
+          .caption = caption,
+          .hint = hint,
+          .kind = MiscOption::Kind::Path,
+          .getText = [&setting] { return setting.Get(); },
+          .setText = [&setting](const QString& path) { setting.Set(path.trimmed()); }};
+}
+
 MiscOption ChoiceOption(const char* group, const char* caption, const Setting<int>& setting,
                         std::vector<const char*> choices, int first, const char* hint) {
   const int count = static_cast<int>(choices.size());

@@ -12,7 +12,7 @@ namespace skylarq {
 /// One row of the tree of general settings. Features add theirs through `MiscOptions`; the page reads and writes
 /// each value as the user changes it.
 struct MiscOption {
-  enum class Kind { Check, Choice, Number };
+  enum class Kind { Check, Choice, Number, Path };
 
   const char* group = nullptr;    ///< text key of the group; rows of one group stand together
   const char* caption = nullptr;  ///< text key; for a choice, the group of its buttons
@@ -20,6 +20,8 @@ struct MiscOption {
   Kind kind = Kind::Check;
   std::function<int()> get{};
   std::function<void(int)> set{};
+  std::function<QString()> getText{};  ///< a path's value, in place of `get` and `set`
+  std::function<void(const QString&)> setText{};
   int minimum = 0;  ///< a number's range; a choice's value of its first button
   int maximum = 1;
   std::vector<const char*> choices{};  ///< text keys of a choice's buttons
@@ -37,6 +39,9 @@ MiscOption CheckOption(const char* group, const char* caption, std::function<boo
                        const char* hint = nullptr);
 MiscOption NumberOption(const char* group, const char* caption, const Setting<int>& setting,
                         const char* hint = nullptr);
+/// A program to be chosen, with a button that browses for it; empty for none.
+MiscOption ProgramOption(const char* group, const char* caption, const Setting<QString>& setting,
+                         const char* hint = nullptr);
 /// Buttons for the values `first`, `first` + 1, ...
 MiscOption ChoiceOption(const char* group, const char* caption, const Setting<int>& setting,
                         std::vector<const char*> choices, int first = 0, const char* hint = nullptr);

@@ -195,7 +195,15 @@ TEST_F(BrowserTest, FollowsFilesThatComeGoAndChange) {
   ASSERT_TRUE(WaitFor([&] { return size() == QSize(20, 20); }));
   QThread::msleep(20);
   Write("c.png", {30, 10});
-  EXPECT_TRUE(WaitFor([&] { return size() == QSize(30, 10); }));
+  // Until the new thumbnail comes, the tile shows no picture rather than the old one.
+  bool staleShown = false;
+  EXPECT_TRUE(WaitFor([&] {
+    for (size_t i = 0; i < window.Items().size(); ++i) {
+      staleShown = staleShown || (!window.Items()[i].loaded && !window.View().Tiles()[i].large.isNull());
+    }
+    return size() == QSize(30, 10);
+  }));
+  EXPECT_FALSE(staleShown);
 }
 
 TEST_F(BrowserTest, GoesBackAndForwardAndRemembersTheFolder) {

@@ -9,6 +9,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/browse/browser.h"
 #include "viewer/capture/capture.h"
+#include "viewer/capture/external_app.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/compare_window.h"
 #include "viewer/view/image_commands.h"
@@ -172,6 +173,37 @@ TEST_F(ThumbnailWindowTest, QuickSaveTheFileCommandsAndDeleteActOnTheSelectedTil
   EXPECT_EQ(tiles.Shown()[1]->Document(), c);
 }
 
+TEST_F(ThumbnailWindowTest, HandsTheOneSelectedPictureToTheExternalApplicationOnceItHasAFile) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  const DocumentPtr a = Open("A");
+  Open("B");
+  ThumbnailWindow& tiles = Tiles();
+  tiles.View().Select(0);
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.external")) << "no program set";
+  WriteArgumentRecorder(TempPath("viewer.sh"), TempPath("arguments"));
+  settings::kExternalApp.Set(TempPath("viewer.sh"));
+  tiles.View().Select(1);
+  shell->Commands().Update();
+  EXPECT_FALSE(shell->Commands().IsEnabled("thumbnails.external")) << "two selected";
+  tiles.View().SelectNone();
+  tiles.View().Select(0);
+  RunCommand("thumbnails.external");
+  ASSERT_TRUE(a->HasFile()) << "quick-saved first";
+  EXPECT_EQ(WaitForArguments(TempPath("arguments")), QStringList{a->Path()});
+
+  // A program that cannot be started is reported; a cancelled name hands nothing over.
+  settings::kExternalApp.Set(TempPath("missing"));
+  dialogs.Press("OK");
+  RunCommand("thumbnails.external");
+  ASSERT_EQ(dialogs.Messages().size(), 1);
+  EXPECT_EQ(dialogs.Messages()[0], Tr("ids_externalfailed", TempPath("missing")));
+  settings::kQuickSaveRename.Set(true);
+  dialogs.Press("Cancel");
+  RunCommand("thumbnails.external");
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dialogs.Messages().size(), 1) << "nothing started, so nothing failed";
+}
+
 class LiveThumbnailTest : public LiveTest {};
 
 TEST_F(LiveThumbnailTest, TheLiveVideoIsTheFirstTileAndNoPictureOfTheSelection) {
@@ -209,6 +241,15 @@ TEST_F(LiveThumbnailTest, TheLiveVideoIsTheFirstTileAndNoPictureOfTheSelection) 
   RunCommand("thumbnails.colorcomposite");
   EXPECT_EQ(composed.size(), 1);
   EXPECT_EQ(composed.front()->Title(), "A") << "with a picture the live tile is left out";
+
+  // A selected live tile is left alone by the external application.
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  settings::kExternalApp.Set(TempPath("missing"));
+  tiles.View().SelectNone();
+  tiles.View().Select(0);
+  RunCommand("thumbnails.external");
+  QTest::qWait(200);
+  EXPECT_TRUE(QDir(TempPath("quick")).isEmpty()) << "no still taken, and no failure to report";
 }
 
 }  // namespace

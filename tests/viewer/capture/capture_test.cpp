@@ -21,6 +21,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/capture/auto_capture_wizard.h"
+#include "viewer/capture/external_app.h"
 #include "viewer/capture/output_pages.h"
 #include "viewer/formats/ser_sequence.h"
 #include "viewer/view/live_video.h"
@@ -154,6 +155,20 @@ TEST_F(CaptureTest, QuickSaveWritesNewFilesAndKeepsExistingOnes) {
     EXPECT_EQ(arguments.at(1).toString(), "");
     EXPECT_TRUE(QFileInfo::exists(arguments.at(0).toString()));
   }
+}
+
+TEST_F(CaptureTest, TheExternalApplicationGetsTheLiveStillOnceItIsWritten) {
+  settings::kQuickSaveFolder.Set(TempPath("quick"));
+  EXPECT_FALSE(shell->Commands().IsEnabled("file.external")) << "no program set";
+  WriteArgumentRecorder(TempPath("viewer.sh"), TempPath("arguments"));
+  settings::kExternalApp.Set(TempPath("viewer.sh"));
+  QSignalSpy saved(&capture(), &Capture::StillSaved);
+  RunCommand("capture.quicksave");  // an earlier still goes on to no program
+  RunCommand("file.external");
+  const QStringList arguments = WaitForArguments(TempPath("arguments"));
+  ASSERT_EQ(saved.size(), 2);
+  EXPECT_EQ(arguments, QStringList{saved.at(1).at(0).toString()});
+  EXPECT_TRUE(QFileInfo::exists(arguments.value(0)));
 }
 
 TEST_F(CaptureTest, SerRecordingHoldsExactlyTheFrameLimit) {

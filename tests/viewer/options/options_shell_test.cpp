@@ -29,6 +29,7 @@
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/widgets/path_edit.h"
 #include "viewer/widgets/row_copy.h"
 
 namespace skylarq {
@@ -507,6 +508,7 @@ TEST_F(OptionsShellTest, TargetsAreAddedOnceInTheirExactLettersAndMoved) {
 inline const Setting<bool> kTestSwitch{"Test/Switch", true};
 inline const Setting<int> kTestChoice{"Test/Choice", 0, -1, 1};
 inline const Setting<int> kTestCount{"Test/Count", 4, 0, 16};
+inline const Setting<QString> kTestProgram{"Test/Program"};
 
 TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   MiscOptions options;
@@ -533,6 +535,25 @@ TEST_F(OptionsShellTest, TheSettingsTreeAppliesEachChangeAtOnce) {
   EXPECT_EQ(spin->maximum(), 16);
   spin->setValue(0);
   EXPECT_EQ(kTestCount.Get(), 0);
+}
+
+TEST_F(OptionsShellTest, AProgramRowIsChosenWithAFileDialogAndClearedToNone) {
+  kTestProgram.Set("/usr/bin/old");
+  MiscOptions options;
+  options.Add(ProgramOption("ids_miscgeneral", "ids_miscsplash", kTestProgram));
+  MiscPage page(nullptr, options.Options());
+  auto* edit = dynamic_cast<PathEdit*>(
+      page.findChild<QTreeWidget*>()->itemWidget(page.findChild<QTreeWidget*>()->topLevelItem(0)->child(0), 1));
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->text(), "/usr/bin/old");
+  const QString program = WriteTempFile("viewer", "#!/bin/sh\n");
+  dialogs.ChooseFile(program);
+  edit->actions().front()->trigger();
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(kTestProgram.Get(), program);
+  edit->setText("  ");
+  emit edit->editingFinished();
+  EXPECT_EQ(kTestProgram.Get(), "") << "blanks are no program";
 }
 
 const MiscOption& ShellRow(const MiscOptions& options, const char* caption) {
