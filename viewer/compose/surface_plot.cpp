@@ -56,6 +56,11 @@ const LightControl kLightControls[] = {
     {"ids_3dlightz", false, ImageHeight, nullptr, 2},
 };
 
+void SetQuietly(QSlider* slider, int value) {
+  const QSignalBlocker blocker(slider);
+  slider->setValue(value);
+}
+
 QSurfaceFormat CompatibilityFormat() {
   QSurfaceFormat format;
   format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -356,7 +361,8 @@ SurfacePlotDialog::SurfacePlotDialog(SharedImage image, QWidget* parent) : QDial
     tiltText_->setText(QString::number(value));
     view_->Changed();
   });
-  connect(view_, &SurfaceView::Turned, this, [this] { SyncControls(); });
+  // Only the angles follow a drag: the pages keep what the user set on them, such as Polygon's mark in line mode.
+  connect(view_, &SurfaceView::Turned, this, [this] { SyncAngles(); });
   connect(axes_, &QCheckBox::toggled, this, [this](bool on) {
     view_->Settings().showAxes = on;
     kShowAxes.Set(on);
@@ -479,20 +485,13 @@ void SurfacePlotDialog::SetLighting(bool on) {
   SurfaceSettings& settings = view_->Settings();
   settings.lighting = on;
   if (on) settings.trueColour = true;
-  SyncControls();
+  SyncLighting();
   view_->Changed();
 }
 
 void SurfacePlotDialog::SyncControls() {
   const SurfaceSettings& settings = view_->Settings();
-  const auto set = [](QSlider* slider, int value) {
-    const QSignalBlocker blocker(slider);
-    slider->setValue(value);
-  };
-  set(turn_, static_cast<int>(settings.turn));
-  set(tilt_, static_cast<int>(settings.tilt));
-  turnText_->setText(QString::number(static_cast<int>(settings.turn)));
-  tiltText_->setText(QString::number(static_cast<int>(settings.tilt)));
+  SyncAngles();
   {
     const QSignalBlocker blocker(axes_);
     axes_->setChecked(settings.showAxes);
@@ -500,11 +499,24 @@ void SurfacePlotDialog::SyncControls() {
   for (int i = 0; i < 3; ++i) modes_[i]->setChecked(static_cast<int>(settings.mode) == i);
   polygon_->setChecked(settings.fill);
   polygon_->setEnabled(settings.mode != SurfaceMode::Lines);
-  trueColour_->setChecked(settings.trueColour);
-  set(colStep_, settings.colStep);
-  set(rowStep_, settings.rowStep);
+  SetQuietly(colStep_, settings.colStep);
+  SetQuietly(rowStep_, settings.rowStep);
   colStepText_->setText(QString::number(settings.colStep));
   rowStepText_->setText(QString::number(settings.rowStep));
+  SyncLighting();
+}
+
+void SurfacePlotDialog::SyncAngles() {
+  const SurfaceSettings& settings = view_->Settings();
+  SetQuietly(turn_, static_cast<int>(settings.turn));
+  SetQuietly(tilt_, static_cast<int>(settings.tilt));
+  turnText_->setText(QString::number(static_cast<int>(settings.turn)));
+  tiltText_->setText(QString::number(static_cast<int>(settings.tilt)));
+}
+
+void SurfacePlotDialog::SyncLighting() {
+  const SurfaceSettings& settings = view_->Settings();
+  trueColour_->setChecked(settings.trueColour);
   light_->setChecked(settings.lighting);
   light_->setEnabled(settings.trueColour);
   for (size_t i = 0; i < lightSliders_.size(); ++i) {
@@ -513,11 +525,11 @@ void SurfacePlotDialog::SyncControls() {
     slider->setEnabled(settings.lighting);
     if (control.coefficient) {
       const float value = settings.*control.coefficientField;
-      set(slider, static_cast<int>(static_cast<float>(slider->maximum()) * value));
+      SetQuietly(slider, static_cast<int>(static_cast<float>(slider->maximum()) * value));
       text->setText(QString::number(value, 'f', 2));
     } else {
       const int position = static_cast<int>(settings.lightPos[control.coordinate]);
-      set(slider, position);
+      SetQuietly(slider, position);
       text->setText(QString::number(position));
     }
   }

@@ -67,7 +67,10 @@ class SurfacePlotDialog : public QDialog {
  private:
   QWidget* BuildRenderPage();
   QWidget* BuildLightingPage();
+  /// Every control from the settings, as at the start and after Reset.
   void SyncControls();
+  void SyncAngles();
+  void SyncLighting();
   void SetLighting(bool on);
 
   SurfaceView* view_ = nullptr;
