@@ -196,8 +196,16 @@ void SurfaceView::DrawText(const QString& text, float x, float y, float z, float
   glDisable(GL_BLEND);
 }
 
+void SurfaceView::BlendEdges() {
+  // Smoothed lines and polygons give their edges as coverage; blending makes it show. The labels blend their own way
+  // and switch blending off after them, so each panel asks for it again.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void SurfaceView::DrawPanel(int length, int step, float scaleX, float scaleY, char name) {
   const AxisTicks ticks = PanelTicks(length, step);
+  BlendEdges();
   glBegin(GL_QUADS);
   glColor3f(kPanelGrey, kPanelGrey, kPanelGrey);
   glVertex3i(0, 0, 0);
@@ -233,6 +241,8 @@ void SurfaceView::DrawAxes() {
   const float lean = PanelTilt(settings_.tilt);
   glEnable(GL_LINE_SMOOTH);
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glEnable(GL_POLYGON_SMOOTH);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glPushMatrix();
   glTranslatef(0, 0, static_cast<float>(-h));
@@ -250,6 +260,7 @@ void SurfaceView::DrawAxes() {
   glPushMatrix();
   glRotatef(90, 0, 0, 1);
   glRotatef(20, 1, 0, 0);
+  BlendEdges();
   const int band = std::max(1, step / 4);
   glBegin(GL_QUADS);
   glColor3f(kPanelGrey, kPanelGrey, kPanelGrey);
@@ -273,6 +284,8 @@ void SurfaceView::DrawAxes() {
   glPopMatrix();
   glPopMatrix();
   glDisable(GL_LINE_SMOOTH);
+  glDisable(GL_POLYGON_SMOOTH);
+  glDisable(GL_BLEND);
   glLineWidth(1);
   glPolygonMode(GL_FRONT_AND_BACK, settings_.fill ? GL_FILL : GL_LINE);
 }

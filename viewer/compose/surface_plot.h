@@ -44,6 +44,7 @@ class SurfaceView : public QOpenGLWidget {
  private:
   void BuildGlyphs();
   void DrawText(const QString& text, float x, float y, float z, float scaleX, float scaleY);
+  void BlendEdges();
   void DrawPanel(int length, int step, float scaleX, float scaleY, char name);
   void DrawAxes();
 
