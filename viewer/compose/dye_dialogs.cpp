@@ -97,8 +97,10 @@ SelectDyeColourDialog::SelectDyeColourDialog(const DyeChoice& initial, bool offe
 
   auto* grid = new QGridLayout;
   dyes_ = new QComboBox(this);
-  // The colour-selection reader takes every dye with a name and a colour; wavelengths do not matter here.
-  std::vector<DyeEntry> dyes = LoadDyeList().list.dyes;
+  // Every dye with a name and a colour is offered; wavelengths do not matter here.
+  const DyeList list = LoadDyeList().list;
+  std::vector<DyeEntry> dyes = list.dyes;
+  dyes.insert(dyes.end(), list.outOfRange.begin(), list.outOfRange.end());
   std::stable_sort(dyes.begin(), dyes.end(), [](const DyeEntry& a, const DyeEntry& b) {
     return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
   });

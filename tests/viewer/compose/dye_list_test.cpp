@@ -54,6 +54,9 @@ TEST(DyeList, ReportsDamagedLinesAndKeepsTheRest) {
   EXPECT_EQ(list.dyes[0].name, "First");
   EXPECT_EQ(list.dyes[1].name.size(), 198);
   EXPECT_EQ(list.dyes[2].name, "Last");
+  ASSERT_EQ(list.outOfRange.size(), 1u) << "still a colour to choose";
+  EXPECT_EQ(list.outOfRange[0].name, "Short wave");
+  EXPECT_EQ(list.outOfRange[0].emission, 299);
 }
 
 TEST(DyeList, WritesSortedWithCrLfAndReadsItBack) {
