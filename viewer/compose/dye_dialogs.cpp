@@ -61,6 +61,8 @@ void Paint(QLabel& label, DyeColour colour) {
 
 }  // namespace
 
+QWidget* MakeHueStrip(QWidget* parent) { return new HueStrip(parent); }
+
 QString DyeColourText(DyeColour colour) {
   const auto number = [](int value) { return QString::number(value).rightJustified(3, '0'); };
   return QStringLiteral("%1: %2, %3: %4, %5: %6")
@@ -76,7 +78,7 @@ SelectDyeColourDialog::SelectDyeColourDialog(const DyeChoice& initial, bool offe
     background_ = new QCheckBox(Tr("ids_background"), this);
     layout->addWidget(background_);
   }
-  layout->addWidget(new HueStrip(this));
+  layout->addWidget(MakeHueStrip(this));
   hue_ = new QSlider(Qt::Horizontal, this);
   hue_->setRange(0, kHueSteps - 1);
   layout->addWidget(hue_);
