@@ -459,23 +459,28 @@ QWidget* SurfacePlotDialog::BuildRenderPage() {
 
 QWidget* SurfacePlotDialog::BuildLightingPage() {
   auto* const page = new QWidget(this);
-  auto* const layout = new QGridLayout(page);
+  auto* const layout = new QVBoxLayout(page);
   light_ = new QCheckBox(Tr("ids_3denablelight"), page);
-  layout->addWidget(light_, 0, 0, 1, 3);
+  layout->addWidget(light_);
   connect(light_, &QCheckBox::clicked, this, [this](bool on) {
     kEnableLight.Set(on);
     SetLighting(on);
   });
-  int row = 1;
+  // The coefficients and the light's position, each in its group.
+  QGridLayout* const groups[] = {new QGridLayout(new QGroupBox(Tr("ids_3dlightparameters"), page)),
+                                 new QGridLayout(new QGroupBox(Tr("ids_3dlightposition"), page))};
+  for (QGridLayout* const group : groups) layout->addWidget(group->parentWidget());
   for (const LightControl& control : kLightControls) {
-    auto* const slider = new QSlider(Qt::Horizontal, page);
+    QGridLayout* const group = groups[control.coefficient ? 0 : 1];
+    QWidget* const box = group->parentWidget();
+    auto* const slider = new QSlider(Qt::Horizontal, box);
     slider->setRange(0, control.maximum(*view_));
     slider->setTickInterval(std::max(1, control.maximum(*view_) / 10));
-    auto* const text = new QLabel(page);
-    layout->addWidget(new QLabel(Tr(control.text), page), row, 0);
-    layout->addWidget(slider, row, 1);
-    layout->addWidget(text, row, 2);
-    ++row;
+    auto* const text = new QLabel(box);
+    const int row = group->rowCount();
+    group->addWidget(new QLabel(Tr(control.text), box), row, 0);
+    group->addWidget(slider, row, 1);
+    group->addWidget(text, row, 2);
     lightSliders_.push_back({slider, text});
     connect(slider, &QSlider::valueChanged, this, [this, &control, slider, text](int position) {
       SurfaceSettings& settings = view_->Settings();
@@ -490,7 +495,7 @@ QWidget* SurfacePlotDialog::BuildLightingPage() {
       view_->Changed();
     });
   }
-  layout->setRowStretch(row, 1);
+  layout->addStretch();
   return page;
 }
 
