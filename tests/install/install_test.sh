@@ -18,7 +18,7 @@ files=(include/orvex/orvex.h "$libdir/$soname" "$libdir/liborvex.so" "$libdir/pk
   "$libdir/cmake/orvex/orvex-config.cmake" "$libdir/cmake/orvex/orvex-config-version.cmake"
   lib/udev/rules.d/70-orvex.rules)
 if [[ -e $build/bin/skylarq ]]; then
-  files+=(bin/skylarq bin/astrelle bin/skylarq.xml bin/astrelle.xml
+  files+=(bin/skylarq bin/astrelle bin/skylarq.xml bin/astrelle.xml bin/skylarq.dye bin/astrelle.dye
     share/applications/skylarq.desktop share/applications/astrelle.desktop
     share/icons/hicolor/scalable/apps/skylarq.svg share/icons/hicolor/scalable/apps/astrelle.svg)
 fi

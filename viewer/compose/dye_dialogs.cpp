@@ -61,6 +61,8 @@ void Paint(QLabel& label, DyeColour colour) {
 
 }  // namespace
 
+QWidget* MakeHueStrip(QWidget* parent) { return new HueStrip(parent); }
+
 QString DyeColourText(DyeColour colour) {
   const auto number = [](int value) { return QString::number(value).rightJustified(3, '0'); };
   return QStringLiteral("%1: %2, %3: %4, %5: %6")
@@ -76,7 +78,7 @@ SelectDyeColourDialog::SelectDyeColourDialog(const DyeChoice& initial, bool offe
     background_ = new QCheckBox(Tr("ids_background"), this);
     layout->addWidget(background_);
   }
-  layout->addWidget(new HueStrip(this));
+  layout->addWidget(MakeHueStrip(this));
   hue_ = new QSlider(Qt::Horizontal, this);
   hue_->setRange(0, kHueSteps - 1);
   layout->addWidget(hue_);
@@ -97,8 +99,10 @@ SelectDyeColourDialog::SelectDyeColourDialog(const DyeChoice& initial, bool offe
 
   auto* grid = new QGridLayout;
   dyes_ = new QComboBox(this);
-  // The colour-selection reader takes every dye with a name and a colour; wavelengths do not matter here.
-  std::vector<DyeEntry> dyes = LoadDyeList().list.dyes;
+  // Every dye with a name and a colour is offered; wavelengths do not matter here.
+  const DyeList list = LoadDyeList().list;
+  std::vector<DyeEntry> dyes = list.dyes;
+  dyes.insert(dyes.end(), list.outOfRange.begin(), list.outOfRange.end());
   std::stable_sort(dyes.begin(), dyes.end(), [](const DyeEntry& a, const DyeEntry& b) {
     return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
   });

@@ -51,6 +51,9 @@ class SelectDyeColourDialog : public QDialog {
 /// Runs the dialog without the background switch. Nothing when it was cancelled.
 std::optional<DyeChoice> SelectDyeColour(QWidget* parent, const DyeChoice& initial);
 
+/// The hue circle that the hue sliders choose from, one column of pixels per step, to stand above such a slider.
+QWidget* MakeHueStrip(QWidget* parent);
+
 /// "Red: 255, Green: 000, Blue: 003".
 QString DyeColourText(DyeColour colour);
 

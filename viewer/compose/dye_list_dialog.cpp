@@ -54,7 +54,11 @@ DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
   form->addRow(Tr("ids_dyename"), names_);
   form->addRow(Tr("ids_excitation"), excitation_);
   form->addRow(Tr("ids_emission"), emission_);
-  form->addRow(Tr("ids_dyehue"), hue_);
+  auto* hue = new QVBoxLayout;
+  hue->setSpacing(0);
+  hue->addWidget(MakeHueStrip(this));
+  hue->addWidget(hue_);
+  form->addRow(Tr("ids_dyehue"), hue);
   form->addRow(Tr("ids_color"), colour_);
   form->addRow(QString(), colourText_);
   layout->addLayout(form);

@@ -56,6 +56,11 @@ const LightControl kLightControls[] = {
     {"ids_3dlightz", false, ImageHeight, nullptr, 2},
 };
 
+void SetQuietly(QSlider* slider, int value) {
+  const QSignalBlocker blocker(slider);
+  slider->setValue(value);
+}
+
 QSurfaceFormat CompatibilityFormat() {
   QSurfaceFormat format;
   format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -191,8 +196,16 @@ void SurfaceView::DrawText(const QString& text, float x, float y, float z, float
   glDisable(GL_BLEND);
 }
 
+void SurfaceView::BlendEdges() {
+  // Smoothed lines and polygons give their edges as coverage; blending makes it show. The labels blend their own way
+  // and switch blending off after them, so each panel asks for it again.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void SurfaceView::DrawPanel(int length, int step, float scaleX, float scaleY, char name) {
   const AxisTicks ticks = PanelTicks(length, step);
+  BlendEdges();
   glBegin(GL_QUADS);
   glColor3f(kPanelGrey, kPanelGrey, kPanelGrey);
   glVertex3i(0, 0, 0);
@@ -228,6 +241,8 @@ void SurfaceView::DrawAxes() {
   const float lean = PanelTilt(settings_.tilt);
   glEnable(GL_LINE_SMOOTH);
   glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glEnable(GL_POLYGON_SMOOTH);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glPushMatrix();
   glTranslatef(0, 0, static_cast<float>(-h));
@@ -245,6 +260,7 @@ void SurfaceView::DrawAxes() {
   glPushMatrix();
   glRotatef(90, 0, 0, 1);
   glRotatef(20, 1, 0, 0);
+  BlendEdges();
   const int band = std::max(1, step / 4);
   glBegin(GL_QUADS);
   glColor3f(kPanelGrey, kPanelGrey, kPanelGrey);
@@ -268,6 +284,8 @@ void SurfaceView::DrawAxes() {
   glPopMatrix();
   glPopMatrix();
   glDisable(GL_LINE_SMOOTH);
+  glDisable(GL_POLYGON_SMOOTH);
+  glDisable(GL_BLEND);
   glLineWidth(1);
   glPolygonMode(GL_FRONT_AND_BACK, settings_.fill ? GL_FILL : GL_LINE);
 }
@@ -356,7 +374,8 @@ SurfacePlotDialog::SurfacePlotDialog(SharedImage image, QWidget* parent) : QDial
     tiltText_->setText(QString::number(value));
     view_->Changed();
   });
-  connect(view_, &SurfaceView::Turned, this, [this] { SyncControls(); });
+  // Only the angles follow a drag: the pages keep what the user set on them, such as Polygon's mark in line mode.
+  connect(view_, &SurfaceView::Turned, this, [this] { SyncAngles(); });
   connect(axes_, &QCheckBox::toggled, this, [this](bool on) {
     view_->Settings().showAxes = on;
     kShowAxes.Set(on);
@@ -440,23 +459,28 @@ QWidget* SurfacePlotDialog::BuildRenderPage() {
 
 QWidget* SurfacePlotDialog::BuildLightingPage() {
   auto* const page = new QWidget(this);
-  auto* const layout = new QGridLayout(page);
+  auto* const layout = new QVBoxLayout(page);
   light_ = new QCheckBox(Tr("ids_3denablelight"), page);
-  layout->addWidget(light_, 0, 0, 1, 3);
+  layout->addWidget(light_);
   connect(light_, &QCheckBox::clicked, this, [this](bool on) {
     kEnableLight.Set(on);
     SetLighting(on);
   });
-  int row = 1;
+  // The coefficients and the light's position, each in its group.
+  QGridLayout* const groups[] = {new QGridLayout(new QGroupBox(Tr("ids_3dlightparameters"), page)),
+                                 new QGridLayout(new QGroupBox(Tr("ids_3dlightposition"), page))};
+  for (QGridLayout* const group : groups) layout->addWidget(group->parentWidget());
   for (const LightControl& control : kLightControls) {
-    auto* const slider = new QSlider(Qt::Horizontal, page);
+    QGridLayout* const group = groups[control.coefficient ? 0 : 1];
+    QWidget* const box = group->parentWidget();
+    auto* const slider = new QSlider(Qt::Horizontal, box);
     slider->setRange(0, control.maximum(*view_));
     slider->setTickInterval(std::max(1, control.maximum(*view_) / 10));
-    auto* const text = new QLabel(page);
-    layout->addWidget(new QLabel(Tr(control.text), page), row, 0);
-    layout->addWidget(slider, row, 1);
-    layout->addWidget(text, row, 2);
-    ++row;
+    auto* const text = new QLabel(box);
+    const int row = group->rowCount();
+    group->addWidget(new QLabel(Tr(control.text), box), row, 0);
+    group->addWidget(slider, row, 1);
+    group->addWidget(text, row, 2);
     lightSliders_.push_back({slider, text});
     connect(slider, &QSlider::valueChanged, this, [this, &control, slider, text](int position) {
       SurfaceSettings& settings = view_->Settings();
@@ -471,7 +495,7 @@ QWidget* SurfacePlotDialog::BuildLightingPage() {
       view_->Changed();
     });
   }
-  layout->setRowStretch(row, 1);
+  layout->addStretch();
   return page;
 }
 
@@ -479,20 +503,13 @@ void SurfacePlotDialog::SetLighting(bool on) {
   SurfaceSettings& settings = view_->Settings();
   settings.lighting = on;
   if (on) settings.trueColour = true;
-  SyncControls();
+  SyncLighting();
   view_->Changed();
 }
 
 void SurfacePlotDialog::SyncControls() {
   const SurfaceSettings& settings = view_->Settings();
-  const auto set = [](QSlider* slider, int value) {
-    const QSignalBlocker blocker(slider);
-    slider->setValue(value);
-  };
-  set(turn_, static_cast<int>(settings.turn));
-  set(tilt_, static_cast<int>(settings.tilt));
-  turnText_->setText(QString::number(static_cast<int>(settings.turn)));
-  tiltText_->setText(QString::number(static_cast<int>(settings.tilt)));
+  SyncAngles();
   {
     const QSignalBlocker blocker(axes_);
     axes_->setChecked(settings.showAxes);
@@ -500,11 +517,24 @@ void SurfacePlotDialog::SyncControls() {
   for (int i = 0; i < 3; ++i) modes_[i]->setChecked(static_cast<int>(settings.mode) == i);
   polygon_->setChecked(settings.fill);
   polygon_->setEnabled(settings.mode != SurfaceMode::Lines);
-  trueColour_->setChecked(settings.trueColour);
-  set(colStep_, settings.colStep);
-  set(rowStep_, settings.rowStep);
+  SetQuietly(colStep_, settings.colStep);
+  SetQuietly(rowStep_, settings.rowStep);
   colStepText_->setText(QString::number(settings.colStep));
   rowStepText_->setText(QString::number(settings.rowStep));
+  SyncLighting();
+}
+
+void SurfacePlotDialog::SyncAngles() {
+  const SurfaceSettings& settings = view_->Settings();
+  SetQuietly(turn_, static_cast<int>(settings.turn));
+  SetQuietly(tilt_, static_cast<int>(settings.tilt));
+  turnText_->setText(QString::number(static_cast<int>(settings.turn)));
+  tiltText_->setText(QString::number(static_cast<int>(settings.tilt)));
+}
+
+void SurfacePlotDialog::SyncLighting() {
+  const SurfaceSettings& settings = view_->Settings();
+  trueColour_->setChecked(settings.trueColour);
   light_->setChecked(settings.lighting);
   light_->setEnabled(settings.trueColour);
   for (size_t i = 0; i < lightSliders_.size(); ++i) {
@@ -513,11 +543,11 @@ void SurfacePlotDialog::SyncControls() {
     slider->setEnabled(settings.lighting);
     if (control.coefficient) {
       const float value = settings.*control.coefficientField;
-      set(slider, static_cast<int>(static_cast<float>(slider->maximum()) * value));
+      SetQuietly(slider, static_cast<int>(static_cast<float>(slider->maximum()) * value));
       text->setText(QString::number(value, 'f', 2));
     } else {
       const int position = static_cast<int>(settings.lightPos[control.coordinate]);
-      set(slider, position);
+      SetQuietly(slider, position);
       text->setText(QString::number(position));
     }
   }

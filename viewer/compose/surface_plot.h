@@ -44,6 +44,7 @@ class SurfaceView : public QOpenGLWidget {
  private:
   void BuildGlyphs();
   void DrawText(const QString& text, float x, float y, float z, float scaleX, float scaleY);
+  void BlendEdges();
   void DrawPanel(int length, int step, float scaleX, float scaleY, char name);
   void DrawAxes();
 
@@ -67,7 +68,10 @@ class SurfacePlotDialog : public QDialog {
  private:
   QWidget* BuildRenderPage();
   QWidget* BuildLightingPage();
+  /// Every control from the settings, as at the start and after Reset.
   void SyncControls();
+  void SyncAngles();
+  void SyncLighting();
   void SetLighting(bool on);
 
   SurfaceView* view_ = nullptr;

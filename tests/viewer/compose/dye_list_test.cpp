@@ -40,14 +40,23 @@ TEST(DyeList, ReportsDamagedLinesAndKeepsTheRest) {
       "500\t400\t1\t2\t3\t" +
       name198 +
       "\r\n"
+      // 120 Latin-1 bytes that take 240 in UTF-8, as the list is written, and a name with a stray carriage return:
+      // both would be dropped by the next save.
+      "500\t400\t1\t2\t3\t" +
+      QByteArray(120, '\xe9') +
+      "\r\n"
+      "500\t400\t1\t2\t3\tCarriage\rReturn\r\n"
       "500\t400\t1\t2\t3\tLast\r\n"
       "-1\t-1\t-1\t-1\t-1";
   const DyeList list = ParseDyeList(bytes);
-  EXPECT_EQ(list.damagedLines, (std::vector<int>{3, 4, 5, 6, 7}));
+  EXPECT_EQ(list.damagedLines, (std::vector<int>{3, 4, 5, 6, 7, 9, 10}));
   ASSERT_EQ(list.dyes.size(), 3u);
   EXPECT_EQ(list.dyes[0].name, "First");
   EXPECT_EQ(list.dyes[1].name.size(), 198);
   EXPECT_EQ(list.dyes[2].name, "Last");
+  ASSERT_EQ(list.outOfRange.size(), 1u) << "still a colour to choose";
+  EXPECT_EQ(list.outOfRange[0].name, "Short wave");
+  EXPECT_EQ(list.outOfRange[0].emission, 299);
 }
 
 TEST(DyeList, WritesSortedWithCrLfAndReadsItBack) {

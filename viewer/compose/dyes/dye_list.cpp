@@ -82,18 +82,26 @@ DyeList ParseDyeList(QByteArrayView bytes) {
       list.damagedLines.push_back(lineNumber);
       continue;
     }
-    const auto& [numbers, name] = *split;
+    const auto& [numbers, nameBytes] = *split;
     const bool colourMissing = std::any_of(numbers.begin() + 2, numbers.end(), [](int n) { return n == -1; });
-    if (!InRange(numbers[0]) || !InRange(numbers[1]) || colourMissing || name.isEmpty() ||
-        name.size() > kMostDyeNameBytes) {
+    // The name is judged as it will be written: a Latin-1 name grows in UTF-8, and one that no longer fits would be
+    // left out of the next save. As a damaged line it is set aside instead.
+    const QString name = DecodeName(nameBytes);
+    if (colourMissing || numbers[0] == -1 || numbers[1] == -1 || !IsValidDyeName(name)) {
       list.damagedLines.push_back(lineNumber);
       continue;
     }
-    list.dyes.push_back(
-        {.excitation = numbers[1],
-         .emission = numbers[0],
-         .colour = static_cast<DyeColour>((numbers[2] & 0xFF) | (numbers[3] & 0xFF) << 8 | (numbers[4] & 0xFF) << 16),
-         .name = DecodeName(name)});
+    const DyeEntry dye{
+        .excitation = numbers[1],
+        .emission = numbers[0],
+        .colour = static_cast<DyeColour>((numbers[2] & 0xFF) | (numbers[3] & 0xFF) << 8 | (numbers[4] & 0xFF) << 16),
+        .name = name};
+    if (!InRange(dye.excitation) || !InRange(dye.emission)) {
+      list.damagedLines.push_back(lineNumber);
+      list.outOfRange.push_back(dye);
+      continue;
+    }
+    list.dyes.push_back(dye);
   }
   return list;
 }

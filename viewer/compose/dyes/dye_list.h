@@ -31,6 +31,9 @@ struct DyeList {
   std::vector<DyeEntry> dyes;
   /// Lines (counted from 1) that could not be read; the dyes after them are kept.
   std::vector<int> damagedLines;
+  /// The dyes of damaged lines whose only fault is a wavelength outside 300..800: the editor cannot hold them, but
+  /// their colours may still be chosen.
+  std::vector<DyeEntry> outOfRange;
 };
 
 /// Reads lines ending in CR LF or LF alike. Names are UTF-8 where they are valid, otherwise Latin-1.

@@ -1,4 +1,8 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 
 #include "tests/viewer/support/viewer_test.h"
@@ -72,6 +76,44 @@ TEST_F(SurfacePlotTest, TurnsTiltsZoomsShadesAndResets) {
     EXPECT_EQ(view.Settings().tilt, -44);
     EXPECT_EQ(turn->value(), 10);
     EXPECT_EQ(Frame(view), first);
+  }
+}
+
+template <typename Button>
+Button* Find(QWidget& parent, const QString& text) {
+  for (Button* button : parent.findChildren<Button*>())
+    if (button->text() == text) return button;
+  return nullptr;
+}
+
+void Drag(QWidget& view, QPoint from, QPoint to) {
+  QMouseEvent press(QEvent::MouseButtonPress, from, view.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+  QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+  QMouseEvent release(QEvent::MouseButtonRelease, to, view.mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+  for (QMouseEvent* event : {&press, &move, &release}) QApplication::sendEvent(&view, event);
+}
+
+TEST_F(SurfacePlotTest, LineModeKeepsPolygonsMarkThroughTurnsAndTheLight) {
+  // Line mode draws no polygons; going back to quadrilaterals or triangles fills them again as Polygon says, whatever
+  // happened in between.
+  const std::function<void(SurfacePlotDialog&)> between[] = {[](SurfacePlotDialog& plot) {
+                                                               Drag(plot.View(), {100, 100}, {130, 90});
+                                                               EXPECT_EQ(plot.View().Settings().turn, -20);
+                                                               EXPECT_EQ(plot.View().Settings().tilt, -34);
+                                                             },
+                                                             [](SurfacePlotDialog& plot) {
+                                                               Find<QCheckBox>(plot, "Enable Light")->click();
+                                                               EXPECT_TRUE(plot.View().Settings().lighting);
+                                                             }};
+  for (const auto& step : between) {
+    SurfacePlotDialog plot(Plateau(40, 30), nullptr);
+    Find<QRadioButton>(plot, "Line")->click();
+    EXPECT_FALSE(plot.View().Settings().fill);
+    step(plot);
+    EXPECT_TRUE(Find<QCheckBox>(plot, "Polygon")->isChecked());
+    Find<QRadioButton>(plot, "Triangle")->click();
+    EXPECT_TRUE(plot.View().Settings().fill);
+    EXPECT_EQ(plot.View().Settings().mode, SurfaceMode::Triangles);
   }
 }
 
