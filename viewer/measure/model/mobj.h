@@ -258,6 +258,9 @@ class Mobj {
   virtual uint32_t RecordSize() const;
 
   virtual void DescribeShape(struct ShapeDesc& shape) const;
+  /// The points that define the object, in image pixels and the kind's order, as scripts are told them; by default
+  /// those of the shape description.
+  virtual std::vector<QPoint> DefiningPoints() const;
   virtual void ResetValues();
 
   // Labels.
