@@ -106,6 +106,31 @@ TEST_F(CustomTypeToolTest, ARightPressGivesUpTheDrawingThenTheType) {
   EXPECT_EQ(shell->ActiveTool(), "objects");
 }
 
+TEST_F(CustomTypeToolTest, OnlyTheObjectsOfItsStepsJoinAMeasurement) {
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  // Moving the finished measurement by a key is an edit of it, not the first step of the next one.
+  const QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  window_->Canvas().Tool()->KeyPress(right);
+  const Layer& layer = Layers()->LayerAt(0);
+  ASSERT_EQ(layer.Groups().size(), 1u);
+  EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
+  EXPECT_EQ(layer.Groups().front().members.size(), 2u);
+}
+
+TEST_F(CustomTypeToolTest, AMeasurementUnderWayGoesOnAtItsStepAfterUndoAndRedo) {
+  Draw({10, 10}, {100, 10});
+  window_->Document()->Undo();
+  window_->Document()->Redo();
+  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  Draw({10, 30}, {60, 40});
+  const Layer& layer = Layers()->LayerAt(0);
+  ASSERT_EQ(layer.Groups().size(), 1u);
+  EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr) << "the circle completes the line's measurement";
+  ASSERT_EQ(layer.Groups().front().members.size(), 2u);
+  EXPECT_EQ(Layers()->Find(layer.Groups().front().members[1])->GetMeaType(), MeaType::Circle1);
+}
+
 TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {
   Draw({10, 10}, {100, 10});
   ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(Definitions{}));
