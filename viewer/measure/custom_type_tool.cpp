@@ -70,7 +70,7 @@ class CustomTypeTool final : public Overlay {
   }
   bool KeyPress(const QKeyEvent& event) override {
     if (!Prepare()) return false;
-    if (event.key() == Qt::Key_Delete && !Drawing()) return (GiveUp(), true);
+    if (event.key() == Qt::Key_Delete && !Drawing()) return (GiveUpMeasurementOrType(), true);
     return Forward([&] { return tool_->KeyPress(event); });
   }
 
@@ -175,13 +175,15 @@ class CustomTypeTool final : public Overlay {
       GiveUp();
       return true;
     }
-    if (HasOpenMeasurement()) {
-      GiveUp();
-    } else {
-      shell_.Service<CustomTypeChoice>().typeId.clear();
-      shell_.ChooseTool(kSelectToolId);
-    }
+    GiveUpMeasurementOrType();
     return true;
+  }
+
+  /// With nothing half drawn: the measurement under way goes, and with none under way the type itself.
+  void GiveUpMeasurementOrType() {
+    if (HasOpenMeasurement()) return GiveUp();
+    shell_.Service<CustomTypeChoice>().typeId.clear();
+    shell_.ChooseTool(kSelectToolId);
   }
 
   bool HasOpenMeasurement() const {

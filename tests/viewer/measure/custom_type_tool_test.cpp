@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QRegularExpression>
+#include <functional>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -92,18 +93,29 @@ TEST_F(CustomTypeToolTest, TheCustomMenuListsEveryTypeAndOffersThemOnlyWithAPict
   EXPECT_TRUE(std::ranges::none_of(items, &QAction::isEnabled));
 }
 
-TEST_F(CustomTypeToolTest, ARightPressGivesUpTheDrawingThenTheType) {
-  Draw({10, 10}, {100, 10});
-  Draw({10, 30}, {60, 40});
-  Draw({10, 200}, {100, 200});
-  ASSERT_EQ(Layers()->CountObjects(), 3);
-  RightPress();
-  EXPECT_EQ(Layers()->CountObjects(), 2);
-  EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 1u);
-  EXPECT_EQ(shell->ActiveTool(), "measure.custom");
-  RightPress();
-  EXPECT_EQ(Layers()->CountObjects(), 2);
-  EXPECT_EQ(shell->ActiveTool(), "objects");
+TEST_F(CustomTypeToolTest, ARightPressOrDeleteGivesUpTheDrawingThenTheType) {
+  const QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  const std::function<void()> presses[] = {[this] { RightPress(); },
+                                           [this, &del] { window_->Canvas().Tool()->KeyPress(del); }};
+  for (const auto& press : presses) {
+    if (&press != presses) {
+      window_ = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+      window_->Canvas().SetZoom({1, 1});
+      shell->Service<CustomTypeChoice>().typeId = kType;
+      shell->ChooseTool("measure.custom");
+    }
+    Draw({10, 10}, {100, 10});
+    Draw({10, 30}, {60, 40});
+    Draw({10, 200}, {100, 200});
+    ASSERT_EQ(Layers()->CountObjects(), 3);
+    press();
+    EXPECT_EQ(Layers()->CountObjects(), 2);
+    EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 1u);
+    EXPECT_EQ(shell->ActiveTool(), "measure.custom");
+    press();
+    EXPECT_EQ(Layers()->CountObjects(), 2);
+    EXPECT_EQ(shell->ActiveTool(), "objects");
+  }
 }
 
 TEST_F(CustomTypeToolTest, OnlyTheObjectsOfItsStepsJoinAMeasurement) {
