@@ -421,6 +421,7 @@ class Mobj {
   struct ScriptCache {
     std::shared_ptr<const Definitions> definitions;
     QString units;
+    uint64_t revision = 0;  ///< of the object: any change of it, its name included, may change what scripts say
     std::vector<ScriptResult> texts;
   };
   mutable ScriptCache scriptCache_;

@@ -40,8 +40,8 @@ const Mobj::ScriptResult* Mobj::RunScript(const ScriptDefinition& script) const 
   const std::shared_ptr<const Definitions>& definitions = Display().definitions;
   const std::optional<int> group = GroupNumberOf(*this);
   const QString units = ScriptUnitsStamp(Display(), View()) + (group ? QString(" %1").arg(*group) : QString());
-  if (scriptCache_.definitions != definitions || scriptCache_.units != units) {
-    scriptCache_ = {.definitions = definitions, .units = units, .texts = {}};
+  if (scriptCache_.definitions != definitions || scriptCache_.units != units || scriptCache_.revision != Revision()) {
+    scriptCache_ = {.definitions = definitions, .units = units, .revision = Revision(), .texts = {}};
   }
   const auto cached = std::ranges::find(scriptCache_.texts, script.id, &ScriptResult::id);
   if (cached != scriptCache_.texts.end()) return &*cached;

@@ -79,6 +79,14 @@ TEST_F(ScriptColumnsTest, AScriptRunsAgainOnlyWhenTheObjectOrTheDefinitionsChang
   EXPECT_EQ(text(), "200.00");
   host_.display.definitions = Twice("function main(o) return o[1].length end");
   EXPECT_EQ(text(), "100.00");
+  // A script may read any property: a rename is a change too.
+  host_.display.definitions = Twice("function main(o) return o[1].name end");
+  EXPECT_EQ(text(), line_.DisplayName());
+  ResultItem rename;
+  rename.id = ResultItemId::Name;
+  rename.text = "Renamed";
+  ASSERT_TRUE(line_.ApplyPropertyEdit(rename));
+  EXPECT_EQ(text(), "Renamed");
 }
 
 TEST_F(ScriptColumnsTest, AnUnfinishedObjectShowsNoValue) {
