@@ -78,11 +78,7 @@ QString ScriptValueSuffix(ValueKind kind, const MeasureDisplay& display, bool ca
   switch (kind) {
     case ValueKind::Length: return UnitSuffix(display, calibrated);
     case ValueKind::Area: return UnitSuffix(display, calibrated, true);
-    case ValueKind::Angle: {
-      static constexpr const char* kSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
-      const int unit = std::clamp(DisplayUnits(display).angleUnit, 0, 2);
-      return display.unitSpace ? " " + Tr(kSymbols[unit]) : Tr(kSymbols[unit]);
-    }
+    case ValueKind::Angle: return AngleSuffix(display);  // with no blank, as the angles of the objects themselves
     case ValueKind::Percent: return QStringLiteral("%");
     default: return {};
   }
