@@ -229,20 +229,24 @@ QString GroupCellText(const Layer& layer, const ObjectGroup& group, uint32_t lay
   if (layoutColumn == kNameColumn) return definitions ? GroupName(layer, group, *definitions) : group.name;
   const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
   if (!type) return {};
-  const ColumnType* userColumn = nullptr;
-  if (layoutColumn & kUserColumn) {
-    const uint32_t index = layoutColumn & ~kUserColumn;
-    if (index >= definitions->columns.size()) return {};
-    userColumn = &definitions->columns[index];
-  }
-  const auto matches = [&](const ScriptDefinition& script) {
-    if (script.objectType != MeaType::MeaObj || script.customTypeId != type->id) return false;
-    return userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
-                      : script.column == static_cast<int32_t>(layoutColumn);
-  };
-  const auto found = std::ranges::find_if(definitions->scripts, matches);
+  const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
+    return script.objectType == MeaType::MeaObj && script.customTypeId == type->id &&
+           ScriptFillsColumn(script, *definitions, layoutColumn);
+  });
   if (found == definitions->scripts.end()) return {};
   const QString text = GroupScriptText(layer, group, *found);
+  return text.isEmpty() ? Tr("ids_na") : text;
+}
+
+std::optional<QString> RowCellText(const Layer& layer, std::string_view rowId, uint32_t layoutColumn) {
+  const Definitions* definitions = layer.Display().definitions.get();
+  if (!definitions) return std::nullopt;
+  const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
+    return script.objectType == MeaType::None && script.rowId == rowId &&
+           ScriptFillsColumn(script, *definitions, layoutColumn);
+  });
+  if (found == definitions->scripts.end()) return std::nullopt;
+  const QString text = LayerScriptText(layer, *found);
   return text.isEmpty() ? Tr("ids_na") : text;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "viewer/measure/model/definitions.h"
@@ -33,6 +34,10 @@ QString LayerScriptText(const Layer& layer, const ScriptDefinition& script);
 /// A custom measurement's cell in a result-list column (`kUserColumn` set for a user column): its display name in the
 /// name column, else the text of its type's script for the column; empty when there is none.
 QString GroupCellText(const Layer& layer, const ObjectGroup& group, uint32_t layoutColumn);
+
+/// A user row's cell in a result-list column: the text of the row's script for the column over the whole layer, or
+/// "N/A" when the layer has nothing to run it over; none when no script fills that column of the row.
+std::optional<QString> RowCellText(const Layer& layer, std::string_view rowId, uint32_t layoutColumn);
 
 /// A group's label: its name when its keys ask for it, then the lines of its scripts; empty when it shows none.
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group);

@@ -105,22 +105,20 @@ namespace {
 const ScriptDefinition* CellScript(const Mobj& object, uint32_t layoutColumn) {
   const Definitions* definitions = object.Display().definitions.get();
   if (!definitions) return nullptr;
-  const ColumnType* userColumn = nullptr;
-  if (layoutColumn & kUserColumn) {
-    const uint32_t index = layoutColumn & ~kUserColumn;
-    if (index >= definitions->columns.size()) return nullptr;
-    userColumn = &definitions->columns[index];
-  }
-  const auto matches = [&](const ScriptDefinition& script) {
-    if (script.objectType != object.GetMeaType()) return false;
-    return userColumn ? script.column == kScriptUserColumn && script.columnId == userColumn->id
-                      : script.column == static_cast<int32_t>(layoutColumn);
-  };
-  const auto found = std::ranges::find_if(definitions->scripts, matches);
+  const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
+    return script.objectType == object.GetMeaType() && ScriptFillsColumn(script, *definitions, layoutColumn);
+  });
   return found == definitions->scripts.end() ? nullptr : &*found;
 }
 
 }  // namespace
+
+bool ScriptFillsColumn(const ScriptDefinition& script, const Definitions& definitions, uint32_t layoutColumn) {
+  if (!(layoutColumn & kUserColumn)) return script.column == static_cast<int32_t>(layoutColumn);
+  const uint32_t index = layoutColumn & ~kUserColumn;
+  return index < definitions.columns.size() && script.column == kScriptUserColumn &&
+         script.columnId == definitions.columns[index].id;
+}
 
 std::optional<QString> ScriptCellText(const Mobj& object, uint32_t layoutColumn) {
   const ScriptDefinition* script = CellScript(object, layoutColumn);

@@ -22,6 +22,10 @@ QString ScriptValueSuffix(ValueKind kind, const MeasureDisplay& display, bool ca
 /// label shows several values, else the value alone. Scripts without a text are left out.
 QString ScriptLabelLines(const Mobj& object);
 
+/// Whether a script fills a column of the result list's layout (a built-in column, or a user column with `kUserColumn`
+/// set).
+bool ScriptFillsColumn(const ScriptDefinition& script, const Definitions& definitions, uint32_t layoutColumn);
+
 /// The text a script gives an object in a column of the result list's layout (a built-in column, or a user column
 /// with `kUserColumn` set); none when no script is defined for the object's type and that column.
 std::optional<QString> ScriptCellText(const Mobj& object, uint32_t layoutColumn);

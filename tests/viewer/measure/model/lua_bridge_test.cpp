@@ -112,6 +112,7 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooLongIsEndedWithAMessage) {
       "function main() while true do end end",
       "function main() while true do pcall(function() while true do end end) end end",
       "function main() local t = {} while true do t[#t % 100 + 1] = tostring(#t) end end",
+      "function main() return coroutine.wrap(function() while true do end end)() end",
   };
   for (const char* script : loops) {
     const auto start = std::chrono::steady_clock::now();
