@@ -29,6 +29,7 @@ enum class Field {
   Radius,
   RadiusPair,
   Center,
+  PixelCenter,  ///< "center" in image pixels, as annuli have always told it
   CenterPair,
   Distance,
   SegmentLengths,  ///< "segmentlength" and "lengthdeviation"
@@ -73,8 +74,8 @@ const TypeRow kTypes[] = {
     {T::Circle2, "circle", 2, 0, Needs::Center, {F::Radius, F::Center, F::Length, F::Area}},
     {T::Circle3, "circle", 3, 0, Needs::Center, {F::Radius, F::Center, F::Length, F::Area}},
     {T::Arc, "arc", 3, 3, Needs::Center, {F::Radius, F::Center, F::Length}},
-    {T::Annulus, "annulus", 3, 3, Needs::Nothing, {F::Center, F::RadiusPair, F::Area, F::LengthPair}},
-    {T::Annulus3, "annulus", 4, 4, Needs::Center, {F::Center, F::RadiusPair, F::Area, F::LengthPair}},
+    {T::Annulus, "annulus", 3, 3, Needs::Nothing, {F::PixelCenter, F::RadiusPair, F::Area, F::LengthPair}},
+    {T::Annulus3, "annulus", 4, 4, Needs::Center, {F::PixelCenter, F::RadiusPair, F::Area, F::LengthPair}},
     {T::TwoCircle1,
      "twocircle",
      4,
@@ -212,6 +213,12 @@ void SetField(lua_State* lua, const Mobj& object, Field field) {
     case F::RadiusPair: return SetPair(lua, "radius", object.RadiusPair());
     case F::Center:
       if (const auto centre = object.Center()) SetPair(lua, "center", std::pair{centre->x(), centre->y()});
+      return;
+    case F::PixelCenter:
+      if (const auto centre = object.Center()) {
+        const QPointF pixels = *centre * object.UnitScale();
+        SetPair(lua, "center", std::pair{pixels.x(), pixels.y()});
+      }
       return;
     case F::CenterPair:
       if (const auto centres = object.CenterPair()) SetPointPair(lua, "center", centres->first, centres->second);

@@ -200,6 +200,26 @@ TEST_F(LuaBridgeTest, CirclesAndLinePairsAreToldTheirDefiningPoints) {
   }
 }
 
+TEST_F(LuaBridgeTest, AnAnnulusTellsItsCentreInPixelsAndItsRadiiInTheUnit) {
+  host_.view.imageRect = {0, 0, 800, 600};
+  host_.Calibrate(1'000'000, kMillimetres);
+  CircleMobj ring(CircleKind::Annulus2, {100, 100});
+  ring.SetHost(&host_);
+  for (const QPoint press : {QPoint(120, 100), QPoint(140, 100)}) {
+    ring.TrackPoint(press, 0);
+    ring.AddPoint(press, 0);
+  }
+  CircleMobj circle(CircleKind::CenterRadius, {100, 100});
+  circle.SetHost(&host_);
+  circle.TrackPoint({130, 100}, 0);
+  circle.AddPoint({130, 100}, 0);
+  const char* script = R"(function main(o)
+      return o[1].center[1] .. ' ' .. o[1].radius[1] .. ' ' .. o[1].radius[2] .. ' ' .. o[2].center[1]
+    end)";
+  const Mobj* objects[] = {&ring, &circle};
+  EXPECT_EQ(TextOf(Run(objects, script)), "100 0.02 0.04 0.1");
+}
+
 TEST_F(LuaBridgeTest, AnObjectThatCannotBeDescribedKeepsMainFromRunning) {
   const auto unfinished = Shape(MeaType::Poly, {{0, 0}, {4, 0}});
   const Mobj* objects[] = {&line_, unfinished.get()};
