@@ -1,7 +1,6 @@
 #include "viewer/measure/defaults_page.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -125,6 +124,14 @@ QTreeWidgetItem* DefaultsPage::AddRow(QTreeWidgetItem* group, const QString& cap
   return row;
 }
 
+/// A switch as the grid offers it: "No" or "Yes", at the index of its value.
+QComboBox* DefaultsPage::MakeSwitch(bool on) {
+  auto* combo = new QComboBox(grid_);
+  combo->addItems({Tr("ids_false"), Tr("ids_true")});
+  combo->setCurrentIndex(on ? 1 : 0);
+  return combo;
+}
+
 QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProperty property) {
   const DefaultPropertyRow& row = PropertyRow(property);
   const auto choice = std::ranges::find(Choices(), property, &ChoiceRow::property);
@@ -136,7 +143,7 @@ QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProper
   switch (row.kind) {
     case DefaultKind::Colour:
       return new ColorButton(FromColorRef(static_cast<uint32_t>(BuiltInValue(type, property))), grid_);
-    case DefaultKind::Flag: return new QCheckBox(grid_);
+    case DefaultKind::Flag: return MakeSwitch(false);
     case DefaultKind::Font: return new FontButton(grid_);
     default: {
       auto* spin = new QSpinBox(grid_);
@@ -149,18 +156,17 @@ QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProper
 void DefaultsPage::SetEditor(const Editor& editor, int value) {
   if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) spin->setValue(value);
   if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) {
+    if (PropertyRow(editor.property).kind == DefaultKind::Flag) value = value != 0 ? 1 : 0;
     combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : 0);
   }
   if (auto* colour = qobject_cast<ColorButton*>(editor.widget))
     colour->SetColor(FromColorRef(static_cast<uint32_t>(value)));
-  if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) box->setChecked(value != 0);
 }
 
 int DefaultsPage::EditorValue(const Editor& editor) {
   if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) return spin->value();
   if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) return combo->currentIndex();
   if (auto* colour = qobject_cast<ColorButton*>(editor.widget)) return static_cast<int>(ToColorRef(colour->Color()));
-  if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) return box->isChecked() ? 1 : 0;
   return 0;
 }
 
@@ -205,8 +211,7 @@ void DefaultsPage::AddCustomGroup(const CustomMeaType& type) {
   custom.label = new CheckComboBox(grid_);
   AddOptions(*custom.label, custom.options);
   AddRow(group, Tr("ids_labeltype"), custom.label);
-  custom.showSubLabels = new QCheckBox(grid_);
-  custom.showSubLabels->setChecked(type.showSubLabels);
+  custom.showSubLabels = MakeSwitch(type.showSubLabels);
   AddRow(group, Tr("ids_showsublabel"), custom.showSubLabels);
   customGroups_.push_back(std::move(custom));
 }
@@ -267,7 +272,7 @@ void DefaultsPage::Apply() {
     const auto type = std::ranges::find(working.customTypes, custom.typeId, &CustomMeaType::id);
     if (type == working.customTypes.end()) continue;
     type->labels = LabelItemsOf(Ticked(*custom.label, custom.options, 0));
-    type->showSubLabels = custom.showSubLabels->isChecked();
+    type->showSubLabels = custom.showSubLabels->currentIndex() == 1;
   }
   store_.Replace(working, std::array{DefinitionFile::LabelGroups, DefinitionFile::CustomTypes});
 }
@@ -293,7 +298,7 @@ void DefaultsPage::ResetToBuiltIn() {
   }
   for (const CustomGroup& custom : customGroups_) {
     for (size_t i = 0; i < custom.options.size(); ++i) custom.label->SetCheck(static_cast<int>(i), true);
-    custom.showSubLabels->setChecked(true);
+    custom.showSubLabels->setCurrentIndex(1);
   }
 }
 
