@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/custom_measurements.h"
 
 namespace skylarq {
 
@@ -58,7 +59,13 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   std::vector<const Mobj*> objects(entries.size(), nullptr);
   std::vector<uint64_t> revisions(entries.size(), 0);
   for (size_t row = 0, position = 0; row < entries.size(); ++row) {
-    if (entries[row].object == kNoObject) continue;
+    if (entries[row].object == kNoObject) {
+      // A custom measurement's scripts read its members: it changed when one of them did.
+      for (const ObjectHandle member : layer->Groups()[entries[row].group].members) {
+        if (const Mobj* object = layer->Find(member)) revisions[row] = std::max(revisions[row], object->Revision());
+      }
+      continue;
+    }
     while (layer->HandleAt(static_cast<int>(position)) != entries[row].object) ++position;
     objects[row] = &layer->At(static_cast<int>(position));
     revisions[row] = objects[row]->Revision();
@@ -86,10 +93,10 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   bool statisticsChanged = false;
   int first = -1;
   for (int row = 0; row <= std::ssize(entries_); ++row) {
-    const bool changed = row < std::ssize(entries_) && objects_[row] && revisions_[row] != revisions[row];
+    const bool changed = row < std::ssize(entries_) && revisions_[row] != revisions[row];
     if (changed) {
       for (ColumnValues& column : cache_) {
-        if (!column.values) continue;
+        if (!column.values || !objects_[row]) continue;
         const auto value = ObjectValue(*objects_[row], columns_[&column - cache_.data()]);
         if (value == (*column.values)[row]) continue;
         (*column.values)[row] = value;
@@ -176,8 +183,8 @@ QString ResultListModel::CellText(int row, int column) const {
     return StatisticText(column, statistic);
   }
   if (const Mobj* object = objects_[row]) return ObjectCell(*object, id).text;
-  // A custom measurement shows its name; its values come from the scripts of its type.
-  return id == kNameColumn ? layer_->Groups()[entries_[row].group].name : QString();
+  // A custom measurement shows its name; its values come from the scripts of its type, as in the exports.
+  return GroupCellText(*layer_, layer_->Groups()[entries_[row].group], id);
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <functional>
 
 #include "tests/viewer/formats/test_images.h"
@@ -12,6 +13,7 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/results_pane.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -68,6 +70,38 @@ TEST_F(CustomTypeToolTest, EachDrawingOfTheStepsIsAGroupSelectedWhenComplete) {
   ASSERT_TRUE(reopened);
   ASSERT_EQ(reopened->LayerAt(0).Groups().size(), 2u);
   for (const ObjectGroup& group : reopened->LayerAt(0).Groups()) EXPECT_EQ(group.typeName, kType);
+}
+
+TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
+  constexpr uint32_t kLengthColumn = 5;
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.scripts = {{.id = "c0ffee00-0000-4000-8000-000000000001",
+                          .script = "function main(o) return #o + o[1].pt[1].x end",
+                          .column = kLengthColumn,
+                          .objectType = MeaType::MeaObj,
+                          .customTypeId = kType}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  auto* pane = shell->MainWindow()->findChild<ResultsPane*>();
+  ASSERT_TRUE(pane);
+  const ResultListModel& model = pane->Model();
+  const auto& columns = model.Columns();
+  const int column = static_cast<int>(std::ranges::find(columns, kLengthColumn) - columns.begin());
+  ASSERT_LT(column, std::ssize(columns));
+  int row = 0;
+  while (row < model.rowCount() && model.EntryAt(row) && model.EntryAt(row)->group < 0) ++row;
+  ASSERT_TRUE(model.EntryAt(row)) << "the measurement has a row";
+  EXPECT_EQ(model.index(row, column).data().toString(), "12.00");
+
+  // Moved, its row is told to show its new values.
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  const QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  window_->Canvas().Tool()->KeyPress(right);
+  EXPECT_EQ(model.index(row, column).data().toString(), "13.00");
+  EXPECT_TRUE(std::ranges::any_of(changed, [row](const QList<QVariant>& signal) {
+    return signal[0].toModelIndex().row() <= row && row <= signal[1].toModelIndex().row();
+  }));
 }
 
 TEST_F(CustomTypeToolTest, TheCustomMenuListsEveryTypeAndOffersThemOnlyWithAPicture) {
