@@ -4,7 +4,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -92,13 +92,18 @@ class ListDialog : public QDialog {
 
 /// The object type of one step, chosen from the types that scripts can describe; the straight line first offered.
 std::optional<MeaType> PickStepType(QWidget* parent) {
-  QStringList names;
-  for (const MeaType type : LuaObjectTypes()) names.append(FormatTypeName(type));
-  bool ok = false;
-  const QString chosen = QInputDialog::getItem(parent, Tr("ids_newcustomtype"), Tr("ids_luaobject"), names,
-                                               kDefaultScriptTarget, false, &ok);
-  if (!ok) return std::nullopt;
-  return LuaObjectTypes()[names.indexOf(chosen)];
+  QDialog dialog(parent);
+  dialog.setWindowTitle(Tr("ids_newcustomtype"));
+  auto* list = new QListWidget(&dialog);
+  for (const MeaType type : LuaObjectTypes()) list->addItem(FormatTypeName(type));
+  list->setCurrentRow(kDefaultScriptTarget);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(Tr("ids_luaobject"), &dialog));
+  layout->addWidget(list);
+  layout->addWidget(MakeDialogButtons(dialog));
+  if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+  return LuaObjectTypes()[list->currentRow()];
 }
 
 /// Asks for the name and the steps of a new custom type: at least two steps, a name that is not taken.
@@ -116,6 +121,7 @@ std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definition
   const auto update = [&] { ok->setEnabled(!name->text().trimmed().isEmpty() && chosen.size() >= 2); };
 
   auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(Tr("ids_name"), &dialog));
   layout->addWidget(name);
   auto* row = new QHBoxLayout;
   row->addWidget(steps, 1);
