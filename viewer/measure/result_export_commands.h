@@ -17,8 +17,9 @@ struct Definitions;
 /// CSV files start with the byte-order mark of UTF-8.
 inline const Setting<bool> kCsvUtf8{"Settings/CSVUTF8", false};
 
-/// The user's statistic rows and whether the members of custom measurements have rows.
-ResultOptions CurrentResultOptions(const ToolDefaults& defaults);
+/// The user's statistic rows, the user's own rows of `definitions`, and whether the members of custom measurements
+/// have rows.
+ResultOptions CurrentResultOptions(const ToolDefaults& defaults, const Definitions& definitions);
 /// The user's columns of the results, with the user columns of `definitions`.
 ColumnLayout CurrentColumnLayout(const Definitions& definitions);
 /// A column's title: a built-in column's translated caption, a user column's name.

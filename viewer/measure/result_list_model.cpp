@@ -30,7 +30,10 @@ void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function
 }
 
 void ResultListModel::SetOptions(ResultOptions options) {
-  if (options.showMembers == options_.showMembers && options.statistics == options_.statistics) return;
+  if (options.showMembers == options_.showMembers && options.statistics == options_.statistics &&
+      options.userRows == options_.userRows) {
+    return;
+  }
   beginResetModel();
   options_ = std::move(options);
   set_.reset();
@@ -91,6 +94,7 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   }
   // `revisions` now holds what was shown: the rows whose objects changed since are the ones to tell of.
   bool statisticsChanged = false;
+  bool anyChanged = false;
   int first = -1;
   for (int row = 0; row <= std::ssize(entries_); ++row) {
     const bool changed = row < std::ssize(entries_) && revisions_[row] != revisions[row];
@@ -104,12 +108,14 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
         statisticsChanged = true;
       }
       if (first < 0) first = row;
+      anyChanged = true;
     } else if (first >= 0) {
       TellRows(first, row - 1);
       first = -1;
     }
   }
-  if (statisticsChanged && !options_.statistics.empty()) {
+  // The user's rows run their scripts over every object of the layer.
+  if ((statisticsChanged && !options_.statistics.empty()) || (anyChanged && !options_.userRows.empty())) {
     TellRows(static_cast<int>(entries_.size()), rowCount() - 1);
   }
 }
@@ -179,6 +185,9 @@ QString ResultListModel::CellText(int row, int column) const {
   if (id == kIndexColumn) return QString::number(row + 1);
   if (IsStatisticRow(row)) {
     const int statistic = row - static_cast<int>(entries_.size());
+    if (statistic >= std::ssize(options_.statistics)) {
+      return UserRowCell(*layer_, options_.userRows[statistic - options_.statistics.size()], id);
+    }
     if (id == kNameColumn) return Tr(kStatisticRows[static_cast<size_t>(options_.statistics[statistic])].name);
     return StatisticText(column, statistic);
   }

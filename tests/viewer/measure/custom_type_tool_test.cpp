@@ -104,6 +104,27 @@ TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
   }));
 }
 
+TEST_F(CustomTypeToolTest, AUserRowClosesTheResultListWithItsScriptOverTheLayer) {
+  constexpr uint32_t kLengthColumn = 5;
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.rows = {{.id = "c0ffee00-0000-4000-8000-000000000002", .name = "Layer"}};
+  definitions.scripts = {
+      {.id = "c0ffee00-0000-4000-8000-000000000003",
+       .script = "function main(o) local t = '' for i = 1, #o do t = t .. o[i].type end return t end",
+       .column = kLengthColumn,
+       .objectType = MeaType::None,
+       .rowId = definitions.rows[0].id}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  const ResultListModel& model = shell->MainWindow()->findChild<ResultsPane*>()->Model();
+  const auto& columns = model.Columns();
+  const auto at = [&](uint32_t id) { return static_cast<int>(std::ranges::find(columns, id) - columns.begin()); };
+  const int last = model.rowCount() - 1;
+  EXPECT_EQ(model.index(last, at(kNameColumn)).data().toString(), "Layer");
+  EXPECT_EQ(model.index(last, at(kLengthColumn)).data().toString(), "linecircle");
+}
+
 TEST_F(CustomTypeToolTest, TheCustomMenuListsEveryTypeAndOffersThemOnlyWithAPicture) {
   Definitions definitions = shell->Service<DefinitionStore>().Get();
   for (int n = 0; n < 31; ++n) {
