@@ -70,7 +70,7 @@ class CustomTypeTool final : public Overlay {
   }
   bool KeyPress(const QKeyEvent& event) override {
     if (!Prepare()) return false;
-    if (event.key() == Qt::Key_Delete && !Drawing()) return (GiveUp(), true);
+    if (event.key() == Qt::Key_Delete && !Drawing()) return (GiveUpMeasurementOrType(), true);
     return Forward([&] { return tool_->KeyPress(event); });
   }
 
@@ -78,7 +78,8 @@ class CustomTypeTool final : public Overlay {
     // The steps' own hand-overs to the document come back here as a change of the document: they end nothing.
     if (handingOver_) return;
     if (tool_) tool_->Cancel();
-    step_ = 0;
+    // An undo or a redo may have taken away or brought back a measurement under way: go on where it stands.
+    step_ = StepOfOpenMeasurement();
     MakeStepTool();
   }
 
@@ -98,11 +99,20 @@ class CustomTypeTool final : public Overlay {
     if (!type || type->steps.empty()) return false;
     if (type->id != typeId_) {
       typeId_ = type->id;
-      step_ = 0;
+      step_ = StepOfOpenMeasurement();
       tool_.reset();
     }
     if (!tool_ || toolType_ != type->steps[step_]) MakeStepTool();
     return tool_ != nullptr;
+  }
+
+  /// The step that the current layer's measurement under way has reached; 0 when there is none of this type.
+  int StepOfOpenMeasurement() const {
+    const CustomMeaType* type = Type();
+    const auto set = document_.AnnotationAs<LayerSet>(kMeasureLayers);
+    const ObjectGroup* open = set && set->CurrentLayer() ? set->CurrentLayer()->OpenCustomMeasurement() : nullptr;
+    if (!type || !open || open->typeName != type->id || open->members.size() >= type->steps.size()) return 0;
+    return static_cast<int>(open->members.size());
   }
 
   void MakeStepTool() {
@@ -128,7 +138,10 @@ class CustomTypeTool final : public Overlay {
     }
     const auto after = document_.AnnotationAs<LayerSet>(kMeasureLayers);
     if (after != before && !Drawing() && after && !after->Selection().empty()) {
-      TakeStepObject(after->Selection().back());
+      // Only an object that the step's tool has just made is a step: not one it moved, pasted or edited.
+      const ObjectHandle made = after->Selection().back();
+      const Mobj* object = after->Find(made);
+      if (object && object->GetMeaType() == toolType_ && !(before && before->Find(made))) TakeStepObject(made);
     } else if (wasDrawing && !Drawing() && after == before) {
       // The step's tool dropped what it was drawing: the measurement under way goes with it.
       GiveUp();
@@ -162,13 +175,15 @@ class CustomTypeTool final : public Overlay {
       GiveUp();
       return true;
     }
-    if (HasOpenMeasurement()) {
-      GiveUp();
-    } else {
-      shell_.Service<CustomTypeChoice>().typeId.clear();
-      shell_.ChooseTool(kSelectToolId);
-    }
+    GiveUpMeasurementOrType();
     return true;
+  }
+
+  /// With nothing half drawn: the measurement under way goes, and with none under way the type itself.
+  void GiveUpMeasurementOrType() {
+    if (HasOpenMeasurement()) return GiveUp();
+    shell_.Service<CustomTypeChoice>().typeId.clear();
+    shell_.ChooseTool(kSelectToolId);
   }
 
   bool HasOpenMeasurement() const {

@@ -1,7 +1,6 @@
 #include "viewer/measure/defaults_page.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -134,6 +133,15 @@ QTreeWidgetItem* DefaultsPage::AddRow(QTreeWidgetItem* group, const QString& cap
   return row;
 }
 
+/// A switch as the grid offers it: "No" or "Yes", each carrying its value as the other choices do.
+QComboBox* DefaultsPage::MakeSwitch(bool on) {
+  auto* combo = new QComboBox(grid_);
+  combo->addItem(Tr("ids_false"), 0);
+  combo->addItem(Tr("ids_true"), 1);
+  combo->setCurrentIndex(on ? 1 : 0);
+  return combo;
+}
+
 QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProperty property) {
   const DefaultPropertyRow& row = PropertyRow(property);
   const auto choice = std::ranges::find(Choices(), property, &ChoiceRow::property);
@@ -153,7 +161,7 @@ QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProper
   switch (row.kind) {
     case DefaultKind::Colour:
       return new ColorButton(FromColorRef(static_cast<uint32_t>(BuiltInValue(type, property))), grid_);
-    case DefaultKind::Flag: return new QCheckBox(grid_);
+    case DefaultKind::Flag: return MakeSwitch(false);
     case DefaultKind::Font: return new FontButton(grid_);
     default: {
       auto* spin = new QSpinBox(grid_);
@@ -165,18 +173,18 @@ QWidget* DefaultsPage::MakeEditor(const MeasureTypeDefaults& type, DefaultProper
 
 void DefaultsPage::SetEditor(const Editor& editor, int value) {
   if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) spin->setValue(value);
-  if (auto* combo = qobject_cast<QComboBox*>(editor.widget))
+  if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) {
+    if (PropertyRow(editor.property).kind == DefaultKind::Flag) value = value != 0 ? 1 : 0;
     combo->setCurrentIndex(std::max(0, combo->findData(value)));
+  }
   if (auto* colour = qobject_cast<ColorButton*>(editor.widget))
     colour->SetColor(FromColorRef(static_cast<uint32_t>(value)));
-  if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) box->setChecked(value != 0);
 }
 
 int DefaultsPage::EditorValue(const Editor& editor) {
   if (auto* spin = qobject_cast<QSpinBox*>(editor.widget)) return spin->value();
   if (auto* combo = qobject_cast<QComboBox*>(editor.widget)) return combo->currentData().toInt();
   if (auto* colour = qobject_cast<ColorButton*>(editor.widget)) return static_cast<int>(ToColorRef(colour->Color()));
-  if (auto* box = qobject_cast<QCheckBox*>(editor.widget)) return box->isChecked() ? 1 : 0;
   return 0;
 }
 
@@ -221,8 +229,7 @@ void DefaultsPage::AddCustomGroup(const CustomMeaType& type) {
   custom.label = new CheckComboBox(grid_);
   AddOptions(*custom.label, custom.options);
   AddRow(group, Tr("ids_labeltype"), custom.label);
-  custom.showSubLabels = new QCheckBox(grid_);
-  custom.showSubLabels->setChecked(type.showSubLabels);
+  custom.showSubLabels = MakeSwitch(type.showSubLabels);
   AddRow(group, Tr("ids_showsublabel"), custom.showSubLabels);
   customGroups_.push_back(std::move(custom));
 }
@@ -283,7 +290,7 @@ void DefaultsPage::Apply() {
     const auto type = std::ranges::find(working.customTypes, custom.typeId, &CustomMeaType::id);
     if (type == working.customTypes.end()) continue;
     type->labels = LabelItemsOf(Ticked(*custom.label, custom.options, 0));
-    type->showSubLabels = custom.showSubLabels->isChecked();
+    type->showSubLabels = custom.showSubLabels->currentData().toInt() != 0;
   }
   store_.Replace(working, std::array{DefinitionFile::LabelGroups, DefinitionFile::CustomTypes});
 }
@@ -309,7 +316,7 @@ void DefaultsPage::ResetToBuiltIn() {
   }
   for (const CustomGroup& custom : customGroups_) {
     for (size_t i = 0; i < custom.options.size(); ++i) custom.label->SetCheck(static_cast<int>(i), true);
-    custom.showSubLabels->setChecked(true);
+    custom.showSubLabels->setCurrentIndex(1);
   }
 }
 

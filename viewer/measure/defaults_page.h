@@ -8,7 +8,6 @@
 #include "viewer/measure/model/definitions.h"
 #include "viewer/widgets/check_combo_box.h"
 
-class QCheckBox;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -51,13 +50,14 @@ class DefaultsPage final : public MeasureOptionsPage {
     std::string typeId;
     CheckComboBox* label = nullptr;
     std::vector<LabelOption> options;
-    QCheckBox* showSubLabels = nullptr;
+    QComboBox* showSubLabels = nullptr;
   };
 
   QTreeWidgetItem* AddRow(QTreeWidgetItem* group, const QString& caption, QWidget* editor);
   void AddFamily(const MeasureTypeDefaults& type);
   void AddCustomGroup(const CustomMeaType& type);
   QWidget* MakeEditor(const MeasureTypeDefaults& type, DefaultProperty property);
+  QComboBox* MakeSwitch(bool on);
   static void SetEditor(const Editor& editor, int value);
   static int EditorValue(const Editor& editor);
 

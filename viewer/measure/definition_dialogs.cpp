@@ -4,15 +4,17 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_names.h"
@@ -68,23 +70,40 @@ class ListDialog : public QDialog {
   void OnRemove(std::function<void(int)> remove) { remove_ = std::move(remove); }
   /// Delete asks first.
   void ConfirmRemoval() { confirmRemoval_ = true; }
+  /// The columns share the list's width in these percentages when it is shown.
+  void ShareColumns(std::vector<int> percents) { shares_ = std::move(percents); }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    const int width = list_->viewport()->width();
+    for (int column = 0; column < std::ssize(shares_); ++column) {
+      list_->setColumnWidth(column, width * shares_[column] / 100);
+    }
+  }
 
  private:
   QTreeWidget* list_;
   std::function<std::optional<QStringList>()> add_;
   std::function<void(int)> remove_;
   bool confirmRemoval_ = false;
+  std::vector<int> shares_;
 };
 
 /// The object type of one step, chosen from the types that scripts can describe; the straight line first offered.
 std::optional<MeaType> PickStepType(QWidget* parent) {
-  QStringList names;
-  for (const MeaType type : LuaObjectTypes()) names.append(FormatTypeName(type));
-  bool ok = false;
-  const QString chosen = QInputDialog::getItem(parent, Tr("ids_newcustomtype"), Tr("ids_luaobject"), names,
-                                               kDefaultScriptTarget, false, &ok);
-  if (!ok) return std::nullopt;
-  return LuaObjectTypes()[names.indexOf(chosen)];
+  QDialog dialog(parent);
+  dialog.setWindowTitle(Tr("ids_newcustomtype"));
+  auto* list = new QListWidget(&dialog);
+  for (const MeaType type : LuaObjectTypes()) list->addItem(FormatTypeName(type));
+  list->setCurrentRow(kDefaultScriptTarget);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(Tr("ids_luaobject"), &dialog));
+  layout->addWidget(list);
+  layout->addWidget(MakeDialogButtons(dialog));
+  if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+  return LuaObjectTypes()[list->currentRow()];
 }
 
 /// Asks for the name and the steps of a new custom type: at least two steps, a name that is not taken.
@@ -102,6 +121,7 @@ std::optional<CustomMeaType> ComposeCustomType(QWidget* parent, const Definition
   const auto update = [&] { ok->setEnabled(!name->text().trimmed().isEmpty() && chosen.size() >= 2); };
 
   auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(Tr("ids_name"), &dialog));
   layout->addWidget(name);
   auto* row = new QHBoxLayout;
   row->addWidget(steps, 1);
@@ -202,12 +222,14 @@ bool EditScriptDefinitions(QWidget* parent, DefinitionStore& store) {
   });
   dialog.OnRemove([&](int position) { working.scripts.erase(working.scripts.begin() + position); });
   dialog.ConfirmRemoval();
+  dialog.ShareColumns({33, 33, 33});
   return dialog.exec() == QDialog::Accepted && store.Replace(working, std::array{DefinitionFile::Scripts});
 }
 
 bool EditCustomTypes(QWidget* parent, DefinitionStore& store) {
   Definitions working = store.Get();
   ListDialog dialog(parent, Tr("ids_customtypes"), {Tr("ids_name"), Tr("ids_type")});
+  dialog.ShareColumns({30, 70});
   for (const CustomMeaType& type : working.customTypes) dialog.Append({type.name, StepsText(type.steps)});
   dialog.OnAdd([&]() -> std::optional<QStringList> {
     std::optional<CustomMeaType> type = ComposeCustomType(&dialog, store.Get());

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/tool_defaults.h"
@@ -34,6 +35,9 @@ void RegisterMeasureLayers(Shell& shell) {
   shell.Service<AnnotationCodecs>().Add(MeasureLayersCodec());
   DefinitionStore& definitions = shell.Service<DefinitionStore>();
   definitions.Load();
+  // Every dialog and page that changes the definitions is refused as a whole when a file cannot be written.
+  QObject::connect(&definitions, &DefinitionStore::NotSaved, &definitions,
+                   [](const QString& path) { ShowError(Tr("ids_optionsfilenotsaved", path)); });
   QObject::connect(&shell, &Shell::Started, &definitions, [&definitions] {
     if (definitions.Problems().isEmpty()) return;
     QTimer::singleShot(0, &definitions, [&definitions] { ShowWarning(definitions.Problems().join("\n")); });

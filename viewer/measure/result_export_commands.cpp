@@ -25,7 +25,7 @@
 
 namespace skylarq {
 
-ResultOptions CurrentResultOptions(const ToolDefaults& defaults) {
+ResultOptions CurrentResultOptions(const ToolDefaults& defaults, const Definitions& definitions) {
   // The switches are kept as count, mean, population deviation, maximum, minimum, sample deviation.
   static constexpr std::array<StatisticRow, 6> kSwitchOrder{StatisticRow::Count,   StatisticRow::Mean,
                                                             StatisticRow::StdDev,  StatisticRow::Maximum,
@@ -35,6 +35,9 @@ ResultOptions CurrentResultOptions(const ToolDefaults& defaults) {
   for (const StatisticRowInfo& row : kStatisticRows) {
     const auto at = std::ranges::find(kSwitchOrder, row.row) - kSwitchOrder.begin();
     if (switches[at]) options.statistics.push_back(row.row);
+  }
+  for (const RowType& row : definitions.rows) {
+    if (!IsStatisticRowGuid(row.id)) options.userRows.push_back(row);
   }
   return options;
 }
@@ -89,8 +92,9 @@ std::optional<Exported> ActiveResults(Shell& shell) {
   if (!document) return std::nullopt;
   Exported results{.set = ResultLayers(*document, shell)};
   if (!results.set) return std::nullopt;
-  results.table = BuildResultTable(*results.set, CurrentColumnLayout(shell.Service<DefinitionStore>().Get()),
-                                   CurrentResultOptions(shell.Service<ToolDefaults>()));
+  results.table =
+      BuildResultTable(*results.set, CurrentColumnLayout(shell.Service<DefinitionStore>().Get()),
+                       CurrentResultOptions(shell.Service<ToolDefaults>(), shell.Service<DefinitionStore>().Get()));
   if (results.table.rows.empty()) return std::nullopt;
   results.columns = BuildExportColumns(CurrentColumnLayout(shell.Service<DefinitionStore>().Get()), {&results.table});
   return results;

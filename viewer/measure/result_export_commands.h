@@ -30,8 +30,9 @@ inline constexpr std::array<std::pair<const char*, PointsTo>, 3> kPointsDestinat
 /// Copies segment values to the clipboard or writes them to a file that the user chooses.
 void ExportSegmentValues(Shell& shell, const QStringList& values, PointsTo destination);
 
-/// The user's statistic rows and whether the members of custom measurements have rows.
-ResultOptions CurrentResultOptions(const ToolDefaults& defaults);
+/// The user's statistic rows, the user's own rows of `definitions`, and whether the members of custom measurements
+/// have rows.
+ResultOptions CurrentResultOptions(const ToolDefaults& defaults, const Definitions& definitions);
 /// The user's columns of the results, with the user columns of `definitions`.
 ColumnLayout CurrentColumnLayout(const Definitions& definitions);
 /// A column's title: a built-in column's translated caption, a user column's name.

@@ -31,7 +31,10 @@ void ResultListModel::SetColumns(const ColumnLayout& layout, const std::function
 }
 
 void ResultListModel::SetOptions(ResultOptions options) {
-  if (options.showMembers == options_.showMembers && options.statistics == options_.statistics) return;
+  if (options.showMembers == options_.showMembers && options.statistics == options_.statistics &&
+      options.userRows == options_.userRows) {
+    return;
+  }
   beginResetModel();
   groupCells_.clear();
   options_ = std::move(options);
@@ -63,7 +66,13 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   std::vector<const Mobj*> objects(entries.size(), nullptr);
   std::vector<uint64_t> revisions(entries.size(), 0);
   for (size_t row = 0, position = 0; row < entries.size(); ++row) {
-    if (entries[row].object == kNoObject) continue;
+    if (entries[row].object == kNoObject) {
+      // A custom measurement's scripts read its members: it changed when one of them did.
+      for (const ObjectHandle member : layer->Groups()[entries[row].group].members) {
+        if (const Mobj* object = layer->Find(member)) revisions[row] = std::max(revisions[row], object->Revision());
+      }
+      continue;
+    }
     while (layer->HandleAt(static_cast<int>(position)) != entries[row].object) ++position;
     objects[row] = &layer->At(static_cast<int>(position));
     revisions[row] = objects[row]->Revision();
@@ -89,12 +98,13 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   }
   // `revisions` now holds what was shown: the rows whose objects changed since are the ones to tell of.
   bool statisticsChanged = false;
+  bool anyChanged = false;
   int first = -1;
   for (int row = 0; row <= std::ssize(entries_); ++row) {
-    const bool changed = row < std::ssize(entries_) && objects_[row] && revisions_[row] != revisions[row];
+    const bool changed = row < std::ssize(entries_) && revisions_[row] != revisions[row];
     if (changed) {
       for (ColumnValues& column : cache_) {
-        if (!column.values) continue;
+        if (!column.values || !objects_[row]) continue;
         const auto value = ObjectValue(*objects_[row], columns_[&column - cache_.data()]);
         if (value == (*column.values)[row]) continue;
         (*column.values)[row] = value;
@@ -102,12 +112,14 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
         statisticsChanged = true;
       }
       if (first < 0) first = row;
+      anyChanged = true;
     } else if (first >= 0) {
       TellRows(first, row - 1);
       first = -1;
     }
   }
-  if (statisticsChanged && !options_.statistics.empty()) {
+  // The user's rows run their scripts over every object of the layer.
+  if ((statisticsChanged && !options_.statistics.empty()) || (anyChanged && !options_.userRows.empty())) {
     TellRows(static_cast<int>(entries_.size()), rowCount() - 1);
   }
 }
@@ -176,11 +188,14 @@ QString ResultListModel::CellText(int row, int column) const {
   if (id == kIndexColumn) return QString::number(row + 1);
   if (IsStatisticRow(row)) {
     const int statistic = row - static_cast<int>(entries_.size());
+    if (statistic >= std::ssize(options_.statistics)) {
+      return UserRowCell(*layer_, options_.userRows[statistic - options_.statistics.size()], id);
+    }
     if (id == kNameColumn) return Tr(kStatisticRows[static_cast<size_t>(options_.statistics[statistic])].name);
     return StatisticText(column, statistic);
   }
   if (const Mobj* object = objects_[row]) return ObjectCellText(*object, id);
-  // A custom measurement shows its name; its values come from the scripts of its type.
+  // A custom measurement shows its name; its values come from the scripts of its type, as in the exports.
   const int64_t key = int64_t{row} << 32 | column;
   if (const auto found = groupCells_.find(key); found != groupCells_.end()) return found->second;
   return groupCells_[key] = GroupCellText(*layer_, layer_->Groups()[entries_[row].group], id);

@@ -110,7 +110,7 @@ void ResultsPane::ApplySettings() {
   const Definitions& definitions = shell_.Service<DefinitionStore>().Get();
   const ColumnLayout columns = CurrentColumnLayout(definitions);
   model_.SetColumns(columns, [&definitions](const ColumnKey& column) { return ColumnTitle(column, definitions); });
-  model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>()));
+  model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>(), definitions));
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
     if (columns.visible[position]) list_->setColumnWidth(section++, std::clamp(columns.width[position], 16, 512));

@@ -2,6 +2,8 @@
 
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <functional>
 
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/shell/shell_test.h"
@@ -11,6 +13,7 @@
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_block.h"
+#include "viewer/measure/results_pane.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 
@@ -69,6 +72,59 @@ TEST_F(CustomTypeToolTest, EachDrawingOfTheStepsIsAGroupSelectedWhenComplete) {
   for (const ObjectGroup& group : reopened->LayerAt(0).Groups()) EXPECT_EQ(group.typeName, kType);
 }
 
+TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
+  constexpr uint32_t kLengthColumn = 5;
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.scripts = {{.id = "c0ffee00-0000-4000-8000-000000000001",
+                          .script = "function main(o) return #o + o[1].pt[1].x end",
+                          .column = kLengthColumn,
+                          .objectType = MeaType::MeaObj,
+                          .customTypeId = kType}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  auto* pane = shell->MainWindow()->findChild<ResultsPane*>();
+  ASSERT_TRUE(pane);
+  const ResultListModel& model = pane->Model();
+  const auto& columns = model.Columns();
+  const int column = static_cast<int>(std::ranges::find(columns, kLengthColumn) - columns.begin());
+  ASSERT_LT(column, std::ssize(columns));
+  int row = 0;
+  while (row < model.rowCount() && model.EntryAt(row) && model.EntryAt(row)->group < 0) ++row;
+  ASSERT_TRUE(model.EntryAt(row)) << "the measurement has a row";
+  EXPECT_EQ(model.index(row, column).data().toString(), "12.00");
+
+  // Moved, its row is told to show its new values.
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  const QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  window_->Canvas().Tool()->KeyPress(right);
+  EXPECT_EQ(model.index(row, column).data().toString(), "13.00");
+  EXPECT_TRUE(std::ranges::any_of(changed, [row](const QList<QVariant>& signal) {
+    return signal[0].toModelIndex().row() <= row && row <= signal[1].toModelIndex().row();
+  }));
+}
+
+TEST_F(CustomTypeToolTest, AUserRowClosesTheResultListWithItsScriptOverTheLayer) {
+  constexpr uint32_t kLengthColumn = 5;
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.rows = {{.id = "c0ffee00-0000-4000-8000-000000000002", .name = "Layer"}};
+  definitions.scripts = {
+      {.id = "c0ffee00-0000-4000-8000-000000000003",
+       .script = "function main(o) local t = '' for i = 1, #o do t = t .. o[i].type end return t end",
+       .column = kLengthColumn,
+       .objectType = MeaType::None,
+       .rowId = definitions.rows[0].id}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  const ResultListModel& model = shell->MainWindow()->findChild<ResultsPane*>()->Model();
+  const auto& columns = model.Columns();
+  const auto at = [&](uint32_t id) { return static_cast<int>(std::ranges::find(columns, id) - columns.begin()); };
+  const int last = model.rowCount() - 1;
+  EXPECT_EQ(model.index(last, at(kNameColumn)).data().toString(), "Layer");
+  EXPECT_EQ(model.index(last, at(kLengthColumn)).data().toString(), "linecircle");
+}
+
 TEST_F(CustomTypeToolTest, TheCustomMenuListsEveryTypeAndOffersThemOnlyWithAPicture) {
   Definitions definitions = shell->Service<DefinitionStore>().Get();
   for (int n = 0; n < 31; ++n) {
@@ -92,18 +148,54 @@ TEST_F(CustomTypeToolTest, TheCustomMenuListsEveryTypeAndOffersThemOnlyWithAPict
   EXPECT_TRUE(std::ranges::none_of(items, &QAction::isEnabled));
 }
 
-TEST_F(CustomTypeToolTest, ARightPressGivesUpTheDrawingThenTheType) {
+TEST_F(CustomTypeToolTest, ARightPressOrDeleteGivesUpTheDrawingThenTheType) {
+  const QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  const std::function<void()> presses[] = {[this] { RightPress(); },
+                                           [this, &del] { window_->Canvas().Tool()->KeyPress(del); }};
+  for (const auto& press : presses) {
+    if (&press != presses) {
+      window_ = dynamic_cast<ImageWindow*>(shell->OpenImageWindow({.image = Share(NoiseImage(640, 480, {24}))}));
+      window_->Canvas().SetZoom({1, 1});
+      shell->Service<CustomTypeChoice>().typeId = kType;
+      shell->ChooseTool("measure.custom");
+    }
+    Draw({10, 10}, {100, 10});
+    Draw({10, 30}, {60, 40});
+    Draw({10, 200}, {100, 200});
+    ASSERT_EQ(Layers()->CountObjects(), 3);
+    press();
+    EXPECT_EQ(Layers()->CountObjects(), 2);
+    EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 1u);
+    EXPECT_EQ(shell->ActiveTool(), "measure.custom");
+    press();
+    EXPECT_EQ(Layers()->CountObjects(), 2);
+    EXPECT_EQ(shell->ActiveTool(), "objects");
+  }
+}
+
+TEST_F(CustomTypeToolTest, OnlyTheObjectsOfItsStepsJoinAMeasurement) {
   Draw({10, 10}, {100, 10});
   Draw({10, 30}, {60, 40});
-  Draw({10, 200}, {100, 200});
-  ASSERT_EQ(Layers()->CountObjects(), 3);
-  RightPress();
-  EXPECT_EQ(Layers()->CountObjects(), 2);
-  EXPECT_EQ(Layers()->LayerAt(0).Groups().size(), 1u);
-  EXPECT_EQ(shell->ActiveTool(), "measure.custom");
-  RightPress();
-  EXPECT_EQ(Layers()->CountObjects(), 2);
-  EXPECT_EQ(shell->ActiveTool(), "objects");
+  // Moving the finished measurement by a key is an edit of it, not the first step of the next one.
+  const QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  window_->Canvas().Tool()->KeyPress(right);
+  const Layer& layer = Layers()->LayerAt(0);
+  ASSERT_EQ(layer.Groups().size(), 1u);
+  EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr);
+  EXPECT_EQ(layer.Groups().front().members.size(), 2u);
+}
+
+TEST_F(CustomTypeToolTest, AMeasurementUnderWayGoesOnAtItsStepAfterUndoAndRedo) {
+  Draw({10, 10}, {100, 10});
+  window_->Document()->Undo();
+  window_->Document()->Redo();
+  ASSERT_NE(Layers()->LayerAt(0).OpenCustomMeasurement(), nullptr);
+  Draw({10, 30}, {60, 40});
+  const Layer& layer = Layers()->LayerAt(0);
+  ASSERT_EQ(layer.Groups().size(), 1u);
+  EXPECT_EQ(layer.OpenCustomMeasurement(), nullptr) << "the circle completes the line's measurement";
+  ASSERT_EQ(layer.Groups().front().members.size(), 2u);
+  EXPECT_EQ(Layers()->Find(layer.Groups().front().members[1])->GetMeaType(), MeaType::Circle1);
 }
 
 TEST_F(CustomTypeToolTest, DeletingTheTypeBeingDrawnEndsItsTool) {

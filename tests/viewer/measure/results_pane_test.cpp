@@ -456,16 +456,20 @@ TEST_F(ResultsPaneTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheB
   auto* style = qobject_cast<QComboBox*>(editor(line, Tr(PropertyRow(DefaultProperty::Style).caption)));
   auto* labels = qobject_cast<CheckComboBox*>(editor(line, Tr("ids_labeltype")));
   auto* font = qobject_cast<QPushButton*>(editor({}, Tr(PropertyRow(DefaultProperty::Font).caption)));
-  ASSERT_TRUE(width && style && labels && font);
+  auto* midpoint = qobject_cast<QComboBox*>(editor(line, Tr(PropertyRow(DefaultProperty::Midpoint).caption)));
+  ASSERT_TRUE(width && style && labels && font && midpoint);
   width->setValue(12);
   EXPECT_FALSE(style->itemIcon(1).isNull()) << "pen styles are offered as drawn samples";
   style->setCurrentIndex(style->count() - 1);
+  ASSERT_EQ(midpoint->count(), 2) << "a switch is No or Yes";
+  midpoint->setCurrentIndex(1);
   for (int i = 0; i < labels->count(); ++i) labels->SetCheck(i, true);
   ASSERT_TRUE(options.Apply());
   const ToolDefaults& defaults = shell->Service<ToolDefaults>();
   EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "twelve is past the widest pen";
   EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Style), PropertyRow(DefaultProperty::Style).maximum);
   EXPECT_EQ(defaults.LabelMask("LINE"), LabelBit(LabelValueId::Name) | LabelBit(LabelValueId::Length));
+  EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Midpoint), 1) << "Yes is kept as 1";
 
   // The text's font through the font dialog.
   dialogs.Then([](QDialog& dialog) {
@@ -480,6 +484,7 @@ TEST_F(ResultsPaneTest, TheDefaultsOfEveryTypeAreKeptOnApplyAndDefaultsShowsTheB
 
   page.ResetToBuiltIn();
   EXPECT_EQ(width->value(), BuiltInValue(*FindMeasureType("LINE"), DefaultProperty::Width));
+  EXPECT_EQ(midpoint->currentText(), Tr("ids_false")) << "the built-in switch is off";
   EXPECT_EQ(defaults.Value("LINE", DefaultProperty::Width), 8) << "nothing is kept before Apply";
   ASSERT_TRUE(options.Apply());
   EXPECT_EQ(defaults.LabelMask("LINE"), FindMeasureType("LINE")->labelDefault);

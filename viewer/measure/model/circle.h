@@ -38,6 +38,7 @@ class CircleMobj : public Mobj {
   MeaType GetMeaType() const override;
   void ResetValues() override {}
   void DescribeShape(ShapeDesc& shape) const override;
+  std::vector<QPoint> DefiningPoints() const override;
   void Draw(QPainter& painter, DrawOptions options) const override;
   int HandleCount() const override;
   std::optional<QPointF> HandlePos(int handle) const override;
@@ -109,8 +110,6 @@ class CircleMobj : public Mobj {
   std::optional<ArcShape> ArcOf() const;
   /// Both circles of a pair, once it is complete.
   std::optional<std::pair<CircleShape, CircleShape>> BothCircles() const;
-  /// The points that moves and the image's bounds consider, in the numbering of the kind.
-  std::vector<QPoint> DefiningPoints() const;
   QPoint& PointAt(int index);
   void Changed(int keyFlags);
   /// Moves the points of one circle of a pair, within the image.

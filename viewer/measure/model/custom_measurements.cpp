@@ -229,12 +229,10 @@ QString GroupCellText(const Layer& layer, const ObjectGroup& group, const Column
   if (layoutColumn == kNameColumn) return definitions ? GroupName(layer, group, *definitions) : group.name;
   const CustomMeaType* type = definitions ? CustomTypeOfGroup(group, *definitions) : nullptr;
   if (!type) return {};
-  const auto matches = [&](const ScriptDefinition& script) {
-    if (script.objectType != MeaType::MeaObj || script.customTypeId != type->id) return false;
-    return layoutColumn.IsUser() ? script.column == kScriptUserColumn && script.columnId == layoutColumn.user
-                                 : script.column == static_cast<int32_t>(layoutColumn.builtIn);
-  };
-  const auto found = std::ranges::find_if(definitions->scripts, matches);
+  const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
+    return script.objectType == MeaType::MeaObj && script.customTypeId == type->id &&
+           ScriptFillsColumn(script, layoutColumn);
+  });
   if (found == definitions->scripts.end()) return {};
   const QString text = GroupScriptText(layer, group, *found);
   return text.isEmpty() ? Tr("ids_na") : text;
@@ -275,6 +273,17 @@ void AddGroupResultItems(const Layer& layer, int index, ResultItems& items) {
       items.AddNameValue(caption, text, kGroupValueKind);
     }
   }
+}
+
+std::optional<QString> RowCellText(const Layer& layer, std::string_view rowId, const ColumnKey& layoutColumn) {
+  const Definitions* definitions = layer.Display().definitions.get();
+  if (!definitions) return std::nullopt;
+  const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
+    return script.objectType == MeaType::None && script.rowId == rowId && ScriptFillsColumn(script, layoutColumn);
+  });
+  if (found == definitions->scripts.end()) return std::nullopt;
+  const QString text = LayerScriptText(layer, *found);
+  return text.isEmpty() ? Tr("ids_na") : text;
 }
 
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group) {

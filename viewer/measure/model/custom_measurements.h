@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "viewer/measure/model/column_layout.h"
@@ -38,6 +39,10 @@ QString GroupCellText(const Layer& layer, const ObjectGroup& group, const Column
 /// The rows of a custom measurement in the property pane: its name, the choices of its label, the label's colour
 /// (the user's label colour as the automatic one) and whether its members show labels of their own.
 void AddGroupResultItems(const Layer& layer, int group, ResultItems& items);
+
+/// A user row's cell in a result-list column: the text of the row's script for the column over the whole layer, or
+/// "N/A" when the layer has nothing to run it over; none when no script fills that column of the row.
+std::optional<QString> RowCellText(const Layer& layer, std::string_view rowId, const ColumnKey& layoutColumn);
 
 /// A group's label: its name when its keys ask for it, then the lines of its scripts; empty when it shows none.
 QString GroupLabelText(const Layer& layer, const ObjectGroup& group);

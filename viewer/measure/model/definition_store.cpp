@@ -53,11 +53,15 @@ bool DefinitionStore::Replace(Definitions next) {
     QByteArray before = BuildDefinitionFile(file, *definitions_);
     QByteArray after = BuildDefinitionFile(file, next);
     if (before == after) continue;
-    if (blocked_[IndexOf(file)]) return false;
+    if (blocked_[IndexOf(file)]) {
+      emit NotSaved(PathOf(file));
+      return false;
+    }
     writes.push_back({file, std::move(before), std::move(after)});
   }
   for (auto write = writes.begin(); write != writes.end(); ++write) {
     if (Put(write->file, write->after)) continue;
+    emit NotSaved(PathOf(write->file));
     while (write != writes.begin()) {
       --write;
       Put(write->file, write->before);

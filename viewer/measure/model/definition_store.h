@@ -37,6 +37,8 @@ class DefinitionStore : public QObject {
 
  signals:
   void Changed();
+  /// A change was refused because the file at `path` could not be written (or was damaged and is still in place).
+  void NotSaved(const QString& path);
 
  private:
   std::shared_ptr<const Definitions> definitions_ = std::make_shared<const Definitions>();

@@ -117,6 +117,12 @@ std::vector<QPoint> Line2Mobj::AllPoints() const {
   return {points.begin(), points.begin() + std::clamp(pointCount, 0, 8)};
 }
 
+std::vector<QPoint> Line2Mobj::DefiningPoints() const {
+  std::vector<QPoint> all = AllPoints();
+  if (lineType == L::Vertical3 && all.size() > 3) all.resize(3);
+  return all;
+}
+
 void Line2Mobj::Changed(int keyFlags) {
   LayerChanged();
   NotifyChanged(KeepsValues(keyFlags), true);

@@ -37,6 +37,8 @@ class Line2Mobj : public Mobj {
   MeaType GetMeaType() const override;
   void ResetValues() override {}
   void DescribeShape(ShapeDesc& shape) const override;
+  /// A perpendicular from a point is defined by three: its foot is told apart.
+  std::vector<QPoint> DefiningPoints() const override;
   void Draw(QPainter& painter, DrawOptions options) const override;
   void DrawExtra(QPainter& painter, DrawOptions options) const override;
   int HandleCount() const override;

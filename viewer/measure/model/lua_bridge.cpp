@@ -7,6 +7,7 @@
 
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/values.h"
 
@@ -28,6 +29,7 @@ enum class Field {
   Radius,
   RadiusPair,
   Center,
+  PixelCenter,  ///< "center" in image pixels, as annuli have always told it
   CenterPair,
   Distance,
   SegmentLengths,  ///< "segmentlength" and "lengthdeviation"
@@ -37,10 +39,11 @@ enum class Field {
   ProfileDegree,
   FlatnessRatio,
   Foci,
+  Foot,  ///< of a perpendicular from a point
 };
 
 /// What an object must have before a script may see it.
-enum class Needs { Nothing, Center, Fit };
+enum class Needs { Nothing, Center, Fit, Foot };
 
 struct TypeRow {
   MeaType type;
@@ -71,8 +74,8 @@ const TypeRow kTypes[] = {
     {T::Circle2, "circle", 2, 0, Needs::Center, {F::Radius, F::Center, F::Length, F::Area}},
     {T::Circle3, "circle", 3, 0, Needs::Center, {F::Radius, F::Center, F::Length, F::Area}},
     {T::Arc, "arc", 3, 3, Needs::Center, {F::Radius, F::Center, F::Length}},
-    {T::Annulus, "annulus", 3, 3, Needs::Nothing, {F::Center, F::RadiusPair, F::Area, F::LengthPair}},
-    {T::Annulus3, "annulus", 4, 4, Needs::Center, {F::Center, F::RadiusPair, F::Area, F::LengthPair}},
+    {T::Annulus, "annulus", 3, 3, Needs::Nothing, {F::PixelCenter, F::RadiusPair, F::Area, F::LengthPair}},
+    {T::Annulus3, "annulus", 4, 4, Needs::Center, {F::PixelCenter, F::RadiusPair, F::Area, F::LengthPair}},
     {T::TwoCircle1,
      "twocircle",
      4,
@@ -93,7 +96,7 @@ const TypeRow kTypes[] = {
      {F::AreaPair, F::LengthPair, F::RadiusPair, F::CenterPair, F::Hollowness}},
     {T::Parallel2, "parallel2", 4, 4, Needs::Nothing, {F::LengthPair, F::Distance}},
     {T::Vertical4, "vertical", 4, 4, Needs::Nothing, {F::LengthPair}},
-    {T::Vertical3, "vertical", 3, 4, Needs::Nothing, {F::Length}},
+    {T::Vertical3, "vertical", 3, 3, Needs::Foot, {F::Length, F::Foot}},
     {T::Parallel4, "parallel4", 8, 8, Needs::Nothing, {F::Distance}},
     {T::Parallel3, "parallel3", 3, 3, Needs::Nothing, {F::Distance}},
     {T::ProfileDegree, "profiledegree", 4, 4, Needs::Nothing, {F::LengthPair, F::ProfileDegree}},
@@ -132,6 +135,9 @@ const TypeRow* RowOf(MeaType type) {
 }
 
 bool HasTwoOutlines(MeaType type) { return type == T::PolyHollowness || type == T::Ncr1 || type == T::Ncr2; }
+
+/// Kinds whose shape description has points but no code: their points alone tell whether they are complete.
+bool HasPointsOnly(MeaType type) { return type == T::Parallel3 || type == T::ParallelAny || type == T::VerticalAny; }
 
 void SetNumber(lua_State* lua, const char* key, double value) {
   lua_pushnumber(lua, value);
@@ -208,6 +214,12 @@ void SetField(lua_State* lua, const Mobj& object, Field field) {
     case F::Center:
       if (const auto centre = object.Center()) SetPair(lua, "center", std::pair{centre->x(), centre->y()});
       return;
+    case F::PixelCenter:
+      if (const auto centre = object.Center()) {
+        const QPointF pixels = *centre * object.UnitScale();
+        SetPair(lua, "center", std::pair{pixels.x(), pixels.y()});
+      }
+      return;
     case F::CenterPair:
       if (const auto centres = object.CenterPair()) SetPointPair(lua, "center", centres->first, centres->second);
       return;
@@ -246,13 +258,19 @@ void SetField(lua_State* lua, const Mobj& object, Field field) {
         SetPointPair(lua, "f", poly->fit->focus1, poly->fit->focus2);
       }
       return;
+    case F::Foot:
+      if (const auto* lines = dynamic_cast<const Line2Mobj*>(&object)) {
+        PushPair(lua, lines->points[3].x(), lines->points[3].y());
+        lua_setfield(lua, -2, "foot");
+      }
+      return;
   }
 }
 
-bool MeetsNeeds(const Mobj& object, const TypeRow& row, const ShapeDesc& shape) {
+bool MeetsNeeds(const Mobj& object, const TypeRow& row, const ShapeDesc& shape, const std::vector<QPoint>& points) {
   if (!row.text) return true;
-  if (shape.code == MobjKind::None) return false;
-  const int count = static_cast<int>(shape.points.size());
+  if (shape.code == MobjKind::None && !HasPointsOnly(row.type)) return false;
+  const int count = static_cast<int>(points.size());
   if (count < row.minPoints || (row.maxPoints != 0 && count > row.maxPoints)) return false;
   if (HasTwoOutlines(row.type) && static_cast<int>(shape.second.size()) < row.minPoints) return false;
   switch (row.needs) {
@@ -261,6 +279,10 @@ bool MeetsNeeds(const Mobj& object, const TypeRow& row, const ShapeDesc& shape) 
     case Needs::Fit: {
       const auto* poly = dynamic_cast<const PolyMobj*>(&object);
       return poly && poly->fit.has_value();
+    }
+    case Needs::Foot: {
+      const auto* lines = dynamic_cast<const Line2Mobj*>(&object);
+      return lines && lines->pointCount == 4;
     }
   }
   return false;
@@ -272,7 +294,8 @@ bool PushObjectTable(lua_State* lua, const Mobj& object, const ScriptContext& co
   if (!row) return false;
   ShapeDesc shape;
   object.DescribeShape(shape);
-  if (!MeetsNeeds(object, *row, shape)) return false;
+  const std::vector<QPoint> points = HasTwoOutlines(row->type) ? shape.points : object.DefiningPoints();
+  if (!MeetsNeeds(object, *row, shape, points)) return false;
 
   lua_createtable(lua, 0, 0);
   lua_pushstring(lua, object.DisplayName().toUtf8().constData());
@@ -293,7 +316,7 @@ bool PushObjectTable(lua_State* lua, const Mobj& object, const ScriptContext& co
     PushPoints(lua, shape.second);
     lua_rawseti(lua, -2, 2);
   } else {
-    PushPoints(lua, shape.points);
+    PushPoints(lua, points);
   }
   lua_setfield(lua, -2, "pt");
   for (const Field field : row->fields) SetField(lua, object, field);

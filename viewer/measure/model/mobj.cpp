@@ -275,6 +275,12 @@ uint32_t Mobj::RecordSize() const {
 
 void Mobj::DescribeShape(ShapeDesc& shape) const { shape.name = DisplayName().left(63); }
 
+std::vector<QPoint> Mobj::DefiningPoints() const {
+  ShapeDesc shape;
+  DescribeShape(shape);
+  return shape.points;
+}
+
 void Mobj::ResetValues() {
   luaKeys.clear();
   ClearStatistics();

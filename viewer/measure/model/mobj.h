@@ -308,6 +308,9 @@ class Mobj {
   virtual uint32_t RecordSize() const;
 
   virtual void DescribeShape(struct ShapeDesc& shape) const;
+  /// The points that define the object, in image pixels and the kind's order, as scripts are told them; by default
+  /// those of the shape description.
+  virtual std::vector<QPoint> DefiningPoints() const;
   virtual void ResetValues();
 
   // Labels.
@@ -468,6 +471,7 @@ class Mobj {
   struct ScriptCache {
     std::shared_ptr<const Definitions> definitions;
     QString units;
+    uint64_t revision = 0;  ///< of the object: any change of it, its name included, may change what scripts say
     std::vector<ScriptResult> texts;
   };
   mutable ScriptCache scriptCache_;

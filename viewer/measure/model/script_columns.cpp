@@ -40,8 +40,8 @@ const Mobj::ScriptResult* Mobj::RunScript(const ScriptDefinition& script) const 
   const std::shared_ptr<const Definitions>& definitions = Display().definitions;
   const std::optional<int> group = GroupNumberOf(*this);
   const QString units = ScriptUnitsStamp(Display(), View()) + (group ? QString(" %1").arg(*group) : QString());
-  if (scriptCache_.definitions != definitions || scriptCache_.units != units) {
-    scriptCache_ = {.definitions = definitions, .units = units, .texts = {}};
+  if (scriptCache_.definitions != definitions || scriptCache_.units != units || scriptCache_.revision != Revision()) {
+    scriptCache_ = {.definitions = definitions, .units = units, .revision = Revision(), .texts = {}};
   }
   const auto cached = std::ranges::find(scriptCache_.texts, script.id, &ScriptResult::id);
   if (cached != scriptCache_.texts.end()) return &*cached;
@@ -78,11 +78,7 @@ QString ScriptValueSuffix(ValueKind kind, const MeasureDisplay& display, bool ca
   switch (kind) {
     case ValueKind::Length: return UnitSuffix(display, calibrated);
     case ValueKind::Area: return UnitSuffix(display, calibrated, true);
-    case ValueKind::Angle: {
-      static constexpr const char* kSymbols[] = {"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
-      const int unit = std::clamp(DisplayUnits(display).angleUnit, 0, 2);
-      return display.unitSpace ? " " + Tr(kSymbols[unit]) : Tr(kSymbols[unit]);
-    }
+    case ValueKind::Angle: return AngleSuffix(display);  // with no blank, as the angles of the objects themselves
     case ValueKind::Percent: return QStringLiteral("%");
     default: return {};
   }
@@ -109,16 +105,18 @@ namespace {
 const ScriptDefinition* CellScript(const Mobj& object, const ColumnKey& layoutColumn) {
   const Definitions* definitions = object.Display().definitions.get();
   if (!definitions) return nullptr;
-  const auto matches = [&](const ScriptDefinition& script) {
-    if (script.objectType != object.GetMeaType()) return false;
-    return layoutColumn.IsUser() ? script.column == kScriptUserColumn && script.columnId == layoutColumn.user
-                                 : script.column == static_cast<int32_t>(layoutColumn.builtIn);
-  };
-  const auto found = std::ranges::find_if(definitions->scripts, matches);
+  const auto found = std::ranges::find_if(definitions->scripts, [&](const ScriptDefinition& script) {
+    return script.objectType == object.GetMeaType() && ScriptFillsColumn(script, layoutColumn);
+  });
   return found == definitions->scripts.end() ? nullptr : &*found;
 }
 
 }  // namespace
+
+bool ScriptFillsColumn(const ScriptDefinition& script, const ColumnKey& layoutColumn) {
+  return layoutColumn.IsUser() ? script.column == kScriptUserColumn && script.columnId == layoutColumn.user
+                               : script.column == static_cast<int32_t>(layoutColumn.builtIn);
+}
 
 std::optional<QString> ScriptCellText(const Mobj& object, const ColumnKey& layoutColumn) {
   const ScriptDefinition* script = CellScript(object, layoutColumn);

@@ -23,6 +23,9 @@ QString ScriptValueSuffix(ValueKind kind, const MeasureDisplay& display, bool ca
 /// label shows several values, else the value alone. Scripts without a text are left out.
 QString ScriptLabelLines(const Mobj& object);
 
+/// Whether a script fills a column of the result list's layout (a built-in column or a user column).
+bool ScriptFillsColumn(const ScriptDefinition& script, const ColumnKey& layoutColumn);
+
 /// The text a script gives an object in a column of the result list's layout (a built-in column or a user column); none
 /// when no script is defined for the object's type and that column.
 std::optional<QString> ScriptCellText(const Mobj& object, const ColumnKey& layoutColumn);

@@ -273,13 +273,21 @@ QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries
 
 int ResultRowCount(const std::vector<RowEntry>& entries, const ResultOptions& options) {
   if (entries.empty()) return 0;
-  return static_cast<int>(entries.size() + options.statistics.size());
+  return static_cast<int>(entries.size() + options.statistics.size() + options.userRows.size());
+}
+
+QString UserRowCell(const Layer& layer, const RowType& row, const ColumnKey& column) {
+  if (column == kNameColumn) return row.name;
+  return RowCellText(layer, row.id, column).value_or(QString());
 }
 
 QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, const ResultOptions& options, int row,
                    const ColumnKey& column) {
   if (row < 0 || row >= ResultRowCount(entries, options)) return {};
   if (column == kIndexColumn) return QString::number(row + 1);
+  if (const size_t user = row - entries.size() - options.statistics.size(); user < options.userRows.size()) {
+    return UserRowCell(layer, options.userRows[user], column);
+  }
   if (row >= static_cast<int>(entries.size())) {
     const StatisticRow statistic = options.statistics[row - entries.size()];
     if (column == kNameColumn) return Tr(kStatisticRows[static_cast<size_t>(statistic)].name);

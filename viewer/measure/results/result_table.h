@@ -41,6 +41,8 @@ struct ResultOptions {
   /// The members of a custom measurement have rows of their own before its row; off, its row stands for them.
   bool showMembers = true;
   std::vector<StatisticRow> statistics;
+  /// The user's rows, after the statistic rows: each cell is its row's script for the column over the whole layer.
+  std::vector<RowType> userRows;
 };
 
 /// The rows of the objects and the custom measurements of a layer, in order. Texts, scale bars and arrows have none.
@@ -84,11 +86,13 @@ std::vector<QString> FormatStatistics(std::span<const double> values, std::span<
 QString ColumnStatistic(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column,
                         StatisticRow row);
 
-/// The text of any row of a layer's results: `row` counts the entries first, then the statistic rows, which follow
-/// only when there is at least one entry.
+/// The text of any row of a layer's results: `row` counts the entries first, then the statistic rows and the user's
+/// rows, which follow only when there is at least one entry.
 QString ResultCell(const Layer& layer, const std::vector<RowEntry>& entries, const ResultOptions& options, int row,
                    const ColumnKey& column);
-/// The number of rows, the statistic rows included.
+/// A cell of a user's row: its name, or the text of its script for the column.
+QString UserRowCell(const Layer& layer, const RowType& row, const ColumnKey& column);
+/// The number of rows, the statistic and the user's rows included.
 int ResultRowCount(const std::vector<RowEntry>& entries, const ResultOptions& options);
 
 /// The texts of one row, by the positions of the column layout, and the values of the object's segments.

@@ -142,6 +142,9 @@ TEST_F(CustomMeasurementsTest, ARowScriptSeesEveryMeasuredObjectOfTheLayer) {
   }
   Add(std::make_unique<RectMobj>(RectSubtype::Arrow), {0, 0}, {9, 9});
   EXPECT_EQ(LayerScriptText(layer(), definitions_->scripts[1]), "rect3 poly2 ");
+  EXPECT_EQ(RowCellText(layer(), kRow, 4), "rect3 poly2 ") << "the row's cell in the area column";
+  EXPECT_EQ(RowCellText(layer(), kRow, 9), std::nullopt);
+  EXPECT_EQ(RowCellText(layer(), "another row", 4), std::nullopt);
 }
 
 /// A script over a group: the sum of its values, and what the first member is told of its group.

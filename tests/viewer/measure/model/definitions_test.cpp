@@ -232,7 +232,10 @@ TEST_F(DefinitionStoreTest, AFailedWriteChangesNothing) {
   // A folder where the presets file belongs cannot be written over.
   ASSERT_TRUE(QDir().mkpath(PathOf(F::Presets)));
 
+  QSignalSpy notSaved(&store, &DefinitionStore::NotSaved);
   EXPECT_FALSE(store.Replace(Sample()));
+  ASSERT_EQ(notSaved.size(), 1) << "the user is told";
+  EXPECT_EQ(notSaved[0][0].toString(), PathOf(F::Presets));
   EXPECT_EQ(store.Get(), Completed(first));
   EXPECT_EQ(*ReadWholeFile(PathOf(F::CustomTypes)), before);
   EXPECT_FALSE(QFile::exists(PathOf(F::Columns)));

@@ -4,6 +4,8 @@
 
 #include "tests/viewer/measure/model/fake_host.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/measure/model/circle.h"
+#include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/model/text.h"
@@ -110,6 +112,7 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooLongIsEndedWithAMessage) {
       "function main() while true do end end",
       "function main() while true do pcall(function() while true do end end) end end",
       "function main() local t = {} while true do t[#t % 100 + 1] = tostring(#t) end end",
+      "function main() return coroutine.wrap(function() while true do end end)() end",
   };
   for (const char* script : loops) {
     const auto start = std::chrono::steady_clock::now();
@@ -151,6 +154,70 @@ TEST_F(LuaBridgeTest, ALayerWithARectangleOfThreePointsAndAFreePolygonGivesItsRe
     end)";
   EXPECT_EQ(Run(objects, script),
             ScriptValue{"rect3 10x5 3 10 poly2 16 5 " + QString::number(*poly->Length()).toStdString()});
+}
+
+TEST_F(LuaBridgeTest, CirclesAndLinePairsAreToldTheirDefiningPoints) {
+  host_.view.imageRect = {0, 0, 800, 600};
+  // Made as the creation tools make them: the first press, then the pointer moved to each further press.
+  const auto made = [&](auto object, std::initializer_list<QPoint> presses) -> std::unique_ptr<Mobj> {
+    object->SetHost(&host_);
+    for (auto press = presses.begin() + 1; press != presses.end(); ++press) {
+      object->TrackPoint(*press, 0);
+      object->AddPoint(*press, 0);
+    }
+    object->finished = true;
+    return object;
+  };
+  const auto circle = [&](CircleKind kind, std::initializer_list<QPoint> presses) {
+    return made(std::make_unique<CircleMobj>(kind, *presses.begin()), presses);
+  };
+  const auto lines = [&](Line2Kind kind, std::initializer_list<QPoint> presses) {
+    return made(std::make_unique<Line2Mobj>(kind, *presses.begin()), presses);
+  };
+  struct Case {
+    std::unique_ptr<Mobj> object;
+    const char* expected;
+  };
+  Case cases[] = {
+      {circle(CircleKind::CenterRadius, {{100, 100}, {130, 100}}), "circle 2 100 30"},
+      {circle(CircleKind::Diameter, {{100, 100}, {160, 100}}), "circle 2 100 30"},
+      {circle(CircleKind::ThreePoint, {{100, 100}, {200, 100}, {150, 150}}), "circle 3 100 50"},
+      {circle(CircleKind::Arc, {{100, 100}, {150, 150}, {200, 100}}), "arc 3 100 50"},
+      {circle(CircleKind::Annulus2, {{100, 100}, {120, 100}, {140, 100}}), "annulus 3 100 nil"},
+      {circle(CircleKind::TwoCircle2, {{100, 100}, {120, 100}, {300, 100}, {330, 100}}), "twocircle 4 100 nil"},
+      {lines(Line2Kind::Parallel3, {{100, 100}, {300, 100}, {200, 200}}), "parallel3 3 100 nil"},
+      {lines(Line2Kind::Vertical3, {{100, 100}, {300, 100}, {200, 200}}), "vertical 3 100 nil 200,100"},
+  };
+  const char* script = R"(function main(o)
+      local t = o[1]
+      local text = t.type .. ' ' .. #t.pt .. ' ' .. t.pt[1].x .. ' ' .. tostring(type(t.radius) == 'number' and t.radius or nil)
+      if t.foot then text = text .. ' ' .. t.foot[1] .. ',' .. t.foot[2] end
+      return text
+    end)";
+  for (const Case& c : cases) {
+    const Mobj* objects[] = {c.object.get()};
+    EXPECT_EQ(TextOf(Run(objects, script)), c.expected) << c.expected;
+  }
+}
+
+TEST_F(LuaBridgeTest, AnAnnulusTellsItsCentreInPixelsAndItsRadiiInTheUnit) {
+  host_.view.imageRect = {0, 0, 800, 600};
+  host_.Calibrate(1'000'000, kMillimetres);
+  CircleMobj ring(CircleKind::Annulus2, {100, 100});
+  ring.SetHost(&host_);
+  for (const QPoint press : {QPoint(120, 100), QPoint(140, 100)}) {
+    ring.TrackPoint(press, 0);
+    ring.AddPoint(press, 0);
+  }
+  CircleMobj circle(CircleKind::CenterRadius, {100, 100});
+  circle.SetHost(&host_);
+  circle.TrackPoint({130, 100}, 0);
+  circle.AddPoint({130, 100}, 0);
+  const char* script = R"(function main(o)
+      return o[1].center[1] .. ' ' .. o[1].radius[1] .. ' ' .. o[1].radius[2] .. ' ' .. o[2].center[1]
+    end)";
+  const Mobj* objects[] = {&ring, &circle};
+  EXPECT_EQ(TextOf(Run(objects, script)), "100 0.02 0.04 0.1");
 }
 
 TEST_F(LuaBridgeTest, AnObjectThatCannotBeDescribedKeepsMainFromRunning) {

@@ -7,6 +7,7 @@
 #include "viewer/measure/model/column_layout.h"
 #include "viewer/measure/model/layer_set.h"
 #include "viewer/measure/model/rect.h"
+#include "viewer/measure/model/values.h"
 
 namespace skylarq {
 namespace {
@@ -79,6 +80,27 @@ TEST_F(ScriptColumnsTest, AScriptRunsAgainOnlyWhenTheObjectOrTheDefinitionsChang
   EXPECT_EQ(text(), "200.00");
   host_.display.definitions = Twice("function main(o) return o[1].length end");
   EXPECT_EQ(text(), "100.00");
+  // A script may read any property: a rename is a change too.
+  host_.display.definitions = Twice("function main(o) return o[1].name end");
+  EXPECT_EQ(text(), line_.DisplayName());
+  ResultItem rename;
+  rename.id = ResultItemId::Name;
+  rename.text = "Renamed";
+  ASSERT_TRUE(line_.ApplyPropertyEdit(rename));
+  EXPECT_EQ(text(), "Renamed");
+}
+
+TEST_F(ScriptColumnsTest, AScriptValueInALabelTakesTheUnitOfItsKindAsTheObjectsOwnValuesDo) {
+  host_.Calibrate(1'000'000, kMillimetres);
+  host_.display.showUnit = true;
+  host_.display.unitSpace = true;
+  host_.units.angleUnit = 1;
+  EXPECT_EQ(ScriptValueSuffix(ValueKind::Length, host_.display, true), " mm");
+  EXPECT_EQ(ScriptValueSuffix(ValueKind::Angle, host_.display, true), AngleSuffix(host_.display)) << "no blank";
+  EXPECT_EQ(ScriptValueSuffix(ValueKind::Percent, host_.display, true), "%");
+  EXPECT_EQ(ScriptValueSuffix(ValueKind::Real, host_.display, true), "");
+  host_.display.showUnit = false;
+  EXPECT_EQ(ScriptValueSuffix(ValueKind::Length, host_.display, true), "");
 }
 
 TEST_F(ScriptColumnsTest, AnUnfinishedObjectShowsNoValue) {
