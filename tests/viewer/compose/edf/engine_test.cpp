@@ -170,6 +170,84 @@ TEST(FocusStacking, PyramidGainsAreNeutralAtOneHundred) {
   EXPECT_EQ(PyramidFuser::GainsAt(Method::PyramidMaximum, boosted, 3, 9).expanded, 100 + 9 * -50 / 81);
 }
 
+TEST(FocusStacking, PyramidBrightnessScalesAFlatPictureAndClamps) {
+  // A flat picture has no detail: its value (x 16) comes back through the coarsest level alone, and the brightness
+  // scales it.
+  struct Case {
+    Method method;
+    int value;
+    int brightness;
+    int expected;
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, 60, 100, 60},   {Method::PyramidMaximum, 60, 200, 120},
+      {Method::PyramidMaximum, 200, 200, 255}, {Method::PyramidMaximum, 60, 10, 6},
+      {Method::PyramidWeighted, 60, 100, 60},  {Method::PyramidWeighted, 200, 200, 255},
+      {Method::PyramidWeighted, 61, 10, 6},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat flat(20, 30, CV_8UC3, cv::Scalar::all(c.value));
+    Recorder recorder;
+    Job job = ImageJob(c.method, {flat, flat}, recorder);
+    job.params.brightness = c.brightness;
+    RunJob(job, kRunning);
+    ASSERT_EQ(recorder.done, 1);
+    EXPECT_EQ(cv::norm(recorder.result, cv::Mat(flat.size(), CV_8UC3, cv::Scalar::all(c.expected)), cv::NORM_INF), 0)
+        << static_cast<int>(c.method) << " " << c.value << " " << c.brightness;
+  }
+}
+
+TEST(FocusStacking, PyramidMaximumKeepsTheEarlierImageOnATie) {
+  // The same pattern in blue and in red has the same luminance, so neither image is more active: the first one's
+  // detail wins in every channel.
+  cv::Mat pattern(32, 32, CV_8UC1);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) pattern.at<uchar>(y, x) = ((x / 2 + y / 2) % 2) != 0 ? 180 : 60;
+  }
+  const cv::Mat grey(32, 32, CV_8UC1, cv::Scalar(120));
+  cv::Mat blue;
+  cv::Mat red;
+  cv::merge(std::vector{pattern, grey, grey}, blue);
+  cv::merge(std::vector{grey, grey, pattern}, red);
+  const auto spread = [](const cv::Mat& fused, int channel) {
+    cv::Mat plane;
+    cv::extractChannel(fused, plane, channel);
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(plane, mean, deviation);
+    return deviation[0];
+  };
+  Recorder blueFirst;
+  RunJob(ImageJob(Method::PyramidMaximum, {blue, red}, blueFirst), kRunning);
+  EXPECT_GT(spread(blueFirst.result, 0), 40);
+  EXPECT_LT(spread(blueFirst.result, 2), 5);
+  Recorder redFirst;
+  RunJob(ImageJob(Method::PyramidMaximum, {red, blue}, redFirst), kRunning);
+  EXPECT_LT(spread(redFirst.result, 0), 5);
+  EXPECT_GT(spread(redFirst.result, 2), 40);
+}
+
+TEST(FocusStacking, PyramidWeightedSumsDoNotOverflowWithTheMostImages) {
+  // Lone bright points give the largest activities and coefficients; the weighted mean of copies is the copy's
+  // fusion.
+  cv::Mat points(24, 24, CV_8UC3, cv::Scalar::all(0));
+  for (int y = 0; y < 24; y += 4) {
+    for (int x = 0; x < 24; x += 4) points.at<cv::Vec3b>(y, x) = cv::Vec3b::all(255);
+  }
+  const auto fused = [](const std::vector<cv::Mat>& sources, Recorder& recorder) {
+    Job job = ImageJob(Method::PyramidWeighted, sources, recorder);
+    // At the neutral gain the weighted mean divides without rounding.
+    job.params.foreground = 100;
+    RunJob(job, kRunning);
+  };
+  Recorder one;
+  fused({points}, one);
+  Recorder many;
+  fused(std::vector<cv::Mat>(kMaxSources, points), many);
+  ASSERT_EQ(many.done, 1);
+  EXPECT_EQ(cv::norm(one.result, many.result, cv::NORM_INF), 0);
+}
+
 TEST(FocusStacking, FileJobsReportTheFileThatFails) {
   const cv::Mat scene = Scene(64, 48);
   const cv::Mat other = Scene(60, 48);
