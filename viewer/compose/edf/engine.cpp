@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "viewer/compose/edf/align.h"
 #include "viewer/compose/edf/depth.h"
 #include "viewer/compose/edf/pyramid.h"
 #include "viewer/compose/edf/spectral.h"
@@ -27,41 +28,35 @@ void Deliver(const Run& run, const cv::Mat& result) {
   if (run.reports.done) run.reports.done(result);
 }
 
-/// The depth map samples every image at the end, so all of them are held; aligned onto the first when the job asks.
+/// Aligns the stack when the job asks, then fuses it by the pyramid rules or the depth map. Every image is held: the
+/// alignment resamples each onto the last, and the depth map samples them all at the end.
 bool FuseHeld(const Job& job, const Run& run, std::vector<cv::Mat> sources, cv::Mat& output, int span) {
   if (job.alignment != Alignment::None) {
-    const pixwerk::MatchLimits limits{
-        .motion = job.alignment == Alignment::Shift ? pixwerk::Motion::Shift : pixwerk::Motion::ShiftAndTurn,
-        .maxTurnDegrees = job.params.maxTurnTenths / 10.0};
-    for (size_t i = 1; i < sources.size(); ++i) {
-      if (run.Stopped()) return run.Fail(Failure::Cancelled);
-      // An image that cannot be registered still adds what it has where it is.
-      const cv::Mat aligned = pixwerk::AlignedTo(sources[i], sources[0], limits);
-      if (!aligned.empty()) sources[i] = aligned;
-    }
+    if (!AlignStack(sources, job.alignment, job.params.maxTurnTenths, run)) return false;
+    // The alignment takes the first 3/10 of what is left.
+    span = span * 7 / 10;
+    run.Progress(100 - span);
   }
-  return FuseDepthMap(sources, output, job.params.depth, run, span);
+  if (job.method == Method::DepthMap) return FuseDepthMap(sources, output, job.params.depth, run, span);
+  const int count = static_cast<int>(sources.size());
+  const int base = job.alignment != Alignment::None ? 100 - span : PyramidFuser::kFirstProgress;
+  PyramidFuser fuser(job.method, job.params, run, count);
+  for (int i = 0; i < count; ++i) {
+    if (!fuser.Add(sources[static_cast<size_t>(i)])) return false;
+    run.Progress(base + (95 - base) * (i + 1) / count);
+  }
+  return fuser.Finish(output);
 }
 
 void FuseInMemory(const Job& job, const Run& run) {
   std::vector<cv::Mat> sources = job.sources;
   cv::Mat output = job.output;
-  if (job.method == Method::DepthMap) {
-    if (FuseHeld(job, run, std::move(sources), output, 100)) Deliver(run, output);
-    return;
-  }
   if (job.method == Method::Spectral) {
     ChooseReference(sources, job.params);
     if (FuseSpectral(sources, output, run)) Deliver(run, output);
     return;
   }
-  const int count = static_cast<int>(sources.size());
-  PyramidFuser fuser(job.method, job.alignment, job.params, run, count);
-  for (int i = 0; i < count; ++i) {
-    if (!fuser.Add(sources[static_cast<size_t>(i)])) return;
-    run.Progress(PyramidFuser::kFirstProgress + (95 - PyramidFuser::kFirstProgress) * (i + 1) / count);
-  }
-  if (fuser.Finish(output)) Deliver(run, output);
+  if (FuseHeld(job, run, std::move(sources), output, 100)) Deliver(run, output);
 }
 
 /// Reads file `index` and checks it against the first; nothing after a reported failure.
@@ -84,9 +79,9 @@ cv::Mat RequestOutput(const Run& run, const cv::Size& size) {
 void FuseFiles(const Job& job, const Run& run) {
   const size_t count = job.files.size();
   cv::Size size;
-  if (job.method == Method::Spectral || job.method == Method::DepthMap) {
-    // The spectral measure visits every image again for the average, and the depth map samples them all at the end,
-    // so all of them are held.
+  if (job.method == Method::Spectral || job.method == Method::DepthMap || job.alignment != Alignment::None) {
+    // The spectral measure visits every image again for the average, the depth map samples them all at the end, and
+    // the alignment resamples each onto the last, so all of them are held.
     std::vector<FileImage> files;
     for (size_t i = 0; i < count; ++i) {
       std::optional<FileImage> file = ReadFile(job, run, i, size);
@@ -99,7 +94,7 @@ void FuseFiles(const Job& job, const Run& run) {
     if (output.empty()) return (void)run.Fail(Failure::Memory);
     std::vector<cv::Mat> sources;
     for (const FileImage& file : files) sources.push_back(file.pixels);
-    if (job.method == Method::DepthMap) {
+    if (job.method != Method::Spectral) {
       if (FuseHeld(job, run, std::move(sources), output, kFileSpan)) Deliver(run, output);
       return;
     }
@@ -107,7 +102,7 @@ void FuseFiles(const Job& job, const Run& run) {
     if (FuseSpectral(sources, output, run, kFileSpan)) Deliver(run, output);
     return;
   }
-  PyramidFuser fuser(job.method, job.alignment, job.params, run);
+  PyramidFuser fuser(job.method, job.params, run);
   for (size_t i = 0; i < count; ++i) {
     const std::optional<FileImage> file = ReadFile(job, run, i, size);
     if (!file) return;

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "viewer/libs/pixwerk/align.h"
-
 namespace skylarq::edf {
 namespace {
 
@@ -43,8 +41,8 @@ PyramidFuser::Gains PyramidFuser::GainsAt(Method method, const Params& params, i
   return gains;
 }
 
-PyramidFuser::PyramidFuser(Method method, Alignment alignment, const Params& params, const Run& run, int count)
-    : method_(method), alignment_(alignment), params_(params), run_(run), count_(count) {}
+PyramidFuser::PyramidFuser(Method method, const Params& params, const Run& run, int count)
+    : method_(method), params_(params), run_(run), count_(count) {}
 
 PyramidFuser::~PyramidFuser() = default;
 
@@ -66,17 +64,10 @@ bool PyramidFuser::Add(const cv::Mat& image) {
       } else {
         selection_.emplace(shapes_, false);
       }
-      if (alignment_ != Alignment::None) reference_ = image.clone();
-      return Merge(image);
+    } else if (image.size() != size_) {
+      return run_.Fail(Failure::SizeDiffers);
     }
-    if (image.size() != size_) return run_.Fail(Failure::SizeDiffers);
-    if (alignment_ == Alignment::None) return Merge(image);
-    const pixwerk::MatchLimits limits{
-        .motion = alignment_ == Alignment::Shift ? pixwerk::Motion::Shift : pixwerk::Motion::ShiftAndTurn,
-        .maxTurnDegrees = params_.maxTurnTenths / 10.0};
-    const cv::Mat aligned = pixwerk::AlignedTo(image, reference_, limits);
-    // An image that cannot be registered still adds what it has where it is.
-    return Merge(aligned.empty() ? image : aligned);
+    return Merge(image);
   } catch (const cv::Exception&) {
     return run_.Fail(Failure::Memory);
   } catch (const std::bad_alloc&) {

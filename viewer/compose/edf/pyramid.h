@@ -13,16 +13,17 @@
 
 namespace skylarq::edf {
 
-/// Laplacian-pyramid fusion on the padded plane, one image at a time: each is aligned onto the first when the job asks,
-/// decomposed into integer detail levels per colour (with four fractional bits) and an activity pyramid of its
-/// luminance, and merged into the fused pyramid by the method's rule. Memory does not grow with the number of images.
+/// Laplacian-pyramid fusion on the padded plane, one image at a time: each is decomposed into integer detail levels per
+/// colour (with four fractional bits) and an activity pyramid of its luminance, and merged into the fused pyramid by
+/// the method's rule. Memory does not grow with the number of images. A stack to be aligned is aligned before
+/// (`AlignStack`).
 class PyramidFuser {
  public:
   /// Where the merging of the images starts on the job's progress.
   static constexpr int kFirstProgress = 20;
 
   /// `count` is how many images will come, which decides how many threads help.
-  PyramidFuser(Method method, Alignment alignment, const Params& params, const Run& run, int count = 0);
+  PyramidFuser(Method method, const Params& params, const Run& run, int count = 0);
   ~PyramidFuser();
 
   /// False after a reported failure or cancel.
@@ -53,14 +54,12 @@ class PyramidFuser {
   Grid CollapseWeighted(size_t c);
 
   Method method_;
-  Alignment alignment_;
   Params params_;
   const Run& run_;
   std::unique_ptr<RowPool> pool_;
   int count_ = 0;
   int added_ = 0;
   cv::Size size_;
-  cv::Mat reference_;
   std::optional<Padding> padding_;
   std::vector<Grid> shapes_;
   std::optional<Selection> selection_;

@@ -91,29 +91,33 @@ TEST(FocusStacking, FusesAShiftedSeriesWithoutDoubleEdges) {
   };
   for (const auto& [alignment, turn] : {Case{Alignment::Shift, 0}, Case{Alignment::ShiftAndTurn, 2}}) {
     std::vector<cv::Mat> moved;
-    for (int k = 0; k < kBands; ++k) {
+    const auto move = [&](const cv::Mat& image, int k) {
       cv::Mat warp = cv::getRotationMatrix2D(centre, turn * k / (kBands - 1), 1);
       warp.at<double>(0, 2) += 3.0 * k;
-      cv::Mat image;
-      cv::warpAffine(series[static_cast<size_t>(k)], image, warp, scene.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-      moved.push_back(image);
-    }
+      cv::Mat result;
+      cv::warpAffine(image, result, warp, scene.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      return result;
+    };
+    for (int k = 0; k < kBands; ++k) moved.push_back(move(series[static_cast<size_t>(k)], k));
+    // Aligned onto the last image, the series fuses as it would have unmoved, moved as the last one was.
+    const cv::Mat expected = move(still.result, kBands - 1);
     Recorder recorder;
     Job job = ImageJob(Method::PyramidMaximum, moved, recorder);
     job.alignment = alignment;
     job.params.maxTurnTenths = 50;
     RunJob(job, kRunning);
     ASSERT_EQ(recorder.done, 1);
-    // Aligned onto the first image, the series fuses as it would have unmoved; doubled edges would leave the result
-    // far from that.
+    // Doubled edges would leave the result far from that.
     const cv::Rect inside(30, 30, 200, 140);
     const auto distance = [&](const cv::Mat& fused) {
       cv::Mat difference;
-      cv::absdiff(fused(inside), still.result(inside), difference);
+      cv::absdiff(fused(inside), expected(inside), difference);
       return cv::mean(difference)[0];
     };
-    // Resampling twice softens the finest lines a little, but nothing like a doubled edge.
-    EXPECT_LT(distance(recorder.result), 10) << static_cast<int>(alignment);
+    // Neighbours of this series are sharp in different bands, and on some of them the alignment's score is lowest a
+    // pixel or a percent of scale away from the true step; that and the resampling soften the result a little, but
+    // nothing like a doubled edge.
+    EXPECT_LT(distance(recorder.result), 12) << static_cast<int>(alignment);
     Recorder unaligned;
     RunJob(ImageJob(Method::PyramidMaximum, moved, unaligned), kRunning);
     EXPECT_GT(distance(unaligned.result), 25) << "the case shows nothing without alignment";
