@@ -412,14 +412,13 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
     for (int i = 0; i < count; ++i) {
       if (run.Stopped()) return run.Fail(Failure::Cancelled);
       selection.Add(sources[static_cast<size_t>(i)], i, padding, shapes, &pool);
-      run.Progress(first + span * 6 * (i + 1) / (10 * count));
+      run.Progress(first + (95 - first) * i / count);
     }
     cv::Mat depth = Depth(selection, padded, std::clamp(params.steps, 1, 5));
     selection = Selection({}, false);
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     RemoveIslands(depth, count, std::clamp(params.islandSize, 1, 9));
     FillHoles(depth, count);
-    run.Progress(first + span * 7 / 10);
 
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     const cv::Mat lowPass = FrequencyFilter(padded.width, padded.height, FilterKind::LowPass, 0,
@@ -437,7 +436,6 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
     }
     cv::Mat plane(padded.height, padded.width, CV_8UC4);
     ColourFromDepth(sources, padding, depth, plane);
-    run.Progress(first + span * 8 / 10);
 
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     const cv::Mat boost = FrequencyFilter(padded.width, padded.height, FilterKind::Boost,
@@ -454,7 +452,6 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
         }
       }
     }
-    run.Progress(first + span * 9 / 10);
 
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     StretchContrast(plane, params.contrast);

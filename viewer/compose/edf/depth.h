@@ -15,8 +15,8 @@ inline constexpr size_t kMaxDepthSources = 256;
 
 /// Fuses the sources through a depth map: every pixel records the image in which its detail is strongest, small
 /// islands of depth are dropped and the holes filled from around them, the map is smoothed, and each pixel takes its
-/// colour from the two images around its depth. The result is sharpened and its contrast stretched. Progress runs
-/// from 100 - `span` to 100. False after a failure, which has been reported.
+/// colour from the two images around its depth. The result is sharpened and its contrast stretched. Progress starts at
+/// 100 - `span`, moves on after every image towards 95 and ends at 100. False after a failure, which has been reported.
 bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const DepthParams& params, const Run& run,
                   int span = 100);
 

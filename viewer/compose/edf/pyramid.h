@@ -19,9 +19,6 @@ namespace skylarq::edf {
 /// (`AlignStack`).
 class PyramidFuser {
  public:
-  /// Where the merging of the images starts on the job's progress.
-  static constexpr int kFirstProgress = 20;
-
   /// `count` is how many images will come, which decides how many threads help.
   PyramidFuser(Method method, const Params& params, const Run& run, int count = 0);
   ~PyramidFuser();

@@ -252,6 +252,45 @@ TEST(FocusStacking, PyramidWeightedSumsDoNotOverflowWithTheMostImages) {
   EXPECT_EQ(cv::norm(one.result, many.result, cv::NORM_INF), 0);
 }
 
+TEST(FocusStacking, ProgressTakesTheSourcesInThenAlignsThenFusesEach) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  struct Case {
+    Method method;
+    Alignment alignment;
+    bool files;
+    std::vector<int> progress;
+  };
+  // Taken in: 2, then i x 16 / 5 + 2; from 20 (or 30 once aligned) each image i adds (95 - base) x i / 5.
+  const std::vector<int> takenIn{2, 2, 5, 8, 11, 14};
+  const auto after = [&takenIn](std::vector<int> rest) {
+    std::vector<int> all = takenIn;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, Alignment::None, false, after({20, 20, 35, 50, 65, 80, 100})},
+      {Method::PyramidWeighted, Alignment::Shift, false, after({20, 30, 30, 43, 56, 69, 82, 100})},
+      {Method::DepthMap, Alignment::None, false, after({20, 20, 35, 50, 65, 80, 100})},
+      // Files: 1, 3 and 4 for the first, 16 x i / 5 + 4 for each further one.
+      {Method::PyramidMaximum, Alignment::None, true, {1, 3, 4, 7, 10, 13, 16, 20, 20, 35, 50, 65, 80, 100}},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Job job = ImageJob(c.method, series, recorder);
+    job.alignment = c.alignment;
+    if (c.files) {
+      job.sources.clear();
+      job.files = {"0", "1", "2", "3", "4"};
+      job.read = [&](const std::filesystem::path& path) {
+        return std::optional(FileImage{.pixels = series[std::stoul(path.string())], .bitCount = 24});
+      };
+    }
+    RunJob(job, kRunning);
+    ASSERT_EQ(recorder.done, 1);
+    EXPECT_EQ(recorder.progress, c.progress) << static_cast<int>(c.method) << " " << static_cast<int>(c.alignment);
+  }
+}
+
 TEST(FocusStacking, FileJobsReportTheFileThatFails) {
   const cv::Mat scene = Scene(64, 48);
   const cv::Mat other = Scene(60, 48);
