@@ -295,15 +295,12 @@ std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference
     if (above->score < best->score) best = &*above;
     const bool centreBest = best == &*centre;
     Trial result = *best;
-    // The lowest point of the parabola through the three, when it lies near the best.
+    // The lowest point of the parabola through the three takes the angle's place when it lies near the best; the
+    // best's shift, scale and score go with it.
     const int64_t bend = below->score + above->score - 2 * centre->score;
-    if (bend > 0) {
+    if (bend > 0 && below->score + above->score != 2 * best->score) {
       const double vertex = angle + step * static_cast<double>(below->score - above->score) / (2.0 * bend);
-      if (std::abs(vertex - result.step.angle) <= step / 2 && vertex != result.step.angle) {
-        const std::optional<Trial> there = TryAngle(image, reference, vertex, run);
-        if (!there) return std::nullopt;
-        if (there->score < result.score) result = *there;
-      }
+      if (std::abs(vertex - result.step.angle) <= step / 2) result.step.angle = vertex;
     }
     const int64_t flat = result.score / 1000;
     const bool settled = below->score - result.score <= flat && above->score - result.score <= flat;

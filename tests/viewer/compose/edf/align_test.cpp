@@ -68,6 +68,22 @@ TEST(StackAlignment, ResamplesEveryImageOntoTheLast) {
   for (const cv::Mat& image : stack) EXPECT_LE(cv::norm(image(inside), last(inside), cv::NORM_INF), 4);
 }
 
+TEST(StackAlignment, TurnsAPictureBackOntoTheLast) {
+  const cv::Mat scene = test::Specimen(300, 240, 9);
+  cv::Mat turned;
+  const cv::Mat warp = cv::getRotationMatrix2D(cv::Point2f(150, 120), 1.5, 1);
+  cv::warpAffine(scene, turned, warp, scene.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+  std::vector<cv::Mat> stack{scene, turned};
+  ASSERT_TRUE(AlignStack(stack, Alignment::ShiftAndTurn, 30, kRun));
+  const cv::Rect inside(60, 50, 180, 140);
+  cv::Mat difference;
+  cv::absdiff(stack[0](inside), turned(inside), difference);
+  cv::Mat unaligned;
+  cv::absdiff(scene(inside), turned(inside), unaligned);
+  // Resampled twice, by the turn that made it and the one that undoes it, the picture softens a little.
+  EXPECT_LT(cv::mean(difference)[0], cv::mean(unaligned)[0] / 3);
+}
+
 TEST(StackAlignment, StopsWhenTheRunIsCancelled) {
   const cv::Mat scene = test::Specimen(128, 96, 5);
   std::vector<cv::Mat> stack{scene, Moved(scene, 2, 0)};
