@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <numeric>
 #include <optional>
 
 #include "viewer/compose/edf/levels.h"
@@ -27,13 +28,13 @@ constexpr double kScaleUnits = 10000;
 
 using Pyramid = std::vector<cv::Mat>;
 
-Pyramid SearchPyramid(const cv::Mat& image) {
+Pyramid SearchPyramid(const cv::Mat& image, RowPool* pool) {
   Pyramid levels{image};
   while (levels.size() < kMostSearchLevels && levels.back().cols > kLeastSearchSide &&
          levels.back().rows > kLeastSearchSide) {
     const cv::Mat& fine = levels.back();
     cv::Mat half(fine.rows / 2, fine.cols / 2, CV_8UC3);
-    for (int y = 0; y < half.rows; ++y) {
+    ForRows(pool, 0, half.rows, [&](int y) {
       const uchar* upper = fine.ptr<uchar>(2 * y);
       const uchar* lower = fine.ptr<uchar>(2 * y + 1);
       uchar* out = half.ptr<uchar>(y);
@@ -41,7 +42,7 @@ Pyramid SearchPyramid(const cv::Mat& image) {
         const int at = 6 * (x / 3) + x % 3;
         out[x] = static_cast<uchar>((upper[at] + upper[at + 3] + lower[at] + lower[at + 3] + 2) / 4);
       }
-    }
+    });
     levels.push_back(std::move(half));
   }
   return levels;
@@ -73,8 +74,17 @@ int64_t Difference(const uchar* a, const uchar* b) {
   return sum;
 }
 
+/// The sum of `row(y)` over the rows first, first + step, ... below end, split over the pool.
+template <typename Row>
+int64_t SumRows(RowPool* pool, int first, int end, int step, const Row& row) {
+  const int count = end > first ? (end - first + step - 1) / step : 0;
+  std::vector<int64_t> sums(static_cast<size_t>(count));
+  ForRows(pool, 0, count, [&](int i) { sums[static_cast<size_t>(i)] = row(first + i * step); });
+  return std::accumulate(sums.begin(), sums.end(), int64_t{0});
+}
+
 /// Lower is better: the squared differences on a sparse grid inside a border of 1/32.
-int64_t Score(const cv::Mat& a, const cv::Mat& b, const Candidate& c) {
+int64_t Score(const cv::Mat& a, const cv::Mat& b, const Candidate& c, RowPool* pool) {
   const int n = b.cols;
   const int h = b.rows;
   if (!Plausible(c, n, h)) return kRejected;
@@ -82,19 +92,19 @@ int64_t Score(const cv::Mat& a, const cv::Mat& b, const Candidate& c) {
   const int stepY = std::max(2, h / 1000);
   const int left = (n - n / 32) / 16;
   const int right = (n - n / 32) * 15 / 16;
-  int64_t sum = 0;
-  for (int y = h / 32; y < h - h / 32; y += stepY) {
+  return SumRows(pool, h / 32, h - h / 32, stepY, [&](int y) {
     const uchar* pa = a.ptr<uchar>(std::clamp(Mapped(y, c.dy, c.scale, h), h / 16, h * 15 / 16));
     const uchar* pb = b.ptr<uchar>(y);
+    int64_t sum = 0;
     for (int x = n / 32; x < n - n / 32; x += stepX) {
       sum += Difference(pa + 3 * std::clamp(Mapped(x, c.dx, c.scale, n), left, right), pb + 3 * x);
     }
-  }
-  return sum;
+    return sum;
+  });
 }
 
 /// The score of a turned candidate: within the largest circle of the middle, which turning keeps in view.
-int64_t TurnScore(const cv::Mat& a, const cv::Mat& b, const Candidate& c) {
+int64_t TurnScore(const cv::Mat& a, const cv::Mat& b, const Candidate& c, RowPool* pool) {
   const int n = b.cols;
   const int h = b.rows;
   if (!Plausible(c, n, h)) return kRejected;
@@ -106,24 +116,24 @@ int64_t TurnScore(const cv::Mat& a, const cv::Mat& b, const Candidate& c) {
   const int stepY = std::max(2, h / 1000);
   const int right = std::min((cx + r) * 17 / 16, n - 1);
   const int bottom = std::min((cy + r) * 17 / 16, h - 1);
-  int64_t sum = 0;
-  for (int y = cy - r; y <= cy + r; y += stepY) {
+  return SumRows(pool, cy - r, cy + r + 1, stepY, [&](int y) {
     const uchar* pa = a.ptr<uchar>(std::clamp(Mapped(y, c.dy, c.scale, h), 2, bottom));
     const uchar* pb = b.ptr<uchar>(y);
+    int64_t sum = 0;
     for (int x = cx - r; x <= cx + r; x += stepX) {
       if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
       sum += Difference(pa + 3 * std::clamp(Mapped(x, c.dx, c.scale, n), 2, right), pb + 3 * x);
     }
-  }
-  return sum;
+    return sum;
+  });
 }
 
 /// Tries a column and a row either way until neither improves, then, `withScale`, the scale up and down by a step
 /// of about one pixel at the level's size; a better scale tries the shifts again. False when stopped.
-bool SearchLevel(const cv::Mat& a, const cv::Mat& b, Candidate& c, bool withScale, const Run& run) {
+bool SearchLevel(const cv::Mat& a, const cv::Mat& b, Candidate& c, bool withScale, const Run& run, RowPool* pool) {
   const auto score = [&](const Candidate& k) -> std::optional<int64_t> {
     if (run.Stopped()) return std::nullopt;
-    return Score(a, b, k);
+    return Score(a, b, k, pool);
   };
   while (true) {
     std::optional<int64_t> current = score(c);
@@ -170,18 +180,19 @@ bool SearchLevel(const cv::Mat& a, const cv::Mat& b, Candidate& c, bool withScal
   }
 }
 
-std::optional<Candidate> SearchShiftAndScale(const cv::Mat& image, const cv::Mat& reference, const Run& run) {
-  const Pyramid a = SearchPyramid(image);
-  const Pyramid b = SearchPyramid(reference);
+std::optional<Candidate> SearchShiftAndScale(const cv::Mat& image, const cv::Mat& reference, const Run& run,
+                                             RowPool* pool) {
+  const Pyramid a = SearchPyramid(image, pool);
+  const Pyramid b = SearchPyramid(reference, pool);
   Candidate c;
   for (size_t level = a.size(); level-- > 0;) {
     if (level + 1 < a.size()) {
       c.dx = static_cast<int>(std::lround(c.dx * static_cast<double>(a[level].cols) / a[level + 1].cols));
       c.dy = static_cast<int>(std::lround(c.dy * static_cast<double>(a[level].rows) / a[level + 1].rows));
     }
-    if (!SearchLevel(a[level], b[level], c, true, run)) return std::nullopt;
+    if (!SearchLevel(a[level], b[level], c, true, run, pool)) return std::nullopt;
   }
-  if (!SearchLevel(a[0], b[0], c, false, run)) return std::nullopt;
+  if (!SearchLevel(a[0], b[0], c, false, run, pool)) return std::nullopt;
   return c;
 }
 
@@ -192,13 +203,13 @@ int Wrap(int value, int size) {
 
 /// The image turned by `angle` about its centre, nearest neighbour, in steps of 1/2048; what turns out of the picture
 /// comes in from the other side.
-cv::Mat Turned(const cv::Mat& image, double angle) {
+cv::Mat Turned(const cv::Mat& image, double angle, RowPool* pool) {
   const int cosine = static_cast<int>(std::lround(std::cos(angle) * kFixedOne));
   const int sine = static_cast<int>(std::lround(std::sin(angle) * kFixedOne));
   const int cx = image.cols / 2;
   const int cy = image.rows / 2;
   cv::Mat turned(image.size(), CV_8UC3);
-  for (int y = 0; y < image.rows; ++y) {
+  ForRows(pool, 0, image.rows, [&](int y) {
     uchar* out = turned.ptr<uchar>(y);
     for (int x = 0; x < image.cols; ++x) {
       const int u = x - cx;
@@ -207,7 +218,7 @@ cv::Mat Turned(const cv::Mat& image, double angle) {
       const int sy = Wrap(cy + (u * sine + v * cosine) / kFixedOne, image.rows);
       std::copy_n(image.ptr<uchar>(sy) + 3 * sx, 3, out + 3 * x);
     }
-  }
+  });
   return turned;
 }
 
@@ -216,11 +227,12 @@ struct Trial {
   int64_t score = kRejected;
 };
 
-std::optional<Trial> TryAngle(const cv::Mat& image, const cv::Mat& reference, double angle, const Run& run) {
-  const cv::Mat turned = Turned(image, angle);
-  const std::optional<Candidate> c = SearchShiftAndScale(turned, reference, run);
+std::optional<Trial> TryAngle(const cv::Mat& image, const cv::Mat& reference, double angle, const Run& run,
+                              RowPool* pool) {
+  const cv::Mat turned = Turned(image, angle, pool);
+  const std::optional<Candidate> c = SearchShiftAndScale(turned, reference, run, pool);
   if (!c) return std::nullopt;
-  return Trial{{c->dx, c->dy, c->scale, angle}, TurnScore(turned, reference, *c)};
+  return Trial{{c->dx, c->dy, c->scale, angle}, TurnScore(turned, reference, *c, pool)};
 }
 
 }  // namespace
@@ -275,20 +287,20 @@ bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run) {
 }
 
 std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference, bool turn, int maxTurnTenths,
-                                  const Run& run) {
+                                  const Run& run, RowPool* pool) {
   if (!turn) {
-    const std::optional<Candidate> c = SearchShiftAndScale(image, reference, run);
+    const std::optional<Candidate> c = SearchShiftAndScale(image, reference, run, pool);
     if (!c) return std::nullopt;
     return StackStep{c->dx, c->dy, c->scale, 0};
   }
   const double largest = maxTurnTenths / 10.0 * std::numbers::pi / 180;
   double step = maxTurnTenths * 10 * 7.284 / 36000;
-  std::optional<Trial> centre = TryAngle(image, reference, 0, run);
+  std::optional<Trial> centre = TryAngle(image, reference, 0, run, pool);
   if (!centre) return std::nullopt;
   for (int round = 0; round < kMostAngleRounds; ++round) {
     const double angle = centre->step.angle;
-    const std::optional<Trial> below = TryAngle(image, reference, angle - step, run);
-    const std::optional<Trial> above = TryAngle(image, reference, angle + step, run);
+    const std::optional<Trial> below = TryAngle(image, reference, angle - step, run, pool);
+    const std::optional<Trial> above = TryAngle(image, reference, angle + step, run, pool);
     if (!below || !above) return std::nullopt;
     const Trial* best = &*centre;
     if (below->score < best->score) best = &*below;
@@ -313,7 +325,7 @@ std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference
   return centre->step;
 }
 
-cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const cv::Rect& area) {
+cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const cv::Rect& area, RowPool* pool) {
   if (step.dx == 0 && step.dy == 0 && std::abs(step.scale - 1) <= kUnscaled && step.angle == 0) return image;
   const int w = image.cols;
   const int h = image.rows;
@@ -334,7 +346,7 @@ cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const 
   const int rowEnd = turn ? h : bottom + 1;
   const int columnBegin = turn ? 0 : left;
   const int columnEnd = turn ? w : right + 1;
-  for (int y = rowBegin; y < rowEnd; ++y) {
+  ForRows(pool, rowBegin, rowEnd, [&](int y) {
     uchar* row = out.ptr<uchar>(y);
     for (int x = columnBegin; x < columnEnd; ++x) {
       const double u = (x - step.dx) - cx;
@@ -374,7 +386,7 @@ cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const 
         row[3 * x + c] = static_cast<uchar>(std::clamp<int64_t>(value, 0, 255));
       }
     }
-  }
+  });
   return out;
 }
 
@@ -395,10 +407,11 @@ bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurn
     planes.push_back(std::move(plane));
   }
   if (!EqualiseStack(planes, run)) return run.Fail(Failure::Cancelled);
+  RowPool pool(RowPool::ThreadsFor(static_cast<int>(planes.size()), size.width, size.height));
   const bool turn = alignment == Alignment::ShiftAndTurn;
   std::vector<StackStep> steps(planes.size());
   for (size_t i = 1; i < planes.size(); ++i) {
-    const std::optional<StackStep> step = FindStep(planes[i], planes[i - 1], turn, maxTurnTenths, run);
+    const std::optional<StackStep> step = FindStep(planes[i], planes[i - 1], turn, maxTurnTenths, run, &pool);
     if (!step) return run.Fail(Failure::Cancelled);
     steps[i] = *step;
   }
@@ -411,7 +424,7 @@ bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurn
     total.dy -= steps[j + 1].dy;
     total.scale *= steps[j + 1].scale;
     total.angle -= steps[j + 1].angle;
-    const cv::Mat resampled = Resampled(planes[j], total, turn, area);
+    const cv::Mat resampled = Resampled(planes[j], total, turn, area, &pool);
     // The picture's area back, its rows from the top again; the fusion mirrors fresh margins around it.
     cv::Mat picture(size, CV_8UC3);
     for (int y = 0; y < size.height; ++y) {

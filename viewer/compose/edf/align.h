@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "viewer/compose/edf/job.h"
+#include "viewer/compose/edf/pool.h"
 
 namespace skylarq::edf {
 
@@ -27,12 +28,13 @@ bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run);
 /// shift and scale, and with `turn` also the angle, of at most `maxTurnTenths` tenths of a degree. Nothing when the
 /// run was stopped.
 std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference, bool turn, int maxTurnTenths,
-                                  const Run& run);
+                                  const Run& run, RowPool* pool = nullptr);
 
 /// Resamples the padded plane `image` by the accumulated step that brings it onto the last image's geometry. Shifted
 /// and scaled, the picture's `area` is resampled from itself and the rest is black; turned, the whole plane is, and
 /// what turns out of it comes in from the other side.
-cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const cv::Rect& area);
+cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const cv::Rect& area,
+                  RowPool* pool = nullptr);
 
 /// Equalises the stack's brightness and colours to the last picture and resamples every picture onto it, searching on
 /// the padded planes. False after a failure or cancel, which has been reported.
