@@ -8,20 +8,11 @@
 #include <optional>
 
 #include "viewer/compose/edf/fourier.h"
+#include "viewer/compose/edf/levels.h"
 
 namespace skylarq::edf {
 namespace {
 
-// The padded side grows by at most this much looking for one of small prime factors.
-constexpr int kMostPadding = 2003;
-constexpr int kLargestOddFactor = 32;
-constexpr int kMostLevels = 24;
-// Both sides of the coarsest level: an interior of 2 x 2 inside the border of two cells.
-constexpr int kCoarsestSide = 6;
-// Colours enter the coefficient pyramids with four fractional bits.
-constexpr int kColourScale = 16;
-constexpr int32_t kMarked = 0x00010000;
-constexpr int32_t kIndexBits = 0xFFFF;
 // The hole filling works in 1/65536 of an image step.
 constexpr int kFillScale = 256;
 constexpr int kVCycles = 4;
@@ -37,307 +28,66 @@ constexpr uint8_t kPixelFlag = 1;
 constexpr uint8_t kEmptyFlag = 2;
 constexpr int kFlagByte = 3;
 
-/// One level of a pyramid: int32 cells, row-major, with a border of two cells that repeats the interior.
-struct Grid {
-  int width = 0;
-  int height = 0;
-  /// The level took an extra column (row) to keep its side even, which its border then covers.
-  bool wideColumn = false;
-  bool wideRow = false;
-  std::vector<int32_t> cells;
-
-  Grid() = default;
-  Grid(const Grid& shape, int32_t value)
-      : width(shape.width),
-        height(shape.height),
-        wideColumn(shape.wideColumn),
-        wideRow(shape.wideRow),
-        cells(static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height), value) {}
-
-  int32_t* Row(int y) { return cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
-  const int32_t* Row(int y) const { return cells.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
-  int32_t& At(int x, int y) { return Row(y)[x]; }
-  int32_t At(int x, int y) const { return Row(y)[x]; }
-};
-
-using Pyramid = std::vector<Grid>;  ///< levels 0 .. L + 1, or 0 .. L for the fused state
-
-/// The shapes of levels 0 .. L + 1, without cells.
-std::vector<Grid> Shapes(cv::Size padded) {
-  const auto next = [](int side) {
-    const int half = (side - 4) / 2;
-    return (half + 4) % 2 == 1 ? half + 5 : half + 4;
-  };
-  std::vector<Grid> shapes(2);
-  shapes[0].width = padded.width + 4;
-  shapes[0].height = padded.height + 4;
-  shapes[1].width = padded.width / 2 + 4;
-  shapes[1].height = padded.height / 2 + 4;
-  while (shapes.size() - 1 < kMostLevels &&
-         (shapes.back().width != kCoarsestSide || shapes.back().height != kCoarsestSide)) {
-    Grid shape;
-    shape.width = next(shapes.back().width);
-    shape.height = next(shapes.back().height);
-    shapes.push_back(shape);
-  }
-  shapes.push_back(shapes.back());
-  for (size_t k = 2; k < shapes.size(); ++k) {
-    shapes[k].wideColumn = 2 * shapes[k].width != shapes[k - 1].width + 4;
-    shapes[k].wideRow = 2 * shapes[k].height != shapes[k - 1].height + 4;
-  }
-  return shapes;
-}
-
-/// Columns 0 and 1 repeat column 2 and the last two the last interior column (three of them for a level that took
-/// the extra column); then rows likewise.
-void FillBorder(Grid& grid) {
-  const int right = grid.wideColumn ? grid.width - 4 : grid.width - 3;
-  const int bottom = grid.wideRow ? grid.height - 4 : grid.height - 3;
-  for (int y = 0; y < grid.height; ++y) {
-    int32_t* row = grid.Row(y);
-    row[0] = row[1] = row[2];
-    for (int x = right + 1; x < grid.width; ++x) row[x] = row[right];
-  }
-  const auto copyRow = [&grid](int from, int to) { std::copy_n(grid.Row(from), grid.width, grid.Row(to)); };
-  copyRow(2, 0);
-  copyRow(2, 1);
-  for (int y = bottom + 1; y < grid.height; ++y) copyRow(bottom, y);
-}
-
-/// The rounded 5 x 5 mean of `level` at every cell two away from its edges.
-void Box(const Grid& level, Grid& out) {
-  std::vector<int32_t> column(static_cast<size_t>(level.width));
-  for (int y = 2; y < level.height - 2; ++y) {
-    for (int x = 0; x < level.width; ++x) {
-      int32_t sum = 0;
-      for (int d = -2; d <= 2; ++d) sum += level.At(x, y + d);
-      column[static_cast<size_t>(x)] = sum;
-    }
-    int32_t* row = out.Row(y);
-    for (int x = 2; x < level.width - 2; ++x) {
-      int32_t sum = 12;
-      for (int d = -2; d <= 2; ++d) sum += column[static_cast<size_t>(x + d)];
-      row[x] = sum / 25;
-    }
-  }
-  FillBorder(out);
-}
-
-/// Every interior cell of `next` is the mean of the 2 x 2 cells of `fine` below it.
-void Reduce(const Grid& fine, Grid& next) {
-  for (int j = 2; j < next.height - 2; ++j) {
-    const int32_t* upper = fine.Row(2 * j - 2);
-    const int32_t* lower = fine.Row(2 * j - 1);
-    int32_t* row = next.Row(j);
-    for (int i = 2; i < next.width - 2; ++i) {
-      row[i] = (upper[2 * i - 2] + upper[2 * i - 1] + lower[2 * i - 2] + lower[2 * i - 1]) / 4;
-    }
-  }
-  FillBorder(next);
-}
-
-/// Every interior cell of `next` is repeated into the 2 x 2 cells of `fine` below it.
-void Expand(const Grid& next, Grid& fine) {
-  for (int j = 2; j < next.height - 2; ++j) {
-    const int32_t* row = next.Row(j);
-    int32_t* upper = fine.Row(2 * j - 2);
-    int32_t* lower = fine.Row(2 * j - 1);
-    for (int i = 2; i < next.width - 2; ++i) {
-      upper[2 * i - 2] = upper[2 * i - 1] = lower[2 * i - 2] = lower[2 * i - 1] = row[i];
-    }
-  }
-  FillBorder(fine);
-}
-
-/// Takes the binomially smoothed expansion from every cell but the outermost ring: the detail of that level, or its
-/// square for an activity.
-void Detail(Grid& level, const Grid& expanded, bool squared) {
-  for (int y = 1; y < level.height - 1; ++y) {
-    const int32_t* a = expanded.Row(y - 1);
-    const int32_t* b = expanded.Row(y);
-    const int32_t* c = expanded.Row(y + 1);
-    int32_t* row = level.Row(y);
-    for (int x = 1; x < level.width - 1; ++x) {
-      const int32_t smooth =
-          (a[x - 1] + 2 * a[x] + a[x + 1] + 2 * (b[x - 1] + 2 * b[x] + b[x + 1]) + c[x - 1] + 2 * c[x] + c[x + 1]) / 16;
-      const int32_t detail = row[x] - smooth;
-      row[x] = squared ? detail * detail : detail;
-    }
-  }
-  FillBorder(level);
-}
-
-/// The Laplacian pyramid of a level 0 whose border is filled. The coefficient pyramid smooths each level before it
-/// reduces it; the activity pyramid squares its detail.
-Pyramid Decompose(Grid level0, const std::vector<Grid>& shapes, bool activity) {
-  Pyramid pyramid;
-  pyramid.reserve(shapes.size());
-  pyramid.push_back(std::move(level0));
-  for (size_t k = 1; k < shapes.size(); ++k) pyramid.emplace_back(shapes[k], 0);
-  for (size_t k = 0; k + 1 < shapes.size(); ++k) {
-    Grid scratch(shapes[k], 0);
-    if (activity) {
-      scratch.cells = pyramid[k].cells;
-    } else {
-      Box(pyramid[k], scratch);
-    }
-    Reduce(scratch, pyramid[k + 1]);
-    Expand(pyramid[k + 1], scratch);
-    Detail(pyramid[k], scratch, activity);
-  }
-  return pyramid;
-}
-
-/// The padded plane of a source: for each padded column and row, the picture's column and row. The picture is
-/// mirrored into the margins without repeating its edge, and its rows run from the bottom.
-struct Padding {
-  cv::Size padded;
-  int margin = 0;
-  std::vector<int> columns;
-  std::vector<int> rows;
-
-  explicit Padding(cv::Size picture) {
-    padded = {PaddedSide(picture.width), PaddedSide(picture.height)};
-    margin = std::min((padded.width - picture.width) / 2, (padded.height - picture.height) / 2);
-    const auto reflect = [](int x, int n) {
-      if (n == 1) return 0;
-      const int period = 2 * (n - 1);
-      x = std::abs(x) % period;
-      return x < n ? x : period - x;
-    };
-    for (int x = 0; x < padded.width; ++x) columns.push_back(reflect(x - margin, picture.width));
-    for (int y = 0; y < padded.height; ++y) rows.push_back(picture.height - 1 - reflect(y - margin, picture.height));
-  }
-
-  const uchar* Pixel(const cv::Mat& source, int x, int y) const {
-    return source.ptr<uchar>(rows[static_cast<size_t>(y)]) + 3 * columns[static_cast<size_t>(x)];
-  }
-
-  /// Level 0 of a pyramid over the padded plane: `value` of each padded pixel.
-  template <typename Value>
-  Grid Level0(const Grid& shape, const cv::Mat& source, Value value) const {
-    Grid level(shape, 0);
-    for (int y = 0; y < padded.height; ++y) {
-      int32_t* row = level.Row(y + 2);
-      for (int x = 0; x < padded.width; ++x) row[x + 2] = value(Pixel(source, x, y));
-    }
-    FillBorder(level);
-    return level;
-  }
-};
-
-bool Marked(int32_t entry) { return (entry & ~kIndexBits) != 0; }
-
-/// What the images have left in the fused pyramids: per channel (blue first) the coefficients of greatest activity
-/// and, per coefficient, the last image whose coefficient was larger; one activity, since it is the luminance's.
-struct Selection {
-  std::array<Pyramid, 3> coefficients;
-  std::array<Pyramid, 3> entries;
-  Pyramid activity;
-
-  explicit Selection(const std::vector<Grid>& shapes) {
-    for (size_t k = 0; k + 1 < shapes.size(); ++k) {
-      activity.emplace_back(shapes[k], 0);
-      for (int c = 0; c < 3; ++c) {
-        coefficients[static_cast<size_t>(c)].emplace_back(shapes[k], 0);
-        entries[static_cast<size_t>(c)].emplace_back(shapes[k], 0);
-      }
-    }
-  }
-
-  /// Ties keep the earlier image.
-  void Add(const cv::Mat& source, int index, const Padding& padding, const std::vector<Grid>& shapes) {
-    std::vector<std::vector<uint8_t>> takes(activity.size());
-    {
-      const Pyramid image = Decompose(
-          padding.Level0(shapes[0], source, [](const uchar* p) { return (p[0] + p[1] + p[2]) / 3; }), shapes, true);
-      for (size_t k = 0; k < activity.size(); ++k) {
-        std::vector<int32_t>& best = activity[k].cells;
-        const std::vector<int32_t>& mine = image[k].cells;
-        takes[k].resize(best.size());
-        for (size_t i = 0; i < best.size(); ++i) {
-          takes[k][i] = std::abs(best[i]) < std::abs(mine[i]) ? 1 : 0;
-          if (takes[k][i] != 0) best[i] = mine[i];
-        }
-      }
-    }
-    const int32_t entry = kMarked | index;
-    for (int c = 0; c < 3; ++c) {
-      const Pyramid image = Decompose(
-          padding.Level0(shapes[0], source, [c](const uchar* p) { return p[c] * kColourScale; }), shapes, false);
-      for (size_t k = 0; k < activity.size(); ++k) {
-        std::vector<int32_t>& fused = coefficients[static_cast<size_t>(c)][k].cells;
-        std::vector<int32_t>& chosen = entries[static_cast<size_t>(c)][k].cells;
-        const std::vector<int32_t>& mine = image[k].cells;
-        for (size_t i = 0; i < fused.size(); ++i) {
-          if (std::abs(fused[i]) < std::abs(mine[i])) chosen[i] = entry;
-          if (takes[k][i] != 0) fused[i] = mine[i];
-        }
-      }
-    }
-  }
-
-  /// The depth of every padded pixel where two channels agree on an image whose detail there is strong.
-  cv::Mat Depth(cv::Size padded, int steps) {
-    const int levelCount = static_cast<int>(activity.size()) - 1;
-    const int levels = std::min(levelCount, steps);
-    const int32_t threshold = steps * 16;
-    std::array<std::vector<int32_t>, 3> candidates;
-    for (int c = 0; c < 3; ++c) {
-      Pyramid& coefficient = coefficients[static_cast<size_t>(c)];
-      Pyramid& entry = entries[static_cast<size_t>(c)];
-      // Strong detail of a coarse level carries its image down to the finer cells below it.
-      for (int k = std::max(levels, 3) - 1; k >= 2; --k) {
-        const int32_t least = threshold * k;
-        const Grid& upper = coefficient[static_cast<size_t>(k)];
-        const Grid& upperEntry = entry[static_cast<size_t>(k)];
-        Grid& lower = coefficient[static_cast<size_t>(k - 1)];
-        Grid& lowerEntry = entry[static_cast<size_t>(k - 1)];
-        for (int y = 2; y < lower.height - 2; ++y) {
-          for (int x = 2; x < lower.width - 2; ++x) {
-            const int above = upper.At((x - 2) / 2 + 2, (y - 2) / 2 + 2);
-            const int aboveEntry = upperEntry.At((x - 2) / 2 + 2, (y - 2) / 2 + 2);
-            if (std::abs(above) > least && Marked(aboveEntry) && std::abs(lower.At(x, y)) < std::abs(above)) {
-              lower.At(x, y) = above;
-              lowerEntry.At(x, y) = aboveEntry;
-            }
+/// The depth of every padded pixel where two channels agree on an image whose detail there is strong.
+cv::Mat Depth(Selection& selection, cv::Size padded, int steps) {
+  const int levelCount = static_cast<int>(selection.activity.size()) - 1;
+  const int levels = std::min(levelCount, steps);
+  const int32_t threshold = steps * 16;
+  std::array<std::vector<int32_t>, 3> candidates;
+  for (int c = 0; c < 3; ++c) {
+    Pyramid& coefficient = selection.coefficients[static_cast<size_t>(c)];
+    Pyramid& entry = selection.entries[static_cast<size_t>(c)];
+    // Strong detail of a coarse level carries its image down to the finer cells below it.
+    for (int k = std::max(levels, 3) - 1; k >= 2; --k) {
+      const int32_t least = threshold * k;
+      const Grid& upper = coefficient[static_cast<size_t>(k)];
+      const Grid& upperEntry = entry[static_cast<size_t>(k)];
+      Grid& lower = coefficient[static_cast<size_t>(k - 1)];
+      Grid& lowerEntry = entry[static_cast<size_t>(k - 1)];
+      for (int y = 2; y < lower.height - 2; ++y) {
+        for (int x = 2; x < lower.width - 2; ++x) {
+          const int above = upper.At((x - 2) / 2 + 2, (y - 2) / 2 + 2);
+          const int aboveEntry = upperEntry.At((x - 2) / 2 + 2, (y - 2) / 2 + 2);
+          if (std::abs(above) > least && Marked(aboveEntry) && std::abs(lower.At(x, y)) < std::abs(above)) {
+            lower.At(x, y) = above;
+            lowerEntry.At(x, y) = aboveEntry;
           }
         }
       }
-      std::vector<int32_t>& candidate = candidates[static_cast<size_t>(c)];
-      candidate.assign(static_cast<size_t>(padded.area()), 0);
-      const Grid& fine = coefficient[0];
-      const Grid& coarse = coefficient[1];
-      for (int y = 0; y < padded.height; ++y) {
-        for (int x = 0; x < padded.width; ++x) {
-          const int32_t here = std::abs(fine.At(x + 2, y + 2));
-          int32_t chosen = here > 2 * threshold ? entry[0].At(x + 2, y + 2) : 0;
-          const int32_t above = std::abs(coarse.At(x / 2 + 2, y / 2 + 2));
-          const int32_t aboveEntry = entry[1].At(x / 2 + 2, y / 2 + 2);
-          if (above > threshold && Marked(aboveEntry) && here < above) chosen = aboveEntry;
-          candidate[static_cast<size_t>(y) * static_cast<size_t>(padded.width) + static_cast<size_t>(x)] = chosen;
-        }
+    }
+    std::vector<int32_t>& candidate = candidates[static_cast<size_t>(c)];
+    candidate.assign(static_cast<size_t>(padded.area()), 0);
+    const Grid& fine = coefficient[0];
+    const Grid& coarse = coefficient[1];
+    for (int y = 0; y < padded.height; ++y) {
+      for (int x = 0; x < padded.width; ++x) {
+        const int32_t here = std::abs(fine.At(x + 2, y + 2));
+        int32_t chosen = here > 2 * threshold ? entry[0].At(x + 2, y + 2) : 0;
+        const int32_t above = std::abs(coarse.At(x / 2 + 2, y / 2 + 2));
+        const int32_t aboveEntry = entry[1].At(x / 2 + 2, y / 2 + 2);
+        if (above > threshold && Marked(aboveEntry) && here < above) chosen = aboveEntry;
+        candidate[static_cast<size_t>(y) * static_cast<size_t>(padded.width) + static_cast<size_t>(x)] = chosen;
       }
     }
-    cv::Mat depth(padded.height, padded.width, CV_32S);
-    const std::vector<int32_t>& red = candidates[2];
-    const std::vector<int32_t>& green = candidates[1];
-    const std::vector<int32_t>& blue = candidates[0];
-    auto* cells = depth.ptr<int32_t>();
-    for (size_t i = 0; i < red.size(); ++i) {
-      cells[i] = kNoDepth;
-      const auto agree = [](int32_t a, int32_t b) { return Marked(a) && Marked(b) && a == b; };
-      int32_t named = 0;
-      if (agree(red[i], green[i]) || agree(red[i], blue[i])) {
-        named = red[i];
-      } else if (agree(green[i], blue[i])) {
-        named = green[i];
-      }
-      if (named != 0) cells[i] = (named & kIndexBits) * 256 | kMeasured;
-    }
-    return depth;
   }
-};
+  cv::Mat depth(padded.height, padded.width, CV_32S);
+  const std::vector<int32_t>& red = candidates[2];
+  const std::vector<int32_t>& green = candidates[1];
+  const std::vector<int32_t>& blue = candidates[0];
+  auto* cells = depth.ptr<int32_t>();
+  for (size_t i = 0; i < red.size(); ++i) {
+    cells[i] = kNoDepth;
+    const auto agree = [](int32_t a, int32_t b) { return Marked(a) && Marked(b) && a == b; };
+    int32_t named = 0;
+    if (agree(red[i], green[i]) || agree(red[i], blue[i])) {
+      named = red[i];
+    } else if (agree(green[i], blue[i])) {
+      named = green[i];
+    }
+    if (named != 0) cells[i] = (named & kIndexBits) * 256 | kMeasured;
+  }
+  return depth;
+}
 
 int Rounded(int32_t cell) { return ((cell & kDepthBits) + 128) / 256; }
 
@@ -537,29 +287,6 @@ void ColourFromDepth(std::span<const cv::Mat> sources, const Padding& padding, c
 
 }  // namespace
 
-int PaddedSide(int side) {
-  for (int b = side + 4; b <= side + kMostPadding; ++b) {
-    int odd = b;
-    int twos = 0;
-    while (odd % 2 == 0) {
-      odd /= 2;
-      ++twos;
-    }
-    if (twos < 2 || odd > kLargestOddFactor) continue;
-    for (const int prime : {3, 5, 7}) {
-      while (odd % prime == 0) odd /= prime;
-    }
-    if (odd == 1) return b;
-  }
-  return 0;
-}
-
-std::vector<cv::Size> PyramidSizes(cv::Size padded) {
-  std::vector<cv::Size> sizes;
-  for (const Grid& shape : Shapes(padded)) sizes.emplace_back(shape.width, shape.height);
-  return sizes;
-}
-
 void RemoveIslands(cv::Mat& depth, int images, int islandSize) {
   DropRegions(depth, 3 * islandSize, [images](int32_t seed, int32_t cell) {
     const int index = Rounded(seed);
@@ -680,18 +407,18 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
     HalfSpectrum spectrum;
     if (!spectrum.Init(padded)) return run.Fail(Failure::Memory);
     const std::vector<Grid> shapes = Shapes(padded);
-    Selection selection(shapes);
+    RowPool pool(RowPool::ThreadsFor(count, sources[0].cols, sources[0].rows));
+    Selection selection(shapes, true);
     for (int i = 0; i < count; ++i) {
       if (run.Stopped()) return run.Fail(Failure::Cancelled);
-      selection.Add(sources[static_cast<size_t>(i)], i, padding, shapes);
-      run.Progress(first + span * 6 * (i + 1) / (10 * count));
+      selection.Add(sources[static_cast<size_t>(i)], i, padding, shapes, &pool);
+      run.Progress(first + (95 - first) * i / count);
     }
-    cv::Mat depth = selection.Depth(padded, std::clamp(params.steps, 1, 5));
-    selection = Selection({});
+    cv::Mat depth = Depth(selection, padded, std::clamp(params.steps, 1, 5));
+    selection = Selection({}, false);
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     RemoveIslands(depth, count, std::clamp(params.islandSize, 1, 9));
     FillHoles(depth, count);
-    run.Progress(first + span * 7 / 10);
 
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     const cv::Mat lowPass = FrequencyFilter(padded.width, padded.height, FilterKind::LowPass, 0,
@@ -709,7 +436,6 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
     }
     cv::Mat plane(padded.height, padded.width, CV_8UC4);
     ColourFromDepth(sources, padding, depth, plane);
-    run.Progress(first + span * 8 / 10);
 
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     const cv::Mat boost = FrequencyFilter(padded.width, padded.height, FilterKind::Boost,
@@ -726,7 +452,6 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
         }
       }
     }
-    run.Progress(first + span * 9 / 10);
 
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     StretchContrast(plane, params.contrast);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "viewer/compose/edf/job.h"
+#include "viewer/compose/edf/levels.h"
 
 namespace skylarq::edf {
 
@@ -14,8 +15,8 @@ inline constexpr size_t kMaxDepthSources = 256;
 
 /// Fuses the sources through a depth map: every pixel records the image in which its detail is strongest, small
 /// islands of depth are dropped and the holes filled from around them, the map is smoothed, and each pixel takes its
-/// colour from the two images around its depth. The result is sharpened and its contrast stretched. Progress runs
-/// from 100 - `span` to 100. False after a failure, which has been reported.
+/// colour from the two images around its depth. The result is sharpened and its contrast stretched. Progress starts at
+/// 100 - `span`, moves on after every image towards 95 and ends at 100. False after a failure, which has been reported.
 bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const DepthParams& params, const Run& run,
                   int span = 100);
 
@@ -27,13 +28,6 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
 inline constexpr int32_t kNoDepth = 0x00010000;
 inline constexpr int32_t kMeasured = 0x00020000;
 inline constexpr int32_t kDepthBits = 0xFFFF;
-
-/// The side of the padded plane for a picture side: at least 4 more, 2^i x an odd factor of 3, 5 and 7 of at most 32
-/// with i >= 2; 0 when there is none within 2003 more.
-int PaddedSide(int side);
-
-/// The sizes of the pyramid's levels 0 .. L + 1 over a padded plane of that size.
-std::vector<cv::Size> PyramidSizes(cv::Size padded);
 
 /// Drops islands of depth: regions of near depth (within one image) smaller than 3 x `islandSize` cells, then regions
 /// of one depth smaller than `islandSize`, become holes.

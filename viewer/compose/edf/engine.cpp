@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "viewer/compose/edf/align.h"
 #include "viewer/compose/edf/depth.h"
 #include "viewer/compose/edf/pyramid.h"
 #include "viewer/compose/edf/spectral.h"
@@ -11,8 +12,13 @@ namespace skylarq::edf {
 namespace {
 
 constexpr int kSourceBits = 24;
-// A file job spends the first tenth of its progress reading the files.
+// A spectral file job spends the first tenth of its progress reading the files.
 constexpr int kFileSpan = 90;
+// Where the progress of the other methods stands once the sources are taken in and once they are aligned, and what the
+// fusion of each image reaches.
+constexpr int kTakenIn = 20;
+constexpr int kAligned = 30;
+constexpr int kFused = 95;
 
 bool IsSource(const cv::Mat& image) { return image.type() == CV_8UC3; }
 
@@ -27,41 +33,44 @@ void Deliver(const Run& run, const cv::Mat& result) {
   if (run.reports.done) run.reports.done(result);
 }
 
-/// The depth map samples every image at the end, so all of them are held; aligned onto the first when the job asks.
-bool FuseHeld(const Job& job, const Run& run, std::vector<cv::Mat> sources, cv::Mat& output, int span) {
+/// Aligns the stack when the job asks, then fuses it by the pyramid rules or the depth map; the sources have been
+/// taken in. Every image is held: the alignment resamples each onto the last, and the depth map samples them all at
+/// the end.
+bool FuseStack(const Job& job, const Run& run, std::vector<cv::Mat> sources, cv::Mat& output) {
+  if (run.Stopped()) return run.Fail(Failure::Cancelled);
+  int base = kTakenIn;
+  run.Progress(base);
   if (job.alignment != Alignment::None) {
-    const pixwerk::MatchLimits limits{
-        .motion = job.alignment == Alignment::Shift ? pixwerk::Motion::Shift : pixwerk::Motion::ShiftAndTurn,
-        .maxTurnDegrees = job.params.maxTurnTenths / 10.0};
-    for (size_t i = 1; i < sources.size(); ++i) {
-      if (run.Stopped()) return run.Fail(Failure::Cancelled);
-      // An image that cannot be registered still adds what it has where it is.
-      const cv::Mat aligned = pixwerk::AlignedTo(sources[i], sources[0], limits);
-      if (!aligned.empty()) sources[i] = aligned;
-    }
+    if (!AlignStack(sources, job.alignment, job.params.maxTurnTenths, run)) return false;
+    base = kAligned;
+    run.Progress(base);
   }
-  return FuseDepthMap(sources, output, job.params.depth, run, span);
+  if (job.method == Method::DepthMap) return FuseDepthMap(sources, output, job.params.depth, run, 100 - base);
+  const int count = static_cast<int>(sources.size());
+  PyramidFuser fuser(job.method, job.params, run, count);
+  for (int i = 0; i < count; ++i) {
+    if (!fuser.Add(sources[static_cast<size_t>(i)])) return false;
+    run.Progress(base + (kFused - base) * i / count);
+  }
+  return fuser.Finish(output);
 }
 
 void FuseInMemory(const Job& job, const Run& run) {
   std::vector<cv::Mat> sources = job.sources;
   cv::Mat output = job.output;
-  if (job.method == Method::DepthMap) {
-    if (FuseHeld(job, run, std::move(sources), output, 100)) Deliver(run, output);
-    return;
-  }
   if (job.method == Method::Spectral) {
     ChooseReference(sources, job.params);
     if (FuseSpectral(sources, output, run)) Deliver(run, output);
     return;
   }
+  // Taking the pictures in is where a job of pictures in memory spends its first fifth.
   const int count = static_cast<int>(sources.size());
-  PyramidFuser fuser(job.method, job.alignment, job.params, run, count);
+  run.Progress(2);
   for (int i = 0; i < count; ++i) {
-    if (!fuser.Add(sources[static_cast<size_t>(i)])) return;
-    run.Progress(PyramidFuser::kFirstProgress + (95 - PyramidFuser::kFirstProgress) * (i + 1) / count);
+    if (run.Stopped()) return (void)run.Fail(Failure::Cancelled);
+    run.Progress(i * 16 / count + 2);
   }
-  if (fuser.Finish(output)) Deliver(run, output);
+  if (FuseStack(job, run, std::move(sources), output)) Deliver(run, output);
 }
 
 /// Reads file `index` and checks it against the first; nothing after a reported failure.
@@ -83,41 +92,40 @@ cv::Mat RequestOutput(const Run& run, const cv::Size& size) {
 
 void FuseFiles(const Job& job, const Run& run) {
   const size_t count = job.files.size();
+  const bool spectral = job.method == Method::Spectral;
   cv::Size size;
-  if (job.method == Method::Spectral || job.method == Method::DepthMap) {
-    // The spectral measure visits every image again for the average, and the depth map samples them all at the end,
-    // so all of them are held.
-    std::vector<FileImage> files;
-    for (size_t i = 0; i < count; ++i) {
-      std::optional<FileImage> file = ReadFile(job, run, i, size);
-      if (!file) return;
-      if (i == 0) size = file->pixels.size();
-      files.push_back(std::move(*file));
+  // The spectral measure visits every image again for the average, the depth map samples them all at the end, and the
+  // alignment resamples each onto the last; the pyramids take them in before they fuse. So all of them are held.
+  std::vector<FileImage> files;
+  for (size_t i = 0; i < count; ++i) {
+    std::optional<FileImage> file = ReadFile(job, run, i, size);
+    if (!file) return;
+    if (i == 0) size = file->pixels.size();
+    files.push_back(std::move(*file));
+    if (spectral) {
       run.Progress(static_cast<int>(10 * (i + 1) / count));
+    } else if (i == 0) {
+      for (const int percent : {1, 3, 4}) run.Progress(percent);
+    } else {
+      run.Progress(static_cast<int>(16 * i / count + 4));
     }
+  }
+  std::vector<cv::Mat> sources;
+  for (const FileImage& file : files) sources.push_back(file.pixels);
+  if (spectral) {
     cv::Mat output = RequestOutput(run, size);
     if (output.empty()) return (void)run.Fail(Failure::Memory);
-    std::vector<cv::Mat> sources;
-    for (const FileImage& file : files) sources.push_back(file.pixels);
-    if (job.method == Method::DepthMap) {
-      if (FuseHeld(job, run, std::move(sources), output, kFileSpan)) Deliver(run, output);
-      return;
-    }
     ChooseReference(sources, job.params);
     if (FuseSpectral(sources, output, run, kFileSpan)) Deliver(run, output);
     return;
   }
-  PyramidFuser fuser(job.method, job.alignment, job.params, run);
-  for (size_t i = 0; i < count; ++i) {
-    const std::optional<FileImage> file = ReadFile(job, run, i, size);
-    if (!file) return;
-    if (i == 0) size = file->pixels.size();
-    if (!fuser.Add(file->pixels)) return;
-    run.Progress(static_cast<int>(4 + 91 * (i + 1) / count));
-  }
+  // The picture to write into is asked for once the fusion is done.
+  cv::Mat fused(size, CV_8UC3);
+  if (!FuseStack(job, run, std::move(sources), fused)) return;
   cv::Mat output = RequestOutput(run, size);
   if (output.empty()) return (void)run.Fail(Failure::Memory);
-  if (fuser.Finish(output)) Deliver(run, output);
+  fused.copyTo(output);
+  Deliver(run, output);
 }
 
 }  // namespace

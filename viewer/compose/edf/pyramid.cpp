@@ -2,68 +2,31 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <opencv2/imgproc.hpp>
-
-#include "viewer/libs/pixwerk/align.h"
+#include <new>
 
 namespace skylarq::edf {
 namespace {
 
-constexpr int kMaxLevels = 24;
-// The coarsest level keeps at least this many pixels on its shorter side.
-constexpr int kLeastSide = 8;
-// The activity of a coefficient is the squared luminance detail around it, so that one noisy pixel does not win.
-constexpr int kActivityWindow = 5;
+// The maximum rule's result keeps the coefficients' four fractional bits; the weighted rule drops them as it sums.
+constexpr int kMaximumOutputScale = 100 * kColourScale;
+constexpr int kWeightedOutputScale = 100;
 
-struct Decomposed {
-  std::vector<cv::Mat> detail;  ///< colour detail per level, finest first
-  std::vector<cv::Mat> activity;
-  cv::Mat base;
-};
-
-/// Detail levels of `image` (32-bit float) and its low-pass remainder.
-std::vector<cv::Mat> Laplacian(const cv::Mat& image, int levels, cv::Mat& base) {
-  std::vector<cv::Mat> detail(static_cast<size_t>(levels));
-  cv::Mat current = image;
-  for (int k = 0; k < levels; ++k) {
-    cv::Mat reduced;
-    cv::Mat expanded;
-    cv::pyrDown(current, reduced);
-    cv::pyrUp(reduced, expanded, current.size());
-    detail[static_cast<size_t>(k)] = current - expanded;
-    current = reduced;
-  }
-  base = current;
-  return detail;
-}
-
-Decomposed Decompose(const cv::Mat& image, int levels) {
-  Decomposed result;
-  cv::Mat colour;
-  image.convertTo(colour, CV_32FC3);
-  result.detail = Laplacian(colour, levels, result.base);
-  cv::Mat luminance;
-  cv::transform(colour, luminance, cv::Matx13f(1.0F / 3, 1.0F / 3, 1.0F / 3));
-  cv::Mat unused;
-  result.activity = Laplacian(luminance, levels, unused);
-  for (cv::Mat& activity : result.activity) {
-    activity = activity.mul(activity);
-    cv::blur(activity, activity, cv::Size(kActivityWindow, kActivityWindow), cv::Point(-1, -1), cv::BORDER_REFLECT);
-  }
-  return result;
+/// `expanded` is level k + 1 expanded into level k and smoothed; `cell(i, smooth)` gives level k's cell i.
+template <typename Cell>
+Grid Collapsed(const Grid& coarser, const Grid& shape, RowPool* pool, const Cell& cell) {
+  Grid expanded(shape, 0);
+  Expand(coarser, expanded, pool);
+  Grid smooth(shape, 0);
+  Smooth(expanded, smooth, pool);
+  ForRows(pool, 0, smooth.height, [&](int y) {
+    const size_t begin = static_cast<size_t>(y) * static_cast<size_t>(smooth.width);
+    for (size_t i = begin; i < begin + static_cast<size_t>(smooth.width); ++i)
+      smooth.cells[i] = cell(i, smooth.cells[i]);
+  });
+  return smooth;
 }
 
 }  // namespace
-
-int PyramidFuser::LevelCount(cv::Size size) {
-  int levels = 0;
-  int side = std::min(size.width, size.height);
-  while (levels < kMaxLevels && side / 2 >= kLeastSide) {
-    side = (side + 1) / 2;
-    ++levels;
-  }
-  return levels;
-}
 
 PyramidFuser::Gains PyramidFuser::GainsAt(Method method, const Params& params, int level, int levels) {
   Gains gains;
@@ -78,8 +41,8 @@ PyramidFuser::Gains PyramidFuser::GainsAt(Method method, const Params& params, i
   return gains;
 }
 
-PyramidFuser::PyramidFuser(Method method, Alignment alignment, const Params& params, const Run& run, int count)
-    : method_(method), alignment_(alignment), params_(params), run_(run), count_(count) {}
+PyramidFuser::PyramidFuser(Method method, const Params& params, const Run& run, int count)
+    : method_(method), params_(params), run_(run), count_(count) {}
 
 PyramidFuser::~PyramidFuser() = default;
 
@@ -87,94 +50,135 @@ bool PyramidFuser::Add(const cv::Mat& image) {
   if (run_.Stopped()) return run_.Fail(Failure::Cancelled);
   try {
     if (added_ == 0) {
-      threads_ = RowPool::ThreadsFor(count_, image.cols, image.rows);
-      pool_ = std::make_unique<RowPool>(threads_);
-      if (alignment_ != Alignment::None) reference_ = image.clone();
-      return Merge(image);
+      size_ = image.size();
+      padding_.emplace(size_);
+      if (padding_->padded.width == 0 || padding_->padded.height == 0) return run_.Fail(Failure::Memory);
+      shapes_ = Shapes(padding_->padded);
+      pool_ = std::make_unique<RowPool>(RowPool::ThreadsFor(count_, image.cols, image.rows));
+      if (method_ == Method::PyramidWeighted) {
+        for (size_t k = 0; k + 1 < shapes_.size(); ++k) {
+          const size_t cells = static_cast<size_t>(shapes_[k].width) * static_cast<size_t>(shapes_[k].height);
+          sums_.weights.emplace_back(cells, 0);
+          for (auto& channel : sums_.coefficients) channel.emplace_back(cells, 0);
+        }
+      } else {
+        selection_.emplace(shapes_, false);
+      }
+    } else if (image.size() != size_) {
+      return run_.Fail(Failure::SizeDiffers);
     }
-    if (image.size() != reference_.size() && alignment_ != Alignment::None) return run_.Fail(Failure::SizeDiffers);
-    if (alignment_ == Alignment::None) return Merge(image);
-    const pixwerk::MatchLimits limits{
-        .motion = alignment_ == Alignment::Shift ? pixwerk::Motion::Shift : pixwerk::Motion::ShiftAndTurn,
-        .maxTurnDegrees = params_.maxTurnTenths / 10.0};
-    const cv::Mat aligned = pixwerk::AlignedTo(image, reference_, limits);
-    // An image that cannot be registered still adds what it has where it is.
-    return Merge(aligned.empty() ? image : aligned);
+    return Merge(image);
   } catch (const cv::Exception&) {
+    return run_.Fail(Failure::Memory);
+  } catch (const std::bad_alloc&) {
     return run_.Fail(Failure::Memory);
   }
 }
 
 bool PyramidFuser::Merge(const cv::Mat& image) {
-  if (!levels_.empty() && levels_[0].detail.size() != image.size()) return run_.Fail(Failure::SizeDiffers);
-  const int count = LevelCount(image.size());
-  Decomposed parts = Decompose(image, count);
-  if (run_.Stopped()) return run_.Fail(Failure::Cancelled);
-  const bool weighted = method_ == Method::PyramidWeighted;
-  if (levels_.empty()) {
-    levels_.resize(static_cast<size_t>(count));
-    for (int k = 0; k < count; ++k) {
-      Level& level = levels_[static_cast<size_t>(k)];
-      const cv::Size size = parts.detail[static_cast<size_t>(k)].size();
-      level.detail = cv::Mat::zeros(size, CV_32FC3);
-      // A first image always wins against a negative activity.
-      level.activity = weighted ? cv::Mat::zeros(size, CV_32F) : cv::Mat(size, CV_32F, cv::Scalar(-1));
-    }
-    base_ = cv::Mat::zeros(parts.base.size(), CV_32FC3);
+  if (method_ == Method::PyramidWeighted) {
+    Accumulate(image);
+  } else {
+    selection_->Add(image, added_, *padding_, shapes_, pool_.get());
   }
-  for (int k = 0; k < count; ++k) {
-    Level& level = levels_[static_cast<size_t>(k)];
-    const cv::Mat& detail = parts.detail[static_cast<size_t>(k)];
-    const cv::Mat& activity = parts.activity[static_cast<size_t>(k)];
-    const int width = detail.cols;
-    pool_->Run(detail.rows, [&](int y) {
-      const float* c = detail.ptr<float>(y);
-      const float* t = activity.ptr<float>(y);
-      float* fused = level.detail.ptr<float>(y);
-      float* best = level.activity.ptr<float>(y);
-      if (weighted) {
-        for (int x = 0; x < width; ++x) {
-          best[x] += t[x];
-          for (int ch = 0; ch < 3; ++ch) fused[3 * x + ch] += t[x] * c[3 * x + ch];
-        }
-        return;
-      }
-      // Ties keep the earlier image.
-      for (int x = 0; x < width; ++x) {
-        if (t[x] <= best[x]) continue;
-        best[x] = t[x];
-        for (int ch = 0; ch < 3; ++ch) fused[3 * x + ch] = c[3 * x + ch];
-      }
-    });
-    if (run_.Stopped()) return run_.Fail(Failure::Cancelled);
-  }
-  base_ += parts.base;
   ++added_;
+  if (run_.Stopped()) return run_.Fail(Failure::Cancelled);
   return true;
+}
+
+void PyramidFuser::Accumulate(const cv::Mat& image) {
+  RowPool* pool = pool_.get();
+  const Padding& padding = *padding_;
+  const Pyramid activity =
+      Decompose(padding.Level0(
+                    shapes_[0], image, [](const uchar* p) { return (p[0] + p[1] + p[2]) / 3; }, pool),
+                shapes_, true, pool);
+  for (size_t k = 0; k < sums_.weights.size(); ++k) {
+    const std::vector<int32_t>& t = activity[k].cells;
+    std::vector<int64_t>& weights = sums_.weights[k];
+    for (size_t i = 0; i < t.size(); ++i) weights[i] += t[i];
+  }
+  for (size_t c = 0; c < 3; ++c) {
+    const Pyramid coefficients =
+        Decompose(padding.Level0(
+                      shapes_[0], image, [c](const uchar* p) { return p[c] * kColourScale; }, pool),
+                  shapes_, false, pool, &sums_.lowPass[c]);
+    for (size_t k = 0; k < sums_.weights.size(); ++k) {
+      const std::vector<int32_t>& t = activity[k].cells;
+      const std::vector<int32_t>& mine = coefficients[k].cells;
+      std::vector<int64_t>& sums = sums_.coefficients[c][k];
+      ForRows(pool, 0, activity[k].height, [&](int y) {
+        const size_t begin = static_cast<size_t>(y) * static_cast<size_t>(activity[k].width);
+        for (size_t i = begin; i < begin + static_cast<size_t>(activity[k].width); ++i) {
+          sums[i] += static_cast<int64_t>(t[i]) * (mine[i] >> 4);
+        }
+      });
+    }
+  }
+}
+
+Grid PyramidFuser::CollapseMaximum(size_t c) {
+  const Pyramid& fused = selection_->coefficients[c];
+  const Grid& lowPass = selection_->lowPass[c];
+  const int levels = static_cast<int>(fused.size()) - 1;
+  Grid current = fused[static_cast<size_t>(levels)];
+  for (size_t i = 0; i < current.cells.size(); ++i) current.cells[i] += params_.background * lowPass.cells[i] / 100;
+  for (int k = levels; k >= 1; --k) {
+    const Grid& coefficients = fused[static_cast<size_t>(k - 1)];
+    const Gains gains = GainsAt(method_, params_, k - 1, levels);
+    // Level 0 takes the expansion whole: the coarse gains apply from level 1 up.
+    const int expandedGain = k == 1 ? 100 : gains.expanded;
+    current = Collapsed(current, shapes_[static_cast<size_t>(k - 1)], pool_.get(), [&](size_t i, int32_t smooth) {
+      return expandedGain * smooth / 100 + gains.detail * coefficients.cells[i] / 100;
+    });
+  }
+  return current;
+}
+
+Grid PyramidFuser::CollapseWeighted(size_t c) {
+  const int levels = static_cast<int>(sums_.weights.size()) - 1;
+  const auto level = static_cast<size_t>(levels);
+  const std::vector<int64_t>& weights = sums_.weights[level];
+  const std::vector<int64_t>& sums = sums_.coefficients[c][level];
+  Grid current(shapes_[level], 0);
+  for (size_t i = 0; i < current.cells.size(); ++i) {
+    current.cells[i] = params_.background * (sums_.lowPass[c].cells[i] / kColourScale) / 100;
+    if (weights[i] != 0) current.cells[i] += static_cast<int32_t>(sums[i] / weights[i]);
+  }
+  for (int k = levels; k >= 1; --k) {
+    const auto finer = static_cast<size_t>(k - 1);
+    const Gains gains = GainsAt(method_, params_, k - 1, levels);
+    const int expandedGain = k == 1 ? 100 : gains.expanded;
+    const std::vector<int64_t>& w = sums_.weights[finer];
+    const std::vector<int64_t>& s = sums_.coefficients[c][finer];
+    current = Collapsed(current, shapes_[finer], pool_.get(), [&](size_t i, int32_t smooth) {
+      const int64_t q = w[i] * 100 / gains.detail;
+      return expandedGain * smooth / 100 + (q != 0 ? static_cast<int32_t>(s[i] / q) : 0);
+    });
+  }
+  return current;
 }
 
 bool PyramidFuser::Finish(cv::Mat& output) {
   if (added_ == 0) return run_.Fail(Failure::NothingAligned);
   if (run_.Stopped()) return run_.Fail(Failure::Cancelled);
   try {
-    const int count = static_cast<int>(levels_.size());
-    cv::Mat current = base_ * (params_.background / 100.0 / added_);
-    for (int k = count - 1; k >= 0; --k) {
-      Level& level = levels_[static_cast<size_t>(k)];
-      cv::Mat detail = level.detail;
-      if (method_ == Method::PyramidWeighted) {
-        cv::Mat weights;
-        cv::merge(std::vector<cv::Mat>(3, level.activity + 1e-6F), weights);
-        cv::divide(level.detail, weights, detail);
-      }
-      const Gains gains = GainsAt(method_, params_, k, count);
-      cv::Mat expanded;
-      cv::pyrUp(current, expanded, detail.size());
-      current = expanded * (gains.expanded / 100.0) + detail * (gains.detail / 100.0);
+    const bool weighted = method_ == Method::PyramidWeighted;
+    const int scale = weighted ? kWeightedOutputScale : kMaximumOutputScale;
+    const int margin = padding_->margin;
+    for (size_t c = 0; c < 3; ++c) {
+      const Grid fused = weighted ? CollapseWeighted(c) : CollapseMaximum(c);
       if (run_.Stopped()) return run_.Fail(Failure::Cancelled);
+      // Padded row m + y is picture row h - 1 - y.
+      for (int y = 0; y < size_.height; ++y) {
+        const int32_t* cells = fused.Row(margin + y + 2) + margin + 2;
+        uchar* out = output.ptr<uchar>(size_.height - 1 - y);
+        for (int x = 0; x < size_.width; ++x) {
+          out[3 * x + c] = static_cast<uchar>(std::clamp(cells[x] * params_.brightness / scale, 0, 255));
+        }
+      }
     }
-    current.convertTo(output, CV_8UC3, params_.brightness / 100.0);
-  } catch (const cv::Exception&) {
+  } catch (const std::bad_alloc&) {
     return run_.Fail(Failure::Memory);
   }
   run_.Progress(100);

@@ -1,33 +1,32 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 #include "viewer/compose/edf/job.h"
+#include "viewer/compose/edf/levels.h"
 #include "viewer/compose/edf/pool.h"
 
 namespace skylarq::edf {
 
-/// Laplacian-pyramid fusion, one image at a time: each is aligned onto the first when the job asks, decomposed into
-/// detail levels per colour and an activity pyramid of its luminance, and merged into the fused pyramid by the
-/// method's rule. Memory does not grow with the number of images.
+/// Laplacian-pyramid fusion on the padded plane, one image at a time: each is decomposed into integer detail levels per
+/// colour (with four fractional bits) and an activity pyramid of its luminance, and merged into the fused pyramid by
+/// the method's rule. Memory does not grow with the number of images. A stack to be aligned is aligned before
+/// (`AlignStack`).
 class PyramidFuser {
  public:
-  /// Where the merging of the images starts on the job's progress.
-  static constexpr int kFirstProgress = 20;
-
   /// `count` is how many images will come, which decides how many threads help.
-  PyramidFuser(Method method, Alignment alignment, const Params& params, const Run& run, int count = 0);
+  PyramidFuser(Method method, const Params& params, const Run& run, int count = 0);
   ~PyramidFuser();
 
   /// False after a reported failure or cancel.
   bool Add(const cv::Mat& image);
   /// Collapses the fused pyramid with the gains into `output`, which has the images' size.
   bool Finish(cv::Mat& output);
-
-  /// How many levels of detail a picture of that size has.
-  static int LevelCount(cv::Size size);
 
   /// The gains in percent of the detail (fine) and of the expanded coarser level at `level` of `levels`.
   struct Gains {
@@ -37,24 +36,31 @@ class PyramidFuser {
   static Gains GainsAt(Method method, const Params& params, int level, int levels);
 
  private:
-  struct Level {
-    cv::Mat detail;    ///< fused coefficients, or their weighted sum
-    cv::Mat activity;  ///< the winner's activity, or the sum of the weights
+  /// The weighted rule's sums, per level: of the weights (the luminance activities), and per channel of the weighted
+  /// coefficients, both wide enough for every image a job takes.
+  struct Sums {
+    std::vector<std::vector<int64_t>> weights;
+    std::array<std::vector<std::vector<int64_t>>, 3> coefficients;
+    std::array<Grid, 3> lowPass;
   };
 
   bool Merge(const cv::Mat& image);
+  void Accumulate(const cv::Mat& image);
+  /// Level 0 of the collapsed pyramid of channel `c`.
+  Grid CollapseMaximum(size_t c);
+  Grid CollapseWeighted(size_t c);
 
   Method method_;
-  Alignment alignment_;
   Params params_;
   const Run& run_;
   std::unique_ptr<RowPool> pool_;
-  int threads_ = 0;
   int count_ = 0;
   int added_ = 0;
-  cv::Mat reference_;
-  std::vector<Level> levels_;
-  cv::Mat base_;  ///< the sum of the coarsest low-pass levels
+  cv::Size size_;
+  std::optional<Padding> padding_;
+  std::vector<Grid> shapes_;
+  std::optional<Selection> selection_;
+  Sums sums_;
 };
 
 }  // namespace skylarq::edf

@@ -91,29 +91,33 @@ TEST(FocusStacking, FusesAShiftedSeriesWithoutDoubleEdges) {
   };
   for (const auto& [alignment, turn] : {Case{Alignment::Shift, 0}, Case{Alignment::ShiftAndTurn, 2}}) {
     std::vector<cv::Mat> moved;
-    for (int k = 0; k < kBands; ++k) {
+    const auto move = [&](const cv::Mat& image, int k) {
       cv::Mat warp = cv::getRotationMatrix2D(centre, turn * k / (kBands - 1), 1);
       warp.at<double>(0, 2) += 3.0 * k;
-      cv::Mat image;
-      cv::warpAffine(series[static_cast<size_t>(k)], image, warp, scene.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-      moved.push_back(image);
-    }
+      cv::Mat result;
+      cv::warpAffine(image, result, warp, scene.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+      return result;
+    };
+    for (int k = 0; k < kBands; ++k) moved.push_back(move(series[static_cast<size_t>(k)], k));
+    // Aligned onto the last image, the series fuses as it would have unmoved, moved as the last one was.
+    const cv::Mat expected = move(still.result, kBands - 1);
     Recorder recorder;
     Job job = ImageJob(Method::PyramidMaximum, moved, recorder);
     job.alignment = alignment;
     job.params.maxTurnTenths = 50;
     RunJob(job, kRunning);
     ASSERT_EQ(recorder.done, 1);
-    // Aligned onto the first image, the series fuses as it would have unmoved; doubled edges would leave the result
-    // far from that.
+    // Doubled edges would leave the result far from that.
     const cv::Rect inside(30, 30, 200, 140);
     const auto distance = [&](const cv::Mat& fused) {
       cv::Mat difference;
-      cv::absdiff(fused(inside), still.result(inside), difference);
+      cv::absdiff(fused(inside), expected(inside), difference);
       return cv::mean(difference)[0];
     };
-    // Resampling twice softens the finest lines a little, but nothing like a doubled edge.
-    EXPECT_LT(distance(recorder.result), 10) << static_cast<int>(alignment);
+    // Neighbours of this series are sharp in different bands, and on some of them the alignment's score is lowest a
+    // pixel or a percent of scale away from the true step; that and the resampling soften the result a little, but
+    // nothing like a doubled edge.
+    EXPECT_LT(distance(recorder.result), 12) << static_cast<int>(alignment);
     Recorder unaligned;
     RunJob(ImageJob(Method::PyramidMaximum, moved, unaligned), kRunning);
     EXPECT_GT(distance(unaligned.result), 25) << "the case shows nothing without alignment";
@@ -168,6 +172,123 @@ TEST(FocusStacking, PyramidGainsAreNeutralAtOneHundred) {
   EXPECT_EQ(PyramidFuser::GainsAt(Method::PyramidMaximum, boosted, 0, 9).detail, 136);
   EXPECT_EQ(PyramidFuser::GainsAt(Method::PyramidMaximum, boosted, 4, 9).detail, 100);
   EXPECT_EQ(PyramidFuser::GainsAt(Method::PyramidMaximum, boosted, 3, 9).expanded, 100 + 9 * -50 / 81);
+}
+
+TEST(FocusStacking, PyramidBrightnessScalesAFlatPictureAndClamps) {
+  // A flat picture has no detail: its value (x 16) comes back through the coarsest level alone, and the brightness
+  // scales it.
+  struct Case {
+    Method method;
+    int value;
+    int brightness;
+    int expected;
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, 60, 100, 60},   {Method::PyramidMaximum, 60, 200, 120},
+      {Method::PyramidMaximum, 200, 200, 255}, {Method::PyramidMaximum, 60, 10, 6},
+      {Method::PyramidWeighted, 60, 100, 60},  {Method::PyramidWeighted, 200, 200, 255},
+      {Method::PyramidWeighted, 61, 10, 6},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat flat(20, 30, CV_8UC3, cv::Scalar::all(c.value));
+    Recorder recorder;
+    Job job = ImageJob(c.method, {flat, flat}, recorder);
+    job.params.brightness = c.brightness;
+    RunJob(job, kRunning);
+    ASSERT_EQ(recorder.done, 1);
+    EXPECT_EQ(cv::norm(recorder.result, cv::Mat(flat.size(), CV_8UC3, cv::Scalar::all(c.expected)), cv::NORM_INF), 0)
+        << static_cast<int>(c.method) << " " << c.value << " " << c.brightness;
+  }
+}
+
+TEST(FocusStacking, PyramidMaximumKeepsTheEarlierImageOnATie) {
+  // The same pattern in blue and in red has the same luminance, so neither image is more active: the first one's
+  // detail wins in every channel.
+  cv::Mat pattern(32, 32, CV_8UC1);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) pattern.at<uchar>(y, x) = ((x / 2 + y / 2) % 2) != 0 ? 180 : 60;
+  }
+  const cv::Mat grey(32, 32, CV_8UC1, cv::Scalar(120));
+  cv::Mat blue;
+  cv::Mat red;
+  cv::merge(std::vector{pattern, grey, grey}, blue);
+  cv::merge(std::vector{grey, grey, pattern}, red);
+  const auto spread = [](const cv::Mat& fused, int channel) {
+    cv::Mat plane;
+    cv::extractChannel(fused, plane, channel);
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(plane, mean, deviation);
+    return deviation[0];
+  };
+  Recorder blueFirst;
+  RunJob(ImageJob(Method::PyramidMaximum, {blue, red}, blueFirst), kRunning);
+  EXPECT_GT(spread(blueFirst.result, 0), 40);
+  EXPECT_LT(spread(blueFirst.result, 2), 5);
+  Recorder redFirst;
+  RunJob(ImageJob(Method::PyramidMaximum, {red, blue}, redFirst), kRunning);
+  EXPECT_LT(spread(redFirst.result, 0), 5);
+  EXPECT_GT(spread(redFirst.result, 2), 40);
+}
+
+TEST(FocusStacking, PyramidWeightedSumsDoNotOverflowWithTheMostImages) {
+  // Lone bright points give the largest activities and coefficients; the weighted mean of copies is the copy's
+  // fusion.
+  cv::Mat points(24, 24, CV_8UC3, cv::Scalar::all(0));
+  for (int y = 0; y < 24; y += 4) {
+    for (int x = 0; x < 24; x += 4) points.at<cv::Vec3b>(y, x) = cv::Vec3b::all(255);
+  }
+  const auto fused = [](const std::vector<cv::Mat>& sources, Recorder& recorder) {
+    Job job = ImageJob(Method::PyramidWeighted, sources, recorder);
+    // At the neutral gain the weighted mean divides without rounding.
+    job.params.foreground = 100;
+    RunJob(job, kRunning);
+  };
+  Recorder one;
+  fused({points}, one);
+  Recorder many;
+  fused(std::vector<cv::Mat>(kMaxSources, points), many);
+  ASSERT_EQ(many.done, 1);
+  EXPECT_EQ(cv::norm(one.result, many.result, cv::NORM_INF), 0);
+}
+
+TEST(FocusStacking, ProgressTakesTheSourcesInThenAlignsThenFusesEach) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  struct Case {
+    Method method;
+    Alignment alignment;
+    bool files;
+    std::vector<int> progress;
+  };
+  // Taken in: 2, then i x 16 / 5 + 2; from 20 (or 30 once aligned) each image i adds (95 - base) x i / 5.
+  const std::vector<int> takenIn{2, 2, 5, 8, 11, 14};
+  const auto after = [&takenIn](std::vector<int> rest) {
+    std::vector<int> all = takenIn;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, Alignment::None, false, after({20, 20, 35, 50, 65, 80, 100})},
+      {Method::PyramidWeighted, Alignment::Shift, false, after({20, 30, 30, 43, 56, 69, 82, 100})},
+      {Method::DepthMap, Alignment::None, false, after({20, 20, 35, 50, 65, 80, 100})},
+      // Files: 1, 3 and 4 for the first, 16 x i / 5 + 4 for each further one.
+      {Method::PyramidMaximum, Alignment::None, true, {1, 3, 4, 7, 10, 13, 16, 20, 20, 35, 50, 65, 80, 100}},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Job job = ImageJob(c.method, series, recorder);
+    job.alignment = c.alignment;
+    if (c.files) {
+      job.sources.clear();
+      job.files = {"0", "1", "2", "3", "4"};
+      job.read = [&](const std::filesystem::path& path) {
+        return std::optional(FileImage{.pixels = series[std::stoul(path.string())], .bitCount = 24});
+      };
+    }
+    RunJob(job, kRunning);
+    ASSERT_EQ(recorder.done, 1);
+    EXPECT_EQ(recorder.progress, c.progress) << static_cast<int>(c.method) << " " << static_cast<int>(c.alignment);
+  }
 }
 
 TEST(FocusStacking, FileJobsReportTheFileThatFails) {

@@ -1,0 +1,98 @@
+#include "viewer/compose/edf/align.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "tests/viewer/support/focus_series.h"
+
+namespace skylarq::edf {
+namespace {
+
+const std::atomic<bool> kRunning = true;
+const Reports kQuiet;
+const Run kRun{kRunning, kQuiet};
+
+/// `picture` with its content moved right by `dx` and down by `dy`, the edges repeated.
+cv::Mat Moved(const cv::Mat& picture, int dx, int dy) {
+  cv::Mat moved;
+  const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
+  cv::warpAffine(picture, moved, shift, picture.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+  return moved;
+}
+
+TEST(StackAlignment, FindsTheShiftOfASharpPictureExactly) {
+  const cv::Mat reference = test::Specimen(260, 200, 3);
+  struct Case {
+    int dx;
+    int dy;
+  };
+  for (const auto& [dx, dy] : {Case{3, 0}, Case{-4, 2}, Case{0, -5}, Case{7, 6}}) {
+    const std::optional<StackStep> step = FindStep(Moved(reference, dx, dy), reference, false, 10, kRun);
+    ASSERT_TRUE(step);
+    // The earlier image's pixel x shows what this one shows at x - shift.
+    EXPECT_EQ(*step, (StackStep{.dx = -dx, .dy = -dy})) << dx << " " << dy;
+  }
+}
+
+TEST(StackAlignment, EqualisesToTheLastImageKeepingTheHueWhereItSaturates) {
+  // Sampled at every pixel of so small a plane: the last image's sums over these of the first give the factors
+  // 500 x 64 / 250 = 128, 500 x 64 / 150 = 213 and 500 x 64 / 100 = 320 (in 1/64).
+  cv::Mat first(1, 2, CV_8UC3);
+  first.at<cv::Vec3b>(0, 0) = {50, 50, 50};
+  first.at<cv::Vec3b>(0, 1) = {200, 100, 50};
+  std::vector<cv::Mat> stack{first, cv::Mat(1, 2, CV_8UC3, cv::Scalar::all(250))};
+  ASSERT_TRUE(EqualiseStack(stack, kRun));
+  EXPECT_EQ(stack[0].at<cv::Vec3b>(0, 0), cv::Vec3b(100, 166, 250));
+  // 400, 332 and 250 would saturate: the brightest becomes 255 and the others keep their ratio to it.
+  EXPECT_EQ(stack[0].at<cv::Vec3b>(0, 1), cv::Vec3b(255, 211, 159));
+  EXPECT_EQ(stack[1].at<cv::Vec3b>(0, 0), cv::Vec3b::all(250));
+}
+
+TEST(StackAlignment, ResamplesEveryImageOntoTheLast) {
+  const cv::Mat scene = test::Specimen(260, 200, 5);
+  const std::vector<cv::Mat> identical(3, scene);
+  std::vector<cv::Mat> still = identical;
+  ASSERT_TRUE(AlignStack(still, Alignment::Shift, 10, kRun));
+  for (const cv::Mat& image : still) EXPECT_EQ(cv::norm(image, scene, cv::NORM_INF), 0);
+
+  // Three pixels a step: the first of four lies nine pixels from the last.
+  std::vector<cv::Mat> stack;
+  for (int i = 0; i < 4; ++i) stack.push_back(Moved(scene, 3 * i, 0));
+  const cv::Mat last = stack.back().clone();
+  ASSERT_TRUE(AlignStack(stack, Alignment::Shift, 10, kRun));
+  EXPECT_EQ(cv::norm(stack.back(), last, cv::NORM_INF), 0);
+  const cv::Rect inside(20, 20, 220, 160);
+  // Their colours are brought to the last one's by factors in 1/64, which differ by a step where the repeated edges
+  // weigh in: up to 4 levels, where a pixel of misregistration would leave tens.
+  for (const cv::Mat& image : stack) EXPECT_LE(cv::norm(image(inside), last(inside), cv::NORM_INF), 4);
+}
+
+TEST(StackAlignment, TurnsAPictureBackOntoTheLast) {
+  const cv::Mat scene = test::Specimen(300, 240, 9);
+  cv::Mat turned;
+  const cv::Mat warp = cv::getRotationMatrix2D(cv::Point2f(150, 120), 1.5, 1);
+  cv::warpAffine(scene, turned, warp, scene.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+  std::vector<cv::Mat> stack{scene, turned};
+  ASSERT_TRUE(AlignStack(stack, Alignment::ShiftAndTurn, 30, kRun));
+  const cv::Rect inside(60, 50, 180, 140);
+  cv::Mat difference;
+  cv::absdiff(stack[0](inside), turned(inside), difference);
+  cv::Mat unaligned;
+  cv::absdiff(scene(inside), turned(inside), unaligned);
+  // Resampled twice, by the turn that made it and the one that undoes it, the picture softens a little.
+  EXPECT_LT(cv::mean(difference)[0], cv::mean(unaligned)[0] / 3);
+}
+
+TEST(StackAlignment, StopsWhenTheRunIsCancelled) {
+  const cv::Mat scene = test::Specimen(128, 96, 5);
+  std::vector<cv::Mat> stack{scene, Moved(scene, 2, 0)};
+  const std::atomic<bool> stopped = false;
+  std::vector<Failure> failures;
+  const Reports reports{.failed = [&](Failure failure, int) { failures.push_back(failure); }};
+  EXPECT_FALSE(AlignStack(stack, Alignment::ShiftAndTurn, 10, {stopped, reports}));
+  EXPECT_EQ(failures, std::vector{Failure::Cancelled});
+}
+
+}  // namespace
+}  // namespace skylarq::edf

@@ -1,0 +1,439 @@
+#include "viewer/compose/edf/align.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <numeric>
+#include <optional>
+
+#include "viewer/compose/edf/levels.h"
+
+namespace skylarq::edf {
+namespace {
+
+constexpr int64_t kRejected = int64_t{1} << 60;
+// The search halves the images while both sides exceed this.
+constexpr int kLeastSearchSide = 32;
+constexpr size_t kMostSearchLevels = 31;
+constexpr int kFixedOne = 2048;
+constexpr double kLeastInverseScale = 0.95;
+constexpr double kMostInverseScale = 1.05;
+constexpr double kUnscaled = 0.0001;
+constexpr int kMostAngleRounds = 64;
+constexpr double kTurn = 6.28318;
+constexpr double kHundredthsPerTurn = 36000;
+constexpr double kScaleUnits = 10000;
+
+using Pyramid = std::vector<cv::Mat>;
+
+Pyramid SearchPyramid(const cv::Mat& image, RowPool* pool) {
+  Pyramid levels{image};
+  while (levels.size() < kMostSearchLevels && levels.back().cols > kLeastSearchSide &&
+         levels.back().rows > kLeastSearchSide) {
+    const cv::Mat& fine = levels.back();
+    cv::Mat half(fine.rows / 2, fine.cols / 2, CV_8UC3);
+    ForRows(pool, 0, half.rows, [&](int y) {
+      const uchar* upper = fine.ptr<uchar>(2 * y);
+      const uchar* lower = fine.ptr<uchar>(2 * y + 1);
+      uchar* out = half.ptr<uchar>(y);
+      for (int x = 0; x < 3 * half.cols; ++x) {
+        const int at = 6 * (x / 3) + x % 3;
+        out[x] = static_cast<uchar>((upper[at] + upper[at + 3] + lower[at] + lower[at + 3] + 2) / 4);
+      }
+    });
+    levels.push_back(std::move(half));
+  }
+  return levels;
+}
+
+struct Candidate {
+  int dx = 0;
+  int dy = 0;
+  double scale = 1;
+};
+
+bool Plausible(const Candidate& c, int width, int height) {
+  const double inverse = 1 / c.scale;
+  return std::abs(c.dx) <= width / 8 && std::abs(c.dy) <= height / 8 && inverse >= kLeastInverseScale &&
+         inverse <= kMostInverseScale;
+}
+
+/// Where the reference's column (row) `x` lies in the image being aligned.
+int Mapped(int x, int shift, double scale, int side) {
+  return static_cast<int>(std::lround((x - shift - side / 2) / scale + side / 2));
+}
+
+int64_t Difference(const uchar* a, const uchar* b) {
+  int64_t sum = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int d = a[c] - b[c];
+    sum += d * d / 16;
+  }
+  return sum;
+}
+
+/// The sum of `row(y)` over the rows first, first + step, ... below end, split over the pool.
+template <typename Row>
+int64_t SumRows(RowPool* pool, int first, int end, int step, const Row& row) {
+  const int count = end > first ? (end - first + step - 1) / step : 0;
+  std::vector<int64_t> sums(static_cast<size_t>(count));
+  ForRows(pool, 0, count, [&](int i) { sums[static_cast<size_t>(i)] = row(first + i * step); });
+  return std::accumulate(sums.begin(), sums.end(), int64_t{0});
+}
+
+/// Lower is better: the squared differences on a sparse grid inside a border of 1/32.
+int64_t Score(const cv::Mat& a, const cv::Mat& b, const Candidate& c, RowPool* pool) {
+  const int n = b.cols;
+  const int h = b.rows;
+  if (!Plausible(c, n, h)) return kRejected;
+  const int stepX = std::max(2, n / 1000);
+  const int stepY = std::max(2, h / 1000);
+  const int left = (n - n / 32) / 16;
+  const int right = (n - n / 32) * 15 / 16;
+  return SumRows(pool, h / 32, h - h / 32, stepY, [&](int y) {
+    const uchar* pa = a.ptr<uchar>(std::clamp(Mapped(y, c.dy, c.scale, h), h / 16, h * 15 / 16));
+    const uchar* pb = b.ptr<uchar>(y);
+    int64_t sum = 0;
+    for (int x = n / 32; x < n - n / 32; x += stepX) {
+      sum += Difference(pa + 3 * std::clamp(Mapped(x, c.dx, c.scale, n), left, right), pb + 3 * x);
+    }
+    return sum;
+  });
+}
+
+/// The score of a turned candidate: within the largest circle of the middle, which turning keeps in view.
+int64_t TurnScore(const cv::Mat& a, const cv::Mat& b, const Candidate& c, RowPool* pool) {
+  const int n = b.cols;
+  const int h = b.rows;
+  if (!Plausible(c, n, h)) return kRejected;
+  const int side = std::min(n, h);
+  const int cx = n / 2 - n / 32;
+  const int cy = h / 2 - h / 32;
+  const int r = side / 2 - side / 32 - side / 16;
+  const int stepX = std::max(2, n / 1000);
+  const int stepY = std::max(2, h / 1000);
+  const int right = std::min((cx + r) * 17 / 16, n - 1);
+  const int bottom = std::min((cy + r) * 17 / 16, h - 1);
+  return SumRows(pool, cy - r, cy + r + 1, stepY, [&](int y) {
+    const uchar* pa = a.ptr<uchar>(std::clamp(Mapped(y, c.dy, c.scale, h), 2, bottom));
+    const uchar* pb = b.ptr<uchar>(y);
+    int64_t sum = 0;
+    for (int x = cx - r; x <= cx + r; x += stepX) {
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
+      sum += Difference(pa + 3 * std::clamp(Mapped(x, c.dx, c.scale, n), 2, right), pb + 3 * x);
+    }
+    return sum;
+  });
+}
+
+/// Tries a column and a row either way until neither improves, then, `withScale`, the scale up and down by a step
+/// of about one pixel at the level's size; a better scale tries the shifts again. False when stopped.
+bool SearchLevel(const cv::Mat& a, const cv::Mat& b, Candidate& c, bool withScale, const Run& run, RowPool* pool) {
+  const auto score = [&](const Candidate& k) -> std::optional<int64_t> {
+    if (run.Stopped()) return std::nullopt;
+    return Score(a, b, k, pool);
+  };
+  while (true) {
+    std::optional<int64_t> current = score(c);
+    if (!current) return false;
+    bool changed = false;
+    for (int Candidate::*axis : {&Candidate::dx, &Candidate::dy}) {
+      Candidate minus = c;
+      Candidate plus = c;
+      --(minus.*axis);
+      ++(plus.*axis);
+      const std::optional<int64_t> below = score(minus);
+      const std::optional<int64_t> above = score(plus);
+      if (!below || !above) return false;
+      const bool lower = *below <= *above;
+      if (std::min(*below, *above) < *current) {
+        c = lower ? minus : plus;
+        current = std::min(*below, *above);
+        changed = true;
+      }
+    }
+    if (changed) continue;
+    if (!withScale) return true;
+    const double largest = std::max(a.cols, a.rows);
+    const double step = (largest + 2) / largest - 1;
+    double bestScale = c.scale;
+    int64_t best = *current;
+    for (const double direction : {1.0, -1.0}) {
+      Candidate trial = c;
+      int64_t previous = *current;
+      while (true) {
+        trial.scale += direction * step;
+        const std::optional<int64_t> tried = score(trial);
+        if (!tried) return false;
+        if (*tried >= kRejected || *tried > previous) break;
+        if (*tried < best) {
+          best = *tried;
+          bestScale = trial.scale;
+        }
+        previous = *tried;
+      }
+    }
+    if (bestScale == c.scale) return true;
+    c.scale = bestScale;
+  }
+}
+
+std::optional<Candidate> SearchShiftAndScale(const cv::Mat& image, const cv::Mat& reference, const Run& run,
+                                             RowPool* pool) {
+  const Pyramid a = SearchPyramid(image, pool);
+  const Pyramid b = SearchPyramid(reference, pool);
+  Candidate c;
+  for (size_t level = a.size(); level-- > 0;) {
+    if (level + 1 < a.size()) {
+      c.dx = static_cast<int>(std::lround(c.dx * static_cast<double>(a[level].cols) / a[level + 1].cols));
+      c.dy = static_cast<int>(std::lround(c.dy * static_cast<double>(a[level].rows) / a[level + 1].rows));
+    }
+    if (!SearchLevel(a[level], b[level], c, true, run, pool)) return std::nullopt;
+  }
+  if (!SearchLevel(a[0], b[0], c, false, run, pool)) return std::nullopt;
+  return c;
+}
+
+int Wrap(int value, int size) {
+  const int rest = value % size;
+  return rest < 0 ? rest + size : rest;
+}
+
+/// The image turned by `angle` about its centre, nearest neighbour, in steps of 1/2048; what turns out of the picture
+/// comes in from the other side.
+cv::Mat Turned(const cv::Mat& image, double angle, RowPool* pool) {
+  const int cosine = static_cast<int>(std::lround(std::cos(angle) * kFixedOne));
+  const int sine = static_cast<int>(std::lround(std::sin(angle) * kFixedOne));
+  const int cx = image.cols / 2;
+  const int cy = image.rows / 2;
+  cv::Mat turned(image.size(), CV_8UC3);
+  ForRows(pool, 0, image.rows, [&](int y) {
+    uchar* out = turned.ptr<uchar>(y);
+    for (int x = 0; x < image.cols; ++x) {
+      const int u = x - cx;
+      const int v = y - cy;
+      const int sx = Wrap(cx + (u * cosine - v * sine) / kFixedOne, image.cols);
+      const int sy = Wrap(cy + (u * sine + v * cosine) / kFixedOne, image.rows);
+      std::copy_n(image.ptr<uchar>(sy) + 3 * sx, 3, out + 3 * x);
+    }
+  });
+  return turned;
+}
+
+struct Trial {
+  StackStep step;
+  int64_t score = kRejected;
+};
+
+std::optional<Trial> TryAngle(const cv::Mat& image, const cv::Mat& reference, double angle, const Run& run,
+                              RowPool* pool) {
+  const cv::Mat turned = Turned(image, angle, pool);
+  const std::optional<Candidate> c = SearchShiftAndScale(turned, reference, run, pool);
+  if (!c) return std::nullopt;
+  return Trial{{c->dx, c->dy, c->scale, angle}, TurnScore(turned, reference, *c, pool)};
+}
+
+}  // namespace
+
+bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run) {
+  if (images.size() < 2) return true;
+  const auto sums = [](const cv::Mat& image) {
+    std::array<int64_t, 3> sum{};
+    const int stepX = image.cols / 100 + 1;
+    const int stepY = image.rows / 100 + 1;
+    for (int y = 0; y < image.rows; y += stepY) {
+      const uchar* row = image.ptr<uchar>(y);
+      for (int x = 0; x < image.cols; x += stepX) {
+        for (int c = 0; c < 3; ++c) sum[static_cast<size_t>(c)] += row[3 * x + c];
+      }
+    }
+    for (int64_t& s : sum) s = std::max<int64_t>(s, 1);
+    return sum;
+  };
+  const std::array<int64_t, 3> target = sums(images.back());
+  for (size_t i = 0; i + 1 < images.size(); ++i) {
+    if (run.Stopped()) return false;
+    const cv::Mat& image = images[i];
+    const std::array<int64_t, 3> own = sums(image);
+    std::array<int64_t, 3> k{};
+    std::array<std::array<uchar, 256>, 3> table{};
+    for (size_t c = 0; c < 3; ++c) {
+      k[c] = target[c] * 64 / own[c];
+      for (int v = 0; v < 256; ++v)
+        table[c][static_cast<size_t>(v)] = static_cast<uchar>(std::min<int64_t>(255, v * k[c] / 64));
+    }
+    cv::Mat equalised(image.size(), CV_8UC3);
+    for (int y = 0; y < image.rows; ++y) {
+      const uchar* in = image.ptr<uchar>(y);
+      uchar* out = equalised.ptr<uchar>(y);
+      for (int x = 0; x < 3 * image.cols; x += 3) {
+        const std::array<uchar, 3> mapped{table[0][in[x]], table[1][in[x + 1]], table[2][in[x + 2]]};
+        if (mapped[0] != 255 && mapped[1] != 255 && mapped[2] != 255) {
+          std::copy(mapped.begin(), mapped.end(), out + x);
+          continue;
+        }
+        // Saturated: the hue stays, with the brightest channel at 255.
+        std::array<int64_t, 3> scaled{};
+        for (size_t c = 0; c < 3; ++c) scaled[c] = in[x + c] * k[c] / 64;
+        const int64_t e = std::max<int64_t>({scaled[0], scaled[1], scaled[2], 1});
+        for (size_t c = 0; c < 3; ++c) out[x + c] = static_cast<uchar>(std::min<int64_t>(255, scaled[c] * 255 / e));
+      }
+    }
+    images[i] = equalised;
+  }
+  return true;
+}
+
+std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference, bool turn, int maxTurnTenths,
+                                  const Run& run, RowPool* pool) {
+  if (!turn) {
+    const std::optional<Candidate> c = SearchShiftAndScale(image, reference, run, pool);
+    if (!c) return std::nullopt;
+    return StackStep{c->dx, c->dy, c->scale, 0};
+  }
+  const double largest = maxTurnTenths / 10.0 * std::numbers::pi / 180;
+  double step = maxTurnTenths * 10 * 7.284 / 36000;
+  std::optional<Trial> centre = TryAngle(image, reference, 0, run, pool);
+  if (!centre) return std::nullopt;
+  for (int round = 0; round < kMostAngleRounds; ++round) {
+    const double angle = centre->step.angle;
+    const std::optional<Trial> below = TryAngle(image, reference, angle - step, run, pool);
+    const std::optional<Trial> above = TryAngle(image, reference, angle + step, run, pool);
+    if (!below || !above) return std::nullopt;
+    const Trial* best = &*centre;
+    if (below->score < best->score) best = &*below;
+    if (above->score < best->score) best = &*above;
+    const bool centreBest = best == &*centre;
+    Trial result = *best;
+    // The lowest point of the parabola through the three takes the angle's place when it lies near the best; the
+    // best's shift, scale and score go with it.
+    const int64_t bend = below->score + above->score - 2 * centre->score;
+    if (bend > 0 && below->score + above->score != 2 * best->score) {
+      const double vertex = angle + step * static_cast<double>(below->score - above->score) / (2.0 * bend);
+      if (std::abs(vertex - result.step.angle) <= step / 2) result.step.angle = vertex;
+    }
+    const int64_t flat = result.score / 1000;
+    const bool settled = below->score - result.score <= flat && above->score - result.score <= flat;
+    centre = result;
+    // Beyond the largest angle the images do not belong together: they stay as they are.
+    if (std::abs(centre->step.angle) > largest) return StackStep{};
+    if (settled || step * 360000 / 6.28318 < 1) break;
+    if (centreBest) step /= 2;
+  }
+  return centre->step;
+}
+
+cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const cv::Rect& area, RowPool* pool) {
+  if (step.dx == 0 && step.dy == 0 && std::abs(step.scale - 1) <= kUnscaled && step.angle == 0) return image;
+  const int w = image.cols;
+  const int h = image.rows;
+  const double cx = w / 2;
+  const double cy = h / 2;
+  // A turn is resampled at the precision it is kept in: the angle in hundredths of a degree, the scale in 1/10000.
+  const double angle = turn ? std::lround(step.angle * kHundredthsPerTurn / kTurn) * kTurn / kHundredthsPerTurn : 0;
+  const double scale = turn ? std::lround(step.scale * kScaleUnits) / kScaleUnits : step.scale;
+  const double cosine = std::cos(angle);
+  const double sine = std::sin(angle);
+  const int left = area.x;
+  const int top = area.y;
+  const int right = area.x + area.width - 1;
+  const int bottom = area.y + area.height - 1;
+  // Shifted and scaled, only the picture is resampled, from the picture alone; turned, the whole plane wraps.
+  cv::Mat out = turn ? cv::Mat(image.size(), CV_8UC3) : cv::Mat(image.size(), CV_8UC3, cv::Scalar::all(0));
+  const int rowBegin = turn ? 0 : top;
+  const int rowEnd = turn ? h : bottom + 1;
+  const int columnBegin = turn ? 0 : left;
+  const int columnEnd = turn ? w : right + 1;
+  ForRows(pool, rowBegin, rowEnd, [&](int y) {
+    uchar* row = out.ptr<uchar>(y);
+    for (int x = columnBegin; x < columnEnd; ++x) {
+      const double u = (x - step.dx) - cx;
+      const double v = (y - step.dy) - cy;
+      double sx = (turn ? u * cosine - v * sine : u) * scale + cx;
+      double sy = (turn ? u * sine + v * cosine : v) * scale + cy;
+      if (turn) {
+        sx = std::fmod(std::fmod(sx, w) + w, w);
+        sy = std::fmod(std::fmod(sy, h) + h, h);
+      } else {
+        sx = std::clamp<double>(sx, left, right);
+        sy = std::clamp<double>(sy, top, bottom);
+      }
+      const int x0 = std::min(static_cast<int>(sx), turn ? w - 1 : right);
+      const int y0 = std::min(static_cast<int>(sy), turn ? h - 1 : bottom);
+      const int x1 = turn ? (x0 + 1) % w : std::min(x0 + 1, right);
+      const int y1 = turn ? (y0 + 1) % h : std::min(y0 + 1, bottom);
+      const uchar* p00 = image.ptr<uchar>(y0) + 3 * x0;
+      const uchar* p10 = image.ptr<uchar>(y0) + 3 * x1;
+      const uchar* p01 = image.ptr<uchar>(y1) + 3 * x0;
+      const uchar* p11 = image.ptr<uchar>(y1) + 3 * x1;
+      if (turn) {
+        const double fx = sx - x0;
+        const double fy = sy - y0;
+        for (int c = 0; c < 3; ++c) {
+          const double value = (p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy) + (p01[c] * (1 - fx) + p11[c] * fx) * fy;
+          row[3 * x + c] = static_cast<uchar>(std::clamp(value, 0.0, 255.0));
+        }
+        continue;
+      }
+      const int64_t fx = static_cast<int64_t>((sx - x0) * kFixedOne);
+      const int64_t fy = static_cast<int64_t>((sy - y0) * kFixedOne);
+      for (int c = 0; c < 3; ++c) {
+        const int64_t value = (p00[c] * (kFixedOne - fx) * (kFixedOne - fy) + p10[c] * fx * (kFixedOne - fy) +
+                               p01[c] * (kFixedOne - fx) * fy + p11[c] * fx * fy) /
+                              (kFixedOne * kFixedOne);
+        row[3 * x + c] = static_cast<uchar>(std::clamp<int64_t>(value, 0, 255));
+      }
+    }
+  });
+  return out;
+}
+
+bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurnTenths, const Run& run) {
+  if (alignment == Alignment::None || pictures.size() < 2) return true;
+  if (run.Stopped()) return run.Fail(Failure::Cancelled);
+  // The search and the resampling work on the padded planes the fusion works on, rows from the bottom.
+  const cv::Size size = pictures[0].size();
+  const Padding padding(size);
+  if (padding.padded.width == 0 || padding.padded.height == 0) return run.Fail(Failure::Memory);
+  std::vector<cv::Mat> planes;
+  for (const cv::Mat& picture : pictures) {
+    cv::Mat plane(padding.padded, CV_8UC3);
+    for (int y = 0; y < plane.rows; ++y) {
+      uchar* row = plane.ptr<uchar>(y);
+      for (int x = 0; x < plane.cols; ++x) std::copy_n(padding.Pixel(picture, x, y), 3, row + 3 * x);
+    }
+    planes.push_back(std::move(plane));
+  }
+  if (!EqualiseStack(planes, run)) return run.Fail(Failure::Cancelled);
+  RowPool pool(RowPool::ThreadsFor(static_cast<int>(planes.size()), size.width, size.height));
+  const bool turn = alignment == Alignment::ShiftAndTurn;
+  std::vector<StackStep> steps(planes.size());
+  for (size_t i = 1; i < planes.size(); ++i) {
+    const std::optional<StackStep> step = FindStep(planes[i], planes[i - 1], turn, maxTurnTenths, run, &pool);
+    if (!step) return run.Fail(Failure::Cancelled);
+    steps[i] = *step;
+  }
+  // From the last image back to the first, each step undone on top of those after it.
+  const cv::Rect area(padding.margin, padding.margin, size.width, size.height);
+  StackStep total;
+  for (size_t j = planes.size() - 1; j-- > 0;) {
+    if (run.Stopped()) return run.Fail(Failure::Cancelled);
+    total.dx -= steps[j + 1].dx;
+    total.dy -= steps[j + 1].dy;
+    total.scale *= steps[j + 1].scale;
+    total.angle -= steps[j + 1].angle;
+    const cv::Mat resampled = Resampled(planes[j], total, turn, area, &pool);
+    // The picture's area back, its rows from the top again; the fusion mirrors fresh margins around it.
+    cv::Mat picture(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y) {
+      std::copy_n(resampled.ptr<uchar>(padding.margin + y) + 3 * padding.margin, 3 * size.width,
+                  picture.ptr<uchar>(size.height - 1 - y));
+    }
+    pictures[j] = std::move(picture);
+  }
+  return true;
+}
+
+}  // namespace skylarq::edf
