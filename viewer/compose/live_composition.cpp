@@ -7,9 +7,11 @@
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixora/samples.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
+#include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
@@ -22,6 +24,8 @@ inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
 inline const Setting<bool> kFollowFrame{"Stitch/ScrollMode", true};
 // How far the frame moves before the view follows it.
 constexpr int kFollowTolerance = 16;
+// The printing density that a finished panorama is given, in dots per inch both ways; 0 for none.
+inline const Setting<int> kCaptureDpi{"Settings/CaptureDPI", 0};
 
 }  // namespace
 
@@ -32,8 +36,8 @@ LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   return session && !session->IsDoing(other) ? session : nullptr;
 }
 
-LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, bool inset)
-    : shell_(shell), kind_(kind), activity_(activity), withInset_(inset) {
+LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section, bool inset)
+    : shell_(shell), kind_(kind), activity_(activity), withInset_(inset), keepsCalibration_(section + "/Res", 1) {
   kInsetSize.OnChange(this, [this] {
     if (inset_) inset_->SetWidthPercent(LiveInset::WidthPercent(kInsetSize.Get()));
   });
@@ -49,6 +53,11 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   Stop();
   const unsigned run = ++run_;
   *frozen_ = false;
+  // The frames are the live video's pixels, so its calibration holds for them.
+  const LiveWindow* live = shell_.Service<LiveVideo>().Window();
+  const ImageDocument* video = live ? live->Document().get() : nullptr;
+  resolution_ = video && keepsCalibration_.Get() != 0 ? video->Resolution() : 0;
+  magnificationName_ = resolution_ > 0 ? video->MagnificationName() : QString();
   engine_ = make([this, run](SharedImage picture, StatusValue quality) {
     QMetaObject::invokeMethod(
         this, [this, picture = std::move(picture), quality = std::move(quality), run] { Show(picture, quality, run); },
@@ -72,6 +81,8 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   session_ = &session;
   session.SetActivity(activity_, true);
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveComposition::Stop);
+  // The window with an inset shows the frame it starts from until the first result replaces it.
+  if (withInset_) Show(session.CurrentFrame().image, {}, run);
 }
 
 void LiveComposition::Stop() {
@@ -116,7 +127,11 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
     return;
   }
   if (!On() || !picture) return;
-  DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture), .captured = true, .kind = kind_});
+  DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture),
+                                                   .resolution = resolution_,
+                                                   .magnificationName = magnificationName_,
+                                                   .captured = true,
+                                                   .kind = kind_});
   if (!window) return Stop();
   document_ = window->Document();
   window_ = window;
@@ -131,7 +146,8 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   });
 }
 
-LiveStitching::LiveStitching(Shell& shell) : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching) {}
+LiveStitching::LiveStitching(Shell& shell)
+    : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching, "Stitch") {}
 
 LiveStitching::~LiveStitching() = default;
 
@@ -181,7 +197,11 @@ SharedImage LiveStitching::Finished(ImageWindow* window) {
     window->Canvas().RemoveOverlay(*canvas);
     window->SetStatus(StatusField::Size, {});
   }
-  return canvas->Picture();
+  ImageDib picture = canvas->Picture();
+  if (picture.IsNull()) return nullptr;
+  const int perMetre = static_cast<int>(std::lround(kCaptureDpi.Get() / pixora::kMetresPerInch));
+  picture.SetDensity({perMetre, perMetre});
+  return Share(std::move(picture));
 }
 
 }  // namespace skylarq

@@ -197,14 +197,22 @@ inline const Setting<int> kLiveBackground{"Stitch/Background", 0, 0, 2};
 inline const Setting<int> kLivePrecision{"Stitch/Precision", 2, 0, 4};
 inline const Setting<int> kLiveThreshold{"Stitch/Threshold", 2, 0, 4};
 
-QString StateText(pixwerk::StitchState state) {
-  switch (state) {
-    case pixwerk::StitchState::Placed: return Tr("ids_stitchstateplaced");
-    case pixwerk::StitchState::Searching: return Tr("ids_stitchstatesearching");
-    case pixwerk::StitchState::Growing: return Tr("ids_stitchstategrowing");
-    case pixwerk::StitchState::Weak: return Tr("ids_stitchstateweak");
-  }
-  return {};
+/// What the status bar shows of where the last frame went: its icon takes the colour of the frame's outline.
+StatusValue StateValue(const pixwerk::LiveStitchStatus& status) {
+  struct Shown {
+    pixwerk::StitchState state;
+    const char* text;
+    const char* icon;
+  };
+  static constexpr Shown kShown[] = {
+      {pixwerk::StitchState::Placed, "ids_stitchstateplaced", "stitch-placed"},
+      {pixwerk::StitchState::Searching, "ids_stitchstatesearching", "stitch-searching"},
+      {pixwerk::StitchState::Growing, "ids_stitchstategrowing", "stitch-growing"},
+      {pixwerk::StitchState::Weak, "ids_stitchstateweak", "stitch-weak"},
+  };
+  const auto* shown = std::ranges::find(kShown, status.state, &Shown::state);
+  if (shown == std::end(kShown)) return {};
+  return {Tr(shown->text), status.percent, shown->icon};
 }
 
 QString LiveFailureText(pixwerk::StitchFailure failure) {
@@ -240,7 +248,7 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
         options,
         [sink, canvas](const SharedImage&, const pixwerk::LiveStitchStatus& status) {
           canvas->Placed(status);
-          sink(canvas->OpeningPicture(), StatusValue(StateText(status.state), status.percent));
+          sink(canvas->OpeningPicture(), StateValue(status));
         },
         std::move(failed));
     canvas->SetSource(stitcher);

@@ -11,6 +11,8 @@
 #include "viewer/view/document_window.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/live_window.h"
 
 namespace skylarq {
 namespace {
@@ -37,10 +39,15 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   StartLiveShell({RegisterCompose});
   LiveSession& session = OpenCamera();
   const QSize size = NextFrame().image->Size();
+  constexpr double kResolution = 2500;  // pixels per metre
+  shell->Service<LiveVideo>().Window()->Document()->SetResolution(kResolution);
   RunCommand("image.edf");
   LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
   ASSERT_TRUE(live.On());
   EXPECT_TRUE(session.IsDoing(Activity::Edf));
+  ASSERT_NE(live.Document(), nullptr) << "the window opens at once, on the frame it starts from";
+  EXPECT_EQ(live.Document()->Image(), session.CurrentFrame().image);
+  EXPECT_DOUBLE_EQ(live.Document()->Resolution(), kResolution) << "the live video's calibration";
 
   std::vector<double> energies;
   for (int band = 0; band < 4; ++band) {
