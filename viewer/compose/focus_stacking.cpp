@@ -17,6 +17,7 @@
 #include "viewer/base/image_convert.h"
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_composition.h"
+#include "viewer/compose/live_settings.h"
 #include "viewer/document/live_session.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -38,7 +39,6 @@ constexpr int kSliderPositions = 201;
 constexpr int kDefaultTurnTenths = 10;
 
 // The live stack reads "Method" too and knows only the first three methods, so the depth map is kept apart.
-inline const Setting<int> kMethod{"Edf/Method", 0, 0, 2};
 inline const Setting<int> kDepthMap{"Edf/DepthMap", 0, 0, 1};
 inline const Setting<int> kAutoReference{"Edf/AutoRef", 1};
 inline const Setting<int> kAlignment{"EdfAlign/AutoAlign", 0, 0, 2};
@@ -152,7 +152,7 @@ edf::Params DefaultGains(edf::Method method) {
 
 FocusStackingChoice FocusStackingChoice::Load() {
   FocusStackingChoice choice;
-  choice.method = kDepthMap.Get() != 0 ? edf::Method::DepthMap : static_cast<edf::Method>(kMethod.Get());
+  choice.method = kDepthMap.Get() != 0 ? edf::Method::DepthMap : static_cast<edf::Method>(kFocusMethod.Get());
   choice.alignment = static_cast<edf::Alignment>(kAlignment.Get());
   const GainSettings& gains = GainsOf(choice.method);
   choice.params.brightness = gains.brightness.Get();
@@ -169,7 +169,7 @@ FocusStackingChoice FocusStackingChoice::Load() {
 void FocusStackingChoice::Save() const {
   const bool depthMap = method == edf::Method::DepthMap;
   kDepthMap.Set(depthMap ? 1 : 0);
-  if (!depthMap) kMethod.Set(static_cast<int>(method));
+  if (!depthMap) kFocusMethod.Set(static_cast<int>(method));
   kAlignment.Set(static_cast<int>(alignment));
   if (IsPyramid(method)) {
     const GainSettings& gains = GainsOf(method);
@@ -469,7 +469,7 @@ void FocusStackingCommand(Shell& shell) {
   if (InLiveStitching(shell)) return;
   if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
     // The live methods are the still ones' counterparts, and share their setting.
-    const auto method = static_cast<pixwerk::LiveFocusMethod>(kMethod.Get());
+    const auto method = static_cast<pixwerk::LiveFocusMethod>(kFocusMethod.Get());
     return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
       // A failure stops the stacking, and the picture so far stays.
       const QPointer<LiveFocusStacking> owner(&live);

@@ -6,28 +6,67 @@
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
+#include "viewer/compose/live_settings.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixora/samples.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/live_window.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
 namespace {
 
-// A size code that the table does not know gives the usual quarter.
-inline const Setting<int> kInsetSize{"Edf/Size", 3};
-inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
-// On: the live stitching view keeps the frame in its middle; off: it scrolls only when the frame leaves it.
-inline const Setting<bool> kFollowFrame{"Stitch/ScrollMode", true};
 // How far the frame moves before the view follows it.
 constexpr int kFollowTolerance = 16;
 // The printing density that a finished panorama is given, in dots per inch both ways; 0 for none.
 inline const Setting<int> kCaptureDpi{"Settings/CaptureDPI", 0};
 
+// Whether the camera's automatic exposure pauses while each runs; the camera's dialogs read them.
+inline const Setting<int> kEdfPausesAuto{"Edf/DisableAutoExpo", 1};
+inline const Setting<int> kStitchPausesAuto{"Stitch/DisableAutoExpo", 1};
+inline const Setting<int> kEdfCalibration{"Edf/Res", 1};
+inline const Setting<int> kStitchCalibration{"Stitch/Res", 1};
+
+MiscOption SwitchOption(const char* group, const char* caption, const Setting<int>& setting) {
+  return CheckOption(
+      group, caption, [&setting] { return setting.Get() != 0; }, [&setting](bool on) { setting.Set(on ? 1 : 0); });
+}
+
 }  // namespace
+
+void AddLiveCompositionOptions(MiscOptions& options) {
+  const std::pair<MiscOption, Modes> rows[] = {
+      {SwitchOption("ids_edf", "ids_edfexpdis", kEdfPausesAuto), Modes::Microscopy},
+      {SwitchOption("ids_edf", "ids_edfres", kEdfCalibration), Modes::Microscopy},
+      {ChoiceOption("ids_edf", "ids_edfmethod", kFocusMethod, {"ids_edfc", "ids_edfw", "ids_edfs"}), Modes::Microscopy},
+      {ChoiceOption(
+           "ids_edf", "ids_edfsize", {"40%", "35%", "30%", "25%", "20%", "15%", "10%"},
+           [] {
+             const int code = kInsetSize.Get();
+             return code >= 0 && code <= 6 ? code : 3;
+           },
+           [](int code) { kInsetSize.Set(code); }),
+       Modes::Microscopy},
+      {SwitchOption("ids_stitch", "ids_stitchexpdis", kStitchPausesAuto), Modes::Both},
+      {SwitchOption("ids_stitch", "ids_stitchres", kStitchCalibration), Modes::Both},
+      {ChoiceOption("ids_stitch", "ids_precs", kLivePrecision,
+                    {"ids_lower", "ids_low", "ids_medium", "ids_high", "ids_higher"}, 0, "ids_stitchpre"),
+       Modes::Both},
+      {ChoiceOption("ids_stitch", "ids_threshold", kLiveThreshold,
+                    {"ids_smaller", "ids_small", "ids_medium", "ids_large", "ids_larger"}, 0, "ids_stitchthr"),
+       Modes::Both},
+      {ChoiceOption("ids_stitch", "ids_lbkclr", kLiveBackground, {"ids_black", "ids_white", "ids_gray"}), Modes::Both},
+      {ChoiceOption("ids_stitch", "ids_stitchscroll", kFollowFrame, "ids_pasi", "ids_aggr"), Modes::Both},
+  };
+  for (const auto& [row, modes] : rows) {
+    MiscOption option = row;
+    option.modes = modes;
+    options.Add(std::move(option));
+  }
+}
 
 LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   const DocumentWindow* window = shell.ActiveWindow();

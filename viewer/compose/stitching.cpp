@@ -12,6 +12,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
+#include "viewer/compose/live_settings.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/live_stitch.h"
 #include "viewer/view/document_window.h"
@@ -192,10 +193,6 @@ void StitchImages(Shell& shell, const QList<OpenPicture>& pictures, const pixwer
 }
 
 namespace {
-
-inline const Setting<int> kLiveBackground{"Stitch/Background", 0, 0, 2};
-inline const Setting<int> kLivePrecision{"Stitch/Precision", 2, 0, 4};
-inline const Setting<int> kLiveThreshold{"Stitch/Threshold", 2, 0, 4};
 
 /// What the status bar shows of where the last frame went: its icon takes the colour of the frame's outline.
 StatusValue StateValue(const pixwerk::LiveStitchStatus& status) {

@@ -13,6 +13,7 @@
 #include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/live_window.h"
+#include "viewer/view/misc_options.h"
 
 namespace skylarq {
 namespace {
@@ -65,6 +66,12 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   auto* window = qobject_cast<ImageWindow*>(shell->Windows().back());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), live.Inset()) << "the live video shows in a corner";
+  const std::vector<MiscOption>& rows = shell->Service<MiscOptions>().Options();
+  const auto sizeRow =
+      std::ranges::find_if(rows, [](const MiscOption& row) { return QByteArrayView(row.caption) == "ids_edfsize"; });
+  ASSERT_NE(sizeRow, rows.end()) << "the preferences edit the inset's size";
+  sizeRow->set(6);
+  EXPECT_EQ(live.Inset()->CurrentWidthPercent(), 10) << "and the running inset follows";
 
   RunCommand("image.edffreeze");
   QTest::qWait(300);  // for a frame that was on its way before
