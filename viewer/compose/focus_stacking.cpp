@@ -8,10 +8,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWizardPage>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "viewer/base/image_convert.h"
@@ -79,23 +80,51 @@ std::array<const Setting<int>*, 5> DepthKeys() {
   return {&kDepth.steps, &kDepth.islandSize, &kDepth.lowPass, &kDepth.highPass, &kDepth.contrast};
 }
 
-/// The option pages under the method, by method.
-enum class OptionPage { Pyramid = 0, Spectral = 1, DepthMap = 2 };
-OptionPage PageOf(edf::Method method) {
-  switch (method) {
-    case edf::Method::PyramidMaximum:
-    case edf::Method::PyramidWeighted: return OptionPage::Pyramid;
-    case edf::Method::Spectral: return OptionPage::Spectral;
-    case edf::Method::DepthMap: return OptionPage::DepthMap;
-  }
-  return OptionPage::Pyramid;
-}
-
 const GainSettings& GainsOf(edf::Method method) {
   return method == edf::Method::PyramidMaximum ? kMaximumGains : kWeightedGains;
 }
 
-bool IsPyramid(edf::Method method) { return PageOf(method) == OptionPage::Pyramid; }
+bool IsPyramid(edf::Method method) {
+  return method == edf::Method::PyramidMaximum || method == edf::Method::PyramidWeighted;
+}
+
+/// The page that follows the method page for each method.
+FocusStackingDialog::Page OptionsPageOf(edf::Method method) {
+  switch (method) {
+    case edf::Method::PyramidMaximum:
+    case edf::Method::PyramidWeighted: return FocusStackingDialog::Pyramid;
+    case edf::Method::Spectral: return FocusStackingDialog::FocusMeasure;
+    case edf::Method::DepthMap: return FocusStackingDialog::DepthMap;
+  }
+  return FocusStackingDialog::Pyramid;
+}
+
+/// A page of the wizard whose way on, completeness and arrival are the wizard's to say.
+class OptionsPage : public QWizardPage {
+ public:
+  struct Behaviour {
+    std::function<int()> next;  ///< the page that Next leads to; none: the page finishes
+    std::function<bool()> complete{};
+    std::function<void()> entered{};
+  };
+
+  OptionsPage(const char* title, Behaviour behaviour) : behaviour_(std::move(behaviour)) {
+    QString text = PlainText(Tr(title));
+    if (text.endsWith(':')) text.chop(1);
+    setTitle(text);
+  }
+
+  int nextId() const override { return behaviour_.next ? behaviour_.next() : -1; }
+  bool isComplete() const override { return !behaviour_.complete || behaviour_.complete(); }
+  void initializePage() override {
+    if (behaviour_.entered) behaviour_.entered();
+  }
+  /// Tells the wizard that `isComplete` may have changed.
+  void Recheck() { emit completeChanged(); }
+
+ private:
+  Behaviour behaviour_;
+};
 
 /// A slider with its position shown beside it, as a row of `form`.
 QSlider* AddSlider(QFormLayout& form, const QString& caption, int minimum, int maximum) {
@@ -184,29 +213,35 @@ void FocusStackingChoice::Save() const {
   kMaxTurnPosition.Set(AngleTenthsToSlider(params.maxTurnTenths));
 }
 
-FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QDialog(parent) {
+FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QWizard(parent) {
   setWindowTitle(Tr("ids_edf"));
+  setWizardStyle(QWizard::ClassicStyle);
+  setOption(QWizard::NoBackButtonOnStartPage);
   const FocusStackingChoice stored = FocusStackingChoice::Load();
-  auto* layout = new QVBoxLayout(this);
 
   if (!sources.isEmpty()) {
-    auto* group = new QGroupBox(Tr("ids_edfself"));
-    auto* groupLayout = new QVBoxLayout(group);
     list_ = new PictureChoiceList(std::move(sources));
-    connect(list_, &PictureChoiceList::ChoiceChanged, this, &FocusStackingDialog::UpdateButtons);
-    groupLayout->addWidget(list_);
-    layout->addWidget(group);
+    auto* page = new OptionsPage("ids_edfself",
+                                 {.next = [] { return Method; }, .complete = [this] { return Chosen().size() >= 2; }});
+    (new QVBoxLayout(page))->addWidget(list_);
+    connect(list_, &PictureChoiceList::ChoiceChanged, page, &OptionsPage::Recheck);
+    setPage(Selection, page);
   }
 
-  auto* form = new QFormLayout;
+  auto* methodPage = new OptionsPage("ids_edfmethod", {.next = [this] { return OptionsPageOf(CurrentMethod()); }});
+  auto* methodForm = new QFormLayout(methodPage);
   method_ = new QComboBox;
   method_->addItems({Tr("ids_edfc"), Tr("ids_edfw"), Tr("ids_edff"), Tr("ids_edfd")});
   method_->setCurrentIndex(static_cast<int>(stored.method));
-  form->addRow(Tr("ids_edfmethod"), method_);
-  layout->addLayout(form);
+  methodForm->addRow(Tr("ids_edfmethod"), method_);
+  setPage(Method, methodPage);
 
-  pages_ = new QStackedWidget;
-  auto* pyramid = new QWidget;
+  // The weighted and the maximum rule keep gains of their own; arriving with the other one shows its gains.
+  auto* pyramid = new OptionsPage("ids_options", {.next = [] { return Alignment; },
+                                                  .entered =
+                                                      [this] {
+                                                        if (gainsOf_ != CurrentMethod()) LoadGains(CurrentMethod());
+                                                      }});
   auto* pyramidForm = new QFormLayout(pyramid);
   // Each caption names what its slider drives: the overall brightness, the fine detail, the coarse detail.
   const std::array<const char*, 3> captions = {"ids_edftotalbrightness", "ids_edfdetailclarity",
@@ -216,23 +251,25 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   }
   auto* defaults = new QPushButton(Tr("ids_edfdefaults"));
   connect(defaults, &QPushButton::clicked, this, [this] {
-    const edf::Params gains = DefaultGains(static_cast<edf::Method>(method_->currentIndex()));
+    const edf::Params gains = DefaultGains(CurrentMethod());
     gains_[0]->setValue(gains.brightness);
     gains_[1]->setValue(gains.foreground);
     gains_[2]->setValue(gains.background);
   });
   pyramidForm->addRow(QString(), defaults);
-  pages_->addWidget(pyramid);
+  LoadGains(CurrentMethod());
+  setPage(Pyramid, pyramid);
 
-  auto* spectral = new QWidget;
+  // The spectral method always aligns, so it finishes here.
+  auto* spectral = new OptionsPage("ids_options", {});
   auto* spectralLayout = new QVBoxLayout(spectral);
   autoReference_ = new QCheckBox(Tr("ids_edfautoref"));
   autoReference_->setChecked(stored.params.autoReference);
   spectralLayout->addWidget(autoReference_);
   spectralLayout->addStretch();
-  pages_->addWidget(spectral);
+  setPage(FocusMeasure, spectral);
 
-  auto* depth = new QWidget;
+  auto* depth = new OptionsPage("ids_options", {.next = [] { return Alignment; }});
   auto* depthForm = new QFormLayout(depth);
   const std::array<const char*, 5> depthCaptions = {"ids_edfdepthsteps", "ids_edfislands", "ids_edflowpass",
                                                     "ids_edfhighpass", "ids_edfcontrast"};
@@ -247,13 +284,10 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
     for (size_t i = 0; i < depth_.size(); ++i) depth_[i]->setValue(initial.*DepthFields()[i]);
   });
   depthForm->addRow(QString(), depthDefaults);
-  pages_->addWidget(depth);
-  layout->addWidget(pages_);
+  setPage(DepthMap, depth);
 
-  // The spectral method always aligns; the others align as chosen here.
-  alignmentGroup_ = new QWidget;
-  auto* alignmentForm = new QFormLayout(alignmentGroup_);
-  alignmentForm->setContentsMargins({});
+  auto* alignmentPage = new OptionsPage("ids_edfaa", {});
+  auto* alignmentForm = new QFormLayout(alignmentPage);
   alignment_ = new QComboBox;
   alignment_->addItems({Tr("ids_edfalignnone"), Tr("ids_edfalignshift"), Tr("ids_edfalignturn")});
   alignment_->setCurrentIndex(static_cast<int>(stored.alignment));
@@ -271,21 +305,12 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   connect(alignment_, &QComboBox::currentIndexChanged, this,
           [this](int index) { maxTurn_->setEnabled(index == static_cast<int>(edf::Alignment::ShiftAndTurn)); });
   maxTurn_->setEnabled(stored.alignment == edf::Alignment::ShiftAndTurn);
-  layout->addWidget(alignmentGroup_);
+  setPage(Alignment, alignmentPage);
 
-  connect(method_, &QComboBox::currentIndexChanged, this, &FocusStackingDialog::ShowMethod);
-  ShowMethod();
-  layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
-  UpdateButtons();
+  setStartId(list_ ? Selection : Method);
 }
 
-void FocusStackingDialog::ShowMethod() {
-  const auto method = static_cast<edf::Method>(method_->currentIndex());
-  pages_->setCurrentIndex(static_cast<int>(PageOf(method)));
-  alignmentGroup_->setVisible(method != edf::Method::Spectral);
-  // The weighted and the maximum rule keep gains of their own; switching between them shows the other's.
-  if (IsPyramid(method) && gainsOf_ != method) LoadGains(method);
-}
+edf::Method FocusStackingDialog::CurrentMethod() const { return static_cast<edf::Method>(method_->currentIndex()); }
 
 void FocusStackingDialog::LoadGains(edf::Method method) {
   gainsOf_ = method;
@@ -295,15 +320,9 @@ void FocusStackingDialog::LoadGains(edf::Method method) {
   gains_[2]->setValue(gains.background.Get());
 }
 
-void FocusStackingDialog::UpdateButtons() {
-  auto* buttons = findChild<QDialogButtonBox*>();
-  if (!buttons || !list_) return;
-  buttons->button(QDialogButtonBox::Ok)->setEnabled(Chosen().size() >= 2);
-}
-
 FocusStackingChoice FocusStackingDialog::Choice() const {
   FocusStackingChoice choice;
-  choice.method = static_cast<edf::Method>(method_->currentIndex());
+  choice.method = CurrentMethod();
   choice.alignment = static_cast<edf::Alignment>(alignment_->currentIndex());
   choice.params.brightness = gains_[0]->value();
   choice.params.foreground = gains_[1]->value();
@@ -319,7 +338,7 @@ QList<OpenPicture> FocusStackingDialog::Chosen() const { return list_ ? list_->C
 void FocusStackingDialog::accept() {
   if (list_ && Chosen().size() < 2) return;
   Choice().Save();
-  QDialog::accept();
+  QWizard::accept();
 }
 
 std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, edf::Job job) {
