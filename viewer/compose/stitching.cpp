@@ -143,6 +143,12 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QDial
     form->addRow(Tr(row.caption), line);
     sliders_[i] = slider;
   }
+  auto* defaults = new QPushButton(Tr("ids_stitchdefaults"));
+  connect(defaults, &QPushButton::clicked, this, [this] {
+    for (size_t i = 0; i < lists_.size(); ++i) lists_[i]->setCurrentIndex(ListRows()[i].setting.Default());
+    for (size_t i = 0; i < sliders_.size(); ++i) sliders_[i]->setValue(SliderRows()[i].setting.Default());
+  });
+  form->addRow(QString(), defaults);
   layout->addLayout(form);
   QDialogButtonBox* buttons = MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   layout->addWidget(buttons);

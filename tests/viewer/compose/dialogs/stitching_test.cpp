@@ -2,10 +2,13 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_commands.h"
 
@@ -54,6 +57,25 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
   EXPECT_NEAR(panorama->Image()->Height(), 240, 2);
   EXPECT_EQ(panorama->Resolution(), 300);
   EXPECT_EQ(LoadStitchOptions().projection, pixwerk::Projection::Plane) << "the choice is kept";
+}
+
+TEST_F(StitchingTest, DefaultsPutBackTheOptionsOfAFreshStart) {
+  StitchDialog dialog({}, nullptr);
+  const pixwerk::StitchOptions fresh = dialog.Options();
+  for (QComboBox* list : dialog.findChildren<QComboBox*>()) list->setCurrentIndex(list->count() - 1);
+  for (QSlider* slider : dialog.findChildren<QSlider*>()) slider->setValue(slider->minimum());
+  ASSERT_NE(dialog.Options().projection, fresh.projection);
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->text() == Tr("ids_stitchdefaults")) button->click();
+  }
+  const pixwerk::StitchOptions back = dialog.Options();
+  EXPECT_EQ(back.projection, pixwerk::Projection::Cylindrical);
+  EXPECT_EQ(back.seams, fresh.seams);
+  EXPECT_EQ(back.exposure, fresh.exposure);
+  EXPECT_EQ(back.matchConfidence, 65);
+  EXPECT_EQ(back.panoramaConfidence, 100);
+  EXPECT_EQ(back.matchStrength, 25);
+  EXPECT_EQ(back.blendStrength, 5);
 }
 
 TEST_F(StitchingTest, PicturesThatDoNotFitGiveAMessageAndNoWindow) {
