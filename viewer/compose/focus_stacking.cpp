@@ -106,6 +106,7 @@ class OptionsPage : public QWizardPage {
     std::function<int()> next;  ///< the page that Next leads to; none: the page finishes
     std::function<bool()> complete{};
     std::function<void()> entered{};
+    std::function<void()> left{};  ///< on Next or Finish
   };
 
   OptionsPage(const char* title, Behaviour behaviour) : behaviour_(std::move(behaviour)) {
@@ -118,6 +119,10 @@ class OptionsPage : public QWizardPage {
   bool isComplete() const override { return !behaviour_.complete || behaviour_.complete(); }
   void initializePage() override {
     if (behaviour_.entered) behaviour_.entered();
+  }
+  bool validatePage() override {
+    if (behaviour_.left) behaviour_.left();
+    return true;
   }
   /// Tells the wizard that `isComplete` may have changed.
   void Recheck() { emit completeChanged(); }
@@ -195,18 +200,36 @@ FocusStackingChoice FocusStackingChoice::Load() {
   return choice;
 }
 
-void FocusStackingChoice::Save() const {
+namespace {
+
+// What each page of the options keeps, written as the page is left, so that a cancel keeps the pages left before it.
+
+void SaveMethod(edf::Method method) {
   const bool depthMap = method == edf::Method::DepthMap;
   kDepthMap.Set(depthMap ? 1 : 0);
   if (!depthMap) kFocusMethod.Set(static_cast<int>(method));
+}
+
+void SaveGains(edf::Method method, const edf::Params& params) {
+  const GainSettings& gains = GainsOf(method);
+  gains.brightness.Set(params.brightness);
+  gains.foreground.Set(params.foreground);
+  gains.background.Set(params.background);
+}
+
+void SaveDepth(const edf::Params& params) {
+  for (size_t i = 0; i < DepthFields().size(); ++i) DepthKeys()[i]->Set(params.depth.*DepthFields()[i]);
+}
+
+}  // namespace
+
+void FocusStackingChoice::Save() const {
+  SaveMethod(method);
   kAlignment.Set(static_cast<int>(alignment));
   if (IsPyramid(method)) {
-    const GainSettings& gains = GainsOf(method);
-    gains.brightness.Set(params.brightness);
-    gains.foreground.Set(params.foreground);
-    gains.background.Set(params.background);
-  } else if (depthMap) {
-    for (size_t i = 0; i < DepthFields().size(); ++i) DepthKeys()[i]->Set(params.depth.*DepthFields()[i]);
+    SaveGains(method, params);
+  } else if (method == edf::Method::DepthMap) {
+    SaveDepth(params);
   } else {
     kAutoReference.Set(params.autoReference ? 1 : 0);
   }
@@ -228,7 +251,8 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
     setPage(Selection, page);
   }
 
-  auto* methodPage = new OptionsPage("ids_edfmethod", {.next = [this] { return OptionsPageOf(CurrentMethod()); }});
+  auto* methodPage = new OptionsPage("ids_edfmethod", {.next = [this] { return OptionsPageOf(CurrentMethod()); },
+                                                       .left = [this] { SaveMethod(CurrentMethod()); }});
   auto* methodForm = new QFormLayout(methodPage);
   method_ = new QComboBox;
   method_->addItems({Tr("ids_edfc"), Tr("ids_edfw"), Tr("ids_edff"), Tr("ids_edfd")});
@@ -241,7 +265,8 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
                                                   .entered =
                                                       [this] {
                                                         if (gainsOf_ != CurrentMethod()) LoadGains(CurrentMethod());
-                                                      }});
+                                                      },
+                                                  .left = [this] { SaveGains(CurrentMethod(), Choice().params); }});
   auto* pyramidForm = new QFormLayout(pyramid);
   // Each caption names what its slider drives: the overall brightness, the fine detail, the coarse detail.
   const std::array<const char*, 3> captions = {"ids_edftotalbrightness", "ids_edfdetailclarity",
@@ -261,7 +286,7 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   setPage(Pyramid, pyramid);
 
   // The spectral method always aligns, so it finishes here.
-  auto* spectral = new OptionsPage("ids_options", {});
+  auto* spectral = new OptionsPage("ids_edffm", {});
   auto* spectralLayout = new QVBoxLayout(spectral);
   autoReference_ = new QCheckBox(Tr("ids_edfautoref"));
   autoReference_->setChecked(stored.params.autoReference);
@@ -269,7 +294,8 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   spectralLayout->addStretch();
   setPage(FocusMeasure, spectral);
 
-  auto* depth = new OptionsPage("ids_options", {.next = [] { return Alignment; }});
+  auto* depth = new OptionsPage("ids_options",
+                                {.next = [] { return Alignment; }, .left = [this] { SaveDepth(Choice().params); }});
   auto* depthForm = new QFormLayout(depth);
   const std::array<const char*, 5> depthCaptions = {"ids_edfdepthsteps", "ids_edfislands", "ids_edflowpass",
                                                     "ids_edfhighpass", "ids_edfcontrast"};

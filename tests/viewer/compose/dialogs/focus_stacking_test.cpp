@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QWizard>
 #include <opencv2/imgproc.hpp>
 
@@ -224,6 +225,20 @@ TEST_F(FocusStackingTest, TheWizardLeadsFromTheMethodToItsOwnPageAndBack) {
   wizard.back();
   EXPECT_EQ(wizard.currentId(), FocusStackingDialog::Selection);
   EXPECT_EQ(wizard.Chosen().size(), 2) << "the choice is kept";
+
+  // Each page keeps its values as it is left, so that a cancel afterwards keeps them.
+  wizard.next();
+  wizard.findChild<QComboBox*>()->setCurrentIndex(static_cast<int>(edf::Method::PyramidWeighted));
+  wizard.next();
+  ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Pyramid);
+  wizard.page(FocusStackingDialog::Pyramid)->findChildren<QSlider*>().front()->setValue(200);
+  wizard.next();
+  ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Alignment);
+  wizard.reject();
+  const SettingsStore& store = SettingsStore::Current();
+  EXPECT_EQ(store.Value("Edf/Method").toInt(), 1);
+  EXPECT_EQ(store.Value("Edf/DepthMap").toInt(), 0);
+  EXPECT_EQ(store.Value("EdfPyd/Brightness1").toInt(), 200);
 }
 
 TEST(FocusStackingOptions, TheLargestRotationSurvivesBeingStored) {
