@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QWizardPage>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_composition.h"
 #include "viewer/compose/live_settings.h"
+#include "viewer/compose/wizard_page.h"
 #include "viewer/document/live_session.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -97,52 +97,6 @@ FocusStackingDialog::Page OptionsPageOf(edf::Method method) {
     case edf::Method::DepthMap: return FocusStackingDialog::DepthMap;
   }
   return FocusStackingDialog::Pyramid;
-}
-
-/// A page of the wizard whose way on, completeness and arrival are the wizard's to say.
-class OptionsPage : public QWizardPage {
- public:
-  struct Behaviour {
-    std::function<int()> next;  ///< the page that Next leads to; none: the page finishes
-    std::function<bool()> complete{};
-    std::function<void()> entered{};
-    std::function<void()> left{};  ///< on Next or Finish
-  };
-
-  OptionsPage(const char* title, Behaviour behaviour) : behaviour_(std::move(behaviour)) {
-    QString text = PlainText(Tr(title));
-    if (text.endsWith(':')) text.chop(1);
-    setTitle(text);
-  }
-
-  int nextId() const override { return behaviour_.next ? behaviour_.next() : -1; }
-  bool isComplete() const override { return !behaviour_.complete || behaviour_.complete(); }
-  void initializePage() override {
-    if (behaviour_.entered) behaviour_.entered();
-  }
-  bool validatePage() override {
-    if (behaviour_.left) behaviour_.left();
-    return true;
-  }
-  /// Tells the wizard that `isComplete` may have changed.
-  void Recheck() { emit completeChanged(); }
-
- private:
-  Behaviour behaviour_;
-};
-
-/// A slider with its position shown beside it, as a row of `form`.
-QSlider* AddSlider(QFormLayout& form, const QString& caption, int minimum, int maximum) {
-  auto* slider = new QSlider(Qt::Horizontal);
-  slider->setRange(minimum, maximum);
-  auto* value = new QLabel;
-  value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
-  QObject::connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
-  auto* row = new QHBoxLayout;
-  row->addWidget(slider);
-  row->addWidget(value);
-  form.addRow(caption, row);
-  return slider;
 }
 
 QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("\u00b0"); }
@@ -244,15 +198,15 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
 
   if (!sources.isEmpty()) {
     list_ = new PictureChoiceList(std::move(sources));
-    auto* page = new OptionsPage("ids_edfself",
-                                 {.next = [] { return Method; }, .complete = [this] { return Chosen().size() >= 2; }});
+    auto* page = new WizardPage("ids_edfself",
+                                {.next = [] { return Method; }, .complete = [this] { return Chosen().size() >= 2; }});
     (new QVBoxLayout(page))->addWidget(list_);
-    connect(list_, &PictureChoiceList::ChoiceChanged, page, &OptionsPage::Recheck);
+    connect(list_, &PictureChoiceList::ChoiceChanged, page, &WizardPage::Recheck);
     setPage(Selection, page);
   }
 
-  auto* methodPage = new OptionsPage("ids_edfmethod", {.next = [this] { return OptionsPageOf(CurrentMethod()); },
-                                                       .left = [this] { SaveMethod(CurrentMethod()); }});
+  auto* methodPage = new WizardPage("ids_edfmethod", {.next = [this] { return OptionsPageOf(CurrentMethod()); },
+                                                      .left = [this] { SaveMethod(CurrentMethod()); }});
   auto* methodForm = new QFormLayout(methodPage);
   method_ = new QComboBox;
   method_->addItems({Tr("ids_edfc"), Tr("ids_edfw"), Tr("ids_edff"), Tr("ids_edfd")});
@@ -261,18 +215,18 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   setPage(Method, methodPage);
 
   // The weighted and the maximum rule keep gains of their own; arriving with the other one shows its gains.
-  auto* pyramid = new OptionsPage("ids_options", {.next = [] { return Alignment; },
-                                                  .entered =
-                                                      [this] {
-                                                        if (gainsOf_ != CurrentMethod()) LoadGains(CurrentMethod());
-                                                      },
-                                                  .left = [this] { SaveGains(CurrentMethod(), Choice().params); }});
+  auto* pyramid = new WizardPage("ids_options", {.next = [] { return Alignment; },
+                                                 .entered =
+                                                     [this] {
+                                                       if (gainsOf_ != CurrentMethod()) LoadGains(CurrentMethod());
+                                                     },
+                                                 .left = [this] { SaveGains(CurrentMethod(), Choice().params); }});
   auto* pyramidForm = new QFormLayout(pyramid);
   // Each caption names what its slider drives: the overall brightness, the fine detail, the coarse detail.
   const std::array<const char*, 3> captions = {"ids_edftotalbrightness", "ids_edfdetailclarity",
                                                "ids_edfbackgroundbrightness"};
   for (size_t i = 0; i < gains_.size(); ++i) {
-    gains_[i] = AddSlider(*pyramidForm, Tr(captions[i]), kGainMinimum, kGainMaximum);
+    gains_[i] = AddNumberedSlider(*pyramidForm, Tr(captions[i]), kGainMinimum, kGainMaximum);
   }
   auto* defaults = new QPushButton(Tr("ids_edfdefaults"));
   connect(defaults, &QPushButton::clicked, this, [this] {
@@ -286,7 +240,7 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   setPage(Pyramid, pyramid);
 
   // The spectral method always aligns, so it finishes here.
-  auto* spectral = new OptionsPage("ids_edffm", {});
+  auto* spectral = new WizardPage("ids_edffm", {});
   auto* spectralLayout = new QVBoxLayout(spectral);
   autoReference_ = new QCheckBox(Tr("ids_edfautoref"));
   autoReference_->setChecked(stored.params.autoReference);
@@ -294,14 +248,15 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   spectralLayout->addStretch();
   setPage(FocusMeasure, spectral);
 
-  auto* depth = new OptionsPage("ids_options",
-                                {.next = [] { return Alignment; }, .left = [this] { SaveDepth(Choice().params); }});
+  auto* depth =
+      new WizardPage("ids_options", {.next = [] { return Alignment; }, .left = [this] { SaveDepth(Choice().params); }});
   auto* depthForm = new QFormLayout(depth);
   const std::array<const char*, 5> depthCaptions = {"ids_edfdepthsteps", "ids_edfislands", "ids_edflowpass",
                                                     "ids_edfhighpass", "ids_edfcontrast"};
   for (size_t i = 0; i < depth_.size(); ++i) {
     const Setting<int>& key = *DepthKeys()[i];
-    depth_[i] = AddSlider(*depthForm, Tr(depthCaptions[i]), key.Minimum().value_or(0), key.Maximum().value_or(0));
+    depth_[i] =
+        AddNumberedSlider(*depthForm, Tr(depthCaptions[i]), key.Minimum().value_or(0), key.Maximum().value_or(0));
     depth_[i]->setValue(stored.params.depth.*DepthFields()[i]);
   }
   auto* depthDefaults = new QPushButton(Tr("ids_edfdefaults"));
@@ -312,7 +267,7 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   depthForm->addRow(QString(), depthDefaults);
   setPage(DepthMap, depth);
 
-  auto* alignmentPage = new OptionsPage("ids_edfaa", {});
+  auto* alignmentPage = new WizardPage("ids_edfaa", {});
   auto* alignmentForm = new QFormLayout(alignmentPage);
   alignment_ = new QComboBox;
   alignment_->addItems({Tr("ids_edfalignnone"), Tr("ids_edfalignshift"), Tr("ids_edfalignturn")});

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QWizard>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -57,6 +58,31 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
   EXPECT_NEAR(panorama->Image()->Height(), 240, 2);
   EXPECT_EQ(panorama->Resolution(), 300);
   EXPECT_EQ(LoadStitchOptions().projection, pixwerk::Projection::Plane) << "the choice is kept";
+}
+
+TEST_F(StitchingTest, TheWizardLeadsFromThePicturesThroughBothOptionPages) {
+  ImageDib tile = ImageDib::Create(40, 30, {24});
+  QList<OpenPicture> pictures;
+  for (const char* name : {"a", "b"}) pictures.push_back({.name = name, .image = Share(tile.Clone())});
+  StitchDialog wizard(pictures, nullptr);
+  wizard.restart();
+  ASSERT_EQ(wizard.currentId(), StitchDialog::Pictures);
+  EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
+  auto* list = wizard.findChild<QListWidget*>();
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+  wizard.next();
+  EXPECT_EQ(wizard.currentId(), StitchDialog::Stages);
+  wizard.next();
+  EXPECT_EQ(wizard.currentId(), StitchDialog::Strengths);
+  EXPECT_TRUE(wizard.currentPage()->isFinalPage());
+  wizard.back();
+  wizard.back();
+  EXPECT_EQ(wizard.Chosen().size(), 2) << "the ticks are kept";
+
+  StitchDialog options({}, nullptr);
+  options.restart();
+  EXPECT_EQ(options.currentId(), StitchDialog::Stages) << "the options alone start at the stages";
 }
 
 TEST_F(StitchingTest, DefaultsPutBackTheOptionsOfAFreshStart) {
