@@ -123,6 +123,7 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWiza
                                 {.next = [] { return Stages; }, .complete = [this] { return Chosen().size() >= 2; }});
     (new QVBoxLayout(page))->addWidget(list_);
     connect(list_, &PictureChoiceList::ChoiceChanged, page, &WizardPage::Recheck);
+    page->setFinalPage(true);
     setPage(Pictures, page);
   }
   const pixwerk::StitchOptions stored = LoadStitchOptions();
@@ -140,6 +141,8 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWiza
     for (size_t i = 0; i < lists_.size(); ++i) lists_[i]->setCurrentIndex(ListRows()[i].setting.Default());
   });
   stagesForm->addRow(QString(), stageDefaults);
+  // Finish may come early: the pages after keep what they had.
+  stages->setFinalPage(true);
   setPage(Stages, stages);
 
   auto* strengths = new WizardPage("ids_stitch", {.left = save});

@@ -73,6 +73,8 @@ TEST_F(StitchingTest, TheWizardLeadsFromThePicturesThroughBothOptionPages) {
   EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
   wizard.next();
   EXPECT_EQ(wizard.currentId(), StitchDialog::Stages);
+  EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+  EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled()) << "Finish is offered early";
   wizard.next();
   EXPECT_EQ(wizard.currentId(), StitchDialog::Strengths);
   EXPECT_TRUE(wizard.currentPage()->isFinalPage());
