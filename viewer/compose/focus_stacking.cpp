@@ -206,7 +206,8 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   }
 
   auto* methodPage = new WizardPage("ids_edfmethod", {.next = [this] { return OptionsPageOf(CurrentMethod()); },
-                                                      .left = [this] { SaveMethod(CurrentMethod()); }});
+                                                      .left = [this] { SaveMethod(CurrentMethod()); },
+                                                      .description = "ids_edfmdesc"});
   auto* methodForm = new QFormLayout(methodPage);
   method_ = new QComboBox;
   method_->addItems({Tr("ids_edfc"), Tr("ids_edfw"), Tr("ids_edff"), Tr("ids_edfd")});
@@ -220,7 +221,8 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
                                                      [this] {
                                                        if (gainsOf_ != CurrentMethod()) LoadGains(CurrentMethod());
                                                      },
-                                                 .left = [this] { SaveGains(CurrentMethod(), Choice().params); }});
+                                                 .left = [this] { SaveGains(CurrentMethod(), Choice().params); },
+                                                 .description = "ids_edfpdesc"});
   auto* pyramidForm = new QFormLayout(pyramid);
   // Each caption names what its slider drives: the overall brightness, the fine detail, the coarse detail.
   const std::array<const char*, 3> captions = {"ids_edftotalbrightness", "ids_edfdetailclarity",
@@ -267,7 +269,7 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   depthForm->addRow(QString(), depthDefaults);
   setPage(DepthMap, depth);
 
-  auto* alignmentPage = new WizardPage("ids_edfaa", {});
+  auto* alignmentPage = new WizardPage("ids_edfaa", {.description = "ids_edfadesc"});
   auto* alignmentForm = new QFormLayout(alignmentPage);
   alignment_ = new QComboBox;
   alignment_->addItems({Tr("ids_edfalignnone"), Tr("ids_edfalignshift"), Tr("ids_edfalignturn")});

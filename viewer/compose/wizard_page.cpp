@@ -13,6 +13,7 @@ WizardPage::WizardPage(const char* title, Behaviour behaviour) : behaviour_(std:
   QString text = PlainText(Tr(title));
   if (text.endsWith(':')) text.chop(1);
   setTitle(text);
+  if (behaviour_.description) setSubTitle(Tr(behaviour_.description));
 }
 
 void WizardPage::initializePage() {

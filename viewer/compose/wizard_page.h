@@ -15,7 +15,8 @@ class WizardPage : public QWizardPage {
     std::function<int()> next{};  ///< the page that Next leads to; none: the page finishes
     std::function<bool()> complete{};
     std::function<void()> entered{};
-    std::function<void()> left{};  ///< on Next or Finish
+    std::function<void()> left{};       ///< on Next or Finish
+    const char* description = nullptr;  ///< text key of a line under the title
   };
 
   /// `title` is a text key; a caption's colon does not belong in a title.
