@@ -9,6 +9,7 @@
 #include "viewer/compose/file_jobs.h"
 #include "viewer/compose/focus_stacking.h"
 #include "viewer/compose/hdr.h"
+#include "viewer/compose/live_settings.h"
 #include "viewer/compose/mosaic.h"
 #include "viewer/compose/stitching.h"
 #include "viewer/compose/surface_plot.h"
@@ -16,6 +17,7 @@
 #include "viewer/document/live_session.h"
 #include "viewer/view/document_window.h"
 #include "viewer/view/live_video.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
@@ -190,6 +192,7 @@ void RegisterCompose(Shell& shell) {
     ProcessImages(shell, job, documents);
   };
   RegisterFocusStacking(shell);
+  AddLiveCompositionOptions(shell.Service<MiscOptions>());
   RegisterHdr(shell);
   RegisterStitching(shell);
   RegisterMosaic(shell);

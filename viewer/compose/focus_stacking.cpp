@@ -8,15 +8,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "viewer/base/image_convert.h"
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_composition.h"
+#include "viewer/compose/live_settings.h"
+#include "viewer/compose/wizard_page.h"
 #include "viewer/document/live_session.h"
 #include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -38,7 +40,6 @@ constexpr int kSliderPositions = 201;
 constexpr int kDefaultTurnTenths = 10;
 
 // The live stack reads "Method" too and knows only the first three methods, so the depth map is kept apart.
-inline const Setting<int> kMethod{"Edf/Method", 0, 0, 2};
 inline const Setting<int> kDepthMap{"Edf/DepthMap", 0, 0, 1};
 inline const Setting<int> kAutoReference{"Edf/AutoRef", 1};
 inline const Setting<int> kAlignment{"EdfAlign/AutoAlign", 0, 0, 2};
@@ -79,36 +80,23 @@ std::array<const Setting<int>*, 5> DepthKeys() {
   return {&kDepth.steps, &kDepth.islandSize, &kDepth.lowPass, &kDepth.highPass, &kDepth.contrast};
 }
 
-/// The option pages under the method, by method.
-enum class OptionPage { Pyramid = 0, Spectral = 1, DepthMap = 2 };
-OptionPage PageOf(edf::Method method) {
-  switch (method) {
-    case edf::Method::PyramidMaximum:
-    case edf::Method::PyramidWeighted: return OptionPage::Pyramid;
-    case edf::Method::Spectral: return OptionPage::Spectral;
-    case edf::Method::DepthMap: return OptionPage::DepthMap;
-  }
-  return OptionPage::Pyramid;
-}
-
 const GainSettings& GainsOf(edf::Method method) {
   return method == edf::Method::PyramidMaximum ? kMaximumGains : kWeightedGains;
 }
 
-bool IsPyramid(edf::Method method) { return PageOf(method) == OptionPage::Pyramid; }
+bool IsPyramid(edf::Method method) {
+  return method == edf::Method::PyramidMaximum || method == edf::Method::PyramidWeighted;
+}
 
-/// A slider with its position shown beside it, as a row of `form`.
-QSlider* AddSlider(QFormLayout& form, const QString& caption, int minimum, int maximum) {
-  auto* slider = new QSlider(Qt::Horizontal);
-  slider->setRange(minimum, maximum);
-  auto* value = new QLabel;
-  value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
-  QObject::connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
-  auto* row = new QHBoxLayout;
-  row->addWidget(slider);
-  row->addWidget(value);
-  form.addRow(caption, row);
-  return slider;
+/// The page that follows the method page for each method.
+FocusStackingDialog::Page OptionsPageOf(edf::Method method) {
+  switch (method) {
+    case edf::Method::PyramidMaximum:
+    case edf::Method::PyramidWeighted: return FocusStackingDialog::Pyramid;
+    case edf::Method::Spectral: return FocusStackingDialog::FocusMeasure;
+    case edf::Method::DepthMap: return FocusStackingDialog::DepthMap;
+  }
+  return FocusStackingDialog::Pyramid;
 }
 
 QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("\u00b0"); }
@@ -152,7 +140,7 @@ edf::Params DefaultGains(edf::Method method) {
 
 FocusStackingChoice FocusStackingChoice::Load() {
   FocusStackingChoice choice;
-  choice.method = kDepthMap.Get() != 0 ? edf::Method::DepthMap : static_cast<edf::Method>(kMethod.Get());
+  choice.method = kDepthMap.Get() != 0 ? edf::Method::DepthMap : static_cast<edf::Method>(kFocusMethod.Get());
   choice.alignment = static_cast<edf::Alignment>(kAlignment.Get());
   const GainSettings& gains = GainsOf(choice.method);
   choice.params.brightness = gains.brightness.Get();
@@ -166,79 +154,111 @@ FocusStackingChoice FocusStackingChoice::Load() {
   return choice;
 }
 
-void FocusStackingChoice::Save() const {
+namespace {
+
+// What each page of the options keeps, written as the page is left, so that a cancel keeps the pages left before it.
+
+void SaveMethod(edf::Method method) {
   const bool depthMap = method == edf::Method::DepthMap;
   kDepthMap.Set(depthMap ? 1 : 0);
-  if (!depthMap) kMethod.Set(static_cast<int>(method));
+  if (!depthMap) kFocusMethod.Set(static_cast<int>(method));
+}
+
+void SaveGains(edf::Method method, const edf::Params& params) {
+  const GainSettings& gains = GainsOf(method);
+  gains.brightness.Set(params.brightness);
+  gains.foreground.Set(params.foreground);
+  gains.background.Set(params.background);
+}
+
+void SaveDepth(const edf::Params& params) {
+  for (size_t i = 0; i < DepthFields().size(); ++i) DepthKeys()[i]->Set(params.depth.*DepthFields()[i]);
+}
+
+}  // namespace
+
+void FocusStackingChoice::Save() const {
+  SaveMethod(method);
   kAlignment.Set(static_cast<int>(alignment));
   if (IsPyramid(method)) {
-    const GainSettings& gains = GainsOf(method);
-    gains.brightness.Set(params.brightness);
-    gains.foreground.Set(params.foreground);
-    gains.background.Set(params.background);
-  } else if (depthMap) {
-    for (size_t i = 0; i < DepthFields().size(); ++i) DepthKeys()[i]->Set(params.depth.*DepthFields()[i]);
+    SaveGains(method, params);
+  } else if (method == edf::Method::DepthMap) {
+    SaveDepth(params);
   } else {
     kAutoReference.Set(params.autoReference ? 1 : 0);
   }
   kMaxTurnPosition.Set(AngleTenthsToSlider(params.maxTurnTenths));
 }
 
-FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QDialog(parent) {
+FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent) : QWizard(parent) {
   setWindowTitle(Tr("ids_edf"));
+  setWizardStyle(QWizard::ClassicStyle);
+  setOption(QWizard::NoBackButtonOnStartPage);
   const FocusStackingChoice stored = FocusStackingChoice::Load();
-  auto* layout = new QVBoxLayout(this);
 
   if (!sources.isEmpty()) {
-    auto* group = new QGroupBox(Tr("ids_edfself"));
-    auto* groupLayout = new QVBoxLayout(group);
     list_ = new PictureChoiceList(std::move(sources));
-    connect(list_, &PictureChoiceList::ChoiceChanged, this, &FocusStackingDialog::UpdateButtons);
-    groupLayout->addWidget(list_);
-    layout->addWidget(group);
+    auto* page = new WizardPage("ids_edfself",
+                                {.next = [] { return Method; }, .complete = [this] { return Chosen().size() >= 2; }});
+    (new QVBoxLayout(page))->addWidget(list_);
+    connect(list_, &PictureChoiceList::ChoiceChanged, page, &WizardPage::Recheck);
+    setPage(Selection, page);
   }
 
-  auto* form = new QFormLayout;
+  auto* methodPage = new WizardPage("ids_edfmethod", {.next = [this] { return OptionsPageOf(CurrentMethod()); },
+                                                      .left = [this] { SaveMethod(CurrentMethod()); },
+                                                      .description = "ids_edfmdesc"});
+  auto* methodForm = new QFormLayout(methodPage);
   method_ = new QComboBox;
   method_->addItems({Tr("ids_edfc"), Tr("ids_edfw"), Tr("ids_edff"), Tr("ids_edfd")});
   method_->setCurrentIndex(static_cast<int>(stored.method));
-  form->addRow(Tr("ids_edfmethod"), method_);
-  layout->addLayout(form);
+  methodForm->addRow(Tr("ids_edfmethod"), method_);
+  setPage(Method, methodPage);
 
-  pages_ = new QStackedWidget;
-  auto* pyramid = new QWidget;
+  // The weighted and the maximum rule keep gains of their own; arriving with the other one shows its gains.
+  auto* pyramid = new WizardPage("ids_options", {.next = [] { return Alignment; },
+                                                 .entered =
+                                                     [this] {
+                                                       if (gainsOf_ != CurrentMethod()) LoadGains(CurrentMethod());
+                                                     },
+                                                 .left = [this] { SaveGains(CurrentMethod(), Choice().params); },
+                                                 .description = "ids_edfpdesc"});
   auto* pyramidForm = new QFormLayout(pyramid);
   // Each caption names what its slider drives: the overall brightness, the fine detail, the coarse detail.
   const std::array<const char*, 3> captions = {"ids_edftotalbrightness", "ids_edfdetailclarity",
                                                "ids_edfbackgroundbrightness"};
   for (size_t i = 0; i < gains_.size(); ++i) {
-    gains_[i] = AddSlider(*pyramidForm, Tr(captions[i]), kGainMinimum, kGainMaximum);
+    gains_[i] = AddNumberedSlider(*pyramidForm, Tr(captions[i]), kGainMinimum, kGainMaximum);
   }
   auto* defaults = new QPushButton(Tr("ids_edfdefaults"));
   connect(defaults, &QPushButton::clicked, this, [this] {
-    const edf::Params gains = DefaultGains(static_cast<edf::Method>(method_->currentIndex()));
+    const edf::Params gains = DefaultGains(CurrentMethod());
     gains_[0]->setValue(gains.brightness);
     gains_[1]->setValue(gains.foreground);
     gains_[2]->setValue(gains.background);
   });
   pyramidForm->addRow(QString(), defaults);
-  pages_->addWidget(pyramid);
+  LoadGains(CurrentMethod());
+  setPage(Pyramid, pyramid);
 
-  auto* spectral = new QWidget;
+  // The spectral method always aligns, so it finishes here.
+  auto* spectral = new WizardPage("ids_edffm", {});
   auto* spectralLayout = new QVBoxLayout(spectral);
   autoReference_ = new QCheckBox(Tr("ids_edfautoref"));
   autoReference_->setChecked(stored.params.autoReference);
   spectralLayout->addWidget(autoReference_);
   spectralLayout->addStretch();
-  pages_->addWidget(spectral);
+  setPage(FocusMeasure, spectral);
 
-  auto* depth = new QWidget;
+  auto* depth =
+      new WizardPage("ids_options", {.next = [] { return Alignment; }, .left = [this] { SaveDepth(Choice().params); }});
   auto* depthForm = new QFormLayout(depth);
   const std::array<const char*, 5> depthCaptions = {"ids_edfdepthsteps", "ids_edfislands", "ids_edflowpass",
                                                     "ids_edfhighpass", "ids_edfcontrast"};
   for (size_t i = 0; i < depth_.size(); ++i) {
     const Setting<int>& key = *DepthKeys()[i];
-    depth_[i] = AddSlider(*depthForm, Tr(depthCaptions[i]), key.Minimum().value_or(0), key.Maximum().value_or(0));
+    depth_[i] =
+        AddNumberedSlider(*depthForm, Tr(depthCaptions[i]), key.Minimum().value_or(0), key.Maximum().value_or(0));
     depth_[i]->setValue(stored.params.depth.*DepthFields()[i]);
   }
   auto* depthDefaults = new QPushButton(Tr("ids_edfdefaults"));
@@ -247,13 +267,10 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
     for (size_t i = 0; i < depth_.size(); ++i) depth_[i]->setValue(initial.*DepthFields()[i]);
   });
   depthForm->addRow(QString(), depthDefaults);
-  pages_->addWidget(depth);
-  layout->addWidget(pages_);
+  setPage(DepthMap, depth);
 
-  // The spectral method always aligns; the others align as chosen here.
-  alignmentGroup_ = new QWidget;
-  auto* alignmentForm = new QFormLayout(alignmentGroup_);
-  alignmentForm->setContentsMargins({});
+  auto* alignmentPage = new WizardPage("ids_edfaa", {.description = "ids_edfadesc"});
+  auto* alignmentForm = new QFormLayout(alignmentPage);
   alignment_ = new QComboBox;
   alignment_->addItems({Tr("ids_edfalignnone"), Tr("ids_edfalignshift"), Tr("ids_edfalignturn")});
   alignment_->setCurrentIndex(static_cast<int>(stored.alignment));
@@ -271,21 +288,12 @@ FocusStackingDialog::FocusStackingDialog(QList<OpenPicture> sources, QWidget* pa
   connect(alignment_, &QComboBox::currentIndexChanged, this,
           [this](int index) { maxTurn_->setEnabled(index == static_cast<int>(edf::Alignment::ShiftAndTurn)); });
   maxTurn_->setEnabled(stored.alignment == edf::Alignment::ShiftAndTurn);
-  layout->addWidget(alignmentGroup_);
+  setPage(Alignment, alignmentPage);
 
-  connect(method_, &QComboBox::currentIndexChanged, this, &FocusStackingDialog::ShowMethod);
-  ShowMethod();
-  layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
-  UpdateButtons();
+  setStartId(list_ ? Selection : Method);
 }
 
-void FocusStackingDialog::ShowMethod() {
-  const auto method = static_cast<edf::Method>(method_->currentIndex());
-  pages_->setCurrentIndex(static_cast<int>(PageOf(method)));
-  alignmentGroup_->setVisible(method != edf::Method::Spectral);
-  // The weighted and the maximum rule keep gains of their own; switching between them shows the other's.
-  if (IsPyramid(method) && gainsOf_ != method) LoadGains(method);
-}
+edf::Method FocusStackingDialog::CurrentMethod() const { return static_cast<edf::Method>(method_->currentIndex()); }
 
 void FocusStackingDialog::LoadGains(edf::Method method) {
   gainsOf_ = method;
@@ -295,15 +303,9 @@ void FocusStackingDialog::LoadGains(edf::Method method) {
   gains_[2]->setValue(gains.background.Get());
 }
 
-void FocusStackingDialog::UpdateButtons() {
-  auto* buttons = findChild<QDialogButtonBox*>();
-  if (!buttons || !list_) return;
-  buttons->button(QDialogButtonBox::Ok)->setEnabled(Chosen().size() >= 2);
-}
-
 FocusStackingChoice FocusStackingDialog::Choice() const {
   FocusStackingChoice choice;
-  choice.method = static_cast<edf::Method>(method_->currentIndex());
+  choice.method = CurrentMethod();
   choice.alignment = static_cast<edf::Alignment>(alignment_->currentIndex());
   choice.params.brightness = gains_[0]->value();
   choice.params.foreground = gains_[1]->value();
@@ -319,7 +321,7 @@ QList<OpenPicture> FocusStackingDialog::Chosen() const { return list_ ? list_->C
 void FocusStackingDialog::accept() {
   if (list_ && Chosen().size() < 2) return;
   Choice().Save();
-  QDialog::accept();
+  QWizard::accept();
 }
 
 std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, edf::Job job) {
@@ -469,7 +471,7 @@ void FocusStackingCommand(Shell& shell) {
   if (InLiveStitching(shell)) return;
   if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
     // The live methods are the still ones' counterparts, and share their setting.
-    const auto method = static_cast<pixwerk::LiveFocusMethod>(kMethod.Get());
+    const auto method = static_cast<pixwerk::LiveFocusMethod>(kFocusMethod.Get());
     return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
       // A failure stops the stacking, and the picture so far stays.
       const QPointer<LiveFocusStacking> owner(&live);

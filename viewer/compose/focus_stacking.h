@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <QWizard>
 #include <optional>
 
 #include "viewer/base/image.h"
@@ -12,7 +12,6 @@
 class QCheckBox;
 class QComboBox;
 class QSlider;
-class QStackedWidget;
 class QLabel;
 
 namespace skylarq {
@@ -38,12 +37,15 @@ int AngleTenthsToSlider(int tenths);
 /// The pyramid gains that "Defaults" restores for a method.
 edf::Params DefaultGains(edf::Method method);
 
-/// The options of a focus-stacking job, with a list of the open pictures to choose from when there are any. OK is
-/// offered once two pictures of one size are chosen; a picture of another size is refused with a message.
-class FocusStackingDialog : public QDialog {
+/// The options of a focus-stacking job as a wizard: the open pictures to choose from when there are any, the method,
+/// then the method's own page and, for the methods that align, the alignment. Next leaves the choice once two
+/// pictures of one size are chosen; a picture of another size is refused with a message.
+class FocusStackingDialog : public QWizard {
   Q_OBJECT
 
  public:
+  enum Page { Selection, Method, Pyramid, FocusMeasure, DepthMap, Alignment };
+
   FocusStackingDialog(QList<OpenPicture> sources, QWidget* parent);
 
   FocusStackingChoice Choice() const;
@@ -53,17 +55,14 @@ class FocusStackingDialog : public QDialog {
   void accept() override;
 
  private:
-  void ShowMethod();
+  edf::Method CurrentMethod() const;
   void LoadGains(edf::Method method);
-  void UpdateButtons();
 
   PictureChoiceList* list_ = nullptr;
   QComboBox* method_ = nullptr;
-  QStackedWidget* pages_ = nullptr;
   std::array<QSlider*, 3> gains_{};
   std::array<QSlider*, 5> depth_{};
   QCheckBox* autoReference_ = nullptr;
-  QWidget* alignmentGroup_ = nullptr;
   QComboBox* alignment_ = nullptr;
   QSlider* maxTurn_ = nullptr;
   QLabel* maxTurnText_ = nullptr;

@@ -11,7 +11,6 @@
 #include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
-namespace {}  // namespace
 
 HdrDialog::HdrDialog(QList<OpenPicture> pictures, QWidget* parent)
     : QDialog(parent), list_(new PictureChoiceList(std::move(pictures))) {

@@ -30,16 +30,15 @@ SharedImage LiveCanvas::OpeningPicture() {
   return picture.IsNull() ? nullptr : Share(std::move(picture));
 }
 
-SharedImage LiveCanvas::Picture() const {
+ImageDib LiveCanvas::Picture() const {
   std::shared_ptr<pixwerk::LiveStitcher> source;
   {
     const std::lock_guard lock(mutex_);
     source = source_.lock();
   }
-  if (!source) return nullptr;
+  if (!source) return {};
   source->Settle();
-  ImageDib picture = source->Picture();
-  return picture.IsNull() ? nullptr : Share(std::move(picture));
+  return source->Picture();
 }
 
 QSize LiveCanvas::Extent() const {
@@ -108,7 +107,8 @@ void LiveCanvas::Paint(QPainter& painter, const PaintContext& context) {
   const int line = painter.fontMetrics().height();
   QRectF above(place.left(), place.top() - line, std::max(place.width(), 1.0), line);
   if (status.percent > 0) {
-    painter.drawText(above, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, Tr("ids_srp", status.percent));
+    painter.drawText(above, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip,
+                     Tr("ids_srp", static_cast<double>(status.percent)));
     above.translate(0, -line);
   }
   if (status.state == pixwerk::StitchState::Growing) {

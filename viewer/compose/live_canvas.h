@@ -20,8 +20,8 @@ class LiveCanvas : public LiveFrameOverlay {
   void Placed(const pixwerk::LiveStitchStatus& status);
   /// The whole picture, the first time it is asked for; then nothing.
   SharedImage OpeningPicture();
-  /// Waits for the frames offered so far and gives the whole picture; null when nothing was stitched.
-  SharedImage Picture() const;
+  /// Waits for the frames offered so far and gives the whole picture; a null image when nothing was stitched.
+  ImageDib Picture() const;
 
   QSize Extent() const;
   /// The last frame's place in the picture.

@@ -6,24 +6,67 @@
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
+#include "viewer/compose/live_settings.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/libs/pixora/samples.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
 #include "viewer/view/live_video.h"
+#include "viewer/view/live_window.h"
+#include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq {
 namespace {
 
-// A size code that the table does not know gives the usual quarter.
-inline const Setting<int> kInsetSize{"Edf/Size", 3};
-inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
-// On: the live stitching view keeps the frame in its middle; off: it scrolls only when the frame leaves it.
-inline const Setting<bool> kFollowFrame{"Stitch/ScrollMode", true};
 // How far the frame moves before the view follows it.
 constexpr int kFollowTolerance = 16;
+// The printing density that a finished panorama is given, in dots per inch both ways; 0 for none.
+inline const Setting<int> kCaptureDpi{"Settings/CaptureDPI", 0};
+
+// Whether the camera's automatic exposure pauses while each runs; the camera's dialogs read them.
+inline const Setting<int> kEdfPausesAuto{"Edf/DisableAutoExpo", 1};
+inline const Setting<int> kStitchPausesAuto{"Stitch/DisableAutoExpo", 1};
+inline const Setting<int> kEdfCalibration{"Edf/Res", 1};
+inline const Setting<int> kStitchCalibration{"Stitch/Res", 1};
+
+MiscOption SwitchOption(const char* group, const char* caption, const Setting<int>& setting) {
+  return CheckOption(
+      group, caption, [&setting] { return setting.Get() != 0; }, [&setting](bool on) { setting.Set(on ? 1 : 0); });
+}
 
 }  // namespace
+
+void AddLiveCompositionOptions(MiscOptions& options) {
+  const std::pair<MiscOption, Modes> rows[] = {
+      {SwitchOption("ids_edf", "ids_edfexpdis", kEdfPausesAuto), Modes::Microscopy},
+      {SwitchOption("ids_edf", "ids_edfres", kEdfCalibration), Modes::Microscopy},
+      {ChoiceOption("ids_edf", "ids_edfmethod", kFocusMethod, {"ids_edfc", "ids_edfw", "ids_edfs"}), Modes::Microscopy},
+      {ChoiceOption(
+           "ids_edf", "ids_edfsize", {"40%", "35%", "30%", "25%", "20%", "15%", "10%"},
+           [] {
+             const int code = kInsetSize.Get();
+             return code >= 0 && code <= 6 ? code : 3;
+           },
+           [](int code) { kInsetSize.Set(code); }),
+       Modes::Microscopy},
+      {SwitchOption("ids_stitch", "ids_stitchexpdis", kStitchPausesAuto), Modes::Both},
+      {SwitchOption("ids_stitch", "ids_stitchres", kStitchCalibration), Modes::Both},
+      {ChoiceOption("ids_stitch", "ids_precs", kLivePrecision,
+                    {"ids_lower", "ids_low", "ids_stitchmedium", "ids_high", "ids_higher"}, 0, "ids_stitchpre"),
+       Modes::Both},
+      {ChoiceOption("ids_stitch", "ids_threshold", kLiveThreshold,
+                    {"ids_smaller", "ids_small", "ids_stitchmedium", "ids_large", "ids_larger"}, 0, "ids_stitchthr"),
+       Modes::Both},
+      {ChoiceOption("ids_stitch", "ids_lbkclr", kLiveBackground, {"ids_black", "ids_white", "ids_gray"}), Modes::Both},
+      {ChoiceOption("ids_stitch", "ids_stitchscroll", kFollowFrame, "ids_pasi", "ids_aggr"), Modes::Both},
+  };
+  for (const auto& [row, modes] : rows) {
+    MiscOption option = row;
+    option.modes = modes;
+    options.Add(std::move(option));
+  }
+}
 
 LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   const DocumentWindow* window = shell.ActiveWindow();
@@ -32,8 +75,8 @@ LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   return session && !session->IsDoing(other) ? session : nullptr;
 }
 
-LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, bool inset)
-    : shell_(shell), kind_(kind), activity_(activity), withInset_(inset) {
+LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section, bool inset)
+    : shell_(shell), kind_(kind), activity_(activity), withInset_(inset), keepsCalibration_(section + "/Res", 1) {
   kInsetSize.OnChange(this, [this] {
     if (inset_) inset_->SetWidthPercent(LiveInset::WidthPercent(kInsetSize.Get()));
   });
@@ -49,6 +92,11 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   Stop();
   const unsigned run = ++run_;
   *frozen_ = false;
+  // The frames are the live video's pixels, so its calibration holds for them.
+  const LiveWindow* live = shell_.Service<LiveVideo>().Window();
+  const ImageDocument* video = live ? live->Document().get() : nullptr;
+  resolution_ = video && keepsCalibration_.Get() != 0 ? video->Resolution() : 0;
+  magnificationName_ = resolution_ > 0 ? video->MagnificationName() : QString();
   engine_ = make([this, run](SharedImage picture, StatusValue quality) {
     QMetaObject::invokeMethod(
         this, [this, picture = std::move(picture), quality = std::move(quality), run] { Show(picture, quality, run); },
@@ -72,6 +120,8 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   session_ = &session;
   session.SetActivity(activity_, true);
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveComposition::Stop);
+  // The window with an inset shows the frame it starts from until the first result replaces it.
+  if (withInset_) Show(session.CurrentFrame().image, {}, run);
 }
 
 void LiveComposition::Stop() {
@@ -116,7 +166,11 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
     return;
   }
   if (!On() || !picture) return;
-  DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture), .captured = true, .kind = kind_});
+  DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture),
+                                                   .resolution = resolution_,
+                                                   .magnificationName = magnificationName_,
+                                                   .captured = true,
+                                                   .kind = kind_});
   if (!window) return Stop();
   document_ = window->Document();
   window_ = window;
@@ -131,7 +185,8 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   });
 }
 
-LiveStitching::LiveStitching(Shell& shell) : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching) {}
+LiveStitching::LiveStitching(Shell& shell)
+    : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching, "Stitch") {}
 
 LiveStitching::~LiveStitching() = default;
 
@@ -181,7 +236,11 @@ SharedImage LiveStitching::Finished(ImageWindow* window) {
     window->Canvas().RemoveOverlay(*canvas);
     window->SetStatus(StatusField::Size, {});
   }
-  return canvas->Picture();
+  ImageDib picture = canvas->Picture();
+  if (picture.IsNull()) return nullptr;
+  const int perMetre = static_cast<int>(std::lround(kCaptureDpi.Get() / pixora::kMetresPerInch));
+  picture.SetDensity({perMetre, perMetre});
+  return Share(std::move(picture));
 }
 
 }  // namespace skylarq

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "viewer/base/settings.h"
 #include "viewer/document/frame_hooks.h"
 #include "viewer/document/image_document.h"
 #include "viewer/document/live_session.h"
@@ -36,8 +37,9 @@ class LiveComposition : public QObject {
   };
   using MakeEngine = std::function<Engine(Sink sink)>;
 
-  /// With `inset`, the window shows the live video in a corner while it composes.
-  LiveComposition(Shell& shell, FrameKind kind, Activity activity, bool inset = false);
+  /// `section` holds the composition's settings. With `inset`, the window opens at once on the camera's current frame
+  /// and shows the live video in a corner while it composes.
+  LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section, bool inset = false);
   ~LiveComposition() override;
 
   bool On() const { return engine_.owner != nullptr; }
@@ -78,6 +80,9 @@ class LiveComposition : public QObject {
   std::weak_ptr<ImageDocument> document_;
   QPointer<DocumentWindow> window_;
   std::shared_ptr<std::atomic<bool>> frozen_ = std::make_shared<std::atomic<bool>>(false);
+  const Setting<int> keepsCalibration_;  ///< non-zero: the picture takes the live video's calibration
+  double resolution_ = 0;                ///< of the live video when the run started
+  QString magnificationName_;
   unsigned run_ = 0;  ///< counts the starts, so that a picture of an earlier run opens no window
 };
 
@@ -89,7 +94,7 @@ class LiveFocusStacking : public LiveComposition {
   Q_OBJECT
 
  public:
-  explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf, true) {}
+  explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf, "Edf", true) {}
 };
 
 /// Live stitching: the picture grows wider as the stage moves. While it runs, the window scrolls over the picture's

@@ -25,6 +25,7 @@ class LiveInset : public LiveFrameOverlay {
   static QRect Place(Corner corner, const QRect& visible, QSize frame, int widthPercent);
 
   Corner CurrentCorner() const { return corner_; }
+  int CurrentWidthPercent() const { return widthPercent_; }
   void SetWidthPercent(int percent);
 
   void Paint(QPainter& painter, const PaintContext& context) override;

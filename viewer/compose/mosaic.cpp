@@ -230,6 +230,15 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
     base_ = QuarterToggled(base_, !quarter);
     ShowPage(base_);
   });
+  // With Auto, the grid that the chosen pictures take shows in the fields it would take from them.
+  const auto showAutoGrid = [this] {
+    if (!automatic_->isChecked()) return;
+    const MosaicGrid grid = AutoGrid(static_cast<int>(Chosen().size()));
+    columns_->setValue(grid.columns);
+    rows_->setValue(grid.rows);
+  };
+  connect(list_, &PictureChoiceList::ChoiceChanged, this, showAutoGrid);
+  connect(automatic_, &QCheckBox::toggled, this, showAutoGrid);
   auto* layoutBox = new QVBoxLayout(this);
   layoutBox->addWidget(list_);
   layoutBox->addLayout(form);

@@ -1,9 +1,7 @@
 #include "viewer/compose/stitching.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -12,6 +10,8 @@
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
+#include "viewer/compose/live_settings.h"
+#include "viewer/compose/wizard_page.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/live_stitch.h"
 #include "viewer/view/document_window.h"
@@ -111,45 +111,54 @@ void SaveStitchOptions(const pixwerk::StitchOptions& options) {
   for (const SliderRow& row : SliderRows()) row.setting.Set(options.*row.field);
 }
 
-StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QDialog(parent) {
+StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWizard(parent) {
   setWindowTitle(Tr("ids_stitch"));
-  auto* layout = new QVBoxLayout(this);
+  setWizardStyle(QWizard::ClassicStyle);
+  setOptions(QWizard::NoBackButtonOnStartPage | QWizard::HaveFinishButtonOnEarlyPages);
+  // Each page keeps the options as it is left; a cancel keeps those of the pages left before it.
+  const auto save = [this] { SaveStitchOptions(Options()); };
   if (!pictures.isEmpty()) {
     list_ = new PictureChoiceList(std::move(pictures));
-    layout->addWidget(list_);
+    auto* page = new WizardPage("ids_stitch",
+                                {.next = [] { return Stages; }, .complete = [this] { return Chosen().size() >= 2; }});
+    (new QVBoxLayout(page))->addWidget(list_);
+    connect(list_, &PictureChoiceList::ChoiceChanged, page, &WizardPage::Recheck);
+    page->setFinalPage(true);
+    setPage(Pictures, page);
   }
   const pixwerk::StitchOptions stored = LoadStitchOptions();
-  auto* form = new QFormLayout;
+  auto* stages = new WizardPage("ids_stitch", {.next = [] { return Strengths; }, .left = save});
+  auto* stagesForm = new QFormLayout(stages);
   const std::array<int, 5> values = ListValues(stored);
   for (size_t i = 0; i < lists_.size(); ++i) {
     lists_[i] = new QComboBox;
     for (const char* item : ListRows()[i].items) lists_[i]->addItem(Tr(item));
     lists_[i]->setCurrentIndex(values[i]);
-    form->addRow(Tr(ListRows()[i].caption), lists_[i]);
+    stagesForm->addRow(Tr(ListRows()[i].caption), lists_[i]);
   }
+  auto* stageDefaults = new QPushButton(Tr("ids_stitchdefaults"));
+  connect(stageDefaults, &QPushButton::clicked, this, [this] {
+    for (size_t i = 0; i < lists_.size(); ++i) lists_[i]->setCurrentIndex(ListRows()[i].setting.Default());
+  });
+  stagesForm->addRow(QString(), stageDefaults);
+  // Finish may come early: the pages after keep what they had.
+  stages->setFinalPage(true);
+  setPage(Stages, stages);
+
+  auto* strengths = new WizardPage("ids_stitch", {.left = save});
+  auto* strengthsForm = new QFormLayout(strengths);
   for (size_t i = 0; i < sliders_.size(); ++i) {
     const SliderRow& row = SliderRows()[i];
-    auto* slider = new QSlider(Qt::Horizontal);
-    slider->setRange(*row.setting.Minimum(), *row.setting.Maximum());
-    auto* value = new QLabel;
-    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
-    connect(slider, &QSlider::valueChanged, value, [value](int v) { value->setNum(v); });
-    slider->setValue(stored.*row.field);
-    value->setNum(slider->value());
-    auto* line = new QHBoxLayout;
-    line->addWidget(slider);
-    line->addWidget(value);
-    form->addRow(Tr(row.caption), line);
-    sliders_[i] = slider;
+    sliders_[i] = AddNumberedSlider(*strengthsForm, Tr(row.caption), *row.setting.Minimum(), *row.setting.Maximum());
+    sliders_[i]->setValue(stored.*row.field);
   }
-  layout->addLayout(form);
-  QDialogButtonBox* buttons = MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  layout->addWidget(buttons);
-  if (list_) {
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setEnabled(false);
-    connect(list_, &PictureChoiceList::ChoiceChanged, ok, [this, ok] { ok->setEnabled(Chosen().size() >= 2); });
-  }
+  auto* strengthDefaults = new QPushButton(Tr("ids_stitchdefaults"));
+  connect(strengthDefaults, &QPushButton::clicked, this, [this] {
+    for (size_t i = 0; i < sliders_.size(); ++i) sliders_[i]->setValue(SliderRows()[i].setting.Default());
+  });
+  strengthsForm->addRow(QString(), strengthDefaults);
+  setPage(Strengths, strengths);
+  setStartId(list_ ? Pictures : Stages);
 }
 
 pixwerk::StitchOptions StitchDialog::Options() const {
@@ -165,7 +174,7 @@ QList<OpenPicture> StitchDialog::Chosen() const { return list_ ? list_->Chosen()
 void StitchDialog::accept() {
   if (list_ && Chosen().size() < 2) return;
   SaveStitchOptions(Options());
-  QDialog::accept();
+  QWizard::accept();
 }
 
 void StitchOpenImages(Shell& shell) {
@@ -193,18 +202,22 @@ void StitchImages(Shell& shell, const QList<OpenPicture>& pictures, const pixwer
 
 namespace {
 
-inline const Setting<int> kLiveBackground{"Stitch/Background", 0, 0, 2};
-inline const Setting<int> kLivePrecision{"Stitch/Precision", 2, 0, 4};
-inline const Setting<int> kLiveThreshold{"Stitch/Threshold", 2, 0, 4};
-
-QString StateText(pixwerk::StitchState state) {
-  switch (state) {
-    case pixwerk::StitchState::Placed: return Tr("ids_stitchstateplaced");
-    case pixwerk::StitchState::Searching: return Tr("ids_stitchstatesearching");
-    case pixwerk::StitchState::Growing: return Tr("ids_stitchstategrowing");
-    case pixwerk::StitchState::Weak: return Tr("ids_stitchstateweak");
-  }
-  return {};
+/// What the status bar shows of where the last frame went: its icon takes the colour of the frame's outline.
+StatusValue StateValue(const pixwerk::LiveStitchStatus& status) {
+  struct Shown {
+    pixwerk::StitchState state;
+    const char* text;
+    const char* icon;
+  };
+  static constexpr Shown kShown[] = {
+      {pixwerk::StitchState::Placed, "ids_stitchstateplaced", "stitch-placed"},
+      {pixwerk::StitchState::Searching, "ids_stitchstatesearching", "stitch-searching"},
+      {pixwerk::StitchState::Growing, "ids_stitchstategrowing", "stitch-growing"},
+      {pixwerk::StitchState::Weak, "ids_stitchstateweak", "stitch-weak"},
+  };
+  const auto* shown = std::ranges::find(kShown, status.state, &Shown::state);
+  if (shown == std::end(kShown)) return {};
+  return {Tr(shown->text), status.percent, shown->icon};
 }
 
 QString LiveFailureText(pixwerk::StitchFailure failure) {
@@ -240,7 +253,7 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
         options,
         [sink, canvas](const SharedImage&, const pixwerk::LiveStitchStatus& status) {
           canvas->Placed(status);
-          sink(canvas->OpeningPicture(), StatusValue(StateText(status.state), status.percent));
+          sink(canvas->OpeningPicture(), StateValue(status));
         },
         std::move(failed));
     canvas->SetSource(stitcher);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include <QWizard>
 #include <array>
 
 #include "viewer/compose/picture_choice.h"
@@ -17,12 +17,15 @@ class Shell;
 pixwerk::StitchOptions LoadStitchOptions();
 void SaveStitchOptions(const pixwerk::StitchOptions& options);
 
-/// The options of a stitching job, with the open pictures to choose from when there are any; without pictures it is
-/// the options alone, for callers that have their pictures already. OK is offered once two pictures are ticked.
-class StitchDialog : public QDialog {
+/// The options of a stitching job as a wizard: the open pictures to choose from when there are any, the stitching
+/// stages, then the confidences and strengths. Without pictures it is the options alone, for callers that have their
+/// pictures already. The pictures' page leads on once two are ticked; Finish is offered on every page.
+class StitchDialog : public QWizard {
   Q_OBJECT
 
  public:
+  enum Page { Pictures, Stages, Strengths };
+
   StitchDialog(QList<OpenPicture> pictures, QWidget* parent);
 
   pixwerk::StitchOptions Options() const;

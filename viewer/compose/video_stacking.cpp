@@ -64,7 +64,11 @@ StackingResult StackVideoFrames(const QString& path, JobControl& job) {
   while (reader.Next() == 0) {
     if (job.IsCancelled()) return {.failure = StackingFailure::Cancelled};
     job.Report(reader.Index() + 1, frames > 0 ? std::max(frames, reader.Index() + 1) : 0);
+    // A frame that is there but cannot be copied means that memory has run out: going on would only skip the rest.
     ImageDib frame = Frame24(reader);
+    if (frame.IsNull() && reader.Image() && reader.Image()->BitCount() == kStackBits) {
+      return {.failure = StackingFailure::Memory};
+    }
     if (frame.IsNull() || frame.Size() != first.Size()) {
       ++result.skipped;
       continue;

@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QWizard>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/focus_series.h"
@@ -178,6 +181,64 @@ TEST_F(FocusStackingTest, TheDepthMapIsStoredApartFromTheMethodsOfTheLiveStack) 
   choice.method = edf::Method::Spectral;
   choice.Save();
   EXPECT_EQ(FocusStackingChoice::Load().method, edf::Method::Spectral);
+}
+
+TEST_F(FocusStackingTest, TheWizardLeadsFromTheMethodToItsOwnPageAndBack) {
+  QList<OpenPicture> pictures;
+  for (const char* name : {"a", "b", "c"})
+    pictures.push_back({.name = name, .image = Share(ToDib(FocusSeries(40, 30)[0]))});
+  FocusStackingDialog wizard(pictures, nullptr);
+  wizard.restart();
+  ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Selection);
+  auto* list = wizard.findChild<QListWidget*>();
+  list->item(0)->setCheckState(Qt::Checked);
+  EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled()) << "one picture is not enough";
+  list->item(2)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+  wizard.next();
+  ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Method);
+
+  const struct {
+    edf::Method method;
+    FocusStackingDialog::Page page;
+    bool aligns;
+  } cases[] = {{edf::Method::PyramidMaximum, FocusStackingDialog::Pyramid, true},
+               {edf::Method::PyramidWeighted, FocusStackingDialog::Pyramid, true},
+               {edf::Method::Spectral, FocusStackingDialog::FocusMeasure, false},
+               {edf::Method::DepthMap, FocusStackingDialog::DepthMap, true}};
+  for (const auto& c : cases) {
+    const int method = static_cast<int>(c.method);
+    wizard.findChild<QComboBox*>()->setCurrentIndex(method);
+    wizard.next();
+    EXPECT_EQ(wizard.currentId(), c.page) << method;
+    if (c.aligns) {
+      wizard.next();
+      EXPECT_EQ(wizard.currentId(), FocusStackingDialog::Alignment) << method;
+      wizard.back();
+      EXPECT_EQ(wizard.currentId(), c.page) << "back where it came from: " << method;
+    } else {
+      EXPECT_TRUE(wizard.currentPage()->isFinalPage()) << method;
+    }
+    wizard.back();
+    EXPECT_EQ(wizard.currentId(), FocusStackingDialog::Method) << method;
+  }
+  wizard.back();
+  EXPECT_EQ(wizard.currentId(), FocusStackingDialog::Selection);
+  EXPECT_EQ(wizard.Chosen().size(), 2) << "the choice is kept";
+
+  // Each page keeps its values as it is left, so that a cancel afterwards keeps them.
+  wizard.next();
+  wizard.findChild<QComboBox*>()->setCurrentIndex(static_cast<int>(edf::Method::PyramidWeighted));
+  wizard.next();
+  ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Pyramid);
+  wizard.page(FocusStackingDialog::Pyramid)->findChildren<QSlider*>().front()->setValue(200);
+  wizard.next();
+  ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Alignment);
+  wizard.reject();
+  const SettingsStore& store = SettingsStore::Current();
+  EXPECT_EQ(store.Value("Edf/Method").toInt(), 1);
+  EXPECT_EQ(store.Value("Edf/DepthMap").toInt(), 0);
+  EXPECT_EQ(store.Value("EdfPyd/Brightness1").toInt(), 200);
 }
 
 TEST(FocusStackingOptions, TheLargestRotationSurvivesBeingStored) {

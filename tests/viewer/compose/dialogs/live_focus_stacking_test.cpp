@@ -11,6 +11,9 @@
 #include "viewer/view/document_window.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/live_window.h"
+#include "viewer/view/misc_options.h"
 
 namespace skylarq {
 namespace {
@@ -37,10 +40,15 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   StartLiveShell({RegisterCompose});
   LiveSession& session = OpenCamera();
   const QSize size = NextFrame().image->Size();
+  constexpr double kResolution = 2500;  // pixels per metre
+  shell->Service<LiveVideo>().Window()->Document()->SetResolution(kResolution);
   RunCommand("image.edf");
   LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
   ASSERT_TRUE(live.On());
   EXPECT_TRUE(session.IsDoing(Activity::Edf));
+  ASSERT_NE(live.Document(), nullptr) << "the window opens at once, on the frame it starts from";
+  EXPECT_EQ(live.Document()->Image(), session.CurrentFrame().image);
+  EXPECT_DOUBLE_EQ(live.Document()->Resolution(), kResolution) << "the live video's calibration";
 
   std::vector<double> energies;
   for (int band = 0; band < 4; ++band) {
@@ -58,6 +66,12 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   auto* window = qobject_cast<ImageWindow*>(shell->Windows().back());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Canvas().FindOverlay<LiveInset>(), live.Inset()) << "the live video shows in a corner";
+  const std::vector<MiscOption>& rows = shell->Service<MiscOptions>().Options();
+  const auto sizeRow =
+      std::ranges::find_if(rows, [](const MiscOption& row) { return QByteArrayView(row.caption) == "ids_edfsize"; });
+  ASSERT_NE(sizeRow, rows.end()) << "the preferences edit the inset's size";
+  sizeRow->set(6);
+  EXPECT_EQ(live.Inset()->CurrentWidthPercent(), 10) << "and the running inset follows";
 
   RunCommand("image.edffreeze");
   QTest::qWait(300);  // for a frame that was on its way before

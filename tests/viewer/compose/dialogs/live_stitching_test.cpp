@@ -1,6 +1,8 @@
+#include <QFile>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/base/settings.h"
 #include "viewer/compose/compose.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
@@ -57,6 +59,9 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   EXPECT_NEAR(extent().width(), size.width() + 3 * step, kTolerance);
   EXPECT_NEAR(extent().height(), size.height(), kTolerance);
   EXPECT_EQ(StatusText(StatusField::Quality).isEmpty(), false) << "the state of the last frame shows";
+  const char* icon = shell->Windows().back()->Status(StatusField::Quality).icon;
+  ASSERT_NE(icon, nullptr) << "with an icon of its own";
+  EXPECT_TRUE(QFile::exists(QString(":/icons/%1.svg").arg(icon))) << icon;
   EXPECT_TRUE(StatusText(StatusField::Size).startsWith(QString::number(extent().width()))) << "the canvas's size";
   auto& window = *qobject_cast<ImageWindow*>(shell->Windows().back());
   EXPECT_NE(window.Canvas().FindOverlay<LiveCanvas>(), nullptr);
@@ -86,9 +91,12 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   RunCommand("image.edffreeze");
   EXPECT_FALSE(live.Frozen());
 
+  Setting<int>("Settings/CaptureDPI").Set(300);
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
   EXPECT_EQ(window.Canvas().FindOverlay<LiveCanvas>(), nullptr);
+  ASSERT_NE(canvas->Image(), nullptr);
+  EXPECT_EQ(canvas->Image()->Density(), QSize(11811, 11811)) << "300 dots per inch";
   ASSERT_NE(canvas->Image(), nullptr);
   EXPECT_NEAR(canvas->Image()->Width(), size.width() + 3 * step, kTolerance) << "the window keeps the whole picture";
   EXPECT_EQ(canvas->Kind(), FrameKind::Image);

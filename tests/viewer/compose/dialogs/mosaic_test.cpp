@@ -61,8 +61,10 @@ TEST_F(MosaicTest, FivePicturesMakeTwoPagesOfTwoByTwo) {
     ASSERT_EQ(list->count(), 5);
     for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
     EXPECT_EQ(dynamic_cast<MosaicDialog&>(dialog).Chosen().size(), 5) << "pictures of any size take part";
-    dialog.findChild<QCheckBox*>()->setChecked(false);
     const QList<QSpinBox*> spins = dialog.findChildren<QSpinBox*>();
+    EXPECT_EQ(spins[0]->value(), 3) << "Auto shows the grid it takes: columns";
+    EXPECT_EQ(spins[1]->value(), 2) << "and rows";
+    dialog.findChild<QCheckBox*>()->setChecked(false);
     spins[0]->setValue(2);
     spins[1]->setValue(2);
     dialog.accept();

@@ -2,10 +2,14 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QWizard>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_commands.h"
 
@@ -54,6 +58,52 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
   EXPECT_NEAR(panorama->Image()->Height(), 240, 2);
   EXPECT_EQ(panorama->Resolution(), 300);
   EXPECT_EQ(LoadStitchOptions().projection, pixwerk::Projection::Plane) << "the choice is kept";
+}
+
+TEST_F(StitchingTest, TheWizardLeadsFromThePicturesThroughBothOptionPages) {
+  ImageDib tile = ImageDib::Create(40, 30, {24});
+  QList<OpenPicture> pictures;
+  for (const char* name : {"a", "b"}) pictures.push_back({.name = name, .image = Share(tile.Clone())});
+  StitchDialog wizard(pictures, nullptr);
+  wizard.restart();
+  ASSERT_EQ(wizard.currentId(), StitchDialog::Pictures);
+  EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
+  auto* list = wizard.findChild<QListWidget*>();
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+  wizard.next();
+  EXPECT_EQ(wizard.currentId(), StitchDialog::Stages);
+  EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+  EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isEnabled()) << "Finish is offered early";
+  wizard.next();
+  EXPECT_EQ(wizard.currentId(), StitchDialog::Strengths);
+  EXPECT_TRUE(wizard.currentPage()->isFinalPage());
+  wizard.back();
+  wizard.back();
+  EXPECT_EQ(wizard.Chosen().size(), 2) << "the ticks are kept";
+
+  StitchDialog options({}, nullptr);
+  options.restart();
+  EXPECT_EQ(options.currentId(), StitchDialog::Stages) << "the options alone start at the stages";
+}
+
+TEST_F(StitchingTest, DefaultsPutBackTheOptionsOfAFreshStart) {
+  StitchDialog dialog({}, nullptr);
+  const pixwerk::StitchOptions fresh = dialog.Options();
+  for (QComboBox* list : dialog.findChildren<QComboBox*>()) list->setCurrentIndex(list->count() - 1);
+  for (QSlider* slider : dialog.findChildren<QSlider*>()) slider->setValue(slider->minimum());
+  ASSERT_NE(dialog.Options().projection, fresh.projection);
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->text() == Tr("ids_stitchdefaults")) button->click();
+  }
+  const pixwerk::StitchOptions back = dialog.Options();
+  EXPECT_EQ(back.projection, pixwerk::Projection::Cylindrical);
+  EXPECT_EQ(back.seams, fresh.seams);
+  EXPECT_EQ(back.exposure, fresh.exposure);
+  EXPECT_EQ(back.matchConfidence, 65);
+  EXPECT_EQ(back.panoramaConfidence, 100);
+  EXPECT_EQ(back.matchStrength, 25);
+  EXPECT_EQ(back.blendStrength, 5);
 }
 
 TEST_F(StitchingTest, PicturesThatDoNotFitGiveAMessageAndNoWindow) {
