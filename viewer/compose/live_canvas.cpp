@@ -107,8 +107,7 @@ void LiveCanvas::Paint(QPainter& painter, const PaintContext& context) {
   const int line = painter.fontMetrics().height();
   QRectF above(place.left(), place.top() - line, std::max(place.width(), 1.0), line);
   if (status.percent > 0) {
-    painter.drawText(above, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip,
-                     Tr("ids_srp", static_cast<double>(status.percent)));
+    painter.drawText(above, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, Tr("ids_srp", status.percent));
     above.translate(0, -line);
   }
   if (status.state == pixwerk::StitchState::Growing) {

@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "viewer/base/settings.h"
 #include "viewer/compose/live_canvas.h"
@@ -217,7 +218,7 @@ StatusValue StateValue(const pixwerk::LiveStitchStatus& status) {
   };
   const auto* shown = std::ranges::find(kShown, status.state, &Shown::state);
   if (shown == std::end(kShown)) return {};
-  return {Tr(shown->text), status.percent, shown->icon};
+  return {Tr(shown->text), static_cast<int>(std::lround(status.percent)), shown->icon};
 }
 
 QString LiveFailureText(pixwerk::StitchFailure failure) {

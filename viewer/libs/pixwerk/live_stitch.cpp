@@ -85,7 +85,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
     double response = 0;
     const cv::Point2d shift = cv::phaseCorrelate(previous, current, window, &response);
     const double scale = static_cast<double>(frame.cols) / previous.cols;
-    status.percent = static_cast<int>(std::lround(std::clamp(response, 0.0, 1.0) * 100));
+    status.percent = std::round(std::clamp(response, 0.0, 1.0) * 1000) / 10;
     const double peak = PeakFor(options_.threshold);
     if (response < peak) {
       status.state = response >= peak / 2 ? StitchState::Weak : StitchState::Searching;

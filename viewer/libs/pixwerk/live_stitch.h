@@ -41,9 +41,9 @@ struct LiveStitchOptions {
 
 struct LiveStitchStatus {
   StitchState state = StitchState::Searching;
-  int percent = 0;  ///< how strong the match was
-  QPoint place;     ///< of the frame's top left corner in the picture
-  QSize extent;     ///< of the picture: what frames have covered
+  double percent = 0;  ///< how strong the match was, 0..100 in tenths
+  QPoint place;        ///< of the frame's top left corner in the picture
+  QSize extent;        ///< of the picture: what frames have covered
   QSize frame;
 };
 
