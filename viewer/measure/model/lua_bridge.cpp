@@ -8,6 +8,7 @@
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/line2.h"
+#include "viewer/measure/model/lua_patterns.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/values.h"
 
@@ -333,7 +334,10 @@ struct Deadline {
   long long seconds = 0;
 };
 
-void CountHook(lua_State* lua, lua_Debug* /*event*/) {
+void CountHook(lua_State* lua, lua_Debug* event);
+
+/// Raises the run's end once its time is up, read in the hook and while matching patterns.
+void EndIfLate(lua_State* lua) {
   lua_getfield(lua, LUA_REGISTRYINDEX, kDeadlineKey);
   const auto* deadline = static_cast<const Deadline*>(lua_touserdata(lua, -1));
   lua_pop(lua, 1);
@@ -342,6 +346,8 @@ void CountHook(lua_State* lua, lua_Debug* /*event*/) {
   lua_sethook(lua, CountHook, LUA_MASKCOUNT, 1);
   luaL_error(lua, "the script ran longer than %d seconds", static_cast<int>(deadline->seconds));
 }
+
+void CountHook(lua_State* lua, lua_Debug* /*event*/) { EndIfLate(lua); }
 
 /// Opens the libraries a script may use and takes away whatever reads files or code other than source text.
 int OpenSandbox(lua_State* lua) {
@@ -368,6 +374,7 @@ int OpenSandbox(lua_State* lua) {
   lua_pushnil(lua);
   lua_setfield(lua, -2, "dump");
   lua_pop(lua, 1);
+  OpenPatternFunctions(lua, EndIfLate);
   return 0;
 }
 

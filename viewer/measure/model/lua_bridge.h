@@ -3,7 +3,8 @@
 // Runs the user's Lua scripts over measurement objects. Every run gets a fresh state with only the base, string,
 // table, math and bit libraries: no files, no processes, no modules, no bytecode and no way back into the program,
 // so that a script from anywhere (a settings import included) can be run without asking. The interpreter runs with
-// its compiler off, because compiled code calls no hooks and the hook is what ends a run that takes too long.
+// its compiler off, because compiled code calls no hooks and the hook is what ends a run that takes too long; the
+// pattern functions are the program's own, which watch the time limit as the hook does.
 
 #include <QString>
 #include <chrono>

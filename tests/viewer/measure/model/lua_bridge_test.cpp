@@ -122,6 +122,25 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooLongIsEndedWithAMessage) {
   EXPECT_TRUE(CheckLuaScript("while true do end", 200ms).has_value());
 }
 
+// The hook cannot stop a C function, so the pattern functions have to end themselves when the time is up.
+TEST_F(LuaBridgeTest, APatternThatBacktracksWithoutEndIsEndedByTheTimeLimit) {
+  const char* scripts[] = {
+      "function main() return ('a'):rep(5000):find('.-.-.-.-.-b') end",
+      "function main() return string.match(('a'):rep(5000), '.-.-.-.-.-b') end",
+      "function main() return (('a'):rep(5000):gsub('.-.-.-.-.-b', '')) end",
+      "function main() for m in ('a'):rep(5000):gmatch('.-.-.-.-.-b') do end end",
+      "function main() while true do pcall(string.find, ('a'):rep(5000), '.-.-.-.-.-b') end end",
+  };
+  for (const char* script : scripts) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(TextOf(RunOnLine(script, 200ms)).find("longer"), std::string::npos) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << script;
+  }
+  EXPECT_TRUE(CheckLuaScript("x = ('a'):rep(5000):find('.-.-.-.-.-b')", 200ms).has_value());
+  EXPECT_EQ(RunOnLine("function main() return ('x=12'):match('(%a)=(%d+)') .. ('ab'):gsub('%w', '%0.') end"),
+            ScriptValue{std::string("xa.b.")});
+}
+
 TEST_F(LuaBridgeTest, CheckingGivesLuasMessageAndNothingForAGoodScript) {
   EXPECT_EQ(CheckLuaScript("function main(o, u) return 1 end"), std::nullopt);
   const std::optional<QString> message = CheckLuaScript("function main( return 1 end");
