@@ -47,6 +47,13 @@ class LuaBridgeTest : public ModelTest {
     return text ? *text : std::string();
   }
 
+  /// That `script`, given a tenth of the usual time, ends with the time limit's message well within the usual time.
+  void ExpectEndedByTheTimeLimit(const char* script) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(TextOf(RunOnLine(script, 200ms)).find("longer"), std::string::npos) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << script;
+  }
+
   FakeHost host_;
   RectMobj line_{RectSubtype::Line, {0, 0}};
 };
@@ -114,11 +121,7 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooLongIsEndedWithAMessage) {
       "function main() local t = {} while true do t[#t % 100 + 1] = tostring(#t) end end",
       "function main() return coroutine.wrap(function() while true do end end)() end",
   };
-  for (const char* script : loops) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(TextOf(RunOnLine(script, 200ms)).find("longer"), std::string::npos) << script;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << script;
-  }
+  for (const char* script : loops) ExpectEndedByTheTimeLimit(script);
   EXPECT_TRUE(CheckLuaScript("while true do end", 200ms).has_value());
 }
 
@@ -131,14 +134,38 @@ TEST_F(LuaBridgeTest, APatternThatBacktracksWithoutEndIsEndedByTheTimeLimit) {
       "function main() for m in ('a'):rep(5000):gmatch('.-.-.-.-.-b') do end end",
       "function main() while true do pcall(string.find, ('a'):rep(5000), '.-.-.-.-.-b') end end",
   };
-  for (const char* script : scripts) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(TextOf(RunOnLine(script, 200ms)).find("longer"), std::string::npos) << script;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << script;
-  }
+  for (const char* script : scripts) ExpectEndedByTheTimeLimit(script);
   EXPECT_TRUE(CheckLuaScript("x = ('a'):rep(5000):find('.-.-.-.-.-b')", 200ms).has_value());
   EXPECT_EQ(RunOnLine("function main() return ('x=12'):match('(%a)=(%d+)') .. ('ab'):gsub('%w', '%0.') end"),
             ScriptValue{std::string("xa.b.")});
+}
+
+TEST_F(LuaBridgeTest, ARunThatTakesTooMuchMemoryIsEndedWithAMessage) {
+  const char* scripts[] = {
+      "function main() return #string.rep('x', 2^30) end",
+      "function main() local s = 'x' while true do s = s .. s end end",
+      "function main() local t = {} for i = 1, 1e9 do t[i] = i end end",
+      "function main() local t = {} while true do t[#t + 1] = {} end end",
+      "function main() local t = {} for i = 1, 1e9 do t[i] = tostring(i) .. 'abc' end end",
+      // Caught or not, the failed allocation ends the run.
+      "function main() pcall(string.rep, 'x', 2^30) return 1 end",
+      "function main() local ok = pcall(function() local t = {} while true do t[#t + 1] = {} end end) return 1 end",
+  };
+  for (const char* script : scripts) {
+    EXPECT_NE(TextOf(RunOnLine(script, 10s)).find("64 MiB"), std::string::npos) << script;
+  }
+  // A chunk that leaves next to nothing for the objects' tables: building them fails as the script would.
+  const char* full =
+      "t, u = {}, {} while collectgarbage('count') < 64 * 1024 - 64 do t[#t + 1] = ('x'):rep(100) .. #t end "
+      "collectgarbage() while collectgarbage('count') < 64 * 1024 - 0.2 do u[#u + 1] = #u .. '' end "
+      "function main(o) return o[1].type end";
+  EXPECT_EQ(CheckLuaScript(full, 10s), std::nullopt);
+  EXPECT_NE(TextOf(RunOnLine(full, 10s)).find("64 MiB"), std::string::npos);
+  const std::optional<QString> message = CheckLuaScript("big = string.rep('x', 2^30)");
+  ASSERT_TRUE(message.has_value());
+  EXPECT_TRUE(message->contains("memory")) << *message;
+  // What a run may use is well within the cap, and the next run starts afresh.
+  EXPECT_EQ(RunOnLine("function main() return #string.rep('x', 2^24) end"), ScriptValue{double(1 << 24)});
 }
 
 TEST_F(LuaBridgeTest, CheckingGivesLuasMessageAndNothingForAGoodScript) {
