@@ -409,7 +409,7 @@ int OpenSandbox(lua_State* lua) {
     lua_pushstring(lua, library.name);
     lua_call(lua, 1, 0);
   }
-  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module"}) {
+  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module", "newproxy"}) {
     lua_pushnil(lua);
     lua_setfield(lua, LUA_GLOBALSINDEX, name);
   }

@@ -316,11 +316,34 @@ bool IsPlain(std::string_view pattern) {
   return true;
 }
 
+/// The offset of the first `needle` in `subject` from `start` on, or npos. Each place that begins as the needle does
+/// is paid for by the needle's length, as comparing it may take that long.
+size_t FindPlain(lua_State* lua, std::string_view subject, std::string_view needle, size_t start,
+                 PatternBudget budget) {
+  if (needle.size() > subject.size() - start) return std::string_view::npos;
+  if (needle.empty()) return start;
+  const char* s = subject.data() + start;
+  const char* last = subject.data() + subject.size() - needle.size();
+  size_t spent = 0;
+  while (s <= last) {
+    s = static_cast<const char*>(std::memchr(s, needle.front(), static_cast<size_t>(last - s) + 1));
+    if (!s) return std::string_view::npos;
+    if (std::memcmp(s + 1, needle.data() + 1, needle.size() - 1) == 0) return static_cast<size_t>(s - subject.data());
+    spent += 1 + needle.size() / 64;
+    if (spent >= kStepsPerCheck) {
+      spent = 0;
+      budget(lua);
+    }
+    ++s;
+  }
+  return std::string_view::npos;
+}
+
 int FindOrMatch(lua_State* lua, bool find) {
   const std::string_view subject = CheckText(lua, 1), pattern = CheckText(lua, 2);
   const size_t start = OffsetOf(luaL_optinteger(lua, 3, 1), subject.size());
   if (find && (lua_toboolean(lua, 4) || IsPlain(pattern))) {
-    const size_t at = subject.find(pattern, start);
+    const size_t at = FindPlain(lua, subject, pattern, start, BudgetOf(lua, lua_upvalueindex(1)));
     if (at == std::string_view::npos) {
       lua_pushnil(lua);
       return 1;

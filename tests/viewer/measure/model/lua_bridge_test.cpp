@@ -108,6 +108,8 @@ TEST_F(LuaBridgeTest, ScriptsCannotReachFilesProcessesModulesOrBytecode) {
       "function main() return package.loaded end",
       "function main() return debug.getinfo(1) end",
       "function main() return jit.off() end",
+      // Finalisers run when the state closes, where no hook ends them.
+      "function main() getmetatable(newproxy(true)).__gc = function() while true do end end end",
   };
   for (const char* script : escapes) EXPECT_FALSE(TextOf(RunOnLine(script)).empty()) << script;
   EXPECT_EQ(RunOnLine("\x1bLJ\x02\x00function main() return 1 end"), ScriptValue{});
@@ -133,6 +135,8 @@ TEST_F(LuaBridgeTest, APatternThatBacktracksWithoutEndIsEndedByTheTimeLimit) {
       "function main() return (('a'):rep(5000):gsub('.-.-.-.-.-b', '')) end",
       "function main() for m in ('a'):rep(5000):gmatch('.-.-.-.-.-b') do end end",
       "function main() while true do pcall(string.find, ('a'):rep(5000), '.-.-.-.-.-b') end end",
+      "function main() return coroutine.wrap(function() return ('a'):rep(5000):find('.-.-.-.-.-b') end)() end",
+      "function main() return ('a'):rep(2^24):find(('a'):rep(2^16) .. 'b', 1, true) end",
   };
   for (const char* script : scripts) ExpectEndedByTheTimeLimit(script);
   EXPECT_TRUE(CheckLuaScript("x = ('a'):rep(5000):find('.-.-.-.-.-b')", 200ms).has_value());

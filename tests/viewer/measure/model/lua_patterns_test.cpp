@@ -86,6 +86,13 @@ TEST_F(LuaPatternsTest, FindAndMatchAnswerAsTheBuiltInOnes) {
       "12345, 34",
       "'a\\0b', '\\0'",
       "'hello', 'l+', 4",
+      "'hello', 'llo', 1, true",
+      "'hello', 'hello!', 1, true",
+      "'hello', 'lo', -2, true",
+      "'hello', 'lo', 5, true",
+      "'aab', 'ab', 1, true",
+      "'hello', '', 3, true",
+      "'hello', '', 9, true",
       // items and repetitions
       "'hello world', 'l+'",
       "'hello', '.-'",
@@ -274,6 +281,8 @@ TEST_F(LuaPatternsTest, RandomPatternsAnswerAsTheBuiltInOnes) {
       local init = math.random(-3, 4)
       for _, name in ipairs({'find', 'match', 'gmatch'}) do
         local a, b = call(ours, name, subject, pattern, init), call(builtin, name, subject, pattern, init)
+        if a ~= b then return name .. '(' .. subject .. ', ' .. pattern .. ', ' .. init .. '): ' .. a .. ' ~= ' .. b end
+        a, b = call(ours, name, subject, pattern, init, true), call(builtin, name, subject, pattern, init, true)
         if a ~= b then return name .. '(' .. subject .. ', ' .. pattern .. ', ' .. init .. '): ' .. a .. ' ~= ' .. b end
       end
       local a, b = call(ours, 'gsub', subject, pattern, '<%0>', init + 2), call(builtin, 'gsub', subject, pattern, '<%0>', init + 2)
