@@ -1,6 +1,7 @@
 #include "viewer/measure/model/lua_bridge.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <lua.hpp>
@@ -8,6 +9,7 @@
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/line2.h"
+#include "viewer/measure/model/lua_patterns.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/values.h"
 
@@ -323,25 +325,72 @@ bool PushObjectTable(lua_State* lua, const Mobj& object, const ScriptContext& co
   return true;
 }
 
-// The state and what the hook needs to end a run.
+// The state and what ends a run: the clock, read in the hook and while matching patterns, and the memory cap, kept
+// by the state's allocator.
 
-constexpr const char* kDeadlineKey = "skylarq.deadline";
+constexpr const char* kLimitsKey = "skylarq.limits";
 constexpr int kHookInstructions = 1000;
+constexpr size_t kMemoryLimit = size_t{64} << 20;
+// Room above the cap for what ending an over-cap run needs: the error message and the unwinding.
+constexpr size_t kMemoryReserve = size_t{1} << 20;
 
-struct Deadline {
+struct RunLimits {
   Clock::time_point at;
   long long seconds = 0;
+  size_t used = 0;
+  bool overMemory = false;
+  bool ownAllocator = false;  ///< false: the cap is looked at in the hook alone
 };
 
-void CountHook(lua_State* lua, lua_Debug* /*event*/) {
-  lua_getfield(lua, LUA_REGISTRYINDEX, kDeadlineKey);
-  const auto* deadline = static_cast<const Deadline*>(lua_touserdata(lua, -1));
-  lua_pop(lua, 1);
-  if (!deadline || Clock::now() < deadline->at) return;
-  // From now on every instruction fails, so that a pcall in the script cannot catch the end and carry on.
-  lua_sethook(lua, CountHook, LUA_MASKCOUNT, 1);
-  luaL_error(lua, "the script ran longer than %d seconds", static_cast<int>(deadline->seconds));
+constexpr const char* kMemoryMessage = "the script used more than 64 MiB of memory";
+static_assert(kMemoryLimit == size_t{64} << 20, "the message names the cap");
+
+void* Allocate(void* data, void* block, size_t oldSize, size_t newSize) {
+  auto& limits = *static_cast<RunLimits*>(data);
+  if (!block) oldSize = 0;
+  if (newSize == 0) {
+    std::free(block);
+    limits.used -= oldSize;
+    return nullptr;
+  }
+  const size_t allowed = kMemoryLimit + (limits.overMemory ? kMemoryReserve : 0);
+  if (newSize > oldSize && limits.used + (newSize - oldSize) > allowed) {
+    limits.overMemory = true;
+    return nullptr;
+  }
+  void* moved = std::realloc(block, newSize);
+  if (moved) limits.used = limits.used - oldSize + newSize;
+  return moved;
 }
+
+RunLimits* LimitsOf(lua_State* lua) {
+  lua_getfield(lua, LUA_REGISTRYINDEX, kLimitsKey);
+  auto* limits = static_cast<RunLimits*>(lua_touserdata(lua, -1));
+  lua_pop(lua, 1);
+  return limits;
+}
+
+void CountHook(lua_State* lua, lua_Debug* event);
+
+/// Raises the run's end once its time is up or its memory is spent; from then on every instruction fails, so that a
+/// pcall in the script cannot catch the end and carry on.
+void EndIfOverLimits(lua_State* lua) {
+  RunLimits* run = LimitsOf(lua);
+  if (!run) return;
+  RunLimits& limits = *run;
+  if (!limits.ownAllocator && static_cast<size_t>(lua_gc(lua, LUA_GCCOUNT, 0)) > (kMemoryLimit >> 10)) {
+    limits.overMemory = true;
+  }
+  if (limits.overMemory) {
+    lua_sethook(lua, CountHook, LUA_MASKCOUNT, 1);
+    luaL_error(lua, "%s", kMemoryMessage);
+  }
+  if (Clock::now() < limits.at) return;
+  lua_sethook(lua, CountHook, LUA_MASKCOUNT, 1);
+  luaL_error(lua, "the script ran longer than %d seconds", static_cast<int>(limits.seconds));
+}
+
+void CountHook(lua_State* lua, lua_Debug* /*event*/) { EndIfOverLimits(lua); }
 
 /// Opens the libraries a script may use and takes away whatever reads files or code other than source text.
 int OpenSandbox(lua_State* lua) {
@@ -360,7 +409,7 @@ int OpenSandbox(lua_State* lua) {
     lua_pushstring(lua, library.name);
     lua_call(lua, 1, 0);
   }
-  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module"}) {
+  for (const char* name : {"dofile", "loadfile", "load", "loadstring", "require", "module", "newproxy"}) {
     lua_pushnil(lua);
     lua_setfield(lua, LUA_GLOBALSINDEX, name);
   }
@@ -368,6 +417,7 @@ int OpenSandbox(lua_State* lua) {
   lua_pushnil(lua);
   lua_setfield(lua, -2, "dump");
   lua_pop(lua, 1);
+  OpenPatternFunctions(lua, EndIfOverLimits);
   return 0;
 }
 
@@ -377,8 +427,14 @@ struct StateCloser {
 using State = std::unique_ptr<lua_State, StateCloser>;
 
 /// A sandboxed state with `script` loaded and its chunk run; on failure none, and the message in `error`.
-State LoadScript(std::string_view script, Deadline& deadline, std::chrono::milliseconds limit, std::string& error) {
-  State lua(luaL_newstate());
+State LoadScript(std::string_view script, RunLimits& limits, std::chrono::milliseconds limit, std::string& error) {
+  limits.ownAllocator = true;
+  State lua(lua_newstate(Allocate, &limits));
+  if (!lua) {
+    // Some builds of the interpreter refuse an allocator of the program's own; then the hook watches the memory.
+    limits.ownAllocator = false;
+    lua.reset(luaL_newstate());
+  }
   if (!lua) {
     error = "no memory for the script";
     return {};
@@ -388,21 +444,64 @@ State LoadScript(std::string_view script, Deadline& deadline, std::chrono::milli
     error = "no memory for the script";
     return {};
   }
-  deadline.at = Clock::now() + limit;
-  deadline.seconds = std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
-  lua_pushlightuserdata(lua.get(), &deadline);
-  lua_setfield(lua.get(), LUA_REGISTRYINDEX, kDeadlineKey);
+  limits.at = Clock::now() + limit;
+  limits.seconds = std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+  lua_pushlightuserdata(lua.get(), &limits);
+  lua_setfield(lua.get(), LUA_REGISTRYINDEX, kLimitsKey);
   lua_sethook(lua.get(), CountHook, LUA_MASKCOUNT, kHookInstructions);
 
   // Mode "t" refuses precompiled chunks, which can break out of any sandbox.
   if (luaL_loadbufferx(lua.get(), script.data(), script.size(), "=script", "t") != 0 ||
-      lua_pcall(lua.get(), 0, 0, 0) != 0) {
+      lua_pcall(lua.get(), 0, 0, 0) != 0 || limits.overMemory) {
     size_t length = 0;
     const char* message = lua_tolstring(lua.get(), -1, &length);
-    error = message ? std::string(message, length) : std::string("the script failed");
+    error = limits.overMemory ? std::string(kMemoryMessage)
+            : message         ? std::string(message, length)
+                              : std::string("the script failed");
     return {};
   }
   return lua;
+}
+
+/// What a call of `main` is given and what it answered.
+struct MainCall {
+  std::span<const Mobj* const> objects;
+  const ScriptContext& context;
+  bool described = true;
+  ScriptValue answer;
+};
+
+/// Builds the arguments of `main` and calls it; run protected, as the script may have left no memory for them.
+int CallMain(lua_State* lua) {
+  auto& call = *static_cast<MainCall*>(lua_touserdata(lua, 1));
+  lua_settop(lua, 0);
+  lua_getfield(lua, LUA_GLOBALSINDEX, "main");
+  lua_createtable(lua, 0, 0);
+  int index = 1;
+  for (const Mobj* object : call.objects) {
+    if (!object || !PushObjectTable(lua, *object, call.context)) {
+      call.described = false;
+      return 0;
+    }
+    lua_rawseti(lua, -2, index++);
+  }
+  lua_createtable(lua, 0, 0);
+  lua_pushstring(lua, call.context.unitAbbreviation.c_str());
+  lua_setfield(lua, -2, "unitabbr");
+  SetNumber(lua, "unitratio", call.context.unitRatio);
+  SetNumber(lua, "resolution", call.context.resolution);
+  lua_call(lua, 2, 1);
+
+  if (lua_type(lua, -1) == LUA_TBOOLEAN) {
+    call.answer = lua_toboolean(lua, -1) != 0;
+  } else if (lua_isnumber(lua, -1)) {
+    // A text that reads as a number is a number, as Lua itself takes it.
+    call.answer = static_cast<double>(lua_tonumber(lua, -1));
+  } else if (lua_type(lua, -1) == LUA_TSTRING) {
+    const char* text = lua_tostring(lua, -1);
+    call.answer = std::string(text, strnlen(text, lua_objlen(lua, -1)));
+  }
+  return 0;
 }
 
 }  // namespace
@@ -418,47 +517,29 @@ ScriptContext ScriptContextOf(const Mobj& first) {
 
 ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
                               const ScriptContext& context) {
-  Deadline deadline;
+  RunLimits limits;
   std::string error;
-  State state = LoadScript(script, deadline, context.timeLimit, error);
+  State state = LoadScript(script, limits, context.timeLimit, error);
   if (!state) return {};
   lua_State* lua = state.get();
 
-  lua_getfield(lua, LUA_GLOBALSINDEX, "main");
-  lua_createtable(lua, 0, 0);
-  int index = 1;
-  for (const Mobj* object : objects) {
-    if (!object || !PushObjectTable(lua, *object, context)) return {};
-    lua_rawseti(lua, -2, index++);
-  }
-  lua_createtable(lua, 0, 0);
-  lua_pushstring(lua, context.unitAbbreviation.c_str());
-  lua_setfield(lua, -2, "unitabbr");
-  SetNumber(lua, "unitratio", context.unitRatio);
-  SetNumber(lua, "resolution", context.resolution);
-
-  if (lua_pcall(lua, 2, 1, 0) != 0) {
-    const int type = lua_type(lua, -1);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER) return {};
-    size_t length = 0;
-    const char* message = lua_tolstring(lua, -1, &length);
-    if (!message || length == 0) return {};
-    return std::string(message, length);
-  }
-  if (lua_type(lua, -1) == LUA_TBOOLEAN) return lua_toboolean(lua, -1) != 0;
-  // A text that reads as a number is a number, as Lua itself takes it.
-  if (lua_isnumber(lua, -1)) return static_cast<double>(lua_tonumber(lua, -1));
-  if (lua_type(lua, -1) == LUA_TSTRING) {
-    const char* text = lua_tostring(lua, -1);
-    return std::string(text, strnlen(text, lua_objlen(lua, -1)));
-  }
-  return {};
+  MainCall call{.objects = objects, .context = context};
+  const int status = lua_cpcall(lua, CallMain, &call);
+  // A run that reached the cap fails even when the script caught the failed allocation and went on.
+  if (limits.overMemory) return std::string(kMemoryMessage);
+  if (status == 0) return call.described ? call.answer : ScriptValue{};
+  const int type = lua_type(lua, -1);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return {};
+  size_t length = 0;
+  const char* message = lua_tolstring(lua, -1, &length);
+  if (!message || length == 0) return {};
+  return std::string(message, length);
 }
 
 std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::milliseconds timeLimit) {
-  Deadline deadline;
+  RunLimits limits;
   std::string error;
-  if (LoadScript(script, deadline, timeLimit, error)) return {};
+  if (LoadScript(script, limits, timeLimit, error)) return {};
   return QString::fromUtf8(error);
 }
 

@@ -3,7 +3,9 @@
 // Runs the user's Lua scripts over measurement objects. Every run gets a fresh state with only the base, string,
 // table, math and bit libraries: no files, no processes, no modules, no bytecode and no way back into the program,
 // so that a script from anywhere (a settings import included) can be run without asking. The interpreter runs with
-// its compiler off, because compiled code calls no hooks and the hook is what ends a run that takes too long.
+// its compiler off, because compiled code calls no hooks and the hook is what ends a run that takes too long; the
+// pattern functions are the program's own, which watch the time limit as the hook does. A run may take 64 MiB of
+// memory; one that needs more ends as one that takes too long does.
 
 #include <QString>
 #include <chrono>
@@ -39,7 +41,7 @@ ScriptContext ScriptContextOf(const Mobj& first);
 
 /// Runs `script` (Lua source, UTF-8) and calls its global `main(objects, units)`. A script that does not compile or
 /// whose chunk fails gives nothing, as does an object that cannot be described (then `main` is not called); an error
-/// in `main`, or the end of the time limit, gives the error's text. Never throws.
+/// in `main`, the end of the time limit or a run out of memory gives the error's text. Never throws.
 ScriptValue RunLuaMeasurement(std::span<const Mobj* const> objects, std::string_view script,
                               const ScriptContext& context);
 

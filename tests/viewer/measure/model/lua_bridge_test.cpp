@@ -47,6 +47,13 @@ class LuaBridgeTest : public ModelTest {
     return text ? *text : std::string();
   }
 
+  /// That `script`, given a tenth of the usual time, ends with the time limit's message well within the usual time.
+  void ExpectEndedByTheTimeLimit(const char* script) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(TextOf(RunOnLine(script, 200ms)).find("longer"), std::string::npos) << script;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << script;
+  }
+
   FakeHost host_;
   RectMobj line_{RectSubtype::Line, {0, 0}};
 };
@@ -101,6 +108,8 @@ TEST_F(LuaBridgeTest, ScriptsCannotReachFilesProcessesModulesOrBytecode) {
       "function main() return package.loaded end",
       "function main() return debug.getinfo(1) end",
       "function main() return jit.off() end",
+      // Finalisers run when the state closes, where no hook ends them.
+      "function main() getmetatable(newproxy(true)).__gc = function() while true do end end end",
   };
   for (const char* script : escapes) EXPECT_FALSE(TextOf(RunOnLine(script)).empty()) << script;
   EXPECT_EQ(RunOnLine("\x1bLJ\x02\x00function main() return 1 end"), ScriptValue{});
@@ -114,12 +123,53 @@ TEST_F(LuaBridgeTest, ARunThatTakesTooLongIsEndedWithAMessage) {
       "function main() local t = {} while true do t[#t % 100 + 1] = tostring(#t) end end",
       "function main() return coroutine.wrap(function() while true do end end)() end",
   };
-  for (const char* script : loops) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(TextOf(RunOnLine(script, 200ms)).find("longer"), std::string::npos) << script;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << script;
-  }
+  for (const char* script : loops) ExpectEndedByTheTimeLimit(script);
   EXPECT_TRUE(CheckLuaScript("while true do end", 200ms).has_value());
+}
+
+// The hook cannot stop a C function, so the pattern functions have to end themselves when the time is up.
+TEST_F(LuaBridgeTest, APatternThatBacktracksWithoutEndIsEndedByTheTimeLimit) {
+  const char* scripts[] = {
+      "function main() return ('a'):rep(5000):find('.-.-.-.-.-b') end",
+      "function main() return string.match(('a'):rep(5000), '.-.-.-.-.-b') end",
+      "function main() return (('a'):rep(5000):gsub('.-.-.-.-.-b', '')) end",
+      "function main() for m in ('a'):rep(5000):gmatch('.-.-.-.-.-b') do end end",
+      "function main() while true do pcall(string.find, ('a'):rep(5000), '.-.-.-.-.-b') end end",
+      "function main() return coroutine.wrap(function() return ('a'):rep(5000):find('.-.-.-.-.-b') end)() end",
+      "function main() return ('a'):rep(2^24):find(('a'):rep(2^16) .. 'b', 1, true) end",
+  };
+  for (const char* script : scripts) ExpectEndedByTheTimeLimit(script);
+  EXPECT_TRUE(CheckLuaScript("x = ('a'):rep(5000):find('.-.-.-.-.-b')", 200ms).has_value());
+  EXPECT_EQ(RunOnLine("function main() return ('x=12'):match('(%a)=(%d+)') .. ('ab'):gsub('%w', '%0.') end"),
+            ScriptValue{std::string("xa.b.")});
+}
+
+TEST_F(LuaBridgeTest, ARunThatTakesTooMuchMemoryIsEndedWithAMessage) {
+  const char* scripts[] = {
+      "function main() return #string.rep('x', 2^30) end",
+      "function main() local s = 'x' while true do s = s .. s end end",
+      "function main() local t = {} for i = 1, 1e9 do t[i] = i end end",
+      "function main() local t = {} while true do t[#t + 1] = {} end end",
+      "function main() local t = {} for i = 1, 1e9 do t[i] = tostring(i) .. 'abc' end end",
+      // Caught or not, the failed allocation ends the run.
+      "function main() pcall(string.rep, 'x', 2^30) return 1 end",
+      "function main() local ok = pcall(function() local t = {} while true do t[#t + 1] = {} end end) return 1 end",
+  };
+  for (const char* script : scripts) {
+    EXPECT_NE(TextOf(RunOnLine(script, 10s)).find("64 MiB"), std::string::npos) << script;
+  }
+  // A chunk that leaves next to nothing for the objects' tables: building them fails as the script would.
+  const char* full =
+      "t, u = {}, {} while collectgarbage('count') < 64 * 1024 - 64 do t[#t + 1] = ('x'):rep(100) .. #t end "
+      "collectgarbage() while collectgarbage('count') < 64 * 1024 - 0.2 do u[#u + 1] = #u .. '' end "
+      "function main(o) return o[1].type end";
+  EXPECT_EQ(CheckLuaScript(full, 10s), std::nullopt);
+  EXPECT_NE(TextOf(RunOnLine(full, 10s)).find("64 MiB"), std::string::npos);
+  const std::optional<QString> message = CheckLuaScript("big = string.rep('x', 2^30)");
+  ASSERT_TRUE(message.has_value());
+  EXPECT_TRUE(message->contains("memory")) << *message;
+  // What a run may use is well within the cap, and the next run starts afresh.
+  EXPECT_EQ(RunOnLine("function main() return #string.rep('x', 2^24) end"), ScriptValue{double(1 << 24)});
 }
 
 TEST_F(LuaBridgeTest, CheckingGivesLuasMessageAndNothingForAGoodScript) {
