@@ -50,6 +50,9 @@ struct CameraTraits {
   bool readout = false;
   bool hardwareBin = false;  ///< the sensor bins by more than one value
   bool lightSource = false;
+  bool preciseFrameRate = false;  ///< a frame rate in tenths of a frame a second in place of speed levels
+  bool bandwidth = false;         ///< the share of the bus, or the bit rate of a network camera or his device
+  bool codec = false;             ///< a choice of the stream's compression
   /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
   enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
 
@@ -67,6 +70,7 @@ enum class GroupId : unsigned {
   WhiteBalance = 3,
   ColourAdjust = 4,
   Power = 5,
+  FrameRate = 6,
   ColourMode = 7,
   Flip = 8,
   Rotate = 9,
@@ -79,6 +83,8 @@ enum class GroupId : unsigned {
   LiveStack = 16,
   Cool = 17,
   Preset = 19,
+  Bandwidth = 20,
+  VideoFormat = 21,
   ConversionGain = 22,
   BlackBalance = 23,
   PixelFormat = 24,
@@ -86,6 +92,7 @@ enum class GroupId : unsigned {
   Sharpen = 26,
   Denoise = 28,
   Heat = 29,
+  Codec = 30,
   LightSource = 31,
   DynamicDefect = 32,
   Hdr = 33,
@@ -136,6 +143,8 @@ struct GroupContext {
   std::function<void(bool running)> triggerRun = {};
   /// Tells every group that the camera went over to triggered frames or back to video.
   std::function<void(bool triggered)> triggerMode = {};
+  /// Tells the frame-rate group that the rates the camera can reach may have changed.
+  std::function<void()> frameRateLimitsChanged = {};
 };
 
 /// One row of the pane's table: the groups appear in this order, when their condition holds.

@@ -327,6 +327,9 @@ void CameraPane::Build() {
                                triggered_ = triggered;
                                for (GroupSection* section : sections_) section->Body().OnTriggerMode(triggered);
                                UpdateAreas();
+                             },
+                             [this] {
+                               if (GroupSection* rate = Section(GroupId::FrameRate)) rate->Body().Refresh();
                              }};
   const DeviceType type = camera                 ? SdkDeviceType(*camera, session_->Device().model)
                           : net                  ? NetDeviceType(*net)

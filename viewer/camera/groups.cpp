@@ -44,6 +44,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<false, BitDepth>, MakeFormatGroup},
     {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<false, PixelFormat>, MakeFormatGroup},
     {GroupId::Power, "power", "ids_power", Always, MakePowerGroup},
+    {GroupId::FrameRate, "framerate", "ids_framerategroup", Always, MakeFrameRateGroup},
     {GroupId::Overclock, "overclock", "ids_oclock", Has<&CameraTraits::overclock>, MakeOverclockGroup},
     {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeColourModeGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, MakeFlipGroup},
@@ -120,6 +121,8 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.astronomy = AstronomyMode();
   traits.format = FormatKindOf(camera);
   traits.overclock = reads(ORVEX_OPTION_OVERCLOCK_MAX);
+  traits.preciseFrameRate = flag(ORVEX_FLAG_PRECISE_FRAMERATE);
+  traits.bandwidth = traits.preciseFrameRate && knows(ORVEX_OPTION_BANDWIDTH);
   using enum ConversionGain;
   traits.conversionGain = flag(ORVEX_FLAG_CG_HDR)  ? WithHdr
                           : !flag(ORVEX_FLAG_CG)   ? None

@@ -50,5 +50,7 @@ CameraGroup* MakeColourModeGroup(const GroupContext& context);
 CameraGroup* MakeSamplingGroup(const GroupContext& context);
 CameraGroup* MakeReadoutGroup(const GroupContext& context);
 CameraGroup* MakeLightSourceGroup(const GroupContext& context);
+// Of frame_rate_group.cpp.
+CameraGroup* MakeFrameRateGroup(const GroupContext& context);
 
 }  // namespace skylarq::camera

@@ -49,6 +49,8 @@ struct OptionGroupSpec {
   void (*disable)(ICam&) = nullptr;
   /// While it holds, the rows cannot be changed.
   bool (*frozen)(ICam&) = nullptr;
+  /// What the rows set changes the frame rates that the camera can reach.
+  bool limitsFrameRate = false;
 };
 
 int Option(ICam& camera, unsigned id, int fallback = 0) {
@@ -217,12 +219,15 @@ class OptionGroup final : public CameraGroup {
  public:
   OptionGroup(const GroupContext& context, const OptionGroupSpec& spec)
       : camera_(*context.sdk), session_(context.session), spec_(spec) {
+    std::function<void()> changed;
+    if (spec.limitsFrameRate) changed = context.frameRateLimitsChanged;
     QVBoxLayout* layout = Column(this);
     for (const OptionRow& row : spec.rows) {
       switch (row.kind) {
         case Kind::Slider: {
           auto* slider = new SliderRow(Tr(row.caption), row.make(camera_));
           if (row.format) slider->SetFormatter(row.format);
+          if (changed) connect(slider, &SliderRow::Changed, this, [changed] { changed(); });
           layout->addWidget(slider);
           sliders_.push_back({&row, slider});
           break;
@@ -235,7 +240,7 @@ class OptionGroup final : public CameraGroup {
         }
         case Kind::Choice: {
           auto* label = new QLabel(Tr(row.caption));
-          auto* choice = new ChoiceRow(row.make(camera_), row.choices(camera_));
+          auto* choice = new ChoiceRow(row.make(camera_), row.choices(camera_), changed);
           label->setBuddy(choice);
           layout->addWidget(label);
           layout->addWidget(choice);
@@ -312,16 +317,16 @@ const OptionGroupSpec kShutter{kShutterRows, [](ICam& camera) {
                                }};
 const OptionGroupSpec kSharpen{kSharpenRows};
 const OptionGroupSpec kDenoise{kDenoiseRows};
-const OptionGroupSpec kOverclock{kOverclockRows};
+const OptionGroupSpec kOverclock{.rows = kOverclockRows, .limitsFrameRate = true};
 const OptionGroupSpec kHeat{kHeatRows};
 const OptionGroupSpec kPower{kPowerRows};
 const OptionGroupSpec kColourMode{kColourModeRows};
-const OptionGroupSpec kSampling{kSamplingRows};
+const OptionGroupSpec kSampling{.rows = kSamplingRows, .limitsFrameRate = true};
 const OptionGroupSpec kReadout{kReadoutRows};
 const OptionGroupSpec kLightSource{kLightSourceRows};
-const OptionGroupSpec kTwoGains{kTwoGainRows, nullptr, nullptr, InHdrFormat};
-const OptionGroupSpec kGainsWithHdr{kGainWithHdrRows};
-const OptionGroupSpec kThreeGains{kThreeGainRows, nullptr, nullptr, InHdrFormat};
+const OptionGroupSpec kTwoGains{.rows = kTwoGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
+const OptionGroupSpec kGainsWithHdr{.rows = kGainWithHdrRows, .limitsFrameRate = true};
+const OptionGroupSpec kThreeGains{.rows = kThreeGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
 
 }  // namespace
 
