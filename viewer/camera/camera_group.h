@@ -14,8 +14,30 @@ class Shell;
 
 namespace skylarq::camera {
 
+/// The layouts of the pane, by the kind of camera. The numbers are stored, and the OEM file names one by its keyword.
+enum class Layout : int {
+  Sdk = 0,
+  Uvc = 1,
+  Quintel = 2,
+  QuintelCheck = 3,
+  NetUvc = 4,
+  Fbs = 5,
+  QuintelGain = 6,
+  QuintelCheckGain = 7,
+  Trigger1 = 8,
+  UvcWithoutWb = 9,
+  Nxp = 10,
+  FourK = 11,
+  Sam = 12,
+  Trigger2 = 13,
+  His = 14,
+  Gh = 15,
+};
+
 /// What the pane learnt of the camera when it was opened; the groups and their conditions read it.
 struct CameraTraits {
+  /// Decided first: some of the traits below mean something only in some layouts.
+  Layout layout = Layout::Sdk;
   uint64_t modelFlags = 0;
   bool colour = true;
   bool rgbGain = false;           ///< white balance in gains rather than temperature and tint
@@ -53,13 +75,15 @@ struct CameraTraits {
   bool preciseFrameRate = false;  ///< a frame rate in tenths of a frame a second in place of speed levels
   bool bandwidth = false;         ///< the share of the bus, or the bit rate of a network camera or his device
   bool codec = false;             ///< a choice of the stream's compression
+  bool greySwitch = false;        ///< a network camera or a his device that turns its own video grey
   /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
   enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
 
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
   static CameraTraits Probe(kavrel::NetCamera& camera);
-  static CameraTraits Probe(kavrel::FamilyDevice& device);
+  /// The source tells the device's path and its picture formats.
+  static CameraTraits Probe(kavrel::FamilyDevice& device, kavrel::Source& source);
 };
 
 /// The ids that name a group in the settings and in the OEM file; they are fixed.

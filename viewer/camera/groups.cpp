@@ -33,6 +33,12 @@ constexpr bool Has(const CameraTraits& traits) {
   return traits.*flag;
 }
 
+Layout SdkLayout(orvex::ICam& camera, const OrvexModelDescriptor* model) {
+  if (!model || !(model->flags & ORVEX_FLAGS_TRIGGER)) return Layout::Sdk;
+  if (camera.query_Capability("issupportgain") <= 0) return Layout::Gh;
+  return model->stillCount ? Layout::Trigger2 : Layout::Trigger1;
+}
+
 constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, MakeCaptureGroup},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposureGroup},
@@ -83,6 +89,7 @@ constexpr GroupSpec kSdkGroups[] = {
 
 CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device) {
   CameraTraits traits;
+  traits.layout = SdkLayout(camera, device.model);
   traits.modelFlags = device.model ? device.model->flags : 0;
   traits.colour = !(traits.modelFlags & ORVEX_FLAG_MONO);
   int temperature = 0, tint = 0;

@@ -13,9 +13,11 @@
 #include "viewer/base/paths.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/his_presets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/kavrel/simulated_family.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -80,13 +82,14 @@ class MuteFbsDevice final : public kavrel::FamilyDevice {
 
 class FamilyPaneTest : public LiveTest {
  protected:
-  CameraPane& OpenDevice(kavrel::UvcFamily family, int hisGeneration = kavrel::his::kNewerGeneration) {
+  CameraPane& OpenDevice(kavrel::UvcFamily family, int hisGeneration = kavrel::his::kNewerGeneration,
+                         const QString& path = QStringLiteral("family")) {
     device = std::make_unique<kavrel::SimulatedFamilyDevice>(family, hisGeneration);
-    return OpenDevice(*device);
+    return OpenDevice(*device, path);
   }
 
-  CameraPane& OpenDevice(kavrel::FamilyDevice& opened) {
-    const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Family camera", "family"};
+  CameraPane& OpenDevice(kavrel::FamilyDevice& opened, const QString& path = QStringLiteral("family")) {
+    const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Family camera", path};
     StartLiveShell({RegisterCameraPane, [info, &opened](Shell& shell) {
                       shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
                                                               [&opened](const kavrel::DeviceInfo& found) {
@@ -602,6 +605,34 @@ TEST_F(FamilyPaneTest, ThePaneIsNeverNarrowerThanTheButtonTextsNeed) {
     EXPECT_LE(button->mapTo(&pane, QPoint(button->width(), 0)).x(), pane.viewport()->width())
         << button->text().toStdString() << " ends inside the pane";
   }
+}
+
+TEST_F(FamilyPaneTest, AHisDeviceShowsItsBitRateAndLightAsTheyAreAndACodecWhereItsPathSaysSo) {
+  {
+    CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+    EXPECT_FALSE(pane.Section(GroupId::Codec));
+    ASSERT_TRUE(pane.Section(GroupId::Bandwidth));
+    SliderRow& rate = Row(pane, Tr("ids_bitratelabel"));
+    EXPECT_EQ(rate.Slider().maximum(), 3);
+    rate.Slider().setValue(3);
+    EXPECT_EQ(device->Get(kavrel::his::kBitRate), 3);
+    // Levels of the device's own, not kilobits.
+    EXPECT_EQ(rate.ValueText().text(), "3");
+    Row(pane, Tr("ids_lightlevel")).Slider().setValue(2);
+    EXPECT_EQ(device->Get(kavrel::his::kLightSource), 2);
+    auto& grey = *pane.Section(GroupId::ColourMode)->findChild<ChoiceRow*>();
+    grey.setCurrentIndex(1);
+    emit grey.activated(1);
+    EXPECT_EQ(device->Get(kavrel::his::kGrey), 1);
+    Live().Close();
+  }
+  EXPECT_TRUE(OpenDevice(kavrel::UvcFamily::His, kavrel::his::kNewerGeneration, "usb-vid_a547&pid_0001")
+                  .Section(GroupId::Codec));
+  Live().Close();
+  // Nor bit rate nor light source for the older generations, which the layout of their own leaves without them.
+  CameraPane& older = OpenDevice(kavrel::UvcFamily::His, kavrel::his::kSwitchingGeneration);
+  EXPECT_FALSE(older.Section(GroupId::Bandwidth));
+  EXPECT_FALSE(older.Section(GroupId::LightSource));
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
@@ -576,8 +578,8 @@ TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
 }
 
 TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
-  const std::vector<GroupId> uvc{GroupId::Capture,      GroupId::Exposure, GroupId::WhiteBalance,
-                                 GroupId::ColourAdjust, GroupId::Flip,     GroupId::DarkField};
+  const std::vector<GroupId> uvc{GroupId::Capture, GroupId::Exposure,  GroupId::WhiteBalance, GroupId::ColourAdjust,
+                                 GroupId::Flip,    GroupId::DarkField, GroupId::VideoFormat};
   UseOem({.cameraSidebar = "uvc"});
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), uvc);
@@ -609,6 +611,50 @@ TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
     StartLiveShell({RegisterCameraPane});
     EXPECT_EQ(LastLayout(Pane()).size(), groups) << oem.cameraSidebar.toStdString() << oem.astronomy;
   }
+}
+
+TEST_F(UvcPaneTest, TheVideoFormatGroupOpensTheDriversControlsAndTheStreamsFormat) {
+  auto& brightness = device.controls.at(V4L2_CID_BRIGHTNESS).query;
+  brightness.type = V4L2_CTRL_TYPE_INTEGER;
+  std::strcpy(reinterpret_cast<char*>(brightness.name), "Brightness");
+  device.controls.at(V4L2_CID_HFLIP).query.type = V4L2_CTRL_TYPE_BOOLEAN;
+  CameraPane& pane = OpenDevice();
+  GroupSection* group = pane.Section(GroupId::VideoFormat);
+  ASSERT_TRUE(group);
+  group->SetCollapsed(false);
+  pane.Section(GroupId::ColourAdjust)->SetCollapsed(false);
+
+  dialogs.Then([this](QDialog& dialog) {
+    // Only what the driver lets the user set: the disabled hue is not there.
+    SliderRow* row = nullptr;
+    for (SliderRow* one : dialog.findChildren<SliderRow*>()) {
+      if (one->Slider().accessibleName() == "Brightness") row = one;
+    }
+    ASSERT_TRUE(row);
+    row->Slider().setValue(20);
+    EXPECT_EQ(device.controls.at(V4L2_CID_BRIGHTNESS).value, 20);
+    EXPECT_EQ(dialog.findChildren<QCheckBox*>().size(), 1);
+    dialog.reject();
+  });
+  ASSERT_TRUE(ClickButton(group->Body(), "Properties"));
+  EXPECT_TRUE(dialogs.IsDone());
+  // Every group reads the device again afterwards.
+  SliderRow* shown = Row(pane, Tr("ids_brightness"));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->Slider().value(), 20);
+
+  dialogs.Then([](QDialog& dialog) {
+    auto* formats = dialog.findChildren<QComboBox*>().value(0);
+    ASSERT_TRUE(formats);
+    ASSERT_EQ(formats->count(), 2);
+    EXPECT_EQ(formats->itemText(1), "MJPG");
+    formats->setCurrentIndex(1);
+    emit formats->activated(1);
+    dialog.reject();
+  });
+  ASSERT_TRUE(ClickButton(group->Body(), "Format"));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dynamic_cast<FakeUvcSource&>(Live().Session()->Source()).codec, v4l2_fourcc('M', 'J', 'P', 'G'));
 }
 
 }  // namespace
