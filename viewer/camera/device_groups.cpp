@@ -2,6 +2,9 @@
 // colour or grey, and the light source.
 
 #include <QFormLayout>
+#include <atomic>
+
+#include "viewer/libs/kavrel/image_pool.h"
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/control.h"
@@ -41,11 +44,59 @@ class SettingGroup final : public CameraGroup {
     if (net_ && parameter_ && NetParameterOfEvent(net_->Record(), code) == parameter_) Refresh();
   }
 
+  /// What the control reaches, when the group owns it.
+  void Keep(std::shared_ptr<const void> owned) { owned_ = std::move(owned); }
+
  private:
   kavrel::NetCamera* net_;
   std::optional<unsigned> parameter_;
   ChoiceRow* choice_ = nullptr;
   SliderRow* slider_ = nullptr;
+  std::shared_ptr<const void> owned_;
+};
+
+/// Grey video for devices that cannot give it themselves: the viewer turns each frame grey, before the processing
+/// that follows sees it. The hook stays with the group and does nothing while colour is chosen.
+class GreyFrames {
+ public:
+  explicit GreyFrames(LiveSession& session)
+      : hook_(
+            session.AddFrameHook(HookStage::Process, [state = state_](kavrel::Frame& frame) { state->Turn(frame); })) {}
+
+  Control Switch() const {
+    return Control(
+        Range{0, 1, 0}, [state = state_]() -> std::optional<int64_t> { return state->grey ? 1 : 0; },
+        [state = state_](int64_t value) {
+          state->grey = value != 0;
+          return ORVEX_S_OK;
+        });
+  }
+
+ private:
+  struct State {
+    std::atomic<bool> grey = false;
+    kavrel::ImagePool pool;
+
+    void Turn(kavrel::Frame& frame) {
+      if (!grey || !frame.image || frame.image->Channels() != 3) return;
+      const ImageDib& colour = *frame.image;
+      std::shared_ptr<ImageDib> turned = pool.Take(colour.Size(), colour.Format());
+      if (!turned) return;
+      for (int y = 0; y < colour.Height(); ++y) {
+        const uint8_t* in = colour.Row(y);
+        uint8_t* out = turned->Row(y);
+        for (int x = 0; x < colour.Width(); ++x, in += 3, out += 3) {
+          // Blue, green and red, weighed as the eye does, in 1/256.
+          const auto luma = static_cast<uint8_t>((29 * in[0] + 150 * in[1] + 77 * in[2]) >> 8);
+          out[0] = out[1] = out[2] = luma;
+        }
+      }
+      frame.image = std::move(turned);
+    }
+  };
+
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  FrameHookHandle hook_;
 };
 
 std::vector<ChoiceRow::Choice> Frequencies() {
@@ -75,8 +126,15 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
     return new SettingGroup(context, "ids_colorgraylabel", NetControl(*context.net, QUINTEL_PARA_GREY), ColourOrGrey(),
                             QUINTEL_PARA_GREY);
   }
-  return new SettingGroup(context, "ids_colorgraylabel", FamilyControl(*context.family, kavrel::his::kGrey),
-                          ColourOrGrey(), std::nullopt);
+  if (context.family && context.traits.greySwitch) {
+    return new SettingGroup(context, "ids_colorgraylabel", FamilyControl(*context.family, kavrel::his::kGrey),
+                            ColourOrGrey(), std::nullopt);
+  }
+  // The frames turn grey only as long as the group is there to switch them back.
+  auto grey = std::make_shared<GreyFrames>(context.session);
+  auto* group = new SettingGroup(context, "ids_colorgraylabel", grey->Switch(), ColourOrGrey(), std::nullopt);
+  group->Keep(std::move(grey));
+  return group;
 }
 
 CameraGroup* MakeDeviceLightSourceGroup(const GroupContext& context) {

@@ -720,7 +720,7 @@ constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.white
 constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
 constexpr bool HasLevels(const CameraTraits& traits) { return traits.levels; }
 constexpr bool HasPowerFrequency(const CameraTraits& traits) { return traits.powerFrequency; }
-constexpr bool HasGreySwitch(const CameraTraits& traits) { return traits.greySwitch; }
+constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool HasCodec(const CameraTraits& traits) { return traits.codec; }
 constexpr bool HasBitRate(const CameraTraits& traits) { return traits.bandwidth; }
 constexpr bool HasLightSource(const CameraTraits& traits) { return traits.lightSource; }
@@ -743,7 +743,7 @@ constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<FamilyWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
     {GroupId::Power, "power", "ids_power", HasPowerFrequency, MakeUvcPowerGroup},
-    {GroupId::ColourMode, "color", "ids_colorgray", HasGreySwitch, MakeDeviceColourModeGroup},
+    {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeDeviceColourModeGroup},
     {GroupId::Codec, "codec", "ids_codec", HasCodec, MakeCodecGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
     {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},

@@ -143,8 +143,9 @@ Control SharpenThreshold(ICam& camera) {
 constexpr int kDenoiseMaximum = 100;
 Control Denoise(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_DENOISE, {0, kDenoiseMaximum, 0}); }
 
+/// The highest level is in the low half of its word.
 Control Overclock(ICam& camera) {
-  return SdkOption(camera, ORVEX_OPTION_OVERCLOCK, {0, Option(camera, ORVEX_OPTION_OVERCLOCK_MAX), 0});
+  return SdkOption(camera, ORVEX_OPTION_OVERCLOCK, {0, Option(camera, ORVEX_OPTION_OVERCLOCK_MAX) & 0xFFFF, 0});
 }
 
 Control Heater(ICam& camera) {

@@ -407,6 +407,7 @@ CameraGroup* Make(const GroupContext& context) {
 
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
+constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool HasPowerFrequency(const CameraTraits& traits) { return traits.powerFrequency; }
 
 constexpr GroupSpec kUvcGroups[] = {
@@ -415,6 +416,7 @@ constexpr GroupSpec kUvcGroups[] = {
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<UvcWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<UvcColourGroup>},
     {GroupId::Power, "power", "ids_power", HasPowerFrequency, Make<UvcPowerGroup>},
+    {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeDeviceColourModeGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<UvcFlipGroup>},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
     {GroupId::VideoFormat, "format", "ids_propfmt", Always, MakeVideoFormatGroup},

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -578,8 +579,8 @@ TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
 }
 
 TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
-  const std::vector<GroupId> uvc{GroupId::Capture, GroupId::Exposure,  GroupId::WhiteBalance, GroupId::ColourAdjust,
-                                 GroupId::Flip,    GroupId::DarkField, GroupId::VideoFormat};
+  const std::vector<GroupId> uvc{GroupId::Capture,    GroupId::Exposure, GroupId::WhiteBalance, GroupId::ColourAdjust,
+                                 GroupId::ColourMode, GroupId::Flip,     GroupId::DarkField,    GroupId::VideoFormat};
   UseOem({.cameraSidebar = "uvc"});
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), uvc);
@@ -655,6 +656,41 @@ TEST_F(UvcPaneTest, TheVideoFormatGroupOpensTheDriversControlsAndTheStreamsForma
   ASSERT_TRUE(ClickButton(group->Body(), "Format"));
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(dynamic_cast<FakeUvcSource&>(Live().Session()->Source()).codec, v4l2_fourcc('M', 'J', 'P', 'G'));
+}
+
+TEST_F(UvcPaneTest, GreyTurnsTheDevicesFramesGreyUntilColourIsChosenAgain) {
+  CameraPane& pane = OpenDevice();
+  GroupSection* group = pane.Section(GroupId::ColourMode);
+  ASSERT_TRUE(group);
+  auto& mode = *group->findChild<ChoiceRow*>();
+  // The first pixel of the next frame shown, of a blue picture.
+  const auto shown = [this] {
+    LiveSession& session = *Live().Session();
+    const uint64_t wanted = session.ShownFrames() + 1;
+    ImageDib picture = ImageDib::Create(4, 2, {24});
+    for (int y = 0; y < 2; ++y) {
+      for (int i = 0; i < 12; i += 3) picture.Row(y)[i] = 200;
+    }
+    Fake().Deliver(kavrel::Frame{.image = Share(std::move(picture))});
+    EXPECT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
+    const uint8_t* pixel = session.CurrentFrame().image->Row(0);
+    return std::array{pixel[0], pixel[1], pixel[2]};
+  };
+  EXPECT_EQ(shown(), (std::array<uint8_t, 3>{200, 0, 0}));
+  for (const int choice : {1, 0}) {
+    mode.setCurrentIndex(choice);
+    emit mode.activated(choice);
+    EXPECT_EQ(mode.GetControl().Get(), choice);
+  }
+  mode.setCurrentIndex(1);
+  emit mode.activated(1);
+  const std::array grey = shown();
+  EXPECT_EQ(grey[0], 22);
+  EXPECT_EQ(grey[1], grey[0]);
+  EXPECT_EQ(grey[2], grey[0]);
+  mode.setCurrentIndex(0);
+  emit mode.activated(0);
+  EXPECT_EQ(shown(), (std::array<uint8_t, 3>{200, 0, 0}));
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ constexpr Parameter kParameters[] = {
     {QUINTEL_PARA_RESOLUTION, 0, 1, 0},
     {QUINTEL_PARA_BIT_RATE, 1024, 20480, 8192},
     {QUINTEL_PARA_CODEC, 0, 2, 0},
+    {QUINTEL_PARA_SAMPLING, 0, 1, 0},
+    {QUINTEL_PARA_LIGHT_SOURCE, 0, 5, 0},
 };
 
 constexpr uint32_t FourCc(const char (&code)[5]) {

@@ -5,9 +5,12 @@
 #include <mutex>
 #include <vector>
 
-#include "tests/viewer/support/live/live_test.h"
+#include "tests/viewer/support/viewer_test.h"
+#include "viewer/base/oem_config.h"
+#include "viewer/base/sdk_library.h"
 #include "viewer/camera/live_stacking.h"
 #include "viewer/document/live_session.h"
+#include "viewer/libs/kavrel/sdk_source.h"
 
 namespace skylarq {
 namespace {
@@ -37,38 +40,74 @@ double NoiseOf(const ImageDib& image) {
   return count ? sum / count : 0;
 }
 
-class StackingRigTest : public LiveTest {
+/// A session over the camera, without the windows of the viewer: nothing paints, so that the sanitised builds see
+/// the stacking and the camera's threads alone.
+class StackingRigTest : public ViewerTest {
  protected:
-  LiveSession& Open() {
-    StartSdkShell();
-    LiveSession& session = OpenCamera(0);
-    session.ChangeGeometry([](kavrel::Source& source) {
+  void SetUp() override {
+    ASSERT_TRUE(Sdk().IsLoaded() || LoadSdk(Oem().sdkLibrary));
+    const kavrel::SourceProvider provider = kavrel::SdkProvider();
+    const QList<kavrel::DeviceInfo> devices = provider.enumerate();
+    ASSERT_EQ(devices.size(), 1);
+    kavrel::OpenResult opened = provider.open(devices.front());
+    ASSERT_TRUE(opened.source);
+    session = std::make_unique<LiveSession>(std::move(opened.source));
+    // As the live window does, a lost camera ends its session.
+    QObject::connect(session.get(), &LiveSession::Failed, session.get(), [this] { session->Stop(); });
+    ASSERT_GE(session->Start(), 0);
+    session->ChangeGeometry([](kavrel::Source& source) {
       orvex::ICam& camera = *source.Camera();
       orvex::Query<orvex::IPreset>(camera)->Load(orvex::IPreset::kDefaults);
       // The smaller size keeps the sanitised builds quick; the gain makes the noise plain.
+      // Automatic exposure brings the flat scene to the middle of the range, where nothing clips.
+      camera.put_AutoExpoEnable(1);
       camera.put_ExpoAGain(2000);
       return camera.put_eSize(1);
     });
-    return session;
   }
+
+  /// The next frame that comes down the chain after the call.
+  SharedImage NextFrame() {
+    std::mutex lock;
+    SharedImage seen;
+    const auto hook = session->AddFrameHook(HookStage::Capture, [&](kavrel::Frame& frame) {
+      const std::scoped_lock hold(lock);
+      if (!seen) seen = frame.image;
+    });
+    EXPECT_TRUE(WaitFor([&] {
+      const std::scoped_lock hold(lock);
+      return seen != nullptr;
+    }));
+    const std::scoped_lock hold(lock);
+    return seen;
+  }
+
+  std::unique_ptr<LiveSession> session;
 };
 
 TEST_F(StackingRigTest, TenFramesOfTheNoisyCameraHalveItsNoise) {
-  LiveSession& session = Open();
-  const double single = NoiseOf(*NextFrame().image);
+  // Until the automatic exposure has settled.
+  const auto clips = [](const ImageDib& image) {
+    const uint8_t level = image.Row(image.Height() / 2)[image.Width() / 2 * 3 + 1];
+    return level < 64 || level > 192;
+  };
+  SharedImage frame;
+  for (int tries = 0; tries < 100 && (!frame || clips(*frame)); ++tries) frame = NextFrame();
+  ASSERT_TRUE(frame);
+  const double single = NoiseOf(*frame);
   ASSERT_GT(single, 0.3) << "the rig was expected to be noisy";
 
   LiveStacking stacking;
   std::mutex lock;
   SharedImage tenth;
   // The stacked pictures come down the chain in the frames' place; the tenth holds all ten.
-  const auto mark = session.AddFrameHook(HookStage::Mark, [&](kavrel::Frame& frame) {
-    if (frame.image && frame.info.seq == 10) {
+  const auto mark = session->AddFrameHook(HookStage::Mark, [&](kavrel::Frame& stacked) {
+    if (stacked.image && stacked.info.seq == 10) {
       const std::scoped_lock hold(lock);
-      tenth = frame.image;
+      tenth = stacked.image;
     }
   });
-  stacking.Start(session, {.mode = LiveStackMode::Average, .target = LiveStackTarget::Planet, .number = 10});
+  stacking.Start(*session, {.mode = LiveStackMode::Average, .target = LiveStackTarget::Planet, .number = 10});
   ASSERT_TRUE(WaitFor([&] {
     const std::scoped_lock hold(lock);
     return tenth != nullptr;
@@ -79,21 +118,13 @@ TEST_F(StackingRigTest, TenFramesOfTheNoisyCameraHalveItsNoise) {
 }
 
 TEST_F(StackingRigTest, UnpluggingTheCameraWhileItStacksEndsTheStackCleanly) {
-  LiveSession& session = Open();
   LiveStacking stacking;
-  stacking.Start(session, {.mode = LiveStackMode::Average, .target = LiveStackTarget::Planet, .number = 99});
+  stacking.Start(*session, {.mode = LiveStackMode::Average, .target = LiveStackTarget::Planet, .number = 99});
   ASSERT_TRUE(WaitFor([&] { return stacking.Output() > 2; }));
-
-  dialogs.Press("OK");
   Order("unplug");
-  ASSERT_TRUE(WaitFor([&] { return dialogs.IsDone() && !stacking.On(); }));
-  EXPECT_FALSE(Live().Session());
-
+  EXPECT_TRUE(WaitFor([&] { return !stacking.On(); }));
+  session.reset();
   Order("plug");
-  ASSERT_TRUE(WaitFor([this] {
-    emit shell->DevicesChanged();
-    return Live().Devices().size() == 1;
-  }));
 }
 
 }  // namespace
