@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <map>
 
+#include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/camera/camera_pane.h"
@@ -29,6 +30,15 @@ class FakeFamilySource final : public FakeSource {
     areas[kavrel::Area::Exposure] = QRect(0, 0, 64, 64);
   }
   kavrel::FamilyDevice* Family() override { return &device_; }
+  QList<uint32_t> Codecs() override { return codecs; }
+  uint32_t Codec() override { return codec; }
+  HRESULT SetCodec(uint32_t chosen) override {
+    codec = chosen;
+    return ORVEX_S_OK;
+  }
+
+  QList<uint32_t> codecs;
+  uint32_t codec = 0;
 
  private:
   kavrel::FamilyDevice& device_;
@@ -90,11 +100,14 @@ class FamilyPaneTest : public LiveTest {
 
   CameraPane& OpenDevice(kavrel::FamilyDevice& opened, const QString& path = QStringLiteral("family")) {
     const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Family camera", path};
-    StartLiveShell({RegisterCameraPane, [info, &opened](Shell& shell) {
+    StartLiveShell({RegisterCameraPane, [this, info, &opened](Shell& shell) {
                       shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
-                                                              [&opened](const kavrel::DeviceInfo& found) {
-                                                                return kavrel::OpenResult{
-                                                                    std::make_unique<FakeFamilySource>(found, opened)};
+                                                              [this, &opened](const kavrel::DeviceInfo& found) {
+                                                                auto source =
+                                                                    std::make_unique<FakeFamilySource>(found, opened);
+                                                                source->codecs = codecs;
+                                                                if (!codecs.isEmpty()) source->codec = codecs.front();
+                                                                return kavrel::OpenResult{std::move(source)};
                                                               }});
                     }});
     Live().EnumerateCameras();
@@ -134,6 +147,8 @@ class FamilyPaneTest : public LiveTest {
   }
 
   std::unique_ptr<kavrel::SimulatedFamilyDevice> device;
+  /// The picture formats that the next device opened streams, the first at first.
+  QList<uint32_t> codecs;
 };
 
 TEST_F(FamilyPaneTest, ASamDeviceTakesItsLevelsAByteAChannelAndFindsThemOnce) {
@@ -633,6 +648,26 @@ TEST_F(FamilyPaneTest, AHisDeviceShowsItsBitRateAndLightAsTheyAreAndACodecWhereI
   CameraPane& older = OpenDevice(kavrel::UvcFamily::His, kavrel::his::kSwitchingGeneration);
   EXPECT_FALSE(older.Section(GroupId::Bandwidth));
   EXPECT_FALSE(older.Section(GroupId::LightSource));
+}
+
+TEST_F(FamilyPaneTest, ASamDeviceWithTwoFormatsChoosesAmongThemAndDefaultsToTheFirst) {
+  EXPECT_FALSE(OpenDevice(kavrel::UvcFamily::Sam).Section(GroupId::Codec)) << "one format is no choice";
+  Live().Close();
+  const uint32_t mjpg = 0x47504A4D, yuyv = 0x56595559;
+  codecs = {mjpg, yuyv};
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  ASSERT_TRUE(pane.Section(GroupId::Codec));
+  auto& list = *pane.Section(GroupId::Codec)->findChild<QComboBox*>();
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.itemText(0), "MJPG");
+  EXPECT_EQ(list.currentIndex(), 0);
+  list.setCurrentIndex(1);
+  emit list.activated(1);
+  auto& source = dynamic_cast<FakeFamilySource&>(Live().Session()->Source());
+  EXPECT_EQ(source.codec, yuyv);
+  EXPECT_EQ(list.currentText(), "YUYV");
+  ASSERT_TRUE(ClickButton(pane.Section(GroupId::Codec)->Body(), "Default"));
+  EXPECT_EQ(source.codec, mjpg);
 }
 
 }  // namespace
