@@ -670,5 +670,26 @@ TEST_F(FamilyPaneTest, ASamDeviceWithTwoFormatsChoosesAmongThemAndDefaultsToTheF
   EXPECT_EQ(source.codec, mjpg);
 }
 
+TEST_F(FamilyPaneTest, ASamDeviceTakesAndSwitchesItsOwnFlatField) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  ASSERT_TRUE(pane.Section(GroupId::FlatField));
+  CameraGroup& group = pane.Section(GroupId::FlatField)->Body();
+  auto& enable = *group.findChild<QCheckBox*>();
+  EXPECT_FALSE(enable.isEnabled()) << "there is no flat field yet";
+  group.findChild<QSpinBox*>()->setValue(3);
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  ASSERT_TRUE(WaitFor([&] { return enable.isEnabled(); }));
+  EXPECT_FALSE(enable.isChecked());
+  enable.click();
+  EXPECT_EQ(device->Get(kavrel::sam::kFlatField), 1);
+  EXPECT_TRUE(enable.isChecked());
+  // The device keeps no file of it.
+  for (QPushButton* button : group.findChildren<QPushButton*>()) {
+    EXPECT_NE(button->isVisibleTo(&group), button->text() == Tr("ids_import") || button->text() == Tr("ids_export"));
+  }
+  Live().Close();
+  EXPECT_FALSE(OpenDevice(kavrel::UvcFamily::His).Section(GroupId::FlatField));
+}
+
 }  // namespace
 }  // namespace skylarq::camera
