@@ -126,6 +126,14 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
     return new SettingGroup(context, "ids_colorgraylabel", NetControl(*context.net, QUINTEL_PARA_GREY), ColourOrGrey(),
                             QUINTEL_PARA_GREY);
   }
+  // Fbs devices tell no ranges, and offer a negative picture in the same place.
+  if (context.family && context.family->Family() == UvcFamily::Fbs) {
+    std::vector<ChoiceRow::Choice> modes = ColourOrGrey();
+    modes.push_back({Tr("ids_fbsnegative"), 2});
+    return new SettingGroup(context, "ids_colorgraylabel",
+                            FamilyControl(*context.family, kavrel::fbs::kColourMode, Range{0, 2, 0}), std::move(modes),
+                            std::nullopt);
+  }
   if (context.family && context.traits.greySwitch) {
     return new SettingGroup(context, "ids_colorgraylabel", FamilyControl(*context.family, kavrel::his::kGrey),
                             ColourOrGrey(), std::nullopt);

@@ -691,5 +691,17 @@ TEST_F(FamilyPaneTest, ASamDeviceTakesAndSwitchesItsOwnFlatField) {
   EXPECT_FALSE(OpenDevice(kavrel::UvcFamily::His).Section(GroupId::FlatField));
 }
 
+TEST_F(FamilyPaneTest, AnFbsDeviceTurnsItsOwnPictureGreyOrNegative) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Fbs);
+  ASSERT_TRUE(pane.Section(GroupId::ColourMode));
+  auto& mode = *pane.Section(GroupId::ColourMode)->findChild<ChoiceRow*>();
+  ASSERT_EQ(mode.count(), 3);
+  for (const int choice : {2, 1, 0}) {
+    mode.setCurrentIndex(choice);
+    emit mode.activated(choice);
+    EXPECT_EQ(device->Get(kavrel::fbs::kColourMode), choice);
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera

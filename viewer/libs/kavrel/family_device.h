@@ -11,6 +11,7 @@ enum class UvcFamily { Fbs, His, Sam };
 
 namespace fbs {
 enum Property : unsigned {
+  kColourMode = 1,  ///< 0 colour, 1 grey, 2 negative
   kFlipHorizontal = 3,
   kFlipVertical = 4,
   kAutoExposure = 7,

@@ -21,6 +21,7 @@ constexpr Row kFbs[] = {
     {fbs::kGain, {0, 63, 0}},        {fbs::kSaturation, {0, 15, 8}},    {fbs::kContrast, {0, 15, 8}},
     {fbs::kTarget, {0, 19, 9}},      {fbs::kRed, {0, 63, 18}},          {fbs::kBlue, {0, 63, 20}},
     {fbs::kGamma, {0, 63, 32}},      {fbs::kFlipHorizontal, {0, 1, 0}}, {fbs::kFlipVertical, {0, 1, 0}},
+    {fbs::kColourMode, {0, 2, 0}},
 };
 
 constexpr Row kHis[] = {
