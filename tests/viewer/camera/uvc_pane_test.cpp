@@ -54,6 +54,29 @@ class FakeV4l2Device final : public kavrel::V4l2Device {
       entry.pixelformat = formats[entry.index];
       return 0;
     }
+    if (request == VIDIOC_G_FMT) {
+      auto& format = *static_cast<v4l2_format*>(argument);
+      format.fmt.pix.pixelformat = formats.front();
+      format.fmt.pix.width = 640;
+      format.fmt.pix.height = 480;
+      return 0;
+    }
+    if (request == VIDIOC_ENUM_FRAMEINTERVALS) {
+      auto& entry = *static_cast<v4l2_frmivalenum*>(argument);
+      if (entry.index >= intervals.size()) return EINVAL;
+      entry.type = V4L2_FRMIVAL_TYPE_DISCRETE;
+      entry.discrete = intervals[entry.index];
+      return 0;
+    }
+    if (request == VIDIOC_G_PARM || request == VIDIOC_S_PARM) {
+      v4l2_fract& asked = static_cast<v4l2_streamparm*>(argument)->parm.capture.timeperframe;
+      if (request == VIDIOC_G_PARM) {
+        asked = interval;
+      } else {
+        interval = asked;
+      }
+      return 0;
+    }
     const auto id = *static_cast<uint32_t*>(argument);  // every other record begins with the id
     const auto found = controls.find(id);
     if (found == controls.end()) return EINVAL;
@@ -74,6 +97,8 @@ class FakeV4l2Device final : public kavrel::V4l2Device {
   std::map<uint32_t, Entry> controls;
   std::map<uint32_t, std::set<int32_t>> menus;
   std::vector<uint32_t> formats{V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG};
+  std::vector<v4l2_fract> intervals{{1, 30}, {1, 15}};
+  v4l2_fract interval{1, 30};
 };
 
 class FakeUvcSource final : public FakeSource {
@@ -644,7 +669,17 @@ TEST_F(UvcPaneTest, TheVideoFormatGroupOpensTheDriversControlsAndTheStreamsForma
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->Slider().value(), 20);
 
-  dialogs.Then([](QDialog& dialog) {
+  dialogs.Then([this](QDialog& dialog) {
+    // The frame rates that the device lists for its format and size, the present one chosen.
+    auto* rates = dialog.findChildren<QComboBox*>().value(2);
+    ASSERT_TRUE(rates);
+    ASSERT_EQ(rates->count(), 2);
+    EXPECT_EQ(rates->currentIndex(), 0);
+    EXPECT_EQ(rates->itemText(1), Tr("ids_framespersecond", QStringLiteral("15.0")));
+    rates->setCurrentIndex(1);
+    emit rates->activated(1);
+    EXPECT_EQ(device.interval.denominator, 15U);
+    EXPECT_EQ(rates->currentIndex(), 1);
     auto* formats = dialog.findChildren<QComboBox*>().value(0);
     ASSERT_TRUE(formats);
     ASSERT_EQ(formats->count(), 2);
