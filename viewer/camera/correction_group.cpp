@@ -178,13 +178,14 @@ class SamFlatField final : public CorrectionBackend {
   kavrel::FamilyDevice& device_;
 };
 
-/// The viewer's dark field of the session that runs, kept while the pane's groups are made anew.
-class ViewerDarkFields : public QObject {
+/// The viewer's dark or flat field of the session that runs, kept while the pane's groups are made anew.
+template <DarkField::Apply apply>
+class ViewerCorrections : public QObject {
  public:
   std::shared_ptr<DarkField> For(LiveSession& session) {
     if (session_ != &session) {
       session_ = &session;
-      dark_ = std::make_shared<DarkField>();
+      dark_ = std::make_shared<DarkField>(apply);
       hook_ = session.AddFrameHook(HookStage::Camera, [dark = dark_](kavrel::Frame& frame) { dark->Process(frame); });
       // Its own connection, which goes with it should the session outlive it.
       connect(&session, &LiveSession::AboutToStop, this, [this] {
@@ -201,6 +202,9 @@ class ViewerDarkFields : public QObject {
   std::shared_ptr<DarkField> dark_;
   FrameHookHandle hook_;
 };
+using ViewerDarkFields = ViewerCorrections<SubtractDark>;
+/// Made after the dark field, so that its hook comes after the dark field's.
+using ViewerFlatFields = ViewerCorrections<DivideFlat>;
 
 class ViewerDarkField final : public CorrectionBackend {
  public:
@@ -364,7 +368,14 @@ CameraGroup* MakeDarkFieldGroup(const GroupContext& context) {
 }
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context) {
   if (context.sdk) return SdkCorrectionGroup(context, kFlatField);
-  return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family), {});
+  if (context.family && context.family->Family() == kavrel::UvcFamily::Sam) {
+    return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family), {});
+  }
+  // The viewer takes the flat field of his devices itself, as it does their dark field.
+  return new CorrectionGroup(context, kFlatField,
+                             std::make_unique<ViewerDarkField>(
+                                 context.session, context.shell.Service<ViewerFlatFields>().For(context.session)),
+                             {Tr("ids_bmpfiles"), {QStringLiteral("*.bmp")}});
 }
 CameraGroup* MakeFixedPatternGroup(const GroupContext& context) { return SdkCorrectionGroup(context, kFixedPattern); }
 

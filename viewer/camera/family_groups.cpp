@@ -724,7 +724,9 @@ constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool HasCodec(const CameraTraits& traits) { return traits.codec; }
 constexpr bool HasBitRate(const CameraTraits& traits) { return traits.bandwidth; }
 constexpr bool HasLightSource(const CameraTraits& traits) { return traits.lightSource; }
-constexpr bool IsSam(const CameraTraits& traits) { return traits.layout == Layout::Sam; }
+constexpr bool IsSamOrHis(const CameraTraits& traits) {
+  return traits.layout == Layout::Sam || traits.layout == Layout::His;
+}
 
 /// The devices that tell it so in their path stream more than one compression.
 constexpr QLatin1StringView kHisWithCodecs("vid_a547");
@@ -749,7 +751,7 @@ constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
     {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
-    {GroupId::FlatField, "ffc", "ids_ffc", IsSam, MakeFlatFieldGroup},
+    {GroupId::FlatField, "ffc", "ids_ffc", IsSamOrHis, MakeFlatFieldGroup},
     {GroupId::Bandwidth, "bps", "ids_bitrategroup", HasBitRate, MakeBitRateGroup},
     {GroupId::LightSource, "lightsource", "ids_lightsource", HasLightSource, MakeDeviceLightSourceGroup},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},

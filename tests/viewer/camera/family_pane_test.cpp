@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <array>
 #include <map>
 
 #include "tests/viewer/support/dialog_script.h"
@@ -687,8 +688,35 @@ TEST_F(FamilyPaneTest, ASamDeviceTakesAndSwitchesItsOwnFlatField) {
   for (QPushButton* button : group.findChildren<QPushButton*>()) {
     EXPECT_NE(button->isVisibleTo(&group), button->text() == Tr("ids_import") || button->text() == Tr("ids_export"));
   }
-  Live().Close();
-  EXPECT_FALSE(OpenDevice(kavrel::UvcFamily::His).Section(GroupId::FlatField));
+}
+
+TEST_F(FamilyPaneTest, AHisDeviceHasItsFlatFieldTakenAndAppliedByTheViewer) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  ASSERT_TRUE(pane.Section(GroupId::FlatField));
+  CameraGroup& group = pane.Section(GroupId::FlatField)->Body();
+  // Lit unevenly: the left half gets half the light of the right.
+  const auto deliver = [this] {
+    LiveSession& session = *Live().Session();
+    const uint64_t wanted = session.ShownFrames() + 1;
+    ImageDib picture = ImageDib::Create(4, 2, {24});
+    for (int y = 0; y < 2; ++y) {
+      for (int i = 0; i < 12; ++i) picture.Row(y)[i] = i < 6 ? 50 : 100;
+    }
+    Fake().Deliver(kavrel::Frame{.image = Share(std::move(picture))});
+    EXPECT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
+    const uint8_t* row = session.CurrentFrame().image->Row(1);
+    return std::array{row[0], row[11]};
+  };
+  group.findChild<QSpinBox*>()->setValue(2);
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  deliver();
+  deliver();
+  auto& enable = *group.findChild<QCheckBox*>();
+  ASSERT_TRUE(WaitFor([&] { return enable.isEnabled(); }));
+  enable.click();
+  EXPECT_EQ(deliver(), (std::array<uint8_t, 2>{75, 75}));
+  enable.click();
+  EXPECT_EQ(deliver(), (std::array<uint8_t, 2>{50, 100}));
 }
 
 TEST_F(FamilyPaneTest, AnFbsDeviceTurnsItsOwnPictureGreyOrNegative) {
