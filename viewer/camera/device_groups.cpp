@@ -1,16 +1,15 @@
-// The groups of network cameras and of the UVC families that each show one setting: the frequency of the light,
-// colour or grey, and the light source.
+// The groups of network cameras and UVC devices that each show one setting: the frequency of the light, colour or
+// grey, and the light source.
 
 #include <QFormLayout>
 #include <atomic>
-
-#include "viewer/libs/kavrel/image_pool.h"
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/control.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/camera/slider_row.h"
+#include "viewer/libs/kavrel/image_pool.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
