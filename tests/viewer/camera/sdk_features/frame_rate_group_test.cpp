@@ -1,9 +1,11 @@
 // The frame-rate group: speed levels, or a precise frame rate within the camera's limits and a bandwidth.
 
+#include <QCheckBox>
 #include <QLabel>
 
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -90,6 +92,34 @@ TEST_F(FrameRateGroupTest, ThePreciseRateFollowsTheLimitsThatTheBandwidthAndTheS
   EXPECT_EQ(rate.Slider().maximum(), Option(ORVEX_OPTION_MAX_PRECISE_FRAMERATE));
   EXPECT_EQ(bandwidth.ValueText().text(), "100%");
   EXPECT_TRUE(ShowsLimits(Limits())) << Limits().toStdString();
+}
+
+TEST_F(FrameRateGroupTest, GroupsThatSlowTheSensorHaveItReadTheLimitsAgain) {
+  Open("Orvex M19");
+  SliderRow& rate = Row(Tr("ids_preciserate"));
+  const auto lowNoise = [this] {
+    for (QCheckBox* box : Group(GroupId::Misc).findChildren<QCheckBox*>()) {
+      if (box->text() == Tr("ids_lownoise")) return box->click();
+    }
+    FAIL() << "There is no low-noise box.";
+  };
+  const auto conversionGain = [this] {
+    auto* gain = Group(GroupId::ConversionGain).findChild<ChoiceRow*>();
+    ASSERT_TRUE(gain);
+    gain->activated(gain->currentIndex() == 0 ? 1 : 0);
+  };
+  const std::pair<const char*, std::function<void()>> kChanges[] = {{"low noise", lowNoise},
+                                                                    {"conversion gain", conversionGain}};
+  int share = 100;
+  for (const auto& [name, change] : kChanges) {
+    // A change behind the group's back stands in for what the sensor's mode does to the limits.
+    share = share == 100 ? 20 : 100;
+    ASSERT_GE(Camera().put_Option(ORVEX_OPTION_BANDWIDTH, share), 0);
+    ASSERT_NE(rate.Slider().maximum(), Option(ORVEX_OPTION_MAX_PRECISE_FRAMERATE)) << name;
+    change();
+    EXPECT_EQ(rate.Slider().maximum(), Option(ORVEX_OPTION_MAX_PRECISE_FRAMERATE)) << name;
+    EXPECT_TRUE(ShowsLimits(Limits())) << name;
+  }
 }
 
 }  // namespace
