@@ -17,14 +17,16 @@ namespace {
 
 using kavrel::UvcFamily;
 
-/// One setting, as a list or a slider, that refreshes when a network camera reports its parameter.
+/// One setting, as a list or a slider, that refreshes when a network camera reports its parameter. `changed` runs
+/// after the user chose from the list.
 class SettingGroup final : public CameraGroup {
  public:
   SettingGroup(const GroupContext& context, const char* caption, Control control,
-               std::optional<std::vector<ChoiceRow::Choice>> choices, std::optional<unsigned> parameter)
+               std::optional<std::vector<ChoiceRow::Choice>> choices, std::optional<unsigned> parameter,
+               std::function<void()> changed = {})
       : net_(context.net), parameter_(parameter) {
     if (choices) {
-      choice_ = new ChoiceRow(std::move(control), std::move(*choices));
+      choice_ = new ChoiceRow(std::move(control), std::move(*choices), std::move(changed));
       auto* form = new QFormLayout(this);
       form->setContentsMargins(0, 0, 0, 0);
       form->addRow(Tr(caption), choice_);
@@ -116,8 +118,11 @@ std::optional<unsigned> LightSourceProperty(UvcFamily family) {
 }  // namespace
 
 CameraGroup* MakeNetPowerGroup(const GroupContext& context) {
+  // Some cameras take a mains frequency only under automatic exposure, which the exposure group then switches on.
+  std::function<void()> changed;
+  if (context.exposureChanged) changed = [tell = context.exposureChanged] { tell(ExposureNews::AutomaticOn); };
   return new SettingGroup(context, "ids_powerlabel", NetControl(*context.net, QUINTEL_PARA_HZ), Frequencies(),
-                          QUINTEL_PARA_HZ);
+                          QUINTEL_PARA_HZ, std::move(changed));
 }
 
 CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
