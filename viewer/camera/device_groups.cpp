@@ -133,7 +133,7 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
   // Fbs devices tell no ranges, and offer a negative picture in the same place.
   if (context.family && context.family->Family() == UvcFamily::Fbs) {
     std::vector<ChoiceRow::Choice> modes = ColourOrGrey();
-    modes.push_back({Tr("ids_fbsnegative"), 2});
+    modes.push_back({Tr("ids_negative"), 2});
     return new SettingGroup(context, "ids_colorgraylabel",
                             FamilyControl(*context.family, kavrel::fbs::kColourMode, Range{0, 2, 0}), std::move(modes),
                             std::nullopt);
