@@ -11,7 +11,7 @@ extern "C" {
 
 #define QUINTEL_API __attribute__((visibility("default")))
 
-enum { QUINTEL_MAX_DEVICES = 32, QUINTEL_MAX_SIZES = 8, QUINTEL_PARA_COUNT = 64 };
+enum { QUINTEL_MAX_DEVICES = 32, QUINTEL_MAX_SIZES = 8, QUINTEL_PARA_COUNT = 64, QUINTEL_MAX_CODECS = 64 };
 
 /** NetworkDeviceRecord.flags */
 enum {
@@ -41,13 +41,13 @@ enum {
   QUINTEL_PARA_AWB = 12,
   QUINTEL_PARA_SAMPLING = 13,
   QUINTEL_PARA_HZ = 14,
-  QUINTEL_PARA_BIT_RATE = 15,
+  QUINTEL_PARA_BIT_RATE = 15,          /* kilobits a second */
   QUINTEL_PARA_EXPO_COMPENSATION = 17, /* with QUINTEL_FLAG_UVC: the low-light switch */
   QUINTEL_PARA_MISC = 18,
   QUINTEL_PARA_RED = 19,
   QUINTEL_PARA_GREEN = 20,
   QUINTEL_PARA_BLUE = 21,
-  QUINTEL_PARA_CODEC = 24,
+  QUINTEL_PARA_CODEC = 24, /* the index, in the list of Quintel_get_Codec, of the stream's compression */
   QUINTEL_PARA_FOCUS_POSITION = 25,
   QUINTEL_PARA_FOCUS_VALUE = 28,
   QUINTEL_PARA_WB_LEFT = 32,
@@ -115,6 +115,9 @@ QUINTEL_API int Quintel_get_Size(QuintelHandle camera, int* width, int* height);
 /** The size of stills; zero for a camera without any. */
 QUINTEL_API int Quintel_get_CapSize(QuintelHandle camera, int* width, int* height);
 QUINTEL_API int Quintel_get_Size_ById(const NetworkDeviceRecord* record, unsigned index, int* width, int* height);
+/** Fills codes with the FourCCs, first character in the low byte, of the compressions that the camera can stream, and
+ * returns their number; 0 stands for uncompressed RGB. */
+QUINTEL_API int Quintel_get_Codec(const NetworkDeviceRecord* record, uint32_t codes[QUINTEL_MAX_CODECS]);
 /** Takes a still of that size, and hands it to the callback before it returns. */
 QUINTEL_API int Quintel_Capture(QuintelHandle camera, QuintelFrameCallback still, void* context);
 

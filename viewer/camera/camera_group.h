@@ -14,8 +14,30 @@ class Shell;
 
 namespace skylarq::camera {
 
+/// The layouts of the pane, by the kind of camera. The numbers are stored, and the OEM file names one by its keyword.
+enum class Layout : int {
+  Sdk = 0,
+  Uvc = 1,
+  Quintel = 2,
+  QuintelCheck = 3,
+  NetUvc = 4,
+  Fbs = 5,
+  QuintelGain = 6,
+  QuintelCheckGain = 7,
+  Trigger1 = 8,
+  UvcWithoutWb = 9,
+  Nxp = 10,
+  FourK = 11,
+  Sam = 12,
+  Trigger2 = 13,
+  His = 14,
+  Gh = 15,
+};
+
 /// What the pane learnt of the camera when it was opened; the groups and their conditions read it.
 struct CameraTraits {
+  /// Decided first: some of the traits below mean something only in some layouts.
+  Layout layout = Layout::Sdk;
   uint64_t modelFlags = 0;
   bool colour = true;
   bool rgbGain = false;           ///< white balance in gains rather than temperature and tint
@@ -50,6 +72,10 @@ struct CameraTraits {
   bool readout = false;
   bool hardwareBin = false;  ///< the sensor bins by more than one value
   bool lightSource = false;
+  bool preciseFrameRate = false;  ///< a frame rate in tenths of a frame a second in place of speed levels
+  bool bandwidth = false;         ///< the share of the bus, or the bit rate of a network camera or his device
+  bool codec = false;             ///< a choice of the stream's compression
+  bool greySwitch = false;        ///< a network camera or a his device that turns its own video grey
   /// The steps of conversion gain: none, low and high, those and HDR, or low, middle and high.
   enum class ConversionGain { None, TwoSteps, WithHdr, ThreeSteps } conversionGain = ConversionGain::None;
   /// The motorised lens: a focus motor in the camera, an electronic lens, or a focus lens with or without zoom.
@@ -58,7 +84,8 @@ struct CameraTraits {
   static CameraTraits Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device);
   static CameraTraits Probe(kavrel::V4l2Device& device);
   static CameraTraits Probe(kavrel::NetCamera& camera);
-  static CameraTraits Probe(kavrel::FamilyDevice& device);
+  /// The source tells the device's path and its picture formats.
+  static CameraTraits Probe(kavrel::FamilyDevice& device, kavrel::Source& source);
 };
 
 /// The ids that name a group in the settings and in the OEM file; they are fixed.
@@ -69,6 +96,7 @@ enum class GroupId : unsigned {
   WhiteBalance = 3,
   ColourAdjust = 4,
   Power = 5,
+  FrameRate = 6,
   ColourMode = 7,
   Flip = 8,
   Rotate = 9,
@@ -82,6 +110,8 @@ enum class GroupId : unsigned {
   Cool = 17,
   Misc = 18,
   Preset = 19,
+  Bandwidth = 20,
+  VideoFormat = 21,
   ConversionGain = 22,
   BlackBalance = 23,
   PixelFormat = 24,
@@ -90,6 +120,7 @@ enum class GroupId : unsigned {
   Focus = 27,
   Denoise = 28,
   Heat = 29,
+  Codec = 30,
   LightSource = 31,
   DynamicDefect = 32,
   Hdr = 33,
@@ -127,8 +158,6 @@ class CameraGroup : public QWidget {
   virtual void OnTriggerMode(bool /*triggered*/) {}
   /// Another group changed the exposure.
   virtual void OnExposureNews(ExposureNews /*news*/) {}
-  /// Another group changed the range of frame rates that the camera offers.
-  virtual void OnFrameRateRangeChanged() {}
   /// Of the group that holds the capture sizes: whether a snap must be a still of the camera rather than a copy of
   /// the frame on the screen.
   virtual bool NeedsStillCapture() const { return false; }
@@ -150,8 +179,8 @@ struct GroupContext {
   std::function<void(bool triggered)> triggerMode = {};
   /// Tells every group what one of them changed of the exposure.
   std::function<void(ExposureNews news)> exposureChanged = {};
-  /// Tells every group that the range of frame rates changed.
-  std::function<void()> frameRateRangeChanged = {};
+  /// Tells the frame-rate group that the rates the camera can reach may have changed.
+  std::function<void()> frameRateLimitsChanged = {};
 };
 
 /// One row of the pane's table: the groups appear in this order, when their condition holds.

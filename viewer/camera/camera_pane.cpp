@@ -60,25 +60,7 @@ bool IsFixedInPreferences(const GroupSpec& spec) { return spec.id == GroupId::Ca
 
 bool IsVisible(const GroupSpec& spec) { return !CanHide(spec) || Shown(spec).Get(); }
 
-/// The layouts of the pane, by the kind of camera. The numbers are stored, and the OEM file names one by its keyword.
-enum class DeviceType : int {
-  Sdk = 0,
-  Uvc = 1,
-  Quintel = 2,
-  QuintelCheck = 3,
-  NetUvc = 4,
-  Fbs = 5,
-  QuintelGain = 6,
-  QuintelCheckGain = 7,
-  Trigger1 = 8,
-  UvcWithoutWb = 9,
-  Nxp = 10,
-  FourK = 11,
-  Sam = 12,
-  Trigger2 = 13,
-  His = 14,
-  Gh = 15,
-};
+using DeviceType = Layout;
 constexpr std::array<const char*, 16> kDeviceTypeKeywords{
     "",         "uvc",          "quintel", "quintelcheck", "netuvc", "fbs",      "quintelgain", "quintelcheckgain",
     "trigger1", "uvcwithoutwb", "nxp",     "4k",           "sam",    "trigger2", "his",         "gh"};
@@ -125,31 +107,6 @@ std::span<const GroupSpec> GroupsOf(DeviceType type) {
     case DeviceType::His: return FamilyGroups();
     default: return SdkGroups();
   }
-}
-
-DeviceType SdkDeviceType(orvex::ICam& camera, const OrvexModelDescriptor* model) {
-  if (!model || !(model->flags & ORVEX_FLAGS_TRIGGER)) return DeviceType::Sdk;
-  if (camera.query_Capability("issupportgain") <= 0) return DeviceType::Gh;
-  return model->stillCount ? DeviceType::Trigger2 : DeviceType::Trigger1;
-}
-
-DeviceType NetDeviceType(const kavrel::NetCamera& camera) {
-  if (camera.HasFlag(QUINTEL_FLAG_UVC)) return DeviceType::NetUvc;
-  if (camera.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
-    return camera.HasFlag(QUINTEL_FLAG_WB_GAINS) ? DeviceType::QuintelCheckGain : DeviceType::QuintelCheck;
-  }
-  if (camera.HasFlag(QUINTEL_FLAG_AWB_MODES)) return DeviceType::FourK;
-  return camera.HasFlag(QUINTEL_FLAG_WB_GAINS) ? DeviceType::QuintelGain : DeviceType::Quintel;
-}
-
-DeviceType FamilyDeviceType(kavrel::FamilyDevice& device) {
-  switch (device.Family()) {
-    case kavrel::UvcFamily::Fbs: return DeviceType::Fbs;
-    case kavrel::UvcFamily::Sam: return DeviceType::Sam;
-    case kavrel::UvcFamily::His: break;
-  }
-  const std::optional<int> generation = device.Get(kavrel::his::kGeneration);
-  return generation && *generation >= kavrel::his::kNewerGeneration ? DeviceType::His : DeviceType::Nxp;
 }
 
 /// Every group of every kind of camera once, in the order of the tables.
@@ -310,7 +267,7 @@ void CameraPane::Build() {
   if (camera) HoldBasicAeOptions(*camera);
   traits_ = camera   ? CameraTraits::Probe(*camera, session_->Device())
             : net    ? CameraTraits::Probe(*net)
-            : family ? CameraTraits::Probe(*family)
+            : family ? CameraTraits::Probe(*family, session_->Source())
                      : CameraTraits::Probe(*v4l2);
   const GroupContext context{shell_,
                              *session_,
@@ -332,13 +289,9 @@ void CameraPane::Build() {
                                for (GroupSection* section : sections_) section->Body().OnExposureNews(news);
                              },
                              [this] {
-                               for (GroupSection* section : sections_) section->Body().OnFrameRateRangeChanged();
+                               if (GroupSection* rate = Section(GroupId::FrameRate)) rate->Body().Refresh();
                              }};
-  const DeviceType type = camera                 ? SdkDeviceType(*camera, session_->Device().model)
-                          : net                  ? NetDeviceType(*net)
-                          : family               ? FamilyDeviceType(*family)
-                          : traits_.whiteBalance ? DeviceType::Uvc
-                                                 : DeviceType::UvcWithoutWb;
+  const DeviceType type = traits_.layout;
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   QStringList shownIds;
   std::vector<GroupSpec> specs;
@@ -474,7 +427,8 @@ void CameraPane::ShowLastLayout() {
   const bool kept = kLastGroups.IsStored() && kDeviceType.Get() == static_cast<int>(type);
   const QStringList ids = kLastGroups.Get().split(u',', Qt::SkipEmptyParts);
   // Before any camera has been opened, the groups that the OEM file's layout shows for a camera that has them.
-  const CameraTraits fallback;
+  CameraTraits fallback;
+  fallback.layout = type;
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());
   for (const GroupSpec& spec : GroupsOf(type)) {
     const bool shown = kept ? ids.contains(QString::number(static_cast<unsigned>(spec.id))) : spec.shown(fallback);

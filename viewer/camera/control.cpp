@@ -257,6 +257,31 @@ Control NetControl(kavrel::NetCamera& camera, unsigned id) {
       [&camera, id](int64_t value) { return camera.PutPara(id, static_cast<int>(value)); });
 }
 
+Control PropertyControl(kavrel::FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale,
+                        std::optional<int> unread) {
+  return Control(
+      range,
+      [&device, id, scale, unread]() -> std::optional<int64_t> {
+        std::optional<int> value = device.Get(id);
+        if (!value) value = unread;
+        return value ? std::optional<int64_t>(*value * scale) : std::nullopt;
+      },
+      [&device, id, scale](int64_t value) {
+        device.Put(id, static_cast<int>(value / scale));
+        return ORVEX_S_OK;
+      });
+}
+
+Control FamilyControl(kavrel::FamilyDevice& device, unsigned id, std::optional<Range> fallback, int64_t scale) {
+  std::optional<Range> range;
+  if (const std::optional<kavrel::PropertyRange> told = device.Range(id); told && told->minimum <= told->maximum) {
+    range = Range{told->minimum * scale, told->maximum * scale, told->initial * scale};
+  } else if (device.Get(id)) {
+    range = fallback;
+  }
+  return PropertyControl(device, id, range, scale);
+}
+
 Control V4l2Control(kavrel::V4l2Device& device, uint32_t id) {
   v4l2_queryctrl query{};
   query.id = id;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "include/orvex/icam.h"
+#include "viewer/libs/kavrel/family_device.h"
 #include "viewer/libs/kavrel/net_camera.h"
 #include "viewer/libs/kavrel/v4l2_device.h"
 
@@ -97,6 +98,14 @@ Control NetControl(kavrel::NetCamera& camera, unsigned id);
 /// The parameter that an event of a network camera reports, or nothing for a code that names none the camera has:
 /// the record holds 64 parameters, and a code beyond them must not reach into it.
 std::optional<unsigned> NetParameterOfEvent(const NetworkDeviceRecord& record, unsigned code);
+
+/// A numbered property of a device of the fbs, his or sam family over the range given. `scale` multiplies the
+/// device's units into the control's. A value that cannot be read is `unread`, if given.
+Control PropertyControl(kavrel::FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale = 1,
+                        std::optional<int> unread = std::nullopt);
+/// A numbered property, with the device's range or, for devices that tell none, the one given.
+Control FamilyControl(kavrel::FamilyDevice& device, unsigned id, std::optional<Range> fallback = std::nullopt,
+                      int64_t scale = 1);
 
 /// A control of a Video4Linux device by its V4L2_CID_*. Controls that the driver marks disabled do not exist.
 Control V4l2Control(kavrel::V4l2Device& device, uint32_t id);

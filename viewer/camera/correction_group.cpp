@@ -111,6 +111,8 @@ class CorrectionBackend {
   virtual HRESULT Export(const QString& path) = 0;
   /// The capture that ran has ended.
   virtual void Ended() {}
+  /// Whether the correction can be written to a file and read back.
+  virtual bool HasFiles() const { return true; }
 };
 
 class SdkCorrection final : public CorrectionBackend {
@@ -154,13 +156,36 @@ class SdkCorrection final : public CorrectionBackend {
   bool shutterClosed_ = false;
 };
 
-/// The viewer's dark field of the session that runs, kept while the pane's groups are made anew.
-class ViewerDarkFields : public QObject {
+/// The flat field of a sam device, which takes and applies it as an SDK camera does, under a status word of the same
+/// form; it keeps no file of it.
+class SamFlatField final : public CorrectionBackend {
+ public:
+  explicit SamFlatField(kavrel::FamilyDevice& device) : device_(device) {}
+
+  CorrectionStatus Status() override {
+    return CorrectionStatus::Of(static_cast<uint32_t>(device_.Get(kavrel::sam::kFlatField).value_or(0)));
+  }
+  void Enable(bool on) override { device_.Put(kavrel::sam::kFlatField, on ? 1 : 0); }
+  void Capture(int frames) override {
+    device_.Put(kavrel::sam::kFlatField, static_cast<int>(kCaptureFrames | static_cast<uint32_t>(frames)));
+    device_.Put(kavrel::sam::kFlatFieldOnce, 1);
+  }
+  HRESULT Import(const QString& /*path*/) override { return ORVEX_E_NOTIMPL; }
+  HRESULT Export(const QString& /*path*/) override { return ORVEX_E_NOTIMPL; }
+  bool HasFiles() const override { return false; }
+
+ private:
+  kavrel::FamilyDevice& device_;
+};
+
+/// The viewer's dark or flat field of the session that runs, kept while the pane's groups are made anew.
+template <DarkField::Apply apply>
+class ViewerCorrections : public QObject {
  public:
   std::shared_ptr<DarkField> For(LiveSession& session) {
     if (session_ != &session) {
       session_ = &session;
-      dark_ = std::make_shared<DarkField>();
+      dark_ = std::make_shared<DarkField>(apply);
       hook_ = session.AddFrameHook(HookStage::Camera, [dark = dark_](kavrel::Frame& frame) { dark->Process(frame); });
       // Its own connection, which goes with it should the session outlive it.
       connect(&session, &LiveSession::AboutToStop, this, [this] {
@@ -177,6 +202,9 @@ class ViewerDarkFields : public QObject {
   std::shared_ptr<DarkField> dark_;
   FrameHookHandle hook_;
 };
+using ViewerDarkFields = ViewerCorrections<SubtractDark>;
+/// Made after the dark field, so that its hook comes after the dark field's.
+using ViewerFlatFields = ViewerCorrections<DivideFlat>;
 
 class ViewerDarkField final : public CorrectionBackend {
  public:
@@ -251,6 +279,8 @@ class CorrectionGroup final : public CameraGroup {
     layout->addLayout(row);
     layout->addWidget(enable_);
     layout->addLayout(ButtonRow({capture_, import_, export_}));
+    import_->setVisible(backend_->HasFiles());
+    export_->setVisible(backend_->HasFiles());
     connect(enable_, &QCheckBox::clicked, this, [this](bool on) {
       backend_->Enable(on);
       Refresh();
@@ -336,7 +366,17 @@ CameraGroup* MakeDarkFieldGroup(const GroupContext& context) {
                                  context.session, context.shell.Service<ViewerDarkFields>().For(context.session)),
                              {Tr("ids_bmpfiles"), {QStringLiteral("*.bmp")}});
 }
-CameraGroup* MakeFlatFieldGroup(const GroupContext& context) { return SdkCorrectionGroup(context, kFlatField); }
+CameraGroup* MakeFlatFieldGroup(const GroupContext& context) {
+  if (context.sdk) return SdkCorrectionGroup(context, kFlatField);
+  if (context.family && context.family->Family() == kavrel::UvcFamily::Sam) {
+    return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family), {});
+  }
+  // The viewer takes the flat field of his devices itself, as it does their dark field.
+  return new CorrectionGroup(context, kFlatField,
+                             std::make_unique<ViewerDarkField>(
+                                 context.session, context.shell.Service<ViewerFlatFields>().For(context.session)),
+                             {Tr("ids_bmpfiles"), {QStringLiteral("*.bmp")}});
+}
 CameraGroup* MakeFixedPatternGroup(const GroupContext& context) { return SdkCorrectionGroup(context, kFixedPattern); }
 
 }  // namespace skylarq::camera

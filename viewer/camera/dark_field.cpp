@@ -1,6 +1,7 @@
 #include "viewer/camera/dark_field.h"
 
 #include <algorithm>
+#include <array>
 
 #include "include/orvex/constants.h"
 
@@ -22,6 +23,33 @@ ImageDib SubtractDark(const ImageDib& image, const ImageDib& dark) {
     uint8_t* row = result.Row(y);
     const uint8_t* below = dark.Row(y);
     for (size_t i = 0; i < samples; ++i) row[i] = static_cast<uint8_t>(row[i] > below[i] ? row[i] - below[i] : 0);
+  }
+  return result;
+}
+
+ImageDib DivideFlat(const ImageDib& image, const ImageDib& flat) {
+  ImageDib result = image.Clone();
+  if (!result || flat.Size() != image.Size() || !IsColour(flat) || !IsColour(image)) return result;
+  std::array<uint64_t, kChannels> sums{};
+  const auto width = static_cast<size_t>(image.Width());
+  for (int y = 0; y < flat.Height(); ++y) {
+    const uint8_t* row = flat.Row(y);
+    for (size_t i = 0; i < width * kChannels; ++i) sums[i % kChannels] += row[i];
+  }
+  const auto count = static_cast<uint64_t>(width) * static_cast<uint64_t>(image.Height());
+  std::array<uint32_t, kChannels> means{};
+  for (int channel = 0; channel < kChannels; ++channel) {
+    means[channel] = static_cast<uint32_t>((sums[channel] + count / 2) / std::max<uint64_t>(count, 1));
+  }
+  for (int y = 0; y < image.Height(); ++y) {
+    uint8_t* row = result.Row(y);
+    const uint8_t* lit = flat.Row(y);
+    for (size_t i = 0; i < width * kChannels; ++i) {
+      // A sample that the flat field saw black stays as it is: nothing tells how it should have been lit.
+      if (lit[i] == 0) continue;
+      const uint32_t evened = (row[i] * means[i % kChannels] + lit[i] / 2U) / lit[i];
+      row[i] = static_cast<uint8_t>(std::min<uint32_t>(evened, UINT8_MAX));
+    }
   }
   return result;
 }
@@ -99,7 +127,7 @@ void DarkField::Process(kavrel::Frame& frame) {
   if (!frame.image || !IsColour(*frame.image)) return;
   if (progress_.asked) Add(*frame.image);
   if (enabled_ && dark_ && dark_->Size() == frame.image->Size()) {
-    frame.image = Share(SubtractDark(*frame.image, *dark_));
+    frame.image = Share(apply_(*frame.image, *dark_));
   }
 }
 

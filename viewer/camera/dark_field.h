@@ -9,10 +9,19 @@
 
 namespace skylarq::camera {
 
+/// `image` less `dark`, sample by sample, never below 0; both 24-bit colour of one size.
+ImageDib SubtractDark(const ImageDib& image, const ImageDib& dark);
+
 /// The viewer's own dark field, for cameras that keep none: it averages the next frames and then takes the result
-/// from every frame. Safe on any thread: the frames pass on the source's, the user steers from the interface's.
+/// from every frame. A flat field is the same average, by which the frames are divided instead. Safe on any thread:
+/// the frames pass on the source's, the user steers from the interface's.
 class DarkField {
  public:
+  /// What an enabled correction does to a frame.
+  using Apply = ImageDib (*)(const ImageDib& image, const ImageDib& correction);
+
+  explicit DarkField(Apply apply = SubtractDark) : apply_(apply) {}
+
   struct Progress {
     int done = 0;
     int asked = 0;  ///< 0 while no capture runs
@@ -38,6 +47,7 @@ class DarkField {
  private:
   void Add(const ImageDib& image);
 
+  Apply apply_;
   mutable std::mutex lock_;
   Progress progress_;
   std::vector<uint32_t> sums_;
@@ -46,7 +56,8 @@ class DarkField {
   bool enabled_ = false;
 };
 
-/// `image` less `dark`, sample by sample, never below 0; both 24-bit colour of one size.
-ImageDib SubtractDark(const ImageDib& image, const ImageDib& dark);
+/// `image` times the mean of `flat`'s channel over `flat`, sample by sample, so that what the flat field showed evenly
+/// lit comes out even; both 24-bit colour of one size.
+ImageDib DivideFlat(const ImageDib& image, const ImageDib& flat);
 
 }  // namespace skylarq::camera

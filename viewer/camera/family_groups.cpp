@@ -27,35 +27,6 @@ using kavrel::UvcFamily;
 
 constexpr int64_t kUsPerMs = 1000;
 
-/// A numbered property over the range given. `scale` multiplies the device's units into the control's. A value that
-/// cannot be read is `unread`, if given.
-Control PropertyControl(FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale = 1,
-                        std::optional<int> unread = std::nullopt) {
-  return Control(
-      range,
-      [&device, id, scale, unread]() -> std::optional<int64_t> {
-        std::optional<int> value = device.Get(id);
-        if (!value) value = unread;
-        return value ? std::optional<int64_t>(*value * scale) : std::nullopt;
-      },
-      [&device, id, scale](int64_t value) {
-        device.Put(id, static_cast<int>(value / scale));
-        return ORVEX_S_OK;
-      });
-}
-
-/// A numbered property, with the device's range or, for devices that tell none, the one given.
-Control FamilyControl(FamilyDevice& device, unsigned id, std::optional<Range> fallback = std::nullopt,
-                      int64_t scale = 1) {
-  std::optional<Range> range;
-  if (const std::optional<kavrel::PropertyRange> told = device.Range(id); told && told->minimum <= told->maximum) {
-    range = Range{told->minimum * scale, told->maximum * scale, told->initial * scale};
-  } else if (device.Get(id)) {
-    range = fallback;
-  }
-  return PropertyControl(device, id, range, scale);
-}
-
 /// Whether a his device tells its gain through the standard video-amplifier control.
 bool HasStandardGain(FamilyDevice& device) {
   const std::optional<kavrel::PropertyRange> told = device.StandardRange(kavrel::Standard::Gain);
@@ -810,28 +781,74 @@ constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
 constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
 constexpr bool HasLevels(const CameraTraits& traits) { return traits.levels; }
+constexpr bool HasPowerFrequency(const CameraTraits& traits) { return traits.powerFrequency; }
+constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
+constexpr bool HasCodec(const CameraTraits& traits) { return traits.codec; }
+constexpr bool HasBitRate(const CameraTraits& traits) { return traits.bandwidth; }
+constexpr bool HasLightSource(const CameraTraits& traits) { return traits.lightSource; }
+constexpr bool IsSamOrHis(const CameraTraits& traits) {
+  return traits.layout == Layout::Sam || traits.layout == Layout::His;
+}
+
+/// The devices that tell it so in their path stream more than one compression.
+constexpr QLatin1StringView kHisWithCodecs("vid_a547");
+
+Layout FamilyLayout(FamilyDevice& device) {
+  switch (device.Family()) {
+    case UvcFamily::Fbs: return Layout::Fbs;
+    case UvcFamily::Sam: return Layout::Sam;
+    case UvcFamily::His: break;
+  }
+  const std::optional<int> generation = device.Get(kavrel::his::kGeneration);
+  return generation && *generation >= kavrel::his::kNewerGeneration ? Layout::His : Layout::Nxp;
+}
 
 constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::Exposure, "", "ids_expandgain", Always, Make<FamilyExposureGroup>},
     {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<FamilyWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
+    {GroupId::Power, "power", "ids_power", HasPowerFrequency, MakeUvcPowerGroup},
+    {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeDeviceColourModeGroup},
+    {GroupId::Codec, "codec", "ids_codec", HasCodec, MakeCodecGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
     {GroupId::Histogram, "histogram", "ids_histogram", HasLevels, MakeLevelsGroup},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
+    {GroupId::FlatField, "ffc", "ids_ffc", IsSamOrHis, MakeFlatFieldGroup},
+    {GroupId::Bandwidth, "bps", "ids_bitrategroup", HasBitRate, MakeBitRateGroup},
+    {GroupId::LightSource, "lightsource", "ids_lightsource", HasLightSource, MakeDeviceLightSourceGroup},
     {GroupId::Misc, "misc", "ids_misc", Always, Make<FamilyMiscGroup>},
     {GroupId::Preset, "preset", "ids_preset", HasPresets, Make<HisPresetGroup>},
 };
 
 }  // namespace
 
-CameraTraits CameraTraits::Probe(FamilyDevice& device) {
+CameraTraits CameraTraits::Probe(FamilyDevice& device, kavrel::Source& source) {
   CameraTraits traits;
+  traits.layout = FamilyLayout(device);
   traits.colour = !device.IsGrey();
   traits.whiteBalance = traits.colour && device.Get(TableOf(device.Family()).balanceMode).has_value();
   traits.presets = device.Family() == UvcFamily::His;
   traits.levels = device.Family() == UvcFamily::Sam;
   traits.lens = LensOf(device);
+  traits.powerFrequency = source.V4l2() && V4l2Control(*source.V4l2(), V4L2_CID_POWER_LINE_FREQUENCY).Exists();
+  const auto spans = [&device](unsigned id) {
+    const std::optional<kavrel::PropertyRange> range = device.Range(id);
+    return range && range->minimum < range->maximum;
+  };
+  switch (device.Family()) {
+    case UvcFamily::His:
+      traits.greySwitch = device.Get(kavrel::his::kGrey).has_value();
+      traits.bandwidth = traits.layout == Layout::His && spans(kavrel::his::kBitRate);
+      traits.lightSource = traits.layout == Layout::His && spans(kavrel::his::kLightSource);
+      traits.codec = traits.layout == Layout::His && source.Info().id.contains(kHisWithCodecs);
+      break;
+    case UvcFamily::Sam:
+      traits.lightSource = device.Range(kavrel::sam::kLightSource).has_value();
+      traits.codec = source.Codecs().size() >= 2;
+      break;
+    case UvcFamily::Fbs: break;
+  }
   return traits;
 }
 

@@ -31,6 +31,13 @@ QString SizeText(QSize size) {
   return QStringLiteral("%1 %2 %3").arg(size.width()).arg(Tr("ids_mul")).arg(size.height());
 }
 
+QString CodecText(uint32_t codec) {
+  if (codec == 0) return QStringLiteral("RGB");
+  QString text;
+  for (int shift = 0; shift < 32; shift += 8) text += QChar(static_cast<char16_t>((codec >> shift) & 0xFF));
+  return text.trimmed();
+}
+
 QComboBox* ResolutionList(LiveSession& session, std::function<void()> refresh) {
   QComboBox* list = Combo();
   for (const QSize size : session.Source().Resolutions()) list->addItem(SizeText(size));

@@ -26,6 +26,9 @@ QComboBox* Combo();
 /// "width × height", as the groups write sizes.
 QString SizeText(QSize size);
 
+/// A FourCC, first character in the low byte, as its four characters; the code 0 stands for uncompressed RGB.
+QString CodecText(uint32_t codec);
+
 /// A list of the source's video sizes: choosing one sets it, with a refusal reported, and then calls `refresh`.
 QComboBox* ResolutionList(LiveSession& session, std::function<void()> refresh);
 QPushButton* Button(const char* key, QWidget* parent);

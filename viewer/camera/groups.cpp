@@ -33,6 +33,12 @@ constexpr bool Has(const CameraTraits& traits) {
   return traits.*flag;
 }
 
+Layout SdkLayout(orvex::ICam& camera, const OrvexModelDescriptor* model) {
+  if (!model || !(model->flags & ORVEX_FLAGS_TRIGGER)) return Layout::Sdk;
+  if (camera.query_Capability("issupportgain") <= 0) return Layout::Gh;
+  return model->stillCount ? Layout::Trigger2 : Layout::Trigger1;
+}
+
 constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, MakeCaptureGroup},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposureGroup},
@@ -46,6 +52,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<false, BitDepth>, MakeFormatGroup},
     {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<false, PixelFormat>, MakeFormatGroup},
     {GroupId::Power, "power", "ids_power", Always, MakePowerGroup},
+    {GroupId::FrameRate, "framerate", "ids_framerategroup", Always, MakeFrameRateGroup},
     {GroupId::Overclock, "overclock", "ids_oclock", Has<&CameraTraits::overclock>, MakeOverclockGroup},
     {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeColourModeGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, MakeFlipGroup},
@@ -85,6 +92,7 @@ constexpr GroupSpec kSdkGroups[] = {
 
 CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& device) {
   CameraTraits traits;
+  traits.layout = SdkLayout(camera, device.model);
   traits.modelFlags = device.model ? device.model->flags : 0;
   traits.colour = !(traits.modelFlags & ORVEX_FLAG_MONO);
   int temperature = 0, tint = 0;
@@ -130,6 +138,8 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   } else if (flag(ORVEX_FLAG_AUTOFOCUS)) {
     traits.lens = Lens::Electronic;
   }
+  traits.preciseFrameRate = flag(ORVEX_FLAG_PRECISE_FRAMERATE);
+  traits.bandwidth = traits.preciseFrameRate && knows(ORVEX_OPTION_BANDWIDTH);
   using enum ConversionGain;
   traits.conversionGain = flag(ORVEX_FLAG_CG_HDR)  ? WithHdr
                           : !flag(ORVEX_FLAG_CG)   ? None

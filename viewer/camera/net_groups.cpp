@@ -577,6 +577,25 @@ CameraGroup* MakeExposure(const GroupContext& context) {
 
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
+constexpr bool HasPowerFrequency(const CameraTraits& traits) { return traits.powerFrequency; }
+/// Cameras of UVC style keep to the settings of a UVC device; those that balance continuously choose no codec.
+constexpr bool NotUvcStyle(const CameraTraits& traits) { return traits.layout != Layout::NetUvc; }
+constexpr bool HasCodec(const CameraTraits& traits) {
+  return traits.codec && NotUvcStyle(traits) && traits.layout != Layout::QuintelCheck &&
+         traits.layout != Layout::QuintelCheckGain;
+}
+constexpr bool HasBitRate(const CameraTraits& traits) { return traits.bandwidth && NotUvcStyle(traits); }
+constexpr bool HasGreySwitch(const CameraTraits& traits) { return traits.greySwitch && NotUvcStyle(traits); }
+constexpr bool HasLightSource(const CameraTraits& traits) { return traits.lightSource && NotUvcStyle(traits); }
+
+Layout NetLayout(const kavrel::NetCamera& camera) {
+  if (camera.HasFlag(QUINTEL_FLAG_UVC)) return Layout::NetUvc;
+  if (camera.HasFlag(QUINTEL_FLAG_AWB_SWITCH)) {
+    return camera.HasFlag(QUINTEL_FLAG_WB_GAINS) ? Layout::QuintelCheckGain : Layout::QuintelCheck;
+  }
+  if (camera.HasFlag(QUINTEL_FLAG_AWB_MODES)) return Layout::FourK;
+  return camera.HasFlag(QUINTEL_FLAG_WB_GAINS) ? Layout::QuintelGain : Layout::Quintel;
+}
 
 constexpr GroupSpec kNetGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
@@ -584,8 +603,13 @@ constexpr GroupSpec kNetGroups[] = {
     {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
+    {GroupId::Power, "power", "ids_power", HasPowerFrequency, MakeNetPowerGroup},
+    {GroupId::Codec, "codec", "ids_codec", HasCodec, MakeCodecGroup},
+    {GroupId::Bandwidth, "bps", "ids_bitrategroup", HasBitRate, MakeBitRateGroup},
+    {GroupId::ColourMode, "color", "ids_colorgray", HasGreySwitch, MakeDeviceColourModeGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
+    {GroupId::LightSource, "lightsource", "ids_lightsource", HasLightSource, MakeDeviceLightSourceGroup},
     {GroupId::Misc, "misc", "ids_misc", Always, Make<NetMiscGroup>},
 };
 
@@ -593,12 +617,18 @@ constexpr GroupSpec kNetGroups[] = {
 
 CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
   CameraTraits traits;
+  traits.layout = NetLayout(camera);
   traits.rgbGain = !camera.HasFlag(QUINTEL_FLAG_UVC) && camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
   // A camera that keeps every gain to itself may still let the user choose how it balances.
   traits.colour = std::ranges::any_of(std::array{QUINTEL_PARA_TEMPERATURE, QUINTEL_PARA_TINT, QUINTEL_PARA_RED,
                                                  QUINTEL_PARA_GREEN, QUINTEL_PARA_BLUE, QUINTEL_PARA_AWB},
                                       [&camera](unsigned id) { return camera.Has(id); });
   traits.whiteBalance = traits.colour;
+  traits.powerFrequency = camera.Has(QUINTEL_PARA_HZ);
+  traits.bandwidth = camera.Has(QUINTEL_PARA_BIT_RATE);
+  traits.codec = camera.Has(QUINTEL_PARA_CODEC);
+  traits.greySwitch = camera.Has(QUINTEL_PARA_GREY);
+  traits.lightSource = camera.Has(QUINTEL_PARA_LIGHT_SOURCE);
   traits.lens = LensOf(camera);
   return traits;
 }

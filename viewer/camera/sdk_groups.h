@@ -52,6 +52,18 @@ CameraGroup* MakeReadoutGroup(const GroupContext& context);
 CameraGroup* MakeLightSourceGroup(const GroupContext& context);
 CameraGroup* MakeMiscGroup(const GroupContext& context);
 
+// Of frame_rate_group.cpp.
+CameraGroup* MakeFrameRateGroup(const GroupContext& context);
+// Of the groups of network cameras and UVC devices, in files of their own.
+CameraGroup* MakeBitRateGroup(const GroupContext& context);
+CameraGroup* MakeCodecGroup(const GroupContext& context);
+CameraGroup* MakeVideoFormatGroup(const GroupContext& context);
+CameraGroup* MakeNetPowerGroup(const GroupContext& context);
+CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context);
+CameraGroup* MakeDeviceLightSourceGroup(const GroupContext& context);
+// Of uvc_groups.cpp: the frequency of the light over Video4Linux, for the families' devices too.
+CameraGroup* MakeUvcPowerGroup(const GroupContext& context);
+
 // Of lens_groups.cpp; they serve every kind of camera.
 CameraGroup* MakeLensGroup(const GroupContext& context);
 /// Whether the camera has a lens of that kind; with `Lens::None`, whether it has any of the motorised lenses.

@@ -51,6 +51,8 @@ struct OptionGroupSpec {
   void (*disable)(ICam&) = nullptr;
   /// While it holds, the rows cannot be changed.
   bool (*frozen)(ICam&) = nullptr;
+  /// What the rows set changes the frame rates that the camera can reach.
+  bool limitsFrameRate = false;
 };
 
 int Option(ICam& camera, unsigned id, int fallback = 0) {
@@ -143,8 +145,9 @@ Control SharpenThreshold(ICam& camera) {
 constexpr int kDenoiseMaximum = 100;
 Control Denoise(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_DENOISE, {0, kDenoiseMaximum, 0}); }
 
+/// The highest level is in the low half of its word.
 Control Overclock(ICam& camera) {
-  return SdkOption(camera, ORVEX_OPTION_OVERCLOCK, {0, Option(camera, ORVEX_OPTION_OVERCLOCK_MAX), 0});
+  return SdkOption(camera, ORVEX_OPTION_OVERCLOCK, {0, Option(camera, ORVEX_OPTION_OVERCLOCK_MAX) & 0xFFFF, 0});
 }
 
 Control Heater(ICam& camera) {
@@ -224,8 +227,8 @@ void TellExposure(const GroupContext& context) {
 }
 /// Low noise slows the sensor of a camera whose frame rate is set precisely.
 void TellFrameRates(const GroupContext& context) {
-  if (context.frameRateRangeChanged && (context.traits.modelFlags & ORVEX_FLAG_PRECISE_FRAMERATE)) {
-    context.frameRateRangeChanged();
+  if (context.frameRateLimitsChanged && (context.traits.modelFlags & ORVEX_FLAG_PRECISE_FRAMERATE)) {
+    context.frameRateLimitsChanged();
   }
 }
 
@@ -284,6 +287,7 @@ class OptionGroup final : public CameraGroup {
         case Kind::Slider: {
           auto* slider = new SliderRow(Tr(row.caption), row.make(camera_));
           if (row.format) slider->SetFormatter(row.format);
+          if (std::function<void()> told = Teller(row)) connect(slider, &SliderRow::Changed, this, told);
           layout->addWidget(slider);
           sliders_.push_back({&row, slider});
           break;
@@ -339,9 +343,15 @@ class OptionGroup final : public CameraGroup {
     Refresh();
   }
 
+  /// What the row tells the other groups after the user changed it: its own news, and the frame-rate group that
+  /// the limits may have moved when the whole group sets them.
   std::function<void()> Teller(const OptionRow& row) const {
-    if (!row.told) return {};
-    return [this, told = row.told] { told(context_); };
+    const bool limits = spec_.limitsFrameRate && context_.frameRateLimitsChanged;
+    if (!row.told && !limits) return {};
+    return [this, told = row.told, limits] {
+      if (told) told(context_);
+      if (limits) context_.frameRateLimitsChanged();
+    };
   }
 
   ICam& camera_;
@@ -379,18 +389,18 @@ const OptionGroupSpec kShutter{kShutterRows, [](ICam& camera) {
                                }};
 const OptionGroupSpec kSharpen{kSharpenRows};
 const OptionGroupSpec kDenoise{kDenoiseRows};
-const OptionGroupSpec kOverclock{kOverclockRows};
+const OptionGroupSpec kOverclock{.rows = kOverclockRows, .limitsFrameRate = true};
 const OptionGroupSpec kHeat{kHeatRows};
 const OptionGroupSpec kPower{kPowerRows};
 const OptionGroupSpec kColourMode{kColourModeRows};
-const OptionGroupSpec kSampling{kSamplingRows};
+const OptionGroupSpec kSampling{.rows = kSamplingRows, .limitsFrameRate = true};
 const OptionGroupSpec kReadout{kReadoutRows};
 const OptionGroupSpec kLightSource{kLightSourceRows};
 const OptionGroupSpec kMicroscopyMisc{kMicroscopyMiscRows, MicroscopyDefaults};
 const OptionGroupSpec kAstronomyMisc{kAstronomyMiscRows, ImageDefaults};
-const OptionGroupSpec kTwoGains{kTwoGainRows, nullptr, nullptr, InHdrFormat};
-const OptionGroupSpec kGainsWithHdr{kGainWithHdrRows};
-const OptionGroupSpec kThreeGains{kThreeGainRows, nullptr, nullptr, InHdrFormat};
+const OptionGroupSpec kTwoGains{.rows = kTwoGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
+const OptionGroupSpec kGainsWithHdr{.rows = kGainWithHdrRows, .limitsFrameRate = true};
+const OptionGroupSpec kThreeGains{.rows = kThreeGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
 
 }  // namespace
 

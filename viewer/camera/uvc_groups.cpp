@@ -429,19 +429,13 @@ class UvcCaptureGroup final : public CameraGroup {
     // Filled afresh each time, so that a device's list never grows by repetition.
     const QSignalBlocker formatBlocker(format_);
     format_->clear();
-    for (const uint32_t codec : session_.Source().Codecs()) format_->addItem(FourCcText(codec), codec);
+    for (const uint32_t codec : session_.Source().Codecs()) format_->addItem(CodecText(codec), codec);
     format_->setCurrentIndex(format_->findData(session_.Source().Codec()));
   }
 
   QComboBox* Format() const { return format_; }
 
  private:
-  static QString FourCcText(uint32_t codec) {
-    QString text;
-    for (int shift = 0; shift < 32; shift += 8) text += QChar(static_cast<char16_t>((codec >> shift) & 0xFF));
-    return text.trimmed();
-  }
-
   LiveSession& session_;
   QComboBox* resolution_;
   QComboBox* format_ = nullptr;
@@ -454,6 +448,7 @@ CameraGroup* Make(const GroupContext& context) {
 
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
+constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool HasPowerFrequency(const CameraTraits& traits) { return traits.powerFrequency; }
 
 constexpr GroupSpec kUvcGroups[] = {
@@ -462,9 +457,11 @@ constexpr GroupSpec kUvcGroups[] = {
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<UvcWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<UvcColourGroup>},
     {GroupId::Power, "power", "ids_power", HasPowerFrequency, Make<UvcPowerGroup>},
+    {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeDeviceColourModeGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<UvcFlipGroup>},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
     {GroupId::Misc, "misc", "ids_misc", Always, Make<UvcMiscGroup>},
+    {GroupId::VideoFormat, "format", "ids_propfmt", Always, MakeVideoFormatGroup},
 };
 
 }  // namespace
@@ -475,9 +472,12 @@ CameraTraits CameraTraits::Probe(kavrel::V4l2Device& device) {
   traits.powerFrequency = V4l2Control(device, V4L2_CID_POWER_LINE_FREQUENCY).Exists();
   traits.whiteBalance = traits.colour && (V4l2Control(device, V4L2_CID_WHITE_BALANCE_TEMPERATURE).Exists() ||
                                           V4l2Control(device, V4L2_CID_AUTO_WHITE_BALANCE).Exists());
+  traits.layout = traits.whiteBalance ? Layout::Uvc : Layout::UvcWithoutWb;
   return traits;
 }
 
 std::span<const GroupSpec> UvcGroups() { return kUvcGroups; }
+
+CameraGroup* MakeUvcPowerGroup(const GroupContext& context) { return new UvcPowerGroup(context); }
 
 }  // namespace skylarq::camera

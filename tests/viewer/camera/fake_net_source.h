@@ -58,6 +58,7 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
     written.emplace_back(id, value);
     return ORVEX_S_OK;
   }
+  std::vector<uint32_t> CodecList() const override { return codecs; }
 
   QList<QSize> StillResolutions() override { return captureSize; }
   bool TakesOwnStills() override { return HasFlag(QUINTEL_FLAG_OWN_STILLS); }
@@ -69,6 +70,8 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
   std::array<int, QUINTEL_PARA_COUNT> values{};
   bool readsFixed = false;
   std::vector<std::pair<unsigned, int>> written;  ///< in order
+  // H264, first character in the low byte, and uncompressed RGB.
+  std::vector<uint32_t> codecs{0x34363248, 0};
 
  private:
   NetworkDeviceRecord record_{};

@@ -7,17 +7,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <array>
 #include <map>
 
+#include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/exposure_scale.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/his_presets.h"
 #include "viewer/camera/lens_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/kavrel/simulated_family.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -29,6 +33,15 @@ class FakeFamilySource final : public FakeSource {
     areas[kavrel::Area::Exposure] = QRect(0, 0, 64, 64);
   }
   kavrel::FamilyDevice* Family() override { return &device_; }
+  QList<uint32_t> Codecs() override { return codecs; }
+  uint32_t Codec() override { return codec; }
+  HRESULT SetCodec(uint32_t chosen) override {
+    codec = chosen;
+    return ORVEX_S_OK;
+  }
+
+  QList<uint32_t> codecs;
+  uint32_t codec = 0;
 
  private:
   kavrel::FamilyDevice& device_;
@@ -82,18 +95,22 @@ class MuteFbsDevice final : public kavrel::FamilyDevice {
 
 class FamilyPaneTest : public LiveTest {
  protected:
-  CameraPane& OpenDevice(kavrel::UvcFamily family, int hisGeneration = kavrel::his::kNewerGeneration) {
+  CameraPane& OpenDevice(kavrel::UvcFamily family, int hisGeneration = kavrel::his::kNewerGeneration,
+                         const QString& path = QStringLiteral("family")) {
     device = std::make_unique<kavrel::SimulatedFamilyDevice>(family, hisGeneration);
-    return OpenDevice(*device);
+    return OpenDevice(*device, path);
   }
 
-  CameraPane& OpenDevice(kavrel::FamilyDevice& opened) {
-    const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Family camera", "family"};
-    StartLiveShell({RegisterCameraPane, [info, &opened](Shell& shell) {
+  CameraPane& OpenDevice(kavrel::FamilyDevice& opened, const QString& path = QStringLiteral("family")) {
+    const kavrel::DeviceInfo info{kavrel::CameraKind::Network, "Family camera", path};
+    StartLiveShell({RegisterCameraPane, [this, info, &opened](Shell& shell) {
                       shell.Service<LiveVideo>().AddProvider({info.kind, [info] { return QList{info}; },
-                                                              [&opened](const kavrel::DeviceInfo& found) {
-                                                                return kavrel::OpenResult{
-                                                                    std::make_unique<FakeFamilySource>(found, opened)};
+                                                              [this, &opened](const kavrel::DeviceInfo& found) {
+                                                                auto source =
+                                                                    std::make_unique<FakeFamilySource>(found, opened);
+                                                                source->codecs = codecs;
+                                                                if (!codecs.isEmpty()) source->codec = codecs.front();
+                                                                return kavrel::OpenResult{std::move(source)};
                                                               }});
                     }});
     Live().EnumerateCameras();
@@ -133,6 +150,8 @@ class FamilyPaneTest : public LiveTest {
   }
 
   std::unique_ptr<kavrel::SimulatedFamilyDevice> device;
+  /// The picture formats that the next device opened streams, the first at first.
+  QList<uint32_t> codecs;
 };
 
 TEST_F(FamilyPaneTest, ASamDeviceTakesItsLevelsAByteAChannelAndFindsThemOnce) {
@@ -686,6 +705,114 @@ TEST_F(FamilyPaneTest, ThePaneIsNeverNarrowerThanTheButtonTextsNeed) {
     EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
     EXPECT_LE(button->mapTo(&pane, QPoint(button->width(), 0)).x(), pane.viewport()->width())
         << button->text().toStdString() << " ends inside the pane";
+  }
+}
+
+TEST_F(FamilyPaneTest, AHisDeviceShowsItsBitRateAndLightAsTheyAreAndACodecWhereItsPathSaysSo) {
+  {
+    CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+    EXPECT_FALSE(pane.Section(GroupId::Codec));
+    ASSERT_TRUE(pane.Section(GroupId::Bandwidth));
+    SliderRow& rate = Row(pane, Tr("ids_bitratelabel"));
+    EXPECT_EQ(rate.Slider().maximum(), 3);
+    rate.Slider().setValue(3);
+    EXPECT_EQ(device->Get(kavrel::his::kBitRate), 3);
+    // Levels of the device's own, not kilobits.
+    EXPECT_EQ(rate.ValueText().text(), "3");
+    Row(pane, Tr("ids_lightlevel")).Slider().setValue(2);
+    EXPECT_EQ(device->Get(kavrel::his::kLightSource), 2);
+    auto& grey = *pane.Section(GroupId::ColourMode)->findChild<ChoiceRow*>();
+    grey.setCurrentIndex(1);
+    emit grey.activated(1);
+    EXPECT_EQ(device->Get(kavrel::his::kGrey), 1);
+    Live().Close();
+  }
+  EXPECT_TRUE(OpenDevice(kavrel::UvcFamily::His, kavrel::his::kNewerGeneration, "usb-vid_a547&pid_0001")
+                  .Section(GroupId::Codec));
+  Live().Close();
+  // Nor bit rate nor light source for the older generations, which the layout of their own leaves without them.
+  CameraPane& older = OpenDevice(kavrel::UvcFamily::His, kavrel::his::kSwitchingGeneration);
+  EXPECT_FALSE(older.Section(GroupId::Bandwidth));
+  EXPECT_FALSE(older.Section(GroupId::LightSource));
+}
+
+TEST_F(FamilyPaneTest, ASamDeviceWithTwoFormatsChoosesAmongThemAndDefaultsToTheFirst) {
+  EXPECT_FALSE(OpenDevice(kavrel::UvcFamily::Sam).Section(GroupId::Codec)) << "one format is no choice";
+  Live().Close();
+  const uint32_t mjpg = 0x47504A4D, yuyv = 0x56595559;
+  codecs = {mjpg, yuyv};
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  ASSERT_TRUE(pane.Section(GroupId::Codec));
+  auto& list = *pane.Section(GroupId::Codec)->findChild<QComboBox*>();
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(list.itemText(0), "MJPG");
+  EXPECT_EQ(list.currentIndex(), 0);
+  list.setCurrentIndex(1);
+  emit list.activated(1);
+  auto& source = dynamic_cast<FakeFamilySource&>(Live().Session()->Source());
+  EXPECT_EQ(source.codec, yuyv);
+  EXPECT_EQ(list.currentText(), "YUYV");
+  ASSERT_TRUE(ClickButton(pane.Section(GroupId::Codec)->Body(), "Default"));
+  EXPECT_EQ(source.codec, mjpg);
+}
+
+TEST_F(FamilyPaneTest, ASamDeviceTakesAndSwitchesItsOwnFlatField) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  ASSERT_TRUE(pane.Section(GroupId::FlatField));
+  CameraGroup& group = pane.Section(GroupId::FlatField)->Body();
+  auto& enable = *group.findChild<QCheckBox*>();
+  EXPECT_FALSE(enable.isEnabled()) << "there is no flat field yet";
+  group.findChild<QSpinBox*>()->setValue(3);
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  ASSERT_TRUE(WaitFor([&] { return enable.isEnabled(); }));
+  EXPECT_FALSE(enable.isChecked());
+  enable.click();
+  EXPECT_EQ(device->Get(kavrel::sam::kFlatField), 1);
+  EXPECT_TRUE(enable.isChecked());
+  // The device keeps no file of it.
+  for (QPushButton* button : group.findChildren<QPushButton*>()) {
+    EXPECT_NE(button->isVisibleTo(&group), button->text() == Tr("ids_import") || button->text() == Tr("ids_export"));
+  }
+}
+
+TEST_F(FamilyPaneTest, AHisDeviceHasItsFlatFieldTakenAndAppliedByTheViewer) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  ASSERT_TRUE(pane.Section(GroupId::FlatField));
+  CameraGroup& group = pane.Section(GroupId::FlatField)->Body();
+  // Lit unevenly: the left half gets half the light of the right.
+  const auto deliver = [this] {
+    LiveSession& session = *Live().Session();
+    const uint64_t wanted = session.ShownFrames() + 1;
+    ImageDib picture = ImageDib::Create(4, 2, {24});
+    for (int y = 0; y < 2; ++y) {
+      for (int i = 0; i < 12; ++i) picture.Row(y)[i] = i < 6 ? 50 : 100;
+    }
+    Fake().Deliver(kavrel::Frame{.image = Share(std::move(picture))});
+    EXPECT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
+    const uint8_t* row = session.CurrentFrame().image->Row(1);
+    return std::array{row[0], row[11]};
+  };
+  group.findChild<QSpinBox*>()->setValue(2);
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  deliver();
+  deliver();
+  auto& enable = *group.findChild<QCheckBox*>();
+  ASSERT_TRUE(WaitFor([&] { return enable.isEnabled(); }));
+  enable.click();
+  EXPECT_EQ(deliver(), (std::array<uint8_t, 2>{75, 75}));
+  enable.click();
+  EXPECT_EQ(deliver(), (std::array<uint8_t, 2>{50, 100}));
+}
+
+TEST_F(FamilyPaneTest, AnFbsDeviceTurnsItsOwnPictureGreyOrNegative) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Fbs);
+  ASSERT_TRUE(pane.Section(GroupId::ColourMode));
+  auto& mode = *pane.Section(GroupId::ColourMode)->findChild<ChoiceRow*>();
+  ASSERT_EQ(mode.count(), 3);
+  for (const int choice : {2, 1, 0}) {
+    mode.setCurrentIndex(choice);
+    emit mode.activated(choice);
+    EXPECT_EQ(device->Get(kavrel::fbs::kColourMode), choice);
   }
 }
 

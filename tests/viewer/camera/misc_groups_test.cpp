@@ -2,6 +2,7 @@
 
 #include "tests/viewer/camera/fake_net_source.h"
 #include "tests/viewer/support/dialog_script.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -47,8 +48,11 @@ TEST_F(MiscGroupTest, ACameraWhoseMainsFrequencyNeedsAutomaticExposureIsSwitched
       Live().Close();
       shell.reset();
     }
-    CameraPane& pane = OpenCamera(flags);
-    pane.Section(GroupId::Exposure)->Body().OnExposureNews(ExposureNews::AutomaticOn);
+    CameraPane& pane = OpenCamera(flags, {{QUINTEL_PARA_HZ, {0, 0, 2, 2}}});
+    auto& power = *pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
+    power.setCurrentIndex(1);
+    emit power.activated(1);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_HZ], ORVEX_HZ_50) << flags;
     EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], flags ? 1 : 0) << flags;
   }
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "tests/viewer/camera/fake_net_source.h"
+#include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_pane.h"
@@ -550,6 +551,68 @@ TEST_F(NetPaneTest, TheStyleOfBalanceGoesByTheFlagsInTheirOrder) {
     EXPECT_EQ(balance.Body().findChild<QCheckBox*>() != nullptr, !test.mode);
     Live().Close();
   }
+}
+
+TEST_F(NetPaneTest, TheStreamsGroupsStandWhereTheLayoutPutsThemAndFollowTheCamera) {
+  const FakeNetSource::Parameters stream{{QUINTEL_PARA_HZ, {0, 0, 2, 2}},
+                                         {QUINTEL_PARA_CODEC, {0, 0, 1, 1}},
+                                         {QUINTEL_PARA_BIT_RATE, {0, 1024, 20480, 8192}},
+                                         {QUINTEL_PARA_GREY, {0, 0, 1, 0}},
+                                         {QUINTEL_PARA_LIGHT_SOURCE, {0, 0, 5, 0}}};
+  {
+    CameraPane& pane = OpenCamera(0, stream);
+    std::vector<GroupId> ids;
+    for (GroupSection* section : pane.Sections()) ids.push_back(section->Id());
+    EXPECT_EQ(ids, (std::vector{GroupId::Capture, GroupId::Exposure, GroupId::WhiteBalance, GroupId::ColourAdjust,
+                                GroupId::Power, GroupId::Codec, GroupId::Bandwidth, GroupId::ColourMode, GroupId::Flip,
+                                GroupId::DarkField, GroupId::LightSource, GroupId::Misc}));
+
+    auto& codec = *pane.Section(GroupId::Codec)->findChild<QComboBox*>();
+    ASSERT_EQ(codec.count(), 2);
+    EXPECT_EQ(codec.itemText(0), "H264");
+    EXPECT_EQ(codec.itemText(1), "RGB");
+    EXPECT_EQ(codec.currentIndex(), 1);
+    codec.setCurrentIndex(0);
+    emit codec.activated(0);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_CODEC], 0);
+    // The camera's default once more; a second press finds it there and sends nothing.
+    ASSERT_TRUE(ClickButton(pane.Section(GroupId::Codec)->Body(), "Default"));
+    EXPECT_EQ(camera->values[QUINTEL_PARA_CODEC], 1);
+    const size_t sent = camera->written.size();
+    ASSERT_TRUE(ClickButton(pane.Section(GroupId::Codec)->Body(), "Default"));
+    EXPECT_EQ(camera->written.size(), sent);
+    camera->values[QUINTEL_PARA_CODEC] = 0;
+    pane.Section(GroupId::Codec)->Body().OnCameraEvent(QUINTEL_PARA_CODEC);
+    EXPECT_EQ(codec.currentIndex(), 0);
+
+    // Kilobits a second, shown in megabits; the camera's report moves the slider.
+    SliderRow& rate = Row(pane, Tr("ids_bitratelabel"));
+    EXPECT_EQ(rate.ValueText().text(), "8.0");
+    rate.Slider().setValue(10240);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_BIT_RATE], 10240);
+    EXPECT_EQ(rate.ValueText().text(), "10.0");
+    camera->values[QUINTEL_PARA_BIT_RATE] = 2048;
+    pane.Section(GroupId::Bandwidth)->Body().OnCameraEvent(QUINTEL_PARA_BIT_RATE);
+    EXPECT_EQ(rate.Slider().value(), 2048);
+    ASSERT_TRUE(ClickButton(pane.Section(GroupId::Bandwidth)->Body(), "Default"));
+    EXPECT_EQ(camera->values[QUINTEL_PARA_BIT_RATE], 8192);
+
+    auto& grey = *pane.Section(GroupId::ColourMode)->findChild<ChoiceRow*>();
+    grey.setCurrentIndex(1);
+    emit grey.activated(1);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_GREY], 1);
+    auto& power = *pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
+    EXPECT_EQ(power.currentText(), Tr("ids_hzdc"));
+    Row(pane, Tr("ids_lightlevel")).Slider().setValue(4);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_LIGHT_SOURCE], 4);
+    Live().Close();
+  }
+  // A camera of UVC style keeps to what a UVC device has.
+  CameraPane& pane = OpenCamera(QUINTEL_FLAG_UVC, stream);
+  for (const GroupId id : {GroupId::Codec, GroupId::Bandwidth, GroupId::ColourMode, GroupId::LightSource}) {
+    EXPECT_FALSE(pane.Section(id)) << static_cast<unsigned>(id);
+  }
+  EXPECT_TRUE(pane.Section(GroupId::Power));
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
@@ -52,6 +55,29 @@ class FakeV4l2Device final : public kavrel::V4l2Device {
       entry.pixelformat = formats[entry.index];
       return 0;
     }
+    if (request == VIDIOC_G_FMT) {
+      auto& format = *static_cast<v4l2_format*>(argument);
+      format.fmt.pix.pixelformat = formats.front();
+      format.fmt.pix.width = 640;
+      format.fmt.pix.height = 480;
+      return 0;
+    }
+    if (request == VIDIOC_ENUM_FRAMEINTERVALS) {
+      auto& entry = *static_cast<v4l2_frmivalenum*>(argument);
+      if (entry.index >= intervals.size()) return EINVAL;
+      entry.type = V4L2_FRMIVAL_TYPE_DISCRETE;
+      entry.discrete = intervals[entry.index];
+      return 0;
+    }
+    if (request == VIDIOC_G_PARM || request == VIDIOC_S_PARM) {
+      v4l2_fract& asked = static_cast<v4l2_streamparm*>(argument)->parm.capture.timeperframe;
+      if (request == VIDIOC_G_PARM) {
+        asked = interval;
+      } else {
+        interval = asked;
+      }
+      return 0;
+    }
     const auto id = *static_cast<uint32_t*>(argument);  // every other record begins with the id
     const auto found = controls.find(id);
     if (found == controls.end()) return EINVAL;
@@ -72,6 +98,8 @@ class FakeV4l2Device final : public kavrel::V4l2Device {
   std::map<uint32_t, Entry> controls;
   std::map<uint32_t, std::set<int32_t>> menus;
   std::vector<uint32_t> formats{V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG};
+  std::vector<v4l2_fract> intervals{{1, 30}, {1, 15}};
+  v4l2_fract interval{1, 30};
 };
 
 class FakeUvcSource final : public FakeSource {
@@ -628,8 +656,9 @@ TEST_F(UvcPaneTest, TheViewerTakesTheDarkFieldOfTheDeviceAndSubtractsIt) {
 }
 
 TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
-  const std::vector<GroupId> uvc{GroupId::Capture, GroupId::Exposure,  GroupId::WhiteBalance, GroupId::ColourAdjust,
-                                 GroupId::Flip,    GroupId::DarkField, GroupId::Misc};
+  const std::vector<GroupId> uvc{GroupId::Capture,      GroupId::Exposure,   GroupId::WhiteBalance,
+                                 GroupId::ColourAdjust, GroupId::ColourMode, GroupId::Flip,
+                                 GroupId::DarkField,    GroupId::Misc,       GroupId::VideoFormat};
   UseOem({.cameraSidebar = "uvc"});
   StartLiveShell({RegisterCameraPane});
   EXPECT_EQ(LastLayout(Pane()), uvc);
@@ -661,6 +690,95 @@ TEST_F(UvcPaneTest, BeforeTheFirstCameraTheOemFileChoosesTheLayout) {
     StartLiveShell({RegisterCameraPane});
     EXPECT_EQ(LastLayout(Pane()).size(), groups) << oem.cameraSidebar.toStdString() << oem.astronomy;
   }
+}
+
+TEST_F(UvcPaneTest, TheVideoFormatGroupOpensTheDriversControlsAndTheStreamsFormat) {
+  auto& brightness = device.controls.at(V4L2_CID_BRIGHTNESS).query;
+  brightness.type = V4L2_CTRL_TYPE_INTEGER;
+  std::strcpy(reinterpret_cast<char*>(brightness.name), "Brightness");
+  device.controls.at(V4L2_CID_HFLIP).query.type = V4L2_CTRL_TYPE_BOOLEAN;
+  CameraPane& pane = OpenDevice();
+  GroupSection* group = pane.Section(GroupId::VideoFormat);
+  ASSERT_TRUE(group);
+  group->SetCollapsed(false);
+  pane.Section(GroupId::ColourAdjust)->SetCollapsed(false);
+
+  dialogs.Then([this](QDialog& dialog) {
+    // Only what the driver lets the user set: the disabled hue is not there.
+    SliderRow* row = nullptr;
+    for (SliderRow* one : dialog.findChildren<SliderRow*>()) {
+      if (one->Slider().accessibleName() == "Brightness") row = one;
+    }
+    ASSERT_TRUE(row);
+    row->Slider().setValue(20);
+    EXPECT_EQ(device.controls.at(V4L2_CID_BRIGHTNESS).value, 20);
+    EXPECT_EQ(dialog.findChildren<QCheckBox*>().size(), 1);
+    dialog.reject();
+  });
+  ASSERT_TRUE(ClickButton(group->Body(), "Properties"));
+  EXPECT_TRUE(dialogs.IsDone());
+  // Every group reads the device again afterwards.
+  SliderRow* shown = Row(pane, Tr("ids_brightness"));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->Slider().value(), 20);
+
+  dialogs.Then([this](QDialog& dialog) {
+    // The frame rates that the device lists for its format and size, the present one chosen.
+    auto* rates = dialog.findChildren<QComboBox*>().value(2);
+    ASSERT_TRUE(rates);
+    ASSERT_EQ(rates->count(), 2);
+    EXPECT_EQ(rates->currentIndex(), 0);
+    EXPECT_EQ(rates->itemText(1), Tr("ids_framespersecond", QStringLiteral("15.0")));
+    rates->setCurrentIndex(1);
+    emit rates->activated(1);
+    EXPECT_EQ(device.interval.denominator, 15U);
+    EXPECT_EQ(rates->currentIndex(), 1);
+    auto* formats = dialog.findChildren<QComboBox*>().value(0);
+    ASSERT_TRUE(formats);
+    ASSERT_EQ(formats->count(), 2);
+    EXPECT_EQ(formats->itemText(1), "MJPG");
+    formats->setCurrentIndex(1);
+    emit formats->activated(1);
+    dialog.reject();
+  });
+  ASSERT_TRUE(ClickButton(group->Body(), "Format"));
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_EQ(dynamic_cast<FakeUvcSource&>(Live().Session()->Source()).codec, v4l2_fourcc('M', 'J', 'P', 'G'));
+}
+
+TEST_F(UvcPaneTest, GreyTurnsTheDevicesFramesGreyUntilColourIsChosenAgain) {
+  CameraPane& pane = OpenDevice();
+  GroupSection* group = pane.Section(GroupId::ColourMode);
+  ASSERT_TRUE(group);
+  auto& mode = *group->findChild<ChoiceRow*>();
+  // The first pixel of the next frame shown, of a blue picture.
+  const auto shown = [this] {
+    LiveSession& session = *Live().Session();
+    const uint64_t wanted = session.ShownFrames() + 1;
+    ImageDib picture = ImageDib::Create(4, 2, {24});
+    for (int y = 0; y < 2; ++y) {
+      for (int i = 0; i < 12; i += 3) picture.Row(y)[i] = 200;
+    }
+    Fake().Deliver(kavrel::Frame{.image = Share(std::move(picture))});
+    EXPECT_TRUE(WaitFor([&] { return session.ShownFrames() >= wanted; }));
+    const uint8_t* pixel = session.CurrentFrame().image->Row(0);
+    return std::array{pixel[0], pixel[1], pixel[2]};
+  };
+  EXPECT_EQ(shown(), (std::array<uint8_t, 3>{200, 0, 0}));
+  for (const int choice : {1, 0}) {
+    mode.setCurrentIndex(choice);
+    emit mode.activated(choice);
+    EXPECT_EQ(mode.GetControl().Get(), choice);
+  }
+  mode.setCurrentIndex(1);
+  emit mode.activated(1);
+  const std::array grey = shown();
+  EXPECT_EQ(grey[0], 22);
+  EXPECT_EQ(grey[1], grey[0]);
+  EXPECT_EQ(grey[2], grey[0]);
+  mode.setCurrentIndex(0);
+  emit mode.activated(0);
+  EXPECT_EQ(shown(), (std::array<uint8_t, 3>{200, 0, 0}));
 }
 
 }  // namespace

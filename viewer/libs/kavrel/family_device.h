@@ -11,6 +11,7 @@ enum class UvcFamily { Fbs, His, Sam };
 
 namespace fbs {
 enum Property : unsigned {
+  kColourMode = 1,  ///< 0 colour, 1 grey, 2 negative
   kFlipHorizontal = 3,
   kFlipVertical = 4,
   kAutoExposure = 7,
@@ -78,6 +79,8 @@ enum Property : unsigned {
   kLevelsOnce = 25,
   kLevelsLow = 26,  ///< a byte each for blue, green, red and grey, from the low end
   kLevelsHigh = 27,
+  kFlatField = 23,      ///< the status word of the flat field, as an SDK camera's; the frames of a capture go here too
+  kFlatFieldOnce = 24,  ///< 1 takes the flat field with the frames set before
   kLightSource = 39,
 };
 }  // namespace sam

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "include/quintel/quintel.h"
 #include "viewer/base/bound_library.h"
 #include "viewer/libs/kavrel/source.h"
@@ -12,6 +14,9 @@ class NetCamera {
   virtual const NetworkDeviceRecord& Record() const = 0;
   virtual std::optional<int> GetPara(unsigned id) = 0;
   virtual HRESULT PutPara(unsigned id, int value) = 0;
+  /// The FourCCs of the compressions that the camera streams, which QUINTEL_PARA_CODEC indexes; none where the
+  /// library cannot tell them.
+  virtual std::vector<uint32_t> CodecList() const { return {}; }
 
   bool HasFlag(unsigned flags) const { return Record().flags & flags; }
   /// Whether the parameter exists and can be set.

@@ -1,4 +1,6 @@
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -23,8 +25,10 @@ struct NetFunctions {
   // A library without stills of their own may lack these.
   decltype(&Quintel_get_CapSize) captureSize = nullptr;
   decltype(&Quintel_Capture) capture = nullptr;
+  decltype(&Quintel_get_Codec) codecs = nullptr;
 
   bool Bind(const BoundLibrary& library) {
+    if (!library.BindPrefixed(codecs, "get_Codec")) codecs = nullptr;
     if (!library.BindPrefixed(captureSize, "get_CapSize")) captureSize = nullptr;
     if (!library.BindPrefixed(capture, "Capture")) capture = nullptr;
     return library.BindPrefixed(enumerate, "Enum") && library.BindPrefixed(open, "Open") &&
@@ -103,6 +107,13 @@ class NetSource final : public Source, public NetCamera {
   HRESULT PutPara(unsigned id, int value) override {
     if (!Has(id)) return ORVEX_E_NOTIMPL;
     return functions_.put(handle_, id, value) < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
+  }
+  std::vector<uint32_t> CodecList() const override {
+    if (!functions_.codecs) return {};
+    std::array<uint32_t, QUINTEL_MAX_CODECS> codes{};
+    // A count beyond the array would be the library's fault; what it wrote is all there is.
+    const int count = std::clamp(functions_.codecs(&record_, codes.data()), 0, int{QUINTEL_MAX_CODECS});
+    return {codes.begin(), codes.begin() + count};
   }
 
  private:

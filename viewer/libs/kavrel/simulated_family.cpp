@@ -21,7 +21,7 @@ constexpr Row kFbs[] = {
     {fbs::kGain, {0, 63, 0}},        {fbs::kSaturation, {0, 15, 8}},    {fbs::kContrast, {0, 15, 8}},
     {fbs::kTarget, {0, 19, 9}},      {fbs::kRed, {0, 63, 18}},          {fbs::kBlue, {0, 63, 20}},
     {fbs::kGamma, {0, 63, 32}},      {fbs::kFlipHorizontal, {0, 1, 0}}, {fbs::kFlipVertical, {0, 1, 0}},
-    {fbs::kSharpness, {0, 7, 3}},    {fbs::kDenoise, {0, 7, 5}},
+    {fbs::kSharpness, {0, 7, 3}},    {fbs::kDenoise, {0, 7, 5}},        {fbs::kColourMode, {0, 2, 0}},
 };
 
 constexpr Row kHis[] = {
@@ -50,7 +50,15 @@ constexpr Row kSam[] = {
     {sam::kLevelsOnce, {0, 0, 0}},
     {sam::kLevelsLow, {INT32_MIN, INT32_MAX, 0}},
     {sam::kLevelsHigh, {INT32_MIN, INT32_MAX, -1}},
+    {sam::kFlatField, {INT32_MIN, INT32_MAX, 0}},
+    {sam::kFlatFieldOnce, {0, 1, 0}},
 };
+
+/// The flat field's status word: the state in the low byte, the frames asked for in the third.
+constexpr uint32_t kFlatFieldFrames = 0xFF000000;
+constexpr int kFlatFieldOn = 1;
+constexpr int kFlatFieldOff = 2;
+constexpr int kAskedShift = 16;
 
 /// The standard exposure counts the base-2 logarithm of seconds: -5 is about 31 ms.
 constexpr PropertyRange kStandardExposure{-13, 0, -5};
@@ -98,10 +106,24 @@ void SimulatedFamilyDevice::Put(unsigned id, int value) {
   const std::scoped_lock hold(lock_);
   const auto found = properties_.find(id);
   if (found == properties_.end()) return;
+  if (family_ == UvcFamily::Sam && (id == sam::kFlatField || id == sam::kFlatFieldOnce)) return PutFlatField(id, value);
   found->second.value = std::clamp(value, found->second.range.minimum, found->second.range.maximum);
   if (family_ == UvcFamily::Sam && id == sam::kLevelsOnce) levelsAsked_ = true;
   if (family_ == UvcFamily::Sam && id == sam::kAutoExposure) {
     standard_[Standard::Exposure].value.flags = value != 0 ? kFlagAuto : kFlagManual;
+  }
+}
+
+/// Takes the flat field at once: its frames are asked for, then taken; it can be switched only once it is there.
+void SimulatedFamilyDevice::PutFlatField(unsigned id, int value) {
+  int& word = properties_[sam::kFlatField].value;
+  const auto bits = static_cast<uint32_t>(value);
+  if (id == sam::kFlatFieldOnce) {
+    if (value == 1 && (static_cast<uint32_t>(word) >> kAskedShift) != 0) word = kFlatFieldOff;
+  } else if ((bits & kFlatFieldFrames) == kFlatFieldFrames) {
+    word = static_cast<int>((static_cast<uint32_t>(word) & 0xFF) | (bits & 0xFF) << kAskedShift);
+  } else if (word != 0) {
+    word = value != 0 ? kFlatFieldOn : kFlatFieldOff;
   }
 }
 

@@ -42,6 +42,8 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   void SetStandardRange(Standard control, PropertyRange range);
 
  private:
+  void PutFlatField(unsigned id, int value);
+
   struct Property {
     PropertyRange range;
     int value;

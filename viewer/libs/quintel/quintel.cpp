@@ -72,6 +72,11 @@ QUINTEL_API int Quintel_get_Size_ById(const NetworkDeviceRecord* record, unsigne
   return 0;
 }
 
+QUINTEL_API int Quintel_get_Codec(const NetworkDeviceRecord* record, uint32_t codes[QUINTEL_MAX_CODECS]) {
+  if (!record || !codes || std::strcmp(record->id, quintel::SimulatedCamera::Describe().id) != 0) return 0;
+  return quintel::SimulatedCamera::Codecs(codes);
+}
+
 QUINTEL_API int Quintel_Capture(QuintelHandle camera, QuintelFrameCallback still, void* context) {
   return camera ? camera->camera.Capture(still, context) : -1;
 }

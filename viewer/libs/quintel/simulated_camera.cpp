@@ -40,7 +40,18 @@ constexpr Parameter kParameters[] = {
     {QUINTEL_PARA_HFLIP, 0, 1, 0},
     {QUINTEL_PARA_GREY, 0, 1, 0},
     {QUINTEL_PARA_RESOLUTION, 0, 1, 0},
+    {QUINTEL_PARA_BIT_RATE, 1024, 20480, 8192},
+    {QUINTEL_PARA_CODEC, 0, 2, 0},
+    {QUINTEL_PARA_SAMPLING, 0, 1, 0},
+    {QUINTEL_PARA_LIGHT_SOURCE, 0, 5, 0},
 };
+
+constexpr uint32_t FourCc(const char (&code)[5]) {
+  return static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 | static_cast<uint32_t>(code[2]) << 16 |
+         static_cast<uint32_t>(code[3]) << 24;
+}
+/// Indexed by QUINTEL_PARA_CODEC.
+constexpr uint32_t kCodecs[] = {FourCc("MJPG"), FourCc("H264"), FourCc("H265")};
 
 constexpr QuintelSize kSizes[] = {{640, 480}, {1280, 960}};
 
@@ -64,6 +75,11 @@ NetworkDeviceRecord SimulatedCamera::Describe() {
     record.parameters[parameter.id] = {0, parameter.minimum, parameter.maximum, parameter.initial};
   }
   return record;
+}
+
+int SimulatedCamera::Codecs(uint32_t codes[QUINTEL_MAX_CODECS]) {
+  std::copy(std::begin(kCodecs), std::end(kCodecs), codes);
+  return static_cast<int>(std::size(kCodecs));
 }
 
 SimulatedCamera::SimulatedCamera() : record_(Describe()) {

@@ -19,6 +19,8 @@ namespace quintel {
 class SimulatedCamera {
  public:
   static NetworkDeviceRecord Describe();
+  /// The compressions that it streams, as the library lists them.
+  static int Codecs(uint32_t codes[QUINTEL_MAX_CODECS]);
 
   SimulatedCamera();
   ~SimulatedCamera();

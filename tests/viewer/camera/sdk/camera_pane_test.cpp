@@ -116,12 +116,13 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   Open(false);
   std::vector<GroupId> ids;
   for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
-  EXPECT_EQ(ids, (std::vector{GroupId::Capture,       GroupId::Exposure,  GroupId::WhiteBalance, GroupId::BlackBalance,
-                              GroupId::ColourAdjust,  GroupId::BitDepth,  GroupId::Power,        GroupId::ColourMode,
-                              GroupId::Flip,          GroupId::Rotate,    GroupId::Roi,          GroupId::DigitalBin,
-                              GroupId::Histogram,     GroupId::DarkField, GroupId::FlatField,    GroupId::FixedPattern,
-                              GroupId::DynamicDefect, GroupId::Sharpen,   GroupId::PseudoColour, GroupId::Misc,
-                              GroupId::Preset}));
+  EXPECT_EQ(ids,
+            (std::vector{GroupId::Capture,      GroupId::Exposure,      GroupId::WhiteBalance, GroupId::BlackBalance,
+                         GroupId::ColourAdjust, GroupId::BitDepth,      GroupId::Power,        GroupId::FrameRate,
+                         GroupId::ColourMode,   GroupId::Flip,          GroupId::Rotate,       GroupId::Roi,
+                         GroupId::DigitalBin,   GroupId::Histogram,     GroupId::DarkField,    GroupId::FlatField,
+                         GroupId::FixedPattern, GroupId::DynamicDefect, GroupId::Sharpen,      GroupId::PseudoColour,
+                         GroupId::Misc,         GroupId::Preset}));
   EXPECT_EQ(Pane().Section(GroupId::BlackBalance)->findChildren<SliderRow*>().size(), 3);
   // The offsets reach as far as the output is deep.
   EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 255);

@@ -13,11 +13,13 @@ namespace skylarq::camera {
 class SdkFeatureTest : public LiveTest {
  protected:
   /// Opens the camera with the settings that it starts with.
-  LiveSession& Open(std::string_view model) {
+  /// Of two models of one name, `flags` tells which: the one that has them all.
+  LiveSession& Open(std::string_view model, uint64_t flags = 0) {
     StartSdkShell({RegisterCameraPane, RegisterCapture});
     const auto& devices = Live().Devices();
-    const auto found = std::ranges::find_if(
-        devices, [model](const auto& one) { return one.model && std::string_view(one.model->name) == model; });
+    const auto found = std::ranges::find_if(devices, [model, flags](const auto& one) {
+      return one.model && std::string_view(one.model->name) == model && (one.model->flags & flags) == flags;
+    });
     if (found == devices.end()) throw std::runtime_error("The simulator has no such camera.");
     LiveSession& session = OpenCamera(static_cast<int>(found - devices.begin()));
     session.ChangeGeometry([](kavrel::Source& source) {

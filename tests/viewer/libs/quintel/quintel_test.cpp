@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -70,6 +71,18 @@ TEST_F(QuintelTest, OffersItsParametersAndRefusesOthers) {
   ASSERT_EQ(Quintel_put_Para(camera, QUINTEL_PARA_RESOLUTION, 1), 0);
   Quintel_get_Size(camera, &width, &height);
   EXPECT_EQ(width, record.sizes[1].width);
+}
+
+TEST_F(QuintelTest, ListsTheCodecsThatItsCodecParameterIndexes) {
+  std::array<uint32_t, QUINTEL_MAX_CODECS> codes{};
+  const int count = Quintel_get_Codec(&record, codes.data());
+  ASSERT_EQ(count, record.parameters[QUINTEL_PARA_CODEC].maximum + 1);
+  // The first character in the low byte.
+  EXPECT_EQ(codes[1], 0x34363248u);
+  NetworkDeviceRecord stranger = record;
+  stranger.id[0] = 'x';
+  EXPECT_EQ(Quintel_get_Codec(&stranger, codes.data()), 0);
+  EXPECT_EQ(Quintel_get_Codec(nullptr, codes.data()), 0);
 }
 
 TEST_F(QuintelTest, ThePictureFollowsExposureAndWhiteBalance) {
