@@ -66,10 +66,10 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   // The entries follow the layer's order, so one walk finds every object.
   std::vector<const Mobj*> objects(entries.size(), nullptr);
   std::vector<uint64_t> revisions(entries.size(), 0);
-  std::vector<QString> groupNames(entries.size());
+  std::vector<QString> groupNames;
   for (size_t row = 0, position = 0; row < entries.size(); ++row) {
     if (entries[row].object == kNoObject) {
-      groupNames[row] = layer->Groups()[entries[row].group].name;
+      groupNames.push_back(layer->Groups()[entries[row].group].name);
       // A custom measurement's scripts read its members: it changed when one of them did.
       for (const ObjectHandle member : layer->Groups()[entries[row].group].members) {
         if (const Mobj* object = layer->Find(member)) revisions[row] = std::max(revisions[row], object->Revision());
@@ -104,9 +104,11 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   bool statisticsChanged = false;
   bool anyChanged = false;
   int first = -1;
-  for (int row = 0; row <= std::ssize(entries_); ++row) {
-    const bool changed =
-        row < std::ssize(entries_) && (revisions_[row] != revisions[row] || groupNames_[row] != groupNames[row]);
+  for (int row = 0, group = 0; row <= std::ssize(entries_); ++row) {
+    const bool ofGroup = row < std::ssize(entries_) && !objects_[row];
+    const bool renamed = ofGroup && groupNames_[group] != groupNames[group];
+    group += ofGroup ? 1 : 0;
+    const bool changed = row < std::ssize(entries_) && (revisions_[row] != revisions[row] || renamed);
     if (changed) {
       for (ColumnValues& column : cache_) {
         if (!column.values || !objects_[row]) continue;
