@@ -223,6 +223,24 @@ TEST_F(ResultsPaneTest, ANewNamePrefixOrNoAutomaticNamesRedrawTheNames) {
   SetNamePrefix(lineSlot, BuiltInNamePrefix(lineSlot));
 }
 
+TEST_F(ResultsPaneTest, ANewNamePrefixRelabelsThePicture) {
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->Find(lines[2])->labelMix = LabelBit(LabelValueId::Name);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "label");
+  QWidget& view = *shell->ActiveWindowAs<ImageWindow>()->Canvas().viewport();
+  const auto shown = [&view] {
+    QImage picture(view.size(), QImage::Format_RGB32);
+    view.render(&picture);
+    return picture;
+  };
+  const QImage before = shown();
+  const int lineSlot = NamePrefixSlot(MeaType::Line);
+  ASSERT_TRUE(SetNamePrefix(lineSlot, "Ln"));
+  EXPECT_NE(shown(), before) << "the label reads Ln3 now";
+  SetNamePrefix(lineSlot, BuiltInNamePrefix(lineSlot));
+  EXPECT_EQ(shown(), before);
+}
+
 TEST_F(ResultsPaneTest, AHiddenColumnStaysHiddenWithTheWidthsShown) {
   pane->List().setColumnWidth(Column(kNameColumn), 140);
   pane->HideColumn(Column(kIndexColumn));
