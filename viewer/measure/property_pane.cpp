@@ -150,6 +150,8 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Changed(LayerCode::UnitTable); });
   kDecimals.OnChange(this, [this] { Changed(LayerCode::GeneralOptions); });
   kShowAllAngles.OnChange(this, [this] { Changed(LayerCode::AngleUnitApplied); });
+  // New scripts give the object new values and label choices.
+  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, this, [this] { Changed(LayerCode::Renamed); });
 }
 
 void PropertyPane::Changed(LayerCode code) {

@@ -117,6 +117,20 @@ TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnly
   EXPECT_EQ(Rows(G::Appearance), appearance);
 }
 
+TEST_F(PropertyPaneTest, AScriptAddedForTheShownKindShowsItsValueAndLabelChoiceAtOnce) {
+  const int geometry = Rows(G::Geometry);
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length * 2 end",
+                          .objectType = MeaType::Line,
+                          .columnId = "c1"}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  EXPECT_EQ(Rows(G::Geometry), geometry + 1);
+  EXPECT_EQ(Row(G::Geometry, "Twice").data().toString(), "100.00");
+  EXPECT_TRUE(Row(G::Appearance, Tr("ids_labeltype")).data(kOptionsRole).toStringList().contains("Twice"));
+}
+
 TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
   auto set = EditableLayers(Document());
   auto typed = std::make_unique<TextMobj>(QPoint(20, 20));
