@@ -486,7 +486,9 @@ QString BuiltInNamePrefix(int slot) {
 
 namespace {
 
-Setting<QString> StoredNamePrefix(int slot) { return Setting<QString>(QString("layerdll/NamePrefix%1").arg(slot)); }
+const QString kNamePrefixKey = "layerdll/NamePrefix";
+
+Setting<QString> StoredNamePrefix(int slot) { return Setting<QString>(kNamePrefixKey + QString::number(slot)); }
 
 }  // namespace
 
@@ -507,6 +509,13 @@ bool SetNamePrefix(int slot, const QString& prefix) {
     StoredNamePrefix(slot).Set(trimmed);
   }
   return true;
+}
+
+void OnNamePrefixChange(const QObject* context, std::function<void()> changed) {
+  QObject::connect(&SettingsStore::Current(), &SettingsStore::Changed, context,
+                   [changed = std::move(changed)](const QString& key) {
+                     if (key.startsWith(kNamePrefixKey, Qt::CaseInsensitive)) changed();
+                   });
 }
 
 }  // namespace skylarq

@@ -7,6 +7,7 @@
 #include <array>
 #include <tuple>
 
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -329,6 +330,7 @@ void AttachLayers(Shell& shell, DocumentWindow* window) {
       std::make_shared<LayerSetOverlay>(document, shell.Service<OptionsStore>(), &shell.Service<DefinitionStore>()),
       OverlayLevel::Objects);
   QObject::connect(&document, &ImageDocument::LayersChanged, &canvas, [&canvas] { canvas.viewport()->update(); });
+  OnNamePrefixChange(&canvas, [&canvas] { canvas.viewport()->update(); });
 }
 
 }  // namespace

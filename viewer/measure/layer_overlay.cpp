@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
@@ -51,18 +52,26 @@ MeasureDisplay CurrentMeasureDisplay(const OptionsStore& store, const Definition
 
 namespace {
 
+/// Automatic names are made when labels are laid out, from these.
+QString NamePrefixes() {
+  QString prefixes;
+  for (int slot = 1; slot <= kNamePrefixSlots; ++slot) prefixes += ' ' + NamePrefix(slot);
+  return prefixes;
+}
+
 /// What the label layout depends on besides the objects, so that a change of the user's settings lays it out again.
 QString DisplayKey(const MeasureDisplay& display) {
   return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-      .arg(display.decimals)
-      .arg(display.autoName)
-      .arg(display.showUnit)
-      .arg(display.unitSpace)
-      .arg(display.hideMoving)
-      .arg(display.units ? display.units->currentUnit : -1)
-      .arg(display.labelColour)
-      .arg(display.labelFont.pointSize())
-      .arg(reinterpret_cast<quintptr>(display.definitions.get()));
+             .arg(display.decimals)
+             .arg(display.autoName)
+             .arg(display.showUnit)
+             .arg(display.unitSpace)
+             .arg(display.hideMoving)
+             .arg(display.units ? display.units->currentUnit : -1)
+             .arg(display.labelColour)
+             .arg(display.labelFont.pointSize())
+             .arg(reinterpret_cast<quintptr>(display.definitions.get())) +
+         NamePrefixes();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -75,9 +76,6 @@ const std::array<const char*, kPropertyGroups> kGroupCaptions{"ids_appearance", 
 
 /// The export choices that follow a segment row's values.
 constexpr std::array<const char*, 3> kSegmentExports{"ids_expseglen0", "ids_expseglen1", "ids_expseglen2"};
-
-/// The longest name an object keeps.
-constexpr int kNameLength = 62;
 
 /// The number of choices of a sampled row, and the style that choice `index` draws.
 int SampleCount(PropertySample sample) {
@@ -403,10 +401,13 @@ QVariant PropertyModel::Limit(const Row& row, const QVariant& value) const {
       return row.axis == 'X' ? std::clamp(value.toInt(), image.x1, image.x2)
                              : std::clamp(value.toInt(), image.y1, image.y2);
     }
-    case C::Text: return value.toString().trimmed().left(kNameLength);
+    case C::Text: return value.toString().trimmed().left(kPropertyNameLength);
     case C::YesNo: return value.toBool();
     case C::Colour: return value.value<QColor>();
-    case C::Labels: return value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
+    case C::Labels:
+      // Shifting by all 64 bits of a full row would be undefined, and in practice masked every tick away.
+      return row.options.size() >= 64 ? value.toULongLong()
+                                      : value.toULongLong() & ((qulonglong{1} << row.options.size()) - 1);
     case C::Dialog:
     case C::Segments:
     case C::Value: break;
@@ -431,13 +432,19 @@ std::optional<ResultItem> PropertyModel::EditedItem(const Row& row, const QVaria
     case C::Colour: item.value1 = static_cast<int32_t>(ToColorRef(value.value<QColor>())); break;
     case C::Text: item.text = value.toString(); break;
     case C::Labels: {
-      item.keys.clear();
+      const std::vector<std::string> before = std::exchange(item.keys, {});
       uint64_t bits = 0;
       for (size_t i = 0; i < row.choices.size(); ++i) {
         if (((value.toULongLong() >> i) & 1) == 0) continue;
         const auto& [bit, key] = row.choices[i];
         if (bit >= 0) bits |= uint64_t{1} << bit;
         if (bit < 0) item.keys.push_back(key);
+      }
+      // Keys the row does not offer (past its 64 entries, say) stay as they were: what is not shown is not unticked.
+      for (const std::string& key : before) {
+        if (std::ranges::find(row.choices, key, &std::pair<int, std::string>::second) == row.choices.end()) {
+          item.keys.push_back(key);
+        }
       }
       if (item.key.empty()) item.value3 = static_cast<int64_t>(bits);
       break;

@@ -18,6 +18,8 @@ namespace skylarq {
 /// The four groups of the property pane, in their order.
 enum class PropertyGroup { Appearance, Geometry, Intensity, Coordinates };
 inline constexpr int kPropertyGroups = 4;
+/// The longest name an object or a custom measurement keeps.
+inline constexpr int kPropertyNameLength = 62;
 
 /// How a row shows its value and how it is edited; the one delegate of the pane chooses its editor by it.
 enum class PropertyRowClass {
@@ -26,7 +28,7 @@ enum class PropertyRowClass {
   YesNo,       ///< a check box
   Choice,      ///< one of the row's options, by position
   Colour,      ///< a colour, shown as a swatch
-  Text,        ///< a line of text
+  Text,        ///< a name, changed in the name dialog
   Coordinate,  ///< x or y of a point, brought into the picture
   Labels,      ///< what a label shows: options ticked in a list, the value a mask of their positions
   Dialog,      ///< a text shown, changed in the object's own dialog

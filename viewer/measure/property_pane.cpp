@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTreeView>
@@ -23,6 +22,7 @@
 #include "viewer/options/option_dialogs.h"
 #include "viewer/widgets/check_combo_box.h"
 #include "viewer/widgets/color_button.h"
+#include "viewer/widgets/name_dialog.h"
 
 namespace skylarq {
 namespace {
@@ -78,19 +78,17 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
               [this, labels] { emit const_cast<PropertyDelegate*>(this)->commitData(labels); });
       return labels;
     }
-    case PropertyRowClass::Dialog: {
+    case PropertyRowClass::Dialog:
+    case PropertyRowClass::Text: {
       auto* button = new QToolButton(parent);
       button->setText(index.data().toString().section('\n', 0, 0) + QStringLiteral(" …"));
       button->setToolButtonStyle(Qt::ToolButtonTextOnly);
       // After the click, so that the dialog's change may rebuild the rows and this editor with them.
-      connect(button, &QToolButton::clicked, this,
-              [open = openDialog_] { QMetaObject::invokeMethod(qApp, open, Qt::QueuedConnection); });
+      connect(button, &QToolButton::clicked, this, [open = openDialog_, row = QPersistentModelIndex(index)] {
+        QMetaObject::invokeMethod(
+            qApp, [open, row] { open(row); }, Qt::QueuedConnection);
+      });
       return button;
-    }
-    case PropertyRowClass::Text: {
-      auto* text = new QLineEdit(parent);
-      text->setMaxLength(62);
-      return text;
     }
     default: return QStyledItemDelegate::createEditor(parent, option, index);
   }
@@ -106,7 +104,6 @@ void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
   if (auto* spin = qobject_cast<QSpinBox*>(editor)) return spin->setValue(value.toInt());
   if (auto* choices = qobject_cast<QComboBox*>(editor)) return choices->setCurrentIndex(value.toInt());
   if (auto* colour = qobject_cast<ColorButton*>(editor)) return colour->SetColor(value.value<QColor>());
-  if (auto* text = qobject_cast<QLineEdit*>(editor)) return text->setText(value.toString());
   QStyledItemDelegate::setEditorData(editor, index);
 }
 
@@ -123,8 +120,6 @@ void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     model->setData(index, choices->currentIndex());
   } else if (auto* colour = qobject_cast<ColorButton*>(editor)) {
     model->setData(index, colour->Color());
-  } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
-    model->setData(index, text->text());
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
@@ -134,7 +129,7 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
     : DocumentPane(shell, parent), shell_(shell), model_(this), tree_(new QTreeView) {
   tree_->setObjectName("properties");
   tree_->setModel(&model_);
-  tree_->setItemDelegate(new PropertyDelegate(tree_, [this] { OpenDialog(); }));
+  tree_->setItemDelegate(new PropertyDelegate(tree_, [this](const QPersistentModelIndex& row) { OpenDialog(row); }));
   tree_->header()->hide();
   tree_->setUniformRowHeights(true);
   tree_->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -155,6 +150,8 @@ PropertyPane::PropertyPane(Shell& shell, QWidget* parent)
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Changed(LayerCode::UnitTable); });
   kDecimals.OnChange(this, [this] { Changed(LayerCode::GeneralOptions); });
   kShowAllAngles.OnChange(this, [this] { Changed(LayerCode::AngleUnitApplied); });
+  // New scripts give the object new values and label choices.
+  connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, this, [this] { Changed(LayerCode::Renamed); });
 }
 
 void PropertyPane::Changed(LayerCode code) {
@@ -247,8 +244,17 @@ int PropertyPane::CustomMeasurementSelected(const LayerSet& set) {
   return static_cast<int>(group - layer->Groups().data());
 }
 
-void PropertyPane::OpenDialog() {
-  if (!Document() || shown_ == kNoObject) return;
+void PropertyPane::OpenDialog(const QPersistentModelIndex& row) {
+  if (!Document() || !row.isValid()) return;
+  if (ClassOf(row) == PropertyRowClass::Text) {
+    // An empty name gives the object its automatic name again.
+    const QString name = row.data(Qt::EditRole).toString();
+    const std::optional<QString> chosen =
+        AskName(window(), {.name = name, .maxLength = kPropertyNameLength, .required = false});
+    if (chosen && *chosen != name && row.isValid()) model_.setData(row, *chosen);
+    return;
+  }
+  if (shown_ == kNoObject) return;
   const auto set = Document()->AnnotationAs<LayerSet>(kMeasureLayers);
   const Mobj* object = set ? set->Find(shown_) : nullptr;
   if (!object || !HasOwnDialog(*object)) return;

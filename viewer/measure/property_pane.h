@@ -13,7 +13,7 @@ namespace skylarq {
 /// text, ticks in a list, or a button that opens the object's own dialog. Check boxes are the view's own.
 class PropertyDelegate final : public QStyledItemDelegate {
  public:
-  PropertyDelegate(QObject* parent, std::function<void()> openDialog)
+  PropertyDelegate(QObject* parent, std::function<void(const QPersistentModelIndex&)> openDialog)
       : QStyledItemDelegate(parent), openDialog_(std::move(openDialog)) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -25,7 +25,7 @@ class PropertyDelegate final : public QStyledItemDelegate {
   }
 
  private:
-  std::function<void()> openDialog_;
+  std::function<void(const QPersistentModelIndex&)> openDialog_;
 };
 
 /// What is selected on the active picture, as rows to read and change: the properties, values, intensities and
@@ -52,8 +52,9 @@ class PropertyPane final : public DocumentPane {
   void Refresh();
   void Apply(const std::function<bool(Mobj&)>& change);
   void ApplyGroup(int group, const ResultItem& item);
-  /// Changes the text of the text or the length of the scale bar shown in its own dialog.
-  void OpenDialog();
+  /// Changes the name of the object or custom measurement shown in the name dialog, or the text of the text or the
+  /// length of the scale bar shown in its own dialog.
+  void OpenDialog(const QPersistentModelIndex& row);
   /// The custom measurement of the current layer whose members are exactly the selection; -1 for none.
   static int CustomMeasurementSelected(const LayerSet& set);
 

@@ -43,6 +43,7 @@ void ResultListModel::SetOptions(ResultOptions options) {
   entries_.clear();
   objects_.clear();
   revisions_.clear();
+  groupNames_.clear();
   cache_.assign(columns_.size(), {});
   endResetModel();
 }
@@ -65,8 +66,10 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   // The entries follow the layer's order, so one walk finds every object.
   std::vector<const Mobj*> objects(entries.size(), nullptr);
   std::vector<uint64_t> revisions(entries.size(), 0);
+  std::vector<QString> groupNames;
   for (size_t row = 0, position = 0; row < entries.size(); ++row) {
     if (entries[row].object == kNoObject) {
+      groupNames.push_back(layer->Groups()[entries[row].group].name);
       // A custom measurement's scripts read its members: it changed when one of them did.
       for (const ObjectHandle member : layer->Groups()[entries[row].group].members) {
         if (const Mobj* object = layer->Find(member)) revisions[row] = std::max(revisions[row], object->Revision());
@@ -88,6 +91,7 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
   entries_ = std::move(entries);
   objects_ = std::move(objects);
   std::swap(revisions_, revisions);
+  std::swap(groupNames_, groupNames);
   if (!sameRows) {
     basis_ = basis;
     return endResetModel();
@@ -96,12 +100,15 @@ void ResultListModel::SetLayers(std::shared_ptr<const LayerSet> set) {
     basis_ = basis;
     return Invalidate();
   }
-  // `revisions` now holds what was shown: the rows whose objects changed since are the ones to tell of.
+  // `revisions` and `groupNames` now hold what was shown: the rows whose objects changed since are the ones to tell of.
   bool statisticsChanged = false;
   bool anyChanged = false;
   int first = -1;
-  for (int row = 0; row <= std::ssize(entries_); ++row) {
-    const bool changed = row < std::ssize(entries_) && revisions_[row] != revisions[row];
+  for (int row = 0, group = 0; row <= std::ssize(entries_); ++row) {
+    const bool ofGroup = row < std::ssize(entries_) && !objects_[row];
+    const bool renamed = ofGroup && groupNames_[group] != groupNames[group];
+    group += ofGroup ? 1 : 0;
+    const bool changed = row < std::ssize(entries_) && (revisions_[row] != revisions[row] || renamed);
     if (changed) {
       for (ColumnValues& column : cache_) {
         if (!column.values || !objects_[row]) continue;

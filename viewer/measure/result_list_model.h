@@ -75,6 +75,8 @@ class ResultListModel final : public QAbstractTableModel {
   std::vector<RowEntry> entries_;
   std::vector<const Mobj*> objects_;  ///< of the entries; null for a custom measurement
   std::vector<uint64_t> revisions_;   ///< of the objects as last shown
+  /// The names of the custom measurements as last shown, in row order, which change with none of their members.
+  std::vector<QString> groupNames_;
   ResultOptions options_;
   std::vector<ColumnKey> columns_{kIndexColumn, kNameColumn};
   std::vector<QString> titles_{QString(), QString()};

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -55,6 +56,9 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   connect(&shell.Service<OptionsStore>(), &OptionsStore::UnitsChanged, this, [this] { Refresh(true); });
   kDecimals.OnChange(this, [this] { Refresh(true); });
   kShowAllAngles.OnChange(this, [this] { Refresh(true); });
+  // Automatic names are made when they are shown.
+  kAutoName.OnChange(this, [this] { Refresh(true); });
+  OnNamePrefixChange(this, [this] { Refresh(true); });
   connect(&shell.Service<DefinitionStore>(), &DefinitionStore::Changed, this, [this] { ApplySettings(); });
   ApplySettings();
 }

@@ -10,6 +10,7 @@
 #include "viewer/base/image_convert.h"
 #include "viewer/files/files.h"
 #include "viewer/measure/creation_tools.h"
+#include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/layer_block.h"
@@ -102,6 +103,26 @@ TEST_F(CustomTypeToolTest, TheResultListShowsTheScriptsOfAMeasurementInItsRow) {
   EXPECT_TRUE(std::ranges::any_of(changed, [row](const QList<QVariant>& signal) {
     return signal[0].toModelIndex().row() <= row && row <= signal[1].toModelIndex().row();
   }));
+}
+
+TEST_F(CustomTypeToolTest, ARenamedMeasurementRedrawsItsRowThoughNoMemberChanged) {
+  Draw({10, 10}, {100, 10});
+  Draw({10, 30}, {60, 40});
+  const ResultListModel& model = shell->MainWindow()->findChild<ResultsPane*>()->Model();
+  int row = 0;
+  while (row < model.rowCount() && model.EntryAt(row) && model.EntryAt(row)->group < 0) ++row;
+  ASSERT_TRUE(model.EntryAt(row)) << "the measurement has a row";
+  const auto& columns = model.Columns();
+  const int name = static_cast<int>(std::ranges::find(columns, kNameColumn) - columns.begin());
+
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  auto set = EditableLayers(*window_->Document());
+  ASSERT_TRUE(set->CurrentLayer()->ApplyGroupEdit(0, {.id = ResultItemId::Name, .text = "Pair"}));
+  window_->Document()->SetAnnotation(kMeasureLayers, std::move(set), "rename");
+  EXPECT_EQ(model.index(row, name).data().toString(), "Pair");
+  EXPECT_TRUE(std::ranges::any_of(changed, [row](const QList<QVariant>& signal) {
+    return signal[0].toModelIndex().row() <= row && row <= signal[1].toModelIndex().row();
+  })) << "the view repaints only the rows it is told of";
 }
 
 TEST_F(CustomTypeToolTest, AUserRowClosesTheResultListWithItsScriptOverTheLayer) {

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -116,6 +117,20 @@ TEST_F(PropertyPaneTest, AnotherAngleUnitBuildsTheRowsAgainWhereOtherOptionsOnly
   EXPECT_EQ(Rows(G::Appearance), appearance);
 }
 
+TEST_F(PropertyPaneTest, AScriptAddedForTheShownKindShowsItsValueAndLabelChoiceAtOnce) {
+  const int geometry = Rows(G::Geometry);
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.columns = {{.id = "c1", .name = "Twice"}};
+  definitions.scripts = {{.id = "s1",
+                          .script = "function main(o,u) return o[1].length * 2 end",
+                          .objectType = MeaType::Line,
+                          .columnId = "c1"}};
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  EXPECT_EQ(Rows(G::Geometry), geometry + 1);
+  EXPECT_EQ(Row(G::Geometry, "Twice").data().toString(), "100.00");
+  EXPECT_TRUE(Row(G::Appearance, Tr("ids_labeltype")).data(kOptionsRole).toStringList().contains("Twice"));
+}
+
 TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
   auto set = EditableLayers(Document());
   auto typed = std::make_unique<TextMobj>(QPoint(20, 20));
@@ -141,6 +156,28 @@ TEST_F(PropertyPaneTest, ATextIsChangedInItsOwnDialogFromItsRow) {
   const auto* shown = static_cast<const TextMobj*>(Document().AnnotationAs<LayerSet>(kMeasureLayers)->Find(text));
   EXPECT_EQ(shown->Text(), "new");
   EXPECT_EQ(Row(G::Appearance, Tr("ids_edittext")).data().toString(), "new");
+}
+
+TEST_F(PropertyPaneTest, TheNameIsChangedInTheNameDialogFromItsRow) {
+  pane->Tree().edit(Row(G::Appearance, Tr("ids_name")));
+  auto* button = pane->Tree().findChild<QToolButton*>();
+  ASSERT_TRUE(button) << "the name is not typed in place";
+  const size_t steps = Document().History().size();
+  dialogs.Then([](QDialog& dialog) { dialog.reject(); });
+  button->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Document().History().size(), steps) << "cancelled, nothing changes";
+  dialogs.Then([](QDialog& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>();
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->maxLength(), 62);
+    name->setText("Edge");
+    dialog.accept();
+  });
+  button->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Line(0).name, "Edge");
+  EXPECT_EQ(Row(G::Appearance, Tr("ids_name")).data().toString(), "Edge");
 }
 
 TEST_F(PropertyPaneTest, ASegmentRowListsItsValuesAndExportsThemAll) {
@@ -245,6 +282,29 @@ TEST_F(PropertyPaneTest, ACustomMeasurementShowsItsOwnRowsAndItsLabelsChoices) {
   ASSERT_EQ(own.data(kOptionsRole).toStringList(), (QStringList{Tr("ids_name"), Tr("ids_sheet5")}));
   Model().setData(own, qulonglong{0b10});
   EXPECT_EQ(Line(1).labelMix, uint64_t{1} << 2) << "the length's bit";
+}
+
+TEST_F(PropertyPaneTest, ALabelChoiceTheRowHasNoRoomForIsKept) {
+  Definitions definitions = shell->Service<DefinitionStore>().Get();
+  definitions.customTypes = {{.id = "t-lc", .name = "LC", .steps = {MeaType::Line, MeaType::Line}}};
+  for (int n = 0; n < 64; ++n) {
+    definitions.scripts.push_back({.id = "s" + std::to_string(n),
+                                   .script = "function main(o,u) return 1 end",
+                                   .column = 5,
+                                   .objectType = MeaType::MeaObj,
+                                   .customTypeId = "t-lc"});
+  }
+  ASSERT_TRUE(shell->Service<DefinitionStore>().Replace(definitions));
+  auto set = EditableLayers(Document());
+  ASSERT_TRUE(set->CurrentLayer()->AddGroup({.typeName = "t-lc", .members = lines, .labelKeys = {"s1", "s63"}}));
+  set->SelectObjects(lines, true);
+  Document().SetAnnotation(kMeasureLayers, std::move(set), "group");
+  const QModelIndex labels = Row(G::Appearance, Tr("ids_labeltype"));
+  ASSERT_EQ(labels.data(kOptionsRole).toStringList().size(), 64) << "the name and the first 63 scripts";
+  Model().setData(labels, qulonglong{0b1});
+  EXPECT_EQ(Document().AnnotationAs<LayerSet>(kMeasureLayers)->CurrentLayer()->Groups()[0].labelKeys,
+            (std::vector<std::string>{"name", "s63"}))
+      << "the second script unticked, the last one not shown";
 }
 
 TEST_F(PropertyPaneTest, TwoObjectsShowWhatIsMeasuredBetweenThemAndAHiddenPaneForgets) {

@@ -202,6 +202,45 @@ TEST_F(ResultsPaneTest, CalibrationAndUnitsChangeTheCellsWithoutASelectionChange
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});
 }
 
+TEST_F(ResultsPaneTest, ANewNamePrefixOrNoAutomaticNamesRedrawTheNames) {
+  const int lineSlot = NamePrefixSlot(MeaType::Line);
+  const struct {
+    std::function<void()> change;
+    QString name;
+  } cases[] = {
+      {[lineSlot] { ASSERT_TRUE(SetNamePrefix(lineSlot, "Ln")); }, "Ln1"},
+      {[] { kAutoName.Set(false); }, ""},
+      {[] { kAutoName.Set(true); }, "Ln1"},
+  };
+  for (const auto& [change, name] : cases) {
+    QSignalSpy told(&Model(), &QAbstractItemModel::dataChanged);
+    change();
+    EXPECT_TRUE(std::ranges::any_of(told, [](const QList<QVariant>& signal) {
+      return signal[0].toModelIndex().row() == 0;
+    })) << "automatic names are made when they are shown, so the rows must be shown again";
+    EXPECT_EQ(Cell(0, kNameColumn), name);
+  }
+  SetNamePrefix(lineSlot, BuiltInNamePrefix(lineSlot));
+}
+
+TEST_F(ResultsPaneTest, ANewNamePrefixRelabelsThePicture) {
+  auto set = EditableLayers(*shell->ActiveDocument());
+  set->Find(lines[2])->labelMix = LabelBit(LabelValueId::Name);
+  shell->ActiveDocument()->SetAnnotation(kMeasureLayers, std::move(set), "label");
+  QWidget& view = *shell->ActiveWindowAs<ImageWindow>()->Canvas().viewport();
+  const auto shown = [&view] {
+    QImage picture(view.size(), QImage::Format_RGB32);
+    view.render(&picture);
+    return picture;
+  };
+  const QImage before = shown();
+  const int lineSlot = NamePrefixSlot(MeaType::Line);
+  ASSERT_TRUE(SetNamePrefix(lineSlot, "Ln"));
+  EXPECT_NE(shown(), before) << "the label reads Ln3 now";
+  SetNamePrefix(lineSlot, BuiltInNamePrefix(lineSlot));
+  EXPECT_EQ(shown(), before);
+}
+
 TEST_F(ResultsPaneTest, AHiddenColumnStaysHiddenWithTheWidthsShown) {
   pane->List().setColumnWidth(Column(kNameColumn), 140);
   pane->HideColumn(Column(kIndexColumn));

@@ -259,16 +259,8 @@ void AddGroupResultItems(const Layer& layer, int index, ResultItems& items) {
   if (!items.Wants(ResultItems::kValues) || !definitions) return;
   for (const ScriptDefinition& script : definitions->scripts) {
     if (script.objectType != MeaType::MeaObj || script.customTypeId != group.typeName) continue;
-    QString caption;
-    if (script.column == kScriptUserColumn) {
-      const auto column = std::ranges::find(definitions->columns, script.columnId, &ColumnType::id);
-      if (column == definitions->columns.end()) continue;
-      caption = column->name;
-    } else {
-      const auto column = std::ranges::find(LuaColumnIds(), script.column, &LuaColumn::id);
-      if (column == LuaColumnIds().end()) continue;
-      caption = Tr(column->textKey);
-    }
+    const QString caption = ScriptCaption(script, *definitions);
+    if (caption.isEmpty()) continue;
     if (const QString text = GroupScriptText(layer, group, script); !text.isEmpty()) {
       items.AddNameValue(caption, text, kGroupValueKind);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/custom_measurements.h"
@@ -133,15 +134,6 @@ bool IsCustomMeasurement(const ObjectGroup& group) {
   return !group.typeName.empty() && group.finished && !group.members.empty();
 }
 
-/// The first custom measurement of the layer that lists the object, or -1.
-int CustomMeasurementOf(const Layer& layer, ObjectHandle object) {
-  const auto& groups = layer.Groups();
-  for (size_t i = 0; i < groups.size(); ++i) {
-    if (IsCustomMeasurement(groups[i]) && groups[i].Has(object)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 std::vector<double> ColumnValues(const Layer& layer, const std::vector<RowEntry>& entries, const ColumnKey& column) {
   std::vector<double> values;
   if (column == kIndexColumn) return values;
@@ -172,25 +164,33 @@ bool IsStatisticRowKey(const QString& key) {
 }
 
 std::vector<RowEntry> RowEntries(const Layer& layer, bool showMembers) {
-  std::vector<RowEntry> entries;
+  // Each object's custom measurements are looked up once, so that the walk costs the objects and members, not their
+  // product: the list walks the layer again on every change.
   const auto& groups = layer.Groups();
+  std::unordered_map<ObjectHandle, int> firstGroup;           // the first custom measurement that lists the object
+  std::unordered_map<ObjectHandle, std::vector<int>> endsAt;  // the custom measurements whose last member it is
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (!IsCustomMeasurement(groups[g])) continue;
+    for (const ObjectHandle member : groups[g].members) firstGroup.try_emplace(member, static_cast<int>(g));
+    endsAt[groups[g].members.back()].push_back(static_cast<int>(g));
+  }
+  std::vector<RowEntry> entries;
+  entries.reserve(layer.Count());
   for (int i = 0; i < layer.Count(); ++i) {
     if (IsOneOf(layer.At(i).GetKind(), kAnnotations)) continue;
     const ObjectHandle object = layer.HandleAt(i);
     if (showMembers) {
       entries.push_back({.object = object});
-      for (size_t g = 0; g < groups.size(); ++g) {
-        if (IsCustomMeasurement(groups[g]) && groups[g].members.back() == object) {
-          entries.push_back({.group = static_cast<int>(g)});
-        }
+      if (const auto ending = endsAt.find(object); ending != endsAt.end()) {
+        for (const int group : ending->second) entries.push_back({.group = group});
       }
       continue;
     }
-    const int group = CustomMeasurementOf(layer, object);
-    if (group < 0) {
+    const auto found = firstGroup.find(object);
+    if (found == firstGroup.end()) {
       entries.push_back({.object = object});
-    } else if (groups[group].members.back() == object) {
-      entries.push_back({.group = group});
+    } else if (groups[found->second].members.back() == object) {
+      entries.push_back({.group = found->second});
     }
   }
   return entries;
