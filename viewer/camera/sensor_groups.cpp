@@ -122,7 +122,13 @@ Control AntiShutter(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_ANTI_S
 Control GlobalReset(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_GLOBAL_RESET, {0, 1, 0}); }
 Control MechanicalShutter(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_MECHANICAL_SHUTTER, {0, 1, 0}); }
 
-std::vector<ChoiceRow::Choice> ShutterModes(ICam&) { return {{Tr("ids_rosh"), 0}, {Tr("ids_globalrs"), 1}}; }
+/// A sensor whose reset cannot be chosen says which shutter it has, in a list of that one entry.
+std::vector<ChoiceRow::Choice> ShutterModes(ICam& camera) {
+  if (HasSdkOption(camera, ORVEX_OPTION_GLOBAL_RESET)) return {{Tr("ids_rosh"), 0}, {Tr("ids_globalrs"), 1}};
+  uint64_t flags = 0;
+  camera.get_ModelFlags(&flags);
+  return {{Tr((flags & ORVEX_FLAG_GLOBAL_SHUTTER) ? "ids_glsh" : "ids_rosh"), 0}};
+}
 std::vector<ChoiceRow::Choice> OpenOrClosed(ICam&) { return {{Tr("ids_open"), 0}, {Tr("ids_close"), 1}}; }
 
 constexpr int kSharpenStrengthMaximum = 500;
@@ -130,6 +136,8 @@ constexpr int kSharpenRadiusMaximum = 10;
 constexpr int kSharpenThresholdMaximum = 255;
 constexpr int kRadiusShift = 16;
 constexpr int kThresholdShift = 24;
+/// No strength, a radius of two and no threshold.
+constexpr int kSharpenDefaults = 2 << kRadiusShift;
 Control SharpenStrength(ICam& camera) {
   return SdkOptionField(camera, ORVEX_OPTION_SHARPENING, 0, kHalf, {0, kSharpenStrengthMaximum, 0});
 }
@@ -377,7 +385,8 @@ const OptionGroupSpec kShutter{kShutterRows, [](ICam& camera) {
                                    camera.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 0);
                                  }
                                }};
-const OptionGroupSpec kSharpen{kSharpenRows};
+const OptionGroupSpec kSharpen{kSharpenRows,
+                               [](ICam& camera) { camera.put_Option(ORVEX_OPTION_SHARPENING, kSharpenDefaults); }};
 const OptionGroupSpec kDenoise{kDenoiseRows};
 const OptionGroupSpec kOverclock{kOverclockRows};
 const OptionGroupSpec kHeat{kHeatRows};
