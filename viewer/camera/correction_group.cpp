@@ -111,6 +111,8 @@ class CorrectionBackend {
   virtual HRESULT Export(const QString& path) = 0;
   /// The capture that ran has ended.
   virtual void Ended() {}
+  /// Whether the mechanical shutter was moved since the last call.
+  virtual bool TakeShutterMoved() { return false; }
 };
 
 class SdkCorrection final : public CorrectionBackend {
@@ -132,6 +134,7 @@ class SdkCorrection final : public CorrectionBackend {
     // Closed before the first frame is taken, or that frame would see the light.
     if (correction_.closesShutter && HasSdkOption(camera_, ORVEX_OPTION_MECHANICAL_SHUTTER)) {
       shutterClosed_ = camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 1) >= 0;
+      shutterMoved_ = shutterClosed_;
     }
     (camera_.*correction_.once)();
   }
@@ -145,13 +148,18 @@ class SdkCorrection final : public CorrectionBackend {
 
   void Ended() override {
     // The shutter was closed for the capture that has just ended.
-    if (std::exchange(shutterClosed_, false)) camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 0);
+    if (std::exchange(shutterClosed_, false)) {
+      shutterMoved_ = camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 0) >= 0;
+    }
   }
+
+  bool TakeShutterMoved() override { return std::exchange(shutterMoved_, false); }
 
  private:
   ICam& camera_;
   const Correction& correction_;
   bool shutterClosed_ = false;
+  bool shutterMoved_ = false;
 };
 
 /// The viewer's dark field of the session that runs, kept while the pane's groups are made anew.
@@ -224,6 +232,7 @@ class CorrectionGroup final : public CameraGroup {
   CorrectionGroup(const GroupContext& context, const Correction& correction, std::unique_ptr<CorrectionBackend> backend,
                   FileFilter files)
       : correction_(correction),
+        reloadAll_(context.reloadAll),
         backend_(std::move(backend)),
         files_(std::move(files)),
         frames_(CorrectionFrames(correction.framesKey)),
@@ -279,6 +288,7 @@ class CorrectionGroup final : public CameraGroup {
     if (!status.asked && poll_.isActive()) {
       poll_.stop();
       backend_->Ended();
+      TellShutterMoved();
     }
   }
 
@@ -292,6 +302,12 @@ class CorrectionGroup final : public CameraGroup {
     backend_->Capture(frames_.Get());
     poll_.start();
     Refresh();
+    TellShutterMoved();
+  }
+
+  /// The shutter group shows the mechanical shutter: it reads it again, once this group is done with its own.
+  void TellShutterMoved() {
+    if (backend_->TakeShutterMoved() && reloadAll_) QMetaObject::invokeMethod(this, reloadAll_, Qt::QueuedConnection);
   }
 
   void Import() {
@@ -309,6 +325,7 @@ class CorrectionGroup final : public CameraGroup {
   }
 
   const Correction& correction_;
+  std::function<void()> reloadAll_;
   std::unique_ptr<CorrectionBackend> backend_;
   FileFilter files_;
   Setting<int> frames_;
