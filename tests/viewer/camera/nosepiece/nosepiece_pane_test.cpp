@@ -19,6 +19,10 @@
 #include "viewer/view/live_video.h"
 
 namespace skylarq::camera {
+
+/// Makes these the magnifications of the run.
+bool UseMagnifications(Shell& shell, const QStringList& names);
+
 namespace {
 
 void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send nosepiece " + order).c_str()), 0); }
@@ -139,6 +143,7 @@ TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
 
 TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
   Start();
+  ASSERT_TRUE(UseMagnifications(*shell, {"20X"}));
   dialogs.Then([this](QDialog& dialog) {
     dialog.findChild<QSpinBox*>()->setValue(4);
     auto* list = dialog.findChild<QTableWidget*>();
@@ -149,6 +154,10 @@ TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
     dialogs.Press("OK");
     list->item(0, 0)->setText("10x");
     EXPECT_EQ(list->item(0, 0)->text(), "4x");
+    // And so is one of the magnifications, in any letter case.
+    dialogs.Press("OK");
+    list->item(1, 0)->setText("20x");
+    EXPECT_EQ(list->item(1, 0)->text(), "10x");
     ClickButton(dialog, "OK");
   });
   ASSERT_TRUE(shell->Commands().Run("setup.nosepiece"));
