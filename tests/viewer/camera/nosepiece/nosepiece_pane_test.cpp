@@ -52,6 +52,12 @@ class NosepiecePaneTest : public LiveTest {
     }
     return buttons;
   }
+  QPushButton* CalibrateButton() {
+    for (QPushButton* button : Pane().Section(GroupId::Nosepiece)->findChildren<QPushButton*>()) {
+      if (button->text().remove(u'&') == "Calibrate...") return button;
+    }
+    return nullptr;
+  }
   int Marked() {
     const QList<QPushButton*> buttons = Buttons();
     for (int i = 0; i < buttons.size(); ++i) {
@@ -96,14 +102,18 @@ TEST_F(NosepiecePaneTest, AnObjectivesCalibrationSurvivesARestart) {
   Start();
   Order("turn 2");
   ASSERT_TRUE(WaitFor([&] { return Service().Current() == 1; }));
-  // A calibration by a drawn line, while the objective is in use, is the objective's.
-  // The live window may take a moment to become the active one, which the command calibrates.
-  ASSERT_TRUE(WaitFor([&] { return shell->Commands().Run("setup.calibrate"); }));
+  // A calibration by a drawn line, while the objective is in use, is the objective's. The group's button draws it
+  // on the live video.
+  QPushButton* calibrate = CalibrateButton();
+  ASSERT_TRUE(calibrate && calibrate->isEnabled());
   CalibrationDialog* dialog = nullptr;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* found = dynamic_cast<CalibrationDialog*>(widget); found && found->isVisible()) dialog = found;
-  }
-  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(WaitFor([&] {
+    calibrate->click();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* found = dynamic_cast<CalibrationDialog*>(widget); found && found->isVisible()) dialog = found;
+    }
+    return dialog != nullptr;
+  }));
   EXPECT_EQ(dialog->findChild<QComboBox*>("magnification")->currentText(), "10x");
   dialog->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
   dialog->findChild<QLineEdit*>("length")->setText("100");  // micrometres
@@ -127,6 +137,7 @@ TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
   ASSERT_TRUE(WaitFor([&] { return !Service().IsLinked(); }));
   EXPECT_EQ(dialogs.Messages().size(), 1);
   EXPECT_FALSE(Buttons()[0]->isEnabled());
+  EXPECT_FALSE(CalibrateButton()->isEnabled());
   // Tries to open it again meanwhile say nothing.
   QTest::qWait(1500);
   EXPECT_EQ(dialogs.Messages().size(), 1);
