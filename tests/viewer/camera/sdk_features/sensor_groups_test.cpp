@@ -268,6 +268,7 @@ TEST_F(SensorGroupsTest, PseudoColourTakesAMapOrAGradientOfTwoColours) {
   ASSERT_TRUE(map);
   ASSERT_EQ(colours.size(), 2);
   ASSERT_EQ(map->count(), 2 + 26);
+  EXPECT_EQ(map->itemText(1 + 9), "Deep green");  // the ninth map, in words
   EXPECT_FALSE(colours[0]->isEnabled());
   map->setCurrentIndex(4);
   emit map->activated(4);
