@@ -230,7 +230,7 @@ void MicroscopyDefaults(ICam& camera) {
 void TellExposure(const GroupContext& context) {
   if (context.exposureChanged) context.exposureChanged(ExposureNews::TimeAndGain);
 }
-/// Low noise slows the sensor of a camera whose frame rate is set precisely.
+/// Low noise, and binning in place of skipping, slow the sensor of a camera whose frame rate is set precisely.
 void TellFrameRates(const GroupContext& context) {
   if (context.frameRateRangeChanged && (context.traits.modelFlags & ORVEX_FLAG_PRECISE_FRAMERATE)) {
     context.frameRateRangeChanged();
@@ -262,7 +262,7 @@ constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater}};
 constexpr OptionRow kPowerRows[] = {
     {Kind::Choice, "ids_powerlabel", PowerFrequency, nullptr, Frequencies, TellExposure}};
 constexpr OptionRow kColourModeRows[] = {{Kind::Choice, "ids_colorgraylabel", Grey, nullptr, ColourOrGrey}};
-constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip}};
+constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip, TellFrameRates}};
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
 constexpr OptionRow kLightSourceRows[] = {{Kind::Slider, "ids_lightlevel", LightSource}};
 constexpr OptionRow kMicroscopyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
