@@ -16,6 +16,7 @@
 
 #include "viewer/base/oem_config.h"
 #include "viewer/base/settings.h"
+#include "viewer/calibration/options_store.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/exposure_scale.h"
@@ -484,7 +485,9 @@ void RegisterCameraPane(Shell& shell) {
   // The nosepiece is followed from the start, with or without a camera.
   if (!AstronomyMode()) shell.Service<Nosepiece>();
   shell.AddCommand({.id = "setup.nosepiece", .text = "ids_cmdnosepieces", .modes = Modes::Microscopy, .run = [&shell] {
-                      NosepieceDialog(shell.Service<Nosepiece>(), shell.MainWindow()).exec();
+                      NosepieceDialog(shell.Service<Nosepiece>(), shell.Service<OptionsStore>().Magnifications(),
+                                      shell.MainWindow())
+                          .exec();
                     }});
   MiscOptions& options = shell.Service<MiscOptions>();
   // Beside the camera's groups, below the viewer's own settings.

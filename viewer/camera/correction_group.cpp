@@ -113,6 +113,8 @@ class CorrectionBackend {
   virtual void Ended() {}
   /// Whether the correction can be written to a file and read back.
   virtual bool HasFiles() const { return true; }
+  /// Whether the mechanical shutter was moved since the last call.
+  virtual bool TakeShutterMoved() { return false; }
 };
 
 class SdkCorrection final : public CorrectionBackend {
@@ -134,6 +136,7 @@ class SdkCorrection final : public CorrectionBackend {
     // Closed before the first frame is taken, or that frame would see the light.
     if (correction_.closesShutter && HasSdkOption(camera_, ORVEX_OPTION_MECHANICAL_SHUTTER)) {
       shutterClosed_ = camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 1) >= 0;
+      shutterMoved_ = shutterClosed_;
     }
     (camera_.*correction_.once)();
   }
@@ -147,13 +150,18 @@ class SdkCorrection final : public CorrectionBackend {
 
   void Ended() override {
     // The shutter was closed for the capture that has just ended.
-    if (std::exchange(shutterClosed_, false)) camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 0);
+    if (std::exchange(shutterClosed_, false)) {
+      shutterMoved_ = camera_.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 0) >= 0;
+    }
   }
+
+  bool TakeShutterMoved() override { return std::exchange(shutterMoved_, false); }
 
  private:
   ICam& camera_;
   const Correction& correction_;
   bool shutterClosed_ = false;
+  bool shutterMoved_ = false;
 };
 
 /// The flat field of a sam device, which takes and applies it as an SDK camera does, under a status word of the same
@@ -252,6 +260,7 @@ class CorrectionGroup final : public CameraGroup {
   CorrectionGroup(const GroupContext& context, const Correction& correction, std::unique_ptr<CorrectionBackend> backend,
                   FileFilter files)
       : correction_(correction),
+        reloadAll_(context.reloadAll),
         backend_(std::move(backend)),
         files_(std::move(files)),
         frames_(CorrectionFrames(correction.framesKey)),
@@ -309,6 +318,7 @@ class CorrectionGroup final : public CameraGroup {
     if (!status.asked && poll_.isActive()) {
       poll_.stop();
       backend_->Ended();
+      TellShutterMoved();
     }
   }
 
@@ -322,6 +332,12 @@ class CorrectionGroup final : public CameraGroup {
     backend_->Capture(frames_.Get());
     poll_.start();
     Refresh();
+    TellShutterMoved();
+  }
+
+  /// The shutter group shows the mechanical shutter: it reads it again, once this group is done with its own.
+  void TellShutterMoved() {
+    if (backend_->TakeShutterMoved() && reloadAll_) QMetaObject::invokeMethod(this, reloadAll_, Qt::QueuedConnection);
   }
 
   void Import() {
@@ -339,6 +355,7 @@ class CorrectionGroup final : public CameraGroup {
   }
 
   const Correction& correction_;
+  std::function<void()> reloadAll_;
   std::unique_ptr<CorrectionBackend> backend_;
   FileFilter files_;
   Setting<int> frames_;

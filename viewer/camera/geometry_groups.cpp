@@ -72,7 +72,7 @@ class DigitalBinGroup final : public CameraGroup {
     auto* row = new QHBoxLayout;
     method_->addItem(Tr("ids_sk"));
     method_->addItem(Tr("ids_avg"));
-    for (int n = 1; n <= kMaxBinning; ++n) factor_->addItem(QStringLiteral("%1×%1").arg(n), n);
+    for (int n = 1; n <= kMaxBinning; ++n) factor_->addItem(QStringLiteral("%1%2%1").arg(n).arg(Tr("ids_mul")), n);
     row->addWidget(method_, 1);
     row->addWidget(factor_, 1);
     layout->addLayout(row);
@@ -155,7 +155,7 @@ class HardwareBinGroup final : public CameraGroup {
     const HRESULT count = camera_.get_BinningNumber();
     for (unsigned i = 0; count > 0 && i < static_cast<unsigned>(count); ++i) {
       if (const char* value = nullptr; camera_.get_BinningValue(i, &value) >= 0 && value) {
-        value_->addItem(QString::fromLatin1(value).replace(u'x', u'×'), QByteArray(value));
+        value_->addItem(QString::fromLatin1(value).replace(u'x', Tr("ids_mul")), QByteArray(value));
       }
     }
     value_->setCurrentIndex(presentValue ? value_->findData(QByteArray(presentValue)) : -1);

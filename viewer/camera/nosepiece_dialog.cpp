@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "viewer/calibration/magnification.h"
 #include "viewer/camera/nosepiece_service.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -24,9 +25,10 @@ constexpr int kLongestName = 127;
 
 }  // namespace
 
-NosepieceDialog::NosepieceDialog(Nosepiece& nosepiece, QWidget* parent)
+NosepieceDialog::NosepieceDialog(Nosepiece& nosepiece, const MagnificationTable& magnifications, QWidget* parent)
     : QDialog(parent),
       nosepiece_(nosepiece),
+      magnifications_(magnifications),
       working_(nosepiece.Definition()),
       vendor_(new QComboBox),
       type_(new QComboBox),
@@ -91,9 +93,10 @@ void NosepieceDialog::Rename(QTableWidgetItem* item) {
   const int row = item->row();
   QString name = item->text().trimmed().left(kLongestName);
   if (name.isEmpty()) name = QStringLiteral("#%1").arg(row + 1);
-  const bool taken = std::ranges::any_of(working_.positions, [&](const NosepiecePosition& other) {
-    return &other != &working_.positions[row] && other.name == name;
-  });
+  const bool taken =
+      magnifications_.Exists(name) || std::ranges::any_of(working_.positions, [&](const NosepiecePosition& other) {
+        return &other != &working_.positions[row] && other.name == name;
+      });
   const QSignalBlocker blocker(list_);
   if (taken) {
     item->setText(working_.positions[row].name);

@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <cctype>
 
 #include "common/colour_maps.h"
 #include "include/orvex/options.h"
@@ -22,6 +23,13 @@ constexpr int kGradient = -1;
 constexpr uint32_t kDefaultStart = 0x0000FF;
 constexpr uint32_t kDefaultEnd = 0x4080FF;
 
+/// A map's name in the user's language, whose key is made of the name with a lower-case first letter.
+QString MapText(std::string name) {
+  if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  constexpr const char* kKeyPrefix = "ids_";
+  return Tr((kKeyPrefix + ("ps" + name)).c_str());
+}
+
 class PseudoColourGroup final : public CameraGroup {
  public:
   explicit PseudoColourGroup(const GroupContext& context)
@@ -35,7 +43,7 @@ class PseudoColourGroup final : public CameraGroup {
     map_->addItem(Tr("ids_dis"), kOff);
     map_->addItem(Tr("ids_custom"), kGradient);
     const std::vector<std::string> names = orvex::GetColormapNames();
-    for (size_t i = 0; i < names.size(); ++i) map_->addItem(QString::fromStdString(names[i]), static_cast<int>(i + 1));
+    for (size_t i = 0; i < names.size(); ++i) map_->addItem(MapText(names[i]), static_cast<int>(i + 1));
     form->addRow(Tr("ids_pseudomap"), map_);
     auto* colours = new QHBoxLayout;
     colours->addWidget(start_);

@@ -124,7 +124,13 @@ Control AntiShutter(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_ANTI_S
 Control GlobalReset(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_GLOBAL_RESET, {0, 1, 0}); }
 Control MechanicalShutter(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_MECHANICAL_SHUTTER, {0, 1, 0}); }
 
-std::vector<ChoiceRow::Choice> ShutterModes(ICam&) { return {{Tr("ids_rosh"), 0}, {Tr("ids_globalrs"), 1}}; }
+/// A sensor whose reset cannot be chosen says which shutter it has, in a list of that one entry.
+std::vector<ChoiceRow::Choice> ShutterModes(ICam& camera) {
+  if (HasSdkOption(camera, ORVEX_OPTION_GLOBAL_RESET)) return {{Tr("ids_rosh"), 0}, {Tr("ids_globalrs"), 1}};
+  uint64_t flags = 0;
+  camera.get_ModelFlags(&flags);
+  return {{Tr((flags & ORVEX_FLAG_GLOBAL_SHUTTER) ? "ids_glsh" : "ids_rosh"), 0}};
+}
 std::vector<ChoiceRow::Choice> OpenOrClosed(ICam&) { return {{Tr("ids_open"), 0}, {Tr("ids_close"), 1}}; }
 
 constexpr int kSharpenStrengthMaximum = 500;
@@ -132,6 +138,8 @@ constexpr int kSharpenRadiusMaximum = 10;
 constexpr int kSharpenThresholdMaximum = 255;
 constexpr int kRadiusShift = 16;
 constexpr int kThresholdShift = 24;
+/// No strength, a radius of two and no threshold.
+constexpr int kSharpenDefaults = 2 << kRadiusShift;
 Control SharpenStrength(ICam& camera) {
   return SdkOptionField(camera, ORVEX_OPTION_SHARPENING, 0, kHalf, {0, kSharpenStrengthMaximum, 0});
 }
@@ -225,7 +233,7 @@ void MicroscopyDefaults(ICam& camera) {
 void TellExposure(const GroupContext& context) {
   if (context.exposureChanged) context.exposureChanged(ExposureNews::TimeAndGain);
 }
-/// Low noise slows the sensor of a camera whose frame rate is set precisely.
+/// Low noise, and binning in place of skipping, slow the sensor of a camera whose frame rate is set precisely.
 void TellFrameRates(const GroupContext& context) {
   if (context.frameRateLimitsChanged && (context.traits.modelFlags & ORVEX_FLAG_PRECISE_FRAMERATE)) {
     context.frameRateLimitsChanged();
@@ -257,7 +265,7 @@ constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater}};
 constexpr OptionRow kPowerRows[] = {
     {Kind::Choice, "ids_powerlabel", PowerFrequency, nullptr, Frequencies, TellExposure}};
 constexpr OptionRow kColourModeRows[] = {{Kind::Choice, "ids_colorgraylabel", Grey, nullptr, ColourOrGrey}};
-constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip}};
+constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip, TellFrameRates}};
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
 constexpr OptionRow kLightSourceRows[] = {{Kind::Slider, "ids_lightlevel", LightSource}};
 constexpr OptionRow kMicroscopyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
@@ -387,7 +395,8 @@ const OptionGroupSpec kShutter{kShutterRows, [](ICam& camera) {
                                    camera.put_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, 0);
                                  }
                                }};
-const OptionGroupSpec kSharpen{kSharpenRows};
+const OptionGroupSpec kSharpen{kSharpenRows,
+                               [](ICam& camera) { camera.put_Option(ORVEX_OPTION_SHARPENING, kSharpenDefaults); }};
 const OptionGroupSpec kDenoise{kDenoiseRows};
 const OptionGroupSpec kOverclock{.rows = kOverclockRows, .limitsFrameRate = true};
 const OptionGroupSpec kHeat{kHeatRows};

@@ -132,20 +132,26 @@ class WheelGroup final : public CameraGroup {
     connect(&context.session, &LiveSession::AboutToStop, &wheels_, &FilterWheel::Close);
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &WheelGroup::ShowState);
-    if (orvex::ICam* wheel = wheels_.Open()) {
-      Adopt(*wheel);
-      poll_.start();
-    }
+    OpenWheel();
     ShowButtons();
     ShowState();
   }
 
   void Refresh() override {
+    // A wheel let go after it failed is looked for again, as when the camera came.
+    if (!wheels_.Current()) OpenWheel();
     ShowButtons();
     ShowState();
   }
 
  private:
+  void OpenWheel() {
+    if (orvex::ICam* wheel = wheels_.Open()) {
+      Adopt(*wheel);
+      poll_.start();
+    }
+  }
+
   /// A wheel that knows its slots says how many; another is told.
   void Adopt(orvex::ICam& wheel) {
     if (wheel.get_Option(ORVEX_OPTION_PIPELINE_FEATURE, nullptr) != 0) {

@@ -19,6 +19,10 @@
 #include "viewer/view/live_video.h"
 
 namespace skylarq::camera {
+
+/// Makes these the magnifications of the run.
+bool UseMagnifications(Shell& shell, const QStringList& names);
+
 namespace {
 
 void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send nosepiece " + order).c_str()), 0); }
@@ -47,6 +51,12 @@ class NosepiecePaneTest : public LiveTest {
       if (button->isCheckable()) buttons << button;
     }
     return buttons;
+  }
+  QPushButton* CalibrateButton() {
+    for (QPushButton* button : Pane().Section(GroupId::Nosepiece)->findChildren<QPushButton*>()) {
+      if (button->text().remove(u'&') == "Calibrate...") return button;
+    }
+    return nullptr;
   }
   int Marked() {
     const QList<QPushButton*> buttons = Buttons();
@@ -92,14 +102,18 @@ TEST_F(NosepiecePaneTest, AnObjectivesCalibrationSurvivesARestart) {
   Start();
   Order("turn 2");
   ASSERT_TRUE(WaitFor([&] { return Service().Current() == 1; }));
-  // A calibration by a drawn line, while the objective is in use, is the objective's.
-  // The live window may take a moment to become the active one, which the command calibrates.
-  ASSERT_TRUE(WaitFor([&] { return shell->Commands().Run("setup.calibrate"); }));
+  // A calibration by a drawn line, while the objective is in use, is the objective's. The group's button draws it
+  // on the live video.
+  QPushButton* calibrate = CalibrateButton();
+  ASSERT_TRUE(calibrate && calibrate->isEnabled());
   CalibrationDialog* dialog = nullptr;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* found = dynamic_cast<CalibrationDialog*>(widget); found && found->isVisible()) dialog = found;
-  }
-  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(WaitFor([&] {
+    calibrate->click();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* found = dynamic_cast<CalibrationDialog*>(widget); found && found->isVisible()) dialog = found;
+    }
+    return dialog != nullptr;
+  }));
   EXPECT_EQ(dialog->findChild<QComboBox*>("magnification")->currentText(), "10x");
   dialog->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
   dialog->findChild<QLineEdit*>("length")->setText("100");  // micrometres
@@ -123,6 +137,7 @@ TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
   ASSERT_TRUE(WaitFor([&] { return !Service().IsLinked(); }));
   EXPECT_EQ(dialogs.Messages().size(), 1);
   EXPECT_FALSE(Buttons()[0]->isEnabled());
+  EXPECT_FALSE(CalibrateButton()->isEnabled());
   // Tries to open it again meanwhile say nothing.
   QTest::qWait(1500);
   EXPECT_EQ(dialogs.Messages().size(), 1);
@@ -139,6 +154,7 @@ TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
 
 TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
   Start();
+  ASSERT_TRUE(UseMagnifications(*shell, {"20X"}));
   dialogs.Then([this](QDialog& dialog) {
     dialog.findChild<QSpinBox*>()->setValue(4);
     auto* list = dialog.findChild<QTableWidget*>();
@@ -149,6 +165,10 @@ TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
     dialogs.Press("OK");
     list->item(0, 0)->setText("10x");
     EXPECT_EQ(list->item(0, 0)->text(), "4x");
+    // And so is one of the magnifications, in any letter case.
+    dialogs.Press("OK");
+    list->item(1, 0)->setText("20x");
+    EXPECT_EQ(list->item(1, 0)->text(), "10x");
     ClickButton(dialog, "OK");
   });
   ASSERT_TRUE(shell->Commands().Run("setup.nosepiece"));

@@ -11,6 +11,7 @@
 #include "tests/viewer/support/dialog_script.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/correction.h"
+#include "viewer/camera/group_widgets.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
@@ -99,6 +100,22 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsTakenEnabledExportedAndImportedAgain) {
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_EQ(dialogs.Messages()[0], Tr("ids_dfcimportmis"));
   ASSERT_GE(Live().Session()->SetResolution(0), 0);
+}
+
+TEST_F(CorrectionGroupTest, TheShutterGroupShowsTheShutterClosedForTheDarkField) {
+  Open("Orvex M62");
+  GroupSection& dark = Group(GroupId::DarkField);
+  const QList<ChoiceRow*> lists = Group(GroupId::Shutter).findChildren<ChoiceRow*>();
+  ASSERT_FALSE(lists.isEmpty());
+  ChoiceRow& shutter = *lists.back();
+  ASSERT_EQ(shutter.currentText(), Tr("ids_open"));
+
+  // The simulated board does not mark its frames dark, so this capture never ends: only its start is seen.
+  ASSERT_TRUE(ClickButton(dark, "Capture"));
+  int closed = 0;
+  Camera().get_Option(ORVEX_OPTION_MECHANICAL_SHUTTER, &closed);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(WaitFor([&] { return shutter.currentText() == Tr("ids_close"); }));
 }
 
 }  // namespace

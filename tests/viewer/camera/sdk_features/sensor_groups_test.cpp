@@ -100,6 +100,10 @@ TEST_F(SensorGroupsTest, PackedThresholdsKeepTheOtherHalfAndTheButtonsWriteTheir
   Row(GroupId::Sharpen, "Strength").Slider().setValue(300);
   Row(GroupId::Sharpen, "Threshold").Slider().setValue(20);
   EXPECT_EQ(Option(ORVEX_OPTION_SHARPENING), 20 << 24 | 4 << 16 | 300);
+  ASSERT_TRUE(ClickButton(Group(GroupId::Sharpen), "Default"));
+  EXPECT_EQ(Option(ORVEX_OPTION_SHARPENING), 2 << 16);
+  EXPECT_EQ(Row(GroupId::Sharpen, "Radius").ValueText().text(), "2");
+  EXPECT_EQ(Row(GroupId::Sharpen, "Strength").Slider().value(), 0);
 }
 
 TEST_F(SensorGroupsTest, AnHdrFormatGreysTheConversionGain) {
@@ -158,6 +162,17 @@ TEST_F(SensorGroupsTest, ThreeGainsAndTheShutterAreListsOfWhatTheCameraTakes) {
   ASSERT_TRUE(antiShutter);
   antiShutter->click();
   EXPECT_EQ(Option(ORVEX_OPTION_ANTI_SHUTTER), antiShutter->isChecked() ? 1 : 0);
+  // A sensor whose reset cannot be chosen names its one kind of shutter, and the list cannot be changed.
+  const QList<ChoiceRow*> lists = Group(GroupId::Shutter).findChildren<ChoiceRow*>();
+  ASSERT_EQ(lists.size(), 2);
+  ChoiceRow& mode = *lists[0];
+  ASSERT_EQ(Camera().get_Option(ORVEX_OPTION_GLOBAL_RESET, nullptr), ORVEX_E_NOTIMPL);
+  ASSERT_EQ(mode.count(), 1);
+  uint64_t flags = 0;
+  Camera().get_ModelFlags(&flags);
+  ASSERT_TRUE(flags & ORVEX_FLAG_GLOBAL_SHUTTER);
+  EXPECT_EQ(mode.currentText(), "Global shutter");
+  EXPECT_FALSE(mode.isEnabled());
 }
 
 TEST_F(SensorGroupsTest, ListsReadBackWhatTheyWrite) {
@@ -253,6 +268,7 @@ TEST_F(SensorGroupsTest, PseudoColourTakesAMapOrAGradientOfTwoColours) {
   ASSERT_TRUE(map);
   ASSERT_EQ(colours.size(), 2);
   ASSERT_EQ(map->count(), 2 + 26);
+  EXPECT_EQ(map->itemText(1 + 9), "Deep green");  // the ninth map, in words
   EXPECT_FALSE(colours[0]->isEnabled());
   map->setCurrentIndex(4);
   emit map->activated(4);

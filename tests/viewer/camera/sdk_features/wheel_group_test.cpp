@@ -73,7 +73,13 @@ TEST_F(WheelGroupTest, NamesMovesAndCalibratesTheSlotsAndLetsGoOnUnplug) {
   Order("unplug " + std::to_string(kWheelDevice));
   ASSERT_TRUE(WaitFor([&] { return wheel.Current() == nullptr; }));
   EXPECT_FALSE(Slots(group)[0]->isEnabled());
+  // Back, it is taken again when the pane reads the camera anew.
   Order("plug " + std::to_string(kWheelDevice));
+  ASSERT_TRUE(WaitFor([&] {
+    Pane().ReloadAll();
+    return wheel.Current() != nullptr;
+  }));
+  EXPECT_TRUE(Slots(group)[0]->isEnabled());
 }
 
 }  // namespace
