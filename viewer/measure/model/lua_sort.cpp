@@ -17,6 +17,7 @@ class Sorter {
   Sorter(lua_State* lua, PatternBudget budget)
       : lua_(lua), budget_(budget), hasComparator_(!lua_isnoneornil(lua, kComparator)) {}
 
+  /// Sorts the values at [low, up]; after `depth` more partitions the rest goes to the heapsort.
   void Sort(int low, int up, int depth) {
     while (low < up) {
       if (depth-- == 0) return HeapSort(low, up);

@@ -124,6 +124,32 @@ TEST_F(LuaSortTest, SortsRandomArraysAsTheBuiltInSort) {
   }
 }
 
+// A comparator that settles the order only as it is asked, always against the pivot a quicksort would pick, makes any
+// plain quicksort take time in the square of the length; the order is still a consistent one.
+TEST_F(LuaSortTest, NoOrderMakesTheSortQuadratic) {
+  constexpr const char* kAdversary = R"(
+    local function comparisons(sort, n)
+      local gas, value, solid, candidate, count = n + 1, {}, 0, nil, 0
+      local items = {}
+      for i = 1, n do value[i], items[i] = gas, i end
+      local function freeze(x) value[x], solid = solid, solid + 1 end
+      sort(items, function(x, y)
+        count = count + 1
+        if value[x] == gas and value[y] == gas then freeze(x == candidate and x or y) end
+        if value[x] == gas then candidate = x elseif value[y] == gas then candidate = y end
+        return value[x] < value[y]
+      end)
+      for i = 2, n do assert(value[items[i - 1]] < value[items[i]]) end
+      return count
+    end
+    return comparisons(ours, 2000), comparisons(builtin, 2000)
+  )";
+  ASSERT_EQ(luaL_dostring(lua_.get(), kAdversary), 0) << lua_tostring(lua_.get(), -1);
+  const double ours = lua_tonumber(lua_.get(), -2), builtin = lua_tonumber(lua_.get(), -1);
+  // 2000 values take some 2000 * 11 comparisons for each of a few passes; a quadratic sort takes a million.
+  EXPECT_LT(ours, 200000) << "the built-in sort took " << builtin;
+}
+
 TEST_F(LuaSortTest, FailsWhereTheBuiltInSortFails) {
   const struct {
     const char* setup;
