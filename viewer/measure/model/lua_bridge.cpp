@@ -10,6 +10,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/line2.h"
 #include "viewer/measure/model/lua_patterns.h"
+#include "viewer/measure/model/lua_sort.h"
 #include "viewer/measure/model/poly.h"
 #include "viewer/measure/model/values.h"
 
@@ -418,6 +419,7 @@ int OpenSandbox(lua_State* lua) {
   lua_setfield(lua, -2, "dump");
   lua_pop(lua, 1);
   OpenPatternFunctions(lua, EndIfOverLimits);
+  OpenSortFunction(lua, EndIfOverLimits);
   return 0;
 }
 

@@ -4,8 +4,8 @@
 // table, math and bit libraries: no files, no processes, no modules, no bytecode and no way back into the program,
 // so that a script from anywhere (a settings import included) can be run without asking. The interpreter runs with
 // its compiler off, because compiled code calls no hooks and the hook is what ends a run that takes too long; the
-// pattern functions are the program's own, which watch the time limit as the hook does. A run may take 64 MiB of
-// memory; one that needs more ends as one that takes too long does.
+// pattern functions and the table sort are the program's own, which watch the time limit as the hook does. A run may
+// take 64 MiB of memory; one that needs more ends as one that takes too long does.
 
 #include <QString>
 #include <chrono>

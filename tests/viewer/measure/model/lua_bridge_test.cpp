@@ -144,6 +144,24 @@ TEST_F(LuaBridgeTest, APatternThatBacktracksWithoutEndIsEndedByTheTimeLimit) {
             ScriptValue{std::string("xa.b.")});
 }
 
+// Sorting without a comparator runs in C alone, out of the hook's reach, so the sort has to end itself as well.
+TEST_F(LuaBridgeTest, ASortOfAHugeTableIsEndedByTheTimeLimit) {
+  const char* scripts[] = {
+      "function main() local t = {} for i = 1, 3e6 do t[i] = (i * 7919) % 3e6 end table.sort(t) return t[1] end",
+      "function main() local t = {} for i = 1, 3e6 do t[i] = (i * 7919) % 3e6 end pcall(table.sort, t) return 1 end",
+      "function main() local t = {} for i = 1, 1e5 do t[i] = (i * 7919) % 1e5 end "
+      "while true do pcall(table.sort, t, function(a, b) return a > b end) end end",
+  };
+  for (const char* script : scripts) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(TextOf(RunOnLine(script, 300ms)).find("longer"), std::string::npos) << script;
+    // The built-in sort took over a second for the first two on its own.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << script;
+  }
+  EXPECT_EQ(RunOnLine("function main() local t = {3, 1, 2} table.sort(t) return t[1] .. t[2] .. t[3] end"),
+            ScriptValue{123.0});
+}
+
 TEST_F(LuaBridgeTest, ARunThatTakesTooMuchMemoryIsEndedWithAMessage) {
   const char* scripts[] = {
       "function main() return #string.rep('x', 2^30) end",
