@@ -155,8 +155,8 @@ MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& p
 
 MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layout, QWidget* parent)
     : QDialog(parent),
-      // A picture may differ in size from the others: each has a cell of its own.
-      list_(new PictureChoiceList(std::move(pictures), PictureSizes::Any)),
+      // A picture may differ in size from the others, and come more than once: each has a cell of its own.
+      list_(new PictureChoiceList(std::move(pictures), PictureSizes::Any, PictureRepeats::Allowed)),
       title_(new QLineEdit(layout.title)),
       footer_(new QLineEdit(layout.footer)),
       automatic_(new QCheckBox(Tr("ids_mosaicauto"))),

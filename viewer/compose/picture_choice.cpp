@@ -1,8 +1,13 @@
 #include "viewer/compose/picture_choice.h"
 
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <numeric>
 #include <optional>
 
 #include "viewer/libs/langpak/langpak.h"
@@ -62,40 +67,106 @@ QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(con
   return pictures;
 }
 
-PictureChoiceList::PictureChoiceList(QList<OpenPicture> pictures, PictureSizes sizes, QWidget* parent)
-    : QListWidget(parent), pictures_(std::move(pictures)), sizes_(sizes) {
-  for (const OpenPicture& picture : pictures_) {
-    auto* item = new QListWidgetItem(picture.name, this);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+PictureChoiceList::PictureChoiceList(QList<OpenPicture> pictures, PictureSizes sizes, PictureRepeats repeats,
+                                     QWidget* parent)
+    : QWidget(parent),
+      pictures_(std::move(pictures)),
+      sizes_(sizes),
+      repeats_(repeats),
+      available_(new QListWidget),
+      selected_(new QListWidget),
+      add_(new QPushButton(Tr("ids_picturesadd"))),
+      addAll_(new QPushButton(Tr("ids_picturesaddall"))),
+      remove_(new QPushButton(Tr("ids_picturesremove"))),
+      clear_(new QPushButton(Tr("ids_picturesclear"))) {
+  for (const OpenPicture& picture : pictures_) available_->addItem(picture.name);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(new QLabel(Tr("ids_picturesopen")), 0, 0);
+  grid->addWidget(new QLabel(Tr("ids_picturesselected")), 0, 2);
+  auto* buttons = new QVBoxLayout;
+  buttons->addStretch();
+  for (const auto& [button, act] :
+       {std::pair{add_, &PictureChoiceList::AddHighlighted}, std::pair{addAll_, &PictureChoiceList::AddAll},
+        std::pair{remove_, &PictureChoiceList::RemoveHighlighted}, std::pair{clear_, &PictureChoiceList::Clear}}) {
+    buttons->addWidget(button);
+    connect(button, &QPushButton::clicked, this, act);
   }
-  connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { Toggled(row(item)); });
+  buttons->addStretch();
+  grid->addWidget(available_, 1, 0);
+  grid->addLayout(buttons, 1, 1);
+  grid->addWidget(selected_, 1, 2);
+  for (QListWidget* list : {available_, selected_}) {
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(list, &QListWidget::itemSelectionChanged, this, &PictureChoiceList::UpdateButtons);
+  }
+  UpdateButtons();
 }
 
 QList<OpenPicture> PictureChoiceList::Chosen() const {
   QList<OpenPicture> chosen;
-  for (int i = 0; i < count(); ++i) {
-    if (item(i)->checkState() == Qt::Checked) chosen.push_back(pictures_[i]);
-  }
+  for (int index : chosen_) chosen.push_back(pictures_[index]);
   return chosen;
 }
 
-void PictureChoiceList::Toggled(int row) {
-  if (refusing_ || row < 0) return;
-  QListWidgetItem* toggled = item(row);
-  if (sizes_ == PictureSizes::Same && toggled->checkState() == Qt::Checked) {
-    const QSize size = pictures_[row].image->Size();
-    for (int i = 0; i < count(); ++i) {
-      if (i == row || item(i)->checkState() != Qt::Checked) continue;
-      if (pictures_[i].image->Size() == size) break;
-      refusing_ = true;
-      toggled->setCheckState(Qt::Unchecked);
-      refusing_ = false;
-      ShowInformation(Tr("ids_imagesizenotsame", pictures_[row].name));
+void PictureChoiceList::AddHighlighted() {
+  QList<int> rows;
+  for (const QModelIndex& index : available_->selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::ranges::sort(rows);
+  Add(rows);
+}
+
+void PictureChoiceList::AddAll() {
+  QList<int> rows(available_->count());
+  std::iota(rows.begin(), rows.end(), 0);
+  Add(rows);
+}
+
+void PictureChoiceList::Add(const QList<int>& rows) {
+  if (rows.isEmpty()) return;
+  // The first chosen picture gives the size, so that pictures added later cannot mix sizes either.
+  const QSize size = pictures_[chosen_.isEmpty() ? rows.front() : chosen_.front()].image->Size();
+  std::optional<int> refused;
+  for (int row : rows) {
+    if (sizes_ == PictureSizes::Same && pictures_[row].image->Size() != size) {
+      refused = row;
       break;
     }
+    if (repeats_ == PictureRepeats::Once && chosen_.contains(row)) continue;
+    chosen_.push_back(row);
+    selected_->addItem(pictures_[row].name);
   }
+  available_->clearSelection();
+  UpdateButtons();
   emit ChoiceChanged();
+  if (refused) ShowInformation(Tr("ids_imagesizenotsame", pictures_[*refused].name));
+}
+
+void PictureChoiceList::RemoveHighlighted() {
+  QList<int> rows;
+  for (const QModelIndex& index : selected_->selectionModel()->selectedRows()) rows.push_back(index.row());
+  if (rows.isEmpty()) return;
+  std::ranges::sort(rows, std::greater{});
+  for (int row : rows) {
+    delete selected_->takeItem(row);
+    chosen_.removeAt(row);
+  }
+  UpdateButtons();
+  emit ChoiceChanged();
+}
+
+void PictureChoiceList::Clear() {
+  selected_->clear();
+  chosen_.clear();
+  UpdateButtons();
+  emit ChoiceChanged();
+}
+
+void PictureChoiceList::UpdateButtons() {
+  add_->setEnabled(!available_->selectedItems().isEmpty());
+  addAll_->setEnabled(available_->count() > 0);
+  remove_->setEnabled(!selected_->selectedItems().isEmpty());
+  clear_->setEnabled(selected_->count() > 0);
 }
 
 }  // namespace skylarq

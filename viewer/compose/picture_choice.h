@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QListWidget>
+#include <QPushButton>
 #include <functional>
 
 #include "viewer/base/image.h"
@@ -35,28 +36,48 @@ QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell);
 
 /// Whether the chosen pictures must have one size.
 enum class PictureSizes { Same, Any };
+/// Whether one picture may be chosen more than once.
+enum class PictureRepeats { Once, Allowed };
 
-/// The pictures to choose from, with a check box each. Where they must have one size, a picture of another size than
-/// those already ticked is refused with a message naming it.
-class PictureChoiceList : public QListWidget {
+/// The pictures to choose from ("Open:") and the chosen ones ("Selected:"), with Add>>, Add all>>, Remove and Clear.
+/// Adding walks the highlighted (or all) pictures in order. Where the pictures must have one size, the first chosen
+/// gives it, and the walk stops at a picture of another size with a message naming it; those added before it stay.
+class PictureChoiceList : public QWidget {
   Q_OBJECT
 
  public:
   explicit PictureChoiceList(QList<OpenPicture> pictures, PictureSizes sizes = PictureSizes::Same,
-                             QWidget* parent = nullptr);
+                             PictureRepeats repeats = PictureRepeats::Once, QWidget* parent = nullptr);
 
-  /// The ticked pictures, in the order of the list.
+  /// The chosen pictures, in the order they were added.
   QList<OpenPicture> Chosen() const;
+
+  void AddHighlighted();
+  void AddAll();
+  /// Adds the pictures of the rows of "Open:", in the given order, as Add>> does for the highlighted ones.
+  void Add(const QList<int>& rows);
+  void RemoveHighlighted();
+  void Clear();
+
+  QListWidget* Available() const { return available_; }
+  QListWidget* Selected() const { return selected_; }
 
  signals:
   void ChoiceChanged();
 
  private:
-  void Toggled(int row);
+  void UpdateButtons();
 
   QList<OpenPicture> pictures_;
   PictureSizes sizes_;
-  bool refusing_ = false;
+  PictureRepeats repeats_;
+  QList<int> chosen_;  ///< indices into `pictures_`, one per row of `selected_`
+  QListWidget* available_;
+  QListWidget* selected_;
+  QPushButton* add_;
+  QPushButton* addAll_;
+  QPushButton* remove_;
+  QPushButton* clear_;
 };
 
 }  // namespace skylarq

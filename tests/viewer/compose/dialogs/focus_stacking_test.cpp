@@ -38,10 +38,10 @@ double LaplacianEnergy(const ImageDib& image) { return test::LaplacianEnergy(pix
 /// Ticks every picture of the list, picks the method and accepts.
 void ChooseAll(DialogScript& dialogs, int method, int expectedCount) {
   dialogs.Then([=](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
+    auto* list = dialog.findChild<PictureChoiceList*>();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count(), expectedCount);
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    EXPECT_EQ(list->Available()->count(), expectedCount);
+    list->AddAll();
     dialog.findChild<QComboBox*>()->setCurrentIndex(method);
     dialog.accept();
   });
@@ -108,11 +108,9 @@ TEST_F(FocusStackingWindows, RefusesAPictureOfAnotherSize) {
   OpenSeries(120, 90, 0);
   shell->OpenImageWindow({.image = Share(ToDib(FocusSeries(100, 90)[0])), .name = "odd"});
   dialogs.Then([](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
-    list->item(0)->setCheckState(Qt::Checked);
-    list->item(kBands)->setCheckState(Qt::Checked);
-    EXPECT_EQ(list->item(kBands)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(dynamic_cast<FocusStackingDialog&>(dialog).Chosen().size(), 1);
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    list->Add({0, 1, kBands, 2});
+    EXPECT_EQ(dynamic_cast<FocusStackingDialog&>(dialog).Chosen().size(), 2) << "the walk stops at the odd one";
     dialog.reject();
   });
   dialogs.Press("OK");
@@ -190,10 +188,10 @@ TEST_F(FocusStackingTest, TheWizardLeadsFromTheMethodToItsOwnPageAndBack) {
   FocusStackingDialog wizard(pictures, nullptr);
   wizard.restart();
   ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Selection);
-  auto* list = wizard.findChild<QListWidget*>();
-  list->item(0)->setCheckState(Qt::Checked);
+  auto* list = wizard.findChild<PictureChoiceList*>();
+  list->Add({0});
   EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled()) << "one picture is not enough";
-  list->item(2)->setCheckState(Qt::Checked);
+  list->Add({2});
   EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
   wizard.next();
   ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Method);

@@ -30,9 +30,9 @@ TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
   }
   shell->OpenImageWindow({.image = Share(Level(48, 90))});  // another depth than the first: not offered
   dialogs.Then([](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
-    ASSERT_EQ(list->count(), 3);
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    ASSERT_EQ(list->Available()->count(), 3);
+    list->AddAll();
     dialog.accept();
   });
   RunCommand("image.hdr");
@@ -44,8 +44,8 @@ TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
   EXPECT_FALSE(merged->IsCaptured());
 
   dialogs.Then([](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
-    list->item(0)->setCheckState(Qt::Checked);
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    list->Add({0});
     EXPECT_FALSE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
     dialog.reject();
   });

@@ -57,9 +57,9 @@ TEST_F(MosaicTest, FivePicturesMakeTwoPagesOfTwoByTwo) {
   for (int i = 0; i < 5; ++i)
     shell->OpenImageWindow({.image = Black(200 + 10 * i, 100), .name = QString("p%1").arg(i)});
   dialogs.Then([](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
-    ASSERT_EQ(list->count(), 5);
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    ASSERT_EQ(list->Available()->count(), 5);
+    list->AddAll();
     EXPECT_EQ(dynamic_cast<MosaicDialog&>(dialog).Chosen().size(), 5) << "pictures of any size take part";
     const QList<QSpinBox*> spins = dialog.findChildren<QSpinBox*>();
     EXPECT_EQ(spins[0]->value(), 3) << "Auto shows the grid it takes: columns";

@@ -44,9 +44,9 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
   for (ImageDib& half : Halves()) shell->OpenImageWindow({.image = Share(std::move(half)), .resolution = 300});
   shell->OpenImageWindow({.image = Share(ImageDib::Create(240, 240, {24}))});  // another depth: not offered
   dialogs.Then([](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
-    ASSERT_EQ(list->count(), 2);
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    ASSERT_EQ(list->Available()->count(), 2);
+    list->AddAll();
     dialog.findChildren<QComboBox*>().at(1)->setCurrentIndex(static_cast<int>(pixwerk::Projection::Plane));
     dialog.accept();
   });
@@ -68,8 +68,8 @@ TEST_F(StitchingTest, TheWizardLeadsFromThePicturesThroughBothOptionPages) {
   wizard.restart();
   ASSERT_EQ(wizard.currentId(), StitchDialog::Pictures);
   EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
-  auto* list = wizard.findChild<QListWidget*>();
-  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+  auto* list = wizard.findChild<PictureChoiceList*>();
+  list->AddAll();
   EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
   wizard.next();
   EXPECT_EQ(wizard.currentId(), StitchDialog::Stages);
@@ -114,8 +114,8 @@ TEST_F(StitchingTest, PicturesThatDoNotFitGiveAMessageAndNoWindow) {
     shell->OpenImageWindow({.image = Share(std::move(flat))});
   }
   dialogs.Then([](QDialog& dialog) {
-    auto* list = dialog.findChild<QListWidget*>();
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    list->AddAll();
     dialog.accept();
   });
   dialogs.Press("OK");
