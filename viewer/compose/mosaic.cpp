@@ -153,7 +153,8 @@ MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& p
   return result;
 }
 
-MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layout, QWidget* parent)
+MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layout, MosaicRender render,
+                           QWidget* parent)
     : QDialog(parent),
       // A picture may differ in size from the others, and come more than once: each has a cell of its own.
       list_(new PictureChoiceList(std::move(pictures), PictureSizes::Any, PictureRepeats::Allowed)),
@@ -173,7 +174,8 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
       paperLabel_(new QLabel),
       quarter_(new QCheckBox(Tr("ids_mosaicquarter"))),
       base_(layout.page),
-      paper_(kMosaicPaper) {
+      paper_(kMosaicPaper),
+      render_(std::move(render)) {
   setWindowTitle(Tr("ids_mosaicimages"));
   auto* form = new QFormLayout;
   title_->setMaxLength(kMosaicTextLimit);
@@ -242,7 +244,35 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
   auto* layoutBox = new QVBoxLayout(this);
   layoutBox->addWidget(list_);
   layoutBox->addLayout(form);
-  layoutBox->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel));
+  QDialogButtonBox* buttons =
+      MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+  layoutBox->addWidget(buttons);
+  apply_ = buttons->button(QDialogButtonBox::Apply);
+  apply_->setEnabled(false);
+  connect(apply_, &QPushButton::clicked, this, &MosaicDialog::Apply);
+  connect(list_, &PictureChoiceList::ChoiceChanged, this, &MosaicDialog::Changed);
+  for (QLineEdit* edit : {title_, footer_}) connect(edit, &QLineEdit::textChanged, this, &MosaicDialog::Changed);
+  for (QSpinBox* spin : {columns_, rows_, columnSpacing_, rowSpacing_, width_, height_})
+    connect(spin, &QSpinBox::valueChanged, this, &MosaicDialog::Changed);
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{automatic_, quarter_, defaultSize_})
+    connect(button, &QAbstractButton::toggled, this, &MosaicDialog::Changed);
+}
+
+void MosaicDialog::Changed() {
+  needsApply_ = true;
+  apply_->setEnabled(true);
+}
+
+bool MosaicDialog::Apply() {
+  if (!needsApply_ || Chosen().isEmpty()) return true;
+  if (!render_(Layout(), Chosen())) return false;
+  needsApply_ = false;
+  apply_->setEnabled(false);
+  return true;
+}
+
+void MosaicDialog::accept() {
+  if (Apply()) QDialog::accept();
 }
 
 void MosaicDialog::ShowPage(QSize page) {
@@ -259,6 +289,7 @@ void MosaicDialog::UseSize(bool printer) {
 
 void MosaicDialog::TakeFont(const QFont& font) {
   font_ = font;
+  if (apply_) Changed();
   const double points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
   fontLabel_->setText(Tr("ids_mosaicfontname", font.family(), static_cast<int>(std::ceil(points))));
 }
@@ -305,14 +336,17 @@ void RegisterMosaic(Shell& shell) {
                           MosaicLayout& kept = shell.Service<MosaicLayout>();
                           const QList<OpenPicture> pictures = MosaicPictures(shell);
                           if (pictures.isEmpty()) return;
-                          MosaicDialog dialog(pictures, kept, shell.MainWindow());
-                          if (dialog.exec() != QDialog::Accepted) return;
-                          kept = dialog.Layout();
-                          const QList<OpenPicture> chosen = dialog.Chosen();
-                          if (chosen.isEmpty()) return;
-                          MosaicPages pages = RenderMosaic(kept, chosen);
-                          for (ImageDib& page : pages.pages) shell.OpenImageWindow({.image = Share(std::move(page))});
-                          if (!pages.failure.isEmpty()) ShowError(pages.failure);
+                          const auto render = [&shell, &kept](const MosaicLayout& layout,
+                                                              const QList<OpenPicture>& chosen) {
+                            kept = layout;
+                            MosaicPages pages = RenderMosaic(layout, chosen);
+                            for (ImageDib& page : pages.pages) shell.OpenImageWindow({.image = Share(std::move(page))});
+                            if (pages.failure.isEmpty()) return true;
+                            ShowError(pages.failure);
+                            return false;
+                          };
+                          MosaicDialog dialog(pictures, kept, render, shell.MainWindow());
+                          if (dialog.exec() == QDialog::Accepted) kept = dialog.Layout();
                         },
                     .enabled = [&shell] { return !MosaicPictures(shell).isEmpty(); }});
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,13 +74,17 @@ struct MosaicPages {
 };
 MosaicPages RenderMosaic(const MosaicLayout& layout, const QList<OpenPicture>& pictures);
 
+/// Makes the pages of the chosen pictures and opens them; false when that failed and the dialog stays open.
+using MosaicRender = std::function<bool(const MosaicLayout& layout, const QList<OpenPicture>& pictures)>;
+
 /// Chooses the pictures and the page layout. The page size is the printer's paper, or a quarter of it, or typed in;
-/// each use starts with a quarter of the printer's paper, showing the page kept from the last use.
+/// each use starts with a quarter of the printer's paper, showing the page kept from the last use. Apply makes the
+/// pages and keeps the dialog open; it is enabled after a change, and OK makes the pages only when Apply would.
 class MosaicDialog : public QDialog {
   Q_OBJECT
 
  public:
-  MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layout, QWidget* parent);
+  MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layout, MosaicRender render, QWidget* parent);
   MosaicLayout Layout() const;
   QList<OpenPicture> Chosen() const { return list_->Chosen(); }
 
@@ -87,7 +92,13 @@ class MosaicDialog : public QDialog {
   void TakePaper(QSize paper, QSize dotsPerInch);
   void TakeFont(const QFont& font);
 
+ public slots:
+  void accept() override;
+
  private:
+  /// Makes the pages when anything changed since they were last made and pictures are chosen.
+  bool Apply();
+  void Changed();
   void ChooseFont();
   void ChangePaper();
   void ShowPage(QSize page);
@@ -112,6 +123,9 @@ class MosaicDialog : public QDialog {
   QSize base_;  ///< the page that the paper gave, or the one kept
   QSize paper_;
   std::optional<QFont> font_;
+  MosaicRender render_;
+  QPushButton* apply_ = nullptr;
+  bool needsApply_ = false;
 };
 
 /// The command "M&osaic...".

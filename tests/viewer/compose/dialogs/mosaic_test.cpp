@@ -1,7 +1,9 @@
 #include "viewer/compose/mosaic.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +82,47 @@ TEST_F(MosaicTest, FivePicturesMakeTwoPagesOfTwoByTwo) {
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
+TEST_F(MosaicTest, ApplyMakesThePagesAfterAChangeAndKeepsTheDialogOpen) {
+  StartShell({RegisterImageView, RegisterCompose});
+  shell->OpenImageWindow({.image = Black(200, 100), .name = "p"});
+  dialogs.Then([this](QDialog& dialog) {
+    QPushButton* apply = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(apply->isEnabled()) << "nothing changed yet";
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    list->AddAll();
+    list->AddAll();
+    EXPECT_EQ(dynamic_cast<MosaicDialog&>(dialog).Chosen().size(), 2) << "one picture may come twice";
+    ASSERT_TRUE(apply->isEnabled());
+    apply->click();
+    EXPECT_EQ(shell->Windows().size(), 2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(apply->isEnabled());
+    dialog.accept();
+    EXPECT_EQ(shell->Windows().size(), 2) << "OK makes no pages when nothing changed since Apply";
+  });
+  RunCommand("image.mosaic");
+  EXPECT_EQ(shell->Windows().size(), 2);
+
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    list->AddAll();
+    list->Clear();
+    dialog.accept();
+  });
+  RunCommand("image.mosaic");
+  EXPECT_EQ(shell->Windows().size(), 2) << "after Clear, OK makes nothing";
+
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<PictureChoiceList*>()->AddAll();
+    dialog.findChild<QLineEdit*>()->setText(QString(300, 'x'));
+    dialog.accept();
+  });
+  RunCommand("image.mosaic");
+  EXPECT_EQ(shell->Windows().size(), 3) << "OK makes the pages that Apply would";
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+}
+
 TEST(MosaicLayout, PagesFromPaper) {
   const QSize a4{8267, 11692};
   EXPECT_EQ(PaperPage(a4, {1200, 1200}, true), QSize(2480, 3507));
@@ -93,7 +136,7 @@ TEST(MosaicLayout, PagesFromPaper) {
 
 TEST_F(MosaicTest, PageSizeFromThePrinterOrTypedInAndAChosenFont) {
   StartShell({RegisterImageView, RegisterCompose});
-  MosaicDialog dialog({}, MosaicLayout{.page = {700, 900}, .font = QFont("DejaVu Serif")}, shell->MainWindow());
+  MosaicDialog dialog({}, MosaicLayout{.page = {700, 900}, .font = QFont("DejaVu Serif")}, {}, shell->MainWindow());
   QSpinBox* width = dialog.findChildren<QSpinBox*>()[4];
   QSpinBox* height = dialog.findChildren<QSpinBox*>()[5];
   auto* quarter = dialog.findChildren<QCheckBox*>()[1];
