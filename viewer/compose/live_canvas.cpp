@@ -30,7 +30,7 @@ SharedImage LiveCanvas::OpeningPicture() {
   return picture.IsNull() ? nullptr : Share(std::move(picture));
 }
 
-ImageDib LiveCanvas::Picture() const {
+ImageDib LiveCanvas::Picture(bool cropped) const {
   std::shared_ptr<pixwerk::LiveStitcher> source;
   {
     const std::lock_guard lock(mutex_);
@@ -38,7 +38,7 @@ ImageDib LiveCanvas::Picture() const {
   }
   if (!source) return {};
   source->Settle();
-  return source->Picture();
+  return source->Picture(cropped);
 }
 
 QSize LiveCanvas::Extent() const {

@@ -20,8 +20,9 @@ class LiveCanvas : public LiveFrameOverlay {
   void Placed(const pixwerk::LiveStitchStatus& status);
   /// The whole picture, the first time it is asked for; then nothing.
   SharedImage OpeningPicture();
-  /// Waits for the frames offered so far and gives the whole picture; a null image when nothing was stitched.
-  ImageDib Picture() const;
+  /// Waits for the frames offered so far and gives the picture, cropped to what they covered or the whole canvas; a
+  /// null image when nothing was stitched.
+  ImageDib Picture(bool cropped) const;
 
   QSize Extent() const;
   /// The last frame's place in the picture.

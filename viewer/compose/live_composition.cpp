@@ -52,6 +52,7 @@ void AddLiveCompositionOptions(MiscOptions& options) {
        Modes::Microscopy},
       {SwitchOption("ids_stitch", "ids_stitchexpdis", kStitchPausesAuto), Modes::Both},
       {SwitchOption("ids_stitch", "ids_stitchres", kStitchCalibration), Modes::Both},
+      {SwitchOption("ids_stitch", "ids_stitchautocrop", kStitchAutoCrop), Modes::Both},
       {ChoiceOption("ids_stitch", "ids_precs", kLivePrecision,
                     {"ids_lower", "ids_low", "ids_stitchmedium", "ids_high", "ids_higher"}, 0, "ids_stitchpre"),
        Modes::Both},
@@ -120,8 +121,8 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   session_ = &session;
   session.SetActivity(activity_, true);
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveComposition::Stop);
-  // The window with an inset shows the frame it starts from until the first result replaces it.
-  if (withInset_) Show(session.CurrentFrame().image, {}, run);
+  // The window opens at once, on the frame it starts from, until the first result replaces it.
+  Show(session.CurrentFrame().image, {}, run);
 }
 
 void LiveComposition::Stop() {
@@ -136,7 +137,8 @@ void LiveComposition::Stop() {
   session_.clear();
   // Pictures still on their way belong to this run, and may show; the window then becomes a still to be saved.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-  if (const DocumentPtr document = document_.lock()) {
+  const bool keeps = kept || KeepsShownPicture();
+  if (const DocumentPtr document = document_.lock(); document && keeps) {
     if (kept) document->ShowImage(kept);
     document->SetKind(FrameKind::Image);
     document->SetModified(true);
@@ -148,7 +150,9 @@ void LiveComposition::Stop() {
     inset_.reset();
   }
   document_.reset();
-  window_.clear();
+  // A window left with nothing of its own to keep goes, without asking to save what it showed meanwhile.
+  if (const QPointer<DocumentWindow> window = std::exchange(window_, nullptr); window && !keeps)
+    shell_.CloseWindow(*window, SavePrompt::Skip);
 }
 
 std::shared_ptr<LiveFrameOverlay> LiveComposition::FrameOverlay() const { return inset_; }
@@ -201,14 +205,15 @@ std::shared_ptr<LiveFrameOverlay> LiveStitching::FrameOverlay() const { return c
 void LiveStitching::Opened(ImageWindow& window) {
   if (!canvas_) return;
   window.Canvas().AddOverlay(canvas_, OverlayLevel::Picture);
-  window.Canvas().SetExtent(canvas_->Extent());
+  // The window may open before the first frame is placed: it shows the frame it starts from until then.
+  if (!canvas_->Extent().isEmpty()) window.Canvas().SetExtent(canvas_->Extent());
 }
 
 void LiveStitching::Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture) {
   if (!canvas_ || !window) return LiveComposition::Update(window, document, picture);
   ImageCanvas& canvas = window->Canvas();
   const QSize extent = canvas_->Extent();
-  if (canvas.View().ImageSize() != extent) {
+  if (canvas.Image() || canvas.View().ImageSize() != extent) {
     canvas.SetExtent(extent);
     // The window's picture is not the canvas while it runs: the size is the canvas's.
     window->SetStatus(StatusField::Size,
@@ -236,7 +241,7 @@ SharedImage LiveStitching::Finished(ImageWindow* window) {
     window->Canvas().RemoveOverlay(*canvas);
     window->SetStatus(StatusField::Size, {});
   }
-  ImageDib picture = canvas->Picture();
+  ImageDib picture = canvas->Picture(kStitchAutoCrop.Get() != 0);
   if (picture.IsNull()) return nullptr;
   const int perMetre = static_cast<int>(std::lround(kCaptureDpi.Get() / pixora::kMetresPerInch));
   picture.SetDensity({perMetre, perMetre});

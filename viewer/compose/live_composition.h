@@ -62,6 +62,8 @@ class LiveComposition : public QObject {
   virtual void Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture);
   /// The frames offered have been handed over: the picture that the window is to keep, or null for the last shown.
   virtual SharedImage Finished(ImageWindow* /*window*/) { return nullptr; }
+  /// Whether the window keeps the picture it shows when `Finished` gives none; else it closes.
+  virtual bool KeepsShownPicture() const { return true; }
   /// What shows the live frames as they come, if anything.
   virtual std::shared_ptr<LiveFrameOverlay> FrameOverlay() const;
 
@@ -114,6 +116,8 @@ class LiveStitching : public LiveComposition {
   void Opened(ImageWindow& window) override;
   void Update(ImageWindow* window, ImageDocument& document, const SharedImage& picture) override;
   SharedImage Finished(ImageWindow* window) override;
+  /// Until a frame is placed it shows the frame it opened on, which is no panorama.
+  bool KeepsShownPicture() const override { return false; }
   std::shared_ptr<LiveFrameOverlay> FrameOverlay() const override;
 
  private:

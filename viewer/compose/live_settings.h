@@ -16,6 +16,8 @@ inline const Setting<int> kInsetCorner{"Edf/Pos", 1, 1, 4};
 inline const Setting<int> kLiveBackground{"Stitch/Background", 0, 0, 2};
 inline const Setting<int> kLivePrecision{"Stitch/Precision", 2, 0, 4};
 inline const Setting<int> kLiveThreshold{"Stitch/Threshold", 2, 0, 4};
+/// On: the kept panorama is what the frames covered; off: the whole canvas, its background around them.
+inline const Setting<int> kStitchAutoCrop{"Stitch/AutoCrop", 1};
 /// On: the live stitching view keeps the frame in its middle; off: it scrolls only when the frame leaves it.
 inline const Setting<bool> kFollowFrame{"Stitch/ScrollMode", true};
 

@@ -248,7 +248,8 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
           },
           Qt::QueuedConnection);
     };
-    // The window opens on the first picture; after that the canvas reads what is in view.
+    // The window opens on the first picture when it could not open on a frame; after that the canvas reads what is
+    // in view.
     const std::shared_ptr<LiveCanvas> canvas = live.NewCanvas();
     auto stitcher = std::make_shared<pixwerk::LiveStitcher>(
         options,

@@ -132,12 +132,13 @@ ImageDib LiveStitcher::Read(const QRect& area, QSize scaled) const {
   return copy;
 }
 
-ImageDib LiveStitcher::Picture() const {
+ImageDib LiveStitcher::Picture(bool cropped) const {
   const std::lock_guard lock(lock_);
   if (covered_.empty()) return {};
-  ImageDib copy = ImageDib::Create(covered_.width, covered_.height, {24});
+  const cv::Rect area = cropped ? covered_ : cv::Rect(0, 0, canvas_.cols, canvas_.rows);
+  ImageDib copy = ImageDib::Create(area.width, area.height, {24});
   if (copy.IsNull()) return {};
-  canvas_(covered_).copyTo(MatView(copy));
+  canvas_(area).copyTo(MatView(copy));
   return copy;
 }
 

@@ -66,8 +66,9 @@ class LiveStitcher {
   /// From any thread: a 24-bit copy of `area` of the picture, clipped to it, made `scaled` large when that is given.
   /// Null when nothing of it is covered.
   ImageDib Read(const QRect& area, QSize scaled = {}) const;
-  /// The whole picture so far.
-  ImageDib Picture() const;
+  /// The picture so far: the part that frames covered, or with `cropped` off the whole canvas, its background
+  /// around them. Null while nothing is covered.
+  ImageDib Picture(bool cropped = true) const;
 
   /// The peak of the correlation that a match needs at each threshold.
   static double PeakFor(int threshold);

@@ -6,6 +6,7 @@
 #include "viewer/compose/compose.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
+#include "viewer/compose/live_settings.h"
 #include "viewer/compose/picture_choice.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/pixwerk/views.h"
@@ -102,6 +103,43 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   EXPECT_EQ(canvas->Kind(), FrameKind::Image);
   EXPECT_TRUE(canvas->NeedsSave());
   EXPECT_EQ(shell->Windows().size(), 3);
+}
+
+TEST_F(LiveStitchingTest, OpensAtOnceAndWithoutAutoCropKeepsTheWholeCanvas) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  const QSize size = NextFrame().image->Size();
+  RunCommand("image.stitch");
+  LiveStitching& live = shell->Service<LiveStitching>();
+  ASSERT_TRUE(live.On());
+  ASSERT_NE(live.Document(), nullptr) << "the window opens at once";
+  const SharedImage opening = live.Document()->Image();
+  const qsizetype windows = shell->Windows().size();
+  ASSERT_NE(opening, nullptr);
+  EXPECT_EQ(opening, session.CurrentFrame().image) << "on the current frame";
+
+  // Stopped before a frame was placed, it has nothing to keep: the window goes, without asking.
+  RunCommand("image.stitch");
+  EXPECT_FALSE(live.On());
+  ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == windows - 1; }));
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+
+  RunCommand("image.stitch");
+  ASSERT_TRUE(live.On());
+  auto& window = *qobject_cast<ImageWindow*>(shell->Windows().back());
+  const std::shared_ptr<LiveCanvas> canvas = window.Canvas().FindOverlay<LiveCanvas>();
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_TRUE(WaitFor([&] {
+    Fake().Deliver(128);
+    return !canvas->Extent().isEmpty();
+  }));
+  kStitchAutoCrop.Set(0);
+  RunCommand("camera.close");
+  EXPECT_FALSE(live.On());
+  const DocumentPtr kept = window.Document();
+  ASSERT_NE(kept->Image(), nullptr);
+  EXPECT_EQ(kept->Image()->Size(), size * 4) << "the canvas with its background around what the frames covered";
+  kStitchAutoCrop.Set(1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tests/viewer/support/focus_series.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_canvas.h"
@@ -75,6 +76,10 @@ TEST_F(LiveCompositionsTest, StageMovesGrowTheLiveCanvas) {
   ASSERT_TRUE(WaitFor([&] { return live.Document() != nullptr; }));
   auto* window = qobject_cast<ImageWindow*>(shell->Windows().back());
   ASSERT_NE(window, nullptr);
+  // The window opens on the current frame; the stage moves once the stitching has placed its first.
+  const std::shared_ptr<LiveCanvas> canvas = window->Canvas().FindOverlay<LiveCanvas>();
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !canvas->Extent().isEmpty(); }));
   // While it runs, the window scrolls over the picture's extent.
   const auto width = [window] { return window->Canvas().View().ImageSize().width(); };
   for (int step = 1; step <= 3; ++step) {
