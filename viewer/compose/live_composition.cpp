@@ -1,6 +1,7 @@
 #include "viewer/compose/live_composition.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 
 #include "viewer/base/settings.h"
@@ -33,6 +34,17 @@ inline const Setting<int> kStitchCalibration{"Stitch/Res", 1};
 MiscOption SwitchOption(const char* group, const char* caption, const Setting<int>& setting) {
   return CheckOption(
       group, caption, [&setting] { return setting.Get() != 0; }, [&setting](bool on) { setting.Set(on ? 1 : 0); });
+}
+
+SharedImage OpeningFrame(const LiveSession& session) {
+  if (session.CurrentFrame().image) return session.CurrentFrame().image;
+  // Before the first frame: black of the frames' size.
+  const QSize size = session.Geometry().FrameSize();
+  if (size.isEmpty()) return nullptr;
+  ImageDib black = ImageDib::Create(size.width(), size.height(), {24});
+  if (black.IsNull()) return nullptr;
+  std::ranges::fill(black.Bytes(), uint8_t{0});
+  return Share(std::move(black));
 }
 
 }  // namespace
@@ -122,7 +134,7 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   session.SetActivity(activity_, true);
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, &LiveComposition::Stop);
   // The window opens at once, on the frame it starts from, until the first result replaces it.
-  Show(session.CurrentFrame().image, {}, run);
+  Show(OpeningFrame(session), {}, run);
 }
 
 void LiveComposition::Stop() {

@@ -1,5 +1,6 @@
 #include "viewer/compose/live_composition.h"
 
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/focus_series.h"
@@ -147,6 +148,22 @@ TEST(LiveInset, DragsIntoAnotherCornerAndPaintsNothingIntoACopy) {
   burning.burning = true;
   inset.Paint(burner, burning);
   EXPECT_EQ(copy.pixel(390, 10), qRgb(255, 255, 255));
+}
+
+TEST_F(LiveFocusStackingTest, BeforeTheFirstFrameTheWindowOpensOnBlackOfTheVideoSize) {
+  StartLiveShell({RegisterCompose});
+  LiveSession& session = OpenCamera();
+  RunCommand("image.edf");
+  LiveFocusStacking& live = shell->Service<LiveFocusStacking>();
+  ASSERT_TRUE(live.On());
+  ASSERT_NE(live.Document(), nullptr);
+  const SharedImage opening = live.Document()->Image();
+  ASSERT_NE(opening, nullptr);
+  EXPECT_EQ(opening->Size(), session.Geometry().FrameSize());
+  EXPECT_EQ(opening->BitCount(), 24);
+  EXPECT_TRUE(std::ranges::all_of(opening->Bytes(), [](uint8_t sample) { return sample == 0; }));
+  RunCommand("camera.close");
+  EXPECT_FALSE(live.On());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/support/live/live_test.h"
@@ -105,10 +106,10 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   EXPECT_EQ(shell->Windows().size(), 3);
 }
 
-TEST_F(LiveStitchingTest, OpensAtOnceAndWithoutAutoCropKeepsTheWholeCanvas) {
+TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsTheWholeCanvas) {
   StartLiveShell({RegisterCompose});
   LiveSession& session = OpenCamera();
-  const QSize size = NextFrame().image->Size();
+  const QSize size = session.Geometry().FrameSize();
   RunCommand("image.stitch");
   LiveStitching& live = shell->Service<LiveStitching>();
   ASSERT_TRUE(live.On());
@@ -116,7 +117,8 @@ TEST_F(LiveStitchingTest, OpensAtOnceAndWithoutAutoCropKeepsTheWholeCanvas) {
   const SharedImage opening = live.Document()->Image();
   const qsizetype windows = shell->Windows().size();
   ASSERT_NE(opening, nullptr);
-  EXPECT_EQ(opening, session.CurrentFrame().image) << "on the current frame";
+  EXPECT_EQ(opening->Size(), size) << "black of the video's size, as no frame has come yet";
+  EXPECT_TRUE(std::ranges::all_of(opening->Bytes(), [](uint8_t sample) { return sample == 0; }));
 
   // Stopped before a frame was placed, it has nothing to keep: the window goes, without asking.
   RunCommand("image.stitch");
@@ -124,8 +126,10 @@ TEST_F(LiveStitchingTest, OpensAtOnceAndWithoutAutoCropKeepsTheWholeCanvas) {
   ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == windows - 1; }));
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 
+  NextFrame();
   RunCommand("image.stitch");
   ASSERT_TRUE(live.On());
+  EXPECT_EQ(live.Document()->Image(), session.CurrentFrame().image) << "it opens on the current frame";
   auto& window = *qobject_cast<ImageWindow*>(shell->Windows().back());
   const std::shared_ptr<LiveCanvas> canvas = window.Canvas().FindOverlay<LiveCanvas>();
   ASSERT_NE(canvas, nullptr);
