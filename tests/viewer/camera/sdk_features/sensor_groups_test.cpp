@@ -157,6 +157,10 @@ TEST_F(SensorGroupsTest, ThreeGainsAndTheShutterAreListsOfWhatTheCameraTakes) {
   EXPECT_EQ(Option(ORVEX_OPTION_CDS), 3);
   ASSERT_TRUE(ClickButton(Group(GroupId::Cds), "Disable"));
   EXPECT_EQ(Option(ORVEX_OPTION_CDS), 0);
+  EXPECT_EQ(cds.Slider().value(), 0);
+  EXPECT_TRUE(cds.ValueText().text().isEmpty()) << "disabled is no level";
+  cds.Slider().setValue(2);
+  EXPECT_EQ(cds.ValueText().text(), "2");
 
   auto* antiShutter = Group(GroupId::Shutter).findChild<CheckRow*>();
   ASSERT_TRUE(antiShutter);
