@@ -398,9 +398,6 @@ class LensGroup final : public CameraGroup {
     distances->addRow(Tr("ids_near"), near_);
     distances->addRow(Tr("ids_far"), far_);
     layout->addLayout(distances);
-    connect(distanceOn_, &QCheckBox::toggled, this, [](bool on) { kWorkingDistance.Set(on); });
-    connect(near_, &QLineEdit::textEdited, this, [](const QString& text) { kNear.Set(text); });
-    connect(far_, &QLineEdit::textEdited, this, [](const QString& text) { kFar.Set(text); });
 
     connect(calibrate_, &QPushButton::clicked, this, [this] {
       known_ = false;
@@ -456,6 +453,13 @@ class LensGroup final : public CameraGroup {
     connect(&poll_, &QTimer::timeout, this, &LensGroup::Poll);
     poll_.start();
     Refresh();
+  }
+
+  /// What the user typed is kept for the next camera. The pane lets its groups go when the live window closes.
+  ~LensGroup() override {
+    kWorkingDistance.Set(distanceOn_->isChecked());
+    kNear.Set(near_->text());
+    kFar.Set(far_->text());
   }
 
   void Refresh() override {
