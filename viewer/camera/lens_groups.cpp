@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -64,6 +65,8 @@ class FocusGroup final : public CameraGroup {
       distance_->setFlat(true);
       auto* row = new QFormLayout;
       row->addRow(Tr("ids_lensdistance"), distance_);
+      // The distances count from the mount's flange.
+      row->addRow(new QLabel(Tr("ids_cmount")));
       layout->addLayout(row);
     }
     modes_ = AddModeButtons(layout, this);

@@ -125,6 +125,9 @@ TEST_F(LensGroupTest, AFocusLensShowsItsDistanceStepsWithinItsTravelAndRestsUnde
   QStringList ends;
   for (QLabel* label : focus.findChildren<QLabel*>()) ends << label->text();
   EXPECT_TRUE(ends.contains("0 (100.00mm)") && ends.contains("1000 (300.00mm)")) << ends.join('|').toStdString();
+  const QList<QLabel*> labels = Lens().findChildren<QLabel*>();
+  EXPECT_TRUE(std::ranges::any_of(labels, [](QLabel* label) { return label->text() == "C-Mount 0mm"; }))
+      << "where the distances count from";
 
   focus.Plus().click();
   EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kPosition, 501}}));
