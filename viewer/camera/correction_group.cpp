@@ -299,6 +299,10 @@ class CorrectionGroup final : public CameraGroup {
     connect(export_, &QPushButton::clicked, this, &CorrectionGroup::Export);
     // Another format or size makes the correction of the old one useless; the camera says what is left.
     connect(&context.session, &LiveSession::GeometryChanged, this, &CorrectionGroup::Refresh);
+    // The factory settings bring back the usual number of frames; the one last used stays remembered.
+    connect(&context.session, &LiveSession::CameraEvent, this, [this](unsigned code) {
+      if (code == ORVEX_EVENT_FACTORY) count_->setValue(kDefaultFrames);
+    });
     // The camera reports each frame; the viewer's own capture is looked at now and then.
     poll_.setInterval(kProgressPollMs);
     connect(&poll_, &QTimer::timeout, this, &CorrectionGroup::Refresh);

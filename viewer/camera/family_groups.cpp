@@ -265,6 +265,14 @@ class FamilyExposureGroup final : public FamilyGroup {
     Enable();
   }
 
+  // Another mains frequency allows other times.
+  void OnExposureNews(ExposureNews news) override {
+    if (news != ExposureNews::TimeAndGain) return;
+    ReadRanges();
+    Refresh();
+    ShareExposure();
+  }
+
  private:
   bool UsesStandardSwitch() const {
     return family_ == UvcFamily::Sam || (family_ == UvcFamily::His && generation_ < kavrel::his::kSwitchingGeneration);

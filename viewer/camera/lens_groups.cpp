@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -64,6 +65,8 @@ class FocusGroup final : public CameraGroup {
       distance_->setFlat(true);
       auto* row = new QFormLayout;
       row->addRow(Tr("ids_lensdistance"), distance_);
+      // The distances count from the mount's flange.
+      row->addRow(new QLabel(Tr("ids_cmount")));
       layout->addLayout(row);
     }
     modes_ = AddModeButtons(layout, this);
@@ -398,9 +401,6 @@ class LensGroup final : public CameraGroup {
     distances->addRow(Tr("ids_near"), near_);
     distances->addRow(Tr("ids_far"), far_);
     layout->addLayout(distances);
-    connect(distanceOn_, &QCheckBox::toggled, this, [](bool on) { kWorkingDistance.Set(on); });
-    connect(near_, &QLineEdit::textEdited, this, [](const QString& text) { kNear.Set(text); });
-    connect(far_, &QLineEdit::textEdited, this, [](const QString& text) { kFar.Set(text); });
 
     connect(calibrate_, &QPushButton::clicked, this, [this] {
       known_ = false;
@@ -456,6 +456,13 @@ class LensGroup final : public CameraGroup {
     connect(&poll_, &QTimer::timeout, this, &LensGroup::Poll);
     poll_.start();
     Refresh();
+  }
+
+  /// What the user typed is kept for the next camera. The pane lets its groups go when the live window closes.
+  ~LensGroup() override {
+    kWorkingDistance.Set(distanceOn_->isChecked());
+    kNear.Set(near_->text());
+    kFar.Set(far_->text());
   }
 
   void Refresh() override {

@@ -53,6 +53,8 @@ struct OptionGroupSpec {
   bool (*frozen)(ICam&) = nullptr;
   /// What the rows set changes the frame rates that the camera can reach.
   bool limitsFrameRate = false;
+  /// A disabled setting shows no value, rather than a zero that reads as a level, until it is read again.
+  bool blankWhenDisabled = false;
 };
 
 int Option(ICam& camera, unsigned id, int fallback = 0) {
@@ -325,7 +327,14 @@ class OptionGroup final : public CameraGroup {
       layout->addLayout(ButtonRow({defaults ? defaults : disable}));
     }
     if (defaults) connect(defaults, &QPushButton::clicked, this, [this] { Send(spec_.defaults); });
-    if (disable) connect(disable, &QPushButton::clicked, this, [this] { Send(spec_.disable); });
+    if (disable) {
+      connect(disable, &QPushButton::clicked, this, [this] {
+        Send(spec_.disable);
+        if (spec_.blankWhenDisabled) {
+          for (auto& [row, slider] : sliders_) slider->BlankValue();
+        }
+      });
+    }
     connect(&session_, &LiveSession::GeometryChanged, this, &OptionGroup::Refresh);
     Refresh();
   }
@@ -372,8 +381,10 @@ class OptionGroup final : public CameraGroup {
 };
 
 const OptionGroupSpec kBlackLevel{kBlackLevelRows};
-const OptionGroupSpec kCds{kCdsRows, [](ICam& camera) { PutCapability(camera, ORVEX_OPTION_CDS, "defCDS"); },
-                           [](ICam& camera) { camera.put_Option(ORVEX_OPTION_CDS, 0); }};
+const OptionGroupSpec kCds{.rows = kCdsRows,
+                           .defaults = [](ICam& camera) { PutCapability(camera, ORVEX_OPTION_CDS, "defCDS"); },
+                           .disable = [](ICam& camera) { camera.put_Option(ORVEX_OPTION_CDS, 0); },
+                           .blankWhenDisabled = true};
 const OptionGroupSpec kAntiBlooming{
     kAntiBloomingRows, [](ICam& camera) { PutCapability(camera, ORVEX_OPTION_ANTI_BLOOMING, "defAntiBlooming"); }};
 const OptionGroupSpec kVoltageBias{

@@ -43,6 +43,8 @@ class SliderRow : public QWidget {
   void SetControl(Control control);
   /// Sends the control's default.
   void Reset();
+  /// Leaves the value text empty until the value is shown again.
+  void BlankValue() { value_->clear(); }
   /// Sends the last value sent while the user dragged once more when the user lets the slider go, for devices that
   /// may miss one sent while it moved. A press without a move sends nothing.
   void ResendOnRelease() { resend_ = true; }

@@ -359,7 +359,8 @@ class UvcPowerGroup final : public CameraGroup {
       : choice_(new ChoiceRow(V4l2Control(*context.v4l2, V4L2_CID_POWER_LINE_FREQUENCY),
                               {{Tr("ids_hz60"), V4L2_CID_POWER_LINE_FREQUENCY_60HZ},
                                {Tr("ids_hz50"), V4L2_CID_POWER_LINE_FREQUENCY_50HZ},
-                               {Tr("ids_hzdc"), V4L2_CID_POWER_LINE_FREQUENCY_DISABLED}})) {
+                               {Tr("ids_hzdc"), V4L2_CID_POWER_LINE_FREQUENCY_DISABLED}},
+                              ExposureTeller(context))) {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
     form->addRow(Tr("ids_powerlabel"), choice_);
@@ -368,6 +369,12 @@ class UvcPowerGroup final : public CameraGroup {
   void Refresh() override { choice_->Refresh(); }
 
  private:
+  /// The devices of a family step their exposure time by the mains frequency; plain UVC devices keep theirs.
+  static std::function<void()> ExposureTeller(const GroupContext& context) {
+    if (!context.family || !context.exposureChanged) return {};
+    return [tell = context.exposureChanged] { tell(ExposureNews::TimeAndGain); };
+  }
+
   ChoiceRow* choice_;
 };
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 
+#include "tests/viewer/camera/fake_v4l2_device.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
@@ -33,6 +34,7 @@ class FakeFamilySource final : public FakeSource {
     areas[kavrel::Area::Exposure] = QRect(0, 0, 64, 64);
   }
   kavrel::FamilyDevice* Family() override { return &device_; }
+  kavrel::V4l2Device* V4l2() override { return driver; }
   QList<uint32_t> Codecs() override { return codecs; }
   uint32_t Codec() override { return codec; }
   HRESULT SetCodec(uint32_t chosen) override {
@@ -42,6 +44,7 @@ class FakeFamilySource final : public FakeSource {
 
   QList<uint32_t> codecs;
   uint32_t codec = 0;
+  kavrel::V4l2Device* driver = nullptr;
 
  private:
   kavrel::FamilyDevice& device_;
@@ -109,6 +112,7 @@ class FamilyPaneTest : public LiveTest {
                                                                 auto source =
                                                                     std::make_unique<FakeFamilySource>(found, opened);
                                                                 source->codecs = codecs;
+                                                                source->driver = driver;
                                                                 if (!codecs.isEmpty()) source->codec = codecs.front();
                                                                 return kavrel::OpenResult{std::move(source)};
                                                               }});
@@ -152,6 +156,8 @@ class FamilyPaneTest : public LiveTest {
   std::unique_ptr<kavrel::SimulatedFamilyDevice> device;
   /// The picture formats that the next device opened streams, the first at first.
   QList<uint32_t> codecs;
+  /// The driver under the next device opened, where a test gives it one.
+  FakeV4l2Device* driver = nullptr;
 };
 
 TEST_F(FamilyPaneTest, ASamDeviceTakesItsLevelsAByteAChannelAndFindsThemOnce) {
@@ -492,6 +498,25 @@ TEST_F(FamilyPaneTest, AnotherVideoSizeBringsOtherExposureAndGainRanges) {
     EXPECT_EQ(Row(pane, "Gain").Slider().maximum(), one.family == kavrel::UvcFamily::His ? 50 : 800);
     Live().Close();
   }
+}
+
+TEST_F(FamilyPaneTest, AnotherMainsFrequencyBringsOtherExposureTimes) {
+  FakeV4l2Device mains;
+  mains.Add(V4L2_CID_POWER_LINE_FREQUENCY, 0, 2, 1);
+  driver = &mains;
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::His);
+  ASSERT_TRUE(pane.Section(GroupId::Power));
+  device->SetRange(kavrel::his::kExposureMs, {1, 500, 30});
+  SliderRow& time = Row(pane, "Exposure time");
+  const ExposureScale scale(1000, 500'000);
+  ASSERT_NE(time.Slider().maximum(), scale.Top());
+
+  auto* choice = pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
+  choice->setCurrentIndex(0);
+  emit choice->activated(0);
+  EXPECT_EQ(mains.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_60HZ);
+  EXPECT_EQ(time.Slider().maximum(), scale.Top()) << "the exposure group read its range again";
+  Live().Close();
 }
 
 TEST_F(FamilyPaneTest, HisAndSamDevicesAreSentTheLastTimeAndTargetAgainWhenTheSliderIsLetGo) {

@@ -1,5 +1,6 @@
 // The lens groups of the camera pane over network cameras whose lenses a test holds, and what they read and show.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -7,6 +8,7 @@
 
 #include "tests/viewer/camera/fake_net_source.h"
 #include "tests/viewer/support/dialog_script.h"
+#include "viewer/base/settings.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/lens_values.h"
 #include "viewer/camera/lens_widgets.h"
@@ -123,6 +125,9 @@ TEST_F(LensGroupTest, AFocusLensShowsItsDistanceStepsWithinItsTravelAndRestsUnde
   QStringList ends;
   for (QLabel* label : focus.findChildren<QLabel*>()) ends << label->text();
   EXPECT_TRUE(ends.contains("0 (100.00mm)") && ends.contains("1000 (300.00mm)")) << ends.join('|').toStdString();
+  const QList<QLabel*> labels = Lens().findChildren<QLabel*>();
+  EXPECT_TRUE(std::ranges::any_of(labels, [](QLabel* label) { return label->text() == "C-Mount 0mm"; }))
+      << "where the distances count from";
 
   focus.Plus().click();
   EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kPosition, 501}}));
@@ -236,6 +241,29 @@ TEST_F(LensGroupTest, AnElectronicLensShowsItsAperturesAndFocusAndStopsAOnceFocu
   ClickButton(Lens(), "Once");
   EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kState, 1}}));
   EXPECT_TRUE(Radio("Manual").isChecked());
+}
+
+TEST_F(LensGroupTest, TheWorkingDistanceIsKeptWhenTheLiveWindowCloses) {
+  OpenCamera(QUINTEL_FLAG_FOCUS_LENS, ElectronicLens(0));
+  QList<QLineEdit*> limits = Lens().findChildren<QLineEdit*>();
+  limits.removeIf([](QLineEdit* field) { return field->isReadOnly(); });
+  ASSERT_EQ(limits.size(), 2);  // near, far
+  auto* on = Lens().findChild<QCheckBox*>();
+  ASSERT_TRUE(on);
+  const bool wasOn = on->isChecked();
+  on->setChecked(!wasOn);
+  limits[0]->setText("40");
+  emit limits[0]->textEdited("40");
+  limits[1]->setText("250");
+  emit limits[1]->textEdited("250");
+  const Setting<QString> nearCm{"CameraAf/Near"}, farCm{"CameraAf/Far"};
+  const Setting<bool> distanceOn{"CameraAf/WD", false};
+  EXPECT_NE(nearCm.Get(), "40") << "not on every edit";
+
+  Live().Close();
+  EXPECT_EQ(nearCm.Get(), "40");
+  EXPECT_EQ(farCm.Get(), "250");
+  EXPECT_EQ(distanceOn.Get(), !wasOn);
 }
 
 TEST_F(LensGroupTest, ALensSwitchedToManualFocusKeepsTheGroupsHandsOff) {

@@ -12,6 +12,7 @@
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/correction.h"
 #include "viewer/camera/group_widgets.h"
+#include "viewer/camera/presets.h"
 #include "viewer/capture/capture.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
@@ -100,6 +101,20 @@ TEST_F(CorrectionGroupTest, ADarkFieldIsTakenEnabledExportedAndImportedAgain) {
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_EQ(dialogs.Messages()[0], Tr("ids_dfcimportmis"));
   ASSERT_GE(Live().Session()->SetResolution(0), 0);
+}
+
+TEST_F(CorrectionGroupTest, TheFactorySettingsShowFiveFramesAgainButKeepTheNumberLastUsed) {
+  Open("Orvex M22");
+  GroupSection& group = Group(GroupId::DarkField);
+  auto* count = group.findChild<QSpinBox*>();
+  count->setValue(3);
+  ASSERT_TRUE(ClickButton(group, "Capture"));
+  ASSERT_TRUE(WaitFor([&] { return Progress(group)->text().isEmpty(); }));
+  count->setValue(8);
+
+  ASSERT_GE(PresetList(*Live().Session()->Camera()).Load(orvex::IPreset::kDefaults), 0);
+  EXPECT_TRUE(WaitFor([&] { return count->value() == 5; }));
+  EXPECT_EQ(CorrectionFrames("CameraDfc/Num").Get(), 3);
 }
 
 TEST_F(CorrectionGroupTest, TheShutterGroupShowsTheShutterClosedForTheDarkField) {

@@ -1,8 +1,11 @@
 // The groups of single sensor options, over simulated cameras that have them.
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <functional>
+#include <tuple>
 
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
@@ -11,6 +14,7 @@
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/slider_row.h"
 #include "viewer/capture/capture.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/widgets/color_button.h"
 
@@ -157,6 +161,10 @@ TEST_F(SensorGroupsTest, ThreeGainsAndTheShutterAreListsOfWhatTheCameraTakes) {
   EXPECT_EQ(Option(ORVEX_OPTION_CDS), 3);
   ASSERT_TRUE(ClickButton(Group(GroupId::Cds), "Disable"));
   EXPECT_EQ(Option(ORVEX_OPTION_CDS), 0);
+  EXPECT_EQ(cds.Slider().value(), 0);
+  EXPECT_TRUE(cds.ValueText().text().isEmpty()) << "disabled is no level";
+  cds.Slider().setValue(2);
+  EXPECT_EQ(cds.ValueText().text(), "2");
 
   auto* antiShutter = Group(GroupId::Shutter).findChild<CheckRow*>();
   ASSERT_TRUE(antiShutter);
@@ -278,6 +286,15 @@ TEST_F(SensorGroupsTest, PseudoColourTakesAMapOrAGradientOfTwoColours) {
   EXPECT_EQ(Option(ORVEX_OPTION_PSEUDO_COLOR_ENABLE), -1);
   EXPECT_TRUE(colours[0]->isEnabled());
   EXPECT_EQ(static_cast<uint32_t>(Option(ORVEX_OPTION_PSEUDO_COLOR_START)), ToColorRef(colours[0]->Color()));
+  // Each button's automatic colour is its own.
+  for (const auto& [button, option, automatic] : {std::tuple{colours[0], ORVEX_OPTION_PSEUDO_COLOR_START, 0x0000FFU},
+                                                  std::tuple{colours[1], ORVEX_OPTION_PSEUDO_COLOR_END, 0x4080FFU}}) {
+    QAction* chosen = button->menu()->actions().value(0);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->text(), Tr("ids_default"));
+    chosen->trigger();
+    EXPECT_EQ(static_cast<uint32_t>(Option(option)), automatic);
+  }
   map->setCurrentIndex(0);
   emit map->activated(0);
   EXPECT_EQ(Option(ORVEX_OPTION_PSEUDO_COLOR_ENABLE), 0);
