@@ -93,6 +93,7 @@ void FrameRenderer::Render(const FrameOrder& order, Bytes& frame) {
   StoreLe(trailer + layout.sequenceOffset, order.sequence);
   StoreLe(trailer + layout.clockOffset, static_cast<uint64_t>(order.shot.seconds * 1e6 * layout.clockPerUs));
   if (layout.histogram) WriteHistogram(image.samples, bits, trailer);
+  if (order.dark && layout.darkMarkOffset) trailer[*layout.darkMarkOffset] = 1;
   if (layout.gps) std::ranges::copy(GpsRecord(order.shot.seconds, order.shot.exposureUs), trailer + kGpsRecordOffset);
 }
 

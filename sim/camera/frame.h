@@ -18,6 +18,7 @@ struct FrameOrder {
   Window exposureArea;             ///< Where the image processor measures, on a camera that has one.
   Window whiteArea;
   uint32_t sequence = 0;
+  bool dark = false;  ///< As in `Readout`.
 };
 
 /// Reads the image processor's registers into `order`.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,7 @@ struct Readout {
   double exposureUs = 0;
   double gain = 1;
   double periodUs = 0;  ///< From frame to frame, unless the exposure takes longer.
+  bool dark = false;    ///< Behind a closed shutter: no light reaches the sensor.
 };
 
 /// Where a frame's trailer keeps its fields.
@@ -31,6 +33,8 @@ struct TrailerLayout {
   double clockPerUs = 100;
   bool gps = false;  ///< A receiver's record follows.
   bool histogram = false;
+  /// The byte that a board with a shutter sets in a frame taken behind it; none where the board does not mark them.
+  std::optional<size_t> darkMarkOffset;
 };
 
 /// The controller of a cooler, which reaches its target at once. All zero on a camera without one.

@@ -64,6 +64,7 @@ void UsbCamera::SetScene(Scene scene, Flaws flaws, Relief relief) {
   const auto lock = Lock();
   const Optics optics = stage_ ? stage_->optics : Optics{};
   stage_ = std::make_shared<const Stage>(Stage{std::move(scene), flaws, optics, std::move(relief)});
+  darkStage_.reset();
 }
 
 void UsbCamera::SetOptics(const Optics& optics) {
@@ -72,6 +73,7 @@ void UsbCamera::SetOptics(const Optics& optics) {
   Stage stage = *stage_;
   stage.optics = optics;
   stage_ = std::make_shared<const Stage>(std::move(stage));
+  darkStage_.reset();
 }
 
 void UsbCamera::SetPace(std::optional<Duration> pace) {
@@ -330,7 +332,8 @@ UsbDevice::Offer UsbCamera::OnRead(uint8_t endpoint, TimePoint now) {
 
 FrameOrder UsbCamera::Order(const Readout& readout) {
   FrameOrder order;
-  order.stage = board_.testPattern ? board_.testPattern : stage_;
+  order.stage = board_.testPattern ? board_.testPattern : readout.dark ? DarkStage() : stage_;
+  order.dark = readout.dark;
   order.shot.mode = profile_.family->modes[readout.mode];
   order.shot.window = readout.window;
   order.shot.seconds = std::chrono::duration<double>(board_.clock).count();
@@ -344,6 +347,15 @@ FrameOrder UsbCamera::Order(const Readout& readout) {
   ++board_.sequencerFrame;
   if (profile_.hasIsp) OrderIsp(board_.registers, board_.gamma, order);
   return order;
+}
+
+const std::shared_ptr<const Stage>& UsbCamera::DarkStage() {
+  if (!darkStage_) {
+    Stage dark = *stage_;
+    dark.scene = FlatScene({});
+    darkStage_ = std::make_shared<const Stage>(std::move(dark));
+  }
+  return darkStage_;
 }
 
 }  // namespace orvex::sim

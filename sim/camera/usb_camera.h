@@ -96,10 +96,13 @@ class UsbCamera final : public Controller {
   Readout Decode() const;
   bool CanTake(const Readout& readout) const;
   FrameOrder Order(const Readout& readout);
+  /// The stage as it is behind a closed shutter: the same sensor flaws, and no light.
+  const std::shared_ptr<const Stage>& DarkStage();
 
   const CameraProfile& profile_;
   FrameRenderer renderer_;
   std::shared_ptr<const Stage> stage_;
+  std::shared_ptr<const Stage> darkStage_;  ///< Made when first needed after each change of `stage_`.
   std::optional<Duration> pace_;
   std::map<uint16_t, uint16_t> pinned_;
   Board board_;

@@ -9,7 +9,7 @@
 namespace skylarq {
 
 /// How reading one of the option files went. A damaged file changes nothing that it would have filled.
-enum class FileStatus { Loaded, Missing, Damaged };
+enum class DigestFileStatus { Loaded, Missing, Damaged };
 
 /// Reads little-endian fields from a whole file held in memory, and hashes what the caller says belongs to the
 /// digest. It never reads past the end: every read that would is refused, and counts are checked against what is left.

@@ -88,12 +88,12 @@ QByteArray WriteGridFile(const QList<GridPreset>& presets) {
   return file.Finish();
 }
 
-FileStatus ReadGridFile(QByteArrayView bytes, QList<GridPreset>& presets) {
+DigestFileStatus ReadGridFile(QByteArrayView bytes, QList<GridPreset>& presets) {
   auto result = ReadLayout(bytes, kGridKind, kGuideLineSize);
   if (!result) result = ReadLayout(bytes, kOlderGridKind, kOlderLineSize);
-  if (!result) return FileStatus::Damaged;
+  if (!result) return DigestFileStatus::Damaged;
   presets = std::move(*result);
-  return FileStatus::Loaded;
+  return DigestFileStatus::Loaded;
 }
 
 double GridSpacing(const GuideLine& grid, double resolution) {

@@ -59,7 +59,7 @@ std::optional<std::vector<GuideLine>> DecodeGuideLines(QByteArrayView bytes);
 
 QByteArray WriteGridFile(const QList<GridPreset>& presets);
 /// Reads the current layout or the older one of 8-byte lines. A damaged file leaves `presets` as they were.
-FileStatus ReadGridFile(QByteArrayView bytes, QList<GridPreset>& presets);
+DigestFileStatus ReadGridFile(QByteArrayView bytes, QList<GridPreset>& presets);
 
 /// Pixels between the lines of a grid record at `resolution` pixels per metre, or 0 when it cannot be drawn.
 double GridSpacing(const GuideLine& grid, double resolution);

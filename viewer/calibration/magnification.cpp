@@ -110,7 +110,7 @@ QByteArray WriteMagnificationFile(const MagnificationTable& table, int current) 
   return file.Finish();
 }
 
-FileStatus ReadMagnificationFile(QByteArrayView bytes, MagnificationTable& table) {
+DigestFileStatus ReadMagnificationFile(QByteArrayView bytes, MagnificationTable& table) {
   static_assert(kRecordSize == 2 * kMagnificationNameUnits + 8 + 2 * kMagnificationUnitUnits);
   for (const Layout& layout : kLayouts) {
     if (bytes.size() != layout.fileSize) continue;
@@ -138,9 +138,9 @@ FileStatus ReadMagnificationFile(QByteArrayView bytes, MagnificationTable& table
     result.current = *index;
     result.ClampCurrent();
     table = std::move(result);
-    return FileStatus::Loaded;
+    return DigestFileStatus::Loaded;
   }
-  return FileStatus::Damaged;
+  return DigestFileStatus::Damaged;
 }
 
 QString NormalizeMagnificationName(const QString& typed) {

@@ -49,7 +49,7 @@ struct MagnificationTable {
 QByteArray WriteMagnificationFile(const MagnificationTable& table, int current);
 /// Reads any of the four layouts, known by their sizes, into `table`. Older layouts of fewer records overwrite only
 /// as many leading entries as they hold. A damaged file changes nothing.
-FileStatus ReadMagnificationFile(QByteArrayView bytes, MagnificationTable& table);
+DigestFileStatus ReadMagnificationFile(QByteArrayView bytes, MagnificationTable& table);
 
 /// A typed magnification name as it is stored: a bare number, or a number with a lower-case "x", gets an "X".
 QString NormalizeMagnificationName(const QString& typed);

@@ -20,10 +20,10 @@ void OptionsStore::PublishTo(CurrentMagnification& target) {
 }
 
 template <typename T>
-void OptionsStore::Load(const char* extension, T& value, FileStatus (*read)(QByteArrayView, T&)) {
+void OptionsStore::Load(const char* extension, T& value, DigestFileStatus (*read)(QByteArrayView, T&)) {
   const QString path = SettingsFilePath(extension);
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
-  if (!bytes || read(*bytes, value) == FileStatus::Loaded) return;
+  if (!bytes || read(*bytes, value) == DigestFileStatus::Loaded) return;
   const QString setAside = SetAsideDamagedFile(path);
   problems_.append(setAside.isEmpty() ? Tr("ids_optionsfiledamaged", path)
                                       : Tr("ids_optionsfilesetaside", path, setAside));

@@ -55,7 +55,7 @@ class OptionsStore : public QObject {
 
  private:
   template <typename T>
-  void Load(const char* extension, T& value, FileStatus (*read)(QByteArrayView, T&));
+  void Load(const char* extension, T& value, DigestFileStatus (*read)(QByteArrayView, T&));
   bool Save(const char* extension, const QByteArray& bytes);
   void PublishMagnification();
   /// Shows lengths in the unit that the current magnification was calibrated in, when it names one.

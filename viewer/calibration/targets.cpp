@@ -24,24 +24,24 @@ QByteArray WriteTargetFile(const QStringList& targets) {
   return file.Finish();
 }
 
-FileStatus ReadTargetFile(QByteArrayView bytes, QStringList& targets) {
+DigestFileStatus ReadTargetFile(QByteArrayView bytes, QStringList& targets) {
   DigestReader file(bytes);
-  if (file.Take(kTargetKind.size(), false) != kTargetKind) return FileStatus::Damaged;
+  if (file.Take(kTargetKind.size(), false) != kTargetKind) return DigestFileStatus::Damaged;
   const auto count = file.TakeUint32();
   // Each name takes at least its 4-byte length, so the count cannot exceed what is left.
-  if (!count || *count > file.Remaining() / 4) return FileStatus::Damaged;
+  if (!count || *count > file.Remaining() / 4) return DigestFileStatus::Damaged;
   QStringList result;
   result.reserve(*count);
   for (uint32_t i = 0; i < *count; ++i) {
     const auto length = file.TakeUint32();
-    if (!length || *length > file.Remaining() / 2) return FileStatus::Damaged;
+    if (!length || *length > file.Remaining() / 2) return DigestFileStatus::Damaged;
     const auto name = file.Take(qsizetype{*length} * 2);
-    if (!name) return FileStatus::Damaged;
+    if (!name) return DigestFileStatus::Damaged;
     result.append(Utf16FromBytes(*name));
   }
-  if (!file.TakeDigest() || !file.AtEnd()) return FileStatus::Damaged;
+  if (!file.TakeDigest() || !file.AtEnd()) return DigestFileStatus::Damaged;
   targets = std::move(result);
-  return FileStatus::Loaded;
+  return DigestFileStatus::Loaded;
 }
 
 }  // namespace skylarq

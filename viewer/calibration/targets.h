@@ -12,6 +12,6 @@ QStringList DefaultTargets();
 /// A target file: its kind, the names each with its length, and the MD5 of all behind the kind.
 QByteArray WriteTargetFile(const QStringList& targets);
 /// A damaged file leaves `targets` as it was.
-FileStatus ReadTargetFile(QByteArrayView bytes, QStringList& targets);
+DigestFileStatus ReadTargetFile(QByteArrayView bytes, QStringList& targets);
 
 }  // namespace skylarq

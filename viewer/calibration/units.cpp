@@ -154,7 +154,7 @@ QByteArray WriteUnitFile(const UnitTable& table) {
   return file.Finish();
 }
 
-FileStatus ReadUnitFile(QByteArrayView bytes, UnitTable& table) {
+DigestFileStatus ReadUnitFile(QByteArrayView bytes, UnitTable& table) {
   const bool older = bytes.startsWith(kOlderMarker);
   const QByteArrayView marker = older ? kOlderMarker : kMarker;
   const int count = older ? kOlderRecordCount : kUnitCount;
@@ -166,9 +166,9 @@ FileStatus ReadUnitFile(QByteArrayView bytes, UnitTable& table) {
   }
   DigestReader file(bytes);
   for (int i = 0; i < count; ++i) {
-    if (file.Take(marker.size(), false) != marker) return FileStatus::Damaged;
+    if (file.Take(marker.size(), false) != marker) return DigestFileStatus::Damaged;
     const auto record = file.Take(kRecordSize);
-    if (!record) return FileStatus::Damaged;
+    if (!record) return DigestFileStatus::Damaged;
     const int32_t builtIn = qFromLittleEndian<int32_t>(record->data());
     const int32_t used = qFromLittleEndian<int32_t>(record->data() + 4);
     const double ratio = std::bit_cast<double>(qFromLittleEndian<uint64_t>(record->data() + 8));
@@ -178,16 +178,16 @@ FileStatus ReadUnitFile(QByteArrayView bytes, UnitTable& table) {
       result.AddUserUnit(name, symbol, ratio);  // dropped when no row is free
     }
   }
-  if (file.Take(marker.size(), false) != marker) return FileStatus::Damaged;
+  if (file.Take(marker.size(), false) != marker) return DigestFileStatus::Damaged;
   const auto angleUnit = file.TakeInt32();
-  if (file.Take(marker.size(), false) != marker) return FileStatus::Damaged;
+  if (file.Take(marker.size(), false) != marker) return DigestFileStatus::Damaged;
   const auto currentUnit = file.TakeInt32();
-  if (!angleUnit || !currentUnit || !file.TakeDigest()) return FileStatus::Damaged;
+  if (!angleUnit || !currentUnit || !file.TakeDigest()) return DigestFileStatus::Damaged;
 
   result.angleUnit = std::clamp(*angleUnit, 0, kAngleUnitCount - 1);
   result.currentUnit = std::clamp(*currentUnit, 0, result.UsedCount() - 1);
   table = std::move(result);
-  return FileStatus::Loaded;
+  return DigestFileStatus::Loaded;
 }
 
 QString FormatScaleBarLength(double metres, const UnitEntry& unit, int decimals) {

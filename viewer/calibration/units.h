@@ -60,7 +60,7 @@ const char* CheckNewUnit(const UnitTable& table, const QString& name, const QStr
 QByteArray WriteUnitFile(const UnitTable& table);
 /// Takes the user units of a file of this or the older 12-record layout into `table`, whose built-in rows must be
 /// filled. A damaged file changes nothing.
-FileStatus ReadUnitFile(QByteArrayView bytes, UnitTable& table);
+DigestFileStatus ReadUnitFile(QByteArrayView bytes, UnitTable& table);
 
 /// The decimals of measured values, 0 to 6.
 inline const Setting<int> kDecimals{"layerdll/Decimal", 2, 0, 6};

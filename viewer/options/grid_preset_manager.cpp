@@ -71,7 +71,7 @@ void GridPresetManager::Import(const QString& path) {
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
   if (!bytes) {
     ShowWarning(Tr("ids_erropenfile"));
-  } else if (ReadGridFile(*bytes, presets_) != FileStatus::Loaded) {
+  } else if (ReadGridFile(*bytes, presets_) != DigestFileStatus::Loaded) {
     ShowWarning(Tr("ids_errfileformat"));
   }
   editor_->Fill();

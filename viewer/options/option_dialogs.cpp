@@ -265,7 +265,7 @@ void MagnificationDialog::Import(const QString& path) {
   const std::optional<QByteArray> bytes = ReadWholeFile(path);
   // A file that is not a table leaves the list as it was; the index that a file carries is not the user's choice here.
   const int current = table_.current;
-  if (!bytes || ReadMagnificationFile(*bytes, table_) != FileStatus::Loaded) {
+  if (!bytes || ReadMagnificationFile(*bytes, table_) != DigestFileStatus::Loaded) {
     ShowWarning(Tr("ids_errfileformat"));
     return;
   }

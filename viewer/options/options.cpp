@@ -249,7 +249,7 @@ QWidget* MakeTargetPage(QWidget* parent, OptionsStore& store) {
             const QString path = ChooseFileToOpen(page, Tr("ids_importbutton"), {filter, AllFilesFilter()});
             if (path.isEmpty()) return;
             const std::optional<QByteArray> bytes = ReadWholeFile(path);
-            if (!bytes || ReadTargetFile(*bytes, *targets) != FileStatus::Loaded) {
+            if (!bytes || ReadTargetFile(*bytes, *targets) != DigestFileStatus::Loaded) {
               ShowWarning(Tr("ids_errfileformat"));
               return;
             }

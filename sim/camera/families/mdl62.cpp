@@ -19,6 +19,10 @@ constexpr uint16_t kStepExposureHigh = 0xEC46;
 
 /// On the two cameras with an amplifier; 496 is unity.
 constexpr uint16_t kAnalogGain = 0x2F06;
+/// Nonzero closes the shutter, on the members that have one.
+constexpr uint16_t kShutter = 0x3900;
+/// Where the member that takes dark frames for its pattern correction marks each frame taken behind its shutter.
+constexpr size_t kDarkMarkAt = 24;
 constexpr double kUnityGain = 496;
 
 // The binning member counts its window in sensor pixels.
@@ -60,16 +64,18 @@ Readout Decode(const Registers& registers, uint32_t frame) {
           .bits = packed ? 12 : 14,
           .exposureUs = static_cast<double>(exposure),
           .gain = gain,
-          .periodUs = tenthsOfFps != 0 ? 1e7 / tenthsOfFps : 0};
+          .periodUs = tenthsOfFps != 0 ? 1e7 / tenthsOfFps : 0,
+          .dark = registers[kShutter] != 0};
 }
 
 template <bool HasGain, bool Bins>
-constexpr Family FamilyOf(std::span<const SensorMode> modes) {
+constexpr Family FamilyOf(std::span<const SensorMode> modes, std::optional<size_t> darkMarkOffset = std::nullopt) {
   return {.chipId = {0xFF00, 0x331B},
           .fpgaVersion = {0xFE00, 0x0106},
           .modes = modes,
           .bits = 14,
           .cooler = kUsualCooler,
+          .trailer = {.darkMarkOffset = darkMarkOffset},
           .decode = Decode<HasGain, Bins>};
 }
 
@@ -77,7 +83,7 @@ constexpr Family FamilyOf(std::span<const SensorMode> modes) {
 
 constinit const Family kMdl62Family = FamilyOf<true, false>(kModes);
 constinit const Family kMdl63Family = FamilyOf<false, false>(kModes);
-constinit const Family kMdl64Family = FamilyOf<false, false>(kLargeModes);
+constinit const Family kMdl64Family = FamilyOf<false, false>(kLargeModes, kDarkMarkAt);
 constinit const Family kMdl68Family = FamilyOf<false, true>(kBinnedModes);
 
 }  // namespace orvex::sim

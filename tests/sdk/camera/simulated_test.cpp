@@ -204,5 +204,24 @@ TEST_F(Simulated, ADarkFieldIsCapturedExportedAndImported) {
   EXPECT_NE(status(), 0);
 }
 
+// The pipeline takes only the frames that the board marks as taken behind its shutter.
+TEST_F(Simulated, ADarkFieldOnACameraWithAShutterIsTakenBehindIt) {
+  constexpr uint16_t kShutterAndMarks = 0x1592;  // Mdl64
+  sim::UsbCamera& device = bus.Attach(kShutterAndMarks);
+  OpenCamera camera = Open(device);
+  Orvex_put_RealTime(camera, ORVEX_REALTIME_NEWEST);
+  ASSERT_EQ(camera.Start(), S_OK);
+  const PulledFrame lit = camera.PullFresh(device);
+  EXPECT_EQ(lit.info.flag & ORVEX_FRAMEINFO_DEVICE_MARK, 0u);
+
+  ASSERT_EQ(camera.Put(ORVEX_OPTION_MECHANICAL_SHUTTER, 1), S_OK);
+  const PulledFrame dark = camera.PullFresh(device);
+  EXPECT_NE(dark.info.flag & ORVEX_FRAMEINFO_DEVICE_MARK, 0u);
+  EXPECT_LT(dark.Mean(), lit.Mean() / 4);
+  ASSERT_EQ(Orvex_DfcOnce(camera), S_OK);
+  EXPECT_TRUE(camera.AwaitEvent(ORVEX_EVENT_DFC));
+  EXPECT_TRUE(Eventually([&] { return (camera.Get(ORVEX_OPTION_DFC) & 0xFF) != 0; }));
+}
+
 }  // namespace
 }  // namespace orvex

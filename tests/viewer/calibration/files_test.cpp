@@ -76,7 +76,7 @@ TEST_F(OptionFilesTest, MagnificationFilesOfEveryLayoutLoad) {
     const QByteArray file = MagnificationFile(c.recordSize, c.records, {"4X", "10X", "40X"}, c.doubles, c.ansi, 7);
     ASSERT_EQ(file.size(), c.size);
     MagnificationTable table;
-    ASSERT_EQ(ReadMagnificationFile(file, table), FileStatus::Loaded);
+    ASSERT_EQ(ReadMagnificationFile(file, table), DigestFileStatus::Loaded);
     EXPECT_EQ(table.Count(), 3);
     EXPECT_EQ(table.entries[1].name, "10X");
     EXPECT_EQ(table.entries[2].resolution, 3000.0);
@@ -89,12 +89,12 @@ TEST_F(OptionFilesTest, ShorterLayoutsKeepTheEntriesBehindThem) {
   MagnificationTable table;
   for (int i = 0; i < 10; ++i) table.Add({QString("M%1").arg(i), 1.0 + i, "mm"});
   ASSERT_EQ(ReadMagnificationFile(MagnificationFile(68, 1024, {"A", "B", "C", "D", "E"}, false, false, 0), table),
-            FileStatus::Loaded);
+            DigestFileStatus::Loaded);
   EXPECT_EQ(table.entries[4].name, "E");
   EXPECT_EQ(table.entries[5].name, "M5");
   EXPECT_EQ(table.Count(), 10);
 
-  ASSERT_EQ(ReadMagnificationFile(MagnificationFile(72, 1024, {"A"}, true, false, 0), table), FileStatus::Loaded);
+  ASSERT_EQ(ReadMagnificationFile(MagnificationFile(72, 1024, {"A"}, true, false, 0), table), DigestFileStatus::Loaded);
   EXPECT_EQ(table.Count(), 1);
 }
 
@@ -111,12 +111,12 @@ TEST_F(OptionFilesTest, NamesWithoutTheirTerminatorEndInsideTheirField) {
   ansi.U32(0).Digest();
   for (const QByteArray& file : {current.data, ansi.data}) {
     MagnificationTable table;
-    ASSERT_EQ(ReadMagnificationFile(file, table), FileStatus::Loaded) << file.size();
+    ASSERT_EQ(ReadMagnificationFile(file, table), DigestFileStatus::Loaded) << file.size();
     EXPECT_EQ(table.Count(), 1);
     EXPECT_EQ(table.entries[0].name.size(), kMaxMagnificationName) << file.size();
   }
   MagnificationTable table;
-  ASSERT_EQ(ReadMagnificationFile(current.data, table), FileStatus::Loaded);
+  ASSERT_EQ(ReadMagnificationFile(current.data, table), DigestFileStatus::Loaded);
   EXPECT_EQ(table.entries[0].unit, QString(15, u'u'));
 }
 
@@ -130,16 +130,16 @@ TEST_F(OptionFilesTest, TheMagnificationFileIsWrittenInTheCurrentLayoutAndReadBa
   EXPECT_EQ(file.mid(104 + 62, 2), QByteArray(2, '\0'));  // the name's terminator is kept
 
   MagnificationTable loaded;
-  ASSERT_EQ(ReadMagnificationFile(file, loaded), FileStatus::Loaded);
+  ASSERT_EQ(ReadMagnificationFile(file, loaded), DigestFileStatus::Loaded);
   EXPECT_EQ(loaded.entries[0], table.entries[0]);
   EXPECT_EQ(loaded.entries[1].name, QString(31, u'n'));
   EXPECT_EQ(loaded.current, 1);
 
   // A wrong index is clamped, but an empty table keeps what it read.
   MagnificationTable none;
-  ASSERT_EQ(ReadMagnificationFile(WriteMagnificationFile(table, -5), none), FileStatus::Loaded);
+  ASSERT_EQ(ReadMagnificationFile(WriteMagnificationFile(table, -5), none), DigestFileStatus::Loaded);
   EXPECT_EQ(none.current, -1);
-  ASSERT_EQ(ReadMagnificationFile(WriteMagnificationFile(MagnificationTable{}, 7), none), FileStatus::Loaded);
+  ASSERT_EQ(ReadMagnificationFile(WriteMagnificationFile(MagnificationTable{}, 7), none), DigestFileStatus::Loaded);
   EXPECT_EQ(none.current, 7);
 }
 
@@ -149,20 +149,20 @@ TEST_F(OptionFilesTest, ADamagedFileChangesNothing) {
   const MagnificationTable before = table;
   QByteArray file = WriteMagnificationFile(table, 0);
   file[10] = 'x';
-  EXPECT_EQ(ReadMagnificationFile(file, table), FileStatus::Damaged);
-  EXPECT_EQ(ReadMagnificationFile(file.left(1000), table), FileStatus::Damaged);
+  EXPECT_EQ(ReadMagnificationFile(file, table), DigestFileStatus::Damaged);
+  EXPECT_EQ(ReadMagnificationFile(file.left(1000), table), DigestFileStatus::Damaged);
   EXPECT_EQ(table, before);
 
   QStringList targets{"Moon"};
   QByteArray targetFile = WriteTargetFile({"Sun", "Mars"});
   targetFile[targetFile.size() - 1] ^= 1;
-  EXPECT_EQ(ReadTargetFile(targetFile, targets), FileStatus::Damaged);
+  EXPECT_EQ(ReadTargetFile(targetFile, targets), DigestFileStatus::Damaged);
   EXPECT_EQ(targets, QStringList{"Moon"});
 
   QList<GridPreset> presets{{"kept", {}}};
   QByteArray gridFile = WriteGridFile({{"a", {{GuideLine::kVertical, 5, 0}}}});
   gridFile[17] ^= 1;
-  EXPECT_EQ(ReadGridFile(gridFile, presets), FileStatus::Damaged);
+  EXPECT_EQ(ReadGridFile(gridFile, presets), DigestFileStatus::Damaged);
   EXPECT_EQ(presets.size(), 1);
 }
 
@@ -171,15 +171,15 @@ TEST_F(OptionFilesTest, HugeCountsInADamagedFileAreRefusedBeforeAnythingIsReserv
   QStringList targets;
   Bytes target;
   target.Raw(WriteTargetFile({}).left(16)).U32(0xffffffff).Digest(16);
-  EXPECT_EQ(ReadTargetFile(target.data, targets), FileStatus::Damaged);
+  EXPECT_EQ(ReadTargetFile(target.data, targets), DigestFileStatus::Damaged);
   Bytes name;
   name.Raw(WriteTargetFile({}).left(16)).U32(1).U32(0x7fffffff).Digest(16);
-  EXPECT_EQ(ReadTargetFile(name.data, targets), FileStatus::Damaged);
+  EXPECT_EQ(ReadTargetFile(name.data, targets), DigestFileStatus::Damaged);
 
   QList<GridPreset> presets;
   Bytes grid;
   grid.Raw(WriteGridFile({}).left(16)).U32(1).U32(1).Raw(QByteArrayView("a\0", 2)).U32(0xffffffff).Digest(16);
-  EXPECT_EQ(ReadGridFile(grid.data, presets), FileStatus::Damaged);
+  EXPECT_EQ(ReadGridFile(grid.data, presets), DigestFileStatus::Damaged);
 }
 
 TEST_F(OptionFilesTest, TargetFilesMatchTheirLayout) {
@@ -189,9 +189,9 @@ TEST_F(OptionFilesTest, TargetFilesMatchTheirLayout) {
   const QByteArray file = WriteTargetFile({"M31", "Sun"});
   EXPECT_EQ(file.mid(16, 14), Bytes().U32(2).U32(3).Raw(QByteArrayView("M\0003\0001\0", 6)).data);
   QStringList targets;
-  ASSERT_EQ(ReadTargetFile(file, targets), FileStatus::Loaded);
+  ASSERT_EQ(ReadTargetFile(file, targets), DigestFileStatus::Loaded);
   EXPECT_EQ(targets, (QStringList{"M31", "Sun"}));
-  ASSERT_EQ(ReadTargetFile(empty, targets), FileStatus::Loaded);
+  ASSERT_EQ(ReadTargetFile(empty, targets), DigestFileStatus::Loaded);
   EXPECT_TRUE(targets.isEmpty());
 }
 
@@ -202,13 +202,13 @@ TEST_F(OptionFilesTest, GridFilesOfBothLayouts) {
   const QByteArray file = WriteGridFile(presets);
   EXPECT_EQ(file.left(16), QByteArray::fromHex("e99419291063654599902361484c99ca"));
   QList<GridPreset> loaded;
-  ASSERT_EQ(ReadGridFile(file, loaded), FileStatus::Loaded);
+  ASSERT_EQ(ReadGridFile(file, loaded), DigestFileStatus::Loaded);
   EXPECT_EQ(loaded, presets);
 
   Bytes older;
   older.Raw(QByteArray::fromHex("c6055b1e76920549be75adc1f4e84913")).U32(1).U32(1).Raw(QByteArrayView("g\0", 2)).U32(1);
   older.U32(GuideLine::kVertical).U32(30).Digest(16);
-  ASSERT_EQ(ReadGridFile(older.data, loaded), FileStatus::Loaded);
+  ASSERT_EQ(ReadGridFile(older.data, loaded), DigestFileStatus::Loaded);
   ASSERT_EQ(loaded.size(), 1);
   EXPECT_EQ(loaded[0].lines, (std::vector<GuideLine>{{GuideLine::kVertical, 30, 0}}));
 }
@@ -229,7 +229,7 @@ TEST_F(OptionFilesTest, TheUnitFileKeepsUserUnitsAndTheChosenUnit) {
   EXPECT_EQ(file.right(16), QCryptographicHash::hash(hashed, QCryptographicHash::Md5));
 
   UnitTable loaded = UnitTable::BuiltIn();
-  ASSERT_EQ(ReadUnitFile(file, loaded), FileStatus::Loaded);
+  ASSERT_EQ(ReadUnitFile(file, loaded), DigestFileStatus::Loaded);
   EXPECT_EQ(loaded, table);
 
   // The older layout: its own marker and twelve records.
@@ -246,14 +246,14 @@ TEST_F(OptionFilesTest, TheUnitFileKeepsUserUnitsAndTheChosenUnit) {
   older.Raw(QCryptographicHash::hash(records + Bytes().U32(1).U32(99).data, QCryptographicHash::Md5));
   ASSERT_EQ(older.data.size(), 2682);
   UnitTable fromOlder = UnitTable::BuiltIn();
-  ASSERT_EQ(ReadUnitFile(older.data, fromOlder), FileStatus::Loaded);
+  ASSERT_EQ(ReadUnitFile(older.data, fromOlder), DigestFileStatus::Loaded);
   EXPECT_EQ(fromOlder.rows[10].name, "yard-ish");
   EXPECT_EQ(fromOlder.currentUnit, 10);  // 99 is clamped to the last used row
 
   QByteArray damaged = file;
   damaged[39 + 20] ^= 1;
   UnitTable kept = loaded;
-  EXPECT_EQ(ReadUnitFile(damaged, kept), FileStatus::Damaged);
+  EXPECT_EQ(ReadUnitFile(damaged, kept), DigestFileStatus::Damaged);
   EXPECT_EQ(kept, loaded);
 }
 

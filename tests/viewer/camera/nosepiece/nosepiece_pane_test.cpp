@@ -5,25 +5,31 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTableWidget>
 
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/calibration/calibration.h"
+#include "viewer/calibration/options_store.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/nosepiece_service.h"
 #include "viewer/capture/capture.h"
 #include "viewer/options/calibration_dialog.h"
 #include "viewer/options/options.h"
 #include "viewer/view/live_video.h"
+#include "viewer/view/shell.h"
 
 namespace skylarq::camera {
+namespace {
 
 /// Makes these the magnifications of the run.
-bool UseMagnifications(Shell& shell, const QStringList& names);
-
-namespace {
+bool UseMagnifications(Shell& shell, const QStringList& names) {
+  MagnificationTable table;
+  for (const QString& name : names) table.Add({name, 1e6, "µm"});
+  return shell.Service<OptionsStore>().SetMagnifications(table);
+}
 
 void Order(const std::string& order) { ASSERT_EQ(std::system((ORVEX_SIM " --send nosepiece " + order).c_str()), 0); }
 

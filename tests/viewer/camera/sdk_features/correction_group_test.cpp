@@ -133,5 +133,16 @@ TEST_F(CorrectionGroupTest, TheShutterGroupShowsTheShutterClosedForTheDarkField)
   EXPECT_TRUE(WaitFor([&] { return shutter.currentText() == Tr("ids_close"); }));
 }
 
+TEST_F(CorrectionGroupTest, ADarkFieldOfFramesMarkedDarkEnds) {
+  Open("Orvex M64");
+  GroupSection& dark = Group(GroupId::DarkField);
+  auto* enable = dark.findChild<QCheckBox*>();
+  QLabel* progress = Progress(dark);
+  ASSERT_TRUE(enable && progress);
+  ASSERT_TRUE(ClickButton(dark, "Capture"));
+  EXPECT_TRUE(WaitFor([&] { return progress->text().isEmpty(); }));
+  EXPECT_TRUE(enable->isEnabled());
+}
+
 }  // namespace
 }  // namespace skylarq::camera
