@@ -77,6 +77,8 @@ class LiveStitcher {
   void Take(const ImageDib& frame);
   void Place(const cv::Mat& frame);
   cv::Mat Reduced(const cv::Mat& colour) const;
+  /// `place`, found on reduced frames `scale` times smaller, made good to the pixel.
+  cv::Point Refined(const cv::Mat& frame, cv::Point place, double scale) const;
 
   const LiveStitchOptions options_;
   const Stitched stitched_;
