@@ -123,6 +123,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
   status.place = QPoint(last_.x - covered_.x, last_.y - covered_.y);
   status.extent = QSize(covered_.width, covered_.height);
   status.frame = QSize(frame.cols, frame.rows);
+  status.origin = QPoint(covered_.x, covered_.y);
   if (lock.owns_lock()) lock.unlock();
   SharedImage picture;
   if (options_.pictures) {
@@ -152,10 +153,10 @@ cv::Point LiveStitcher::Refined(const cv::Mat& frame, cv::Point place, double sc
   return {place.x - static_cast<int>(std::lround(residual.x)), place.y - static_cast<int>(std::lround(residual.y))};
 }
 
-ImageDib LiveStitcher::Read(const QRect& area, QSize scaled) const {
+ImageDib LiveStitcher::Read(const QRect& area, QSize scaled, std::optional<QPoint> origin) const {
   const std::lock_guard lock(lock_);
-  const cv::Rect wanted =
-      cv::Rect(area.x() + covered_.x, area.y() + covered_.y, area.width(), area.height()) & covered_;
+  const QPoint from = origin.value_or(QPoint(covered_.x, covered_.y));
+  const cv::Rect wanted = cv::Rect(area.x() + from.x(), area.y() + from.y(), area.width(), area.height()) & covered_;
   if (wanted.empty()) return {};
   const cv::Size size = scaled.isEmpty() ? wanted.size() : cv::Size(scaled.width(), scaled.height());
   ImageDib copy = ImageDib::Create(size.width, size.height, {24});

@@ -127,7 +127,7 @@ TEST(LiveStitch, WithoutPicturesTheShowerReadsWhatItNeeds) {
   }
   EXPECT_EQ(recorder.picture, nullptr);
   ASSERT_EQ(recorder.statuses.size(), 2U);
-  const LiveStitchStatus& last = recorder.statuses.back();
+  const LiveStitchStatus last = recorder.statuses.back();
   EXPECT_EQ(last.extent, QSize(200, 130));
   EXPECT_EQ(last.frame, QSize(160, 120));
   EXPECT_EQ(stitcher.Picture().Size(), last.extent);
@@ -142,6 +142,15 @@ TEST(LiveStitch, WithoutPicturesTheShowerReadsWhatItNeeds) {
   cv::resize(MatView(stitcher.Picture()), expected, cv::Size(100, 65), 0, 0, cv::INTER_AREA);
   EXPECT_LE(cv::norm(MatView(half), expected, cv::NORM_INF), 1);
   EXPECT_TRUE(stitcher.Read({300, 300, 10, 10}).IsNull()) << "nothing covered there";
+
+  // A frame up and left of the picture grows it there; a read at the last status's origin still means its places.
+  ASSERT_TRUE(stitcher.Offer(View(specimen, {270, 185})));
+  stitcher.Settle();
+  ASSERT_EQ(recorder.statuses.back().origin, last.origin - QPoint(30, 15));
+  const ImageDib then = stitcher.Read({150, 100, 100, 100}, {}, last.origin);
+  ASSERT_EQ(then.Size(), QSize(50, 30));
+  EXPECT_LE(cv::norm(MatView(then), specimen(cv::Rect(450, 300, 50, 30)), cv::NORM_INF), 2);
+  EXPECT_EQ(stitcher.Read({150, 100, 100, 100}).Size(), QSize(80, 45)) << "without, in the picture as it stands";
 }
 
 TEST(LiveStitch, AFrameThatMatchesNothingIsNotPlacedAndTheEdgeStops) {
