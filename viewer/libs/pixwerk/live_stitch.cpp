@@ -146,10 +146,15 @@ cv::Point LiveStitcher::Refined(const cv::Mat& frame, cv::Point place, double sc
                         side.width, side.height);
   cv::Mat hanning;
   cv::createHanningWindow(hanning, side, CV_32F);
-  const cv::Point2d residual = cv::phaseCorrelate(Grey(canvas_(window)), Grey(frame(window - place)), hanning);
-  // More than the reduced search could miss by is a false peak: the place stands.
+  double response = 0;
+  const cv::Point2d residual =
+      cv::phaseCorrelate(Grey(canvas_(window)), Grey(frame(window - place)), hanning, &response);
+  // A weak peak, as over bare glass, or one further than the reduced search could miss by, is a false one: the place
+  // stands.
   const double reach = scale + 1;
-  if (std::abs(residual.x) > reach || std::abs(residual.y) > reach) return place;
+  if (response < PeakFor(options_.threshold) || std::abs(residual.x) > reach || std::abs(residual.y) > reach) {
+    return place;
+  }
   return {place.x - static_cast<int>(std::lround(residual.x)), place.y - static_cast<int>(std::lround(residual.y))};
 }
 
