@@ -84,7 +84,9 @@ void LiveCanvas::Paint(QPainter& painter, const PaintContext& context) {
                        extent;
     const QSize scaled(std::max(1, static_cast<int>(std::lround(area.width() * zoom))),
                        std::max(1, static_cast<int>(std::lround(area.height() * zoom))));
-    ImageDib pixels = source->Read(area, zoom < 1 ? scaled : QSize());
+    // At the status's origin: frames placed since may have grown the picture up or left, which would shift what is
+    // read against the places this paint draws.
+    ImageDib pixels = source->Read(area, zoom < 1 ? scaled : QSize(), status.origin);
     read_ = {.pixels = pixels.IsNull() ? QImage() : ToQImage(Share(std::move(pixels))).copy(),
              .area = area,
              .zoom = zoom,

@@ -13,6 +13,24 @@ namespace {
 constexpr int kCanvasFrames = 4;
 constexpr int kLeastSearchSide = 128;
 constexpr std::array kPeaks = {0.03, 0.05, 0.08, 0.12, 0.2};
+// The side of the part of the overlap that places a frame to the pixel once the reduced search has found it.
+constexpr int kRefineSide = 256;
+
+cv::Mat Grey(const cv::Mat& colour) {
+  cv::Mat grey;
+  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+  grey.convertTo(grey, CV_32F);
+  return grey;
+}
+
+/// The largest length up to `most` that the correlation takes without padding, and even: padded to an odd length, it
+/// puts its peaks half a pixel off.
+int EvenTransformLength(int most) {
+  for (int length = most & ~1; length > 0; length -= 2) {
+    if (cv::getOptimalDFTSize(length) == length) return length;
+  }
+  return 0;
+}
 
 cv::Scalar BackgroundColour(StitchBackground background) {
   switch (background) {
@@ -45,9 +63,7 @@ void LiveStitcher::Take(const ImageDib& frame) {
 }
 
 cv::Mat LiveStitcher::Reduced(const cv::Mat& colour) const {
-  cv::Mat grey;
-  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
-  grey.convertTo(grey, CV_32F);
+  cv::Mat grey = Grey(colour);
   // Below this many pixels on its shorter side a frame leaves too little to match.
   const double least = static_cast<double>(kLeastSearchSide) / std::min(grey.cols, grey.rows);
   const double scale = std::max(std::ldexp(1.0, std::clamp(options_.precision, 0, 4) - 4), least);
@@ -90,8 +106,10 @@ void LiveStitcher::Place(const cv::Mat& frame) {
     if (response < peak) {
       status.state = response >= peak / 2 ? StitchState::Weak : StitchState::Searching;
     } else {
-      const cv::Point place(last_.x - static_cast<int>(std::lround(shift.x * scale)),
-                            last_.y - static_cast<int>(std::lround(shift.y * scale)));
+      const cv::Point place = Refined(frame,
+                                      cv::Point(last_.x - static_cast<int>(std::lround(shift.x * scale)),
+                                                last_.y - static_cast<int>(std::lround(shift.y * scale))),
+                                      scale);
       const cv::Rect target(place, frame.size());
       if ((target & cv::Rect(0, 0, canvas_.cols, canvas_.rows)) != target) return fail(StitchFailure::Edge);
       lock.lock();
@@ -105,6 +123,7 @@ void LiveStitcher::Place(const cv::Mat& frame) {
   status.place = QPoint(last_.x - covered_.x, last_.y - covered_.y);
   status.extent = QSize(covered_.width, covered_.height);
   status.frame = QSize(frame.cols, frame.rows);
+  status.origin = QPoint(covered_.x, covered_.y);
   if (lock.owns_lock()) lock.unlock();
   SharedImage picture;
   if (options_.pictures) {
@@ -115,10 +134,34 @@ void LiveStitcher::Place(const cv::Mat& frame) {
   if (stitched_) stitched_(std::move(picture), status);
 }
 
-ImageDib LiveStitcher::Read(const QRect& area, QSize scaled) const {
+cv::Point LiveStitcher::Refined(const cv::Mat& frame, cv::Point place, double scale) const {
+  // The reduced search is only as good as a reduced pixel, and its fractions lean to whole ones: off by even a pixel,
+  // a frame leaves a column of the one before it at its edge, and the error adds up as the stage moves on. A second
+  // look at full scale, over the middle of where the frame and the last one overlap, mends that.
+  const cv::Rect overlap = cv::Rect(last_, frame.size()) & cv::Rect(place, frame.size());
+  const cv::Size side(EvenTransformLength(std::min(overlap.width, kRefineSide)),
+                      EvenTransformLength(std::min(overlap.height, kRefineSide)));
+  if (side.width < kRefineSide / 4 || side.height < kRefineSide / 4) return place;
+  const cv::Rect window(overlap.x + (overlap.width - side.width) / 2, overlap.y + (overlap.height - side.height) / 2,
+                        side.width, side.height);
+  cv::Mat hanning;
+  cv::createHanningWindow(hanning, side, CV_32F);
+  double response = 0;
+  const cv::Point2d residual =
+      cv::phaseCorrelate(Grey(canvas_(window)), Grey(frame(window - place)), hanning, &response);
+  // A weak peak, as over bare glass, or one further than the reduced search could miss by, is a false one: the place
+  // stands.
+  const double reach = scale + 1;
+  if (response < PeakFor(options_.threshold) || std::abs(residual.x) > reach || std::abs(residual.y) > reach) {
+    return place;
+  }
+  return {place.x - static_cast<int>(std::lround(residual.x)), place.y - static_cast<int>(std::lround(residual.y))};
+}
+
+ImageDib LiveStitcher::Read(const QRect& area, QSize scaled, std::optional<QPoint> origin) const {
   const std::lock_guard lock(lock_);
-  const cv::Rect wanted =
-      cv::Rect(area.x() + covered_.x, area.y() + covered_.y, area.width(), area.height()) & covered_;
+  const QPoint from = origin.value_or(QPoint(covered_.x, covered_.y));
+  const cv::Rect wanted = cv::Rect(area.x() + from.x(), area.y() + from.y(), area.width(), area.height()) & covered_;
   if (wanted.empty()) return {};
   const cv::Size size = scaled.isEmpty() ? wanted.size() : cv::Size(scaled.width(), scaled.height());
   ImageDib copy = ImageDib::Create(size.width, size.height, {24});

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <opencv2/core.hpp>
+#include <optional>
 
 #include "viewer/base/image.h"
 #include "viewer/libs/pixwerk/frame_worker.h"
@@ -45,6 +46,8 @@ struct LiveStitchStatus {
   QPoint place;        ///< of the frame's top left corner in the picture
   QSize extent;        ///< of the picture: what frames have covered
   QSize frame;
+  /// Of the picture in the canvas, for `Read`: the picture grows up and left after this status too.
+  QPoint origin;
 };
 
 /// One worker with a mailbox of one frame, like the live focus stack. The canvas is four frames wide and high, with
@@ -64,8 +67,9 @@ class LiveStitcher {
   void Settle() { worker_.Settle(); }
 
   /// From any thread: a 24-bit copy of `area` of the picture, clipped to it, made `scaled` large when that is given.
-  /// Null when nothing of it is covered.
-  ImageDib Read(const QRect& area, QSize scaled = {}) const;
+  /// Null when nothing of it is covered. `origin` is a status's, so that the area is in the picture as that status
+  /// saw it, though later frames have grown it since; without, it is in the picture as it stands.
+  ImageDib Read(const QRect& area, QSize scaled = {}, std::optional<QPoint> origin = {}) const;
   /// The picture so far: the part that frames covered, or with `cropped` off the whole canvas, its background
   /// around them. Null while nothing is covered.
   ImageDib Picture(bool cropped = true) const;
@@ -77,6 +81,8 @@ class LiveStitcher {
   void Take(const ImageDib& frame);
   void Place(const cv::Mat& frame);
   cv::Mat Reduced(const cv::Mat& colour) const;
+  /// `place`, found on reduced frames `scale` times smaller, made good to the pixel.
+  cv::Point Refined(const cv::Mat& frame, cv::Point place, double scale) const;
 
   const LiveStitchOptions options_;
   const Stitched stitched_;

@@ -68,6 +68,55 @@ TEST(LiveStitch, StageMovesGrowThePictureWithEveryFrameInItsPlace) {
   EXPECT_TRUE(recorder.failures.empty());
 }
 
+// Steps that no reduction divides: a frame placed a pixel off would leave a column of the one before it.
+TEST(LiveStitch, FramesOfAnySizeAndStepLieExactlyWhereTheStageWas) {
+  struct Case {
+    cv::Size frame;
+    int precision;
+    cv::Point step;
+  };
+  const Case cases[] = {
+      {{160, 120}, 2, {13, 0}},  {{160, 120}, 0, {-11, 3}}, {{640, 480}, 2, {37, 0}},
+      {{640, 480}, 1, {-29, 7}}, {{640, 480}, 4, {23, -5}}, {{642, 481}, 2, {31, 2}},
+  };
+  cv::Mat specimen(1400, 2000, CV_8UC3);
+  cv::RNG random(5);
+  random.fill(specimen, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+  cv::GaussianBlur(specimen, specimen, cv::Size(0, 0), 3);
+  cv::normalize(specimen, specimen, 20, 235, cv::NORM_MINMAX);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.frame << " precision " << test.precision << " step " << test.step);
+    Recorder recorder;
+    LiveStitcher stitcher = MakeStitcher(recorder, {.precision = test.precision});
+    const cv::Point start(600, 400);
+    cv::Rect covered(start, test.frame);
+    for (int frame = 0; frame < 6; ++frame) {
+      const cv::Point at = start + frame * test.step;
+      ImageDib view = ImageDib::Create(test.frame.width, test.frame.height, {24});
+      specimen(cv::Rect(at, test.frame)).copyTo(MatView(view));
+      ASSERT_TRUE(stitcher.Offer(Share(std::move(view))));
+      stitcher.Settle();
+      covered |= cv::Rect(at, test.frame);
+      const LiveStitchStatus& status = recorder.statuses.back();
+      EXPECT_EQ(status.place, QPoint(at.x - covered.x, at.y - covered.y)) << "frame " << frame;
+    }
+    const ImageDib picture = stitcher.Picture();
+    EXPECT_EQ(picture.Size(), QSize(covered.width, covered.height));
+    if (picture.Size() != QSize(covered.width, covered.height)) continue;
+    cv::Mat seen(covered.size(), CV_8U, cv::Scalar(0));
+    for (int frame = 0; frame < 6; ++frame) {
+      seen(cv::Rect(start + frame * test.step - covered.tl(), test.frame)).setTo(255);
+    }
+    cv::Mat difference;
+    cv::absdiff(MatView(picture), specimen(covered), difference);
+    cv::cvtColor(difference, difference, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(cv::countNonZero(difference.setTo(0, seen == 0) > 0), 0) << "the source where frames fell";
+    cv::Mat background;
+    cv::cvtColor(MatView(picture), background, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(cv::countNonZero(background.setTo(0, seen != 0)), 0) << "the background elsewhere";
+  }
+}
+
 TEST(LiveStitch, WithoutPicturesTheShowerReadsWhatItNeeds) {
   const cv::Mat specimen = Specimen();
   Recorder recorder;
@@ -78,7 +127,7 @@ TEST(LiveStitch, WithoutPicturesTheShowerReadsWhatItNeeds) {
   }
   EXPECT_EQ(recorder.picture, nullptr);
   ASSERT_EQ(recorder.statuses.size(), 2U);
-  const LiveStitchStatus& last = recorder.statuses.back();
+  const LiveStitchStatus last = recorder.statuses.back();
   EXPECT_EQ(last.extent, QSize(200, 130));
   EXPECT_EQ(last.frame, QSize(160, 120));
   EXPECT_EQ(stitcher.Picture().Size(), last.extent);
@@ -93,6 +142,15 @@ TEST(LiveStitch, WithoutPicturesTheShowerReadsWhatItNeeds) {
   cv::resize(MatView(stitcher.Picture()), expected, cv::Size(100, 65), 0, 0, cv::INTER_AREA);
   EXPECT_LE(cv::norm(MatView(half), expected, cv::NORM_INF), 1);
   EXPECT_TRUE(stitcher.Read({300, 300, 10, 10}).IsNull()) << "nothing covered there";
+
+  // A frame up and left of the picture grows it there; a read at the last status's origin still means its places.
+  ASSERT_TRUE(stitcher.Offer(View(specimen, {270, 185})));
+  stitcher.Settle();
+  ASSERT_EQ(recorder.statuses.back().origin, last.origin - QPoint(30, 15));
+  const ImageDib then = stitcher.Read({150, 100, 100, 100}, {}, last.origin);
+  ASSERT_EQ(then.Size(), QSize(50, 30));
+  EXPECT_LE(cv::norm(MatView(then), specimen(cv::Rect(450, 300, 50, 30)), cv::NORM_INF), 2);
+  EXPECT_EQ(stitcher.Read({150, 100, 100, 100}).Size(), QSize(80, 45)) << "without, in the picture as it stands";
 }
 
 TEST(LiveStitch, AFrameThatMatchesNothingIsNotPlacedAndTheEdgeStops) {
