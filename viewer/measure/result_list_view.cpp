@@ -39,8 +39,12 @@ const QStaticText& ResultCellDelegate::Shaped(const QString& text, const QFont& 
 void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const QWidget* widget = option.widget;
   const QStyle* style = widget ? widget->style() : QApplication::style();
-  // The background and the selection as the style paints them; the cell has no check box or icon.
-  style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+  // The background and the selection as the style paints them; the cell has no check box or icon. A plain cell has
+  // neither, and some styles work out their colours at every call, which would cost more than the text.
+  const bool plain = !(option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) &&
+                     !(option.features & QStyleOptionViewItem::Alternate) &&
+                     option.backgroundBrush.style() == Qt::NoBrush;
+  if (!plain) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
   const QPalette::ColorGroup group = GroupOf(option);
   const bool selected = option.state & QStyle::State_Selected;
   if (const QString text = index.data(Qt::DisplayRole).toString(); !text.isEmpty()) {
