@@ -1,5 +1,6 @@
 #include "viewer/measure/result_list_view.h"
 
+#include <QApplication>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -57,6 +58,13 @@ TEST_F(ResultListViewTest, PaintsAsTheStyleDoesAfterEveryChange) {
   larger.setPointSize(larger.pointSize() + 4);
   view.setFont(larger);
   EXPECT_EQ(Painted(), PaintedByTheStyle()) << "a new font";
+  // The current cell of a focused list has the focus frame.
+  const QImage unfocused = Painted();
+  QApplication::setActiveWindow(&view);
+  view.setFocus();
+  view.selectionModel()->setCurrentIndex(model.index(2, 2), QItemSelectionModel::NoUpdate);
+  ASSERT_NE(Painted(), unfocused);
+  EXPECT_EQ(Painted(), PaintedByTheStyle()) << "focus";
 }
 
 }  // namespace
