@@ -37,6 +37,10 @@ const QStaticText& ResultCellDelegate::Shaped(const QString& text, const QFont& 
 }
 
 void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const QString text = index.data(Qt::DisplayRole).toString();
+  // A text of several lines, as a script may give, is broken into them by the style alone.
+  if (text.contains(u'\n') || text.contains(QChar::LineSeparator))
+    return QStyledItemDelegate::paint(painter, option, index);
   const QWidget* widget = option.widget;
   const QStyle* style = widget ? widget->style() : QApplication::style();
   // The background and the selection as the style paints them; the cell has no check box or icon. A plain cell has
@@ -47,7 +51,7 @@ void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   if (!plain) style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
   const QPalette::ColorGroup group = GroupOf(option);
   const bool selected = option.state & QStyle::State_Selected;
-  if (const QString text = index.data(Qt::DisplayRole).toString(); !text.isEmpty()) {
+  if (!text.isEmpty()) {
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
     const QStaticText* shaped = &Shaped(text, option.font);

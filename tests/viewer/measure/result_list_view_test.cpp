@@ -10,14 +10,14 @@
 namespace skylarq {
 namespace {
 
-/// The results list over a few texts, one too wide for its column, with a selected row.
+/// The results list over a few texts, one too wide for its column and one of two lines, with a selected row.
 class ResultListViewTest : public testing::Test {
  protected:
   ResultListViewTest() : model(4, 3) {
     const char* texts[4][3] = {{"1", "L1", "(20.00, 10.00)"},
                                {"2", "L2", "a name far wider than its column"},
                                {"3", "", "12.50"},
-                               {"Mean", "Count", "3"}};
+                               {"Mean", "two\nlines", "3"}};
     for (int row = 0; row < 4; ++row) {
       for (int column = 0; column < 3; ++column) model.setItem(row, column, new QStandardItem(texts[row][column]));
     }
