@@ -39,8 +39,9 @@ const QStaticText& ResultCellDelegate::Shaped(const QString& text, const QFont& 
 void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const QString text = index.data(Qt::DisplayRole).toString();
   // A text of several lines, as a script may give, is broken into them by the style alone.
-  if (text.contains(u'\n') || text.contains(QChar::LineSeparator))
+  if (text.contains(u'\n') || text.contains(QChar::LineSeparator)) {
     return QStyledItemDelegate::paint(painter, option, index);
+  }
   const QWidget* widget = option.widget;
   const QStyle* style = widget ? widget->style() : QApplication::style();
   // The background and the selection as the style paints them; the cell has no check box or icon. A plain cell has
@@ -58,8 +59,7 @@ void ResultCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (shaped->size().width() > room.width()) {
       shaped = &Shaped(option.fontMetrics.elidedText(text, option.textElideMode, room.width()), option.font);
     }
-    const Qt::Alignment alignment =
-        QStyle::visualAlignment(option.direction, AlignmentOf(index, option.displayAlignment));
+    const Qt::Alignment alignment = AlignmentOf(index, option.displayAlignment);
     const QRect at = QStyle::alignedRect(option.direction, alignment, shaped->size().toSize(), room);
     painter->save();
     painter->setFont(option.font);
