@@ -64,9 +64,11 @@ void FuseInMemory(const Job& job, const Run& run) {
     return;
   }
   // Taking the pictures in is where a job of pictures in memory spends its first fifth.
+  if (run.Stopped()) return (void)run.Fail(Failure::Cancelled);
   const int count = static_cast<int>(sources.size());
   run.Progress(2);
   for (int i = 0; i < count; ++i) {
+    run.Imported(i);
     if (run.Stopped()) return (void)run.Fail(Failure::Cancelled);
     run.Progress(i * 16 / count + 2);
   }
@@ -90,12 +92,45 @@ cv::Mat RequestOutput(const Run& run, const cv::Size& size) {
   return output;
 }
 
+/// A file job asks for the picture to write into once its result is known.
+void DeliverFused(const Run& run, const cv::Mat& fused) {
+  const cv::Mat output = RequestOutput(run, fused.size());
+  if (output.empty()) return (void)run.Fail(Failure::Memory);
+  fused.copyTo(output);
+  Deliver(run, output);
+}
+
+/// The pyramid rules take one image at a time: unaligned, each file is fused as it is read and let go, so that a long
+/// stack of large files needs one of them in memory.
+bool FusesAsItReads(const Job& job) {
+  return job.method != Method::Spectral && job.method != Method::DepthMap && job.alignment == Alignment::None;
+}
+
+void FuseFilesAsRead(const Job& job, const Run& run) {
+  const size_t count = job.files.size();
+  PyramidFuser fuser(job.method, job.params, run, static_cast<int>(count));
+  cv::Size size;
+  for (size_t i = 0; i < count; ++i) {
+    const std::optional<FileImage> file = ReadFile(job, run, i, size);
+    if (!file) return;
+    if (i == 0) {
+      size = file->pixels.size();
+      for (const int percent : {1, 3, 4, kTakenIn}) run.Progress(percent);
+    }
+    if (!fuser.Add(file->pixels)) return;
+    run.Progress(static_cast<int>(kTakenIn + (kFused - kTakenIn) * i / count));
+  }
+  cv::Mat fused(size, CV_8UC3);
+  if (fuser.Finish(fused)) DeliverFused(run, fused);
+}
+
 void FuseFiles(const Job& job, const Run& run) {
+  if (FusesAsItReads(job)) return FuseFilesAsRead(job, run);
   const size_t count = job.files.size();
   const bool spectral = job.method == Method::Spectral;
   cv::Size size;
   // The spectral measure visits every image again for the average, the depth map samples them all at the end, and the
-  // alignment resamples each onto the last; the pyramids take them in before they fuse. So all of them are held.
+  // alignment resamples each onto the last. So all of them are held.
   std::vector<FileImage> files;
   for (size_t i = 0; i < count; ++i) {
     std::optional<FileImage> file = ReadFile(job, run, i, size);
@@ -119,13 +154,8 @@ void FuseFiles(const Job& job, const Run& run) {
     if (FuseSpectral(sources, output, run, kFileSpan)) Deliver(run, output);
     return;
   }
-  // The picture to write into is asked for once the fusion is done.
   cv::Mat fused(size, CV_8UC3);
-  if (!FuseStack(job, run, std::move(sources), fused)) return;
-  cv::Mat output = RequestOutput(run, size);
-  if (output.empty()) return (void)run.Fail(Failure::Memory);
-  fused.copyTo(output);
-  Deliver(run, output);
+  if (FuseStack(job, run, std::move(sources), fused)) DeliverFused(run, fused);
 }
 
 }  // namespace

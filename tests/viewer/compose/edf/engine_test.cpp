@@ -23,12 +23,14 @@ std::vector<cv::Mat> FocusSeries(const cv::Mat& scene) { return test::FocusSerie
 /// What a job reported, in order.
 struct Recorder {
   std::vector<int> progress;
+  std::vector<int> imported;
   std::vector<std::pair<Failure, int>> failures;
   cv::Mat result;
   int done = 0;
 
   Reports Make() {
     return {.progress = [this](int percent) { progress.push_back(percent); },
+            .imported = [this](int index) { imported.push_back(index); },
             .failed = [this](Failure failure, int index) { failures.emplace_back(failure, index); },
             .done =
                 [this](const cv::Mat& fused) {
@@ -262,17 +264,20 @@ TEST(FocusStacking, ProgressTakesTheSourcesInThenAlignsThenFusesEach) {
   };
   // Taken in: 2, then i x 16 / 5 + 2; from 20 (or 30 once aligned) each image i adds (95 - base) x i / 5.
   const std::vector<int> takenIn{2, 2, 5, 8, 11, 14};
-  const auto after = [&takenIn](std::vector<int> rest) {
-    std::vector<int> all = takenIn;
-    all.insert(all.end(), rest.begin(), rest.end());
-    return all;
+  // Files: 1, 3 and 4 for the first, 16 x i / 5 + 4 for each further one.
+  const std::vector<int> read{1, 3, 4, 7, 10, 13, 16};
+  const auto after = [](std::vector<int> first, std::vector<int> rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
   };
   const Case cases[] = {
-      {Method::PyramidMaximum, Alignment::None, false, after({20, 20, 35, 50, 65, 80, 100})},
-      {Method::PyramidWeighted, Alignment::Shift, false, after({20, 30, 30, 43, 56, 69, 82, 100})},
-      {Method::DepthMap, Alignment::None, false, after({20, 20, 35, 50, 65, 80, 100})},
-      // Files: 1, 3 and 4 for the first, 16 x i / 5 + 4 for each further one.
-      {Method::PyramidMaximum, Alignment::None, true, {1, 3, 4, 7, 10, 13, 16, 20, 20, 35, 50, 65, 80, 100}},
+      {Method::PyramidMaximum, Alignment::None, false, after(takenIn, {20, 20, 35, 50, 65, 80, 100})},
+      {Method::PyramidWeighted, Alignment::Shift, false, after(takenIn, {20, 30, 30, 43, 56, 69, 82, 100})},
+      {Method::DepthMap, Alignment::None, false, after(takenIn, {20, 20, 35, 50, 65, 80, 100})},
+      // Unaligned pyramid rules fuse each file as it is read: the reading of the others is their fusion.
+      {Method::PyramidMaximum, Alignment::None, true, {1, 3, 4, 20, 20, 35, 50, 65, 80, 100}},
+      {Method::PyramidWeighted, Alignment::Shift, true, after(read, {20, 30, 30, 43, 56, 69, 82, 100})},
+      {Method::DepthMap, Alignment::None, true, after(read, {20, 20, 35, 50, 65, 80, 100})},
   };
   for (const Case& c : cases) {
     Recorder recorder;
@@ -288,6 +293,54 @@ TEST(FocusStacking, ProgressTakesTheSourcesInThenAlignsThenFusesEach) {
     RunJob(job, kRunning);
     ASSERT_EQ(recorder.done, 1);
     EXPECT_EQ(recorder.progress, c.progress) << static_cast<int>(c.method) << " " << static_cast<int>(c.alignment);
+    // Only a job of pictures in memory says that it took each one in.
+    const std::vector<int> imported = c.files ? std::vector<int>() : std::vector<int>{0, 1, 2, 3, 4};
+    EXPECT_EQ(recorder.imported, imported);
+  }
+  Recorder spectral;
+  RunJob(ImageJob(Method::Spectral, series, spectral), kRunning);
+  EXPECT_TRUE(spectral.imported.empty());
+}
+
+TEST(FocusStacking, FileJobsHoldOnlyTheFilesTheirMethodNeedsAtOnce) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  struct Case {
+    Method method;
+    Alignment alignment;
+    int mostHeld;
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, Alignment::None, 1},       {Method::PyramidWeighted, Alignment::None, 1},
+      {Method::PyramidMaximum, Alignment::Shift, kBands}, {Method::DepthMap, Alignment::None, kBands},
+      {Method::Spectral, Alignment::None, kBands},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Job job = ImageJob(c.method, series, recorder);
+    job.alignment = c.alignment;
+    Recorder inMemory;
+    RunJob(ImageJob(c.method, series, inMemory), kRunning);
+    job.sources.clear();
+    job.files = {"0", "1", "2", "3", "4"};
+    // Each read decodes a copy of its own, whose owner counts the copies alive.
+    auto held = std::make_shared<int>(0);
+    int mostHeld = 0;
+    job.read = [&](const std::filesystem::path& path) {
+      ++*held;
+      mostHeld = std::max(mostHeld, *held);
+      std::shared_ptr<const void> owner(nullptr, [held](const void*) { --*held; });
+      return std::optional(
+          FileImage{.pixels = series[std::stoul(path.string())].clone(), .bitCount = 24, .owner = std::move(owner)});
+    };
+    RunJob(job, kRunning);
+    ASSERT_EQ(recorder.done, 1) << static_cast<int>(c.method);
+    EXPECT_EQ(mostHeld, c.mostHeld) << static_cast<int>(c.method) << " " << static_cast<int>(c.alignment);
+    EXPECT_EQ(*held, 0);
+    if (c.alignment == Alignment::None) {
+      // Read one by one or all at once, the files fuse to what the same pictures in memory fuse to.
+      ASSERT_EQ(inMemory.done, 1);
+      EXPECT_EQ(cv::norm(recorder.result, inMemory.result, cv::NORM_INF), 0) << static_cast<int>(c.method);
+    }
   }
 }
 
