@@ -1,5 +1,9 @@
 #include "viewer/compose/edf/engine.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "viewer/compose/edf/align.h"
@@ -19,6 +23,9 @@ constexpr int kFileSpan = 90;
 constexpr int kTakenIn = 20;
 constexpr int kAligned = 30;
 constexpr int kFused = 95;
+// How much less the worker counts than the user interface, in steps of the scheduler; the threads it starts, the
+// pool's and the transforms', inherit it.
+constexpr int kBelowNormal = 2;
 
 bool IsSource(const cv::Mat& image) { return image.type() == CV_8UC3; }
 
@@ -213,6 +220,11 @@ bool Engine::Busy() const {
 }
 
 void Engine::Work() {
+  // The worker does nothing but jobs, so it stays below normal for its whole life.
+  const auto thread = static_cast<id_t>(gettid());
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) static_cast<void>(setpriority(PRIO_PROCESS, thread, nice + kBelowNormal));
   std::unique_lock lock(mutex_);
   while (true) {
     changed_.wait(lock, [this] { return ending_ || pending_; });

@@ -1,6 +1,8 @@
 #include "viewer/compose/edf/engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -463,6 +465,22 @@ TEST(FocusEngine, APostWaitsForTheRunningJob) {
   }
   both.get_future().wait();
   EXPECT_EQ(order, (std::vector{0, 1}));
+}
+
+TEST(FocusEngine, RunsItsJobsBelowTheCallersPriority) {
+  const int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  if (caller >= PRIO_MAX - 1) GTEST_SKIP() << "no lower priority left";
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  Recorder recorder;
+  Job job = ImageJob(Method::PyramidMaximum, series, recorder);
+  std::promise<int> nice;
+  job.reports.imported = [&nice](int index) {
+    if (index == 0) nice.set_value(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+  };
+  Engine engine;
+  ASSERT_EQ(engine.Post(job), std::nullopt);
+  EXPECT_GT(nice.get_future().get(), caller);
+  engine.Cancel();
 }
 
 }  // namespace
