@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <utility>
 
 #include "viewer/compose/edf/align.h"
@@ -171,8 +172,16 @@ size_t MaxSources(Method method) { return method == Method::DepthMap ? kMaxDepth
 
 void RunJob(const Job& job, const std::atomic<bool>& running) {
   const Run run{running, job.reports};
-  if (!job.files.empty()) return FuseFiles(job, run);
-  FuseInMemory(job, run);
+  // Memory runs short where a stage allocates, in a file that is read or in the output asked for; the job then ends
+  // with that failure, and the engine stays ready for the next.
+  try {
+    if (!job.files.empty()) return FuseFiles(job, run);
+    FuseInMemory(job, run);
+  } catch (const std::bad_alloc&) {
+    run.Fail(Failure::Memory);
+  } catch (const cv::Exception&) {
+    run.Fail(Failure::Memory);
+  }
 }
 
 Engine::Engine() : worker_([this] { Work(); }) {}

@@ -404,6 +404,43 @@ TEST(FocusStacking, FileJobWritesIntoTheOutputItAsksFor) {
   }
 }
 
+TEST(FocusStacking, AJobThatRunsOutOfMemoryEndsWithThatFailure) {
+  // Where memory runs short: a stage, the reading of a file, the output asked for.
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  struct Case {
+    Method method;
+    Alignment alignment;
+    int failingRead;  ///< -1: the output fails
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, Alignment::None, 2},
+      {Method::PyramidWeighted, Alignment::Shift, 4},
+      {Method::DepthMap, Alignment::None, -1},
+      {Method::Spectral, Alignment::None, -1},
+  };
+  Engine engine;
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Job job{
+        .method = c.method, .alignment = c.alignment, .files = {"0", "1", "2", "3", "4"}, .reports = recorder.Make()};
+    job.read = [&](const std::filesystem::path& path) {
+      if (std::stoi(path.string()) == c.failingRead) throw std::bad_alloc();
+      return std::optional(FileImage{.pixels = series[std::stoul(path.string())], .bitCount = 24});
+    };
+    if (c.failingRead < 0) job.reports.output = [](int, int) -> cv::Mat { throw std::bad_alloc(); };
+    std::promise<void> ended;
+    job.reports.failed = [&](Failure failure, int index) {
+      recorder.failures.emplace_back(failure, index);
+      ended.set_value();
+    };
+    ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
+    ended.get_future().wait();
+    engine.Cancel();
+    EXPECT_EQ(recorder.failures, (std::vector{std::make_pair(Failure::Memory, -1)})) << static_cast<int>(c.method);
+    EXPECT_EQ(recorder.done, 0);
+  }
+}
+
 TEST(FocusEngine, RefusesJobsThatDoNotFit) {
   Engine engine;
   const cv::Mat scene = Scene(16, 16);
