@@ -362,6 +362,7 @@ TEST(FocusStacking, FileJobsReportTheFileThatFails) {
       {{"missing", "a"}, Method::Spectral, Failure::CannotOpen, 0},
       {{"a", "missing"}, Method::PyramidWeighted, Failure::CannotOpen, 1},
       {{"a", "grey"}, Method::Spectral, Failure::Not24Bit, -1},
+      {{"a", "grey"}, Method::PyramidMaximum, Failure::Not24Bit, -1},
   };
   for (const Case& c : cases) {
     Recorder recorder;
