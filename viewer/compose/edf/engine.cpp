@@ -108,37 +108,13 @@ void DeliverFused(const Run& run, const cv::Mat& fused) {
   Deliver(run, output);
 }
 
-/// The pyramid rules take one image at a time: unaligned, each file is fused as it is read and let go, so that a long
-/// stack of large files needs one of them in memory.
-bool FusesAsItReads(const Job& job) {
-  return job.method != Method::Spectral && job.method != Method::DepthMap && job.alignment == Alignment::None;
-}
-
-void FuseFilesAsRead(const Job& job, const Run& run) {
-  const size_t count = job.files.size();
-  PyramidFuser fuser(job.method, job.params, run, static_cast<int>(count));
-  cv::Size size;
-  for (size_t i = 0; i < count; ++i) {
-    const std::optional<FileImage> file = ReadFile(job, run, i, size);
-    if (!file) return;
-    if (i == 0) {
-      size = file->pixels.size();
-      for (const int percent : {1, 3, 4, kTakenIn}) run.Progress(percent);
-    }
-    if (!fuser.Add(file->pixels)) return;
-    run.Progress(static_cast<int>(kTakenIn + (kFused - kTakenIn) * i / count));
-  }
-  cv::Mat fused(size, CV_8UC3);
-  if (fuser.Finish(fused)) DeliverFused(run, fused);
-}
-
 void FuseFiles(const Job& job, const Run& run) {
-  if (FusesAsItReads(job)) return FuseFilesAsRead(job, run);
   const size_t count = job.files.size();
   const bool spectral = job.method == Method::Spectral;
   cv::Size size;
-  // The spectral measure visits every image again for the average, the depth map samples them all at the end, and the
-  // alignment resamples each onto the last. So all of them are held.
+  // Every file is taken in before any is fused, as a job of pictures in memory holds its pictures: the spectral measure
+  // visits every image again for the average, the depth map samples them all at the end, and the alignment resamples
+  // each onto the last.
   std::vector<FileImage> files;
   for (size_t i = 0; i < count; ++i) {
     std::optional<FileImage> file = ReadFile(job, run, i, size);

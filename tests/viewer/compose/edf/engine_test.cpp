@@ -276,8 +276,7 @@ TEST(FocusStacking, ProgressTakesTheSourcesInThenAlignsThenFusesEach) {
       {Method::PyramidMaximum, Alignment::None, false, after(takenIn, {20, 20, 35, 50, 65, 80, 100})},
       {Method::PyramidWeighted, Alignment::Shift, false, after(takenIn, {20, 30, 30, 43, 56, 69, 82, 100})},
       {Method::DepthMap, Alignment::None, false, after(takenIn, {20, 20, 35, 50, 65, 80, 100})},
-      // Unaligned pyramid rules fuse each file as it is read: the reading of the others is their fusion.
-      {Method::PyramidMaximum, Alignment::None, true, {1, 3, 4, 20, 20, 35, 50, 65, 80, 100}},
+      {Method::PyramidMaximum, Alignment::None, true, after(read, {20, 20, 35, 50, 65, 80, 100})},
       {Method::PyramidWeighted, Alignment::Shift, true, after(read, {20, 30, 30, 43, 56, 69, 82, 100})},
       {Method::DepthMap, Alignment::None, true, after(read, {20, 20, 35, 50, 65, 80, 100})},
   };
@@ -304,17 +303,16 @@ TEST(FocusStacking, ProgressTakesTheSourcesInThenAlignsThenFusesEach) {
   EXPECT_TRUE(spectral.imported.empty());
 }
 
-TEST(FocusStacking, FileJobsHoldOnlyTheFilesTheirMethodNeedsAtOnce) {
+TEST(FocusStacking, FileJobsFuseAsThePicturesInMemoryAndLetEveryFileGo) {
   const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
   struct Case {
     Method method;
     Alignment alignment;
-    int mostHeld;
   };
   const Case cases[] = {
-      {Method::PyramidMaximum, Alignment::None, 1},       {Method::PyramidWeighted, Alignment::None, 1},
-      {Method::PyramidMaximum, Alignment::Shift, kBands}, {Method::DepthMap, Alignment::None, kBands},
-      {Method::Spectral, Alignment::None, kBands},
+      {Method::PyramidMaximum, Alignment::None},  {Method::PyramidWeighted, Alignment::None},
+      {Method::PyramidMaximum, Alignment::Shift}, {Method::DepthMap, Alignment::None},
+      {Method::Spectral, Alignment::None},
   };
   for (const Case& c : cases) {
     Recorder recorder;
@@ -326,18 +324,15 @@ TEST(FocusStacking, FileJobsHoldOnlyTheFilesTheirMethodNeedsAtOnce) {
     job.files = {"0", "1", "2", "3", "4"};
     // Each read decodes a copy of its own, whose owner counts the copies alive.
     auto held = std::make_shared<int>(0);
-    int mostHeld = 0;
     job.read = [&](const std::filesystem::path& path) {
       ++*held;
-      mostHeld = std::max(mostHeld, *held);
       std::shared_ptr<const void> owner(nullptr, [held](const void*) { --*held; });
       return std::optional(
           FileImage{.pixels = series[std::stoul(path.string())].clone(), .bitCount = 24, .owner = std::move(owner)});
     };
     RunJob(job, kRunning);
     ASSERT_EQ(recorder.done, 1) << static_cast<int>(c.method);
-    EXPECT_EQ(mostHeld, c.mostHeld) << static_cast<int>(c.method) << " " << static_cast<int>(c.alignment);
-    EXPECT_EQ(*held, 0);
+    EXPECT_EQ(*held, 0) << static_cast<int>(c.method) << " " << static_cast<int>(c.alignment);
     if (c.alignment == Alignment::None) {
       // Read one by one or all at once, the files fuse to what the same pictures in memory fuse to.
       ASSERT_EQ(inMemory.done, 1);
