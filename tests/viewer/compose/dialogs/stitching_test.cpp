@@ -61,16 +61,21 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
 }
 
 TEST_F(StitchingTest, TheWizardLeadsFromThePicturesThroughBothOptionPages) {
-  ImageDib tile = ImageDib::Create(40, 30, {24});
   QList<OpenPicture> pictures;
-  for (const char* name : {"a", "b"}) pictures.push_back({.name = name, .image = Share(tile.Clone())});
+  for (const auto& [name, width] : {std::pair{"a", 40}, std::pair{"b", 56}})
+    pictures.push_back({.name = name, .image = Share(ImageDib::Create(width, 30, {24}))});
   StitchDialog wizard(pictures, nullptr);
   wizard.restart();
   ASSERT_EQ(wizard.currentId(), StitchDialog::Pictures);
   EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
   auto* list = wizard.findChild<PictureChoiceList*>();
   list->AddAll();
+  EXPECT_EQ(wizard.Chosen().size(), 2) << "tiles of other sizes are taken";
   EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+  QStringList descriptions;
+  for (int id : wizard.pageIds()) descriptions.push_back(wizard.page(id)->subTitle());
+  EXPECT_EQ(descriptions, (QStringList{Tr("ids_stitchidesc"), Tr("ids_stitchsdesc"), Tr("ids_stitchodesc")}));
+  EXPECT_FALSE(descriptions.join("").contains("ids_")) << "each page says what it is for";
   wizard.next();
   EXPECT_EQ(wizard.currentId(), StitchDialog::Stages);
   EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
