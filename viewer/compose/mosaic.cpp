@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -241,9 +242,16 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
   };
   connect(list_, &PictureChoiceList::ChoiceChanged, this, showAutoGrid);
   connect(automatic_, &QCheckBox::toggled, this, showAutoGrid);
+  // The pictures on one page of the sheet, the page layout on the other.
+  auto* pages = new QTabWidget;
+  auto* images = new QWidget;
+  (new QVBoxLayout(images))->addWidget(list_);
+  pages->addTab(images, Tr("ids_mosaicimage"));
+  auto* parameters = new QWidget;
+  parameters->setLayout(form);
+  pages->addTab(parameters, Tr("ids_mosaicpar"));
   auto* layoutBox = new QVBoxLayout(this);
-  layoutBox->addWidget(list_);
-  layoutBox->addLayout(form);
+  layoutBox->addWidget(pages);
   QDialogButtonBox* buttons =
       MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
   layoutBox->addWidget(buttons);
