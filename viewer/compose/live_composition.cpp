@@ -110,6 +110,8 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   const ImageDocument* video = live ? live->Document().get() : nullptr;
   resolution_ = video && keepsCalibration_.Get() != 0 ? video->Resolution() : 0;
   magnificationName_ = resolution_ > 0 ? video->MagnificationName() : QString();
+  // A monochrome camera's picture is grey in colour pixels, and saving may store it as grey.
+  monochrome_ = session.Device().HasFlag(ORVEX_FLAG_MONO);
   engine_ = make([this, run](SharedImage picture, StatusValue quality) {
     QMetaObject::invokeMethod(
         this, [this, picture = std::move(picture), quality = std::move(quality), run] { Show(picture, quality, run); },
@@ -183,6 +185,7 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   }
   if (!On() || !picture) return;
   DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture),
+                                                   .info = {.monochrome = monochrome_},
                                                    .resolution = resolution_,
                                                    .magnificationName = magnificationName_,
                                                    .captured = true,

@@ -85,7 +85,8 @@ class LiveComposition : public QObject {
   const Setting<int> keepsCalibration_;  ///< non-zero: the picture takes the live video's calibration
   double resolution_ = 0;                ///< of the live video when the run started
   QString magnificationName_;
-  unsigned run_ = 0;  ///< counts the starts, so that a picture of an earlier run opens no window
+  bool monochrome_ = false;  ///< the camera of the run has no colour filter
+  unsigned run_ = 0;         ///< counts the starts, so that a picture of an earlier run opens no window
 };
 
 /// The camera whose window is active, unless it is doing `other` already: a live composition may start on it.
