@@ -18,7 +18,7 @@ namespace {
 
 using StitchingTest = LiveTest;
 
-/// Two overlapping halves of a textured slide, 48-bit.
+/// Two overlapping halves of a textured slide, 48-bit, of two widths.
 std::vector<ImageDib> Halves() {
   cv::Mat slide(240, 400, CV_8UC3);
   cv::RNG random(9);
@@ -30,10 +30,10 @@ std::vector<ImageDib> Halves() {
     cv::circle(slide, centre, random.uniform(3, 15), cv::Scalar(random.uniform(0, 255), 40, 200), 2, cv::LINE_AA);
   }
   std::vector<ImageDib> halves;
-  for (const int x : {0, 160}) {
-    ImageDib half = ImageDib::Create(240, 240, {48});
+  for (const auto& [x, width] : {std::pair{0, 260}, std::pair{160, 240}}) {
+    ImageDib half = ImageDib::Create(width, 240, {48});
     cv::Mat samples = pixwerk::MatView(half);
-    slide(cv::Rect(x, 0, 240, 240)).convertTo(samples, CV_16UC3, 257);
+    slide(cv::Rect(x, 0, width, 240)).convertTo(samples, CV_16UC3, 257);
     halves.push_back(std::move(half));
   }
   return halves;
