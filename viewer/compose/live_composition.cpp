@@ -88,8 +88,14 @@ LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   return session && !session->IsDoing(other) ? session : nullptr;
 }
 
-LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section, bool inset)
-    : shell_(shell), kind_(kind), activity_(activity), withInset_(inset), keepsCalibration_(section + "/Res", 1) {
+LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section,
+                                 const char* name, bool inset)
+    : shell_(shell),
+      kind_(kind),
+      activity_(activity),
+      withInset_(inset),
+      keepsCalibration_(section + "/Res", 1),
+      name_(name) {
   kInsetSize.OnChange(this, [this] {
     if (inset_) inset_->SetWidthPercent(LiveInset::WidthPercent(kInsetSize.Get()));
   });
@@ -185,6 +191,7 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   }
   if (!On() || !picture) return;
   DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture),
+                                                   .name = PlainText(Tr(name_)) + QString::number(++windows_),
                                                    .info = {.monochrome = monochrome_},
                                                    .resolution = resolution_,
                                                    .magnificationName = magnificationName_,
@@ -205,7 +212,7 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
 }
 
 LiveStitching::LiveStitching(Shell& shell)
-    : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching, "Stitch") {}
+    : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching, "Stitch", "ids_stitch") {}
 
 LiveStitching::~LiveStitching() = default;
 

@@ -167,25 +167,28 @@ TEST_F(LiveFocusStackingTest, BeforeTheFirstFrameTheWindowOpensOnBlackOfTheVideo
   EXPECT_FALSE(live.On());
 }
 
-TEST_F(LiveFocusStackingTest, APictureOfAMonochromeCameraIsMarkedSoThatSavingMayStoreItAsGrey) {
+TEST_F(LiveFocusStackingTest, EachKindNumbersItsWindowsAndAMonochromeCamerasPictureIsMarkedForSavingAsGrey) {
   static constexpr OrvexModelDescriptor kMono{.flags = ORVEX_FLAG_MONO};
   kavrel::DeviceInfo device = FakeSource::Device();
   device.model = &kMono;
   StartLiveShell({RegisterCompose}, device);
-  for (const char* command : {"image.stitch", "image.edf"}) {
+  for (const auto& [command, name] :
+       {std::pair{"image.stitch", "Stitch1"}, std::pair{"image.edf", "EDF1"}, std::pair{"image.edf", "EDF2"}}) {
     OpenCamera();
     NextFrame();
     RunCommand(command);
     const DocumentPtr live = shell->ActiveDocument();
     ASSERT_NE(live, nullptr) << command;
     ASSERT_NE(live->Kind(), FrameKind::Image) << command;
+    EXPECT_EQ(live->Title(), name);
     EXPECT_TRUE(live->Info().monochrome) << command;
     RunCommand("camera.close");
   }
   const DocumentPtr kept = shell->ActiveDocument();
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->Kind(), FrameKind::Image);
-  EXPECT_TRUE(kept->Info().monochrome) << "the kept picture stays marked";
+  EXPECT_EQ(kept->Title(), "EDF2") << "the name stays";
+  EXPECT_TRUE(kept->Info().monochrome) << "and so does the mark";
 }
 
 }  // namespace
