@@ -88,8 +88,14 @@ LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
   return session && !session->IsDoing(other) ? session : nullptr;
 }
 
-LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section, bool inset)
-    : shell_(shell), kind_(kind), activity_(activity), withInset_(inset), keepsCalibration_(section + "/Res", 1) {
+LiveComposition::LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section,
+                                 const char* name, bool inset)
+    : shell_(shell),
+      kind_(kind),
+      activity_(activity),
+      withInset_(inset),
+      keepsCalibration_(section + "/Res", 1),
+      name_(name) {
   kInsetSize.OnChange(this, [this] {
     if (inset_) inset_->SetWidthPercent(LiveInset::WidthPercent(kInsetSize.Get()));
   });
@@ -110,6 +116,8 @@ void LiveComposition::Start(LiveSession& session, const MakeEngine& make) {
   const ImageDocument* video = live ? live->Document().get() : nullptr;
   resolution_ = video && keepsCalibration_.Get() != 0 ? video->Resolution() : 0;
   magnificationName_ = resolution_ > 0 ? video->MagnificationName() : QString();
+  // A monochrome camera's picture is grey in colour pixels, and saving may store it as grey.
+  monochrome_ = session.Device().HasFlag(ORVEX_FLAG_MONO);
   engine_ = make([this, run](SharedImage picture, StatusValue quality) {
     QMetaObject::invokeMethod(
         this, [this, picture = std::move(picture), quality = std::move(quality), run] { Show(picture, quality, run); },
@@ -183,6 +191,8 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
   }
   if (!On() || !picture) return;
   DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture),
+                                                   .name = PlainText(Tr(name_)) + QString::number(++windows_),
+                                                   .info = {.monochrome = monochrome_},
                                                    .resolution = resolution_,
                                                    .magnificationName = magnificationName_,
                                                    .captured = true,
@@ -202,7 +212,7 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
 }
 
 LiveStitching::LiveStitching(Shell& shell)
-    : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching, "Stitch") {}
+    : LiveComposition(shell, FrameKind::LiveStitch, Activity::Stitching, "Stitch", "ids_stitch") {}
 
 LiveStitching::~LiveStitching() = default;
 

@@ -37,9 +37,11 @@ class LiveComposition : public QObject {
   };
   using MakeEngine = std::function<Engine(Sink sink)>;
 
-  /// `section` holds the composition's settings. With `inset`, the window opens at once on the camera's current frame
-  /// and shows the live video in a corner while it composes.
-  LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section, bool inset = false);
+  /// `section` holds the composition's settings; `name` is the text key of its windows' names, each followed by the
+  /// window's number. The window opens at once on the camera's current frame; with `inset` it shows the live video in
+  /// a corner while it composes.
+  LiveComposition(Shell& shell, FrameKind kind, Activity activity, const QString& section, const char* name,
+                  bool inset = false);
   ~LiveComposition() override;
 
   bool On() const { return engine_.owner != nullptr; }
@@ -83,9 +85,12 @@ class LiveComposition : public QObject {
   QPointer<DocumentWindow> window_;
   std::shared_ptr<std::atomic<bool>> frozen_ = std::make_shared<std::atomic<bool>>(false);
   const Setting<int> keepsCalibration_;  ///< non-zero: the picture takes the live video's calibration
-  double resolution_ = 0;                ///< of the live video when the run started
+  const char* const name_;
+  double resolution_ = 0;  ///< of the live video when the run started
   QString magnificationName_;
-  unsigned run_ = 0;  ///< counts the starts, so that a picture of an earlier run opens no window
+  bool monochrome_ = false;  ///< the camera of the run has no colour filter
+  unsigned run_ = 0;         ///< counts the starts, so that a picture of an earlier run opens no window
+  unsigned windows_ = 0;     ///< counts the windows opened, which are named by it
 };
 
 /// The camera whose window is active, unless it is doing `other` already: a live composition may start on it.
@@ -96,7 +101,8 @@ class LiveFocusStacking : public LiveComposition {
   Q_OBJECT
 
  public:
-  explicit LiveFocusStacking(Shell& shell) : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf, "Edf", true) {}
+  explicit LiveFocusStacking(Shell& shell)
+      : LiveComposition(shell, FrameKind::LiveEdf, Activity::Edf, "Edf", "ids_edfname", true) {}
 };
 
 /// Live stitching: the picture grows wider as the stage moves. While it runs, the window scrolls over the picture's

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -192,15 +193,15 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
     connect(automatic_, &QCheckBox::toggled, spin, &QWidget::setDisabled);
     form->addRow(Tr(caption), spin);
   }
-  for (auto [spin, value, minimum, maximum, caption] :
-       {std::tuple{columnSpacing_, layout.columnSpacing, 0, kLargestSpacing, "ids_mosaiccolumnspacing"},
-        std::tuple{rowSpacing_, layout.rowSpacing, 0, kLargestSpacing, "ids_mosaicrowspacing"},
-        std::tuple{width_, layout.page.width(), 1, kLargestPage, "ids_mosaicwidth"},
-        std::tuple{height_, layout.page.height(), 1, kLargestPage, "ids_mosaicheight"}}) {
+  for (auto [spin, value, minimum, maximum] : {std::tuple{columnSpacing_, layout.columnSpacing, 0, kLargestSpacing},
+                                               std::tuple{rowSpacing_, layout.rowSpacing, 0, kLargestSpacing},
+                                               std::tuple{width_, layout.page.width(), 1, kLargestPage},
+                                               std::tuple{height_, layout.page.height(), 1, kLargestPage}}) {
     spin->setRange(minimum, maximum);
     spin->setValue(value);
-    form->addRow(Tr(caption), spin);
   }
+  form->addRow(Tr("ids_mosaiccolumnspacing"), columnSpacing_);
+  form->addRow(Tr("ids_mosaicrowspacing"), rowSpacing_);
   auto* font = new QPushButton(Tr("ids_mosaicfont"));
   connect(font, &QPushButton::clicked, this, &MosaicDialog::ChooseFont);
   auto* fontRow = new QHBoxLayout;
@@ -217,6 +218,9 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
   form->addRow(printerSize_);
   form->addRow(paperRow);
   form->addRow(quarter_);
+  // The page's size goes with the choices that give it.
+  form->addRow(Tr("ids_mosaicwidth"), width_);
+  form->addRow(Tr("ids_mosaicheight"), height_);
   printerSize_->setChecked(true);
   UseSize(true);
   connect(printerSize_, &QRadioButton::toggled, this, [this](bool printer) {
@@ -241,9 +245,16 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
   };
   connect(list_, &PictureChoiceList::ChoiceChanged, this, showAutoGrid);
   connect(automatic_, &QCheckBox::toggled, this, showAutoGrid);
+  // The pictures on one page of the sheet, the page layout on the other.
+  auto* pages = new QTabWidget;
+  auto* images = new QWidget;
+  (new QVBoxLayout(images))->addWidget(list_);
+  pages->addTab(images, Tr("ids_mosaicimage"));
+  auto* parameters = new QWidget;
+  parameters->setLayout(form);
+  pages->addTab(parameters, Tr("ids_mosaicpar"));
   auto* layoutBox = new QVBoxLayout(this);
-  layoutBox->addWidget(list_);
-  layoutBox->addLayout(form);
+  layoutBox->addWidget(pages);
   QDialogButtonBox* buttons =
       MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
   layoutBox->addWidget(buttons);

@@ -119,10 +119,10 @@ void PictureChoiceList::AddHighlighted() {
 void PictureChoiceList::AddAll() {
   QList<int> rows(available_->count());
   std::iota(rows.begin(), rows.end(), 0);
-  Add(rows);
+  Add(rows, QMessageBox::NoIcon);
 }
 
-void PictureChoiceList::Add(const QList<int>& rows) {
+void PictureChoiceList::Add(const QList<int>& rows, QMessageBox::Icon refusalIcon) {
   if (rows.isEmpty()) return;
   // The first chosen picture gives the size, so that pictures added later cannot mix sizes either.
   const QSize size = pictures_[chosen_.isEmpty() ? rows.front() : chosen_.front()].image->Size();
@@ -139,7 +139,7 @@ void PictureChoiceList::Add(const QList<int>& rows) {
   available_->clearSelection();
   UpdateButtons();
   emit ChoiceChanged();
-  if (refused) ShowInformation(Tr("ids_imagesizenotsame", pictures_[*refused].name));
+  if (refused) Ask(Tr("ids_imagesizenotsame", pictures_[*refused].name), QMessageBox::Ok, refusalIcon);
 }
 
 void PictureChoiceList::RemoveHighlighted() {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <functional>
 
@@ -54,8 +55,9 @@ class PictureChoiceList : public QWidget {
 
   void AddHighlighted();
   void AddAll();
-  /// Adds the pictures of the rows of "Open:", in the given order, as Add>> does for the highlighted ones.
-  void Add(const QList<int>& rows);
+  /// Adds the pictures of the rows of "Open:", in the given order, as Add>> does for the highlighted ones. The message
+  /// about a picture of another size has `refusalIcon`; Add all>>'s has none.
+  void Add(const QList<int>& rows, QMessageBox::Icon refusalIcon = QMessageBox::Information);
   void RemoveHighlighted();
   void Clear();
 

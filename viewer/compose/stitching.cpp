@@ -119,16 +119,19 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWiza
   // Each page keeps the options as it is left; a cancel keeps those of the pages left before it.
   const auto save = [this] { SaveStitchOptions(Options()); };
   if (!pictures.isEmpty()) {
-    list_ = new PictureChoiceList(std::move(pictures));
-    auto* page = new WizardPage("ids_stitch",
-                                {.next = [] { return Stages; }, .complete = [this] { return Chosen().size() >= 2; }});
+    // A panorama's tiles need not have one size.
+    list_ = new PictureChoiceList(std::move(pictures), PictureSizes::Any);
+    auto* page = new WizardPage("ids_stitch", {.next = [] { return Stages; },
+                                               .complete = [this] { return Chosen().size() >= 2; },
+                                               .description = "ids_stitchidesc"});
     (new QVBoxLayout(page))->addWidget(list_);
     connect(list_, &PictureChoiceList::ChoiceChanged, page, &WizardPage::Recheck);
     page->setFinalPage(true);
     setPage(Pictures, page);
   }
   const pixwerk::StitchOptions stored = LoadStitchOptions();
-  auto* stages = new WizardPage("ids_stitch", {.next = [] { return Strengths; }, .left = save});
+  auto* stages =
+      new WizardPage("ids_stitch", {.next = [] { return Strengths; }, .left = save, .description = "ids_stitchsdesc"});
   auto* stagesForm = new QFormLayout(stages);
   const std::array<int, 5> values = ListValues(stored);
   for (size_t i = 0; i < lists_.size(); ++i) {
@@ -146,7 +149,7 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWiza
   stages->setFinalPage(true);
   setPage(Stages, stages);
 
-  auto* strengths = new WizardPage("ids_stitch", {.left = save});
+  auto* strengths = new WizardPage("ids_stitch", {.left = save, .description = "ids_stitchodesc"});
   auto* strengthsForm = new QFormLayout(strengths);
   for (size_t i = 0; i < sliders_.size(); ++i) {
     const SliderRow& row = SliderRows()[i];

@@ -87,6 +87,7 @@ TEST_F(LiveFocusStackingTest, SharpensAsTheFocusStepsFreezesAndKeepsItsPictureWh
   EXPECT_EQ(fused->Kind(), FrameKind::Image);
   EXPECT_TRUE(fused->NeedsSave());
   EXPECT_EQ(fused->Image(), held);
+  EXPECT_FALSE(fused->Info().monochrome) << "a colour camera's picture";
   EXPECT_EQ(shell->Windows().size(), 1) << "the stacked picture stays when the camera closes";
   shell->Commands().Update();
   EXPECT_FALSE(shell->Commands().IsEnabled("image.edffreeze"));
@@ -164,6 +165,30 @@ TEST_F(LiveFocusStackingTest, BeforeTheFirstFrameTheWindowOpensOnBlackOfTheVideo
   EXPECT_TRUE(std::ranges::all_of(opening->Bytes(), [](uint8_t sample) { return sample == 0; }));
   RunCommand("camera.close");
   EXPECT_FALSE(live.On());
+}
+
+TEST_F(LiveFocusStackingTest, EachKindNumbersItsWindowsAndAMonochromeCamerasPictureIsMarkedForSavingAsGrey) {
+  static constexpr OrvexModelDescriptor kMono{.flags = ORVEX_FLAG_MONO};
+  kavrel::DeviceInfo device = FakeSource::Device();
+  device.model = &kMono;
+  StartLiveShell({RegisterCompose}, device);
+  for (const auto& [command, name] :
+       {std::pair{"image.stitch", "Stitch1"}, std::pair{"image.edf", "EDF1"}, std::pair{"image.edf", "EDF2"}}) {
+    OpenCamera();
+    NextFrame();
+    RunCommand(command);
+    const DocumentPtr live = shell->ActiveDocument();
+    ASSERT_NE(live, nullptr) << command;
+    ASSERT_NE(live->Kind(), FrameKind::Image) << command;
+    EXPECT_EQ(live->Title(), name);
+    EXPECT_TRUE(live->Info().monochrome) << command;
+    RunCommand("camera.close");
+  }
+  const DocumentPtr kept = shell->ActiveDocument();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Kind(), FrameKind::Image);
+  EXPECT_EQ(kept->Title(), "EDF2") << "the name stays";
+  EXPECT_TRUE(kept->Info().monochrome) << "and so does the mark";
 }
 
 }  // namespace

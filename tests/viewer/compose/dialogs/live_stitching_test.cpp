@@ -58,6 +58,8 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   }
   const DocumentPtr canvas = live.Document();
   EXPECT_EQ(canvas->Kind(), FrameKind::LiveStitch);
+  const QString shownSize = shell->StatusOf(*shell->Windows().back(), StatusField::Size).text;
+  EXPECT_TRUE(shownSize.startsWith(QString::number(extent().width()) + ' ')) << "the canvas's size: " << shownSize;
   EXPECT_NEAR(extent().width(), size.width() + 3 * step, kTolerance);
   EXPECT_NEAR(extent().height(), size.height(), kTolerance);
   EXPECT_EQ(StatusText(StatusField::Quality).isEmpty(), false) << "the state of the last frame shows";

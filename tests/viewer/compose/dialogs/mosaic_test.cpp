@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <algorithm>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/image_commands.h"
 
 namespace skylarq {
@@ -86,6 +88,13 @@ TEST_F(MosaicTest, ApplyMakesThePagesAfterAChangeAndKeepsTheDialogOpen) {
   StartShell({RegisterImageView, RegisterCompose});
   shell->OpenImageWindow({.image = Black(200, 100), .name = "p"});
   dialogs.Then([this](QDialog& dialog) {
+    auto* sheet = dialog.findChild<QTabWidget*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->count(), 2);
+    EXPECT_EQ(sheet->tabText(0), Tr("ids_mosaicimage"));
+    EXPECT_EQ(sheet->tabText(1), Tr("ids_mosaicpar"));
+    EXPECT_TRUE(sheet->widget(0)->isAncestorOf(dialog.findChild<PictureChoiceList*>())) << "the pictures first";
+    EXPECT_TRUE(sheet->widget(1)->isAncestorOf(dialog.findChild<QLineEdit*>())) << "then the layout";
     QPushButton* apply = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
     ASSERT_NE(apply, nullptr);
     EXPECT_FALSE(apply->isEnabled()) << "nothing changed yet";

@@ -1,6 +1,8 @@
 #include "viewer/compose/picture_choice.h"
 
+#include <QMessageBox>
 #include <QPushButton>
+#include <optional>
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -45,8 +47,14 @@ TEST_F(PictureChoiceTest, AddWalksInOrderStopsAtAnotherSizeAndTheButtonsFollowTh
   EXPECT_EQ(Names(list.Chosen()), (QStringList{"a", "b"})) << "in the order of the list";
   EXPECT_EQ(enabled(), (QList<bool>{false, true, false, true})) << "the highlight is cleared";
 
-  dialogs.Press("OK");
+  std::optional<QMessageBox::Icon> icon;
+  const auto noteIcon = [&icon](QDialog& box) {
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) icon = message->icon();
+    box.accept();
+  };
+  dialogs.Then(noteIcon);
   Button(list, "ids_picturesaddall")->click();
+  EXPECT_EQ(icon, QMessageBox::NoIcon) << "Add all>>'s message has no icon";
   EXPECT_EQ(Names(list.Chosen()), (QStringList{"a", "b"})) << "chosen ones are skipped, the walk stops at another size";
   ASSERT_EQ(dialogs.Messages().size(), 1);
   EXPECT_TRUE(dialogs.Messages()[0].contains("odd")) << dialogs.Messages()[0];
@@ -63,10 +71,11 @@ TEST_F(PictureChoiceTest, AddWalksInOrderStopsAtAnotherSizeAndTheButtonsFollowTh
   EXPECT_TRUE(list.Chosen().isEmpty());
   EXPECT_EQ(enabled(), (QList<bool>{false, true, false, false}));
 
-  dialogs.Press("OK");
+  dialogs.Then(noteIcon);
   list.Add({2, 0});
   EXPECT_EQ(Names(list.Chosen()), (QStringList{"odd"})) << "the first chosen gives the size";
   EXPECT_EQ(dialogs.Messages().size(), 2);
+  EXPECT_EQ(icon, QMessageBox::Information) << "Add>>'s message informs";
 }
 
 TEST_F(PictureChoiceTest, WhereRepeatsAreAllowedAPictureMayBeChosenTwice) {

@@ -18,7 +18,7 @@ namespace {
 
 using StitchingTest = LiveTest;
 
-/// Two overlapping halves of a textured slide, 48-bit.
+/// Two overlapping halves of a textured slide, 48-bit, of two widths.
 std::vector<ImageDib> Halves() {
   cv::Mat slide(240, 400, CV_8UC3);
   cv::RNG random(9);
@@ -30,10 +30,10 @@ std::vector<ImageDib> Halves() {
     cv::circle(slide, centre, random.uniform(3, 15), cv::Scalar(random.uniform(0, 255), 40, 200), 2, cv::LINE_AA);
   }
   std::vector<ImageDib> halves;
-  for (const int x : {0, 160}) {
-    ImageDib half = ImageDib::Create(240, 240, {48});
+  for (const auto& [x, width] : {std::pair{0, 260}, std::pair{160, 240}}) {
+    ImageDib half = ImageDib::Create(width, 240, {48});
     cv::Mat samples = pixwerk::MatView(half);
-    slide(cv::Rect(x, 0, 240, 240)).convertTo(samples, CV_16UC3, 257);
+    slide(cv::Rect(x, 0, width, 240)).convertTo(samples, CV_16UC3, 257);
     halves.push_back(std::move(half));
   }
   return halves;
@@ -61,16 +61,21 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
 }
 
 TEST_F(StitchingTest, TheWizardLeadsFromThePicturesThroughBothOptionPages) {
-  ImageDib tile = ImageDib::Create(40, 30, {24});
   QList<OpenPicture> pictures;
-  for (const char* name : {"a", "b"}) pictures.push_back({.name = name, .image = Share(tile.Clone())});
+  for (const auto& [name, width] : {std::pair{"a", 40}, std::pair{"b", 56}})
+    pictures.push_back({.name = name, .image = Share(ImageDib::Create(width, 30, {24}))});
   StitchDialog wizard(pictures, nullptr);
   wizard.restart();
   ASSERT_EQ(wizard.currentId(), StitchDialog::Pictures);
   EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
   auto* list = wizard.findChild<PictureChoiceList*>();
   list->AddAll();
+  EXPECT_EQ(wizard.Chosen().size(), 2) << "tiles of other sizes are taken";
   EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());
+  QStringList descriptions;
+  for (int id : wizard.pageIds()) descriptions.push_back(wizard.page(id)->subTitle());
+  EXPECT_EQ(descriptions, (QStringList{Tr("ids_stitchidesc"), Tr("ids_stitchsdesc"), Tr("ids_stitchodesc")}));
+  EXPECT_FALSE(descriptions.join("").contains("ids_")) << "each page says what it is for";
   wizard.next();
   EXPECT_EQ(wizard.currentId(), StitchDialog::Stages);
   EXPECT_TRUE(wizard.button(QWizard::NextButton)->isEnabled());

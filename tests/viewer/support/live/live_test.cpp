@@ -26,9 +26,9 @@ void LiveTest::StartWith(const Feature& providers, std::vector<Feature> features
   Require(WaitFor([this] { return Live().HasSearched(); }), "The search for cameras did not end.");
 }
 
-void LiveTest::StartLiveShell(std::vector<Feature> features) {
+void LiveTest::StartLiveShell(std::vector<Feature> features, const kavrel::DeviceInfo& device) {
   const kavrel::SourceProvider provider{
-      FakeSource::Device().kind, [] { return QList{FakeSource::Device()}; },
+      device.kind, [device] { return QList{device}; },
       [](const kavrel::DeviceInfo& info) { return kavrel::OpenResult{std::make_unique<FakeSource>(info)}; }};
   StartWith([provider](Shell& shell) { shell.Service<LiveVideo>().AddProvider(provider); }, std::move(features));
 }

@@ -9,8 +9,8 @@ namespace skylarq {
 /// The main window with the image view and live video.
 class LiveTest : public ShellTest {
  protected:
-  /// Starts the program with these further features. Its camera list holds one `FakeSource`.
-  void StartLiveShell(std::vector<Feature> features = {});
+  /// Starts the program with these further features. Its camera list holds one `FakeSource`, described by `device`.
+  void StartLiveShell(std::vector<Feature> features = {}, const kavrel::DeviceInfo& device = FakeSource::Device());
   /// The same with the cameras of the real SDK instead, for a test that runs under the simulator and `DEPENDS orvex`.
   void StartSdkShell(std::vector<Feature> features = {});
 
