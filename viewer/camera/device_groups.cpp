@@ -127,8 +127,7 @@ CameraGroup* MakeNetPowerGroup(const GroupContext& context) {
 
 CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
   if (context.net) {
-    return new SettingGroup(context, "ids_colorgraylabel", NetControl(*context.net, QUINTEL_PARA_GREY), ColourOrGrey(),
-                            QUINTEL_PARA_GREY);
+    return new SettingGroup(context, "ids_colorgraylabel", NetGrey(*context.net), ColourOrGrey(), QUINTEL_PARA_GREY);
   }
   // Fbs devices tell no ranges, and offer a negative picture in the same place.
   if (context.family && context.family->Family() == UvcFamily::Fbs) {
