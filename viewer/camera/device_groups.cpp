@@ -141,9 +141,14 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
     return new SettingGroup(context, "ids_colorgraylabel", FamilyControl(*context.family, kavrel::his::kGrey),
                             ColourOrGrey(), std::nullopt);
   }
-  // The frames turn grey only as long as the group is there to switch them back.
+  // The frames turn grey only as long as the group is there to switch them back. A sam device's histogram follows.
   auto grey = std::make_shared<GreyFrames>(context.session);
-  auto* group = new SettingGroup(context, "ids_colorgraylabel", grey->Switch(), ColourOrGrey(), std::nullopt);
+  std::function<void()> changed;
+  if (context.colourModeChanged) {
+    changed = [tell = context.colourModeChanged, control = grey->Switch()] { tell(control.Get() == 1); };
+  }
+  auto* group =
+      new SettingGroup(context, "ids_colorgraylabel", grey->Switch(), ColourOrGrey(), std::nullopt, std::move(changed));
   group->Keep(std::move(grey));
   return group;
 }
