@@ -46,6 +46,8 @@ constexpr Parameter kParameters[] = {
     {QUINTEL_PARA_CODEC, 0, 2, 0},
     {QUINTEL_PARA_SAMPLING, 0, 1, 0},
     {QUINTEL_PARA_LIGHT_SOURCE, 0, 5, 0},
+    {QUINTEL_PARA_MISC, 0, 100, 50},  // sharpness
+    {QUINTEL_PARA_DENOISE, 0, 100, 0},
 };
 
 /// The plain model turns grey through a parameter; the others through Quintel_put_Chrome.
@@ -60,8 +62,6 @@ constexpr int kFocusStep = 40;
 constexpr int kNearDistance = 100'000, kFarDistance = 300'000;
 
 constexpr Parameter kZoomLens[] = {
-    {QUINTEL_PARA_MISC, 0, 100, 50},
-    {QUINTEL_PARA_DENOISE, 0, 100, 0},
     {QUINTEL_PARA_FOCUS_POSITION, 0, 1000, kFocusHome},
     {QUINTEL_PARA_FOCUS_MODE, 0, 3, 0},
     {QUINTEL_PARA_ZOOM, kZoomHome, 120, kZoomHome},
@@ -77,8 +77,6 @@ constexpr int kByte = 8;
 constexpr int kByteMask = 0xFF;
 
 constexpr Parameter kElectronicLens[] = {
-    {QUINTEL_PARA_MISC, 0, 100, 50},
-    {QUINTEL_PARA_DENOISE, 0, 100, 0},
     {QUINTEL_PARA_FOCUS_POSITION, 0, kLensHighestFocus, kLensHighestFocus / 2},
     {QUINTEL_PARA_LENS_STATE, 0, 3, 0},
     {QUINTEL_PARA_FOCAL_LENGTH, 0, 2000, 50},
@@ -101,9 +99,9 @@ struct ModelSpec {
 
 const ModelSpec kModelSpecs[] = {
     {SimulatedCamera::Model::Plain, "sim:0", "Simulated network camera", 0, kPlain},
-    {SimulatedCamera::Model::ZoomLens, "sim:1", "Simulated network camera with a zoom lens",
-     QUINTEL_FLAG_MOTOR_FOCUS | QUINTEL_FLAG_CHROME, kZoomLens},
-    {SimulatedCamera::Model::ElectronicLens, "sim:2", "Simulated network camera with an electronic lens",
+    {SimulatedCamera::Model::ZoomLens, "sim:1", "Simulated zoom camera", QUINTEL_FLAG_MOTOR_FOCUS | QUINTEL_FLAG_CHROME,
+     kZoomLens},
+    {SimulatedCamera::Model::ElectronicLens, "sim:2", "Simulated lens camera",
      QUINTEL_FLAG_FOCUS_LENS | QUINTEL_FLAG_CHROME, kElectronicLens},
 };
 

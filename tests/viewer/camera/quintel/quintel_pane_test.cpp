@@ -70,7 +70,7 @@ class QuintelPaneTest : public LiveTest {
 };
 
 TEST_F(QuintelPaneTest, TheZoomLensMovesByItsGroupAndAResetBringsItHome) {
-  Open("with a zoom lens");
+  Open("zoom camera");
   LensAxis& zoom = Axis("Zoom");
   LensAxis& focus = Axis("Focus:");
   const NetworkDeviceRecord& record = Camera().Record();
@@ -102,7 +102,7 @@ TEST_F(QuintelPaneTest, TheZoomLensMovesByItsGroupAndAResetBringsItHome) {
 }
 
 TEST_F(QuintelPaneTest, TheNegativeAndGreyVideoAreTheLibrarysOwnSwitches) {
-  CameraPane& pane = Open("with a zoom lens");
+  CameraPane& pane = Open("zoom camera");
   ASSERT_TRUE(pane.Section(GroupId::Misc));
   CameraGroup& misc = pane.Section(GroupId::Misc)->Body();
   auto* negative = misc.findChild<CheckRow*>();
@@ -139,7 +139,7 @@ TEST_F(QuintelPaneTest, TheNegativeAndGreyVideoAreTheLibrarysOwnSwitches) {
 }
 
 TEST_F(QuintelPaneTest, TheElectronicLensIsReadOnceCalibratedAndMovedByItsGroup) {
-  Open("with an electronic lens");
+  Open("lens camera");
   LensAxis& focus = Axis("Focus:");
   LensAxis& aperture = Axis("F#");
   // The lens calibrates when the camera starts; then the group reads it.
