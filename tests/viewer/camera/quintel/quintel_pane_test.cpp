@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "tests/viewer/camera/lens_group_parts.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/bound_library.h"
@@ -45,23 +46,10 @@ class QuintelPaneTest : public LiveTest {
   kavrel::NetCamera& Camera() { return *Live().Session()->Source().Network(); }
   int Para(unsigned id) { return Camera().GetPara(id).value_or(-1); }
 
-  GroupSection& Lens() {
-    GroupSection* section = shell->MainWindow()->findChild<CameraPane*>()->Section(GroupId::Focus);
-    if (!section) throw std::runtime_error("There is no lens group.");
-    return *section;
-  }
-  LensAxis& Axis(const QString& caption) {
-    for (LensAxis* axis : Lens().findChildren<LensAxis*>()) {
-      if (axis->Slider().accessibleName() == caption) return *axis;
-    }
-    throw std::runtime_error("There is no such axis.");
-  }
-  QRadioButton& Radio(const QString& text) {
-    for (QRadioButton* radio : Lens().findChildren<QRadioButton*>()) {
-      if (radio->text() == text) return *radio;
-    }
-    throw std::runtime_error("There is no such mode.");
-  }
+  LensGroupParts Parts() { return {*shell->MainWindow()->findChild<CameraPane*>()}; }
+  GroupSection& Lens() { return Parts().Lens(); }
+  LensAxis& Axis(const QString& caption) { return Parts().Axis(caption); }
+  QRadioButton& Radio(const QString& text) { return Parts().Radio(text); }
 
   void TearDown() override {
     if (Live().Session()) Live().Close();
