@@ -61,6 +61,11 @@ constexpr int kFocusStep = 40;
 /// The lens distances at the ends of the focus, micrometres.
 constexpr int kNearDistance = 100'000, kFarDistance = 300'000;
 
+constexpr Parameter kFocusLens[] = {
+    {QUINTEL_PARA_FOCUS_POSITION, 0, 1000, kFocusHome},
+    {QUINTEL_PARA_FOCUS_MODE, 0, 3, 0},
+};
+
 constexpr Parameter kZoomLens[] = {
     {QUINTEL_PARA_FOCUS_POSITION, 0, 1000, kFocusHome},
     {QUINTEL_PARA_FOCUS_MODE, 0, 3, 0},
@@ -101,6 +106,7 @@ const ModelSpec kModelSpecs[] = {
     {SimulatedCamera::Model::Plain, "sim:0", "Simulated network camera", 0, kPlain},
     {SimulatedCamera::Model::ZoomLens, "sim:1", "Simulated zoom camera", QUINTEL_FLAG_MOTOR_FOCUS | QUINTEL_FLAG_CHROME,
      kZoomLens},
+    {SimulatedCamera::Model::FocusLens, "sim:3", "Simulated focus camera", QUINTEL_FLAG_AUTOFOCUS, kFocusLens},
     {SimulatedCamera::Model::ElectronicLens, "sim:2", "Simulated lens camera",
      QUINTEL_FLAG_FOCUS_LENS | QUINTEL_FLAG_CHROME, kElectronicLens},
 };
@@ -145,7 +151,9 @@ NetworkDeviceRecord SimulatedCamera::Describe(Model model) {
     }
   }
   // The distances are the lens's, and no one sets them.
-  if (model == Model::ZoomLens) record.parameters[QUINTEL_PARA_LENS_DISTANCE] = {1, kNearDistance, kFarDistance, 0};
+  if (model == Model::ZoomLens || model == Model::FocusLens) {
+    record.parameters[QUINTEL_PARA_LENS_DISTANCE] = {1, kNearDistance, kFarDistance, 0};
+  }
   return record;
 }
 
@@ -238,7 +246,8 @@ void SimulatedCamera::MoveLens() {
       return next == to;
     };
     const auto settle = [&](unsigned id, int value) { changed.emplace_back(id, values_[id] = value); };
-    if (model_ == Model::ZoomLens) {
+    if (model_ == Model::ZoomLens || model_ == Model::FocusLens) {
+      // The last mode resets a zoom lens and calibrates one without: either way the focus goes home.
       enum { kManual, kAutomatic, kOnce, kReset };
       switch (values_[QUINTEL_PARA_FOCUS_MODE]) {
         case kAutomatic: go(kSharpFocus, kFocusStep); break;
@@ -246,7 +255,8 @@ void SimulatedCamera::MoveLens() {
           if (go(kSharpFocus, kFocusStep)) settle(QUINTEL_PARA_FOCUS_MODE, kManual);
           break;
         case kReset:
-          if (values_[QUINTEL_PARA_ZOOM] != kZoomHome) settle(QUINTEL_PARA_ZOOM, kZoomHome);
+          if (model_ == Model::ZoomLens && values_[QUINTEL_PARA_ZOOM] != kZoomHome)
+            settle(QUINTEL_PARA_ZOOM, kZoomHome);
           if (go(kFocusHome, kFocusStep)) settle(QUINTEL_PARA_FOCUS_MODE, kManual);
           break;
         default: break;

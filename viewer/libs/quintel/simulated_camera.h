@@ -17,12 +17,12 @@ namespace quintel {
 /// A camera that renders its own scene: a gradient and colour bars under a moving disc, lit by the exposure and
 /// gain, tinted by the white balance, turned by the flips and inverted when negative. It reports every parameter that
 /// changes as an event, as the cameras of this kind do, and runs automatic exposure and one white balance of its own.
-/// Two of the models have a motorised lens, which travels by itself while it focuses or goes home.
+/// Three of the models have a motorised lens, which travels by itself while it focuses or goes home.
 class SimulatedCamera {
  public:
   /// The cameras that the library finds, in this order.
-  enum class Model { Plain, ZoomLens, ElectronicLens };
-  static constexpr Model kModels[] = {Model::Plain, Model::ZoomLens, Model::ElectronicLens};
+  enum class Model { Plain, ZoomLens, ElectronicLens, FocusLens };
+  static constexpr Model kModels[] = {Model::Plain, Model::ZoomLens, Model::ElectronicLens, Model::FocusLens};
 
   static NetworkDeviceRecord Describe(Model model);
   /// The model of a camera's id; nothing for a camera that there is not.

@@ -89,6 +89,25 @@ TEST_F(QuintelPaneTest, TheZoomLensMovesByItsGroupAndAResetBringsItHome) {
   EXPECT_TRUE(focus.Slider().isEnabled());
 }
 
+TEST_F(QuintelPaneTest, TheFocusLensShowsItsDistanceAndFocusesOnceByItself) {
+  Open("focus camera");
+  LensAxis& focus = Axis("Focus:");
+  const int home = Camera().Record().parameters[QUINTEL_PARA_FOCUS_POSITION].initial;
+  EXPECT_EQ(focus.Value().text(), QString::number(home));
+  const QList<QPushButton*> buttons = Lens().findChildren<QPushButton*>();
+  EXPECT_TRUE(std::ranges::any_of(buttons, [](QPushButton* button) { return button->text() == "200.00mm"; }))
+      << "half way between the distances of the ends";
+  focus.Minus().click();
+  EXPECT_EQ(Para(QUINTEL_PARA_FOCUS_POSITION), home - 1);
+  EXPECT_EQ(focus.Value().text(), QString::number(home - 1));
+
+  ClickButton(Lens(), "Once");
+  ASSERT_TRUE(WaitFor([&] { return Para(QUINTEL_PARA_FOCUS_MODE) == 0; }));
+  const int sharp = Para(QUINTEL_PARA_FOCUS_POSITION);
+  EXPECT_NE(sharp, home - 1);
+  ASSERT_TRUE(WaitFor([&] { return focus.Value().text() == QString::number(sharp); })) << "the group follows the lens";
+}
+
 TEST_F(QuintelPaneTest, TheNegativeAndGreyVideoAreTheLibrarysOwnSwitches) {
   CameraPane& pane = Open("zoom camera");
   ASSERT_TRUE(pane.Section(GroupId::Misc));

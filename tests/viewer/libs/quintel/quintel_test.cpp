@@ -49,7 +49,7 @@ class QuintelTest : public testing::Test {
  protected:
   void SetUp() override {
     std::vector<NetworkDeviceRecord> records(QUINTEL_MAX_DEVICES);
-    ASSERT_EQ(Quintel_Enum(records.data()), 3u);
+    ASSERT_EQ(Quintel_Enum(records.data()), 4u);
     record = records[0];
     camera = Quintel_Open(record.id);
     ASSERT_NE(camera, nullptr);
