@@ -19,6 +19,7 @@ enum {
   QUINTEL_FLAG_AWB_SWITCH = 0x10, /* QUINTEL_PARA_AWB is on or off; without this, 1 starts one balance */
   QUINTEL_FLAG_UVC = 0x20,        /* the parameters are those of a UVC camera */
   QUINTEL_FLAG_WB_GAINS = 0x40,   /* white balance is three gains, not temperature and tint */
+  QUINTEL_FLAG_CHROME = 0x80,     /* colour or grey through Quintel_put_Chrome rather than QUINTEL_PARA_GREY */
   QUINTEL_FLAG_AUTOFOCUS = 0x100,
   QUINTEL_FLAG_AWB_MODES = 0x800,      /* QUINTEL_PARA_AWB is 0 manual, 1 whole image, 2 in the rectangle */
   QUINTEL_FLAG_AE_FOLLOWS_HZ = 0x4000, /* setting a mains frequency needs automatic exposure */
@@ -47,9 +48,12 @@ enum {
   QUINTEL_PARA_RED = 19,
   QUINTEL_PARA_GREEN = 20,
   QUINTEL_PARA_BLUE = 21,
+  QUINTEL_PARA_DENOISE = 22,
   QUINTEL_PARA_CODEC = 24, /* the index, in the list of Quintel_get_Codec, of the stream's compression */
   QUINTEL_PARA_FOCUS_POSITION = 25,
+  QUINTEL_PARA_FOCUS_MODE = 26, /* 0 manual, 1 automatic, 2 once, 3 reset (with a zoom) or calibrate */
   QUINTEL_PARA_FOCUS_VALUE = 28,
+  QUINTEL_PARA_LENS_DISTANCE = 29, /* its range: the lens distances at the two ends of the focus, micrometres */
   QUINTEL_PARA_WB_LEFT = 32,
   QUINTEL_PARA_WB_TOP = 33,
   QUINTEL_PARA_WB_WIDTH = 34,
@@ -59,7 +63,17 @@ enum {
   QUINTEL_PARA_GREY = 38,
   QUINTEL_PARA_RESOLUTION = 39,
   QUINTEL_PARA_LIGHT_SOURCE = 40,
-  QUINTEL_PARA_ZOOM = 41
+  QUINTEL_PARA_ZOOM = 41, /* tenths of the zoom factor */
+  /* An electronic lens: */
+  QUINTEL_PARA_LENS_STATE = 42,   /* 0 calibrate, 1 manual, 2 once (running), 3 automatic */
+  QUINTEL_PARA_FOCAL_LENGTH = 43, /* millimetres */
+  QUINTEL_PARA_APERTURE = 44, /* read: highest, lowest, present index, a byte each up from the low end; written: one */
+  QUINTEL_PARA_HIGHEST_FOCUS = 45,
+  QUINTEL_PARA_LENS_ID = 46,
+  QUINTEL_PARA_FOCUS_SWITCH = 47, /* 0x80: the lens's own switch stands at manual focus */
+  QUINTEL_PARA_WD_ON = 48,        /* automatic focus looks only between the near and far working distances */
+  QUINTEL_PARA_WD_NEAR = 49,      /* centimetres */
+  QUINTEL_PARA_WD_FAR = 50
 };
 
 /** The event that says that the camera is gone. Every other event is a parameter's number with its new value. */
@@ -120,6 +134,12 @@ QUINTEL_API int Quintel_get_Size_ById(const NetworkDeviceRecord* record, unsigne
 QUINTEL_API int Quintel_get_Codec(const NetworkDeviceRecord* record, uint32_t codes[QUINTEL_MAX_CODECS]);
 /** Takes a still of that size, and hands it to the callback before it returns. */
 QUINTEL_API int Quintel_Capture(QuintelHandle camera, QuintelFrameCallback still, void* context);
+/** A negative picture: 1 on, 0 off. */
+QUINTEL_API int Quintel_get_Negative(QuintelHandle camera, int* negative);
+QUINTEL_API int Quintel_put_Negative(QuintelHandle camera, int negative);
+/** Grey video: 1 grey, 0 colour. Only cameras with QUINTEL_FLAG_CHROME answer. */
+QUINTEL_API int Quintel_get_Chrome(QuintelHandle camera, int* grey);
+QUINTEL_API int Quintel_put_Chrome(QuintelHandle camera, int grey);
 
 #ifdef __cplusplus
 }

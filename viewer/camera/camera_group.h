@@ -158,6 +158,8 @@ class CameraGroup : public QWidget {
   virtual void OnTriggerMode(bool /*triggered*/) {}
   /// Another group changed the exposure.
   virtual void OnExposureNews(ExposureNews /*news*/) {}
+  /// The viewer's own grey video of a device that cannot give it was switched.
+  virtual void OnColourMode(bool /*grey*/) {}
   /// Of the group that holds the capture sizes: whether a snap must be a still of the camera rather than a copy of
   /// the frame on the screen.
   virtual bool NeedsStillCapture() const { return false; }
@@ -181,6 +183,8 @@ struct GroupContext {
   std::function<void(ExposureNews news)> exposureChanged = {};
   /// Tells the frame-rate group that the rates the camera can reach may have changed.
   std::function<void()> frameRateLimitsChanged = {};
+  /// Tells every group that the viewer turned the video grey, or back to colour.
+  std::function<void(bool grey)> colourModeChanged = {};
 };
 
 /// One row of the pane's table: the groups appear in this order, when their condition holds.

@@ -291,6 +291,9 @@ void CameraPane::Build() {
                              },
                              [this] {
                                if (GroupSection* rate = Section(GroupId::FrameRate)) rate->Body().Refresh();
+                             },
+                             [this](bool grey) {
+                               for (GroupSection* section : sections_) section->Body().OnColourMode(grey);
                              }};
   const DeviceType type = traits_.layout;
   auto* layout = static_cast<QVBoxLayout*>(content_->layout());

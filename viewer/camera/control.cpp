@@ -257,6 +257,33 @@ Control NetControl(kavrel::NetCamera& camera, unsigned id) {
       [&camera, id](int64_t value) { return camera.PutPara(id, static_cast<int>(value)); });
 }
 
+namespace {
+
+Control NetSwitch(kavrel::NetCamera& camera, std::optional<bool> (kavrel::NetCamera::*get)(),
+                  HRESULT (kavrel::NetCamera::*set)(bool)) {
+  std::optional<Range> range;
+  if ((camera.*get)()) range = Range{0, 1, 0};
+  return Control(
+      range,
+      [&camera, get]() -> std::optional<int64_t> {
+        const std::optional<bool> on = (camera.*get)();
+        return on ? std::optional<int64_t>(*on ? 1 : 0) : std::nullopt;
+      },
+      [&camera, set](int64_t on) { return (camera.*set)(on != 0); });
+}
+
+}  // namespace
+
+Control NetNegative(kavrel::NetCamera& camera) {
+  return NetSwitch(camera, &kavrel::NetCamera::Negative, &kavrel::NetCamera::SetNegative);
+}
+
+Control NetGrey(kavrel::NetCamera& camera) {
+  if (camera.HasFlag(QUINTEL_FLAG_CHROME))
+    return NetSwitch(camera, &kavrel::NetCamera::Grey, &kavrel::NetCamera::SetGrey);
+  return NetControl(camera, QUINTEL_PARA_GREY);
+}
+
 Control PropertyControl(kavrel::FamilyDevice& device, unsigned id, std::optional<Range> range, int64_t scale,
                         std::optional<int> unread) {
   return Control(

@@ -95,6 +95,10 @@ std::optional<Range> SdkPackedRange(orvex::ICam& camera, unsigned id, bool fallb
 /// A numbered parameter of a network camera, with the range that its record gives. A parameter that the record
 /// marks fixed does not exist.
 Control NetControl(kavrel::NetCamera& camera, unsigned id);
+/// The negative picture of a network camera, through the library's switch; it exists when the switch can be read.
+Control NetNegative(kavrel::NetCamera& camera);
+/// Grey video of a network camera: through the library's switch where the camera has it, else its parameter.
+Control NetGrey(kavrel::NetCamera& camera);
 /// The parameter that an event of a network camera reports, or nothing for a code that names none the camera has:
 /// the record holds 64 parameters, and a code beyond them must not reach into it.
 std::optional<unsigned> NetParameterOfEvent(const NetworkDeviceRecord& record, unsigned code);

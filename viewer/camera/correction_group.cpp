@@ -111,8 +111,6 @@ class CorrectionBackend {
   virtual HRESULT Export(const QString& path) = 0;
   /// The capture that ran has ended.
   virtual void Ended() {}
-  /// Whether the correction can be written to a file and read back.
-  virtual bool HasFiles() const { return true; }
   /// Whether the mechanical shutter was moved since the last call.
   virtual bool TakeShutterMoved() { return false; }
 };
@@ -165,7 +163,7 @@ class SdkCorrection final : public CorrectionBackend {
 };
 
 /// The flat field of a sam device, which takes and applies it as an SDK camera does, under a status word of the same
-/// form; it keeps no file of it.
+/// form, and keeps it in a file of its own.
 class SamFlatField final : public CorrectionBackend {
  public:
   explicit SamFlatField(kavrel::FamilyDevice& device) : device_(device) {}
@@ -178,9 +176,8 @@ class SamFlatField final : public CorrectionBackend {
     device_.Put(kavrel::sam::kFlatField, static_cast<int>(kCaptureFrames | static_cast<uint32_t>(frames)));
     device_.Put(kavrel::sam::kFlatFieldOnce, 1);
   }
-  HRESULT Import(const QString& /*path*/) override { return ORVEX_E_NOTIMPL; }
-  HRESULT Export(const QString& /*path*/) override { return ORVEX_E_NOTIMPL; }
-  bool HasFiles() const override { return false; }
+  HRESULT Import(const QString& path) override { return device_.ImportFlatField(ToStdPath(path)); }
+  HRESULT Export(const QString& path) override { return device_.ExportFlatField(ToStdPath(path)); }
 
  private:
   kavrel::FamilyDevice& device_;
@@ -288,8 +285,6 @@ class CorrectionGroup final : public CameraGroup {
     layout->addLayout(row);
     layout->addWidget(enable_);
     layout->addLayout(ButtonRow({capture_, import_, export_}));
-    import_->setVisible(backend_->HasFiles());
-    export_->setVisible(backend_->HasFiles());
     connect(enable_, &QCheckBox::clicked, this, [this](bool on) {
       backend_->Enable(on);
       Refresh();
@@ -390,7 +385,8 @@ CameraGroup* MakeDarkFieldGroup(const GroupContext& context) {
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context) {
   if (context.sdk) return SdkCorrectionGroup(context, kFlatField);
   if (context.family && context.family->Family() == kavrel::UvcFamily::Sam) {
-    return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family), {});
+    return new CorrectionGroup(context, kFlatField, std::make_unique<SamFlatField>(*context.family),
+                               {Tr(kFlatField.files), {QString::fromLatin1(kFlatField.extension)}});
   }
   // The viewer takes the flat field of his devices itself, as it does their dark field.
   return new CorrectionGroup(context, kFlatField,

@@ -127,8 +127,7 @@ CameraGroup* MakeNetPowerGroup(const GroupContext& context) {
 
 CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
   if (context.net) {
-    return new SettingGroup(context, "ids_colorgraylabel", NetControl(*context.net, QUINTEL_PARA_GREY), ColourOrGrey(),
-                            QUINTEL_PARA_GREY);
+    return new SettingGroup(context, "ids_colorgraylabel", NetGrey(*context.net), ColourOrGrey(), QUINTEL_PARA_GREY);
   }
   // Fbs devices tell no ranges, and offer a negative picture in the same place.
   if (context.family && context.family->Family() == UvcFamily::Fbs) {
@@ -142,9 +141,14 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
     return new SettingGroup(context, "ids_colorgraylabel", FamilyControl(*context.family, kavrel::his::kGrey),
                             ColourOrGrey(), std::nullopt);
   }
-  // The frames turn grey only as long as the group is there to switch them back.
+  // The frames turn grey only as long as the group is there to switch them back. A sam device's histogram follows.
   auto grey = std::make_shared<GreyFrames>(context.session);
-  auto* group = new SettingGroup(context, "ids_colorgraylabel", grey->Switch(), ColourOrGrey(), std::nullopt);
+  std::function<void()> changed;
+  if (context.colourModeChanged) {
+    changed = [tell = context.colourModeChanged, control = grey->Switch()] { tell(control.Get() == 1); };
+  }
+  auto* group =
+      new SettingGroup(context, "ids_colorgraylabel", grey->Switch(), ColourOrGrey(), std::nullopt, std::move(changed));
   group->Keep(std::move(grey));
   return group;
 }

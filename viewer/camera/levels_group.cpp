@@ -167,6 +167,14 @@ class LevelsGroup final : public CameraGroup {
     }
   }
 
+  /// A sam device's histogram counts the frames as the viewer turned them, grey or in colour.
+  void OnColourMode(bool grey) override {
+    if (!sam_ || grey == samGrey_) return;
+    samGrey_ = grey;
+    FillChannels();
+    ShowRange();
+  }
+
   void OnCameraEvent(unsigned code) override {
     // A sam device reports its levels found once among its other reports, a bit each.
     if (sam_) {
@@ -290,7 +298,7 @@ class LevelsGroup final : public CameraGroup {
   }
 
   bool Grey() {
-    if (sam_) return sam_->IsGrey();
+    if (sam_) return samGrey_ || sam_->IsGrey();
     int grey = 0;
     return !colour_ || (camera_->get_Chrome(&grey) >= 0 && grey != 0);
   }
@@ -466,6 +474,7 @@ class LevelsGroup final : public CameraGroup {
   LevelBox* right_;
   LevelRange range_ = kFullRange;
   bool oncePending_ = false;
+  bool samGrey_ = false;  ///< the viewer's grey video, which a sam device does not know of
   orvex::IInternal* internal_ = nullptr;
   uintptr_t key_ = 0;
   bool hooked_ = false;

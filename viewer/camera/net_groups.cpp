@@ -486,16 +486,21 @@ class NetFlipGroup final : public NetGroup {
   }
 };
 
-/// Sharpness and denoise; what the camera reports of one that the user is dragging waits for the release.
+/// Sharpness, denoise and a negative picture; what the camera reports of a value that the user is dragging waits for
+/// the release. Defaults turns the negative off.
 class NetMiscGroup final : public NetGroup {
  public:
   explicit NetMiscGroup(const GroupContext& context) : NetGroup(context) {
     sharpness_ = AddRow(kSharpness, "ids_sharpness", Missing::Disabled);
     denoise_ = AddRow(kDenoise, "ids_den", Missing::Disabled);
+    // The negative has no parameter, so no report refreshes it: the id is one that none has.
+    negative_ = AddBox(QUINTEL_PARA_COUNT, "ids_negative", NetNegative(camera_), {}, Missing::Disabled);
     auto* defaults = Button("ids_default", this);
-    defaults->setEnabled(sharpness_->GetControl().Exists() || denoise_->GetControl().Exists());
+    defaults->setEnabled(sharpness_->GetControl().Exists() || denoise_->GetControl().Exists() ||
+                         negative_->GetControl().Exists());
     connect(defaults, &QPushButton::clicked, this, [this] {
       for (SliderRow* row : {sharpness_, denoise_}) row->Reset();
+      negative_->GetControl().Reset();
       Refresh();
     });
     layout_->addLayout(ButtonRow({defaults}));
@@ -503,10 +508,11 @@ class NetMiscGroup final : public NetGroup {
 
  private:
   static constexpr unsigned kSharpness = QUINTEL_PARA_MISC;
-  static constexpr unsigned kDenoise = 22;
+  static constexpr unsigned kDenoise = QUINTEL_PARA_DENOISE;
 
   SliderRow* sharpness_;
   SliderRow* denoise_;
+  CheckRow* negative_;
 };
 
 class NetCaptureGroup final : public CameraGroup {
@@ -627,7 +633,7 @@ CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
   traits.powerFrequency = camera.Has(QUINTEL_PARA_HZ);
   traits.bandwidth = camera.Has(QUINTEL_PARA_BIT_RATE);
   traits.codec = camera.Has(QUINTEL_PARA_CODEC);
-  traits.greySwitch = camera.Has(QUINTEL_PARA_GREY);
+  traits.greySwitch = NetGrey(camera).Exists();
   traits.lightSource = camera.Has(QUINTEL_PARA_LIGHT_SOURCE);
   traits.lens = LensOf(camera);
   return traits;

@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <array>
 #include <map>
 
@@ -781,12 +783,18 @@ TEST_F(FamilyPaneTest, ASamDeviceWithTwoFormatsChoosesAmongThemAndDefaultsToTheF
   EXPECT_EQ(source.codec, mjpg);
 }
 
-TEST_F(FamilyPaneTest, ASamDeviceTakesAndSwitchesItsOwnFlatField) {
+TEST_F(FamilyPaneTest, ASamDeviceTakesSwitchesAndKeepsItsOwnFlatFieldInAFile) {
   CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
   ASSERT_TRUE(pane.Section(GroupId::FlatField));
   CameraGroup& group = pane.Section(GroupId::FlatField)->Body();
   auto& enable = *group.findChild<QCheckBox*>();
   EXPECT_FALSE(enable.isEnabled()) << "there is no flat field yet";
+  QPushButton* exporting = nullptr;
+  for (QPushButton* button : group.findChildren<QPushButton*>()) {
+    if (button->text() == Tr("ids_export")) exporting = button;
+  }
+  ASSERT_TRUE(exporting);
+  EXPECT_FALSE(exporting->isEnabled());
   group.findChild<QSpinBox*>()->setValue(3);
   ASSERT_TRUE(ClickButton(group, "Capture"));
   ASSERT_TRUE(WaitFor([&] { return enable.isEnabled(); }));
@@ -794,10 +802,65 @@ TEST_F(FamilyPaneTest, ASamDeviceTakesAndSwitchesItsOwnFlatField) {
   enable.click();
   EXPECT_EQ(device->Get(kavrel::sam::kFlatField), 1);
   EXPECT_TRUE(enable.isChecked());
-  // The device keeps no file of it.
-  for (QPushButton* button : group.findChildren<QPushButton*>()) {
-    EXPECT_NE(button->isVisibleTo(&group), button->text() == Tr("ids_import") || button->text() == Tr("ids_export"));
+
+  QTemporaryDir folder;
+  const QString path = folder.filePath("flat.ffc");
+  dialogs.ChooseFile(path);
+  ASSERT_TRUE(ClickButton(group, "Export"));
+  ASSERT_TRUE(QFileInfo::exists(path));
+  // Another device, which has none yet, takes it from the file, and it is there at once.
+  Live().Close();
+  CameraPane& again = OpenDevice(kavrel::UvcFamily::Sam);
+  CameraGroup& fresh = again.Section(GroupId::FlatField)->Body();
+  auto& freshEnable = *fresh.findChild<QCheckBox*>();
+  ASSERT_FALSE(freshEnable.isEnabled());
+  dialogs.ChooseFile(path);
+  ASSERT_TRUE(ClickButton(fresh, "Import"));
+  EXPECT_TRUE(dialogs.Messages().isEmpty());
+  EXPECT_TRUE(freshEnable.isEnabled());
+  EXPECT_EQ(device->Get(kavrel::sam::kFlatField), 2);
+
+  // A flat field of another size does not fit, and one that is no flat field is refused otherwise; both leave the
+  // device's as it was.
+  device->SetVideoSize(1280, 960);
+  QFile junk(folder.filePath("junk.ffc"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a flat field");
+  junk.close();
+  for (const QString& file : {path, junk.fileName()}) {
+    dialogs.ChooseFile(file);
+    dialogs.Press("OK");
+    ASSERT_TRUE(ClickButton(fresh, "Import"));
   }
+  EXPECT_EQ(dialogs.Messages(), (QStringList{Tr("ids_dfcimportmis"), Tr("ids_dfcimportfail")}));
+  EXPECT_EQ(device->Get(kavrel::sam::kFlatField), 2);
+  const QString secondPath = folder.filePath("again.ffc");
+  dialogs.ChooseFile(secondPath);
+  ASSERT_TRUE(ClickButton(fresh, "Export"));
+  QFile first(path), second(secondPath);
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+  EXPECT_EQ(first.readAll(), second.readAll());
+}
+
+TEST_F(FamilyPaneTest, ASamDevicesHistogramFollowsTheGreyVideoThatTheViewerMakes) {
+  CameraPane& pane = OpenDevice(kavrel::UvcFamily::Sam);
+  ASSERT_TRUE(pane.Section(GroupId::ColourMode) && pane.Section(GroupId::Histogram));
+  auto& mode = *pane.Section(GroupId::ColourMode)->findChild<ChoiceRow*>();
+  auto* channels = pane.Section(GroupId::Histogram)->findChildren<QComboBox*>().value(1);
+  ASSERT_TRUE(channels);
+  const auto shown = [channels] {
+    QStringList texts;
+    for (int index = 0; index < channels->count(); ++index) texts << channels->itemText(index);
+    return texts;
+  };
+  EXPECT_EQ(shown().size(), 4);
+  mode.setCurrentIndex(1);
+  emit mode.activated(1);
+  EXPECT_EQ(shown(), QStringList{Tr("ids_channelgrey")});
+  mode.setCurrentIndex(0);
+  emit mode.activated(0);
+  EXPECT_EQ(shown().size(), 4);
+  EXPECT_EQ(channels->currentText(), Tr("ids_channelall"));
 }
 
 TEST_F(FamilyPaneTest, AHisDeviceHasItsFlatFieldTakenAndAppliedByTheViewer) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tests/viewer/camera/fake_net_source.h"
+#include "tests/viewer/camera/lens_group_parts.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "viewer/base/settings.h"
 #include "viewer/camera/entry_dialogs.h"
@@ -82,23 +83,10 @@ constexpr unsigned kPosition = 25, kMode = 26, kDistance = 29, kZoom = 41, kStat
 
 class LensGroupTest : public FakeNetCameraTest {
  protected:
-  GroupSection& Lens() {
-    GroupSection* section = shell->MainWindow()->findChild<CameraPane*>()->Section(GroupId::Focus);
-    if (!section) throw std::runtime_error("There is no lens group.");
-    return *section;
-  }
-  LensAxis& Axis(const QString& caption) {
-    for (LensAxis* axis : Lens().findChildren<LensAxis*>()) {
-      if (axis->Slider().accessibleName() == caption) return *axis;
-    }
-    throw std::runtime_error("There is no such axis.");
-  }
-  QRadioButton& Radio(const QString& text) {
-    for (QRadioButton* radio : Lens().findChildren<QRadioButton*>()) {
-      if (radio->text() == text) return *radio;
-    }
-    throw std::runtime_error("There is no such mode.");
-  }
+  LensGroupParts Parts() { return {*shell->MainWindow()->findChild<CameraPane*>()}; }
+  GroupSection& Lens() { return Parts().Lens(); }
+  LensAxis& Axis(const QString& caption) { return Parts().Axis(caption); }
+  QRadioButton& Radio(const QString& text) { return Parts().Radio(text); }
   bool HasButton(const QString& text) {
     const QList<QPushButton*> buttons = Lens().findChildren<QPushButton*>();
     return std::ranges::any_of(buttons, [&](QPushButton* button) { return button->text() == text; });

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
+
+#include "include/orvex/constants.h"
+#include "include/orvex/types.h"
 
 namespace skylarq::kavrel {
 
@@ -148,6 +152,12 @@ class FamilyDevice {
   virtual void SetNegative(bool on) = 0;
   /// Sam devices call `listener` for each frame, on the source's thread. An empty one ends that.
   virtual void SetHistogramListener(std::function<void(const Histograms&)> listener) = 0;
+
+  /// Sam devices keep the flat field that they took in a file, and take one back from a file. A file of another
+  /// video size than the device's is refused with ORVEX_E_INVALIDARG, and one that is no flat field with ORVEX_E_FAIL;
+  /// a refused file leaves the device's flat field as it was.
+  virtual HRESULT ExportFlatField(const std::filesystem::path& /*file*/) { return ORVEX_E_NOTIMPL; }
+  virtual HRESULT ImportFlatField(const std::filesystem::path& /*file*/) { return ORVEX_E_NOTIMPL; }
 
  protected:
   ~FamilyDevice() = default;

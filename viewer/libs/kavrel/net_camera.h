@@ -17,6 +17,13 @@ class NetCamera {
   /// The FourCCs of the compressions that the camera streams, which QUINTEL_PARA_CODEC indexes; none where the
   /// library cannot tell them.
   virtual std::vector<uint32_t> CodecList() const { return {}; }
+  /// A negative picture; nothing where the library has none.
+  virtual std::optional<bool> Negative() { return std::nullopt; }
+  virtual HRESULT SetNegative(bool /*on*/) { return ORVEX_E_NOTIMPL; }
+  /// Grey video by the library's own switch, which cameras with QUINTEL_FLAG_CHROME have in place of
+  /// QUINTEL_PARA_GREY.
+  virtual std::optional<bool> Grey() { return std::nullopt; }
+  virtual HRESULT SetGrey(bool /*on*/) { return ORVEX_E_NOTIMPL; }
 
   bool HasFlag(unsigned flags) const { return Record().flags & flags; }
   /// Whether the parameter exists and can be set.

@@ -26,9 +26,22 @@ struct NetFunctions {
   decltype(&Quintel_get_CapSize) captureSize = nullptr;
   decltype(&Quintel_Capture) capture = nullptr;
   decltype(&Quintel_get_Codec) codecs = nullptr;
+  decltype(&Quintel_get_Negative) getNegative = nullptr;
+  decltype(&Quintel_put_Negative) putNegative = nullptr;
+  decltype(&Quintel_get_Chrome) getChrome = nullptr;
+  decltype(&Quintel_put_Chrome) putChrome = nullptr;
 
   bool Bind(const BoundLibrary& library) {
     if (!library.BindPrefixed(codecs, "get_Codec")) codecs = nullptr;
+    // A switch is used only where both of its functions are there.
+    if (!library.BindPrefixed(getNegative, "get_Negative") || !library.BindPrefixed(putNegative, "put_Negative")) {
+      getNegative = nullptr;
+      putNegative = nullptr;
+    }
+    if (!library.BindPrefixed(getChrome, "get_Chrome") || !library.BindPrefixed(putChrome, "put_Chrome")) {
+      getChrome = nullptr;
+      putChrome = nullptr;
+    }
     if (!library.BindPrefixed(captureSize, "get_CapSize")) captureSize = nullptr;
     if (!library.BindPrefixed(capture, "Capture")) capture = nullptr;
     return library.BindPrefixed(enumerate, "Enum") && library.BindPrefixed(open, "Open") &&
@@ -115,8 +128,26 @@ class NetSource final : public Source, public NetCamera {
     const int count = std::clamp(functions_.codecs(&record_, codes.data()), 0, int{QUINTEL_MAX_CODECS});
     return {codes.begin(), codes.begin() + count};
   }
+  std::optional<bool> Negative() override { return Switch(functions_.getNegative); }
+  HRESULT SetNegative(bool on) override { return SetSwitch(functions_.putNegative, on); }
+  std::optional<bool> Grey() override {
+    return HasFlag(QUINTEL_FLAG_CHROME) ? Switch(functions_.getChrome) : std::nullopt;
+  }
+  HRESULT SetGrey(bool on) override {
+    return HasFlag(QUINTEL_FLAG_CHROME) ? SetSwitch(functions_.putChrome, on) : HRESULT{ORVEX_E_NOTIMPL};
+  }
 
  private:
+  std::optional<bool> Switch(int (*get)(QuintelHandle, int*)) {
+    int on = 0;
+    if (!get || get(handle_, &on) < 0) return std::nullopt;
+    return on != 0;
+  }
+  HRESULT SetSwitch(int (*put)(QuintelHandle, int), bool on) {
+    if (!put) return ORVEX_E_NOTIMPL;
+    return put(handle_, on ? 1 : 0) < 0 ? ORVEX_E_FAIL : ORVEX_S_OK;
+  }
+
   static void OnFrame(const uint8_t* pixels, int width, int height, int stride, void* context) {
     auto& self = *static_cast<NetSource*>(context);
     if (self.paused_) return;

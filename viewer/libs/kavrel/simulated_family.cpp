@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string_view>
 #include <utility>
+
+#include "common/byte_io.h"
+#include "common/file_io.h"
 
 namespace skylarq::kavrel {
 namespace {
@@ -59,6 +63,12 @@ constexpr uint32_t kFlatFieldFrames = 0xFF000000;
 constexpr int kFlatFieldOn = 1;
 constexpr int kFlatFieldOff = 2;
 constexpr int kAskedShift = 16;
+
+/// The file of a flat field: this mark, the width and height, then the background a grey byte a pixel, row by row.
+constexpr std::string_view kFlatFieldMark = "SAMFFC01";
+constexpr size_t kFlatFieldHeader = kFlatFieldMark.size() + 2 * sizeof(uint32_t);
+/// The brightest of the simulated background, at its centre; it darkens towards the corners as a lens does.
+constexpr int kBackgroundCentre = 200;
 
 /// The standard exposure counts the base-2 logarithm of seconds: -5 is about 31 ms.
 constexpr PropertyRange kStandardExposure{-13, 0, -5};
@@ -119,7 +129,21 @@ void SimulatedFamilyDevice::PutFlatField(unsigned id, int value) {
   int& word = properties_[sam::kFlatField].value;
   const auto bits = static_cast<uint32_t>(value);
   if (id == sam::kFlatFieldOnce) {
-    if (value == 1 && (static_cast<uint32_t>(word) >> kAskedShift) != 0) word = kFlatFieldOff;
+    if (value == 1 && (static_cast<uint32_t>(word) >> kAskedShift) != 0) {
+      word = kFlatFieldOff;
+      // The background as the frames showed it.
+      flatWidth_ = width_;
+      flatHeight_ = height_;
+      flatField_.resize(static_cast<size_t>(width_) * height_);
+      const double cx = width_ / 2.0, cy = height_ / 2.0, reach = cx * cx + cy * cy;
+      for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+          const double dx = x - cx, dy = y - cy;
+          flatField_[static_cast<size_t>(y) * width_ + x] =
+              static_cast<uint8_t>(kBackgroundCentre * (1 - 0.3 * (dx * dx + dy * dy) / reach));
+        }
+      }
+    }
   } else if ((bits & kFlatFieldFrames) == kFlatFieldFrames) {
     word = static_cast<int>((static_cast<uint32_t>(word) & 0xFF) | (bits & 0xFF) << kAskedShift);
   } else if (word != 0) {
@@ -182,6 +206,47 @@ bool SimulatedFamilyDevice::IsNegative() {
 void SimulatedFamilyDevice::SetNegative(bool on) {
   const std::scoped_lock hold(lock_);
   negative_ = on;
+}
+
+void SimulatedFamilyDevice::SetVideoSize(int width, int height) {
+  const std::scoped_lock hold(lock_);
+  width_ = width;
+  height_ = height;
+}
+
+HRESULT SimulatedFamilyDevice::ExportFlatField(const std::filesystem::path& file) {
+  orvex::ByteWriter out;
+  {
+    const std::scoped_lock hold(lock_);
+    if (flatField_.empty()) return ORVEX_E_UNEXPECTED;
+    out.Append(orvex::AsBytes(kFlatFieldMark))
+        .Le<uint32_t>(static_cast<uint32_t>(flatWidth_))
+        .Le<uint32_t>(static_cast<uint32_t>(flatHeight_))
+        .Append(flatField_);
+  }
+  return orvex::WriteFileAtomically(file, out.View()) ? ORVEX_E_FAIL : ORVEX_S_OK;
+}
+
+HRESULT SimulatedFamilyDevice::ImportFlatField(const std::filesystem::path& file) {
+  orvex::Bytes contents;
+  if (orvex::ReadWholeFile(file, contents)) return ORVEX_E_NOT_FOUND;
+  orvex::ByteReader in(contents);
+  const orvex::ByteSpan mark = in.Take(kFlatFieldMark.size());
+  const auto width = in.Le<uint32_t>(), height = in.Le<uint32_t>();
+  if (!in.Ok() || !std::ranges::equal(mark, orvex::AsBytes(kFlatFieldMark)) || width == 0 || height == 0 ||
+      contents.size() - kFlatFieldHeader != static_cast<uint64_t>(width) * height) {
+    return ORVEX_E_FAIL;
+  }
+  const std::scoped_lock hold(lock_);
+  if (width != static_cast<uint32_t>(width_) || height != static_cast<uint32_t>(height_)) return ORVEX_E_INVALIDARG;
+  const orvex::ByteSpan background = in.Rest();
+  flatField_.assign(background.begin(), background.end());
+  flatWidth_ = width_;
+  flatHeight_ = height_;
+  // A flat field that comes from a file is there, and stays switched as it was.
+  int& word = properties_[sam::kFlatField].value;
+  if ((word & 0xFF) == 0) word = kFlatFieldOff;
+  return ORVEX_S_OK;
 }
 
 void SimulatedFamilyDevice::SetHistogramListener(std::function<void(const Histograms&)> listener) {

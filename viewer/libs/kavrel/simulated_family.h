@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "viewer/libs/kavrel/family_device.h"
 
@@ -26,6 +27,8 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   bool IsNegative() override;
   void SetNegative(bool on) override;
   void SetHistogramListener(std::function<void(const Histograms&)> listener) override;
+  HRESULT ExportFlatField(const std::filesystem::path& file) override;
+  HRESULT ImportFlatField(const std::filesystem::path& file) override;
 
   /// What a running device does by itself: a histogram for each frame, and a balance or levels asked for once end
   /// with values of their own.
@@ -40,6 +43,10 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   /// What a device does when another video size allows other times: the value is kept within the new range.
   void SetRange(unsigned id, PropertyRange range);
   void SetStandardRange(Standard control, PropertyRange range);
+
+  /// The size of the pictures that the device streams, which a flat field that it takes has, and one that it is given
+  /// must have.
+  void SetVideoSize(int width, int height);
 
  private:
   void PutFlatField(unsigned id, int value);
@@ -59,6 +66,12 @@ class SimulatedFamilyDevice final : public FamilyDevice {
   std::map<Standard, StandardControl> standard_;
   bool negative_ = false;
   bool levelsAsked_ = false;
+  int width_ = 640;
+  int height_ = 480;
+  /// The background that the flat field divides by, a grey byte a pixel; empty while there is none.
+  std::vector<uint8_t> flatField_;
+  int flatWidth_ = 0;
+  int flatHeight_ = 0;
   std::function<void(const Histograms&)> listener_;
 };
 

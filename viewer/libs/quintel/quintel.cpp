@@ -1,8 +1,9 @@
-// The exported functions. A handle is a camera of the library's own; the simulated one is the only kind.
+// The exported functions. A handle is a camera of the library's own; the simulated ones are the only kind.
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "include/quintel/quintel.h"
 #include "viewer/libs/quintel/simulated_camera.h"
@@ -13,8 +14,11 @@ static_assert(offsetof(NetworkDeviceRecord, flags) == 644);
 static_assert(offsetof(NetworkDeviceRecord, parameters) == 648);
 static_assert(sizeof(QuintelParameter) == 16);
 
+using quintel::SimulatedCamera;
+
 struct QuintelCamera {
-  quintel::SimulatedCamera camera;
+  explicit QuintelCamera(SimulatedCamera::Model model) : camera(model) {}
+  SimulatedCamera camera;
 };
 
 extern "C" {
@@ -25,13 +29,16 @@ QUINTEL_API void Quintel_PriFlag(unsigned /*value*/, unsigned /*mask*/) {}
 
 QUINTEL_API unsigned Quintel_Enum(NetworkDeviceRecord records[QUINTEL_MAX_DEVICES]) {
   if (!records) return 0;
-  records[0] = quintel::SimulatedCamera::Describe();
-  return 1;
+  unsigned count = 0;
+  for (const SimulatedCamera::Model model : SimulatedCamera::kModels)
+    records[count++] = SimulatedCamera::Describe(model);
+  return count;
 }
 
 QUINTEL_API QuintelHandle Quintel_Open(const char* id) {
-  if (!id || std::strcmp(id, quintel::SimulatedCamera::Describe().id) != 0) return nullptr;
-  return std::make_unique<QuintelCamera>().release();
+  const std::optional<SimulatedCamera::Model> model = SimulatedCamera::ModelOf(id);
+  if (!model) return nullptr;
+  return std::make_unique<QuintelCamera>(*model).release();
 }
 
 QUINTEL_API void Quintel_Close(QuintelHandle camera) { std::unique_ptr<QuintelCamera> owned(camera); }
@@ -73,12 +80,28 @@ QUINTEL_API int Quintel_get_Size_ById(const NetworkDeviceRecord* record, unsigne
 }
 
 QUINTEL_API int Quintel_get_Codec(const NetworkDeviceRecord* record, uint32_t codes[QUINTEL_MAX_CODECS]) {
-  if (!record || !codes || std::strcmp(record->id, quintel::SimulatedCamera::Describe().id) != 0) return 0;
-  return quintel::SimulatedCamera::Codecs(codes);
+  if (!record || !codes || !SimulatedCamera::ModelOf(record->id)) return 0;
+  return SimulatedCamera::Codecs(codes);
 }
 
 QUINTEL_API int Quintel_Capture(QuintelHandle camera, QuintelFrameCallback still, void* context) {
   return camera ? camera->camera.Capture(still, context) : -1;
+}
+
+QUINTEL_API int Quintel_get_Negative(QuintelHandle camera, int* negative) {
+  return camera ? camera->camera.GetNegative(negative) : -1;
+}
+
+QUINTEL_API int Quintel_put_Negative(QuintelHandle camera, int negative) {
+  return camera ? camera->camera.PutNegative(negative) : -1;
+}
+
+QUINTEL_API int Quintel_get_Chrome(QuintelHandle camera, int* grey) {
+  return camera ? camera->camera.GetChrome(grey) : -1;
+}
+
+QUINTEL_API int Quintel_put_Chrome(QuintelHandle camera, int grey) {
+  return camera ? camera->camera.PutChrome(grey) : -1;
 }
 
 }  // extern "C"

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "include/quintel/quintel.h"
@@ -44,7 +49,7 @@ class QuintelTest : public testing::Test {
  protected:
   void SetUp() override {
     std::vector<NetworkDeviceRecord> records(QUINTEL_MAX_DEVICES);
-    ASSERT_EQ(Quintel_Enum(records.data()), 1u);
+    ASSERT_EQ(Quintel_Enum(records.data()), 4u);
     record = records[0];
     camera = Quintel_Open(record.id);
     ASSERT_NE(camera, nullptr);
@@ -95,6 +100,134 @@ TEST_F(QuintelTest, ThePictureFollowsExposureAndWhiteBalance) {
   Quintel_put_Para(camera, QUINTEL_PARA_TEMPERATURE, 8129);
   const Picture balanced = Take(camera);
   EXPECT_NEAR(balanced.Mean(2), balanced.Mean(0), 2);
+}
+
+TEST_F(QuintelTest, TurnsNegativeAndLeavesGreyToItsParameter) {
+  const Picture normal = Take(camera);
+  int negative = -1;
+  ASSERT_EQ(Quintel_get_Negative(camera, &negative), 0);
+  EXPECT_EQ(negative, 0);
+  ASSERT_EQ(Quintel_put_Negative(camera, 1), 0);
+  Quintel_get_Negative(camera, &negative);
+  EXPECT_EQ(negative, 1);
+  EXPECT_NEAR(Take(camera).Mean(1), 255 - normal.Mean(1), 1);
+  // This one turns grey through its parameter only.
+  EXPECT_FALSE(record.flags & QUINTEL_FLAG_CHROME);
+  int grey = 0;
+  EXPECT_LT(Quintel_get_Chrome(camera, &grey), 0);
+  EXPECT_LT(Quintel_put_Chrome(camera, 1), 0);
+  EXPECT_LT(Quintel_get_Negative(nullptr, &negative), 0);
+}
+
+/// One of the cameras with a lens, running, with the events that it reported.
+class LensCameraTest : public testing::Test {
+ protected:
+  void Open(int index) {
+    std::vector<NetworkDeviceRecord> records(QUINTEL_MAX_DEVICES);
+    ASSERT_GT(Quintel_Enum(records.data()), static_cast<unsigned>(index));
+    record = records[static_cast<size_t>(index)];
+    camera = Quintel_Open(record.id);
+    ASSERT_NE(camera, nullptr);
+    Quintel_StartPushMode(
+        camera, [](const uint8_t*, int, int, int, void*) {},
+        [](unsigned code, int value, void* context) {
+          auto& self = *static_cast<LensCameraTest*>(context);
+          const std::scoped_lock hold(self.lock);
+          self.events.emplace_back(code, value);
+        },
+        this);
+  }
+  void TearDown() override {
+    if (camera) Quintel_Close(camera);
+  }
+
+  int Get(unsigned id) {
+    int value = -1;
+    EXPECT_EQ(Quintel_get_Para(camera, id, &value), 0) << id;
+    return value;
+  }
+  /// Waits, up to some seconds, for the parameter to reach the value.
+  bool Reaches(unsigned id, int value) {
+    for (int round = 0; round < 100; ++round) {
+      if (Get(id) == value) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  bool Reported(unsigned id, int value) {
+    const std::scoped_lock hold(lock);
+    return std::ranges::find(events, std::pair(id, value)) != events.end();
+  }
+
+  NetworkDeviceRecord record{};
+  QuintelHandle camera = nullptr;
+  std::mutex lock;
+  std::vector<std::pair<unsigned, int>> events;
+};
+
+TEST_F(LensCameraTest, AZoomLensFocusesOnceAndGoesHomeOnAReset) {
+  Open(1);
+  EXPECT_TRUE(record.flags & QUINTEL_FLAG_MOTOR_FOCUS);
+  EXPECT_TRUE(record.flags & QUINTEL_FLAG_CHROME);
+  const QuintelParameter& focus = record.parameters[QUINTEL_PARA_FOCUS_POSITION];
+  const QuintelParameter& zoom = record.parameters[QUINTEL_PARA_ZOOM];
+  ASSERT_FALSE(focus.fixed);
+  ASSERT_FALSE(zoom.fixed);
+  EXPECT_LT(record.parameters[QUINTEL_PARA_LENS_DISTANCE].minimum,
+            record.parameters[QUINTEL_PARA_LENS_DISTANCE].maximum);
+
+  // What is written reads back, within the travel.
+  ASSERT_EQ(Quintel_put_Para(camera, QUINTEL_PARA_FOCUS_POSITION, focus.maximum + 50), 0);
+  EXPECT_EQ(Get(QUINTEL_PARA_FOCUS_POSITION), focus.maximum);
+  ASSERT_EQ(Quintel_put_Para(camera, QUINTEL_PARA_ZOOM, 35), 0);
+  EXPECT_EQ(Get(QUINTEL_PARA_ZOOM), 35);
+
+  // Once: the lens travels by itself, reporting each step, and goes back to manual when sharp.
+  Quintel_put_Para(camera, QUINTEL_PARA_FOCUS_MODE, 2);
+  ASSERT_TRUE(Reaches(QUINTEL_PARA_FOCUS_MODE, 0));
+  const int sharp = Get(QUINTEL_PARA_FOCUS_POSITION);
+  EXPECT_LT(sharp, focus.maximum);
+  EXPECT_TRUE(Reported(QUINTEL_PARA_FOCUS_POSITION, sharp));
+
+  Quintel_put_Para(camera, QUINTEL_PARA_FOCUS_MODE, 3);
+  ASSERT_TRUE(Reaches(QUINTEL_PARA_FOCUS_MODE, 0));
+  EXPECT_EQ(Get(QUINTEL_PARA_FOCUS_POSITION), focus.initial);
+  EXPECT_EQ(Get(QUINTEL_PARA_ZOOM), zoom.initial);
+  EXPECT_TRUE(Reported(QUINTEL_PARA_FOCUS_POSITION, focus.initial));
+  EXPECT_TRUE(Reported(QUINTEL_PARA_ZOOM, zoom.initial));
+
+  // Grey through the library's switch.
+  int grey = 0;
+  ASSERT_EQ(Quintel_put_Chrome(camera, 1), 0);
+  ASSERT_EQ(Quintel_get_Chrome(camera, &grey), 0);
+  EXPECT_EQ(grey, 1);
+  const Picture picture = Take(camera);
+  EXPECT_NEAR(picture.Mean(0), picture.Mean(2), 1);
+}
+
+TEST_F(LensCameraTest, AnElectronicLensCalibratesItselfAndTakesAperturesByIndex) {
+  Open(2);
+  EXPECT_TRUE(record.flags & QUINTEL_FLAG_FOCUS_LENS);
+  // It starts calibrating, and is soon ready for the user.
+  ASSERT_TRUE(Reaches(QUINTEL_PARA_LENS_STATE, 1));
+  EXPECT_TRUE(Reported(QUINTEL_PARA_LENS_STATE, 1));
+  const int word = Get(QUINTEL_PARA_APERTURE);
+  const int highest = word & 0xFF, lowest = (word >> 8) & 0xFF;
+  ASSERT_LT(lowest, highest);
+  ASSERT_EQ(Quintel_put_Para(camera, QUINTEL_PARA_APERTURE, lowest + 1), 0);
+  EXPECT_EQ(Get(QUINTEL_PARA_APERTURE), (word & 0xFFFF) | (lowest + 1) << 16);
+  EXPECT_LT(Quintel_put_Para(camera, QUINTEL_PARA_APERTURE, highest + 1), 0);
+  EXPECT_LT(Quintel_put_Para(camera, QUINTEL_PARA_APERTURE, lowest - 1), 0);
+
+  const int top = Get(QUINTEL_PARA_HIGHEST_FOCUS);
+  Quintel_put_Para(camera, QUINTEL_PARA_FOCUS_POSITION, top + 5);
+  EXPECT_EQ(Get(QUINTEL_PARA_FOCUS_POSITION), top);
+  Quintel_put_Para(camera, QUINTEL_PARA_LENS_STATE, 2);
+  ASSERT_TRUE(Reaches(QUINTEL_PARA_LENS_STATE, 1));
+  EXPECT_LT(Get(QUINTEL_PARA_FOCUS_POSITION), top) << "focused on the scene";
+  // Calibrating again ends by itself too.
+  Quintel_put_Para(camera, QUINTEL_PARA_LENS_STATE, 0);
+  EXPECT_TRUE(Reaches(QUINTEL_PARA_LENS_STATE, 1));
 }
 
 }  // namespace
