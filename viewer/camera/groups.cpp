@@ -128,8 +128,8 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.sampling = flag(ORVEX_FLAG_BIN_SKIP);
   traits.readout = knows(ORVEX_OPTION_READOUT_MODE);
   traits.hardwareBin = camera.get_BinningNumber() > 1;
-  // A trigger camera has no room for it; its group greys where the camera cannot tell the level's range.
-  traits.lightSource = flag(ORVEX_FLAG_LIGHT_SOURCE) && traits.layout == Layout::Sdk;
+  // Its group greys where the camera cannot tell the level's range.
+  traits.lightSource = flag(ORVEX_FLAG_LIGHT_SOURCE);
   traits.astronomy = AstronomyMode();
   traits.format = FormatKindOf(camera, traits.modelFlags);
   traits.overclock = reads(ORVEX_OPTION_OVERCLOCK_MAX);
