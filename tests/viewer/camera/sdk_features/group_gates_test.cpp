@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QRadioButton>
 
+#include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
+#include "viewer/camera/control.h"
 
 namespace skylarq::camera {
 namespace {
@@ -57,6 +59,20 @@ TEST_F(GroupGatesTest, EachCameraShowsItsGroupsInTheirOrder) {
     Open(gates.model);
     EXPECT_EQ(Ids(), gates.groups) << gates.model;
   }
+}
+
+TEST_F(GroupGatesTest, AnOptionIsThereWhenTheCameraKnowsItAlsoWhereItCannotBeRead) {
+  Open("Orvex M22");
+  // Written only: there, with nothing to show, and it takes what is written.
+  const Control written = SdkOption(Camera(), ORVEX_OPTION_DEFECT_SOFTWARE, {0, 1, 0});
+  EXPECT_TRUE(written.Exists());
+  EXPECT_FALSE(written.Get());
+  EXPECT_GE(written.Set(1), 0);
+  // What the model lacks is not there.
+  EXPECT_FALSE(SdkOption(Camera(), ORVEX_OPTION_HEAT, {0, 4, 0}).Exists());
+  EXPECT_FALSE(SdkOptionField(Camera(), ORVEX_OPTION_HDR_KB, 0, 16, {0, 100, 0}).Exists());
+  Open("Orvex M58");
+  EXPECT_TRUE(SdkOption(Camera(), ORVEX_OPTION_HEAT, {0, 4, 0}).Exists());
 }
 
 }  // namespace
