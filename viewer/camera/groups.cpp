@@ -1,5 +1,3 @@
-#include <array>
-
 #include "include/orvex/options.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/camera/camera_group.h"
@@ -23,7 +21,7 @@ constexpr bool FormatGroupHere(const CameraTraits& traits) {
 }
 using enum CameraTraits::Format;
 constexpr bool NotAstronomy(const CameraTraits& traits) { return !traits.astronomy; }
-/// The trigger cameras correct the defects of their sensor in the camera, where it knows how.
+/// Only the layouts of the trigger cameras have room for the sensor's own defect correction.
 constexpr bool HardwareDefectHere(const CameraTraits& traits) {
   return traits.hardwareDefect && traits.layout != Layout::Sdk;
 }

@@ -100,6 +100,7 @@ int64_t BlackLevelCap(ICam& camera, uint64_t flags) {
 Control BlackLevel(ICam& camera) {
   const uint64_t flags = ModelFlags(camera);
   const int bits = flags & kDeepRawFlags ? PixelFormatBits(Option(camera, ORVEX_OPTION_PIXEL_FORMAT)) : kByte;
+  // Unlike the other options, the slider greys while the camera cannot tell the level.
   int probe = 0;
   const bool readable = camera.get_Option(ORVEX_OPTION_BLACK_LEVEL, &probe) >= 0;
   return Control(
