@@ -60,6 +60,9 @@ class BlackBalanceGroup final : public CameraGroup {
     auto* once = Button("ids_blackbalanceonce", this);
     auto* defaults = Button("ids_default", this);
     layout_->addLayout(ButtonRow({once, defaults}));
+    // Every camera has the group; one without offsets shows it grey.
+    Offsets probe{};
+    setEnabled(camera_.get_BlackBalance(probe.data()) >= 0);
     // The result comes back as a camera event.
     connect(once, &QPushButton::clicked, this, [this] {
       if (const HRESULT result = camera_.AbbOnce(nullptr, nullptr); result < 0) ShowSystemErrorMessage(result);

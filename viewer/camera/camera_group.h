@@ -47,16 +47,16 @@ struct CameraTraits {
   bool heater = false;
   bool trigger = false;
   unsigned ioLines = 0;
-  bool presets = false;
-  bool levels = false;  ///< a UVC device that sets a level range of its own
+  bool presets = false;  ///< of a his device; every SDK camera has the group
+  bool levels = false;   ///< a UVC device that sets a level range of its own
   bool whiteBalance = true;
   bool powerFrequency = false;  ///< a device over Video4Linux that avoids the flicker of the light
-  bool blackBalance = false;
   int maxBitDepth = 8;
   bool filterWheel = false;  ///< the SDK lists one beside the camera
   bool astronomy = false;    ///< the edition, which moves some groups
-  /// How the format of the sensor's data is chosen: not at all, eight bits or the deepest, or from a list.
-  enum class Format { None, BitDepth, PixelFormat } format = Format::None;
+  /// How the format of the sensor's data is chosen: not at all, eight bits or the deepest, eight bits, the deepest
+  /// raw format or the camera's HDR format, or from a list.
+  enum class Format { None, BitDepth, ThreeChoices, PixelFormat } format = Format::None;
   /// The sensor options of an SDK camera that have a group of their own.
   bool blackLevel = false;
   bool cds = false;
@@ -197,8 +197,9 @@ struct GroupSpec {
 };
 
 std::span<const GroupSpec> SdkGroups();
-/// How the camera's formats are chosen: a choice of depth for eight bits and one deeper raw format, else a list.
-CameraTraits::Format FormatKindOf(orvex::ICam& camera);
+/// How the camera's formats are chosen, by the formats that its model flags announce and those that it lists beside
+/// them.
+CameraTraits::Format FormatKindOf(orvex::ICam& camera, uint64_t modelFlags);
 
 /// The motorised nosepiece, which leads the pane of every camera while one is defined.
 const GroupSpec& NosepieceGroup();

@@ -194,8 +194,7 @@ Control Gamma(ICam& camera) {
 bool HasSdkOption(ICam& camera, unsigned id) { return camera.get_Option(id, nullptr) != ORVEX_E_NOTIMPL; }
 
 Control SdkOption(ICam& camera, unsigned id, Range range) {
-  int probe = 0;
-  const bool exists = camera.get_Option(id, &probe) >= 0 && range.minimum <= range.maximum;
+  const bool exists = HasSdkOption(camera, id) && range.minimum <= range.maximum;
   return Control(
       exists ? std::optional(range) : std::nullopt,
       [&camera, id] {
@@ -208,8 +207,7 @@ Control SdkOption(ICam& camera, unsigned id, Range range) {
 
 Control SdkOptionField(ICam& camera, unsigned id, int shift, int bits, Range range) {
   const uint32_t mask = bits >= 32 ? ~0u : (1u << bits) - 1;
-  int probe = 0;
-  const bool exists = camera.get_Option(id, &probe) >= 0 && range.minimum <= range.maximum;
+  const bool exists = HasSdkOption(camera, id) && range.minimum <= range.maximum;
   return Control(
       exists ? std::optional(range) : std::nullopt,
       [&camera, id, shift, mask] {

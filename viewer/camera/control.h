@@ -83,7 +83,7 @@ Control SdkControl(orvex::ICam& camera, SdkSetting setting);
 /// Whether the camera knows the option at all: asked without a place for the value, it answers anything but
 /// ORVEX_E_NOTIMPL.
 bool HasSdkOption(orvex::ICam& camera, unsigned id);
-/// An option read and written whole, within `range`; it exists when it can be read.
+/// An option read and written whole, within `range`; it exists when the camera knows it, also while it cannot be read.
 Control SdkOption(orvex::ICam& camera, unsigned id, Range range);
 /// One field of an option that packs several into its word: `bits` wide, `shift` up from the lowest bit. A write
 /// reads the word first and keeps the other fields as the camera has them at that moment.

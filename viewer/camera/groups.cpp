@@ -1,5 +1,3 @@
-#include <array>
-
 #include "include/orvex/options.h"
 #include "viewer/base/oem_config.h"
 #include "viewer/camera/camera_group.h"
@@ -12,8 +10,6 @@ namespace {
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool Cooled(const CameraTraits& traits) { return traits.cooler || traits.fan; }
-constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
-constexpr bool HasBlackBalance(const CameraTraits& traits) { return traits.blackBalance; }
 constexpr bool Heated(const CameraTraits& traits) { return traits.heater; }
 constexpr bool HasConversionGain(const CameraTraits& traits) {
   return traits.conversionGain != CameraTraits::ConversionGain::None;
@@ -25,6 +21,10 @@ constexpr bool FormatGroupHere(const CameraTraits& traits) {
 }
 using enum CameraTraits::Format;
 constexpr bool NotAstronomy(const CameraTraits& traits) { return !traits.astronomy; }
+/// Only the layouts of the trigger cameras have room for the sensor's own defect correction.
+constexpr bool HardwareDefectHere(const CameraTraits& traits) {
+  return traits.hardwareDefect && traits.layout != Layout::Sdk;
+}
 constexpr bool Astronomy(const CameraTraits& traits) { return traits.astronomy; }
 
 /// A condition on one of the traits that say whether the camera has an option.
@@ -46,11 +46,13 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::Electronic>, MakeLensGroup},
     {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<true, BitDepth>, MakeFormatGroup},
     {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<true, PixelFormat>, MakeFormatGroup},
+    {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<true, ThreeChoices>, MakeFormatGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, MakeWhiteBalanceGroup},
-    {GroupId::BlackBalance, "blackbalance", "ids_blackbalance", HasBlackBalance, MakeBlackBalanceGroup},
+    {GroupId::BlackBalance, "blackbalance", "ids_blackbalance", Always, MakeBlackBalanceGroup},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, MakeColourGroup},
     {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<false, BitDepth>, MakeFormatGroup},
     {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<false, PixelFormat>, MakeFormatGroup},
+    {GroupId::PixelFormat, "pixelformat", "ids_pxf", FormatGroupHere<false, ThreeChoices>, MakeFormatGroup},
     {GroupId::Power, "power", "ids_power", Always, MakePowerGroup},
     {GroupId::FrameRate, "framerate", "ids_framerategroup", Always, MakeFrameRateGroup},
     {GroupId::Overclock, "overclock", "ids_oclock", Has<&CameraTraits::overclock>, MakeOverclockGroup},
@@ -70,7 +72,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
     {GroupId::FlatField, "ffc", "ids_ffc", Always, MakeFlatFieldGroup},
     {GroupId::FixedPattern, "", "ids_fpnc", Always, MakeFixedPatternGroup},
-    {GroupId::HardwareDefect, "", "ids_hwdefect", Has<&CameraTraits::hardwareDefect>, MakeHardwareDefectGroup},
+    {GroupId::HardwareDefect, "", "ids_hwdefect", HardwareDefectHere, MakeHardwareDefectGroup},
     {GroupId::DynamicDefect, "dynamicdefect", "ids_dynamicdefect", Always, MakeDynamicDefectGroup},
     {GroupId::Cool, "cool", "ids_cool", Cooled, MakeCoolGroup},
     {GroupId::Heat, "heat", "ids_heat", Heated, MakeHeatGroup},
@@ -85,7 +87,7 @@ constexpr GroupSpec kSdkGroups[] = {
     {GroupId::PseudoColour, "", "ids_pdpseudocolor", NotAstronomy, MakePseudoColourGroup},
     {GroupId::Misc, "misc", "ids_misc", Always, MakeMiscGroup},
     {GroupId::FilterWheel, "", "ids_fw", Has<&CameraTraits::filterWheel>, MakeWheelGroup},
-    {GroupId::Preset, "preset", "ids_preset", HasPresets, MakePresetGroup},
+    {GroupId::Preset, "preset", "ids_preset", Always, MakePresetGroup},
 };
 
 }  // namespace
@@ -104,9 +106,6 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.heater = flag(ORVEX_FLAG_HEAT);
   traits.trigger = (traits.modelFlags & ORVEX_FLAGS_TRIGGER) != 0;
   traits.ioLines = device.model ? device.model->ioLineCount : 0;
-  traits.presets = orvex::Query<orvex::IPreset>(camera) != nullptr;
-  std::array<unsigned short, 3> offsets{};
-  traits.blackBalance = camera.get_BlackBalance(offsets.data()) >= 0;
   traits.maxBitDepth = std::max<int>(camera.get_MaxBitDepth(), 8);
   const auto reads = [&camera](unsigned id) {
     int value = 0;
@@ -127,16 +126,15 @@ CameraTraits CameraTraits::Probe(orvex::ICam& camera, const kavrel::DeviceInfo& 
   traits.sampling = flag(ORVEX_FLAG_BIN_SKIP);
   traits.readout = knows(ORVEX_OPTION_READOUT_MODE);
   traits.hardwareBin = camera.get_BinningNumber() > 1;
-  traits.lightSource = flag(ORVEX_FLAG_LIGHT_SOURCE) && reads(ORVEX_OPTION_LIGHT_SOURCE_MAX);
+  // Its group greys where the camera cannot tell the level's range.
+  traits.lightSource = flag(ORVEX_FLAG_LIGHT_SOURCE);
   traits.astronomy = AstronomyMode();
-  traits.format = FormatKindOf(camera);
+  traits.format = FormatKindOf(camera, traits.modelFlags);
   traits.overclock = reads(ORVEX_OPTION_OVERCLOCK_MAX);
-  // A camera that has an electronic lens answers for its automatic focus, which a focus motor alone lacks.
-  int focusMode = 0;
-  if (flag(ORVEX_FLAG_FOCUS_MOTOR) && camera.get_Option(ORVEX_OPTION_AF_MODE, &focusMode) == ORVEX_E_NOTIMPL) {
-    traits.lens = Lens::FocusMotor;
-  } else if (flag(ORVEX_FLAG_AUTOFOCUS)) {
-    traits.lens = Lens::Electronic;
+  // Either flag names a motorised lens; a camera that answers for automatic focus has an electronic one, the others a
+  // focus motor alone.
+  if (flag(ORVEX_FLAG_AUTOFOCUS | ORVEX_FLAG_FOCUS_MOTOR)) {
+    traits.lens = knows(ORVEX_OPTION_AF_MODE) ? Lens::Electronic : Lens::FocusMotor;
   }
   traits.preciseFrameRate = flag(ORVEX_FLAG_PRECISE_FRAMERATE);
   traits.bandwidth = traits.preciseFrameRate && knows(ORVEX_OPTION_BANDWIDTH);

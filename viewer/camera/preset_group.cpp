@@ -49,6 +49,8 @@ class PresetGroup final : public CameraGroup {
       // The list may have been reordered or emptied, so the selection starts again from the factory settings.
       if (RunPresetManager(this, presets)) Refresh(0);
     });
+    // Every camera has the group; one that keeps no presets shows it grey.
+    setEnabled(orvex::Query<orvex::IPreset>(camera_) != nullptr);
     Refresh();
   }
 

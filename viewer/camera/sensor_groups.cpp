@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
@@ -64,13 +65,55 @@ int Option(ICam& camera, unsigned id, int fallback = 0) {
 
 QString Hundredths(int64_t value) { return QString::number(static_cast<double>(value) / kHundredths, 'f', 2); }
 
-// The black level is given in units of the output: 31 at eight bits, and as much more as the output is deeper.
+// The black level is given in units of the output: 31 at eight bits, and as much more as the output is deeper. Only
+// a model with a deep raw format has a deeper output; what it writes stops at the deepest that the model has.
 constexpr int kBlackLevelAtEightBits = 31;
+constexpr uint64_t kDeepRawFlags = ORVEX_FLAG_RAW10 | ORVEX_FLAG_RAW12 | ORVEX_FLAG_RAW14 | ORVEX_FLAG_RAW16 |
+                                   ORVEX_FLAG_GMCY12 | ORVEX_FLAG_RAW12PACK | ORVEX_FLAG_RAW11 | ORVEX_FLAG_RAW10PACK |
+                                   ORVEX_FLAG_RAW14PACK;
+/// The sensors whose black level the deepest format caps.
+constexpr uint64_t kCappedSensors = ORVEX_FLAG_CMOS | ORVEX_FLAG_CCD_INTERLACED | ORVEX_FLAG_MONO;
+
+uint64_t ModelFlags(ICam& camera) {
+  const OrvexModelDescriptor* model = camera.query_Model();
+  return model ? model->flags : 0;
+}
+
+int64_t BlackLevelAt(int bits) { return int64_t{kBlackLevelAtEightBits} << (std::max(bits, kByte) - kByte); }
+
+/// The highest black level that the model takes at its present depth, by the deepest format that it has.
+int64_t BlackLevelCap(ICam& camera, uint64_t flags) {
+  if (!(flags & kDeepRawFlags) || Option(camera, ORVEX_OPTION_BITDEPTH) == 0) return kBlackLevelAtEightBits;
+  struct Depth {
+    uint64_t flags;
+    int bits;
+  };
+  constexpr Depth kDepths[] = {{ORVEX_FLAG_RAW16, 16},
+                               {ORVEX_FLAG_RAW14 | ORVEX_FLAG_RAW14PACK, 14},
+                               {ORVEX_FLAG_RAW12 | ORVEX_FLAG_RAW12PACK | ORVEX_FLAG_GMCY12, 12},
+                               {ORVEX_FLAG_RAW11, 11},
+                               {ORVEX_FLAG_RAW10 | ORVEX_FLAG_RAW10PACK, 10}};
+  const auto found = std::ranges::find_if(kDepths, [flags](const Depth& depth) { return (flags & depth.flags) != 0; });
+  return found != std::end(kDepths) ? BlackLevelAt(found->bits) : kBlackLevelAtEightBits;
+}
 
 Control BlackLevel(ICam& camera) {
-  int bits = kByte;
-  if (Option(camera, ORVEX_OPTION_BITDEPTH) != 0) bits = PixelFormatBits(Option(camera, ORVEX_OPTION_PIXEL_FORMAT));
-  return SdkOption(camera, ORVEX_OPTION_BLACK_LEVEL, {0, int64_t{kBlackLevelAtEightBits} << (bits - kByte), 0});
+  const uint64_t flags = ModelFlags(camera);
+  const int bits = flags & kDeepRawFlags ? PixelFormatBits(Option(camera, ORVEX_OPTION_PIXEL_FORMAT)) : kByte;
+  // Unlike the other options, the slider greys while the camera cannot tell the level.
+  int probe = 0;
+  const bool readable = camera.get_Option(ORVEX_OPTION_BLACK_LEVEL, &probe) >= 0;
+  return Control(
+      readable ? std::optional(Range{0, BlackLevelAt(bits), 0}) : std::nullopt,
+      [&camera]() -> std::optional<int64_t> {
+        int value = 0;
+        if (camera.get_Option(ORVEX_OPTION_BLACK_LEVEL, &value) < 0) return std::nullopt;
+        return value;
+      },
+      [&camera, flags](int64_t value) {
+        if ((flags & kCappedSensors) != 0) value = std::min(value, BlackLevelCap(camera, flags));
+        return camera.put_Option(ORVEX_OPTION_BLACK_LEVEL, static_cast<int>(value));
+      });
 }
 
 Control Cds(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_CDS, {0, Option(camera, ORVEX_OPTION_CDS_MAX), 0}); }
@@ -192,8 +235,11 @@ Control Skip(ICam& camera) { return SdkControl(camera, SdkSetting::Skip); }
 std::vector<ChoiceRow::Choice> BinOrSkip(ICam&) { return {{Tr("ids_bin"), 0}, {Tr("ids_skip"), 1}}; }
 Control Readout(ICam& camera) { return SdkOption(camera, ORVEX_OPTION_READOUT_MODE, {0, 1, 0}); }
 std::vector<ChoiceRow::Choice> Readouts(ICam&) { return {{Tr("ids_iwr"), 0}, {Tr("ids_itr"), 1}}; }
+/// Greyed where the camera cannot tell the level's range.
 Control LightSource(ICam& camera) {
-  return SdkOption(camera, ORVEX_OPTION_LIGHT_SOURCE, {0, Option(camera, ORVEX_OPTION_LIGHT_SOURCE_MAX), 0});
+  constexpr int kUnknown = -1;
+  const int maximum = Option(camera, ORVEX_OPTION_LIGHT_SOURCE_MAX, kUnknown);
+  return SdkOption(camera, ORVEX_OPTION_LIGHT_SOURCE, maximum < 0 ? Range{1, 0, 0} : Range{0, maximum, 0});
 }
 
 Control Negative(ICam& camera) { return SdkControl(camera, SdkSetting::Negative); }

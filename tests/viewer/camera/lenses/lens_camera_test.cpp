@@ -1,4 +1,5 @@
-// The lens groups over simulated network cameras of the SDK: one with an electronic lens, one with a focus motor.
+// The lens groups over simulated network cameras of the SDK: one with an electronic lens, one with a focus motor
+// and a light source.
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -41,6 +42,21 @@ TEST_F(LensCameraTest, AFocusMotorWhosePositionCannotBeReadIsShownDisabled) {
   ASSERT_LT(Camera().get_Option(ORVEX_OPTION_FOCUS_POS, &position), 0);
   for (QWidget* control : group.findChildren<QSlider*>()) EXPECT_FALSE(control->isEnabled());
   for (QPushButton* control : group.findChildren<QPushButton*>()) EXPECT_FALSE(control->isEnabled());
+}
+
+TEST_F(LensCameraTest, ATriggerCameraWithALightSourceSetsItsLevel) {
+  OpenNetwork("Net-rich");
+  GroupSection& group = Group(GroupId::LightSource);
+  auto* level = group.findChild<QSlider*>();
+  ASSERT_TRUE(level);
+  ASSERT_TRUE(level->isEnabled());
+  int maximum = 0;
+  ASSERT_GE(Camera().get_Option(ORVEX_OPTION_LIGHT_SOURCE_MAX, &maximum), 0);
+  EXPECT_EQ(level->maximum(), maximum);
+  level->setValue(maximum);
+  int value = -1;
+  EXPECT_GE(Camera().get_Option(ORVEX_OPTION_LIGHT_SOURCE, &value), 0);
+  EXPECT_EQ(value, maximum);
 }
 
 TEST_F(LensCameraTest, AnElectronicLensIsReadAfterItsCalibrationAndMovedByItsGroup) {

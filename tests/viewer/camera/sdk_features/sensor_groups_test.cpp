@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <functional>
 #include <tuple>
 
@@ -82,6 +83,29 @@ TEST_F(SensorGroupsTest, TheBlackLevelReachesAsFarAsTheOutputIsDeep) {
   EXPECT_EQ(Option(ORVEX_OPTION_BLACK_LEVEL), 124);
   EXPECT_EQ(level.ValueText().text(), "124");
   SetFormat(0, ORVEX_PIXELFORMAT_RAW8);
+}
+
+TEST_F(SensorGroupsTest, TheBlackLevelsTopFollowsTheDepthOfTheFormatInUse) {
+  struct Case {
+    const char* model;
+    int bitDepth;
+    int pixelFormat;
+    int top;
+  };
+  for (const Case& c :
+       {Case{"Orvex M22", 0, ORVEX_PIXELFORMAT_RAW8, 31}, Case{"Orvex M22", 1, ORVEX_PIXELFORMAT_RAW10, 124},
+        Case{"Orvex M19", 0, ORVEX_PIXELFORMAT_RAW8, 31}, Case{"Orvex M19", 1, ORVEX_PIXELFORMAT_RAW16, 7936}}) {
+    SCOPED_TRACE(testing::Message() << c.model << " " << c.pixelFormat);
+    Open(c.model);
+    SetFormat(c.bitDepth, c.pixelFormat);
+    Pane().ReloadAll();
+    SliderRow& level = Row(GroupId::BlackLevel, "Black Level");
+    EXPECT_EQ(level.Slider().maximum(), c.top);
+    // The deepest format of the model lets the top through whole.
+    level.Slider().setValue(c.top);
+    EXPECT_EQ(Option(ORVEX_OPTION_BLACK_LEVEL), c.top);
+    SetFormat(0, ORVEX_PIXELFORMAT_RAW8);
+  }
 }
 
 TEST_F(SensorGroupsTest, PackedThresholdsKeepTheOtherHalfAndTheButtonsWriteTheirWords) {
@@ -344,6 +368,43 @@ TEST_F(SensorGroupsTest, TheFormatGroupChoosesTheDepthAndWhatFollowsIt) {
   formats->setCurrentIndex(0);
   emit formats->activated(0);
   EXPECT_TRUE(Choice(GroupId::ConversionGain).isEnabled());
+}
+
+TEST_F(SensorGroupsTest, TheFormatsOfferedAreThoseThatTheModelAnnouncesAndTheCameraLists) {
+  // Eight, eleven and twelve bits by the model's flags, in the order of depth, then the HDR formats that it lists.
+  Open("Orvex M58");
+  auto* formats = Group(GroupId::PixelFormat).findChild<QComboBox*>();
+  ASSERT_TRUE(formats);
+  QStringList texts;
+  std::vector<int> codes;
+  for (int i = 0; i < formats->count(); ++i) {
+    texts << formats->itemText(i);
+    codes.push_back(formats->itemData(i).toInt());
+  }
+  EXPECT_EQ(texts, (QStringList{"8 bits", "11 bits", "12 bits", "16 bits (HDR11HL)", "16 bits (HDR12HL)"}));
+  EXPECT_EQ(codes, (std::vector{ORVEX_PIXELFORMAT_RAW8, ORVEX_PIXELFORMAT_RAW11, ORVEX_PIXELFORMAT_RAW12,
+                                ORVEX_PIXELFORMAT_HDR11HL, ORVEX_PIXELFORMAT_HDR12HL}));
+
+  // Eight and twelve bits with one HDR format listed are three choices, each of which the camera takes.
+  Open("Orvex M66");
+  GroupSection& group = Group(GroupId::PixelFormat);
+  EXPECT_FALSE(group.findChild<QComboBox*>());
+  const QList<QRadioButton*> choices = group.findChildren<QRadioButton*>();
+  ASSERT_EQ(choices.size(), 3);
+  EXPECT_EQ(choices[0]->text(), "8 bits");
+  EXPECT_EQ(choices[1]->text(), "12 bits");
+  EXPECT_EQ(choices[2]->text(), "16 bits (HDR12HL)");
+  EXPECT_TRUE(choices[0]->isChecked());
+  for (const auto& [choice, code] : {std::pair{2, ORVEX_PIXELFORMAT_HDR12HL}, std::pair{1, ORVEX_PIXELFORMAT_RAW12},
+                                     std::pair{0, ORVEX_PIXELFORMAT_RAW8}}) {
+    choices[choice]->click();
+    EXPECT_EQ(Option(ORVEX_OPTION_PIXEL_FORMAT), code);
+    EXPECT_TRUE(choices[choice]->isChecked()) << choice;
+  }
+  // Once HDR, the conversion gain follows, as from the list.
+  choices[2]->click();
+  EXPECT_FALSE(Choice(GroupId::ConversionGain).isEnabled());
+  choices[0]->click();
 }
 
 }  // namespace
