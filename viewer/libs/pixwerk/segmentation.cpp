@@ -1,5 +1,7 @@
 #include "viewer/libs/pixwerk/segmentation.h"
 
+#include "viewer/libs/pixwerk/run_labels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -28,55 +30,73 @@ void ForEachPixelAnyDepth(const ImageDib& image, const QRect& rect, Each&& each)
     ForEachPixel<uint8_t>(image, rect, each);
 }
 
-/// The samples of one channel, or the luminance, as a plane of the image's depth: the image's own samples when it is
-/// grey.
-cv::Mat ChannelPlane(const ImageDib& source, Channel channel) {
-  const cv::Mat samples = MatView(source);
-  if (samples.channels() == 1) return samples;
-  const bool deep = source.SampleBits() > 8;
-  cv::Mat plane(samples.size(), deep ? CV_16U : CV_8U);
-  cv::parallel_for_(cv::Range(0, samples.rows), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      if (!deep && channel == Channel::Luminance) {
-        // The common case in a loop of its own, which the compiler can vectorise.
-        const uint8_t* pixel = samples.ptr<uint8_t>(y);
-        uint8_t* out = plane.ptr<uint8_t>(y);
-        for (int x = 0; x < samples.cols; ++x)
-          out[x] = static_cast<uint8_t>(Luminance(pixel[3 * x + 2], pixel[3 * x + 1], pixel[3 * x]));
-        continue;
-      }
-      const auto fill = [&](const auto* pixel, auto* out) {
-        for (int x = 0; x < samples.cols; ++x, pixel += 3)
-          out[x] = static_cast<std::remove_reference_t<decltype(out[x])>>(ChannelSample(pixel, 3, channel));
-      };
-      if (deep)
-        fill(samples.ptr<uint16_t>(y), plane.ptr<uint16_t>(y));
-      else
-        fill(samples.ptr<uint8_t>(y), plane.ptr<uint8_t>(y));
-    }
-  });
-  return plane;
+/// Marks the pixels of a row whose channel lies above `level`, or at or below it when the objects are dark.
+template <typename Sample>
+void LevelRow(const Sample* pixel, int channels, Channel channel, int width, int level, bool bright, uint8_t* inside) {
+  if (channels == 3 && channel == Channel::Luminance) {
+    // The rounded luminance lies above the level when the weighted sum reaches the middle of the next level: no
+    // division, and a loop the compiler vectorises.
+    const int next = 1000 * level + 500;
+    const auto sum = [pixel](int x) { return 299 * pixel[3 * x + 2] + 587 * pixel[3 * x + 1] + 114 * pixel[3 * x]; };
+    if (bright)
+      for (int x = 0; x < width; ++x) inside[x] = sum(x) >= next;
+    else
+      for (int x = 0; x < width; ++x) inside[x] = sum(x) < next;
+    return;
+  }
+  const Sample* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
+  if (bright)
+    for (int x = 0; x < width; ++x) inside[x] = sample[x * channels] > level;
+  else
+    for (int x = 0; x < width; ++x) inside[x] = sample[x * channels] <= level;
 }
 
-/// How many samples of a plane have each level, up to `limit`.
-std::vector<uint64_t> PlaneLevels(const cv::Mat& plane, int limit) {
-  std::vector<uint64_t> counts(static_cast<size_t>(limit) + 1);
-  cv::Mutex lock;
-  cv::parallel_for_(cv::Range(0, plane.rows), [&](const cv::Range& rows) {
-    std::vector<uint64_t> local(counts.size());
+/// The test of a count by a level, over the rows of `rect`.
+RowTest LevelTest(const ImageDib& source, const QRect& rect, Channel channel, int level, bool bright) {
+  return [&source, rect, channel, level, bright](int y, uint8_t* inside) {
+    const int channels = source.Channels();
+    const ptrdiff_t offset = static_cast<ptrdiff_t>(rect.left()) * channels;
+    if (source.SampleBits() > 8)
+      LevelRow(source.Row<uint16_t>(y) + offset, channels, channel, rect.width(), level, bright, inside);
+    else
+      LevelRow(source.Row<uint8_t>(y) + offset, channels, channel, rect.width(), level, bright, inside);
+  };
+}
+
+/// The test of the pixels whose sample in a plane of the picture's size equals `value`, or is not 0 when `value` is 0.
+RowTest PlaneTest(const cv::Mat& plane, const QRect& rect, uint8_t value) {
+  return [&plane, rect, value](int y, uint8_t* inside) {
+    const uint8_t* sample = plane.ptr<uint8_t>(y) + rect.left();
+    if (value == 0)
+      for (int x = 0; x < rect.width(); ++x) inside[x] = sample[x] != 0;
+    else
+      for (int x = 0; x < rect.width(); ++x) inside[x] = sample[x] == value;
+  };
+}
+
+/// The pixels that `inside` takes, as `on` on 0 over the whole picture.
+cv::Mat MaskOf(cv::Size size, const QRect& rect, const RowTest& inside, uint8_t on) {
+  cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+  cv::parallel_for_(cv::Range(rect.top(), rect.bottom() + 1), [&](const cv::Range& rows) {
     for (int y = rows.start; y < rows.end; ++y) {
-      if (plane.depth() == CV_8U) {
-        const uint8_t* sample = plane.ptr<uint8_t>(y);
-        for (int x = 0; x < plane.cols; ++x) ++local[std::min<int>(sample[x], limit)];
-      } else {
-        const uint16_t* sample = plane.ptr<uint16_t>(y);
-        for (int x = 0; x < plane.cols; ++x) ++local[std::min<int>(sample[x], limit)];
-      }
+      uint8_t* out = mask.ptr<uint8_t>(y) + rect.left();
+      inside(y, out);
+      if (on != 1)
+        for (int x = 0; x < rect.width(); ++x) out[x] *= on;
     }
-    const cv::AutoLock hold(lock);
-    for (size_t i = 0; i < counts.size(); ++i) counts[i] += local[i];
   });
-  return counts;
+  return mask;
+}
+
+/// The sum of the BT.601 luminance of the original along a run, at its depth.
+RunValue LuminanceSum(const ImageDib& source) {
+  return [&source](int y, int left, int right) {
+    uint64_t sum = 0;
+    ForEachPixelAnyDepth(source, QRect(left, y, right - left, 1), [&](int, int, const auto* pixel, int channels) {
+      sum += static_cast<uint64_t>(ChannelSample(pixel, channels, Channel::Luminance));
+    });
+    return sum;
+  };
 }
 
 /// Fills the holes of a 0/255 mask: the ground that does not reach the edge of the mask, 4-connected, since the
@@ -237,7 +257,6 @@ Segmentation::Segmentation(const Segmentation& other)
       region_(other.region_),
       counted_(other.counted_),
       classes_(other.classes_.clone()),
-      mask_(other.mask_.clone()),
       result_(other.result_),
       steps_(other.steps_) {
   // The kept steps are only ever replaced whole, so they may go on sharing their planes.
@@ -270,30 +289,20 @@ double Segmentation::RegionArea() const {
   return static_cast<double>(rect.width()) * rect.height();
 }
 
-void Segmentation::Classify() {
-  mask_.release();
+int Segmentation::Classify() {
   const ImageDib& source = Source();
   const QRect rect = CountedRect();
   const cv::Size size(source.Width(), source.Height());
   if (recipe_.method == CountMethod::Otsu) {
-    const cv::Rect part(rect.x(), rect.y(), rect.width(), rect.height());
-    const cv::Mat plane = ChannelPlane(source, recipe_.channel)(part);
-    const int level =
-        recipe_.level >= 0 ? recipe_.level : OtsuLevel(PlaneLevels(plane, (1 << source.SampleBits()) - 1));
-    cv::Mat mask;
-    cv::compare(plane, level, mask, recipe_.brightObjects ? cv::CMP_GT : cv::CMP_LE);
-    if (part.size() == size) {
-      mask_ = mask;
-    } else {
-      mask_ = cv::Mat::zeros(size, CV_8U);
-      mask.copyTo(mask_(part));
-    }
-    // Only the phases read the one category as a class; the objects come from the mask.
+    // No sample lies above the largest of sixteen bits, so a higher level means the same.
+    const int level = std::min(
+        recipe_.level >= 0 ? recipe_.level : OtsuLevel(CountLevels(source, rect, recipe_.channel)), UINT16_MAX);
+    // Only the phases read the one category as a class; the objects come from the level's test of each row.
     if (globals_.scenario == CountScenario::Phases)
-      cv::bitwise_and(mask_, cv::Scalar(1), classes_);
+      classes_ = MaskOf(size, rect, LevelTest(source, rect, recipe_.channel, level, recipe_.brightObjects), 1);
     else
       classes_.release();
-    return;
+    return level;
   }
   classes_ = cv::Mat::zeros(size, CV_8U);
   for (const ChannelRange& range : recipe_.ranges) {
@@ -309,10 +318,11 @@ void Segmentation::Classify() {
         if (inside[x] != 0 && out[x] == 0) out[x] = category;
     }
   }
+  return -1;
 }
 
 void Segmentation::Recount() {
-  Classify();
+  const int level = Classify();
   const int categories = recipe_.method == CountMethod::Otsu ? 1 : std::clamp(recipe_.categories, 1, 254);
   Result result;
   if (globals_.scenario == CountScenario::Phases) {
@@ -330,31 +340,39 @@ void Segmentation::Recount() {
   }
 
   // One category's labelling is the result's; several are merged into one map.
-  if (categories > 1) result.labels = cv::Mat::zeros(classes_.size(), CV_32S);
+  const ImageDib& source = Source();
+  const QRect rect = CountedRect();
+  const cv::Size size(source.Width(), source.Height());
+  if (categories > 1) result.labels = cv::Mat::zeros(size, CV_32S);
   result.objectOf.push_back(kNone);
   std::vector<Sums> known;
   for (int category = 0; category < categories; ++category) {
-    cv::Mat mask = categories == 1 && !mask_.empty() ? mask_ : classes_ == category + 1;
-    if (globals_.fillHoles) FillHoles(mask);
+    RowTest inside = level >= 0 ? LevelTest(source, rect, recipe_.channel, level, recipe_.brightObjects)
+                                : PlaneTest(classes_, rect, static_cast<uint8_t>(category + 1));
+    cv::Mat mask;
+    if (globals_.fillHoles || globals_.scenario == CountScenario::Particles) {
+      mask = MaskOf(size, rect, inside, 255);
+      if (globals_.fillHoles) FillHoles(mask);
+      inside = PlaneTest(mask, rect, 0);
+    }
     cv::Mat labels;
     int count = 0;
     if (globals_.scenario == CountScenario::Particles) {
       count = PartParticles(mask, labels);
     } else {
-      // The labelling's own statistics save the pass that measures the objects.
-      cv::Mat stats, centroids;
-      count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-      for (int label = 1; label < count; ++label) {
-        const int* stat = stats.ptr<int>(label);
-        const auto area = static_cast<uint64_t>(stat[cv::CC_STAT_AREA]);
-        known.push_back({.area = area,
-                         .x = centroids.at<double>(label, 0) * static_cast<double>(area),
-                         .y = centroids.at<double>(label, 1) * static_cast<double>(area),
-                         .left = stat[cv::CC_STAT_LEFT],
-                         .top = stat[cv::CC_STAT_TOP],
-                         .right = stat[cv::CC_STAT_LEFT] + stat[cv::CC_STAT_WIDTH] - 1,
-                         .bottom = stat[cv::CC_STAT_TOP] + stat[cv::CC_STAT_HEIGHT] - 1});
-      }
+      // The runs' own sums save the pass that measures the objects.
+      RunLabelling labelling = LabelRuns(size, rect, inside, filters_.intensity ? LuminanceSum(source) : RunValue());
+      labels = labelling.labels;
+      count = static_cast<int>(labelling.regions.size()) + 1;
+      for (const RegionSums& region : labelling.regions)
+        known.push_back({.area = region.area,
+                         .x = static_cast<double>(region.x),
+                         .y = static_cast<double>(region.y),
+                         .luminance = region.value,
+                         .left = region.left,
+                         .top = region.top,
+                         .right = region.right,
+                         .bottom = region.bottom});
     }
     const auto offset = static_cast<int>(result.objectOf.size()) - 1;
     if (categories == 1) {
@@ -370,7 +388,6 @@ void Segmentation::Recount() {
   }
   Measure(result, globals_.scenario == CountScenario::Particles ? nullptr : &known);
   Keep(result);
-  mask_.release();
   result_ = std::move(result);
   counted_ = true;
 }
@@ -378,7 +395,7 @@ void Segmentation::Recount() {
 void Segmentation::Measure(Result& result, const std::vector<Sums>* known) const {
   const ImageDib& source = Source();
   const QRect rect = CountedRect();
-  if (known && !filters_.intensity) {
+  if (known) {
     MeasureFrom(result, *known);
     return;
   }
@@ -421,18 +438,25 @@ void Segmentation::MeasureFrom(Result& result, const std::vector<Sums>& sums) co
     object.y = s.area ? s.y / static_cast<double>(s.area) : 0;
     object.intensity = s.area ? static_cast<double>(s.luminance) / static_cast<double>(s.area) : 0;
     object.perimeter = 0;
-    if (!outlines || s.area == 0) continue;
-    // A border of one pixel, so that the contour of an object at the edge of the box is closed.
-    const cv::Rect box(s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1);
-    cv::Mat mask = cv::Mat::zeros(box.height + 2, box.width + 2, CV_8U);
-    for (int y = 0; y < box.height; ++y) {
-      const int* label = result.labels.ptr<int>(box.y + y) + box.x;
-      uint8_t* out = mask.ptr<uint8_t>(y + 1) + 1;
-      for (int x = 0; x < box.width; ++x)
-        if (result.objectOf[label[x]] == static_cast<int>(i)) out[x] = 255;
-    }
-    object.perimeter = Perimeter(mask);
   }
+  // Each object's contour on its own, so the objects share the threads.
+  if (outlines)
+    cv::parallel_for_(cv::Range(0, static_cast<int>(result.objects.size())), [&](const cv::Range& range) {
+      for (int i = range.start; i < range.end; ++i) {
+        const Sums& s = sums[i];
+        if (s.area == 0) continue;
+        // A border of one pixel, so that the contour of an object at the edge of the box is closed.
+        const cv::Rect box(s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1);
+        cv::Mat mask = cv::Mat::zeros(box.height + 2, box.width + 2, CV_8U);
+        for (int y = 0; y < box.height; ++y) {
+          const int* label = result.labels.ptr<int>(box.y + y) + box.x;
+          uint8_t* out = mask.ptr<uint8_t>(y + 1) + 1;
+          for (int x = 0; x < box.width; ++x)
+            if (result.objectOf[label[x]] == i) out[x] = 255;
+        }
+        result.objects[i].perimeter = Perimeter(mask);
+      }
+    });
   // Whether each object touches the edge of the region, for the clean-border rule of `Keep`.
   const QRect inner = rect.adjusted(1, 1, -1, -1);
   result.atEdge.assign(result.objects.size(), false);

@@ -72,16 +72,40 @@ void ClampToLimit(const cv::Mat& samples, int limit) {
 
 namespace {
 
+/// The samples of `channel` along a row, the luminance in a loop of its own that the compiler vectorises.
+template <typename Sample>
+void ChannelRow(const Sample* pixel, int channels, Channel channel, int width, int* out) {
+  if (channels == 3 && channel == Channel::Luminance) {
+    for (int x = 0; x < width; ++x) out[x] = Luminance(pixel[3 * x + 2], pixel[3 * x + 1], pixel[3 * x]);
+    return;
+  }
+  const Sample* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
+  for (int x = 0; x < width; ++x) out[x] = sample[x * channels];
+}
+
 template <typename Sample>
 std::vector<uint64_t> Count(const ImageDib& image, const QRect& rect, Channel channel) {
   const int limit = SampleLimit(image);
   const int channels = image.Channels();
   std::vector<uint64_t> counts(static_cast<size_t>(limit) + 1);
-  for (int y = rect.top(); y <= rect.bottom(); ++y) {
-    const Sample* pixel = image.Row<Sample>(y) + static_cast<ptrdiff_t>(rect.left()) * channels;
-    for (int x = 0; x < rect.width(); ++x, pixel += channels)
-      ++counts[std::min(ChannelSample(pixel, channels, channel), limit)];
-  }
+  if (rect.isEmpty()) return counts;
+  // In a few stripes on the library's threads, each with counts of its own.
+  cv::Mutex lock;
+  const int stripes = std::min(rect.height(), 2 * std::max(cv::getNumThreads(), 1));
+  cv::parallel_for_(
+      cv::Range(rect.top(), rect.bottom() + 1),
+      [&](const cv::Range& rows) {
+        std::vector<uint64_t> local(counts.size());
+        std::vector<int> row(static_cast<size_t>(rect.width()));
+        for (int y = rows.start; y < rows.end; ++y) {
+          ChannelRow(image.Row<Sample>(y) + static_cast<ptrdiff_t>(rect.left()) * channels, channels, channel,
+                     rect.width(), row.data());
+          for (const int level : row) ++local[std::min(level, limit)];
+        }
+        const cv::AutoLock hold(lock);
+        for (size_t i = 0; i < counts.size(); ++i) counts[i] += local[i];
+      },
+      stripes);
   return counts;
 }
 
