@@ -33,18 +33,22 @@ void ForEachPixelAnyDepth(const ImageDib& image, const QRect& rect, Each&& each)
 /// Marks the pixels of a row whose channel lies above `level`, or at or below it when the objects are dark.
 template <typename Sample>
 void LevelRow(const Sample* pixel, int channels, Channel channel, int width, int level, bool bright, uint8_t* inside) {
-  if (channels == 3 && channel == Channel::Luminance) {
-    // The rounded luminance lies above the level when the weighted sum reaches the middle of the next level: no
-    // division, and a loop the compiler vectorises.
-    const int next = 1000 * level + 500;
-    const auto sum = [pixel](int x) { return 299 * pixel[3 * x + 2] + 587 * pixel[3 * x + 1] + 114 * pixel[3 * x]; };
-    if (bright)
-      for (int x = 0; x < width; ++x) inside[x] = sum(x) >= next;
-    else
-      for (int x = 0; x < width; ++x) inside[x] = sum(x) < next;
-    return;
+  if constexpr (sizeof(Sample) == 1) {
+    if (channels == 3 && channel == Channel::Luminance) {
+      // The row's luminance first, in place of the marks, and the comparison in a loop the compiler vectorises.
+      LuminanceRow(pixel, width, inside);
+      if (bright)
+        for (int x = 0; x < width; ++x) inside[x] = inside[x] > level;
+      else
+        for (int x = 0; x < width; ++x) inside[x] = inside[x] <= level;
+      return;
+    }
   }
   const Sample* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
+  if (channels == 3 && channel == Channel::Luminance) {
+    for (int x = 0; x < width; ++x, pixel += 3) inside[x] = (Luminance(pixel[2], pixel[1], pixel[0]) > level) == bright;
+    return;
+  }
   if (bright)
     for (int x = 0; x < width; ++x) inside[x] = sample[x * channels] > level;
   else
