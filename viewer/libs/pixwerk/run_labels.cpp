@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace skylarq::pixwerk {
 namespace {
 
@@ -136,11 +140,27 @@ void LabelBand(Band& band, int rows, const QRect& rect, int blockColumns, const 
   }
 }
 
+/// Asks for the pages of a large new matrix in 2 MiB pieces: its first writes then fault a few dozen times rather than
+/// tens of thousands, and freeing it is as quick. Blocks that large come straight from the system, not from the heap
+/// that smaller blocks share.
+void PreferLargePages([[maybe_unused]] const cv::Mat& matrix) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<uintptr_t>(matrix.data);
+  const uintptr_t end = begin + matrix.total() * matrix.elemSize();
+  const uintptr_t from = (begin + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t to = end & ~(kLarge - 1);
+  // Where the system has no such pages the request fails and nothing changes.
+  if (end - begin >= 16 * kLarge && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace
 
 RunLabelling LabelRuns(cv::Size size, const QRect& rect, const RowTest& inside, const RunValue& value, int bands) {
   RunLabelling labelling;
   labelling.labels.create(size, CV_32S);
+  PreferLargePages(labelling.labels);
   const QRect labelled = rect & QRect(0, 0, size.width, size.height);
   std::vector<Band> parts;
   int bandRows = 1;
