@@ -50,7 +50,8 @@ void CountEngine::Run(const DocumentPtr& document, const pixwerk::CountRecipe& r
   shell_.RunJob(
       document.get(), Tr("ids_objcount"),
       [segmentation, recipe, filters](JobControl&) mutable {
-        segmentation.Render(recipe, filters);
+        // The rendering is made where it is shown, with the labels.
+        segmentation.Count(recipe, filters);
         return std::make_shared<pixwerk::Segmentation>(std::move(segmentation));
       },
       [this, weak, run, categories = std::move(categories)](std::shared_ptr<pixwerk::Segmentation> result) {

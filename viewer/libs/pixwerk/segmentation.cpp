@@ -252,26 +252,6 @@ int CountOtsuLevel(const ImageDib& image, Channel channel, const QRect& region) 
   return OtsuLevel(CountLevels(source, rect, channel));
 }
 
-Segmentation::Segmentation(const Segmentation& other)
-    : original_(other.original_),
-      work_(other.work_),
-      globals_(other.globals_),
-      recipe_(other.recipe_),
-      filters_(other.filters_),
-      region_(other.region_),
-      counted_(other.counted_),
-      classes_(other.classes_.clone()),
-      result_(other.result_),
-      steps_(other.steps_) {
-  // The kept steps are only ever replaced whole, so they may go on sharing their planes.
-  result_.labels = other.result_.labels.clone();
-}
-
-Segmentation& Segmentation::operator=(const Segmentation& other) {
-  if (this != &other) *this = Segmentation(other);
-  return *this;
-}
-
 Segmentation::Segmentation(SharedImage original, const CountGlobals& globals) : globals_(globals) {
   if (!original || !IsCountable(*original)) return;
   if (!IsWorkForm(*original)) {

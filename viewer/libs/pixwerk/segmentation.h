@@ -87,10 +87,10 @@ class Segmentation {
   Segmentation() = default;
   /// Null when the picture cannot be counted (see `IsCountable`).
   Segmentation(SharedImage original, const CountGlobals& globals);
-  /// A copy owns the planes a count writes: counts run on copies on other threads while the one shown stays as it
-  /// is, and matrices that shared their buffers would be written by both.
-  Segmentation(const Segmentation& other);
-  Segmentation& operator=(const Segmentation& other);
+  /// A copy shares the planes of the result and costs next to nothing: no member writes into a plane it holds, only
+  /// into new ones that replace it, so counts run on copies on other threads while the one shown stays as it is.
+  Segmentation(const Segmentation&) = default;
+  Segmentation& operator=(const Segmentation&) = default;
   Segmentation(Segmentation&&) noexcept = default;
   Segmentation& operator=(Segmentation&&) noexcept = default;
 

@@ -115,6 +115,25 @@ TEST(Segmentation, SplitCutsTouchingBlocksAndAKeptStepBringsThemBack) {
   EXPECT_FALSE(segmentation.Delete(std::vector<int>{3}));
 }
 
+TEST(Segmentation, ACopySharesNothingThatItsCountsOrSplitsChange) {
+  const SharedImage image = Shapes(60, 30, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(30, 10, 20, 10), 255, cv::FILLED);
+  });
+  for (const CountGlobals& globals : {CountGlobals{}, CountGlobals{.scenario = CountScenario::Phases}}) {
+    Segmentation shown(image, globals);
+    shown.Render(Otsu(), NoFilters());
+    const std::vector<CountObject> objects = shown.Objects();
+    const cv::Mat before = MatView(shown.OutputImage()).clone();
+    Segmentation copy = shown;
+    copy.Split({27, 5}, {33, 25});
+    copy.SetRegion(QRect(0, 0, 30, 30));
+    copy.Count(Otsu(), {.colours = {qRgb(0, 0, 255)}});
+    EXPECT_EQ(shown.Objects(), objects);
+    EXPECT_EQ(cv::norm(MatView(shown.OutputImage()), before, cv::NORM_INF), 0);
+  }
+}
+
 TEST(Segmentation, ARegionCountsWhatLiesInsideIt) {
   const SharedImage image = Shapes(100, 40, [](cv::Mat& mask) {
     cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
