@@ -10,11 +10,12 @@
 namespace skylarq::pixwerk {
 namespace {
 
-/// Pixels of one row from `left` up to, not including, `right`, and the label they have so far.
+/// Pixels of one row and one mark from `left` up to, not including, `right`, and the label they have so far.
 struct Run {
   int left;
   int right;
   int label;
+  uint8_t mark;
 };
 
 struct Sums : RegionSums {
@@ -69,10 +70,10 @@ struct Band {
   int Rows() const { return static_cast<int>(rowStart.size()) - 1; }
 };
 
-/// Adds the runs of a row of 0s and 1s, their columns counted from `offset`. Eight pixels at a time cross the ground
-/// and the insides of the objects, which make up nearly all of a row.
+/// Adds the runs of a row of marks, their columns counted from `offset`. Eight pixels at a time cross the ground and
+/// the insides of the objects, which make up nearly all of a row.
 void FindRuns(const uint8_t* inside, int width, int offset, std::vector<Run>& runs) {
-  constexpr uint64_t kAllInside = 0x0101010101010101ULL;
+  constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
   const auto word = [inside](int at) {
     uint64_t eight = 0;
     std::memcpy(&eight, inside + at, sizeof eight);
@@ -84,20 +85,22 @@ void FindRuns(const uint8_t* inside, int width, int offset, std::vector<Run>& ru
     while (i < width && inside[i] == 0) ++i;
     if (i == width) break;
     const int start = i;
-    while (i + 8 <= width && word(i) == kAllInside) i += 8;
-    while (i < width && inside[i] != 0) ++i;
-    runs.push_back({start + offset, i + offset, -1});
+    const uint8_t mark = inside[i];
+    while (i + 8 <= width && word(i) == kEveryByte * mark) i += 8;
+    while (i < width && inside[i] == mark) ++i;
+    runs.push_back({start + offset, i + offset, -1, mark});
   }
 }
 
-/// Calls `touch(run, above)` for every pair of a run of a row and a run of the row above that are 8-connected. Both
-/// rows' runs go from left to right.
+/// Calls `touch(run, above)` for every pair of a run of a row and a run of the row above that are 8-connected and of
+/// one mark. Both rows' runs go from left to right.
 template <typename Touch>
 void ForTouching(const Run* above, const Run* aboveEnd, Run* row, Run* rowEnd, Touch&& touch) {
   for (; row != rowEnd; ++row) {
     // Runs that end more than one column to the left of this one cannot touch it or any after it.
     while (above != aboveEnd && above->right < row->left) ++above;
-    for (const Run* at = above; at != aboveEnd && at->left <= row->right; ++at) touch(*row, *at);
+    for (const Run* at = above; at != aboveEnd && at->left <= row->right; ++at)
+      if (at->mark == row->mark) touch(*row, *at);
   }
 }
 
@@ -123,7 +126,7 @@ void LabelBand(Band& band, int rows, const QRect& rect, int blockColumns, const 
     for (Run* run = band.RowBegin(r); run != band.RowEnd(r); ++run) {
       if (run->label < 0) {
         run->label = band.parents.Add();
-        band.sums.emplace_back();
+        band.sums.push_back({{.mark = run->mark}});
       }
       Sums& sums = band.sums[run->label];
       const auto length = static_cast<uint64_t>(run->right - run->left);
@@ -205,7 +208,7 @@ RunLabelling LabelRuns(cv::Size size, const QRect& rect, const RowTest& inside, 
     else
       Merge(sums[root], sums[label]);
   }
-  std::ranges::sort(roots, {}, [&](int root) { return sums[root].first; });
+  std::ranges::sort(roots, {}, [&](int root) { return std::pair(sums[root].mark, sums[root].first); });
   std::vector<int> finalOf(sums.size(), 0);
   labelling.regions.reserve(roots.size());
   for (const int root : roots) {

@@ -17,10 +17,11 @@ struct RegionSums {
   uint64_t y = 0;      ///< and of their rows
   uint64_t value = 0;  ///< the sum of `RunValue` over its runs
   int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  uint8_t mark = 0;  ///< the mark of its pixels
 };
 
-/// Which pixels of row `y` belong to a region: `inside[i]` becomes 1 for the pixel at column `rect.left() + i` that
-/// does and 0 for one that does not, for the `rect.width()` pixels of the rectangle labelled.
+/// Which pixels of row `y` belong to a region: `inside[i]` becomes the mark of the pixel at column `rect.left() + i`,
+/// 0 for the ground, for the `rect.width()` pixels of the rectangle labelled. Pixels of different marks never join.
 using RowTest = std::function<void(int y, uint8_t* inside)>;
 /// A sum over the pixels of row `y` from column `left` up to, not including, `right`.
 using RunValue = std::function<uint64_t(int y, int left, int right)>;
@@ -30,10 +31,11 @@ struct RunLabelling {
   std::vector<RegionSums> regions;  ///< region `label` at `label - 1`
 };
 
-/// Labels the 8-connected regions of the pixels that `inside` takes within `rect` of a picture of `size`. The labels
-/// come in the order that OpenCV's default 8-connected labelling gives them (its regions by the first 2 x 2 block of
-/// the picture, row by row, that holds a pixel of them), so that both labellings agree label for label. The rows go
-/// in bands over OpenCV's threads; `bands` 0 takes a number that suits them.
+/// Labels the 8-connected regions of the pixels that `inside` marks within `rect` of a picture of `size`. The labels
+/// go by mark, and within a mark in the order that OpenCV's default 8-connected labelling of a mask of it gives them
+/// (its regions by the first 2 x 2 block of the picture, row by row, that holds a pixel of them), so that both
+/// labellings agree label for label. The rows go in bands over OpenCV's threads; `bands` 0 takes a number that suits
+/// them. Both tests are called on those threads at once.
 RunLabelling LabelRuns(cv::Size size, const QRect& rect, const RowTest& inside, const RunValue& value = {},
                        int bands = 0);
 

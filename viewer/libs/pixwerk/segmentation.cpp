@@ -67,14 +67,18 @@ RowTest LevelTest(const ImageDib& source, const QRect& rect, Channel channel, in
   };
 }
 
-/// The test of the pixels whose sample in a plane of the picture's size equals `value`, or is not 0 when `value` is 0.
+/// The test of the pixels whose sample in a plane of the picture's size equals `value`.
 RowTest PlaneTest(const cv::Mat& plane, const QRect& rect, uint8_t value) {
   return [&plane, rect, value](int y, uint8_t* inside) {
     const uint8_t* sample = plane.ptr<uint8_t>(y) + rect.left();
-    if (value == 0)
-      for (int x = 0; x < rect.width(); ++x) inside[x] = sample[x] != 0;
-    else
-      for (int x = 0; x < rect.width(); ++x) inside[x] = sample[x] == value;
+    for (int x = 0; x < rect.width(); ++x) inside[x] = sample[x] == value;
+  };
+}
+
+/// The samples of a plane of the picture's size as the marks of its pixels.
+RowTest PlaneMarks(const cv::Mat& plane, const QRect& rect) {
+  return [&plane, rect](int y, uint8_t* inside) {
+    std::copy_n(plane.ptr<uint8_t>(y) + rect.left(), rect.width(), inside);
   };
 }
 
@@ -323,32 +327,36 @@ void Segmentation::Recount() {
     return;
   }
 
-  // One category's labelling is the result's; several are merged into one map.
+  // The grains of every category come from one labelling of the pixels marked with their category + 1. Filled holes
+  // and parted particles take a mask of each category, and their labellings are merged into one map.
   const ImageDib& source = Source();
   const QRect rect = CountedRect();
   const cv::Size size(source.Width(), source.Height());
-  if (categories > 1) result.labels = cv::Mat::zeros(size, CV_32S);
+  const bool together = globals_.scenario == CountScenario::Grains && !globals_.fillHoles;
+  const int passes = together ? 1 : categories;
+  if (passes > 1) result.labels = cv::Mat::zeros(size, CV_32S);
   result.objectOf.push_back(kNone);
   std::vector<Sums> known;
-  for (int category = 0; category < categories; ++category) {
+  for (int pass = 0; pass < passes; ++pass) {
     RowTest inside = level >= 0 ? LevelTest(source, rect, recipe_.channel, level, recipe_.brightObjects)
-                                : PlaneTest(classes_, rect, static_cast<uint8_t>(category + 1));
+                     : together ? PlaneMarks(classes_, rect)
+                                : PlaneTest(classes_, rect, static_cast<uint8_t>(pass + 1));
     cv::Mat mask;
-    if (globals_.fillHoles || globals_.scenario == CountScenario::Particles) {
+    if (!together) {
       mask = MaskOf(size, rect, inside, 255);
       if (globals_.fillHoles) FillHoles(mask);
-      inside = PlaneTest(mask, rect, 0);
+      inside = PlaneTest(mask, rect, 255);
     }
     cv::Mat labels;
-    int count = 0;
+    std::vector<int> found;  // the category of each label from 1 on
     if (globals_.scenario == CountScenario::Particles) {
-      count = PartParticles(mask, labels);
+      found.assign(static_cast<size_t>(PartParticles(mask, labels) - 1), pass);
     } else {
       // The runs' own sums save the pass that measures the objects.
       RunLabelling labelling = LabelRuns(size, rect, inside, filters_.intensity ? LuminanceSum(source) : RunValue());
       labels = labelling.labels;
-      count = static_cast<int>(labelling.regions.size()) + 1;
-      for (const RegionSums& region : labelling.regions)
+      for (const RegionSums& region : labelling.regions) {
+        found.push_back(together ? region.mark - 1 : pass);
         known.push_back({.area = region.area,
                          .x = static_cast<double>(region.x),
                          .y = static_cast<double>(region.y),
@@ -357,15 +365,16 @@ void Segmentation::Recount() {
                          .top = region.top,
                          .right = region.right,
                          .bottom = region.bottom});
+      }
     }
     const auto offset = static_cast<int>(result.objectOf.size()) - 1;
-    if (categories == 1) {
+    if (passes == 1) {
       result.labels = labels;
     } else {
       cv::Mat shifted = labels + offset;
       shifted.copyTo(result.labels, labels != 0);
     }
-    for (int label = 1; label < count; ++label) {
+    for (const int category : found) {
       result.objectOf.push_back(static_cast<int>(result.objects.size()));
       result.objects.push_back({.category = category});
     }

@@ -185,6 +185,34 @@ TEST(Segmentation, ScenariosHolesAndBorders) {
   }
 }
 
+TEST(Segmentation, CategoriesThatTouchStayApartAndComeInTheirOrder) {
+  // A green block touching a red one on its right, and a red block alone further on.
+  const SharedImage image = Share(MakeImage(80, 30, 8, 3, [](int x, int y, int c) {
+    const bool rows = y >= 10 && y < 20;
+    const bool red = rows && ((x >= 20 && x < 30) || (x >= 50 && x < 60));
+    const bool green = rows && x >= 10 && x < 20;
+    return (red && c == 2) || (green && c == 1) ? 255 : 0;
+  }));
+  CountRecipe recipe{.method = CountMethod::Histogram, .categories = 2};
+  recipe.ranges = {{.category = 0, .low = {200, 0, 0}, .high = {255, 50, 50}},
+                   {.category = 1, .low = {0, 200, 0}, .high = {50, 255, 50}}};
+  // Without holes to fill, filling them labels each category on its own and must find the same.
+  for (const bool fillHoles : {false, true}) {
+    Segmentation segmentation(image, {.fillHoles = fillHoles});
+    segmentation.Count(recipe, NoFilters());
+    ASSERT_EQ(segmentation.Objects().size(), 3U) << fillHoles;
+    const auto& objects = segmentation.Objects();
+    EXPECT_EQ(Ids(segmentation), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(objects[0].category, 0);
+    EXPECT_DOUBLE_EQ(objects[0].x, 24.5);
+    EXPECT_EQ(objects[1].category, 0);
+    EXPECT_DOUBLE_EQ(objects[1].x, 54.5);
+    EXPECT_EQ(objects[2].category, 1);
+    EXPECT_DOUBLE_EQ(objects[2].x, 14.5);
+    EXPECT_EQ(objects[2].area, 100);
+  }
+}
+
 TEST(Segmentation, PhasesGiveOneRecordPerCategory) {
   // Red, green and blue bands of 100 x 100, three categories of hue.
   const SharedImage image =
