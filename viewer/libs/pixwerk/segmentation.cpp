@@ -1,12 +1,12 @@
 #include "viewer/libs/pixwerk/segmentation.h"
 
-#include "viewer/libs/pixwerk/run_labels.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <queue>
+
+#include "viewer/libs/pixwerk/run_labels.h"
 
 namespace skylarq::pixwerk {
 namespace {
