@@ -507,6 +507,7 @@ ImageDib Segmentation::OutputImage() const {
   if (rendering.IsNull() || !counted_ || globals_.outline == OutlineStyle::None) return rendering;
   const int shift = std::max(Source().SampleBits() - 8, 0);
   std::vector<std::array<int, 3>> colours;
+  colours.reserve(filters_.colours.size());
   for (const QRgb colour : filters_.colours)
     colours.push_back({qBlue(colour) << shift, qGreen(colour) << shift, qRed(colour) << shift});
   if (shift > 0)
