@@ -1,6 +1,7 @@
 #include "viewer/libs/pixwerk/segmentation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
@@ -189,19 +190,44 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
   return seeds;
 }
 
-/// The length of the outer contours of a 0/255 mask, through the centres of the boundary pixels.
-double Perimeter(const cv::Mat& mask) {
-  std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-  double length = 0;
-  for (const auto& contour : contours) {
-    if (contour.size() < 2) continue;
-    for (size_t i = 0; i < contour.size(); ++i) {
-      const cv::Point step = contour[(i + 1) % contour.size()] - contour[i];
-      length += step.x != 0 && step.y != 0 ? std::numbers::sqrt2 : 1.0;
-    }
+/// The length of the outer contour of an 8-connected object through the centres of its boundary pixels, diagonals as
+/// √2: the border that Suzuki and Abe's border following (OpenCV's contours) walks from `start`, its first pixel row by
+/// row, with `inside(x, y)` true for the object's pixels. It reads only the pixels along the border.
+template <typename Inside>
+double TracedPerimeter(cv::Point start, Inside&& inside) {
+  // The neighbours in turn, clockwise on the screen from the right.
+  static constexpr std::array<std::array<int, 2>, 8> kAround{
+      {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
+  const auto step = [](cv::Point at, int direction) {
+    const auto& [dx, dy] = kAround[direction & 7];
+    return cv::Point(at.x + dx, at.y + dy);
+  };
+  constexpr int kLeft = 4;
+  const auto neighbour = [&](cv::Point at, int direction) {
+    const cv::Point next = step(at, direction);
+    return inside(next.x, next.y);
+  };
+  // The last pixel of the border: the first one clockwise from the ground on the start's left.
+  int toLast = kLeft;
+  while (toLast < kLeft + 8 && !neighbour(start, toLast)) ++toLast;
+  if (toLast == kLeft + 8) return 0;  // a pixel alone
+  const cv::Point last = step(start, toLast);
+  int straight = 0;
+  int diagonal = 0;
+  cv::Point at = start;
+  int toPrevious = toLast & 7;
+  while (true) {
+    // The next pixel: the first one anticlockwise from the one before.
+    int direction = toPrevious - 1;
+    while (!neighbour(at, direction)) --direction;
+    direction &= 7;
+    ++((direction & 1) != 0 ? diagonal : straight);
+    const cv::Point next = step(at, direction);
+    if (next == start && at == last) break;
+    toPrevious = (direction + 4) & 7;
+    at = next;
   }
-  return length;
+  return straight + diagonal * std::numbers::sqrt2;
 }
 
 /// The rendering's form: 24-bit colour for eight bits, deep colour for more.
@@ -438,16 +464,13 @@ void Segmentation::MeasureFrom(Result& result, const std::vector<Sums>& sums) co
       for (int i = range.start; i < range.end; ++i) {
         const Sums& s = sums[i];
         if (s.area == 0) continue;
-        // A border of one pixel, so that the contour of an object at the edge of the box is closed.
-        const cv::Rect box(s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1);
-        cv::Mat mask = cv::Mat::zeros(box.height + 2, box.width + 2, CV_8U);
-        for (int y = 0; y < box.height; ++y) {
-          const int* label = result.labels.ptr<int>(box.y + y) + box.x;
-          uint8_t* out = mask.ptr<uint8_t>(y + 1) + 1;
-          for (int x = 0; x < box.width; ++x)
-            if (result.objectOf[label[x]] == i) out[x] = 255;
-        }
-        result.objects[i].perimeter = Perimeter(mask);
+        const auto inside = [&](int x, int y) {
+          return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom &&
+                 result.objectOf[result.labels.ptr<int>(y)[x]] == i;
+        };
+        int x = s.left;
+        while (!inside(x, s.top)) ++x;
+        result.objects[i].perimeter = TracedPerimeter({x, s.top}, inside);
       }
     });
   // Whether each object touches the edge of the region, for the clean-border rule of `Keep`.

@@ -1,5 +1,6 @@
 // Counting objects: which pixels form them, their records, splits, and the rendering.
 
+#include <numbers>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/libs/pixwerk/images.h"
@@ -66,6 +67,46 @@ TEST(Segmentation, MeasuresABlock) {
   EXPECT_DOUBLE_EQ(block.x, 14.5);
   EXPECT_DOUBLE_EQ(block.y, 9.5);
   EXPECT_DOUBLE_EQ(block.intensity, Luminance(200, 100, 100));
+}
+
+TEST(Segmentation, PerimetersFollowTheOuterContours) {
+  // Blobs, specks, lines one pixel wide, diagonal chains, rings and objects cut by the picture's edges.
+  std::mt19937 random(21);
+  std::uniform_int_distribution<int> x(-5, 125), y(-5, 85), size(0, 9), shape(0, 4);
+  const SharedImage image = Shapes(120, 80, [&](cv::Mat& mask) {
+    for (int i = 0; i < 120; ++i) {
+      const cv::Point at(x(random), y(random));
+      const int extent = size(random);
+      switch (shape(random)) {
+        case 0: cv::circle(mask, at, extent, 255, cv::FILLED); break;
+        case 1: cv::line(mask, at, at + cv::Point(extent * 2, extent), 255, 1, cv::LINE_8); break;
+        case 2: cv::circle(mask, at, extent + 2, 255, 1); break;
+        case 3: mask.at<uint8_t>(std::clamp(at.y, 0, 79), std::clamp(at.x, 0, 119)) = 255; break;
+        default: cv::rectangle(mask, cv::Rect(at, cv::Size(extent + 1, 2)), 255, cv::FILLED); break;
+      }
+    }
+  });
+  // The same objects in the same order, each with its contour from OpenCV.
+  cv::Mat grey;
+  cv::cvtColor(MatView(*image), grey, cv::COLOR_BGR2GRAY);
+  cv::Mat labels;
+  const int count = cv::connectedComponents(grey > 127, labels, 8, CV_32S);
+  Segmentation segmentation(image, {});
+  segmentation.Count(Otsu(), NoFilters());
+  ASSERT_EQ(static_cast<int>(segmentation.Objects().size()), count - 1);
+  for (int label = 1; label < count; ++label) {
+    std::vector<std::vector<cv::Point>> contours;
+    cv::Mat object;
+    cv::copyMakeBorder(labels == label, object, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0);
+    cv::findContours(object, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    ASSERT_EQ(contours.size(), 1U);
+    int straight = 0, diagonal = 0;
+    for (size_t i = 0; contours[0].size() > 1 && i < contours[0].size(); ++i) {
+      const cv::Point step = contours[0][(i + 1) % contours[0].size()] - contours[0][i];
+      ++(step.x != 0 && step.y != 0 ? diagonal : straight);
+    }
+    EXPECT_DOUBLE_EQ(segmentation.Objects()[label - 1].perimeter, straight + diagonal * std::numbers::sqrt2) << label;
+  }
 }
 
 TEST(Segmentation, DarkObjectsAtTheImagesDepthAndOutlinesOnePixelWide) {
