@@ -50,21 +50,26 @@ void CountEngine::Run(const DocumentPtr& document, const pixwerk::CountRecipe& r
   shell_.RunJob(
       document.get(), Tr("ids_objcount"),
       [segmentation, recipe, filters](JobControl&) mutable {
-        segmentation.Render(recipe, filters);
-        return std::make_shared<pixwerk::Segmentation>(std::move(segmentation));
+        // The rendering of a large picture is a copy of it: made here, only the labels are left to the UI thread.
+        auto done = std::make_shared<RunResult>();
+        done->rendering = segmentation.Render(recipe, filters);
+        done->segmentation = std::move(segmentation);
+        return done;
       },
-      [this, weak, run, categories = std::move(categories)](std::shared_ptr<pixwerk::Segmentation> result) {
+      [this, weak, run, categories = std::move(categories)](std::shared_ptr<RunResult> result) {
         const DocumentPtr counted = weak.lock();
         if (!counted) return;
         done_[counted.get()] = std::max(done_[counted.get()], run);
         const auto current = StateOf(counted.get());
         // A newer run wins, and a count that was undone meanwhile stays ended.
-        if (runs_[counted.get()] != run || !current || current->segmentation.Original() != result->Original()) return;
+        if (runs_[counted.get()] != run || !current ||
+            current->segmentation.Original() != result->segmentation.Original())
+          return;
         auto state = std::make_shared<CountState>(*current);
-        state->segmentation = std::move(*result);
+        state->segmentation = std::move(result->segmentation);
         state->categories = categories;
         state->highlighted.clear();
-        Publish(*counted, std::move(state), {});
+        Publish(*counted, std::move(state), {}, std::move(result->rendering));
       });
 }
 
@@ -148,8 +153,9 @@ LabelStyle CountEngine::LabelStyleFor(const ImageDocument& document) const {
           .decimals = kDecimals.Get()};
 }
 
-void CountEngine::Publish(ImageDocument& document, std::shared_ptr<CountState> state, const QString& undoLabel) {
-  ImageDib rendering = state->segmentation.OutputImage();
+void CountEngine::Publish(ImageDocument& document, std::shared_ptr<CountState> state, const QString& undoLabel,
+                          ImageDib rendering) {
+  if (rendering.IsNull()) rendering = state->segmentation.OutputImage();
   RenderCountLabels(rendering, *state, LabelStyleFor(document));
   document.SetAnnotation(kObjectCount, std::move(state), undoLabel, AnnotationChange::Presentation);
   document.ShowImage(Share(std::move(rendering)));

@@ -53,8 +53,16 @@ class CountEngine : public QObject {
   void Counted(skylarq::ImageDocument* document);
 
  private:
-  /// Hands the document a new count, with its rendering, as an undo step when there is a label.
-  void Publish(ImageDocument& document, std::shared_ptr<CountState> state, const QString& undoLabel);
+  /// A run's result: the count and its rendering without labels.
+  struct RunResult {
+    pixwerk::Segmentation segmentation;
+    ImageDib rendering;
+  };
+
+  /// Hands the document a new count, with its rendering, as an undo step when there is a label. The rendering
+  /// without labels is made here unless given.
+  void Publish(ImageDocument& document, std::shared_ptr<CountState> state, const QString& undoLabel,
+               ImageDib rendering = {});
 
   Shell& shell_;
   std::map<const ImageDocument*, uint64_t> runs_;  // the newest run of each document

@@ -1,10 +1,13 @@
 #include "viewer/libs/pixwerk/segmentation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 #include <queue>
+
+#include "viewer/libs/pixwerk/run_labels.h"
 
 namespace skylarq::pixwerk {
 namespace {
@@ -28,55 +31,81 @@ void ForEachPixelAnyDepth(const ImageDib& image, const QRect& rect, Each&& each)
     ForEachPixel<uint8_t>(image, rect, each);
 }
 
-/// The samples of one channel, or the luminance, as a plane of the image's depth: the image's own samples when it is
-/// grey.
-cv::Mat ChannelPlane(const ImageDib& source, Channel channel) {
-  const cv::Mat samples = MatView(source);
-  if (samples.channels() == 1) return samples;
-  const bool deep = source.SampleBits() > 8;
-  cv::Mat plane(samples.size(), deep ? CV_16U : CV_8U);
-  cv::parallel_for_(cv::Range(0, samples.rows), [&](const cv::Range& rows) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      if (!deep && channel == Channel::Luminance) {
-        // The common case in a loop of its own, which the compiler can vectorise.
-        const uint8_t* pixel = samples.ptr<uint8_t>(y);
-        uint8_t* out = plane.ptr<uint8_t>(y);
-        for (int x = 0; x < samples.cols; ++x)
-          out[x] = static_cast<uint8_t>(Luminance(pixel[3 * x + 2], pixel[3 * x + 1], pixel[3 * x]));
-        continue;
-      }
-      const auto fill = [&](const auto* pixel, auto* out) {
-        for (int x = 0; x < samples.cols; ++x, pixel += 3)
-          out[x] = static_cast<std::remove_reference_t<decltype(out[x])>>(ChannelSample(pixel, 3, channel));
-      };
-      if (deep)
-        fill(samples.ptr<uint16_t>(y), plane.ptr<uint16_t>(y));
+/// Marks the pixels of a row whose channel lies above `level`, or at or below it when the objects are dark.
+template <typename Sample>
+void LevelRow(const Sample* pixel, int channels, Channel channel, int width, int level, bool bright, uint8_t* inside) {
+  if constexpr (sizeof(Sample) == 1) {
+    if (channels == 3 && channel == Channel::Luminance) {
+      // The row's luminance first, in place of the marks, and the comparison in a loop the compiler vectorises.
+      LuminanceRow(pixel, width, inside);
+      if (bright)
+        for (int x = 0; x < width; ++x) inside[x] = inside[x] > level;
       else
-        fill(samples.ptr<uint8_t>(y), plane.ptr<uint8_t>(y));
+        for (int x = 0; x < width; ++x) inside[x] = inside[x] <= level;
+      return;
     }
-  });
-  return plane;
+  }
+  const Sample* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
+  if (channels == 3 && channel == Channel::Luminance) {
+    for (int x = 0; x < width; ++x, pixel += 3) inside[x] = (Luminance(pixel[2], pixel[1], pixel[0]) > level) == bright;
+    return;
+  }
+  if (bright)
+    for (int x = 0; x < width; ++x) inside[x] = sample[x * channels] > level;
+  else
+    for (int x = 0; x < width; ++x) inside[x] = sample[x * channels] <= level;
 }
 
-/// How many samples of a plane have each level, up to `limit`.
-std::vector<uint64_t> PlaneLevels(const cv::Mat& plane, int limit) {
-  std::vector<uint64_t> counts(static_cast<size_t>(limit) + 1);
-  cv::Mutex lock;
-  cv::parallel_for_(cv::Range(0, plane.rows), [&](const cv::Range& rows) {
-    std::vector<uint64_t> local(counts.size());
+/// The test of a count by a level, over the rows of `rect`.
+RowTest LevelTest(const ImageDib& source, const QRect& rect, Channel channel, int level, bool bright) {
+  return [&source, rect, channel, level, bright](int y, uint8_t* inside) {
+    const int channels = source.Channels();
+    const ptrdiff_t offset = static_cast<ptrdiff_t>(rect.left()) * channels;
+    if (source.SampleBits() > 8)
+      LevelRow(source.Row<uint16_t>(y) + offset, channels, channel, rect.width(), level, bright, inside);
+    else
+      LevelRow(source.Row<uint8_t>(y) + offset, channels, channel, rect.width(), level, bright, inside);
+  };
+}
+
+/// The test of the pixels whose sample in a plane of the picture's size equals `value`.
+RowTest PlaneTest(const cv::Mat& plane, const QRect& rect, uint8_t value) {
+  return [&plane, rect, value](int y, uint8_t* inside) {
+    const uint8_t* sample = plane.ptr<uint8_t>(y) + rect.left();
+    for (int x = 0; x < rect.width(); ++x) inside[x] = sample[x] == value;
+  };
+}
+
+/// The samples of a plane of the picture's size as the marks of its pixels.
+RowTest PlaneMarks(const cv::Mat& plane, const QRect& rect) {
+  return [&plane, rect](int y, uint8_t* inside) {
+    std::copy_n(plane.ptr<uint8_t>(y) + rect.left(), rect.width(), inside);
+  };
+}
+
+/// The pixels that `inside` takes, as `on` on 0 over the whole picture.
+cv::Mat MaskOf(cv::Size size, const QRect& rect, const RowTest& inside, uint8_t on) {
+  cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+  cv::parallel_for_(cv::Range(rect.top(), rect.bottom() + 1), [&](const cv::Range& rows) {
     for (int y = rows.start; y < rows.end; ++y) {
-      if (plane.depth() == CV_8U) {
-        const uint8_t* sample = plane.ptr<uint8_t>(y);
-        for (int x = 0; x < plane.cols; ++x) ++local[std::min<int>(sample[x], limit)];
-      } else {
-        const uint16_t* sample = plane.ptr<uint16_t>(y);
-        for (int x = 0; x < plane.cols; ++x) ++local[std::min<int>(sample[x], limit)];
-      }
+      uint8_t* out = mask.ptr<uint8_t>(y) + rect.left();
+      inside(y, out);
+      if (on != 1)
+        for (int x = 0; x < rect.width(); ++x) out[x] *= on;
     }
-    const cv::AutoLock hold(lock);
-    for (size_t i = 0; i < counts.size(); ++i) counts[i] += local[i];
   });
-  return counts;
+  return mask;
+}
+
+/// The sum of the BT.601 luminance of the original along a run, at its depth.
+RunValue LuminanceSum(const ImageDib& source) {
+  return [&source](int y, int left, int right) {
+    uint64_t sum = 0;
+    ForEachPixelAnyDepth(source, QRect(left, y, right - left, 1), [&](int, int, const auto* pixel, int channels) {
+      sum += static_cast<uint64_t>(ChannelSample(pixel, channels, Channel::Luminance));
+    });
+    return sum;
+  };
 }
 
 /// Fills the holes of a 0/255 mask: the ground that does not reach the edge of the mask, 4-connected, since the
@@ -161,19 +190,44 @@ int PartParticles(const cv::Mat& mask, cv::Mat& labels) {
   return seeds;
 }
 
-/// The length of the outer contours of a 0/255 mask, through the centres of the boundary pixels.
-double Perimeter(const cv::Mat& mask) {
-  std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-  double length = 0;
-  for (const auto& contour : contours) {
-    if (contour.size() < 2) continue;
-    for (size_t i = 0; i < contour.size(); ++i) {
-      const cv::Point step = contour[(i + 1) % contour.size()] - contour[i];
-      length += step.x != 0 && step.y != 0 ? std::numbers::sqrt2 : 1.0;
-    }
+/// The length of the outer contour of an 8-connected object through the centres of its boundary pixels, diagonals as
+/// √2: the border that Suzuki and Abe's border following (OpenCV's contours) walks from `start`, its first pixel row by
+/// row, with `inside(x, y)` true for the object's pixels. It reads only the pixels along the border.
+template <typename Inside>
+double TracedPerimeter(cv::Point start, Inside&& inside) {
+  // The neighbours in turn, clockwise on the screen from the right.
+  static constexpr std::array<std::array<int, 2>, 8> kAround{
+      {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
+  const auto step = [](cv::Point at, int direction) {
+    const auto& [dx, dy] = kAround[direction & 7];
+    return cv::Point(at.x + dx, at.y + dy);
+  };
+  constexpr int kLeft = 4;
+  const auto neighbour = [&](cv::Point at, int direction) {
+    const cv::Point next = step(at, direction);
+    return inside(next.x, next.y);
+  };
+  // The last pixel of the border: the first one clockwise from the ground on the start's left.
+  int toLast = kLeft;
+  while (toLast < kLeft + 8 && !neighbour(start, toLast)) ++toLast;
+  if (toLast == kLeft + 8) return 0;  // a pixel alone
+  const cv::Point last = step(start, toLast);
+  int straight = 0;
+  int diagonal = 0;
+  cv::Point at = start;
+  int toPrevious = toLast & 7;
+  while (true) {
+    // The next pixel: the first one anticlockwise from the one before.
+    int direction = toPrevious - 1;
+    while (!neighbour(at, direction)) --direction;
+    direction &= 7;
+    ++((direction & 1) != 0 ? diagonal : straight);
+    const cv::Point next = step(at, direction);
+    if (next == start && at == last) break;
+    toPrevious = (direction + 4) & 7;
+    at = next;
   }
-  return length;
+  return straight + diagonal * std::numbers::sqrt2;
 }
 
 /// The rendering's form: 24-bit colour for eight bits, deep colour for more.
@@ -228,27 +282,6 @@ int CountOtsuLevel(const ImageDib& image, Channel channel, const QRect& region) 
   return OtsuLevel(CountLevels(source, rect, channel));
 }
 
-Segmentation::Segmentation(const Segmentation& other)
-    : original_(other.original_),
-      work_(other.work_),
-      globals_(other.globals_),
-      recipe_(other.recipe_),
-      filters_(other.filters_),
-      region_(other.region_),
-      counted_(other.counted_),
-      classes_(other.classes_.clone()),
-      mask_(other.mask_.clone()),
-      result_(other.result_),
-      steps_(other.steps_) {
-  // The kept steps are only ever replaced whole, so they may go on sharing their planes.
-  result_.labels = other.result_.labels.clone();
-}
-
-Segmentation& Segmentation::operator=(const Segmentation& other) {
-  if (this != &other) *this = Segmentation(other);
-  return *this;
-}
-
 Segmentation::Segmentation(SharedImage original, const CountGlobals& globals) : globals_(globals) {
   if (!original || !IsCountable(*original)) return;
   if (!IsWorkForm(*original)) {
@@ -270,30 +303,20 @@ double Segmentation::RegionArea() const {
   return static_cast<double>(rect.width()) * rect.height();
 }
 
-void Segmentation::Classify() {
-  mask_.release();
+int Segmentation::Classify() {
   const ImageDib& source = Source();
   const QRect rect = CountedRect();
   const cv::Size size(source.Width(), source.Height());
   if (recipe_.method == CountMethod::Otsu) {
-    const cv::Rect part(rect.x(), rect.y(), rect.width(), rect.height());
-    const cv::Mat plane = ChannelPlane(source, recipe_.channel)(part);
-    const int level =
-        recipe_.level >= 0 ? recipe_.level : OtsuLevel(PlaneLevels(plane, (1 << source.SampleBits()) - 1));
-    cv::Mat mask;
-    cv::compare(plane, level, mask, recipe_.brightObjects ? cv::CMP_GT : cv::CMP_LE);
-    if (part.size() == size) {
-      mask_ = mask;
-    } else {
-      mask_ = cv::Mat::zeros(size, CV_8U);
-      mask.copyTo(mask_(part));
-    }
-    // Only the phases read the one category as a class; the objects come from the mask.
+    // No sample lies above the largest of sixteen bits, so a higher level means the same.
+    const int level = std::min(
+        recipe_.level >= 0 ? recipe_.level : OtsuLevel(CountLevels(source, rect, recipe_.channel)), UINT16_MAX);
+    // Only the phases read the one category as a class; the objects come from the level's test of each row.
     if (globals_.scenario == CountScenario::Phases)
-      cv::bitwise_and(mask_, cv::Scalar(1), classes_);
+      classes_ = MaskOf(size, rect, LevelTest(source, rect, recipe_.channel, level, recipe_.brightObjects), 1);
     else
       classes_.release();
-    return;
+    return level;
   }
   classes_ = cv::Mat::zeros(size, CV_8U);
   for (const ChannelRange& range : recipe_.ranges) {
@@ -309,10 +332,11 @@ void Segmentation::Classify() {
         if (inside[x] != 0 && out[x] == 0) out[x] = category;
     }
   }
+  return -1;
 }
 
 void Segmentation::Recount() {
-  Classify();
+  const int level = Classify();
   const int categories = recipe_.method == CountMethod::Otsu ? 1 : std::clamp(recipe_.categories, 1, 254);
   Result result;
   if (globals_.scenario == CountScenario::Phases) {
@@ -329,48 +353,60 @@ void Segmentation::Recount() {
     return;
   }
 
-  // One category's labelling is the result's; several are merged into one map.
-  if (categories > 1) result.labels = cv::Mat::zeros(classes_.size(), CV_32S);
+  // The grains of every category come from one labelling of the pixels marked with their category + 1. Filled holes
+  // and parted particles take a mask of each category, and their labellings are merged into one map.
+  const ImageDib& source = Source();
+  const QRect rect = CountedRect();
+  const cv::Size size(source.Width(), source.Height());
+  const bool together = globals_.scenario == CountScenario::Grains && !globals_.fillHoles;
+  const int passes = together ? 1 : categories;
+  if (passes > 1) result.labels = cv::Mat::zeros(size, CV_32S);
   result.objectOf.push_back(kNone);
   std::vector<Sums> known;
-  for (int category = 0; category < categories; ++category) {
-    cv::Mat mask = categories == 1 && !mask_.empty() ? mask_ : classes_ == category + 1;
-    if (globals_.fillHoles) FillHoles(mask);
+  for (int pass = 0; pass < passes; ++pass) {
+    RowTest inside = level >= 0 ? LevelTest(source, rect, recipe_.channel, level, recipe_.brightObjects)
+                     : together ? PlaneMarks(classes_, rect)
+                                : PlaneTest(classes_, rect, static_cast<uint8_t>(pass + 1));
+    cv::Mat mask;
+    if (!together) {
+      mask = MaskOf(size, rect, inside, 255);
+      if (globals_.fillHoles) FillHoles(mask);
+      inside = PlaneTest(mask, rect, 255);
+    }
     cv::Mat labels;
-    int count = 0;
+    std::vector<int> found;  // the category of each label from 1 on
     if (globals_.scenario == CountScenario::Particles) {
-      count = PartParticles(mask, labels);
+      found.assign(static_cast<size_t>(PartParticles(mask, labels) - 1), pass);
     } else {
-      // The labelling's own statistics save the pass that measures the objects.
-      cv::Mat stats, centroids;
-      count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-      for (int label = 1; label < count; ++label) {
-        const int* stat = stats.ptr<int>(label);
-        const auto area = static_cast<uint64_t>(stat[cv::CC_STAT_AREA]);
-        known.push_back({.area = area,
-                         .x = centroids.at<double>(label, 0) * static_cast<double>(area),
-                         .y = centroids.at<double>(label, 1) * static_cast<double>(area),
-                         .left = stat[cv::CC_STAT_LEFT],
-                         .top = stat[cv::CC_STAT_TOP],
-                         .right = stat[cv::CC_STAT_LEFT] + stat[cv::CC_STAT_WIDTH] - 1,
-                         .bottom = stat[cv::CC_STAT_TOP] + stat[cv::CC_STAT_HEIGHT] - 1});
+      // The runs' own sums save the pass that measures the objects.
+      RunLabelling labelling = LabelRuns(size, rect, inside, filters_.intensity ? LuminanceSum(source) : RunValue());
+      labels = labelling.labels;
+      for (const RegionSums& region : labelling.regions) {
+        found.push_back(together ? region.mark - 1 : pass);
+        known.push_back({.area = region.area,
+                         .x = static_cast<double>(region.x),
+                         .y = static_cast<double>(region.y),
+                         .luminance = region.value,
+                         .left = region.left,
+                         .top = region.top,
+                         .right = region.right,
+                         .bottom = region.bottom});
       }
     }
     const auto offset = static_cast<int>(result.objectOf.size()) - 1;
-    if (categories == 1) {
+    if (passes == 1) {
       result.labels = labels;
     } else {
       cv::Mat shifted = labels + offset;
       shifted.copyTo(result.labels, labels != 0);
     }
-    for (int label = 1; label < count; ++label) {
+    for (const int category : found) {
       result.objectOf.push_back(static_cast<int>(result.objects.size()));
       result.objects.push_back({.category = category});
     }
   }
   Measure(result, globals_.scenario == CountScenario::Particles ? nullptr : &known);
   Keep(result);
-  mask_.release();
   result_ = std::move(result);
   counted_ = true;
 }
@@ -378,7 +414,7 @@ void Segmentation::Recount() {
 void Segmentation::Measure(Result& result, const std::vector<Sums>* known) const {
   const ImageDib& source = Source();
   const QRect rect = CountedRect();
-  if (known && !filters_.intensity) {
+  if (known) {
     MeasureFrom(result, *known);
     return;
   }
@@ -421,18 +457,22 @@ void Segmentation::MeasureFrom(Result& result, const std::vector<Sums>& sums) co
     object.y = s.area ? s.y / static_cast<double>(s.area) : 0;
     object.intensity = s.area ? static_cast<double>(s.luminance) / static_cast<double>(s.area) : 0;
     object.perimeter = 0;
-    if (!outlines || s.area == 0) continue;
-    // A border of one pixel, so that the contour of an object at the edge of the box is closed.
-    const cv::Rect box(s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1);
-    cv::Mat mask = cv::Mat::zeros(box.height + 2, box.width + 2, CV_8U);
-    for (int y = 0; y < box.height; ++y) {
-      const int* label = result.labels.ptr<int>(box.y + y) + box.x;
-      uint8_t* out = mask.ptr<uint8_t>(y + 1) + 1;
-      for (int x = 0; x < box.width; ++x)
-        if (result.objectOf[label[x]] == static_cast<int>(i)) out[x] = 255;
-    }
-    object.perimeter = Perimeter(mask);
   }
+  // Each object's contour on its own, so the objects share the threads.
+  if (outlines)
+    cv::parallel_for_(cv::Range(0, static_cast<int>(result.objects.size())), [&](const cv::Range& range) {
+      for (int i = range.start; i < range.end; ++i) {
+        const Sums& s = sums[i];
+        if (s.area == 0) continue;
+        const auto inside = [&](int x, int y) {
+          return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom &&
+                 result.objectOf[result.labels.ptr<int>(y)[x]] == i;
+        };
+        int x = s.left;
+        while (!inside(x, s.top)) ++x;
+        result.objects[i].perimeter = TracedPerimeter({x, s.top}, inside);
+      }
+    });
   // Whether each object touches the edge of the region, for the clean-border rule of `Keep`.
   const QRect inner = rect.adjusted(1, 1, -1, -1);
   result.atEdge.assign(result.objects.size(), false);
@@ -490,6 +530,7 @@ ImageDib Segmentation::OutputImage() const {
   if (rendering.IsNull() || !counted_ || globals_.outline == OutlineStyle::None) return rendering;
   const int shift = std::max(Source().SampleBits() - 8, 0);
   std::vector<std::array<int, 3>> colours;
+  colours.reserve(filters_.colours.size());
   for (const QRgb colour : filters_.colours)
     colours.push_back({qBlue(colour) << shift, qGreen(colour) << shift, qRed(colour) << shift});
   if (shift > 0)

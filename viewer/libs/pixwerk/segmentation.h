@@ -87,10 +87,10 @@ class Segmentation {
   Segmentation() = default;
   /// Null when the picture cannot be counted (see `IsCountable`).
   Segmentation(SharedImage original, const CountGlobals& globals);
-  /// A copy owns the planes a count writes: counts run on copies on other threads while the one shown stays as it
-  /// is, and matrices that shared their buffers would be written by both.
-  Segmentation(const Segmentation& other);
-  Segmentation& operator=(const Segmentation& other);
+  /// A copy shares the planes of the result and costs next to nothing: no member writes into a plane it holds, only
+  /// into new ones that replace it, so counts run on copies on other threads while the one shown stays as it is.
+  Segmentation(const Segmentation&) = default;
+  Segmentation& operator=(const Segmentation&) = default;
   Segmentation(Segmentation&&) noexcept = default;
   Segmentation& operator=(Segmentation&&) noexcept = default;
 
@@ -145,14 +145,15 @@ class Segmentation {
   const ImageDib& Source() const { return work_ ? *work_ : *original_; }
   QRect CountedRect() const;
   void Recount();
-  void Classify();
+  /// Sorts the pixels into their categories; returns the level of a count by one, or -1.
+  int Classify();
   struct Sums {
     uint64_t area = 0;
     double x = 0, y = 0;
     uint64_t luminance = 0;
     int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
   };
-  /// Measures the objects; with the area, centre and box of each already known, from them.
+  /// Measures the objects; with the area, centre, box and, when wanted, luminance of each already known, from them.
   void Measure(Result& result, const std::vector<Sums>* known = nullptr) const;
   void MeasureFrom(Result& result, const std::vector<Sums>& sums) const;
   void Keep(Result& result) const;
@@ -165,7 +166,6 @@ class Segmentation {
   QRect region_;
   bool counted_ = false;
   cv::Mat classes_;  // CV_8U: category + 1 of each pixel of the region, 0 for none
-  cv::Mat mask_;     // while counting by a level: 255 for the pixels of the one category
   Result result_;
   std::map<int, Result> steps_;
 };

@@ -1,5 +1,7 @@
 #include "viewer/libs/pixwerk/views.h"
 
+#include <array>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
 
 #include "viewer/base/image_convert.h"
@@ -54,6 +56,41 @@ cv::Mat MatView(const ImageDib& image) {
   return MatView(const_cast<ImageDib&>(image));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
 }
 
+void LuminanceRow(const uint8_t* pixels, int width, uint8_t* out) {
+  int x = 0;
+#if CV_SIMD128
+  // Sixteen pixels at a time: the weighted sums as pairs of 16-bit products, exact in 32 bits, and the division by
+  // 1000 as a product with its inverse. The sum stays below 2^24, so a float holds it exactly; the product is off by
+  // far less than the 0.0004 added, which lifts a whole level clear of the one below without reaching the next
+  // thousandth, so every level comes out as the division gives it.
+  const cv::v_int16x8 redGreen(299, 587, 299, 587, 299, 587, 299, 587);
+  const cv::v_int16x8 blueRounding(114, 500, 114, 500, 114, 500, 114, 500);
+  const cv::v_int16x8 ones = cv::v_setall_s16(1);
+  const cv::v_float32x4 thousandth = cv::v_setall_f32(0.001F);
+  const cv::v_float32x4 margin = cv::v_setall_f32(0.0004F);
+  const auto levels = [&](const cv::v_uint16x8& red, const cv::v_uint16x8& green, const cv::v_uint16x8& blue) {
+    cv::v_int16x8 rg0, rg1, b0, b1;
+    cv::v_zip(cv::v_reinterpret_as_s16(red), cv::v_reinterpret_as_s16(green), rg0, rg1);
+    cv::v_zip(cv::v_reinterpret_as_s16(blue), ones, b0, b1);
+    const auto level = [&](const cv::v_int16x8& rg, const cv::v_int16x8& b) {
+      const cv::v_int32x4 sum = cv::v_dotprod(rg, redGreen) + cv::v_dotprod(b, blueRounding);
+      return cv::v_trunc(cv::v_cvt_f32(sum) * thousandth + margin);
+    };
+    return cv::v_pack(level(rg0, b0), level(rg1, b1));
+  };
+  for (; x + 16 <= width; x += 16) {
+    cv::v_uint8x16 blue, green, red;
+    cv::v_load_deinterleave(pixels + 3 * x, blue, green, red);
+    cv::v_uint16x8 blue0, blue1, green0, green1, red0, red1;
+    cv::v_expand(blue, blue0, blue1);
+    cv::v_expand(green, green0, green1);
+    cv::v_expand(red, red0, red1);
+    cv::v_store(out + x, cv::v_pack_u(levels(red0, green0, blue0), levels(red1, green1, blue1)));
+  }
+#endif
+  for (; x < width; ++x) out[x] = static_cast<uint8_t>(Luminance(pixels[3 * x + 2], pixels[3 * x + 1], pixels[3 * x]));
+}
+
 int SampleLimit(const ImageDib& image) { return (1 << image.SampleBits()) - 1; }
 
 void ClampToDepth(const cv::Mat& samples, const ImageDib& image) {
@@ -72,16 +109,61 @@ void ClampToLimit(const cv::Mat& samples, int limit) {
 
 namespace {
 
+/// The 8-bit levels of `channel` along a row.
+void ChannelRow(const uint8_t* pixel, int channels, Channel channel, int width, uint8_t* out) {
+  if (channels == 3 && channel == Channel::Luminance) {
+    LuminanceRow(pixel, width, out);
+    return;
+  }
+  const uint8_t* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
+  for (int x = 0; x < width; ++x) out[x] = sample[x * channels];
+}
+
+/// Counts of the 8-bit levels in four tables in turn, so that a run of one level does not wait on its own last count.
+struct ByteCounts {
+  std::array<std::array<uint64_t, 256>, 4> tables{};
+
+  void Add(const uint8_t* levels, int width) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+      for (int t = 0; t < 4; ++t) ++tables[t][levels[x + t]];
+    for (; x < width; ++x) ++tables[0][levels[x]];
+  }
+  void AddTo(std::vector<uint64_t>& counts) const {
+    for (size_t i = 0; i < 256; ++i) counts[i] += tables[0][i] + tables[1][i] + tables[2][i] + tables[3][i];
+  }
+};
+
 template <typename Sample>
 std::vector<uint64_t> Count(const ImageDib& image, const QRect& rect, Channel channel) {
   const int limit = SampleLimit(image);
   const int channels = image.Channels();
   std::vector<uint64_t> counts(static_cast<size_t>(limit) + 1);
-  for (int y = rect.top(); y <= rect.bottom(); ++y) {
-    const Sample* pixel = image.Row<Sample>(y) + static_cast<ptrdiff_t>(rect.left()) * channels;
-    for (int x = 0; x < rect.width(); ++x, pixel += channels)
-      ++counts[std::min(ChannelSample(pixel, channels, channel), limit)];
-  }
+  if (rect.isEmpty()) return counts;
+  // In a few stripes on the library's threads, each with counts of its own.
+  cv::Mutex lock;
+  const int stripes = std::min(rect.height(), 2 * std::max(cv::getNumThreads(), 1));
+  cv::parallel_for_(
+      cv::Range(rect.top(), rect.bottom() + 1),
+      [&](const cv::Range& rows) {
+        std::vector<uint64_t> local(counts.size());
+        [[maybe_unused]] ByteCounts bytes;
+        [[maybe_unused]] std::vector<uint8_t> row(sizeof(Sample) == 1 ? static_cast<size_t>(rect.width()) : 0);
+        for (int y = rows.start; y < rows.end; ++y) {
+          const Sample* pixel = image.Row<Sample>(y) + static_cast<ptrdiff_t>(rect.left()) * channels;
+          if constexpr (sizeof(Sample) == 1) {
+            ChannelRow(pixel, channels, channel, rect.width(), row.data());
+            bytes.Add(row.data(), rect.width());
+          } else {
+            for (int x = 0; x < rect.width(); ++x, pixel += channels)
+              ++local[std::min(ChannelSample(pixel, channels, channel), limit)];
+          }
+        }
+        if constexpr (sizeof(Sample) == 1) bytes.AddTo(local);
+        const cv::AutoLock hold(lock);
+        for (size_t i = 0; i < counts.size(); ++i) counts[i] += local[i];
+      },
+      stripes);
   return counts;
 }
 

@@ -44,6 +44,9 @@ void ClampToLimit(const cv::Mat& samples, int limit);
 /// BT.601 luminance, rounded to the nearest level.
 constexpr int Luminance(int red, int green, int blue) { return (299 * red + 587 * green + 114 * blue + 500) / 1000; }
 
+/// `Luminance` of each of `width` pixels of 24-bit colour, blue first.
+void LuminanceRow(const uint8_t* pixels, int width, uint8_t* out);
+
 /// What a per-pixel count or sampler reads: one of the colours, or the luminance. A grey image gives its sample for
 /// each.
 enum class Channel { Red, Green, Blue, Luminance };

@@ -1,5 +1,6 @@
 // Counting objects: which pixels form them, their records, splits, and the rendering.
 
+#include <numbers>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/viewer/libs/pixwerk/images.h"
@@ -68,6 +69,46 @@ TEST(Segmentation, MeasuresABlock) {
   EXPECT_DOUBLE_EQ(block.intensity, Luminance(200, 100, 100));
 }
 
+TEST(Segmentation, PerimetersFollowTheOuterContours) {
+  // Blobs, specks, lines one pixel wide, diagonal chains, rings and objects cut by the picture's edges.
+  std::mt19937 random(21);
+  std::uniform_int_distribution<int> x(-5, 125), y(-5, 85), size(0, 9), shape(0, 4);
+  const SharedImage image = Shapes(120, 80, [&](cv::Mat& mask) {
+    for (int i = 0; i < 120; ++i) {
+      const cv::Point at(x(random), y(random));
+      const int extent = size(random);
+      switch (shape(random)) {
+        case 0: cv::circle(mask, at, extent, 255, cv::FILLED); break;
+        case 1: cv::line(mask, at, at + cv::Point(extent * 2, extent), 255, 1, cv::LINE_8); break;
+        case 2: cv::circle(mask, at, extent + 2, 255, 1); break;
+        case 3: mask.at<uint8_t>(std::clamp(at.y, 0, 79), std::clamp(at.x, 0, 119)) = 255; break;
+        default: cv::rectangle(mask, cv::Rect(at, cv::Size(extent + 1, 2)), 255, cv::FILLED); break;
+      }
+    }
+  });
+  // The same objects in the same order, each with its contour from OpenCV.
+  cv::Mat grey;
+  cv::cvtColor(MatView(*image), grey, cv::COLOR_BGR2GRAY);
+  cv::Mat labels;
+  const int count = cv::connectedComponents(grey > 127, labels, 8, CV_32S);
+  Segmentation segmentation(image, {});
+  segmentation.Count(Otsu(), NoFilters());
+  ASSERT_EQ(static_cast<int>(segmentation.Objects().size()), count - 1);
+  for (int label = 1; label < count; ++label) {
+    std::vector<std::vector<cv::Point>> contours;
+    cv::Mat object;
+    cv::copyMakeBorder(labels == label, object, 1, 1, 1, 1, cv::BORDER_CONSTANT, 0);
+    cv::findContours(object, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    ASSERT_EQ(contours.size(), 1U);
+    int straight = 0, diagonal = 0;
+    for (size_t i = 0; contours[0].size() > 1 && i < contours[0].size(); ++i) {
+      const cv::Point step = contours[0][(i + 1) % contours[0].size()] - contours[0][i];
+      ++(step.x != 0 && step.y != 0 ? diagonal : straight);
+    }
+    EXPECT_DOUBLE_EQ(segmentation.Objects()[label - 1].perimeter, straight + diagonal * std::numbers::sqrt2) << label;
+  }
+}
+
 TEST(Segmentation, DarkObjectsAtTheImagesDepthAndOutlinesOnePixelWide) {
   // 12-bit grey: a dark block on a bright ground; the rendering is deep colour with the outline in the object colour.
   const SharedImage image = Share(
@@ -113,6 +154,25 @@ TEST(Segmentation, SplitCutsTouchingBlocksAndAKeptStepBringsThemBack) {
   EXPECT_TRUE(segmentation.Delete(std::vector<int>{3}));
   EXPECT_EQ(Ids(segmentation), (std::vector<int>{2}));
   EXPECT_FALSE(segmentation.Delete(std::vector<int>{3}));
+}
+
+TEST(Segmentation, ACopySharesNothingThatItsCountsOrSplitsChange) {
+  const SharedImage image = Shapes(60, 30, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(30, 10, 20, 10), 255, cv::FILLED);
+  });
+  for (const CountGlobals& globals : {CountGlobals{}, CountGlobals{.scenario = CountScenario::Phases}}) {
+    Segmentation shown(image, globals);
+    shown.Render(Otsu(), NoFilters());
+    const std::vector<CountObject> objects = shown.Objects();
+    const cv::Mat before = MatView(shown.OutputImage()).clone();
+    Segmentation copy = shown;
+    copy.Split({27, 5}, {33, 25});
+    copy.SetRegion(QRect(0, 0, 30, 30));
+    copy.Count(Otsu(), {.colours = {qRgb(0, 0, 255)}});
+    EXPECT_EQ(shown.Objects(), objects);
+    EXPECT_EQ(cv::norm(MatView(shown.OutputImage()), before, cv::NORM_INF), 0);
+  }
 }
 
 TEST(Segmentation, ARegionCountsWhatLiesInsideIt) {
@@ -163,6 +223,34 @@ TEST(Segmentation, ScenariosHolesAndBorders) {
       if (object.x > 100) found.push_back(object.area);
     std::ranges::sort(found, std::greater{});
     EXPECT_EQ(found, areas);
+  }
+}
+
+TEST(Segmentation, CategoriesThatTouchStayApartAndComeInTheirOrder) {
+  // A green block touching a red one on its right, and a red block alone further on.
+  const SharedImage image = Share(MakeImage(80, 30, 8, 3, [](int x, int y, int c) {
+    const bool rows = y >= 10 && y < 20;
+    const bool red = rows && ((x >= 20 && x < 30) || (x >= 50 && x < 60));
+    const bool green = rows && x >= 10 && x < 20;
+    return (red && c == 2) || (green && c == 1) ? 255 : 0;
+  }));
+  CountRecipe recipe{.method = CountMethod::Histogram, .categories = 2};
+  recipe.ranges = {{.category = 0, .low = {200, 0, 0}, .high = {255, 50, 50}},
+                   {.category = 1, .low = {0, 200, 0}, .high = {50, 255, 50}}};
+  // Without holes to fill, filling them labels each category on its own and must find the same.
+  for (const bool fillHoles : {false, true}) {
+    Segmentation segmentation(image, {.fillHoles = fillHoles});
+    segmentation.Count(recipe, NoFilters());
+    ASSERT_EQ(segmentation.Objects().size(), 3U) << fillHoles;
+    const auto& objects = segmentation.Objects();
+    EXPECT_EQ(Ids(segmentation), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(objects[0].category, 0);
+    EXPECT_DOUBLE_EQ(objects[0].x, 24.5);
+    EXPECT_EQ(objects[1].category, 0);
+    EXPECT_DOUBLE_EQ(objects[1].x, 54.5);
+    EXPECT_EQ(objects[2].category, 1);
+    EXPECT_DOUBLE_EQ(objects[2].x, 14.5);
+    EXPECT_EQ(objects[2].area, 100);
   }
 }
 

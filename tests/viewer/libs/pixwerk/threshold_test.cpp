@@ -51,6 +51,35 @@ TEST(Threshold, OtsuWorksAtTheImagesDepth) {
   EXPECT_LT(level, 1010);
 }
 
+TEST(Threshold, EveryColourHasItsOwnLuminanceAndLevelsCountEachChannel) {
+  // Every 24-bit colour once, in rows of an odd width, so that the ends of the rows take the slow way too.
+  constexpr int kColours = 1 << 24;
+  constexpr int kWidth = 16 * 1024 + 7;
+  std::vector<uint8_t> pixels(3 * static_cast<size_t>(kColours));
+  for (int i = 0; i < kColours; ++i) {
+    pixels[3 * i] = static_cast<uint8_t>(i);
+    pixels[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+    pixels[3 * i + 2] = static_cast<uint8_t>(i >> 16);
+  }
+  std::vector<uint8_t> levels(kColours);
+  for (int start = 0; start < kColours; start += kWidth)
+    LuminanceRow(pixels.data() + 3 * start, std::min(kWidth, kColours - start), levels.data() + start);
+  int wrong = 0;
+  for (int i = 0; i < kColours; ++i) wrong += levels[i] != Luminance(i >> 16, (i >> 8) & 255, i & 255);
+  EXPECT_EQ(wrong, 0);
+
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> sample(0, 255);
+  const ImageDib image = MakeImage(53, 21, 8, 3, [&](int, int, int) { return sample(random); });
+  const QRect rect(3, 2, 41, 17);
+  for (const Channel channel : {Channel::Red, Channel::Green, Channel::Blue, Channel::Luminance}) {
+    std::vector<uint64_t> expected(256);
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x) ++expected[ChannelSample(image.Row(y) + 3 * x, 3, channel)];
+    EXPECT_EQ(CountLevels(image, rect, channel), expected) << static_cast<int>(channel);
+  }
+}
+
 TEST(Threshold, ColourRangesPickOnePatchOfAChart) {
   // Six patches in a row, blue first: red, yellow, green, cyan, blue, magenta.
   constexpr std::array<std::array<int, 3>, 6> kPatches{
