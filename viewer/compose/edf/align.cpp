@@ -440,7 +440,7 @@ bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurn
   const cv::Size size = pictures[0].size();
   const Padding padding(size);
   if (padding.padded.width == 0 || padding.padded.height == 0) return run.Fail(Failure::Memory);
-  RowPool pool(RowPool::ThreadsFor(static_cast<int>(pictures.size()), size.width, size.height));
+  RowPool pool(RowPool::ThreadsForEach(static_cast<int>(pictures.size()), size.width, size.height));
   std::vector<cv::Mat> planes;
   for (const cv::Mat& picture : pictures) {
     cv::Mat plane(padding.padded, CV_8UC3);

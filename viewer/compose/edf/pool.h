@@ -15,6 +15,9 @@ class RowPool {
   /// How many threads a stack of `count` images of `width` x `height` is worth: none for small stacks, else an even
   /// number of at most four.
   static int ThreadsFor(int count, int width, int height);
+  /// How many threads a stage that works through the `count` images one at a time is worth: each image is a loop of
+  /// its own, so a short stack of large images is worth as many as the shortest stack that is pooled.
+  static int ThreadsForEach(int count, int width, int height);
 
   explicit RowPool(int threads);
   ~RowPool();
