@@ -267,6 +267,7 @@ Taps AxisTaps(int low, int high, int shift, double scale, int side) {
 cv::Mat ShiftedAndScaled(const cv::Mat& image, const StackStep& step, const cv::Rect& area, RowPool* pool) {
   const Taps columns = AxisTaps(area.x, area.x + area.width - 1, step.dx, step.scale, image.cols);
   const Taps rows = AxisTaps(area.y, area.y + area.height - 1, step.dy, step.scale, image.rows);
+  const bool whole = std::ranges::all_of(columns.weight, [](uint32_t weight) { return weight == 0; });
   cv::Mat out(image.size(), CV_8UC3);
   ForRows(pool, 0, out.rows, [&](int y) {
     uchar* row = out.ptr<uchar>(y);
@@ -281,6 +282,12 @@ cv::Mat ShiftedAndScaled(const cv::Mat& image, const StackStep& step, const cv::
     const uchar* upper = image.ptr<uchar>(rows.first[r]);
     const uchar* lower = image.ptr<uchar>(rows.second[r]);
     const uint32_t fy = rows.weight[r];
+    uchar* cells = row + 3 * area.x;
+    // Whole pixels away and unscaled, each cell is one of the source's.
+    if (fy == 0 && whole) {
+      for (size_t j = 0; j < columns.first.size(); ++j) std::copy_n(upper + 3 * columns.first[j], 3, cells + 3 * j);
+      return;
+    }
     // The weights of the four cells sum to 2048 x 2048, so no channel can leave 0 .. 255.
     for (size_t j = 0; j < columns.first.size(); ++j) {
       const int left = 3 * columns.first[j];
@@ -290,7 +297,7 @@ cv::Mat ShiftedAndScaled(const cv::Mat& image, const StackStep& step, const cv::
       const uint32_t w10 = fx * (kWeightOne - fy);
       const uint32_t w01 = (kWeightOne - fx) * fy;
       const uint32_t w11 = fx * fy;
-      uchar* cell = row + 3 * (area.x + static_cast<int>(j));
+      uchar* cell = cells + 3 * j;
       for (int c = 0; c < 3; ++c) {
         cell[c] = static_cast<uchar>(
             (upper[left + c] * w00 + upper[right + c] * w10 + lower[left + c] * w01 + lower[right + c] * w11) /
