@@ -308,52 +308,68 @@ cv::Mat ShiftedAndScaled(const cv::Mat& image, const StackStep& step, const cv::
   return out;
 }
 
-}  // namespace
-
-bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run, RowPool* pool) {
-  if (images.size() < 2) return true;
-  const auto sums = [](const cv::Mat& image) {
-    std::array<int64_t, 3> sum{};
-    const int stepX = image.cols / 100 + 1;
-    const int stepY = image.rows / 100 + 1;
-    for (int y = 0; y < image.rows; y += stepY) {
-      const uchar* row = image.ptr<uchar>(y);
-      for (int x = 0; x < image.cols; x += stepX) {
-        for (int c = 0; c < 3; ++c) sum[static_cast<size_t>(c)] += row[3 * x + c];
-      }
+/// The sums of blue, green and red over a sparse grid of a plane of `size`, whose cell at (x, y) is `cell(x, y)`; none
+/// is below 1.
+template <typename Cell>
+std::array<int64_t, 3> GridSums(cv::Size size, const Cell& cell) {
+  std::array<int64_t, 3> sum{};
+  const int stepX = size.width / 100 + 1;
+  const int stepY = size.height / 100 + 1;
+  for (int y = 0; y < size.height; y += stepY) {
+    for (int x = 0; x < size.width; x += stepX) {
+      const uchar* p = cell(x, y);
+      for (size_t c = 0; c < 3; ++c) sum[c] += p[c];
     }
-    for (int64_t& s : sum) s = std::max<int64_t>(s, 1);
-    return sum;
-  };
-  const std::array<int64_t, 3> target = sums(images.back());
-  for (size_t i = 0; i + 1 < images.size(); ++i) {
-    if (run.Stopped()) return false;
-    const cv::Mat& image = images[i];
-    const std::array<int64_t, 3> own = sums(image);
-    std::array<int64_t, 3> k{};
-    std::array<std::array<uchar, 256>, 3> table{};
+  }
+  for (int64_t& s : sum) s = std::max<int64_t>(s, 1);
+  return sum;
+}
+
+/// What brings a plane's colours to those of the target: per channel the ratio of their sums in 1/64, and its table.
+struct Equaliser {
+  std::array<int64_t, 3> k{};
+  std::array<std::array<uchar, 256>, 3> table{};
+
+  Equaliser(const std::array<int64_t, 3>& own, const std::array<int64_t, 3>& target) {
     for (size_t c = 0; c < 3; ++c) {
       k[c] = target[c] * 64 / own[c];
       for (int v = 0; v < 256; ++v)
         table[c][static_cast<size_t>(v)] = static_cast<uchar>(std::min<int64_t>(255, v * k[c] / 64));
     }
-    cv::Mat equalised(image.size(), CV_8UC3);
-    ForRows(pool, 0, image.rows, [&](int y) {
-      const uchar* in = image.ptr<uchar>(y);
-      uchar* out = equalised.ptr<uchar>(y);
-      for (int x = 0; x < 3 * image.cols; x += 3) {
-        const std::array<uchar, 3> mapped{table[0][in[x]], table[1][in[x + 1]], table[2][in[x + 2]]};
-        if (mapped[0] != 255 && mapped[1] != 255 && mapped[2] != 255) {
-          std::copy(mapped.begin(), mapped.end(), out + x);
-          continue;
-        }
-        // Saturated: the hue stays, with the brightest channel at 255.
-        std::array<int64_t, 3> scaled{};
-        for (size_t c = 0; c < 3; ++c) scaled[c] = in[x + c] * k[c] / 64;
-        const int64_t e = std::max<int64_t>({scaled[0], scaled[1], scaled[2], 1});
-        for (size_t c = 0; c < 3; ++c) out[x + c] = static_cast<uchar>(std::min<int64_t>(255, scaled[c] * 255 / e));
+  }
+
+  /// `out` may be `in`: each cell is read whole before it is written.
+  void Row(const uchar* in, uchar* out, int width) const {
+    for (int x = 0; x < 3 * width; x += 3) {
+      const std::array<uchar, 3> mapped{table[0][in[x]], table[1][in[x + 1]], table[2][in[x + 2]]};
+      if (mapped[0] != 255 && mapped[1] != 255 && mapped[2] != 255) {
+        std::copy(mapped.begin(), mapped.end(), out + x);
+        continue;
       }
-    });
+      // Saturated: the hue stays, with the brightest channel at 255.
+      std::array<int64_t, 3> scaled{};
+      for (size_t c = 0; c < 3; ++c) scaled[c] = in[x + c] * k[c] / 64;
+      const int64_t e = std::max<int64_t>({scaled[0], scaled[1], scaled[2], 1});
+      for (size_t c = 0; c < 3; ++c) out[x + c] = static_cast<uchar>(std::min<int64_t>(255, scaled[c] * 255 / e));
+    }
+  }
+};
+
+}  // namespace
+
+bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run, RowPool* pool) {
+  if (images.size() < 2) return true;
+  const auto sums = [](const cv::Mat& image) {
+    return GridSums(image.size(), [&](int x, int y) { return image.ptr<uchar>(y) + 3 * x; });
+  };
+  const std::array<int64_t, 3> target = sums(images.back());
+  for (size_t i = 0; i + 1 < images.size(); ++i) {
+    if (run.Stopped()) return false;
+    const cv::Mat& image = images[i];
+    const Equaliser equaliser(sums(image), target);
+    cv::Mat equalised(image.size(), CV_8UC3);
+    ForRows(pool, 0, image.rows,
+            [&](int y) { equaliser.Row(image.ptr<uchar>(y), equalised.ptr<uchar>(y), image.cols); });
     images[i] = equalised;
   }
   return true;
@@ -448,8 +464,16 @@ bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurn
   const Padding padding(size);
   if (padding.padded.width == 0 || padding.padded.height == 0) return run.Fail(Failure::Memory);
   RowPool pool(RowPool::ThreadsForEach(static_cast<int>(pictures.size()), size.width, size.height));
+  // Every plane is brought to the brightness and colours of the last one as it is made.
+  const auto sums = [&](const cv::Mat& picture) {
+    return GridSums(padding.padded, [&](int x, int y) { return padding.Pixel(picture, x, y); });
+  };
+  const std::array<int64_t, 3> target = sums(pictures.back());
   std::vector<cv::Mat> planes;
   for (const cv::Mat& picture : pictures) {
+    if (run.Stopped()) return run.Fail(Failure::Cancelled);
+    const bool last = planes.size() + 1 == pictures.size();
+    const std::optional<Equaliser> equaliser = last ? std::nullopt : std::optional<Equaliser>({sums(picture), target});
     cv::Mat plane(padding.padded, CV_8UC3);
     ForRows(&pool, 0, plane.rows, [&](int y) {
       uchar* row = plane.ptr<uchar>(y);
@@ -459,10 +483,10 @@ bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurn
       for (int x = padding.margin + size.width; x < plane.cols; ++x) {
         std::copy_n(padding.Pixel(picture, x, y), 3, row + 3 * x);
       }
+      if (equaliser) equaliser->Row(row, row, plane.cols);
     });
     planes.push_back(std::move(plane));
   }
-  if (!EqualiseStack(planes, run, &pool)) return run.Fail(Failure::Cancelled);
   const bool turn = alignment == Alignment::ShiftAndTurn;
   std::vector<StackStep> steps(planes.size());
   for (size_t i = 1; i < planes.size(); ++i) {
