@@ -263,26 +263,19 @@ Taps AxisTaps(int low, int high, int shift, double scale, int side) {
   return taps;
 }
 
-/// The picture's `area` of the plane resampled from itself, bilinear in fixed point; the rest of the plane is black.
-cv::Mat ShiftedAndScaled(const cv::Mat& image, const StackStep& step, const cv::Rect& area, RowPool* pool) {
+/// The picture's `area` of the plane shifted and scaled, resampled from itself, bilinear in fixed point: row i of the
+/// area goes to `into(i)`.
+template <typename Into>
+void ResampleArea(const cv::Mat& image, const StackStep& step, const cv::Rect& area, RowPool* pool, const Into& into) {
   const Taps columns = AxisTaps(area.x, area.x + area.width - 1, step.dx, step.scale, image.cols);
   const Taps rows = AxisTaps(area.y, area.y + area.height - 1, step.dy, step.scale, image.rows);
   const bool whole = std::ranges::all_of(columns.weight, [](uint32_t weight) { return weight == 0; });
-  cv::Mat out(image.size(), CV_8UC3);
-  ForRows(pool, 0, out.rows, [&](int y) {
-    uchar* row = out.ptr<uchar>(y);
-    const int i = y - area.y;
-    if (i < 0 || i >= area.height) {
-      std::fill_n(row, 3 * out.cols, uchar{0});
-      return;
-    }
-    std::fill_n(row, 3 * area.x, uchar{0});
-    std::fill(row + 3 * (area.x + area.width), row + 3 * out.cols, uchar{0});
+  ForRows(pool, 0, area.height, [&](int i) {
     const size_t r = static_cast<size_t>(i);
     const uchar* upper = image.ptr<uchar>(rows.first[r]);
     const uchar* lower = image.ptr<uchar>(rows.second[r]);
     const uint32_t fy = rows.weight[r];
-    uchar* cells = row + 3 * area.x;
+    uchar* cells = into(i);
     // Whole pixels away and unscaled, each cell is one of the source's.
     if (fy == 0 && whole) {
       for (size_t j = 0; j < columns.first.size(); ++j) std::copy_n(upper + 3 * columns.first[j], 3, cells + 3 * j);
@@ -305,7 +298,10 @@ cv::Mat ShiftedAndScaled(const cv::Mat& image, const StackStep& step, const cv::
       }
     }
   });
-  return out;
+}
+
+bool Unchanged(const StackStep& step) {
+  return step.dx == 0 && step.dy == 0 && std::abs(step.scale - 1) <= kUnscaled && step.angle == 0;
 }
 
 /// The sums of blue, green and red over a sparse grid of a plane of `size`, whose cell at (x, y) is `cell(x, y)`; none
@@ -415,8 +411,12 @@ std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference
 }
 
 cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const cv::Rect& area, RowPool* pool) {
-  if (step.dx == 0 && step.dy == 0 && std::abs(step.scale - 1) <= kUnscaled && step.angle == 0) return image;
-  if (!turn) return ShiftedAndScaled(image, step, area, pool);
+  if (Unchanged(step)) return image;
+  if (!turn) {
+    cv::Mat out(image.size(), CV_8UC3, cv::Scalar::all(0));
+    ResampleArea(image, step, area, pool, [&](int i) { return out.ptr<uchar>(area.y + i) + 3 * area.x; });
+    return out;
+  }
   const int w = image.cols;
   const int h = image.rows;
   const double cx = w / 2;
@@ -503,13 +503,17 @@ bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurn
     total.dy -= steps[j + 1].dy;
     total.scale *= steps[j + 1].scale;
     total.angle -= steps[j + 1].angle;
-    const cv::Mat resampled = Resampled(planes[j], total, turn, area, &pool);
     // The picture's area back, its rows from the top again; the fusion mirrors fresh margins around it.
     cv::Mat picture(size, CV_8UC3);
-    ForRows(&pool, 0, size.height, [&](int y) {
-      std::copy_n(resampled.ptr<uchar>(padding.margin + y) + 3 * padding.margin, 3 * size.width,
-                  picture.ptr<uchar>(size.height - 1 - y));
-    });
+    const auto row = [&](int y) { return picture.ptr<uchar>(size.height - 1 - y); };
+    if (!turn && !Unchanged(total)) {
+      ResampleArea(planes[j], total, area, &pool, row);
+    } else {
+      const cv::Mat resampled = Resampled(planes[j], total, turn, area, &pool);
+      ForRows(&pool, 0, size.height, [&](int y) {
+        std::copy_n(resampled.ptr<uchar>(padding.margin + y) + 3 * padding.margin, 3 * size.width, row(y));
+      });
+    }
     pictures[j] = std::move(picture);
   }
   return true;
