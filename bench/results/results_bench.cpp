@@ -3,7 +3,6 @@
 // cells are given texts prepared beforehand, so that it pays for nothing but storing and painting them.
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -18,6 +17,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/rect.h"
 #include "viewer/measure/result_list_model.h"
+#include "viewer/measure/result_list_view.h"
 
 namespace orvex::bench {
 namespace {
@@ -69,9 +69,8 @@ void Paint(QTableView& view, QImage& picture) { view.viewport()->render(&picture
 
 QTableView& ShowView(QTableView& view, QAbstractItemModel& model) {
   view.setModel(&model);
-  view.verticalHeader()->hide();
-  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 4);
+  // The list as the results pane makes it, for the peer too: the same view over the other model.
+  SetUpResultList(view);
   // As high as the pane at the bottom of the main window usually is.
   view.resize(1400, 300);
   view.show();

@@ -402,8 +402,11 @@ void StackOpenImages(Shell& shell) {
   for (const OpenPicture& source : chosen) job.sources.push_back(pixwerk::MatView(*source.image));
   // The sources stay alive in `chosen` until the job has ended, and open windows keep their images unchanged.
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
+  if (!fused) return;
+  // The result takes the first picture's print density, as it takes its size.
+  fused->SetDensity(chosen.front().image->Density());
   // Calibration and the temporary mark follow every picture that could have taken part, not only the chosen ones.
-  if (fused) OpenJoinedPicture(shell, std::move(*fused), open);
+  OpenJoinedPicture(shell, std::move(*fused), open);
 }
 
 void StackImages(Shell& shell, const QList<OpenPicture>& pictures, const FocusStackingChoice& choice) {
@@ -411,9 +414,11 @@ void StackImages(Shell& shell, const QList<OpenPicture>& pictures, const FocusSt
   // Moving an image keeps its pixels where they are, so the views stay valid as the list grows.
   std::vector<ImageDib> converted;
   edf::Job job = MakeJob(choice);
+  QSize density;
   for (const OpenPicture& picture : pictures) {
     const SharedImage& image = picture.image;
     if (!image) continue;
+    if (job.sources.empty()) density = image->Density();
     if (image->BitCount() == kSourceBits) {
       job.sources.push_back(pixwerk::MatView(*image));
       continue;
@@ -428,24 +433,31 @@ void StackImages(Shell& shell, const QList<OpenPicture>& pictures, const FocusSt
     }
   }
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
-  if (fused) OpenJoinedPicture(shell, std::move(*fused), pictures);
+  if (!fused) return;
+  fused->SetDensity(density);
+  OpenJoinedPicture(shell, std::move(*fused), pictures);
 }
 
 void StackFiles(Shell& shell, const QStringList& paths, const FocusStackingChoice& choice) {
   if (paths.size() < 2) return;
   edf::Job job = MakeJob(choice);
   for (const QString& path : paths) job.files.emplace_back(path.toStdString());
-  job.read = [](const std::filesystem::path& path) -> std::optional<edf::FileImage> {
+  // Read on the engine's thread, in order; taken once the job has ended.
+  auto firstDensity = std::make_shared<std::optional<QSize>>();
+  job.read = [firstDensity](const std::filesystem::path& path) -> std::optional<edf::FileImage> {
     LoadedImage loaded = LoadImageFile(QString::fromStdString(path.string()));
     if (!loaded || loaded.image.IsNull()) return std::nullopt;
     auto image = std::make_shared<ImageDib>(std::move(loaded.image));
+    if (!*firstDensity) *firstDensity = image->Density();
     const int bits = image->BitCount();
     // A picture of another depth is refused by the job; it only needs to be seen as a picture.
     cv::Mat pixels = bits == kSourceBits ? pixwerk::MatView(*image) : cv::Mat(1, 1, CV_8UC1);
     return edf::FileImage{.pixels = std::move(pixels), .bitCount = bits, .owner = std::move(image)};
   };
   std::optional<ImageDib> fused = RunFocusStacking(shell.MainWindow(), shell.Service<edf::Engine>(), std::move(job));
-  if (fused) shell.OpenImageWindow({.image = Share(std::move(*fused)), .captured = true});
+  if (!fused) return;
+  fused->SetDensity(firstDensity->value_or(QSize()));
+  shell.OpenImageWindow({.image = Share(std::move(*fused)), .captured = true});
 }
 
 namespace {

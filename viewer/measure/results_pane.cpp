@@ -22,6 +22,7 @@
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/result_export_commands.h"
+#include "viewer/measure/result_list_view.h"
 #include "viewer/options/list_editor.h"
 #include "viewer/options/option_dialogs.h"
 #include "viewer/view/command_registry.h"
@@ -38,11 +39,7 @@ ResultsPane::ResultsPane(Shell& shell, QWidget* parent)
   list_->setModel(&model_);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setWordWrap(false);
-  list_->verticalHeader()->hide();
-  // Every row is as high as one line, so that the view never measures the cells of rows it does not show.
-  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+  SetUpResultList(*list_);
   list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   list_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,

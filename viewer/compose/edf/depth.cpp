@@ -161,35 +161,44 @@ struct FillGrid {
     return std::nullopt;
   }
 
-  /// Every free cell becomes `value(before, x, y)` of the values before the pass.
+  /// Every free cell becomes `value(before, x, y)` of the values before the pass, which are all it may read.
   template <typename Value>
-  void Pass(Value value) {
-    const FillGrid before = *this;
-    for (int y = 0; y < height; ++y) {
+  void Pass(Value value, RowPool* pool) {
+    FillGrid before(0, 0);
+    before.width = width;
+    before.height = height;
+    before.values = values;
+    Set([&](int x, int y) { return value(before, x, y); }, pool);
+  }
+
+  /// Every free cell becomes `value(x, y)`, which reads nothing of this grid.
+  template <typename Value>
+  void Set(Value value, RowPool* pool) {
+    ForRows(pool, 0, height, [&](int y) {
       for (int x = 0; x < width; ++x) {
         const size_t i = Index(x, y);
-        if (fixed[i] == 0) values[i] = value(before, x, y);
+        if (fixed[i] == 0) values[i] = value(x, y);
       }
-    }
+    });
   }
 };
 
 /// Fine cell i of a grid lies on coarse cell (i + 1) / 2 when odd, between i / 2 and i / 2 + 1 when even: the coarse
 /// grid has a border of one cell on each side. A coarse cell over any fixed fine cell is fixed to its value, so that
 /// the measured depths reach the middle of a large hole on the coarse grids.
-void VCycle(FillGrid& fine) {
+void VCycle(FillGrid& fine, RowPool* pool) {
   const int w = fine.width;
   const int h = fine.height;
   if (std::max(w, h) <= kLeastCoarsenedSide || w / 2 <= kLeastHalf || h / 2 <= kLeastHalf) return;
   FillGrid coarse(w / 2 + 2, h / 2 + 2);
-  for (int j = 1; j <= h / 2; ++j) {
+  ForRows(pool, 1, h / 2 + 1, [&](int j) {
     for (int i = 1; i <= w / 2; ++i) {
       const size_t at = coarse.Index(i, j);
       const std::optional<size_t> fixed = fine.FixedAround(2 * i - 1, 2 * j - 1);
       coarse.fixed[at] = fixed ? 1 : 0;
       coarse.values[at] = fixed ? fine.values[*fixed] : (fine.Sum3x3(2 * i - 1, 2 * j - 1) + 5) / 9;
     }
-  }
+  });
   const auto copy = [&coarse](int fromX, int fromY, int toX, int toY) {
     coarse.values[coarse.Index(toX, toY)] = coarse.values[coarse.Index(fromX, fromY)];
     coarse.fixed[coarse.Index(toX, toY)] = coarse.fixed[coarse.Index(fromX, fromY)];
@@ -202,24 +211,28 @@ void VCycle(FillGrid& fine) {
     copy(i, 1, i, 0);
     copy(i, coarse.height - 2, i, coarse.height - 1);
   }
-  for (int cycle = 0; cycle < kCoarseVCycles; ++cycle) VCycle(coarse);
-  fine.Pass([&coarse](const FillGrid&, int x, int y) {
-    const int left = x % 2 == 1 ? (x + 1) / 2 : x / 2;
-    const int right = x % 2 == 1 ? left : left + 1;
-    const int top = y % 2 == 1 ? (y + 1) / 2 : y / 2;
-    const int bottom = y % 2 == 1 ? top : top + 1;
-    const int n = (left == right ? 1 : 2) * (top == bottom ? 1 : 2);
-    int32_t sum = coarse.Value(left, top);
-    if (right != left) sum += coarse.Value(right, top);
-    if (bottom != top) sum += coarse.Value(left, bottom);
-    if (right != left && bottom != top) sum += coarse.Value(right, bottom);
-    return std::max((sum + n / 2) / n, 0);
-  });
-  fine.Pass([](const FillGrid& before, int x, int y) {
-    return (before.Value(x, y) + before.Value(x - 1, y) + before.Value(x + 1, y) + before.Value(x, y - 1) +
-            before.Value(x, y + 1) + 3) /
-           5;
-  });
+  for (int cycle = 0; cycle < kCoarseVCycles; ++cycle) VCycle(coarse, pool);
+  fine.Set(
+      [&coarse](int x, int y) {
+        const int left = x % 2 == 1 ? (x + 1) / 2 : x / 2;
+        const int right = x % 2 == 1 ? left : left + 1;
+        const int top = y % 2 == 1 ? (y + 1) / 2 : y / 2;
+        const int bottom = y % 2 == 1 ? top : top + 1;
+        const int n = (left == right ? 1 : 2) * (top == bottom ? 1 : 2);
+        int32_t sum = coarse.Value(left, top);
+        if (right != left) sum += coarse.Value(right, top);
+        if (bottom != top) sum += coarse.Value(left, bottom);
+        if (right != left && bottom != top) sum += coarse.Value(right, bottom);
+        return std::max((sum + n / 2) / n, 0);
+      },
+      pool);
+  fine.Pass(
+      [](const FillGrid& before, int x, int y) {
+        return (before.Value(x, y) + before.Value(x - 1, y) + before.Value(x + 1, y) + before.Value(x, y - 1) +
+                before.Value(x, y + 1) + 3) /
+               5;
+      },
+      pool);
 }
 
 /// A real plane and its half spectrum, transformed in place, with the padded height along each line.
@@ -297,13 +310,13 @@ void RemoveIslands(cv::Mat& depth, int images, int islandSize) {
   DropRegions(depth, islandSize, [](int32_t seed, int32_t cell) { return Rounded(cell) == Rounded(seed); });
 }
 
-void FillHoles(cv::Mat& depth, int images) {
+void FillHoles(cv::Mat& depth, int images, RowPool* pool) {
   const int width = depth.cols;
   const int height = depth.rows;
   FillGrid grid(width, height);
   const cv::Mat measured = depth.clone();
   std::vector<uint8_t> filled(grid.values.size(), 0);
-  for (int y = 0; y < height; ++y) {
+  ForRows(pool, 0, height, [&](int y) {
     for (int x = 0; x < width; ++x) {
       const size_t i = grid.Index(x, y);
       const int32_t cell = measured.at<int32_t>(y, x);
@@ -329,20 +342,20 @@ void FillHoles(cv::Mat& depth, int images) {
       grid.fixed[i] = 1;
       filled[i] = 1;
     }
-  }
-  for (int cycle = 0; cycle < kVCycles; ++cycle) VCycle(grid);
+  });
+  for (int cycle = 0; cycle < kVCycles; ++cycle) VCycle(grid, pool);
   for (int pass = 0; pass < kSmoothingPasses; ++pass) {
-    grid.Pass([](const FillGrid& before, int x, int y) { return (before.Sum3x3(x, y) + 5) / 9; });
+    grid.Pass([](const FillGrid& before, int x, int y) { return (before.Sum3x3(x, y) + 5) / 9; }, pool);
   }
   const int32_t deepest = images * 65536 - 65536;
-  for (int y = 0; y < height; ++y) {
+  ForRows(pool, 0, height, [&](int y) {
     for (int x = 0; x < width; ++x) {
       const size_t i = grid.Index(x, y);
       if (grid.fixed[i] != 0 && filled[i] == 0) continue;
       const int32_t value = std::max(std::min(grid.values[i], deepest), 0);
       depth.at<int32_t>(y, x) = (value + 128) / 256 | kMeasured;
     }
-  }
+  });
 }
 
 cv::Mat FrequencyFilter(int lines, int length, FilterKind kind, float start, float width) {
@@ -418,8 +431,7 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
     selection = Selection({}, false);
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     RemoveIslands(depth, count, std::clamp(params.islandSize, 1, 9));
-    FillHoles(depth, count);
-
+    FillHoles(depth, count, &pool);
     if (run.Stopped()) return run.Fail(Failure::Cancelled);
     const cv::Mat lowPass = FrequencyFilter(padded.width, padded.height, FilterKind::LowPass, 0,
                                             static_cast<float>(std::clamp(params.lowPass, 100, 400)) / 1000);

@@ -7,6 +7,7 @@
 
 #include "viewer/compose/edf/job.h"
 #include "viewer/compose/edf/levels.h"
+#include "viewer/compose/edf/pool.h"
 
 namespace skylarq::edf {
 
@@ -35,7 +36,7 @@ void RemoveIslands(cv::Mat& depth, int images, int islandSize);
 
 /// Fills every hole from the measured depths around it, on a grid pyramid so that large holes fill too; every cell is
 /// measured afterwards.
-void FillHoles(cv::Mat& depth, int images);
+void FillHoles(cv::Mat& depth, int images, RowPool* pool = nullptr);
 
 /// The half-spectrum filter of a padded plane: `lines` rows of `length` / 2 + 1 values for the in-place real transform
 /// of `fourier.h`. The low-pass is 1 at the zero frequency and falls to 0 at `width` of the way out; the boost is 1 at

@@ -1,5 +1,10 @@
 #include "viewer/compose/edf/engine.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
 #include <utility>
 
 #include "viewer/compose/edf/align.h"
@@ -19,6 +24,9 @@ constexpr int kFileSpan = 90;
 constexpr int kTakenIn = 20;
 constexpr int kAligned = 30;
 constexpr int kFused = 95;
+// How much less the worker counts than the user interface, in steps of the scheduler; the threads it starts, the
+// pool's and the transforms', inherit it.
+constexpr int kBelowNormal = 2;
 
 bool IsSource(const cv::Mat& image) { return image.type() == CV_8UC3; }
 
@@ -64,9 +72,11 @@ void FuseInMemory(const Job& job, const Run& run) {
     return;
   }
   // Taking the pictures in is where a job of pictures in memory spends its first fifth.
+  if (run.Stopped()) return (void)run.Fail(Failure::Cancelled);
   const int count = static_cast<int>(sources.size());
   run.Progress(2);
   for (int i = 0; i < count; ++i) {
+    run.Imported(i);
     if (run.Stopped()) return (void)run.Fail(Failure::Cancelled);
     run.Progress(i * 16 / count + 2);
   }
@@ -90,12 +100,21 @@ cv::Mat RequestOutput(const Run& run, const cv::Size& size) {
   return output;
 }
 
+/// A file job asks for the picture to write into once its result is known.
+void DeliverFused(const Run& run, const cv::Mat& fused) {
+  const cv::Mat output = RequestOutput(run, fused.size());
+  if (output.empty()) return (void)run.Fail(Failure::Memory);
+  fused.copyTo(output);
+  Deliver(run, output);
+}
+
 void FuseFiles(const Job& job, const Run& run) {
   const size_t count = job.files.size();
   const bool spectral = job.method == Method::Spectral;
   cv::Size size;
-  // The spectral measure visits every image again for the average, the depth map samples them all at the end, and the
-  // alignment resamples each onto the last; the pyramids take them in before they fuse. So all of them are held.
+  // Every file is taken in before any is fused, as a job of pictures in memory holds its pictures: the spectral measure
+  // visits every image again for the average, the depth map samples them all at the end, and the alignment resamples
+  // each onto the last.
   std::vector<FileImage> files;
   for (size_t i = 0; i < count; ++i) {
     std::optional<FileImage> file = ReadFile(job, run, i, size);
@@ -119,13 +138,8 @@ void FuseFiles(const Job& job, const Run& run) {
     if (FuseSpectral(sources, output, run, kFileSpan)) Deliver(run, output);
     return;
   }
-  // The picture to write into is asked for once the fusion is done.
   cv::Mat fused(size, CV_8UC3);
-  if (!FuseStack(job, run, std::move(sources), fused)) return;
-  cv::Mat output = RequestOutput(run, size);
-  if (output.empty()) return (void)run.Fail(Failure::Memory);
-  fused.copyTo(output);
-  Deliver(run, output);
+  if (FuseStack(job, run, std::move(sources), fused)) DeliverFused(run, fused);
 }
 
 }  // namespace
@@ -134,8 +148,16 @@ size_t MaxSources(Method method) { return method == Method::DepthMap ? kMaxDepth
 
 void RunJob(const Job& job, const std::atomic<bool>& running) {
   const Run run{running, job.reports};
-  if (!job.files.empty()) return FuseFiles(job, run);
-  FuseInMemory(job, run);
+  // Memory runs short where a stage allocates, in a file that is read or in the output asked for; the job then ends
+  // with that failure, and the engine stays ready for the next.
+  try {
+    if (!job.files.empty()) return FuseFiles(job, run);
+    FuseInMemory(job, run);
+  } catch (const std::bad_alloc&) {
+    run.Fail(Failure::Memory);
+  } catch (const cv::Exception&) {
+    run.Fail(Failure::Memory);
+  }
 }
 
 Engine::Engine() : worker_([this] { Work(); }) {}
@@ -183,6 +205,11 @@ bool Engine::Busy() const {
 }
 
 void Engine::Work() {
+  // The worker does nothing but jobs, so it stays below normal for its whole life.
+  const auto thread = static_cast<id_t>(gettid());
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) static_cast<void>(setpriority(PRIO_PROCESS, thread, nice + kBelowNormal));
   std::unique_lock lock(mutex_);
   while (true) {
     changed_.wait(lock, [this] { return ending_ || pending_; });

@@ -72,6 +72,8 @@ using FileReader = std::function<std::optional<FileImage>(const std::filesystem:
 /// Called on the engine's thread. A failure, or the result, is the last call of a job.
 struct Reports {
   std::function<void(int percent)> progress;
+  /// A job of pictures in memory by the pyramid rules or the depth map has taken in source `index`.
+  std::function<void(int index)> imported;
   std::function<void(Failure failure, int fileIndex)> failed;
   /// The fused picture: the job's `output`, or what `output` made for a file job.
   std::function<void(const cv::Mat& result)> done;
@@ -101,6 +103,9 @@ struct Run {
   bool Stopped() const { return !running.load(std::memory_order_relaxed); }
   void Progress(int percent) const {
     if (reports.progress) reports.progress(percent);
+  }
+  void Imported(int index) const {
+    if (reports.imported) reports.imported(index);
   }
   /// Reports the failure and returns false, so that a step can end with `return run.Fail(...)`.
   bool Fail(Failure failure, int fileIndex = -1) const {

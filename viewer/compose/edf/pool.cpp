@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "viewer/compose/edf/levels.h"
+
 namespace skylarq::edf {
 namespace {
 
@@ -15,7 +17,9 @@ constexpr int kLeastPooledStack = 4;
 }  // namespace
 
 int RowPool::ThreadsFor(int count, int width, int height) {
-  const int64_t shares = static_cast<int64_t>(count) * width * height / kCellsPerThread;
+  // The loops run over the padded plane.
+  const int64_t shares =
+      static_cast<int64_t>(count) * PaddedSide(width) * static_cast<int64_t>(PaddedSide(height)) / kCellsPerThread;
   if (count < kLeastPooledStack || shares <= 1 || width < kLeastSide || height < kLeastSide) return 0;
   int threads =
       static_cast<int>(std::min<int64_t>({std::max(1U, std::thread::hardware_concurrency()), kMaxThreads, shares}));

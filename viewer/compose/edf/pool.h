@@ -12,8 +12,8 @@ namespace skylarq::edf {
 /// hands one task at a time and continues when every thread has done its share, so no two tasks overlap.
 class RowPool {
  public:
-  /// How many threads a stack of `count` images of `width` x `height` is worth: none for small stacks, else an even
-  /// number of at most four.
+  /// How many threads a stack of `count` pictures of `width` x `height` is worth, by the cells of their padded planes:
+  /// none for small stacks and narrow pictures, else an even number of at most four.
   static int ThreadsFor(int count, int width, int height);
   /// How many threads a stage that works through the `count` images one at a time is worth: each image is a loop of
   /// its own, so a short stack of large images is worth as many as the shortest stack that is pooled.

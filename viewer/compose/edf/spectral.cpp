@@ -75,14 +75,15 @@ class Transformer {
 
   /// The magnitudes of the inverse transform, as 8-bit colours.
   bool Store(cv::Mat& image, const Run& run) const {
-    const float scale = 1.0F / static_cast<float>(Count());
+    // Divided, not multiplied by the reciprocal, which can round a value just below a whole level.
+    const auto area = static_cast<float>(Count());
     for (int y = 0; y < height_; ++y) {
       if (run.Stopped()) return false;
       uint8_t* row = image.ptr<uint8_t>(y);
       for (int c = 0; c < 3; ++c) {
         const Complex* plane = planes_[c].get() + static_cast<size_t>(y) * width_;
         for (int x = 0; x < width_; ++x) {
-          const int value = static_cast<int>(std::abs(plane[x]) * scale + 0.5F);
+          const int value = static_cast<int>(std::abs(plane[x]) / area + 0.5F);
           row[3 * x + c] = static_cast<uint8_t>(std::clamp(value, 0, 255));
         }
       }

@@ -22,6 +22,8 @@ namespace {
 using FocusStackingTest = LiveTest;
 
 constexpr int kBands = 5;
+// 100 dots per inch, the print density of the first picture of a series.
+constexpr QSize kFirstDensity(3937, 3937);
 
 ImageDib ToDib(const cv::Mat& pixels) {
   ImageDib image = ImageDib::Create(pixels.cols, pixels.rows, {24});
@@ -50,8 +52,10 @@ void ChooseAll(DialogScript& dialogs, int method, int expectedCount) {
 class FocusStackingWindows : public FocusStackingTest {
  protected:
   void OpenSeries(int width, int height, double resolution) {
-    for (const cv::Mat& image : FocusSeries(width, height)) {
-      shell->OpenImageWindow({.image = Share(ToDib(image)), .resolution = resolution, .captured = true});
+    for (const cv::Mat& pixels : FocusSeries(width, height)) {
+      ImageDib image = ToDib(pixels);
+      if (shell->Windows().isEmpty()) image.SetDensity(kFirstDensity);
+      shell->OpenImageWindow({.image = Share(std::move(image)), .resolution = resolution, .captured = true});
     }
   }
 };
@@ -75,6 +79,7 @@ TEST_F(FocusStackingWindows, EveryMethodOpensAPictureSharperThanEachSource) {
     EXPECT_EQ(fused->Image()->Size(), QSize(240, 180));
     EXPECT_EQ(fused->Resolution(), 2000) << "every source had this calibration";
     EXPECT_TRUE(fused->IsCaptured()) << "every source was";
+    EXPECT_EQ(fused->Image()->Density(), kFirstDensity);
     for (const double input : inputs) EXPECT_GT(LaplacianEnergy(*fused->Image()), input) << method;
   }
   EXPECT_TRUE(dialogs.Messages().isEmpty());
@@ -139,11 +144,16 @@ TEST_F(FocusStackingTest, AFileJobNamesTheFileThatFails) {
   }
   EXPECT_EQ(shell->Windows().size(), 0);
 
+  const QString dense = TempPath("dense.png");
   const QString second = TempPath("second.png");
+  ImageDib withDensity = ToDib(series[0]);
+  withDensity.SetDensity(kFirstDensity);
+  ASSERT_TRUE(SaveImageFile(dense, withDensity));
   ASSERT_TRUE(SaveImageFile(second, ToDib(series[1])));
-  StackFiles(*shell, {first, second}, {.method = edf::Method::PyramidWeighted});
+  StackFiles(*shell, {dense, second}, {.method = edf::Method::PyramidWeighted});
   ASSERT_TRUE(WaitFor([&] { return shell->Windows().size() == 1; }));
   EXPECT_EQ(shell->ActiveDocument()->Image()->Size(), QSize(120, 90));
+  EXPECT_EQ(shell->ActiveDocument()->Image()->Density(), kFirstDensity) << "the first file's";
 }
 
 TEST_F(FocusStackingTest, PicturesFromElsewhereAreConvertedAndMustShareASize) {

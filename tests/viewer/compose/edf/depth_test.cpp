@@ -66,7 +66,12 @@ TEST(DepthMap, LargeHolesFillBetweenTheirEdges) {
   cv::Mat depth(kSide, kSide, CV_32S, cv::Scalar(kNoDepth));
   depth.col(0).setTo(0 | kMeasured);
   depth.col(kSide - 1).setTo(4 * 256 | kMeasured);
+  // Split over threads, the passes fill as they do on one.
+  cv::Mat pooled = depth.clone();
+  RowPool pool(4);
+  FillHoles(pooled, 5, &pool);
   FillHoles(depth, 5);
+  EXPECT_EQ(cv::norm(pooled, depth, cv::NORM_INF), 0);
   int previous = -1;
   for (int x = 0; x < kSide; x += 20) {
     const int32_t cell = depth.at<int32_t>(kSide / 2, x);

@@ -1,6 +1,8 @@
 #include "viewer/compose/edf/engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -23,12 +25,14 @@ std::vector<cv::Mat> FocusSeries(const cv::Mat& scene) { return test::FocusSerie
 /// What a job reported, in order.
 struct Recorder {
   std::vector<int> progress;
+  std::vector<int> imported;
   std::vector<std::pair<Failure, int>> failures;
   cv::Mat result;
   int done = 0;
 
   Reports Make() {
     return {.progress = [this](int percent) { progress.push_back(percent); },
+            .imported = [this](int index) { imported.push_back(index); },
             .failed = [this](Failure failure, int index) { failures.emplace_back(failure, index); },
             .done =
                 [this](const cv::Mat& fused) {
@@ -262,17 +266,19 @@ TEST(FocusStacking, ProgressTakesTheSourcesInThenAlignsThenFusesEach) {
   };
   // Taken in: 2, then i x 16 / 5 + 2; from 20 (or 30 once aligned) each image i adds (95 - base) x i / 5.
   const std::vector<int> takenIn{2, 2, 5, 8, 11, 14};
-  const auto after = [&takenIn](std::vector<int> rest) {
-    std::vector<int> all = takenIn;
-    all.insert(all.end(), rest.begin(), rest.end());
-    return all;
+  // Files: 1, 3 and 4 for the first, 16 x i / 5 + 4 for each further one.
+  const std::vector<int> read{1, 3, 4, 7, 10, 13, 16};
+  const auto after = [](std::vector<int> first, std::vector<int> rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
   };
   const Case cases[] = {
-      {Method::PyramidMaximum, Alignment::None, false, after({20, 20, 35, 50, 65, 80, 100})},
-      {Method::PyramidWeighted, Alignment::Shift, false, after({20, 30, 30, 43, 56, 69, 82, 100})},
-      {Method::DepthMap, Alignment::None, false, after({20, 20, 35, 50, 65, 80, 100})},
-      // Files: 1, 3 and 4 for the first, 16 x i / 5 + 4 for each further one.
-      {Method::PyramidMaximum, Alignment::None, true, {1, 3, 4, 7, 10, 13, 16, 20, 20, 35, 50, 65, 80, 100}},
+      {Method::PyramidMaximum, Alignment::None, false, after(takenIn, {20, 20, 35, 50, 65, 80, 100})},
+      {Method::PyramidWeighted, Alignment::Shift, false, after(takenIn, {20, 30, 30, 43, 56, 69, 82, 100})},
+      {Method::DepthMap, Alignment::None, false, after(takenIn, {20, 20, 35, 50, 65, 80, 100})},
+      {Method::PyramidMaximum, Alignment::None, true, after(read, {20, 20, 35, 50, 65, 80, 100})},
+      {Method::PyramidWeighted, Alignment::Shift, true, after(read, {20, 30, 30, 43, 56, 69, 82, 100})},
+      {Method::DepthMap, Alignment::None, true, after(read, {20, 20, 35, 50, 65, 80, 100})},
   };
   for (const Case& c : cases) {
     Recorder recorder;
@@ -288,6 +294,50 @@ TEST(FocusStacking, ProgressTakesTheSourcesInThenAlignsThenFusesEach) {
     RunJob(job, kRunning);
     ASSERT_EQ(recorder.done, 1);
     EXPECT_EQ(recorder.progress, c.progress) << static_cast<int>(c.method) << " " << static_cast<int>(c.alignment);
+    // Only a job of pictures in memory says that it took each one in.
+    const std::vector<int> imported = c.files ? std::vector<int>() : std::vector<int>{0, 1, 2, 3, 4};
+    EXPECT_EQ(recorder.imported, imported);
+  }
+  Recorder spectral;
+  RunJob(ImageJob(Method::Spectral, series, spectral), kRunning);
+  EXPECT_TRUE(spectral.imported.empty());
+}
+
+TEST(FocusStacking, FileJobsFuseAsThePicturesInMemoryAndLetEveryFileGo) {
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  struct Case {
+    Method method;
+    Alignment alignment;
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, Alignment::None},  {Method::PyramidWeighted, Alignment::None},
+      {Method::PyramidMaximum, Alignment::Shift}, {Method::DepthMap, Alignment::None},
+      {Method::Spectral, Alignment::None},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Job job = ImageJob(c.method, series, recorder);
+    job.alignment = c.alignment;
+    Recorder inMemory;
+    RunJob(ImageJob(c.method, series, inMemory), kRunning);
+    job.sources.clear();
+    job.files = {"0", "1", "2", "3", "4"};
+    // Each read decodes a copy of its own, whose owner counts the copies alive.
+    auto held = std::make_shared<int>(0);
+    job.read = [&](const std::filesystem::path& path) {
+      ++*held;
+      std::shared_ptr<const void> owner(nullptr, [held](const void*) { --*held; });
+      return std::optional(
+          FileImage{.pixels = series[std::stoul(path.string())].clone(), .bitCount = 24, .owner = std::move(owner)});
+    };
+    RunJob(job, kRunning);
+    ASSERT_EQ(recorder.done, 1) << static_cast<int>(c.method);
+    EXPECT_EQ(*held, 0) << static_cast<int>(c.method) << " " << static_cast<int>(c.alignment);
+    if (c.alignment == Alignment::None) {
+      // Read one by one or all at once, the files fuse to what the same pictures in memory fuse to.
+      ASSERT_EQ(inMemory.done, 1);
+      EXPECT_EQ(cv::norm(recorder.result, inMemory.result, cv::NORM_INF), 0) << static_cast<int>(c.method);
+    }
   }
 }
 
@@ -307,6 +357,7 @@ TEST(FocusStacking, FileJobsReportTheFileThatFails) {
       {{"missing", "a"}, Method::Spectral, Failure::CannotOpen, 0},
       {{"a", "missing"}, Method::PyramidWeighted, Failure::CannotOpen, 1},
       {{"a", "grey"}, Method::Spectral, Failure::Not24Bit, -1},
+      {{"a", "grey"}, Method::PyramidMaximum, Failure::Not24Bit, -1},
   };
   for (const Case& c : cases) {
     Recorder recorder;
@@ -346,6 +397,43 @@ TEST(FocusStacking, FileJobWritesIntoTheOutputItAsksFor) {
     ASSERT_EQ(recorder.done, 1);
     EXPECT_EQ(recorder.result.data, block.data);
     EXPECT_GT(cv::norm(block, cv::NORM_L1), 0);
+  }
+}
+
+TEST(FocusStacking, AJobThatRunsOutOfMemoryEndsWithThatFailure) {
+  // Where memory runs short: a stage, the reading of a file, the output asked for.
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  struct Case {
+    Method method;
+    Alignment alignment;
+    int failingRead;  ///< -1: the output fails
+  };
+  const Case cases[] = {
+      {Method::PyramidMaximum, Alignment::None, 2},
+      {Method::PyramidWeighted, Alignment::Shift, 4},
+      {Method::DepthMap, Alignment::None, -1},
+      {Method::Spectral, Alignment::None, -1},
+  };
+  Engine engine;
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Job job{
+        .method = c.method, .alignment = c.alignment, .files = {"0", "1", "2", "3", "4"}, .reports = recorder.Make()};
+    job.read = [&](const std::filesystem::path& path) {
+      if (std::stoi(path.string()) == c.failingRead) throw std::bad_alloc();
+      return std::optional(FileImage{.pixels = series[std::stoul(path.string())], .bitCount = 24});
+    };
+    if (c.failingRead < 0) job.reports.output = [](int, int) -> cv::Mat { throw std::bad_alloc(); };
+    std::promise<void> ended;
+    job.reports.failed = [&](Failure failure, int index) {
+      recorder.failures.emplace_back(failure, index);
+      ended.set_value();
+    };
+    ASSERT_EQ(engine.Post(std::move(job)), std::nullopt);
+    ended.get_future().wait();
+    engine.Cancel();
+    EXPECT_EQ(recorder.failures, (std::vector{std::make_pair(Failure::Memory, -1)})) << static_cast<int>(c.method);
+    EXPECT_EQ(recorder.done, 0);
   }
 }
 
@@ -410,6 +498,22 @@ TEST(FocusEngine, APostWaitsForTheRunningJob) {
   }
   both.get_future().wait();
   EXPECT_EQ(order, (std::vector{0, 1}));
+}
+
+TEST(FocusEngine, RunsItsJobsBelowTheCallersPriority) {
+  const int caller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  if (caller >= PRIO_MAX - 1) GTEST_SKIP() << "no lower priority left";
+  const std::vector<cv::Mat> series = FocusSeries(Scene(64, 48));
+  Recorder recorder;
+  Job job = ImageJob(Method::PyramidMaximum, series, recorder);
+  std::promise<int> nice;
+  job.reports.imported = [&nice](int index) {
+    if (index == 0) nice.set_value(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+  };
+  Engine engine;
+  ASSERT_EQ(engine.Post(job), std::nullopt);
+  EXPECT_GT(nice.get_future().get(), caller);
+  engine.Cancel();
 }
 
 }  // namespace
