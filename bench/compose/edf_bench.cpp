@@ -1,17 +1,20 @@
 // Focus stacking and alignment at the size of a 12-megapixel camera. The fusion peer is the textbook Laplacian-pyramid
-// maximum blend written with OpenCV's pyramid calls; the alignment peer is OpenCV's phase correlation of the whole
-// frame followed by the same resampling.
+// maximum blend written with OpenCV's pyramid calls. The alignment is the one focus stacking runs before the fusion,
+// from the brightness equalisation to the resampled picture; its peer is OpenCV's phase correlation of the whole frame
+// followed by a resampling by the shift found.
 
 #include <atomic>
 #include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "bench/bench.h"
+#include "viewer/compose/edf/align.h"
 #include "viewer/compose/edf/engine.h"
-#include "viewer/libs/pixwerk/align.h"
 
 namespace orvex::bench {
 namespace {
@@ -103,14 +106,42 @@ const Case kAlign("compose/align", [] {
   const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, kShift.x, 0, 1, kShift.y);
   cv::warpAffine(reference, moved, shift, reference.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   const cv::Rect middle(100, 100, kWidth - 200, kHeight - 200);
-  const auto exact = [&](const cv::Mat& aligned) {
-    cv::Mat difference;
-    cv::absdiff(aligned(middle), reference(middle), difference);
-    if (cv::mean(difference)[0] > 1) throw std::runtime_error("the shift was not found");
+  // The stack brings the moved frame's colours to the reference's by a factor in 1/64 per channel, so each channel's
+  // gain is taken out before the comparison; a pixel of misregistration leaves several levels of grain either way.
+  const auto exact = [&](const cv::Mat& aligned, const char* side) {
+    std::vector<cv::Mat> ours;
+    std::vector<cv::Mat> theirs;
+    cv::split(aligned(middle), ours);
+    cv::split(reference(middle), theirs);
+    for (size_t c = 0; c < ours.size(); ++c) {
+      cv::Mat expected;
+      theirs[c].convertTo(expected, CV_32F, cv::mean(ours[c])[0] / cv::mean(theirs[c])[0]);
+      cv::Mat got;
+      ours[c].convertTo(got, CV_32F);
+      if (cv::norm(got, expected, cv::NORM_L1) > static_cast<double>(got.total())) {
+        throw std::runtime_error(std::string(side) + " did not find the shift");
+      }
+    }
   };
-  const skylarq::pixwerk::MatchLimits limits{.motion = skylarq::pixwerk::Motion::Shift};
-  exact(skylarq::pixwerk::AlignedTo(moved, reference, limits));
-  const double ours = Seconds([&] { skylarq::pixwerk::AlignedTo(moved, reference, limits); });
+  // The stack as focus stacking aligns it: the moved frame is brought onto the last one, the reference.
+  const std::atomic<bool> running = true;
+  const skylarq::edf::Reports quiet;
+  const skylarq::edf::Run run{running, quiet};
+  const std::vector<cv::Mat> stack{moved, reference};
+  const auto ours = [&] {
+    std::vector<cv::Mat> aligned = stack;
+    if (!skylarq::edf::AlignStack(aligned, skylarq::edf::Alignment::Shift, 10, run)) {
+      throw std::runtime_error("the stack alignment failed");
+    }
+    return aligned.front();
+  };
+  // The search alone, on the pictures themselves: the reference lies the shift away from the moved frame before it.
+  const std::optional<skylarq::edf::StackStep> step = skylarq::edf::FindStep(reference, moved, false, 10, run);
+  if (!step || *step != skylarq::edf::StackStep{.dx = static_cast<int>(kShift.x), .dy = static_cast<int>(kShift.y)}) {
+    throw std::runtime_error("ours did not find the shift");
+  }
+  exact(ours(), "ours");
+  const double ourSeconds = Seconds([&] { ours(); });
   const auto peer = [&] {
     cv::Mat a;
     cv::Mat b;
@@ -124,9 +155,9 @@ const Case kAlign("compose/align", [] {
     cv::warpAffine(moved, aligned, back, moved.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     return aligned;
   };
-  exact(peer());
+  exact(peer(), "peer");
   const double peerSeconds = Seconds([&] { peer(); });
-  return Result{.ours = 1 / ours,
+  return Result{.ours = 1 / ourSeconds,
                 .peer = 1 / peerSeconds,
                 .unit = "alignments/s",
                 .peerName = "cv::phaseCorrelate of the whole frame and cv::warpAffine",

@@ -18,6 +18,7 @@ constexpr int64_t kRejected = int64_t{1} << 60;
 constexpr int kLeastSearchSide = 32;
 constexpr size_t kMostSearchLevels = 31;
 constexpr int kFixedOne = 2048;
+constexpr uint32_t kWeightOne = kFixedOne;
 constexpr double kLeastInverseScale = 0.95;
 constexpr double kMostInverseScale = 1.05;
 constexpr double kUnscaled = 0.0001;
@@ -38,9 +39,10 @@ Pyramid SearchPyramid(const cv::Mat& image, RowPool* pool) {
       const uchar* upper = fine.ptr<uchar>(2 * y);
       const uchar* lower = fine.ptr<uchar>(2 * y + 1);
       uchar* out = half.ptr<uchar>(y);
-      for (int x = 0; x < 3 * half.cols; ++x) {
-        const int at = 6 * (x / 3) + x % 3;
-        out[x] = static_cast<uchar>((upper[at] + upper[at + 3] + lower[at] + lower[at + 3] + 2) / 4);
+      for (int x = 0; x < half.cols; ++x, upper += 6, lower += 6, out += 3) {
+        for (int c = 0; c < 3; ++c) {
+          out[c] = static_cast<uchar>((upper[c] + upper[c + 3] + lower[c] + lower[c + 3] + 2) / 4);
+        }
       }
     });
     levels.push_back(std::move(half));
@@ -66,10 +68,10 @@ int Mapped(int x, int shift, double scale, int side) {
 }
 
 int64_t Difference(const uchar* a, const uchar* b) {
-  int64_t sum = 0;
+  uint32_t sum = 0;
   for (int c = 0; c < 3; ++c) {
     const int d = a[c] - b[c];
-    sum += d * d / 16;
+    sum += static_cast<uint32_t>(d * d) / 16;
   }
   return sum;
 }
@@ -92,13 +94,16 @@ int64_t Score(const cv::Mat& a, const cv::Mat& b, const Candidate& c, RowPool* p
   const int stepY = std::max(2, h / 1000);
   const int left = (n - n / 32) / 16;
   const int right = (n - n / 32) * 15 / 16;
+  // Every row samples the same columns: where they lie in both images is worked out once.
+  std::vector<std::pair<int, int>> columns;
+  for (int x = n / 32; x < n - n / 32; x += stepX) {
+    columns.emplace_back(3 * std::clamp(Mapped(x, c.dx, c.scale, n), left, right), 3 * x);
+  }
   return SumRows(pool, h / 32, h - h / 32, stepY, [&](int y) {
     const uchar* pa = a.ptr<uchar>(std::clamp(Mapped(y, c.dy, c.scale, h), h / 16, h * 15 / 16));
     const uchar* pb = b.ptr<uchar>(y);
     int64_t sum = 0;
-    for (int x = n / 32; x < n - n / 32; x += stepX) {
-      sum += Difference(pa + 3 * std::clamp(Mapped(x, c.dx, c.scale, n), left, right), pb + 3 * x);
-    }
+    for (const auto& [inA, inB] : columns) sum += Difference(pa + inA, pb + inB);
     return sum;
   });
 }
@@ -235,52 +240,132 @@ std::optional<Trial> TryAngle(const cv::Mat& image, const cv::Mat& reference, do
   return Trial{{c->dx, c->dy, c->scale, angle}, TurnScore(turned, reference, *c, pool)};
 }
 
-}  // namespace
+/// Where one axis of the picture's area reads from when shifted and scaled: the two cells around each position,
+/// clamped into the area, and the weight of the second in 1/2048. A position depends on its own axis alone, so the
+/// rows and columns are each worked out once.
+struct Taps {
+  std::vector<int> first;
+  std::vector<int> second;
+  std::vector<uint32_t> weight;
+};
 
-bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run) {
-  if (images.size() < 2) return true;
-  const auto sums = [](const cv::Mat& image) {
-    std::array<int64_t, 3> sum{};
-    const int stepX = image.cols / 100 + 1;
-    const int stepY = image.rows / 100 + 1;
-    for (int y = 0; y < image.rows; y += stepY) {
-      const uchar* row = image.ptr<uchar>(y);
-      for (int x = 0; x < image.cols; x += stepX) {
-        for (int c = 0; c < 3; ++c) sum[static_cast<size_t>(c)] += row[3 * x + c];
+Taps AxisTaps(int low, int high, int shift, double scale, int side) {
+  const double centre = side / 2;
+  Taps taps;
+  for (int x = low; x <= high; ++x) {
+    const double u = (x - shift) - centre;
+    const double at = std::clamp<double>(u * scale + centre, low, high);
+    const int first = std::min(static_cast<int>(at), high);
+    taps.first.push_back(first);
+    taps.second.push_back(std::min(first + 1, high));
+    taps.weight.push_back(static_cast<uint32_t>((at - first) * kWeightOne));
+  }
+  return taps;
+}
+
+/// The picture's `area` of the plane shifted and scaled, resampled from itself, bilinear in fixed point: row i of the
+/// area goes to `into(i)`.
+template <typename Into>
+void ResampleArea(const cv::Mat& image, const StackStep& step, const cv::Rect& area, RowPool* pool, const Into& into) {
+  const Taps columns = AxisTaps(area.x, area.x + area.width - 1, step.dx, step.scale, image.cols);
+  const Taps rows = AxisTaps(area.y, area.y + area.height - 1, step.dy, step.scale, image.rows);
+  const bool whole = std::ranges::all_of(columns.weight, [](uint32_t weight) { return weight == 0; });
+  ForRows(pool, 0, area.height, [&](int i) {
+    const size_t r = static_cast<size_t>(i);
+    const uchar* upper = image.ptr<uchar>(rows.first[r]);
+    const uchar* lower = image.ptr<uchar>(rows.second[r]);
+    const uint32_t fy = rows.weight[r];
+    uchar* cells = into(i);
+    // Whole pixels away and unscaled, each cell is one of the source's.
+    if (fy == 0 && whole) {
+      for (size_t j = 0; j < columns.first.size(); ++j) std::copy_n(upper + 3 * columns.first[j], 3, cells + 3 * j);
+      return;
+    }
+    // The weights of the four cells sum to 2048 x 2048, so no channel can leave 0 .. 255.
+    for (size_t j = 0; j < columns.first.size(); ++j) {
+      const int left = 3 * columns.first[j];
+      const int right = 3 * columns.second[j];
+      const uint32_t fx = columns.weight[j];
+      const uint32_t w00 = (kWeightOne - fx) * (kWeightOne - fy);
+      const uint32_t w10 = fx * (kWeightOne - fy);
+      const uint32_t w01 = (kWeightOne - fx) * fy;
+      const uint32_t w11 = fx * fy;
+      uchar* cell = cells + 3 * j;
+      for (int c = 0; c < 3; ++c) {
+        cell[c] = static_cast<uchar>(
+            (upper[left + c] * w00 + upper[right + c] * w10 + lower[left + c] * w01 + lower[right + c] * w11) /
+            (kWeightOne * kWeightOne));
       }
     }
-    for (int64_t& s : sum) s = std::max<int64_t>(s, 1);
-    return sum;
-  };
-  const std::array<int64_t, 3> target = sums(images.back());
-  for (size_t i = 0; i + 1 < images.size(); ++i) {
-    if (run.Stopped()) return false;
-    const cv::Mat& image = images[i];
-    const std::array<int64_t, 3> own = sums(image);
-    std::array<int64_t, 3> k{};
-    std::array<std::array<uchar, 256>, 3> table{};
+  });
+}
+
+bool Unchanged(const StackStep& step) {
+  return step.dx == 0 && step.dy == 0 && std::abs(step.scale - 1) <= kUnscaled && step.angle == 0;
+}
+
+/// The sums of blue, green and red over a sparse grid of a plane of `size`, whose cell at (x, y) is `cell(x, y)`; none
+/// is below 1.
+template <typename Cell>
+std::array<int64_t, 3> GridSums(cv::Size size, const Cell& cell) {
+  std::array<int64_t, 3> sum{};
+  const int stepX = size.width / 100 + 1;
+  const int stepY = size.height / 100 + 1;
+  for (int y = 0; y < size.height; y += stepY) {
+    for (int x = 0; x < size.width; x += stepX) {
+      const uchar* p = cell(x, y);
+      for (size_t c = 0; c < 3; ++c) sum[c] += p[c];
+    }
+  }
+  for (int64_t& s : sum) s = std::max<int64_t>(s, 1);
+  return sum;
+}
+
+/// What brings a plane's colours to those of the target: per channel the ratio of their sums in 1/64, and its table.
+struct Equaliser {
+  std::array<int64_t, 3> k{};
+  std::array<std::array<uchar, 256>, 3> table{};
+
+  Equaliser(const std::array<int64_t, 3>& own, const std::array<int64_t, 3>& target) {
     for (size_t c = 0; c < 3; ++c) {
       k[c] = target[c] * 64 / own[c];
       for (int v = 0; v < 256; ++v)
         table[c][static_cast<size_t>(v)] = static_cast<uchar>(std::min<int64_t>(255, v * k[c] / 64));
     }
-    cv::Mat equalised(image.size(), CV_8UC3);
-    for (int y = 0; y < image.rows; ++y) {
-      const uchar* in = image.ptr<uchar>(y);
-      uchar* out = equalised.ptr<uchar>(y);
-      for (int x = 0; x < 3 * image.cols; x += 3) {
-        const std::array<uchar, 3> mapped{table[0][in[x]], table[1][in[x + 1]], table[2][in[x + 2]]};
-        if (mapped[0] != 255 && mapped[1] != 255 && mapped[2] != 255) {
-          std::copy(mapped.begin(), mapped.end(), out + x);
-          continue;
-        }
-        // Saturated: the hue stays, with the brightest channel at 255.
-        std::array<int64_t, 3> scaled{};
-        for (size_t c = 0; c < 3; ++c) scaled[c] = in[x + c] * k[c] / 64;
-        const int64_t e = std::max<int64_t>({scaled[0], scaled[1], scaled[2], 1});
-        for (size_t c = 0; c < 3; ++c) out[x + c] = static_cast<uchar>(std::min<int64_t>(255, scaled[c] * 255 / e));
+  }
+
+  /// `out` may be `in`: each cell is read whole before it is written.
+  void Row(const uchar* in, uchar* out, int width) const {
+    for (int x = 0; x < 3 * width; x += 3) {
+      const std::array<uchar, 3> mapped{table[0][in[x]], table[1][in[x + 1]], table[2][in[x + 2]]};
+      if (mapped[0] != 255 && mapped[1] != 255 && mapped[2] != 255) {
+        std::copy(mapped.begin(), mapped.end(), out + x);
+        continue;
       }
+      // Saturated: the hue stays, with the brightest channel at 255.
+      std::array<int64_t, 3> scaled{};
+      for (size_t c = 0; c < 3; ++c) scaled[c] = in[x + c] * k[c] / 64;
+      const int64_t e = std::max<int64_t>({scaled[0], scaled[1], scaled[2], 1});
+      for (size_t c = 0; c < 3; ++c) out[x + c] = static_cast<uchar>(std::min<int64_t>(255, scaled[c] * 255 / e));
     }
+  }
+};
+
+}  // namespace
+
+bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run, RowPool* pool) {
+  if (images.size() < 2) return true;
+  const auto sums = [](const cv::Mat& image) {
+    return GridSums(image.size(), [&](int x, int y) { return image.ptr<uchar>(y) + 3 * x; });
+  };
+  const std::array<int64_t, 3> target = sums(images.back());
+  for (size_t i = 0; i + 1 < images.size(); ++i) {
+    if (run.Stopped()) return false;
+    const cv::Mat& image = images[i];
+    const Equaliser equaliser(sums(image), target);
+    cv::Mat equalised(image.size(), CV_8UC3);
+    ForRows(pool, 0, image.rows,
+            [&](int y) { equaliser.Row(image.ptr<uchar>(y), equalised.ptr<uchar>(y), image.cols); });
     images[i] = equalised;
   }
   return true;
@@ -326,64 +411,45 @@ std::optional<StackStep> FindStep(const cv::Mat& image, const cv::Mat& reference
 }
 
 cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const cv::Rect& area, RowPool* pool) {
-  if (step.dx == 0 && step.dy == 0 && std::abs(step.scale - 1) <= kUnscaled && step.angle == 0) return image;
+  if (Unchanged(step)) return image;
+  if (!turn) {
+    cv::Mat out(image.size(), CV_8UC3, cv::Scalar::all(0));
+    ResampleArea(image, step, area, pool, [&](int i) { return out.ptr<uchar>(area.y + i) + 3 * area.x; });
+    return out;
+  }
   const int w = image.cols;
   const int h = image.rows;
   const double cx = w / 2;
   const double cy = h / 2;
   // A turn is resampled at the precision it is kept in: the angle in hundredths of a degree, the scale in 1/10000.
-  const double angle = turn ? std::lround(step.angle * kHundredthsPerTurn / kTurn) * kTurn / kHundredthsPerTurn : 0;
-  const double scale = turn ? std::lround(step.scale * kScaleUnits) / kScaleUnits : step.scale;
+  const double angle = std::lround(step.angle * kHundredthsPerTurn / kTurn) * kTurn / kHundredthsPerTurn;
+  const double scale = std::lround(step.scale * kScaleUnits) / kScaleUnits;
   const double cosine = std::cos(angle);
   const double sine = std::sin(angle);
-  const int left = area.x;
-  const int top = area.y;
-  const int right = area.x + area.width - 1;
-  const int bottom = area.y + area.height - 1;
-  // Shifted and scaled, only the picture is resampled, from the picture alone; turned, the whole plane wraps.
-  cv::Mat out = turn ? cv::Mat(image.size(), CV_8UC3) : cv::Mat(image.size(), CV_8UC3, cv::Scalar::all(0));
-  const int rowBegin = turn ? 0 : top;
-  const int rowEnd = turn ? h : bottom + 1;
-  const int columnBegin = turn ? 0 : left;
-  const int columnEnd = turn ? w : right + 1;
-  ForRows(pool, rowBegin, rowEnd, [&](int y) {
+  // Turned, the whole plane is resampled, and what turns out of it wraps round.
+  cv::Mat out(image.size(), CV_8UC3);
+  ForRows(pool, 0, h, [&](int y) {
     uchar* row = out.ptr<uchar>(y);
-    for (int x = columnBegin; x < columnEnd; ++x) {
+    for (int x = 0; x < w; ++x) {
       const double u = (x - step.dx) - cx;
       const double v = (y - step.dy) - cy;
-      double sx = (turn ? u * cosine - v * sine : u) * scale + cx;
-      double sy = (turn ? u * sine + v * cosine : v) * scale + cy;
-      if (turn) {
-        sx = std::fmod(std::fmod(sx, w) + w, w);
-        sy = std::fmod(std::fmod(sy, h) + h, h);
-      } else {
-        sx = std::clamp<double>(sx, left, right);
-        sy = std::clamp<double>(sy, top, bottom);
-      }
-      const int x0 = std::min(static_cast<int>(sx), turn ? w - 1 : right);
-      const int y0 = std::min(static_cast<int>(sy), turn ? h - 1 : bottom);
-      const int x1 = turn ? (x0 + 1) % w : std::min(x0 + 1, right);
-      const int y1 = turn ? (y0 + 1) % h : std::min(y0 + 1, bottom);
+      double sx = (u * cosine - v * sine) * scale + cx;
+      double sy = (u * sine + v * cosine) * scale + cy;
+      sx = std::fmod(std::fmod(sx, w) + w, w);
+      sy = std::fmod(std::fmod(sy, h) + h, h);
+      const int x0 = std::min(static_cast<int>(sx), w - 1);
+      const int y0 = std::min(static_cast<int>(sy), h - 1);
+      const int x1 = (x0 + 1) % w;
+      const int y1 = (y0 + 1) % h;
       const uchar* p00 = image.ptr<uchar>(y0) + 3 * x0;
       const uchar* p10 = image.ptr<uchar>(y0) + 3 * x1;
       const uchar* p01 = image.ptr<uchar>(y1) + 3 * x0;
       const uchar* p11 = image.ptr<uchar>(y1) + 3 * x1;
-      if (turn) {
-        const double fx = sx - x0;
-        const double fy = sy - y0;
-        for (int c = 0; c < 3; ++c) {
-          const double value = (p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy) + (p01[c] * (1 - fx) + p11[c] * fx) * fy;
-          row[3 * x + c] = static_cast<uchar>(std::clamp(value, 0.0, 255.0));
-        }
-        continue;
-      }
-      const int64_t fx = static_cast<int64_t>((sx - x0) * kFixedOne);
-      const int64_t fy = static_cast<int64_t>((sy - y0) * kFixedOne);
+      const double fx = sx - x0;
+      const double fy = sy - y0;
       for (int c = 0; c < 3; ++c) {
-        const int64_t value = (p00[c] * (kFixedOne - fx) * (kFixedOne - fy) + p10[c] * fx * (kFixedOne - fy) +
-                               p01[c] * (kFixedOne - fx) * fy + p11[c] * fx * fy) /
-                              (kFixedOne * kFixedOne);
-        row[3 * x + c] = static_cast<uchar>(std::clamp<int64_t>(value, 0, 255));
+        const double value = (p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy) + (p01[c] * (1 - fx) + p11[c] * fx) * fy;
+        row[3 * x + c] = static_cast<uchar>(std::clamp(value, 0.0, 255.0));
       }
     }
   });
@@ -397,17 +463,30 @@ bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurn
   const cv::Size size = pictures[0].size();
   const Padding padding(size);
   if (padding.padded.width == 0 || padding.padded.height == 0) return run.Fail(Failure::Memory);
+  RowPool pool(RowPool::ThreadsForEach(static_cast<int>(pictures.size()), size.width, size.height));
+  // Every plane is brought to the brightness and colours of the last one as it is made.
+  const auto sums = [&](const cv::Mat& picture) {
+    return GridSums(padding.padded, [&](int x, int y) { return padding.Pixel(picture, x, y); });
+  };
+  const std::array<int64_t, 3> target = sums(pictures.back());
   std::vector<cv::Mat> planes;
   for (const cv::Mat& picture : pictures) {
+    if (run.Stopped()) return run.Fail(Failure::Cancelled);
+    const bool last = planes.size() + 1 == pictures.size();
+    const std::optional<Equaliser> equaliser = last ? std::nullopt : std::optional<Equaliser>({sums(picture), target});
     cv::Mat plane(padding.padded, CV_8UC3);
-    for (int y = 0; y < plane.rows; ++y) {
+    ForRows(&pool, 0, plane.rows, [&](int y) {
       uchar* row = plane.ptr<uchar>(y);
-      for (int x = 0; x < plane.cols; ++x) std::copy_n(padding.Pixel(picture, x, y), 3, row + 3 * x);
-    }
+      // The picture's own columns come whole; only the mirrored margins are looked up.
+      std::copy_n(padding.Pixel(picture, padding.margin, y), 3 * size.width, row + 3 * padding.margin);
+      for (int x = 0; x < padding.margin; ++x) std::copy_n(padding.Pixel(picture, x, y), 3, row + 3 * x);
+      for (int x = padding.margin + size.width; x < plane.cols; ++x) {
+        std::copy_n(padding.Pixel(picture, x, y), 3, row + 3 * x);
+      }
+      if (equaliser) equaliser->Row(row, row, plane.cols);
+    });
     planes.push_back(std::move(plane));
   }
-  if (!EqualiseStack(planes, run)) return run.Fail(Failure::Cancelled);
-  RowPool pool(RowPool::ThreadsFor(static_cast<int>(planes.size()), size.width, size.height));
   const bool turn = alignment == Alignment::ShiftAndTurn;
   std::vector<StackStep> steps(planes.size());
   for (size_t i = 1; i < planes.size(); ++i) {
@@ -424,12 +503,16 @@ bool AlignStack(std::vector<cv::Mat>& pictures, Alignment alignment, int maxTurn
     total.dy -= steps[j + 1].dy;
     total.scale *= steps[j + 1].scale;
     total.angle -= steps[j + 1].angle;
-    const cv::Mat resampled = Resampled(planes[j], total, turn, area, &pool);
     // The picture's area back, its rows from the top again; the fusion mirrors fresh margins around it.
     cv::Mat picture(size, CV_8UC3);
-    for (int y = 0; y < size.height; ++y) {
-      std::copy_n(resampled.ptr<uchar>(padding.margin + y) + 3 * padding.margin, 3 * size.width,
-                  picture.ptr<uchar>(size.height - 1 - y));
+    const auto row = [&](int y) { return picture.ptr<uchar>(size.height - 1 - y); };
+    if (!turn && !Unchanged(total)) {
+      ResampleArea(planes[j], total, area, &pool, row);
+    } else {
+      const cv::Mat resampled = Resampled(planes[j], total, turn, area, &pool);
+      ForRows(&pool, 0, size.height, [&](int y) {
+        std::copy_n(resampled.ptr<uchar>(padding.margin + y) + 3 * padding.margin, 3 * size.width, row(y));
+      });
     }
     pictures[j] = std::move(picture);
   }

@@ -22,7 +22,7 @@ struct StackStep {
 /// Brings every image to the brightness and colour of the last one: each channel is scaled by the ratio of the sums on
 /// a sparse grid, and a pixel that would saturate keeps its hue with its brightest channel at 255. False when the run
 /// was stopped.
-bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run);
+bool EqualiseStack(std::vector<cv::Mat>& images, const Run& run, RowPool* pool = nullptr);
 
 /// The step of `image` against `reference` (its neighbour before it), searched coarse to fine on halved copies:
 /// shift and scale, and with `turn` also the angle, of at most `maxTurnTenths` tenths of a degree. Nothing when the

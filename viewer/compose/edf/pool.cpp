@@ -12,6 +12,7 @@ namespace {
 constexpr int64_t kCellsPerThread = 4194304;
 constexpr int kMaxThreads = 4;
 constexpr int kLeastSide = 128;
+constexpr int kLeastPooledStack = 4;
 
 }  // namespace
 
@@ -19,11 +20,15 @@ int RowPool::ThreadsFor(int count, int width, int height) {
   // The loops run over the padded plane.
   const int64_t shares =
       static_cast<int64_t>(count) * PaddedSide(width) * static_cast<int64_t>(PaddedSide(height)) / kCellsPerThread;
-  if (count <= 3 || shares <= 1 || width < kLeastSide || height < kLeastSide) return 0;
+  if (count < kLeastPooledStack || shares <= 1 || width < kLeastSide || height < kLeastSide) return 0;
   int threads =
       static_cast<int>(std::min<int64_t>({std::max(1U, std::thread::hardware_concurrency()), kMaxThreads, shares}));
   threads -= threads % 2;
   return threads < 2 ? 0 : threads;
+}
+
+int RowPool::ThreadsForEach(int count, int width, int height) {
+  return ThreadsFor(std::max(count, kLeastPooledStack), width, height);
 }
 
 RowPool::RowPool(int threads) : count_(std::max(threads, 0)) {

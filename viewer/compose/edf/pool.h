@@ -15,6 +15,9 @@ class RowPool {
   /// How many threads a stack of `count` pictures of `width` x `height` is worth, by the cells of their padded planes:
   /// none for small stacks and narrow pictures, else an even number of at most four.
   static int ThreadsFor(int count, int width, int height);
+  /// How many threads a stage that works through the `count` images one at a time is worth: each image is a loop of
+  /// its own, so a short stack of large images is worth as many as the shortest stack that is pooled.
+  static int ThreadsForEach(int count, int width, int height);
 
   explicit RowPool(int threads);
   ~RowPool();

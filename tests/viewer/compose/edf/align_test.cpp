@@ -68,6 +68,20 @@ TEST(StackAlignment, ResamplesEveryImageOntoTheLast) {
   for (const cv::Mat& image : stack) EXPECT_LE(cv::norm(image(inside), last(inside), cv::NORM_INF), 4);
 }
 
+TEST(StackAlignment, SplitsAPairOfLargePicturesOverThePool) {
+  // Large enough for the threads even as a pair; smoothed so that the halved copies keep what the search follows.
+  cv::Mat scene = test::Specimen(2200, 2000, 11);
+  cv::GaussianBlur(scene, scene, cv::Size(0, 0), 2);
+  ASSERT_GT(RowPool::ThreadsForEach(2, scene.cols, scene.rows), 0);
+  const std::vector<cv::Mat> pair{Moved(scene, 6, -4), scene};
+  std::vector<cv::Mat> aligned = pair;
+  ASSERT_TRUE(AlignStack(aligned, Alignment::Shift, 10, kRun));
+  EXPECT_EQ(cv::norm(aligned.back(), scene, cv::NORM_INF), 0);
+  const cv::Rect inside(50, 50, 2100, 1900);
+  // Within the equalisation's step of 1/64 everywhere, where a row left out or written twice would show the shift.
+  EXPECT_LE(cv::norm(aligned.front()(inside), scene(inside), cv::NORM_INF), 4);
+}
+
 TEST(StackAlignment, TurnsAPictureBackOntoTheLast) {
   const cv::Mat scene = test::Specimen(300, 240, 9);
   cv::Mat turned;

@@ -25,6 +25,10 @@ TEST(RowPool, HelpsOnlyStacksLargeEnoughToShare) {
     EXPECT_EQ(RowPool::ThreadsFor(c.count, c.width, c.height), c.threads)
         << c.count << " x " << c.width << " x " << c.height;
   }
+  // A stage that takes the pictures one at a time is worth the threads for a pair of large ones too.
+  EXPECT_EQ(RowPool::ThreadsForEach(2, 4000, 3000), 4);
+  EXPECT_EQ(RowPool::ThreadsForEach(2, 1000, 1000), 0);
+  EXPECT_EQ(RowPool::ThreadsForEach(16, 1000, 1000), 4);
 }
 
 TEST(RowPool, RunsEveryRowOnce) {
