@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "viewer/compose/focus_stacking.h"
+#include "viewer/compose/picture_choice.h"
 #include "viewer/compose/stitching.h"
 #include "viewer/document/image_document.h"
 #include "viewer/formats/image_file.h"
@@ -19,15 +20,16 @@ bool IsColourPicture(const ImageDib& image) {
   return image.BitCount() == 24 && image.Width() > 0 && image.Height() > 0;
 }
 
-/// The colour pictures among the files, in order; files that do not open and pictures of other depths are left out.
-/// Nothing after a cancel.
-std::optional<QList<OpenPicture>> LoadColourFiles(QWidget* parent, const QStringList& paths) {
+/// The pictures among the files that a panorama takes, as it takes open ones: grey or colour, all of the depth of the
+/// first, in order; files that do not open and pictures of other depths are left out. Nothing after a cancel.
+std::optional<QList<OpenPicture>> LoadTileFiles(QWidget* parent, const QStringList& paths) {
   QList<OpenPicture> images;
+  OneDepth depth;
   const bool finished = RunWithProgress(parent, Tr("ids_stitch"), [&](JobControl& job) {
     for (qsizetype i = 0; i < paths.size() && !job.IsCancelled(); ++i) {
       LoadedImage loaded = LoadImageFile(paths[i]);
       // A panorama of files is new and has no calibration.
-      if (loaded && IsColourPicture(loaded.image))
+      if (loaded && !loaded.image.IsNull() && depth.Takes(loaded.image))
         images << OpenPicture{.image = Share(std::move(loaded.image)), .temporary = true};
       job.Report(i + 1, paths.size());
     }
@@ -39,7 +41,7 @@ std::optional<QList<OpenPicture>> LoadColourFiles(QWidget* parent, const QString
 void StitchFiles(Shell& shell, const QStringList& paths) {
   StitchDialog options({}, shell.MainWindow());
   if (options.exec() != QDialog::Accepted) return;
-  const std::optional<QList<OpenPicture>> images = LoadColourFiles(shell.MainWindow(), paths);
+  const std::optional<QList<OpenPicture>> images = LoadTileFiles(shell.MainWindow(), paths);
   if (!images) return;
   if (images->size() < 2) return ShowError(Tr("ids_stitchfail"));
   StitchImages(shell, *images, options.Options());
