@@ -99,7 +99,8 @@ FocusStackingDialog::Page OptionsPageOf(edf::Method method) {
   return FocusStackingDialog::Pyramid;
 }
 
-QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("\u00b0"); }
+// The degree sign is a text of its own, as the measurements write it.
+QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + Tr("ids_anglesym1"); }
 
 bool IsSource(const ImageDib& image) { return image.BitCount() == kSourceBits; }
 
