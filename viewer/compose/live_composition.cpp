@@ -81,9 +81,13 @@ void AddLiveCompositionOptions(MiscOptions& options) {
   }
 }
 
-LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
+bool LiveWindowInFront(const Shell& shell) {
   const DocumentWindow* window = shell.ActiveWindow();
-  if (!window || window->Kind() != WindowKind::Video) return nullptr;
+  return window && window->Kind() == WindowKind::Video;
+}
+
+LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
+  if (!LiveWindowInFront(shell)) return nullptr;
   LiveSession* session = shell.Service<LiveVideo>().Session();
   return session && !session->IsDoing(other) ? session : nullptr;
 }

@@ -93,6 +93,8 @@ class LiveComposition : public QObject {
   unsigned windows_ = 0;     ///< counts the windows opened, which are named by it
 };
 
+/// Whether the active window is the live camera's: the commands of the live compositions then act on it alone.
+bool LiveWindowInFront(const Shell& shell);
 /// The camera whose window is active, unless it is doing `other` already: a live composition may start on it.
 LiveSession* LiveCameraInFront(Shell& shell, Activity other);
 

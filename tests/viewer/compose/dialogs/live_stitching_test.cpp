@@ -108,6 +108,26 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   EXPECT_EQ(shell->Windows().size(), 3);
 }
 
+TEST_F(LiveStitchingTest, OnTheCamerasWindowEachLiveCompositionKeepsOutTheOther) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  // Pictures that either command could join, were the camera's window not in front.
+  for (int i = 0; i < 2; ++i) shell->OpenImageWindow({.image = Share(ImageDib::Create(64, 48, {24}))});
+  struct Case {
+    const char* running;
+    const char* other;
+  };
+  for (const Case& c : {Case{"image.edf", "image.stitch"}, Case{"image.stitch", "image.edf"}}) {
+    shell->ActivateWindow(*shell->LiveWindow());
+    RunCommand(c.running);
+    shell->ActivateWindow(*shell->LiveWindow());
+    EXPECT_FALSE(shell->Commands().Run(c.other)) << c.other << " while " << c.running << " runs";
+    EXPECT_EQ(shell->ActiveWindow(), shell->LiveWindow()) << "nothing opened";
+    RunCommand(c.running);  // stops it
+  }
+}
+
 TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsTheWholeCanvas) {
   StartLiveShell({RegisterCompose});
   LiveSession& session = OpenCamera();
