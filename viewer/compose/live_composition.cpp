@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "viewer/base/settings.h"
+#include "viewer/base/zoom.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
 #include "viewer/compose/live_settings.h"
@@ -194,13 +195,15 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
     return;
   }
   if (!On() || !picture) return;
+  const Zoom zoom = ComputeFitZoom(OpeningExtent(picture->Size()), shell_.WorkArea(), true);
   DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture),
                                                    .name = PlainText(Tr(name_)) + QString::number(++windows_),
                                                    .info = {.monochrome = monochrome_},
                                                    .resolution = resolution_,
                                                    .magnificationName = magnificationName_,
                                                    .captured = true,
-                                                   .kind = kind_});
+                                                   .kind = kind_},
+                                                  Activation::Activate, zoom);
   if (!window) return Stop();
   document_ = window->Document();
   window_ = window;

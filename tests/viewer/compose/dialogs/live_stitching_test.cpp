@@ -4,6 +4,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/settings.h"
+#include "viewer/base/zoom.h"
 #include "viewer/compose/compose.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
@@ -136,6 +137,9 @@ TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsT
   LiveStitching& live = shell->Service<LiveStitching>();
   ASSERT_TRUE(live.On());
   ASSERT_NE(live.Document(), nullptr) << "the window opens at once";
+  const Zoom roomy = ComputeFitZoom(2 * size, shell->WorkArea(), true);
+  ASSERT_LT(roomy, ComputeFitZoom(size, shell->WorkArea(), true)) << "a work area that shows the difference";
+  EXPECT_EQ(shell->ActiveWindow()->CurrentZoom(), roomy) << "room for the panorama to grow";
   const SharedImage opening = live.Document()->Image();
   const qsizetype windows = shell->Windows().size();
   ASSERT_NE(opening, nullptr);
