@@ -16,10 +16,6 @@
 namespace skylarq {
 namespace {
 
-bool IsColourPicture(const ImageDib& image) {
-  return image.BitCount() == 24 && image.Width() > 0 && image.Height() > 0;
-}
-
 /// The pictures among the files that a panorama takes, as it takes open ones: grey or colour, all of the depth of the
 /// first, in order; files that do not open and pictures of other depths are left out. Nothing after a cancel.
 std::optional<QList<OpenPicture>> LoadTileFiles(QWidget* parent, const QStringList& paths) {
@@ -47,20 +43,21 @@ void StitchFiles(Shell& shell, const QStringList& paths) {
   StitchImages(shell, *images, options.Options());
 }
 
-/// Every file that opens must hold a colour picture of the first one's size: an exposure left out would shift the
-/// merge, so the first that does not fit ends the job with its reason.
+/// Every file that opens must hold a picture of the first one's depth and size, as open exposures must: an exposure
+/// left out would shift the merge, so the first that does not fit ends the job with its reason.
 void MergeExposureFiles(Shell& shell, const QStringList& paths) {
-  enum class Failure { None, NotColour, SizeMismatch };
+  enum class Failure { None, OtherDepth, SizeMismatch };
   Failure failure = Failure::None;
   ImageDib merged;
   const bool finished = RunWithProgress(shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl& job) {
     std::vector<ImageDib> kept;
+    OneDepth depth;
     for (qsizetype i = 0; i < paths.size(); ++i) {
       if (job.IsCancelled()) return;
       LoadedImage loaded = LoadImageFile(paths[i]);
-      if (!loaded) continue;
-      if (!IsColourPicture(loaded.image)) {
-        failure = Failure::NotColour;
+      if (!loaded || loaded.image.IsNull()) continue;
+      if (!depth.Takes(loaded.image)) {
+        failure = Failure::OtherDepth;
         return;
       }
       if (!kept.empty() && loaded.image.Size() != kept.front().Size()) {
