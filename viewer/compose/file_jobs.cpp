@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "viewer/compose/focus_stacking.h"
+#include "viewer/compose/picture_choice.h"
 #include "viewer/compose/stitching.h"
 #include "viewer/document/image_document.h"
 #include "viewer/formats/image_file.h"
@@ -15,19 +16,16 @@
 namespace skylarq {
 namespace {
 
-bool IsColourPicture(const ImageDib& image) {
-  return image.BitCount() == 24 && image.Width() > 0 && image.Height() > 0;
-}
-
-/// The colour pictures among the files, in order; files that do not open and pictures of other depths are left out.
-/// Nothing after a cancel.
-std::optional<QList<OpenPicture>> LoadColourFiles(QWidget* parent, const QStringList& paths) {
+/// The pictures among the files that a panorama takes, as it takes open ones: grey or colour, all of the depth of the
+/// first, in order; files that do not open and pictures of other depths are left out. Nothing after a cancel.
+std::optional<QList<OpenPicture>> LoadTileFiles(QWidget* parent, const QStringList& paths) {
   QList<OpenPicture> images;
+  OneDepth depth;
   const bool finished = RunWithProgress(parent, Tr("ids_stitch"), [&](JobControl& job) {
     for (qsizetype i = 0; i < paths.size() && !job.IsCancelled(); ++i) {
       LoadedImage loaded = LoadImageFile(paths[i]);
       // A panorama of files is new and has no calibration.
-      if (loaded && IsColourPicture(loaded.image))
+      if (loaded && !loaded.image.IsNull() && depth.Takes(loaded.image))
         images << OpenPicture{.image = Share(std::move(loaded.image)), .temporary = true};
       job.Report(i + 1, paths.size());
     }
@@ -39,26 +37,27 @@ std::optional<QList<OpenPicture>> LoadColourFiles(QWidget* parent, const QString
 void StitchFiles(Shell& shell, const QStringList& paths) {
   StitchDialog options({}, shell.MainWindow());
   if (options.exec() != QDialog::Accepted) return;
-  const std::optional<QList<OpenPicture>> images = LoadColourFiles(shell.MainWindow(), paths);
+  const std::optional<QList<OpenPicture>> images = LoadTileFiles(shell.MainWindow(), paths);
   if (!images) return;
   if (images->size() < 2) return ShowError(Tr("ids_stitchfail"));
   StitchImages(shell, *images, options.Options());
 }
 
-/// Every file that opens must hold a colour picture of the first one's size: an exposure left out would shift the
-/// merge, so the first that does not fit ends the job with its reason.
+/// Every file that opens must hold a picture of the first one's depth and size, as open exposures must: an exposure
+/// left out would shift the merge, so the first that does not fit ends the job with its reason.
 void MergeExposureFiles(Shell& shell, const QStringList& paths) {
-  enum class Failure { None, NotColour, SizeMismatch };
+  enum class Failure { None, OtherDepth, SizeMismatch };
   Failure failure = Failure::None;
   ImageDib merged;
   const bool finished = RunWithProgress(shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl& job) {
     std::vector<ImageDib> kept;
+    OneDepth depth;
     for (qsizetype i = 0; i < paths.size(); ++i) {
       if (job.IsCancelled()) return;
       LoadedImage loaded = LoadImageFile(paths[i]);
-      if (!loaded) continue;
-      if (!IsColourPicture(loaded.image)) {
-        failure = Failure::NotColour;
+      if (!loaded || loaded.image.IsNull()) continue;
+      if (!depth.Takes(loaded.image)) {
+        failure = Failure::OtherDepth;
         return;
       }
       if (!kept.empty() && loaded.image.Size() != kept.front().Size()) {

@@ -99,7 +99,8 @@ FocusStackingDialog::Page OptionsPageOf(edf::Method method) {
   return FocusStackingDialog::Pyramid;
 }
 
-QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("\u00b0"); }
+// The degree sign is a text of its own, as the measurements write it.
+QString AngleText(int tenths) { return QString::number(tenths / 10.0, 'f', 1) + Tr("ids_anglesym1"); }
 
 bool IsSource(const ImageDib& image) { return image.BitCount() == kSourceBits; }
 
@@ -481,7 +482,11 @@ void FocusStackingCommand(Shell& shell) {
   LiveFocusStacking& live = shell.Service<LiveFocusStacking>();
   if (live.On()) return live.Stop();
   if (InLiveStitching(shell)) return;
-  if (LiveSession* session = LiveCameraInFront(shell, Activity::Stitching)) {
+  // On the camera's window the command is live focus stacking's alone: while live stitching runs there, it does
+  // nothing.
+  if (LiveWindowInFront(shell)) {
+    LiveSession* session = LiveCameraInFront(shell, Activity::Stitching);
+    if (!session) return;
     // The live methods are the still ones' counterparts, and share their setting.
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kFocusMethod.Get());
     return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
@@ -516,8 +521,8 @@ void RegisterFocusStacking(Shell& shell) {
                         [&shell] {
                           if (shell.Service<LiveFocusStacking>().On()) return true;
                           if (InLiveStitching(shell)) return false;
-                          return LiveCameraInFront(shell, Activity::Stitching) != nullptr ||
-                                 OpenPictures(shell, IsSource).size() >= 2;
+                          if (LiveWindowInFront(shell)) return LiveCameraInFront(shell, Activity::Stitching) != nullptr;
+                          return OpenPictures(shell, IsSource).size() >= 2;
                         },
                     .checked = [&shell] { return shell.Service<LiveFocusStacking>().On(); }});
   shell.AddCommand({.id = "image.edffreeze",

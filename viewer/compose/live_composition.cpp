@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "viewer/base/settings.h"
+#include "viewer/base/zoom.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_inset.h"
 #include "viewer/compose/live_settings.h"
@@ -81,9 +82,13 @@ void AddLiveCompositionOptions(MiscOptions& options) {
   }
 }
 
-LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
+bool LiveWindowInFront(const Shell& shell) {
   const DocumentWindow* window = shell.ActiveWindow();
-  if (!window || window->Kind() != WindowKind::Video) return nullptr;
+  return window && window->Kind() == WindowKind::Video;
+}
+
+LiveSession* LiveCameraInFront(Shell& shell, Activity other) {
+  if (!LiveWindowInFront(shell)) return nullptr;
   LiveSession* session = shell.Service<LiveVideo>().Session();
   return session && !session->IsDoing(other) ? session : nullptr;
 }
@@ -190,13 +195,15 @@ void LiveComposition::Show(SharedImage picture, const StatusValue& quality, unsi
     return;
   }
   if (!On() || !picture) return;
+  const Zoom zoom = ComputeFitZoom(OpeningExtent(picture->Size()), shell_.WorkArea(), true);
   DocumentWindow* window = shell_.OpenImageWindow({.image = std::move(picture),
                                                    .name = PlainText(Tr(name_)) + QString::number(++windows_),
                                                    .info = {.monochrome = monochrome_},
                                                    .resolution = resolution_,
                                                    .magnificationName = magnificationName_,
                                                    .captured = true,
-                                                   .kind = kind_});
+                                                   .kind = kind_},
+                                                  Activation::Activate, zoom);
   if (!window) return Stop();
   document_ = window->Document();
   window_ = window;

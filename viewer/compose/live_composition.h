@@ -68,6 +68,8 @@ class LiveComposition : public QObject {
   virtual bool KeepsShownPicture() const { return true; }
   /// What shows the live frames as they come, if anything.
   virtual std::shared_ptr<LiveFrameOverlay> FrameOverlay() const;
+  /// How large the window opens on a frame of `frame` size: by default it fits the frame.
+  virtual QSize OpeningExtent(QSize frame) const { return frame; }
 
  private:
   void Show(SharedImage picture, const StatusValue& quality, unsigned run);
@@ -93,6 +95,8 @@ class LiveComposition : public QObject {
   unsigned windows_ = 0;     ///< counts the windows opened, which are named by it
 };
 
+/// Whether the active window is the live camera's: the commands of the live compositions then act on it alone.
+bool LiveWindowInFront(const Shell& shell);
 /// The camera whose window is active, unless it is doing `other` already: a live composition may start on it.
 LiveSession* LiveCameraInFront(Shell& shell, Activity other);
 
@@ -125,6 +129,8 @@ class LiveStitching : public LiveComposition {
   /// Until a frame is placed it shows the frame it opened on, which is no panorama.
   bool KeepsShownPicture() const override { return false; }
   std::shared_ptr<LiveFrameOverlay> FrameOverlay() const override;
+  /// Room for the panorama to grow by a frame or so before the view must zoom out.
+  QSize OpeningExtent(QSize frame) const override { return 2 * frame; }
 
  private:
   std::shared_ptr<LiveCanvas> canvas_;

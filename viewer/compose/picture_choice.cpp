@@ -47,14 +47,16 @@ void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& 
   shell.OpenImageWindow({.image = Share(std::move(joined)), .resolution = resolution, .captured = temporary});
 }
 
+bool OneDepth::Takes(const ImageDib& image) {
+  if (std::ranges::find(kOneDepthBitCounts, image.BitCount()) == kOneDepthBitCounts.end()) return false;
+  if (image.BitCount() == 8 && !IsGrey8Dib(image)) return false;
+  if (!bitCount_) bitCount_ = image.BitCount();
+  return image.BitCount() == *bitCount_;
+}
+
 QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell) {
-  std::optional<int> bitCount;
-  return OpenPictures(shell, [&bitCount](const ImageDib& image) {
-    if (std::ranges::find(kOneDepthBitCounts, image.BitCount()) == kOneDepthBitCounts.end()) return false;
-    if (image.BitCount() == 8 && !IsGrey8Dib(image)) return false;
-    if (!bitCount) bitCount = image.BitCount();
-    return image.BitCount() == *bitCount;
-  });
+  OneDepth depth;
+  return OpenPictures(shell, [&depth](const ImageDib& image) { return depth.Takes(image); });
 }
 
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible) {

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 #include "viewer/base/image.h"
 
@@ -31,8 +32,17 @@ void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& 
 /// The pictures of the open still windows that `eligible` takes, in the order of their windows.
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible);
 
-/// The pictures that panoramas and exposure merges take: grey or colour of 8 to 16 bits a sample, all of the depth of
-/// the first such picture.
+/// Picks, one by one, the pictures that panoramas and exposure merges take: grey or colour of 8 to 16 bits a sample,
+/// all of the depth of the first such picture.
+class OneDepth {
+ public:
+  bool Takes(const ImageDib& image);
+
+ private:
+  std::optional<int> bitCount_;
+};
+
+/// The pictures of the open windows that `OneDepth` takes.
 QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell);
 
 /// Whether the chosen pictures must have one size.

@@ -270,7 +270,12 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
 void StitchCommand(Shell& shell) {
   LiveStitching& live = shell.Service<LiveStitching>();
   if (live.On()) return live.Stop();
-  if (LiveSession* session = LiveCameraInFront(shell, Activity::Edf)) return StartLiveStitching(live, *session);
+  // On the camera's window the command is live stitching's alone: while live focus stacking runs there, it does
+  // nothing.
+  if (LiveWindowInFront(shell)) {
+    if (LiveSession* session = LiveCameraInFront(shell, Activity::Edf)) StartLiveStitching(live, *session);
+    return;
+  }
   StitchOpenImages(shell);
 }
 
@@ -282,8 +287,9 @@ void RegisterStitching(Shell& shell) {
                     .run = [&shell] { StitchCommand(shell); },
                     .enabled =
                         [&shell] {
-                          return shell.Service<LiveStitching>().On() || LiveCameraInFront(shell, Activity::Edf) ||
-                                 OpenPicturesOfOneDepth(shell).size() >= 2;
+                          if (shell.Service<LiveStitching>().On()) return true;
+                          if (LiveWindowInFront(shell)) return LiveCameraInFront(shell, Activity::Edf) != nullptr;
+                          return OpenPicturesOfOneDepth(shell).size() >= 2;
                         },
                     .checked = [&shell] { return shell.Service<LiveStitching>().On(); }});
 }

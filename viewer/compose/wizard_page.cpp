@@ -25,6 +25,12 @@ bool WizardPage::validatePage() {
   return true;
 }
 
+// Back leaves the page too: what it shows is kept, as it would be on Next.
+void WizardPage::cleanupPage() {
+  if (behaviour_.left) behaviour_.left();
+  QWizardPage::cleanupPage();
+}
+
 QSlider* AddNumberedSlider(QFormLayout& form, const QString& caption, int minimum, int maximum) {
   auto* slider = new QSlider(Qt::Horizontal);
   slider->setRange(minimum, maximum);

@@ -15,7 +15,7 @@ class WizardPage : public QWizardPage {
     std::function<int()> next{};  ///< the page that Next leads to; none: the page finishes
     std::function<bool()> complete{};
     std::function<void()> entered{};
-    std::function<void()> left{};       ///< on Next or Finish
+    std::function<void()> left{};       ///< on Next, Back or Finish
     const char* description = nullptr;  ///< text key of a line under the title
   };
 
@@ -26,6 +26,7 @@ class WizardPage : public QWizardPage {
   bool isComplete() const override { return !behaviour_.complete || behaviour_.complete(); }
   void initializePage() override;
   bool validatePage() override;
+  void cleanupPage() override;
   /// Tells the wizard that `isComplete` may have changed.
   void Recheck() { emit completeChanged(); }
 

@@ -249,6 +249,27 @@ TEST_F(FocusStackingTest, TheWizardLeadsFromTheMethodToItsOwnPageAndBack) {
   EXPECT_EQ(store.Value("EdfPyd/Brightness1").toInt(), 200);
 }
 
+TEST_F(FocusStackingTest, GainsChangedBeforeGoingBackStayWithTheirRule) {
+  FocusStackingDialog wizard({}, nullptr);
+  wizard.restart();
+  ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Method);
+  auto* method = wizard.findChild<QComboBox*>();
+  QSlider* brightness = wizard.page(FocusStackingDialog::Pyramid)->findChildren<QSlider*>().front();
+  const auto arrive = [&](edf::Method chosen) {
+    method->setCurrentIndex(static_cast<int>(chosen));
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), FocusStackingDialog::Pyramid);
+  };
+  arrive(edf::Method::PyramidMaximum);
+  brightness->setValue(150);
+  wizard.back();
+  arrive(edf::Method::PyramidWeighted);
+  EXPECT_NE(brightness->value(), 150) << "the weighted rule's own gains";
+  wizard.back();
+  arrive(edf::Method::PyramidMaximum);
+  EXPECT_EQ(brightness->value(), 150) << "kept as the page was left by Back";
+}
+
 TEST(FocusStackingOptions, TheLargestRotationSurvivesBeingStored) {
   for (int tenths = 1; tenths <= 100; ++tenths) {
     const int position = AngleTenthsToSlider(tenths);

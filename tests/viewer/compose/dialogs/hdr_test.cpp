@@ -109,6 +109,11 @@ TEST_F(HdrTest, MergesFilesOfOneSizeAndSaysWhyOthersCannotBe) {
       EXPECT_EQ(dialogs.Messages().back(), c.message);
     }
   }
+
+  // Deep exposures merge at their depth, as open ones do.
+  const QString deepDark = write("dark.tif", Level(48, 30)), deepBright = write("bright.tif", Level(48, 250));
+  shell->Hooks().processFiles(JoinJob::Hdr, {deepDark, deepBright});
+  EXPECT_EQ(shell->ActiveDocument()->Image()->BitCount(), 48);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/base/settings.h"
+#include "viewer/base/zoom.h"
 #include "viewer/compose/compose.h"
 #include "viewer/compose/live_canvas.h"
 #include "viewer/compose/live_composition.h"
@@ -108,6 +109,26 @@ TEST_F(LiveStitchingTest, StageMovesGrowTheCanvasAndClosingTheCameraKeepsIt) {
   EXPECT_EQ(shell->Windows().size(), 3);
 }
 
+TEST_F(LiveStitchingTest, OnTheCamerasWindowEachLiveCompositionKeepsOutTheOther) {
+  StartLiveShell({RegisterCompose});
+  OpenCamera();
+  NextFrame();
+  // Pictures that either command could join, were the camera's window not in front.
+  for (int i = 0; i < 2; ++i) shell->OpenImageWindow({.image = Share(ImageDib::Create(64, 48, {24}))});
+  struct Case {
+    const char* running;
+    const char* other;
+  };
+  for (const Case& c : {Case{"image.edf", "image.stitch"}, Case{"image.stitch", "image.edf"}}) {
+    shell->ActivateWindow(*shell->LiveWindow());
+    RunCommand(c.running);
+    shell->ActivateWindow(*shell->LiveWindow());
+    EXPECT_FALSE(shell->Commands().Run(c.other)) << c.other << " while " << c.running << " runs";
+    EXPECT_EQ(shell->ActiveWindow(), shell->LiveWindow()) << "nothing opened";
+    RunCommand(c.running);  // stops it
+  }
+}
+
 TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsTheWholeCanvas) {
   StartLiveShell({RegisterCompose});
   LiveSession& session = OpenCamera();
@@ -116,6 +137,9 @@ TEST_F(LiveStitchingTest, OpensAtOnceBeforeTheFirstFrameAndWithoutAutoCropKeepsT
   LiveStitching& live = shell->Service<LiveStitching>();
   ASSERT_TRUE(live.On());
   ASSERT_NE(live.Document(), nullptr) << "the window opens at once";
+  const Zoom roomy = ComputeFitZoom(2 * size, shell->WorkArea(), true);
+  ASSERT_LT(roomy, ComputeFitZoom(size, shell->WorkArea(), true)) << "a work area that shows the difference";
+  EXPECT_EQ(shell->ActiveWindow()->CurrentZoom(), roomy) << "room for the panorama to grow";
   const SharedImage opening = live.Document()->Image();
   const qsizetype windows = shell->Windows().size();
   ASSERT_NE(opening, nullptr);

@@ -9,6 +9,7 @@
 
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/compose/compose.h"
+#include "viewer/formats/image_file.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/image_commands.h"
@@ -58,6 +59,26 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
   EXPECT_NEAR(panorama->Image()->Height(), 240, 2);
   EXPECT_EQ(panorama->Resolution(), 300);
   EXPECT_EQ(LoadStitchOptions().projection, pixwerk::Projection::Plane) << "the choice is kept";
+}
+
+TEST_F(StitchingTest, FilesJoinAtTheDepthOfTheFirstAsOpenPicturesDo) {
+  StartShell({RegisterImageView, RegisterCompose});
+  QStringList paths;
+  std::vector<ImageDib> halves = Halves();
+  for (size_t i = 0; i < halves.size(); ++i) {
+    paths << TempPath(QString("half%1.tif").arg(i));
+    ASSERT_TRUE(SaveImageFile(paths.back(), halves[i]));
+  }
+  paths.insert(1, TempPath("other.png"));  // another depth: left out
+  ASSERT_TRUE(SaveImageFile(paths[1], ImageDib::Create(240, 240, {24})));
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChildren<QComboBox*>().at(1)->setCurrentIndex(static_cast<int>(pixwerk::Projection::Plane));
+    dialog.accept();
+  });
+  shell->Hooks().processFiles(JoinJob::Stitch, paths);
+  ASSERT_EQ(shell->Windows().size(), 1) << dialogs.Messages().join(' ').toStdString();
+  EXPECT_EQ(shell->ActiveDocument()->Image()->BitCount(), 48);
+  EXPECT_NEAR(shell->ActiveDocument()->Image()->Width(), 400, 2);
 }
 
 TEST_F(StitchingTest, TheWizardLeadsFromThePicturesThroughBothOptionPages) {
