@@ -226,11 +226,12 @@ StatusValue StateValue(const pixwerk::LiveStitchStatus& status) {
 
 QString LiveFailureText(pixwerk::StitchFailure failure) {
   switch (failure) {
-    case pixwerk::StitchFailure::Failure: return Tr("ids_stitchlivefail");
+    case pixwerk::StitchFailure::Failure: return Tr("ids_errgeneric");
+    // The engine's code for the edge of the canvas is not a shortage of memory, which a stop there would report.
     case pixwerk::StitchFailure::Edge: return Tr("ids_stitchliveedge");
     case pixwerk::StitchFailure::Memory: return Tr("ids_memory");
   }
-  return Tr("ids_stitchlivefail");
+  return Tr("ids_errgeneric");
 }
 
 void StartLiveStitching(LiveStitching& live, LiveSession& session) {
