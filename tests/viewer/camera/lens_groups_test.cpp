@@ -1,6 +1,7 @@
 // The lens groups of the camera pane over network cameras whose lenses a test holds, and what they read and show.
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -12,6 +13,8 @@
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/lens_values.h"
 #include "viewer/camera/lens_widgets.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_window.h"
 
 namespace skylarq::camera {
 namespace {
@@ -153,6 +156,23 @@ TEST_F(LensGroupTest, AFocusLensShowsItsDistanceStepsWithinItsTravelAndRestsUnde
   EXPECT_TRUE(Written().empty());
 }
 
+TEST_F(LensGroupTest, TheLivePictureSaysForAWhileThatAutomaticFocusStarted) {
+  OpenCamera(QUINTEL_FLAG_AUTOFOCUS, kFocusLens);
+  LiveWindow& window = *Live().Window();
+  const QString started = Tr("ids_afstarted");
+  Radio("Manual").click();
+  EXPECT_TRUE(window.FlashedNote().isEmpty());
+  ClickButton(Lens(), "Once");
+  EXPECT_EQ(window.FlashedNote(), started);
+  window.FlashNote({}, {});
+  QElapsedTimer shown;
+  shown.start();
+  Radio("Auto").click();
+  EXPECT_EQ(window.FlashedNote(), started);
+  ASSERT_TRUE(WaitFor([&] { return window.FlashedNote().isEmpty(); }));
+  EXPECT_GE(shown.elapsed(), 2900);
+}
+
 TEST_F(LensGroupTest, TheDistanceIsTypedInMillimetresAndMovesTheFocusToIt) {
   OpenCamera(QUINTEL_FLAG_AUTOFOCUS, kFocusLens);
   Written();
@@ -186,6 +206,7 @@ TEST_F(LensGroupTest, AZoomHandsTheFocusToTheCameraAndAResetWaitsUntilTheFocusIs
   EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kZoom, 11}}));  // and no mode
   EXPECT_EQ(zoom.Value().text(), "1.1X");
   EXPECT_TRUE(Radio("Auto").isChecked());
+  EXPECT_EQ(Live().Window()->FlashedNote(), Tr("ids_afstarted"));
   EXPECT_FALSE(focus.Slider().isEnabled());
 
   ClickButton(Lens(), "Reset");
