@@ -178,6 +178,10 @@ void Nosepiece::SetCurrent(int index) {
   emit CurrentChanged(index);
 }
 
+void Nosepiece::SetEditing(bool editing) {
+  if (std::exchange(editing_, editing) != editing) emit EditingChanged();
+}
+
 void Nosepiece::Publish() {
   if (!magnification_) return;
   CurrentMagnification& magnification = *magnification_;
