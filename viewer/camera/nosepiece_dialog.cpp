@@ -98,6 +98,17 @@ NosepieceDialog::NosepieceDialog(Shell& shell, QWidget* parent)
     EndCalibration();
     if (nosepiece_) nosepiece_->SetEditing(false);
   });
+  // The objective in use may still be calibrated from the menu meanwhile: the copy takes that in, so that OK keeps
+  // it.
+  connect(nosepiece_, &Nosepiece::Calibrated, this, [this](int index) {
+    const std::vector<NosepiecePosition>& saved = nosepiece_->Definition().positions;
+    if (index >= static_cast<int>(working_.positions.size()) || working_.positions[index].name != saved[index].name) {
+      return;
+    }
+    working_.positions[index].resolution = saved[index].resolution;
+    working_.positions[index].unit = saved[index].unit;
+    ShowResolution(index);
+  });
   nosepiece_->SetEditing(true);
   ShowPositions();
 }

@@ -159,6 +159,7 @@ bool Nosepiece::Calibrate(int index, double resolution, const QString& unit) {
   const bool saved = SaveNosepieceFile(path_, definition_);
   if (!saved) ShowError(Tr("ids_nosesavefail", path_));
   Publish();
+  emit Calibrated(index);
   return saved;
 }
 

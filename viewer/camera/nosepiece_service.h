@@ -85,6 +85,8 @@ class Nosepiece : public QObject {
   void CurrentChanged(int index);
   void LinkChanged();
   void EditingChanged();
+  /// An objective of the definition was calibrated.
+  void Calibrated(int index);
 
  private:
   void OpenLink(bool sayWhy);

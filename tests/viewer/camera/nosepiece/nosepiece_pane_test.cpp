@@ -225,7 +225,11 @@ TEST_F(NosepiecePaneTest, AnObjectiveOfTheDefinitionBeingEditedIsCalibratedOnThe
   QCoreApplication::processEvents();
   EXPECT_EQ(list->item(2, 1)->text(), QString::number(5e6));
   EXPECT_EQ(Service().Definition().positions[2].resolution, 0) << "only the copy, until OK";
+  // The objective in use, calibrated meanwhile from the menu, keeps its calibration through OK.
+  shell->Service<CurrentMagnification>().GetObjectives().calibrate(0, 2e6, "um");
+  EXPECT_EQ(list->item(0, 1)->text(), QString::number(2e6));
   ClickButton(dialog, "OK");
+  EXPECT_EQ(Service().Definition().positions[0].resolution, 2e6);
   EXPECT_EQ(Service().Definition().positions[2].resolution, 5e6);
   EXPECT_EQ(Service().Definition().positions[2].unit, "um");
   EXPECT_TRUE(CalibrateButton()->isEnabled());
