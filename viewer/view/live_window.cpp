@@ -46,7 +46,7 @@ const QColor kNoteGround(0, 0, 0, 170);
 
 }  // namespace
 
-/// A text in the top left corner of the part of the picture that can be seen, whatever the zoom.
+/// A text at the top of the part of the picture that can be seen, whatever the zoom.
 class NoteOverlay final : public Overlay {
  public:
   explicit NoteOverlay(QString text) : text_(std::move(text)) {}
@@ -61,7 +61,10 @@ class NoteOverlay final : public Overlay {
     font.setBold(true);
     painter.setFont(font);
     const QSize size = painter.fontMetrics().size(Qt::TextSingleLine, text_).grownBy(kNotePadding);
-    const QRect box(seen.topLeft() + QPoint(kNoteInset, kNoteInset), size);
+    // In the middle at the top, clear of the scale bar and the overview in the corners.
+    QRect box({}, size);
+    box.moveCenter(seen.center());
+    box.moveTop(seen.top() + kNoteInset);
     painter.fillRect(box, kNoteGround);
     painter.setPen(Qt::white);
     painter.drawText(box, Qt::AlignCenter, text_);

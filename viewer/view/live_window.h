@@ -44,7 +44,7 @@ class LiveWindow : public ImageWindow {
   void StartCountdown(std::chrono::milliseconds total, bool everyFrame);
   /// What follows the camera's name in the status bar, such as "12/100". An empty text removes the owner's note.
   void SetStatusNote(const QString& owner, const QString& text);
-  /// Shows a short text over the corner of the picture for a while, such as that a lens started to focus by itself:
+  /// Shows a short text over the top of the picture for a while, such as that a lens started to focus by itself:
   /// the user looks at the picture then, not at the status bar. A new note takes the place of the one shown.
   void FlashNote(const QString& text, std::chrono::milliseconds shownFor);
   /// The note shown over the picture, or nothing.
