@@ -28,6 +28,7 @@ constexpr int kDefaultPositions = 5;
 constexpr int kNameColumn = 0;
 constexpr int kResolutionColumn = 1;
 constexpr int kLongestName = 127;
+constexpr int kSmallestWidth = 460;
 
 }  // namespace
 
@@ -73,14 +74,12 @@ NosepieceDialog::NosepieceDialog(Shell& shell, QWidget* parent)
   list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  auto* listRow = new QHBoxLayout;
-  listRow->addWidget(list_, 1);
-  auto* side = new QVBoxLayout;
+  layout->addWidget(list_);
   calibrate_->setAutoDefault(false);
-  side->addWidget(calibrate_);
-  side->addStretch(1);
-  listRow->addLayout(side);
-  layout->addLayout(listRow);
+  auto* listButtons = new QHBoxLayout;
+  listButtons->addStretch(1);
+  listButtons->addWidget(calibrate_);
+  layout->addLayout(listButtons);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &NosepieceDialog::Accept);
@@ -111,6 +110,8 @@ NosepieceDialog::NosepieceDialog(Shell& shell, QWidget* parent)
   });
   nosepiece_->SetEditing(true);
   ShowPositions();
+  // Wide enough for the resolutions in full.
+  resize(std::max(sizeHint().width(), kSmallestWidth), sizeHint().height());
 }
 
 // A calibration still open writes nowhere once the dialog is gone.
