@@ -1,10 +1,10 @@
 // The lens groups of the camera pane over network cameras whose lenses a test holds, and what they read and show.
 
 #include <QCheckBox>
-#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <cmath>
 
 #include "tests/viewer/camera/fake_net_source.h"
