@@ -487,10 +487,19 @@ void RegisterCameraPane(Shell& shell) {
   using namespace camera;
   // The nosepiece is followed from the start, with or without a camera.
   if (!AstronomyMode()) shell.Service<Nosepiece>();
+  // It stays open beside the live video, once.
   shell.AddCommand({.id = "setup.nosepiece", .text = "ids_cmdnosepieces", .modes = Modes::Microscopy, .run = [&shell] {
-                      NosepieceDialog(shell.Service<Nosepiece>(), shell.Service<OptionsStore>().Magnifications(),
-                                      shell.MainWindow())
-                          .exec();
+                      // One that was closed lingers hidden until it is deleted.
+                      const QList<NosepieceDialog*> open = shell.MainWindow()->findChildren<NosepieceDialog*>();
+                      const auto shown = std::ranges::find_if(open, &QWidget::isVisible);
+                      NosepieceDialog* dialog = shown != open.end() ? *shown : nullptr;
+                      if (!dialog) {
+                        dialog = new NosepieceDialog(shell, shell.MainWindow());
+                        dialog->setAttribute(Qt::WA_DeleteOnClose);
+                      }
+                      dialog->show();
+                      dialog->raise();
+                      dialog->activateWindow();
                     }});
   MiscOptions& options = shell.Service<MiscOptions>();
   // Beside the camera's groups, below the viewer's own settings.

@@ -21,6 +21,9 @@
 #include "viewer/camera/lens_widgets.h"
 #include "viewer/camera/sdk_groups.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_video.h"
+#include "viewer/view/live_window.h"
+#include "viewer/view/shell.h"
 
 namespace skylarq::camera {
 namespace {
@@ -30,6 +33,8 @@ constexpr int kLensPollMs = 500;
 constexpr int kFocusSettleMs = 2000;
 constexpr int kApertureSettleMs = 500;
 constexpr int kFocusTickSteps = 200;
+/// How long the live picture says that the lens started to focus by itself.
+constexpr std::chrono::seconds kAutoFocusNoteTime{3};
 
 /// Manual, automatic and once: the modes that both focus groups offer.
 struct ModeButtons {
@@ -54,7 +59,8 @@ ModeButtons AddModeButtons(QVBoxLayout* layout, QWidget* parent) {
 class FocusGroup final : public CameraGroup {
  public:
   FocusGroup(const GroupContext& context, std::unique_ptr<FocusDrive> drive)
-      : drive_(std::move(drive)),
+      : shell_(context.shell),
+        drive_(std::move(drive)),
         zoomed_(context.traits.lens == CameraTraits::Lens::ZoomAndFocus),
         focus_(new LensAxis(Tr("ids_lensfocus"), kSlowFirstRepeatMs)),
         zoom_(zoomed_ ? new LensAxis(Tr("ids_zoom"), kSlowFirstRepeatMs) : nullptr),
@@ -182,6 +188,7 @@ class FocusGroup final : public CameraGroup {
         drive_->SetMode(mode);
         running_ = true;
         EnterMode(true);
+        NoteAutoFocus();
         break;
       case FocusMode::Manual:
         drive_->SetMode(mode);
@@ -191,6 +198,7 @@ class FocusGroup final : public CameraGroup {
       case FocusMode::Once:
         if (!drive_->Reports()) running_ = true;
         drive_->SetMode(mode);
+        NoteAutoFocus();
         break;
       case FocusMode::ResetOrCalibrate:
         drive_->SetMode(mode);
@@ -244,6 +252,14 @@ class FocusGroup final : public CameraGroup {
     if (!modes_.automatic->isChecked()) {
       running_ = true;
       EnterMode(true);
+      NoteAutoFocus();
+    }
+  }
+
+  /// The picture blurs while the lens searches: the live window says why.
+  void NoteAutoFocus() {
+    if (LiveWindow* window = shell_.Service<LiveVideo>().Window()) {
+      window->FlashNote(Tr("ids_afstarted"), kAutoFocusNoteTime);
     }
   }
 
@@ -262,6 +278,7 @@ class FocusGroup final : public CameraGroup {
     }
   }
 
+  Shell& shell_;
   std::unique_ptr<FocusDrive> drive_;
   bool zoomed_;
   LensAxis* focus_;

@@ -4,14 +4,20 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "viewer/calibration/magnification.h"
+#include "viewer/calibration/options_store.h"
 #include "viewer/camera/nosepiece_service.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/options/calibration_dialog.h"
+#include "viewer/view/image_window.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq::camera {
@@ -22,14 +28,17 @@ constexpr int kDefaultPositions = 5;
 constexpr int kNameColumn = 0;
 constexpr int kResolutionColumn = 1;
 constexpr int kLongestName = 127;
+constexpr int kSmallestWidth = 460;
 
 }  // namespace
 
-NosepieceDialog::NosepieceDialog(Nosepiece& nosepiece, const MagnificationTable& magnifications, QWidget* parent)
+NosepieceDialog::NosepieceDialog(Shell& shell, QWidget* parent)
     : QDialog(parent),
-      nosepiece_(nosepiece),
-      magnifications_(magnifications),
-      working_(nosepiece.Definition()),
+      shell_(shell),
+      nosepiece_(&shell.Service<Nosepiece>()),
+      magnifications_(shell.Service<OptionsStore>().Magnifications()),
+      working_(nosepiece_->Definition()),
+      calibrate_(new QPushButton(Tr("ids_cmdcalibrate"))),
       vendor_(new QComboBox),
       type_(new QComboBox),
       port_(new QComboBox),
@@ -64,15 +73,53 @@ NosepieceDialog::NosepieceDialog(Nosepiece& nosepiece, const MagnificationTable&
   list_->setHorizontalHeaderLabels({Tr("ids_name"), Tr("ids_res")});
   list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
   layout->addWidget(list_);
+  calibrate_->setAutoDefault(false);
+  auto* listButtons = new QHBoxLayout;
+  listButtons->addStretch(1);
+  listButtons->addWidget(calibrate_);
+  layout->addLayout(listButtons);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &NosepieceDialog::Accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(count_, &QSpinBox::valueChanged, this, &NosepieceDialog::ShowPositions);
   connect(list_, &QTableWidget::itemChanged, this, &NosepieceDialog::Rename);
+  connect(list_, &QTableWidget::itemSelectionChanged, this, &NosepieceDialog::UpdateCalibrate);
+  connect(calibrate_, &QPushButton::clicked, this, &NosepieceDialog::Calibrate);
+  // Whether there is live video to draw on changes while the dialog is open.
+  connect(&shell, &Shell::WindowAdded, this, &NosepieceDialog::UpdateCalibrate);
+  connect(&shell, &Shell::WindowClosing, this,
+          [this] { QTimer::singleShot(0, this, &NosepieceDialog::UpdateCalibrate); });
+  // Whatever the dialog was left by, its working copy goes with it.
+  connect(this, &QDialog::finished, this, [this] {
+    EndCalibration();
+    if (nosepiece_) nosepiece_->SetEditing(false);
+  });
+  // The objective in use may still be calibrated from the menu meanwhile: the copy takes that in, so that OK keeps
+  // it.
+  connect(nosepiece_, &Nosepiece::Calibrated, this, [this](int index) {
+    const std::vector<NosepiecePosition>& saved = nosepiece_->Definition().positions;
+    if (index >= static_cast<int>(working_.positions.size()) || working_.positions[index].name != saved[index].name) {
+      return;
+    }
+    working_.positions[index].resolution = saved[index].resolution;
+    working_.positions[index].unit = saved[index].unit;
+    ShowResolution(index);
+  });
+  nosepiece_->SetEditing(true);
   ShowPositions();
+  // Wide enough for the resolutions in full.
+  resize(std::max(sizeHint().width(), kSmallestWidth), sizeHint().height());
 }
+
+// A calibration still open writes nowhere once the dialog is gone.
+NosepieceDialog::~NosepieceDialog() {
+  if (nosepiece_) nosepiece_->SetEditing(false);
+}
+
+CalibrationDialog* NosepieceDialog::Calibration() const { return calibration_; }
 
 void NosepieceDialog::ShowPositions() {
   working_.positions.resize(count_->value());
@@ -80,11 +127,54 @@ void NosepieceDialog::ShowPositions() {
   const QSignalBlocker blocker(list_);
   list_->setRowCount(count_->value());
   for (int row = 0; row < count_->value(); ++row) {
-    const NosepiecePosition& position = working_.positions[row];
-    list_->setItem(row, kNameColumn, new QTableWidgetItem(position.name));
-    auto* resolution = new QTableWidgetItem(position.resolution > 0 ? QString::number(position.resolution) : QString());
-    resolution->setFlags(resolution->flags() & ~Qt::ItemIsEditable);
-    list_->setItem(row, kResolutionColumn, resolution);
+    list_->setItem(row, kNameColumn, new QTableWidgetItem(working_.positions[row].name));
+    ShowResolution(row);
+  }
+  // An objective that is no longer there takes no calibration.
+  if (calibrating_ >= count_->value()) EndCalibration();
+  UpdateCalibrate();
+}
+
+void NosepieceDialog::ShowResolution(int row) {
+  const double resolution = working_.positions[row].resolution;
+  auto* item = new QTableWidgetItem(resolution > 0 ? QString::number(resolution) : QString());
+  item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  const QSignalBlocker blocker(list_);
+  list_->setItem(row, kResolutionColumn, item);
+}
+
+void NosepieceDialog::UpdateCalibrate() {
+  calibrate_->setEnabled(list_->selectionModel()->selectedRows().size() == 1 && shell_.LiveWindow());
+}
+
+void NosepieceDialog::Calibrate() {
+  const QModelIndexList rows = list_->selectionModel()->selectedRows();
+  auto* live = dynamic_cast<ImageWindow*>(shell_.LiveWindow());
+  if (rows.size() != 1 || !live) return;
+  // The live video has one line to measure: a calibration already open there goes on.
+  if (CalibrationDialog* open = CalibrationDialog::Of(shell_, *live)) {
+    open->raise();
+    return open->activateWindow();
+  }
+  EndCalibration();
+  calibrating_ = rows.front().row();
+  shell_.ActivateWindow(*live);
+  calibration_ = new CalibrationDialog(shell_, shell_.Service<OptionsStore>(), *live);
+  calibration_->TakeObjective(working_.positions[calibrating_].name,
+                              [dialog = QPointer(this), row = calibrating_](double resolution, const QString& unit) {
+                                if (!dialog || row >= static_cast<int>(dialog->working_.positions.size())) return;
+                                dialog->working_.positions[row].resolution = resolution;
+                                dialog->working_.positions[row].unit = unit;
+                                dialog->ShowResolution(row);
+                              });
+  calibration_->show();
+}
+
+void NosepieceDialog::EndCalibration() {
+  calibrating_ = -1;
+  if (CalibrationDialog* calibration = calibration_.data()) {
+    calibration_.clear();
+    calibration->reject();
   }
 }
 
@@ -110,7 +200,7 @@ void NosepieceDialog::Accept() {
   working_.vendor = vendor_->currentData().toString().toStdString();
   working_.port = port_->currentText().trimmed();
   working_.electric = type_->currentIndex() == 0;
-  if (nosepiece_.Apply(working_)) accept();
+  if (nosepiece_ && nosepiece_->Apply(working_)) accept();
 }
 
 }  // namespace skylarq::camera

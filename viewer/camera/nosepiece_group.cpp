@@ -45,6 +45,7 @@ class NosepieceButtons final : public CameraGroup {
     });
     connect(&nosepiece_, &Nosepiece::CurrentChanged, this, &NosepieceButtons::Refresh);
     connect(&nosepiece_, &Nosepiece::LinkChanged, this, &NosepieceButtons::Refresh);
+    connect(&nosepiece_, &Nosepiece::EditingChanged, this, &NosepieceButtons::Refresh);
     Refresh();
   }
 
@@ -57,7 +58,7 @@ class NosepieceButtons final : public CameraGroup {
  private:
   bool IsCalibratable() const {
     const int current = nosepiece_.Current();
-    return nosepiece_.IsLinked() && current >= 0 &&
+    return nosepiece_.IsLinked() && !nosepiece_.IsEditing() && current >= 0 &&
            current < static_cast<int>(nosepiece_.Definition().positions.size());
   }
 

@@ -159,6 +159,7 @@ bool Nosepiece::Calibrate(int index, double resolution, const QString& unit) {
   const bool saved = SaveNosepieceFile(path_, definition_);
   if (!saved) ShowError(Tr("ids_nosesavefail", path_));
   Publish();
+  emit Calibrated(index);
   return saved;
 }
 
@@ -176,6 +177,10 @@ void Nosepiece::SetCurrent(int index) {
   }
   // Also when it is the same: whoever shows the mark shows it again.
   emit CurrentChanged(index);
+}
+
+void Nosepiece::SetEditing(bool editing) {
+  if (std::exchange(editing_, editing) != editing) emit EditingChanged();
 }
 
 void Nosepiece::Publish() {

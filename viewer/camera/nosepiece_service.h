@@ -75,10 +75,18 @@ class Nosepiece : public QObject {
   /// For an objective chosen by hand, as the magnification list does for a manual nosepiece.
   void SetCurrent(int index);
 
+  /// The definition is open in its dialog, whose copy replaces it on OK: the objective in use is not calibrated
+  /// meanwhile, since that copy would undo it.
+  void SetEditing(bool editing);
+  bool IsEditing() const { return editing_; }
+
  signals:
   void DefinitionChanged();
   void CurrentChanged(int index);
   void LinkChanged();
+  void EditingChanged();
+  /// An objective of the definition was calibrated.
+  void Calibrated(int index);
 
  private:
   void OpenLink(bool sayWhy);
@@ -91,6 +99,7 @@ class Nosepiece : public QObject {
   int current_ = -1;
   NosepieceLink link_;
   QTimer retry_;
+  bool editing_ = false;
   bool warned_ = false;  ///< since the line last worked, so that a nosepiece that stays away is named once
 };
 

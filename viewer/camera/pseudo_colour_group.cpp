@@ -58,6 +58,7 @@ class PseudoColourGroup final : public CameraGroup {
       Refresh();
     });
     for (ColorButton* button : {start_, end_}) {
+      button->MarkAutomatic();
       connect(button, &ColorButton::ColorChosen, this, [this] {
         SendColours();
         Refresh();

@@ -166,6 +166,13 @@ std::unique_ptr<Overlay> MakeCalibrationLine(ToolContext& context) {
 
 ImageWindow* CalibrationDialog::Window() const { return window_; }
 
+void CalibrationDialog::TakeObjective(const QString& name, ObjectiveStore store) {
+  objectiveStore_ = std::move(store);
+  name_->setEditText(name);
+  name_->setEnabled(false);
+  ComputeResolution();
+}
+
 void CalibrationDialog::SetMeasuredLine(QPointF from, QPointF to) {
   pixels_ = std::hypot(from.x() - to.x(), from.y() - to.y());
   pixelText_->setText(QString::asprintf("%.3f", pixels_));
@@ -214,6 +221,12 @@ void CalibrationDialog::accept() {
     name_->setFocus();
     ShowError(Tr("ids_calibratedlgmagnification"));
     return;
+  }
+  if (objectiveStore_) {
+    const double resolution = ComputeResolution();
+    if (resolution <= 0) return;
+    objectiveStore_(resolution, store_.Units().rows[unit_->currentData().toInt()].symbol);
+    return QDialog::accept();
   }
   const CurrentMagnification::Objectives& objectives = shell_.Service<CurrentMagnification>().GetObjectives();
   if (objectives.calibrate && objectives.current >= 0 && objectives.current < objectives.names.size() &&

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -41,6 +42,10 @@ class CalibrationDialog : public QDialog {
   void accept() override;
   /// The view whose line it measures; empty once that view has closed.
   ImageWindow* Window() const;
+  /// Calibrates an objective that is not the one in use, such as one of a nosepiece being defined: the dialog keeps
+  /// its name, and OK hands the result to `store` in place of the magnifications and the nosepiece.
+  using ObjectiveStore = std::function<void(double resolution, const QString& unit)>;
+  void TakeObjective(const QString& name, ObjectiveStore store);
 
  private:
   void Apply();
@@ -55,6 +60,7 @@ class CalibrationDialog : public QDialog {
   QPointer<ImageWindow> window_;
   bool isOpen_ = true;
   QString previousTool_;
+  ObjectiveStore objectiveStore_;
   double pixels_ = 0;
   QComboBox* name_;
   QLineEdit* length_;

@@ -40,7 +40,39 @@ DocumentPtr DocumentFor(const kavrel::DeviceInfo& device, FrameKind kind) {
 
 QRect EvenRect(const QRect& rect) { return {rect.x() & ~1, rect.y() & ~1, rect.width() & ~1, rect.height() & ~1}; }
 
+constexpr QMargins kNotePadding(8, 4, 8, 4);
+constexpr int kNoteInset = 8;
+const QColor kNoteGround(0, 0, 0, 170);
+
 }  // namespace
+
+/// A text at the top of the part of the picture that can be seen, whatever the zoom.
+class NoteOverlay final : public Overlay {
+ public:
+  explicit NoteOverlay(QString text) : text_(std::move(text)) {}
+  const QString& Text() const { return text_; }
+
+  void Paint(QPainter& painter, const PaintContext& context) override {
+    if (context.burning) return;
+    const QRect picture = context.Scaled(QRectF(QPointF(), QSizeF(context.imageSize))).toRect();
+    const QRect seen = context.visible & picture;
+    if (seen.isEmpty()) return;
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    const QSize size = painter.fontMetrics().size(Qt::TextSingleLine, text_).grownBy(kNotePadding);
+    // In the middle at the top, clear of the scale bar and the overview in the corners.
+    QRect box({}, size);
+    box.moveCenter(seen.center());
+    box.moveTop(seen.top() + kNoteInset);
+    painter.fillRect(box, kNoteGround);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text_);
+  }
+
+ private:
+  QString text_;
+};
 
 LiveWindow::LiveWindow(Shell& shell, const kavrel::DeviceInfo& device, FrameKind kind)
     : ImageWindow(shell, DocumentFor(device, kind)), shell_(shell), sourceName_(device.name) {
@@ -50,6 +82,8 @@ LiveWindow::LiveWindow(Shell& shell, const kavrel::DeviceInfo& device, FrameKind
   connect(&shell.Service<CurrentMagnification>(), &CurrentMagnification::Changed, this,
           &LiveWindow::ApplyMagnification);
   connect(&statusTimer_, &QTimer::timeout, this, &LiveWindow::UpdateStatus);
+  noteTimer_.setSingleShot(true);
+  connect(&noteTimer_, &QTimer::timeout, this, [this] { FlashNote({}, {}); });
   UpdateStatus();
 }
 
@@ -166,6 +200,17 @@ bool LiveWindow::ApplyRoiFromSelection(bool on) {
   if (result < 0) ShowSystemErrorMessage(result);
   return result >= 0;
 }
+
+void LiveWindow::FlashNote(const QString& text, std::chrono::milliseconds shownFor) {
+  if (note_) Canvas().RemoveOverlay(*std::exchange(note_, nullptr));
+  noteTimer_.stop();
+  if (text.isEmpty() || shownFor <= 0ms) return;
+  note_ = std::make_shared<NoteOverlay>(text);
+  Canvas().AddOverlay(note_, OverlayLevel::Tool);
+  noteTimer_.start(shownFor);
+}
+
+QString LiveWindow::FlashedNote() const { return note_ ? note_->Text() : QString(); }
 
 // The status bar.
 

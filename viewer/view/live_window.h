@@ -10,6 +10,8 @@ namespace skylarq {
 
 /// The window of the camera, the stream or the video file. Its document's image is the current frame, and its
 /// document's resolution is the current magnification at the current geometry.
+class NoteOverlay;
+
 class LiveWindow : public ImageWindow {
   Q_OBJECT
 
@@ -42,6 +44,11 @@ class LiveWindow : public ImageWindow {
   void StartCountdown(std::chrono::milliseconds total, bool everyFrame);
   /// What follows the camera's name in the status bar, such as "12/100". An empty text removes the owner's note.
   void SetStatusNote(const QString& owner, const QString& text);
+  /// Shows a short text over the top of the picture for a while, such as that a lens started to focus by itself:
+  /// the user looks at the picture then, not at the status bar. A new note takes the place of the one shown.
+  void FlashNote(const QString& text, std::chrono::milliseconds shownFor);
+  /// The note shown over the picture, or nothing.
+  QString FlashedNote() const;
 
  signals:
   void RoiSelectionChanged();
@@ -71,6 +78,8 @@ class LiveWindow : public ImageWindow {
   bool showsCountdown_ = false;  // the field is shared with recordings
   QElapsedTimer sinceCountdown_;
   QTimer statusTimer_;
+  std::shared_ptr<NoteOverlay> note_;
+  QTimer noteTimer_;
 };
 
 /// "21.5°C", or in Fahrenheit if the user prefers that.

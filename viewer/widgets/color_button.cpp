@@ -40,15 +40,16 @@ QList<QColor> CommonColors() {
 
 }  // namespace
 
-ColorButton::ColorButton(const QColor& defaultColor, QWidget* parent) : QPushButton(parent) {
+ColorButton::ColorButton(const QColor& defaultColor, QWidget* parent)
+    : QPushButton(parent), default_(defaultColor.toRgb()) {
   setAutoDefault(false);
   setIconSize(kButtonSwatch);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  SetColor(defaultColor);
 
   auto* menu = new QMenu(this);
-  menu->addAction(Swatch(defaultColor, kGridSwatch), Tr("ids_default"), this,
-                  [this, defaultColor] { Choose(defaultColor); });
+  defaultAction_ =
+      menu->addAction(Swatch(defaultColor, kGridSwatch), Tr("ids_default"), this, [this] { Choose(default_); });
+  SetColor(defaultColor);
   auto* grid = new QWidgetAction(menu);
   grid->setDefaultWidget(MakeSwatchGrid(*menu));
   menu->addAction(grid);
@@ -79,8 +80,19 @@ QWidget* ColorButton::MakeSwatchGrid(QMenu& menu) {
 void ColorButton::SetColor(const QColor& color) {
   color_ = color;
   setIcon(Swatch(color, kButtonSwatch));
-  setAccessibleName(color.name());
+  const bool automatic = marksAutomatic_ && IsAutomatic();
+  setText(automatic ? Tr("ids_default") : QString());
+  setAccessibleName(automatic ? Tr("ids_default") : color.name());
+  defaultAction_->setChecked(automatic);
 }
+
+void ColorButton::MarkAutomatic() {
+  marksAutomatic_ = true;
+  defaultAction_->setCheckable(true);
+  SetColor(color_);
+}
+
+bool ColorButton::IsAutomatic() const { return color_.rgba() == default_.rgba(); }
 
 void ColorButton::Choose(const QColor& color) {
   if (!color.isValid()) return;

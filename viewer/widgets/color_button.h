@@ -14,6 +14,12 @@ class ColorButton : public QPushButton {
   QColor Color() const { return color_; }
   void SetColor(const QColor& color);
 
+  /// Makes the default the automatic colour, which the owner uses until the user chooses another: the button then
+  /// says that it is automatic, beside the colour, and the default in its menu is ticked.
+  void MarkAutomatic();
+  /// Whether it holds its default colour.
+  bool IsAutomatic() const;
+
  signals:
   /// By the user only.
   void ColorChosen(const QColor& color);
@@ -23,6 +29,9 @@ class ColorButton : public QPushButton {
   void Choose(const QColor& color);
 
   QColor color_;
+  QColor default_;
+  QAction* defaultAction_;
+  bool marksAutomatic_ = false;
 };
 
 /// Files and settings hold colours with red in the low byte.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <cmath>
 
 #include "tests/viewer/camera/fake_net_source.h"
@@ -13,6 +14,8 @@
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/lens_values.h"
 #include "viewer/camera/lens_widgets.h"
+#include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/live_window.h"
 
 namespace skylarq::camera {
 namespace {
@@ -141,6 +144,21 @@ TEST_F(LensGroupTest, AFocusLensShowsItsDistanceStepsWithinItsTravelAndRestsUnde
   EXPECT_TRUE(Written().empty());
 }
 
+TEST_F(LensGroupTest, TheLivePictureSaysForAWhileThatAutomaticFocusStarted) {
+  OpenCamera(QUINTEL_FLAG_AUTOFOCUS, kFocusLens);
+  LiveWindow& window = *Live().Window();
+  const QString started = Tr("ids_afstarted");
+  Radio("Manual").click();
+  EXPECT_TRUE(window.FlashedNote().isEmpty());
+  ClickButton(Lens(), "Once");
+  EXPECT_EQ(window.FlashedNote(), started);
+  window.FlashNote({}, {});
+  Radio("Auto").click();
+  QTest::qWait(2000);
+  EXPECT_EQ(window.FlashedNote(), started);
+  ASSERT_TRUE(WaitFor([&] { return window.FlashedNote().isEmpty(); }));
+}
+
 TEST_F(LensGroupTest, TheDistanceIsTypedInMillimetresAndMovesTheFocusToIt) {
   OpenCamera(QUINTEL_FLAG_AUTOFOCUS, kFocusLens);
   Written();
@@ -174,6 +192,7 @@ TEST_F(LensGroupTest, AZoomHandsTheFocusToTheCameraAndAResetWaitsUntilTheFocusIs
   EXPECT_EQ(Written(), (std::vector<std::pair<unsigned, int>>{{kZoom, 11}}));  // and no mode
   EXPECT_EQ(zoom.Value().text(), "1.1X");
   EXPECT_TRUE(Radio("Auto").isChecked());
+  EXPECT_EQ(Live().Window()->FlashedNote(), Tr("ids_afstarted"));
   EXPECT_FALSE(focus.Slider().isEnabled());
 
   ClickButton(Lens(), "Reset");

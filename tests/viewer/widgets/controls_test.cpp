@@ -1,11 +1,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 
 #include "tests/viewer/support/viewer_test.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/check_combo_box.h"
+#include "viewer/widgets/color_button.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/name_dialog.h"
 #include "viewer/widgets/ui_style.h"
@@ -85,6 +88,33 @@ TEST_F(ControlsTest, EveryStartFailureIsExplainedWithItsCode) {
   };
   for (const auto& [isFile, code, text] : cases)
     EXPECT_EQ((VideoFailure{"X", isFile, static_cast<int32_t>(code)}.Text()), text);
+}
+
+TEST_F(ControlsTest, AColourButtonSaysWhenItHoldsItsAutomaticColour) {
+  const QColor red = FromColorRef(0x0000FF), orange = FromColorRef(0x4080FF);
+  ColorButton marked(red), plain(red);
+  marked.MarkAutomatic();
+  QAction* automatic = marked.menu()->actions().value(0);
+  ASSERT_TRUE(automatic);
+  const struct {
+    QColor colour;
+    bool isAutomatic;
+  } kCases[] = {{red, true}, {orange, false}, {QColor::fromHsv(0, 255, 255), true}};
+  for (const auto& [colour, isAutomatic] : kCases) {
+    marked.SetColor(colour);
+    plain.SetColor(colour);
+    EXPECT_EQ(marked.IsAutomatic(), isAutomatic) << colour.name().toStdString();
+    EXPECT_EQ(marked.text(), isAutomatic ? Tr("ids_default") : QString());
+    EXPECT_EQ(automatic->isChecked(), isAutomatic);
+    EXPECT_EQ(plain.IsAutomatic(), isAutomatic);
+    EXPECT_TRUE(plain.text().isEmpty()) << "only a button that is told shows the state";
+  }
+  // Choosing the default makes it automatic again, and says so to its owner.
+  QSignalSpy chosen(&marked, &ColorButton::ColorChosen);
+  automatic->trigger();
+  ASSERT_EQ(chosen.size(), 1);
+  EXPECT_EQ(chosen[0][0].value<QColor>().rgb(), red.rgb());
+  EXPECT_EQ(marked.text(), Tr("ids_default"));
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "viewer/calibration/calibration.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/camera/camera_pane.h"
+#include "viewer/camera/nosepiece_dialog.h"
 #include "viewer/camera/nosepiece_service.h"
 #include "viewer/capture/capture.h"
+#include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/calibration_dialog.h"
 #include "viewer/options/options.h"
 #include "viewer/view/live_video.h"
@@ -48,6 +50,14 @@ class NosepiecePaneTest : public LiveTest {
   }
 
   Nosepiece& Service() { return shell->Service<Nosepiece>(); }
+  /// The definitions, which stay open beside the live video.
+  NosepieceDialog& Definitions() {
+    EXPECT_TRUE(shell->Commands().Run("setup.nosepiece"));
+    for (NosepieceDialog* dialog : shell->MainWindow()->findChildren<NosepieceDialog*>()) {
+      if (dialog->isVisible()) return *dialog;
+    }
+    throw std::runtime_error("The definitions are not open.");
+  }
   CameraPane& Pane() { return *shell->MainWindow()->findChild<CameraPane*>(); }
 
   /// The objectives' buttons, which the mark checks.
@@ -161,35 +171,81 @@ TEST_F(NosepiecePaneTest, UnpluggingWarnsOnceAndRepluggingRecoversSilently) {
 TEST_F(NosepiecePaneTest, TheDefinitionIsEditedAndTheGroupFollowsIt) {
   Start();
   ASSERT_TRUE(UseMagnifications(*shell, {"20X"}));
-  dialogs.Then([this](QDialog& dialog) {
-    dialog.findChild<QSpinBox*>()->setValue(4);
-    auto* list = dialog.findChild<QTableWidget*>();
-    ASSERT_EQ(list->rowCount(), 4);
-    EXPECT_EQ(list->item(3, 0)->text(), "#4");
-    list->item(3, 0)->setText("100x");
-    // A name that another objective has is refused.
-    dialogs.Press("OK");
-    list->item(0, 0)->setText("10x");
-    EXPECT_EQ(list->item(0, 0)->text(), "4x");
-    // And so is one of the magnifications, in any letter case.
-    dialogs.Press("OK");
-    list->item(1, 0)->setText("20x");
-    EXPECT_EQ(list->item(1, 0)->text(), "10x");
-    ClickButton(dialog, "OK");
-  });
-  ASSERT_TRUE(shell->Commands().Run("setup.nosepiece"));
+  NosepieceDialog& dialog = Definitions();
+  dialog.findChild<QSpinBox*>()->setValue(4);
+  auto* list = dialog.findChild<QTableWidget*>();
+  ASSERT_EQ(list->rowCount(), 4);
+  EXPECT_EQ(list->item(3, 0)->text(), "#4");
+  list->item(3, 0)->setText("100x");
+  // A name that another objective has is refused.
+  dialogs.Press("OK");
+  list->item(0, 0)->setText("10x");
+  EXPECT_EQ(list->item(0, 0)->text(), "4x");
+  // And so is one of the magnifications, in any letter case.
+  dialogs.Press("OK");
+  list->item(1, 0)->setText("20x");
+  EXPECT_EQ(list->item(1, 0)->text(), "10x");
+  EXPECT_EQ(&Definitions(), &dialog) << "one is open at most";
+  ClickButton(dialog, "OK");
   ASSERT_EQ(Service().Definition().positions.size(), 4u);
   EXPECT_EQ(Service().Definition().positions[3].name, "100x");
   ASSERT_EQ(Buttons().size(), 4);
   EXPECT_EQ(Buttons()[3]->text(), "100x");
 
   // Without a vendor there is no nosepiece, and no group.
-  dialogs.Then([](QDialog& dialog) {
-    dialog.findChildren<QComboBox*>().front()->setCurrentIndex(0);
-    ClickButton(dialog, "OK");
-  });
-  ASSERT_TRUE(shell->Commands().Run("setup.nosepiece"));
+  NosepieceDialog& again = Definitions();
+  again.findChildren<QComboBox*>().front()->setCurrentIndex(0);
+  ClickButton(again, "OK");
   EXPECT_FALSE(Pane().Section(GroupId::Nosepiece));
+}
+
+TEST_F(NosepiecePaneTest, AnObjectiveOfTheDefinitionBeingEditedIsCalibratedOnTheLiveVideo) {
+  Start();
+  Order("turn 1");
+  ASSERT_TRUE(WaitFor([&] { return Service().Current() == 0 && CalibrateButton()->isEnabled(); }));
+  NosepieceDialog& dialog = Definitions();
+  // The objective in use is left alone meanwhile, since OK would undo its calibration.
+  EXPECT_FALSE(CalibrateButton()->isEnabled());
+  auto* list = dialog.findChild<QTableWidget*>();
+  QPushButton* calibrate = nullptr;
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (PlainText(button->text()) == "Calibrate") calibrate = button;
+  }
+  ASSERT_TRUE(calibrate);
+  EXPECT_FALSE(calibrate->isEnabled()) << "no objective is chosen";
+  list->selectRow(2);
+  ASSERT_TRUE(calibrate->isEnabled());
+  calibrate->click();
+  CalibrationDialog* calibration = dialog.Calibration();
+  ASSERT_TRUE(calibration && calibration->isVisible());
+  EXPECT_EQ(calibration->findChild<QComboBox*>("magnification")->currentText(), "40x");
+  calibration->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
+  calibration->findChild<QLineEdit*>("length")->setText("100");  // micrometres
+  calibration->accept();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->item(2, 1)->text(), QString::number(5e6));
+  EXPECT_EQ(Service().Definition().positions[2].resolution, 0) << "only the copy, until OK";
+  // The objective in use, calibrated meanwhile from the menu, keeps its calibration through OK.
+  shell->Service<CurrentMagnification>().GetObjectives().calibrate(0, 2e6, "um");
+  EXPECT_EQ(list->item(0, 1)->text(), QString::number(2e6));
+  ClickButton(dialog, "OK");
+  EXPECT_EQ(Service().Definition().positions[0].resolution, 2e6);
+  EXPECT_EQ(Service().Definition().positions[2].resolution, 5e6);
+  EXPECT_EQ(Service().Definition().positions[2].unit, "um");
+  EXPECT_TRUE(CalibrateButton()->isEnabled());
+
+  // Closing the definitions ends a calibration that was under way, and it writes nowhere.
+  NosepieceDialog& next = Definitions();
+  next.findChild<QTableWidget*>()->selectRow(1);
+  ClickButton(next, "Calibrate");
+  QPointer<CalibrationDialog> unfinished = next.Calibration();
+  ASSERT_TRUE(unfinished);
+  unfinished->SetMeasuredLine({0, 0}, {0, 100});
+  unfinished->findChild<QLineEdit*>("length")->setText("100");
+  ClickButton(next, "Cancel");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(!unfinished || !unfinished->isVisible());
+  EXPECT_EQ(Service().Definition().positions[1].resolution, 0);
 }
 
 }  // namespace

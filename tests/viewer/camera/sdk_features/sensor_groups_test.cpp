@@ -318,7 +318,15 @@ TEST_F(SensorGroupsTest, PseudoColourTakesAMapOrAGradientOfTwoColours) {
     EXPECT_EQ(chosen->text(), Tr("ids_default"));
     chosen->trigger();
     EXPECT_EQ(static_cast<uint32_t>(Option(option)), automatic);
+    EXPECT_TRUE(button->IsAutomatic());
+    EXPECT_EQ(button->text(), Tr("ids_default"));
   }
+  // A colour of the camera's own that is not the automatic one shows as that colour alone.
+  ASSERT_GE(Camera().put_Option(ORVEX_OPTION_PSEUDO_COLOR_END, 0x00FF00), 0);
+  group.Body().Refresh();
+  EXPECT_FALSE(colours[1]->IsAutomatic());
+  EXPECT_TRUE(colours[1]->text().isEmpty());
+  EXPECT_EQ(colours[0]->text(), Tr("ids_default"));
   map->setCurrentIndex(0);
   emit map->activated(0);
   EXPECT_EQ(Option(ORVEX_OPTION_PSEUDO_COLOR_ENABLE), 0);
