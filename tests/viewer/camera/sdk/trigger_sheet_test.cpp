@@ -409,7 +409,12 @@ TEST_F(TriggerSheetTest, OnTheNetworkCameraTheExposureSignalWindowAndTheLowPower
   const auto network = [&] {
     return std::ranges::find_if(Live().Devices(), [](const auto& one) { return one.name.contains("Net-io"); });
   };
-  ASSERT_TRUE(WaitFor([&] { return network() != Live().Devices().end(); }));
+  // The camera answers the search in its own time, and only a search sees it.
+  ASSERT_TRUE(WaitFor([&] {
+    if (network() != Live().Devices().end()) return true;
+    Live().EnumerateCameras();
+    return false;
+  }));
   OpenCamera(static_cast<int>(network() - Live().Devices().begin()));
   SoftwareTrigger();
   int width = 0, height = 0;
