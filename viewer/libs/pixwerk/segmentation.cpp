@@ -318,7 +318,8 @@ int Segmentation::Classify() {
       classes_.release();
     return level;
   }
-  classes_ = cv::Mat::zeros(size, CV_8U);
+  // A plane of its own: copies of a count share their planes, and assigning zeros would write into the shared one.
+  classes_ = cv::Mat(size, CV_8U, cv::Scalar(0));
   for (const ChannelRange& range : recipe_.ranges) {
     if (range.category < 0 || range.category >= recipe_.categories || range.category > 253) continue;
     const ImageDib mask =

@@ -1,5 +1,7 @@
 // Counting objects: which pixels form them, their records, splits, and the rendering.
 
+#include <algorithm>
+#include <future>
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 
@@ -272,6 +274,34 @@ TEST(Segmentation, PhasesGiveOneRecordPerCategory) {
     EXPECT_EQ(phase.area, 10000) << category;
     EXPECT_DOUBLE_EQ(phase.x, 49.5 + 100 * category);
   }
+}
+
+TEST(Segmentation, CopiesOfOneCountClassifyOnThreadsOfTheirOwn) {
+  // A count is copied for every run on a worker while the shown one stays; their planes are shared until one of them
+  // classifies again, which must then take a plane of its own rather than write into the shared one.
+  const SharedImage image =
+      Share(MakeImage(300, 100, 8, 3, [](int x, int, int c) { return c == 2 - x / 100 ? 255 : 0; }));
+  CountRecipe bands{.method = CountMethod::Histogram, .categories = 3};
+  bands.ranges = {{.category = 0, .low = {200, 0, 0}, .high = {255, 50, 50}},
+                  {.category = 1, .low = {0, 200, 0}, .high = {50, 255, 50}},
+                  {.category = 2, .low = {0, 0, 200}, .high = {50, 50, 255}}};
+  CountRecipe red{.method = CountMethod::Histogram, .categories = 1};
+  red.ranges = {bands.ranges[0]};
+  Segmentation shown(image, {.scenario = CountScenario::Phases});
+  shown.Count(bands, NoFilters());
+  const auto counts = [&shown](const CountRecipe& recipe, size_t phases) {
+    int wrong = 0;
+    for (int round = 0; round < 200; ++round) {
+      Segmentation copy = shown;
+      copy.Count(recipe, NoFilters());
+      const auto& objects = copy.Objects();
+      wrong += objects.size() != phases || std::ranges::any_of(objects, [](const auto& o) { return o.area != 10000; });
+    }
+    return wrong;
+  };
+  std::future<int> other = std::async(std::launch::async, counts, red, 1);
+  EXPECT_EQ(counts(bands, 3), 0);
+  EXPECT_EQ(other.get(), 0);
 }
 
 TEST(Segmentation, PicksTheMeanColourOfASquare) {
