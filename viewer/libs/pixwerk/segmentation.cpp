@@ -45,11 +45,12 @@ void LevelRow(const Sample* pixel, int channels, Channel channel, int width, int
       return;
     }
   }
-  const Sample* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
   if (channels == 3 && channel == Channel::Luminance) {
     for (int x = 0; x < width; ++x, pixel += 3) inside[x] = (Luminance(pixel[2], pixel[1], pixel[0]) > level) == bright;
     return;
   }
+  // Only a single channel has a sample of its own: for the luminance this would point before the row.
+  const Sample* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
   if (bright)
     for (int x = 0; x < width; ++x) inside[x] = sample[x * channels] > level;
   else
