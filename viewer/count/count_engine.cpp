@@ -56,7 +56,7 @@ void CountEngine::Run(const DocumentPtr& document, const pixwerk::CountRecipe& r
         done->segmentation = std::move(segmentation);
         return done;
       },
-      [this, weak, run, categories = std::move(categories)](std::shared_ptr<RunResult> result) {
+      [this, weak, run, recipe, filters, categories = std::move(categories)](std::shared_ptr<RunResult> result) {
         const DocumentPtr counted = weak.lock();
         if (!counted) return;
         done_[counted.get()] = std::max(done_[counted.get()], run);
@@ -65,6 +65,12 @@ void CountEngine::Run(const DocumentPtr& document, const pixwerk::CountRecipe& r
         if (runs_[counted.get()] != run || !current ||
             current->segmentation.Original() != result->segmentation.Original())
           return;
+        // A region drawn or settings changed while this ran are not in its result, which would drop them.
+        if (current->segmentation.Region() != result->segmentation.Region() ||
+            !(current->segmentation.Globals() == result->segmentation.Globals())) {
+          Run(counted, recipe, filters, categories);
+          return;
+        }
         auto state = std::make_shared<CountState>(*current);
         state->segmentation = std::move(result->segmentation);
         state->categories = categories;

@@ -182,6 +182,34 @@ TEST_F(CountTest, ARegionCountsWhatIsInsideIt) {
   EXPECT_EQ(Objects(window), 2U);
 }
 
+TEST_F(CountTest, ARegionDrawnWhileARunGoesOnIsNotLostWhenItComesBack) {
+  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(40, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(70, 10, 20, 10), 255, cv::FILLED);
+  }));
+  CountAutoDialog& dialog = AutoCount(window);
+  ASSERT_EQ(Objects(window), 3U);
+  // A run starts, and before it comes back the region is drawn: its result must take the region in.
+  CountOptions options = dialog.Options();
+  options.areaOn = false;
+  dialog.SetOptions(options);
+  window.SetSelection(QRect(5, 5, 60, 30));
+  RunCommand("count.region");
+  EXPECT_EQ(Objects(window), 2U);
+  Settle(window);
+  const auto state = CountEngine::StateOf(window.Document().get());
+  EXPECT_TRUE(state->regionOn);
+  EXPECT_EQ(state->segmentation.Region(), QRect(5, 5, 60, 30));
+  EXPECT_EQ(Objects(window), 2U);
+
+  dialog.SetOptions(dialog.Options());
+  window.SetSelection(QRect(35, 5, 60, 30));  // the region follows the selection
+  Settle(window);
+  EXPECT_EQ(Objects(window), 2U);
+  EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.Objects()[0].x, 49.5);
+}
+
 TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {
   ImageWindow& window = Open(Shapes(120, 80, [](cv::Mat& mask) {
     cv::circle(mask, {40, 40}, 20, 255, cv::FILLED);

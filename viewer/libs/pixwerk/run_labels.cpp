@@ -104,15 +104,17 @@ void ForTouching(const Run* above, const Run* aboveEnd, Run* row, Run* rowEnd, T
   }
 }
 
-void LabelBand(Band& band, int rows, const QRect& rect, int blockColumns, const RowTest& inside,
+/// `rect` is the caller's rectangle, which the test fills whole, and `labelled` the part of it inside the picture.
+void LabelBand(Band& band, int rows, const QRect& rect, const QRect& labelled, int blockColumns, const RowTest& inside,
                const RunValue& value) {
   std::vector<uint8_t> row(static_cast<size_t>(rect.width()));
+  const uint8_t* const within = row.data() + (labelled.left() - rect.left());
   band.rowStart.assign(static_cast<size_t>(rows) + 1, 0);
   for (int r = 0; r < rows; ++r) {
     const int y = band.top + r;
     band.rowStart[r] = static_cast<int>(band.runs.size());
     inside(y, row.data());
-    FindRuns(row.data(), rect.width(), rect.left(), band.runs);
+    FindRuns(within, labelled.width(), labelled.left(), band.runs);
     band.rowStart[r + 1] = static_cast<int>(band.runs.size());
     if (r > 0)
       ForTouching(band.RowBegin(r - 1), band.RowEnd(r - 1), band.RowBegin(r), band.RowEnd(r),
@@ -177,7 +179,7 @@ RunLabelling LabelRuns(cv::Size size, const QRect& rect, const RowTest& inside, 
         [&](const cv::Range& range) {
           for (int b = range.start; b < range.end; ++b) {
             parts[b].top = labelled.top() + b * bandRows;
-            LabelBand(parts[b], std::min(bandRows, labelled.bottom() + 1 - parts[b].top), labelled, blockColumns,
+            LabelBand(parts[b], std::min(bandRows, labelled.bottom() + 1 - parts[b].top), rect, labelled, blockColumns,
                       inside, value);
           }
         },

@@ -22,6 +22,7 @@ struct RegionSums {
 
 /// Which pixels of row `y` belong to a region: `inside[i]` becomes the mark of the pixel at column `rect.left() + i`,
 /// 0 for the ground, for the `rect.width()` pixels of the rectangle labelled. Pixels of different marks never join.
+/// Only the rows of the rectangle inside the picture are asked for, and only its columns there are labelled.
 using RowTest = std::function<void(int y, uint8_t* inside)>;
 /// A sum over the pixels of row `y` from column `left` up to, not including, `right`.
 using RunValue = std::function<uint64_t(int y, int left, int right)>;

@@ -45,11 +45,12 @@ void LevelRow(const Sample* pixel, int channels, Channel channel, int width, int
       return;
     }
   }
-  const Sample* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
   if (channels == 3 && channel == Channel::Luminance) {
     for (int x = 0; x < width; ++x, pixel += 3) inside[x] = (Luminance(pixel[2], pixel[1], pixel[0]) > level) == bright;
     return;
   }
+  // Only a single channel has a sample of its own: for the luminance this would point before the row.
+  const Sample* sample = pixel + (channels == 1 ? 0 : 2 - static_cast<int>(channel));
   if (bright)
     for (int x = 0; x < width; ++x) inside[x] = sample[x * channels] > level;
   else
@@ -600,18 +601,38 @@ bool Segmentation::Split(QPoint from, QPoint to) {
   Result result = result_;
   result.labels = result_.labels.clone();
   result.labels.setTo(0, cut);
-  // Each struck object falls into its 8-connected pieces, each a new label and object.
-  cv::Mat struckMask = cv::Mat::zeros(cut.size(), CV_8U);
+  // Each struck object falls into its 8-connected pieces, each a new label and object. The pieces are found object by
+  // object, since struck objects may touch, as particles or objects of two categories do, and must stay apart.
+  std::vector<cv::Rect> boxes(struck.size());
   for (int y = 0; y < cut.rows; ++y) {
     const int* label = result.labels.ptr<int>(y);
-    uint8_t* out = struckMask.ptr<uint8_t>(y);
     for (int x = 0; x < cut.cols; ++x) {
       const int object = result.objectOf[label[x]];
-      if (object != kNone && struck[object]) out[x] = 255;
+      if (object != kNone && struck[object]) boxes[object] |= cv::Rect(x, y, 1, 1);
     }
   }
-  cv::Mat pieces;
-  const int count = cv::connectedComponents(struckMask, pieces, 8, CV_32S);
+  cv::Mat pieces = cv::Mat::zeros(cut.size(), CV_32S);
+  int count = 1;  // the pieces' numbers so far, and the ground
+  for (size_t object = 0; object < boxes.size(); ++object) {
+    const cv::Rect& box = boxes[object];
+    if (box.empty()) continue;
+    cv::Mat own = cv::Mat::zeros(box.size(), CV_8U);
+    for (int y = 0; y < box.height; ++y) {
+      const int* label = result.labels.ptr<int>(box.y + y) + box.x;
+      uint8_t* out = own.ptr<uint8_t>(y);
+      for (int x = 0; x < box.width; ++x)
+        if (result.objectOf[label[x]] == static_cast<int>(object)) out[x] = 255;
+    }
+    cv::Mat ownPieces;
+    const int found = cv::connectedComponents(own, ownPieces, 8, CV_32S);
+    for (int y = 0; y < box.height; ++y) {
+      const int* piece = ownPieces.ptr<int>(y);
+      int* out = pieces.ptr<int>(box.y + y) + box.x;
+      for (int x = 0; x < box.width; ++x)
+        if (piece[x] != 0) out[x] = count - 1 + piece[x];
+    }
+    count += found - 1;
+  }
   std::vector<int> pieceLabel(count, 0);
   for (int y = 0; y < cut.rows; ++y) {
     const int* piece = pieces.ptr<int>(y);

@@ -108,5 +108,20 @@ TEST(RunLabels, NothingInsideLeavesOnlyTheGround) {
   EXPECT_EQ(LabelRuns({20, 10}, QRect(30, 30, 5, 5), {}).regions.size(), 0U);  // a rectangle outside the picture
 }
 
+TEST(RunLabels, ARectangleReachingOutOfThePictureIsTestedWholeAndLabelledInside) {
+  // The test marks the columns of the rectangle from its left, -3, and only columns 0 and 6 lie inside the picture.
+  const RowTest inside = [](int, uint8_t* row) {
+    std::fill_n(row, 12, 0);
+    row[3] = row[9] = 1;
+  };
+  for (const QRect& rect : {QRect(-3, -2, 12, 5), QRect(-3, 0, 12, 1)}) {
+    const RunLabelling found = LabelRuns({7, 1}, rect, inside);
+    ASSERT_EQ(found.regions.size(), 2U);
+    EXPECT_EQ(found.regions[0].left, 0);
+    EXPECT_EQ(found.regions[1].left, 6);
+    EXPECT_EQ(found.labels.at<int>(0, 6), 2);
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::pixwerk

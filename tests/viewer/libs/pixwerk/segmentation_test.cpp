@@ -158,6 +158,41 @@ TEST(Segmentation, SplitCutsTouchingBlocksAndAKeptStepBringsThemBack) {
   EXPECT_FALSE(segmentation.Delete(std::vector<int>{3}));
 }
 
+TEST(Segmentation, ASplitKeepsTouchingObjectsApart) {
+  // Objects that touch and stay apart: two particles, and blocks of two categories. A line across both cuts each in
+  // two, and no piece of one joins a piece of the other where they touch.
+  const SharedImage discs = Shapes(100, 100, [](cv::Mat& mask) {
+    cv::circle(mask, {35, 50}, 20, 255, cv::FILLED);
+    cv::circle(mask, {65, 50}, 20, 255, cv::FILLED);
+  });
+  Segmentation particles(discs, {.scenario = CountScenario::Particles});
+  particles.Count(Otsu(), NoFilters());
+  ASSERT_EQ(particles.Objects().size(), 2U);
+  const double area = particles.Objects()[0].area + particles.Objects()[1].area;
+  ASSERT_TRUE(particles.Split({0, 50}, {99, 50}));
+  EXPECT_EQ(particles.Objects().size(), 4U);
+  double pieces = 0;
+  for (const CountObject& piece : particles.Objects()) pieces += piece.area;
+  EXPECT_EQ(pieces, area - 71);  // all but the pixels under the line
+
+  const SharedImage blocks = Share(MakeImage(60, 30, 8, 3, [](int x, int y, int c) {
+    const bool rows = y >= 10 && y < 20;
+    return rows && ((x >= 10 && x < 30 && c == 2) || (x >= 30 && x < 50 && c == 1)) ? 255 : 0;
+  }));
+  CountRecipe recipe{.method = CountMethod::Histogram, .categories = 2};
+  recipe.ranges = {{.category = 0, .low = {200, 0, 0}, .high = {255, 50, 50}},
+                   {.category = 1, .low = {0, 200, 0}, .high = {50, 255, 50}}};
+  Segmentation categories(blocks, {});
+  categories.Count(recipe, NoFilters());
+  ASSERT_EQ(categories.Objects().size(), 2U);
+  ASSERT_TRUE(categories.Split({0, 15}, {59, 15}));
+  ASSERT_EQ(categories.Objects().size(), 4U);
+  std::vector<std::pair<int, double>> kinds;  // rows 10 to 14 above the line, 16 to 19 below it
+  for (const CountObject& piece : categories.Objects()) kinds.emplace_back(piece.category, piece.area);
+  std::ranges::sort(kinds);
+  EXPECT_EQ(kinds, (std::vector<std::pair<int, double>>{{0, 80}, {0, 100}, {1, 80}, {1, 100}}));
+}
+
 TEST(Segmentation, ACopySharesNothingThatItsCountsOrSplitsChange) {
   const SharedImage image = Shapes(60, 30, [](cv::Mat& mask) {
     cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
