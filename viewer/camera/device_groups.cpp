@@ -119,10 +119,16 @@ std::optional<unsigned> LightSourceProperty(UvcFamily family) {
 
 CameraGroup* MakeNetPowerGroup(const GroupContext& context) {
   // Some cameras take a mains frequency only under automatic exposure, which the exposure group then switches on.
+  // Direct current has no flicker to follow, so it leaves the exposure as it is.
+  Control frequency = NetControl(*context.net, QUINTEL_PARA_HZ);
   std::function<void()> changed;
-  if (context.exposureChanged) changed = [tell = context.exposureChanged] { tell(ExposureNews::AutomaticOn); };
-  return new SettingGroup(context, "ids_powerlabel", NetControl(*context.net, QUINTEL_PARA_HZ), Frequencies(),
-                          QUINTEL_PARA_HZ, std::move(changed));
+  if (context.exposureChanged) {
+    changed = [tell = context.exposureChanged, frequency] {
+      if (frequency.Get() != ORVEX_HZ_DC) tell(ExposureNews::AutomaticOn);
+    };
+  }
+  return new SettingGroup(context, "ids_powerlabel", std::move(frequency), Frequencies(), QUINTEL_PARA_HZ,
+                          std::move(changed));
 }
 
 CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
