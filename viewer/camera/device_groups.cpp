@@ -2,7 +2,9 @@
 // grey, and the light source.
 
 #include <QFormLayout>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/control.h"
@@ -47,6 +49,16 @@ class SettingGroup final : public CameraGroup {
 
   /// What the control reaches, when the group owns it.
   void Keep(std::shared_ptr<const void> owned) { owned_ = std::move(owned); }
+
+  /// Reads the setting again at every period while the group is open: the device's own buttons change it too, and
+  /// tell nobody.
+  void Follow(std::chrono::milliseconds period) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] {
+      if (isVisible()) Refresh();
+    });
+    timer->start(period);
+  }
 
  private:
   kavrel::NetCamera* net_;
@@ -119,10 +131,16 @@ std::optional<unsigned> LightSourceProperty(UvcFamily family) {
 
 CameraGroup* MakeNetPowerGroup(const GroupContext& context) {
   // Some cameras take a mains frequency only under automatic exposure, which the exposure group then switches on.
+  // Direct current has no flicker to follow, so it leaves the exposure as it is.
+  Control frequency = NetControl(*context.net, QUINTEL_PARA_HZ);
   std::function<void()> changed;
-  if (context.exposureChanged) changed = [tell = context.exposureChanged] { tell(ExposureNews::AutomaticOn); };
-  return new SettingGroup(context, "ids_powerlabel", NetControl(*context.net, QUINTEL_PARA_HZ), Frequencies(),
-                          QUINTEL_PARA_HZ, std::move(changed));
+  if (context.exposureChanged) {
+    changed = [tell = context.exposureChanged, frequency] {
+      if (frequency.Get() != ORVEX_HZ_DC) tell(ExposureNews::AutomaticOn);
+    };
+  }
+  return new SettingGroup(context, "ids_powerlabel", std::move(frequency), Frequencies(), QUINTEL_PARA_HZ,
+                          std::move(changed));
 }
 
 CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
@@ -159,9 +177,13 @@ CameraGroup* MakeDeviceLightSourceGroup(const GroupContext& context) {
                             std::nullopt, QUINTEL_PARA_LIGHT_SOURCE);
   }
   const std::optional<unsigned> property = LightSourceProperty(context.family->Family());
-  return new SettingGroup(context, "ids_lightlevel",
-                          property ? FamilyControl(*context.family, *property) : Control(std::nullopt, {}, {}),
-                          std::nullopt, std::nullopt);
+  auto* group = new SettingGroup(context, "ids_lightlevel",
+                                 property ? FamilyControl(*context.family, *property) : Control(std::nullopt, {}, {}),
+                                 std::nullopt, std::nullopt);
+  // The lamp has a knob of its own on the device.
+  constexpr std::chrono::seconds kLightFollow{1};
+  if (property) group->Follow(kLightFollow);
+  return group;
 }
 
 }  // namespace skylarq::camera

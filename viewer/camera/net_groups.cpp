@@ -583,7 +583,6 @@ CameraGroup* MakeExposure(const GroupContext& context) {
 
 constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
-constexpr bool HasPowerFrequency(const CameraTraits& traits) { return traits.powerFrequency; }
 /// Cameras of UVC style keep to the settings of a UVC device; those that balance continuously choose no codec.
 constexpr bool NotUvcStyle(const CameraTraits& traits) { return traits.layout != Layout::NetUvc; }
 constexpr bool HasCodec(const CameraTraits& traits) {
@@ -591,7 +590,6 @@ constexpr bool HasCodec(const CameraTraits& traits) {
          traits.layout != Layout::QuintelCheckGain;
 }
 constexpr bool HasBitRate(const CameraTraits& traits) { return traits.bandwidth && NotUvcStyle(traits); }
-constexpr bool HasGreySwitch(const CameraTraits& traits) { return traits.greySwitch && NotUvcStyle(traits); }
 constexpr bool HasLightSource(const CameraTraits& traits) { return traits.lightSource && NotUvcStyle(traits); }
 
 Layout NetLayout(const kavrel::NetCamera& camera) {
@@ -609,10 +607,11 @@ constexpr GroupSpec kNetGroups[] = {
     {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
-    {GroupId::Power, "power", "ids_power", HasPowerFrequency, MakeNetPowerGroup},
+    // Every camera has the mains frequency and, but for those of UVC style, colour or grey: greyed where it lacks them.
+    {GroupId::Power, "power", "ids_power", Always, MakeNetPowerGroup},
     {GroupId::Codec, "codec", "ids_codec", HasCodec, MakeCodecGroup},
     {GroupId::Bandwidth, "bps", "ids_bitrategroup", HasBitRate, MakeBitRateGroup},
-    {GroupId::ColourMode, "color", "ids_colorgray", HasGreySwitch, MakeDeviceColourModeGroup},
+    {GroupId::ColourMode, "color", "ids_colorgray", NotUvcStyle, MakeDeviceColourModeGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
     {GroupId::LightSource, "lightsource", "ids_lightsource", HasLightSource, MakeDeviceLightSourceGroup},

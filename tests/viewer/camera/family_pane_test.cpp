@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <array>
 #include <map>
 
@@ -761,6 +762,25 @@ TEST_F(FamilyPaneTest, AHisDeviceShowsItsBitRateAndLightAsTheyAreAndACodecWhereI
   CameraPane& older = OpenDevice(kavrel::UvcFamily::His, kavrel::his::kSwitchingGeneration);
   EXPECT_FALSE(older.Section(GroupId::Bandwidth));
   EXPECT_FALSE(older.Section(GroupId::LightSource));
+}
+
+TEST_F(FamilyPaneTest, TheLightFollowsALevelChangedAtTheDeviceWhileItsGroupIsOpen) {
+  for (const auto& [family, light] : {std::pair{kavrel::UvcFamily::Sam, unsigned{kavrel::sam::kLightSource}},
+                                      std::pair{kavrel::UvcFamily::His, unsigned{kavrel::his::kLightSource}}}) {
+    SCOPED_TRACE(static_cast<int>(family));
+    CameraPane& pane = OpenDevice(family);
+    GroupSection& group = *pane.Section(GroupId::LightSource);
+    SliderRow& level = Row(pane, Tr("ids_lightlevel"));
+    device->Put(light, 4);
+    EXPECT_TRUE(WaitFor([&] { return level.Slider().value() == 4; }));
+    group.SetCollapsed(true);
+    device->Put(light, 1);
+    QTest::qWait(1500);
+    EXPECT_EQ(level.Slider().value(), 4) << "a closed group asks nothing";
+    group.SetCollapsed(false);
+    EXPECT_TRUE(WaitFor([&] { return level.Slider().value() == 1; }));
+    Live().Close();
+  }
 }
 
 TEST_F(FamilyPaneTest, ASamDeviceWithTwoFormatsChoosesAmongThemAndDefaultsToTheFirst) {

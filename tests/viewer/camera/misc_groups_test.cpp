@@ -57,5 +57,16 @@ TEST_F(MiscGroupTest, ACameraWhoseMainsFrequencyNeedsAutomaticExposureIsSwitched
   }
 }
 
+TEST_F(MiscGroupTest, DirectCurrentLeavesTheExposureAsItIs) {
+  CameraPane& pane = OpenCamera(QUINTEL_FLAG_AE_FOLLOWS_HZ, {{QUINTEL_PARA_HZ, {0, 0, 2, ORVEX_HZ_50}}});
+  auto& power = *pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
+  const int dc = power.findText(Tr("ids_hzdc"));
+  ASSERT_GE(dc, 0);
+  power.setCurrentIndex(dc);
+  emit power.activated(dc);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_HZ], ORVEX_HZ_DC);
+  EXPECT_EQ(camera->values[QUINTEL_PARA_AUTO_EXPO], 0);
+}
+
 }  // namespace
 }  // namespace skylarq::camera

@@ -615,5 +615,25 @@ TEST_F(NetPaneTest, TheStreamsGroupsStandWhereTheLayoutPutsThemAndFollowTheCamer
   EXPECT_TRUE(pane.Section(GroupId::Power));
 }
 
+TEST_F(NetPaneTest, TheMainsFrequencyAndColourOrGreyAreThereGreyedForACameraWithoutThem) {
+  for (const uint32_t flags : {0u, uint32_t{QUINTEL_FLAG_UVC}}) {
+    SCOPED_TRACE(flags);
+    CameraPane& pane = OpenCamera(flags);
+    GroupSection* power = pane.Section(GroupId::Power);
+    ASSERT_TRUE(power);
+    auto& frequency = *power->findChild<ChoiceRow*>();
+    EXPECT_FALSE(frequency.isEnabled());
+    emit frequency.activated(1);
+    GroupSection* mode = pane.Section(GroupId::ColourMode);
+    // A camera of UVC style has no colour or grey of its own.
+    ASSERT_EQ(mode != nullptr, flags == 0);
+    if (mode) {
+      EXPECT_FALSE(mode->findChild<ChoiceRow*>()->isEnabled());
+    }
+    EXPECT_TRUE(camera->written.empty()) << "nothing goes to a parameter that the camera lacks";
+    Live().Close();
+  }
+}
+
 }  // namespace
 }  // namespace skylarq::camera
