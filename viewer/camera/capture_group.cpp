@@ -286,7 +286,9 @@ class CaptureGroup final : public CameraGroup {
     countCaption_->setBuddy(count_);
     form.addRow(countCaption_, count_);
     form_ = &form;
-    exposure_ = new ExposureRows(context, *this);
+    // Video is exposed for five seconds at most; triggered frames may take the camera's longest.
+    constexpr int64_t kLongestVideoUs = 5'000'000;
+    exposure_ = new ExposureRows(context, *this, kLongestVideoUs);
     layout.addWidget(&exposure_->Automatic());
     layout.addWidget(&exposure_->Target());
     layout.addWidget(&exposure_->Time());

@@ -1,5 +1,7 @@
 #include "viewer/camera/exposure_rows.h"
 
+#include <algorithm>
+
 #include "include/orvex/options.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/ae_options.h"
@@ -17,10 +19,14 @@ namespace {
 constexpr int kAutoFollowMs = 500;
 
 /// The time that the camera really exposes for, after its own rounding and the steps against flicker; the time asked
-/// for where the camera cannot tell, as when it does not stream. What the user asks for is written as it stands, and
-/// `written` hears of it.
-Control AsExposed(orvex::ICam& camera, Control requested, std::function<void()> written) {
-  const std::optional<Range> range = requested.Exists() ? std::optional(requested.GetRange()) : std::optional<Range>();
+/// for where the camera cannot tell, as when it does not stream. What the user asks for is written as it stands, up
+/// to `longest`, and `written` hears of it.
+Control AsExposed(orvex::ICam& camera, Control requested, int64_t longest, std::function<void()> written) {
+  std::optional<Range> range;
+  if (requested.Exists()) {
+    const Range& full = requested.GetRange();
+    range = Range{full.minimum, std::min(full.maximum, longest), std::min(full.fallback, longest)};
+  }
   auto shared = std::make_shared<Control>(std::move(requested));
   return Control(
       range,
@@ -38,12 +44,13 @@ Control AsExposed(orvex::ICam& camera, Control requested, std::function<void()> 
 
 }  // namespace
 
-ExposureRows::ExposureRows(const GroupContext& context, QWidget& owner)
+ExposureRows::ExposureRows(const GroupContext& context, QWidget& owner, int64_t longestUs)
     : QObject(&owner),
       shell_(context.shell),
       session_(context.session),
       camera_(*context.sdk),
       owner_(owner),
+      longestUs_(longestUs),
       autoControl_(std::make_unique<Control>(SdkControl(camera_, SdkSetting::AutoExposure))),
       auto_(new QCheckBox(Tr("ids_autoexposure"))),
       target_(new SliderRow(Tr("ids_expta"), SdkControl(camera_, SdkSetting::AutoExposureTarget))),
@@ -130,7 +137,8 @@ void ExposureRows::ShowVideoRows(bool shown) {
 }
 
 Control ExposureRows::ExposureControl() {
-  return AsExposed(camera_, SdkControl(camera_, SdkSetting::ExposureTime), [this] { NotifyRealExposure(); });
+  return AsExposed(camera_, SdkControl(camera_, SdkSetting::ExposureTime), longestUs_,
+                   [this] { NotifyRealExposure(); });
 }
 
 /// Tells the live window how long a frame of video is exposed when that changed, or with `always` in any case, so

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 #include <memory>
 
 #include "viewer/camera/camera_group.h"
@@ -17,8 +18,8 @@ namespace skylarq::camera {
 /// beside the exposure of triggered frames, and there the gain serves both kinds of frames.
 class ExposureRows final : public QObject {
  public:
-  /// `owner` holds the rows and is the parent of their dialogs.
-  ExposureRows(const GroupContext& context, QWidget& owner);
+  /// `owner` holds the rows and is the parent of their dialogs. The time of video goes up to `longestUs`.
+  ExposureRows(const GroupContext& context, QWidget& owner, int64_t longestUs = std::numeric_limits<int64_t>::max());
 
   QCheckBox& Automatic() { return *auto_; }
   SliderRow& Target() { return *target_; }
@@ -44,6 +45,7 @@ class ExposureRows final : public QObject {
   LiveSession& session_;
   orvex::ICam& camera_;
   QWidget& owner_;
+  int64_t longestUs_;
   unsigned notifiedExposure_ = 0;  ///< the real time that the live window was last told
   bool triggered_ = false;
   bool running_ = false;

@@ -113,6 +113,18 @@ class CameraPaneTest : public LiveTest {
     Camera().get_ExpoTime(&time);
     return time;
   }
+
+  /// Picks each item in whichever combo box of the capture group lists it, as the user would.
+  void ChooseInCapture(std::initializer_list<QString> items) {
+    for (const QString& item : items) {
+      for (QComboBox* box : Pane().Section(GroupId::Capture)->findChildren<QComboBox*>()) {
+        if (const int at = box->findText(item); at >= 0) {
+          box->setCurrentIndex(at);
+          emit box->activated(at);
+        }
+      }
+    }
+  }
 };
 
 TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
@@ -207,9 +219,8 @@ TEST_F(CameraPaneTest, TheExposureGroupShowsTheTimeTheCameraReallyUsesAndCountsL
   ASSERT_GE(Camera().put_HZ(ORVEX_HZ_50), 0);
   Pane().ReloadAll();
   SliderRow& time = Row(kExposure, "Exposure time");
-  unsigned minimum = 0, maximum = 0, initial = 0;
-  ASSERT_GE(Camera().get_ExpTimeRange(&minimum, &maximum, &initial), 0);
-  const ExposureScale scale(minimum, maximum);
+  const Range range = time.GetControl().GetRange();
+  const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
   // Against the flicker of 50 Hz light the camera exposes for whole half periods.
   constexpr unsigned kAsked = 12'345, kUsed = 10'000;
 
@@ -229,7 +240,7 @@ TEST_F(CameraPaneTest, TheExposureGroupShowsTheTimeTheCameraReallyUsesAndCountsL
   ASSERT_GE(Camera().put_HZ(ORVEX_HZ_DC), 0);
 
   // A video frame exposed for seconds is counted in the live window, as those of trigger runs are.
-  ASSERT_GE(maximum, 4'000'000u);
+  ASSERT_GE(range.maximum, 4'000'000);
   time.Slider().setValue(scale.ToPosition(4'000'000));
   EXPECT_TRUE(WaitFor([&] { return StatusText(StatusField::Progress).endsWith("/ 4.0 s"); }));
   time.Slider().setValue(scale.ToPosition(10'000));
@@ -693,6 +704,11 @@ TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoA
   // Video mode: automatic exposure, the video's time and the gain.
   EXPECT_TRUE(shown(automatic) && shown(time) && shown(gain));
   EXPECT_FALSE(shown(triggered));
+  unsigned minimum = 0, maximum = 0, initial = 0;
+  ASSERT_GE(Camera().get_ExpTimeRange(&minimum, &maximum, &initial), 0);
+  ASSERT_GT(maximum, 5'000'000u);
+  EXPECT_EQ(time.GetControl().GetRange().maximum, 5'000'000) << "video is exposed for five seconds at most";
+  EXPECT_EQ(triggered.GetControl().GetRange().maximum, int64_t{maximum});
   time.Slider().setValue(time.Slider().minimum() + 300);
   const unsigned videoTime = ExposureTime();
   EXPECT_EQ(int64_t{videoTime}, time.GetControl().Get().value_or(0));
@@ -701,14 +717,7 @@ TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoA
   EXPECT_EQ(gainOfCamera(), least + 100);
 
   // Trigger mode: the time of triggered frames and the same gain, which waits while a run goes.
-  for (const QString& item : {QStringLiteral("Trigger"), Tr("ids_sw")}) {
-    for (QComboBox* box : capture.findChildren<QComboBox*>()) {
-      if (const int at = box->findText(item); at >= 0) {
-        box->setCurrentIndex(at);
-        emit box->activated(at);
-      }
-    }
-  }
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_sw")});
   EXPECT_FALSE(shown(automatic) || shown(time)) << "the controls of video give way to those of triggers";
   EXPECT_TRUE(shown(triggered) && shown(gain));
   EXPECT_FALSE(ShownButton(capture, "O&ptions...")) << "automatic exposure is for video";
@@ -728,12 +737,7 @@ TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoA
   Pane().ReloadAll();
   EXPECT_EQ(gain.Slider().value(), least + 200);
   EXPECT_EQ(int64_t{kept}, triggered.GetControl().Get().value_or(0));
-  for (QComboBox* box : capture.findChildren<QComboBox*>()) {
-    if (const int at = box->findText(Tr("ids_videomode")); at >= 0) {
-      box->setCurrentIndex(at);
-      emit box->activated(at);
-    }
-  }
+  ChooseInCapture({Tr("ids_videomode")});
   EXPECT_TRUE(shown(automatic) && shown(time));
   EXPECT_FALSE(shown(triggered));
   EXPECT_EQ(ExposureTime(), videoTime);
@@ -1210,9 +1214,10 @@ TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
   EXPECT_EQ(dialogs.Messages(), (QStringList{"Enter an exposure time.", "The exposure time is not valid.",
                                              "Enter an exposure time.", "The exposure time is not valid."}));
 
-  // From 10 s on in three parts, through the exposure group of a camera that goes that far.
+  // From 10 s on in three parts, through the time of triggered frames, which goes that far where video stops at 5 s.
   Camera().put_AutoExpoEnable(0);
-  SliderRow& time = Row(kExposure, "Exposure time");
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_sw")});
+  SliderRow& time = Row(GroupId::Capture, "Exposure of triggered frames");
   ASSERT_GE(time.GetControl().GetRange().maximum, 10'000'000);
   dialogs.Then([&](QDialog& dialog) {
     const QList<QLineEdit*> parts = dialog.findChildren<QLineEdit*>();
@@ -1229,6 +1234,7 @@ TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
   QTest::mouseClick(const_cast<QLabel*>(&time.ValueText()), Qt::LeftButton);
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(ExposureTime(), 1507u);
+  ChooseInCapture({Tr("ids_videomode")});
 }
 
 TEST_F(CameraPaneTest, DefaultsResetTheTargetTimeAndGainButLeaveAutomaticExposureAlone) {
