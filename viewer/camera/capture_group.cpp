@@ -288,14 +288,12 @@ class CaptureGroup final : public CameraGroup {
     form_ = &form;
     // Video is exposed for five seconds at most; triggered frames may take the camera's longest.
     constexpr int64_t kLongestVideoUs = 5'000'000;
-    exposure_ = new ExposureRows(context, *this, kLongestVideoUs);
+    exposure_ = new ExposureRows(context, *this, {.longestUs = kLongestVideoUs, .gain = traits.layout != Layout::Gh});
     layout.addWidget(&exposure_->Automatic());
     layout.addWidget(&exposure_->Target());
     layout.addWidget(&exposure_->Time());
     AddTriggerExposure(layout);
     layout.addWidget(&exposure_->Gain());
-    // Without a gain of its own the camera has none to show in either mode.
-    exposure_->Gain().setVisible(traits.layout != Layout::Gh);
     layout.addLayout(exposure_->Buttons());
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);

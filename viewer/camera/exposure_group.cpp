@@ -9,7 +9,7 @@ namespace {
 /// The exposure of a camera without triggers; a trigger camera's is in its capture group.
 class ExposureGroup final : public CameraGroup {
  public:
-  explicit ExposureGroup(const GroupContext& context) : rows_(new ExposureRows(context, *this)) {
+  explicit ExposureGroup(const GroupContext& context) : rows_(new ExposureRows(context, *this, {})) {
     QVBoxLayout* layout = Column(this);
     layout->addWidget(&rows_->Automatic());
     layout->addWidget(&rows_->Target());

@@ -44,13 +44,13 @@ Control AsExposed(orvex::ICam& camera, Control requested, int64_t longest, std::
 
 }  // namespace
 
-ExposureRows::ExposureRows(const GroupContext& context, QWidget& owner, int64_t longestUs)
+ExposureRows::ExposureRows(const GroupContext& context, QWidget& owner, Reach reach)
     : QObject(&owner),
       shell_(context.shell),
       session_(context.session),
       camera_(*context.sdk),
       owner_(owner),
-      longestUs_(longestUs),
+      reach_(reach),
       autoControl_(std::make_unique<Control>(SdkControl(camera_, SdkSetting::AutoExposure))),
       auto_(new QCheckBox(Tr("ids_autoexposure"))),
       target_(new SliderRow(Tr("ids_expta"), SdkControl(camera_, SdkSetting::AutoExposureTarget))),
@@ -61,8 +61,9 @@ ExposureRows::ExposureRows(const GroupContext& context, QWidget& owner, int64_t 
       buttons_(ButtonRow({defaults_, options_})) {
   ReadRanges();
   NotifyRealExposure(true);
+  if (!reach_.gain) gain_->hide();
   connect(options_, &QPushButton::clicked, this, [this] {
-    if (RunAeOptions(&owner_, camera_, Sdk().DefaultAeMaxGain(), true)) Refresh();
+    if (RunAeOptions(&owner_, camera_, Sdk().DefaultAeMaxGain(), reach_.gain)) Refresh();
   });
   new AutoExposurePause(context.session, *auto_);
   connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
@@ -94,9 +95,10 @@ void ExposureRows::Refresh() {
     const QSignalBlocker blocker(auto_);
     auto_->setChecked(automatic);
   }
-  // Policies 0 and 2 leave the gain, or the time, to the user while automatic exposure runs.
+  // Policies 0 and 2 leave the gain, or the time, to the user while automatic exposure runs; without a gain,
+  // automatic exposure has only the time.
   int policy = 1;
-  camera_.get_Option(ORVEX_OPTION_AUTOEXP_POLICY, &policy);
+  if (reach_.gain) camera_.get_Option(ORVEX_OPTION_AUTOEXP_POLICY, &policy);
   auto_->setEnabled(!triggered_ && autoControl_->Exists());
   options_->setEnabled(!triggered_ && autoControl_->Exists());
   defaults_->setEnabled(!triggered_);
@@ -137,7 +139,7 @@ void ExposureRows::ShowVideoRows(bool shown) {
 }
 
 Control ExposureRows::ExposureControl() {
-  return AsExposed(camera_, SdkControl(camera_, SdkSetting::ExposureTime), longestUs_,
+  return AsExposed(camera_, SdkControl(camera_, SdkSetting::ExposureTime), reach_.longestUs,
                    [this] { NotifyRealExposure(); });
 }
 

@@ -18,8 +18,15 @@ namespace skylarq::camera {
 /// beside the exposure of triggered frames, and there the gain serves both kinds of frames.
 class ExposureRows final : public QObject {
  public:
-  /// `owner` holds the rows and is the parent of their dialogs. The time of video goes up to `longestUs`.
-  ExposureRows(const GroupContext& context, QWidget& owner, int64_t longestUs = std::numeric_limits<int64_t>::max());
+  /// How far the rows reach: the time of video up to `longestUs`, and the gain, where the camera has one of its own,
+  /// with the policies by which automatic exposure leaves the time or the gain to the user.
+  struct Reach {
+    int64_t longestUs = std::numeric_limits<int64_t>::max();
+    bool gain = true;
+  };
+
+  /// `owner` holds the rows and is the parent of their dialogs.
+  ExposureRows(const GroupContext& context, QWidget& owner, Reach reach);
 
   QCheckBox& Automatic() { return *auto_; }
   SliderRow& Target() { return *target_; }
@@ -45,7 +52,7 @@ class ExposureRows final : public QObject {
   LiveSession& session_;
   orvex::ICam& camera_;
   QWidget& owner_;
-  int64_t longestUs_;
+  Reach reach_;
   unsigned notifiedExposure_ = 0;  ///< the real time that the live window was last told
   bool triggered_ = false;
   bool running_ = false;

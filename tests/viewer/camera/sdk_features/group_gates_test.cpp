@@ -7,6 +7,8 @@
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "viewer/camera/control.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -57,6 +59,24 @@ TEST_F(GroupGatesTest, EachCameraShowsItsGroupsInTheirOrder) {
   for (const Gates& gates : kGates) {
     Open(gates.model);
     EXPECT_EQ(Ids(), gates.groups) << gates.model;
+  }
+}
+
+TEST_F(GroupGatesTest, ATriggerCameraWithoutAGainOfItsOwnShowsNoneAndLeavesItsTimeToAutomaticExposure) {
+  Open("Orvex M63");
+  ASSERT_EQ(Camera().query_Capability("issupportgain"), 0);
+  GroupSection& capture = Group(GroupId::Capture);
+  const auto row = [&](const QString& caption) {
+    const auto rows = capture.findChildren<SliderRow*>();
+    const auto found = std::ranges::find(rows, caption, [](SliderRow* one) { return one->Slider().accessibleName(); });
+    return found == rows.end() ? nullptr : *found;
+  };
+  ASSERT_TRUE(row(Tr("ids_gain")) && row(Tr("ids_exposuretime")));
+  EXPECT_FALSE(row(Tr("ids_gain"))->isVisibleTo(&capture));
+  for (const int automatic : {1, 0}) {
+    Camera().put_AutoExpoEnable(automatic);
+    Pane().ReloadAll();
+    EXPECT_EQ(row(Tr("ids_exposuretime"))->isEnabled(), automatic == 0);
   }
 }
 
