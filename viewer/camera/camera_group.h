@@ -34,6 +34,11 @@ enum class Layout : int {
   Gh = 15,
 };
 
+/// The layouts of SDK cameras that trigger; their capture group holds the exposure and the trigger.
+constexpr bool IsTriggerLayout(Layout layout) {
+  return layout == Layout::Trigger1 || layout == Layout::Trigger2 || layout == Layout::Gh;
+}
+
 /// What the pane learnt of the camera when it was opened; the groups and their conditions read it.
 struct CameraTraits {
   /// Decided first: some of the traits below mean something only in some layouts.

@@ -379,7 +379,9 @@ void CameraPane::UpdateAreas() {
     return section && !section->IsCollapsed();
   };
   // The window shows only the rectangles that the camera has.
-  window->ShowArea(kavrel::Area::Exposure, open(GroupId::Exposure) && UsesAutomaticExposure());
+  // A trigger camera's exposure is in its capture group.
+  const GroupId exposure = IsTriggerLayout(traits_.layout) ? GroupId::Capture : GroupId::Exposure;
+  window->ShowArea(kavrel::Area::Exposure, open(exposure) && UsesAutomaticExposure());
   window->ShowArea(kavrel::Area::WhiteBalance, open(GroupId::WhiteBalance) && traits_.colour && BalancesByItself());
   window->ShowArea(kavrel::Area::BlackBalance, open(GroupId::BlackBalance));
 }

@@ -15,6 +15,7 @@
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/entry_dialogs.h"
+#include "viewer/camera/exposure_rows.h"
 #include "viewer/camera/exposure_scale.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/sdk_groups.h"
@@ -78,7 +79,7 @@ class CaptureGroup final : public CameraGroup {
       captureChoice_.Set(static_cast<int>(chosen));
     });
     layout->addLayout(form);
-    if (context.traits.trigger) AddTrigger(*layout, *form, context.traits);
+    if (context.traits.trigger) AddTrigger(*layout, *form, context);
     connect(&session_, &LiveSession::GeometryChanged, this, &CaptureGroup::Refresh);
     connect(&session_, &LiveSession::ActivityChanged, this, &CaptureGroup::EnableLists);
     // The factory settings forget which video size stood in for the still.
@@ -108,10 +109,16 @@ class CaptureGroup final : public CameraGroup {
     FillCaptureFormats();
     UpdateTrigger();
     UpdatePreviewButtons();
+    if (exposure_) exposure_->Refresh();
   }
 
   void OnCameraEvent(unsigned code) override {
     if (code == kEventTriggerLost && run_) run_->OnLostTrigger();
+    if (exposure_) exposure_->OnCameraEvent(code);
+  }
+
+  void OnExposureNews(ExposureNews news) override {
+    if (exposure_) exposure_->OnExposureNews(news);
   }
 
  private:
@@ -212,7 +219,10 @@ class CaptureGroup final : public CameraGroup {
     if (session_.GetCaptureFormat() != chosen) session_.SetCaptureFormat(chosen);
   }
 
-  void AddTrigger(QVBoxLayout& layout, QFormLayout& form, const CameraTraits& traits) {
+  /// A trigger camera's exposure is here: that of video in video mode, that of triggered frames in trigger mode,
+  /// and the gain, which serves both, where the camera has one.
+  void AddTrigger(QVBoxLayout& layout, QFormLayout& form, const GroupContext& context) {
+    const CameraTraits& traits = context.traits;
     TriggerCamera camera{.canTrigger = true, .singleTrigger = (traits.modelFlags & ORVEX_FLAG_TRIGGER_SINGLE) != 0};
     singleTrigger_ = camera.singleTrigger;
     camera.hasMix = camera_.query_Capability("triggermix") > 0;
@@ -275,7 +285,16 @@ class CaptureGroup final : public CameraGroup {
     countCaption_ = new QLabel(Tr("ids_framecount"));
     countCaption_->setBuddy(count_);
     form.addRow(countCaption_, count_);
+    form_ = &form;
+    // Video is exposed for five seconds at most; triggered frames may take the camera's longest.
+    constexpr int64_t kLongestVideoUs = 5'000'000;
+    exposure_ = new ExposureRows(context, *this, {.longestUs = kLongestVideoUs, .gain = traits.layout != Layout::Gh});
+    layout.addWidget(&exposure_->Automatic());
+    layout.addWidget(&exposure_->Target());
+    layout.addWidget(&exposure_->Time());
     AddTriggerExposure(layout);
+    layout.addWidget(&exposure_->Gain());
+    layout.addLayout(exposure_->Buttons());
     single_ = Button("ids_single", this);
     loop_ = Button("ids_loop", this);
     multiple_ = Button("ids_multiple", this);
@@ -580,6 +599,16 @@ class CaptureGroup final : public CameraGroup {
       triggerTime_->setEnabled(state == RunState::Idle);
       triggerTime_->Refresh();
     }
+    // The controls of video and those of triggers take the same place; only those of the mode show.
+    if (!exposure_) return;
+    const bool triggered = run_->Mode() != TriggerMode::Video;
+    form_->setRowVisible(source_, triggered);
+    form_->setRowVisible(count_, triggered);
+    exposure_->ShowVideoRows(!triggered);
+    if (const std::pair now{triggered, state != RunState::Idle}; now != exposureState_) {
+      exposureState_ = now;
+      exposure_->SetTriggered(now.first, now.second);
+    }
   }
 
   Shell& shell_;
@@ -605,6 +634,9 @@ class CaptureGroup final : public CameraGroup {
   QComboBox* source_ = nullptr;
   orvex::IInternal* internal_ = nullptr;
   SliderRow* triggerTime_ = nullptr;
+  QFormLayout* form_ = nullptr;
+  ExposureRows* exposure_ = nullptr;
+  std::pair<bool, bool> exposureState_{false, false};  ///< triggered, and a run going, as the exposure rows know
   TriggerSources sources_;
   bool external_ = false;
   bool singleTrigger_ = false;

@@ -23,9 +23,11 @@ using enum CameraTraits::Format;
 constexpr bool NotAstronomy(const CameraTraits& traits) { return !traits.astronomy; }
 /// Only the layouts of the trigger cameras have room for the sensor's own defect correction.
 constexpr bool HardwareDefectHere(const CameraTraits& traits) {
-  return traits.hardwareDefect && traits.layout != Layout::Sdk;
+  return traits.hardwareDefect && IsTriggerLayout(traits.layout);
 }
 constexpr bool Astronomy(const CameraTraits& traits) { return traits.astronomy; }
+/// A trigger camera's exposure and gain are in its capture group, with those of triggered frames.
+constexpr bool OwnExposureGroup(const CameraTraits& traits) { return !IsTriggerLayout(traits.layout); }
 
 /// A condition on one of the traits that say whether the camera has an option.
 template <bool CameraTraits::*flag>
@@ -41,7 +43,7 @@ Layout SdkLayout(orvex::ICam& camera, const OrvexModelDescriptor* model) {
 
 constexpr GroupSpec kSdkGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, MakeCaptureGroup},
-    {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposureGroup},
+    {GroupId::Exposure, "", "ids_expandgain", OwnExposureGroup, MakeExposureGroup},
     {GroupId::Focus, "focus", "ids_focus", HasLens<CameraTraits::Lens::FocusMotor>, MakeLensGroup},
     {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::Electronic>, MakeLensGroup},
     {GroupId::BitDepth, "bitdepth", "ids_bitdepth", FormatGroupHere<true, BitDepth>, MakeFormatGroup},

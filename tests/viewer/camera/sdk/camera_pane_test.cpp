@@ -74,6 +74,9 @@ void SelectRow(QDialog& dialog, int row) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
 }
 
+/// Both cameras here trigger, and a trigger camera's exposure is in its capture group.
+constexpr GroupId kExposure = GroupId::Capture;
+
 class CameraPaneTest : public LiveTest {
  protected:
   LiveSession& Open(bool mono) {
@@ -110,6 +113,18 @@ class CameraPaneTest : public LiveTest {
     Camera().get_ExpoTime(&time);
     return time;
   }
+
+  /// Picks each item in whichever combo box of the capture group lists it, as the user would.
+  void ChooseInCapture(std::initializer_list<QString> items) {
+    for (const QString& item : items) {
+      for (QComboBox* box : Pane().Section(GroupId::Capture)->findChildren<QComboBox*>()) {
+        if (const int at = box->findText(item); at >= 0) {
+          box->setCurrentIndex(at);
+          emit box->activated(at);
+        }
+      }
+    }
+  }
 };
 
 TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
@@ -117,12 +132,12 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   std::vector<GroupId> ids;
   for (GroupSection* section : Pane().Sections()) ids.push_back(section->Id());
   EXPECT_EQ(ids,
-            (std::vector{GroupId::Capture,      GroupId::Exposure,      GroupId::WhiteBalance, GroupId::BlackBalance,
-                         GroupId::ColourAdjust, GroupId::BitDepth,      GroupId::Power,        GroupId::FrameRate,
-                         GroupId::ColourMode,   GroupId::Flip,          GroupId::Rotate,       GroupId::Roi,
-                         GroupId::DigitalBin,   GroupId::Histogram,     GroupId::DarkField,    GroupId::FlatField,
-                         GroupId::FixedPattern, GroupId::DynamicDefect, GroupId::Sharpen,      GroupId::PseudoColour,
-                         GroupId::Misc,         GroupId::Preset}));
+            (std::vector{GroupId::Capture,       GroupId::WhiteBalance, GroupId::BlackBalance, GroupId::ColourAdjust,
+                         GroupId::BitDepth,      GroupId::Power,        GroupId::FrameRate,    GroupId::ColourMode,
+                         GroupId::Flip,          GroupId::Rotate,       GroupId::Roi,          GroupId::DigitalBin,
+                         GroupId::Histogram,     GroupId::DarkField,    GroupId::FlatField,    GroupId::FixedPattern,
+                         GroupId::DynamicDefect, GroupId::Sharpen,      GroupId::PseudoColour, GroupId::Misc,
+                         GroupId::Preset}));
   EXPECT_EQ(Pane().Section(GroupId::BlackBalance)->findChildren<SliderRow*>().size(), 3);
   // The offsets reach as far as the output is deep.
   EXPECT_EQ(Row(GroupId::BlackBalance, "Red").Slider().maximum(), 255);
@@ -136,11 +151,11 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   } else {
     ADD_FAILURE() << "the simulated colour camera was expected to be 12 bits deep";
   }
-  EXPECT_FALSE(Pane().Section(GroupId::Exposure)->IsCollapsed());
+  EXPECT_FALSE(Pane().Section(kExposure)->IsCollapsed());
   EXPECT_TRUE(Pane().Section(GroupId::Flip)->IsCollapsed());
 
   // A group that the user folds stays folded for the next camera.
-  Pane().Section(GroupId::Exposure)->Caption().click();
+  Pane().Section(kExposure)->Caption().click();
   Live().Close();
   EXPECT_TRUE(Pane().Sections().empty());
   // Every control of the groups went with them; one that never found a place would be left over as a window.
@@ -149,7 +164,7 @@ TEST_F(CameraPaneTest, ColourAndMonochromeCamerasShowTheirOwnGroups) {
   LiveSession& mono = OpenCamera(1);
   ASSERT_TRUE(mono.Device().HasFlag(ORVEX_FLAG_MONO));
   EXPECT_FALSE(Pane().Section(GroupId::WhiteBalance));
-  EXPECT_TRUE(Pane().Section(GroupId::Exposure)->IsCollapsed());
+  EXPECT_TRUE(Pane().Section(kExposure)->IsCollapsed());
   // One black offset stands for all three.
   SliderRow& black = Row(GroupId::BlackBalance, "Value");
   EXPECT_EQ(Pane().Section(GroupId::BlackBalance)->findChildren<SliderRow*>().size(), 1);
@@ -172,7 +187,7 @@ TEST_F(CameraPaneTest, DraggingExposureChangesThePictureAtOnceAndAutomaticExposu
   Camera().put_AutoExpoEnable(0);
   Camera().put_ExpoTime(1000);
   Pane().ReloadAll();
-  SliderRow& time = Row(GroupId::Exposure, "Exposure time");
+  SliderRow& time = Row(kExposure, "Exposure time");
   NextFrame();
   const double dark = MeanGreen(*NextFrame().image);
 
@@ -191,7 +206,7 @@ TEST_F(CameraPaneTest, DraggingExposureChangesThePictureAtOnceAndAutomaticExposu
   const double bright = MeanGreen(*NextFrame().image);
   EXPECT_GT(bright, dark + 30);
 
-  Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>()->click();
+  Pane().Section(kExposure)->findChild<QCheckBox*>()->click();
   EXPECT_FALSE(time.isEnabled());
   EXPECT_TRUE(WaitFor([&] { return ExposureTime() != dragged; })) << "the scene is too bright for the target";
   EXPECT_TRUE(WaitFor(
@@ -203,10 +218,9 @@ TEST_F(CameraPaneTest, TheExposureGroupShowsTheTimeTheCameraReallyUsesAndCountsL
   Camera().put_AutoExpoEnable(0);
   ASSERT_GE(Camera().put_HZ(ORVEX_HZ_50), 0);
   Pane().ReloadAll();
-  SliderRow& time = Row(GroupId::Exposure, "Exposure time");
-  unsigned minimum = 0, maximum = 0, initial = 0;
-  ASSERT_GE(Camera().get_ExpTimeRange(&minimum, &maximum, &initial), 0);
-  const ExposureScale scale(minimum, maximum);
+  SliderRow& time = Row(kExposure, "Exposure time");
+  const Range range = time.GetControl().GetRange();
+  const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));
   // Against the flicker of 50 Hz light the camera exposes for whole half periods.
   constexpr unsigned kAsked = 12'345, kUsed = 10'000;
 
@@ -220,13 +234,13 @@ TEST_F(CameraPaneTest, TheExposureGroupShowsTheTimeTheCameraReallyUsesAndCountsL
   // A change made elsewhere comes as an event, which reads the target as well.
   Camera().put_ExpoTime(27'000);
   Camera().put_AutoExpoTarget(150);
-  Pane().Section(GroupId::Exposure)->Body().OnCameraEvent(ORVEX_EVENT_EXPOSURE);
+  Pane().Section(kExposure)->Body().OnCameraEvent(ORVEX_EVENT_EXPOSURE);
   EXPECT_EQ(time.ValueText().text(), FormatExposureTime(30'000));
-  EXPECT_EQ(Row(GroupId::Exposure, "Target").ValueText().text(), "150");
+  EXPECT_EQ(Row(kExposure, "Target").ValueText().text(), "150");
   ASSERT_GE(Camera().put_HZ(ORVEX_HZ_DC), 0);
 
   // A video frame exposed for seconds is counted in the live window, as those of trigger runs are.
-  ASSERT_GE(maximum, 4'000'000u);
+  ASSERT_GE(range.maximum, 4'000'000);
   time.Slider().setValue(scale.ToPosition(4'000'000));
   EXPECT_TRUE(WaitFor([&] { return StatusText(StatusField::Progress).endsWith("/ 4.0 s"); }));
   time.Slider().setValue(scale.ToPosition(10'000));
@@ -567,7 +581,7 @@ TEST_F(CameraPaneTest, ARunOfFiveTriggersGivesFiveFrames) {
   EXPECT_FALSE(button("&Single")) << "the buttons of trigger runs give way to Snap and Record in video mode";
   ASSERT_EQ(source->count(), 6) << "a camera with IO lines has five inputs and software";
   // An input makes triggers external, which the buttons do not send.
-  QCheckBox& automatic = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  QCheckBox& automatic = *Pane().Section(kExposure)->findChild<QCheckBox*>();
   ASSERT_TRUE(automatic.isEnabled());
   mode->setCurrentIndex(1);
   emit mode->activated(1);
@@ -662,6 +676,72 @@ TEST_F(CameraPaneTest, TriggeredFramesTakeTheExposureOfTheirOwnAndVideoGetsItsBa
   EXPECT_EQ(ExposureTime(), triggerTime);
   choose(0);
   EXPECT_EQ(ExposureTime(), videoTime) << "video gets its own time back";
+}
+
+TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoAndOfTriggeredFrames) {
+  Open(false);
+  EXPECT_FALSE(Pane().Section(GroupId::Exposure)) << "the capture group holds the exposure";
+  Camera().put_AutoExpoEnable(0);
+  Pane().ReloadAll();
+  GroupSection& capture = *Pane().Section(GroupId::Capture);
+  SliderRow& time = Row(GroupId::Capture, "Exposure time");
+  SliderRow& triggered = Row(GroupId::Capture, "Exposure of triggered frames");
+  SliderRow& gain = Row(GroupId::Capture, "Gain");
+  QCheckBox& automatic = *capture.findChild<QCheckBox*>();
+  const auto shown = [&](const QWidget& widget) { return widget.isVisibleTo(&capture); };
+  const auto gainOfCamera = [&] {
+    unsigned short value = 0;
+    Camera().get_ExpoAGain(&value);
+    return int{value};
+  };
+  orvex::IInternal& internal = *orvex::Query<orvex::IInternal>(Camera());
+  const auto triggerTime = [&] {
+    unsigned value = 0;
+    internal.get_ModeExpoTime(1, &value);
+    return value;
+  };
+
+  // Video mode: automatic exposure, the video's time and the gain.
+  EXPECT_TRUE(shown(automatic) && shown(time) && shown(gain));
+  EXPECT_FALSE(shown(triggered));
+  unsigned minimum = 0, maximum = 0, initial = 0;
+  ASSERT_GE(Camera().get_ExpTimeRange(&minimum, &maximum, &initial), 0);
+  ASSERT_GT(maximum, 5'000'000u);
+  EXPECT_EQ(time.GetControl().GetRange().maximum, 5'000'000) << "video is exposed for five seconds at most";
+  EXPECT_EQ(triggered.GetControl().GetRange().maximum, int64_t{maximum});
+  time.Slider().setValue(time.Slider().minimum() + 300);
+  const unsigned videoTime = ExposureTime();
+  EXPECT_EQ(int64_t{videoTime}, time.GetControl().Get().value_or(0));
+  const int least = gain.Slider().minimum();
+  gain.Slider().setValue(least + 100);
+  EXPECT_EQ(gainOfCamera(), least + 100);
+
+  // Trigger mode: the time of triggered frames and the same gain, which waits while a run goes.
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_sw")});
+  EXPECT_FALSE(shown(automatic) || shown(time)) << "the controls of video give way to those of triggers";
+  EXPECT_TRUE(shown(triggered) && shown(gain));
+  EXPECT_FALSE(ShownButton(capture, "O&ptions...")) << "automatic exposure is for video";
+  ASSERT_TRUE(triggered.isEnabled() && gain.isEnabled());
+  triggered.Slider().setValue(triggered.Slider().minimum() + 40);
+  EXPECT_EQ(int64_t{triggerTime()}, triggered.GetControl().Get().value_or(0));
+  EXPECT_EQ(ExposureTime(), triggerTime()) << "triggered frames are exposed so";
+  gain.Slider().setValue(least + 200);
+  EXPECT_EQ(gainOfCamera(), least + 200);
+  ShownButton(capture, "L&oop")->click();
+  EXPECT_FALSE(gain.isEnabled() || triggered.isEnabled()) << "a run keeps what it started with";
+  ShownButton(capture, "&Stop")->click();
+  EXPECT_TRUE(gain.isEnabled() && triggered.isEnabled());
+
+  // What was written reads back, and video gets its time again.
+  const unsigned kept = triggerTime();
+  Pane().ReloadAll();
+  EXPECT_EQ(gain.Slider().value(), least + 200);
+  EXPECT_EQ(int64_t{kept}, triggered.GetControl().Get().value_or(0));
+  ChooseInCapture({Tr("ids_videomode")});
+  EXPECT_TRUE(shown(automatic) && shown(time));
+  EXPECT_FALSE(shown(triggered));
+  EXPECT_EQ(ExposureTime(), videoTime);
+  EXPECT_EQ(gainOfCamera(), least + 200) << "the gain serves both kinds of frames";
 }
 
 TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShellChooses) {
@@ -998,15 +1078,15 @@ TEST_F(CameraPaneTest, AutomaticExposureOptionsGoToTheCameraAndComeBackAsTyped) 
   // With policy 2 the time stays the user's while automatic exposure runs, and the gain is not.
   Camera().put_AutoExpoEnable(1);
   Pane().ReloadAll();
-  EXPECT_TRUE(Row(GroupId::Exposure, "Exposure time").isEnabled());
-  EXPECT_FALSE(Row(GroupId::Exposure, "Gain").isEnabled());
+  EXPECT_TRUE(Row(kExposure, "Exposure time").isEnabled());
+  EXPECT_FALSE(Row(kExposure, "Gain").isEnabled());
   Camera().put_AutoExpoEnable(0);
   WriteAeOptions(Camera(), DefaultAeOptions(kGain), kGain, true);
 }
 
 TEST_F(CameraPaneTest, TheOptionPagesRefuseToBeLeftWithABadNumberAndTheOneBoxLeavesDampingAlone) {
   Open(false);
-  GroupSection& exposure = *Pane().Section(GroupId::Exposure);
+  GroupSection& exposure = *Pane().Section(kExposure);
   exposure.SetCollapsed(false);
   const auto edit = [](QWidget& page, int index) { return page.findChildren<QLineEdit*>().at(index); };
   dialogs.Then([&](QDialog& dialog) {
@@ -1134,9 +1214,10 @@ TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
   EXPECT_EQ(dialogs.Messages(), (QStringList{"Enter an exposure time.", "The exposure time is not valid.",
                                              "Enter an exposure time.", "The exposure time is not valid."}));
 
-  // From 10 s on in three parts, through the exposure group of a camera that goes that far.
+  // From 10 s on in three parts, through the time of triggered frames, which goes that far where video stops at 5 s.
   Camera().put_AutoExpoEnable(0);
-  SliderRow& time = Row(GroupId::Exposure, "Exposure time");
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_sw")});
+  SliderRow& time = Row(GroupId::Capture, "Exposure of triggered frames");
   ASSERT_GE(time.GetControl().GetRange().maximum, 10'000'000);
   dialogs.Then([&](QDialog& dialog) {
     const QList<QLineEdit*> parts = dialog.findChildren<QLineEdit*>();
@@ -1153,6 +1234,7 @@ TEST_F(CameraPaneTest, AnExposureTimeTypedIsRefusedInItsOwnWords) {
   QTest::mouseClick(const_cast<QLabel*>(&time.ValueText()), Qt::LeftButton);
   EXPECT_TRUE(dialogs.IsDone());
   EXPECT_EQ(ExposureTime(), 1507u);
+  ChooseInCapture({Tr("ids_videomode")});
 }
 
 TEST_F(CameraPaneTest, DefaultsResetTheTargetTimeAndGainButLeaveAutomaticExposureAlone) {
@@ -1167,7 +1249,7 @@ TEST_F(CameraPaneTest, DefaultsResetTheTargetTimeAndGainButLeaveAutomaticExposur
     Camera().put_ExpoTime(initialTime + 1000);
     Camera().put_ExpoAGain(static_cast<unsigned short>(initialGain + 10));
     Pane().ReloadAll();
-    GroupSection& exposure = *Pane().Section(GroupId::Exposure);
+    GroupSection& exposure = *Pane().Section(kExposure);
     exposure.SetCollapsed(false);
     ASSERT_TRUE(ClickButton(exposure, "Default"));
     int on = -1;
@@ -1193,7 +1275,7 @@ TEST_F(CameraPaneTest, StitchingPausesAutomaticExposureAndGivesItBackOnlyIfItWas
   };
   Camera().put_AutoExpoEnable(1);
   Pane().ReloadAll();
-  QCheckBox& box = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  QCheckBox& box = *Pane().Section(kExposure)->findChild<QCheckBox*>();
   session.SetActivity(Activity::Stitching, true);
   EXPECT_EQ(automatic(), 0);
   session.SetActivity(Activity::Stitching, false);
@@ -1221,7 +1303,7 @@ TEST_F(CameraPaneTest, StitchingPausesAutomaticExposureAndGivesItBackOnlyIfItWas
 TEST_F(CameraPaneTest, AGainTypedIsTestedWholeBeforeItIsSent) {
   Open(false);
   Camera().put_AutoExpoEnable(0);
-  SliderRow& gain = Row(GroupId::Exposure, "Gain");
+  SliderRow& gain = Row(kExposure, "Gain");
   dialogs.Then([](QDialog& dialog) {
     auto* edit = dialog.findChild<QLineEdit*>();
     edit->setText("65736");  // 200 once cut to 16 bits
@@ -1253,7 +1335,7 @@ TEST_F(CameraPaneTest, GainsAreShownInTheWayThatThePreferencesChoose) {
       options, [](const MiscOption& option) { return option.caption == std::string_view("ids_gainshow"); });
   ASSERT_NE(choice, options.end());
   ASSERT_EQ(choice->choices.size(), 3);
-  SliderRow& gain = Row(GroupId::Exposure, "Gain");
+  SliderRow& gain = Row(kExposure, "Gain");
   for (const auto& [button, shown] : {std::pair{2, "6.93dB"}, {1, "2.00"}, {0, "200%"}}) {
     choice->set(button);
     EXPECT_EQ(choice->get(), button);
@@ -1293,10 +1375,10 @@ TEST_F(CameraPaneTest, TheRectanglesOfOpenGroupsAreShownOverThePicture) {
   for (const Area area : {Area::Exposure, Area::WhiteBalance, Area::BlackBalance})
     EXPECT_FALSE(window.IsAreaShown(area));
   Camera().put_AutoExpoEnable(1);
-  Pane().Section(GroupId::Exposure)->Caption().click();
+  Pane().Section(kExposure)->Caption().click();
   EXPECT_TRUE(window.IsAreaShown(Area::Exposure));
   // Switching automatic exposure off in the group takes its rectangle away.
-  QCheckBox& automatic = *Pane().Section(GroupId::Exposure)->findChild<QCheckBox*>();
+  QCheckBox& automatic = *Pane().Section(kExposure)->findChild<QCheckBox*>();
   ASSERT_TRUE(automatic.isChecked());
   automatic.click();
   EXPECT_TRUE(WaitFor([&] { return !window.IsAreaShown(Area::Exposure); }));

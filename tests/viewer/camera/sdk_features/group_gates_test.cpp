@@ -7,6 +7,8 @@
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "viewer/camera/control.h"
+#include "viewer/camera/slider_row.h"
+#include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq::camera {
 namespace {
@@ -25,24 +27,23 @@ const Gates kGates[] = {
      {Capture,    Exposure,     WhiteBalance,  BlackBalance, ColourAdjust, BitDepth,  Power,       FrameRate,
       ColourMode, Flip,         Rotate,        Roi,          DigitalBin,   Histogram, BlackLevel,  DarkField,
       FlatField,  FixedPattern, DynamicDefect, Sharpen,      PseudoColour, Misc,      FilterWheel, Preset}},
-    // A monochrome trigger camera with two gains, a cooler and a heater; it keeps its exposure group beside the
-    // trigger, which sets only the triggered frames' time.
+    // A monochrome trigger camera with two gains, a cooler and a heater; its capture group holds the exposure.
     {"Orvex M09",
-     {Capture, Exposure,   BlackBalance, ColourAdjust,   BitDepth,  Power,       FrameRate,    Flip,          Rotate,
-      Roi,     DigitalBin, Histogram,    ConversionGain, DarkField, FlatField,   FixedPattern, DynamicDefect, Cool,
-      Heat,    Sharpen,    Denoise,      PseudoColour,   Misc,      FilterWheel, Preset}},
+     {Capture, BlackBalance, ColourAdjust, BitDepth,       Power,        FrameRate, Flip,         Rotate,
+      Roi,     DigitalBin,   Histogram,    ConversionGain, DarkField,    FlatField, FixedPattern, DynamicDefect,
+      Cool,    Heat,         Sharpen,      Denoise,        PseudoColour, Misc,      FilterWheel,  Preset}},
     // Three deep formats: a list of formats; the sensor reads out in two ways and corrects its defects itself,
     // which a trigger camera shows between the fixed pattern and the dynamic defects.
     {"Orvex M63",
-     {Capture,      Exposure,       BlackBalance,  ColourAdjust, PixelFormat, Power,          FrameRate, Flip,
-      Rotate,       Readout,        Roi,           DigitalBin,   Histogram,   ConversionGain, DarkField, FlatField,
-      FixedPattern, HardwareDefect, DynamicDefect, Cool,         Sharpen,     Denoise,        Cds,       Shutter,
-      PseudoColour, Misc,           FilterWheel,   Preset}},
+     {Capture,        BlackBalance,  ColourAdjust, PixelFormat, Power,          FrameRate, Flip,      Rotate,
+      Readout,        Roi,           DigitalBin,   Histogram,   ConversionGain, DarkField, FlatField, FixedPattern,
+      HardwareDefect, DynamicDefect, Cool,         Sharpen,     Denoise,        Cds,       Shutter,   PseudoColour,
+      Misc,           FilterWheel,   Preset}},
     // Eight and twelve bits and one HDR format that it lists: the three choices, in the place of the list.
-    {"Orvex M66", {Capture,   Exposure,  BlackBalance, ColourAdjust,  PixelFormat, Power,          FrameRate,
-                   Flip,      Rotate,    Roi,          DigitalBin,    Histogram,   ConversionGain, Hdr,
-                   DarkField, FlatField, FixedPattern, DynamicDefect, Cool,        Heat,           Sharpen,
-                   Denoise,   Shutter,   PseudoColour, Misc,          FilterWheel, Preset}},
+    {"Orvex M66",
+     {Capture,    BlackBalance, ColourAdjust,   PixelFormat, Power,        FrameRate, Flip,         Rotate,        Roi,
+      DigitalBin, Histogram,    ConversionGain, Hdr,         DarkField,    FlatField, FixedPattern, DynamicDefect, Cool,
+      Heat,       Sharpen,      Denoise,        Shutter,     PseudoColour, Misc,      FilterWheel,  Preset}},
 };
 
 class GroupGatesTest : public SdkFeatureTest {
@@ -58,6 +59,24 @@ TEST_F(GroupGatesTest, EachCameraShowsItsGroupsInTheirOrder) {
   for (const Gates& gates : kGates) {
     Open(gates.model);
     EXPECT_EQ(Ids(), gates.groups) << gates.model;
+  }
+}
+
+TEST_F(GroupGatesTest, ATriggerCameraWithoutAGainOfItsOwnShowsNoneAndLeavesItsTimeToAutomaticExposure) {
+  Open("Orvex M63");
+  ASSERT_EQ(Camera().query_Capability("issupportgain"), 0);
+  GroupSection& capture = Group(GroupId::Capture);
+  const auto row = [&](const QString& caption) {
+    const auto rows = capture.findChildren<SliderRow*>();
+    const auto found = std::ranges::find(rows, caption, [](SliderRow* one) { return one->Slider().accessibleName(); });
+    return found == rows.end() ? nullptr : *found;
+  };
+  ASSERT_TRUE(row(Tr("ids_gain")) && row(Tr("ids_exposuretime")));
+  EXPECT_FALSE(row(Tr("ids_gain"))->isVisibleTo(&capture));
+  for (const int automatic : {1, 0}) {
+    Camera().put_AutoExpoEnable(automatic);
+    Pane().ReloadAll();
+    EXPECT_EQ(row(Tr("ids_exposuretime"))->isEnabled(), automatic == 0);
   }
 }
 
