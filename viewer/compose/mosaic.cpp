@@ -236,15 +236,19 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
     base_ = QuarterToggled(base_, !quarter);
     ShowPage(base_);
   });
-  // With Auto, the grid that the chosen pictures take shows in the fields it would take from them.
-  const auto showAutoGrid = [this] {
-    if (!automatic_->isChecked()) return;
-    const MosaicGrid grid = AutoGrid(static_cast<int>(Chosen().size()));
+  // The grid fields follow the chosen pictures: Add>> always fills in the grid they take, Add all>> and Remove only
+  // with Auto, Clear puts back one cell; turning Auto on shows the grid it will use.
+  const auto showGrid = [this](MosaicGrid grid) {
     columns_->setValue(grid.columns);
     rows_->setValue(grid.rows);
   };
-  connect(list_, &PictureChoiceList::ChoiceChanged, this, showAutoGrid);
-  connect(automatic_, &QCheckBox::toggled, this, showAutoGrid);
+  connect(list_, &PictureChoiceList::ChoiceChanged, this, [this, showGrid](ChoiceChange change) {
+    if (change == ChoiceChange::Cleared) return showGrid({1, 1});
+    if (change == ChoiceChange::Added || automatic_->isChecked()) showGrid(AutoGrid(static_cast<int>(Chosen().size())));
+  });
+  connect(automatic_, &QCheckBox::toggled, this, [this, showGrid](bool on) {
+    if (on) showGrid(AutoGrid(static_cast<int>(Chosen().size())));
+  });
   // The pictures on one page of the sheet, the page layout on the other.
   auto* pages = new QTabWidget;
   auto* images = new QWidget;

@@ -121,10 +121,10 @@ void PictureChoiceList::AddHighlighted() {
 void PictureChoiceList::AddAll() {
   QList<int> rows(available_->count());
   std::iota(rows.begin(), rows.end(), 0);
-  Add(rows, QMessageBox::NoIcon);
+  Add(rows, QMessageBox::NoIcon, ChoiceChange::AddedAll);
 }
 
-void PictureChoiceList::Add(const QList<int>& rows, QMessageBox::Icon refusalIcon) {
+void PictureChoiceList::Add(const QList<int>& rows, QMessageBox::Icon refusalIcon, ChoiceChange change) {
   if (rows.isEmpty()) return;
   // The first chosen picture gives the size, so that pictures added later cannot mix sizes either.
   const QSize size = pictures_[chosen_.isEmpty() ? rows.front() : chosen_.front()].image->Size();
@@ -140,7 +140,7 @@ void PictureChoiceList::Add(const QList<int>& rows, QMessageBox::Icon refusalIco
   }
   available_->clearSelection();
   UpdateButtons();
-  emit ChoiceChanged();
+  emit ChoiceChanged(change);
   if (refused) Ask(Tr("ids_imagesizenotsame", pictures_[*refused].name), QMessageBox::Ok, refusalIcon);
 }
 
@@ -154,14 +154,14 @@ void PictureChoiceList::RemoveHighlighted() {
     chosen_.removeAt(row);
   }
   UpdateButtons();
-  emit ChoiceChanged();
+  emit ChoiceChanged(ChoiceChange::Removed);
 }
 
 void PictureChoiceList::Clear() {
   selected_->clear();
   chosen_.clear();
   UpdateButtons();
-  emit ChoiceChanged();
+  emit ChoiceChanged(ChoiceChange::Cleared);
 }
 
 void PictureChoiceList::UpdateButtons() {

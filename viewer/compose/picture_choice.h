@@ -49,6 +49,8 @@ QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell);
 enum class PictureSizes { Same, Any };
 /// Whether one picture may be chosen more than once.
 enum class PictureRepeats { Once, Allowed };
+/// What changed the chosen pictures.
+enum class ChoiceChange { Added, AddedAll, Removed, Cleared };
 
 /// The pictures to choose from ("Open:") and the chosen ones ("Selected:"), with Add>>, Add all>>, Remove and Clear.
 /// Adding walks the highlighted (or all) pictures in order. Where the pictures must have one size, the first chosen
@@ -67,7 +69,8 @@ class PictureChoiceList : public QWidget {
   void AddAll();
   /// Adds the pictures of the rows of "Open:", in the given order, as Add>> does for the highlighted ones. The message
   /// about a picture of another size has `refusalIcon`; Add all>>'s has none.
-  void Add(const QList<int>& rows, QMessageBox::Icon refusalIcon = QMessageBox::Information);
+  void Add(const QList<int>& rows, QMessageBox::Icon refusalIcon = QMessageBox::Information,
+           ChoiceChange change = ChoiceChange::Added);
   void RemoveHighlighted();
   void Clear();
 
@@ -75,7 +78,7 @@ class PictureChoiceList : public QWidget {
   QListWidget* Selected() const { return selected_; }
 
  signals:
-  void ChoiceChanged();
+  void ChoiceChanged(ChoiceChange change);
 
  private:
   void UpdateButtons();

@@ -84,6 +84,33 @@ TEST_F(MosaicTest, FivePicturesMakeTwoPagesOfTwoByTwo) {
   EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
+TEST_F(MosaicTest, TheGridFieldsFollowAddAddAllRemoveAndClear) {
+  StartShell({RegisterImageView, RegisterCompose});
+  for (int i = 0; i < 4; ++i) shell->OpenImageWindow({.image = Black(200, 100), .name = QString("p%1").arg(i)});
+  dialogs.Then([](QDialog& dialog) {
+    auto* list = dialog.findChild<PictureChoiceList*>();
+    const QList<QSpinBox*> spins = dialog.findChildren<QSpinBox*>();
+    const auto grid = [&spins] { return MosaicGrid{spins[0]->value(), spins[1]->value()}; };
+    dialog.findChild<QCheckBox*>()->setChecked(false);
+    spins[0]->setValue(5);
+    spins[1]->setValue(5);
+    list->AddAll();
+    EXPECT_EQ(grid(), (MosaicGrid{5, 5})) << "Add all>> leaves a grid typed in without Auto";
+    list->Add({0});
+    EXPECT_EQ(grid(), AutoGrid(5)) << "Add>> always fills in the grid of the chosen pictures";
+    spins[0]->setValue(7);
+    list->Selected()->item(0)->setSelected(true);
+    list->RemoveHighlighted();
+    EXPECT_EQ(grid(), (MosaicGrid{7, 2})) << "Remove leaves it without Auto";
+    dialog.findChild<QCheckBox*>()->setChecked(true);
+    EXPECT_EQ(grid(), AutoGrid(4)) << "turning Auto on shows the grid it will use";
+    list->Clear();
+    EXPECT_EQ(grid(), (MosaicGrid{1, 1})) << "Clear puts back one cell";
+    dialog.reject();
+  });
+  RunCommand("image.mosaic");
+}
+
 TEST_F(MosaicTest, ApplyMakesThePagesAfterAChangeAndKeepsTheDialogOpen) {
   StartShell({RegisterImageView, RegisterCompose});
   shell->OpenImageWindow({.image = Black(200, 100), .name = "p"});
