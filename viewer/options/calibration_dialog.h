@@ -28,6 +28,9 @@ std::unique_ptr<Overlay> MakeCalibrationLine(ToolContext& context);
 
 /// Calibrates by a drawn line: stores a new magnification, which becomes current, and calibrates a still at once.
 class CalibrationDialog : public QDialog {
+  // The dialogs are found among the main window's children by their type.
+  Q_OBJECT
+
  public:
   CalibrationDialog(Shell& shell, OptionsStore& store, ImageWindow& window);
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -126,6 +127,8 @@ TEST_F(OptionsShellTest, OnlyStillsAreCalibratedAtOnceAndAViewHasOneCalibrationA
     bool still;
   } cases[] = {
       {FrameKind::Image, true}, {FrameKind::LiveStitch, true}, {FrameKind::LiveEdf, true}, {FrameKind::SerFile, false}};
+  const QDialog other(shell->MainWindow());
+  ASSERT_TRUE(shell->MainWindow()->findChildren<CalibrationDialog*>().isEmpty()) << "another dialog is no calibration";
   int named = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
