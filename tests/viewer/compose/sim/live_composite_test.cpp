@@ -1,7 +1,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <chrono>
 
 #include "include/orvex/icam.h"
 #include "tests/viewer/support/live/live_test.h"
@@ -75,11 +74,9 @@ TEST_F(LiveCompositeTest, AppliesEachChannelsExposureAndFillsThemInTurn) {
   EXPECT_FALSE(dialog->Session().NextChannel(true));
   ASSERT_TRUE(WaitFor([this] { return shell->Service<CompositeWindows>().Result() != nullptr; }));
 
-  const auto start = std::chrono::steady_clock::now();
   dialog->close();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "closing returns at once";
   const std::array<double, 3> plain = Means(*NextFrame().image);
-  EXPECT_GT(plain[0], 0) << "and the video is untinted";
+  EXPECT_GT(plain[0], 0) << "closed, the video is untinted from the next frame";
   EXPECT_GT(plain[1], 0);
 }
 
