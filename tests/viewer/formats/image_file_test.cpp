@@ -4,6 +4,7 @@
 
 #include "tests/viewer/formats/formats_test.h"
 #include "viewer/base/image_convert.h"
+#include "viewer/base/paths.h"
 
 namespace skylarq {
 namespace {
@@ -167,7 +168,7 @@ TEST_F(ImageFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
     const qsizetype needed = Contents(name).size();
     WriteTempFile(name, "old");
     for (const qsizetype room : {qsizetype{2880}, needed / 2, needed - 2880, needed - 1}) {
-      const FullDisk disk(room);
+      const FileSizeLimit disk(room);
       EXPECT_EQ(SaveImageFile(TempPath(name), image).code, std::errc::file_too_large) << name << ' ' << room;
     }
     QFile::setPermissions(TempPath(name), QFile::ReadOwner);
@@ -183,6 +184,23 @@ TEST_F(ImageFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
     EXPECT_EQ(Contents(name + "/kept"), "old") << name;
   }
   EXPECT_EQ(QDir(TempPath("out")).entryList(QDir::Files | QDir::Hidden).size(), 6);
+}
+
+TEST_F(ImageFileTest, ASaveKilledMidwayLeavesTheOldFileOrTheNewOne) {
+  const ImageDib image = NoiseImage(1200, 900, {24});
+  for (const QString name : {"a.jpg", "a.png", "a.tif", "a.bmp", "a.vkf", "a.fit"}) {
+    const QString folder = "killed-" + QFileInfo(name).suffix();
+    QDir().mkpath(TempPath(folder));
+    const QString path = WriteTempFile(folder + "/" + name, "old");
+    const orvex::FolderWatch folderWatch(ToStdPath(TempPath(folder)));
+    EXPECT_TRUE(orvex::KillMidWrite([&] { static_cast<void>(SaveImageFile(path, image)); },
+                                    [&] { return folderWatch.Changed(); }))
+        << name;
+    if (Contents(folder + "/" + name) == "old") continue;
+    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("whole-" + name), image)));
+    EXPECT_TRUE(AreSame(LoadImageFile(path).image, LoadImageFile(TempPath("whole-" + name)).image))
+        << name << " is cut";
+  }
 }
 
 TEST_F(ImageFileTest, TruncatedAndForeignFilesAreRefused) {

@@ -108,7 +108,7 @@ TEST_F(SerTest, AFailedDeletionLosesNoOtherFrame) {
   SerSequence sequence;
   ASSERT_TRUE(Succeeds(sequence.Open(path)));
   {
-    const FullDisk disk(178 + 80 + 40);
+    const FileSizeLimit disk(178 + 80 + 40);
     EXPECT_EQ(sequence.DeleteFrame(0).error, FileError::System);
   }
   ASSERT_TRUE(Succeeds(sequence.Open(path)));
@@ -123,7 +123,7 @@ TEST_F(SerTest, AFullDiskKeepsTheFramesSoFar) {
   EXPECT_EQ(SerWriter().Create(path, {Frame(0).Size(), {8}}).code, std::errc::file_exists);
   EXPECT_EQ(writer.Append(NoiseImage(8, 8, {8})).error, FileError::Unsupported);
   {
-    const FullDisk disk(178 + 2 * 80 + 40);
+    const FileSizeLimit disk(178 + 2 * 80 + 40);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(bool(writer.Append(Frame(i), kStart.addSecs(i))), i < 2);
     EXPECT_TRUE(Succeeds(writer.Finish()));
   }
