@@ -130,6 +130,29 @@ TEST_F(SerTest, AFullDiskKeepsTheFramesSoFar) {
   EXPECT_EQ(Numbers(), (std::vector{0, 1}));
 }
 
+TEST_F(SerTest, ARecordingKilledMidwayOpensWithTheFramesItCountedAndLeavesTheEarlierOne) {
+  Record(2);
+  const QByteArray earlier = Contents("a.ser");
+  const QString killed = TempPath("killed.ser");
+  ImageDib frame = ImageDib::Create(1024, 1024, {8});
+  SerWriter writer;
+  bool created = false;
+  int written = 0;
+  EXPECT_TRUE(orvex::KillMidWrite(
+      [&] {
+        if (!created) created = bool(writer.Create(killed, {frame.Size(), {8}}));
+        std::ranges::fill(frame.Bytes(), ++written % 256);
+        static_cast<void>(writer.Append(frame, kStart.addSecs(written)));
+      },
+      [&] { return QFileInfo(killed).size() > (12 << 20); }, std::chrono::seconds(20)));
+  SerSequence sequence;
+  ASSERT_TRUE(Succeeds(sequence.Open(killed)));
+  // The header is brought up to date every few megabytes, so that a crash loses only the frames since.
+  EXPECT_GE(sequence.FrameCount(), 4);
+  for (int i = 0; i < sequence.FrameCount(); ++i) EXPECT_EQ(sequence.ReadFrame(i).image.Bytes()[0], i + 1) << i;
+  EXPECT_EQ(Contents("a.ser"), earlier);
+}
+
 TEST_F(SerTest, HeadersAreChecked) {
   Record(4);
   constexpr int kColour = 18, kWidth = 26, kHeight = 30, kDepth = 34, kCount = 38;
