@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -95,7 +96,12 @@ inline bool KillMidWrite(const std::function<void()>& write, const std::function
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    for (;;) write();
+    // Never back into the test runner: a child that stops by itself is reported as not killed.
+    try {
+      for (;;) write();
+    } catch (...) {
+    }
+    _exit(EXIT_FAILURE);
   }
   if (child < 0) return false;
   const auto end = std::chrono::steady_clock::now() + delay;
