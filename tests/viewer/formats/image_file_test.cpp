@@ -187,18 +187,32 @@ TEST_F(ImageFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
 }
 
 TEST_F(ImageFileTest, ASaveKilledMidwayLeavesTheOldFileOrTheNewOne) {
-  const ImageDib image = NoiseImage(1200, 900, {24});
-  for (const QString name : {"a.jpg", "a.png", "a.tif", "a.bmp", "a.vkf", "a.fit"}) {
+  const ImageDib colour = NoiseImage(1200, 900, {24});
+  const ImageDib mosaic = NoiseImage(1200, 900, {12, BayerCode::Rggb});
+  const std::pair<const char*, const ImageDib*> cases[] = {
+      {"a.jpg", &colour}, {"a.png", &colour}, {"a.tif", &colour}, {"a.bmp", &colour},
+      {"a.vkf", &colour}, {"a.fit", &colour}, {"a.dng", &mosaic}, {"a.raw", &mosaic},
+  };
+  for (const auto& [name, image] : cases) {
     const QString folder = "killed-" + QFileInfo(name).suffix();
     QDir().mkpath(TempPath(folder));
     const QString path = WriteTempFile(folder + "/" + name, "old");
+    const auto save = [&](const QString& target) { return SaveImageFile(target, *image, {kInfo}); };
+    {
+      // The sensor's own formats are not in the full disk's test above.
+      const FileSizeLimit disk(4096);
+      EXPECT_FALSE(save(path)) << name;
+    }
+    EXPECT_EQ(Contents(folder + "/" + name), "old") << name;
     const orvex::FolderWatch folderWatch(ToStdPath(TempPath(folder)));
-    EXPECT_TRUE(orvex::KillMidWrite([&] { static_cast<void>(SaveImageFile(path, image)); },
-                                    [&] { return folderWatch.Changed(); }))
+    EXPECT_TRUE(orvex::KillMidWrite([&] { static_cast<void>(save(path)); }, [&] { return folderWatch.Changed(); }))
         << name;
     if (Contents(folder + "/" + name) == "old") continue;
-    ASSERT_TRUE(Succeeds(SaveImageFile(TempPath("whole-" + name), image)));
-    EXPECT_TRUE(AreSame(LoadImageFile(path).image, LoadImageFile(TempPath("whole-" + name)).image))
+    const QString whole = QString("whole-") + name;
+    ASSERT_TRUE(Succeeds(save(TempPath(whole))));
+    // A file may hold the time it was written; its pixels must be those of a whole save.
+    EXPECT_TRUE(Contents(folder + "/" + name) == Contents(whole) ||
+                AreSame(LoadImageFile(path).image, LoadImageFile(TempPath(whole)).image))
         << name << " is cut";
   }
 }
