@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/utf.h"
+#include "tests/support/interrupted_write.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvex {
@@ -31,6 +32,26 @@ TEST(AtomicFile, ReplacesTheTargetOrLeavesItWhole) {
   EXPECT_EQ(Contents(path), "new");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
   EXPECT_TRUE(WriteFileAtomically(folder / "missing" / "file", AsBytes("x")));
+}
+
+TEST(AtomicFile, AFullDiskOrAKillLeavesTheOldFile) {
+  const TempDir folder;
+  const fs::path path = folder / "camera.preset";
+  ASSERT_FALSE(WriteFileAtomically(path, AsBytes("old")));
+  const std::string replacement(256 << 10, 'n');
+  {
+    const FullDisk disk(folder.Path());
+    ASSERT_TRUE(disk.IsFull());
+    EXPECT_TRUE(WriteFileAtomically(path, AsBytes(replacement)));
+  }
+  EXPECT_EQ(Contents(path), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "left behind";
+
+  const FolderWatch watch(folder.Path());
+  EXPECT_TRUE(KillMidWrite([&] { static_cast<void>(WriteFileAtomically(path, AsBytes(replacement))); },
+                           [&] { return watch.Changed(); }));
+  const std::string left = Contents(path);
+  EXPECT_TRUE(left == "old" || left == replacement) << left.size() << " bytes";
 }
 
 TEST(ReadWholeFile, RefusesFoldersAndOversizedFiles) {

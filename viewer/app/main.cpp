@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <clocale>
 
@@ -15,6 +16,7 @@
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/sdk_library.h"
+#include "viewer/base/settings_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/icons.h"
 #include "viewer/widgets/messages.h"
@@ -70,6 +72,11 @@ int RunMainWindow(SingleInstance& instance, const QStringList& paths) {
   QObject::connect(&devices, &DeviceWatcher::Changed, &shell, &Shell::DevicesChanged);
   QuitSignals quit;
   QObject::connect(&quit, &QuitSignals::Received, shell.MainWindow(), &QWidget::close);
+  // Queued: the store saves from a timer, in the middle of whatever the user is doing.
+  QObject::connect(
+      &SettingsStore::Current(), &SettingsStore::SaveFailed, shell.MainWindow(),
+      [](const QString& file) { ShowWarning(Tr("ids_settingsnotsaved", QDir::toNativeSeparators(file))); },
+      Qt::QueuedConnection);
   QObject::connect(
       &shell, &Shell::ShuttingDown, qApp, [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
 

@@ -85,14 +85,23 @@ QStringList SettingsStore::Keys(const QString& section) const {
 }
 
 bool SettingsStore::Save() {
-  const std::scoped_lock lock(mutex_);
-  if (!dirty_) return true;
-  QSettings file(filePath_, QSettings::IniFormat);
-  file.clear();
-  for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
-  file.sync();
-  dirty_ = file.status() == QSettings::AccessError;
-  return !dirty_;
+  bool failed = false;
+  bool announce = false;
+  {
+    const std::scoped_lock lock(mutex_);
+    if (!dirty_) return true;
+    QSettings file(filePath_, QSettings::IniFormat);
+    file.clear();
+    for (const Entry& entry : std::as_const(entries_)) file.setValue(entry.spelling, entry.value);
+    file.sync();
+    failed = file.status() == QSettings::AccessError;
+    dirty_ = failed;
+    // Once for a run of failures: every later change tries again, and a full disk would otherwise ask each second.
+    announce = failed && !failing_;
+    failing_ = failed;
+  }
+  if (announce) emit SaveFailed(filePath_);
+  return !failed;
 }
 
 }  // namespace skylarq

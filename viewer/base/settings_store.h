@@ -29,11 +29,14 @@ class SettingsStore : public QObject {
   /// The names of the values in a section, without the section.
   QStringList Keys(const QString& section) const;
 
-  /// Writes pending changes now. False when the file could not be written.
+  /// Writes pending changes now. False when the file could not be written; the file is then as it was, and the
+  /// changes are kept to be written again.
   bool Save();
 
  signals:
   void Changed(const QString& key);
+  /// The file could not be written, after it last could.
+  void SaveFailed(const QString& filePath);
 
  private:
   struct Entry {
@@ -49,6 +52,7 @@ class SettingsStore : public QObject {
   mutable std::mutex mutex_;
   QMap<QString, Entry> entries_;  // by lower-case key
   bool dirty_ = false;
+  bool failing_ = false;
 };
 
 }  // namespace skylarq

@@ -8,11 +8,18 @@
 #include <map>
 #include <vector>
 
+#include "common/file_io.h"
 #include "viewer/base/csv.h"
+#include "viewer/base/paths.h"
 
 namespace skylarq {
 
 struct WorkbookWriter::State {
+  explicit State(const QString& path) : replacement(ToStdPath(path)) {}
+
+  // The library writes the file as it closes the workbook; beside the target, so that a full disk or a crash
+  // midway leaves a previous workbook of that name whole.
+  orvex::AtomicFile replacement;
   lxw_workbook* book = nullptr;
   lxw_worksheet* sheet = nullptr;
   std::map<int, lxw_format*> decimals;  ///< the number format of each count of decimals
@@ -38,8 +45,8 @@ struct WorkbookWriter::State {
   }
 };
 
-WorkbookWriter::WorkbookWriter(const QString& path) : state_(std::make_unique<State>()) {
-  state_->book = workbook_new(path.toUtf8().constData());
+WorkbookWriter::WorkbookWriter(const QString& path) : state_(std::make_unique<State>(path)) {
+  state_->book = workbook_new(state_->replacement.TemporaryPath().string().c_str());
   if (!state_->book) state_->problem = QStringLiteral("cannot create the workbook");
 }
 
@@ -122,6 +129,11 @@ QString WorkbookWriter::Close() {
   const lxw_error error = workbook_close(state_->book);
   state_->book = nullptr;
   state_->Note(error);
+  if (state_->problem.isEmpty()) {
+    if (const std::error_code failure = state_->replacement.Commit()) {
+      state_->problem = QString::fromStdString(failure.message());
+    }
+  }
   return state_->problem;
 }
 

@@ -56,15 +56,12 @@ class EncoderVideoWriter final : public VideoWriter {
     size_ = format.size;
     row_ = static_cast<size_t>(size_.width()) * 3;
     const QString size = QString("%1x%2").arg(size_.width()).arg(size_.height());
-    QStringList arguments = {"ffmpeg",       "-nostdin",
-                             "-hide_banner", "-loglevel",
-                             "error",        "-n",
-                             "-f",           "rawvideo",
-                             "-pix_fmt",     "bgr24",
-                             "-s",           size,
-                             "-framerate",   QString::number(format.frameRate, 'f', 3),
-                             "-i",           "pipe:0",
-                             "-fps_mode",    "passthrough"};
+    // Without "-xerror" the encoder ends with success when the end of the file cannot be written, as on a full disk.
+    QStringList arguments = {
+        "ffmpeg", "-nostdin", "-xerror",   "-hide_banner", "-loglevel",
+        "error",  "-n",       "-f",        "rawvideo",     "-pix_fmt",
+        "bgr24",  "-s",       size,        "-framerate",   QString::number(format.frameRate, 'f', 3),
+        "-i",     "pipe:0",   "-fps_mode", "passthrough"};
     if (static_cast<Container>(container) == Container::Mp4) {
       arguments += {"-vf",       "pad=ceil(iw/2)*2:ceil(ih/2)*2",
                     "-c:v",      "libx264",

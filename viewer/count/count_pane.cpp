@@ -7,9 +7,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QToolBar>
-#include <limits>
 #include <utility>
 
 #include "viewer/base/image_convert.h"
@@ -228,17 +226,10 @@ bool CountPane::ExportWorkbook(const QString& path) const {
     buffer.open(QIODevice::WriteOnly);
     ToQImage(Document()->Image()).save(&buffer, "PNG");
   }
-  // The library writes its file as it goes; the user's file is replaced by a whole workbook or not at all.
-  QTemporaryDir aside;
-  const QString written = aside.filePath(QStringLiteral("count.xlsx"));
-  QString problem = aside.isValid() ? WriteCountWorkbook(written, model_->Table(), Layout(), png)
-                                    : QStringLiteral("no temporary folder");
-  if (problem.isEmpty()) {
-    const std::optional<QByteArray> bytes = ReadWholeFile(written, std::numeric_limits<qint64>::max());
-    if (bytes && WriteFileAtomically(path, *bytes)) return true;
-    problem = QDir::toNativeSeparators(path);
-  }
-  ShowWarning(Tr("ids_errwrite") + "\n" + problem);
+  // The user's file is replaced by a whole workbook or not at all.
+  const QString problem = WriteCountWorkbook(path, model_->Table(), Layout(), png);
+  if (problem.isEmpty()) return true;
+  ShowWarning(Tr("ids_errwrite") + "\n" + QDir::toNativeSeparators(path) + "\n" + problem);
   return false;
 }
 

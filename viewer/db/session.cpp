@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include "common/file_io.h"
+#include "viewer/base/paths.h"
 #include "viewer/db/model/values.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/widgets/messages.h"
@@ -89,11 +91,9 @@ std::optional<Blob> ReadWholeFile(const QString& path, QString& error) {
 }
 
 QString WriteWholeFile(const QString& path, const Blob& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
-      !file.flush()) {
-    return Tr("ids_dbfilewrite", path, file.errorString());
+  // Beside the target and renamed over it: a full disk or a crash midway leaves a file of that name as it was.
+  if (const std::error_code error = orvex::WriteFileAtomically(ToStdPath(path), orvex::ByteSpan(bytes))) {
+    return Tr("ids_dbfilewrite", path, QString::fromStdString(error.message()));
   }
   return {};
 }

@@ -1,7 +1,10 @@
 #include "viewer/base/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 
+#include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/paths.h"
 
@@ -73,6 +76,42 @@ TEST_F(SettingsTest, OnlyARealChangeOfTheWatchedSettingIsAnnounced) {
   count.Set(3);
   ratio.Set(2);
   EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SettingsTest, AFullDiskOrAKillLeavesTheLastFileWholeAndAFailureIsAnnounced) {
+  SettingsStore& store = SettingsStore::Current();
+  count.Set(7);
+  ASSERT_TRUE(store.Save());
+  const auto contents = [] {
+    QFile file(SettingsStorePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray saved = contents();
+  const QString folder = QFileInfo(SettingsStorePath()).absolutePath();
+  QSignalSpy failed(&store, &SettingsStore::SaveFailed);
+  {
+    const orvex::FullDisk disk(ToStdPath(folder), 64);
+    ASSERT_TRUE(disk.IsFull());
+    text.Set(QString(8000, u'x'));
+    EXPECT_FALSE(store.Save());
+    count.Set(8);
+    EXPECT_FALSE(store.Save());
+  }
+  EXPECT_EQ(failed.size(), 1) << "once for a run of failures";
+  EXPECT_EQ(contents(), saved);
+  EXPECT_TRUE(store.Save());
+
+  const orvex::FolderWatch watch(ToStdPath(folder));
+  int round = 0;
+  EXPECT_TRUE(orvex::KillMidWrite(
+      [&] {
+        text.Set(QString(100000, QChar(u'a' + ++round % 26)));
+        store.Save();
+      },
+      [&] { return watch.Changed(); }));
+  ReloadSettings();
+  EXPECT_EQ(count.Get(), 8);
+  EXPECT_FALSE(QFile::exists(SettingsStorePath() + ".damaged"));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <QCryptographicHash>
+#include <QDir>
 #include <QtEndian>
 #include <bit>
 
+#include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/model/model_test.h"
+#include "viewer/base/paths.h"
+#include "viewer/calibration/digest_file.h"
 #include "viewer/calibration/grids.h"
 #include "viewer/calibration/magnification.h"
 #include "viewer/calibration/targets.h"
@@ -279,6 +283,26 @@ TEST_F(OptionFilesTest, UserUnitsAreCheckedAddedAndRemoved) {
   ASSERT_TRUE(table.RemoveUserUnit(10));
   EXPECT_EQ(table.currentUnit, kPixelUnit);
   EXPECT_EQ(table.UsedCount(), kBuiltInUnitCount);
+}
+
+// Presets, column and definition files, the settings bundle and the calibration files all go through this.
+TEST_F(OptionFilesTest, AFullDiskOrAKillLeavesTheOldFile) {
+  const QString folder = TempPath("presets");
+  QDir().mkpath(folder);
+  const QString path = WriteTempFile("presets/user.mea", "old");
+  const QByteArray replacement(256 << 10, 'n');
+  {
+    const orvex::FullDisk disk(ToStdPath(folder));
+    ASSERT_TRUE(disk.IsFull());
+    EXPECT_FALSE(WriteFileAtomically(path, replacement));
+  }
+  EXPECT_EQ(ReadWholeFile(path, 1 << 20), "old");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"user.mea"}) << "left behind";
+
+  const orvex::FolderWatch watch(ToStdPath(folder));
+  EXPECT_TRUE(orvex::KillMidWrite([&] { WriteFileAtomically(path, replacement); }, [&] { return watch.Changed(); }));
+  const std::optional<QByteArray> left = ReadWholeFile(path, 1 << 20);
+  EXPECT_TRUE(left == "old" || left == replacement) << left.value_or("none").size() << " bytes";
 }
 
 }  // namespace

@@ -1,24 +1,20 @@
 #include "viewer/capture/capture.h"
 
-#include <csignal>
-
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTest>
-#include <QWizard>
-
-#include <sys/resource.h>
-
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWizard>
 
+#include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/live/live_test.h"
 #include "viewer/capture/auto_capture_wizard.h"
 #include "viewer/capture/external_app.h"
@@ -30,6 +26,7 @@
 namespace skylarq {
 namespace {
 
+using testing::AnyOf;
 using testing::HasSubstr;
 
 constexpr qint64 kSerHeaderBytes = 178;
@@ -46,28 +43,7 @@ int ProbeFrames(const QString& path) {
   return isNumber ? frames : -1;
 }
 
-/// Lets no file of this process grow beyond `bytes` while it lives, as a disk that is full: a write past the limit
-/// fails as it would there, from the same calls.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    // Without this the kernel ends the process at the first write past the limit.
-    signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, saved_.rlim_max};
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, signal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*signal_)(int) = SIG_DFL;
-};
+using orvex::FileSizeLimit;
 
 class CaptureTest : public LiveTest {
  protected:
@@ -267,6 +243,37 @@ TEST_F(CaptureTest, AviAndMp4PassTheProbeWithEveryFrame) {
     EXPECT_EQ(message, "");
     EXPECT_EQ(QFileInfo(path).suffix(), container == 1 ? "avi" : "mp4");
     EXPECT_EQ(ProbeFrames(path), 7) << container;
+  }
+}
+
+TEST_F(CaptureTest, AFullDiskStopsAnEncodedRecordingWithAMessageAndLeavesTheEarlierFile) {
+  for (const int container : {1, 2}) {
+    settings::kMicroRecordContainer.Set(container);
+    QSignalSpy earlier(&capture(), &Capture::RecordingFinished);
+    RunCommand("capture.record");
+    DeliverColour(3);
+    RunCommand("capture.record");
+    const QString earlierPath = Finished(earlier).first;
+    const qint64 earlierSize = QFileInfo(earlierPath).size();
+
+    QSignalSpy finished(&capture(), &Capture::RecordingFinished);
+    dialogs.Press("OK");
+    {
+      // The encoder is started with the recording and inherits the limit.
+      const FileSizeLimit full(1024);
+      RunCommand("capture.record");
+      ASSERT_TRUE(capture().IsRecording()) << container;
+      for (int round = 0; round < 10 && finished.isEmpty(); ++round) DeliverColour(5);
+      // What the encoder keeps in memory may only fail to fit at the end.
+      if (finished.isEmpty()) RunCommand("capture.record");
+      ASSERT_TRUE(WaitFor([&] { return !finished.isEmpty(); }));
+    }
+    const QString message = Finished(finished).second;
+    EXPECT_THAT(message.toStdString(), AnyOf(HasSubstr("recording was stopped"), HasSubstr("could not write")))
+        << container;
+    EXPECT_FALSE(capture().IsRecording());
+    EXPECT_EQ(QFileInfo(earlierPath).size(), earlierSize);
+    EXPECT_EQ(ProbeFrames(earlierPath), 3) << container;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include "tests/support/interrupted_write.h"
 #include "viewer/db/model/odbc.h"
 #include "viewer/db/model/query.h"
 #include "viewer/db/model/repository.h"
@@ -55,7 +56,8 @@ class RecordsTest : public ::testing::TestWithParam<DbKind> {
           << "no PostgreSQL server listens in " << path;
       settings = {"PostgreSQL Unicode", path, "postgres", "", "postgres", ""};
     }
-    connection_ = std::make_unique<Connection>(environment_, ConnectionText(dialect_, settings, true, true));
+    connectionText_ = ConnectionText(dialect_, settings, true, true);
+    connection_ = std::make_unique<Connection>(environment_, connectionText_);
     repository_ = std::make_unique<Repository>(*connection_, dialect_);
     if (GetParam() == DbKind::PostgreSql) {
       try {
@@ -105,6 +107,7 @@ class RecordsTest : public ::testing::TestWithParam<DbKind> {
 
   QTemporaryDir folder_;
   Environment environment_;
+  std::string connectionText_;
   const Dialect& dialect_ = DialectOf(GetParam());
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<Repository> repository_;
@@ -176,6 +179,48 @@ TEST_P(RecordsTest, TextsAndBlobsReadBackExactly) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->fileName, "a.png");
   EXPECT_EQ(file->bytes, images[0].bytes);
+}
+
+TEST_P(RecordsTest, AnInsertCutByAFullDiskOrAKillLeavesTheDatabaseConsistent) {
+  if (GetParam() != DbKind::Sqlite) GTEST_SKIP() << "the server writes to a disk of its own";
+  std::vector<StoredFile> kept{{"", "kept.png", Blob(1000, 1)}};
+  Insert({std::string("kept")}, kept);
+  const auto records = [&] { return connection_->QueryInt("SELECT COUNT(*) FROM TBMAINZY").value_or(-1); };
+  // Every record's picture is there, and no picture is without its record.
+  const auto consistent = [&] {
+    Statement check = connection_->Query("PRAGMA integrity_check");
+    return check.Fetch() && check.Text(0) == "ok" &&
+           connection_->QueryInt("SELECT COUNT(*) FROM TBMAINZY WHERE CIMAGE NOT IN (SELECT CID FROM TBIMGTX)") == 0 &&
+           connection_->QueryInt(
+               "SELECT COUNT(*) FROM TBIMGTX WHERE CID NOT IN (SELECT CIMAGE FROM TBMAINZY WHERE CIMAGE IS NOT "
+               "NULL)") == 0;
+  };
+  {
+    const orvex::FullDisk disk(folder_.path().toStdString(), QFileInfo(folder_.filePath("DIMAGE.sqlite")).size());
+    ASSERT_TRUE(disk.IsFull());
+    std::vector<StoredFile> images{{"", "big.png", Blob(1 << 20, 9)}};
+    EXPECT_THROW(Insert({std::string("lost")}, images), OdbcError);
+  }
+  EXPECT_EQ(records(), 1);
+  EXPECT_TRUE(consistent());
+
+  // The child has a connection of its own, as a second run of the program would.
+  const orvex::FolderWatch watch(folder_.path().toStdString());
+  std::unique_ptr<Connection> own;
+  EXPECT_TRUE(orvex::KillMidWrite(
+      [&] {
+        if (!own) own = std::make_unique<Connection>(environment_, connectionText_);
+        std::vector<StoredFile> images{{"", "big.png", Blob(1 << 20, 9)}};
+        Repository(*own, dialect_).Insert(columns_, {std::string("cut")}, images);
+      },
+      [&] { return watch.Changed(); }));
+  connection_ = std::make_unique<Connection>(environment_, connectionText_);
+  repository_ = std::make_unique<Repository>(*connection_, dialect_);
+  EXPECT_TRUE(consistent());
+  const std::int64_t before = records();
+  EXPECT_GE(before, 1);
+  Insert({std::string("after")});
+  EXPECT_EQ(records(), before + 1);
 }
 
 TEST_P(RecordsTest, ABlobWhoseRowIsGoneIsNotWrittenBack) {

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <sys/resource.h>
-
 #include <QProcess>
-#include <csignal>
 
+#include "tests/support/interrupted_write.h"
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/sdk_library.h"
@@ -46,23 +44,7 @@ inline ImageDib MosaicOf(Colour colour, QSize size, ImageFormat format) {
   return image;
 }
 
-/// While it lives, no file can grow beyond a size, as on a disk that is full.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t size) {
-    getrlimit(RLIMIT_FSIZE, &before_);
-    const rlimit limit{size, before_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FullDisk() {
-    setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, handler_);
-  }
-
- private:
-  rlimit before_{};
-  void (*handler_)(int) = std::signal(SIGXFSZ, SIG_IGN);
-};
+using orvex::FileSizeLimit;
 
 class FormatsTest : public ViewerTest {
  protected:

@@ -4,6 +4,7 @@
 
 #include "tests/viewer/formats/formats_test.h"
 #include "viewer/base/image_convert.h"
+#include "viewer/base/paths.h"
 
 namespace skylarq {
 namespace {
@@ -167,7 +168,7 @@ TEST_F(ImageFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
     const qsizetype needed = Contents(name).size();
     WriteTempFile(name, "old");
     for (const qsizetype room : {qsizetype{2880}, needed / 2, needed - 2880, needed - 1}) {
-      const FullDisk disk(room);
+      const FileSizeLimit disk(room);
       EXPECT_EQ(SaveImageFile(TempPath(name), image).code, std::errc::file_too_large) << name << ' ' << room;
     }
     QFile::setPermissions(TempPath(name), QFile::ReadOwner);
@@ -183,6 +184,37 @@ TEST_F(ImageFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
     EXPECT_EQ(Contents(name + "/kept"), "old") << name;
   }
   EXPECT_EQ(QDir(TempPath("out")).entryList(QDir::Files | QDir::Hidden).size(), 6);
+}
+
+TEST_F(ImageFileTest, ASaveKilledMidwayLeavesTheOldFileOrTheNewOne) {
+  const ImageDib colour = NoiseImage(1200, 900, {24});
+  const ImageDib mosaic = NoiseImage(1200, 900, {12, BayerCode::Rggb});
+  const std::pair<const char*, const ImageDib*> cases[] = {
+      {"a.jpg", &colour}, {"a.png", &colour}, {"a.tif", &colour}, {"a.bmp", &colour},
+      {"a.vkf", &colour}, {"a.fit", &colour}, {"a.dng", &mosaic}, {"a.raw", &mosaic},
+  };
+  for (const auto& [name, image] : cases) {
+    const QString folder = "killed-" + QFileInfo(name).suffix();
+    QDir().mkpath(TempPath(folder));
+    const QString path = WriteTempFile(folder + "/" + name, "old");
+    const auto save = [&](const QString& target) { return SaveImageFile(target, *image, {kInfo}); };
+    {
+      // The sensor's own formats are not in the full disk's test above.
+      const FileSizeLimit disk(4096);
+      EXPECT_FALSE(save(path)) << name;
+    }
+    EXPECT_EQ(Contents(folder + "/" + name), "old") << name;
+    const orvex::FolderWatch folderWatch(ToStdPath(TempPath(folder)));
+    EXPECT_TRUE(orvex::KillMidWrite([&] { static_cast<void>(save(path)); }, [&] { return folderWatch.Changed(); }))
+        << name;
+    if (Contents(folder + "/" + name) == "old") continue;
+    const QString whole = QString("whole-") + name;
+    ASSERT_TRUE(Succeeds(save(TempPath(whole))));
+    // A file may hold the time it was written; its pixels must be those of a whole save.
+    EXPECT_TRUE(Contents(folder + "/" + name) == Contents(whole) ||
+                AreSame(LoadImageFile(path).image, LoadImageFile(TempPath(whole)).image))
+        << name << " is cut";
+  }
 }
 
 TEST_F(ImageFileTest, TruncatedAndForeignFilesAreRefused) {

@@ -108,7 +108,7 @@ TEST_F(SerTest, AFailedDeletionLosesNoOtherFrame) {
   SerSequence sequence;
   ASSERT_TRUE(Succeeds(sequence.Open(path)));
   {
-    const FullDisk disk(178 + 80 + 40);
+    const FileSizeLimit disk(178 + 80 + 40);
     EXPECT_EQ(sequence.DeleteFrame(0).error, FileError::System);
   }
   ASSERT_TRUE(Succeeds(sequence.Open(path)));
@@ -123,11 +123,34 @@ TEST_F(SerTest, AFullDiskKeepsTheFramesSoFar) {
   EXPECT_EQ(SerWriter().Create(path, {Frame(0).Size(), {8}}).code, std::errc::file_exists);
   EXPECT_EQ(writer.Append(NoiseImage(8, 8, {8})).error, FileError::Unsupported);
   {
-    const FullDisk disk(178 + 2 * 80 + 40);
+    const FileSizeLimit disk(178 + 2 * 80 + 40);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(bool(writer.Append(Frame(i), kStart.addSecs(i))), i < 2);
     EXPECT_TRUE(Succeeds(writer.Finish()));
   }
   EXPECT_EQ(Numbers(), (std::vector{0, 1}));
+}
+
+TEST_F(SerTest, ARecordingKilledMidwayOpensWithTheFramesItCountedAndLeavesTheEarlierOne) {
+  Record(2);
+  const QByteArray earlier = Contents("a.ser");
+  const QString killed = TempPath("killed.ser");
+  ImageDib frame = ImageDib::Create(1024, 1024, {8});
+  SerWriter writer;
+  bool created = false;
+  int written = 0;
+  EXPECT_TRUE(orvex::KillMidWrite(
+      [&] {
+        if (!created) created = bool(writer.Create(killed, {frame.Size(), {8}}));
+        std::ranges::fill(frame.Bytes(), ++written % 256);
+        static_cast<void>(writer.Append(frame, kStart.addSecs(written)));
+      },
+      [&] { return QFileInfo(killed).size() > (12 << 20); }, std::chrono::seconds(20)));
+  SerSequence sequence;
+  ASSERT_TRUE(Succeeds(sequence.Open(killed)));
+  // The header is brought up to date every few megabytes, so that a crash loses only the frames since.
+  EXPECT_GE(sequence.FrameCount(), 4);
+  for (int i = 0; i < sequence.FrameCount(); ++i) EXPECT_EQ(sequence.ReadFrame(i).image.Bytes()[0], i + 1) << i;
+  EXPECT_EQ(Contents("a.ser"), earlier);
 }
 
 TEST_F(SerTest, HeadersAreChecked) {

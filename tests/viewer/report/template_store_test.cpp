@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "tests/support/interrupted_write.h"
 #include "tests/viewer/report/report_fixture.h"
 
 namespace skylarq::report {
@@ -63,6 +64,24 @@ TEST_F(TemplateStoreTest, ClonesUnderNewNamesAndNeverDeletesTheLast) {
   EXPECT_EQ(TemplateStore::CloneName("Plain.", false), "Plain.docx");
   for (const fs::path& path : store.List()) store.Delete(path);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Sheet.xlsx"}));
+}
+
+TEST_F(TemplateStoreTest, AFullDiskLeavesNoHalfTemplate) {
+  const std::string shipped(64 << 10, 'x');
+  Write(folder / "mso" / "Report.docx", shipped);
+  store.InstallMissing();
+  {
+    const orvex::FullDisk disk(folder);
+    ASSERT_TRUE(disk.IsFull());
+    store.Reset();
+    EXPECT_EQ(store.Clone(folder / "mso" / "Report.docx", "Copy"), std::nullopt);
+  }
+  // What could be installed is whole; what could not is not offered.
+  EXPECT_EQ(std::ranges::count(Names(), "Copy.docx"), 0);
+  for (const std::string& name : Names()) {
+    EXPECT_EQ(Read(folder / "user" / name), name == "Report.docx" ? shipped : "shipped") << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "user"), {}), std::ssize(Names())) << "left behind";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "common/file_io.h"
+
 namespace skylarq::ooxml {
 namespace {
 
@@ -49,7 +51,9 @@ std::optional<Package> Package::Open(const std::string& path) {
 }
 
 bool Package::Save(const std::string& path) const {
-  zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  // Beside the target and renamed over it, so that a full disk or a crash midway leaves a previous file whole.
+  orvex::AtomicFile replacement(path);
+  zipFile archive = zipOpen64(replacement.TemporaryPath().string().c_str(), APPEND_STATUS_CREATE);
   if (!archive) return false;
   bool whole = true;
   // The content types go first, where every reader looks for them.
@@ -65,7 +69,8 @@ bool Package::Save(const std::string& path) const {
     whole = zipCloseFileInZip(archive) == ZIP_OK && whole;
     if (!whole) break;
   }
-  return zipClose(archive, nullptr) == ZIP_OK && whole;
+  const bool closed = zipClose(archive, nullptr) == ZIP_OK;
+  return closed && whole && !replacement.Commit();
 }
 
 const std::string* Package::Find(const std::string& name) const {

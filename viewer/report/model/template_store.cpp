@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/file_io.h"
+
 namespace skylarq::report {
 namespace fs = std::filesystem;
 namespace {
@@ -10,6 +12,13 @@ namespace {
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return text;
+}
+
+// Beside the target and renamed over it, so that a full disk leaves no half template to be offered.
+bool CopyWhole(const fs::path& source, const fs::path& target) {
+  orvex::AtomicFile replacement(target);
+  std::error_code error;
+  return fs::copy_file(source, replacement.TemporaryPath(), error) && !replacement.Commit();
 }
 
 bool IsTemplate(const fs::path& path) {
@@ -89,8 +98,7 @@ void TemplateStore::Install(bool overwrite) const {
     if (!entry.is_regular_file() || name.starts_with('.') || !IsTemplate(entry.path())) continue;
     const auto target = InstalledName(name);
     if (!target || (!overwrite && fs::exists(user_ / *target))) continue;
-    std::error_code ignored;  // a template that cannot be installed is simply not offered
-    fs::copy_file(entry.path(), user_ / *target, fs::copy_options::overwrite_existing, ignored);
+    CopyWhole(entry.path(), user_ / *target);  // a template that cannot be installed is simply not offered
   }
 }
 
@@ -150,8 +158,7 @@ std::optional<fs::path> TemplateStore::Clone(const fs::path& source, const std::
   const auto first = name.find_first_not_of(" \t");
   const std::string trimmed = name.substr(first, name.find_last_not_of(" \t") + 1 - first);
   const fs::path target = user_ / CloneName(trimmed.substr(0, 255), spreadsheet);
-  std::error_code error;
-  if (!fs::copy_file(source, target, error)) return std::nullopt;
+  if (!CopyWhole(source, target)) return std::nullopt;
   return target;
 }
 

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "tests/support/interrupted_write.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
@@ -617,6 +618,23 @@ TEST_P(RecordsWindowTest, AFileCellsFileIsSavedReplacedAndDeletedAndRecordsAreSe
   QFile file(saved);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "first");
+  file.close();
+
+  // Over a file that is there, a full disk leaves that file as it was and says so.
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("kept");
+  file.close();
+  {
+    const orvex::FileSizeLimit full(2);
+    dialogs.ChooseFile(saved);
+    dialogs.Press("Yes");  // to replace it
+    dialogs.Press("OK");
+    Command(*table, "ids_dbsavefileas")->trigger();
+  }
+  EXPECT_TRUE(dialogs.Messages().last().contains("could not be written")) << dialogs.Messages().last();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "kept");
+  file.close();
 
   // A replaced file leaves one blob for its cell; an empty cell is filled.
   const QString chosen = folder.filePath("scan.bin");
