@@ -174,11 +174,15 @@ TEST_F(CountTest, ARegionCountsWhatIsInsideIt) {
   ASSERT_EQ(Objects(window), 2U);
   window.SetSelection(QRect(5, 5, 40, 30));
   RunCommand("count.region");
+  EXPECT_TRUE(CountEngine::StateOf(window.Document().get())->regionOn);  // at once, its count off this thread
+  Settle(window);
   EXPECT_EQ(Objects(window), 1U);
   EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.RegionArea(), 40 * 30);
   window.SetSelection(QRect(50, 5, 45, 30));  // the region follows the selection
+  Settle(window);
   EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.Objects()[0].x, 69.5);
   RunCommand("count.region");
+  Settle(window);
   EXPECT_EQ(Objects(window), 2U);
 }
 
@@ -196,7 +200,6 @@ TEST_F(CountTest, ARegionDrawnWhileARunGoesOnIsNotLostWhenItComesBack) {
   dialog.SetOptions(options);
   window.SetSelection(QRect(5, 5, 60, 30));
   RunCommand("count.region");
-  EXPECT_EQ(Objects(window), 2U);
   Settle(window);
   const auto state = CountEngine::StateOf(window.Document().get());
   EXPECT_TRUE(state->regionOn);
@@ -219,6 +222,7 @@ TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {
   EXPECT_EQ(Objects(window), 1U);
   kCountScenario.Set(1);
   Engine().ApplyGlobals(*window.Document());
+  Settle(window);
   EXPECT_EQ(Objects(window), 2U);
 }
 
