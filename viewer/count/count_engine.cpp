@@ -48,6 +48,14 @@ CountEngine::Track& CountEngine::TrackOf(ImageDocument& document) {
   const auto found = tracks_.find(&document);
   if (found != tracks_.end()) return found->second;
   connect(&document, &QObject::destroyed, this, [this, key = &document] { tracks_.erase(key); });
+  // The pictures kept for the labels go with the count; its undo steps keep their own.
+  connect(&document, &ImageDocument::LayersChanged, this, [this, key = &document] {
+    if (StateOf(key)) return;
+    if (const auto gone = tracks_.find(key); gone != tracks_.end()) {
+      gone->second.plain.reset();
+      gone->second.canvases = {};
+    }
+  });
   Track& track = tracks_[&document];
   track.serial = nextSerial_++;
   return track;
@@ -60,6 +68,8 @@ CountEngine::Track& CountEngine::Ask(ImageDocument& document, const CountState& 
     track.region = state.segmentation.Region();
   }
   ++track.asked;
+  // A count again drops splits and deletes, as it does when they were made before it.
+  track.edits.clear();
   return track;
 }
 
@@ -68,7 +78,6 @@ void CountEngine::Run(const DocumentPtr& document, const pixwerk::CountRecipe& r
   if (!document || !Begin(*document)) return;
   Track& track = Ask(*document, *StateOf(document.get()));
   track.recipe = Recipe{recipe, filters, std::move(categories)};
-  track.edits.clear();  // they were made on the count this one replaces
   Start(*document);
 }
 
@@ -127,9 +136,7 @@ void CountEngine::Finish(const QPointer<ImageDocument>& counted, uint64_t serial
 void CountEngine::ShowInput(ImageDocument& document, std::vector<CountCategory> categories) {
   if (!Begin(document)) return;
   // What still runs would come back with objects.
-  Track& track = Ask(document, *StateOf(&document));
-  track.recipe.reset();
-  track.edits.clear();
+  Ask(document, *StateOf(&document)).recipe.reset();
   auto state = std::make_shared<CountState>(*StateOf(&document));
   ImageDib input = state->segmentation.InputImage();
   state->categories = std::move(categories);

@@ -213,6 +213,61 @@ TEST_F(CountTest, ARegionDrawnWhileARunGoesOnIsNotLostWhenItComesBack) {
   EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.Objects()[0].x, 49.5);
 }
 
+TEST_F(CountTest, SplitsAndDeletesMadeWhileARunGoesOnApplyToItsResult) {
+  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(40, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(70, 10, 20, 10), 255, cv::FILLED);
+  }));
+  CountAutoDialog& dialog = AutoCount(window);
+  ImageDocument& document = *window.Document();
+  const auto centres = [&] {
+    std::vector<double> x;
+    for (const auto& object : CountEngine::StateOf(&document)->segmentation.Objects()) x.push_back(object.x);
+    std::ranges::sort(x);
+    return x;
+  };
+  ASSERT_EQ(centres(), (std::vector<double>{19.5, 49.5, 79.5}));
+  CountOptions options = dialog.Options();
+  options.areaOn = false;
+  dialog.SetOptions(options);
+  ASSERT_TRUE(Engine().IsRunning(&document));
+  // The first block cut in two and the third deleted, as the user sees them, while the run goes on.
+  EXPECT_TRUE(Engine().Split(document, {20, 5}, {20, 35}));
+  const std::vector<int> third{CountEngine::StateOf(&document)->segmentation.Objects()[2].id};
+  EXPECT_TRUE(Engine().Delete(document, third));
+  Settle(window);
+  EXPECT_EQ(centres(), (std::vector<double>{14.5, 25, 49.5}));
+  RunCommand("edit.undo");
+  EXPECT_EQ(centres(), (std::vector<double>{14.5, 25, 49.5, 79.5}));
+  RunCommand("edit.undo");
+  EXPECT_EQ(centres(), (std::vector<double>{19.5, 49.5, 79.5}));
+
+  // A count asked for after them drops them, as it does when no run goes on.
+  RunCommand("edit.redo");
+  dialog.SetOptions(dialog.Options());
+  EXPECT_TRUE(Engine().Split(document, {50, 5}, {50, 35}));
+  options.areaOn = true;
+  dialog.SetOptions(options);
+  Settle(window);
+  EXPECT_EQ(centres(), (std::vector<double>{19.5, 49.5, 79.5}));
+}
+
+TEST_F(CountTest, ADocumentClosedWhileItsRunGoesOnLeavesNothingBusy) {
+  for (int i = 0; i < 3; ++i) {
+    ImageWindow& window = Open(DiscsAndSpecks());
+    RunCommand("count.auto");
+    ASSERT_TRUE(Engine().IsRunning(window.Document().get()));
+    ASSERT_TRUE(shell->CloseWindow(window, SavePrompt::Skip));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Another picture, perhaps at an address one of them had, starts idle and counts.
+  ImageWindow& window = Open(DiscsAndSpecks());
+  EXPECT_FALSE(Engine().IsRunning(window.Document().get()));
+  AutoCount(window);
+  EXPECT_EQ(Objects(window), 50U);
+}
+
 TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {
   ImageWindow& window = Open(Shapes(120, 80, [](cv::Mat& mask) {
     cv::circle(mask, {40, 40}, 20, 255, cv::FILLED);
