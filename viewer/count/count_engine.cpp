@@ -1,11 +1,13 @@
 #include "viewer/count/count_engine.h"
 
 #include <QPointer>
+#include <algorithm>
 
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/job_list.h"
 
 namespace skylarq {
 
@@ -18,6 +20,22 @@ CountEngine::CountEngine(Shell& shell) : shell_(shell) {
     for (const DocumentPtr& document : shell_.StillDocuments())
       if (StateOf(document.get())) Relabel(*document);
   });
+  // A job leaves the list just before its result comes in; only later is a run still marked gone for good.
+  connect(&shell_.Jobs(), &JobList::Changed, this,
+          [this] { QMetaObject::invokeMethod(this, &CountEngine::ForgetCancelledRuns, Qt::QueuedConnection); });
+}
+
+void CountEngine::ForgetCancelledRuns() {
+  for (auto& [document, track] : tracks_) {
+    if (!track.running || std::ranges::any_of(shell_.Jobs().Running(), [document](const Job* job) {
+          return job->Owner() == document && job->Title() == Tr("ids_objcount");
+        }))
+      continue;
+    // Cancelled: its result never comes, and what waited for it is dropped with it.
+    track.running = false;
+    track.recipe.reset();
+    track.edits.clear();
+  }
 }
 
 std::shared_ptr<const CountState> CountEngine::StateOf(const ImageDocument* document) {

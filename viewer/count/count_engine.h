@@ -98,6 +98,8 @@ class CountEngine : public QObject {
   };
 
   Track& TrackOf(ImageDocument& document);
+  /// Frees the documents whose run was cancelled, by the user or at exit, from waiting for it.
+  void ForgetCancelledRuns();
   /// The track for a new request: when no run goes on, its settings are those of the count shown.
   Track& Ask(ImageDocument& document, const CountState& state);
   /// Starts a run with what was asked, unless one goes on: its return starts the next.

@@ -27,6 +27,7 @@
 #include "viewer/process/threshold_panel.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/job_list.h"
 
 namespace skylarq {
 namespace {
@@ -251,6 +252,25 @@ TEST_F(CountTest, SplitsAndDeletesMadeWhileARunGoesOnApplyToItsResult) {
   dialog.SetOptions(options);
   Settle(window);
   EXPECT_EQ(centres(), (std::vector<double>{19.5, 49.5, 79.5}));
+}
+
+TEST_F(CountTest, ARunCancelledByTheUserLeavesTheCountFreeToRunAgain) {
+  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(60, 10, 20, 10), 255, cv::FILLED);
+  }));
+  AutoCount(window);
+  ImageDocument& document = *window.Document();
+  window.SetSelection(QRect(5, 5, 40, 30));
+  RunCommand("count.region");
+  ASSERT_TRUE(Engine().IsRunning(&document));
+  ASSERT_EQ(shell->Jobs().Running().size(), 1U);
+  shell->Jobs().Cancel(*shell->Jobs().Running().front());
+  EXPECT_TRUE(WaitFor([&] { return !Engine().IsRunning(&document); }));
+  EXPECT_EQ(Objects(window), 2U);
+  window.SetSelection(QRect(50, 5, 45, 30));
+  Settle(window);
+  EXPECT_EQ(Objects(window), 1U);
 }
 
 TEST_F(CountTest, ADocumentClosedWhileItsRunGoesOnLeavesNothingBusy) {
