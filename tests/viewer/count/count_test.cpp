@@ -55,6 +55,13 @@ ImageDib DiscsAndSpecks() {
   });
 }
 
+/// Three 20 x 10 blocks in a row, 10 pixels apart.
+ImageDib ThreeBlocks() {
+  return Shapes(100, 40, [](cv::Mat& mask) {
+    for (const int left : {10, 40, 70}) cv::rectangle(mask, cv::Rect(left, 10, 20, 10), 255, cv::FILLED);
+  });
+}
+
 class CountTest : public ShellTest {
  protected:
   void SetUp() override {
@@ -188,11 +195,7 @@ TEST_F(CountTest, ARegionCountsWhatIsInsideIt) {
 }
 
 TEST_F(CountTest, ARegionDrawnWhileARunGoesOnIsNotLostWhenItComesBack) {
-  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
-    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
-    cv::rectangle(mask, cv::Rect(40, 10, 20, 10), 255, cv::FILLED);
-    cv::rectangle(mask, cv::Rect(70, 10, 20, 10), 255, cv::FILLED);
-  }));
+  ImageWindow& window = Open(ThreeBlocks());
   CountAutoDialog& dialog = AutoCount(window);
   ASSERT_EQ(Objects(window), 3U);
   // A run starts, and before it comes back the region is drawn: its result must take the region in.
@@ -215,11 +218,7 @@ TEST_F(CountTest, ARegionDrawnWhileARunGoesOnIsNotLostWhenItComesBack) {
 }
 
 TEST_F(CountTest, SplitsAndDeletesMadeWhileARunGoesOnApplyToItsResult) {
-  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
-    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
-    cv::rectangle(mask, cv::Rect(40, 10, 20, 10), 255, cv::FILLED);
-    cv::rectangle(mask, cv::Rect(70, 10, 20, 10), 255, cv::FILLED);
-  }));
+  ImageWindow& window = Open(ThreeBlocks());
   CountAutoDialog& dialog = AutoCount(window);
   ImageDocument& document = *window.Document();
   const auto centres = [&] {
