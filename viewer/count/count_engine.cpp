@@ -262,6 +262,8 @@ std::shared_ptr<ImageDib> CountEngine::CanvasFor(Track& track, const ImageDib& p
   // present already, costs a fraction of a fresh copy's.
   for (std::shared_ptr<ImageDib>& canvas : track.canvases)
     if (canvas && canvas.use_count() == 1 && fits(*canvas)) {
+      // Its pages in a new image: who compares pictures by address, as the saved one, must not take this for it.
+      canvas = std::make_shared<ImageDib>(std::move(*canvas));
       std::ranges::copy(plain.Bytes(), canvas->Bytes().begin());
       canvas->SetDensity(plain.Density());
       return canvas;
