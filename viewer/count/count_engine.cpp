@@ -110,10 +110,12 @@ void CountEngine::Start(ImageDocument& document) {
       &document, Tr("ids_objcount"),
       [segmentation, recipe = std::move(recipe), globals = track.globals, region = track.region](JobControl&) mutable {
         auto done = std::make_shared<RunResult>();
-        const bool changed = recipe ? (segmentation.Count(recipe->recipe, recipe->filters, globals, region), true)
-                                    : segmentation.SetScope(globals, region);
         // The renderings of a large picture are copies of it, made here: only the labels are left to the UI thread.
-        if (changed) {
+        if (recipe && !recipe->recipe) {
+          done->plain = segmentation.InputImage();
+          segmentation.SetScope(globals, region);
+        } else if (recipe ? (segmentation.Count(*recipe->recipe, recipe->filters, globals, region), true)
+                          : segmentation.SetScope(globals, region)) {
           done->plain = segmentation.OutputImage();
           done->canvas = done->plain.Clone();
         }
@@ -153,13 +155,8 @@ void CountEngine::Finish(const QPointer<ImageDocument>& counted, uint64_t serial
 
 void CountEngine::ShowInput(ImageDocument& document, std::vector<CountCategory> categories) {
   if (!Begin(document)) return;
-  // What still runs would come back with objects.
-  Ask(document, *StateOf(&document)).recipe.reset();
-  auto state = std::make_shared<CountState>(*StateOf(&document));
-  ImageDib input = state->segmentation.InputImage();
-  state->categories = std::move(categories);
-  state->highlighted.clear();
-  Publish(document, std::move(state), {}, std::move(input));
+  Ask(document, *StateOf(&document)).recipe = Recipe{.categories = std::move(categories)};
+  Start(document);
 }
 
 bool CountEngine::IsRunning(const ImageDocument* document) const {

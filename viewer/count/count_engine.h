@@ -34,7 +34,7 @@ class CountEngine : public QObject {
   /// Counts with these values; the categories name and colour what it finds.
   void Run(const DocumentPtr& document, const pixwerk::CountRecipe& recipe, const pixwerk::CountFilters& filters,
            std::vector<CountCategory> categories);
-  /// Shows the picture without objects, as before anything is picked.
+  /// Shows the picture without objects, as before anything is picked, once the run that makes it comes back.
   void ShowInput(ImageDocument& document, std::vector<CountCategory> categories);
   /// Whether a run of the document has not come back yet, or its waiting splits and deletes are not done.
   bool IsRunning(const ImageDocument* document) const;
@@ -68,9 +68,9 @@ class CountEngine : public QObject {
     ImageDib plain;
     ImageDib canvas;
   };
-  /// A new recipe, waiting for a run to show it.
+  /// A new recipe, waiting for a run to show it; none for the picture without objects.
   struct Recipe {
-    pixwerk::CountRecipe recipe;
+    std::optional<pixwerk::CountRecipe> recipe;
     pixwerk::CountFilters filters;
     std::vector<CountCategory> categories;
   };
