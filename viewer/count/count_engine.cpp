@@ -1,9 +1,13 @@
 #include "viewer/count/count_engine.h"
 
+#include <QPointer>
+#include <algorithm>
+
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/view/job_list.h"
 
 namespace skylarq {
 
@@ -16,6 +20,22 @@ CountEngine::CountEngine(Shell& shell) : shell_(shell) {
     for (const DocumentPtr& document : shell_.StillDocuments())
       if (StateOf(document.get())) Relabel(*document);
   });
+  // A job leaves the list just before its result comes in; only later is a run still marked gone for good.
+  connect(&shell_.Jobs(), &JobList::Changed, this,
+          [this] { QMetaObject::invokeMethod(this, &CountEngine::ForgetCancelledRuns, Qt::QueuedConnection); });
+}
+
+void CountEngine::ForgetCancelledRuns() {
+  for (auto& [document, track] : tracks_) {
+    if (!track.running || std::ranges::any_of(shell_.Jobs().Running(), [document](const Job* job) {
+          return job->Owner() == document && job->Title() == Tr("ids_objcount");
+        }))
+      continue;
+    // Cancelled: its result never comes, and what waited for it is dropped with it.
+    track.running = false;
+    track.recipe.reset();
+    track.edits.clear();
+  }
 }
 
 std::shared_ptr<const CountState> CountEngine::StateOf(const ImageDocument* document) {
@@ -33,67 +53,115 @@ bool CountEngine::Begin(ImageDocument& document) {
   auto state = std::make_shared<CountState>();
   state->segmentation = pixwerk::Segmentation(document.Image(), StoredCountGlobals());
   if (state->segmentation.IsNull()) return false;
-  ImageDib input = state->segmentation.InputImage();
+  auto input = std::make_shared<const ImageDib>(state->segmentation.InputImage());
+  state->plain = input;
+  TrackOf(document).plain = input;
   document.SetAnnotation(kObjectCount, state, Tr("ids_objcount"));
-  document.ShowImage(Share(std::move(input)));
+  document.ShowImage(input);
   emit Counted(&document);
   return true;
+}
+
+CountEngine::Track& CountEngine::TrackOf(ImageDocument& document) {
+  const auto found = tracks_.find(&document);
+  if (found != tracks_.end()) return found->second;
+  connect(&document, &QObject::destroyed, this, [this, key = &document] { tracks_.erase(key); });
+  // The pictures kept for the labels go with the count; its undo steps keep their own.
+  connect(&document, &ImageDocument::LayersChanged, this, [this, key = &document] {
+    if (StateOf(key)) return;
+    if (const auto gone = tracks_.find(key); gone != tracks_.end()) {
+      gone->second.plain.reset();
+      gone->second.canvases = {};
+    }
+  });
+  Track& track = tracks_[&document];
+  track.serial = nextSerial_++;
+  return track;
+}
+
+CountEngine::Track& CountEngine::Ask(ImageDocument& document, const CountState& state) {
+  Track& track = TrackOf(document);
+  if (!track.running) {
+    track.globals = state.segmentation.Globals();
+    track.region = state.segmentation.Region();
+  }
+  ++track.asked;
+  // A count again drops splits and deletes, as it does when they were made before it.
+  track.edits.clear();
+  return track;
 }
 
 void CountEngine::Run(const DocumentPtr& document, const pixwerk::CountRecipe& recipe,
                       const pixwerk::CountFilters& filters, std::vector<CountCategory> categories) {
   if (!document || !Begin(*document)) return;
-  const uint64_t run = nextRun_++;
-  runs_[document.get()] = run;
-  pixwerk::Segmentation segmentation = StateOf(document.get())->segmentation;
-  const std::weak_ptr<ImageDocument> weak = document;
+  Track& track = Ask(*document, *StateOf(document.get()));
+  track.recipe = Recipe{recipe, filters, std::move(categories)};
+  Start(*document);
+}
+
+void CountEngine::Start(ImageDocument& document) {
+  Track& track = TrackOf(document);
+  const auto current = StateOf(&document);
+  if (track.running || !current) return;
+  track.running = true;
+  pixwerk::Segmentation segmentation = current->segmentation;
+  std::optional<Recipe> recipe = track.recipe;
   shell_.RunJob(
-      document.get(), Tr("ids_objcount"),
-      [segmentation, recipe, filters](JobControl&) mutable {
-        // The rendering of a large picture is a copy of it: made here, only the labels are left to the UI thread.
+      &document, Tr("ids_objcount"),
+      [segmentation, recipe = std::move(recipe), globals = track.globals, region = track.region](JobControl&) mutable {
         auto done = std::make_shared<RunResult>();
-        done->rendering = segmentation.Render(recipe, filters);
+        // The renderings of a large picture are copies of it, made here: only the labels are left to the UI thread.
+        if (recipe && !recipe->recipe) {
+          done->plain = segmentation.InputImage();
+          segmentation.SetScope(globals, region);
+        } else if (recipe ? (segmentation.Count(*recipe->recipe, recipe->filters, globals, region), true)
+                          : segmentation.SetScope(globals, region)) {
+          done->plain = segmentation.OutputImage();
+          done->canvas = done->plain.Clone();
+        }
         done->segmentation = std::move(segmentation);
         return done;
       },
-      [this, weak, run, recipe, filters, categories = std::move(categories)](std::shared_ptr<RunResult> result) {
-        const DocumentPtr counted = weak.lock();
-        if (!counted) return;
-        done_[counted.get()] = std::max(done_[counted.get()], run);
-        const auto current = StateOf(counted.get());
-        // A newer run wins, and a count that was undone meanwhile stays ended.
-        if (runs_[counted.get()] != run || !current ||
-            current->segmentation.Original() != result->segmentation.Original())
-          return;
-        // A region drawn or settings changed while this ran are not in its result, which would drop them.
-        if (current->segmentation.Region() != result->segmentation.Region() ||
-            !(current->segmentation.Globals() == result->segmentation.Globals())) {
-          Run(counted, recipe, filters, categories);
-          return;
-        }
-        auto state = std::make_shared<CountState>(*current);
-        state->segmentation = std::move(result->segmentation);
-        state->categories = categories;
-        state->highlighted.clear();
-        Publish(*counted, std::move(state), {}, std::move(result->rendering));
-      });
+      [this, counted = QPointer<ImageDocument>(&document), serial = track.serial,
+       asked = track.asked](std::shared_ptr<RunResult> result) { Finish(counted, serial, asked, *result); });
+}
+
+void CountEngine::Finish(const QPointer<ImageDocument>& counted, uint64_t serial, uint64_t asked, RunResult& result) {
+  ImageDocument* document = counted.data();
+  const auto found = document ? tracks_.find(document) : tracks_.end();
+  if (found == tracks_.end() || found->second.serial != serial) return;
+  Track& track = found->second;
+  track.running = false;
+  const auto current = StateOf(document);
+  // A count that was undone meanwhile stays ended.
+  if (!current || current->segmentation.Original() != result.segmentation.Original()) {
+    track.recipe.reset();
+    track.edits.clear();
+    return;
+  }
+  // Asked for more while this ran: the next run takes it all in.
+  if (asked != track.asked) {
+    Start(*document);
+    return;
+  }
+  auto state = std::make_shared<CountState>(*current);
+  state->segmentation = std::move(result.segmentation);
+  if (track.recipe) state->categories = std::move(track.recipe->categories);
+  track.recipe.reset();
+  if (!result.plain.IsNull()) state->highlighted.clear();
+  Publish(*document, std::move(state), {}, std::move(result.plain), std::move(result.canvas));
+  for (const Edit& edit : std::exchange(track.edits, {})) Apply(*document, edit);
 }
 
 void CountEngine::ShowInput(ImageDocument& document, std::vector<CountCategory> categories) {
   if (!Begin(document)) return;
-  done_[&document] = runs_[&document] = nextRun_++;  // what still runs would come back with objects
-  auto state = std::make_shared<CountState>(*StateOf(&document));
-  state->segmentation.InputImage();
-  state->categories = std::move(categories);
-  state->highlighted.clear();
-  Publish(document, std::move(state), {});
+  Ask(document, *StateOf(&document)).recipe = Recipe{.categories = std::move(categories)};
+  Start(document);
 }
 
 bool CountEngine::IsRunning(const ImageDocument* document) const {
-  const auto run = runs_.find(document);
-  if (run == runs_.end()) return false;
-  const auto done = done_.find(document);
-  return done == done_.end() || done->second < run->second;
+  const auto found = tracks_.find(document);
+  return found != tracks_.end() && found->second.running;
 }
 
 void CountEngine::Select(ImageDocument& document, std::vector<int> ids) {
@@ -105,42 +173,65 @@ void CountEngine::Select(ImageDocument& document, std::vector<int> ids) {
 }
 
 bool CountEngine::Split(ImageDocument& document, QPoint from, QPoint to) {
-  const auto current = StateOf(&document);
-  if (!current) return false;
-  auto state = std::make_shared<CountState>(*current);
-  if (!state->segmentation.Split(from, to)) return false;
-  state->highlighted.clear();
-  Publish(document, std::move(state), Tr("ids_objsplit"));
-  return true;
+  if (!StateOf(&document)) return false;
+  if (IsRunning(&document)) {
+    TrackOf(document).edits.push_back(SplitEdit{from, to});
+    return true;
+  }
+  return Apply(document, SplitEdit{from, to});
 }
 
 bool CountEngine::Delete(ImageDocument& document, std::span<const int> ids) {
   const auto current = StateOf(&document);
   if (!current) return false;
+  if (IsRunning(&document)) {
+    std::vector<QPoint> pixels = current->segmentation.PixelsOf(ids);
+    if (pixels.empty()) return false;
+    TrackOf(document).edits.push_back(DeleteEdit{std::move(pixels)});
+    return true;
+  }
   auto state = std::make_shared<CountState>(*current);
   if (!state->segmentation.Delete(ids)) return false;
   state->highlighted.clear();
+  state->plain.reset();
   Publish(document, std::move(state), Tr("ids_objdelete"));
+  return true;
+}
+
+bool CountEngine::Apply(ImageDocument& document, const Edit& edit) {
+  const auto current = StateOf(&document);
+  if (!current) return false;
+  if (const auto* deleted = std::get_if<DeleteEdit>(&edit))
+    return Delete(document, current->segmentation.IdsAt(deleted->pixels));
+  const auto& split = std::get<SplitEdit>(edit);
+  auto state = std::make_shared<CountState>(*current);
+  if (!state->segmentation.Split(split.from, split.to)) return false;
+  state->highlighted.clear();
+  state->plain.reset();
+  Publish(document, std::move(state), Tr("ids_objsplit"));
   return true;
 }
 
 void CountEngine::SetRegion(ImageDocument& document, bool on, const QRect& rect) {
   const auto current = StateOf(&document);
   if (!current) return;
-  auto state = std::make_shared<CountState>(*current);
-  state->regionOn = on;
-  const bool changed = state->segmentation.SetRegion(on ? rect : QRect());
-  if (changed) state->highlighted.clear();
-  Publish(document, std::move(state), {});
+  if (current->regionOn != on) {
+    auto state = std::make_shared<CountState>(*current);
+    state->regionOn = on;
+    document.SetAnnotation(kObjectCount, std::move(state), {}, AnnotationChange::Presentation);
+    emit Counted(&document);
+  }
+  Track& track = Ask(document, *current);
+  track.region = on ? rect : QRect();
+  Start(document);
 }
 
 void CountEngine::ApplyGlobals(ImageDocument& document) {
   const auto current = StateOf(&document);
   if (!current) return;
-  auto state = std::make_shared<CountState>(*current);
-  state->segmentation.SetGlobals(StoredCountGlobals());
-  state->highlighted.clear();
-  Publish(document, std::move(state), {});
+  Track& track = Ask(document, *current);
+  track.globals = StoredCountGlobals();
+  Start(document);
 }
 
 void CountEngine::Relabel(ImageDocument& document) {
@@ -159,12 +250,49 @@ LabelStyle CountEngine::LabelStyleFor(const ImageDocument& document) const {
           .decimals = kDecimals.Get()};
 }
 
+std::shared_ptr<ImageDib> CountEngine::CanvasFor(Track& track, const ImageDib& plain) {
+  const auto fits = [&plain](const ImageDib& canvas) {
+    return canvas.Size() == plain.Size() && canvas.Form() == plain.Form() && canvas.BitCount() == plain.BitCount() &&
+           canvas.Stride() == plain.Stride() && canvas.Bytes().size() == plain.Bytes().size();
+  };
+  // A canvas that only this holds is shown nowhere, read by no job and kept by no undo step. Writing into its pages,
+  // present already, costs a fraction of a fresh copy's.
+  for (std::shared_ptr<ImageDib>& canvas : track.canvases)
+    if (canvas && canvas.use_count() == 1 && fits(*canvas)) {
+      // Its pages in a new image: who compares pictures by address, as the saved one, must not take this for it.
+      canvas = std::make_shared<ImageDib>(std::move(*canvas));
+      std::ranges::copy(plain.Bytes(), canvas->Bytes().begin());
+      canvas->SetDensity(plain.Density());
+      return canvas;
+    }
+  return std::make_shared<ImageDib>(plain.Clone());
+}
+
 void CountEngine::Publish(ImageDocument& document, std::shared_ptr<CountState> state, const QString& undoLabel,
-                          ImageDib rendering) {
-  if (rendering.IsNull()) rendering = state->segmentation.OutputImage();
-  RenderCountLabels(rendering, *state, LabelStyleFor(document));
+                          ImageDib plain, ImageDib canvas) {
+  Track& track = TrackOf(document);
+  std::shared_ptr<const ImageDib> base =
+      plain.IsNull() ? state->plain.lock() : std::make_shared<const ImageDib>(std::move(plain));
+  if (!base) base = std::make_shared<const ImageDib>(state->segmentation.OutputImage());
+  state->plain = base;
+  track.plain = base;
+  const LabelStyle style = LabelStyleFor(document);
+  SharedImage picture = base;
+  if (HasCountLabels(*state, style)) {
+    std::shared_ptr<ImageDib> shown =
+        canvas.IsNull() ? CanvasFor(track, *base) : std::make_shared<ImageDib>(std::move(canvas));
+    // A new canvas takes the place of the one not shown until now, which may still be released and reused.
+    auto slot = std::ranges::find(track.canvases, shown);
+    if (slot == track.canvases.end()) {
+      slot = track.canvases.begin() + static_cast<ptrdiff_t>(track.shownCanvas ^ 1);
+      *slot = shown;
+    }
+    track.shownCanvas = static_cast<size_t>(slot - track.canvases.begin());
+    RenderCountLabels(*shown, *state, style);
+    picture = std::move(shown);
+  }
   document.SetAnnotation(kObjectCount, std::move(state), undoLabel, AnnotationChange::Presentation);
-  document.ShowImage(Share(std::move(rendering)));
+  document.ShowImage(std::move(picture));
   emit Counted(&document);
 }
 

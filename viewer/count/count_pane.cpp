@@ -121,6 +121,25 @@ void CountPane::Fill() {
     for (const CountCategory& category : state->categories) input.categoryNames.push_back(category.name);
     input.scale = engine_.ScaleFor(*Document());
   }
+  Filled filled{.counted = state != nullptr,
+                .objects = {input.objects.begin(), input.objects.end()},
+                .categoryNames = input.categoryNames,
+                .regionArea = input.regionArea,
+                .layout = layout,
+                .scale = input.scale,
+                .decimals = input.decimals,
+                .sort = input.sort};
+  // Selecting objects and drawing their labels anew leave the rows as they are.
+  if (filled_ == filled) {
+    if (state && layout == CountLayout::Object && SelectedIds() != state->highlighted) {
+      filling_ = true;
+      view_->selectionModel()->clearSelection();
+      SelectHighlighted(state->highlighted);
+      filling_ = false;
+    }
+    return;
+  }
+  filled_ = std::move(filled);
   CountTable table = MakeCountTable(input);
   if (!state) table.rows.clear(), table.rowIds.clear();
   const bool newColumns = std::cmp_not_equal(table.headers.size(), model_->columnCount());
@@ -132,12 +151,14 @@ void CountPane::Fill() {
   view_->horizontalHeader()->setSortIndicator(input.sort.column,
                                               input.sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   // The rows were rebuilt without a selection, so selected rows, kept in the state, are shown again.
-  if (state && layout == CountLayout::Object) {
-    for (int row = 0; row < model_->rowCount(); ++row)
-      if (std::ranges::find(state->highlighted, model_->Table().rowIds[row]) != state->highlighted.end())
-        view_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  }
+  if (state && layout == CountLayout::Object) SelectHighlighted(state->highlighted);
   filling_ = false;
+}
+
+void CountPane::SelectHighlighted(const std::vector<int>& highlighted) {
+  for (int row = 0; row < model_->rowCount(); ++row)
+    if (std::ranges::find(highlighted, model_->Table().rowIds[row]) != highlighted.end())
+      view_->selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 std::vector<int> CountPane::SelectedIds() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <optional>
 
 #include "viewer/count/model/count_table.h"
 #include "viewer/view/document_pane.h"
@@ -60,7 +61,9 @@ class CountPane : public DocumentPane {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  /// Shows the count's rows, unless they are the ones shown: a large count's rows take long to make and lay out.
   void Fill();
+  void SelectHighlighted(const std::vector<int>& highlighted);
   void ShowSelection();
   std::vector<int> SelectedIds() const;
   /// Sizes the columns by the stored widths of the layout; without `force` only when the list's width changed.
@@ -73,6 +76,19 @@ class CountPane : public DocumentPane {
   QToolBar* tools_;
   QTableView* view_;
   CountTableModel* model_;
+  /// What the rows shown were made of.
+  struct Filled {
+    bool counted = false;
+    std::vector<pixwerk::CountObject> objects;
+    QStringList categoryNames;
+    double regionArea = 0;
+    CountLayout layout = CountLayout::Object;
+    double scale = 1;
+    int decimals = 2;
+    CountSort sort;
+    bool operator==(const Filled&) const = default;
+  };
+  std::optional<Filled> filled_;
   CountSort objectSort_;
   CountSort categorySort_;
   bool filling_ = false;

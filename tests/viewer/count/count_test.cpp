@@ -27,6 +27,7 @@
 #include "viewer/process/threshold_panel.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/job_list.h"
 
 namespace skylarq {
 namespace {
@@ -51,6 +52,13 @@ ImageDib DiscsAndSpecks() {
       const cv::Point at(38 + (i % 10) * 38, 38 + (i / 10) * 38);
       mask.at<uint8_t>(at) = mask.at<uint8_t>(at + cv::Point(1, 0)) = mask.at<uint8_t>(at + cv::Point(0, 1)) = 255;
     }
+  });
+}
+
+/// Three 20 x 10 blocks in a row, 10 pixels apart.
+ImageDib ThreeBlocks() {
+  return Shapes(100, 40, [](cv::Mat& mask) {
+    for (const int left : {10, 40, 70}) cv::rectangle(mask, cv::Rect(left, 10, 20, 10), 255, cv::FILLED);
   });
 }
 
@@ -174,20 +182,20 @@ TEST_F(CountTest, ARegionCountsWhatIsInsideIt) {
   ASSERT_EQ(Objects(window), 2U);
   window.SetSelection(QRect(5, 5, 40, 30));
   RunCommand("count.region");
+  EXPECT_TRUE(CountEngine::StateOf(window.Document().get())->regionOn);  // at once, its count off this thread
+  Settle(window);
   EXPECT_EQ(Objects(window), 1U);
   EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.RegionArea(), 40 * 30);
   window.SetSelection(QRect(50, 5, 45, 30));  // the region follows the selection
+  Settle(window);
   EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.Objects()[0].x, 69.5);
   RunCommand("count.region");
+  Settle(window);
   EXPECT_EQ(Objects(window), 2U);
 }
 
 TEST_F(CountTest, ARegionDrawnWhileARunGoesOnIsNotLostWhenItComesBack) {
-  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
-    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
-    cv::rectangle(mask, cv::Rect(40, 10, 20, 10), 255, cv::FILLED);
-    cv::rectangle(mask, cv::Rect(70, 10, 20, 10), 255, cv::FILLED);
-  }));
+  ImageWindow& window = Open(ThreeBlocks());
   CountAutoDialog& dialog = AutoCount(window);
   ASSERT_EQ(Objects(window), 3U);
   // A run starts, and before it comes back the region is drawn: its result must take the region in.
@@ -196,7 +204,6 @@ TEST_F(CountTest, ARegionDrawnWhileARunGoesOnIsNotLostWhenItComesBack) {
   dialog.SetOptions(options);
   window.SetSelection(QRect(5, 5, 60, 30));
   RunCommand("count.region");
-  EXPECT_EQ(Objects(window), 2U);
   Settle(window);
   const auto state = CountEngine::StateOf(window.Document().get());
   EXPECT_TRUE(state->regionOn);
@@ -210,6 +217,76 @@ TEST_F(CountTest, ARegionDrawnWhileARunGoesOnIsNotLostWhenItComesBack) {
   EXPECT_EQ(CountEngine::StateOf(window.Document().get())->segmentation.Objects()[0].x, 49.5);
 }
 
+TEST_F(CountTest, SplitsAndDeletesMadeWhileARunGoesOnApplyToItsResult) {
+  ImageWindow& window = Open(ThreeBlocks());
+  CountAutoDialog& dialog = AutoCount(window);
+  ImageDocument& document = *window.Document();
+  const auto centres = [&] {
+    std::vector<double> x;
+    for (const auto& object : CountEngine::StateOf(&document)->segmentation.Objects()) x.push_back(object.x);
+    std::ranges::sort(x);
+    return x;
+  };
+  ASSERT_EQ(centres(), (std::vector<double>{19.5, 49.5, 79.5}));
+  CountOptions options = dialog.Options();
+  options.areaOn = false;
+  dialog.SetOptions(options);
+  ASSERT_TRUE(Engine().IsRunning(&document));
+  // The first block cut in two and the third deleted, as the user sees them, while the run goes on.
+  EXPECT_TRUE(Engine().Split(document, {20, 5}, {20, 35}));
+  const std::vector<int> third{CountEngine::StateOf(&document)->segmentation.Objects()[2].id};
+  EXPECT_TRUE(Engine().Delete(document, third));
+  Settle(window);
+  EXPECT_EQ(centres(), (std::vector<double>{14.5, 25, 49.5}));
+  RunCommand("edit.undo");
+  EXPECT_EQ(centres(), (std::vector<double>{14.5, 25, 49.5, 79.5}));
+  RunCommand("edit.undo");
+  EXPECT_EQ(centres(), (std::vector<double>{19.5, 49.5, 79.5}));
+
+  // A count asked for after them drops them, as it does when no run goes on.
+  RunCommand("edit.redo");
+  dialog.SetOptions(dialog.Options());
+  EXPECT_TRUE(Engine().Split(document, {50, 5}, {50, 35}));
+  options.areaOn = true;
+  dialog.SetOptions(options);
+  Settle(window);
+  EXPECT_EQ(centres(), (std::vector<double>{19.5, 49.5, 79.5}));
+}
+
+TEST_F(CountTest, ARunCancelledByTheUserLeavesTheCountFreeToRunAgain) {
+  ImageWindow& window = Open(Shapes(100, 40, [](cv::Mat& mask) {
+    cv::rectangle(mask, cv::Rect(10, 10, 20, 10), 255, cv::FILLED);
+    cv::rectangle(mask, cv::Rect(60, 10, 20, 10), 255, cv::FILLED);
+  }));
+  AutoCount(window);
+  ImageDocument& document = *window.Document();
+  window.SetSelection(QRect(5, 5, 40, 30));
+  RunCommand("count.region");
+  ASSERT_TRUE(Engine().IsRunning(&document));
+  ASSERT_EQ(shell->Jobs().Running().size(), 1U);
+  shell->Jobs().Cancel(*shell->Jobs().Running().front());
+  EXPECT_TRUE(WaitFor([&] { return !Engine().IsRunning(&document); }));
+  EXPECT_EQ(Objects(window), 2U);
+  window.SetSelection(QRect(50, 5, 45, 30));
+  Settle(window);
+  EXPECT_EQ(Objects(window), 1U);
+}
+
+TEST_F(CountTest, ADocumentClosedWhileItsRunGoesOnLeavesNothingBusy) {
+  for (int i = 0; i < 3; ++i) {
+    ImageWindow& window = Open(DiscsAndSpecks());
+    RunCommand("count.auto");
+    ASSERT_TRUE(Engine().IsRunning(window.Document().get()));
+    ASSERT_TRUE(shell->CloseWindow(window, SavePrompt::Skip));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Another picture, perhaps at an address one of them had, starts idle and counts.
+  ImageWindow& window = Open(DiscsAndSpecks());
+  EXPECT_FALSE(Engine().IsRunning(window.Document().get()));
+  AutoCount(window);
+  EXPECT_EQ(Objects(window), 50U);
+}
+
 TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {
   ImageWindow& window = Open(Shapes(120, 80, [](cv::Mat& mask) {
     cv::circle(mask, {40, 40}, 20, 255, cv::FILLED);
@@ -219,6 +296,7 @@ TEST_F(CountTest, TouchingDiscsAreOneGrainAndTwoParticles) {
   EXPECT_EQ(Objects(window), 1U);
   kCountScenario.Set(1);
   Engine().ApplyGlobals(*window.Document());
+  Settle(window);
   EXPECT_EQ(Objects(window), 2U);
 }
 

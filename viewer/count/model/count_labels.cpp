@@ -16,10 +16,15 @@ QString CountLabelText(const pixwerk::CountObject& object, const LabelStyle& sty
   return QString::number(object.id);
 }
 
+bool HasCountLabels(const CountState& count, const LabelStyle& style) {
+  return !count.segmentation.Objects().empty() &&
+         (style.method != LabelMethod::SelectedOnly || !count.highlighted.empty());
+}
+
 void RenderCountLabels(ImageDib& rendering, const CountState& count, const LabelStyle& style) {
   const auto& highlighted = count.highlighted;
   const bool selectedOnly = style.method == LabelMethod::SelectedOnly;
-  if (selectedOnly && highlighted.empty()) return;
+  if (!HasCountLabels(count, style)) return;
   LabelRenderer renderer(rendering);
   for (const pixwerk::CountObject& object : count.segmentation.Objects()) {
     if (!highlighted.empty() && std::ranges::find(highlighted, object.id) == highlighted.end()) continue;

@@ -26,6 +26,9 @@ struct CountState {
   /// The objects selected in the result list, in its order.
   std::vector<int> highlighted;
   bool regionOn = false;
+  /// The rendering of this result without labels, while the engine keeps it: labels are drawn on a copy of it, which
+  /// spares painting the objects again. Undo steps hold it weakly, so they cost no picture of their own.
+  std::weak_ptr<const ImageDib> plain;
 };
 
 /// How labels are drawn.

@@ -29,6 +29,7 @@ std::vector<CountCategoryStats> CategoryStats(std::span<const pixwerk::CountObje
 struct CountSort {
   int column = -1;  ///< -1: the count's own order
   bool ascending = true;
+  bool operator==(const CountSort&) const = default;
 };
 
 struct CountTableInput {

@@ -519,6 +519,12 @@ void Segmentation::Count(const CountRecipe& recipe, const CountFilters& filters)
   Recount();
 }
 
+void Segmentation::Count(const CountRecipe& recipe, const CountFilters& filters, const CountGlobals& globals,
+                         const QRect& rect) {
+  Rescope(globals, rect);
+  Count(recipe, filters);
+}
+
 ImageDib Segmentation::InputImage() {
   if (IsNull()) return {};
   counted_ = false;
@@ -549,13 +555,20 @@ bool Segmentation::SetGlobals(const CountGlobals& globals) {
   return true;
 }
 
-bool Segmentation::SetRegion(const QRect& rect) {
+bool Segmentation::Rescope(const CountGlobals& globals, const QRect& rect) {
   if (IsNull()) return false;
   const QRect whole(QPoint(0, 0), original_->Size());
   const QRect wanted = rect.contains(whole) ? QRect() : rect & whole;
-  if (wanted == region_) return false;
+  const bool changed = wanted != region_ || !(globals == globals_);
   region_ = wanted;
-  if (!counted_) return false;
+  globals_ = globals;
+  return changed;
+}
+
+bool Segmentation::SetRegion(const QRect& rect) { return SetScope(globals_, rect); }
+
+bool Segmentation::SetScope(const CountGlobals& globals, const QRect& rect) {
+  if (!Rescope(globals, rect) || !counted_) return false;
   Recount();
   return true;
 }
@@ -681,6 +694,38 @@ bool Segmentation::Delete(std::span<const int> ids) {
   result.objects = std::move(objects);
   result_ = std::move(result);
   return true;
+}
+
+std::vector<QPoint> Segmentation::PixelsOf(std::span<const int> ids) const {
+  std::vector<QPoint> pixels;
+  if (IsNull() || !counted_ || result_.labels.empty()) return pixels;
+  std::vector<bool> wanted(result_.objects.size(), false);
+  size_t left = 0;
+  for (size_t i = 0; i < result_.objects.size(); ++i)
+    if (std::ranges::find(ids, result_.objects[i].id) != ids.end()) wanted[i] = true, ++left;
+  for (int y = 0; y < result_.labels.rows && left > 0; ++y) {
+    const int* label = result_.labels.ptr<int>(y);
+    for (int x = 0; x < result_.labels.cols && left > 0; ++x) {
+      const int object = result_.objectOf[label[x]];
+      if (object == kNone || !wanted[object]) continue;
+      wanted[object] = false;
+      --left;
+      pixels.emplace_back(x, y);
+    }
+  }
+  return pixels;
+}
+
+std::vector<int> Segmentation::IdsAt(std::span<const QPoint> pixels) const {
+  std::vector<int> ids;
+  if (IsNull() || !counted_ || result_.labels.empty()) return ids;
+  for (const QPoint pixel : pixels) {
+    if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= result_.labels.cols || pixel.y() >= result_.labels.rows)
+      continue;
+    const int object = result_.objectOf[result_.labels.at<int>(pixel.y(), pixel.x())];
+    if (object != kNone) ids.push_back(result_.objects[object].id);
+  }
+  return ids;
 }
 
 void Segmentation::KeepStep(int step) { steps_[step] = result_; }

@@ -102,6 +102,8 @@ class Segmentation {
   ImageDib Render(const CountRecipe& recipe, const CountFilters& filters);
   /// Counts the picture alone.
   void Count(const CountRecipe& recipe, const CountFilters& filters);
+  /// Counts the picture with these settings, inside `rect` as `SetRegion` takes it: one count in place of three.
+  void Count(const CountRecipe& recipe, const CountFilters& filters, const CountGlobals& globals, const QRect& rect);
   /// The original in the rendering's form, without objects; the count is emptied.
   ImageDib InputImage();
   /// The rendering of the current result.
@@ -118,6 +120,9 @@ class Segmentation {
   /// picture. True when the result changed.
   bool SetRegion(const QRect& rect);
   const QRect& Region() const { return region_; }
+  /// Takes the settings and the region together, counting again once when either changed and something was counted.
+  /// True when the result changed.
+  bool SetScope(const CountGlobals& globals, const QRect& rect);
 
   /// The mean of an n x n square (n 1, 3, 5 or 7) about a pixel, as red, green, blue at the picture's depth or as hue,
   /// saturation and value; -1 each outside the picture.
@@ -128,6 +133,10 @@ class Segmentation {
   bool Split(QPoint from, QPoint to);
   /// Drops the objects of these numbers; false when none of them was there.
   bool Delete(std::span<const int> ids);
+  /// A pixel of each object of these numbers, and the numbers of the objects at pixels: what names an object across
+  /// counts, whose numbers start afresh.
+  std::vector<QPoint> PixelsOf(std::span<const int> ids) const;
+  std::vector<int> IdsAt(std::span<const QPoint> pixels) const;
 
   /// Keeps the result under `step`, and goes back to the result kept there, so that undo can move the count along.
   void KeepStep(int step);
@@ -144,6 +153,8 @@ class Segmentation {
 
   const ImageDib& Source() const { return work_ ? *work_ : *original_; }
   QRect CountedRect() const;
+  /// Takes the settings and the region without counting; true when either changed.
+  bool Rescope(const CountGlobals& globals, const QRect& rect);
   void Recount();
   /// Sorts the pixels into their categories; returns the level of a count by one, or -1.
   int Classify();
