@@ -727,8 +727,11 @@ TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoA
   EXPECT_EQ(int64_t{triggerTime()}, triggered.GetControl().Get().value_or(0));
   EXPECT_EQ(ExposureTime(), triggerTime()) << "triggered frames are exposed so";
   gain.Slider().setValue(least + 200);
-  EXPECT_EQ(gainOfCamera(), least + 200);
+  EXPECT_EQ(gainOfCamera(), least + 100) << "the gain of software triggers waits for their run";
+  Pane().ReloadAll();
+  EXPECT_EQ(gain.Slider().value(), least + 200) << "and is shown as chosen meanwhile";
   ShownButton(capture, "L&oop")->click();
+  EXPECT_EQ(gainOfCamera(), least + 200);
   EXPECT_FALSE(gain.isEnabled() || triggered.isEnabled()) << "a run keeps what it started with";
   ShownButton(capture, "&Stop")->click();
   EXPECT_TRUE(gain.isEnabled() && triggered.isEnabled());
@@ -743,6 +746,17 @@ TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoA
   EXPECT_FALSE(shown(triggered));
   EXPECT_EQ(ExposureTime(), videoTime);
   EXPECT_EQ(gainOfCamera(), least + 200) << "the gain serves both kinds of frames";
+
+  // A gain chosen and left without a run goes to the camera when video returns; one for external triggers at once.
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_sw")});
+  gain.Slider().setValue(least + 300);
+  EXPECT_EQ(gainOfCamera(), least + 200);
+  ChooseInCapture({Tr("ids_videomode")});
+  EXPECT_EQ(gainOfCamera(), least + 300);
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_ioctrlii")});
+  gain.Slider().setValue(least + 400);
+  EXPECT_EQ(gainOfCamera(), least + 400);
+  ChooseInCapture({Tr("ids_videomode")});
 }
 
 TEST_F(CameraPaneTest, TheSharedExposureSetsTheTimeAndGainOfVideoOnlyWhileTheCameraRunsAsVideo) {
