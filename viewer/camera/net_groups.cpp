@@ -627,7 +627,6 @@ CameraGroup* MakeExposure(const GroupContext& context) {
 }
 
 constexpr bool Always(const CameraTraits&) { return true; }
-constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 /// Cameras of UVC style keep to the settings of a UVC device; those that balance continuously choose no codec.
 constexpr bool NotUvcStyle(const CameraTraits& traits) { return traits.layout != Layout::NetUvc; }
 constexpr bool HasCodec(const CameraTraits& traits) {
@@ -650,7 +649,8 @@ constexpr GroupSpec kNetGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposure},
     {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
-    {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
+    // Shown greyed on a camera without any balance of its own.
+    {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Always, Make<NetWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
     // Every camera has the mains frequency and, but for those of UVC style, colour or grey: greyed where it lacks them.
     {GroupId::Power, "power", "ids_power", Always, MakeNetPowerGroup},

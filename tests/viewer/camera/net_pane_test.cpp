@@ -271,20 +271,35 @@ TEST_F(NetPaneTest, AUvcStyleCameraWhoseBalanceIsHeldOnKeepsItsTemperature) {
   EXPECT_FALSE(Row(pane, "Temperature").isEnabled()) << "the camera balances by itself for good";
 }
 
-TEST_F(NetPaneTest, AGreyCameraTakesContrastButNoHue) {
+TEST_F(NetPaneTest, AGreyCameraTakesContrastButNoHueAndShowsItsWhiteBalanceGreyed) {
   // No balance of any kind: the camera sees no colours.
-  CameraPane& pane = OpenCamera(0, {{QUINTEL_PARA_HUE, {0, -180, 180, 0}},
-                                    {QUINTEL_PARA_CONTRAST, {0, -255, 255, 0}},
-                                    {QUINTEL_PARA_AWB, kFixed},
-                                    {QUINTEL_PARA_RED, kFixed},
-                                    {QUINTEL_PARA_GREEN, kFixed},
-                                    {QUINTEL_PARA_BLUE, kFixed}});
-  EXPECT_FALSE(pane.Section(GroupId::WhiteBalance));
-  ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
-  EXPECT_FALSE(Row(pane, "Hue").isEnabled());
-  ASSERT_TRUE(Row(pane, "Contrast").isEnabled());
-  Row(pane, "Contrast").Slider().setValue(30);
-  EXPECT_EQ(camera->values[QUINTEL_PARA_CONTRAST], 30);
+  for (const uint32_t flags : {0u, uint32_t{QUINTEL_FLAG_WB_GAINS}, uint32_t{QUINTEL_FLAG_AWB_SWITCH},
+                               uint32_t{QUINTEL_FLAG_AWB_SWITCH | QUINTEL_FLAG_WB_GAINS},
+                               uint32_t{QUINTEL_FLAG_AWB_MODES}, uint32_t{QUINTEL_FLAG_UVC}}) {
+    SCOPED_TRACE(flags);
+    CameraPane& pane = OpenCamera(flags, {{QUINTEL_PARA_HUE, {0, -180, 180, 0}},
+                                          {QUINTEL_PARA_CONTRAST, {0, -255, 255, 0}},
+                                          {QUINTEL_PARA_AWB, kFixed},
+                                          {QUINTEL_PARA_RED, kFixed},
+                                          {QUINTEL_PARA_GREEN, kFixed},
+                                          {QUINTEL_PARA_BLUE, kFixed}});
+    GroupSection* balance = pane.Section(GroupId::WhiteBalance);
+    ASSERT_TRUE(balance);
+    const QList<QWidget*> controls = balance->Body().findChildren<QWidget*>();
+    ASSERT_TRUE(std::ranges::any_of(controls, [](QWidget* one) { return qobject_cast<SliderRow*>(one); }));
+    for (QWidget* control : controls) {
+      if (qobject_cast<SliderRow*>(control) || qobject_cast<QAbstractButton*>(control) ||
+          qobject_cast<QComboBox*>(control)) {
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+      }
+    }
+    ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
+    EXPECT_FALSE(Row(pane, "Hue").isEnabled());
+    ASSERT_TRUE(Row(pane, "Contrast").isEnabled());
+    Row(pane, "Contrast").Slider().setValue(30);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_CONTRAST], 30);
+    Live().Close();
+  }
 }
 
 TEST_F(NetPaneTest, TheLiveWindowFollowsAVideoSizeThatTheCameraChose) {
