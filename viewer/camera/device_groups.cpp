@@ -38,6 +38,8 @@ class SettingGroup final : public CameraGroup {
     }
   }
 
+  SliderRow* Slider() const { return slider_; }
+
   void Refresh() override {
     if (choice_) choice_->Refresh();
     if (slider_) slider_->Refresh();
@@ -173,13 +175,16 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
 
 CameraGroup* MakeDeviceLightSourceGroup(const GroupContext& context) {
   if (context.net) {
-    return new SettingGroup(context, "ids_lightlevel", NetControl(*context.net, QUINTEL_PARA_LIGHT_SOURCE),
-                            std::nullopt, QUINTEL_PARA_LIGHT_SOURCE);
+    auto* group = new SettingGroup(context, "ids_lightlevel", NetControl(*context.net, QUINTEL_PARA_LIGHT_SOURCE),
+                                   std::nullopt, QUINTEL_PARA_LIGHT_SOURCE);
+    ShowLightSourceEnds(*group->Slider());
+    return group;
   }
   const std::optional<unsigned> property = LightSourceProperty(context.family->Family());
   auto* group = new SettingGroup(context, "ids_lightlevel",
                                  property ? FamilyControl(*context.family, *property) : Control(std::nullopt, {}, {}),
                                  std::nullopt, std::nullopt);
+  ShowLightSourceEnds(*group->Slider());
   // The lamp has a knob of its own on the device.
   constexpr std::chrono::seconds kLightFollow{1};
   if (property) group->Follow(kLightFollow);

@@ -4,6 +4,8 @@
 
 namespace skylarq::camera {
 
+class SliderRow;
+
 // The groups of SDK cameras, one file each; the table in groups.cpp orders them.
 
 CameraGroup* MakeCaptureGroup(const GroupContext& context);
@@ -26,6 +28,8 @@ CameraGroup* MakeLiveStackGroup(const GroupContext& context);
 CameraGroup* MakeRotateGroup(const GroupContext& context);
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context);
 CameraGroup* MakeHardwareBinGroup(const GroupContext& context);
+// Of sensor_groups.cpp: the ends of a lamp's level, from off to high, which serve every kind of camera.
+void ShowLightSourceEnds(SliderRow& row);
 // Of correction_group.cpp.
 CameraGroup* MakeDarkFieldGroup(const GroupContext& context);
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context);

@@ -749,6 +749,7 @@ TEST_F(FamilyPaneTest, AHisDeviceShowsItsBitRateAndLightAsTheyAreAndACodecWhereI
     EXPECT_EQ(rate.ValueText().text(), "3");
     Row(pane, Tr("ids_lightlevel")).Slider().setValue(2);
     EXPECT_EQ(device->Get(kavrel::his::kLightSource), 2);
+    EXPECT_EQ(Row(pane, Tr("ids_lightlevel")).EndTexts(), (std::pair<QString, QString>{"Off", "High"}));
     auto& grey = *pane.Section(GroupId::ColourMode)->findChild<ChoiceRow*>();
     grey.setCurrentIndex(1);
     emit grey.activated(1);
