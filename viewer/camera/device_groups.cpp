@@ -3,6 +3,8 @@
 
 #include <QFormLayout>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 
@@ -143,6 +145,42 @@ CameraGroup* MakeNetPowerGroup(const GroupContext& context) {
   }
   return new SettingGroup(context, "ids_powerlabel", std::move(frequency), Frequencies(), QUINTEL_PARA_HZ,
                           std::move(changed));
+}
+
+CameraGroup* MakeFamilyPowerGroup(const GroupContext& context) {
+  kavrel::FamilyDevice& device = *context.family;
+  // The devices step their exposure time by the mains frequency.
+  std::function<void()> changed;
+  if (context.exposureChanged) changed = [tell = context.exposureChanged] { tell(ExposureNews::TimeAndGain); };
+  constexpr Range kFrequencies{ORVEX_HZ_60, ORVEX_HZ_DC, ORVEX_HZ_DC};
+  switch (context.traits.layout) {
+    case Layout::Fbs: {
+      // The device counts 50 Hz first; what it cannot tell, or anything beyond, is direct current.
+      static constexpr std::array kByValue{ORVEX_HZ_50, ORVEX_HZ_60};
+      Control mains(
+          kFrequencies,
+          [&device]() -> std::optional<int64_t> {
+            const int value = device.Get(kavrel::fbs::kMainsFrequency).value_or(ORVEX_HZ_DC);
+            return value == 0 || value == 1 ? kByValue[static_cast<size_t>(value)] : ORVEX_HZ_DC;
+          },
+          [&device](int64_t hz) {
+            const auto found = std::ranges::find(kByValue, hz);
+            const int value = found == kByValue.end() ? ORVEX_HZ_DC : static_cast<int>(found - kByValue.begin());
+            device.Put(kavrel::fbs::kMainsFrequency, value);
+            return HRESULT{ORVEX_S_OK};
+          });
+      return new SettingGroup(context, "ids_powerlabel", std::move(mains), Frequencies(), std::nullopt,
+                              std::move(changed));
+    }
+    case Layout::His:
+      return new SettingGroup(context, "ids_powerlabel",
+                              PropertyControl(device, kavrel::his::kMainsFrequency, kFrequencies, 1, ORVEX_HZ_DC),
+                              Frequencies(), std::nullopt, std::move(changed));
+    default: break;
+  }
+  if (context.v4l2) return MakeUvcPowerGroup(context);
+  // Greyed where the driver has no such control.
+  return new SettingGroup(context, "ids_powerlabel", Control(std::nullopt, {}, {}), Frequencies(), std::nullopt);
 }
 
 CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {

@@ -67,6 +67,9 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context);
 CameraGroup* MakeDeviceLightSourceGroup(const GroupContext& context);
 // Of uvc_groups.cpp: the frequency of the light over Video4Linux, for the families' devices too.
 CameraGroup* MakeUvcPowerGroup(const GroupContext& context);
+// Of device_groups.cpp: fbs and his devices keep the mains frequency in a value of their own, the others in the
+// driver's control.
+CameraGroup* MakeFamilyPowerGroup(const GroupContext& context);
 
 // Of lens_groups.cpp; they serve every kind of camera.
 CameraGroup* MakeLensGroup(const GroupContext& context);

@@ -517,9 +517,62 @@ TEST_F(FamilyPaneTest, AnotherMainsFrequencyBringsOtherExposureTimes) {
   auto* choice = pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
   choice->setCurrentIndex(0);
   emit choice->activated(0);
-  EXPECT_EQ(mains.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_60HZ);
+  EXPECT_EQ(device->Get(kavrel::his::kMainsFrequency), ORVEX_HZ_60) << "a his device keeps it in a value of its own";
+  EXPECT_EQ(mains.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, 1) << "not in the driver's control";
   EXPECT_EQ(time.Slider().maximum(), scale.Top()) << "the exposure group read its range again";
   Live().Close();
+}
+
+TEST_F(FamilyPaneTest, FbsAndHisDevicesSetTheMainsFrequencyThemselvesAndTheOthersThroughTheDriver) {
+  const struct {
+    const char* what;
+    kavrel::UvcFamily family;
+    int generation;
+    bool driver;
+    std::optional<unsigned> own;  // the device's value
+    std::array<int, 3> values;    // written for 60 Hz, 50 Hz and direct current
+  } kCases[] = {
+      {"fbs", kavrel::UvcFamily::Fbs, 0, false, kavrel::fbs::kMainsFrequency, {1, 0, 2}},
+      {"his", kavrel::UvcFamily::His, kavrel::his::kNewerGeneration, false, kavrel::his::kMainsFrequency, {0, 1, 2}},
+      {"older his",
+       kavrel::UvcFamily::His,
+       8,
+       true,
+       std::nullopt,
+       {V4L2_CID_POWER_LINE_FREQUENCY_60HZ, V4L2_CID_POWER_LINE_FREQUENCY_50HZ,
+        V4L2_CID_POWER_LINE_FREQUENCY_DISABLED}},
+      {"sam",
+       kavrel::UvcFamily::Sam,
+       0,
+       true,
+       std::nullopt,
+       {V4L2_CID_POWER_LINE_FREQUENCY_60HZ, V4L2_CID_POWER_LINE_FREQUENCY_50HZ,
+        V4L2_CID_POWER_LINE_FREQUENCY_DISABLED}},
+      {"sam without the control", kavrel::UvcFamily::Sam, 0, false, std::nullopt, {}},
+  };
+  for (const auto& one : kCases) {
+    SCOPED_TRACE(one.what);
+    FakeV4l2Device mains;
+    mains.Add(V4L2_CID_POWER_LINE_FREQUENCY, 0, 2, 1);
+    driver = one.driver ? &mains : nullptr;
+    CameraPane& pane = OpenDevice(one.family, one.generation ? one.generation : kavrel::his::kNewerGeneration);
+    GroupSection* power = pane.Section(GroupId::Power);
+    ASSERT_TRUE(power) << "every device of a family has the group";
+    auto& choice = *power->findChild<ChoiceRow*>();
+    const bool usable = one.own || one.driver;
+    EXPECT_EQ(choice.isEnabled(), usable);
+    if (usable) {
+      for (int index = 0; index < 3; ++index) {
+        choice.setCurrentIndex(index);
+        emit choice.activated(index);
+        const int written =
+            one.own ? device->Held(*one.own).value_or(-1) : mains.controls[V4L2_CID_POWER_LINE_FREQUENCY].value;
+        EXPECT_EQ(written, one.values[static_cast<size_t>(index)]) << index;
+        EXPECT_EQ(choice.currentIndex(), index) << "and reads it back";
+      }
+    }
+    Live().Close();
+  }
 }
 
 TEST_F(FamilyPaneTest, HisAndSamDevicesAreSentTheLastTimeAndTargetAgainWhenTheSliderIsLetGo) {
