@@ -35,8 +35,14 @@ class FakeFamilySource final : public FakeSource {
   FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {
     areas[kavrel::Area::WhiteBalance] = QRect(0, 0, 64, 64);
     areas[kavrel::Area::Exposure] = QRect(0, 0, 64, 64);
+    FollowVideoSize();
   }
   kavrel::FamilyDevice* Family() override { return &device_; }
+  HRESULT SetResolution(int index) override {
+    const HRESULT result = FakeSource::SetResolution(index);
+    FollowVideoSize();
+    return result;
+  }
   kavrel::V4l2Device* V4l2() override { return driver; }
   QList<uint32_t> Codecs() override { return codecs; }
   uint32_t Codec() override { return codec; }
@@ -50,6 +56,13 @@ class FakeFamilySource final : public FakeSource {
   kavrel::V4l2Device* driver = nullptr;
 
  private:
+  /// A simulated device streams what its source does, as a real one streams what it was asked for.
+  void FollowVideoSize() {
+    if (auto* simulated = dynamic_cast<kavrel::SimulatedFamilyDevice*>(&device_)) {
+      simulated->SetVideoSize(geometry.sensor.width(), geometry.sensor.height());
+    }
+  }
+
   kavrel::FamilyDevice& device_;
 };
 
@@ -894,9 +907,9 @@ TEST_F(FamilyPaneTest, ASamDeviceTakesSwitchesAndKeepsItsOwnFlatFieldInAFile) {
   EXPECT_TRUE(freshEnable.isEnabled());
   EXPECT_EQ(device->Get(kavrel::sam::kFlatField), 2);
 
-  // A flat field of another size does not fit, and one that is no flat field is refused otherwise; both leave the
-  // device's as it was.
-  device->SetVideoSize(1280, 960);
+  // A flat field of another size than the video does not fit, and one that is no flat field is refused otherwise;
+  // both leave the device's as it was.
+  ASSERT_EQ(Live().Session()->SetResolution(1), ORVEX_S_OK);
   QFile junk(folder.filePath("junk.ffc"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("not a flat field");
