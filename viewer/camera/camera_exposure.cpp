@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "include/orvex/options.h"
+
 namespace skylarq::camera {
 namespace {
 
@@ -27,7 +29,7 @@ std::optional<ExposureState> CameraExposure::Read() const {
 void CameraExposure::ApplyExposure(uint32_t timeUs, uint32_t gain, bool automatic) {
   if (!Readable()) return;
   automatic_->Set(automatic ? automaticValue_ : manual_);
-  if (!automatic) {
+  if (!automatic && !Triggered()) {
     // To the nearest time the camera can count, within its range.
     const Range& range = time_->GetRange();
     const int64_t units = (int64_t{timeUs} + microsecondsPerUnit_ / 2) / microsecondsPerUnit_;
@@ -37,7 +39,13 @@ void CameraExposure::ApplyExposure(uint32_t timeUs, uint32_t gain, bool automati
   if (changed_) changed_();
 }
 
+bool CameraExposure::Triggered() const {
+  int mode = ORVEX_TRIGGERMODE_VIDEO;
+  return camera_ && camera_->get_Option(ORVEX_OPTION_TRIGGER, &mode) >= 0 && mode != ORVEX_TRIGGERMODE_VIDEO;
+}
+
 void CameraExposure::Bind(orvex::ICam* camera, std::function<void()> changed) {
+  camera_ = camera;
   automatic_ = camera ? Existing(SdkControl(*camera, SdkSetting::AutoExposure)) : std::nullopt;
   manual_ = 0;
   automaticValue_ = 1;
@@ -50,6 +58,7 @@ void CameraExposure::Bind(orvex::ICam* camera, std::function<void()> changed) {
 }
 
 void CameraExposure::Use(QObject& owner, const ExposureControls& controls) {
+  camera_ = nullptr;
   owned_ = true;
   owner_ = &owner;
   automatic_ = Existing(controls.automatic);

@@ -33,7 +33,8 @@ class CameraExposure {
   bool Readable() const { return automatic_ && time_ && gain_ && (!owned_ || owner_); }
   /// Nothing when the camera is not readable or a read failed.
   std::optional<ExposureState> Read() const;
-  /// Sets the camera; the time and gain only when the exposure is manual. The pane's groups then show it.
+  /// Sets the camera; the time and gain only when the exposure is manual, and, as they are those of video, only
+  /// while the camera is not triggered. The pane's groups then show it.
   void ApplyExposure(uint32_t timeUs, uint32_t gain, bool automatic);
 
   /// The pane's camera, or none; `changed` makes the pane read the camera again. The controls of an SDK camera are
@@ -43,6 +44,8 @@ class CameraExposure {
   void Use(QObject& owner, const ExposureControls& controls);
 
  private:
+  bool Triggered() const;
+
   std::optional<Control> automatic_;
   int64_t manual_ = 0;
   int64_t automaticValue_ = 1;
@@ -50,6 +53,7 @@ class CameraExposure {
   int64_t microsecondsPerUnit_ = 1;
   std::optional<Control> gain_;
   std::function<void()> changed_;
+  orvex::ICam* camera_ = nullptr;
   bool owned_ = false;
   QPointer<QObject> owner_;
 };

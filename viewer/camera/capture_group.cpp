@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <tuple>
 
 #include "include/orvex/options.h"
 #include "viewer/base/app_settings.h"
@@ -451,8 +452,9 @@ class CaptureGroup final : public CameraGroup {
 
   const Setting<int>& StoredSource() const { return sources_.ioLines ? kIoSource : kPlainSource; }
 
-  /// The time-out of a run follows the exposure of triggered frames.
+  /// The time-out of a run follows the exposure of triggered frames. A run starts with the gain last chosen.
   void TakeTriggerExposure() {
+    if (exposure_) exposure_->SendHeldGain();
     unsigned exposure = 0;
     if (!internal_ || internal_->get_ModeExpoTime(1, &exposure) < 0) camera_.get_ExpoTime(&exposure);
     run_->SetExposure(exposure);
@@ -605,9 +607,12 @@ class CaptureGroup final : public CameraGroup {
     form_->setRowVisible(source_, triggered);
     form_->setRowVisible(count_, triggered);
     exposure_->ShowVideoRows(!triggered);
-    if (const std::pair now{triggered, state != RunState::Idle}; now != exposureState_) {
+    // External triggers come when the camera is told, so a gain chosen for them goes to the camera at once; that of
+    // software triggers waits for the run that they start.
+    const bool gainAtOnce = run_->Mode() == TriggerMode::External && sequenceMode_ != SequenceMode::Hardware;
+    if (const std::tuple now{triggered, state != RunState::Idle, gainAtOnce}; now != exposureState_) {
       exposureState_ = now;
-      exposure_->SetTriggered(now.first, now.second);
+      exposure_->SetTriggered(triggered, state != RunState::Idle, gainAtOnce);
     }
   }
 
@@ -636,7 +641,8 @@ class CaptureGroup final : public CameraGroup {
   SliderRow* triggerTime_ = nullptr;
   QFormLayout* form_ = nullptr;
   ExposureRows* exposure_ = nullptr;
-  std::pair<bool, bool> exposureState_{false, false};  ///< triggered, and a run going, as the exposure rows know
+  /// Triggered, a run going, and the gain sent at once, as the exposure rows know.
+  std::tuple<bool, bool, bool> exposureState_{false, false, false};
   TriggerSources sources_;
   bool external_ = false;
   bool singleTrigger_ = false;

@@ -3,6 +3,8 @@
 
 #include <QFormLayout>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 
@@ -37,6 +39,8 @@ class SettingGroup final : public CameraGroup {
       Column(this)->addWidget(slider_);
     }
   }
+
+  SliderRow* Slider() const { return slider_; }
 
   void Refresh() override {
     if (choice_) choice_->Refresh();
@@ -143,6 +147,42 @@ CameraGroup* MakeNetPowerGroup(const GroupContext& context) {
                           std::move(changed));
 }
 
+CameraGroup* MakeFamilyPowerGroup(const GroupContext& context) {
+  kavrel::FamilyDevice& device = *context.family;
+  // The devices step their exposure time by the mains frequency.
+  std::function<void()> changed;
+  if (context.exposureChanged) changed = [tell = context.exposureChanged] { tell(ExposureNews::TimeAndGain); };
+  constexpr Range kFrequencies{ORVEX_HZ_60, ORVEX_HZ_DC, ORVEX_HZ_DC};
+  switch (context.traits.layout) {
+    case Layout::Fbs: {
+      // The device counts 50 Hz first; what it cannot tell, or anything beyond, is direct current.
+      static constexpr std::array kByValue{ORVEX_HZ_50, ORVEX_HZ_60};
+      Control mains(
+          kFrequencies,
+          [&device]() -> std::optional<int64_t> {
+            const int value = device.Get(kavrel::fbs::kMainsFrequency).value_or(ORVEX_HZ_DC);
+            return value == 0 || value == 1 ? kByValue[static_cast<size_t>(value)] : ORVEX_HZ_DC;
+          },
+          [&device](int64_t hz) {
+            const auto found = std::ranges::find(kByValue, hz);
+            const int value = found == kByValue.end() ? ORVEX_HZ_DC : static_cast<int>(found - kByValue.begin());
+            device.Put(kavrel::fbs::kMainsFrequency, value);
+            return HRESULT{ORVEX_S_OK};
+          });
+      return new SettingGroup(context, "ids_powerlabel", std::move(mains), Frequencies(), std::nullopt,
+                              std::move(changed));
+    }
+    case Layout::His:
+      return new SettingGroup(context, "ids_powerlabel",
+                              PropertyControl(device, kavrel::his::kMainsFrequency, kFrequencies, 1, ORVEX_HZ_DC),
+                              Frequencies(), std::nullopt, std::move(changed));
+    default: break;
+  }
+  if (context.v4l2) return MakeUvcPowerGroup(context);
+  // Greyed where the driver has no such control.
+  return new SettingGroup(context, "ids_powerlabel", Control(std::nullopt, {}, {}), Frequencies(), std::nullopt);
+}
+
 CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
   if (context.net) {
     return new SettingGroup(context, "ids_colorgraylabel", NetGrey(*context.net), ColourOrGrey(), QUINTEL_PARA_GREY);
@@ -173,13 +213,16 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context) {
 
 CameraGroup* MakeDeviceLightSourceGroup(const GroupContext& context) {
   if (context.net) {
-    return new SettingGroup(context, "ids_lightlevel", NetControl(*context.net, QUINTEL_PARA_LIGHT_SOURCE),
-                            std::nullopt, QUINTEL_PARA_LIGHT_SOURCE);
+    auto* group = new SettingGroup(context, "ids_lightlevel", NetControl(*context.net, QUINTEL_PARA_LIGHT_SOURCE),
+                                   std::nullopt, QUINTEL_PARA_LIGHT_SOURCE);
+    ShowLightSourceEnds(*group->Slider());
+    return group;
   }
   const std::optional<unsigned> property = LightSourceProperty(context.family->Family());
   auto* group = new SettingGroup(context, "ids_lightlevel",
                                  property ? FamilyControl(*context.family, *property) : Control(std::nullopt, {}, {}),
                                  std::nullopt, std::nullopt);
+  ShowLightSourceEnds(*group->Slider());
   // The lamp has a knob of its own on the device.
   constexpr std::chrono::seconds kLightFollow{1};
   if (property) group->Follow(kLightFollow);

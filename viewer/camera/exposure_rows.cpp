@@ -1,6 +1,7 @@
 #include "viewer/camera/exposure_rows.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "include/orvex/options.h"
 #include "viewer/base/sdk_library.h"
@@ -55,7 +56,7 @@ ExposureRows::ExposureRows(const GroupContext& context, QWidget& owner, Reach re
       auto_(new QCheckBox(Tr("ids_autoexposure"))),
       target_(new SliderRow(Tr("ids_expta"), SdkControl(camera_, SdkSetting::AutoExposureTarget))),
       time_(new SliderRow(Tr("ids_exposuretime"), ExposureControl())),
-      gain_(new SliderRow(Tr("ids_gain"), SdkControl(camera_, SdkSetting::Gain))),
+      gain_(new SliderRow(Tr("ids_gain"), GainControl())),
       defaults_(Button("ids_default", &owner)),
       options_(Button("ids_aeoptions", &owner)),
       buttons_(ButtonRow({defaults_, options_})) {
@@ -123,10 +124,12 @@ void ExposureRows::OnExposureNews(ExposureNews news) {
   NotifyRealExposure();
 }
 
-void ExposureRows::SetTriggered(bool triggered, bool running) {
+void ExposureRows::SetTriggered(bool triggered, bool running, bool gainAtOnce) {
   const bool wasTriggered = triggered_;
   triggered_ = triggered;
   running_ = running;
+  holdGain_ = triggered && !gainAtOnce;
+  if (!holdGain_) SendHeldGain();
   Refresh();
   // Back in video, the live window counts the video's exposure again.
   if (wasTriggered && !triggered) NotifyRealExposure(true);
@@ -136,6 +139,27 @@ void ExposureRows::ShowVideoRows(bool shown) {
   for (QWidget* widget : std::initializer_list<QWidget*>{auto_, target_, time_, defaults_, options_}) {
     widget->setVisible(shown);
   }
+}
+
+void ExposureRows::SendHeldGain() {
+  const std::optional<int64_t> held = std::exchange(heldGain_, std::nullopt);
+  if (held) SdkControl(camera_, SdkSetting::Gain).Set(*held);
+  gain_->Refresh();
+}
+
+/// The gain of the camera, but one chosen while software triggers are taken waits for the run, so that it does not
+/// change the frames of video or of a run still going out at the camera; the row shows it as chosen meanwhile.
+Control ExposureRows::GainControl() {
+  Control camera = SdkControl(camera_, SdkSetting::Gain);
+  std::optional<Range> range;
+  if (camera.Exists()) range = camera.GetRange();
+  return Control(
+      range, [this, camera]() -> std::optional<int64_t> { return heldGain_ ? heldGain_ : camera.Get(); },
+      [this, camera](int64_t value) -> HRESULT {
+        if (!holdGain_) return camera.Set(value);
+        heldGain_ = value;
+        return ORVEX_S_OK;
+      });
 }
 
 Control ExposureRows::ExposureControl() {
@@ -159,7 +183,7 @@ void ExposureRows::NotifyRealExposure(bool always) {
 /// Takes the camera's ranges of time and gain, and everything that depends on them.
 void ExposureRows::ReadRanges() {
   time_->SetControl(ExposureControl());
-  gain_->SetControl(SdkControl(camera_, SdkSetting::Gain));
+  gain_->SetControl(GainControl());
   if (time_->GetControl().Exists()) {
     const Range range = time_->GetControl().GetRange();
     const ExposureScale scale(static_cast<uint32_t>(range.minimum), static_cast<uint32_t>(range.maximum));

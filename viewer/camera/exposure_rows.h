@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/slider_row.h"
@@ -38,13 +39,17 @@ class ExposureRows final : public QObject {
   void Refresh();
   void OnCameraEvent(unsigned code);
   void OnExposureNews(ExposureNews news);
-  /// Triggered frames take their time from elsewhere; their gain is this one, which waits while a run goes.
-  void SetTriggered(bool triggered, bool running = false);
+  /// Triggered frames take their time from elsewhere; their gain is this one, which waits while a run goes. Unless
+  /// `gainAtOnce`, a gain chosen in trigger mode is held until `SendHeldGain`, or until video returns.
+  void SetTriggered(bool triggered, bool running = false, bool gainAtOnce = false);
+  /// Gives the camera the gain held since it was chosen in trigger mode, as a run starts.
+  void SendHeldGain();
   /// Shows or hides everything but the gain.
   void ShowVideoRows(bool shown);
 
  private:
   Control ExposureControl();
+  Control GainControl();
   void NotifyRealExposure(bool always = false);
   void ReadRanges();
 
@@ -56,6 +61,8 @@ class ExposureRows final : public QObject {
   unsigned notifiedExposure_ = 0;  ///< the real time that the live window was last told
   bool triggered_ = false;
   bool running_ = false;
+  bool holdGain_ = false;
+  std::optional<int64_t> heldGain_;  ///< chosen in trigger mode, not yet sent
   std::unique_ptr<Control> autoControl_;
   QCheckBox* auto_;
   SliderRow* target_;

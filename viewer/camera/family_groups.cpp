@@ -789,7 +789,6 @@ constexpr bool Always(const CameraTraits&) { return true; }
 constexpr bool HasWhiteBalance(const CameraTraits& traits) { return traits.whiteBalance; }
 constexpr bool HasPresets(const CameraTraits& traits) { return traits.presets; }
 constexpr bool HasLevels(const CameraTraits& traits) { return traits.levels; }
-constexpr bool HasPowerFrequency(const CameraTraits& traits) { return traits.powerFrequency; }
 constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 constexpr bool HasCodec(const CameraTraits& traits) { return traits.codec; }
 constexpr bool HasBitRate(const CameraTraits& traits) { return traits.bandwidth; }
@@ -816,7 +815,7 @@ constexpr GroupSpec kFamilyGroups[] = {
     {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
     {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", HasWhiteBalance, Make<FamilyWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<FamilyColourGroup>},
-    {GroupId::Power, "power", "ids_power", HasPowerFrequency, MakeUvcPowerGroup},
+    {GroupId::Power, "power", "ids_power", Always, MakeFamilyPowerGroup},
     {GroupId::ColourMode, "color", "ids_colorgray", Colour, MakeDeviceColourModeGroup},
     {GroupId::Codec, "codec", "ids_codec", HasCodec, MakeCodecGroup},
     {GroupId::Flip, "flip", "ids_flip", Always, Make<FamilyFlipGroup>},
@@ -839,7 +838,6 @@ CameraTraits CameraTraits::Probe(FamilyDevice& device, kavrel::Source& source) {
   traits.presets = device.Family() == UvcFamily::His;
   traits.levels = device.Family() == UvcFamily::Sam;
   traits.lens = LensOf(device);
-  traits.powerFrequency = source.V4l2() && V4l2Control(*source.V4l2(), V4L2_CID_POWER_LINE_FREQUENCY).Exists();
   const auto spans = [&device](unsigned id) {
     const std::optional<kavrel::PropertyRange> range = device.Range(id);
     return range && range->minimum < range->maximum;

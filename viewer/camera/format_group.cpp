@@ -153,6 +153,7 @@ class FormatGroup final : public CameraGroup {
       camera_.get_Option(ORVEX_OPTION_PIXEL_FORMAT, &current);
       const int checked = current == ORVEX_PIXELFORMAT_RAW8 ? 0 : IsHdrPixelFormat(current) ? 2 : 1;
       const QSignalBlocker blocker(choices_);
+      choices_->button(2)->setText(HdrText(HdrCode()));
       choices_->button(checked)->setChecked(true);
       for (QAbstractButton* button : choices_->buttons()) button->setEnabled(free);
       return;
@@ -173,23 +174,32 @@ class FormatGroup final : public CameraGroup {
   }
 
  private:
+  /// The HDR format that the camera lists first, asked each time as the list is the camera's to change; eight bits
+  /// where it lists none.
+  int HdrCode() const {
+    unsigned code = ORVEX_PIXELFORMAT_RAW8;
+    if (camera_.get_DeviceValue(0, &code) < 0) return ORVEX_PIXELFORMAT_RAW8;
+    return static_cast<int>(code);
+  }
+
+  static QString HdrText(int code) {
+    const QString name = IsPixelFormat(code) ? QString::fromLatin1(kPixelFormats[code].name) : QString::number(code);
+    return QStringLiteral("%1 (%2)").arg(Tr("ids_bits", 16), name);
+  }
+
   /// Eight bits, the deepest raw format of the model, or the HDR format that the camera lists first.
   void MakeChoices() {
     auto* column = Column(this);
     choices_ = new QButtonGroup(this);
-    const std::vector<int> listed = ListedFormats(camera_);
-    const int hdr = listed.empty() ? ORVEX_PIXELFORMAT_RAW8 : listed.front();
-    const QString hdrName = IsPixelFormat(hdr) ? QString::fromLatin1(kPixelFormats[hdr].name) : QString::number(hdr);
-    const QString texts[] = {Tr("ids_bits", 8), DeepLabel(modelFlags_, false),
-                             QStringLiteral("%1 (%2)").arg(Tr("ids_bits", 16), hdrName)};
+    const QString texts[] = {Tr("ids_bits", 8), DeepLabel(modelFlags_, false), HdrText(HdrCode())};
     for (int i = 0; i < 3; ++i) {
       auto* button = new QRadioButton(texts[i], this);
       choices_->addButton(button, i);
       column->addWidget(button);
     }
-    connect(choices_, &QButtonGroup::idClicked, this, [this, hdr](int id) {
+    connect(choices_, &QButtonGroup::idClicked, this, [this](int id) {
       if (id == 0) return Apply(ORVEX_PIXELFORMAT_RAW8);
-      if (id == 2) return Apply(hdr);
+      if (id == 2) return Apply(HdrCode());
       const auto deep = std::ranges::find_if(
           kDeepRawFormats, [this](const AnnouncedFormat& row) { return (modelFlags_ & row.flag) != 0; });
       if (deep != std::end(kDeepRawFormats)) return Apply(deep->code);

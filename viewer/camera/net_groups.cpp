@@ -1,5 +1,7 @@
 #include <QFormLayout>
+#include <QLabel>
 
+#include "viewer/base/oem_config.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"
@@ -515,6 +517,43 @@ class NetMiscGroup final : public NetGroup {
   CheckRow* negative_;
 };
 
+/// The cameras that balance by a switch of their own take the settings of an SDK camera's miscellaneous group. Of
+/// those, only the negative is the camera's: the sensor's settings stand greyed, as they are on an SDK camera that
+/// lacks them, and Defaults turns the negative off.
+class NetSensorMiscGroup final : public NetGroup {
+ public:
+  explicit NetSensorMiscGroup(const GroupContext& context) : NetGroup(context) {
+    // The id is one that no parameter has, as no report refreshes the negative.
+    negative_ = AddBox(QUINTEL_PARA_COUNT, "ids_negative", NetNegative(camera_), {}, Missing::Disabled);
+    const bool astronomy = context.traits.astronomy;
+    for (const char* caption : {"ids_lownoise", "ids_lowpower", astronomy ? "ids_fullwell" : nullptr}) {
+      if (caption) AddBox(QUINTEL_PARA_COUNT, caption, Control(std::nullopt, {}, {}), {}, Missing::Disabled);
+    }
+    AddChoice("ids_debayer", {{Tr("ids_na"), 0}});
+    if (!astronomy) AddChoice("ids_tonemap", {{Tr("ids_log"), 2}, {Tr("ids_poly"), 1}, {Tr("ids_dis"), 0}});
+    AddChoice("ids_taillight", {{Tr("ids_off"), 0}, {Tr("ids_on"), 1}});
+    auto* defaults = Button("ids_default", this);
+    connect(defaults, &QPushButton::clicked, this, [this] {
+      negative_->GetControl().Reset();
+      Refresh();
+    });
+    layout_->addLayout(ButtonRow({defaults}));
+  }
+
+ private:
+  /// A list that the camera does not have, showing its first entry.
+  void AddChoice(const char* caption, std::vector<ChoiceRow::Choice> choices) {
+    auto* label = new QLabel(Tr(caption));
+    auto* choice = new ChoiceRow(Control(std::nullopt, {}, {}), std::move(choices));
+    choice->setCurrentIndex(0);
+    label->setBuddy(choice);
+    layout_->addWidget(label);
+    layout_->addWidget(choice);
+  }
+
+  CheckRow* negative_;
+};
+
 class NetCaptureGroup final : public CameraGroup {
  public:
   explicit NetCaptureGroup(const GroupContext& context)
@@ -576,13 +615,18 @@ CameraGroup* Make(const GroupContext& context) {
   return new T(context);
 }
 
+CameraGroup* MakeNetMiscGroup(const GroupContext& context) {
+  const Layout layout = context.traits.layout;
+  if (layout == Layout::QuintelCheck || layout == Layout::QuintelCheckGain) return new NetSensorMiscGroup(context);
+  return new NetMiscGroup(context);
+}
+
 CameraGroup* MakeExposure(const GroupContext& context) {
   if (context.net->HasFlag(QUINTEL_FLAG_UVC)) return new NetUvcExposureGroup(context);
   return new NetExposureGroup(context);
 }
 
 constexpr bool Always(const CameraTraits&) { return true; }
-constexpr bool Colour(const CameraTraits& traits) { return traits.colour; }
 /// Cameras of UVC style keep to the settings of a UVC device; those that balance continuously choose no codec.
 constexpr bool NotUvcStyle(const CameraTraits& traits) { return traits.layout != Layout::NetUvc; }
 constexpr bool HasCodec(const CameraTraits& traits) {
@@ -605,7 +649,8 @@ constexpr GroupSpec kNetGroups[] = {
     {GroupId::Capture, "", "ids_capres", Always, Make<NetCaptureGroup>},
     {GroupId::Exposure, "", "ids_expandgain", Always, MakeExposure},
     {GroupId::Focus, "focus", "ids_af", HasLens<CameraTraits::Lens::None>, MakeLensGroup},
-    {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Colour, Make<NetWhiteBalanceGroup>},
+    // Shown greyed on a camera without any balance of its own.
+    {GroupId::WhiteBalance, "whitebalance", "ids_whitebalance", Always, Make<NetWhiteBalanceGroup>},
     {GroupId::ColourAdjust, "coloradjust", "ids_coloradjust", Always, Make<NetColourGroup>},
     // Every camera has the mains frequency and, but for those of UVC style, colour or grey: greyed where it lacks them.
     {GroupId::Power, "power", "ids_power", Always, MakeNetPowerGroup},
@@ -615,7 +660,7 @@ constexpr GroupSpec kNetGroups[] = {
     {GroupId::Flip, "flip", "ids_flip", Always, Make<NetFlipGroup>},
     {GroupId::DarkField, "dfc", "ids_dfc", Always, MakeDarkFieldGroup},
     {GroupId::LightSource, "lightsource", "ids_lightsource", HasLightSource, MakeDeviceLightSourceGroup},
-    {GroupId::Misc, "misc", "ids_misc", Always, Make<NetMiscGroup>},
+    {GroupId::Misc, "misc", "ids_misc", Always, MakeNetMiscGroup},
 };
 
 }  // namespace
@@ -623,6 +668,7 @@ constexpr GroupSpec kNetGroups[] = {
 CameraTraits CameraTraits::Probe(kavrel::NetCamera& camera) {
   CameraTraits traits;
   traits.layout = NetLayout(camera);
+  traits.astronomy = AstronomyMode();
   traits.rgbGain = !camera.HasFlag(QUINTEL_FLAG_UVC) && camera.HasFlag(QUINTEL_FLAG_WB_GAINS);
   // A camera that keeps every gain to itself may still let the user choose how it balances.
   traits.colour = std::ranges::any_of(std::array{QUINTEL_PARA_TEMPERATURE, QUINTEL_PARA_TINT, QUINTEL_PARA_RED,

@@ -4,6 +4,8 @@
 
 namespace skylarq::camera {
 
+class SliderRow;
+
 // The groups of SDK cameras, one file each; the table in groups.cpp orders them.
 
 CameraGroup* MakeCaptureGroup(const GroupContext& context);
@@ -26,6 +28,8 @@ CameraGroup* MakeLiveStackGroup(const GroupContext& context);
 CameraGroup* MakeRotateGroup(const GroupContext& context);
 CameraGroup* MakeDigitalBinGroup(const GroupContext& context);
 CameraGroup* MakeHardwareBinGroup(const GroupContext& context);
+// Of sensor_groups.cpp: the ends of a lamp's level, from off to high, which serve every kind of camera.
+void ShowLightSourceEnds(SliderRow& row);
 // Of correction_group.cpp.
 CameraGroup* MakeDarkFieldGroup(const GroupContext& context);
 CameraGroup* MakeFlatFieldGroup(const GroupContext& context);
@@ -63,6 +67,9 @@ CameraGroup* MakeDeviceColourModeGroup(const GroupContext& context);
 CameraGroup* MakeDeviceLightSourceGroup(const GroupContext& context);
 // Of uvc_groups.cpp: the frequency of the light over Video4Linux, for the families' devices too.
 CameraGroup* MakeUvcPowerGroup(const GroupContext& context);
+// Of device_groups.cpp: fbs and his devices keep the mains frequency in a value of their own, the others in the
+// driver's control.
+CameraGroup* MakeFamilyPowerGroup(const GroupContext& context);
 
 // Of lens_groups.cpp; they serve every kind of camera.
 CameraGroup* MakeLensGroup(const GroupContext& context);

@@ -44,6 +44,8 @@ struct OptionRow {
   std::vector<ChoiceRow::Choice> (*choices)(ICam&) = nullptr;  ///< of a list
   /// What the other groups are told after the user changed the row.
   void (*told)(const GroupContext&) = nullptr;
+  /// The labels of a slider's ends.
+  void (*ends)(SliderRow&) = nullptr;
 };
 
 struct OptionGroupSpec {
@@ -290,7 +292,12 @@ void TellFrameRates(const GroupContext& context) {
 
 using Kind = OptionRow::Kind;
 
-constexpr OptionRow kBlackLevelRows[] = {{Kind::Slider, "ids_bl", BlackLevel}};
+/// Ends that show the values there.
+void ValueEnds(SliderRow& row) { row.SetEndLabels({}, {}); }
+/// The lowest denoise is none.
+void DenoiseEnds(SliderRow& row) { row.SetEndLabels(QStringLiteral("0 (%1)").arg(Tr("ids_dis")), {}); }
+
+constexpr OptionRow kBlackLevelRows[] = {{Kind::Slider, "ids_bl", BlackLevel, nullptr, nullptr, nullptr, ValueEnds}};
 constexpr OptionRow kCdsRows[] = {{Kind::Slider, "ids_cdslevel", Cds}};
 constexpr OptionRow kAntiBloomingRows[] = {{Kind::Slider, "ids_antiblooming", AntiBlooming}};
 constexpr OptionRow kVoltageBiasRows[] = {{Kind::Slider, "ids_vbias", VoltageBias}};
@@ -307,7 +314,7 @@ constexpr OptionRow kShutterRows[] = {{Kind::Check, "ids_antishutter", AntiShutt
 constexpr OptionRow kSharpenRows[] = {{Kind::Slider, "ids_usmstrength", SharpenStrength},
                                       {Kind::Slider, "ids_usmradius", SharpenRadius},
                                       {Kind::Slider, "ids_usmthreshold", SharpenThreshold}};
-constexpr OptionRow kDenoiseRows[] = {{Kind::Slider, "ids_den", Denoise}};
+constexpr OptionRow kDenoiseRows[] = {{Kind::Slider, "ids_den", Denoise, nullptr, nullptr, nullptr, DenoiseEnds}};
 constexpr OptionRow kOverclockRows[] = {{Kind::Slider, "ids_oclock", Overclock}};
 constexpr OptionRow kHeatRows[] = {{Kind::Slider, "ids_heater", Heater}};
 constexpr OptionRow kPowerRows[] = {
@@ -315,7 +322,8 @@ constexpr OptionRow kPowerRows[] = {
 constexpr OptionRow kColourModeRows[] = {{Kind::Choice, "ids_colorgraylabel", Grey, nullptr, ColourOrGrey}};
 constexpr OptionRow kSamplingRows[] = {{Kind::Choice, "ids_samplinglabel", Skip, nullptr, BinOrSkip, TellFrameRates}};
 constexpr OptionRow kReadoutRows[] = {{Kind::Choice, "ids_readoutlabel", Readout, nullptr, Readouts}};
-constexpr OptionRow kLightSourceRows[] = {{Kind::Slider, "ids_lightlevel", LightSource}};
+constexpr OptionRow kLightSourceRows[] = {
+    {Kind::Slider, "ids_lightlevel", LightSource, nullptr, nullptr, nullptr, ShowLightSourceEnds}};
 constexpr OptionRow kMicroscopyMiscRows[] = {{Kind::Check, "ids_negative", Negative},
                                              {Kind::Check, "ids_lownoise", LowNoise, nullptr, nullptr, TellFrameRates},
                                              {Kind::Check, "ids_lowpower", LowPower},
@@ -343,6 +351,7 @@ class OptionGroup final : public CameraGroup {
         case Kind::Slider: {
           auto* slider = new SliderRow(Tr(row.caption), row.make(camera_));
           if (row.format) slider->SetFormatter(row.format);
+          if (row.ends) row.ends(*slider);
           if (std::function<void()> told = Teller(row)) connect(slider, &SliderRow::Changed, this, told);
           layout->addWidget(slider);
           sliders_.push_back({&row, slider});
@@ -469,6 +478,8 @@ const OptionGroupSpec kGainsWithHdr{.rows = kGainWithHdrRows, .limitsFrameRate =
 const OptionGroupSpec kThreeGains{.rows = kThreeGainRows, .frozen = InHdrFormat, .limitsFrameRate = true};
 
 }  // namespace
+
+void ShowLightSourceEnds(SliderRow& row) { row.SetEndLabels(Tr("ids_off").remove(u'&'), Tr("ids_high")); }
 
 CameraGroup* MakeBlackLevelGroup(const GroupContext& context) { return new OptionGroup(context, kBlackLevel); }
 CameraGroup* MakeCdsGroup(const GroupContext& context) { return new OptionGroup(context, kCds); }

@@ -50,6 +50,31 @@ SliderRow::SliderRow(const QString& caption, Control control, QWidget* parent)
   Refresh();
 }
 
+void SliderRow::SetEndLabels(QString low, QString high) {
+  lowText_ = std::move(low);
+  highText_ = std::move(high);
+  if (!lowEnd_) {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    lowEnd_ = new QLabel;
+    highEnd_ = new QLabel;
+    highEnd_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(lowEnd_, 2, 0, Qt::AlignLeft);
+    grid->addWidget(highEnd_, 2, 1);
+  }
+  ShowEnds();
+}
+
+void SliderRow::ShowEnds() {
+  if (!lowEnd_) return;
+  const std::optional<Range> range = control_.Exists() ? std::optional(control_.GetRange()) : std::nullopt;
+  const auto text = [this, &range](const QString& given, int64_t Range::*end) {
+    if (!given.isEmpty()) return given;
+    return range ? format_((*range).*end) : QString();
+  };
+  lowEnd_->setText(text(lowText_, &Range::minimum));
+  highEnd_->setText(text(highText_, &Range::maximum));
+}
+
 void SliderRow::SetValueEditor(std::function<std::optional<int64_t>(int64_t current)> editor) {
   editor_ = std::move(editor);
   value_->setCursor(Qt::PointingHandCursor);
@@ -78,6 +103,7 @@ void SliderRow::SetScale(Scale scale, int bottom, int top) {
 
 void SliderRow::SetFormatter(Formatter formatter) {
   format_ = std::move(formatter);
+  ShowEnds();
   Refresh();
 }
 
@@ -93,6 +119,7 @@ void SliderRow::SetControl(Control control) {
     slider_->setRange(static_cast<int>(range.minimum), static_cast<int>(range.maximum));
   }
   setEnabled(control_.Exists());
+  ShowEnds();
   Refresh();
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "viewer/camera/control.h"
 
@@ -28,12 +29,19 @@ class SliderRow : public QWidget {
 
   void SetScale(Scale scale, int bottom, int top);
   void SetFormatter(Formatter formatter);
+  /// Shows the ends of the slider under it: `low` at the left and `high` at the right, and where one is empty, the
+  /// value at that end of the range as the row formats it, which follows the range.
+  void SetEndLabels(QString low, QString high);
   /// Lets a click on the value open `editor`, which types a value exactly; it returns the value to send, if any.
   void SetValueEditor(std::function<std::optional<int64_t>(int64_t current)> editor);
 
   const Control& GetControl() const { return control_; }
   QSlider& Slider() { return *slider_; }
   const QLabel& ValueText() const { return *value_; }
+  /// The texts at the slider's ends, empty without them.
+  std::pair<QString, QString> EndTexts() const {
+    return lowEnd_ ? std::pair{lowEnd_->text(), highEnd_->text()} : std::pair<QString, QString>{};
+  }
   bool IsDragging() const { return slider_->isSliderDown(); }
 
   /// Reads the camera again; nothing moves while the user drags.
@@ -56,6 +64,7 @@ class SliderRow : public QWidget {
  private:
   void OnMoved(int position);
   void Show(int64_t value, bool moveSlider);
+  void ShowEnds();
 
   Control control_;
   QSlider* slider_;
@@ -67,6 +76,10 @@ class SliderRow : public QWidget {
   bool resend_ = false;
   std::optional<int64_t> lastSent_;  ///< during the present drag
   std::function<std::optional<int64_t>(int64_t)> editor_;
+  QLabel* lowEnd_ = nullptr;
+  QLabel* highEnd_ = nullptr;
+  QString lowText_;
+  QString highText_;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -59,6 +59,12 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
     return ORVEX_S_OK;
   }
   std::vector<uint32_t> CodecList() const override { return codecs; }
+  std::optional<bool> Negative() override { return negative; }
+  HRESULT SetNegative(bool on) override {
+    if (!negative) return ORVEX_E_NOTIMPL;
+    negative = on;
+    return ORVEX_S_OK;
+  }
 
   QList<QSize> StillResolutions() override { return captureSize; }
   bool TakesOwnStills() override { return HasFlag(QUINTEL_FLAG_OWN_STILLS); }
@@ -69,6 +75,7 @@ class FakeNetSource final : public FakeSource, public kavrel::NetCamera {
 
   std::array<int, QUINTEL_PARA_COUNT> values{};
   bool readsFixed = false;
+  std::optional<bool> negative = false;           ///< none where the library has no negative
   std::vector<std::pair<unsigned, int>> written;  ///< in order
   // H264, first character in the low byte, and uncompressed RGB.
   std::vector<uint32_t> codecs{0x34363248, 0};

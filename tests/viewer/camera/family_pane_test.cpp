@@ -35,8 +35,14 @@ class FakeFamilySource final : public FakeSource {
   FakeFamilySource(const kavrel::DeviceInfo& info, kavrel::FamilyDevice& device) : FakeSource(info), device_(device) {
     areas[kavrel::Area::WhiteBalance] = QRect(0, 0, 64, 64);
     areas[kavrel::Area::Exposure] = QRect(0, 0, 64, 64);
+    FollowVideoSize();
   }
   kavrel::FamilyDevice* Family() override { return &device_; }
+  HRESULT SetResolution(int index) override {
+    const HRESULT result = FakeSource::SetResolution(index);
+    FollowVideoSize();
+    return result;
+  }
   kavrel::V4l2Device* V4l2() override { return driver; }
   QList<uint32_t> Codecs() override { return codecs; }
   uint32_t Codec() override { return codec; }
@@ -50,6 +56,13 @@ class FakeFamilySource final : public FakeSource {
   kavrel::V4l2Device* driver = nullptr;
 
  private:
+  /// A simulated device streams what its source does, as a real one streams what it was asked for.
+  void FollowVideoSize() {
+    if (auto* simulated = dynamic_cast<kavrel::SimulatedFamilyDevice*>(&device_)) {
+      simulated->SetVideoSize(geometry.sensor.width(), geometry.sensor.height());
+    }
+  }
+
   kavrel::FamilyDevice& device_;
 };
 
@@ -517,9 +530,62 @@ TEST_F(FamilyPaneTest, AnotherMainsFrequencyBringsOtherExposureTimes) {
   auto* choice = pane.Section(GroupId::Power)->findChild<ChoiceRow*>();
   choice->setCurrentIndex(0);
   emit choice->activated(0);
-  EXPECT_EQ(mains.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_60HZ);
+  EXPECT_EQ(device->Get(kavrel::his::kMainsFrequency), ORVEX_HZ_60) << "a his device keeps it in a value of its own";
+  EXPECT_EQ(mains.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, 1) << "not in the driver's control";
   EXPECT_EQ(time.Slider().maximum(), scale.Top()) << "the exposure group read its range again";
   Live().Close();
+}
+
+TEST_F(FamilyPaneTest, FbsAndHisDevicesSetTheMainsFrequencyThemselvesAndTheOthersThroughTheDriver) {
+  const struct {
+    const char* what;
+    kavrel::UvcFamily family;
+    int generation;
+    bool driver;
+    std::optional<unsigned> own;  // the device's value
+    std::array<int, 3> values;    // written for 60 Hz, 50 Hz and direct current
+  } kCases[] = {
+      {"fbs", kavrel::UvcFamily::Fbs, 0, false, kavrel::fbs::kMainsFrequency, {1, 0, 2}},
+      {"his", kavrel::UvcFamily::His, kavrel::his::kNewerGeneration, false, kavrel::his::kMainsFrequency, {0, 1, 2}},
+      {"older his",
+       kavrel::UvcFamily::His,
+       8,
+       true,
+       std::nullopt,
+       {V4L2_CID_POWER_LINE_FREQUENCY_60HZ, V4L2_CID_POWER_LINE_FREQUENCY_50HZ,
+        V4L2_CID_POWER_LINE_FREQUENCY_DISABLED}},
+      {"sam",
+       kavrel::UvcFamily::Sam,
+       0,
+       true,
+       std::nullopt,
+       {V4L2_CID_POWER_LINE_FREQUENCY_60HZ, V4L2_CID_POWER_LINE_FREQUENCY_50HZ,
+        V4L2_CID_POWER_LINE_FREQUENCY_DISABLED}},
+      {"sam without the control", kavrel::UvcFamily::Sam, 0, false, std::nullopt, {}},
+  };
+  for (const auto& one : kCases) {
+    SCOPED_TRACE(one.what);
+    FakeV4l2Device mains;
+    mains.Add(V4L2_CID_POWER_LINE_FREQUENCY, 0, 2, 1);
+    driver = one.driver ? &mains : nullptr;
+    CameraPane& pane = OpenDevice(one.family, one.generation ? one.generation : kavrel::his::kNewerGeneration);
+    GroupSection* power = pane.Section(GroupId::Power);
+    ASSERT_TRUE(power) << "every device of a family has the group";
+    auto& choice = *power->findChild<ChoiceRow*>();
+    const bool usable = one.own || one.driver;
+    EXPECT_EQ(choice.isEnabled(), usable);
+    if (usable) {
+      for (int index = 0; index < 3; ++index) {
+        choice.setCurrentIndex(index);
+        emit choice.activated(index);
+        const int written =
+            one.own ? device->Held(*one.own).value_or(-1) : mains.controls[V4L2_CID_POWER_LINE_FREQUENCY].value;
+        EXPECT_EQ(written, one.values[static_cast<size_t>(index)]) << index;
+        EXPECT_EQ(choice.currentIndex(), index) << "and reads it back";
+      }
+    }
+    Live().Close();
+  }
 }
 
 TEST_F(FamilyPaneTest, HisAndSamDevicesAreSentTheLastTimeAndTargetAgainWhenTheSliderIsLetGo) {
@@ -749,6 +815,7 @@ TEST_F(FamilyPaneTest, AHisDeviceShowsItsBitRateAndLightAsTheyAreAndACodecWhereI
     EXPECT_EQ(rate.ValueText().text(), "3");
     Row(pane, Tr("ids_lightlevel")).Slider().setValue(2);
     EXPECT_EQ(device->Get(kavrel::his::kLightSource), 2);
+    EXPECT_EQ(Row(pane, Tr("ids_lightlevel")).EndTexts(), (std::pair<QString, QString>{"Off", "High"}));
     auto& grey = *pane.Section(GroupId::ColourMode)->findChild<ChoiceRow*>();
     grey.setCurrentIndex(1);
     emit grey.activated(1);
@@ -840,9 +907,9 @@ TEST_F(FamilyPaneTest, ASamDeviceTakesSwitchesAndKeepsItsOwnFlatFieldInAFile) {
   EXPECT_TRUE(freshEnable.isEnabled());
   EXPECT_EQ(device->Get(kavrel::sam::kFlatField), 2);
 
-  // A flat field of another size does not fit, and one that is no flat field is refused otherwise; both leave the
-  // device's as it was.
-  device->SetVideoSize(1280, 960);
+  // A flat field of another size than the video does not fit, and one that is no flat field is refused otherwise;
+  // both leave the device's as it was.
+  ASSERT_EQ(Live().Session()->SetResolution(1), ORVEX_S_OK);
   QFile junk(folder.filePath("junk.ffc"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("not a flat field");

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <map>
 
 #include "tests/viewer/camera/fake_net_source.h"
 #include "tests/viewer/support/dialog_script.h"
@@ -269,20 +271,35 @@ TEST_F(NetPaneTest, AUvcStyleCameraWhoseBalanceIsHeldOnKeepsItsTemperature) {
   EXPECT_FALSE(Row(pane, "Temperature").isEnabled()) << "the camera balances by itself for good";
 }
 
-TEST_F(NetPaneTest, AGreyCameraTakesContrastButNoHue) {
+TEST_F(NetPaneTest, AGreyCameraTakesContrastButNoHueAndShowsItsWhiteBalanceGreyed) {
   // No balance of any kind: the camera sees no colours.
-  CameraPane& pane = OpenCamera(0, {{QUINTEL_PARA_HUE, {0, -180, 180, 0}},
-                                    {QUINTEL_PARA_CONTRAST, {0, -255, 255, 0}},
-                                    {QUINTEL_PARA_AWB, kFixed},
-                                    {QUINTEL_PARA_RED, kFixed},
-                                    {QUINTEL_PARA_GREEN, kFixed},
-                                    {QUINTEL_PARA_BLUE, kFixed}});
-  EXPECT_FALSE(pane.Section(GroupId::WhiteBalance));
-  ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
-  EXPECT_FALSE(Row(pane, "Hue").isEnabled());
-  ASSERT_TRUE(Row(pane, "Contrast").isEnabled());
-  Row(pane, "Contrast").Slider().setValue(30);
-  EXPECT_EQ(camera->values[QUINTEL_PARA_CONTRAST], 30);
+  for (const uint32_t flags : {0u, uint32_t{QUINTEL_FLAG_WB_GAINS}, uint32_t{QUINTEL_FLAG_AWB_SWITCH},
+                               uint32_t{QUINTEL_FLAG_AWB_SWITCH | QUINTEL_FLAG_WB_GAINS},
+                               uint32_t{QUINTEL_FLAG_AWB_MODES}, uint32_t{QUINTEL_FLAG_UVC}}) {
+    SCOPED_TRACE(flags);
+    CameraPane& pane = OpenCamera(flags, {{QUINTEL_PARA_HUE, {0, -180, 180, 0}},
+                                          {QUINTEL_PARA_CONTRAST, {0, -255, 255, 0}},
+                                          {QUINTEL_PARA_AWB, kFixed},
+                                          {QUINTEL_PARA_RED, kFixed},
+                                          {QUINTEL_PARA_GREEN, kFixed},
+                                          {QUINTEL_PARA_BLUE, kFixed}});
+    GroupSection* balance = pane.Section(GroupId::WhiteBalance);
+    ASSERT_TRUE(balance);
+    const QList<QWidget*> controls = balance->Body().findChildren<QWidget*>();
+    ASSERT_TRUE(std::ranges::any_of(controls, [](QWidget* one) { return qobject_cast<SliderRow*>(one); }));
+    for (QWidget* control : controls) {
+      if (qobject_cast<SliderRow*>(control) || qobject_cast<QAbstractButton*>(control) ||
+          qobject_cast<QComboBox*>(control)) {
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+      }
+    }
+    ASSERT_TRUE(pane.Section(GroupId::ColourAdjust));
+    EXPECT_FALSE(Row(pane, "Hue").isEnabled());
+    ASSERT_TRUE(Row(pane, "Contrast").isEnabled());
+    Row(pane, "Contrast").Slider().setValue(30);
+    EXPECT_EQ(camera->values[QUINTEL_PARA_CONTRAST], 30);
+    Live().Close();
+  }
 }
 
 TEST_F(NetPaneTest, TheLiveWindowFollowsAVideoSizeThatTheCameraChose) {
@@ -631,6 +648,47 @@ TEST_F(NetPaneTest, TheMainsFrequencyAndColourOrGreyAreThereGreyedForACameraWith
       EXPECT_FALSE(mode->findChild<ChoiceRow*>()->isEnabled());
     }
     EXPECT_TRUE(camera->written.empty()) << "nothing goes to a parameter that the camera lacks";
+    Live().Close();
+  }
+}
+
+TEST_F(NetPaneTest, CamerasWithABalanceSwitchTakeTheSdkMiscGroupWithOnlyTheNegativeTheirs) {
+  const FakeNetSource::Parameters misc{{QUINTEL_PARA_MISC, {0, 0, 100, 50}}, {QUINTEL_PARA_DENOISE, {0, 0, 100, 0}}};
+  const struct {
+    uint32_t flags;
+    bool sensorStyle;
+  } cases[] = {{QUINTEL_FLAG_AWB_SWITCH, true},
+               {QUINTEL_FLAG_AWB_SWITCH | QUINTEL_FLAG_WB_GAINS, true},
+               {0, false},
+               {QUINTEL_FLAG_WB_GAINS, false},
+               {QUINTEL_FLAG_AWB_MODES, false}};
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.flags);
+    CameraPane& pane = OpenCamera(one.flags, misc);
+    GroupSection& group = *pane.Section(GroupId::Misc);
+    std::map<QString, bool> boxes;  // by caption, whether enabled
+    for (QCheckBox* box : group.findChildren<QCheckBox*>()) boxes[box->text()] = box->isEnabled();
+    const bool sharpness = std::ranges::any_of(group.findChildren<SliderRow*>(), [](SliderRow* row) {
+      return row->Slider().accessibleName() == Tr("ids_sharpness");
+    });
+    EXPECT_EQ(sharpness, !one.sensorStyle);
+    if (one.sensorStyle) {
+      EXPECT_EQ(boxes, (std::map<QString, bool>{
+                           {Tr("ids_negative"), true}, {Tr("ids_lownoise"), false}, {Tr("ids_lowpower"), false}}));
+      const QList<ChoiceRow*> lists = group.findChildren<ChoiceRow*>();
+      ASSERT_EQ(lists.size(), 3);
+      EXPECT_EQ(lists[0]->currentText(), Tr("ids_na"));
+      EXPECT_EQ(lists[1]->currentText(), Tr("ids_log"));
+      EXPECT_EQ(lists[2]->currentText(), Tr("ids_off"));
+      EXPECT_TRUE(std::ranges::none_of(lists, &QWidget::isEnabled));
+    }
+    group.findChild<QCheckBox*>()->click();
+    EXPECT_EQ(camera->negative, true);
+    ASSERT_TRUE(ClickButton(group.Body(), "Default"));
+    EXPECT_EQ(camera->negative, false) << "Defaults turn the negative off";
+    if (one.sensorStyle) {
+      EXPECT_TRUE(camera->written.empty()) << "and touch no parameter";
+    }
     Live().Close();
   }
 }

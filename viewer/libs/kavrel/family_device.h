@@ -18,6 +18,7 @@ enum Property : unsigned {
   kColourMode = 1,  ///< 0 colour, 1 grey, 2 negative
   kFlipHorizontal = 3,
   kFlipVertical = 4,
+  kMainsFrequency = 6,  ///< 0 50 Hz, 1 60 Hz, any other direct current
   kAutoExposure = 7,
   kBalanceMode = 8,
   kExposureMs = 12,
@@ -56,7 +57,7 @@ enum Property : unsigned {
   kGamma = 24,
   kContrast = 25,
   kBrightness = 26,
-  kMainsFrequency = 27,
+  kMainsFrequency = 27,  ///< as ORVEX_HZ_*
   kRed = 28,
   kGreen = 29,
   kBlue = 30,

@@ -21,11 +21,12 @@ struct Row {
 constexpr unsigned kDarkest = 20, kBrightest = 230;
 
 constexpr Row kFbs[] = {
-    {fbs::kAutoExposure, {0, 1, 0}}, {fbs::kBalanceMode, {0, 2, 1}},    {fbs::kExposureMs, {1, 999, 16}},
-    {fbs::kGain, {0, 63, 0}},        {fbs::kSaturation, {0, 15, 8}},    {fbs::kContrast, {0, 15, 8}},
-    {fbs::kTarget, {0, 19, 9}},      {fbs::kRed, {0, 63, 18}},          {fbs::kBlue, {0, 63, 20}},
-    {fbs::kGamma, {0, 63, 32}},      {fbs::kFlipHorizontal, {0, 1, 0}}, {fbs::kFlipVertical, {0, 1, 0}},
-    {fbs::kSharpness, {0, 7, 3}},    {fbs::kDenoise, {0, 7, 5}},        {fbs::kColourMode, {0, 2, 0}},
+    {fbs::kAutoExposure, {0, 1, 0}},   {fbs::kBalanceMode, {0, 2, 1}},    {fbs::kExposureMs, {1, 999, 16}},
+    {fbs::kGain, {0, 63, 0}},          {fbs::kSaturation, {0, 15, 8}},    {fbs::kContrast, {0, 15, 8}},
+    {fbs::kTarget, {0, 19, 9}},        {fbs::kRed, {0, 63, 18}},          {fbs::kBlue, {0, 63, 20}},
+    {fbs::kGamma, {0, 63, 32}},        {fbs::kFlipHorizontal, {0, 1, 0}}, {fbs::kFlipVertical, {0, 1, 0}},
+    {fbs::kSharpness, {0, 7, 3}},      {fbs::kDenoise, {0, 7, 5}},        {fbs::kColourMode, {0, 2, 0}},
+    {fbs::kMainsFrequency, {0, 2, 0}},
 };
 
 constexpr Row kHis[] = {

@@ -24,6 +24,7 @@
 #include "viewer/base/settings.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/camera/ae_options.h"
+#include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_pane.h"
 #include "viewer/camera/capture_format.h"
 #include "viewer/camera/capture_sequence.h"
@@ -726,8 +727,11 @@ TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoA
   EXPECT_EQ(int64_t{triggerTime()}, triggered.GetControl().Get().value_or(0));
   EXPECT_EQ(ExposureTime(), triggerTime()) << "triggered frames are exposed so";
   gain.Slider().setValue(least + 200);
-  EXPECT_EQ(gainOfCamera(), least + 200);
+  EXPECT_EQ(gainOfCamera(), least + 100) << "the gain of software triggers waits for their run";
+  Pane().ReloadAll();
+  EXPECT_EQ(gain.Slider().value(), least + 200) << "and is shown as chosen meanwhile";
   ShownButton(capture, "L&oop")->click();
+  EXPECT_EQ(gainOfCamera(), least + 200);
   EXPECT_FALSE(gain.isEnabled() || triggered.isEnabled()) << "a run keeps what it started with";
   ShownButton(capture, "&Stop")->click();
   EXPECT_TRUE(gain.isEnabled() && triggered.isEnabled());
@@ -742,6 +746,49 @@ TEST_F(CameraPaneTest, ATriggerCamerasCaptureGroupSetsTheExposureAndGainOfVideoA
   EXPECT_FALSE(shown(triggered));
   EXPECT_EQ(ExposureTime(), videoTime);
   EXPECT_EQ(gainOfCamera(), least + 200) << "the gain serves both kinds of frames";
+
+  // A gain chosen and left without a run goes to the camera when video returns; one for external triggers at once.
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_sw")});
+  gain.Slider().setValue(least + 300);
+  EXPECT_EQ(gainOfCamera(), least + 200);
+  ChooseInCapture({Tr("ids_videomode")});
+  EXPECT_EQ(gainOfCamera(), least + 300);
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_ioctrlii")});
+  gain.Slider().setValue(least + 400);
+  EXPECT_EQ(gainOfCamera(), least + 400);
+  ChooseInCapture({Tr("ids_videomode")});
+}
+
+TEST_F(CameraPaneTest, TheSharedExposureSetsTheTimeAndGainOfVideoOnlyWhileTheCameraRunsAsVideo) {
+  Open(false);
+  Camera().put_AutoExpoEnable(1);
+  CameraExposure& exposure = shell->Service<CameraExposure>();
+  ASSERT_TRUE(exposure.Readable());
+  const auto gainOfCamera = [&] {
+    unsigned short value = 0;
+    Camera().get_ExpoAGain(&value);
+    return value;
+  };
+  unsigned short least = 0, most = 0, initial = 0;
+  ASSERT_GE(Camera().get_ExpoAGainRange(&least, &most, &initial), 0);
+  const unsigned short otherGain = least + 50;
+
+  ChooseInCapture({QStringLiteral("Trigger"), Tr("ids_sw")});
+  const unsigned triggerTime = ExposureTime();
+  const unsigned short gain = gainOfCamera();
+  ASSERT_NE(gain, otherGain);
+  exposure.ApplyExposure(triggerTime + 1000, otherGain, false);
+  int automatic = 1;
+  Camera().get_AutoExpoEnable(&automatic);
+  EXPECT_EQ(automatic, 0) << "automatic exposure is still set";
+  EXPECT_EQ(ExposureTime(), triggerTime) << "triggered frames keep their time";
+  EXPECT_EQ(gainOfCamera(), gain);
+
+  ChooseInCapture({Tr("ids_videomode")});
+  const unsigned videoTime = ExposureTime();
+  exposure.ApplyExposure(videoTime + 1000, otherGain, false);
+  EXPECT_EQ(ExposureTime(), videoTime + 1000);
+  EXPECT_EQ(gainOfCamera(), otherGain);
 }
 
 TEST_F(CameraPaneTest, SnapAndRecordOfVideoModeSnapRecordOrSaveQuicklyAsTheShellChooses) {

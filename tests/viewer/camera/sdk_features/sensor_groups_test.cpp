@@ -75,14 +75,19 @@ TEST_F(SensorGroupsTest, TheBlackLevelReachesAsFarAsTheOutputIsDeep) {
   }
 
   EXPECT_EQ(Row(GroupId::BlackLevel, "Black Level").Slider().maximum(), 31);
+  EXPECT_EQ(Row(GroupId::BlackLevel, "Black Level").EndTexts(), (std::pair<QString, QString>{"0", "31"}));
   SetFormat(1, ORVEX_PIXELFORMAT_RAW10);
   Pane().ReloadAll();
   SliderRow& level = Row(GroupId::BlackLevel, "Black Level");
   EXPECT_EQ(level.Slider().maximum(), 124);
+  EXPECT_EQ(level.EndTexts(), (std::pair<QString, QString>{"0", "124"})) << "the top end follows the depth";
   level.Slider().setValue(124);
   EXPECT_EQ(Option(ORVEX_OPTION_BLACK_LEVEL), 124);
   EXPECT_EQ(level.ValueText().text(), "124");
   SetFormat(0, ORVEX_PIXELFORMAT_RAW8);
+  // The lowest denoise is none at all.
+  Open("Orvex M09");
+  EXPECT_EQ(Row(GroupId::Denoise, Tr("ids_den")).EndTexts(), (std::pair<QString, QString>{"0 (Disabled)", "100"}));
 }
 
 TEST_F(SensorGroupsTest, TheBlackLevelsTopFollowsTheDepthOfTheFormatInUse) {
