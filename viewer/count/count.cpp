@@ -105,6 +105,8 @@ void OpenAutoCount(Shell& shell) {
   }
   shell.CancelTools();
   CloseCountDialogs(shell);
+  // The objects and their total are in the pane, which starts hidden: without it a count shows no number.
+  shell.ShowPane(QStringLiteral("count"));
   auto* dialog = new CountAutoDialog(shell, *window);
   dialog->show();
 }

@@ -104,8 +104,11 @@ class CountTest : public ShellTest {
 
 TEST_F(CountTest, OtsuFindsDiscsAndSpecksAndTheAreaFilterKeepsTheDiscs) {
   ImageWindow& window = Open(DiscsAndSpecks());
+  ASSERT_FALSE(Pane().isVisible());
   CountAutoDialog& dialog = AutoCount(window);
   EXPECT_EQ(Objects(window), 50U);
+  // The pane that holds the objects and their total comes up with the count.
+  EXPECT_TRUE(Pane().isVisible());
   // The object layout: a row per object, then the total and the average.
   ASSERT_EQ(Pane().Layout(), CountLayout::Object);
   EXPECT_EQ(Pane().Table().rows.size(), 52U);

@@ -113,6 +113,16 @@ TEST_F(ResultsPaneTest, ListsTheObjectsThenTheStatisticsOfEachColumn) {
   EXPECT_EQ(Cell(1, kLengthColumn), "20.00");
 }
 
+TEST_F(ResultsPaneTest, AFreshListShowsTheCentreAndTheDiametersOfALargePictureWhole) {
+  // A column's cell keeps a few pixels of margin on either side of its text.
+  constexpr int kMargins = 8;
+  for (const auto& [column, widest] : {std::pair{uint32_t{2}, "(2447.50, 2047.50)"}, {3, "2447.50, 2047.50"}}) {
+    EXPECT_GE(pane->List().columnWidth(Column(column)),
+              pane->List().fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) + kMargins)
+        << widest;
+  }
+}
+
 TEST_F(ResultsPaneTest, RowsAndThePictureShareTheSelection) {
   Click(1);
   EXPECT_EQ(Layers()->Selection(), std::vector{lines[1]});

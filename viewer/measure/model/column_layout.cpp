@@ -16,6 +16,16 @@ constexpr int kShownAtFirst = 13;
 constexpr int kStandardWidth = 96;
 constexpr int kMinWidth = 16;
 constexpr int kMaxWidth = 512;
+/// The centre and the diameters hold two numbers each, which the standard width cuts off once a picture is a thousand
+/// pixels wide or calibrated: "(1234.56, 1234.56)".
+constexpr int kPairWidth = 144;
+constexpr uint32_t kPairColumns[] = {2, 3};
+
+/// The width of a column that has none of its own yet.
+int DefaultWidth(const ColumnKey& column) {
+  return !column.IsUser() && std::ranges::find(kPairColumns, column.builtIn) != std::end(kPairColumns) ? kPairWidth
+                                                                                                       : kStandardWidth;
+}
 
 const Setting<QByteArray> kOrderSetting{"layerdll/MeasureListOrder"};
 const Setting<QByteArray> kVisibleSetting{"layerdll/MeasureListVisible"};
@@ -91,6 +101,7 @@ ColumnLayout BuiltInColumnLayout() {
   layout.width.fill(kStandardWidth);
   for (int i = 0; i < kBuiltInColumns; ++i) {
     layout.order[i] = static_cast<uint32_t>(i);
+    layout.width[i] = DefaultWidth(layout.order[i]);
     layout.visible[i] = i < kShownAtFirst;
   }
   return layout;
@@ -114,7 +125,10 @@ std::optional<ColumnLayout> ValidateColumnLayout(const ColumnLayout& layout, std
     if (std::ranges::find(seen, ColumnKey::User(user)) == seen.end()) return std::nullopt;
   }
   ColumnLayout valid = layout;
-  for (int32_t& width : valid.width) width = width == 0 ? kStandardWidth : std::clamp(width, kMinWidth, kMaxWidth);
+  for (int k = 0; k < kColumnPositions; ++k) {
+    int32_t& width = valid.width[k];
+    width = width == 0 ? DefaultWidth(valid.order[k]) : std::clamp(width, kMinWidth, kMaxWidth);
+  }
   return valid;
 }
 

@@ -247,7 +247,8 @@ TEST_F(ColumnLayoutTest, AnOlderShortOrderIsCompletedWithTheLaterColumns) {
   for (int k = 0; k < kBuiltInColumns; ++k) EXPECT_EQ(read->order[k], uint32_t(k)) << k;
   EXPECT_EQ(read->order[kBuiltInColumns], 0u);
   EXPECT_TRUE(read->visible[12] && !read->visible[7]);
-  EXPECT_EQ(read->width[3], 96);
+  EXPECT_EQ(read->width[4], 96);
+  EXPECT_EQ(read->width[3], 144) << "the diameters hold two numbers";
 }
 
 TEST_F(ColumnLayoutTest, InvalidLayoutsAreRefusedWhole) {
