@@ -39,7 +39,7 @@ void MergeOpenExposures(Shell& shell) {
       shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl&) { merged = pixwerk::FuseExposures(images); },
       Cancellable::No);
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  shell.OpenImageWindow({.image = Share(std::move(merged)), .resolution = chosen.front().resolution});
+  OpenComputedPicture(shell, {.image = Share(std::move(merged)), .resolution = chosen.front().resolution});
 }
 
 void RegisterHdr(Shell& shell) {

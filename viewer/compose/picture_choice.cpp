@@ -37,6 +37,12 @@ OpenPicture PictureOf(const ImageDocument& document) {
           .temporary = document.IsTemporary()};
 }
 
+DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content) {
+  DocumentWindow* const window = shell.OpenImageWindow(std::move(content));
+  if (window && window->Document()) window->Document()->SetModified(true);
+  return window;
+}
+
 void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources) {
   double resolution = sources.isEmpty() ? 0 : sources.front().resolution;
   bool temporary = !sources.isEmpty();
@@ -44,7 +50,7 @@ void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& 
     if (source.resolution != resolution) resolution = 0;
     temporary = temporary && source.temporary;
   }
-  shell.OpenImageWindow({.image = Share(std::move(joined)), .resolution = resolution, .captured = temporary});
+  OpenComputedPicture(shell, {.image = Share(std::move(joined)), .resolution = resolution, .captured = temporary});
 }
 
 bool OneDepth::Takes(const ImageDib& image) {

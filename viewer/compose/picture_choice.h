@@ -8,9 +8,11 @@
 #include <optional>
 
 #include "viewer/base/image.h"
+#include "viewer/document/image_document.h"
 
 namespace skylarq {
 
+class DocumentWindow;
 class ImageDocument;
 class Shell;
 
@@ -24,6 +26,10 @@ struct OpenPicture {
 
 /// The picture of a document, named by its title.
 OpenPicture PictureOf(const ImageDocument& document);
+
+/// Opens a picture computed here in a new window, as one not yet saved: closing it asks first, since it exists nowhere
+/// else.
+DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content);
 
 /// Opens the picture made from `sources` in a new window: calibrated when every source had one calibration, and
 /// temporary when every source was.

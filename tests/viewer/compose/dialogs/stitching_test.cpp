@@ -58,6 +58,7 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
   EXPECT_NEAR(panorama->Image()->Width(), 400, 2);
   EXPECT_NEAR(panorama->Image()->Height(), 240, 2);
   EXPECT_EQ(panorama->Resolution(), 300);
+  EXPECT_TRUE(panorama->NeedsSave()) << "it exists nowhere else, so closing it asks first";
   EXPECT_EQ(LoadStitchOptions().projection, pixwerk::Projection::Plane) << "the choice is kept";
 }
 
