@@ -296,7 +296,16 @@ void TileView::mouseReleaseEvent(QMouseEvent* event) {
     emit ContextMenuRequested(event->globalPosition().toPoint());
     return;
   }
-  if (event->button() == Qt::LeftButton) dragFrom_.reset();
+  if (event->button() == Qt::LeftButton && dragFrom_) {
+    // A click on the selection that dragged nothing chooses that one tile, as a click on any other tile does.
+    const int hit = HitTest(*std::exchange(dragFrom_, std::nullopt));
+    if (hit < 0) return;
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      if (tiles_[i].selected && static_cast<int>(i) != hit) Deselect(static_cast<int>(i));
+    }
+    emit SelectionChanged();
+    return;
+  }
   if (!banding_ || event->button() != Qt::LeftButton) return;
   banding_ = false;
   current_ = ToView(event->position().toPoint());
