@@ -26,6 +26,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/db/connect_dialog.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
 #include "viewer/formats/image_file.h"
@@ -852,6 +853,29 @@ TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterRecon
   EXPECT_TRUE(table->isColumnHidden(sample));
   EXPECT_TRUE(table->isColumnHidden(2));
   EXPECT_TRUE(dialogs.IsDone());
+}
+
+TEST_F(DatabaseWindowTest, TheFirstConnectionOffersTheBuiltInDatabaseAndTheNextTheLastDriver) {
+  StartShell({RegisterDatabase});
+  const auto expectDriver = [this](const QString& driver) {
+    dialogs.Then([driver](QDialog& dialog) {
+      EXPECT_EQ(dialog.findChild<QComboBox*>()->currentText(), driver);
+      dialog.reject();
+    });
+    // The driver manager may list a server's driver first.
+    EXPECT_FALSE(AskConnection({"PostgreSQL Unicode", "SQLite3", "PostgreSQL ANSI"}, shell->MainWindow()));
+    EXPECT_TRUE(dialogs.IsDone());
+  };
+  expectDriver("SQLite3");
+
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QComboBox*>()->setCurrentText("PostgreSQL Unicode");
+    dialog.findChildren<QLineEdit*>()[0]->setText("/nonexistent");
+    dialog.accept();
+  });
+  dialogs.Press("OK");  // the server cannot be reached
+  RunCommand("db.connect");
+  expectDriver("PostgreSQL Unicode");
 }
 
 TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
