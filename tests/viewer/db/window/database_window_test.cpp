@@ -914,6 +914,7 @@ TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchType
   };
   field->setCurrentText("Sample");
   EXPECT_EQ(find("zz*"), Tr("ids_total") + ": 0/3");
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 0/0");
 
   dialogs.Then([](QDialog& dialog) {
     dialog.findChildren<QRadioButton*>()[1]->setChecked(true);
