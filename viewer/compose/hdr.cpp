@@ -28,6 +28,7 @@ void MergeOpenExposures(Shell& shell) {
   const QList<OpenPicture> open = OpenPicturesOfOneDepth(shell);
   if (open.size() < 2) return;
   HdrDialog dialog(open, shell.MainWindow());
+  dialog.Choices()->NoteLeftOut(OpenPicturesOfOtherDepths(shell));
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
   if (chosen.size() < 2) return;

@@ -53,9 +53,13 @@ void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& 
   OpenComputedPicture(shell, {.image = Share(std::move(joined)), .resolution = resolution, .captured = temporary});
 }
 
-bool OneDepth::Takes(const ImageDib& image) {
+bool OneDepth::IsJoinable(const ImageDib& image) {
   if (std::ranges::find(kOneDepthBitCounts, image.BitCount()) == kOneDepthBitCounts.end()) return false;
-  if (image.BitCount() == 8 && !IsGrey8Dib(image)) return false;
+  return image.BitCount() != 8 || IsGrey8Dib(image);
+}
+
+bool OneDepth::Takes(const ImageDib& image) {
+  if (!IsJoinable(image)) return false;
   if (!bitCount_) bitCount_ = image.BitCount();
   return image.BitCount() == *bitCount_;
 }
@@ -63,6 +67,14 @@ bool OneDepth::Takes(const ImageDib& image) {
 QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell) {
   OneDepth depth;
   return OpenPictures(shell, [&depth](const ImageDib& image) { return depth.Takes(image); });
+}
+
+QStringList OpenPicturesOfOtherDepths(const Shell& shell) {
+  OneDepth depth;
+  QStringList names;
+  const auto leftOut = [&depth](const ImageDib& image) { return !depth.Takes(image) && OneDepth::IsJoinable(image); };
+  for (const OpenPicture& picture : OpenPictures(shell, leftOut)) names << picture.name;
+  return names;
 }
 
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible) {
@@ -109,6 +121,14 @@ PictureChoiceList::PictureChoiceList(QList<OpenPicture> pictures, PictureSizes s
     connect(list, &QListWidget::itemSelectionChanged, this, &PictureChoiceList::UpdateButtons);
   }
   UpdateButtons();
+}
+
+void PictureChoiceList::NoteLeftOut(const QStringList& names) {
+  if (names.isEmpty()) return;
+  auto* note = new QLabel(Tr("ids_picturesotherdepth", names.join(", ")));
+  note->setObjectName("leftOut");
+  note->setWordWrap(true);
+  static_cast<QGridLayout*>(layout())->addWidget(note, 2, 0, 1, 3);
 }
 
 QList<OpenPicture> PictureChoiceList::Chosen() const {

@@ -43,6 +43,8 @@ QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(con
 class OneDepth {
  public:
   bool Takes(const ImageDib& image);
+  /// Whether the picture has one of the forms that are taken, at any depth.
+  static bool IsJoinable(const ImageDib& image);
 
  private:
   std::optional<int> bitCount_;
@@ -50,6 +52,8 @@ class OneDepth {
 
 /// The pictures of the open windows that `OneDepth` takes.
 QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell);
+/// The names of the open pictures that `OpenPicturesOfOneDepth` leaves out for their depth alone.
+QStringList OpenPicturesOfOtherDepths(const Shell& shell);
 
 /// Whether the chosen pictures must have one size.
 enum class PictureSizes { Same, Any };
@@ -76,6 +80,8 @@ class PictureChoiceList : public QWidget {
   void Add(const QList<int>& rows, QMessageBox::Icon refusalIcon = QMessageBox::Information);
   void RemoveHighlighted();
   void Clear();
+  /// Names, under the lists, the open pictures that are not offered for their depth; nothing when there are none.
+  void NoteLeftOut(const QStringList& names);
 
   QListWidget* Available() const { return available_; }
   QListWidget* Selected() const { return selected_; }

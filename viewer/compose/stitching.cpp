@@ -185,6 +185,7 @@ void StitchOpenImages(Shell& shell) {
   const QList<OpenPicture> open = OpenPicturesOfOneDepth(shell);
   if (open.size() < 2) return;
   StitchDialog dialog(open, shell.MainWindow());
+  dialog.Choices()->NoteLeftOut(OpenPicturesOfOtherDepths(shell));
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
   std::vector<const ImageDib*> images;
