@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -303,6 +304,41 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
     EXPECT_EQ(loaded.image.Width(), expected[i].width);
     EXPECT_NEAR(loaded.metadata.resolution, expected[i].resolution, 1);
   }
+}
+
+TEST_P(RecordsWindowTest, APictureFiledAsItsFileHoldsItKeepsTheFileItselfAndAnEditedOneIsEncoded) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  const QString path = TempPath("capture.jpg");
+  // Written by another program, at a quality of its own, so that encoding it here again would change its bytes.
+  QImage written(64, 48, QImage::Format_Grayscale8);
+  written.fill(90);
+  ASSERT_TRUE(written.save(path, "JPG", 40));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray original = file.readAll();
+  const auto stored = [&](const DocumentPtr& document) {
+    shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+    dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+    RunCommand("db.insert");
+    EXPECT_TRUE(dialogs.IsDone());
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Statement record = connection.Query("SELECT CIMAGE FROM TBMAINZY ORDER BY CID DESC", {});
+    EXPECT_TRUE(record.Fetch());
+    const std::optional<StoredFile> image = Repository(connection, GetDialect()).ReadFile(record.Text(0).value_or(""));
+    return image ? QByteArray(reinterpret_cast<const char*>(image->bytes.data()), qsizetype(image->bytes.size()))
+                 : QByteArray();
+  };
+  auto opened = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(64, 48, 90), .path = path});
+  EXPECT_EQ(stored(opened), original) << "a lossy picture is not encoded again";
+  auto edited = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(64, 48, 90), .path = path});
+  edited->ReplaceImage(Grey(64, 48, 200), "edit");
+  const QByteArray encoded = stored(edited);
+  EXPECT_FALSE(encoded.isEmpty());
+  EXPECT_NE(encoded, original) << "the edit is what is filed";
 }
 
 TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
