@@ -58,6 +58,15 @@ class FolderPane : public QWidget {
     connect(tree_, &QTreeView::doubleClicked, this, [this] {
       if (kDoubleClickFolders.Get()) browser_.Show();
     });
+    // The model reads folders on a thread of its own, and each folder it lists moves the rows below: the current one
+    // is brought into view again as each folder on its way is read.
+    connect(&model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+      const QString current = model_.filePath(tree_->currentIndex());
+      if (!current.isEmpty() &&
+          (current == loaded || current.startsWith(loaded.endsWith('/') ? loaded : loaded + '/'))) {
+        tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+      }
+    });
     connect(&browser_, &Browser::FolderChanged, this, &FolderPane::Follow);
     Follow(browser_.Folder().isEmpty() ? QDir::homePath() : browser_.Folder());
   }
