@@ -92,7 +92,7 @@ std::optional<ImageDib> RunStitch(QWidget* parent, const std::vector<const Image
   });
   // A panorama that was finished when Cancel came is kept.
   if (!panorama.IsNull()) return panorama;
-  if (finished) ShowError(Tr("ids_stitchfail"));
+  if (finished) ShowError(Tr("ids_stitchnofit"));
   return std::nullopt;
 }
 
