@@ -58,6 +58,15 @@ class FolderPane : public QWidget {
     connect(tree_, &QTreeView::doubleClicked, this, [this] {
       if (kDoubleClickFolders.Get()) browser_.Show();
     });
+    // The model reads folders on a thread of its own, and each folder it lists moves the rows below: the current one
+    // is brought into view again as each folder on its way is read.
+    connect(&model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+      const QString current = model_.filePath(tree_->currentIndex());
+      if (!current.isEmpty() &&
+          (current == loaded || current.startsWith(loaded.endsWith('/') ? loaded : loaded + '/'))) {
+        tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+      }
+    });
     connect(&browser_, &Browser::FolderChanged, this, &FolderPane::Follow);
     Follow(browser_.Folder().isEmpty() ? QDir::homePath() : browser_.Folder());
   }
@@ -258,8 +267,13 @@ void BrowseFolderOf(Shell& shell, const QString& path) {
 
 void RegisterBrowser(Shell& shell) {
   Browser& browser = shell.Service<Browser>();
-  shell.AddCommand(
-      {.id = "browse.show", .text = "ids_browse", .icon = "folder", .run = [&browser] { browser.Show(); }});
+  shell.AddCommand({.id = "browse.show", .text = "ids_browse", .icon = "folder", .run = [&shell, &browser] {
+                      // The pane of folders is the only way to choose another folder, so a browser that opens
+                      // comes with it.
+                      const bool opening = !browser.Window();
+                      browser.Show();
+                      if (opening) shell.ShowPane("folders");
+                    }});
   shell.AddCommand({.id = "file.browsefolder",
                     .text = "ids_browsefolder",
                     .run = [&shell] { BrowseFolderOf(shell, shell.ActiveDocument()->Path()); },

@@ -1,5 +1,6 @@
 #include "viewer/browse/tile_view.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -239,7 +240,9 @@ void TileView::mousePressEvent(QMouseEvent* event) {
       Deselect(hit);
       emit SelectionChanged();
     } else if (rules_.dragSelection) {
-      emit DragRequested();
+      // The drag starts only once the pointer moves: started at the press, a mere click would drop the selection
+      // where it was, and an ignored drop there reaches the main window, which opens every file.
+      dragFrom_ = point;
     }
     return;
   }
@@ -276,6 +279,12 @@ void TileView::ApplyBand(bool add) {
 }
 
 void TileView::mouseMoveEvent(QMouseEvent* event) {
+  if (dragFrom_ && (event->buttons() & Qt::LeftButton) &&
+      (ToView(event->position().toPoint()) - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+    dragFrom_.reset();
+    emit DragRequested();
+    return;
+  }
   if (!banding_) return;
   current_ = ToView(event->position().toPoint());
   ApplyBand(event->modifiers() & Qt::ControlModifier);
@@ -285,6 +294,16 @@ void TileView::mouseMoveEvent(QMouseEvent* event) {
 void TileView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
     emit ContextMenuRequested(event->globalPosition().toPoint());
+    return;
+  }
+  if (event->button() == Qt::LeftButton && dragFrom_) {
+    // A click on the selection that dragged nothing chooses that one tile, as a click on any other tile does.
+    const int hit = HitTest(*std::exchange(dragFrom_, std::nullopt));
+    if (hit < 0) return;
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      if (tiles_[i].selected && static_cast<int>(i) != hit) Deselect(static_cast<int>(i));
+    }
+    emit SelectionChanged();
     return;
   }
   if (!banding_ || event->button() != Qt::LeftButton) return;

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace skylarq {
@@ -119,6 +120,7 @@ class TileView : public QAbstractScrollArea {
   TileGrid grid_;
   int counter_ = 0;
   bool banding_ = false;
+  std::optional<QPoint> dragFrom_;  ///< where a press on the selection was, until the pointer moves far enough
   QPoint anchor_;
   QPoint current_;
   int lastFirstVisible_ = 0;

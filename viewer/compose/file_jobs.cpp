@@ -76,7 +76,7 @@ void MergeExposureFiles(Shell& shell, const QStringList& paths) {
   if (!finished) return;
   if (failure == Failure::SizeMismatch) return ShowError(Tr("ids_imagesizemismatch"));
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  shell.OpenImageWindow({.image = Share(std::move(merged))});
+  OpenComputedPicture(shell, {.image = Share(std::move(merged))});
 }
 
 /// Pictures of unequal size make no merge, so they are refused before it starts.
@@ -92,7 +92,7 @@ void MergeExposures(Shell& shell, const QList<DocumentPtr>& documents) {
       shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl&) { merged = pixwerk::FuseExposures(images); },
       Cancellable::No);
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  shell.OpenImageWindow({.image = Share(std::move(merged)), .resolution = documents.back()->Resolution()});
+  OpenComputedPicture(shell, {.image = Share(std::move(merged)), .resolution = documents.back()->Resolution()});
 }
 
 void FuseFiles(Shell& shell, const QStringList& paths) {

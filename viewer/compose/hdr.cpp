@@ -28,6 +28,7 @@ void MergeOpenExposures(Shell& shell) {
   const QList<OpenPicture> open = OpenPicturesOfOneDepth(shell);
   if (open.size() < 2) return;
   HdrDialog dialog(open, shell.MainWindow());
+  dialog.Choices()->NoteLeftOut(OpenPicturesOfOtherDepths(shell));
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
   if (chosen.size() < 2) return;
@@ -39,7 +40,7 @@ void MergeOpenExposures(Shell& shell) {
       shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl&) { merged = pixwerk::FuseExposures(images); },
       Cancellable::No);
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  shell.OpenImageWindow({.image = Share(std::move(merged)), .resolution = chosen.front().resolution});
+  OpenComputedPicture(shell, {.image = Share(std::move(merged)), .resolution = chosen.front().resolution});
 }
 
 void RegisterHdr(Shell& shell) {

@@ -15,6 +15,7 @@ class HdrDialog : public QDialog {
  public:
   HdrDialog(QList<OpenPicture> pictures, QWidget* parent);
   QList<OpenPicture> Chosen() const { return list_->Chosen(); }
+  PictureChoiceList* Choices() const { return list_; }
 
  private:
   PictureChoiceList* list_;

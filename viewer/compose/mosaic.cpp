@@ -355,7 +355,8 @@ void RegisterMosaic(Shell& shell) {
                                                               const QList<OpenPicture>& chosen) {
                             kept = layout;
                             MosaicPages pages = RenderMosaic(layout, chosen);
-                            for (ImageDib& page : pages.pages) shell.OpenImageWindow({.image = Share(std::move(page))});
+                            for (ImageDib& page : pages.pages)
+                              OpenComputedPicture(shell, {.image = Share(std::move(page))});
                             if (pages.failure.isEmpty()) return true;
                             ShowError(pages.failure);
                             return false;

@@ -37,6 +37,12 @@ OpenPicture PictureOf(const ImageDocument& document) {
           .temporary = document.IsTemporary()};
 }
 
+DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content) {
+  DocumentWindow* const window = shell.OpenImageWindow(std::move(content));
+  if (window && window->Document()) window->Document()->SetModified(true);
+  return window;
+}
+
 void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources) {
   double resolution = sources.isEmpty() ? 0 : sources.front().resolution;
   bool temporary = !sources.isEmpty();
@@ -44,12 +50,16 @@ void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& 
     if (source.resolution != resolution) resolution = 0;
     temporary = temporary && source.temporary;
   }
-  shell.OpenImageWindow({.image = Share(std::move(joined)), .resolution = resolution, .captured = temporary});
+  OpenComputedPicture(shell, {.image = Share(std::move(joined)), .resolution = resolution, .captured = temporary});
+}
+
+bool OneDepth::IsJoinable(const ImageDib& image) {
+  if (std::ranges::find(kOneDepthBitCounts, image.BitCount()) == kOneDepthBitCounts.end()) return false;
+  return image.BitCount() != 8 || IsGrey8Dib(image);
 }
 
 bool OneDepth::Takes(const ImageDib& image) {
-  if (std::ranges::find(kOneDepthBitCounts, image.BitCount()) == kOneDepthBitCounts.end()) return false;
-  if (image.BitCount() == 8 && !IsGrey8Dib(image)) return false;
+  if (!IsJoinable(image)) return false;
   if (!bitCount_) bitCount_ = image.BitCount();
   return image.BitCount() == *bitCount_;
 }
@@ -57,6 +67,14 @@ bool OneDepth::Takes(const ImageDib& image) {
 QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell) {
   OneDepth depth;
   return OpenPictures(shell, [&depth](const ImageDib& image) { return depth.Takes(image); });
+}
+
+QStringList OpenPicturesOfOtherDepths(const Shell& shell) {
+  OneDepth depth;
+  QStringList names;
+  const auto leftOut = [&depth](const ImageDib& image) { return !depth.Takes(image) && OneDepth::IsJoinable(image); };
+  for (const OpenPicture& picture : OpenPictures(shell, leftOut)) names << picture.name;
+  return names;
 }
 
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible) {
@@ -103,6 +121,14 @@ PictureChoiceList::PictureChoiceList(QList<OpenPicture> pictures, PictureSizes s
     connect(list, &QListWidget::itemSelectionChanged, this, &PictureChoiceList::UpdateButtons);
   }
   UpdateButtons();
+}
+
+void PictureChoiceList::NoteLeftOut(const QStringList& names) {
+  if (names.isEmpty()) return;
+  auto* note = new QLabel(Tr("ids_picturesotherdepth", names.join(", ")));
+  note->setObjectName("leftOut");
+  note->setWordWrap(true);
+  static_cast<QGridLayout*>(layout())->addWidget(note, 2, 0, 1, 3);
 }
 
 QList<OpenPicture> PictureChoiceList::Chosen() const {

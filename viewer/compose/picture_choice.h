@@ -8,9 +8,11 @@
 #include <optional>
 
 #include "viewer/base/image.h"
+#include "viewer/document/image_document.h"
 
 namespace skylarq {
 
+class DocumentWindow;
 class ImageDocument;
 class Shell;
 
@@ -25,6 +27,10 @@ struct OpenPicture {
 /// The picture of a document, named by its title.
 OpenPicture PictureOf(const ImageDocument& document);
 
+/// Opens a picture computed here in a new window, as one not yet saved: closing it asks first, since it exists nowhere
+/// else.
+DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content);
+
 /// Opens the picture made from `sources` in a new window: calibrated when every source had one calibration, and
 /// temporary when every source was.
 void OpenJoinedPicture(Shell& shell, ImageDib joined, const QList<OpenPicture>& sources);
@@ -37,6 +43,8 @@ QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(con
 class OneDepth {
  public:
   bool Takes(const ImageDib& image);
+  /// Whether the picture has one of the forms that are taken, at any depth.
+  static bool IsJoinable(const ImageDib& image);
 
  private:
   std::optional<int> bitCount_;
@@ -44,6 +52,8 @@ class OneDepth {
 
 /// The pictures of the open windows that `OneDepth` takes.
 QList<OpenPicture> OpenPicturesOfOneDepth(const Shell& shell);
+/// The names of the open pictures that `OpenPicturesOfOneDepth` leaves out for their depth alone.
+QStringList OpenPicturesOfOtherDepths(const Shell& shell);
 
 /// Whether the chosen pictures must have one size.
 enum class PictureSizes { Same, Any };
@@ -73,6 +83,8 @@ class PictureChoiceList : public QWidget {
            ChoiceChange change = ChoiceChange::Added);
   void RemoveHighlighted();
   void Clear();
+  /// Names, under the lists, the open pictures that are not offered for their depth; nothing when there are none.
+  void NoteLeftOut(const QStringList& names);
 
   QListWidget* Available() const { return available_; }
   QListWidget* Selected() const { return selected_; }

@@ -92,7 +92,7 @@ std::optional<ImageDib> RunStitch(QWidget* parent, const std::vector<const Image
   });
   // A panorama that was finished when Cancel came is kept.
   if (!panorama.IsNull()) return panorama;
-  if (finished) ShowError(Tr("ids_stitchfail"));
+  if (finished) ShowError(Tr("ids_stitchnofit"));
   return std::nullopt;
 }
 
@@ -185,6 +185,7 @@ void StitchOpenImages(Shell& shell) {
   const QList<OpenPicture> open = OpenPicturesOfOneDepth(shell);
   if (open.size() < 2) return;
   StitchDialog dialog(open, shell.MainWindow());
+  dialog.Choices()->NoteLeftOut(OpenPicturesOfOtherDepths(shell));
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
   std::vector<const ImageDib*> images;

@@ -30,6 +30,8 @@ class StitchDialog : public QWizard {
 
   pixwerk::StitchOptions Options() const;
   QList<OpenPicture> Chosen() const;
+  /// The choice of pictures; null without pictures.
+  PictureChoiceList* Choices() const { return list_; }
 
   void accept() override;
 

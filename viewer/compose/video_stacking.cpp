@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "viewer/base/image_convert.h"
+#include "viewer/compose/picture_choice.h"
 #include "viewer/libs/kavrel/video_reader.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/align.h"
@@ -103,7 +104,7 @@ void StackVideoFile(Shell& shell, const QString& path) {
     if (!text.isEmpty()) ShowWarning(text);
     return;
   }
-  shell.OpenImageWindow({.image = Share(std::move(result.average))});
+  OpenComputedPicture(shell, {.image = Share(std::move(result.average))});
 }
 
 void RegisterVideoStacking(Shell& shell) {

@@ -48,7 +48,7 @@ class ConnectDialog : public QDialog {
     for (const std::string& driver : drivers) {
       driver_->addItem(QString::fromStdString(driver));
     }
-    driver_->setCurrentIndex(std::max(0, driver_->findText(kSource.Get())));
+    driver_->setCurrentIndex(std::max(0, DefaultDriverIndex()));
     host_->setText(kHost.Get());
     user_->setText(kUser.Get());
     password_->setEchoMode(QLineEdit::Password);
@@ -111,6 +111,15 @@ class ConnectDialog : public QDialog {
     buttons_->button(QDialogButtonBox::Ok)
         ->setEnabled(driver_->currentIndex() >= 0 && (!server || !host_->text().trimmed().isEmpty()) &&
                      IsValidDbName(name_->text().trimmed().toStdString()));
+  }
+
+  // The driver of the last connection; until there is one, the built-in database, as at start-up.
+  int DefaultDriverIndex() const {
+    if (const int last = driver_->findText(kSource.Get()); !kSource.Get().isEmpty() && last >= 0) return last;
+    for (int i = 0; i < driver_->count(); ++i) {
+      if (IsSqlite(driver_->itemText(i))) return i;
+    }
+    return -1;
   }
 
   QComboBox* driver_ = new QComboBox;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <numeric>
 
 #include "viewer/base/settings.h"
@@ -531,7 +532,11 @@ void DatabaseWindow::Go(long long page) {
       model_.Matches() == model_.Total()
           ? QStringLiteral("%1: %2").arg(Tr("ids_total")).arg(model_.Matches())
           : QStringLiteral("%1: %2/%3").arg(Tr("ids_total")).arg(model_.Matches()).arg(model_.Total());
-  const QString pages = QStringLiteral("%1: %2/%3").arg(Tr("ids_page")).arg(model_.Page() + 1).arg(model_.Pages());
+  // No match makes no page, and the first of none is not shown as page 1.
+  const QString pages = QStringLiteral("%1: %2/%3")
+                            .arg(Tr("ids_page"))
+                            .arg(std::min(model_.Page() + 1, model_.Pages()))
+                            .arg(model_.Pages());
   SetStatus(StatusField::RecordCount, total);
   SetStatus(StatusField::Page, pages);
   first_->setEnabled(model_.Page() > 0);

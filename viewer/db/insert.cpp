@@ -18,6 +18,14 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
                                        const QString& storedName) {
   const QByteArray block = shell.Service<AnnotationCodecs>().FileBlock(document.AllAnnotations());
   const QString name = document.HasFile() ? QFileInfo(document.Path()).fileName() : storedName;
+  // A picture as its file holds it, with nothing to add, is stored as that file: encoding it again would lose more of
+  // what a lossy format kept, each time it is filed. A frame of a sequence is only a part of its file.
+  if (document.Kind() == FrameKind::Image && document.HasFile() && !document.NeedsSave() && block.isEmpty()) {
+    QString unread;
+    if (std::optional<Blob> bytes = ReadWholeFile(document.Path(), unread)) {
+      return StoredFile{{}, name.toStdString(), std::move(*bytes)};
+    }
+  }
   const SharedImage image = document.Image();
   const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image);
   QTemporaryDir folder;

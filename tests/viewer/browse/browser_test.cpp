@@ -1,6 +1,7 @@
 #include "viewer/browse/browser.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QThread>
 
@@ -235,6 +236,21 @@ TEST_F(BrowserTest, GoesToTheCaptureFolderAndToThatOfAPicture) {
   EXPECT_EQ(shell->Service<Browser>().Folder(), folder);
   ASSERT_TRUE(shell->ActiveWindowAs<BrowserWindow>());
   EXPECT_TRUE(WaitFor([&] { return shell->ActiveWindowAs<BrowserWindow>()->Items().size() == 1; }));
+}
+
+TEST_F(BrowserTest, OpensWithThePaneOfFoldersToChooseOneBy) {
+  auto* dock = shell->MainWindow()->findChild<QDockWidget*>("folders");
+  ASSERT_TRUE(dock);
+  dock->hide();
+  RunCommand("browse.show");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dock->isVisibleTo(shell->MainWindow()));
+
+  dock->hide();
+  RunCommand("browse.show");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(dock->isVisibleTo(shell->MainWindow()))
+      << "a browser already open keeps the panes as the user left them";
 }
 
 TEST_F(BrowserTest, SecondVisitDecodesNothing) {

@@ -1,5 +1,6 @@
 #include "viewer/browse/tile_view.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,11 +63,20 @@ TEST_F(TileViewTest, ClicksSelectAndCtrlAddsOrRemoves) {
   Click(4, Qt::ControlModifier);
   EXPECT_EQ(Selected(), (std::vector<int>{1, 6}));
 
-  // A press on a selected tile prepares a drag and keeps the selection.
+  // A press on a selected tile keeps the selection and drags it once the pointer moves; a mere click drags nothing
+  // and chooses that tile alone.
   QSignalSpy drags(&view, &TileView::DragRequested);
-  Click(6);
+  const QPoint moved = Centre(6) + QPoint(QApplication::startDragDistance(), 0);
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, Centre(6));
+  QMouseEvent move(QEvent::MouseMove, moved, view.viewport()->mapToGlobal(moved), Qt::NoButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view.viewport(), &move);
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, moved);
   EXPECT_EQ(drags.count(), 1);
   EXPECT_EQ(Selected(), (std::vector<int>{1, 6}));
+  Click(6);
+  EXPECT_EQ(drags.count(), 1);
+  EXPECT_EQ(Selected(), std::vector<int>{6});
+  Click(1, Qt::ControlModifier);
 
   // Empty space: a click deselects everything, with Ctrl nothing.
   const QPoint empty = view.Grid().TileRect(9, view.Geometry().tile).topLeft() + QPoint(200, 40);

@@ -42,6 +42,7 @@ TEST_F(HdrTest, MergesTheTickedExposuresOfTheFirstDepth) {
   EXPECT_EQ(merged->Image()->Size(), QSize(32, 24));
   EXPECT_EQ(merged->Resolution(), 500);
   EXPECT_FALSE(merged->IsCaptured());
+  EXPECT_TRUE(merged->NeedsSave()) << "it exists nowhere else, so closing it asks first";
 
   dialogs.Then([](QDialog& dialog) {
     auto* list = dialog.findChild<PictureChoiceList*>();

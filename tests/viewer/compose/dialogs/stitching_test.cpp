@@ -1,6 +1,7 @@
 #include "viewer/compose/stitching.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
@@ -44,9 +45,12 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
   StartShell({RegisterImageView, RegisterCompose});
   for (ImageDib& half : Halves()) shell->OpenImageWindow({.image = Share(std::move(half)), .resolution = 300});
   shell->OpenImageWindow({.image = Share(ImageDib::Create(240, 240, {24}))});  // another depth: not offered
-  dialogs.Then([](QDialog& dialog) {
+  dialogs.Then([other = shell->ActiveDocument()->Title()](QDialog& dialog) {
     auto* list = dialog.findChild<PictureChoiceList*>();
     ASSERT_EQ(list->Available()->count(), 2);
+    auto* note = dialog.findChild<QLabel*>("leftOut");
+    ASSERT_TRUE(note) << "the picture left out is named";
+    EXPECT_TRUE(note->text().contains(other));
     list->AddAll();
     dialog.findChildren<QComboBox*>().at(1)->setCurrentIndex(static_cast<int>(pixwerk::Projection::Plane));
     dialog.accept();
@@ -58,6 +62,7 @@ TEST_F(StitchingTest, JoinsTheTickedPicturesIntoAPanoramaOfTheirDepth) {
   EXPECT_NEAR(panorama->Image()->Width(), 400, 2);
   EXPECT_NEAR(panorama->Image()->Height(), 240, 2);
   EXPECT_EQ(panorama->Resolution(), 300);
+  EXPECT_TRUE(panorama->NeedsSave()) << "it exists nowhere else, so closing it asks first";
   EXPECT_EQ(LoadStitchOptions().projection, pixwerk::Projection::Plane) << "the choice is kept";
 }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,7 @@
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/base/paths.h"
 #include "viewer/base/settings_store.h"
+#include "viewer/db/connect_dialog.h"
 #include "viewer/db/database.h"
 #include "viewer/db/model/repository.h"
 #include "viewer/formats/image_file.h"
@@ -303,6 +305,41 @@ TEST_P(RecordsWindowTest, PicturesOfTheTilesBecomeOneRecordWithTheirImagesInTile
     EXPECT_EQ(loaded.image.Width(), expected[i].width);
     EXPECT_NEAR(loaded.metadata.resolution, expected[i].resolution, 1);
   }
+}
+
+TEST_P(RecordsWindowTest, APictureFiledAsItsFileHoldsItKeepsTheFileItselfAndAnEditedOneIsEncoded) {
+  MakeDatabase("DIMAGE", 0);
+  StartShell({RegisterDatabase});
+  Answer("DIMAGE");
+  RunCommand("db.connect");
+  const QString path = TempPath("capture.jpg");
+  // Written by another program, at a quality of its own, so that encoding it here again would change its bytes.
+  QImage written(64, 48, QImage::Format_Grayscale8);
+  written.fill(90);
+  ASSERT_TRUE(written.save(path, "JPG", 40));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray original = file.readAll();
+  const auto stored = [&](const DocumentPtr& document) {
+    shell->AddWindow(std::make_unique<TilesWindow>(QList<DocumentPtr>{document}));
+    dialogs.Then([](QDialog& dialog) { dialog.accept(); });
+    RunCommand("db.insert");
+    EXPECT_TRUE(dialogs.IsDone());
+    Environment environment;
+    Connection connection = OpenFile(environment, "DIMAGE");
+    Statement record = connection.Query("SELECT CIMAGE FROM TBMAINZY ORDER BY CID DESC", {});
+    EXPECT_TRUE(record.Fetch());
+    const std::optional<StoredFile> image = Repository(connection, GetDialect()).ReadFile(record.Text(0).value_or(""));
+    return image ? QByteArray(reinterpret_cast<const char*>(image->bytes.data()), qsizetype(image->bytes.size()))
+                 : QByteArray();
+  };
+  auto opened = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(64, 48, 90), .path = path});
+  EXPECT_EQ(stored(opened), original) << "a lossy picture is not encoded again";
+  auto edited = std::make_shared<ImageDocument>(DocumentContent{.image = Grey(64, 48, 90), .path = path});
+  edited->ReplaceImage(Grey(64, 48, 200), "edit");
+  const QByteArray encoded = stored(edited);
+  EXPECT_FALSE(encoded.isEmpty());
+  EXPECT_NE(encoded, original) << "the edit is what is filed";
 }
 
 TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
@@ -872,6 +909,29 @@ TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterRecon
   EXPECT_TRUE(dialogs.IsDone());
 }
 
+TEST_F(DatabaseWindowTest, TheFirstConnectionOffersTheBuiltInDatabaseAndTheNextTheLastDriver) {
+  StartShell({RegisterDatabase});
+  const auto expectDriver = [this](const QString& driver) {
+    dialogs.Then([driver](QDialog& dialog) {
+      EXPECT_EQ(dialog.findChild<QComboBox*>()->currentText(), driver);
+      dialog.reject();
+    });
+    // The driver manager may list a server's driver first.
+    EXPECT_FALSE(AskConnection({"PostgreSQL Unicode", "SQLite3", "PostgreSQL ANSI"}, shell->MainWindow()));
+    EXPECT_TRUE(dialogs.IsDone());
+  };
+  expectDriver("SQLite3");
+
+  dialogs.Then([](QDialog& dialog) {
+    dialog.findChild<QComboBox*>()->setCurrentText("PostgreSQL Unicode");
+    dialog.findChildren<QLineEdit*>()[0]->setText("/nonexistent");
+    dialog.accept();
+  });
+  dialogs.Press("OK");  // the server cannot be reached
+  RunCommand("db.connect");
+  expectDriver("PostgreSQL Unicode");
+}
+
 TEST_F(DatabaseWindowTest, APasswordIsNeverKeptInTheSettings) {
   StartShell({RegisterDatabase});
   dialogs.Then([](QDialog& dialog) {
@@ -908,6 +968,7 @@ TEST_P(RecordsWindowTest, TheSqlSearchModeTakesLikePatternsAndDropsTheSearchType
   };
   field->setCurrentText("Sample");
   EXPECT_EQ(find("zz*"), Tr("ids_total") + ": 0/3");
+  EXPECT_EQ(window->Status(StatusField::Page).text, Tr("ids_page") + ": 0/0");
 
   dialogs.Then([](QDialog& dialog) {
     dialog.findChildren<QRadioButton*>()[1]->setChecked(true);
