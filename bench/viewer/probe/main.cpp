@@ -1,10 +1,11 @@
-// Takes the one measurement that its argument names, and prints our figure and the peer's. By hand:
-//   skylarq-probe cost-sdk | cost-live | cost-resample FRAME CANVAS    (sizes as WxH; under orvex-sim --usb 140a)
+// Takes the one measurement that its argument names, and prints our figure and the peer's. By hand, under orvex-sim:
+//   skylarq-probe cost-sdk | cost-live [PANE...] | cost-resample FRAME CANVAS (as WxH)
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDockWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -170,6 +171,12 @@ bool MeasureCost(const QString& name) {
   AppShell shell;
   RegisterFeatures(shell);
   shell.Start();
+  // The panes named after the measurement are closed, to tell what each costs.
+  for (const QString& pane : QApplication::arguments().mid(2)) {
+    auto* const dock = shell.MainWindow()->findChild<QDockWidget*>(pane);
+    if (!dock) throw std::runtime_error("there is no such pane");
+    dock->close();
+  }
   QSize canvas;
   print("viewer", ViewerLiveCost(shell, kCostWindowSize, kCostInterval, canvas));
   std::printf("canvas: %dx%d\n", canvas.width(), canvas.height());
