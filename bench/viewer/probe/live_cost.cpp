@@ -14,6 +14,7 @@
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/sdk_library.h"
+#include "viewer/libs/kavrel/sdk_source.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/live_video.h"
 
@@ -23,7 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kWarmUp = 3s;
-constexpr int kByteOrderBgr = 1;
 constexpr size_t kColourBytes = 3;
 /// Room beyond the largest frame, as the viewer gives.
 constexpr int kPaddingPixels = 4;
@@ -78,13 +78,7 @@ class BareStream {
       pixels_ = std::max(pixels_, static_cast<size_t>(width + kPaddingPixels) * (height + kPaddingPixels));
     }
     buffer_ = std::make_unique<uint8_t[]>(pixels_ * kColourBytes);
-    camera_.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 1);
-    camera_.put_Option(ORVEX_OPTION_RAW, 0);
-    camera_.put_Option(ORVEX_OPTION_RGB, ORVEX_RGB_24);
-    camera_.put_Option(ORVEX_OPTION_BYTE_ORDER, kByteOrderBgr);
-    camera_.put_Option(ORVEX_OPTION_FRONTEND_DEQUE_LENGTH, settings::kFrontEndDepth.Get());
-    camera_.put_Option(ORVEX_OPTION_BACKEND_DEQUE_LENGTH, settings::kBackEndDepth.Get());
-    camera_.put_RealTime(settings::kRealTime.Get());
+    kavrel::AskForViewerFrames(camera_);
     SetTopRate(camera_);
     if (camera_.StartPullModeWithCallback(nullptr, nullptr, nullptr, nullptr, &OnData, &OnBuffersWanted, this, nullptr,
                                           nullptr, this, nullptr, 0) < 0) {
