@@ -55,9 +55,41 @@ void CountSamples(ImageView<const T> image, int channel, std::span<uint32_t> cou
   if (!counts.empty()) CountChannel(image, channel, 0, counts);
 }
 
+/// One pass over the pixels, which costs a third of one pass a channel.
+template <Sample T>
+void CountColourSamples(ImageView<const T> image, std::array<int, kColorChannels> channels,
+                        std::span<uint32_t> counts) {
+  const size_t bins = counts.size() / kColorChannels;
+  if (bins == 0) return;
+  // No 8-bit sample passes the last of 256 bins, and without the bound the loop takes half the time.
+  const bool bounded = sizeof(T) > 1 || bins < size_t{1} << 8;
+  uint32_t* const first = counts.data();
+  uint32_t* const second = first + bins;
+  uint32_t* const third = second + bins;
+  const auto [a, b, c] = channels;
+  for (int y = 0; y < image.height; ++y) {
+    const T* pixel = image.Row(y);
+    const T* const end = pixel + ptrdiff_t{image.width} * image.channels;
+    if (bounded) {
+      for (; pixel < end; pixel += image.channels) {
+        ++first[BinOf(pixel[a], 0, bins)];
+        ++second[BinOf(pixel[b], 0, bins)];
+        ++third[BinOf(pixel[c], 0, bins)];
+      }
+    } else {
+      for (; pixel < end; pixel += image.channels) {
+        ++first[pixel[a]];
+        ++second[pixel[b]];
+        ++third[pixel[c]];
+      }
+    }
+  }
+}
+
 #define ORVEX_INSTANTIATE(T)                                                                         \
   template void CountHistogram(ImageView<const T>, ChannelOrder, int, bool, HistogramCounts&, Simd); \
-  template void CountSamples(ImageView<const T>, int, std::span<uint32_t>);
+  template void CountSamples(ImageView<const T>, int, std::span<uint32_t>);                          \
+  template void CountColourSamples(ImageView<const T>, std::array<int, kColorChannels>, std::span<uint32_t>);
 ORVEX_FOR_EACH_SAMPLE(ORVEX_INSTANTIATE)
 
 }  // namespace orvex

@@ -35,4 +35,8 @@ void CountHistogram(ImageView<const T> image, ChannelOrder order, int bitDepth, 
 template <Sample T>
 void CountSamples(ImageView<const T> image, int channel, std::span<uint32_t> counts);
 
+/// Counts three channels at full depth, the channel `channels[i]` into the `i`th third of `counts`.
+template <Sample T>
+void CountColourSamples(ImageView<const T> image, std::array<int, kColorChannels> channels, std::span<uint32_t> counts);
+
 }  // namespace orvex

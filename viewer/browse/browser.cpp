@@ -1,5 +1,6 @@
 #include "viewer/browse/browser.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -26,6 +27,21 @@ namespace {
 
 QString CaptureFolderNow() { return CaptureFolder(AstronomyMode() ? settings::kAstroFolder : settings::kAutoFolder); }
 
+/// Every row of the tree is a folder. The usual provider reads each changed entry's type from its contents and looks
+/// its icon up in the theme, on the user-interface thread: in a busy folder that costs more than live video. These
+/// two are looked up once, and only copied on the model's thread.
+class FolderIcons final : public QAbstractFileIconProvider {
+ public:
+  FolderIcons() : drive_(QAbstractFileIconProvider::icon(Drive)), folder_(QAbstractFileIconProvider::icon(Folder)) {}
+  QIcon icon(IconType type) const override { return type == Drive ? drive_ : folder_; }
+  QIcon icon(const QFileInfo& info) const override { return info.isRoot() ? drive_ : folder_; }
+  QString type(const QFileInfo&) const override { return {}; }
+
+ private:
+  const QIcon drive_;
+  const QIcon folder_;
+};
+
 /// The folders of the disk as a tree, with the way back and forward and the capture folder above it.
 class FolderPane : public QWidget {
  public:
@@ -44,6 +60,7 @@ class FolderPane : public QWidget {
       }
     }
     layout->addWidget(bar);
+    model_.setIconProvider(&icons_);
     model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     model_.setRootPath("/");
     tree_ = new QTreeView(this);
@@ -82,6 +99,7 @@ class FolderPane : public QWidget {
   }
 
   Browser& browser_;
+  FolderIcons icons_;  ///< outlives the model
   QFileSystemModel model_;
   QTreeView* tree_ = nullptr;
   bool following_ = false;

@@ -1,9 +1,11 @@
-// Takes the one measurement that its argument names, and prints our figure and the peer's.
+// Takes the one measurement that its argument names, and prints our figure and the peer's. By hand, under orvex-sim:
+//   skylarq-probe cost-sdk | cost-live [PANE...] | cost-resample FRAME CANVAS (as WxH)
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDockWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <random>
 
 #include "bench/bench.h"
+#include "bench/viewer/probe/live_cost.h"
 #include "bench/viewer/probe/object_paint.h"
 #include "viewer/app/features.h"
 #include "viewer/app/frame/app_shell.h"
@@ -26,6 +29,9 @@ using orvex::bench::Seconds;
 using Figures = std::pair<double, double>;
 
 constexpr QSize kWindowSize(1920, 1080);
+/// The window in which the cost of live video is measured, with the interval.
+constexpr QSize kCostWindowSize(1600, 1000);
+constexpr std::chrono::seconds kCostInterval(20);
 constexpr QSize kLargeImage(6240, 4168);
 constexpr QSize kSmallImage(2048, 1536);
 constexpr int kPatienceMs = 300'000;
@@ -139,6 +145,45 @@ Figures Measure(const QString& name) {
   return figures;
 }
 
+/// The by-hand measurements of what live video costs, which print a line of their own.
+bool MeasureCost(const QString& name) {
+  const auto print = [](const char* what, const LiveCost& cost) {
+    std::printf("%s: %.1f frames/s delivered, %.1f shown, %.1f %% of one core\n", what, cost.framesPerSecond,
+                cost.shownPerSecond, cost.coreShare * 100);
+  };
+  if (name == "cost-resample") {
+    const QStringList sizes = QApplication::arguments().mid(2);
+    const auto size = [&](int at) {
+      const QStringList sides = sizes.value(at).split('x');
+      return QSize(sides.value(0).toInt(), sides.value(1).toInt());
+    };
+    if (size(0).isEmpty() || size(1).isEmpty()) throw std::runtime_error("usage: cost-resample FRAME CANVAS (WxH)");
+    std::printf("resample: %.2f ms of processor time a frame\n", ResampleSeconds(size(0), size(1)) * 1000);
+    return true;
+  }
+  if (!name.startsWith("cost-")) return false;
+  if (!LoadSdk(Oem().sdkLibrary)) throw std::runtime_error("the SDK is missing");
+  if (name == "cost-sdk") {
+    print("sdk", SdkPipelineCost(kCostInterval));
+    return true;
+  }
+  if (name != "cost-live") return false;
+  AppShell shell;
+  RegisterFeatures(shell);
+  shell.Start();
+  // The panes named after the measurement are closed, to tell what each costs.
+  for (const QString& pane : QApplication::arguments().mid(2)) {
+    auto* const dock = shell.MainWindow()->findChild<QDockWidget*>(pane);
+    if (!dock) throw std::runtime_error("there is no such pane");
+    dock->close();
+  }
+  QSize canvas;
+  print("viewer", ViewerLiveCost(shell, kCostWindowSize, kCostInterval, canvas));
+  std::printf("canvas: %dx%d\n", canvas.width(), canvas.height());
+  shell.MainWindow()->close();
+  return true;
+}
+
 }  // namespace
 }  // namespace skylarq
 
@@ -148,7 +193,9 @@ int main(int argc, char** argv) {
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
     qputenv(name, QFile::encodeName(home.path()));
   }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The cost of live video is measured on a display, when there is one.
+  const bool onDisplay = std::strcmp(argc > 1 ? argv[1] : "", "cost-live") == 0 && qEnvironmentVariableIsSet("DISPLAY");
+  if (!onDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_LOGGING_RULES", "*.warning=false");
   const QApplication application(argc, argv);
   OemConfig oem;
@@ -158,6 +205,7 @@ int main(int argc, char** argv) {
   const SettingsStore settings(home.filePath("settings.ini"));
 
   try {
+    if (MeasureCost(QApplication::arguments().value(1))) return EXIT_SUCCESS;
     const auto [ours, peer] = Measure(QApplication::arguments().value(1));
     std::puts(qPrintable(QString("%1 %2").arg(ours).arg(peer)));
   } catch (const std::exception& error) {

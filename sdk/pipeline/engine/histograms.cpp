@@ -54,11 +54,7 @@ void HistogramCounter::CountFullDepth(ImageView<const T> band, int worker) {
   const std::span<uint32_t> counts = fullDepth_[static_cast<size_t>(worker)];
   if (request_.grey) return CountSamples<T>(band, 0, counts);
 
-  const size_t bins = size_t{1} << request_.bitDepth;
-  const auto channels = InChannelOrder(std::array{0, 1, 2}, request_.order);
-  for (size_t color = 0; color < channels.size(); ++color) {
-    CountSamples<T>(band, channels[color], counts.subspan(color * bins, bins));
-  }
+  CountColourSamples<T>(band, InChannelOrder(std::array{0, 1, 2}, request_.order), counts);
 }
 
 Histograms HistogramCounter::Coarse() const {

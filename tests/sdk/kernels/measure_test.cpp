@@ -1,5 +1,7 @@
 // The kernels that only look: histograms, balance and clarity.
 
+#include <numeric>
+
 #include "sdk/kernels/balance.h"
 #include "sdk/kernels/clarity.h"
 #include "sdk/kernels/histogram.h"
@@ -30,6 +32,29 @@ TEST(Histogram, CountsTheTopEightBitsAndClampsWhatIsTooLarge) {
   for (int channel = 1; channel < 3; ++channel) CountSamples(image.Read(), channel, deep);
   EXPECT_EQ(deep[0x200], kPixels);
   EXPECT_EQ(deep.back(), kPixels);
+}
+
+/// Counts a crop, whose rows have pixels on either side, in one pass and channel by channel.
+template <typename Image>
+void ExpectOnePassCountsAsOneByOne(const Image& image, size_t bins) {
+  const auto part = image.Read().Crop(1, 1, 11, 3);
+  constexpr std::array kChannels{2, 1, 0};
+  std::vector<uint32_t> expected(3 * bins, 1);
+  for (size_t run = 0; run < kChannels.size(); ++run) {
+    CountSamples(part, kChannels[run], std::span(expected).subspan(run * bins, bins));
+  }
+  std::vector<uint32_t> counts(3 * bins, 1);
+  CountColourSamples(part, kChannels, counts);
+  EXPECT_EQ(counts, expected);
+  EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), size_t{0}), 3 * (bins + 11 * 3));
+}
+
+TEST(Histogram, CountsThreeChannelsInOnePassAsOneByOne) {
+  // Every 8-bit value, and deep samples beyond the last of 64 bins.
+  ExpectOnePassCountsAsOneByOne(
+      Image8(13, 5, 3).Fill([](int x, int y, int channel) { return x * 19 + y * 53 + channel; }), 256);
+  ExpectOnePassCountsAsOneByOne(
+      Image16(13, 5, 3).Fill([](int x, int y, int channel) { return (x * 7 + y * 13 + channel) % 80; }), 64);
 }
 
 TEST(Balance, SumsEachColourOfARectangle) {

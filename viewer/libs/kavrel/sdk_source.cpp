@@ -67,14 +67,7 @@ class SdkSource final : public Source {
  public:
   SdkSource(const DeviceInfo& info, orvex::ICam& camera)
       : Source(info), camera_(camera), stills_(orvex::Query<orvex::IStillImage>(camera)), frames_(LargestSize(camera)) {
-    // Rows stay in the SDK's own order: its rectangles match the upright picture only then.
-    camera_.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 1);
-    camera_.put_Option(ORVEX_OPTION_RAW, 0);
-    camera_.put_Option(ORVEX_OPTION_RGB, ORVEX_RGB_24);
-    camera_.put_Option(ORVEX_OPTION_BYTE_ORDER, kByteOrderBgr);
-    camera_.put_Option(ORVEX_OPTION_FRONTEND_DEQUE_LENGTH, settings::kFrontEndDepth.Get());
-    camera_.put_Option(ORVEX_OPTION_BACKEND_DEQUE_LENGTH, settings::kBackEndDepth.Get());
-    camera_.put_RealTime(settings::kRealTime.Get());
+    AskForViewerFrames(camera_);
     // A mono sensor has no mosaic, and the hook is not told how many samples its output pixels have.
     if (LibraryDemosaics() && !info.HasFlag(ORVEX_FLAG_MONO)) camera_.put_Demosaic(&DemosaicInLibrary, &camera_);
   }
@@ -266,6 +259,17 @@ OpenResult OpenSdkCamera(const DeviceInfo& info) {
 }
 
 }  // namespace
+
+void AskForViewerFrames(orvex::ICam& camera) {
+  // Rows stay in the SDK's own order: its rectangles match the upright picture only then.
+  camera.put_Option(ORVEX_OPTION_UPSIDE_DOWN, 1);
+  camera.put_Option(ORVEX_OPTION_RAW, 0);
+  camera.put_Option(ORVEX_OPTION_RGB, ORVEX_RGB_24);
+  camera.put_Option(ORVEX_OPTION_BYTE_ORDER, kByteOrderBgr);
+  camera.put_Option(ORVEX_OPTION_FRONTEND_DEQUE_LENGTH, settings::kFrontEndDepth.Get());
+  camera.put_Option(ORVEX_OPTION_BACKEND_DEQUE_LENGTH, settings::kBackEndDepth.Get());
+  camera.put_RealTime(settings::kRealTime.Get());
+}
 
 SourceProvider SdkProvider() { return {CameraKind::Sdk, EnumerateSdkCameras, OpenSdkCamera}; }
 

@@ -10,6 +10,10 @@ namespace skylarq::kavrel {
 /// queue lengths and real-time mode.
 SourceProvider SdkProvider();
 
+/// Asks `camera` for frames as the viewer shows them: 24-bit, blue first, rows in the SDK's own order, with the user's
+/// queue lengths and real-time mode.
+void AskForViewerFrames(orvex::ICam& camera);
+
 /// Whether the machine-wide settings ask for the pixel library to demosaic SDK cameras' frames in place of the SDK.
 bool LibraryDemosaics();
 

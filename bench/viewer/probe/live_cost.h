@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSize>
+#include <chrono>
+
+#include "viewer/view/shell.h"
+
+namespace skylarq {
+
+/// What a stretch of live video took: frames delivered and frames shown per second, and the processor time of the whole
+/// process, all threads, as a share of one core.
+struct LiveCost {
+  double framesPerSecond = 0;
+  double shownPerSecond = 0;
+  double coreShare = 0;
+};
+
+/// The camera's own pipeline alone: the first camera through the SDK, in the form the viewer asks for, each frame
+/// taken and dropped.
+LiveCost SdkPipelineCost(std::chrono::seconds interval);
+
+/// The viewer showing the first camera in its main window of `window`'s size; `canvas` is told the size of the canvas.
+LiveCost ViewerLiveCost(Shell& shell, QSize window, std::chrono::seconds interval, QSize& canvas);
+
+/// Processor seconds of one resample of a `frame`-sized picture fitted to a canvas of `canvas`'s size, as the canvas
+/// does it for each new frame.
+double ResampleSeconds(QSize frame, QSize canvas);
+
+}  // namespace skylarq
