@@ -20,7 +20,9 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/calibration_dialog.h"
 #include "viewer/options/options.h"
+#include "viewer/view/image_canvas.h"
 #include "viewer/view/live_video.h"
+#include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq::camera {
@@ -47,6 +49,8 @@ class NosepiecePaneTest : public LiveTest {
   void Start() {
     StartSdkShell({RegisterOptions, RegisterCameraPane, RegisterCapture});
     OpenCamera(0);
+    // At its own pixels the live video can be calibrated without a question.
+    Live().Window()->Canvas().SetZoom({1, 1});
   }
 
   Nosepiece& Service() { return shell->Service<Nosepiece>(); }
