@@ -219,6 +219,13 @@ TEST_F(NosepiecePaneTest, AnObjectiveOfTheDefinitionBeingEditedIsCalibratedOnThe
   EXPECT_FALSE(calibrate->isEnabled()) << "no objective is chosen";
   list->selectRow(2);
   ASSERT_TRUE(calibrate->isEnabled());
+  // On the live video shown smaller, the question comes first, and No leaves the objective uncalibrated.
+  Live().Window()->Canvas().SetZoom({1, 2});
+  dialogs.Press("No");
+  calibrate->click();
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_FALSE(dialog.Calibration());
+  Live().Window()->Canvas().SetZoom({1, 1});
   calibrate->click();
   CalibrationDialog* calibration = dialog.Calibration();
   ASSERT_TRUE(calibration && calibration->isVisible());
