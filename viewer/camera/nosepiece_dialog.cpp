@@ -151,15 +151,13 @@ void NosepieceDialog::Calibrate() {
   const QModelIndexList rows = list_->selectionModel()->selectedRows();
   auto* live = dynamic_cast<ImageWindow*>(shell_.LiveWindow());
   if (rows.size() != 1 || !live) return;
-  // The live video has one line to measure: a calibration already open there goes on.
-  if (CalibrationDialog* open = CalibrationDialog::Of(shell_, *live)) {
-    open->raise();
-    return open->activateWindow();
-  }
+  shell_.ActivateWindow(*live);
+  // A calibration already open on the live video goes on.
+  CalibrationDialog* calibration = StartCalibration(shell_, shell_.Service<OptionsStore>(), *live);
+  if (!calibration) return;
   EndCalibration();
   calibrating_ = rows.front().row();
-  shell_.ActivateWindow(*live);
-  calibration_ = new CalibrationDialog(shell_, shell_.Service<OptionsStore>(), *live);
+  calibration_ = calibration;
   calibration_->TakeObjective(working_.positions[calibrating_].name,
                               [dialog = QPointer(this), row = calibrating_](double resolution, const QString& unit) {
                                 if (!dialog || row >= static_cast<int>(dialog->working_.positions.size())) return;
@@ -167,7 +165,6 @@ void NosepieceDialog::Calibrate() {
                                 dialog->working_.positions[row].unit = unit;
                                 dialog->ShowResolution(row);
                               });
-  calibration_->show();
 }
 
 void NosepieceDialog::EndCalibration() {

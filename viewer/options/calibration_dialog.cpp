@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "viewer/base/zoom.h"
+
 #include "viewer/calibration/calibration.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
@@ -18,6 +20,7 @@
 #include "viewer/options/option_dialogs.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 
@@ -39,7 +42,69 @@ bool CalibratesAtOnce(const ImageWindow* window) {
   return kind == FrameKind::Image || kind == FrameKind::LiveStitch || kind == FrameKind::LiveEdf;
 }
 
+/// What a view shows that decides whether a line drawn on it can calibrate.
+struct CalibrationView {
+  bool live = false;  ///< video, whose frames come at the capture's size and binning
+  Zoom zoom{};
+  bool fullSize = true;  ///< the capture is at the camera's largest resolution
+  double sampling = 1;
+  int binning = 1;
+};
+
+/// Why a calibration of such a view may not start: nothing, a question (`ask`) whose No cancels it, or a refusal.
+struct CalibrationCheck {
+  QString text;
+  bool ask = false;
+};
+
+/// Zoom, size and binning as they stand; a live window without its session yet shows nothing to draw on.
+CalibrationView ViewOf(const ImageWindow& window) {
+  CalibrationView view{.live = !IsStillKind(window.Document()->Kind()), .zoom = window.Canvas().View().GetZoom()};
+  const auto* live = qobject_cast<const LiveWindow*>(&window);
+  if (!view.live || !live || !live->Session()) return view;
+  const kavrel::VideoGeometry& geometry = live->Session()->Geometry();
+  QSize largest(0, 0);
+  for (const QSize size : live->Session()->Source().Resolutions()) largest = largest.expandedTo(size);
+  view.fullSize = largest.isEmpty() || geometry.sensor == largest;
+  view.sampling = geometry.sampling;
+  view.binning = geometry.binning;
+  return view;
+}
+
+CalibrationCheck CheckCalibration(const CalibrationView& view) {
+  constexpr Zoom kActualSize{1, 1};
+  if (!view.live) {
+    return view.zoom < kActualSize ? CalibrationCheck{Tr("ids_videozoomfloat", ZoomText(view.zoom)), true}
+                                   : CalibrationCheck{};
+  }
+  // Pixels of a smaller or binned capture are not those that the magnification's resolution counts.
+  if (!view.fullSize) return {Tr("ids_videocalibratemax1")};
+  if (view.sampling > 1 || view.binning > 1) return {Tr("ids_calibratebin")};
+  return view.zoom < kActualSize ? CalibrationCheck{Tr("ids_videozoomint"), true} : CalibrationCheck{};
+}
+
 }  // namespace
+
+CalibrationDialog* StartCalibration(Shell& shell, OptionsStore& store, ImageWindow& window) {
+  if (CalibrationDialog* open = CalibrationDialog::Of(shell, window)) {
+    open->raise();
+    open->activateWindow();
+    return nullptr;
+  }
+  if (!window.Document()) return nullptr;
+  // The window may close, with its camera, while the user reads the question.
+  const QPointer<ImageWindow> guard(&window);
+  if (const CalibrationCheck check = CheckCalibration(ViewOf(window)); !check.text.isEmpty()) {
+    if (!check.ask) {
+      ShowWarning(check.text);
+      return nullptr;
+    }
+    if (!Confirm(check.text) || !guard) return nullptr;
+  }
+  auto* dialog = new CalibrationDialog(shell, store, window);
+  dialog->show();
+  return dialog;
+}
 
 CalibrationDialog::CalibrationDialog(Shell& shell, OptionsStore& store, ImageWindow& window)
     : QDialog(shell.MainWindow()), shell_(shell), store_(store), window_(&window) {

@@ -21,6 +21,11 @@ struct ToolContext;
 /// The item of the calibration dialog's unit list (item i is unit i + 1) that it opens on.
 int CalibrationUnitItem(int currentUnit, int items);
 
+/// Opens the calibration of `window` when its view allows one, after asking or telling the user why not. A view
+/// has one line to measure: an open calibration of it comes to the front instead. Null unless a new one opened.
+class CalibrationDialog;
+CalibrationDialog* StartCalibration(Shell& shell, OptionsStore& store, ImageWindow& window);
+
 /// The tool that draws the calibration line. The calibration dialog chooses it while it is open; a window without a
 /// dialog of its own pans.
 inline constexpr char kCalibrationTool[] = "calibrate";

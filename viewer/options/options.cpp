@@ -412,18 +412,7 @@ void AddCalibrationCommands(Shell& shell, OptionsStore& store) {
                     .modes = Modes::Microscopy,
                     .run =
                         [&shell, &store] {
-                          ImageWindow* window = ActiveImageWindow(shell);
-                          if (!window) return;
-                          // A view has one line to measure, and so one dialog at most.
-                          for (auto* open : shell.MainWindow()->findChildren<CalibrationDialog*>()) {
-                            if (open->Window() == window && open->isVisible()) {
-                              open->raise();
-                              open->activateWindow();
-                              return;
-                            }
-                          }
-                          auto* dialog = new CalibrationDialog(shell, store, *window);
-                          dialog->show();
+                          if (ImageWindow* window = ActiveImageWindow(shell)) StartCalibration(shell, store, *window);
                         },
                     .enabled =
                         [&shell] {

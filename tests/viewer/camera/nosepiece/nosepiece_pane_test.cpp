@@ -20,7 +20,9 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/options/calibration_dialog.h"
 #include "viewer/options/options.h"
+#include "viewer/view/image_canvas.h"
 #include "viewer/view/live_video.h"
+#include "viewer/view/live_window.h"
 #include "viewer/view/shell.h"
 
 namespace skylarq::camera {
@@ -47,6 +49,8 @@ class NosepiecePaneTest : public LiveTest {
   void Start() {
     StartSdkShell({RegisterOptions, RegisterCameraPane, RegisterCapture});
     OpenCamera(0);
+    // At its own pixels the live video can be calibrated without a question.
+    Live().Window()->Canvas().SetZoom({1, 1});
   }
 
   Nosepiece& Service() { return shell->Service<Nosepiece>(); }
@@ -215,6 +219,13 @@ TEST_F(NosepiecePaneTest, AnObjectiveOfTheDefinitionBeingEditedIsCalibratedOnThe
   EXPECT_FALSE(calibrate->isEnabled()) << "no objective is chosen";
   list->selectRow(2);
   ASSERT_TRUE(calibrate->isEnabled());
+  // On the live video shown smaller, the question comes first, and No leaves the objective uncalibrated.
+  Live().Window()->Canvas().SetZoom({1, 2});
+  dialogs.Press("No");
+  calibrate->click();
+  EXPECT_TRUE(dialogs.IsDone());
+  EXPECT_FALSE(dialog.Calibration());
+  Live().Window()->Canvas().SetZoom({1, 1});
   calibrate->click();
   CalibrationDialog* calibration = dialog.Calibration();
   ASSERT_TRUE(calibration && calibration->isVisible());
