@@ -249,7 +249,11 @@ HRESULT PlBase::PutPixelFormat(PixelFormat newFormat, bool apply) {
   if (!IsFormatSupported(newFormat)) return E_INVALIDARG;
   if (newFormat == oldFormat || GetFormatSwitchMode() < kTwoFormats) return S_FALSE;
   SwitchPipeline(newFormat, false, apply);
-  return apply || model_.IsGrabber() ? SendPixelFormat(oldFormat) : S_OK;
+  if (!apply && !model_.IsGrabber()) return S_OK;
+  const HRESULT sent = SendPixelFormat(oldFormat);
+  // A device that did not take the new format goes on sending the old one, which the pipeline must still read.
+  if (FAILED(sent)) SwitchPipeline(oldFormat, false, apply);
+  return sent;
 }
 
 void PlBase::PresetPixelFormat(PixelFormat oldFormat) {

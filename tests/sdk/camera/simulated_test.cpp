@@ -75,6 +75,21 @@ TEST_F(Simulated, EverythingReturnsAfterTheCameraIsUnplugged) {
   EXPECT_EQ(Orvex_Stop(camera), S_OK);
 }
 
+TEST_F(Simulated, ADepthThatTheCameraRefusesLeavesTheStreamAtTheOldOne) {
+  sim::UsbCamera& device = bus.Attach(kMonoCamera);
+  OpenCamera camera = Open(device);
+  ASSERT_EQ(camera.Start(), S_OK);
+  camera.Pull(8);
+  constexpr uint8_t kWriteRegister = 0x0B;
+  device.FailRequests([](const sim::Request& request) {
+    return request.code == kWriteRegister ? sim::RequestFault::Stall : sim::RequestFault::None;
+  });
+  EXPECT_TRUE(FAILED(camera.Put(ORVEX_OPTION_BITDEPTH, 1)));
+  device.FailRequests(nullptr);
+  EXPECT_EQ(camera.Get(ORVEX_OPTION_BITDEPTH), 0);
+  EXPECT_NO_THROW(camera.PullFresh(device, 8)) << "the frames must still be read as the camera sends them";
+}
+
 TEST_F(Simulated, EepromAreasDoNotOverlap) {
   sim::UsbCamera& device = bus.Attach();
   OpenCamera camera = Open(device);
