@@ -251,8 +251,11 @@ HRESULT PlBase::PutPixelFormat(PixelFormat newFormat, bool apply) {
   SwitchPipeline(newFormat, false, apply);
   if (!apply && !model_.IsGrabber()) return S_OK;
   const HRESULT sent = SendPixelFormat(oldFormat);
-  // A device that did not take the new format goes on sending the old one, which the pipeline must still read.
-  if (FAILED(sent)) SwitchPipeline(oldFormat, false, apply);
+  if (FAILED(sent)) {
+    // The device may have taken part of the change: both go back to the old format, which the frames still have.
+    SwitchPipeline(oldFormat, false, apply);
+    SendPixelFormat(newFormat);
+  }
   return sent;
 }
 
