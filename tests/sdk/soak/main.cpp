@@ -46,8 +46,8 @@ bool HasExternalCameras() {
 }
 
 bool All(uint64_t frames, uint64_t externalFrames, int cycles, int faultLimit, uint32_t networkFrames, bool brief) {
-  bool good = RunStreams({.frames = frames, .changes = false});
-  good = RunStreams({.frames = frames}) && good;
+  bool good = RunStreams({.frames = frames, .changes = false, .judgeFlat = !brief});
+  good = RunStreams({.frames = frames, .judgeFlat = !brief}) && good;
   if (HasExternalCameras()) {
     good = RunStreams({.frames = externalFrames, .external = true, .judgeFlat = !brief}) && good;
   } else {
@@ -74,6 +74,7 @@ const std::vector<Mode> kModes = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // The figures of a long run show as they come, also in a file.
   const std::string_view name = argc > 1 ? argv[1] : "";
   for (const Mode& mode : kModes) {
     if (mode.name == name) return mode.run(std::vector<std::string>(argv + 2, argv + argc)) ? 0 : 1;

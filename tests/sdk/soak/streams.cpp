@@ -119,6 +119,20 @@ class Streamer {
   }
 
   uint64_t Delivered() const { return delivered_; }
+
+  /// Puts the camera at its largest frame, so that memory can be compared between samples whatever was set before.
+  void Settle() {
+    HRESULT result = S_OK;
+    Reshape(
+        [&] {
+          Orvex_Stop(handle_);
+          Orvex_put_Roi(handle_, 0, 0, 0, 0);
+          Orvex_put_eSize(handle_, 0);
+          Orvex_put_Option(handle_, ORVEX_OPTION_BITDEPTH, 1);
+          return Start();
+        },
+        result);
+  }
   std::string Refusals() const {
     std::string text;
     for (size_t what = 0; what < refused_.size(); ++what) {
@@ -262,16 +276,29 @@ bool RunStreams(const StreamLoad& load) {
 
   std::atomic<bool> done = false;
   std::atomic<uint64_t> refused = 0;
+  std::mutex changing;  // Held by the changer while it changes, and by a sample while it measures.
   std::thread changer([&] {
     std::mt19937 random(41);
     while (load.changes && !done) {
-      if (!cameras[random() % cameras.size()]->Change(random)) ++refused;
+      {
+        const std::lock_guard lock(changing);
+        if (!cameras[random() % cameras.size()]->Change(random)) ++refused;
+      }
       std::this_thread::sleep_for(5ms);
     }
   });
+  // Buffers follow the settings, so each sample that is judged is taken with every camera at its largest frame.
+  const auto measure = [&] {
+    const std::lock_guard lock(changing);
+    if (load.changes && load.judgeFlat) {
+      for (const auto& camera : cameras) camera->Settle();
+      const uint64_t settled = delivered();
+      constexpr uint64_t kFramesEach = 3;
+      WaitFor([&] { return delivered() >= settled + kFramesEach * cameras.size(); }, 10s);
+    }
+    return Footprint::Now();
+  };
 
-  // Buffers follow the settings, so the memory swings with them; it must not climb from one half to the next.
-  double firstHalfPeak = 0;
   double peak = 0;
   double low = 1e12;
   for (int sample = 1; sample <= kSamples; ++sample) {
@@ -283,10 +310,11 @@ bool RunStreams(const StreamLoad& load) {
       if (now != last) watchdog.Beat("streaming");
       last = now;
     }
-    const Footprint during = Footprint::Now();
+    const Footprint during = measure();
     std::printf("  %7llu frames, %6.1f s: %.1f MiB resident\n", static_cast<unsigned long long>(last),
                 SecondsSince(start), during.residentMiB);
-    if (sample == kSamples / 2) firstHalfPeak = peak;
+    // The first sample comes while pools and caches still fill.
+    if (sample == 1) continue;
     peak = std::max(peak, during.residentMiB);
     low = std::min(low, during.residentMiB);
   }
@@ -324,9 +352,9 @@ bool RunStreams(const StreamLoad& load) {
   std::printf(
       "  before: %s\n  during: %.1f to %.1f MiB resident\n  closed: %s\n  simulator gone: %s\n  heap trimmed: %s\n",
       before.Text().c_str(), low, peak, afterClose.Text().c_str(), unplugged.Text().c_str(), afterTrim.Text().c_str());
-  constexpr double kFlatMiB = 32;  // What the second half may add to the first half's peak.
+  constexpr double kFlatMiB = 32;  // The spread of samples taken at the same settings.
   constexpr double kNearMiB = 32;  // The library's code and tables, paged in once, stay.
-  const bool flat = !load.judgeFlat || peak - firstHalfPeak <= kFlatMiB;
+  const bool flat = !load.judgeFlat || peak - low <= kFlatMiB;
   const bool back = afterClose.residentMiB - before.residentMiB <= kNearMiB;
   const bool frames = sum.unreportedGaps == 0 && sum.wrongSize == 0 && sum.backwards == 0;
   if (!load.external) {
@@ -336,9 +364,9 @@ bool RunStreams(const StreamLoad& load) {
                 frames ? "PASS" : "FAIL");
     return frames;
   }
-  std::printf("  %s: frames %s, memory %s while streaming (peak %.1f MiB, first half %.1f) and %s after closing\n",
-              frames && flat && back ? "PASS" : "FAIL", frames ? "checked" : "WRONG", flat ? "flat" : "GROWING", peak,
-              firstHalfPeak, back ? "back near its start" : "NOT RETURNED");
+  std::printf("  %s: frames %s, memory %s while streaming (%.1f to %.1f MiB) and %s after closing\n",
+              frames && flat && back ? "PASS" : "FAIL", frames ? "checked" : "WRONG", flat ? "flat" : "GROWING", low,
+              peak, back ? "back near its start" : "NOT RETURNED");
   return frames && flat && back;
 }
 
