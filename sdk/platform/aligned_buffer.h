@@ -43,9 +43,12 @@ class AlignedBuffer {
   }
 
  private:
+  /// Frame-sized buffers come from the system's pages rather than the heap: a heap that has served them keeps their
+  /// memory resident after they are freed, once buffers of changing sizes have come and gone.
   struct Release {
     std::align_val_t alignment;
-    void operator()(uint8_t* bytes) const { ::operator delete(bytes, alignment); }
+    size_t pagedSize = 0;  ///< Of pages from the system; 0 for memory from the heap.
+    void operator()(uint8_t* bytes) const;
   };
 
   std::unique_ptr<uint8_t, Release> bytes_{nullptr, Release{}};

@@ -141,7 +141,7 @@ HRESULT CUsb::bIspSetGamma(std::span<const uint16_t> table, uint8_t bitDepth) {
     std::array<uint8_t, kGammaBlockEntries * sizeof(uint16_t)> block{};
     std::memcpy(block.data(), &table[first], std::min(kGammaBlockEntries, entries - first) * sizeof(uint16_t));
     const auto index = static_cast<uint16_t>(kGammaIndex + (bitDepth == 16 ? first / kGammaBlockEntries : first / 2));
-    RETURN_IF_FAILED(VenReqOut({.request = request::kWriteBlock, .index = index}, block));
+    RETURN_IF_FAILED(SendWhole({.request = request::kWriteBlock, .index = index}, block));
   }
   return S_OK;
 }

@@ -102,7 +102,7 @@ HRESULT CUsb::bCheckCRC() {
   for (uint8_t& byte : challenge) byte = static_cast<uint8_t>(generator());
 
   const uint8_t challengeCode = DrawRequestCode(generator, request::kChallengeFirst, request::kChallengeLast);
-  RETURN_IF_FAILED(VenReqOut({.request = challengeCode}, challenge));
+  RETURN_IF_FAILED(SendWhole({.request = challengeCode}, challenge));
   const uint8_t answerCode = DrawRequestCode(generator, request::kAnswerFirst, request::kAnswerLast);
   HandshakeBlock answer{};
   RETURN_IF_FAILED(VenReq({true, answerCode}, answer));

@@ -135,7 +135,7 @@ HRESULT CUsb::bFlashBusy() {
 HRESULT CUsb::bFlashWrite(uint32_t address, std::span<const uint8_t> block) {
   const auto lock = Lock();
   RETURN_IF_FAILED(WriteRegTable({{kFlashWriteAddress.low, address}, {kFlashWriteAddress.high, address >> 16}}));
-  RETURN_IF_FAILED(VenReqOut({.request = request::kWriteBlock, .index = kFlashBufferIndex}, block));
+  RETURN_IF_FAILED(SendWhole({.request = request::kWriteBlock, .index = kFlashBufferIndex}, block));
   return Write(kFlashWriteGo, 1);
 }
 

@@ -102,6 +102,15 @@ int UsbLink::VenReqOut(const VenReqSetup& setup, std::span<const uint8_t> data, 
                 failures);
 }
 
+HRESULT UsbLink::SendWhole(const VenReqSetup& setup, std::span<const uint8_t> data) {
+  const int sent = VenReqOut(setup, data);
+  RETURN_IF_FAILED(sent);
+  if (static_cast<size_t>(sent) == data.size()) return S_OK;
+  LOG_ERROR("VenReq", "short write, req = 0x%02x, byte = %d of %u", setup.request, sent,
+            static_cast<unsigned>(data.size()));
+  return E_FAIL;
+}
+
 HRESULT UsbLink::Command(uint8_t request, uint16_t value, uint16_t index) {
   return VenReq({false, request, value, index});
 }
@@ -197,7 +206,7 @@ HRESULT UsbLink::WriteTriples(std::span<const HwTriple> steps) {
 HRESULT UsbLink::SendInChunks(uint8_t request, std::span<const uint8_t> data, size_t chunkSize) {
   while (!data.empty()) {
     const size_t length = std::min(chunkSize, data.size());
-    RETURN_IF_FAILED(VenReqOut({.request = request}, data.first(length)));
+    RETURN_IF_FAILED(SendWhole({.request = request}, data.first(length)));
     data = data.subspan(length);
   }
   return S_OK;

@@ -34,6 +34,8 @@ class UsbLink : public Cam {
   // Vendor requests. The first two return the number of bytes moved.
   int VenReq(const VenReqSetup& setup, std::span<uint8_t> data = {}, Failures failures = Failures::Count);
   int VenReqOut(const VenReqSetup& setup, std::span<const uint8_t> data, Failures failures = Failures::Count);
+  /// An OUT request that fails unless the device takes all of `data`.
+  HRESULT SendWhole(const VenReqSetup& setup, std::span<const uint8_t> data);
   /// An OUT request without data.
   HRESULT Command(uint8_t request, uint16_t value = 0, uint16_t index = 0);
   /// An IN request that fails unless it fills all of `reply`.

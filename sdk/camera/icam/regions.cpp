@@ -85,10 +85,17 @@ HRESULT BaseImpl::put_Roi(unsigned x, unsigned y, unsigned width, unsigned heigh
     return S_FALSE;
   }
 
-  RETURN_IF_FAILED(ChangeWindow(camera_, [&] {
-    device_->SetRoi(window, device_->bAdjustRoi(window));
-    StoreRoi(camera_, *region);
-  }));
+  const auto use = [&](const Rect& deviceWindow, const Rect& stored) {
+    return ChangeWindow(camera_, [&] {
+      device_->SetRoi(deviceWindow, device_->bAdjustRoi(deviceWindow));
+      StoreRoi(camera_, stored);
+    });
+  };
+  if (const HRESULT changed = use(window, *region); FAILED(changed)) {
+    // The camera may have kept its window, whose frames would not fit the new one: both go back to the old.
+    use(current, current.IsNull() ? Rect{} : camera_.MirrorIfUpsideDown(current, frame));
+    return changed;
+  }
   // A frame grabber sizes its buffers from the window, before any start.
   if (model_.IsGrabber() && !camera_.stream.IsStarted()) RETURN_IF_FAILED(device_->bUpdateRoi());
   LOG_DEBUG("put_Roi", "ok");

@@ -249,7 +249,14 @@ HRESULT PlBase::PutPixelFormat(PixelFormat newFormat, bool apply) {
   if (!IsFormatSupported(newFormat)) return E_INVALIDARG;
   if (newFormat == oldFormat || GetFormatSwitchMode() < kTwoFormats) return S_FALSE;
   SwitchPipeline(newFormat, false, apply);
-  return apply || model_.IsGrabber() ? SendPixelFormat(oldFormat) : S_OK;
+  if (!apply && !model_.IsGrabber()) return S_OK;
+  const HRESULT sent = SendPixelFormat(oldFormat);
+  if (FAILED(sent)) {
+    // The device may have taken part of the change: both go back to the old format, which the frames still have.
+    SwitchPipeline(oldFormat, false, apply);
+    SendPixelFormat(newFormat);
+  }
+  return sent;
 }
 
 void PlBase::PresetPixelFormat(PixelFormat oldFormat) {

@@ -75,6 +75,35 @@ TEST_F(Simulated, EverythingReturnsAfterTheCameraIsUnplugged) {
   EXPECT_EQ(Orvex_Stop(camera), S_OK);
 }
 
+TEST_F(Simulated, AChangeThatTheCameraRefusesLeavesTheStreamAsItWas) {
+  constexpr uint8_t kWriteRegister = 0x0B;
+  constexpr uint8_t kWritePairs = 0xDA;
+  const struct {
+    const char* change;
+    uint8_t refused;
+    HRESULT (*make)(OrvexHandle camera);
+  } cases[] = {
+      {"depth", kWriteRegister, [](OrvexHandle c) { return Orvex_put_Option(c, ORVEX_OPTION_BITDEPTH, 1); }},
+      {"region", kWritePairs, [](OrvexHandle c) { return Orvex_put_Roi(c, 16, 16, 64, 48); }},
+  };
+  for (const auto& [change, refused, make] : cases) {
+    SCOPED_TRACE(change);
+    sim::UsbCamera& device = bus.Attach(kMonoCamera);
+    OpenCamera camera = Open(device);
+    ASSERT_EQ(camera.Start(), S_OK);
+    const PulledFrame before = camera.Pull(8);
+    device.FailRequests([code = refused](const sim::Request& request) {
+      return request.code == code ? sim::RequestFault::Stall : sim::RequestFault::None;
+    });
+    EXPECT_TRUE(FAILED(make(camera)));
+    device.FailRequests(nullptr);
+    EXPECT_EQ(camera.Get(ORVEX_OPTION_BITDEPTH), 0);
+    // The frames must still be read as the camera sends them.
+    const PulledFrame after = camera.PullFresh(device, 8);
+    EXPECT_EQ(std::tie(after.width, after.height), std::tie(before.width, before.height));
+  }
+}
+
 TEST_F(Simulated, EepromAreasDoNotOverlap) {
   sim::UsbCamera& device = bus.Attach();
   OpenCamera camera = Open(device);

@@ -154,6 +154,25 @@ TEST(Session, ShortAndMissingRepliesAreFailures) {
   EXPECT_EQ(rig.cam.GetUsbCounters()->failedRequests, 1U);
 }
 
+TEST(Session, AWriteThatTheDeviceTakesOnlyInPartIsAFailure) {
+  DriverRig rig;
+  const auto shorten = [&](uint8_t first, uint8_t last) {
+    rig.device.FailRequests([first, last](const sim::Request& request) {
+      const bool chosen = !request.in && request.code >= first && request.code <= last;
+      return chosen ? sim::RequestFault::Short : sim::RequestFault::None;
+    });
+  };
+  shorten(request::kChallengeFirst, request::kChallengeLast);
+  EXPECT_EQ(rig.Open(), E_FAIL) << "the device answered a challenge that it did not get whole";
+  rig.device.FailRequests(nullptr);
+  ASSERT_EQ(rig.Open(), S_OK);
+
+  shorten(request::kWritePairs, request::kWritePairs);
+  EXPECT_EQ(rig.cam.bWriteRegBulk({{0x10, 1}, {0x12, 2}}), E_FAIL);
+  rig.device.FailRequests(nullptr);
+  EXPECT_EQ(rig.cam.bWriteRegBulk({{0x10, 1}, {0x12, 2}}), S_OK);
+}
+
 TEST(Session, AVersionTextThatFillsItsRecordIsEndedInsideTheBuffer) {
   DriverRig rig(kMonoCamera, {.unit = {.firmwareVersion = "0123456789ABCDEF"}});
   ASSERT_EQ(rig.Open(), S_OK);

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "sdk/platform/aligned_buffer.h"
+
+namespace orvex {
+namespace {
+
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(AlignedBuffer, FreedFrameBuffersLeaveNoMemoryResidentAfterSizesChange) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address checker keeps freed memory on purpose";
+#endif
+  constexpr size_t kMiB = size_t{1} << 20;
+  constexpr int kBuffers = 16;
+  // A large buffer freed first teaches a heap to serve the smaller ones from memory that it keeps; small blocks
+  // allocated between them, as a stream's bookkeeping is, keep that memory from shrinking back.
+  {
+    AlignedBuffer largest(16 * kMiB);
+    std::memset(largest.data(), 1, largest.size());
+  }
+  const size_t before = ResidentBytes();
+  std::vector<AlignedBuffer> buffers;
+  std::vector<std::unique_ptr<char[]>> bookkeeping;
+  for (int i = 0; i < kBuffers; ++i) {
+    std::memset(buffers.emplace_back(4 * kMiB).data(), 1, 4 * kMiB);
+    bookkeeping.push_back(std::make_unique<char[]>(64));
+  }
+  EXPECT_GE(ResidentBytes(), before + kBuffers * 3 * kMiB);
+  buffers.clear();
+  EXPECT_LE(ResidentBytes(), before + 4 * kMiB);
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,86 @@
+// A streaming camera pulled out and plugged in again, over and over.
+
+#include <atomic>
+#include <cstdio>
+
+#include "tests/sdk/soak/modes.h"
+#include "tests/sdk/soak/process.h"
+#include "tests/support/usb/simulated_bus.h"
+
+namespace orvex::soak {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 20s;
+
+struct Counts {
+  std::atomic<uint64_t> frames = 0;
+  std::atomic<int> disconnections = 0;
+};
+
+void OnFrame(const void* /*image*/, const OrvexFrameInfoExt* /*info*/, int /*still*/, void* context) {
+  ++static_cast<Counts*>(context)->frames;
+}
+
+void OnEvent(unsigned event, void* context) {
+  if (event == ORVEX_EVENT_DISCONNECTED) ++static_cast<Counts*>(context)->disconnections;
+}
+
+/// One cycle: open, stream, pull the cable, see it reported, close, plug in. Returns what went wrong, or null.
+const char* Cycle(sim::UsbCamera& device, const std::string& id, Watchdog& watchdog) {
+  Counts counts;
+  watchdog.Beat("opening");
+  const OrvexHandle camera = OpenId(id);
+  if (camera == nullptr) return "the camera does not open after being plugged in";
+  Orvex_put_AutoExpoEnable(camera, 0);
+  const char* failure = nullptr;
+  watchdog.Beat("starting");
+  if (FAILED(Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts))) {
+    failure = "the camera does not start";
+  } else if (watchdog.Beat("waiting for frames"); !WaitFor([&] { return counts.frames >= 3; }, kPatience)) {
+    failure = "the camera does not stream";
+  } else {
+    watchdog.Beat("unplugging");
+    device.Unplug();
+    if (!WaitFor([&] { return counts.disconnections > 0; }, kPatience)) failure = "the unplugging is not reported";
+  }
+  watchdog.Beat("closing");
+  Orvex_Close(camera);
+  if (!device.IsPlugged()) device.Plug();
+  return failure;
+}
+
+}  // namespace
+
+bool RunReplugs(int cycles) {
+  std::printf("== %d unplug and replug cycles of a streaming camera\n", cycles);
+  const Footprint start = Footprint::Now();
+  SimulatedBus bus;
+  Watchdog watchdog(kPatience + 10s);
+  sim::UsbCamera& device = bus.Attach(kMonoCamera, {.pace = 4ms});
+  const std::string id = bus.IdOf(device);
+
+  // The first cycle starts what the library keeps for good, such as its log and its watchers.
+  const char* failure = Cycle(device, id, watchdog);
+  const Footprint warm = Footprint::Now();
+  const auto begun = std::chrono::steady_clock::now();
+  int failures = failure ? 1 : 0;
+  for (int cycle = 1; cycle < cycles; ++cycle) {
+    if (const char* wrong = Cycle(device, id, watchdog)) {
+      if (failures++ < 5) std::printf("  cycle %d: %s\n", cycle, wrong);
+    }
+    if (cycle % 100 == 0) {
+      std::printf("  %5d cycles, %6.1f s: %s\n", cycle, SecondsSince(begun), Footprint::Now().Text().c_str());
+    }
+  }
+  const Footprint end = Footprint::Now();
+  const bool leaked = end.threads > warm.threads || end.descriptors > warm.descriptors;
+  std::printf("  %d cycles in %.1f s, %d failed\n  start: %s\n  after one: %s\n  after all: %s\n", cycles,
+              SecondsSince(begun), failures, start.Text().c_str(), warm.Text().c_str(), end.Text().c_str());
+  std::printf("  %s: %s\n", failures == 0 && !leaked ? "PASS" : "FAIL",
+              leaked ? "threads or descriptors LEAKED" : "no thread or descriptor left behind, no hang");
+  return failures == 0 && !leaked;
+}
+
+}  // namespace orvex::soak

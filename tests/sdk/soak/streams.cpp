@@ -1,0 +1,373 @@
+// Four cameras at once, while another thread changes what shapes their frames.
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/sdk/soak/modes.h"
+#include "tests/sdk/soak/process.h"
+#include "tests/support/usb/simulated_bus.h"
+
+namespace orvex::soak {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Each simulated frame takes this long, so that four cameras make about a thousand frames a second.
+constexpr auto kPace = 4ms;
+
+struct FrameSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const FrameSize&) const = default;
+};
+
+enum class What { Exposure, Gain, Region, Resolution, Depth, HFlip, VFlip, Count };
+constexpr std::array<const char*, static_cast<size_t>(What::Count)> kWhatNames{
+    "exposure", "gain", "region", "resolution", "depth", "horizontal flip", "vertical flip"};
+
+/// One camera, and what its frames must be.
+class Streamer {
+ public:
+  /// Without `device` the camera is in another process, and only the sequence numbers tell what it produced.
+  Streamer(OrvexHandle handle, sim::UsbCamera* device) : device_(device), handle_(handle) {
+    if (handle_ == nullptr) return;
+    if (device_ != nullptr) firstFrame_ = device_->FrameCount();
+    Orvex_put_AutoExpoEnable(handle_, 0);
+    resolutions_ = Orvex_get_ResolutionNumber(handle_);
+    Orvex_put_eSize(handle_, static_cast<unsigned>(resolutions_ - 1));
+    Allow();
+  }
+  Streamer(const Streamer&) = delete;
+  Streamer& operator=(const Streamer&) = delete;
+  ~Streamer() { Close(); }
+
+  bool IsOpen() const { return handle_ != nullptr; }
+
+  HRESULT Start() { return Orvex_StartPushModeV4(handle_, &Streamer::OnFrame, this, nullptr, nullptr); }
+
+  /// Makes one random change; false when a valid setting is refused.
+  bool Change(std::mt19937& random) {
+    const auto what = static_cast<What>(random() % static_cast<unsigned>(What::Count));
+    const auto pick = [&](int low, int high) { return low + static_cast<int>(random() % (high - low + 1)); };
+    HRESULT result = S_OK;
+    switch (what) {
+      case What::Exposure: result = Orvex_put_ExpoTime(handle_, static_cast<unsigned>(pick(100, 20'000))); break;
+      case What::Gain: result = Orvex_put_ExpoAGain(handle_, static_cast<unsigned short>(pick(100, 300))); break;
+      case What::HFlip: result = Orvex_put_HFlip(handle_, pick(0, 1)); break;
+      case What::VFlip: result = Orvex_put_VFlip(handle_, pick(0, 1)); break;
+      case What::Resolution:
+        // The resolution is chosen while the camera is stopped, as an application must.
+        Reshape(
+            [&] {
+              Orvex_Stop(handle_);
+              const HRESULT chosen = Orvex_put_eSize(handle_, static_cast<unsigned>(pick(0, resolutions_ - 1)));
+              const HRESULT started = Start();
+              return FAILED(chosen) ? chosen : started;
+            },
+            result);
+        break;
+      case What::Depth:
+        Reshape([&] { return Orvex_put_Option(handle_, ORVEX_OPTION_BITDEPTH, pick(0, 1)); }, result);
+        break;
+      case What::Region: {
+        int width = 0;
+        int height = 0;
+        Orvex_get_Size(handle_, &width, &height);
+        constexpr int kSmallest = 16;
+        const auto even = [](int value) { return static_cast<unsigned>(value & ~1); };
+        const int w = pick(kSmallest, width);
+        const int h = pick(kSmallest, height);
+        const bool whole = random() % 4 == 0;
+        Reshape(
+            [&] {
+              return whole ? Orvex_put_Roi(handle_, 0, 0, 0, 0)
+                           : Orvex_put_Roi(handle_, even(pick(0, width - w)), even(pick(0, height - h)), even(w),
+                                           even(h));
+            },
+            result);
+        break;
+      }
+      case What::Count: break;
+    }
+    ++changes_;
+    if (FAILED(result)) {
+      ++refused_[static_cast<size_t>(what)];
+      lastRefusal_[static_cast<size_t>(what)] = result;
+    }
+    return SUCCEEDED(result);
+  }
+
+  void Close() {
+    if (handle_ == nullptr) return;
+    Orvex_Stop(handle_);
+    NoteDrops();
+    if (device_ != nullptr) {
+      produced_ = device_->FrameCount() - firstFrame_;
+    } else {
+      const std::lock_guard lock(mutex_);
+      produced_ = seen_ ? lastSeq_ - firstSeq_ + 1 : 0;
+    }
+    Orvex_Close(std::exchange(handle_, nullptr));
+  }
+
+  uint64_t Delivered() const { return delivered_; }
+
+  /// Puts the camera at its largest frame, so that memory can be compared between samples whatever was set before.
+  void Settle() {
+    HRESULT result = S_OK;
+    Reshape(
+        [&] {
+          Orvex_Stop(handle_);
+          Orvex_put_Roi(handle_, 0, 0, 0, 0);
+          Orvex_put_eSize(handle_, 0);
+          Orvex_put_Option(handle_, ORVEX_OPTION_BITDEPTH, 1);
+          return Start();
+        },
+        result);
+  }
+  std::string Refusals() const {
+    std::string text;
+    for (size_t what = 0; what < refused_.size(); ++what) {
+      if (refused_[what] == 0) continue;
+      char code[16];
+      std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(lastRefusal_[what]));
+      text += " " + std::string(kWhatNames[what]) + " " + std::to_string(refused_[what]) + " (" + code + ")";
+    }
+    return text.empty() ? " none" : text;
+  }
+
+  struct Figures {
+    uint64_t produced = 0, delivered = 0, reportedDrops = 0, flushedAtRestart = 0, unreportedGaps = 0;
+    uint64_t wrongSize = 0, backwards = 0, changes = 0;
+  };
+  Figures Result() {
+    const std::lock_guard lock(mutex_);
+    const uint64_t wrong = std::ranges::count_if(suspects_, [&](const FrameSize& size) { return !IsAllowed(size); });
+    return {produced_,
+            delivered_,
+            reportedDrops_,
+            restartGaps_,
+            plainGaps_ > reportedDrops_ ? plainGaps_ - reportedDrops_ : 0,
+            wrong,
+            backwards_,
+            changes_};
+  }
+
+ private:
+  static constexpr size_t kRecentSizes = 4;
+
+  /// A change that may restart the stream, with the frames in flight. The sizes that frames may have are those of the
+  /// settings since the last frame before the change.
+  template <typename Apply>
+  void Reshape(Apply apply, HRESULT& result) {
+    NoteDrops();
+    ++restarts_;
+    result = apply();
+    Allow();
+    ++restarts_;
+  }
+
+  /// Overflow counters begin again at each start; this adds what the current run has reported since the last call.
+  void NoteDrops() {
+    int front = 0;
+    int back = 0;
+    if (FAILED(Orvex_get_Option(handle_, ORVEX_OPTION_FRONTEND_OVERFLOW, &front)) ||
+        FAILED(Orvex_get_Option(handle_, ORVEX_OPTION_BACKEND_OVERFLOW, &back)))
+      return;
+    const auto count = static_cast<uint64_t>(front) + static_cast<uint64_t>(back);
+    const std::lock_guard lock(mutex_);
+    if (static_cast<uint64_t>(count) < runDrops_) runDrops_ = 0;
+    reportedDrops_ += count - runDrops_;
+    runDrops_ = static_cast<uint64_t>(count);
+  }
+
+  void Allow() {
+    int width = 0;
+    int height = 0;
+    Orvex_get_FinalSize(handle_, &width, &height);
+    const std::lock_guard lock(mutex_);
+    allowed_.push_back({static_cast<uint32_t>(width), static_cast<uint32_t>(height)});
+    if (allowed_.size() > kRecentSizes) allowed_.pop_front();
+    // A frame that came between the change and this call may already have the new size.
+    std::erase_if(suspects_, [&](const FrameSize& size) { return size == allowed_.back(); });
+  }
+
+  bool IsAllowed(const FrameSize& size) const { return std::ranges::find(allowed_, size) != allowed_.end(); }
+
+  static void OnFrame(const void* /*image*/, const OrvexFrameInfoExt* info, int still, void* context) {
+    auto& self = *static_cast<Streamer*>(context);
+    if (still != 0) return;
+    const std::lock_guard lock(self.mutex_);
+    ++self.delivered_;
+    const FrameSize size{info->width, info->height};
+    if (!self.IsAllowed(size)) self.suspects_.push_back(size);
+    if ((info->flag & ORVEX_FRAMEINFO_SEQ) == 0) return;
+    if (self.seen_ && info->seq <= self.lastSeq_) {
+      ++self.backwards_;
+    } else if (self.seen_) {
+      const uint64_t gap = info->seq - self.lastSeq_ - 1;
+      (self.restarts_ != self.restartsAtLast_ ? self.restartGaps_ : self.plainGaps_) += gap;
+    }
+    if (!self.seen_) self.firstSeq_ = info->seq;
+    self.seen_ = true;
+    self.lastSeq_ = info->seq;
+    self.restartsAtLast_ = self.restarts_;
+  }
+
+  sim::UsbCamera* const device_;
+  OrvexHandle handle_ = nullptr;
+  int resolutions_ = 1;
+  uint32_t firstFrame_ = 0;
+  uint64_t produced_ = 0;
+  std::atomic<uint64_t> restarts_ = 0;
+  uint64_t changes_ = 0;
+  std::array<uint64_t, static_cast<size_t>(What::Count)> refused_{};
+  std::array<HRESULT, static_cast<size_t>(What::Count)> lastRefusal_{};
+
+  std::mutex mutex_;
+  std::deque<FrameSize> allowed_;
+  std::vector<FrameSize> suspects_;
+  std::atomic<uint64_t> delivered_ = 0;
+  uint64_t reportedDrops_ = 0, runDrops_ = 0;
+  uint64_t restartGaps_ = 0, plainGaps_ = 0, backwards_ = 0;
+  bool seen_ = false;
+  uint32_t firstSeq_ = 0;
+  uint32_t lastSeq_ = 0;
+  uint64_t restartsAtLast_ = 0;
+};
+
+}  // namespace
+
+bool RunStreams(const StreamLoad& load) {
+  constexpr std::array kProducts{kColourCamera, kMonoCamera, kColourCamera, kIspCamera};
+  constexpr int kSamples = 20;
+  std::printf("== four cameras %s, %llu frames, %s\n", load.external ? "in the simulator's process" : "in this process",
+              static_cast<unsigned long long>(load.frames), load.changes ? "with setting changes" : "without changes");
+  auto bus = load.external ? nullptr : std::make_unique<SimulatedBus>();
+  Watchdog watchdog(60s);
+  TrimHeap();
+  const Footprint before = Footprint::Now();
+  const auto start = std::chrono::steady_clock::now();
+
+  std::vector<std::unique_ptr<Streamer>> cameras;
+  for (unsigned index = 0; index < kProducts.size(); ++index) {
+    watchdog.Beat("opening a camera");
+    sim::UsbCamera* const device = bus ? &bus->Attach(kProducts[index], {.pace = kPace}) : nullptr;
+    const OrvexHandle handle = device ? OpenId(bus->IdOf(*device)) : Orvex_OpenByIndex(index);
+    auto& camera = *cameras.emplace_back(std::make_unique<Streamer>(handle, device));
+    if (!camera.IsOpen() || FAILED(camera.Start())) {
+      std::printf("FAIL: camera %u does not stream\n", index);
+      return false;
+    }
+  }
+  const auto delivered = [&] {
+    uint64_t sum = 0;
+    for (const auto& camera : cameras) sum += camera->Delivered();
+    return sum;
+  };
+
+  std::atomic<bool> done = false;
+  std::atomic<uint64_t> refused = 0;
+  std::mutex changing;  // Held by the changer while it changes, and by a sample while it measures.
+  std::thread changer([&] {
+    std::mt19937 random(41);
+    while (load.changes && !done) {
+      {
+        const std::lock_guard lock(changing);
+        if (!cameras[random() % cameras.size()]->Change(random)) ++refused;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  // Buffers follow the settings, so each sample that is judged is taken with every camera at its largest frame.
+  const auto measure = [&] {
+    const std::lock_guard lock(changing);
+    if (load.changes && load.judgeFlat) {
+      for (const auto& camera : cameras) camera->Settle();
+      const uint64_t settled = delivered();
+      constexpr uint64_t kFramesEach = 3;
+      WaitFor([&] { return delivered() >= settled + kFramesEach * cameras.size(); }, 10s);
+    }
+    return Footprint::Now();
+  };
+
+  double peak = 0;
+  double low = 1e12;
+  for (int sample = 1; sample <= kSamples; ++sample) {
+    const uint64_t target = load.frames * sample / kSamples;
+    uint64_t last = delivered();
+    while (last < target) {
+      std::this_thread::sleep_for(50ms);
+      const uint64_t now = delivered();
+      if (now != last) watchdog.Beat("streaming");
+      last = now;
+    }
+    const Footprint during = measure();
+    std::printf("  %7llu frames, %6.1f s: %.1f MiB resident\n", static_cast<unsigned long long>(last),
+                SecondsSince(start), during.residentMiB);
+    // The first sample comes while pools and caches still fill.
+    if (sample == 1) continue;
+    peak = std::max(peak, during.residentMiB);
+    low = std::min(low, during.residentMiB);
+  }
+  done = true;
+  changer.join();
+  const double seconds = SecondsSince(start);
+
+  Streamer::Figures sum;
+  for (const auto& camera : cameras) {
+    watchdog.Beat("closing a camera");
+    camera->Close();
+    const Streamer::Figures f = camera->Result();
+    std::printf(
+        "  camera: produced %llu, delivered %llu, dropped and reported %llu, flushed by a restart %llu, "
+        "unreported gaps %llu, wrong size %llu, out of order %llu, changes %llu\n",
+        (unsigned long long)f.produced, (unsigned long long)f.delivered, (unsigned long long)f.reportedDrops,
+        (unsigned long long)f.flushedAtRestart, (unsigned long long)f.unreportedGaps, (unsigned long long)f.wrongSize,
+        (unsigned long long)f.backwards, (unsigned long long)f.changes);
+    std::printf("    refused:%s\n", camera->Refusals().c_str());
+    sum.delivered += f.delivered;
+    sum.unreportedGaps += f.unreportedGaps;
+    sum.wrongSize += f.wrongSize;
+    sum.backwards += f.backwards;
+  }
+  const Footprint afterClose = Footprint::Now();
+  cameras.clear();
+  bus.reset();
+  const Footprint unplugged = Footprint::Now();
+  TrimHeap();
+  const Footprint afterTrim = Footprint::Now();
+
+  std::printf("  %llu frames in %.1f s (%.0f a second), %llu settings refused\n",
+              static_cast<unsigned long long>(sum.delivered), seconds, static_cast<double>(sum.delivered) / seconds,
+              static_cast<unsigned long long>(refused.load()));
+  std::printf(
+      "  before: %s\n  during: %.1f to %.1f MiB resident\n  closed: %s\n  simulator gone: %s\n  heap trimmed: %s\n",
+      before.Text().c_str(), low, peak, afterClose.Text().c_str(), unplugged.Text().c_str(), afterTrim.Text().c_str());
+  constexpr double kFlatMiB = 32;  // The spread of samples taken at the same settings.
+  constexpr double kNearMiB = 32;  // The library's code and tables, paged in once, stay.
+  const bool flat = !load.judgeFlat || peak - low <= kFlatMiB;
+  const bool back = afterClose.residentMiB - before.residentMiB <= kNearMiB;
+  const bool frames = sum.unreportedGaps == 0 && sum.wrongSize == 0 && sum.backwards == 0;
+  if (!load.external) {
+    // The simulated cameras share the heap: their frames stay allocated until they go, and what glibc keeps of the
+    // heap after them is theirs, so only a run against the simulator's own process judges the library's memory.
+    std::printf("  %s: every frame checked; memory is judged with the cameras in the simulator's process\n",
+                frames ? "PASS" : "FAIL");
+    return frames;
+  }
+  std::printf("  %s: frames %s, memory %s while streaming (%.1f to %.1f MiB) and %s after closing\n",
+              frames && flat && back ? "PASS" : "FAIL", frames ? "checked" : "WRONG", flat ? "flat" : "GROWING", low,
+              peak, back ? "back near its start" : "NOT RETURNED");
+  return frames && flat && back;
+}
+
+}  // namespace orvex::soak
