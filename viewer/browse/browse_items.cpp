@@ -80,7 +80,8 @@ std::vector<int> SortOrder(const std::vector<BrowseItem>& items, SortKey key, bo
 
 QString SelectionText(const std::vector<int>& selected, int count) {
   if (selected.size() == 1) return QString("%1/%2").arg(selected.front() + 1).arg(count);
-  return QString("%1, %2").arg(selected.size()).arg(count);
+  // Two bare numbers side by side read as a size.
+  return Tr("ids_selectedof", static_cast<int>(selected.size()), count);
 }
 
 QString SelectedFileText(const std::vector<BrowseItem>& items, const std::vector<int>& selected) {

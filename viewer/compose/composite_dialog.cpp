@@ -37,6 +37,7 @@
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -310,6 +311,9 @@ void CompositeDialog::BuildLayout() {
   levels->addWidget(reset_, 1, 3, Qt::AlignTop);
   tuning->addWidget(contrast);
   layout->addLayout(tuning);
+
+  // Without a title bar to close it from, the dialog still needs a way out of its own.
+  layout->addWidget(MakeDialogButtons(*this, QDialogButtonBox::Close));
 
   // The dialog has no OK: Enter must not press whichever button had the focus last.
   for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);

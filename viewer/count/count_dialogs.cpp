@@ -19,6 +19,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/process/threshold_panel.h"
 #include "viewer/view/image_window.h"
+#include "viewer/view/shell.h"
 #include "viewer/widgets/color_button.h"
 #include "viewer/widgets/list_manager.h"
 #include "viewer/widgets/messages.h"
@@ -265,6 +266,7 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   setObjectName(QStringLiteral("countAuto"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Tr("ids_countauto"));
+  FollowItsWindow(*this, shell, window);
   const auto state = CountEngine::StateOf(window.Document().get());
   const SharedImage image = state ? state->segmentation.Original() : window.Document()->Image();
   categories_.push_back(
@@ -389,6 +391,13 @@ CountAutoDialog::CountAutoDialog(Shell& shell, ImageWindow& window)
   connect(options, &QPushButton::clicked, this, [this] {
     CountOptionDialog dialog(options_, this);
     if (dialog.exec() == QDialog::Accepted) SetOptions(dialog.Options());
+  });
+}
+
+void FollowItsWindow(QDialog& dialog, Shell& shell, const ImageWindow& window) {
+  const DocumentWindow* const own = &window;
+  QObject::connect(&shell, &Shell::ActiveWindowChanged, &dialog, [&dialog, own](const DocumentWindow* active) {
+    if (active) dialog.setVisible(active == own);
   });
 }
 

@@ -79,6 +79,10 @@ class CountSettingsDialog : public QDialog {
   QComboBox* labelType_;
 };
 
+/// Shows a count dialog only while its own window is the active one: over another window it would seem to count that
+/// one.
+void FollowItsWindow(QDialog& dialog, Shell& shell, const ImageWindow& window);
+
 /// The automatic count of one picture, open beside it: Otsu's method on a channel for one category, or named
 /// categories (up to 16) by colour ranges on a histogram or by colours picked from the picture, and the options. Every
 /// change counts again.

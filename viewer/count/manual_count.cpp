@@ -125,6 +125,7 @@ ManualCountDialog::ManualCountDialog(Shell& shell, ImageWindow& window)
   setObjectName(QStringLiteral("countManual"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Tr("ids_countmanual"));
+  FollowItsWindow(*this, shell, window);
   ManualMarks& marks = ManualMarks::Of(window);
   class_ = new QComboBox(this);
   colour_ = new ColorButton(QColor(marks.Count().classes[marks.CurrentClass()].colour), this);

@@ -142,7 +142,10 @@ void ExportHtml(Shell& shell) {
                                       {.lengthUnit = LengthUnitName(*results->set, units),
                                        .angleUnit = Tr(kAngleNames[std::clamp(units.angleUnit, 0, 2)])});
   const QString path = MakeTempFilePath() + ".html";
-  if (WriteChosenFile(path, html)) OpenWithDesktop(path);
+  if (!WriteChosenFile(path, html) || OpenWithDesktop(path)) return;
+  // The temporary page goes when the viewer exits: with nothing to show it in, the user may keep it elsewhere.
+  const QString kept = ChooseFileToSave(shell.MainWindow(), Tr("ids_savehtml"), {Tr("ids_htmlfiles"), {"*.html"}});
+  if (!kept.isEmpty()) WriteChosenFile(kept, html);
 }
 
 TitleUnits WorkbookUnits(const OptionsStore& store) {

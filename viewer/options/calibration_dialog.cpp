@@ -246,9 +246,12 @@ void CalibrationDialog::SetMeasuredLine(QPointF from, QPointF to) {
 
 QString CalibrationDialog::LineLabel() const {
   if (unit_->currentIndex() < 0) return {};
-  const double length = ParseWholeNumber(length_->text()).value_or(0);
-  return QString::asprintf("%.3f %s, %.3f %s", pixels_, qPrintable(Tr("ids_calibratedlgpixels")), length,
-                           qPrintable(store_.Units().rows[unit_->currentData().toInt()].symbol));
+  const QString pixels = QString::asprintf("%.3f %s", pixels_, qPrintable(Tr("ids_calibratedlgpixels")));
+  // Until a length is typed there is none to show, rather than a length of nought.
+  const std::optional<double> length = ParseWholeNumber(length_->text());
+  if (!length) return pixels;
+  return QString::asprintf("%s, %.3f %s", qPrintable(pixels), *length,
+                           qPrintable(store_.Units().rows[unit_->currentData().toInt()].abbreviation));
 }
 
 double CalibrationDialog::ComputeResolution() {

@@ -82,8 +82,10 @@ QString ChooseFolder(QWidget* parent, const QString& title, const QString& start
   return QFileDialog::getExistingDirectory(parent, title, start.isEmpty() ? LastUsedFolder() : start);
 }
 
-void OpenWithDesktop(const QString& path) {
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) ShowWarning(Tr("ids_errdesktop", path));
+bool OpenWithDesktop(const QString& path) {
+  if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return true;
+  ShowWarning(Tr("ids_errdesktop", path));
+  return false;
 }
 
 }  // namespace skylarq

@@ -32,7 +32,8 @@ QString ChooseFileToSave(QWidget* parent, const QString& title, const FileFilter
                          const QString& proposedName = {});
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start = {});
 
-/// Shows a folder in the desktop's file manager, or a file in the program for its type. Says so when it cannot.
-void OpenWithDesktop(const QString& path);
+/// Shows a folder in the desktop's file manager, or a file in the program for its type. Says so when it cannot, and
+/// returns false then.
+bool OpenWithDesktop(const QString& path);
 
 }  // namespace skylarq

@@ -89,7 +89,7 @@ TEST_F(BrowserTest, ShowsTheThreeStatusTexts) {
   EXPECT_EQ(StatusText(StatusField::LoaderProgress), QString("64 × 48"));
   view.Select(0);
   emit view.SelectionChanged();
-  EXPECT_EQ(StatusText(StatusField::SelectionCount), "2, 4");
+  EXPECT_EQ(StatusText(StatusField::SelectionCount), "2 of 4 selected");
   EXPECT_EQ(StatusText(StatusField::SelectedFile), "");
   view.Select(2);
   emit view.SelectionChanged();

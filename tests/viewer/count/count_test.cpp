@@ -382,8 +382,13 @@ TEST_F(CountTest, OpeningACountClosesTheCountDialogsOfEveryPicture) {
   AutoCount(second);
   EXPECT_FALSE(ManualCountDialog::Of(first));
   shell->ActivateWindow(first);
-  AutoCount(first);
+  CountAutoDialog& counting = AutoCount(first);
   EXPECT_FALSE(CountAutoDialog::Of(second));
+  // Over another window the dialog would seem to count that one: it stands aside until its own comes back.
+  shell->ActivateWindow(second);
+  EXPECT_FALSE(counting.isVisible());
+  shell->ActivateWindow(first);
+  EXPECT_TRUE(counting.isVisible());
   shell->ActivateWindow(second);
   RunCommand("count.manual");
   EXPECT_FALSE(CountAutoDialog::Of(first));

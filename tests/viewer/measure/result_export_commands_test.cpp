@@ -79,6 +79,24 @@ TEST_F(ResultExportCommandsTest, ARectangleOnGreyExportsItsMeanIntensity) {
   EXPECT_EQ(rect.ComposeLabel(), "198.00");
 }
 
+TEST_F(ResultExportCommandsTest, AnHtmlPageThatNothingCanShowMayBeKeptElsewhere) {
+  ImageWindow& window = Grey();
+  shell->ChooseTool("rect");
+  Draw(window, {100, 100}, {300, 200});
+  // With no program on the path, the desktop has nothing to show the page in.
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QByteArray());
+  const QString kept = TempPath("results.html");
+  dialogs.Press("OK");
+  SaveAs(kept);
+  RunCommand("measure.exporthtml");
+  qputenv("PATH", path);
+  EXPECT_TRUE(dialogs.IsDone());
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the page outlives the temporary folder";
+  EXPECT_TRUE(file.readAll().contains("<table"));
+}
+
 TEST_F(ResultExportCommandsTest, TheExportsStandInTheMeasurementsMenu) {
   QStringList texts;
   for (QAction* menu : shell->MainWindow()->findChild<QMenuBar*>()->actions()) {

@@ -61,8 +61,12 @@ TEST_F(OptionsShellTest, ACalibrationByALineSurvivesARestart) {
   RunCommand("setup.calibrate");
   CalibrationDialog* dialog = FindCalibration();
   ASSERT_TRUE(dialog);
-  dialog->SetMeasuredLine({0, 0}, {300, 400});              // 500 pixels
+  dialog->SetMeasuredLine({0, 0}, {300, 400});  // 500 pixels
+  const auto line = std::dynamic_pointer_cast<CalibrationLine>(window.Canvas().Tool());
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->label, "500.000 pixels") << "no length of nought before one is typed";
   dialog->findChild<QLineEdit*>("length")->setText("100");  // in micrometres, the unit it opens on
+  EXPECT_EQ(line->label, "500.000 pixels, 100.000 µm") << "the unit written as everywhere else";
   dialog->findChild<QComboBox*>("magnification")->setCurrentText("10");
   dialog->accept();
   QCoreApplication::processEvents();

@@ -128,7 +128,7 @@ TEST_F(CompositeDialogTest, BuildsAndRegistersThreeDyedFiles) {
   EXPECT_EQ(shell->Windows().size(), windows + 1);
   EXPECT_TRUE(shell->Service<CompositeWindows>().IsMarked(*shell->ActiveDocument()));
 
-  dialog->close();
+  Button("Close")->click();  // with no title bar to close it from
   EXPECT_TRUE(shell->Service<CompositeWindows>().Marked().empty()) << "closing lets every window go";
   EXPECT_EQ(shell->Service<CompositeWindows>().Dialog(), nullptr);
 }
