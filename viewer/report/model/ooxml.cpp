@@ -4,6 +4,7 @@
 #include <minizip/zip.h>
 
 #include <sstream>
+#include <vector>
 
 namespace skylarq::ooxml {
 namespace {
