@@ -71,9 +71,14 @@ void Fill(ooxml::Package& package, bool spreadsheet) {
 
 /// A file where a template would be, opened as a package and filled as either kind.
 void FuzzArchive(orvex::ByteSpan bytes) {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("report_template_fuzz_" + std::to_string(::getpid()) + ".zip"))
-          .string();
+  // One file for the run, removed when it ends.
+  static const struct Scratch {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("report_template_fuzz_" + std::to_string(::getpid()) + ".zip"))
+            .string();
+    ~Scratch() { std::filesystem::remove(path); }
+  } scratch;
+  const std::string& path = scratch.path;
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
