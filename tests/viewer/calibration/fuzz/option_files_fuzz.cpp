@@ -11,11 +11,13 @@ namespace skylarq {
 namespace {
 
 constexpr qsizetype kDigestSize = 16;
+/// A kind in braces with its NUL, the longest that the files begin with.
+constexpr qsizetype kLongestKind = 39;
 
-/// One of the option files: a sound file, what its reader makes of bytes (and whether a file that loads writes one
+/// One of the option files: sound files, what its reader makes of bytes (and whether a file that loads writes one
 /// that loads the same), and which bytes its digest covers.
 struct Format {
-  QByteArray seed;
+  std::vector<QByteArray> seeds;  ///< the newest layout first
   std::function<void(const QByteArray&)> read;
   std::function<QByteArray(const QByteArray&)> hashed;
 };
@@ -50,8 +52,10 @@ std::function<void(const QByteArray&)> Reader(Value start, Read read, Write writ
       Require(value == start);
       return;
     }
+    // Compared as written, so that a NaN read is the same NaN written.
+    const QByteArray written = write(value);
     Value again = start;
-    Require(read(write(value), again) == DigestFileStatus::Loaded && again == value);
+    Require(read(written, again) == DigestFileStatus::Loaded && write(again) == written);
   };
 }
 
@@ -60,13 +64,13 @@ std::vector<Format> Formats() {
 
   const QStringList targets{"Objektiv 1", QString::fromUtf8("Glas é"), ""};
   const auto readTargets = [](QByteArrayView file, QStringList& into) { return ReadTargetFile(file, into); };
-  formats.push_back({WriteTargetFile(targets), Reader(QStringList{"x"}, readTargets, &WriteTargetFile), {}});
+  formats.push_back({{WriteTargetFile(targets)}, Reader(QStringList{"x"}, readTargets, &WriteTargetFile), {}});
 
   const QList<GridPreset> grids{
       {.name = "G", .lines = {{GuideLine::kVertical, 30, 0}, {GuideLine::kGrid | GuideLine::kPhysical, 10, 1e-5}}},
       {.name = "H", .lines = {{0, 4, 0}}}};
   const auto readGrids = [](QByteArrayView file, QList<GridPreset>& into) { return ReadGridFile(file, into); };
-  formats.push_back({WriteGridFile(grids), Reader(QList<GridPreset>{}, readGrids, &WriteGridFile), {}});
+  formats.push_back({{WriteGridFile(grids)}, Reader(QList<GridPreset>{}, readGrids, &WriteGridFile), {}});
 
   MagnificationTable magnifications;
   magnifications.entries[0] = {.name = "4X", .resolution = 2e5, .unit = "mm"};
@@ -77,21 +81,28 @@ std::vector<Format> Formats() {
   const auto writeMagnifications = [](const MagnificationTable& table) {
     return WriteMagnificationFile(table, table.current);
   };
-  formats.push_back({WriteMagnificationFile(magnifications, 1),
-                     Reader(MagnificationTable{}, readMagnifications, writeMagnifications),
-                     {}});
+  // The older layouts are told by their sizes alone; the newest file cut to each, with its digest made to fit, reads
+  // as one of them.
+  const QByteArray newest = WriteMagnificationFile(magnifications, 1);
+  std::vector<QByteArray> layouts{newest};
+  for (const qsizetype size : {73'748, 69'652, 740}) {
+    const QByteArray body = newest.first(size - kDigestSize);
+    layouts.push_back(body + QCryptographicHash::hash(body, QCryptographicHash::Md5));
+  }
+  formats.push_back({layouts, Reader(MagnificationTable{}, readMagnifications, writeMagnifications), {}});
 
   UnitTable units = UnitTable::BuiltIn();
   Require(units.AddUserUnit("furlong", "fur", 1.0 / 201.168));
   units.currentUnit = 10;
   const auto readUnits = [](QByteArrayView file, UnitTable& into) { return ReadUnitFile(file, into); };
-  formats.push_back({WriteUnitFile(units), Reader(UnitTable::BuiltIn(), readUnits, &WriteUnitFile), &UnitHashed});
+  formats.push_back({{WriteUnitFile(units)}, Reader(UnitTable::BuiltIn(), readUnits, &WriteUnitFile), &UnitHashed});
 
   for (Format& format : formats) {
-    if (!format.hashed) format.hashed = HashedAfterKind(format.seed);
-    Require(QCryptographicHash::hash(format.hashed(format.seed), QCryptographicHash::Md5) ==
-            format.seed.right(kDigestSize));
-    format.read(format.seed);
+    if (!format.hashed) format.hashed = HashedAfterKind(format.seeds.front());
+    for (const QByteArray& seed : format.seeds) {
+      Require(QCryptographicHash::hash(format.hashed(seed), QCryptographicHash::Md5) == seed.right(kDigestSize));
+      format.read(seed);
+    }
   }
   return formats;
 }
@@ -106,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orvex::ByteReader input({data, size});
   const uint8_t choice = input.U8();
   const Format& format = formats[choice % formats.size()];
-  QByteArray file = FuzzedFile({format.seed}, input, format.seed.left(39));
-  if (choice & 0x80 && file.size() >= format.seed.size()) {
+  QByteArray file = FuzzedFile(format.seeds, input, format.seeds.front().left(kLongestKind));
+  if (choice & 0x80 && file.size() > kLongestKind + kDigestSize) {
     file.replace(file.size() - kDigestSize, kDigestSize,
                  QCryptographicHash::hash(format.hashed(file), QCryptographicHash::Md5));
   }
