@@ -4,6 +4,9 @@
 namespace skylarq {
 namespace {
 
+/// The source's path, in UTF-16 and padded, that a cache file begins with.
+constexpr qsizetype kPathField = 2 * kMaxCachedPathUnits;
+
 const QString kSource = QString::fromUtf8("/data/ä.png");
 
 Thumbnail Noise(QSize size, uint8_t start) {
@@ -29,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Seed(
           {.large = Noise({1, 4}, 3), .small = Noise({1, 1}, 4), .imageSize = {10, 40}, .bitCount = 8, .grey8 = true})};
   orvex::ByteReader input({data, size});
-  const QByteArray file = FuzzedFile(seeds, input, seeds[0].left(520));
+  const QByteArray file = FuzzedFile(seeds, input, seeds[0].left(kPathField));
   const std::optional<ThumbnailSet> set =
       DecodeThumbnailFile({reinterpret_cast<const uint8_t*>(file.data()), static_cast<size_t>(file.size())}, kSource);
   if (!set) return 0;

@@ -4,6 +4,9 @@
 namespace skylarq::camera {
 namespace {
 
+/// The mark that the file begins with.
+constexpr qsizetype kMarkSize = 16;
+
 QByteArray Seed() {
   NosepieceDefinition definition{.port = "/dev/ttyUSB0", .vendor = NosepieceVendors().front().key};
   definition.positions = {{.resolution = 2e5, .name = "4X", .unit = "mm"},
@@ -16,7 +19,7 @@ QByteArray Seed() {
 
 void FuzzFile(orvex::ByteReader& input) {
   static const QByteArray seed = Seed();
-  const std::optional<NosepieceDefinition> read = DecodeNosepieceFile(FuzzedFile({seed}, input, seed.left(16)));
+  const std::optional<NosepieceDefinition> read = DecodeNosepieceFile(FuzzedFile({seed}, input, seed.left(kMarkSize)));
   if (!read) return;
   Require(std::ssize(read->positions) <= kMaxNosepiecePositions);
   Require(DecodeNosepieceFile(EncodeNosepieceFile(*read)) == read);

@@ -5,6 +5,9 @@
 namespace skylarq {
 namespace {
 
+/// The text in braces, with its NUL, that a clipboard block begins with.
+constexpr qsizetype kMarkerSize = 39;
+
 /// Objects of every class, half of them in a group, selected as a copy takes them.
 QByteArray Seed() {
   LayerSet set;
@@ -39,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace skylarq;
   static const QByteArray seed = Seed();
   orvex::ByteReader input({data, size});
-  const QByteArray block = FuzzedFile({seed}, input, seed.left(42));
+  const QByteArray block = FuzzedFile({seed}, input, seed.left(kMarkerSize));
   LayerSet set;
   set.SetImageRect({0, 0, 640, 480});
   const int pasted = PasteClipboardBlock(set, block);

@@ -6,6 +6,9 @@
 namespace skylarq {
 namespace {
 
+/// The id of the kind that each file begins with.
+constexpr qsizetype kKindSize = 16;
+
 /// A record or more in every list, linked as the dialogs link them.
 Definitions Sample() {
   Definitions d;
@@ -76,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orvex::ByteReader input({data, size});
   const auto chosen = static_cast<size_t>(input.U8() % kDefinitionFiles.size());
   auto files = sampleFiles;
-  files[chosen] = FuzzedFile({sampleFiles[chosen]}, input, sampleFiles[chosen].left(16));
+  files[chosen] = FuzzedFile({sampleFiles[chosen]}, input, sampleFiles[chosen].left(kKindSize));
   const std::optional<Definitions> read = ReadAll(files);
   if (!read) return 0;
   LayOut(*read);

@@ -5,6 +5,9 @@
 namespace skylarq {
 namespace {
 
+/// The bytes that name the file's kind.
+constexpr qsizetype kKindSize = 16;
+
 /// A bundle of one record in each list, and a user column shown among the built-in ones.
 QByteArray Seed() {
   Definitions d;
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace skylarq;
   static const QByteArray seed = Seed();
   orvex::ByteReader input({data, size});
-  const BundleReadResult read = ReadSettingsBundle(FuzzedFile({seed}, input, seed.left(16)));
+  const BundleReadResult read = ReadSettingsBundle(FuzzedFile({seed}, input, seed.left(kKindSize)));
   Require(read.bundle.has_value() == (read.refusal == BundleRefusal::None));
   if (!read.bundle) return 0;
   Require(ReadSettingsBundle(WriteSettingsBundle(*read.bundle)).bundle == read.bundle);
