@@ -1,6 +1,7 @@
 #include <linux/videodev2.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <array>
 

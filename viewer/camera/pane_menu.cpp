@@ -1,6 +1,8 @@
 #include "viewer/camera/pane_menu.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLineEdit>

@@ -57,6 +57,9 @@ TEST(DbDialect, NamesAreQuotedFoldedAndPaged) {
 TEST(DbValues, ValueListsKeepTheirItems) {
   EXPECT_EQ(JoinValueList({"a;b", "c"}), "a$$b;c");
   EXPECT_EQ(SplitValueList("a$$b;c;"), (std::vector<std::string>{"a;b", "c", ""}));
+  for (const std::vector<std::string>& items : {std::vector<std::string>{"", "@2"}, {"", ""}, {"a", "", "b", ""}}) {
+    EXPECT_EQ(SplitValueList(JoinValueList(items)), items) << JoinValueList(items);
+  }
   for (auto [item, storable] : std::initializer_list<std::pair<const char*, bool>>{
            {"a;b", true}, {"a$$b", false}, {"a$;b", false}, {"cost$", false}, {"$5", true}}) {
     EXPECT_EQ(IsStorableListItem(item), storable) << item;

@@ -46,5 +46,24 @@ TEST(Package, AFullDiskOrAKillLeavesTheOldFile) {
   }
 }
 
+TEST(Package, APackageWhosePartFailsItsChecksumIsRefused) {
+  const orvex::TempDir folder;
+  Package package;
+  package.Put("word/document.xml", "<w:document>" + std::string(200, 'x') + "</w:document>");
+  const std::string path = (folder / "a.docx").string();
+  ASSERT_TRUE(package.Save(path));
+  ASSERT_TRUE(Package::Open(path));
+
+  // The part's CRC, as its local header (14 bytes in) and the central directory (16 bytes in) both keep it.
+  std::string bytes = Contents(path);
+  for (const auto& [signature, offset] : {std::pair<std::string, size_t>{"PK\x03\x04", 14}, {"PK\x01\x02", 16}}) {
+    const size_t record = bytes.find(signature);
+    ASSERT_NE(record, std::string::npos);
+    bytes[record + offset] = static_cast<char>(bytes[record + offset] ^ 1);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_FALSE(Package::Open(path));
+}
+
 }  // namespace
 }  // namespace skylarq::ooxml

@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <nlohmann/json.hpp>
 
+#include "viewer/base/json_number.h"
+
 namespace skylarq {
 namespace {
 
@@ -63,7 +65,7 @@ Json ToJson(const CountOptionPreset& preset) {
 /// Reads one filter; false when a key is missing or a limit is no number.
 bool ReadFilter(const Json& extra, const char* on, const char* minimum, const char* maximum, bool& isOn, double& low,
                 double& high, QString& lowText, QString& highText) {
-  isOn = extra.at(on).get<int>() != 0;
+  isOn = WholeNumber<int>(extra.at(on)) != 0;
   if (!isOn) {
     low = 0;
     high = FLT_MAX;
@@ -82,10 +84,10 @@ bool ReadFilter(const Json& extra, const char* on, const char* minimum, const ch
 std::optional<CountOptionPreset> FromJson(const Json& json) {
   CountOptionPreset preset;
   preset.name = QString::fromStdString(json.at("name").get<std::string>());
-  preset.objectColour = FromRef(json.at("color").get<uint32_t>());
+  preset.objectColour = FromRef(WholeNumber<uint32_t>(json.at("color")));
   const Json& extra = json.at("extra");
   CountOptions& o = preset.options;
-  o.labelColour = FromRef(extra.at("labelcolor").get<uint32_t>());
+  o.labelColour = FromRef(WholeNumber<uint32_t>(extra.at("labelcolor")));
   if (!ReadFilter(extra, "bEnableArea", "strminArea", "strmaxArea", o.areaOn, o.minArea, o.maxArea, o.minAreaText,
                   o.maxAreaText) ||
       !ReadFilter(extra, "bEnablePerimeter", "strminPerimeter", "strmaxPerimeter", o.perimeterOn, o.minPerimeter,
@@ -192,22 +194,30 @@ Json ToJson(const MethodPreset& preset) {
           {"categories", categories}};
 }
 
+/// The first three whole numbers of an array, as a range or a colour keeps them.
+std::array<int, 3> Triple(const Json& json) {
+  if (!json.is_array()) throw Json::type_error::create(302, "type must be array", &json);
+  return {WholeNumber<int>(json.at(0)), WholeNumber<int>(json.at(1)), WholeNumber<int>(json.at(2))};
+}
+
 MethodPreset MethodFromJson(const Json& json) {
   MethodPreset preset;
   preset.name = QString::fromStdString(json.at("name").get<std::string>());
-  preset.channel = std::clamp(json.at("channel").get<int>(), 0, 3);
-  preset.brightObjects = json.at("bright").get<int>() != 0;
-  preset.level = std::max(json.at("level").get<int>(), 0);
-  preset.space = json.at("hsv").get<int>() != 0 ? pixwerk::ColourSpace::Hsv : pixwerk::ColourSpace::Rgb;
-  preset.tolerance = std::clamp(json.at("tolerance").get<int>(), 0, 64);
-  preset.average = std::clamp(json.at("average").get<int>(), 0, 3);
+  preset.channel = std::clamp(WholeNumber<int>(json.at("channel")), 0, 3);
+  preset.brightObjects = WholeNumber<int>(json.at("bright")) != 0;
+  preset.level = std::max(WholeNumber<int>(json.at("level")), 0);
+  preset.space = WholeNumber<int>(json.at("hsv")) != 0 ? pixwerk::ColourSpace::Hsv : pixwerk::ColourSpace::Rgb;
+  preset.tolerance = std::clamp(WholeNumber<int>(json.at("tolerance")), 0, 64);
+  preset.average = std::clamp(WholeNumber<int>(json.at("average")), 0, 3);
   for (const Json& category : json.at("categories")) {
     MethodPreset::Category read;
     read.name = QString::fromStdString(category.at("name").get<std::string>());
-    read.colour = FromRef(category.at("color").get<uint32_t>());
-    read.low = category.at("low").get<std::array<int, 3>>();
-    read.high = category.at("high").get<std::array<int, 3>>();
-    read.colours = category.at("colors").get<std::vector<std::array<int, 3>>>();
+    read.colour = FromRef(WholeNumber<uint32_t>(category.at("color")));
+    read.low = Triple(category.at("low"));
+    read.high = Triple(category.at("high"));
+    const Json& colours = category.at("colors");
+    if (!colours.is_array()) throw Json::type_error::create(302, "type must be array", &colours);
+    for (const Json& colour : colours) read.colours.push_back(Triple(colour));
     preset.categories.push_back(std::move(read));
   }
   if (preset.categories.empty() || preset.categories.size() > 16) throw std::out_of_range("categories");

@@ -35,7 +35,8 @@ std::vector<std::string> SplitValueList(std::string_view list) {
 std::string JoinValueList(const std::vector<std::string>& items) {
   std::string list;
   for (const std::string& item : items) {
-    if (!list.empty()) {
+    // By place, not by what is written so far: an empty first item must keep its separator.
+    if (&item != &items.front()) {
       list += ';';
     }
     for (char c : item) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "viewer/base/json_number.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
@@ -338,7 +339,7 @@ std::string LinkIn(const std::vector<Record>& records, const std::string& id) {
 ScriptDefinition ReadScript(const Json& json, const Definitions& links) {
   ScriptDefinition script{.kind = ValueKindOf(json.at("e")),
                           .id = json.at("guid").get<std::string>(),
-                          .column = json.at("mtype").get<int32_t>(),
+                          .column = WholeNumber<int32_t>(json.at("mtype")),
                           .objectType = TypeOf(json.at("draw"))};
   if (script.objectType == MeaType::MeaObj) {
     script.customTypeId = LinkIn(links.customTypes, json.at("mguid").get<std::string>());
@@ -351,9 +352,9 @@ ScriptDefinition ReadScript(const Json& json, const Definitions& links) {
 }
 
 ColumnPresetItem ReadPresetItem(const Json& json) {
-  return {.column = json.at("mtype").get<int32_t>(),
-          .width = json.at("width").get<int32_t>(),
-          .visible = json.at("visible").get<int32_t>(),
+  return {.column = WholeNumber<int32_t>(json.at("mtype")),
+          .width = WholeNumber<int32_t>(json.at("width")),
+          .visible = WholeNumber<int32_t>(json.at("visible")),
           .columnId = json.at("guid").get<std::string>()};
 }
 

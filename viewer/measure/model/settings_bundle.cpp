@@ -35,11 +35,14 @@ QJsonArray TableArray(const std::array<T, kColumnPositions>& table) {
   return array;
 }
 
-/// A whole number of any JSON number, and a truth value as 0 or 1.
+/// A whole number of any JSON number, and a truth value as 0 or 1; none for a number past what 64 bits hold.
 std::optional<int64_t> Whole(const QJsonValue& value) {
   if (value.isBool()) return value.toBool() ? 1 : 0;
   if (!value.isDouble()) return std::nullopt;
-  return static_cast<int64_t>(value.toDouble());
+  constexpr double kLimit = 0x1p63;
+  const double number = value.toDouble();
+  if (!(number >= -kLimit && number < kLimit)) return std::nullopt;
+  return static_cast<int64_t>(number);
 }
 
 std::optional<QByteArray> ReadBytes(const QJsonValue& value) {

@@ -4,6 +4,7 @@
 #include <minizip/zip.h>
 
 #include <sstream>
+#include <vector>
 
 #include "common/file_io.h"
 
@@ -37,8 +38,9 @@ std::optional<Package> Package::Open(const std::string& path) {
     }
     std::string bytes(info.uncompressed_size, '\0');
     const int read = bytes.empty() ? 0 : unzReadCurrentFile(archive, bytes.data(), unsigned(bytes.size()));
-    unzCloseCurrentFile(archive);
-    if (read != int(bytes.size())) {
+    // Closing checks the entry's CRC: a template damaged on disk is refused, not filled with what it now holds.
+    const bool intact = unzCloseCurrentFile(archive) == UNZ_OK;
+    if (read != int(bytes.size()) || !intact) {
       whole = false;
       break;
     }

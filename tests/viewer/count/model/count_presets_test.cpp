@@ -77,6 +77,10 @@ TEST_F(CountPresetsTest, DamagedOrForeignFilesAreRefusedWhole) {
       {"a missing limit of a filter that is on", Mark() + Payload(missingMinimum), false},
       {"a missing limit of a filter that is off",
        Mark() + Payload(QByteArray(missingMinimum).replace("\"bEnableArea\":1", "\"bEnableArea\":0")), true},
+      {"a colour past 32 bits",
+       Mark() +
+           Payload(R"([{"color":6e280,"name":"p","extra":{"bEnableArea":0,"bEnablePerimeter":0,"labelcolor":0}}])"),
+       false},
       {"32 presets", many(32), true},
       {"33 presets", many(33), false},
   };
@@ -104,6 +108,15 @@ TEST_F(CountPresetsTest, MethodPresetsKeepTheirCategoriesAndRefuseAnotherMethods
   changed[40] = static_cast<char>(changed[40] ^ 1);
   EXPECT_FALSE(ReadMethodPresetFile(changed, CountMethod::ColourCube));
   EXPECT_FALSE(ReadMethodPresetFile(MethodPresetFile({}, CountMethod::ColourCube), CountMethod::ColourCube));
+  // Numbers that the fields cannot hold refuse the file, as a missing key does.
+  const QByteArray text = PayloadText(file.mid(12)).value();
+  for (const auto& [from, to] :
+       {std::pair<QByteArray, QByteArray>{"\"level\": 0", "\"level\": -1e300"}, {"10,", "1e20,"}}) {
+    const QByteArray bad = QByteArray(text).replace(from, to);
+    ASSERT_NE(bad, text) << from.toStdString();
+    EXPECT_FALSE(ReadMethodPresetFile(file.left(12) + DigestedPayload(bad), CountMethod::ColourCube))
+        << to.toStdString();
+  }
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ TEST(Definitions, AFileThatCannotBeReadYieldsNothing) {
       {F::Columns, FileOf(F::Columns, "")},
       {F::Columns, FileOf(F::Columns, "[{\"guid\":\"a\",\"name\":\"\xff\"}]")},
       {F::Presets, FileOf(F::Presets, R"([{"name":"P","vec":[{"mtype":1,"width":"20","visible":1,"guid":""}]}])")},
+      {F::Presets, FileOf(F::Presets, R"([{"name":"P","vec":[{"mtype":1,"width":6e280,"visible":1,"guid":""}]}])")},
       {F::Scripts, FileOf(F::Scripts, R"([{"guid":"s","mtype":4,"e":"real","draw":"MEAOBJ","code":"x"}])")},
       {F::LabelGroups, FileOf(F::LabelGroups, R"([{"type":"line","label":[{"guid":"s","enable":1}]}])")},
   };

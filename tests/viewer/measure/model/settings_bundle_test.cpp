@@ -49,6 +49,15 @@ TEST_F(SettingsBundleTest, ABundleReadsBackWholeOrNotAtAll) {
                }),
        BundleRefusal::Columns},
       {Changed(file, [](QJsonObject& o) { o["order"] = QJsonArray{}; }), BundleRefusal::Columns},
+      // Numbers past what the tables and bytes could hold are refused, not cast.
+      {Changed(file,
+               [](QJsonObject& o) {
+                 QJsonArray width = o["width"].toArray();
+                 width[0] = 1.08e110;
+                 o["width"] = width;
+               }),
+       BundleRefusal::Columns},
+      {Changed(file, [](QJsonObject& o) { o["colpreset"] = QJsonArray{-1e300}; }), BundleRefusal::Damaged},
   };
   for (const auto& [changed, refusal] : kCases) {
     const BundleReadResult read = ReadSettingsBundle(changed);

@@ -1,0 +1,78 @@
+#include "tests/viewer/support/fuzz_edits.h"
+#include "viewer/count/model/count_presets.h"
+
+namespace skylarq {
+namespace {
+
+constexpr int kDigestSize = 16;
+
+std::vector<MethodPreset> MethodSample() {
+  MethodPreset preset{.name = "M", .channel = 2, .level = 90, .space = pixwerk::ColourSpace::Hsv};
+  preset.categories = {{.name = "a", .low = {1, 2, 3}, .high = {40, 50, 60}, .colours = {{1, 2, 3}, {4, 5, 6}}},
+                       {.name = "b", .colour = qRgb(0, 0, 255)}};
+  return {preset, {.name = "N", .categories = {{.name = "c"}}}};
+}
+
+std::vector<CountOptionPreset> CountSample() {
+  CountOptionPreset limited{.name = "L"};
+  limited.options.perimeterOn = true;
+  limited.options.minPerimeterText = "2.5";
+  limited.options.maxPerimeterText = "1e3";
+  limited.options.minPerimeter = 2.5;
+  limited.options.maxPerimeter = 1e3;
+  return {limited, {.name = QString::fromUtf8("é")}};
+}
+
+/// The four files, each read by the function that opens it.
+struct Format {
+  const char* extension;
+  QByteArray seed;
+  std::function<bool(const QByteArray&)> read;  ///< whether it read, and wrote back the same
+};
+
+template <typename Preset>
+bool ReadsBack(const std::optional<std::vector<Preset>>& read,
+               const std::function<std::optional<std::vector<Preset>>(const std::vector<Preset>&)>& again) {
+  if (!read) return false;
+  Require(again(*read) == read);
+  return true;
+}
+
+std::vector<Format> Formats() {
+  std::vector<Format> formats;
+  formats.push_back({kCountPresetExtension, CountPresetFile(CountSample()), [](const QByteArray& file) {
+                       return ReadsBack<CountOptionPreset>(ReadCountPresetFile(file), [](const auto& presets) {
+                         return ReadCountPresetFile(CountPresetFile(presets));
+                       });
+                     }});
+  for (pixwerk::CountMethod method :
+       {pixwerk::CountMethod::Otsu, pixwerk::CountMethod::Histogram, pixwerk::CountMethod::ColourCube}) {
+    formats.push_back(
+        {MethodPresetExtension(method), MethodPresetFile(MethodSample(), method), [method](const QByteArray& file) {
+           return ReadsBack<MethodPreset>(ReadMethodPresetFile(file, method), [method](const auto& p) {
+             return ReadMethodPresetFile(MethodPresetFile(p, method), method);
+           });
+         }});
+  }
+  for (const Format& format : formats) Require(format.read(format.seed));
+  return formats;
+}
+
+}  // namespace
+}  // namespace skylarq
+
+/// The first byte picks the file; with its top bit set, the digest is made to fit what the edits left.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace skylarq;
+  static const std::vector<Format> formats = Formats();
+  orvex::ByteReader input({data, size});
+  const uint8_t choice = input.U8();
+  const Format& format = formats[choice % formats.size()];
+  const QByteArray mark = PresetFileMark(format.extension);
+  QByteArray file = FuzzedFile({format.seed}, input, mark + QByteArray(kDigestSize, '\0'));
+  if (choice & 0x80 && file.startsWith(mark) && file.size() > mark.size() + kDigestSize) {
+    file = mark + DigestedPayload(file.mid(mark.size() + kDigestSize));
+  }
+  format.read(file);
+  return 0;
+}
