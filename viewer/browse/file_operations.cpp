@@ -79,7 +79,7 @@ QString FreeCopyName(const QString& folder, const QString& name) {
   const QString suffix = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
   const QDir dir(folder);
   for (int n = 2;; ++n) {
-    const QString candidate = QString("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+    QString candidate = QString("%1 (%2)%3").arg(base).arg(n).arg(suffix);
     if (!QFileInfo::exists(dir.filePath(candidate))) return candidate;
   }
 }

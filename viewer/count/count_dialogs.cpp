@@ -130,8 +130,7 @@ std::optional<CountOptions> CountOptionDialog::ReadControls() {
   CountOptions options = options_;
   options.objectColour = objectColour_->Color().rgb();
   options.labelColour = labelColour_->Color().rgb();
-  const auto read = [this](const Filter& filter, bool& on, double& low, double& high, QString& lowText,
-                           QString& highText) {
+  const auto read = [](const Filter& filter, bool& on, double& low, double& high, QString& lowText, QString& highText) {
     on = filter.on->isChecked();
     if (!on) {
       low = 0;

@@ -123,7 +123,7 @@ void CountEngine::Start(ImageDocument& document) {
         return done;
       },
       [this, counted = QPointer<ImageDocument>(&document), serial = track.serial,
-       asked = track.asked](std::shared_ptr<RunResult> result) { Finish(counted, serial, asked, *result); });
+       asked = track.asked](const std::shared_ptr<RunResult>& result) { Finish(counted, serial, asked, *result); });
 }
 
 void CountEngine::Finish(const QPointer<ImageDocument>& counted, uint64_t serial, uint64_t asked, RunResult& result) {

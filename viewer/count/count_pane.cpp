@@ -201,6 +201,7 @@ void CountPane::SaveColumnWidths() const {
   const int columns = model_->columnCount();
   if (!widthsApplied_ || available <= 0 || columns == 0) return;
   std::vector<int> widths;
+  widths.reserve(columns);
   for (int column = 0; column < columns; ++column) widths.push_back(view_->columnWidth(column));
   CountColumnWidthsSetting(columns).Set(CountColumnFractions(widths, available));
 }

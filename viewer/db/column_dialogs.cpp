@@ -88,7 +88,7 @@ class ValueListDialog : public QDialog {
         AskName(this, {.title = Tr("ids_enum"), .maxLength = 259, .objection = [this](const QString& text) {
                          const std::string value = text.toStdString();
                          if (type_ != ColumnType::Text) {
-                           if (const QString problem = NumberProblem(type_, value); !problem.isEmpty()) {
+                           if (QString problem = NumberProblem(type_, value); !problem.isEmpty()) {
                              return problem;
                            }
                          }

@@ -26,7 +26,9 @@ std::optional<StoredFile> DocumentFile(Shell& shell, const ImageDocument& docume
       return StoredFile{{}, name.toStdString(), std::move(*bytes)};
     }
   }
-  const SharedImage image = document.Image();
+  // A copy, not a reference: the encoding runs while the progress dialog turns the event loop, which may give the
+  // document another picture.
+  const SharedImage image = document.Image();  // NOLINT(performance-unnecessary-copy-initialization)
   const bool ownFormat = !name.isEmpty() && CanSaveAs(FormatOfName(name), *image);
   QTemporaryDir folder;
   const QString path = folder.filePath(ownFormat ? name : QStringLiteral("image.png"));
@@ -80,6 +82,7 @@ std::optional<std::vector<std::string>> InsertRecord(Shell& shell, Session& sess
     return std::nullopt;
   }
   std::vector<std::string> ids;
+  ids.reserve(images.size());
   for (const StoredFile& image : images) {
     ids.push_back(image.id);
   }

@@ -30,7 +30,7 @@ struct OneClick {
   QString values{};
 };
 
-void AddOneClick(Shell& shell, OneClick command) {
+void AddOneClick(Shell& shell, const OneClick& command) {
   shell.AddCommand({.id = command.id,
                     .text = command.text,
                     .group = command.group,
@@ -59,7 +59,7 @@ void AddDialog(Shell& shell, const char* id, const char* text, const char* group
                     .enabled = [&shell] { return EditableWindow(shell) != nullptr; }});
 }
 
-void AddValueDialog(Shell& shell, const char* id, const char* group, ValueDialog::Spec spec) {
+void AddValueDialog(Shell& shell, const char* id, const char* group, const ValueDialog::Spec& spec) {
   AddDialog(shell, id, spec.title, group, [spec](ImageWindow& window) { return new ValueDialog(window, spec); });
 }
 

@@ -284,7 +284,7 @@ QString WriteReport(const QList<DocumentPtr>& documents, const QString& template
     ShowWarning(Tr("ids_reportfailed", QDir::tempPath()));
     return {};
   }
-  const QString path = file.fileName();
+  QString path = file.fileName();
   file.close();
   const report::ReportData data = MakeReportData(documents, options, now, definitions, textOptions);
   const bool filled = spreadsheet ? report::FillWorkbook(*package, data) : report::FillWordDocument(*package, data);

@@ -104,7 +104,8 @@ class ReportsTest : public ShellTest {
 // Shows the documents of its own choosing, as the thumbnails do.
 class ChoosingWindow : public DocumentWindow {
  public:
-  explicit ChoosingWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(chosen) {}
+  explicit ChoosingWindow(QList<DocumentPtr> chosen)
+      : DocumentWindow(WindowKind::Thumbnail), chosen_(std::move(chosen)) {}
   QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
 
  private:

@@ -234,7 +234,7 @@ Setting<QByteArray> CountColumnWidthsSetting(int columns) {
 
 std::vector<int> CountColumnWidths(const QByteArray& stored, int columns, int available, int minimum) {
   const double equal = columns > 0 ? 1.0 / columns : 0;
-  const bool fits = stored.size() == static_cast<qsizetype>(columns * sizeof(double));
+  const bool fits = stored.size() == static_cast<qsizetype>(columns) * static_cast<qsizetype>(sizeof(double));
   std::vector<int> widths;
   for (int column = 0; column < columns; ++column) {
     double fraction = equal;

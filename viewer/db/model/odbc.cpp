@@ -146,7 +146,7 @@ std::optional<T> Fixed(void* stmt, int column, SQLSMALLINT type) {
 
 }  // namespace
 
-OdbcError::OdbcError(std::string what, std::vector<OdbcDiagnostic> diagnostics, int code)
+OdbcError::OdbcError(const std::string& what, std::vector<OdbcDiagnostic> diagnostics, int code)
     : std::runtime_error(
           what + (diagnostics.empty() ? "" : ": " + diagnostics.front().state + " " + diagnostics.front().message)),
       diagnostics_(std::move(diagnostics)),

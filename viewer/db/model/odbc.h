@@ -23,7 +23,7 @@ struct OdbcDiagnostic {
 // A failed call, with every diagnostic record the driver left.
 class OdbcError : public std::runtime_error {
  public:
-  OdbcError(std::string what, std::vector<OdbcDiagnostic> diagnostics, int code);
+  OdbcError(const std::string& what, std::vector<OdbcDiagnostic> diagnostics, int code);
   const std::vector<OdbcDiagnostic>& Diagnostics() const { return diagnostics_; }
   int Code() const { return code_; }
   bool HasState(std::string_view state, std::optional<int> native = {}) const;

@@ -158,6 +158,7 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
   }
   if (!flat && options.straighten != Straighten::None) {
     std::vector<cv::Mat> rotations;
+    rotations.reserve(result.cameras.size());
     for (const cvd::CameraParams& camera : result.cameras) rotations.push_back(camera.R.clone());
     cvd::waveCorrect(rotations,
                      options.straighten == Straighten::Horizontal ? cvd::WAVE_CORRECT_HORIZ : cvd::WAVE_CORRECT_VERT);
@@ -169,6 +170,7 @@ bool Register(const std::vector<cv::Mat>& copies, const StitchOptions& options, 
 
 double MedianFocal(const std::vector<cvd::CameraParams>& cameras) {
   std::vector<double> focals;
+  focals.reserve(cameras.size());
   for (const cvd::CameraParams& camera : cameras) focals.push_back(camera.focal);
   std::sort(focals.begin(), focals.end());
   const size_t middle = focals.size() / 2;

@@ -483,7 +483,8 @@ class Mobj {
     MobjHost* host = nullptr;
     HostLink() = default;
     HostLink(const HostLink&) {}
-    HostLink& operator=(const HostLink&) { return *this; }
+    // Assignment keeps this object's own host and copies nothing, so assigning an object to itself is harmless.
+    HostLink& operator=(const HostLink&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment)
   };
   HostLink host_;
 };

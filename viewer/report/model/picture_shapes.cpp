@@ -20,6 +20,7 @@ std::pair<long long, long long> FitInto(long long boxX, long long boxY, int widt
 void PlacePictures(ooxml::Package& package, const std::string& part, const std::string& mediaFolder,
                    const std::vector<PictureShape>& shapes, const ReportData& data) {
   std::vector<int> numbers;
+  numbers.reserve(shapes.size());
   for (const PictureShape& shape : shapes) numbers.push_back(shape.number);
   const std::vector<int> indexes = AssignPictures(numbers);
   bool added = false;

@@ -119,9 +119,9 @@ std::optional<fs::path> TemplateStore::Resolve(const std::string& stored) const 
         if (Lower(path.filename().string()) == Lower(name)) return path;
       return std::nullopt;
     };
-    if (const auto path = listed()) return path;
+    if (auto path = listed()) return path;
     InstallMissing();
-    if (const auto path = listed()) return path;
+    if (auto path = listed()) return path;
   }
   std::vector<fs::path> templates = List();
   if (templates.empty()) {

@@ -35,6 +35,7 @@ TEST_F(CountTableTest, BudgetSharesAddUpAtTheShownDecimals) {
   for (const auto& [decimals, shares, texts] : cases) {
     DecimalBudget budget(100, decimals);
     std::vector<QString> written;
+    written.reserve(shares.size() + 1);
     for (const double share : shares) written.push_back(budget.Take(share));
     written.push_back(budget.Rest());
     EXPECT_EQ(written, texts) << decimals;
@@ -128,7 +129,7 @@ TEST_F(CountTableTest, CsvOfEachLayout) {
 }
 
 TEST_F(CountTableTest, ColumnWidthsComeBackFromTheirFractions) {
-  const auto fractions = [](std::vector<double> values) {
+  const auto fractions = [](const std::vector<double>& values) {
     QByteArray bytes;
     for (const double value : values) {
       char little[sizeof(double)];

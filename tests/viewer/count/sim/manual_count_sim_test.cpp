@@ -46,7 +46,9 @@ TEST_F(ManualCountSimTest, FiveAndThreeMarksCountEightAndTheExportedStillShowsTh
   EXPECT_TRUE(IsStillKind(exported->Kind()));
   const ImageDib& still = *exported->Image();
   // At zoom 200 a mark's circle has a radius of 8 pixels times twice the picture's height over 1024.
-  const double radius = 8 * (200 * (still.Height() * 100 / 1024) / 100) / 100.0;
+  // The scale is worked out in whole hundredths, as the exported picture was drawn.
+  const int scale = 200 * (still.Height() * 100 / 1024) / 100;
+  const double radius = 8 * scale / 100.0;
   const auto colourNear = [&](QPointF at, QRgb colour) {
     for (int y = static_cast<int>(at.y()) - 1; y <= at.y() + 1; ++y)
       for (int x = static_cast<int>(at.x()) - 1; x <= at.x() + 1; ++x) {

@@ -248,7 +248,7 @@ TEST_P(RecordsWindowTest, ADatabaseWithoutOurTablesIsRefused) {
 // A window of tiles whose chosen pictures are given.
 class TilesWindow : public DocumentWindow {
  public:
-  explicit TilesWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(chosen) {}
+  explicit TilesWindow(QList<DocumentPtr> chosen) : DocumentWindow(WindowKind::Thumbnail), chosen_(std::move(chosen)) {}
   QList<DocumentPtr> SelectedDocuments(Order /*order*/) const override { return chosen_; }
 
  private:
@@ -344,6 +344,7 @@ TEST_P(RecordsWindowTest, APictureFiledAsItsFileHoldsItKeepsTheFileItselfAndAnEd
 
 TEST_P(RecordsWindowTest, SearchesSortAndPagesSelectTheRecords) {
   std::vector<std::vector<Param>> records;
+  records.reserve(250);
   for (int i = 0; i < 250; ++i) {
     records.push_back({std::string(i % 50 == 0 ? "a_b" : "axb") + std::to_string(i), std::int64_t(i)});
   }
@@ -719,7 +720,8 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
   StartShell({RegisterDatabase});
   Answer("FRESH");
   // Each column: its id, display name and type, and what else its dialog needs.
-  const auto column = [this](QString id, QString display, QString type, std::function<void(QDialog&)> more = {}) {
+  const auto column = [this](const QString& id, const QString& display, const QString& type,
+                             const std::function<void(QDialog&)>& more = {}) {
     dialogs.Then([=](QDialog& dialog) {
       const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
       edits[0]->setText(id);
@@ -759,7 +761,7 @@ TEST_P(RecordsWindowTest, ANewDatabaseKeepsTheColumnsMadeInTheWizard) {
     EXPECT_TRUE(dialog.isVisible());
     defaultValue->setCurrentText("glass");
   });
-  dialogs.Then([this](QDialog& dialog) {
+  dialogs.Then([](QDialog& dialog) {
     ClickButton(dialog, PlainText(Tr("ids_dbadd")));
     ClickButton(dialog, PlainText(Tr("ids_dbadd")));
     ClickButton(dialog, PlainText(Tr("ids_dbadd")));
@@ -889,11 +891,11 @@ TEST_P(RecordsWindowTest, ColumnsAddedChangedHiddenMovedAndDeletedStayAfterRecon
   EXPECT_EQ(table->horizontalHeader()->visualIndex(weight), 1);
   // A width is kept as a share of the list's width.
   QCoreApplication::processEvents();
-  EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
+  EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2.0, 2);
   // and follows the list when it narrows.
   shell->MainWindow()->resize(shell->MainWindow()->width() - 200, shell->MainWindow()->height());
   QCoreApplication::processEvents();
-  EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2, 2);
+  EXPECT_NEAR(table->horizontalHeader()->sectionSize(weight), table->viewport()->width() / 2.0, 2);
 
   // The records sorted by a column still show once it is deleted; a column hidden from its header stays hidden.
   table->horizontalHeader()->sectionClicked(weight);

@@ -56,7 +56,7 @@ TEST(LiveFocus, SteppingTheFocusSharpensThePicture) {
 TEST(LiveFocus, ABusyEngineDropsFramesAndTakesNoOtherForm) {
   std::atomic<bool> release = false;
   std::atomic<int> calls = 0;
-  LiveFocusStack stack(LiveFocusMethod::Sharpest, [&](SharedImage) {
+  LiveFocusStack stack(LiveFocusMethod::Sharpest, [&](const SharedImage&) {
     ++calls;
     while (!release) std::this_thread::yield();
   });
@@ -75,7 +75,9 @@ TEST(LiveFocus, AFrameThatCannotBeFusedEndsTheStackOnce) {
   int failures = 0;
   LiveFocusStack stack(
       LiveFocusMethod::Sharpest,
-      [](SharedImage) { throw cv::Exception(cv::Error::StsNoMem, "out of memory", "fused", __FILE__, __LINE__); },
+      [](const SharedImage&) {
+        throw cv::Exception(cv::Error::StsNoMem, "out of memory", "fused", __FILE__, __LINE__);
+      },
       [&failures] { ++failures; });
   const SharedImage frame = FocusedAt(Scene(), 0);
   ASSERT_TRUE(stack.Offer(frame));

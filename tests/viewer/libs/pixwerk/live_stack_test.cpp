@@ -130,7 +130,7 @@ TEST(LiveStack, AddsOrAveragesAndBeginsAgainAfterItsNumber) {
   grey.copyTo(MatView(image));
   const SharedImage flat = Share(std::move(image));
   std::vector<int> levels;
-  LiveStack stack(LiveStackMode::Additive, LiveStackTarget::Planet, [&](LiveStackStatus, SharedImage stacked) {
+  LiveStack stack(LiveStackMode::Additive, LiveStackTarget::Planet, [&](LiveStackStatus, const SharedImage& stacked) {
     levels.push_back(MatView(*stacked).at<cv::Vec3b>(10, 10)[0]);
   });
   ASSERT_TRUE(stack.SetNumber(3));
@@ -148,7 +148,7 @@ TEST(LiveStack, HoldsTwoFramesAndDropsTheRestWhileBusy) {
   std::atomic<bool> release = false;
   std::atomic<int> calls = 0;
   {
-    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet, [&](LiveStackStatus, SharedImage) {
+    LiveStack stack(LiveStackMode::Average, LiveStackTarget::Planet, [&](LiveStackStatus, const SharedImage&) {
       ++calls;
       while (!release) std::this_thread::yield();
     });

@@ -72,7 +72,9 @@ TEST(RunLabels, AgreesWithOpenCvLabelForLabelWhateverTheBands) {
     const RowTest inside = [&](int y, uint8_t* row) {
       std::copy_n(marked.ptr<uint8_t>(y) + labelled.left(), labelled.width(), row);
     };
-    const RunValue value = [](int y, int left, int right) { return static_cast<uint64_t>((y + 1) * (right - left)); };
+    const RunValue value = [](int y, int left, int right) {
+      return static_cast<uint64_t>(y + 1) * static_cast<uint64_t>(right - left);
+    };
     for (const int bands : {1, 2, 3, 7, size.height, 0}) {
       SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << " in " << bands << " bands");
       const RunLabelling found = LabelRuns(size, labelled, inside, value, bands);

@@ -49,6 +49,7 @@ TEST(Stitch, FourTilesOfAScanJoinIntoTheSlide) {
   for (const int bitCount : {24, 48}) {
     const std::vector<ImageDib> tiles = Tiles(slide, bitCount);
     std::vector<const ImageDib*> pointers;
+    pointers.reserve(tiles.size());
     for (const ImageDib& tile : tiles) pointers.push_back(&tile);
     std::vector<int> reports;
     const ImageDib panorama = Stitch(pointers, {.projection = Projection::Plane}, [&reports](int percent) {
@@ -87,6 +88,7 @@ TEST(Stitch, StopsWhenAskedAndRefusesWhatDoesNotFit) {
   const cv::Mat slide = Slide(340, 255);
   const std::vector<ImageDib> tiles = Tiles(slide, 24);
   std::vector<const ImageDib*> pointers;
+  pointers.reserve(tiles.size());
   for (const ImageDib& tile : tiles) pointers.push_back(&tile);
   int calls = 0;
   EXPECT_TRUE(Stitch(pointers, {}, [&calls](int) { return ++calls < 3; }).IsNull());
