@@ -5,12 +5,13 @@
 
 #include "sdk/base/options.h"
 #include "sdk/gige/wire/header.h"
+#include "sdk/platform/thread.h"
 
 namespace orvex::gige {
 namespace {
 
 /// Logging must not change the error that a caller reads next.
-thread_local int last_failure = 0;
+ORVEX_THREAD_LOCAL int last_failure = 0;
 
 unsigned NoteFailure() { return last_failure = LastSocketError(); }
 

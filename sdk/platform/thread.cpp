@@ -7,7 +7,7 @@ namespace orvex {
 namespace {
 
 /// The object whose body this thread runs. Only ever compared: the object may be gone after a detach.
-thread_local const Thread* current_thread = nullptr;
+ORVEX_THREAD_LOCAL const Thread* current_thread = nullptr;
 
 }  // namespace
 

@@ -6,6 +6,15 @@
 #include <string>
 #include <thread>
 
+/// A variable of each thread of this library, kept in the block that the loader sets aside for every thread where the
+/// platform has one. The library is loaded at run time, and its variables would otherwise be found through the loader
+/// at each use; the sanitizers' leak check also misreads the blocks found that way and stops the process.
+#if defined(__ELF__)
+#define ORVEX_THREAD_LOCAL __attribute__((tls_model("initial-exec"))) thread_local
+#else
+#define ORVEX_THREAD_LOCAL thread_local
+#endif
+
 namespace orvex {
 
 /// The values are the levels of the thread-priority option.
