@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "common/utf.h"
-#include "tests/support/interrupted_write.h"
 #include "tests/support/temp_dir.h"
+#ifndef _WIN32
+#include "tests/support/interrupted_write.h"
+#endif
 
 namespace orvex {
 namespace {
@@ -34,6 +36,8 @@ TEST(AtomicFile, ReplacesTheTargetOrLeavesItWhole) {
   EXPECT_TRUE(WriteFileAtomically(folder / "missing" / "file", AsBytes("x")));
 }
 
+#ifndef _WIN32
+// A full disk and a killed writer are made by POSIX means.
 TEST(AtomicFile, AFullDiskOrAKillLeavesTheOldFile) {
   const TempDir folder;
   const fs::path path = folder / "camera.preset";
@@ -53,6 +57,7 @@ TEST(AtomicFile, AFullDiskOrAKillLeavesTheOldFile) {
   const std::string left = Contents(path);
   EXPECT_TRUE(left == "old" || left == replacement) << left.size() << " bytes";
 }
+#endif
 
 TEST(ReadWholeFile, RefusesFoldersAndOversizedFiles) {
   const TempDir folder;
