@@ -354,8 +354,14 @@ bool RunStreams(const StreamLoad& load) {
       before.Text().c_str(), low, peak, afterClose.Text().c_str(), unplugged.Text().c_str(), afterTrim.Text().c_str());
   constexpr double kFlatMiB = 32;  // The spread of samples taken at the same settings.
   constexpr double kNearMiB = 32;  // The library's code and tables, paged in once, stay.
-  const bool flat = !load.judgeFlat || peak - low <= kFlatMiB;
-  const bool back = afterClose.residentMiB - before.residentMiB <= kNearMiB;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's allocator holds freed memory back on purpose, so what stays resident says nothing of the library.
+  constexpr bool kJudgesMemory = false;
+#else
+  constexpr bool kJudgesMemory = true;
+#endif
+  const bool flat = !kJudgesMemory || !load.judgeFlat || peak - low <= kFlatMiB;
+  const bool back = !kJudgesMemory || afterClose.residentMiB - before.residentMiB <= kNearMiB;
   const bool frames = sum.unreportedGaps == 0 && sum.wrongSize == 0 && sum.backwards == 0;
   if (!load.external) {
     // The simulated cameras share the heap: their frames stay allocated until they go, and what glibc keeps of the
