@@ -1,6 +1,7 @@
 #!/bin/bash
 # scripts/tidy.sh [FILE...]   runs clang-tidy with the project's .clang-tidy over every source of the linux preset,
 #                             or over the named ones, and prints each finding once
+# CMAKE_BUILD_PARALLEL_LEVEL, if set, limits the build and clang-tidy to that many jobs.
 # Third-party sources, the build folder and files generated into the tree are not checked. It needs a built linux preset,
 # whose generated sources the others include, and builds it first.
 set -euo pipefail
@@ -49,7 +50,7 @@ EOF
 # One log per translation unit; a header's findings appear once for every unit that includes it. A unit that clang-tidy
 # could not process at all fails the run even when it left no finding to print.
 status=0
-xargs -0 -P "$(nproc)" -I{} sh -c 'clang-tidy-16 --quiet -p "$1" --extra-arg=-Wno-error \
+xargs -0 -P "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -I{} sh -c 'clang-tidy-16 --quiet -p "$1" --extra-arg=-Wno-error \
   --extra-arg=-Wno-unknown-warning-option "$2" >"$1/$(echo "$2" | md5sum | cut -c1-32).log" 2>&1' \
   sh "$scratch" {} <"$scratch/files" || status=$?
 
