@@ -1,5 +1,6 @@
 // The browser's thumbnails over 2,000 JPEGs of 1600 x 1200, against a plain loop that decodes and scales each in turn.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -33,8 +34,10 @@ QCoreApplication& App() {
   static int argc = 1;
   static char name[] = "orvex-bench";
   static char* argv[] = {name, nullptr};
-  // The loader hands its results over through the event loop; a bench without one gets one for the run.
-  if (!QCoreApplication::instance()) static QCoreApplication app(argc, argv);
+  // The loader hands its results over through the event loop. The process has one application, which the results
+  // list's cases need to be a QApplication: a second one would hang the exit.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!QCoreApplication::instance()) static QApplication app(argc, argv);
   // Saving reads the format options; the bench's own settings start empty and are not kept.
   static QTemporaryDir settingsDir;
   static SettingsStore settings(settingsDir.filePath("bench.ini"));

@@ -32,8 +32,9 @@ QApplication& Application() {
   static char name[] = "orvex-bench";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
-  return application;
+  // One application for the whole bench: the thumbnail cases may have made it already.
+  if (!QCoreApplication::instance()) static QApplication application(argc, argv);
+  return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 struct Lines {
