@@ -33,23 +33,31 @@ cv::Mat WithMargin(const cv::Mat& part, int margin, cv::Rect& inner) {
 cv::Mat Plain(const cv::Mat& part) { return {part.rows, part.cols, part.type(), part.data, part.step}; }
 
 /// Runs `filter` on bands of rows at once, each with `margin` rows of its neighbours, and clamps each band to `limit`
-/// while it is still in the cache. The bands split the work as the library's own threads would.
+/// while it is still in the cache. The bands split the work as the library's own threads would. Each thread filters
+/// its bands into one scratch block of its own: a fresh block for every band made the threads queue for the system's
+/// page tables, which cost more than the filtering.
 template <typename Filter>
 void InBands(const cv::Mat& input, cv::Mat& output, int margin, int limit, Filter&& filter) {
   constexpr int kBandsPerThread = 2;
   constexpr int kFewestRows = 32;
   const int bands = std::clamp(input.rows / kFewestRows, 1, kBandsPerThread * std::max(cv::getNumThreads(), 1));
-  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-    for (int band = range.start; band < range.end; ++band) {
-      const int top = input.rows * band / bands;
-      const int bottom = input.rows * (band + 1) / bands;
-      cv::Rect inner;
-      const cv::Mat grown = WithMargin(input.rowRange(top, bottom), margin, inner);
-      cv::Mat filtered;
-      filter(Plain(grown), filtered);
-      cv::Mat part = output.rowRange(top, bottom);
-      filtered(inner).copyTo(part);
-      ClampToLimit(part, limit);
+  const int workers = (bands + kBandsPerThread - 1) / kBandsPerThread;
+  const int tallest = (input.rows + bands - 1) / bands + 2 * margin;
+  cv::parallel_for_(cv::Range(0, workers), [&](const cv::Range& range) {
+    cv::Mat scratch(std::min(tallest, input.rows + 2 * margin), input.cols, input.type());
+    for (int worker = range.start; worker < range.end; ++worker) {
+      for (int band = bands * worker / workers; band < bands * (worker + 1) / workers; ++band) {
+        const int top = input.rows * band / bands;
+        const int bottom = input.rows * (band + 1) / bands;
+        cv::Rect inner;
+        const cv::Mat grown = WithMargin(input.rowRange(top, bottom), margin, inner);
+        // A header of exactly the grown size, so that the filter writes into the scratch block.
+        cv::Mat filtered = scratch.rowRange(0, grown.rows);
+        filter(Plain(grown), filtered);
+        cv::Mat part = output.rowRange(top, bottom);
+        filtered(inner).copyTo(part);
+        ClampToLimit(part, limit);
+      }
     }
   });
 }
