@@ -7,11 +7,16 @@ namespace {
 
 using orvex::bench::Result;
 
+/// A figure with one decimal, or three below 1, so that a slow peer does not read as zero.
+void PrintFigure(double value) { std::printf(value < 1 ? "%10.3f " : "%10.1f ", value); }
+
 void PrintRow(const std::string& name, const Result& result) {
-  std::printf("%-20s %10.1f ", name.c_str(), result.ours);
+  std::printf("%-20s ", name.c_str());
+  PrintFigure(result.ours);
   const double ratio = result.peer > 0 ? result.ours / result.peer : 0;
   if (result.peer > 0) {
-    std::printf("%10.1f %-9s %6.2fx ", result.peer, result.unit.c_str(), ratio);
+    PrintFigure(result.peer);
+    std::printf("%-9s %6.2fx ", result.unit.c_str(), ratio);
   } else {
     std::printf("%10s %-9s %7s ", "-", result.unit.c_str(), "-");
   }
