@@ -69,7 +69,7 @@ int KeyRepeatInterval() {
 
 QIcon Swatch(DyeColour colour) {
   QPixmap pixmap(24, 12);
-  pixmap.fill(QColor(DyeRed(colour), DyeGreen(colour), DyeBlue(colour)));
+  pixmap.fill(DyeQColor(colour));
   return QIcon(pixmap);
 }
 

@@ -9,6 +9,9 @@ namespace skylarq {
 
 class ImageDib;
 class LiveSession;
+namespace kavrel {
+class ImagePool;
+}
 
 inline constexpr DyeColour kNoTint = 0xFFFFFFFF;
 
@@ -18,6 +21,9 @@ bool CanDye(const ImageDib& image);
 ImageDib DyedCopy(const ImageDib& image, DyeColour colour);
 /// What the undo step of a dyeing is called: "Dye: 255, 0, 3".
 QString DyeingLabel(DyeColour colour);
+/// Tints the frame's shown and deep pictures, into copies taken from `pool`, since frames are shared and never change.
+/// A picture for which the pool has no copy stays as it was.
+void TintFrame(kavrel::Frame& frame, kavrel::ImagePool& pool, DyeColour colour);
 
 /// Tints every frame of the live video with one colour while it is on.
 class LiveDyeTint : public QObject {

@@ -491,17 +491,7 @@ void FocusStackingCommand(Shell& shell) {
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kFocusMethod.Get());
     return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
       // A failure stops the stacking, and the picture so far stays.
-      const QPointer<LiveFocusStacking> owner(&live);
-      auto failed = [owner] {
-        QMetaObject::invokeMethod(
-            owner,
-            [owner] {
-              if (!owner || !owner->On()) return;
-              owner->Stop();
-              ShowWarning(Tr("ids_memory"));
-            },
-            Qt::QueuedConnection);
-      };
+      auto failed = [owner = QPointer<LiveComposition>(&live)] { StopAfterFailure(owner, "ids_memory"); };
       auto stack = std::make_shared<pixwerk::LiveFocusStack>(
           method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); }, std::move(failed));
       return LiveComposition::Engine{.owner = stack,

@@ -17,6 +17,7 @@
 #include "viewer/view/live_window.h"
 #include "viewer/view/misc_options.h"
 #include "viewer/view/shell.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -80,6 +81,17 @@ void AddLiveCompositionOptions(MiscOptions& options) {
     option.modes = modes;
     options.Add(std::move(option));
   }
+}
+
+void StopAfterFailure(const QPointer<LiveComposition>& live, const char* key) {
+  QMetaObject::invokeMethod(
+      live,
+      [live, key] {
+        if (!live || !live->On()) return;
+        live->Stop();
+        ShowWarning(Tr(key));
+      },
+      Qt::QueuedConnection);
 }
 
 bool LiveWindowInFront(const Shell& shell) {

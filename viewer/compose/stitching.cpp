@@ -188,18 +188,13 @@ void StitchOpenImages(Shell& shell) {
   dialog.Choices()->NoteLeftOut(OpenPicturesOfOtherDepths(shell));
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
-  std::vector<const ImageDib*> images;
-  for (const OpenPicture& picture : chosen) images.push_back(picture.image.get());
-  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), images, dialog.Options());
+  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), ImagesOf(chosen), dialog.Options());
   // Calibration and the temporary mark follow every picture that could have taken part.
   if (panorama) OpenJoinedPicture(shell, std::move(*panorama), open);
 }
 
 void StitchImages(Shell& shell, const QList<OpenPicture>& pictures, const pixwerk::StitchOptions& options) {
-  std::vector<const ImageDib*> pointers;
-  for (const OpenPicture& picture : pictures) {
-    if (picture.image) pointers.push_back(picture.image.get());
-  }
+  const std::vector<const ImageDib*> pointers = ImagesOf(pictures);
   if (pointers.size() < 2) return;
   std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), pointers, options);
   if (panorama) OpenJoinedPicture(shell, std::move(*panorama), pictures);
@@ -225,14 +220,15 @@ StatusValue StateValue(const pixwerk::LiveStitchStatus& status) {
   return {Tr(shown->text), static_cast<int>(std::lround(status.percent)), shown->icon};
 }
 
-QString LiveFailureText(pixwerk::StitchFailure failure) {
+/// The text key of what a failure tells the user.
+const char* LiveFailureKey(pixwerk::StitchFailure failure) {
   switch (failure) {
-    case pixwerk::StitchFailure::Failure: return Tr("ids_errgeneric");
+    case pixwerk::StitchFailure::Failure: return "ids_errgeneric";
     // The engine's code for the edge of the canvas is not a shortage of memory, which a stop there would report.
-    case pixwerk::StitchFailure::Edge: return Tr("ids_stitchliveedge");
-    case pixwerk::StitchFailure::Memory: return Tr("ids_memory");
+    case pixwerk::StitchFailure::Edge: return "ids_stitchliveedge";
+    case pixwerk::StitchFailure::Memory: return "ids_memory";
   }
-  return Tr("ids_errgeneric");
+  return "ids_errgeneric";
 }
 
 void StartLiveStitching(LiveStitching& live, LiveSession& session) {
@@ -242,16 +238,8 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
                                            .pictures = false};
   live.Start(session, [&live, options](LiveComposition::Sink sink) {
     // A failure stops the stitching, and the picture so far stays.
-    const QPointer<LiveStitching> owner(&live);
-    auto failed = [owner](pixwerk::StitchFailure failure) {
-      QMetaObject::invokeMethod(
-          owner,
-          [owner, failure] {
-            if (!owner || !owner->On()) return;
-            owner->Stop();
-            ShowWarning(LiveFailureText(failure));
-          },
-          Qt::QueuedConnection);
+    auto failed = [owner = QPointer<LiveComposition>(&live)](pixwerk::StitchFailure failure) {
+      StopAfterFailure(owner, LiveFailureKey(failure));
     };
     // The window opens on the first picture when it could not open on a frame; after that the canvas reads what is
     // in view.

@@ -17,6 +17,11 @@ inline constexpr DyeColour kWhiteDye = 0xFFFFFF;
 constexpr int DyeRed(DyeColour colour) { return static_cast<int>(colour & 0xFF); }
 constexpr int DyeGreen(DyeColour colour) { return static_cast<int>((colour >> 8) & 0xFF); }
 constexpr int DyeBlue(DyeColour colour) { return static_cast<int>((colour >> 16) & 0xFF); }
+/// The colour of these components, each taken modulo 256.
+constexpr DyeColour MakeDyeColour(int red, int green, int blue) {
+  return static_cast<DyeColour>(red & 0xFF) | static_cast<DyeColour>(green & 0xFF) << 8 |
+         static_cast<DyeColour>(blue & 0xFF) << 16;
+}
 
 /// Brightness, contrast and gamma, each 0..100 with 50 neutral.
 struct Levels {

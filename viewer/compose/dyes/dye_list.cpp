@@ -1,5 +1,6 @@
 #include "viewer/compose/dyes/dye_list.h"
 
+#include <QFile>
 #include <QStringConverter>
 #include <algorithm>
 
@@ -91,11 +92,10 @@ DyeList ParseDyeList(QByteArrayView bytes) {
       list.damagedLines.push_back(lineNumber);
       continue;
     }
-    const DyeEntry dye{
-        .excitation = numbers[1],
-        .emission = numbers[0],
-        .colour = static_cast<DyeColour>((numbers[2] & 0xFF) | (numbers[3] & 0xFF) << 8 | (numbers[4] & 0xFF) << 16),
-        .name = name};
+    const DyeEntry dye{.excitation = numbers[1],
+                       .emission = numbers[0],
+                       .colour = MakeDyeColour(numbers[2], numbers[3], numbers[4]),
+                       .name = name};
     if (!InRange(dye.excitation) || !InRange(dye.emission)) {
       list.damagedLines.push_back(lineNumber);
       list.outOfRange.push_back(dye);
@@ -138,6 +138,10 @@ bool SaveDyeList(LoadedDyeList& loaded, const DyeList& list) {
     loaded.list.damagedLines.clear();
   }
   return WriteFileAtomically(path, SerializeDyeList(list));
+}
+
+bool DyeListExists() {
+  return QFile::exists(SettingsFilePath(kExtension)) || QFile::exists(FindExeSiblingFile(kExtension));
 }
 
 std::map<DyeColour, QString> LoadDyeNames() {

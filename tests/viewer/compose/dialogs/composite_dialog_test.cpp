@@ -34,9 +34,21 @@ class CompositeDialogTest : public LiveTest {
         for (int x = 0; x < 6; ++x) grey.Row(y)[x] = static_cast<uint8_t>(10 * y + x + 1);
       shell->OpenImageWindow({.image = Share(std::move(grey)), .path = path});
     }
+    OpenDialog();
+  }
+
+  void OpenDialog() {
     RunCommand("image.colorcomposite");
     dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
     ASSERT_NE(dialog, nullptr);
+  }
+
+  /// Opens the dialog and applies the last of the stored presets.
+  void OpenDialogWithLastPreset() {
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    QMenu* const presets = Button("Preset")->menu();
+    emit presets->aboutToShow();
+    presets->actions().last()->trigger();
   }
 
   QPushButton* Button(const QString& text) {
@@ -181,12 +193,7 @@ TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
   const auto next = [&] { return FirstPixel(session); };
   const std::array<int, 3> plain{120, 120, 120};
   ASSERT_EQ(next(), plain);
-  RunCommand("image.colorcomposite");
-  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
-  ASSERT_NE(dialog, nullptr);
-  QMenu* const presets = Button("Preset")->menu();
-  emit presets->aboutToShow();
-  presets->actions().last()->trigger();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
   ASSERT_EQ(dialog->Session().Channels().size(), 3u);
 
   EXPECT_EQ(next(), (std::array<int, 3>{0, 0, plain[2]})) << "tinted red for the first channel";
@@ -250,12 +257,7 @@ TEST_F(CompositeDialogTest, QuickSaveClosesOnlyTheWindowsThatWereSaved) {
   StartLiveShell({RegisterCapture, RegisterCompose});
   LiveSession& session = OpenCamera();
   FirstPixel(session);
-  RunCommand("image.colorcomposite");
-  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
-  ASSERT_NE(dialog, nullptr);
-  QMenu* const presets = Button("Preset")->menu();
-  emit presets->aboutToShow();
-  presets->actions().last()->trigger();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
   FirstPixel(session);
   Button("Add")->click();
   ASSERT_TRUE(WaitFor([this] { return shell->Service<CompositeWindows>().Result() != nullptr; }));
