@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "viewer/base/settings.h"
+#include "viewer/compose/surface/surface_axes.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
