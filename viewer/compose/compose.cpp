@@ -27,6 +27,8 @@ namespace {
 
 inline const Setting<int> kDyeColour{"Settings/DyeColor", 255};
 inline const Setting<QString> kDyeName{"Settings/DyeName"};
+// The relief reads pixels of three bytes alone.
+constexpr int kReliefBits = 24;
 
 std::optional<DyeChoice> AskForDye(Shell& shell) {
   std::optional<DyeChoice> choice = SelectDyeColour(
@@ -168,7 +170,7 @@ SharedImage SurfaceImage(Shell& shell) {
   DocumentWindow* const window = shell.ActiveWindow();
   if (!IsStillWindow(window) || !window->Document()->HasImage()) return nullptr;
   const SharedImage& image = window->Document()->Image();
-  return image->BitCount() == 24 ? image : nullptr;
+  return image->BitCount() == kReliefBits ? image : nullptr;
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ void CompositeDialog::BuildLayout() {
   const char* const names[] = {"ids_compositeb", "ids_compositec", "ids_compositeg"};
   for (int i = 0; i < 3; ++i) {
     sliders_[i] = new QSlider(Qt::Vertical, contrast);
-    sliders_[i]->setRange(0, 100);
+    sliders_[i]->setRange(0, kMostLevel);
     levelTexts_[i] = new QLabel(contrast);
     levels->addWidget(new QLabel(Tr(names[i]), contrast), 0, i, Qt::AlignHCenter);
     levels->addWidget(sliders_[i], 1, i, Qt::AlignHCenter);
@@ -433,8 +433,9 @@ void CompositeDialog::Refresh() {
   const Levels* const levels = addressed ? session_.LevelsIn(Scope(), selected) : nullptr;
   offsetX_->setText(offset ? QStringLiteral("X:%1").arg(offset->x(), 3) : QStringLiteral("X:"));
   offsetY_->setText(offset ? QStringLiteral("Y:%1").arg(offset->y(), 3) : QStringLiteral("Y:"));
-  const std::array<int, 3> values =
-      levels ? std::array{levels->brightness, levels->contrast, levels->gamma} : std::array{50, 50, 50};
+  // With nothing addressed the sliders rest at neutral, and no value is written beside them.
+  const Levels shown = levels ? *levels : Levels{};
+  const std::array<int, 3> values{shown.brightness, shown.contrast, shown.gamma};
   for (int i = 0; i < 3; ++i) {
     const QSignalBlocker blocker(sliders_[i]);
     sliders_[i]->setValue(values[i]);

@@ -38,6 +38,9 @@ constexpr int kGainMinimum = 10;
 constexpr int kGainMaximum = 240;
 constexpr int kSliderPositions = 201;
 constexpr int kDefaultTurnTenths = 10;
+constexpr int kMostTurnTenths = 100;
+// How often the wait for a job looks whether Cancel was pressed.
+constexpr std::chrono::milliseconds kCancelPoll{20};
 
 // The live stack reads "Method" too and knows only the first three methods, so the depth map is kept apart.
 inline const Setting<int> kDepthMap{"Edf/DepthMap", 0, 0, 1};
@@ -151,7 +154,7 @@ FocusStackingChoice FocusStackingChoice::Load() {
   for (size_t i = 0; i < DepthFields().size(); ++i) choice.params.depth.*DepthFields()[i] = DepthKeys()[i]->Get();
   const int position = kMaxTurnPosition.Get();
   const int tenths = position >= 1 && position <= kSliderPositions ? SliderToAngleTenths(position) : 0;
-  choice.params.maxTurnTenths = tenths >= 1 && tenths <= 100 ? tenths : kDefaultTurnTenths;
+  choice.params.maxTurnTenths = tenths >= 1 && tenths <= kMostTurnTenths ? tenths : kDefaultTurnTenths;
   return choice;
 }
 
@@ -373,7 +376,7 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
     }
     std::unique_lock lock(outcome->mutex);
     while (!outcome->over) {
-      outcome->ended.wait_for(lock, std::chrono::milliseconds(20));
+      outcome->ended.wait_for(lock, kCancelPoll);
       if (outcome->over || !control.IsCancelled()) continue;
       lock.unlock();
       // The job reports its cancel, or its result when it had just finished, before the engine is idle.

@@ -38,6 +38,14 @@ MiscOption SwitchOption(const char* group, const char* caption, const Setting<in
       group, caption, [&setting] { return setting.Get() != 0; }, [&setting](bool on) { setting.Set(on ? 1 : 0); });
 }
 
+/// The inset's widths, by their size codes.
+QStringList InsetSizeTexts() {
+  QStringList texts;
+  for (int code = 0; code < LiveInset::kSizeCodes; ++code)
+    texts << QStringLiteral("%1%").arg(LiveInset::WidthPercent(code));
+  return texts;
+}
+
 SharedImage OpeningFrame(const LiveSession& session) {
   if (session.CurrentFrame().image) return session.CurrentFrame().image;
   // Before the first frame: black of the frames' size.
@@ -57,10 +65,10 @@ void AddLiveCompositionOptions(MiscOptions& options) {
       {SwitchOption("ids_edf", "ids_edfres", kEdfCalibration), Modes::Microscopy},
       {ChoiceOption("ids_edf", "ids_edfmethod", kFocusMethod, {"ids_edfc", "ids_edfw", "ids_edfs"}), Modes::Microscopy},
       {ChoiceOption(
-           "ids_edf", "ids_edfsize", {"40%", "35%", "30%", "25%", "20%", "15%", "10%"},
+           "ids_edf", "ids_edfsize", InsetSizeTexts(),
            [] {
              const int code = kInsetSize.Get();
-             return code >= 0 && code <= 6 ? code : 3;
+             return code >= 0 && code < LiveInset::kSizeCodes ? code : kInsetSize.Default();
            },
            [](int code) { kInsetSize.Set(code); }),
        Modes::Microscopy},

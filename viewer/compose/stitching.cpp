@@ -24,6 +24,9 @@
 namespace skylarq {
 namespace {
 
+/// The choice of each stage list, in the order of the lists.
+using StageValues = std::array<int, StitchDialog::kStageLists>;
+
 /// A list of the dialog: its setting, caption and items, in the order of the option's values.
 struct ListRow {
   Setting<int> setting;
@@ -31,8 +34,8 @@ struct ListRow {
   std::vector<const char*> items;
 };
 
-const std::array<ListRow, 5>& ListRows() {
-  static const std::array<ListRow, 5> rows = {{
+const std::array<ListRow, StitchDialog::kStageLists>& ListRows() {
+  static const std::array<ListRow, StitchDialog::kStageLists> rows = {{
       {{"Stitch/Direction", 0, 0, 2}, "ids_stitchstraighten", {"ids_horz", "ids_vert", "ids_stitchnone"}},
       {{"Stitch/Wraptype", 1, 0, 6},
        "ids_stitchprojection",
@@ -56,8 +59,8 @@ struct SliderRow {
   int pixwerk::StitchOptions::*field;
 };
 
-const std::array<SliderRow, 4>& SliderRows() {
-  static const std::array<SliderRow, 4> rows = {{
+const std::array<SliderRow, StitchDialog::kStrengthSliders>& SliderRows() {
+  static const std::array<SliderRow, StitchDialog::kStrengthSliders> rows = {{
       {{"Stitch/matchconf", 65, 1, 100}, "ids_stitchmatchconf", &pixwerk::StitchOptions::matchConfidence},
       {{"Stitch/confthresh", 100, 1, 100}, "ids_stitchconfthresh", &pixwerk::StitchOptions::panoramaConfidence},
       {{"Stitch/matchstrength", 25, 0, 100}, "ids_stitchmatchstrength", &pixwerk::StitchOptions::matchStrength},
@@ -66,12 +69,12 @@ const std::array<SliderRow, 4>& SliderRows() {
   return rows;
 }
 
-std::array<int, 5> ListValues(const pixwerk::StitchOptions& options) {
+StageValues ListValues(const pixwerk::StitchOptions& options) {
   return {static_cast<int>(options.straighten), static_cast<int>(options.projection), static_cast<int>(options.seams),
           static_cast<int>(options.exposure), static_cast<int>(options.adjustment)};
 }
 
-pixwerk::StitchOptions WithListValues(pixwerk::StitchOptions options, const std::array<int, 5>& values) {
+pixwerk::StitchOptions WithListValues(pixwerk::StitchOptions options, const StageValues& values) {
   options.straighten = static_cast<pixwerk::Straighten>(values[0]);
   options.projection = static_cast<pixwerk::Projection>(values[1]);
   options.seams = static_cast<pixwerk::SeamFinder>(values[2]);
@@ -99,7 +102,7 @@ std::optional<ImageDib> RunStitch(QWidget* parent, const std::vector<const Image
 }  // namespace
 
 pixwerk::StitchOptions LoadStitchOptions() {
-  std::array<int, 5> values{};
+  StageValues values{};
   for (size_t i = 0; i < values.size(); ++i) values[i] = ListRows()[i].setting.Get();
   pixwerk::StitchOptions options = WithListValues({}, values);
   for (const SliderRow& row : SliderRows()) options.*row.field = row.setting.Get();
@@ -107,7 +110,7 @@ pixwerk::StitchOptions LoadStitchOptions() {
 }
 
 void SaveStitchOptions(const pixwerk::StitchOptions& options) {
-  const std::array<int, 5> values = ListValues(options);
+  const StageValues values = ListValues(options);
   for (size_t i = 0; i < values.size(); ++i) ListRows()[i].setting.Set(values[i]);
   for (const SliderRow& row : SliderRows()) row.setting.Set(options.*row.field);
 }
@@ -133,7 +136,7 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWiza
   auto* stages =
       new WizardPage("ids_stitch", {.next = [] { return Strengths; }, .left = save, .description = "ids_stitchsdesc"});
   auto* stagesForm = new QFormLayout(stages);
-  const std::array<int, 5> values = ListValues(stored);
+  const StageValues values = ListValues(stored);
   for (size_t i = 0; i < lists_.size(); ++i) {
     lists_[i] = new QComboBox;
     for (const char* item : ListRows()[i].items) lists_[i]->addItem(Tr(item));
@@ -166,7 +169,7 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWiza
 }
 
 pixwerk::StitchOptions StitchDialog::Options() const {
-  std::array<int, 5> values{};
+  StageValues values{};
   for (size_t i = 0; i < values.size(); ++i) values[i] = lists_[i]->currentIndex();
   pixwerk::StitchOptions options = WithListValues({}, values);
   for (size_t i = 0; i < sliders_.size(); ++i) options.*SliderRows()[i].field = sliders_[i]->value();

@@ -23,13 +23,16 @@ constexpr DyeColour MakeDyeColour(int red, int green, int blue) {
          static_cast<DyeColour>(blue & 0xFF) << 16;
 }
 
-/// Brightness, contrast and gamma, each 0..100 with 50 neutral.
-struct Levels {
-  int brightness = 50;
-  int contrast = 50;
-  int gamma = 50;
+inline constexpr int kNeutralLevel = 50;
+inline constexpr int kMostLevel = 100;
 
-  bool Neutral() const { return brightness == 50 && contrast == 50 && gamma == 50; }
+/// Brightness, contrast and gamma, each 0..kMostLevel with kNeutralLevel neutral.
+struct Levels {
+  int brightness = kNeutralLevel;
+  int contrast = kNeutralLevel;
+  int gamma = kNeutralLevel;
+
+  bool Neutral() const { return *this == Levels{}; }
   bool operator==(const Levels&) const = default;
 };
 

@@ -11,6 +11,8 @@ namespace skylarq {
 namespace {
 
 constexpr int kMostHeaderBytes = 497;
+// Far more than any list of dyes takes: a larger file is refused unread.
+constexpr qint64 kMostFileBytes = qint64{1} << 20;
 constexpr int kDyeNumbers = 5;
 constexpr const char* kExtension = ".dye";
 constexpr const char* kTerminator = "-1\t-1\t-1\t-1\t-1";
@@ -47,7 +49,7 @@ std::optional<std::pair<std::array<int, kDyeNumbers>, QByteArrayView>> SplitLine
 bool InRange(int wavelength) { return wavelength >= kLeastWavelength && wavelength <= kMostWavelength; }
 
 LoadedDyeList LoadFrom(const QString& path, DyeSource source) {
-  const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : ReadWholeFile(path, qint64{1} << 20);
+  const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : ReadWholeFile(path, kMostFileBytes);
   if (!bytes) return {};
   return {ParseDyeList(*bytes), source, path};
 }
