@@ -42,7 +42,6 @@ void TintFrame(kavrel::Frame& frame, kavrel::ImagePool& pool, DyeColour colour) 
 
 void LiveDyeTint::Start(LiveSession& session, DyeColour colour) {
   Stop();
-  colour_ = colour;
   handle_ = session.AddFrameHook(
       HookStage::Process,
       [pool = kavrel::ImagePool(), colour](kavrel::Frame& frame) mutable { TintFrame(frame, pool, colour); });
@@ -51,7 +50,6 @@ void LiveDyeTint::Start(LiveSession& session, DyeColour colour) {
 
 void LiveDyeTint::Stop() {
   handle_.reset();
-  colour_ = kNoTint;
   disconnect(stopping_);
 }
 

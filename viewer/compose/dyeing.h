@@ -13,8 +13,6 @@ namespace kavrel {
 class ImagePool;
 }
 
-inline constexpr DyeColour kNoTint = 0xFFFFFFFF;
-
 /// Whether dyeing changes an image of this form: palette images (their palette) and colour images of 24 bits or more.
 bool CanDye(const ImageDib& image);
 /// A copy of the image in the dye's colour; null when it cannot be dyed.
@@ -29,7 +27,6 @@ void TintFrame(kavrel::Frame& frame, kavrel::ImagePool& pool, DyeColour colour);
 class LiveDyeTint : public QObject {
  public:
   bool On() const { return handle_ != nullptr; }
-  DyeColour Colour() const { return colour_; }
   void Start(LiveSession& session, DyeColour colour);
   /// Waits for a frame being tinted, so the next one shows untinted.
   void Stop();
@@ -37,7 +34,6 @@ class LiveDyeTint : public QObject {
  private:
   FrameHookHandle handle_;
   QMetaObject::Connection stopping_;
-  DyeColour colour_ = kNoTint;
 };
 
 }  // namespace skylarq

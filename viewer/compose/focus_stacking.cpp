@@ -2,9 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -25,7 +23,6 @@
 #include "viewer/libs/pixwerk/live_focus.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/document_window.h"
-#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"

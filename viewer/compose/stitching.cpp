@@ -15,8 +15,6 @@
 #include "viewer/compose/wizard_page.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/live_stitch.h"
-#include "viewer/view/document_window.h"
-#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
