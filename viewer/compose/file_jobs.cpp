@@ -70,6 +70,7 @@ void MergeExposureFiles(Shell& shell, const QStringList& paths) {
     }
     if (kept.size() < 2) return;
     std::vector<const ImageDib*> images;
+    images.reserve(kept.size());
     for (const ImageDib& image : kept) images.push_back(&image);
     merged = pixwerk::FuseExposures(images);
   });

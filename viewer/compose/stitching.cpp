@@ -237,7 +237,7 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
                                            .precision = kLivePrecision.Get(),
                                            .threshold = kLiveThreshold.Get(),
                                            .pictures = false};
-  live.Start(session, [&live, options](LiveComposition::Sink sink) {
+  live.Start(session, [&live, options](const LiveComposition::Sink& sink) {
     // A failure stops the stitching, and the picture so far stays.
     auto failed = [owner = QPointer<LiveComposition>(&live)](pixwerk::StitchFailure failure) {
       StopAfterFailure(owner, LiveFailureKey(failure));

@@ -92,8 +92,11 @@ SurfaceStats ComputeSurfaceStats(const ImageDib& image) {
 
 SurfaceSettings SurfaceSettings::Defaults(const ImageDib& image, const SurfaceStats& stats) {
   SurfaceSettings settings;
-  const QVector3D centre(static_cast<float>(image.Width() / 2), static_cast<float>(stats.maxLuminance),
-                         static_cast<float>(image.Height() / 2));
+  // Over the middle pixel.
+  const int middleColumn = image.Width() / 2;
+  const int middleRow = image.Height() / 2;
+  const QVector3D centre(static_cast<float>(middleColumn), static_cast<float>(stats.maxLuminance),
+                         static_cast<float>(middleRow));
   settings.lightPos = centre;
   settings.eyePos = centre;
   return settings;
@@ -179,7 +182,8 @@ SurfaceMesh BuildSurfaceMesh(const ImageDib& image, const SurfaceSettings& setti
     const int luminance = SurfaceLuminance(pixel[0], pixel[1], pixel[2]);
     QVector3D factor(1, 1, 1);
     if (settings.lighting) {
-      const QVector3D normal = normals[static_cast<size_t>((r / rs) * nx + x / cs)];
+      const QVector3D normal =
+          normals[static_cast<size_t>(r / rs) * static_cast<size_t>(nx) + static_cast<size_t>(x / cs)];
       const QVector3D colour(pixel[2] / 255.0f, pixel[1] / 255.0f, pixel[0] / 255.0f);
       factor =
           ShadeVertex(settings, QVector3D(static_cast<float>(x), static_cast<float>(luminance), static_cast<float>(-r)),
