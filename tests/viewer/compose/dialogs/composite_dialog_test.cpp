@@ -16,6 +16,7 @@
 #include "viewer/compose/composite/presets.h"
 #include "viewer/compose/composite_dialog.h"
 #include "viewer/compose/composite_options.h"
+#include "viewer/compose/composite_preset_dialogs.h"
 #include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/view/image_commands.h"
@@ -157,6 +158,24 @@ TEST_F(CompositeDialogTest, ADyeChosenAnewReplacesTheOldDyesName) {
   Button("Dye...")->click();
   EXPECT_EQ(dialog->Session().Channels()[0].colour, 0xFF0000u);
   EXPECT_NE(dialog->Session().Channels()[0].dyeName, first) << "the old dye's name does not stay with the new colour";
+}
+
+TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
+  ASSERT_TRUE(QDir().mkpath(TempPath("lab.kept")));
+  std::vector<CompositePreset> presets{{.name = "one", .channels = {{.colour = 0x00FF00}}}};
+  const auto exportAs = [&](const QString& path) {
+    dialogs.Then([](QDialog& manage) {
+      ClickButton(manage, "Export");
+      manage.accept();
+    });
+    dialogs.ChooseFile(path);
+    EXPECT_TRUE(ManageCompositePresets(nullptr, presets));
+  };
+  // A dot in a folder's name is not the file's ending.
+  exportAs(TempPath("lab.kept/dapi"));
+  EXPECT_EQ(ReadPresetFile(TempPath("lab.kept/dapi.ccp")).presets, presets);
+  exportAs(TempPath("dapi.presets"));
+  EXPECT_EQ(ReadPresetFile(TempPath("dapi.presets")).presets, presets) << "an ending given is kept";
 }
 
 TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
