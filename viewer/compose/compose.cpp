@@ -9,8 +9,10 @@
 #include "viewer/compose/file_jobs.h"
 #include "viewer/compose/focus_stacking.h"
 #include "viewer/compose/hdr.h"
+#include "viewer/compose/live_composition.h"
 #include "viewer/compose/live_settings.h"
 #include "viewer/compose/mosaic.h"
+#include "viewer/compose/picture_choice.h"
 #include "viewer/compose/stitching.h"
 #include "viewer/compose/surface_plot.h"
 #include "viewer/compose/video_stacking.h"
@@ -25,15 +27,8 @@ namespace {
 
 inline const Setting<int> kDyeColour{"Settings/DyeColor", 255};
 inline const Setting<QString> kDyeName{"Settings/DyeName"};
-
-bool IsStillWindow(const DocumentWindow* window) {
-  if (!window || !window->Document()) return false;
-  const WindowKind kind = window->Kind();
-  // A live stitching window holds no picture while it runs: it reads what it shows from the stitcher.
-  return kind == WindowKind::Image || kind == WindowKind::Edf;
-}
-
-bool IsLiveWindow(const DocumentWindow* window) { return window && window->Kind() == WindowKind::Video; }
+// The relief reads pixels of three bytes alone.
+constexpr int kReliefBits = 24;
 
 std::optional<DyeChoice> AskForDye(Shell& shell) {
   std::optional<DyeChoice> choice = SelectDyeColour(
@@ -58,8 +53,7 @@ bool CanDyeStill(Shell& shell, const ImageDocument& document) {
 }
 
 void Dye(Shell& shell) {
-  DocumentWindow* const window = shell.ActiveWindow();
-  if (IsLiveWindow(window)) {
+  if (LiveWindowInFront(shell)) {
     LiveDyeTint& tint = shell.Service<LiveDyeTint>();
     if (tint.On()) return tint.Stop();
     if (LiveCompositeOpen(shell)) return;
@@ -68,6 +62,7 @@ void Dye(Shell& shell) {
     if (const std::optional<DyeChoice> choice = AskForDye(shell)) tint.Start(*session, choice->colour);
     return;
   }
+  DocumentWindow* const window = shell.ActiveWindow();
   if (!IsStillWindow(window)) return;
   const DocumentPtr document = window->Document();
   // Dyeing tints what the window shows, so a count's rendering too; the new pixels end the count.
@@ -79,11 +74,11 @@ void Dye(Shell& shell) {
 }
 
 bool CanDyeActive(Shell& shell) {
-  DocumentWindow* const window = shell.ActiveWindow();
-  if (IsLiveWindow(window)) {
+  if (LiveWindowInFront(shell)) {
     if (shell.Service<LiveDyeTint>().On()) return true;
     return !LiveCompositeOpen(shell) && shell.Service<LiveVideo>().Session() != nullptr;
   }
+  DocumentWindow* const window = shell.ActiveWindow();
   return IsStillWindow(window) && CanDyeStill(shell, *window->Document());
 }
 
@@ -120,7 +115,7 @@ SharedImage CompositeReference(Shell& shell) {
 bool CanCompose(Shell& shell) {
   CompositeWindows& windows = shell.Service<CompositeWindows>();
   if (windows.Dialog()) return false;
-  if (IsLiveWindow(shell.ActiveWindow())) return shell.Service<LiveVideo>().Session() != nullptr;
+  if (LiveWindowInFront(shell)) return shell.Service<LiveVideo>().Session() != nullptr;
   return CompositeReference(shell) != nullptr;
 }
 
@@ -160,7 +155,7 @@ void ComposeDocuments(Shell& shell, const QList<DocumentPtr>& documents) {
 
 void OpenComposite(Shell& shell) {
   if (shell.Service<CompositeWindows>().Dialog()) return;
-  if (IsLiveWindow(shell.ActiveWindow())) return OpenLiveComposite(shell);
+  if (LiveWindowInFront(shell)) return OpenLiveComposite(shell);
   const SharedImage reference = CompositeReference(shell);
   if (!reference) return;
   QList<DocumentPtr> documents;
@@ -175,7 +170,7 @@ SharedImage SurfaceImage(Shell& shell) {
   DocumentWindow* const window = shell.ActiveWindow();
   if (!IsStillWindow(window) || !window->Document()->HasImage()) return nullptr;
   const SharedImage& image = window->Document()->Image();
-  return image->BitCount() == 24 ? image : nullptr;
+  return image->BitCount() == kReliefBits ? image : nullptr;
 }
 
 }  // namespace

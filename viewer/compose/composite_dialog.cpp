@@ -1,7 +1,6 @@
 #include "viewer/compose/composite_dialog.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDrag>
@@ -13,7 +12,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -69,7 +67,7 @@ int KeyRepeatInterval() {
 
 QIcon Swatch(DyeColour colour) {
   QPixmap pixmap(24, 12);
-  pixmap.fill(QColor(DyeRed(colour), DyeGreen(colour), DyeBlue(colour)));
+  pixmap.fill(DyeQColor(colour));
   return QIcon(pixmap);
 }
 
@@ -297,7 +295,7 @@ void CompositeDialog::BuildLayout() {
   const char* const names[] = {"ids_compositeb", "ids_compositec", "ids_compositeg"};
   for (int i = 0; i < 3; ++i) {
     sliders_[i] = new QSlider(Qt::Vertical, contrast);
-    sliders_[i]->setRange(0, 100);
+    sliders_[i]->setRange(0, kMostLevel);
     levelTexts_[i] = new QLabel(contrast);
     levels->addWidget(new QLabel(Tr(names[i]), contrast), 0, i, Qt::AlignHCenter);
     levels->addWidget(sliders_[i], 1, i, Qt::AlignHCenter);
@@ -433,8 +431,9 @@ void CompositeDialog::Refresh() {
   const Levels* const levels = addressed ? session_.LevelsIn(Scope(), selected) : nullptr;
   offsetX_->setText(offset ? QStringLiteral("X:%1").arg(offset->x(), 3) : QStringLiteral("X:"));
   offsetY_->setText(offset ? QStringLiteral("Y:%1").arg(offset->y(), 3) : QStringLiteral("Y:"));
-  const std::array<int, 3> values =
-      levels ? std::array{levels->brightness, levels->contrast, levels->gamma} : std::array{50, 50, 50};
+  // With nothing addressed the sliders rest at neutral, and no value is written beside them.
+  const Levels shown = levels ? *levels : Levels{};
+  const std::array<int, 3> values{shown.brightness, shown.contrast, shown.gamma};
   for (int i = 0; i < 3; ++i) {
     const QSignalBlocker blocker(sliders_[i]);
     sliders_[i]->setValue(values[i]);

@@ -9,7 +9,6 @@
 #include "viewer/compose/composite/composite_session.h"
 #include "viewer/compose/composite/presets.h"
 
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QMenu;

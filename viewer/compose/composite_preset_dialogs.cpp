@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -102,7 +103,8 @@ class ManageDialog : public QDialog {
   void Export() {
     QString path = QFileDialog::getSaveFileName(this, Tr("ids_compositeexportpresets"), {}, PresetFilter());
     if (path.isEmpty()) return;
-    if (!path.contains('.')) path += QStringLiteral(".ccp");
+    // The ending is the file name's: a dot in a folder's name does not give one.
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".ccp");
     if (!WritePresetFile(path, presets_)) ShowWarning(Tr("ids_compositepresetwritefail", path));
   }
 

@@ -17,8 +17,6 @@
 namespace skylarq {
 namespace {
 
-QColor ToQColor(DyeColour colour) { return QColor(DyeRed(colour), DyeGreen(colour), DyeBlue(colour)); }
-
 /// The colour a swatch shows, and the one it chooses: the red and magenta ones lean slightly off the strip's ends.
 struct Swatch {
   DyeColour shown;
@@ -36,7 +34,7 @@ class HueStrip : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     for (int x = 0; x < width(); ++x) {
-      painter.setPen(ToQColor(colours_[static_cast<size_t>(std::min(kHueSteps - 1, x * kHueSteps / width()))]));
+      painter.setPen(DyeQColor(colours_[static_cast<size_t>(std::min(kHueSteps - 1, x * kHueSteps / width()))]));
       painter.drawLine(x, 0, x, height() - 1);
     }
   }
@@ -55,11 +53,13 @@ QLabel* MakeSwatchLabel(QWidget* parent) {
 
 void Paint(QLabel& label, DyeColour colour) {
   QPalette palette = label.palette();
-  palette.setColor(QPalette::Window, ToQColor(colour));
+  palette.setColor(QPalette::Window, DyeQColor(colour));
   label.setPalette(palette);
 }
 
 }  // namespace
+
+QColor DyeQColor(DyeColour colour) { return {DyeRed(colour), DyeGreen(colour), DyeBlue(colour)}; }
 
 QWidget* MakeHueStrip(QWidget* parent) { return new HueStrip(parent); }
 
@@ -88,7 +88,7 @@ SelectDyeColourDialog::SelectDyeColourDialog(const DyeChoice& initial, bool offe
     auto* button = new QToolButton(this);
     button->setFixedSize(24, 24);
     QPixmap pixmap(16, 16);
-    pixmap.fill(ToQColor(swatch.shown));
+    pixmap.fill(DyeQColor(swatch.shown));
     button->setIcon(pixmap);
     connect(button, &QToolButton::clicked, this, [this, swatch] { Choose(swatch.chosen, Source::Swatch); });
     swatchRow->addWidget(button);

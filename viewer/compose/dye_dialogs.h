@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <optional>
 
@@ -53,6 +54,9 @@ std::optional<DyeChoice> SelectDyeColour(QWidget* parent, const DyeChoice& initi
 
 /// The hue circle that the hue sliders choose from, one column of pixels per step, to stand above such a slider.
 QWidget* MakeHueStrip(QWidget* parent);
+
+/// The dye's colour as the widgets paint it.
+QColor DyeQColor(DyeColour colour);
 
 /// "Red: 255, Green: 000, Blue: 003".
 QString DyeColourText(DyeColour colour);

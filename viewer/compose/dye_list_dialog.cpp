@@ -2,7 +2,6 @@
 
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QVBoxLayout>
 #include <numeric>
 
-#include "viewer/base/paths.h"
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/compose/dyes/hue_strip.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -36,8 +34,6 @@ bool SameSettings(const DyeEntry& a, const DyeEntry& b) {
 }
 
 }  // namespace
-
-bool DyeListExists() { return QFile::exists(SettingsFilePath(".dye")) || QFile::exists(FindExeSiblingFile(".dye")); }
 
 DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(Tr("ids_dyelisttitle"));
@@ -90,10 +86,9 @@ DyeListDialog::DyeListDialog(QWidget* parent) : QDialog(parent) {
     Show();
   });
   connect(colour_, &QPushButton::clicked, this, [this] {
-    const QColor chosen =
-        QColorDialog::getColor(QColor(DyeRed(edited_.colour), DyeGreen(edited_.colour), DyeBlue(edited_.colour)), this);
+    const QColor chosen = QColorDialog::getColor(DyeQColor(edited_.colour), this);
     if (!chosen.isValid()) return;
-    edited_.colour = static_cast<DyeColour>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+    edited_.colour = MakeDyeColour(chosen.red(), chosen.green(), chosen.blue());
     Show();
   });
   connect(add, &QPushButton::clicked, this, &DyeListDialog::AddDye);
@@ -238,7 +233,7 @@ void DyeListDialog::Show() {
     hue_->setValue(NearestHuePosition(edited_.colour));
   }
   QPixmap swatch(40, 14);
-  swatch.fill(QColor(DyeRed(edited_.colour), DyeGreen(edited_.colour), DyeBlue(edited_.colour)));
+  swatch.fill(DyeQColor(edited_.colour));
   colour_->setIcon(swatch);
   colour_->setIconSize(swatch.size());
   colourText_->setText(DyeColourText(edited_.colour));

@@ -52,7 +52,4 @@ class DyeListDialog : public QDialog {
   QPushButton* delete_ = nullptr;
 };
 
-/// Whether there is a list to edit: the user's or the shipped one.
-bool DyeListExists();
-
 }  // namespace skylarq

@@ -30,26 +30,26 @@ QString DyeingLabel(DyeColour colour) {
       .arg(DyeBlue(colour));
 }
 
+void TintFrame(kavrel::Frame& frame, kavrel::ImagePool& pool, DyeColour colour) {
+  for (SharedImage* picture : {&frame.image, &frame.deep}) {
+    if (!*picture) continue;
+    std::shared_ptr<ImageDib> tinted = pool.Take((*picture)->Size(), (*picture)->Format());
+    if (!tinted) continue;
+    TintInto(**picture, *tinted, colour);
+    *picture = std::move(tinted);
+  }
+}
+
 void LiveDyeTint::Start(LiveSession& session, DyeColour colour) {
   Stop();
-  colour_ = colour;
-  handle_ =
-      session.AddFrameHook(HookStage::Process, [pool = kavrel::ImagePool(), colour](kavrel::Frame& frame) mutable {
-        // Frames are shared and never change, so the tint goes into a pooled copy.
-        for (SharedImage* picture : {&frame.image, &frame.deep}) {
-          if (!*picture) continue;
-          std::shared_ptr<ImageDib> tinted = pool.Take((*picture)->Size(), (*picture)->Format());
-          if (!tinted) continue;
-          TintInto(**picture, *tinted, colour);
-          *picture = std::move(tinted);
-        }
-      });
+  handle_ = session.AddFrameHook(
+      HookStage::Process,
+      [pool = kavrel::ImagePool(), colour](kavrel::Frame& frame) mutable { TintFrame(frame, pool, colour); });
   stopping_ = connect(&session, &LiveSession::AboutToStop, this, [this] { Stop(); });
 }
 
 void LiveDyeTint::Stop() {
   handle_.reset();
-  colour_ = kNoTint;
   disconnect(stopping_);
 }
 

@@ -9,8 +9,9 @@ namespace skylarq {
 
 class ImageDib;
 class LiveSession;
-
-inline constexpr DyeColour kNoTint = 0xFFFFFFFF;
+namespace kavrel {
+class ImagePool;
+}
 
 /// Whether dyeing changes an image of this form: palette images (their palette) and colour images of 24 bits or more.
 bool CanDye(const ImageDib& image);
@@ -18,12 +19,14 @@ bool CanDye(const ImageDib& image);
 ImageDib DyedCopy(const ImageDib& image, DyeColour colour);
 /// What the undo step of a dyeing is called: "Dye: 255, 0, 3".
 QString DyeingLabel(DyeColour colour);
+/// Tints the frame's shown and deep pictures, into copies taken from `pool`, since frames are shared and never change.
+/// A picture for which the pool has no copy stays as it was.
+void TintFrame(kavrel::Frame& frame, kavrel::ImagePool& pool, DyeColour colour);
 
 /// Tints every frame of the live video with one colour while it is on.
 class LiveDyeTint : public QObject {
  public:
   bool On() const { return handle_ != nullptr; }
-  DyeColour Colour() const { return colour_; }
   void Start(LiveSession& session, DyeColour colour);
   /// Waits for a frame being tinted, so the next one shows untinted.
   void Stop();
@@ -31,7 +34,6 @@ class LiveDyeTint : public QObject {
  private:
   FrameHookHandle handle_;
   QMetaObject::Connection stopping_;
-  DyeColour colour_ = kNoTint;
 };
 
 }  // namespace skylarq

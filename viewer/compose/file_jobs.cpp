@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "viewer/compose/focus_stacking.h"
+#include "viewer/compose/hdr.h"
 #include "viewer/compose/picture_choice.h"
 #include "viewer/compose/stitching.h"
 #include "viewer/document/image_document.h"
@@ -69,6 +70,7 @@ void MergeExposureFiles(Shell& shell, const QStringList& paths) {
     }
     if (kept.size() < 2) return;
     std::vector<const ImageDib*> images;
+    images.reserve(kept.size());
     for (const ImageDib& image : kept) images.push_back(&image);
     merged = pixwerk::FuseExposures(images);
   });
@@ -86,13 +88,8 @@ void MergeExposures(Shell& shell, const QList<DocumentPtr>& documents) {
   if (std::ranges::any_of(images, [&](const ImageDib* image) { return image->Size() != images.front()->Size(); })) {
     return ShowError(Tr("ids_imagesizemismatch"));
   }
-  ImageDib merged;
-  // The merge cannot stop half-way; `documents` keeps the pictures alive meanwhile.
-  RunWithProgress(
-      shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl&) { merged = pixwerk::FuseExposures(images); },
-      Cancellable::No);
-  if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  OpenComputedPicture(shell, {.image = Share(std::move(merged)), .resolution = documents.back()->Resolution()});
+  // `documents` keeps the pictures alive while they merge.
+  MergeExposuresAndOpen(shell, images, documents.back()->Resolution());
 }
 
 void FuseFiles(Shell& shell, const QStringList& paths) {

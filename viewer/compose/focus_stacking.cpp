@@ -2,9 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -25,7 +23,6 @@
 #include "viewer/libs/pixwerk/live_focus.h"
 #include "viewer/libs/pixwerk/views.h"
 #include "viewer/view/document_window.h"
-#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
@@ -38,6 +35,9 @@ constexpr int kGainMinimum = 10;
 constexpr int kGainMaximum = 240;
 constexpr int kSliderPositions = 201;
 constexpr int kDefaultTurnTenths = 10;
+constexpr int kMostTurnTenths = 100;
+// How often the wait for a job looks whether Cancel was pressed.
+constexpr std::chrono::milliseconds kCancelPoll{20};
 
 // The live stack reads "Method" too and knows only the first three methods, so the depth map is kept apart.
 inline const Setting<int> kDepthMap{"Edf/DepthMap", 0, 0, 1};
@@ -151,7 +151,7 @@ FocusStackingChoice FocusStackingChoice::Load() {
   for (size_t i = 0; i < DepthFields().size(); ++i) choice.params.depth.*DepthFields()[i] = DepthKeys()[i]->Get();
   const int position = kMaxTurnPosition.Get();
   const int tenths = position >= 1 && position <= kSliderPositions ? SliderToAngleTenths(position) : 0;
-  choice.params.maxTurnTenths = tenths >= 1 && tenths <= 100 ? tenths : kDefaultTurnTenths;
+  choice.params.maxTurnTenths = tenths >= 1 && tenths <= kMostTurnTenths ? tenths : kDefaultTurnTenths;
   return choice;
 }
 
@@ -373,7 +373,7 @@ std::optional<ImageDib> RunFocusStacking(QWidget* parent, edf::Engine& engine, e
     }
     std::unique_lock lock(outcome->mutex);
     while (!outcome->over) {
-      outcome->ended.wait_for(lock, std::chrono::milliseconds(20));
+      outcome->ended.wait_for(lock, kCancelPoll);
       if (outcome->over || !control.IsCancelled()) continue;
       lock.unlock();
       // The job reports its cancel, or its result when it had just finished, before the engine is idle.
@@ -491,17 +491,7 @@ void FocusStackingCommand(Shell& shell) {
     const auto method = static_cast<pixwerk::LiveFocusMethod>(kFocusMethod.Get());
     return live.Start(*session, [&live, method](LiveComposition::Sink sink) {
       // A failure stops the stacking, and the picture so far stays.
-      const QPointer<LiveFocusStacking> owner(&live);
-      auto failed = [owner] {
-        QMetaObject::invokeMethod(
-            owner,
-            [owner] {
-              if (!owner || !owner->On()) return;
-              owner->Stop();
-              ShowWarning(Tr("ids_memory"));
-            },
-            Qt::QueuedConnection);
-      };
+      auto failed = [owner = QPointer<LiveComposition>(&live)] { StopAfterFailure(owner, "ids_memory"); };
       auto stack = std::make_shared<pixwerk::LiveFocusStack>(
           method, [sink = std::move(sink)](SharedImage fused) { sink(std::move(fused), {}); }, std::move(failed));
       return LiveComposition::Engine{.owner = stack,

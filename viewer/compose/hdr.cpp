@@ -32,15 +32,18 @@ void MergeOpenExposures(Shell& shell) {
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
   if (chosen.size() < 2) return;
-  std::vector<const ImageDib*> images;
-  for (const OpenPicture& picture : chosen) images.push_back(picture.image.get());
+  // `chosen` keeps the pictures alive while they merge.
+  MergeExposuresAndOpen(shell, ImagesOf(chosen), chosen.front().resolution);
+}
+
+void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& images, double resolution) {
   ImageDib merged;
-  // The merge cannot stop half-way, so the wait offers no Cancel; `chosen` keeps the pictures alive meanwhile.
+  // The merge cannot stop half-way, so the wait offers no Cancel.
   RunWithProgress(
       shell.MainWindow(), Tr("ids_hdrtitle"), [&](JobControl&) { merged = pixwerk::FuseExposures(images); },
       Cancellable::No);
   if (merged.IsNull()) return ShowError(Tr("ids_hdrfail"));
-  OpenComputedPicture(shell, {.image = Share(std::move(merged)), .resolution = chosen.front().resolution});
+  OpenComputedPicture(shell, {.image = Share(std::move(merged)), .resolution = resolution});
 }
 
 void RegisterHdr(Shell& shell) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "viewer/compose/picture_choice.h"
 
@@ -24,6 +25,9 @@ class HdrDialog : public QDialog {
 /// Merges the chosen exposures off the user-interface thread; the result opens in a new window with the first
 /// picture's calibration, or a message says that they could not be merged.
 void MergeOpenExposures(Shell& shell);
+/// Merges these exposures off the user-interface thread and opens the result with `resolution`, or says that they
+/// could not be merged. The caller keeps the pictures alive until it returns.
+void MergeExposuresAndOpen(Shell& shell, const std::vector<const ImageDib*>& images, double resolution);
 
 /// The command "&High Dynamic Range (HDR)...".
 void RegisterHdr(Shell& shell);

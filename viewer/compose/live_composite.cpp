@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "viewer/compose/dyeing.h"
 #include "viewer/document/live_session.h"
 
 namespace skylarq {
@@ -67,14 +68,7 @@ void LiveComposite::OnFrame(kavrel::Frame& frame) {
     }
     wake_.notify_one();
   }
-  if ((tint & kWhiteDye) == kWhiteDye) return;
-  for (SharedImage* picture : {&frame.image, &frame.deep}) {
-    if (!*picture) continue;
-    std::shared_ptr<ImageDib> tinted = tintPool_.Take((*picture)->Size(), (*picture)->Format());
-    if (!tinted) continue;
-    TintInto(**picture, *tinted, tint);
-    *picture = std::move(tinted);
-  }
+  if ((tint & kWhiteDye) != kWhiteDye) TintFrame(frame, tintPool_, tint);
 }
 
 void LiveComposite::Work() {

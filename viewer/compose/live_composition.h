@@ -95,6 +95,10 @@ class LiveComposition : public QObject {
   unsigned windows_ = 0;     ///< counts the windows opened, which are named by it
 };
 
+/// From any thread: stops `live` on the user-interface thread and warns with the text of `key`, unless it has gone or
+/// stopped meanwhile. The picture so far stays.
+void StopAfterFailure(const QPointer<LiveComposition>& live, const char* key);
+
 /// Whether the active window is the live camera's: the commands of the live compositions then act on it alone.
 bool LiveWindowInFront(const Shell& shell);
 /// The camera whose window is active, unless it is doing `other` already: a live composition may start on it.

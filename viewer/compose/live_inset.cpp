@@ -7,7 +7,7 @@
 namespace skylarq {
 namespace {
 
-constexpr std::array kWidthPercents{40, 35, 30, 25, 20, 15, 10};
+constexpr std::array<int, LiveInset::kSizeCodes> kWidthPercents{40, 35, 30, 25, 20, 15, 10};
 constexpr int kDefaultPercent = 25;
 
 }  // namespace

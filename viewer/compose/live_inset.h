@@ -18,8 +18,11 @@ class LiveInset : public LiveFrameOverlay {
   /// `widthPercent` of the view's width.
   LiveInset(Corner corner, int widthPercent) : corner_(corner), widthPercent_(widthPercent) {}
 
-  /// The inset's width in percent of the view's for a size code of the preferences, 0 (largest) to 6 (smallest); a
-  /// quarter for any other.
+  /// How many sizes the preferences offer.
+  static constexpr int kSizeCodes = 7;
+
+  /// The inset's width in percent of the view's for a size code of the preferences, 0 (largest) to kSizeCodes - 1
+  /// (smallest); a quarter for any other.
   static int WidthPercent(int sizeCode);
   /// Where the inset of `corner` lies in `visible`, for frames of `frame`'s size: as wide as `widthPercent` of it.
   static QRect Place(Corner corner, const QRect& visible, QSize frame, int widthPercent);

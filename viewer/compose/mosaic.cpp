@@ -45,15 +45,17 @@ QFont PageFont(const std::optional<QFont>& chosen) {
   return font;
 }
 
-constexpr QSize kDefaultPage{1024, 1280};
 constexpr int kQuarter = 4;
+// Paper sizes are kept in thousandths of an inch.
+constexpr double kThousandthsPerInch = 1000;
 
 }  // namespace
 
 QSize PaperPage(QSize paper, QSize dotsPerInch, bool quarter) {
   const double divisor = quarter ? kQuarter : 1;
   const auto side = [divisor](int thousandths, int dots) {
-    return static_cast<int>(std::min(thousandths / 1000.0 * dots / divisor, static_cast<double>(kLargestPage)));
+    return static_cast<int>(
+        std::min(thousandths / kThousandthsPerInch * dots / divisor, static_cast<double>(kLargestPage)));
   };
   return {side(paper.width(), dotsPerInch.width()), side(paper.height(), dotsPerInch.height())};
 }
@@ -228,7 +230,7 @@ MosaicDialog::MosaicDialog(QList<OpenPicture> pictures, const MosaicLayout& layo
     UseSize(printer);
   });
   connect(defaultSize_, &QRadioButton::toggled, this, [this](bool typed) {
-    if (typed) ShowPage(kDefaultPage);
+    if (typed) ShowPage(kMosaicDefaultPage);
   });
   connect(change_, &QPushButton::clicked, this, &MosaicDialog::ChangePaper);
   connect(quarter_, &QCheckBox::toggled, this, [this](bool quarter) {
@@ -324,11 +326,11 @@ void MosaicDialog::TakePaper(QSize paper, QSize dotsPerInch) {
 
 void MosaicDialog::ChangePaper() {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageSize(QPageSize(QSizeF(paper_) / 1000, QPageSize::Inch));
+  printer.setPageSize(QPageSize(QSizeF(paper_) / kThousandthsPerInch, QPageSize::Inch));
   QPageSetupDialog setup(&printer, this);
   if (setup.exec() != QDialog::Accepted) return;
   const QSizeF inches = printer.pageLayout().fullRect(QPageLayout::Inch).size();
-  TakePaper((inches * 1000).toSize(), {printer.logicalDpiX(), printer.logicalDpiY()});
+  TakePaper((inches * kThousandthsPerInch).toSize(), {printer.logicalDpiX(), printer.logicalDpiY()});
 }
 
 MosaicLayout MosaicDialog::Layout() const {

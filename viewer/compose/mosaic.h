@@ -22,9 +22,12 @@ namespace skylarq {
 
 class Shell;
 
+/// The page of "Default Size", in pixels.
+inline constexpr QSize kMosaicDefaultPage{1024, 1280};
+
 /// How pictures are laid out on mosaic pages. It lasts for the program's run.
 struct MosaicLayout {
-  QSize page{1024, 1280};
+  QSize page = kMosaicDefaultPage;
   bool automatic = true;  ///< one page, with a grid that the number of pictures decides
   int columns = 1;
   int rows = 1;

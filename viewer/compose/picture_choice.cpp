@@ -18,15 +18,16 @@
 namespace skylarq {
 namespace {
 
-bool IsStillWindow(const DocumentWindow& window) {
-  const WindowKind kind = window.Kind();
-  // A live stitching window holds no picture while it runs: it reads what it shows from the stitcher.
-  return kind == WindowKind::Image || kind == WindowKind::Edf;
-}
-
 constexpr std::array kOneDepthBitCounts = {8, 24, 30, 33, 36, 42, 48};
 
 }  // namespace
+
+bool IsStillWindow(const DocumentWindow* window) {
+  if (!window || !window->Document()) return false;
+  const WindowKind kind = window->Kind();
+  // A live stitching window holds no picture while it runs: it reads what it shows from the stitcher.
+  return kind == WindowKind::Image || kind == WindowKind::Edf;
+}
 
 OpenPicture PictureOf(const ImageDocument& document) {
   const QString title = document.Title();
@@ -35,6 +36,15 @@ OpenPicture PictureOf(const ImageDocument& document) {
           .image = document.Image(),
           .resolution = document.Resolution(),
           .temporary = document.IsTemporary()};
+}
+
+std::vector<const ImageDib*> ImagesOf(const QList<OpenPicture>& pictures) {
+  std::vector<const ImageDib*> images;
+  images.reserve(static_cast<size_t>(pictures.size()));
+  for (const OpenPicture& picture : pictures) {
+    if (picture.image) images.push_back(picture.image.get());
+  }
+  return images;
 }
 
 DocumentWindow* OpenComputedPicture(Shell& shell, DocumentContent content) {
@@ -80,7 +90,7 @@ QStringList OpenPicturesOfOtherDepths(const Shell& shell) {
 QList<OpenPicture> OpenPictures(const Shell& shell, const std::function<bool(const ImageDib&)>& eligible) {
   QList<OpenPicture> pictures;
   for (const DocumentWindow* window : shell.Windows()) {
-    if (!IsStillWindow(*window) || !window->Document() || !window->Document()->HasImage()) continue;
+    if (!IsStillWindow(window) || !window->Document()->HasImage()) continue;
     const ImageDocument& document = *window->Document();
     if (eligible(*document.Image())) pictures.push_back(PictureOf(document));
   }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "viewer/base/image.h"
 #include "viewer/document/image_document.h"
@@ -26,6 +27,11 @@ struct OpenPicture {
 
 /// The picture of a document, named by its title.
 OpenPicture PictureOf(const ImageDocument& document);
+/// The pictures that the open pictures hold, in their order; those without one are left out.
+std::vector<const ImageDib*> ImagesOf(const QList<OpenPicture>& pictures);
+
+/// Whether the window is a still's with a document: one whose picture the compositions may take.
+bool IsStillWindow(const DocumentWindow* window);
 
 /// Opens a picture computed here in a new window, as one not yet saved: closing it asks first, since it exists nowhere
 /// else.

@@ -15,14 +15,15 @@
 #include "viewer/compose/wizard_page.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/libs/pixwerk/live_stitch.h"
-#include "viewer/view/document_window.h"
-#include "viewer/view/live_video.h"
 #include "viewer/view/shell.h"
 #include "viewer/widgets/messages.h"
 #include "viewer/widgets/progress_dialog.h"
 
 namespace skylarq {
 namespace {
+
+/// The choice of each stage list, in the order of the lists.
+using StageValues = std::array<int, StitchDialog::kStageLists>;
 
 /// A list of the dialog: its setting, caption and items, in the order of the option's values.
 struct ListRow {
@@ -31,8 +32,8 @@ struct ListRow {
   std::vector<const char*> items;
 };
 
-const std::array<ListRow, 5>& ListRows() {
-  static const std::array<ListRow, 5> rows = {{
+const std::array<ListRow, StitchDialog::kStageLists>& ListRows() {
+  static const std::array<ListRow, StitchDialog::kStageLists> rows = {{
       {{"Stitch/Direction", 0, 0, 2}, "ids_stitchstraighten", {"ids_horz", "ids_vert", "ids_stitchnone"}},
       {{"Stitch/Wraptype", 1, 0, 6},
        "ids_stitchprojection",
@@ -56,8 +57,8 @@ struct SliderRow {
   int pixwerk::StitchOptions::*field;
 };
 
-const std::array<SliderRow, 4>& SliderRows() {
-  static const std::array<SliderRow, 4> rows = {{
+const std::array<SliderRow, StitchDialog::kStrengthSliders>& SliderRows() {
+  static const std::array<SliderRow, StitchDialog::kStrengthSliders> rows = {{
       {{"Stitch/matchconf", 65, 1, 100}, "ids_stitchmatchconf", &pixwerk::StitchOptions::matchConfidence},
       {{"Stitch/confthresh", 100, 1, 100}, "ids_stitchconfthresh", &pixwerk::StitchOptions::panoramaConfidence},
       {{"Stitch/matchstrength", 25, 0, 100}, "ids_stitchmatchstrength", &pixwerk::StitchOptions::matchStrength},
@@ -66,12 +67,12 @@ const std::array<SliderRow, 4>& SliderRows() {
   return rows;
 }
 
-std::array<int, 5> ListValues(const pixwerk::StitchOptions& options) {
+StageValues ListValues(const pixwerk::StitchOptions& options) {
   return {static_cast<int>(options.straighten), static_cast<int>(options.projection), static_cast<int>(options.seams),
           static_cast<int>(options.exposure), static_cast<int>(options.adjustment)};
 }
 
-pixwerk::StitchOptions WithListValues(pixwerk::StitchOptions options, const std::array<int, 5>& values) {
+pixwerk::StitchOptions WithListValues(pixwerk::StitchOptions options, const StageValues& values) {
   options.straighten = static_cast<pixwerk::Straighten>(values[0]);
   options.projection = static_cast<pixwerk::Projection>(values[1]);
   options.seams = static_cast<pixwerk::SeamFinder>(values[2]);
@@ -99,7 +100,7 @@ std::optional<ImageDib> RunStitch(QWidget* parent, const std::vector<const Image
 }  // namespace
 
 pixwerk::StitchOptions LoadStitchOptions() {
-  std::array<int, 5> values{};
+  StageValues values{};
   for (size_t i = 0; i < values.size(); ++i) values[i] = ListRows()[i].setting.Get();
   pixwerk::StitchOptions options = WithListValues({}, values);
   for (const SliderRow& row : SliderRows()) options.*row.field = row.setting.Get();
@@ -107,7 +108,7 @@ pixwerk::StitchOptions LoadStitchOptions() {
 }
 
 void SaveStitchOptions(const pixwerk::StitchOptions& options) {
-  const std::array<int, 5> values = ListValues(options);
+  const StageValues values = ListValues(options);
   for (size_t i = 0; i < values.size(); ++i) ListRows()[i].setting.Set(values[i]);
   for (const SliderRow& row : SliderRows()) row.setting.Set(options.*row.field);
 }
@@ -133,7 +134,7 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWiza
   auto* stages =
       new WizardPage("ids_stitch", {.next = [] { return Strengths; }, .left = save, .description = "ids_stitchsdesc"});
   auto* stagesForm = new QFormLayout(stages);
-  const std::array<int, 5> values = ListValues(stored);
+  const StageValues values = ListValues(stored);
   for (size_t i = 0; i < lists_.size(); ++i) {
     lists_[i] = new QComboBox;
     for (const char* item : ListRows()[i].items) lists_[i]->addItem(Tr(item));
@@ -166,7 +167,7 @@ StitchDialog::StitchDialog(QList<OpenPicture> pictures, QWidget* parent) : QWiza
 }
 
 pixwerk::StitchOptions StitchDialog::Options() const {
-  std::array<int, 5> values{};
+  StageValues values{};
   for (size_t i = 0; i < values.size(); ++i) values[i] = lists_[i]->currentIndex();
   pixwerk::StitchOptions options = WithListValues({}, values);
   for (size_t i = 0; i < sliders_.size(); ++i) options.*SliderRows()[i].field = sliders_[i]->value();
@@ -188,18 +189,13 @@ void StitchOpenImages(Shell& shell) {
   dialog.Choices()->NoteLeftOut(OpenPicturesOfOtherDepths(shell));
   if (dialog.exec() != QDialog::Accepted) return;
   const QList<OpenPicture> chosen = dialog.Chosen();
-  std::vector<const ImageDib*> images;
-  for (const OpenPicture& picture : chosen) images.push_back(picture.image.get());
-  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), images, dialog.Options());
+  std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), ImagesOf(chosen), dialog.Options());
   // Calibration and the temporary mark follow every picture that could have taken part.
   if (panorama) OpenJoinedPicture(shell, std::move(*panorama), open);
 }
 
 void StitchImages(Shell& shell, const QList<OpenPicture>& pictures, const pixwerk::StitchOptions& options) {
-  std::vector<const ImageDib*> pointers;
-  for (const OpenPicture& picture : pictures) {
-    if (picture.image) pointers.push_back(picture.image.get());
-  }
+  const std::vector<const ImageDib*> pointers = ImagesOf(pictures);
   if (pointers.size() < 2) return;
   std::optional<ImageDib> panorama = RunStitch(shell.MainWindow(), pointers, options);
   if (panorama) OpenJoinedPicture(shell, std::move(*panorama), pictures);
@@ -225,14 +221,15 @@ StatusValue StateValue(const pixwerk::LiveStitchStatus& status) {
   return {Tr(shown->text), static_cast<int>(std::lround(status.percent)), shown->icon};
 }
 
-QString LiveFailureText(pixwerk::StitchFailure failure) {
+/// The text key of what a failure tells the user.
+const char* LiveFailureKey(pixwerk::StitchFailure failure) {
   switch (failure) {
-    case pixwerk::StitchFailure::Failure: return Tr("ids_errgeneric");
+    case pixwerk::StitchFailure::Failure: return "ids_errgeneric";
     // The engine's code for the edge of the canvas is not a shortage of memory, which a stop there would report.
-    case pixwerk::StitchFailure::Edge: return Tr("ids_stitchliveedge");
-    case pixwerk::StitchFailure::Memory: return Tr("ids_memory");
+    case pixwerk::StitchFailure::Edge: return "ids_stitchliveedge";
+    case pixwerk::StitchFailure::Memory: return "ids_memory";
   }
-  return Tr("ids_errgeneric");
+  return "ids_errgeneric";
 }
 
 void StartLiveStitching(LiveStitching& live, LiveSession& session) {
@@ -240,18 +237,10 @@ void StartLiveStitching(LiveStitching& live, LiveSession& session) {
                                            .precision = kLivePrecision.Get(),
                                            .threshold = kLiveThreshold.Get(),
                                            .pictures = false};
-  live.Start(session, [&live, options](LiveComposition::Sink sink) {
+  live.Start(session, [&live, options](const LiveComposition::Sink& sink) {
     // A failure stops the stitching, and the picture so far stays.
-    const QPointer<LiveStitching> owner(&live);
-    auto failed = [owner](pixwerk::StitchFailure failure) {
-      QMetaObject::invokeMethod(
-          owner,
-          [owner, failure] {
-            if (!owner || !owner->On()) return;
-            owner->Stop();
-            ShowWarning(LiveFailureText(failure));
-          },
-          Qt::QueuedConnection);
+    auto failed = [owner = QPointer<LiveComposition>(&live)](pixwerk::StitchFailure failure) {
+      StopAfterFailure(owner, LiveFailureKey(failure));
     };
     // The window opens on the first picture when it could not open on a frame; after that the canvas reads what is
     // in view.

@@ -25,6 +25,9 @@ class StitchDialog : public QWizard {
 
  public:
   enum Page { Pictures, Stages, Strengths };
+  /// The stages chosen from lists, and the confidences and strengths set by sliders.
+  static constexpr size_t kStageLists = 5;
+  static constexpr size_t kStrengthSliders = 4;
 
   StitchDialog(QList<OpenPicture> pictures, QWidget* parent);
 
@@ -37,8 +40,8 @@ class StitchDialog : public QWizard {
 
  private:
   PictureChoiceList* list_ = nullptr;
-  std::array<QComboBox*, 5> lists_{};
-  std::array<QSlider*, 4> sliders_{};
+  std::array<QComboBox*, kStageLists> lists_{};
+  std::array<QSlider*, kStrengthSliders> sliders_{};
 };
 
 /// Joins the chosen open pictures off the user-interface thread, with progress and Cancel; the panorama opens in a

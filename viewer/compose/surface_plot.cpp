@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "viewer/base/settings.h"
+#include "viewer/compose/surface/surface_axes.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
@@ -189,7 +190,9 @@ void SurfaceView::DrawText(const QString& text, float x, float y, float z, float
     glTexCoord2d(1, 0);
     glVertex3f(x1, y1, z);
     glEnd();
-    x += static_cast<float>(glyph->advance / 64) * scaleX * 0.8f;
+    // The pen moves by whole pixels of the label font.
+    const int advance = glyph->advance / 64;
+    x += static_cast<float>(advance) * scaleX * 0.8f;
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   glDisable(GL_TEXTURE_2D);
@@ -227,8 +230,10 @@ void SurfaceView::DrawPanel(int length, int step, float scaleX, float scaleY, ch
   DrawText(QString(QChar(name)), 3 * glyphWidth, -30, 0, scaleX, scaleY);
   for (const int v : ticks.labels) {
     const QString number = QString::number(v);
-    DrawText(number, static_cast<float>(v - static_cast<int>(static_cast<float>(number.size() / 2) * glyphWidth)), -30,
-             0, scaleX, scaleY);
+    // The number starts half its glyphs, counted whole, to the left of its tick.
+    const auto glyphsLeft = static_cast<int>(number.size() / 2);
+    DrawText(number, static_cast<float>(v - static_cast<int>(static_cast<float>(glyphsLeft) * glyphWidth)), -30, 0,
+             scaleX, scaleY);
   }
 }
 

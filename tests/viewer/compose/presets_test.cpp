@@ -125,6 +125,7 @@ TEST_F(StoredPresets, SurviveARestartAndComposeTheSamePixels) {
   const auto compose = [&](const CompositePreset& preset) {
     ImageDib canvas = CreateCompositeCanvas(4, 3, 8);
     std::vector<CompositeLayer> layers;
+    layers.reserve(preset.channels.size());
     for (const PresetChannel& channel : preset.channels) {
       layers.push_back({.image = image,
                         .colour = channel.background ? kWhiteDye : channel.colour,

@@ -10,6 +10,12 @@ namespace {
 
 constexpr int kBandRows = 32;
 constexpr size_t kDeepTableSize = size_t{1} << 16;
+// How far the brightness and the contrast at their ends move an 8-bit sample; the automatic levels invert them.
+constexpr int kBrightnessReach = 128;
+constexpr int kContrastReach = 96;
+// The automatic levels stretch between the darkest and the brightest percent, unless those lie closer than this.
+constexpr double kClippedShare = 0.01;
+constexpr int kLeastStretchedSpread = 10;
 
 /// A value of the level formulas, clamped to 0..top and truncated.
 int ClampTruncate(double value, int top) { return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(top))); }
@@ -135,8 +141,8 @@ void MapRows(ImageDib& canvas, const std::vector<uint16_t>& table, int rowBegin,
 
 std::vector<uint16_t> LevelTable(Levels levels, int sampleBits) {
   const int top = (1 << sampleBits) - 1;
-  const double f = (levels.brightness - 50) * 128.0 / 50;
-  const double g = (levels.contrast - 50) * 96.0 / 50;
+  const double f = (levels.brightness - kNeutralLevel) * static_cast<double>(kBrightnessReach) / kNeutralLevel;
+  const double g = (levels.contrast - kNeutralLevel) * static_cast<double>(kContrastReach) / kNeutralLevel;
   const double e = 0.00062 * levels.gamma * levels.gamma - 0.111 * levels.gamma + 5;
   std::vector<uint16_t> table(static_cast<size_t>(top) + 1);
   for (int i = 0; i <= top; ++i) {
@@ -191,7 +197,7 @@ bool ComputeLumaHistogram(const ImageDib& image, std::array<uint32_t, 256>& coun
 Levels ComputeAutoLevels(const ImageDib& image) {
   std::array<uint32_t, 256> counts{};
   ComputeLumaHistogram(image, counts);
-  const auto threshold = static_cast<int64_t>(image.Width() * 0.01 * image.Height());
+  const auto threshold = static_cast<int64_t>(image.Width() * kClippedShare * image.Height());
   int low = 0;
   int high = 255;
   int64_t sum = 0;
@@ -210,13 +216,14 @@ Levels ComputeAutoLevels(const ImageDib& image) {
       break;
     }
   }
-  if (high - low < 10) {
+  if (high - low < kLeastStretchedSpread) {
     low = 0;
     high = 255;
   }
   Levels levels;
-  levels.brightness = std::clamp((255 - low - high) / 2 * 50 / 128 + 50, 0, 100);
-  levels.contrast = std::clamp((low - high + 255) / 2 * 50 / 96 + 50, 0, 100);
+  levels.brightness =
+      std::clamp((255 - low - high) / 2 * kNeutralLevel / kBrightnessReach + kNeutralLevel, 0, kMostLevel);
+  levels.contrast = std::clamp((low - high + 255) / 2 * kNeutralLevel / kContrastReach + kNeutralLevel, 0, kMostLevel);
   return levels;
 }
 

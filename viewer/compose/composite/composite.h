@@ -17,14 +17,22 @@ inline constexpr DyeColour kWhiteDye = 0xFFFFFF;
 constexpr int DyeRed(DyeColour colour) { return static_cast<int>(colour & 0xFF); }
 constexpr int DyeGreen(DyeColour colour) { return static_cast<int>((colour >> 8) & 0xFF); }
 constexpr int DyeBlue(DyeColour colour) { return static_cast<int>((colour >> 16) & 0xFF); }
+/// The colour of these components, each taken modulo 256.
+constexpr DyeColour MakeDyeColour(int red, int green, int blue) {
+  return static_cast<DyeColour>(red & 0xFF) | static_cast<DyeColour>(green & 0xFF) << 8 |
+         static_cast<DyeColour>(blue & 0xFF) << 16;
+}
 
-/// Brightness, contrast and gamma, each 0..100 with 50 neutral.
+inline constexpr int kNeutralLevel = 50;
+inline constexpr int kMostLevel = 100;
+
+/// Brightness, contrast and gamma, each 0..kMostLevel with kNeutralLevel neutral.
 struct Levels {
-  int brightness = 50;
-  int contrast = 50;
-  int gamma = 50;
+  int brightness = kNeutralLevel;
+  int contrast = kNeutralLevel;
+  int gamma = kNeutralLevel;
 
-  bool Neutral() const { return brightness == 50 && contrast == 50 && gamma == 50; }
+  bool Neutral() const { return *this == Levels{}; }
   bool operator==(const Levels&) const = default;
 };
 

@@ -67,7 +67,6 @@ class CompositeSession {
 
   Levels& GlobalLevels() { return globals_.levels; }
   const CompositeGlobals& Globals() const { return globals_; }
-  QPoint& GlobalOffset() { return globals_.offset; }
 
   /// The offset or levels that the scope addresses; null for "Selected" without a channel.
   QPoint* OffsetIn(CompositeScope scope, std::optional<int> selected);

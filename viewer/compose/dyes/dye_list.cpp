@@ -1,5 +1,6 @@
 #include "viewer/compose/dyes/dye_list.h"
 
+#include <QFile>
 #include <QStringConverter>
 #include <algorithm>
 
@@ -10,6 +11,8 @@ namespace skylarq {
 namespace {
 
 constexpr int kMostHeaderBytes = 497;
+// Far more than any list of dyes takes: a larger file is refused unread.
+constexpr qint64 kMostFileBytes = qint64{1} << 20;
 constexpr int kDyeNumbers = 5;
 constexpr const char* kExtension = ".dye";
 constexpr const char* kTerminator = "-1\t-1\t-1\t-1\t-1";
@@ -46,7 +49,7 @@ std::optional<std::pair<std::array<int, kDyeNumbers>, QByteArrayView>> SplitLine
 bool InRange(int wavelength) { return wavelength >= kLeastWavelength && wavelength <= kMostWavelength; }
 
 LoadedDyeList LoadFrom(const QString& path, DyeSource source) {
-  const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : ReadWholeFile(path, qint64{1} << 20);
+  const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : ReadWholeFile(path, kMostFileBytes);
   if (!bytes) return {};
   return {ParseDyeList(*bytes), source, path};
 }
@@ -91,11 +94,10 @@ DyeList ParseDyeList(QByteArrayView bytes) {
       list.damagedLines.push_back(lineNumber);
       continue;
     }
-    const DyeEntry dye{
-        .excitation = numbers[1],
-        .emission = numbers[0],
-        .colour = static_cast<DyeColour>((numbers[2] & 0xFF) | (numbers[3] & 0xFF) << 8 | (numbers[4] & 0xFF) << 16),
-        .name = name};
+    const DyeEntry dye{.excitation = numbers[1],
+                       .emission = numbers[0],
+                       .colour = MakeDyeColour(numbers[2], numbers[3], numbers[4]),
+                       .name = name};
     if (!InRange(dye.excitation) || !InRange(dye.emission)) {
       list.damagedLines.push_back(lineNumber);
       list.outOfRange.push_back(dye);
@@ -138,6 +140,10 @@ bool SaveDyeList(LoadedDyeList& loaded, const DyeList& list) {
     loaded.list.damagedLines.clear();
   }
   return WriteFileAtomically(path, SerializeDyeList(list));
+}
+
+bool DyeListExists() {
+  return QFile::exists(SettingsFilePath(kExtension)) || QFile::exists(FindExeSiblingFile(kExtension));
 }
 
 std::map<DyeColour, QString> LoadDyeNames() {

@@ -58,6 +58,9 @@ LoadedDyeList LoadShippedDyeList();
 /// could not be read survives, and `loaded` then has none. False when it could not be written.
 bool SaveDyeList(LoadedDyeList& loaded, const DyeList& list);
 
+/// Whether there is a list to edit: the user's or the shipped one.
+bool DyeListExists();
+
 /// The names of the dyes by their colours; the first dye of a colour wins.
 std::map<DyeColour, QString> LoadDyeNames();
 

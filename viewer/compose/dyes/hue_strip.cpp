@@ -50,16 +50,14 @@ int Channel(float low, float high, float hue) {
 
 DyeColour FromHsl(const Hsl& hsl) {
   if (hsl.saturation == 0) {
-    const auto grey = static_cast<DyeColour>(hsl.lightness * 255);
-    return grey | grey << 8 | grey << 16;
+    const auto grey = static_cast<int>(hsl.lightness * 255);
+    return MakeDyeColour(grey, grey, grey);
   }
   const float high = hsl.lightness <= 0.5f ? hsl.lightness * (1 + hsl.saturation)
                                            : hsl.lightness + hsl.saturation - hsl.lightness * hsl.saturation;
   const float low = 2 * hsl.lightness - high;
-  const auto red = static_cast<DyeColour>(Channel(low, high, hsl.hue + 120));
-  const auto green = static_cast<DyeColour>(Channel(low, high, hsl.hue));
-  const auto blue = static_cast<DyeColour>(Channel(low, high, hsl.hue - 120));
-  return red | green << 8 | blue << 16;
+  return MakeDyeColour(Channel(low, high, hsl.hue + 120), Channel(low, high, hsl.hue),
+                       Channel(low, high, hsl.hue - 120));
 }
 
 }  // namespace

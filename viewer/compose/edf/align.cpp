@@ -64,7 +64,9 @@ bool Plausible(const Candidate& c, int width, int height) {
 
 /// Where the reference's column (row) `x` lies in the image being aligned.
 int Mapped(int x, int shift, double scale, int side) {
-  return static_cast<int>(std::lround((x - shift - side / 2) / scale + side / 2));
+  // The images turn and scale about their middle pixel.
+  const int middle = side / 2;
+  return static_cast<int>(std::lround((x - shift - middle) / scale + middle));
 }
 
 int64_t Difference(const uchar* a, const uchar* b) {
@@ -250,7 +252,8 @@ struct Taps {
 };
 
 Taps AxisTaps(int low, int high, int shift, double scale, int side) {
-  const double centre = side / 2;
+  const int middle = side / 2;
+  const double centre = middle;
   Taps taps;
   for (int x = low; x <= high; ++x) {
     const double u = (x - shift) - centre;
@@ -419,8 +422,11 @@ cv::Mat Resampled(const cv::Mat& image, const StackStep& step, bool turn, const 
   }
   const int w = image.cols;
   const int h = image.rows;
-  const double cx = w / 2;
-  const double cy = h / 2;
+  // About the middle pixel, as the search maps them.
+  const int middleColumn = w / 2;
+  const int middleRow = h / 2;
+  const double cx = middleColumn;
+  const double cy = middleRow;
   // A turn is resampled at the precision it is kept in: the angle in hundredths of a degree, the scale in 1/10000.
   const double angle = std::lround(step.angle * kHundredthsPerTurn / kTurn) * kTurn / kHundredthsPerTurn;
   const double scale = std::lround(step.scale * kScaleUnits) / kScaleUnits;

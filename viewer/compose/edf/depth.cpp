@@ -459,7 +459,8 @@ bool FuseDepthMap(std::span<const cv::Mat> sources, cv::Mat& output, const Depth
       spectrum.Filter(boost);
       for (int y = 0; y < padded.height; ++y) {
         for (int x = 0; x < padded.width; ++x) {
-          const int value = static_cast<int>(spectrum.At(x, y) / spectrum.Area() + 0.5F);
+          // Halves round up; whatever lies below zero is clamped to it.
+          const int value = static_cast<int>(std::floor(spectrum.At(x, y) / spectrum.Area() + 0.5F));
           plane.ptr<uchar>(y)[4 * x + c] = static_cast<uchar>(std::clamp(value, 0, 255));
         }
       }

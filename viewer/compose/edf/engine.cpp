@@ -130,6 +130,7 @@ void FuseFiles(const Job& job, const Run& run) {
     }
   }
   std::vector<cv::Mat> sources;
+  sources.reserve(files.size());
   for (const FileImage& file : files) sources.push_back(file.pixels);
   if (spectral) {
     cv::Mat output = RequestOutput(run, size);

@@ -25,7 +25,7 @@ void Box(const Grid& level, Grid& out, RowPool* pool) {
     int32_t* row = out.Row(y);
     for (int x = 2; x < level.width - 2; ++x) {
       int32_t sum = 12;
-      for (int d = -2; d <= 2; ++d) sum += column[static_cast<size_t>(x + d)];
+      for (int at = x - 2; at <= x + 2; ++at) sum += column[static_cast<size_t>(at)];
       row[x] = sum / 25;
     }
   });

@@ -83,7 +83,7 @@ class Transformer {
       for (int c = 0; c < 3; ++c) {
         const Complex* plane = planes_[c].get() + static_cast<size_t>(y) * width_;
         for (int x = 0; x < width_; ++x) {
-          const int value = static_cast<int>(std::abs(plane[x]) / area + 0.5F);
+          const int value = static_cast<int>(std::floor(std::abs(plane[x]) / area + 0.5F));
           row[3 * x + c] = static_cast<uint8_t>(std::clamp(value, 0, 255));
         }
       }

@@ -92,8 +92,11 @@ SurfaceStats ComputeSurfaceStats(const ImageDib& image) {
 
 SurfaceSettings SurfaceSettings::Defaults(const ImageDib& image, const SurfaceStats& stats) {
   SurfaceSettings settings;
-  const QVector3D centre(static_cast<float>(image.Width() / 2), static_cast<float>(stats.maxLuminance),
-                         static_cast<float>(image.Height() / 2));
+  // Over the middle pixel.
+  const int middleColumn = image.Width() / 2;
+  const int middleRow = image.Height() / 2;
+  const QVector3D centre(static_cast<float>(middleColumn), static_cast<float>(stats.maxLuminance),
+                         static_cast<float>(middleRow));
   settings.lightPos = centre;
   settings.eyePos = centre;
   return settings;
@@ -179,7 +182,8 @@ SurfaceMesh BuildSurfaceMesh(const ImageDib& image, const SurfaceSettings& setti
     const int luminance = SurfaceLuminance(pixel[0], pixel[1], pixel[2]);
     QVector3D factor(1, 1, 1);
     if (settings.lighting) {
-      const QVector3D normal = normals[static_cast<size_t>((r / rs) * nx + x / cs)];
+      const QVector3D normal =
+          normals[static_cast<size_t>(r / rs) * static_cast<size_t>(nx) + static_cast<size_t>(x / cs)];
       const QVector3D colour(pixel[2] / 255.0f, pixel[1] / 255.0f, pixel[0] / 255.0f);
       factor =
           ShadeVertex(settings, QVector3D(static_cast<float>(x), static_cast<float>(luminance), static_cast<float>(-r)),
@@ -207,37 +211,6 @@ SurfaceMesh BuildSurfaceMesh(const ImageDib& image, const SurfaceSettings& setti
     }
   }
   return mesh;
-}
-
-}  // namespace skylarq
-
-namespace skylarq {
-
-int AxisMajorStep(int width, int height) {
-  int step = std::max(width, height) / 10;
-  int unit = 1;
-  while (step / unit >= 10) unit *= 10;
-  step -= step % unit;
-  return std::max(1, step);
-}
-
-AxisTicks PanelTicks(int length, int step) {
-  AxisTicks ticks;
-  step = std::max(1, step);
-  const int half = std::max(1, step / 2);
-  const int tenth = std::max(1, step / 10);
-  for (int v = 0; v < length; v += step) ticks.major.push_back(v);
-  for (int v = half; v < length; v += step) ticks.half.push_back(v);
-  for (int v = tenth; v < length; v += tenth)
-    if (v % half != 0) ticks.minor.push_back(v);
-  for (int v = 2 * step; v < length; v += 2 * step) ticks.labels.push_back(v);
-  return ticks;
-}
-
-const GlyphMetrics* FindAxisGlyph(char glyph) {
-  for (const GlyphMetrics& metrics : kAxisGlyphs)
-    if (metrics.glyph == glyph) return &metrics;
-  return nullptr;
 }
 
 }  // namespace skylarq

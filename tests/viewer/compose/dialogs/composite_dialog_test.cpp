@@ -16,6 +16,7 @@
 #include "viewer/compose/composite/presets.h"
 #include "viewer/compose/composite_dialog.h"
 #include "viewer/compose/composite_options.h"
+#include "viewer/compose/composite_preset_dialogs.h"
 #include "viewer/compose/composite_windows.h"
 #include "viewer/compose/dye_dialogs.h"
 #include "viewer/view/image_commands.h"
@@ -34,9 +35,21 @@ class CompositeDialogTest : public LiveTest {
         for (int x = 0; x < 6; ++x) grey.Row(y)[x] = static_cast<uint8_t>(10 * y + x + 1);
       shell->OpenImageWindow({.image = Share(std::move(grey)), .path = path});
     }
+    OpenDialog();
+  }
+
+  void OpenDialog() {
     RunCommand("image.colorcomposite");
     dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
     ASSERT_NE(dialog, nullptr);
+  }
+
+  /// Opens the dialog and applies the last of the stored presets.
+  void OpenDialogWithLastPreset() {
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    QMenu* const presets = Button("Preset")->menu();
+    emit presets->aboutToShow();
+    presets->actions().last()->trigger();
   }
 
   QPushButton* Button(const QString& text) {
@@ -147,6 +160,24 @@ TEST_F(CompositeDialogTest, ADyeChosenAnewReplacesTheOldDyesName) {
   EXPECT_NE(dialog->Session().Channels()[0].dyeName, first) << "the old dye's name does not stay with the new colour";
 }
 
+TEST_F(CompositeDialogTest, ExportedPresetsTakeTheFileEndingThatTheNameLacks) {
+  ASSERT_TRUE(QDir().mkpath(TempPath("lab.kept")));
+  std::vector<CompositePreset> presets{{.name = "one", .channels = {{.colour = 0x00FF00}}}};
+  const auto exportAs = [&](const QString& path) {
+    dialogs.Then([](QDialog& manage) {
+      ClickButton(manage, "Export");
+      manage.accept();
+    });
+    dialogs.ChooseFile(path);
+    EXPECT_TRUE(ManageCompositePresets(nullptr, presets));
+  };
+  // A dot in a folder's name is not the file's ending.
+  exportAs(TempPath("lab.kept/dapi"));
+  EXPECT_EQ(ReadPresetFile(TempPath("lab.kept/dapi.ccp")).presets, presets);
+  exportAs(TempPath("dapi.presets"));
+  EXPECT_EQ(ReadPresetFile(TempPath("dapi.presets")).presets, presets) << "an ending given is kept";
+}
+
 TEST_F(CompositeDialogTest, ReorderingTheSourcesResetsTheChannels) {
   OpenThreeFiles();
   AddWithDye(0);
@@ -181,12 +212,7 @@ TEST_F(CompositeDialogTest, TakesItsChannelsOneAfterTheOtherFromLiveVideo) {
   const auto next = [&] { return FirstPixel(session); };
   const std::array<int, 3> plain{120, 120, 120};
   ASSERT_EQ(next(), plain);
-  RunCommand("image.colorcomposite");
-  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
-  ASSERT_NE(dialog, nullptr);
-  QMenu* const presets = Button("Preset")->menu();
-  emit presets->aboutToShow();
-  presets->actions().last()->trigger();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
   ASSERT_EQ(dialog->Session().Channels().size(), 3u);
 
   EXPECT_EQ(next(), (std::array<int, 3>{0, 0, plain[2]})) << "tinted red for the first channel";
@@ -250,12 +276,7 @@ TEST_F(CompositeDialogTest, QuickSaveClosesOnlyTheWindowsThatWereSaved) {
   StartLiveShell({RegisterCapture, RegisterCompose});
   LiveSession& session = OpenCamera();
   FirstPixel(session);
-  RunCommand("image.colorcomposite");
-  dialog = dynamic_cast<CompositeDialog*>(shell->Service<CompositeWindows>().Dialog());
-  ASSERT_NE(dialog, nullptr);
-  QMenu* const presets = Button("Preset")->menu();
-  emit presets->aboutToShow();
-  presets->actions().last()->trigger();
+  ASSERT_NO_FATAL_FAILURE(OpenDialogWithLastPreset());
   FirstPixel(session);
   Button("Add")->click();
   ASSERT_TRUE(WaitFor([this] { return shell->Service<CompositeWindows>().Result() != nullptr; }));

@@ -77,7 +77,7 @@ TEST_F(HdrTest, RefusesOpenPicturesOfUnequalSize) {
 TEST_F(HdrTest, MergesFilesOfOneSizeAndSaysWhyOthersCannotBe) {
   StartShell({RegisterImageView, RegisterCompose});
   auto write = [this](const QString& name, const ImageDib& image) {
-    const QString path = TempPath(name);
+    QString path = TempPath(name);
     EXPECT_TRUE(SaveImageFile(path, image));
     return path;
   };

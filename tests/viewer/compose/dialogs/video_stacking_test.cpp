@@ -50,7 +50,7 @@ bool WriteShakyVideo(const QString& path, const cv::Mat& scene, int frames) {
     frame.convertTo(frame, CV_16SC3);
     frame += noise;
     frame.convertTo(frame, CV_8UC3);
-    ffmpeg.write(reinterpret_cast<const char*>(frame.data), static_cast<qint64>(frame.total() * 3));
+    ffmpeg.write(reinterpret_cast<const char*>(frame.data), static_cast<qint64>(frame.total()) * 3);
   }
   ffmpeg.closeWriteChannel();
   return ffmpeg.waitForFinished() && ffmpeg.exitCode() == 0;

@@ -58,6 +58,7 @@ TEST(StackAlignment, ResamplesEveryImageOntoTheLast) {
 
   // Three pixels a step: the first of four lies nine pixels from the last.
   std::vector<cv::Mat> stack;
+  stack.reserve(4);
   for (int i = 0; i < 4; ++i) stack.push_back(Moved(scene, 3 * i, 0));
   const cv::Mat last = stack.back().clone();
   ASSERT_TRUE(AlignStack(stack, Alignment::Shift, 10, kRun));

@@ -95,6 +95,7 @@ TEST(FocusStacking, FusesAShiftedSeriesWithoutDoubleEdges) {
   };
   for (const auto& [alignment, turn] : {Case{Alignment::Shift, 0}, Case{Alignment::ShiftAndTurn, 2}}) {
     std::vector<cv::Mat> moved;
+    moved.reserve(kBands);
     const auto move = [&](const cv::Mat& image, int k) {
       cv::Mat warp = cv::getRotationMatrix2D(centre, turn * k / (kBands - 1), 1);
       warp.at<double>(0, 2) += 3.0 * k;
