@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
-#include <array>
 
 #include "viewer/base/paths.h"
 #include "viewer/camera/camera_exposure.h"

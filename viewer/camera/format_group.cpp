@@ -6,7 +6,6 @@
 #include <QFormLayout>
 #include <QRadioButton>
 #include <algorithm>
-#include <array>
 
 #include "include/orvex/options.h"
 #include "viewer/camera/camera_group.h"

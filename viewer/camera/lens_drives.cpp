@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "include/orvex/constants.h"
-#include "include/orvex/options.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/lens_values.h"
 

@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 
-#include "include/orvex/options.h"
 #include "viewer/base/settings.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/group_widgets.h"
