@@ -27,6 +27,7 @@ constexpr Range kLevelHigh{0, 255, 255};
 constexpr int kChannels = 4;
 /// The cooler target range comes as maximum << 16 | minimum, both signed.
 constexpr int kHalfShift = 16;
+constexpr uint32_t kHalfMask = 0xFFFF;
 constexpr Range kFallbackCoolerTarget{-500, 400, -100};
 
 /// Called after the read, never beside it: the order in which arguments are evaluated is not fixed.
@@ -149,7 +150,7 @@ Control Fan(ICam& camera) { return SpeedControl(camera, camera.get_FanMaxSpeed()
 Control CoolerTarget(ICam& camera) {
   Range range = kFallbackCoolerTarget;
   if (int packed = 0; camera.get_Option(ORVEX_OPTION_TEC_TARGET_RANGE, &packed) >= 0) {
-    const auto minimum = static_cast<int16_t>(packed & 0xFFFF);
+    const auto minimum = static_cast<int16_t>(packed & kHalfMask);
     const auto maximum = static_cast<int16_t>(static_cast<uint32_t>(packed) >> kHalfShift);
     if (minimum < maximum) range = {minimum, maximum, std::clamp<int64_t>(range.fallback, minimum, maximum)};
   }
@@ -202,7 +203,7 @@ Control SdkOptionField(ICam& camera, unsigned id, int shift, int bits, Range ran
 std::optional<Range> SdkPackedRange(ICam& camera, unsigned id, bool fallbackIsMinimum) {
   int packed = 0;
   if (camera.get_Option(id, &packed) < 0) return std::nullopt;
-  const int64_t minimum = static_cast<uint32_t>(packed) & 0xFFFF;
+  const int64_t minimum = static_cast<uint32_t>(packed) & kHalfMask;
   const int64_t maximum = static_cast<uint32_t>(packed) >> kHalfShift;
   if (minimum > maximum) return std::nullopt;
   return Range{minimum, maximum, fallbackIsMinimum ? minimum : maximum};

@@ -29,6 +29,8 @@ namespace skylarq::camera {
 namespace {
 
 enum Column { kIndexColumn = 0, kExposureColumn = 1, kGainColumn = 2 };
+/// The size that the sheet opens at, unless its pages ask for more.
+constexpr QSize kSmallestSheet(460, 400);
 
 /// "250ms", "3s" or "3s250ms".
 QString DelayText(uint32_t ms) {
@@ -336,7 +338,7 @@ void RunTriggerSheet(QWidget* parent, const TriggerSheetSetup& setup) {
     enableApply();
   });
   QObject::connect(&setup.session, &LiveSession::AboutToStop, dialog, &QDialog::reject);
-  dialog->resize(dialog->sizeHint().expandedTo(QSize(460, 400)));
+  dialog->resize(dialog->sizeHint().expandedTo(kSmallestSheet));
   dialog->exec();
   delete dialog.data();
 }
