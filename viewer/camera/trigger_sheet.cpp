@@ -76,7 +76,7 @@ class SequencePage final : public TriggerPage {
     form->addRow(Tr("ids_sequencecount"), countRow);
     layout->addLayout(form);
 
-    table_ = new QTableWidget(0, gain_ ? 4 : 3);
+    table_ = new QTableWidget(0, DelayColumn() + 1);
     QStringList headings{Tr("ids_index"), Tr("ids_expti")};
     if (gain_) headings << Tr("ids_gain");
     headings << Tr("ids_delay");
