@@ -21,7 +21,6 @@ constexpr Range kSaturation{0, 255, 128};
 constexpr Range kSigned255{-255, 255, 0};
 constexpr int kGammaMinimum = 20;
 constexpr int kGammaDefault = 100;
-constexpr Range kSwitch{0, 1, 0};
 constexpr Range kLevel{0, 255, 0};
 constexpr Range kLevelHigh{0, 255, 255};
 constexpr int kChannels = 4;
@@ -236,7 +235,7 @@ namespace {
 Control NetSwitch(kavrel::NetCamera& camera, std::optional<bool> (kavrel::NetCamera::*get)(),
                   HRESULT (kavrel::NetCamera::*set)(bool)) {
   std::optional<Range> range;
-  if ((camera.*get)()) range = Range{0, 1, 0};
+  if ((camera.*get)()) range = kSwitchRange;
   return Control(
       range,
       [&camera, get]() -> std::optional<int64_t> {
@@ -373,7 +372,7 @@ Control SdkControl(ICam& camera, SdkSetting setting) {
   switch (setting) {
     case ExposureTime: return camera::ExposureTime(camera);
     case Gain: return camera::Gain(camera);
-    case AutoExposure: return IntControl(camera, kSwitch, &ICam::get_AutoExpoEnable, &ICam::put_AutoExpoEnable);
+    case AutoExposure: return IntControl(camera, kSwitchRange, &ICam::get_AutoExpoEnable, &ICam::put_AutoExpoEnable);
     case AutoExposureTarget: return AutoTarget(camera);
     case Temperature: return TempTint(camera, true);
     case Tint: return TempTint(camera, false);
@@ -394,14 +393,14 @@ Control SdkControl(ICam& camera, SdkSetting setting) {
     case LevelHighBlue:
     case LevelHighGrey: return Level(camera, static_cast<int>(setting) - static_cast<int>(LevelHighRed), true);
     case camera::SdkSetting::Fan: return camera::Fan(camera);
-    case Cooler: return IntControl(camera, kSwitch, &ICam::get_TEC, &ICam::put_TEC);
+    case Cooler: return IntControl(camera, kSwitchRange, &ICam::get_TEC, &ICam::put_TEC);
     case camera::SdkSetting::CoolerTarget: return camera::CoolerTarget(camera);
-    case Negative: return IntControl(camera, kSwitch, &ICam::get_Negative, &ICam::put_Negative);
+    case Negative: return IntControl(camera, kSwitchRange, &ICam::get_Negative, &ICam::put_Negative);
     case camera::SdkSetting::Speed: return camera::Speed(camera);
     case PowerFrequency:
       return IntControl(camera, {ORVEX_HZ_60, ORVEX_HZ_DC, ORVEX_HZ_60}, &ICam::get_HZ, &ICam::put_HZ);
-    case Grey: return IntControl(camera, kSwitch, &ICam::get_Chrome, &ICam::put_Chrome);
-    case Skip: return IntControl(camera, kSwitch, &ICam::get_Mode, &ICam::put_Mode);
+    case Grey: return IntControl(camera, kSwitchRange, &ICam::get_Chrome, &ICam::put_Chrome);
+    case Skip: return IntControl(camera, kSwitchRange, &ICam::get_Mode, &ICam::put_Mode);
   }
   return Control(std::nullopt, {}, {});
 }
