@@ -33,6 +33,11 @@ const Setting<int> kAeSheet{"Settings/AeSheet", 1};
 /// The camera keeps the over-exposure percentage in tenths.
 constexpr int kOverScale = 10;
 constexpr int kMicrosecondsPerMs = 1000;
+/// The policies that `AeOptions::policy` numbers, from 0.
+constexpr int kPolicies = 4;
+constexpr int kLastPolicy = kPolicies - 1;
+/// The largest gain may be typed up to this many times the SDK's default largest gain.
+constexpr int kGainHeadroom = 10;
 
 int Option(orvex::ICam& camera, unsigned id, int fallback) {
   int value = 0;
@@ -90,7 +95,7 @@ class AeOptionsDialog final : public QDialog {
         policySupported_(policySupported),
         front_(front),
         time_(L::kMinTimeMs, L::kMaxTimeMs, kTimeChars),
-        gain_(L::kMinGain, defaultMaxGain * 10, kGainChars),
+        gain_(L::kMinGain, defaultMaxGain * kGainHeadroom, kGainChars),
         threshold_(L::kMinThreshold, L::kMaxThreshold),
         percent_(L::kMinPercent, L::kMaxPercent),
         timeDamp_(0, L::kMaxDamp),
@@ -197,12 +202,16 @@ class AeOptionsDialog final : public QDialog {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
     form->addRow(Tr("ids_aeexpmax") + u':', time_.Edit());
-    form->addRow(QString(), new QLabel(RangeText(L::kMinTimeMs, L::kMaxTimeMs, QStringLiteral("350ms"))));
+    const AeOptions defaults;
+    form->addRow(QString(),
+                 new QLabel(RangeText(L::kMinTimeMs, L::kMaxTimeMs, QStringLiteral("%1ms").arg(defaults.maxTimeMs))));
     form->addRow(Tr("ids_aegainmax") + u':', gain_.Edit());
-    form->addRow(QString(), new QLabel(RangeText(L::kMinGain, defaultMaxGain_ * 10, QString::number(defaultMaxGain_))));
+    form->addRow(QString(),
+                 new QLabel(RangeText(L::kMinGain, defaultMaxGain_ * kGainHeadroom, QString::number(defaultMaxGain_))));
     gain_.Edit()->setEnabled(policySupported_);
     form->addRow(Tr("ids_aethreshold"), threshold_.Edit());
-    form->addRow(QString(), new QLabel(RangeText(L::kMinThreshold, L::kMaxThreshold, QStringLiteral("5"))));
+    form->addRow(QString(),
+                 new QLabel(RangeText(L::kMinThreshold, L::kMaxThreshold, QString::number(defaults.threshold))));
     return page;
   }
 
@@ -274,7 +283,7 @@ class AeOptionsDialog final : public QDialog {
   }
 
   void Show(const AeOptions& options) {
-    const int policy = policySupported_ ? std::clamp(options.policy, 0, 3) : 0;
+    const int policy = policySupported_ ? std::clamp(options.policy, 0, kLastPolicy) : 0;
     policies_[static_cast<size_t>(policy)]->setChecked(true);
     time_.Show(options.maxTimeMs);
     gain_.Show(options.maxGain);
@@ -293,7 +302,7 @@ class AeOptionsDialog final : public QDialog {
   QTabWidget* pages_ = nullptr;
   std::vector<std::vector<const NumberField*>> fields_;
   int current_ = 0;
-  std::array<QRadioButton*, 4> policies_{};
+  std::array<QRadioButton*, kPolicies> policies_{};
   NumberField time_, gain_, threshold_, percent_, timeDamp_, gainDamp_, over_;
   QRadioButton* peakOn_ = nullptr;
   QRadioButton* peakOff_ = nullptr;
@@ -309,7 +318,7 @@ AeOptions DefaultAeOptions(int defaultMaxGain) {
 
 AeOptions ReadAeOptions(orvex::ICam& camera, int defaultMaxGain, bool policySupported) {
   AeOptions options = DefaultAeOptions(defaultMaxGain);
-  if (policySupported) options.policy = std::clamp(Option(camera, ORVEX_OPTION_AUTOEXP_POLICY, 1), 0, 3);
+  if (policySupported) options.policy = std::clamp(Option(camera, ORVEX_OPTION_AUTOEXP_POLICY, 1), 0, kLastPolicy);
   unsigned time = 0;
   unsigned short gain = 0;
   if (camera.get_MaxAutoExpoTimeAGain(&time, &gain) >= 0) {

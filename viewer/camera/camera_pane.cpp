@@ -74,10 +74,7 @@ DeviceType KeywordType(const QString& keyword) {
                                             : static_cast<DeviceType>(found - kDeviceTypeKeywords.begin());
 }
 
-bool IsSdkLayout(DeviceType type) {
-  return type == DeviceType::Sdk || type == DeviceType::Trigger1 || type == DeviceType::Trigger2 ||
-         type == DeviceType::Gh;
-}
+bool IsSdkLayout(DeviceType type) { return type == DeviceType::Sdk || IsTriggerLayout(type); }
 
 const Setting<int> kDeviceType("CameraPane/DeviceType", -1);
 /// The groups of the last camera by their ids, in the order shown.

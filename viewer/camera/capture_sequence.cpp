@@ -129,7 +129,8 @@ std::vector<CaptureSequence> ParseSequenceSteps(const QByteArray& block) {
   uint32_t count = 0;
   cursor.U32(count);
   // Each sequence takes at least its two counts; a count beyond that is a lie that must not size the list.
-  const auto room = static_cast<uint64_t>(block.size() - kBodyOffset - 4) / 8;
+  const auto room =
+      static_cast<uint64_t>(block.size() - kBodyOffset - qsizetype{sizeof(uint32_t)}) / (2 * sizeof(uint32_t));
   std::vector<CaptureSequence> sequences(std::min<uint64_t>(count, room));
   for (CaptureSequence& sequence : sequences) {
     uint32_t units = 0, steps = 0;

@@ -21,12 +21,12 @@ constexpr Range kSaturation{0, 255, 128};
 constexpr Range kSigned255{-255, 255, 0};
 constexpr int kGammaMinimum = 20;
 constexpr int kGammaDefault = 100;
-constexpr Range kSwitch{0, 1, 0};
 constexpr Range kLevel{0, 255, 0};
 constexpr Range kLevelHigh{0, 255, 255};
 constexpr int kChannels = 4;
 /// The cooler target range comes as maximum << 16 | minimum, both signed.
 constexpr int kHalfShift = 16;
+constexpr uint32_t kHalfMask = 0xFFFF;
 constexpr Range kFallbackCoolerTarget{-500, 400, -100};
 
 /// Called after the read, never beside it: the order in which arguments are evaluated is not fixed.
@@ -34,57 +34,49 @@ std::optional<int64_t> Read(HRESULT result, int64_t value) {
   return result >= 0 ? std::optional<int64_t>(value) : std::nullopt;
 }
 
-/// A setting read and written as one int.
-Control IntControl(ICam& camera, Range range, HRESULT (ICam::*get)(int*), HRESULT (ICam::*put)(int)) {
-  int probe = 0;
-  const bool exists = (camera.*get)(&probe) >= 0;
+/// Whether the camera answers `get`, asked once when the control is made.
+template <typename Value>
+bool Answers(ICam& camera, HRESULT (ICam::*get)(Value*)) {
+  Value probe{};
+  return (camera.*get)(&probe) >= 0;
+}
+
+/// A setting that the camera reads through `get` and writes through `put`, in whatever types the two take.
+template <typename Value, typename Argument>
+Control AccessorControl(ICam& camera, std::optional<Range> range, HRESULT (ICam::*get)(Value*),
+                        HRESULT (ICam::*put)(Argument)) {
   return Control(
-      exists ? std::optional(range) : std::nullopt,
+      range,
       [&camera, get] {
-        int value = 0;
+        Value value{};
         const HRESULT result = (camera.*get)(&value);
         return Read(result, value);
       },
-      [&camera, put](int64_t value) { return (camera.*put)(static_cast<int>(value)); });
+      [&camera, put](int64_t value) { return (camera.*put)(static_cast<Argument>(value)); });
+}
+
+/// A setting read and written as one int.
+Control IntControl(ICam& camera, Range range, HRESULT (ICam::*get)(int*), HRESULT (ICam::*put)(int)) {
+  return AccessorControl(camera, Answers(camera, get) ? std::optional(range) : std::nullopt, get, put);
 }
 
 Control ExposureTime(ICam& camera) {
   unsigned minimum = 0, maximum = 0, initial = 0;
   const bool exists = camera.get_ExpTimeRange(&minimum, &maximum, &initial) >= 0 && minimum <= maximum;
-  return Control(
-      exists ? std::optional(Range{minimum, maximum, initial}) : std::nullopt,
-      [&camera] {
-        unsigned value = 0;
-        const HRESULT result = camera.get_ExpoTime(&value);
-        return Read(result, value);
-      },
-      [&camera](int64_t value) { return camera.put_ExpoTime(static_cast<unsigned>(value)); });
+  return AccessorControl(camera, exists ? std::optional(Range{minimum, maximum, initial}) : std::nullopt,
+                         &ICam::get_ExpoTime, &ICam::put_ExpoTime);
 }
 
 Control Gain(ICam& camera) {
   unsigned short minimum = 0, maximum = 0, initial = 0;
   const bool exists = camera.get_ExpoAGainRange(&minimum, &maximum, &initial) >= 0 && minimum < maximum;
-  return Control(
-      exists ? std::optional(Range{minimum, maximum, initial}) : std::nullopt,
-      [&camera] {
-        unsigned short value = 0;
-        const HRESULT result = camera.get_ExpoAGain(&value);
-        return Read(result, value);
-      },
-      [&camera](int64_t value) { return camera.put_ExpoAGain(static_cast<unsigned short>(value)); });
+  return AccessorControl(camera, exists ? std::optional(Range{minimum, maximum, initial}) : std::nullopt,
+                         &ICam::get_ExpoAGain, &ICam::put_ExpoAGain);
 }
 
 Control AutoTarget(ICam& camera) {
-  unsigned short probe = 0;
-  const bool exists = camera.get_AutoExpoTarget(&probe) >= 0;
-  return Control(
-      exists ? std::optional(kAutoTarget) : std::nullopt,
-      [&camera] {
-        unsigned short value = 0;
-        const HRESULT result = camera.get_AutoExpoTarget(&value);
-        return Read(result, value);
-      },
-      [&camera](int64_t value) { return camera.put_AutoExpoTarget(static_cast<unsigned short>(value)); });
+  return AccessorControl(camera, Answers(camera, &ICam::get_AutoExpoTarget) ? std::optional(kAutoTarget) : std::nullopt,
+                         &ICam::get_AutoExpoTarget, &ICam::put_AutoExpoTarget);
 }
 
 /// Temperature and tint are set together; each control keeps the other's value.
@@ -144,44 +136,27 @@ Control Level(ICam& camera, int channel, bool high) {
       });
 }
 
-Control Fan(ICam& camera) {
-  const HRESULT maximum = camera.get_FanMaxSpeed();
-  unsigned short probe = 0;
-  const bool exists = maximum > 0 && camera.get_Fan(&probe) >= 0;
-  return Control(
-      exists ? std::optional(Range{0, maximum, maximum}) : std::nullopt,
-      [&camera] {
-        unsigned short value = 0;
-        const HRESULT result = camera.get_Fan(&value);
-        return Read(result, value);
-      },
-      [&camera](int64_t value) { return camera.put_Fan(static_cast<int>(value)); });
+/// A speed from 0 to the camera's highest, which is nothing for a camera without one.
+template <typename Argument>
+Control SpeedControl(ICam& camera, HRESULT maximum, HRESULT (ICam::*get)(unsigned short*),
+                     HRESULT (ICam::*put)(Argument)) {
+  const bool exists = maximum > 0 && Answers(camera, get);
+  return AccessorControl(camera, exists ? std::optional(Range{0, maximum, maximum}) : std::nullopt, get, put);
 }
+
+Control Fan(ICam& camera) { return SpeedControl(camera, camera.get_FanMaxSpeed(), &ICam::get_Fan, &ICam::put_Fan); }
 
 Control CoolerTarget(ICam& camera) {
   Range range = kFallbackCoolerTarget;
   if (int packed = 0; camera.get_Option(ORVEX_OPTION_TEC_TARGET_RANGE, &packed) >= 0) {
-    const auto minimum = static_cast<int16_t>(packed & 0xFFFF);
+    const auto minimum = static_cast<int16_t>(packed & kHalfMask);
     const auto maximum = static_cast<int16_t>(static_cast<uint32_t>(packed) >> kHalfShift);
     if (minimum < maximum) range = {minimum, maximum, std::clamp<int64_t>(range.fallback, minimum, maximum)};
   }
-  Control control = IntControl(camera, range, &ICam::get_TECTarget, &ICam::put_TECTarget);
-  return control;
+  return IntControl(camera, range, &ICam::get_TECTarget, &ICam::put_TECTarget);
 }
 
-Control Speed(ICam& camera) {
-  const HRESULT maximum = camera.get_MaxSpeed();
-  unsigned short probe = 0;
-  const bool exists = maximum > 0 && camera.get_Speed(&probe) >= 0;
-  return Control(
-      exists ? std::optional(Range{0, maximum, maximum}) : std::nullopt,
-      [&camera] {
-        unsigned short value = 0;
-        const HRESULT result = camera.get_Speed(&value);
-        return Read(result, value);
-      },
-      [&camera](int64_t value) { return camera.put_Speed(static_cast<unsigned short>(value)); });
-}
+Control Speed(ICam& camera) { return SpeedControl(camera, camera.get_MaxSpeed(), &ICam::get_Speed, &ICam::put_Speed); }
 
 /// The SDK is told the user's largest gamma, and takes gammas up to it.
 Control Gamma(ICam& camera) {
@@ -227,7 +202,7 @@ Control SdkOptionField(ICam& camera, unsigned id, int shift, int bits, Range ran
 std::optional<Range> SdkPackedRange(ICam& camera, unsigned id, bool fallbackIsMinimum) {
   int packed = 0;
   if (camera.get_Option(id, &packed) < 0) return std::nullopt;
-  const int64_t minimum = static_cast<uint32_t>(packed) & 0xFFFF;
+  const int64_t minimum = static_cast<uint32_t>(packed) & kHalfMask;
   const int64_t maximum = static_cast<uint32_t>(packed) >> kHalfShift;
   if (minimum > maximum) return std::nullopt;
   return Range{minimum, maximum, fallbackIsMinimum ? minimum : maximum};
@@ -260,7 +235,7 @@ namespace {
 Control NetSwitch(kavrel::NetCamera& camera, std::optional<bool> (kavrel::NetCamera::*get)(),
                   HRESULT (kavrel::NetCamera::*set)(bool)) {
   std::optional<Range> range;
-  if ((camera.*get)()) range = Range{0, 1, 0};
+  if ((camera.*get)()) range = kSwitchRange;
   return Control(
       range,
       [&camera, get]() -> std::optional<int64_t> {
@@ -397,7 +372,7 @@ Control SdkControl(ICam& camera, SdkSetting setting) {
   switch (setting) {
     case ExposureTime: return camera::ExposureTime(camera);
     case Gain: return camera::Gain(camera);
-    case AutoExposure: return IntControl(camera, kSwitch, &ICam::get_AutoExpoEnable, &ICam::put_AutoExpoEnable);
+    case AutoExposure: return IntControl(camera, kSwitchRange, &ICam::get_AutoExpoEnable, &ICam::put_AutoExpoEnable);
     case AutoExposureTarget: return AutoTarget(camera);
     case Temperature: return TempTint(camera, true);
     case Tint: return TempTint(camera, false);
@@ -418,14 +393,14 @@ Control SdkControl(ICam& camera, SdkSetting setting) {
     case LevelHighBlue:
     case LevelHighGrey: return Level(camera, static_cast<int>(setting) - static_cast<int>(LevelHighRed), true);
     case camera::SdkSetting::Fan: return camera::Fan(camera);
-    case Cooler: return IntControl(camera, kSwitch, &ICam::get_TEC, &ICam::put_TEC);
+    case Cooler: return IntControl(camera, kSwitchRange, &ICam::get_TEC, &ICam::put_TEC);
     case camera::SdkSetting::CoolerTarget: return camera::CoolerTarget(camera);
-    case Negative: return IntControl(camera, kSwitch, &ICam::get_Negative, &ICam::put_Negative);
+    case Negative: return IntControl(camera, kSwitchRange, &ICam::get_Negative, &ICam::put_Negative);
     case camera::SdkSetting::Speed: return camera::Speed(camera);
     case PowerFrequency:
       return IntControl(camera, {ORVEX_HZ_60, ORVEX_HZ_DC, ORVEX_HZ_60}, &ICam::get_HZ, &ICam::put_HZ);
-    case Grey: return IntControl(camera, kSwitch, &ICam::get_Chrome, &ICam::put_Chrome);
-    case Skip: return IntControl(camera, kSwitch, &ICam::get_Mode, &ICam::put_Mode);
+    case Grey: return IntControl(camera, kSwitchRange, &ICam::get_Chrome, &ICam::put_Chrome);
+    case Skip: return IntControl(camera, kSwitchRange, &ICam::get_Mode, &ICam::put_Mode);
   }
   return Control(std::nullopt, {}, {});
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "include/orvex/icam.h"
@@ -19,6 +18,9 @@ struct Range {
 
   bool Contains(int64_t value) const { return value >= minimum && value <= maximum; }
 };
+
+/// A setting that is on or off, off by default.
+inline constexpr Range kSwitchRange{0, 1, 0};
 
 /// One setting of a camera, whatever reaches it. A camera that lacks the setting has no range. Values are in the
 /// units of the camera; a `Set` outside the range is refused with ORVEX_E_INVALIDARG before the camera sees it.

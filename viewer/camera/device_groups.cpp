@@ -82,7 +82,7 @@ class GreyFrames {
 
   Control Switch() const {
     return Control(
-        Range{0, 1, 0}, [state = state_]() -> std::optional<int64_t> { return state->grey ? 1 : 0; },
+        kSwitchRange, [state = state_]() -> std::optional<int64_t> { return state->grey ? 1 : 0; },
         [state = state_](int64_t value) {
           state->grey = value != 0;
           return ORVEX_S_OK;

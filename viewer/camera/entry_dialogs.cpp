@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <functional>
 
 #include "viewer/camera/exposure_scale.h"

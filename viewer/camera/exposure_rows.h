@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <limits>
 #include <memory>
 #include <optional>

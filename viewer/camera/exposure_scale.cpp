@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t kMicrosecondsPerSecond = 1'000'000;
 constexpr uint32_t kMicrosecondsPerMillisecond = 1'000;
+/// The slider's positions are milliseconds at the top of the scale.
+constexpr double kUsPerPosition = kMicrosecondsPerMillisecond;
 /// The scale needs at least one position; cameras with shorter maxima still get a usable slider.
 constexpr uint32_t kSmallestMaximum = 2 * kMicrosecondsPerMillisecond;
 constexpr int kPercentUnity = 100;
@@ -43,14 +45,14 @@ QString FormatExposureTime(uint32_t t) {
 
 ExposureScale::ExposureScale(uint32_t minimum, uint32_t maximum)
     : minimum_(minimum), maximum_(std::max({maximum, minimum, kSmallestMaximum})) {
-  top_ = static_cast<int>(std::floor(maximum_ / 1000.0));
+  top_ = static_cast<int>(std::floor(maximum_ / kUsPerPosition));
   const double product = static_cast<double>(minimum_) * maximum_ * maximum_;
   // The power 1/3 and not cbrt: the bottom position must agree with the one that stored settings were made with.
-  bottom_ = std::min(static_cast<int>(std::floor(std::pow(product, 1.0 / 3) / 1000 + 1)), top_);
+  bottom_ = std::min(static_cast<int>(std::floor(std::pow(product, 1.0 / 3) / kUsPerPosition + 1)), top_);
 }
 
 int ExposureScale::ToPosition(uint32_t t) const {
-  const double position = std::floor(top_ * std::pow(t / (top_ * 1000.0), 1.0 / 3));
+  const double position = std::floor(top_ * std::pow(t / (top_ * kUsPerPosition), 1.0 / 3));
   return static_cast<int>(std::clamp(position, static_cast<double>(bottom_), static_cast<double>(top_)));
 }
 
@@ -58,7 +60,7 @@ uint32_t ExposureScale::ToTime(int position) const {
   if (position <= bottom_) return minimum_;
   if (position >= top_) return maximum_;
   const double ratio = static_cast<double>(position) / top_;
-  const double t = std::floor(1000.0 * ratio * ratio * ratio * top_);
+  const double t = std::floor(kUsPerPosition * ratio * ratio * ratio * top_);
   return static_cast<uint32_t>(std::clamp(t, static_cast<double>(minimum_), static_cast<double>(maximum_)));
 }
 

@@ -3,11 +3,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
-#include <array>
 
 #include "viewer/base/paths.h"
 #include "viewer/camera/camera_exposure.h"
 #include "viewer/camera/camera_group.h"
+#include "viewer/camera/control.h"
 #include "viewer/camera/entry_dialogs.h"
 #include "viewer/camera/group_widgets.h"
 #include "viewer/camera/his_presets.h"
@@ -166,7 +166,7 @@ class FamilyGroup : public CameraGroup {
   }
   CheckRow* AddBox(const char* caption, unsigned id, std::function<void()> changed = {}) {
     if (!id || !device_.Get(id)) return nullptr;
-    boxes_.push_back(new CheckRow(Tr(caption), FamilyControl(device_, id, Range{0, 1, 0}), 0, 1, std::move(changed)));
+    boxes_.push_back(new CheckRow(Tr(caption), FamilyControl(device_, id, kSwitchRange), 0, 1, std::move(changed)));
     layout_->addWidget(boxes_.back());
     return boxes_.back();
   }
@@ -285,15 +285,15 @@ class FamilyExposureGroup final : public FamilyGroup {
     using kavrel::Standard;
     if (family_ == UvcFamily::Fbs) {
       return Control(
-          Range{0, 1, 0}, [this]() -> std::optional<int64_t> { return device_.Get(table_.autoExposure).value_or(0); },
+          kSwitchRange, [this]() -> std::optional<int64_t> { return device_.Get(table_.autoExposure).value_or(0); },
           [this](int64_t on) {
             device_.Put(table_.autoExposure, static_cast<int>(on));
             return ORVEX_S_OK;
           });
     }
-    if (!UsesStandardSwitch()) return FamilyControl(device_, table_.autoExposure, Range{0, 1, 0});
+    if (!UsesStandardSwitch()) return FamilyControl(device_, table_.autoExposure, kSwitchRange);
     return Control(
-        device_.GetStandard(Standard::Exposure) ? std::optional(Range{0, 1, 0}) : std::nullopt,
+        device_.GetStandard(Standard::Exposure) ? std::optional(kSwitchRange) : std::nullopt,
         [this]() -> std::optional<int64_t> {
           const std::optional<kavrel::StandardValue> exposure = device_.GetStandard(Standard::Exposure);
           if (!exposure) return std::nullopt;
@@ -621,15 +621,15 @@ class FamilyMiscGroup final : public FamilyGroup {
     }
     if (device_.Family() != UvcFamily::Fbs) {
       FamilyDevice& device = device_;
-      negative_ = new CheckRow(
-          Tr("ids_negative"),
-          Control(
-              Range{0, 1, 0}, [&device]() -> std::optional<int64_t> { return device.IsNegative() ? 1 : 0; },
-              [&device](int64_t on) {
-                device.SetNegative(on != 0);
-                return ORVEX_S_OK;
-              }),
-          0, 1, {});
+      negative_ =
+          new CheckRow(Tr("ids_negative"),
+                       Control(
+                           kSwitchRange, [&device]() -> std::optional<int64_t> { return device.IsNegative() ? 1 : 0; },
+                           [&device](int64_t on) {
+                             device.SetNegative(on != 0);
+                             return ORVEX_S_OK;
+                           }),
+                       0, 1, {});
       boxes_.push_back(negative_);
       layout_->addWidget(negative_);
     }

@@ -6,7 +6,6 @@
 #include <QFormLayout>
 #include <QRadioButton>
 #include <algorithm>
-#include <array>
 
 #include "include/orvex/options.h"
 #include "viewer/camera/camera_group.h"
@@ -20,6 +19,8 @@ namespace skylarq::camera {
 namespace {
 
 constexpr signed char kCountOfFormats = -1;
+/// The index of a listed format travels as a signed char, so no more than its positive values can be asked.
+constexpr unsigned kMostListedFormats = 128;
 
 /// A format that the model flags announce, in the order in which the list offers them. An alternative stands in for
 /// the row before it, when that one was not offered: a sensor of complementary colours has its depth under another
@@ -63,7 +64,7 @@ std::vector<int> ListedFormats(orvex::ICam& camera) {
   unsigned count = 0;
   if (camera.get_DeviceValue(kCountOfFormats, &count) < 0) return {};
   std::vector<int> codes;
-  for (unsigned i = 0; i < count && i < 128; ++i) {
+  for (unsigned i = 0; i < count && i < kMostListedFormats; ++i) {
     unsigned code = 0;
     if (camera.get_DeviceValue(static_cast<signed char>(i), &code) >= 0) codes.push_back(static_cast<int>(code));
   }

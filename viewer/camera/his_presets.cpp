@@ -7,6 +7,7 @@
 
 #include "common/file_io.h"
 #include "common/preset_codec.h"
+#include "viewer/base/json_number.h"
 #include "viewer/base/paths.h"
 
 namespace skylarq::camera {
@@ -78,9 +79,10 @@ int ReadJsonPresetFile(const QString& path, HisPresets& presets) {
       for (size_t index = 0; index < kFields.size(); ++index) {
         const auto value = item.find(kFields[index].key);
         if (value == item.end() || !value->is_number()) return Code(PresetStatus::BadFormat);
+        // A whole number beyond 32 bits is refused too, where converting it would wrap.
         const double number = value->get<double>();
         if (!(number >= INT32_MIN && number <= INT32_MAX)) return Code(PresetStatus::BadFormat);
-        preset.values[index] = static_cast<int32_t>(value->is_number_integer() ? value->get<int64_t>() : number);
+        preset.values[index] = WholeNumber<int32_t>(*value);
       }
       read.push_back(std::move(preset));
     }

@@ -3,7 +3,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,6 +19,12 @@ namespace {
 
 constexpr std::array kBaudRates{"9600", "19200", "38400", "57600", "115200"};
 constexpr std::array kLineModes{"TX(GPIO_0)/RX(GPIO_1)", "TX(GPIO_1)/RX(GPIO_0)"};
+constexpr int kHexDigitsPerByte = 2;
+/// What may be typed to send, in hexadecimal; only its low byte goes out.
+constexpr int kSendDigits = 4;
+/// What is read back: two bytes, or the camera's 32-bit answer when it gave none.
+constexpr int kReceivedDigits = 2 * kHexDigitsPerByte;
+constexpr int kAnswerDigits = static_cast<int>(sizeof(uint32_t)) * kHexDigitsPerByte;
 
 /// The mixing of software and external triggers, the window of rows that the exposure signal covers, the camera's
 /// serial port and the time after which it saves power. Each is enabled only where the camera has it.
@@ -51,7 +56,7 @@ class AdvancedPage final : public TriggerPage {
     lineMode_ = new QComboBox;
     for (const char* mode : kLineModes) lineMode_->addItem(mode);
     tx_ = new QLineEdit;
-    tx_->setMaxLength(4);
+    tx_->setMaxLength(kSendDigits);
     send_ = new QPushButton(Tr("ids_uartsend"));
     rx_ = new QLineEdit;
     rx_->setReadOnly(true);
@@ -240,9 +245,9 @@ class AdvancedPage final : public TriggerPage {
     std::array<uint8_t, 2> bytes{};
     const HRESULT result = camera_.read_UART(bytes.data(), bytes.size());
     if (result == static_cast<HRESULT>(bytes.size())) {
-      rx_->setText(QStringLiteral("%1").arg(bytes[0] | (bytes[1] << 8), 4, 16, QLatin1Char('0')));
+      rx_->setText(QStringLiteral("%1").arg(bytes[0] | (bytes[1] << 8), kReceivedDigits, 16, QLatin1Char('0')));
     } else {
-      rx_->setText(QStringLiteral("%1").arg(static_cast<uint32_t>(result), 8, 16, QLatin1Char('0')));
+      rx_->setText(QStringLiteral("%1").arg(static_cast<uint32_t>(result), kAnswerDigits, 16, QLatin1Char('0')));
     }
   }
 

@@ -1,10 +1,10 @@
 #include "viewer/camera/lens_drives.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
 #include "include/orvex/constants.h"
-#include "include/orvex/options.h"
 #include "viewer/base/sdk_library.h"
 #include "viewer/camera/lens_values.h"
 
@@ -64,6 +64,7 @@ QString LensName(int id) {
 
 std::vector<QString> Names(const Apertures& apertures) {
   std::vector<QString> names;
+  names.reserve(static_cast<size_t>(std::max(apertures.steps, 0)));
   for (int step = 0; step < apertures.steps; ++step) names.push_back(apertures.FNumber(step));
   return names;
 }

@@ -86,8 +86,6 @@ std::optional<Apertures> AperturesOf(int highest, int lowest, int current) {
   return Apertures{.lowest = lowest, .steps = steps, .current = step >= 0 && step < steps ? step : 0};
 }
 
-std::span<const char* const> KnownFNumbers() { return kFNumbers; }
-
 int RepeatIntervalMs(int repeatsPerSecond) {
   return repeatsPerSecond > 0 ? std::max(1, kMsPerSecond / repeatsPerSecond) : kFallbackRepeatMs;
 }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "viewer/camera/exposure_scale.h"
 
@@ -50,8 +49,6 @@ struct Apertures {
 /// The highest, lowest and present index that a lens reports; nothing when the range is empty or beyond the
 /// f-numbers known. A present index outside the range counts as the widest.
 std::optional<Apertures> AperturesOf(int highest, int lowest, int current);
-/// The f-numbers from 1.2 to 36 in thirds of a stop, as lenses index them.
-std::span<const char* const> KnownFNumbers();
 
 /// The interval at which a held button repeats: the keyboard's repeat rate, or 4 a second when none is known.
 int RepeatIntervalMs(int repeatsPerSecond);

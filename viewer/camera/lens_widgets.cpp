@@ -41,7 +41,6 @@ LensAxis::LensAxis(const QString& caption, int firstRepeatMs, QWidget* parent)
   for (QPushButton* button : {minus_, plus_}) button->setFixedWidth(button->fontMetrics().height() * 2);
   connect(minus_, &QPushButton::clicked, this, [this] { emit Stepped(-1); });
   connect(plus_, &QPushButton::clicked, this, [this] { emit Stepped(+1); });
-  connect(value_, &QPushButton::clicked, this, &LensAxis::ValueClicked);
   connect(slider_, &QSlider::sliderMoved, this, &LensAxis::Moved);
   connect(slider_, &QSlider::sliderReleased, this, [this] { emit Settled(slider_->value()); });
   connect(slider_, &QSlider::valueChanged, this, [this](int position) {

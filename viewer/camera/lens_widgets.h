@@ -42,7 +42,6 @@ class LensAxis final : public QWidget {
   void Moved(int position);
   /// The user let the slider go, or moved it by the wheel or the keys.
   void Settled(int position);
-  void ValueClicked();
 
  private:
   QSlider* slider_;

@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 
-#include "include/orvex/options.h"
 #include "viewer/base/settings.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/group_widgets.h"
@@ -57,7 +56,7 @@ class LevelsGroup final : public CameraGroup {
         sam_(context.sdk ? nullptr : context.family),
         colour_(context.traits.colour),
         hardware_(camera_ && (context.traits.modelFlags & ORVEX_FLAG_HARDWARE_LEVEL_RANGE) != 0),
-        graph_(new HistogramGraph(8)),
+        graph_(new HistogramGraph(kBinBits)),
         mode_(Combo()),
         channel_(Combo()),
         scale_(Combo()),
@@ -213,7 +212,9 @@ class LevelsGroup final : public CameraGroup {
   }
 
  private:
-  static constexpr int kBins = 256;
+  /// The histogram callback gives 256 bins a channel.
+  static constexpr int kBinBits = 8;
+  static constexpr int kBins = 1 << kBinBits;
   static constexpr int kExtendedHistogram = 3;
   static constexpr int kGraphLines = 7;
   using Histogram = std::array<float, 4 * kBins>;
@@ -272,8 +273,8 @@ class LevelsGroup final : public CameraGroup {
     return hooks;
   }
 
-  static void OnHistogram(const float luma[256], const float red[256], const float green[256], const float blue[256],
-                          void* context) {
+  static void OnHistogram(const float luma[kBins], const float red[kBins], const float green[kBins],
+                          const float blue[kBins], void* context) {
     if (!luma || !red || !green || !blue) return;
     Histogram histogram{};
     float* at = histogram.data();

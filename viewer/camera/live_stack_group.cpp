@@ -53,7 +53,7 @@ class LiveStackGroup final : public CameraGroup {
     form->setContentsMargins(0, 0, 0, 0);
     form->addRow(enable_);
     form->addRow(align_);
-    number_->setRange(1, 99);
+    number_->setRange(*kNumber.Minimum(), *kNumber.Maximum());
     number_->setValue(kNumber.Get());
     form->addRow(Tr("ids_livestacknumber"), number_);
     AddChoice(form, modes_, "ids_livestackmode", {"ids_livestackadditive", "ids_livestackaverage"}, kMode);

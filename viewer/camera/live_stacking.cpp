@@ -19,7 +19,7 @@ void LiveStacking::Start(LiveSession& session, const Choice& choice) {
   LiveSession* const target = &session;
   stack_ = std::make_unique<pixwerk::LiveStack>(
       choice.mode, choice.target,
-      [this, target, counts = counts_](pixwerk::LiveStackStatus status, SharedImage stacked) {
+      [this, target, counts = counts_](pixwerk::LiveStackStatus status, const SharedImage& stacked) {
         if (stacked) {
           const uint32_t output = ++counts->output;
           target->InjectFrame({.image = stacked, .info = kavrel::DescribeFrame(*stacked, output)}, HookStage::Mark);

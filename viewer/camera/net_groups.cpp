@@ -18,6 +18,10 @@
 namespace skylarq::camera {
 namespace {
 
+constexpr double kUsPerMs = 1000.0;
+/// A network camera counts gamma in hundredths; a UVC-style one shows it as it stands.
+constexpr double kGammaUnit = 100.0;
+
 /// Rows over parameters; each refreshes when the camera reports its parameter, unless the user is dragging it.
 class NetGroup : public CameraGroup {
  public:
@@ -262,7 +266,7 @@ class NetUvcExposureGroup final : public NetExposureBase {
     lowLight_ = AddBox(QUINTEL_PARA_EXPO_COMPENSATION, "ids_lowlight", {}, Missing::Disabled);
     time_ = AddRow(QUINTEL_PARA_EXPO_TIME, "ids_exposuretime", Missing::Disabled);
     ScaleExposureTime(*time_);
-    time_->SetFormatter([](int64_t t) { return QString::asprintf("%.3fms", static_cast<double>(t) / 1000); });
+    time_->SetFormatter([](int64_t t) { return QString::asprintf("%.3fms", static_cast<double>(t) / kUsPerMs); });
     gain_ = AddRow(QUINTEL_PARA_GAIN, "ids_gain", Missing::Disabled);
     defaults_ = Button("ids_default", this);
     connect(defaults_, &QPushButton::clicked, this, [this] {
@@ -473,7 +477,8 @@ class NetColourGroup final : public NetGroup {
       SliderRow* row = AddRow(value.id, value.caption, std::move(control));
       row->setEnabled(free && used);
       if (value.id == QUINTEL_PARA_GAMMA && !uvc) {
-        row->SetFormatter([](int64_t gamma) { return QString::asprintf("%.2f", static_cast<double>(gamma) / 100); });
+        row->SetFormatter(
+            [](int64_t gamma) { return QString::asprintf("%.2f", static_cast<double>(gamma) / kGammaUnit); });
       }
     }
     AddDefaultButton()->setEnabled(anyFree);

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <nlohmann/json.hpp>
 

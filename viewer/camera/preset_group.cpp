@@ -3,7 +3,6 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "include/orvex/options.h"
 #include "viewer/camera/ae_options.h"
 #include "viewer/camera/camera_group.h"
 #include "viewer/camera/capture_format.h"

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <QStringList>
-#include <functional>
-#include <optional>
-#include <vector>
-
 #include "viewer/camera/presets.h"
 #include "viewer/widgets/list_manager.h"
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/preset_codec.h"
+#include "viewer/base/json_number.h"
 #include "viewer/base/settings_store.h"
 #include "viewer/libs/langpak/langpak.h"
 
@@ -30,18 +31,6 @@ QByteArray NameField(const QString& model) {
   return field;
 }
 
-/// Any number or a boolean, as an int32; nothing for other types.
-std::optional<int32_t> Whole(const nlohmann::json& value) {
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  if (value.is_number_integer()) return static_cast<int32_t>(value.get<int64_t>());
-  if (value.is_number_float()) {
-    const double number = value.get<double>();
-    if (!(number >= INT32_MIN && number <= INT32_MAX)) return std::nullopt;
-    return static_cast<int32_t>(number);
-  }
-  return std::nullopt;
-}
-
 std::optional<RoiPresets> ReadList(const QByteArray& text) {
   try {
     const nlohmann::json items = nlohmann::json::parse(text.toStdString());
@@ -58,9 +47,7 @@ std::optional<RoiPresets> ReadList(const QByteArray& text) {
       for (const auto& [name, field] : fields) {
         const auto found = item.find(name);
         if (found == item.end()) return std::nullopt;
-        const std::optional<int32_t> value = Whole(*found);
-        if (!value) return std::nullopt;
-        *field = *value;
+        *field = WholeNumber<int32_t>(*found);  // a boolean is taken as 0 or 1
       }
       const auto name = item.find("name");
       if (name == item.end() || !name->is_string()) return std::nullopt;

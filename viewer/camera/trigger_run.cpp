@@ -4,16 +4,22 @@
 #include <utility>
 
 namespace skylarq::camera {
+namespace {
+
+constexpr int64_t kHundredPercent = 100;
+constexpr int64_t kUsPerMs = 1000;
+
+}  // namespace
 
 TriggerMode TriggerSources::ModeOf(int source) const {
   if (ioLines) return source == kIoSoftware ? TriggerMode::Software : TriggerMode::External;
-  return source == 1 ? TriggerMode::External : TriggerMode::Software;
+  return source == kPlainExternal ? TriggerMode::External : TriggerMode::Software;
 }
 
 std::chrono::milliseconds TriggerTimeout::For(uint32_t exposureUs) const {
   const int64_t t = exposureUs;
-  const int64_t share = (t * percent / 100 + static_cast<int64_t>(baseMs) * 1000) / 1000;
-  const int64_t floor = t / 1000 + minimumMs;
+  const int64_t share = (t * percent / kHundredPercent + static_cast<int64_t>(baseMs) * kUsPerMs) / kUsPerMs;
+  const int64_t floor = t / kUsPerMs + minimumMs;
   return std::chrono::milliseconds(std::max(share, floor));
 }
 

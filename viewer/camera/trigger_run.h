@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "viewer/camera/capture_sequence.h"
@@ -29,10 +28,12 @@ struct TriggerTimeout {
 /// its one external input. The choice gives the mode.
 struct TriggerSources {
   static constexpr int kIoSoftware = 5;
+  /// Without IO lines, software comes first and the input after it.
+  static constexpr int kPlainExternal = 1;
 
   bool ioLines = false;
 
-  int Count() const { return ioLines ? kIoSoftware + 1 : 2; }
+  int Count() const { return (ioLines ? kIoSoftware : kPlainExternal) + 1; }
   TriggerMode ModeOf(int source) const;
   /// A stored choice made valid: below 0 is the first, beyond the list the last.
   int Clamp(int stored) const { return std::clamp(stored, 0, Count() - 1); }

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -30,6 +29,8 @@ namespace skylarq::camera {
 namespace {
 
 enum Column { kIndexColumn = 0, kExposureColumn = 1, kGainColumn = 2 };
+/// The size that the sheet opens at, unless its pages ask for more.
+constexpr QSize kSmallestSheet(460, 400);
 
 /// "250ms", "3s" or "3s250ms".
 QString DelayText(uint32_t ms) {
@@ -75,7 +76,7 @@ class SequencePage final : public TriggerPage {
     form->addRow(Tr("ids_sequencecount"), countRow);
     layout->addLayout(form);
 
-    table_ = new QTableWidget(0, gain_ ? 4 : 3);
+    table_ = new QTableWidget(0, DelayColumn() + 1);
     QStringList headings{Tr("ids_index"), Tr("ids_expti")};
     if (gain_) headings << Tr("ids_gain");
     headings << Tr("ids_delay");
@@ -337,7 +338,7 @@ void RunTriggerSheet(QWidget* parent, const TriggerSheetSetup& setup) {
     enableApply();
   });
   QObject::connect(&setup.session, &LiveSession::AboutToStop, dialog, &QDialog::reject);
-  dialog->resize(dialog->sizeHint().expandedTo(QSize(460, 400)));
+  dialog->resize(dialog->sizeHint().expandedTo(kSmallestSheet));
   dialog->exec();
   delete dialog.data();
 }

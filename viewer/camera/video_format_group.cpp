@@ -160,8 +160,8 @@ class StreamFormatDialog final : public QDialog {
   }
 
  private:
-  void Apply(std::function<HRESULT(kavrel::Source&)> change) {
-    if (const HRESULT result = session_.ChangeGeometry(std::move(change)); result < 0) ShowSystemErrorMessage(result);
+  void Apply(const std::function<HRESULT(kavrel::Source&)>& change) {
+    if (const HRESULT result = session_.ChangeGeometry(change); result < 0) ShowSystemErrorMessage(result);
     Fill();
   }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "viewer/camera/cooling.h"
 
 namespace skylarq::camera {

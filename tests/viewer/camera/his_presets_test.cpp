@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
@@ -68,6 +67,9 @@ TEST(HisPresetFile, ReadsBackWhatItWroteAndRefusesAnyDamage) {
   const QByteArray head = bytes.left(16);
   QByteArray noCodec = bytes;
   noCodec.replace("\"codec\"", "\"codex\"");
+  const auto hueAs = [&bytes](const char* value) {
+    return QByteArray(bytes).replace(R"("hue": -2147483648)", QByteArray(R"("hue": )") + value);
+  };
   const std::pair<const char*, QByteArray> kCases[] = {
       {"another kind", QByteArray(16, 'x') + bytes.mid(16)},
       {"broken JSON", bytes.left(bytes.size() - 3)},
@@ -75,6 +77,8 @@ TEST(HisPresetFile, ReadsBackWhatItWroteAndRefusesAnyDamage) {
       {"a member missing", noCodec},
       {"a name that is a number", head + R"([{"name": 1}])"},
       {"shorter than its kind", head.left(8)},
+      {"a value beyond 32 bits", hueAs("-2147483649")},
+      {"a value that is a boolean", hueAs("true")},
   };
   for (const auto& [what, content] : kCases) {
     QFile damaged(folder.filePath("damaged.hpst"));

@@ -40,6 +40,10 @@ TEST(RoiPresetBlock, ReadsBackWhatItWroteAndRefusesOtherModelsAndResolutions) {
       {"an object, not a list", header + "{}", kBadFormat},
       {"a member missing", header + R"([{"left":0,"top":0,"right":0,"bottom":0,"name":"x"}])", kBadFormat},
       {"a name that is a number", header + R"([{"left":0,"top":0,"right":0,"bottom":0,"def":0,"name":1}])", kBadFormat},
+      {"an edge that is text", header + R"([{"left":"0","top":0,"right":0,"bottom":0,"def":0,"name":"x"}])",
+       kBadFormat},
+      {"an edge beyond 32 bits", header + R"([{"left":0,"top":0,"right":3e9,"bottom":64,"def":0,"name":"x"}])",
+       kBadFormat},
   };
   for (const Case& entry : kCases) {
     RoiPresets untouched = kept;

@@ -9,9 +9,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <set>
 

@@ -2,7 +2,6 @@
 // and a light source.
 
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QSlider>
 
 #include "include/orvex/options.h"

@@ -1,7 +1,6 @@
 // The groups of the camera pane over the simulated cameras of the bundled network-camera library: what is written
 // reads back from the camera, and its lenses move.
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 

@@ -227,7 +227,7 @@ TEST_F(CameraPaneTest, TheExposureGroupShowsTheTimeTheCameraReallyUsesAndCountsL
 
   time.Slider().setSliderDown(true);
   time.Slider().setValue(scale.ToPosition(kAsked));
-  EXPECT_NEAR(ExposureTime(), kAsked, kAsked / 50) << "the time asked for reaches the camera as it stands";
+  EXPECT_NEAR(ExposureTime(), kAsked, kAsked / 50.0) << "the time asked for reaches the camera as it stands";
   EXPECT_EQ(time.ValueText().text(), FormatExposureTime(kUsed));
   time.Slider().setSliderDown(false);
   EXPECT_EQ(time.Slider().value(), scale.ToPosition(kUsed)) << "the release moves the slider to the time used";

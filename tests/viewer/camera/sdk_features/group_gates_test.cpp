@@ -1,9 +1,6 @@
 // Which groups the pane shows for each simulated camera, and in which order: what the model flags, the layout and the
 // options that the camera knows decide.
 
-#include <QComboBox>
-#include <QRadioButton>
-
 #include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "viewer/camera/control.h"

@@ -2,8 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
-#include <QMenu>
 #include <QRadioButton>
 #include <functional>
 #include <tuple>

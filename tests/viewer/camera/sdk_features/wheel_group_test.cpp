@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "include/orvex/options.h"
 #include "tests/viewer/camera/sdk_features/sdk_feature_test.h"
 #include "tests/viewer/support/dialog_script.h"
 #include "viewer/camera/camera_pane.h"

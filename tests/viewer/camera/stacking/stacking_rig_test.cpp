@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <vector>
 
 #include "tests/viewer/support/viewer_test.h"
 #include "viewer/base/oem_config.h"
