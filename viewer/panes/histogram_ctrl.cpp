@@ -40,7 +40,10 @@ HistogramCtrl::HistogramCtrl(QWidget* parent) : QWidget(parent) {
 }
 
 void HistogramCtrl::SetData(Histogram histogram) {
-  if (histogram.bitDepth != histogram_.bitDepth || histogram.grey != histogram_.grey) ResetZoom();
+  const bool sameFormat = histogram.bitDepth == histogram_.bitDepth && histogram.grey == histogram_.grey;
+  // A still scene gives the same counts frame after frame, and the curves need not be drawn again.
+  if (sameFormat && histogram.counts == histogram_.counts) return;
+  if (!sameFormat) ResetZoom();
   histogram_ = std::move(histogram);
   update();
 }

@@ -20,7 +20,7 @@ constexpr int kButtonColumns = 2;
 constexpr int kIconSide = 16;
 constexpr int kMargin = 4;
 /// The eye follows no more, and the time is better spent on the video.
-constexpr int kLiveIntervalMs = 80;
+constexpr auto kLiveInterval = std::chrono::milliseconds(80);
 
 struct ZoomButton {
   const char* icon;
@@ -36,7 +36,11 @@ constexpr ZoomButton kZoomButtons[] = {{"stretch-x", Qt::Horizontal, true},
 }  // namespace
 
 HistogramPane::HistogramPane(Shell& shell, QWidget* parent)
-    : DocumentPane(shell, parent), shell_(shell), control_(new HistogramCtrl), toolBar_(new QGridLayout) {
+    : DocumentPane(shell, parent),
+      shell_(shell),
+      control_(new HistogramCtrl),
+      toolBar_(new QGridLayout),
+      pacing_(kLiveInterval) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(kMargin, kMargin, kMargin, 0);
   layout->setSpacing(kMargin);
@@ -163,18 +167,39 @@ void HistogramPane::FollowActiveWindow() {
 
 void HistogramPane::AttachCamera(orvex::ICam* camera) {
   if (camera == camera_) return;
-  if (camera_) camera_->GetHistogramV2(nullptr, nullptr);
-  camera_ = camera && camera->GetHistogramV2(&OnCameraHistogram, this) >= 0 ? camera : nullptr;
-  camera_ ? cameraTimer_.start(kLiveIntervalMs) : cameraTimer_.stop();
+  AskCamera(false);
+  camera_ = camera;
+  AskCamera(true);
+  if (!asked_) camera_ = nullptr;
+  camera_ ? cameraTimer_.start(kLiveInterval) : cameraTimer_.stop();
   const std::lock_guard lock(arrivedMutex_);
   arrived_.reset();
+  pacing_ = HistogramPacing(kLiveInterval);
+}
+
+void HistogramPane::AskCamera(bool asked) {
+  if (!camera_ || asked == asked_) return;
+  if (asked) {
+    asked_ = camera_->GetHistogramV2(&OnCameraHistogram, this) >= 0;
+  } else {
+    camera_->GetHistogramV2(nullptr, nullptr);
+    asked_ = false;
+  }
 }
 
 void HistogramPane::OnCameraHistogram(const unsigned* counts, unsigned format, void* context) {
   auto* pane = static_cast<HistogramPane*>(context);
   Histogram histogram = CameraHistogram(counts, format);
-  const std::lock_guard lock(pane->arrivedMutex_);
-  pane->arrived_ = std::move(histogram);
+  bool oneAtATime = false;
+  {
+    const std::lock_guard lock(pane->arrivedMutex_);
+    pane->arrived_ = std::move(histogram);
+    oneAtATime = pane->pacing_.Arrived(HistogramPacing::Clock::now());
+  }
+  // Told at once, the camera counts no more frames until the pane has shown this one.
+  if (oneAtATime)
+    QMetaObject::invokeMethod(
+        pane, [pane] { pane->AskCamera(false); }, Qt::QueuedConnection);
 }
 
 void HistogramPane::ShowCameraHistogram() {
@@ -183,7 +208,9 @@ void HistogramPane::ShowCameraHistogram() {
     const std::lock_guard lock(arrivedMutex_);
     histogram.swap(arrived_);
   }
-  if (histogram && camera_) Show(std::move(*histogram));
+  if (!camera_) return;
+  if (histogram) Show(std::move(*histogram));
+  AskCamera(true);
 }
 
 /// One count runs at a time; when it ends, the newest image is next.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "viewer/panes/histogram_ctrl.h"
+#include "viewer/panes/histogram_pacing.h"
 #include "viewer/view/document_pane.h"
 #include "viewer/view/live_video.h"
 
@@ -44,7 +45,10 @@ class HistogramPane : public DocumentPane {
   /// Takes the camera's own counts while its window is the active one and the pane is shown, or counts the picture.
   void FollowActiveWindow();
   void AttachCamera(orvex::ICam* camera);
+  /// Asks the attached camera for its histograms, or tells it to stop counting them.
+  void AskCamera(bool asked);
   static void OnCameraHistogram(const unsigned* counts, unsigned format, void* context);
+  /// Shows what came since the last time, and asks for the next histogram if the camera has stopped.
   void ShowCameraHistogram();
   void CountImage();
   void Show(Histogram histogram);
@@ -61,9 +65,11 @@ class HistogramPane : public DocumentPane {
   bool counting_ = false;
 
   orvex::ICam* camera_ = nullptr;
+  bool asked_ = false;
   QTimer cameraTimer_;
   std::mutex arrivedMutex_;
   std::optional<Histogram> arrived_;
+  HistogramPacing pacing_;
 };
 
 void RegisterHistogramPane(Shell& shell);

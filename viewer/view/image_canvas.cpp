@@ -36,12 +36,14 @@ ImageCanvas::~ImageCanvas() {
 
 void ImageCanvas::SetImage(SharedImage image) {
   if (image == image_) return;
+  const bool onlyPixels = image && image_ && image->Size() == image_->Size();
   image_ = std::move(image);
   imageIsNew_ = true;
   rendering_.stale = true;
   const QSize size = image_ ? image_->Size() : QSize(0, 0);
   if (size != view_.ImageSize()) ChangeView([&] { view_.SetImageSize(size); });
-  viewport()->update();
+  // The next frame of a video changes the picture alone; the margins around it stay as they are on the screen.
+  onlyPixels ? viewport()->update(view_.ImageRect() & viewport()->rect()) : viewport()->update();
 }
 
 void ImageCanvas::SetExtent(QSize size) {

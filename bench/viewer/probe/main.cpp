@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -189,7 +190,9 @@ bool MeasureCost(const QString& name) {
 
 int main(int argc, char** argv) {
   using namespace skylarq;
-  const QTemporaryDir home;
+  // Not in the shared temporary folder: the folder pane watches the home's parents, and on a busy machine that one
+  // changes all the time, which a user's own home does not.
+  const QTemporaryDir home(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + "/probe-home-XXXXXX");
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
     qputenv(name, QFile::encodeName(home.path()));
   }

@@ -1,6 +1,7 @@
 #include <QListWidget>
 
 #include "tests/viewer/support/live/live_test.h"
+#include "viewer/panes/histogram_pacing.h"
 #include "viewer/panes/histogram_pane.h"
 #include "viewer/panes/undo_pane.h"
 #include "viewer/widgets/histogram_graph.h"
@@ -42,6 +43,26 @@ TEST_F(PanesTest, TheHistogramCountsAtFullDepthAndFollowsTheActiveWindow) {
   EXPECT_TRUE(showsLevel(9));
   ClickButton(pane, "Pause");
   EXPECT_TRUE(WaitFor([&] { return showsLevel(0); }));
+}
+
+TEST(HistogramPacing, AsksForOneAtATimeOnlyWhatComesFasterThanItIsShown) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::vector<std::chrono::milliseconds> gaps;
+    bool oneAtATime;
+  };
+  const Case kCases[] = {{{28ms, 28ms, 28ms}, true},
+                         {{80ms, 80ms, 80ms}, false},
+                         {{500ms, 500ms}, false},
+                         {{100ms, 30ms, 500ms, 500ms}, true}};
+  for (const auto& [gaps, oneAtATime] : kCases) {
+    HistogramPacing pacing(80ms);
+    HistogramPacing::Clock::time_point now{};
+    EXPECT_FALSE(pacing.Arrived(now)) << "the first says nothing of the pace";
+    bool answer = false;
+    for (const auto gap : gaps) answer = pacing.Arrived(now += gap);
+    EXPECT_EQ(answer, oneAtATime) << gaps.front().count() << " ms";
+  }
 }
 
 TEST_F(PanesTest, UndoGoesStepByStepOrStraightToOneInTheList) {

@@ -64,6 +64,29 @@ TEST_F(ImageWindowTest, ZoomsAboutThePointerAndPans) {
   EXPECT_EQ(canvas.horizontalScrollBar()->value(), scroll.x() - 30);
 }
 
+TEST_F(ImageWindowTest, ANewPictureOfTheSameSizeRepaintsThePictureAlone) {
+  struct PaintSpy : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+    QRegion painted;
+  } spy;
+  ImageCanvas& canvas = Open(FlatImage({40, 30}, 9)).Canvas();
+  canvas.viewport()->installEventFilter(&spy);
+  canvas.viewport()->repaint();
+  spy.painted = {};
+
+  canvas.SetImage(FlatImage({40, 30}, 10));
+  ASSERT_TRUE(WaitFor([&] { return !spy.painted.isEmpty(); }));
+  EXPECT_EQ(spy.painted, QRegion(canvas.View().ImageRect()));
+
+  spy.painted = {};
+  canvas.SetImage(FlatImage({30, 40}, 10));
+  ASSERT_TRUE(WaitFor([&] { return !spy.painted.isEmpty(); }));
+  EXPECT_EQ(spy.painted, QRegion(canvas.viewport()->rect()));
+}
+
 TEST_F(ImageWindowTest, StaysFittedWhileTheWindowChanges) {
   ImageCanvas& canvas = Open(FlatImage({1000, 3000}, 9)).Canvas();
   RunCommand("view.fitwidth");
