@@ -92,7 +92,6 @@ class ExposurePage {
   int Target() const { return target_; }
   const TimeSlider& Slider() const { return slider_; }
   int TimePosition() const { return timePosition_; }
-  unsigned CurrentTime() const { return time_; }
   /// The time that the exposure-time dialog starts from: what the camera actually exposes, else the current time.
   unsigned ExposedTime() { return port_.RealTime().value_or(time_); }
   /// "12.500ms": the time the camera actually exposes.
