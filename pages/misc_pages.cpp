@@ -1,7 +1,5 @@
 #include "pages/misc_pages.h"
 
-#include <algorithm>
-
 #include "pages/camera_page.h"
 
 namespace orvex::pages {
@@ -147,13 +145,14 @@ void MiscPage::Read() {
   const auto method = colour ? port_.Option(kOptionDemosaic) : std::nullopt;
   demosaic_.selected = 0;
   if (method) {
-    const auto found = std::find(demosaic_.data.begin(), demosaic_.data.end(), *method);
-    if (found != demosaic_.data.end()) demosaic_.selected = static_cast<int>(found - demosaic_.data.begin());
+    demosaic_.SelectValue(*method);
   } else {
     demosaic_.enabled = false;
   }
   const auto curve = colour ? port_.Option(kOptionToneCurve) : std::nullopt;
-  tone_.selected = !curve || *curve == 0 ? 2 : *curve == 1 ? 1 : 0;
+  // A curve that the list does not know shows as the first item; none shows as off.
+  tone_.selected = 0;
+  tone_.SelectValue(curve.value_or(0));
   if (!curve) tone_.enabled = false;
   shutter_.selected = port_.HasOption(kOptionShutterMode) && port_.Option(kOptionShutterMode) == 1 ? 1 : 0;
   if (port_.HasOption(kOptionReadoutMode))
