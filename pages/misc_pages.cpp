@@ -1,12 +1,10 @@
 #include "pages/misc_pages.h"
 
+#include "include/orvex/constants.h"
 #include "pages/camera_page.h"
 
 namespace orvex::pages {
 namespace {
-
-constexpr uint64_t kFlagGlobalShutter = uint64_t{1} << 36;
-constexpr uint64_t kFlagPreciseFrameRate = uint64_t{1} << 38;
 
 /// Tone-mapping items and the tone curve each writes.
 constexpr std::array<std::pair<const char*, int>, 3> kToneItems{
@@ -122,7 +120,7 @@ void MiscPage::Open() {
   }
   shutter_.Clear();
   if (!port_.HasOption(kOptionShutterMode)) {
-    shutter_.Add(port_.ModelFlags() & kFlagGlobalShutter ? "Global Shutter" : "Rolling Shutter", 0);
+    shutter_.Add(port_.ModelFlags() & ORVEX_FLAG_GLOBAL_SHUTTER ? "Global Shutter" : "Rolling Shutter", 0);
   } else {
     shutter_.Add("Rolling Shutter", 0);
     shutter_.Add("Global Reset", 1);
@@ -168,7 +166,7 @@ void MiscPage::Check(Box box, bool on) {
     return;
   }
   port_.SetOption(kBoxOptions[static_cast<size_t>(box)], on ? 1 : 0);
-  if (box == Box::LowNoise && (port_.ModelFlags() & kFlagPreciseFrameRate)) port_.Announce(kLowNoiseChanged);
+  if (box == Box::LowNoise && (port_.ModelFlags() & ORVEX_FLAG_PRECISE_FRAMERATE)) port_.Announce(kLowNoiseChanged);
 }
 
 void MiscPage::SelectDemosaic(int item) {
