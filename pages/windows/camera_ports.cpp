@@ -9,8 +9,6 @@
 namespace orvex::pages {
 namespace {
 
-constexpr uint64_t kFlagHardwareLevelRange = uint64_t{1} << 41;
-
 bool Ok(HRESULT result) { return result >= 0; }
 
 }  // namespace
@@ -245,7 +243,7 @@ uint64_t CameraPorts::ModelFlags() {
 bool CameraPorts::HasModes() const {
   ICam* camera = device_.Camera();
   uint64_t flags = 0;
-  return camera && Ok(camera->get_ModelFlags(&flags)) && (flags & kFlagHardwareLevelRange) != 0;
+  return camera && Ok(camera->get_ModelFlags(&flags)) && (flags & ORVEX_FLAG_HARDWARE_LEVEL_RANGE) != 0;
 }
 
 std::optional<bool> CameraPorts::Grey() {
