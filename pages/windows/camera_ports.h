@@ -23,6 +23,9 @@
 
 namespace orvex::pages {
 
+/// The pixel formats that the camera's device offers beyond its model flags; nothing when it cannot list them.
+std::optional<std::vector<int>> DeviceFormatsOf(ICam& camera);
+
 /// Where the ports find the camera; none while no camera is open.
 class CameraSource {
  public:
