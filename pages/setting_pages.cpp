@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "include/orvex/constants.h"
+#include "include/orvex/options.h"
 #include "pages/camera_page.h"
 
 namespace orvex::pages {
@@ -19,7 +20,7 @@ constexpr std::array<RadioSpec, 2> kSampleRadios{{{1320, "Bin", 0}, {1321, "Skip
 constexpr std::array<RadioSpec, 3> kToneRadios{
     {{1024, "Logarithmic", 2}, {1025, "Polynomial", 1}, {1026, "Disable", 0}}};
 
-constexpr unsigned kOptionToneMapping = 10;
+constexpr unsigned kOptionToneMapping = ORVEX_OPTION_CURVE;
 
 const std::array<RadioPageSpec, 7> kRadioPages{{
     {"IDD_CG", OptionSetting(kOptionConversionGain), kCgRadios, 0, ORVEX_FLAG_CG, ORVEX_FLAG_CG_HDR | ORVEX_FLAG_QELVO,
@@ -33,11 +34,11 @@ const std::array<RadioPageSpec, 7> kRadioPages{{
     {"IDD_TONEMAPPING", OptionSetting(kOptionToneMapping), kToneRadios, 0, 0, 0, false, false, false},
 }};
 
-constexpr unsigned kOptionNoiseReduction = 53;
-constexpr unsigned kOptionSharpening = 30;
-constexpr unsigned kOptionDynamicDefect = 86;
-constexpr unsigned kOptionHdrKb = 87;
-constexpr unsigned kOptionHdrThreshold = 88;
+constexpr unsigned kOptionNoiseReduction = ORVEX_OPTION_DENOISE;
+constexpr unsigned kOptionSharpening = ORVEX_OPTION_SHARPENING;
+constexpr unsigned kOptionDynamicDefect = ORVEX_OPTION_DYNAMIC_DEFECT;
+constexpr unsigned kOptionHdrKb = ORVEX_OPTION_HDR_KB;
+constexpr unsigned kOptionHdrThreshold = ORVEX_OPTION_HDR_THRESHOLD;
 
 const std::array<FieldSliderSpec, 1> kNoiseSliders{{
     {1445, "", OptionSetting(kOptionNoiseReduction), 0, 32, 0, 100, 1},
