@@ -12,6 +12,8 @@
 #include "dshow/property_page.h"
 #include "include/orvex/constants.h"
 #include "include/orvex/options.h"
+#include "pages/pixel_format_page.h"
+#include "pages/windows/camera_ports.h"
 #include "pages/windows/settings_store.h"
 #include "sdk/camera/frame_render.h"
 #include "sdk/core/enumeration.h"
@@ -48,59 +50,11 @@ uint32_t NowMs() { return GetTickCount(); }
 // Options whose change alters the size of the frames.
 constexpr unsigned kSizeOptions[] = {ORVEX_OPTION_RAW, ORVEX_OPTION_RGB, ORVEX_OPTION_BINNING, ORVEX_OPTION_ROTATE};
 
-// Model flags of the pages' choice, and the pixel formats that flags name.
-constexpr uint64_t kFlagGmcy8 = uint64_t{1} << 32;
-constexpr uint64_t kFlagGmcy12 = uint64_t{1} << 33;
-constexpr uint64_t kFlagRaw8 = 0x80000000;
-constexpr struct {
-  uint64_t flag;
-  bool raw;
-} kFlaggedFormats[] = {
-    {0x80000000, true},
-    {0x1000, true},
-    {0x200000000000000, true},
-    {0x80000000000000, true},
-    {0x2000, true},
-    {0x20000000000000, true},
-    {0x4000, true},
-    {0x4000000000000000, true},
-    {0x8000, true},
-    {0x8000000, false},
-    {0x10000000, false},
-    {0x20000000, false},
-    {0x40000000, false},
-    {0x100000000, false},
-    {0x200000000, false},
-    {0x400000000, false},
-};
-constexpr int kHdrFirst = 14, kHdrLast = 18;
-
-/// Which pixel-format group the miscellaneous page needs: 0 none, 1 bit depth, 2 HDR, 3 a list of formats.
-int PixelFormatPageKind(ICam& camera) {
+/// Which pixel-format group the miscellaneous page needs, as the pages choose it.
+pages::PixelFormatPageKind PixelFormatPageOf(ICam& camera) {
   const OrvexModelDescriptor* model = camera.query_Model();
-  const uint64_t flags = model ? model->flags : 0;
-  if (flags & kFlagGmcy12) return 1;
-  if (flags & kFlagGmcy8) return 0;
-  if (camera.query_Capability("isepf") == 1) return 3;
-  int flagged = 0;
-  bool allRaw = true;
-  for (const auto& format : kFlaggedFormats)
-    if (flags & format.flag) {
-      ++flagged;
-      allRaw = allRaw && format.raw;
-    }
-  unsigned count = 0;
-  camera.get_DeviceValue(-1, &count);
-  if (count > 1) return 3;
-  if (count == 1) {
-    unsigned first = 0;
-    camera.get_DeviceValue(0, &first);
-    const bool hdr = static_cast<int>(first) >= kHdrFirst && static_cast<int>(first) <= kHdrLast;
-    if (hdr && (flags & kFlagRaw8) && flagged == 2) return allRaw ? 2 : 3;
-    return 3;
-  }
-  if (flagged <= 1) return 0;
-  return flagged == 2 && allRaw ? 1 : 3;
+  return pages::ChoosePixelFormatPage(model ? model->flags : 0, camera.query_Capability("isepf") == 1,
+                                      pages::DeviceFormatsOf(camera));
 }
 
 // Binning codes: the factor in the low bits, which the core takes as 1 to 8.
@@ -427,7 +381,7 @@ HRESULT Filter::GetPages(CAUUID* pages) {
       {L"OrVexMisc4Page", L"OrVexMisc4BitDepthPage", L"OrVexMisc4HdrPage", L"OrVexMisc4FormatPage"},
       {L"OrVexMisc5Page", L"OrVexMisc5BitDepthPage", L"OrVexMisc5HdrPage", L"OrVexMisc5FormatPage"}};
   const int family = !colour ? 0 : sampling ? 2 : 1;
-  names.push_back(kMisc[family][PixelFormatPageKind(*camera)]);
+  names.push_back(kMisc[family][static_cast<size_t>(PixelFormatPageOf(*camera))]);
   names.push_back(L"OrVexPresetPage");
   names.push_back(L"OrVexGlobalPage");
   return OfferPages(names, pages);

@@ -245,7 +245,6 @@ class Filter final : public IBaseFilter,
   /// True while the graph is paused: the workers then deliver nothing.
   bool Paused() const { return state_ != State_Running; }
   Pin* PreviewPin() const { return preview_.get(); }
-  Pin* StillPin() const { return still_.get(); }
   HANDLE StillEvent() const { return stillEvent_; }
   HANDLE StillReadyEvent() const { return stillReady_; }
   bool CameraTimes() const { return cameraTimes_ != 0; }

@@ -12,6 +12,7 @@
 #include "dshow/com_object.h"
 #include "dshow/filter.h"
 #include "include/orvex/constants.h"
+#include "include/orvex/options.h"
 #include "pages/camera_page.h"
 #include "pages/global_page.h"
 #include "pages/misc_pages.h"
@@ -49,11 +50,6 @@ Views Make(Makers&&... makers) {
   (views.push_back(makers()), ...);
   return views;
 }
-
-// What a model's flags say about its pages.
-constexpr uint64_t kFlagConversionGain = uint64_t{1} << 26;
-constexpr uint64_t kFlagHdrGain = uint64_t{1} << 35;
-constexpr uint64_t kFlagThreeGains = uint64_t{1} << 56;
 
 /// The filter-wide check box of the global page; it takes effect when a camera is opened next.
 class GlobalView final : public pages::PageView, private pages::GlobalPort {
@@ -115,7 +111,8 @@ class LowNoiseView final : public pages::PageView {
     const bool on = IsDlgButtonChecked(page, id) == BST_CHECKED;
     port_.Set(kLowNoise, on ? 1 : 0);
     mode_ = on ? 1 : 0;
-    if (port_.ModelFlags() & kFlagLowNoiseAnnounced) port_.Announce(pages::kLowNoiseChanged);
+    // Models whose frame rate follows the low-noise mode tell the other pages of a change.
+    if (port_.ModelFlags() & ORVEX_FLAG_PRECISE_FRAMERATE) port_.Announce(pages::kLowNoiseChanged);
     return true;
   }
   void Show(HWND page) override {
@@ -127,10 +124,8 @@ class LowNoiseView final : public pages::PageView {
  private:
   static constexpr int kIdLowNoise = 1472;
   static constexpr int kIdFullWell = 1469;
-  static constexpr pages::Setting kLowNoise = pages::OptionSetting(56);
-  static constexpr pages::Setting kFullWell = pages::OptionSetting(85);
-  // Models whose frame rate follows the low-noise mode tell the other pages of a change.
-  static constexpr uint64_t kFlagLowNoiseAnnounced = uint64_t{1} << 38;
+  static constexpr pages::Setting kLowNoise = pages::OptionSetting(ORVEX_OPTION_LOW_NOISE);
+  static constexpr pages::Setting kFullWell = pages::OptionSetting(ORVEX_OPTION_HIGH_FULLWELL);
 
   pages::SettingPort& port_;
   const bool fullWell_;
@@ -317,11 +312,11 @@ Views GlobalViews(PageContext&) {
 
 Views AdvancedViews(PageContext& context) {
   const uint64_t flags = context.ports.ModelFlags();
-  const pages::RadioPageKind gain = flags & kFlagThreeGains ? pages::RadioPageKind::ConversionGainHml
-                                    : flags & kFlagHdrGain  ? pages::RadioPageKind::ConversionGainHdr
-                                                            : pages::RadioPageKind::ConversionGain;
+  const pages::RadioPageKind gain = flags & ORVEX_FLAG_QELVO    ? pages::RadioPageKind::ConversionGainHml
+                                    : flags & ORVEX_FLAG_CG_HDR ? pages::RadioPageKind::ConversionGainHdr
+                                                                : pages::RadioPageKind::ConversionGain;
   Views views;
-  if (flags & kFlagConversionGain) views.push_back(pages::MakeRadioView(context.ports, gain));
+  if (flags & ORVEX_FLAG_CG) views.push_back(pages::MakeRadioView(context.ports, gain));
   views.push_back(std::make_unique<DebayerView>(context.ports));
   for (const auto kind :
        {pages::SliderPageKind::Sharpening, pages::SliderPageKind::NoiseReduction, pages::SliderPageKind::DynamicDefect})

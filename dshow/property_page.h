@@ -65,8 +65,6 @@ IPropertyPage* NewPropertyPage(const PageClass& page);
 constexpr UINT kMsgPagesReload = 0xA758;
 constexpr UINT kMsgExposureLabel = 0xA759;
 constexpr UINT kMsgPixelFormatChanged = 0xA760;
-constexpr UINT kMsgSamplingChanged = 0xA761;
-constexpr UINT kMsgLowNoiseChanged = 0xA762;
 /// A page event of the presenters that has no message of its own; wParam is its code.
 constexpr UINT kMsgPageNotice = 0xA763;
 constexpr UINT kMsgCameraCallback = 0x83EA;

@@ -115,8 +115,4 @@ class ICameraControl : public IUnknown {
   ~ICameraControl() = default;
 };
 
-/// The number of operations after IUnknown.
-constexpr int kVideoProcAmpOperations = 39;
-constexpr int kCameraControlOperations = 51;
-
 }  // namespace orvex::dshow

@@ -15,20 +15,27 @@ constexpr std::array<CalibrationKind, 3> kKinds{{
     {Calibration::FixedPattern, 103, L"FpncNum", "FPNC Files (*.fpnc)", "*.fpnc", "fpnc", kFixedPatternNotice, false},
 }};
 
+/// Frames that a calibration averages, at the fewest and the most.
+constexpr int kFewestFrames = 1;
+constexpr int kMostFrames = 99;
+
 }  // namespace
 
 const CalibrationKind& KindOf(Calibration calibration) { return kKinds[static_cast<size_t>(calibration)]; }
 
 int CaptureQuantity(const std::string& text) {
-  unsigned long value = 0;
+  // Held just above the most while it is read, so that a long run of digits cannot wrap.
+  int value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') break;
-    value = std::min(value * 10 + (c - '0'), 1000ul);
+    value = std::min(value * 10 + (c - '0'), kMostFrames + 1);
   }
-  return static_cast<int>(std::clamp(value, 1ul, 99ul));
+  return std::clamp(value, kFewestFrames, kMostFrames);
 }
 
-int CalibrationPage::InitialQuantity() const { return std::clamp(port_.StoredQuantity(kind_.quantitySetting), 1, 99); }
+int CalibrationPage::InitialQuantity() const {
+  return std::clamp(port_.StoredQuantity(kind_.quantitySetting), kFewestFrames, kMostFrames);
+}
 
 void CalibrationPage::OnEvent(int code) {
   if (code == kClosed) {

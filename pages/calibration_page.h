@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "include/orvex/options.h"
+
 namespace orvex::pages {
 
 enum class Calibration { FlatField, DarkField, FixedPattern };
@@ -26,7 +28,7 @@ const CalibrationKind& KindOf(Calibration calibration);
 /// The status word: bits 0-7 the state, 8-15 frames captured, 16-23 frames the running capture averages.
 enum class CalibrationState : unsigned { None = 0, Applied = 1, Held = 2 };
 constexpr unsigned kFrameCountPrefix = 0xFF000000u;
-constexpr unsigned kOptionMechanicalShutter = 118;
+constexpr unsigned kOptionMechanicalShutter = ORVEX_OPTION_MECHANICAL_SHUTTER;
 
 class CalibrationPort {
  public:

@@ -21,6 +21,9 @@ std::vector<std::string> Items(const std::vector<Resolution>& resolutions) {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
+/// The zoom stays within this factor of the actual size, either way.
+constexpr int kZoomReach = 10;
+
 }  // namespace
 
 const std::array<ControlSpec, 9> kCameraPageControls{{
@@ -36,9 +39,9 @@ const std::array<ControlSpec, 9> kCameraPageControls{{
 }};
 
 std::pair<int, int> ClampZoom(int numerator, int denominator) {
-  const int clamped = std::min(numerator, 10 * denominator);
-  const int below = 10 * denominator >= numerator && 10 * numerator < denominator;
-  return {clamped, below ? numerator * 10 : denominator};
+  const int clamped = std::min(numerator, kZoomReach * denominator);
+  const int below = kZoomReach * denominator >= numerator && kZoomReach * numerator < denominator;
+  return {clamped, below ? numerator * kZoomReach : denominator};
 }
 
 std::optional<int> WheelZoomStep(int numerator, int denominator, bool up) {

@@ -12,6 +12,8 @@ namespace {
 /// Lowest and highest target, in tenths of a degree, when the camera does not say.
 constexpr int kTargetLowest = -500;
 constexpr int kTargetHighest = 400;
+/// What the target box reads of a typed text; the rest is ignored.
+constexpr size_t kLongestTyped = 256;
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
@@ -99,7 +101,7 @@ void CoolPage::MoveFan(int position) {
 bool CoolPage::EnterTarget(const std::string& text) {
   // A cooler that cannot tell counts as on.
   if (!port_.Cooler().value_or(true)) return true;
-  const std::string typed = text.substr(0, 256);
+  const std::string typed = text.substr(0, kLongestTyped);
   if (typed.empty()) return true;
   char* end = nullptr;
   const double degrees = std::strtod(typed.c_str(), &end);

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "include/orvex/options.h"
 #include "pages/control_table.h"
 #include "pages/sensor_port.h"
 
@@ -13,8 +14,9 @@ namespace orvex::pages {
 constexpr int kIdCoolerOn = 1036, kIdCoolerOff = 1038, kIdCoolerTarget = 1041, kIdFan = 1445, kIdHeater = 1444,
               kIdLine1 = 1453, kIdLine2 = 1454, kIdLine3 = 1182;
 /// Options of the thermal side.
-constexpr unsigned kOptionCoolerVoltage = 32, kOptionCoolerVoltageMax = 33, kOptionHeaterMax = 54, kOptionHeater = 55,
-                   kOptionCoolerTargetRange = 109;
+constexpr unsigned kOptionCoolerVoltage = ORVEX_OPTION_TEC_VOLTAGE,
+                   kOptionCoolerVoltageMax = ORVEX_OPTION_TEC_VOLTAGE_MAX, kOptionHeaterMax = ORVEX_OPTION_HEAT_MAX,
+                   kOptionHeater = ORVEX_OPTION_HEAT, kOptionCoolerTargetRange = ORVEX_OPTION_TEC_TARGET_RANGE;
 
 extern const std::array<ControlSpec, 11> kCoolPageControls;
 extern const std::array<ControlSpec, 3> kHeatPageControls;

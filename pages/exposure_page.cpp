@@ -10,6 +10,9 @@
 namespace orvex::pages {
 namespace {
 
+/// The most decimal digits that always fit a `long long`.
+constexpr size_t kMostDigits = 18;
+
 std::string Milliseconds(unsigned microseconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3fms", microseconds / 1000.0);
@@ -18,7 +21,7 @@ std::string Milliseconds(unsigned microseconds) {
 
 /// A whole decimal number and nothing else.
 std::optional<long long> WholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
+  if (text.empty() || text.size() > kMostDigits) return std::nullopt;
   long long value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "include/orvex/options.h"
+
 namespace orvex::pages {
 
 /// What the exposure page asks of the camera. Reads give nothing when they fail.
@@ -42,9 +44,9 @@ class ExposurePort {
 /// How automatic exposure shares the work between time and gain.
 enum class AutoExposurePolicy : int { ExposureOnly = 0, ExposurePreferred = 1, GainOnly = 2, GainPreferred = 3 };
 
-constexpr unsigned kOptionAutoExposurePolicy = 16;
-constexpr unsigned kOptionAutoExposureThreshold = 41;
-constexpr unsigned kOptionAutoExposurePercent = 74;
+constexpr unsigned kOptionAutoExposurePolicy = ORVEX_OPTION_AUTOEXP_POLICY;
+constexpr unsigned kOptionAutoExposureThreshold = ORVEX_OPTION_AUTOEXP_THRESHOLD;
+constexpr unsigned kOptionAutoExposurePercent = ORVEX_OPTION_AUTOEXP_PERCENT;
 
 constexpr int kTargetMin = 16;
 constexpr int kTargetMax = 220;
@@ -92,7 +94,6 @@ class ExposurePage {
   int Target() const { return target_; }
   const TimeSlider& Slider() const { return slider_; }
   int TimePosition() const { return timePosition_; }
-  unsigned CurrentTime() const { return time_; }
   /// The time that the exposure-time dialog starts from: what the camera actually exposes, else the current time.
   unsigned ExposedTime() { return port_.RealTime().value_or(time_); }
   /// "12.500ms": the time the camera actually exposes.

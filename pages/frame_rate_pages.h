@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "include/orvex/options.h"
 #include "pages/control_table.h"
 #include "pages/sensor_port.h"
 
@@ -13,7 +14,9 @@ namespace orvex::pages {
 constexpr int kIdSpeed = 1445, kIdBandwidth = 1445, kIdPreciseRate = 1444, kIdBandwidthText = 1453, kIdRateText = 1454,
               kIdRateRange = 1182;
 /// Options of the precise frame rate, in tenths of a frame a second, and the bandwidth in percent.
-constexpr unsigned kOptionRateHighest = 44, kOptionRate = 45, kOptionBandwidth = 46, kOptionRateLowest = 50;
+constexpr unsigned kOptionRateHighest = ORVEX_OPTION_MAX_PRECISE_FRAMERATE,
+                   kOptionRate = ORVEX_OPTION_PRECISE_FRAMERATE, kOptionBandwidth = ORVEX_OPTION_BANDWIDTH,
+                   kOptionRateLowest = ORVEX_OPTION_MIN_PRECISE_FRAMERATE;
 
 extern const std::array<ControlSpec, 4> kSpeedPageControls;
 extern const std::array<ControlSpec, 9> kPrecisePageControls;

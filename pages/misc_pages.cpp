@@ -1,14 +1,10 @@
 #include "pages/misc_pages.h"
 
-#include <algorithm>
-
+#include "include/orvex/constants.h"
 #include "pages/camera_page.h"
 
 namespace orvex::pages {
 namespace {
-
-constexpr uint64_t kFlagGlobalShutter = uint64_t{1} << 36;
-constexpr uint64_t kFlagPreciseFrameRate = uint64_t{1} << 38;
 
 /// Tone-mapping items and the tone curve each writes.
 constexpr std::array<std::pair<const char*, int>, 3> kToneItems{
@@ -124,7 +120,7 @@ void MiscPage::Open() {
   }
   shutter_.Clear();
   if (!port_.HasOption(kOptionShutterMode)) {
-    shutter_.Add(port_.ModelFlags() & kFlagGlobalShutter ? "Global Shutter" : "Rolling Shutter", 0);
+    shutter_.Add(port_.ModelFlags() & ORVEX_FLAG_GLOBAL_SHUTTER ? "Global Shutter" : "Rolling Shutter", 0);
   } else {
     shutter_.Add("Rolling Shutter", 0);
     shutter_.Add("Global Reset", 1);
@@ -147,13 +143,14 @@ void MiscPage::Read() {
   const auto method = colour ? port_.Option(kOptionDemosaic) : std::nullopt;
   demosaic_.selected = 0;
   if (method) {
-    const auto found = std::find(demosaic_.data.begin(), demosaic_.data.end(), *method);
-    if (found != demosaic_.data.end()) demosaic_.selected = static_cast<int>(found - demosaic_.data.begin());
+    demosaic_.SelectValue(*method);
   } else {
     demosaic_.enabled = false;
   }
   const auto curve = colour ? port_.Option(kOptionToneCurve) : std::nullopt;
-  tone_.selected = !curve || *curve == 0 ? 2 : *curve == 1 ? 1 : 0;
+  // A curve that the list does not know shows as the first item; none shows as off.
+  tone_.selected = 0;
+  tone_.SelectValue(curve.value_or(0));
   if (!curve) tone_.enabled = false;
   shutter_.selected = port_.HasOption(kOptionShutterMode) && port_.Option(kOptionShutterMode) == 1 ? 1 : 0;
   if (port_.HasOption(kOptionReadoutMode))
@@ -169,7 +166,7 @@ void MiscPage::Check(Box box, bool on) {
     return;
   }
   port_.SetOption(kBoxOptions[static_cast<size_t>(box)], on ? 1 : 0);
-  if (box == Box::LowNoise && (port_.ModelFlags() & kFlagPreciseFrameRate)) port_.Announce(kLowNoiseChanged);
+  if (box == Box::LowNoise && (port_.ModelFlags() & ORVEX_FLAG_PRECISE_FRAMERATE)) port_.Announce(kLowNoiseChanged);
 }
 
 void MiscPage::SelectDemosaic(int item) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "include/orvex/options.h"
 #include "pages/control_table.h"
 #include "pages/sensor_port.h"
 
@@ -14,8 +15,10 @@ namespace orvex::pages {
 constexpr int kIdCds = 1445, kIdCdsValue = 1552, kIdCdsMax = 1548, kIdCdsDisable = 1092, kIdCdsDefaults = 1101;
 constexpr int kIdLowNoise = 1102, kIdLowPower = 1469, kIdNegative = 1467, kIdAntiShutter = 1468, kIdDemosaic = 1452,
               kIdToneMapping = 1086, kIdShutterMode = 1024, kIdReadoutMode = 1025;
-constexpr unsigned kOptionCds = 110, kOptionLowNoise = 56, kOptionLowPower = 102, kOptionAntiShutter = 75,
-                   kOptionDemosaic = 18, kOptionToneCurve = 10, kOptionShutterMode = 58, kOptionReadoutMode = 105;
+constexpr unsigned kOptionCds = ORVEX_OPTION_CDS, kOptionLowNoise = ORVEX_OPTION_LOW_NOISE,
+                   kOptionLowPower = ORVEX_OPTION_LOW_POWER, kOptionAntiShutter = ORVEX_OPTION_ANTI_SHUTTER,
+                   kOptionDemosaic = ORVEX_OPTION_DEMOSAIC, kOptionToneCurve = ORVEX_OPTION_CURVE,
+                   kOptionShutterMode = ORVEX_OPTION_GLOBAL_RESET, kOptionReadoutMode = ORVEX_OPTION_READOUT_MODE;
 
 extern const std::array<ControlSpec, 6> kCdsPageControls;
 extern const std::array<ControlSpec, 12> kMiscPageControls;

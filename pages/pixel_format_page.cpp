@@ -209,8 +209,7 @@ void PixelFormatPage::Read() {
     checked_ = *format == 0 ? 0 : IsHdrFormat(*format) ? 2 : 1;
     return;
   }
-  const auto found = std::find(list_.data.begin(), list_.data.end(), *format);
-  if (found != list_.data.end()) list_.selected = static_cast<int>(found - list_.data.begin());
+  list_.SelectValue(*format);
 }
 
 void PixelFormatPage::Click(size_t radio) {

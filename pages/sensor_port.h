@@ -2,6 +2,7 @@
 
 // What the pixel-format, cooling, frame-rate and miscellaneous pages ask of the open camera.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ struct ChoiceList {
     items.clear();
     data.clear();
     selected = -1;
+  }
+  /// Selects the item that stands for `value`; with none, the selection stays.
+  void SelectValue(int value) {
+    const auto found = std::ranges::find(data, value);
+    if (found != data.end()) selected = static_cast<int>(found - data.begin());
   }
 };
 

@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdio>
 
+#include "include/orvex/constants.h"
+#include "include/orvex/options.h"
 #include "pages/camera_page.h"
 
 namespace orvex::pages {
 namespace {
-
-constexpr uint64_t Bit(int n) { return uint64_t{1} << n; }
 
 constexpr std::array<RadioSpec, 2> kCgRadios{{{1034, "HCG", 1}, {1035, "LCG", 0}}};
 constexpr std::array<RadioSpec, 3> kCgHdrRadios{{{1034, "HCG", 1}, {1035, "LCG", 0}, {1036, "HDR", 2}}};
@@ -20,31 +20,25 @@ constexpr std::array<RadioSpec, 2> kSampleRadios{{{1320, "Bin", 0}, {1321, "Skip
 constexpr std::array<RadioSpec, 3> kToneRadios{
     {{1024, "Logarithmic", 2}, {1025, "Polynomial", 1}, {1026, "Disable", 0}}};
 
-// Model flags that tell the conversion gains apart.
-constexpr uint64_t kFlagConversionGain = Bit(26);
-constexpr uint64_t kFlagConversionGainHdr = Bit(35);
-constexpr uint64_t kFlagConversionGainMiddle = Bit(56);
-
-constexpr unsigned kOptionToneMapping = 10;
+constexpr unsigned kOptionToneMapping = ORVEX_OPTION_CURVE;
 
 const std::array<RadioPageSpec, 7> kRadioPages{{
-    {"IDD_CG", OptionSetting(kOptionConversionGain), kCgRadios, 0, kFlagConversionGain,
-     kFlagConversionGainHdr | kFlagConversionGainMiddle, false, true, true},
-    {"IDD_CGHDR", OptionSetting(kOptionConversionGain), kCgHdrRadios, 0, kFlagConversionGainHdr, 0, false, false,
-     false},
-    {"IDD_CGHML", OptionSetting(kOptionConversionGain), kCgHmlRadios, 0,
-     kFlagConversionGain | kFlagConversionGainMiddle, 0, false, true, false},
+    {"IDD_CG", OptionSetting(kOptionConversionGain), kCgRadios, 0, ORVEX_FLAG_CG, ORVEX_FLAG_CG_HDR | ORVEX_FLAG_QELVO,
+     false, true, true},
+    {"IDD_CGHDR", OptionSetting(kOptionConversionGain), kCgHdrRadios, 0, ORVEX_FLAG_CG_HDR, 0, false, false, false},
+    {"IDD_CGHML", OptionSetting(kOptionConversionGain), kCgHmlRadios, 0, ORVEX_FLAG_CG | ORVEX_FLAG_QELVO, 0, false,
+     true, false},
     {"IDD_MODE", {SettingKind::Chrome}, kModeRadios, 9, 0, 0, true, false, false},
     {"IDD_HZ", {SettingKind::Frequency}, kHzRadios, 8, 0, 0, false, false, false},
     {"IDD_SAMPLE", {SettingKind::SkipMode}, kSampleRadios, 17, 0, 0, true, false, false},
     {"IDD_TONEMAPPING", OptionSetting(kOptionToneMapping), kToneRadios, 0, 0, 0, false, false, false},
 }};
 
-constexpr unsigned kOptionNoiseReduction = 53;
-constexpr unsigned kOptionSharpening = 30;
-constexpr unsigned kOptionDynamicDefect = 86;
-constexpr unsigned kOptionHdrKb = 87;
-constexpr unsigned kOptionHdrThreshold = 88;
+constexpr unsigned kOptionNoiseReduction = ORVEX_OPTION_DENOISE;
+constexpr unsigned kOptionSharpening = ORVEX_OPTION_SHARPENING;
+constexpr unsigned kOptionDynamicDefect = ORVEX_OPTION_DYNAMIC_DEFECT;
+constexpr unsigned kOptionHdrKb = ORVEX_OPTION_HDR_KB;
+constexpr unsigned kOptionHdrThreshold = ORVEX_OPTION_HDR_THRESHOLD;
 
 const std::array<FieldSliderSpec, 1> kNoiseSliders{{
     {1445, "", OptionSetting(kOptionNoiseReduction), 0, 32, 0, 100, 1},

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "include/orvex/options.h"
+
 namespace orvex::pages {
 
 /// A single value of the camera: an option by id, or one of the calls of its own.
@@ -38,8 +40,8 @@ class SettingPort {
   ~SettingPort() = default;
 };
 
-constexpr unsigned kOptionConversionGain = 25;
-constexpr unsigned kOptionPixelFormat = 26;
+constexpr unsigned kOptionConversionGain = ORVEX_OPTION_CG;
+constexpr unsigned kOptionPixelFormat = ORVEX_OPTION_PIXEL_FORMAT;
 
 /// Pixel formats that blend two gains.
 constexpr bool IsHdrFormat(int code) { return code >= 14 && code <= 18; }

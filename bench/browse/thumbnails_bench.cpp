@@ -22,7 +22,13 @@ namespace {
 using namespace skylarq;
 
 constexpr int kFiles = 2000;
+constexpr QSize kPicture(1600, 1200);
 constexpr QSize kWindow(1920, 1080);
+/// The sides of the browser's two thumbnails, large and small.
+constexpr int kLargeThumbnail = 96;
+constexpr int kSmallThumbnail = 32;
+/// The width that the list's scroll bar takes, as a usual style draws it.
+constexpr int kScrollBar = 16;
 
 struct Folder {
   QTemporaryDir dir;
@@ -45,7 +51,7 @@ QCoreApplication& App() {
 }
 
 ImageDib Picture(int seed) {
-  ImageDib image = ImageDib::Create(1600, 1200, {24});
+  ImageDib image = ImageDib::Create(kPicture.width(), kPicture.height(), {24});
   for (int y = 0; y < image.Height(); ++y) {
     uint8_t* row = image.Row(y);
     for (int x = 0; x < image.Width() * 3; ++x) row[x] = static_cast<uint8_t>((x * 7 + y * 3 + seed * 31) >> 2);
@@ -66,7 +72,8 @@ Folder& Files() {
     const auto start = std::chrono::steady_clock::now();
     for (const QString& path : made->paths) {
       const LoadedImage loaded = LoadImageFile(path);
-      if (MakeThumbnail(loaded.image, 96).IsNull() || MakeThumbnail(loaded.image, 32).IsNull()) {
+      if (MakeThumbnail(loaded.image, kLargeThumbnail).IsNull() ||
+          MakeThumbnail(loaded.image, kSmallThumbnail).IsNull()) {
         throw std::runtime_error("the peer made no thumbnail");
       }
     }
@@ -81,13 +88,13 @@ Folder& Files() {
 double LoadScreen(const std::shared_ptr<const ThumbnailCache>& cache, int firstVisible) {
   Folder& folder = Files();
   const TileGeometry geometry = TileGeometry::Of(TileMode::Large);
-  const TileGrid grid = TileGrid::Lay(kFiles, kWindow, 16, geometry.tile);
+  const TileGrid grid = TileGrid::Lay(kFiles, kWindow, kScrollBar, geometry.tile);
   const int rows = (kWindow.height() + geometry.tile.height() - 1) / geometry.tile.height();
   const int first = firstVisible / grid.columns * grid.columns;
   QSet<QString> wanted;
   for (int i = first; i < std::min(kFiles, first + rows * grid.columns); ++i) wanted.insert(folder.paths[i]);
 
-  ThumbnailLoader loader(cache, 96, 32);
+  ThumbnailLoader loader(cache, kLargeThumbnail, kSmallThumbnail);
   std::vector<ThumbnailJob> jobs;
   for (const int i : LoadOrder(kFiles, first)) jobs.push_back({.key = folder.paths[i], .source = folder.paths[i]});
   QEventLoop loop;
@@ -137,8 +144,9 @@ const Case kAgain("thumbnails/cache", [] {
   const auto cache = EmptyCache(dir);
   Folder& folder = Files();
   // The first visit fills the cache; the second is the one measured, over the whole folder.
-  for (const QString& path : folder.paths) (void)LoadThumbnail(*cache, {.key = path, .source = path}, 96, 32);
-  ThumbnailLoader loader(cache, 96, 32);
+  for (const QString& path : folder.paths)
+    (void)LoadThumbnail(*cache, {.key = path, .source = path}, kLargeThumbnail, kSmallThumbnail);
+  ThumbnailLoader loader(cache, kLargeThumbnail, kSmallThumbnail);
   std::vector<ThumbnailJob> jobs;
   for (const QString& path : folder.paths) jobs.push_back({.key = path, .source = path});
   QEventLoop loop;

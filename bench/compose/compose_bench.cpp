@@ -67,6 +67,7 @@ double OurSeconds() {
 double PeerSeconds() {
   const Scene& scene = TheScene();
   std::vector<cv::Mat> tables;
+  tables.reserve(scene.layers.size());
   for (const CompositeLayer& layer : scene.layers) tables.push_back(FoldedTable(layer));
   cv::Mat canvas(kHeight, kWidth, CV_8UC3);
   cv::Mat scratch(kHeight, kWidth, CV_8UC3);

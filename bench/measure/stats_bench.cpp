@@ -46,8 +46,8 @@ std::vector<QPoint> Outline() {
   for (int i = 0; i < kVertices; ++i) {
     const double angle = 2 * std::numbers::pi * i / kVertices;
     const double ripple = 1 + 0.03 * std::sin(5 * angle);
-    points.emplace_back(static_cast<int>(kWidth / 2 + kWidth * scale * ripple * std::cos(angle)),
-                        static_cast<int>(kHeight / 2 + kHeight * scale * ripple * std::sin(angle)));
+    points.emplace_back(static_cast<int>(kWidth / 2.0 + kWidth * scale * ripple * std::cos(angle)),
+                        static_cast<int>(kHeight / 2.0 + kHeight * scale * ripple * std::sin(angle)));
   }
   return points;
 }
@@ -66,6 +66,7 @@ Result Compare() {
 
   const cv::Mat samples(kHeight, kWidth, CV_16UC1, const_cast<uint8_t*>(image.Row(0)), image.Stride());
   std::vector<cv::Point> polygon;
+  polygon.reserve(outline.size());
   for (const QPoint& p : outline) polygon.emplace_back(p.x(), p.y());
   int peerCount = 0;
   cv::Scalar mean, deviation;

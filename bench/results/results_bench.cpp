@@ -80,6 +80,7 @@ QTableView& ShowView(QTableView& view, QAbstractItemModel& model) {
 
 const std::vector<StatisticRow> kSix{StatisticRow::Count,   StatisticRow::Mean,   StatisticRow::Maximum,
                                      StatisticRow::Minimum, StatisticRow::StdDev, StatisticRow::SampleStdDev};
+const int kStatisticRows = static_cast<int>(kSix.size());
 
 Result Compare() {
   Application();
@@ -93,7 +94,7 @@ Result Compare() {
                   [](const ColumnKey& column) { return QString::fromLatin1(ColumnTitleKey(column)); });
   ours.SetOptions({.statistics = kSix});
   ours.SetLayers(lines.set);
-  if (ours.rowCount() != kLines + 6) throw std::runtime_error("the list has the wrong rows");
+  if (ours.rowCount() != kLines + kStatisticRows) throw std::runtime_error("the list has the wrong rows");
   QTableView ourView;
   ShowView(ourView, ours);
   QImage picture(ourView.viewport()->size(), QImage::Format_RGB32);
@@ -144,7 +145,7 @@ Result Compare() {
       for (int column = 0; column < columns; ++column) {
         peer.setData(peer.index(texts.row, column), texts.cells[column]);
         for (int row = kLines; row < rows; ++row) {
-          peer.setData(peer.index(row, column), texts.statistics[column * 6 + (row - kLines)]);
+          peer.setData(peer.index(row, column), texts.statistics[column * kStatisticRows + (row - kLines)]);
         }
       }
       Paint(peerView, picture);

@@ -9,8 +9,6 @@
 namespace orvex::pages {
 namespace {
 
-constexpr uint64_t kFlagHardwareLevelRange = uint64_t{1} << 41;
-
 bool Ok(HRESULT result) { return result >= 0; }
 
 }  // namespace
@@ -245,7 +243,7 @@ uint64_t CameraPorts::ModelFlags() {
 bool CameraPorts::HasModes() const {
   ICam* camera = device_.Camera();
   uint64_t flags = 0;
-  return camera && Ok(camera->get_ModelFlags(&flags)) && (flags & kFlagHardwareLevelRange) != 0;
+  return camera && Ok(camera->get_ModelFlags(&flags)) && (flags & ORVEX_FLAG_HARDWARE_LEVEL_RANGE) != 0;
 }
 
 std::optional<bool> CameraPorts::Grey() {
@@ -441,18 +439,22 @@ void CameraPorts::SetBitDepth(int deep) {
   if (ICam* camera = device_.Camera()) camera->put_BitDepth(deep);
 }
 
-std::optional<std::vector<int>> CameraPorts::DeviceFormats() {
-  ICam* camera = device_.Camera();
+std::optional<std::vector<int>> DeviceFormatsOf(ICam& camera) {
   unsigned count = 0;
-  if (!camera || !Ok(camera->get_DeviceValue(-1, &count))) return std::nullopt;
+  if (!Ok(camera.get_DeviceValue(-1, &count))) return std::nullopt;
   std::vector<int> formats;
   // The index is a signed byte: no device lists more.
   for (unsigned index = 0; index < std::min(count, 127u); ++index) {
     unsigned code = 0;
-    if (!Ok(camera->get_DeviceValue(static_cast<signed char>(index), &code))) return std::nullopt;
+    if (!Ok(camera.get_DeviceValue(static_cast<signed char>(index), &code))) return std::nullopt;
     formats.push_back(static_cast<int>(code));
   }
   return formats;
+}
+
+std::optional<std::vector<int>> CameraPorts::DeviceFormats() {
+  ICam* camera = device_.Camera();
+  return camera ? DeviceFormatsOf(*camera) : std::nullopt;
 }
 
 bool CameraPorts::FormatAllowed(int code) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "include/orvex/icam.h"
+#include "include/orvex/options.h"
 #include "pages/calibration_page.h"
 #include "pages/colour_page.h"
 #include "pages/exposure_page.h"
@@ -22,6 +23,9 @@
 #include "pages/windows/settings_window.h"
 
 namespace orvex::pages {
+
+/// The pixel formats that the camera's device offers beyond its model flags; nothing when it cannot list them.
+std::optional<std::vector<int>> DeviceFormatsOf(ICam& camera);
 
 /// Where the ports find the camera; none while no camera is open.
 class CameraSource {
@@ -163,7 +167,7 @@ class CameraPorts final : public pages::ExposurePort,
   bool FlippedVertically() override { return Get({pages::SettingKind::VerticalFlip}).value_or(0) != 0; }
   void MarkRegion(bool on) override;
 
-  static constexpr unsigned kOptionContinuousWhiteBalance = 108;
+  static constexpr unsigned kOptionContinuousWhiteBalance = ORVEX_OPTION_AWB_CONTINUOUS;
 
   void SetOwner(HWND owner) { owner_ = owner; }
 

@@ -76,11 +76,6 @@ void UsbCamera::SetOptics(const Optics& optics) {
   darkStage_.reset();
 }
 
-void UsbCamera::SetPace(std::optional<Duration> pace) {
-  const auto lock = Lock();
-  pace_ = pace;
-}
-
 uint16_t UsbCamera::Register(uint16_t address) {
   const auto lock = Lock();
   return OnReadRegister(address);

@@ -31,7 +31,6 @@ class UsbCamera final : public Controller {
   void SetScene(Scene scene, Flaws flaws = kFlawless, Relief relief = {});
   /// Moves the stage and the focus; the scene keeps its relief.
   void SetOptics(const Optics& optics);
-  void SetPace(std::optional<Duration> pace);
 
   /// A register as the host would read it.
   uint16_t Register(uint16_t address);

@@ -105,7 +105,11 @@ struct State {
   int eventHandle = 0;
 } state;
 
+/// The one interface, and the cameras on it.
+constexpr const char* kInterfaceId = "sim0";
 constexpr const char* kDeviceIds[] = {"simcam0", "foreign0"};
+/// The answer before GCInitLib.
+constexpr GC_ERROR kNotInitialised = -1002;
 
 GC_ERROR CopyText(const std::string& text, void* buffer, size_t* size) {
   if (!size) return GC_ERR_INVALID_PARAMETER;
@@ -179,7 +183,7 @@ EXPORT GC_ERROR GCGetPortURLInfo(PORT_HANDLE port, uint32_t index, int32_t comma
 }
 
 EXPORT GC_ERROR TLOpen(TL_HANDLE* system) {
-  if (!state.initialised) return -1002;
+  if (!state.initialised) return kNotInitialised;
   *system = &state.systemHandle;
   return GC_ERR_SUCCESS;
 }
@@ -194,16 +198,16 @@ EXPORT GC_ERROR TLGetNumInterfaces(TL_HANDLE, uint32_t* count) {
 }
 EXPORT GC_ERROR TLGetInterfaceID(TL_HANDLE, uint32_t index, char* id, size_t* size) {
   if (index != 0) return GC_ERR_INVALID_INDEX;
-  return CopyText("sim0", id, size);
+  return CopyText(kInterfaceId, id, size);
 }
 EXPORT GC_ERROR TLGetInterfaceInfo(TL_HANDLE, const char* id, int32_t, INFO_DATATYPE* type, void* buffer,
                                    size_t* size) {
-  if (std::strcmp(id, "sim0") != 0) return GC_ERR_INVALID_ID;
+  if (std::strcmp(id, kInterfaceId) != 0) return GC_ERR_INVALID_ID;
   if (type) *type = INFO_DATATYPE_STRING;
   return CopyText("CXP", buffer, size);
 }
 EXPORT GC_ERROR TLOpenInterface(TL_HANDLE, const char* id, IF_HANDLE* handle) {
-  if (std::strcmp(id, "sim0") != 0) return GC_ERR_INVALID_ID;
+  if (std::strcmp(id, kInterfaceId) != 0) return GC_ERR_INVALID_ID;
   *handle = &state.interfaceHandle;
   return GC_ERR_SUCCESS;
 }

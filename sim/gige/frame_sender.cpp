@@ -93,7 +93,7 @@ void FrameSender::SendLate(const Frame& frame) {
 }
 
 void FrameSender::SendPacket(const Frame& frame, uint32_t packet) const {
-  std::array<uint8_t, 18> head{0, 0, 'X', 'W', target_.session, 'V'};
+  std::array<uint8_t, kLongPacketHead> head{0, 0, 'X', 'W', target_.session, 'V'};
   StoreLe(&head[6], frame.number);
   StoreLe(&head[10], packet);
   StoreLe(&head[14], PacketCount(frame));

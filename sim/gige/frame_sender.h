@@ -21,6 +21,10 @@ struct LinkFaults {
   double reordering = 0;
 };
 
+/// The head of a stream packet, in its two lengths: the long one leads with two more bytes, both zero.
+inline constexpr size_t kShortPacketHead = 16;
+inline constexpr size_t kLongPacketHead = 18;
+
 /// One acquisition as the camera sees it: cuts frames into packets, keeps them until they are acknowledged, and sends
 /// again what is asked for.
 class FrameSender {
@@ -29,7 +33,7 @@ class FrameSender {
     uint8_t session = 0;
     uint16_t fromPort = 0;
     std::vector<NetworkAddress> streams;
-    size_t headerBytes = 16;
+    size_t headerBytes = kShortPacketHead;
     size_t payloadBytes = 0;
   };
 

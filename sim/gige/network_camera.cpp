@@ -23,6 +23,10 @@ constexpr NetworkTime kSessionTimeout = 10s;
 constexpr NetworkTime kEventRepeat = 20ms;
 constexpr NetworkTime kNotificationPeriod = 200ms;
 
+/// Per-line settings keep a value for each of the four IO lines.
+constexpr uint32_t kLines = 4;
+constexpr size_t kQuadStreams = 4;
+
 /// By the start datagram's MTU class.
 constexpr size_t kPayloadBytes[] = {8000, 1408, 4000, 8800, 6400, 8832, 3968};
 
@@ -208,7 +212,7 @@ std::optional<Bytes> NetworkCamera::Put(uint32_t id, ByteReader in) {
       break;
     default:
       if (IsPerLine(id)) {
-        parameters[id][first % 4] = second;
+        parameters[id][first % kLines] = second;
       } else {
         parameters[id] = {first, second, in.Le<uint32_t>(), in.Le<uint32_t>()};
       }
@@ -238,7 +242,7 @@ std::optional<Bytes> NetworkCamera::Get(uint32_t id, ByteReader in) {
     case para::kEepromRead:
       if (first > kPage || Within(eeprom, second, first).empty()) return {};
       return block.Append(Within(eeprom, second, first)).PadTo(kLongReply).Take();
-    default: return Word(parameters[id][IsPerLine(id) ? first % 4 : 0]);
+    default: return Word(parameters[id][IsPerLine(id) ? first % kLines : 0]);
   }
 }
 
@@ -290,13 +294,13 @@ void NetworkCamera::Start(NetworkAddress host, ByteReader in, NetworkTime now) {
   in.Skip(1);
   in.Skip(in.U8() * 8);  // Several regions are read out as the one window that they merge into.
   std::vector streams{host};
-  while (description.HasFourStreams() && streams.size() < 4) streams.push_back({host.ip, in.Le<uint16_t>()});
+  while (description.HasFourStreams() && streams.size() < kQuadStreams) streams.push_back({host.ip, in.Le<uint16_t>()});
   if (!in.Ok() || resolution >= description.modes.size() || mtuClass >= std::size(kPayloadBytes)) return;
 
   const SensorMode& mode = description.modes[resolution];
   if (window == Window{}) window = {0, 0, mode.width, mode.height};
   if (!window.FitsIn(mode.width, mode.height) || FrameBytes(format, 16) == 0) return;
-  const size_t headerBytes = description.headerCode == 0 ? 16 : 18;
+  const size_t headerBytes = description.headerCode == 0 ? kShortPacketHead : kLongPacketHead;
   acquisition_.emplace(
       Acquisition{{{session_, description.streamPort, streams, headerBytes, kPayloadBytes[mtuClass]}, send_},
                   {mode, window},

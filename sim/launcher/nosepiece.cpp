@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace orvex::sim {
 namespace {
@@ -21,6 +22,17 @@ constexpr size_t kArgumentAt = 8;
 constexpr size_t kSumFrom = 2;
 constexpr int kPositions = 9;
 constexpr size_t kChunk = 256;
+/// The binary report of the position: its head, its length and command, "OK", then the position.
+constexpr std::array<uint8_t, 6> kReportHead{kHead0, kHead1, 0x03, 0x82, 'O', 'K'};
+
+// The text protocol: a query alone, a move with the position after a blank; answered "R" while turning.
+constexpr std::string_view kTextQuery = "WJTN";
+constexpr std::string_view kTextMove = "WJTN ";
+constexpr std::string_view kTextTurning = "R\r";
+
+constexpr std::string_view kTurnOrder = "turn ";
+/// Enough of the frame head's first byte to fill several frames, none of them whole.
+constexpr size_t kJunkBytes = 300;
 
 /// The additive checksum over the bytes between the head and the sum.
 uint8_t Sum(const std::string& frame) {
@@ -68,14 +80,15 @@ void SerialNosepiece::Unplug() {
   master_.reset();
 }
 
-void SerialNosepiece::Send(const std::string& bytes) {
+void SerialNosepiece::Send(std::string_view bytes) {
   if (master_) (void)write(master_->Get(), bytes.data(), bytes.size());
 }
 
 void SerialNosepiece::Report() {
   if (binary_) {
-    Send(std::string{static_cast<char>(kHead0), static_cast<char>(kHead1), '\x03', '\x82', 'O', 'K',
-                     static_cast<char>(position_)});
+    std::string report(kReportHead.begin(), kReportHead.end());
+    report.push_back(static_cast<char>(position_));
+    Send(report);
   } else {
     Send(std::to_string(position_) + "\r");
   }
@@ -105,26 +118,27 @@ void SerialNosepiece::Serve() {
     for (size_t end; (end = received_.find('\r')) != std::string::npos;) {
       const std::string line = received_.substr(0, end);
       received_.erase(0, end + 1);
-      if (line == "WJTN") {
+      if (line == kTextQuery) {
         if (turns_ > 0) {
           --turns_;
-          Send("R\r");
+          Send(kTextTurning);
         } else {
           Report();
         }
-      } else if (line.size() == 6 && line.starts_with("WJTN ") && line[5] >= '1' && line[5] <= '9') {
-        position_ = line[5] - '0';
+      } else if (line.size() == kTextMove.size() + 1 && line.starts_with(kTextMove) && line.back() >= '1' &&
+                 line.back() - '0' <= kPositions) {
+        position_ = line.back() - '0';
         // It takes one more question to find it there.
         turns_ = 1;
-        Send("R\r");
+        Send(kTextTurning);
       }
     }
   }
 }
 
 void SerialNosepiece::Obey(const std::string& order) {
-  if (order.starts_with("turn ")) {
-    const int position = std::atoi(order.c_str() + 5);
+  if (order.starts_with(kTurnOrder)) {
+    const int position = std::atoi(order.c_str() + kTurnOrder.size());
     if (position < 1 || position > kPositions) throw std::invalid_argument("a nosepiece turns to 1 to 9");
     position_ = position;
     if (binary_) Report();  // the other protocol is asked
@@ -133,7 +147,7 @@ void SerialNosepiece::Obey(const std::string& order) {
   } else if (order == "plug") {
     Plug();
   } else if (order == "junk") {
-    Send(std::string(300, '\x5A'));
+    Send(std::string(kJunkBytes, static_cast<char>(kHead0)));
   } else {
     throw std::invalid_argument("unknown nosepiece order '" + order + "'");
   }

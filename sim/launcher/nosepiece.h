@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "sim/launcher/posix.h"
 
@@ -25,7 +26,7 @@ class SerialNosepiece {
  private:
   void Plug();
   void Unplug();
-  void Send(const std::string& bytes);
+  void Send(std::string_view bytes);
   void Report();
 
   bool binary_;

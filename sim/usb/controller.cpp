@@ -92,11 +92,6 @@ void Controller::QueueEvent(Bytes record) {
   Wake();
 }
 
-bool Controller::HasSession() const {
-  const auto lock = Lock();
-  return state_.session;
-}
-
 Outcome Controller::OnRequest(const Request& request, std::span<uint8_t> data) {
   if (request.code == kReqWriteRegister || request.code == kReqWriteSensor) {
     if (!state_.key || !IsBareCommand(request)) return kRefused;

@@ -43,9 +43,6 @@ class Controller : public UsbDevice {
   /// Sends a record on the event pipe.
   void PostEvent(Bytes record);
 
-  /// Between the host's open and close requests.
-  bool HasSession() const;
-
  protected:
   Outcome OnRequest(const Request& request, std::span<uint8_t> data) override;
   Offer OnRead(uint8_t endpoint, TimePoint now) override;

@@ -39,11 +39,6 @@ void UsbDevice::FailBlock(int nth, BlockFault fault, uint8_t endpoint) {
   pipe.faults[pipe.blocks + nth] = fault;
 }
 
-void UsbDevice::Mute(bool muted, uint8_t endpoint) {
-  const auto lock = Lock();
-  pipes_[endpoint].muted = muted;
-}
-
 void UsbDevice::SetTrace(std::shared_ptr<Trace> trace) {
   const auto lock = Lock();
   trace_ = std::move(trace);
@@ -82,7 +77,7 @@ Outcome UsbDevice::Control(const Request& request, std::span<uint8_t> data) {
 
 TimePoint UsbDevice::Prepare(uint8_t endpoint, std::unique_lock<std::mutex>& lock) {
   Pipe& pipe = pipes_[endpoint];
-  if (pipe.muted || pipe.composing) return kNever;
+  if (pipe.composing) return kNever;
   const TimePoint now = Now();
   if (pipe.sending) return now;
   const Offer offer = OnRead(endpoint, now);
@@ -103,7 +98,7 @@ TimePoint UsbDevice::Prepare(uint8_t endpoint, std::unique_lock<std::mutex>& loc
 std::optional<Outcome> UsbDevice::Send(uint8_t endpoint, std::span<uint8_t> buffer) {
   Pipe& pipe = pipes_[endpoint];
   if (pipe.halted) return kRefused;
-  if (!pipe.sending || pipe.muted) return std::nullopt;
+  if (!pipe.sending) return std::nullopt;
 
   size_t length = std::min(buffer.size(), pipe.message.size() - pipe.sent);
   if (const auto fault = pipe.faults.extract(++pipe.blocks)) {

@@ -54,8 +54,6 @@ class UsbDevice {
   void FailRequests(std::function<RequestFault(const Request&)> rule);
   /// Spoils the `nth` block from now that the endpoint sends, counting from 1.
   void FailBlock(int nth, BlockFault fault, uint8_t endpoint = kFrameEndpoint);
-  /// While set, reads of the endpoint stay pending.
-  void Mute(bool muted, uint8_t endpoint = kFrameEndpoint);
 
   void SetTrace(std::shared_ptr<Trace> trace);
 
@@ -94,7 +92,6 @@ class UsbDevice {
     bool sending = false;
     bool composing = false;
     bool halted = false;
-    bool muted = false;
     uint32_t discards = 0;
     uint64_t blocks = 0;
     std::map<uint64_t, BlockFault> faults;  ///< By the number of the block.

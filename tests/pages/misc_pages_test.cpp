@@ -73,6 +73,23 @@ TEST(MiscPage, ColourCameraSetsItsProcessingAndSwitches) {
   EXPECT_EQ(camera.options[kOptionReadoutMode], 0);
 }
 
+TEST(MiscPage, ShowsTheItemOfTheCamerasValueAndTheFirstForAValueItDoesNotList) {
+  const struct {
+    int curve;
+    int method;
+    int toneItem;
+    int demosaicItem;
+  } kCases[] = {{2, 0, 0, 0}, {1, 4, 1, 1}, {0, 1, 2, 2}, {7, 9, 0, 0}};
+  for (const auto& [curve, method, toneItem, demosaicItem] : kCases) {
+    FakeSensor camera;
+    camera.options = {{kOptionToneCurve, curve}, {kOptionDemosaic, method}};
+    MiscPage page(camera);
+    page.OnEvent(kOpened);
+    EXPECT_EQ(page.ToneMapping().selected, toneItem) << curve;
+    EXPECT_EQ(page.Demosaic().selected, demosaicItem) << method;
+  }
+}
+
 TEST(MiscPage, MonoCameraWithoutModesOffersWhatItHas) {
   for (const auto& [flags, shutter] : {std::pair{Flag(36), "Global Shutter"}, {uint64_t{0}, "Rolling Shutter"}}) {
     FakeSensor camera;
