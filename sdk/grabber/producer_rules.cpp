@@ -6,10 +6,8 @@
 #include <cctype>
 #include <cstdio>
 #include <set>
-#include <span>
 
 #include "common/utf.h"
-#include "sdk/base/log.h"
 
 namespace orvex::grabber {
 namespace {
@@ -117,8 +115,6 @@ bool VendorFlags::ClosedAtShutdown() const {
   using enum Vendor;
   return !(KeepsLoadedOnFailure() || (*this)[Matrox] || (*this)[Dalsa]);
 }
-
-std::span<const std::string_view> KnownProducerFiles() { return kKnownProducers; }
 
 char SearchPathSeparator() {
 #ifdef _WIN32
