@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +10,9 @@
 #include "include/orvex/orvex.h"
 
 namespace orvex::soak {
+
+/// The frames that show that a camera streams.
+inline constexpr uint64_t kFramesOfAStream = 3;
 
 /// What the process holds, as the kernel counts it.
 struct Footprint {
