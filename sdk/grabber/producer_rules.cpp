@@ -3,11 +3,11 @@
 #include "sdk/grabber/producer_rules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <set>
 
 #include "common/utf.h"
+#include "sdk/base/number_text.h"
 
 namespace orvex::grabber {
 namespace {
@@ -70,12 +70,6 @@ constexpr std::string_view kKnownProducers[] = {
     "coaxlink.cti",         "Matrox.CoaXPress.cti", "cxplink_gentl.cti",
     "cameralink_gentl.cti", "ItkCXPBoardTL.cti",    "CorXtium2CXPPX8GenTL.cti"};
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 constexpr char kClProtocolLine[] = "Active Silicon#PHX001.1.1:GenICam#GenCP_01_00";
 
 }  // namespace
@@ -88,10 +82,10 @@ HRESULT gentl_hresult(int32_t code) {
 }
 
 bool IsVendor(Vendor vendor, const std::filesystem::path& path) {
-  const std::string name = Upper(PathToUtf8(path.filename()));
+  const std::string name = PathToUtf8(path.filename());
   return std::any_of(std::begin(kVendorRules), std::end(kVendorRules), [&](const VendorRule& rule) {
-    const std::string text = Upper(rule.text);
-    return rule.vendor == vendor && (rule.rule == Rule::Equals ? name == text : name.starts_with(text));
+    return rule.vendor == vendor &&
+           (rule.rule == Rule::Equals ? EqualsIgnoringCase(name, rule.text) : StartsWithIgnoringCase(name, rule.text));
   });
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "sdk/base/number_text.h"
 #include "sdk/usb/handshake.h"
 #include "sdk/usb/update/md5.h"
 
@@ -28,11 +29,6 @@ std::vector<std::string> Split(std::string_view text, std::string_view separator
     }
   }
   return pieces;
-}
-
-bool IsKeyword(const std::string& field, std::string_view keyword) {
-  return std::ranges::equal(field, keyword,
-                            [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
 }
 
 /// "%u.%u" as the C library reads it. Returns how many numbers it found.
@@ -76,23 +72,23 @@ bool ApplyLine(FwPackage& package, const std::vector<std::string>& f, size_t bod
   const std::pair<std::string_view, bool FwPackage::*> kFlags[] = {
       {"MPFSPI", &FwPackage::mpfSpi}, {"SPI", &FwPackage::spi}, {"GIGE", &FwPackage::gige}, {"IIC", &FwPackage::iic}};
   for (const auto& [keyword, flag] : kFlags) {
-    if (!IsKeyword(key, keyword)) continue;
+    if (!EqualsIgnoringCase(key, keyword)) continue;
     if (n < 2) return false;
     package.*flag = IsOne(f[1]);
     return true;
   }
-  if (IsKeyword(key, "HARDWARE")) {
+  if (EqualsIgnoringCase(key, "HARDWARE")) {
     if (n < 3) return false;
     ScanPair(f[1], package.hwMinMajor, package.hwMinMinor);
     ScanPair(f[2], package.hwMaxMajor, package.hwMaxMinor);
     return true;
   }
-  if (IsKeyword(key, "MODEL")) {
+  if (EqualsIgnoringCase(key, "MODEL")) {
     if (n < 2) return false;
     package.models.insert(package.models.end(), f.begin() + 1, f.end());
     return counted = true;
   }
-  if (IsKeyword(key, "FIRMWARE")) {
+  if (EqualsIgnoringCase(key, "FIRMWARE")) {
     std::array<uint32_t, 4> version{};
     FwImage image;
     if (n != 4 || !ParseFwVersion(f[1], version) || !ParseOffsetLength(f[2], f[3], image) ||
@@ -103,7 +99,7 @@ bool ApplyLine(FwPackage& package, const std::vector<std::string>& f, size_t bod
     package.firmware = image;
     return counted = true;
   }
-  if (IsKeyword(key, "FPGA")) {
+  if (EqualsIgnoringCase(key, "FPGA")) {
     uint32_t major = 0;
     uint32_t minor = 0;
     FwImage image;
@@ -116,7 +112,7 @@ bool ApplyLine(FwPackage& package, const std::vector<std::string>& f, size_t bod
     package.fpga = image;
     return counted = true;
   }
-  if (IsKeyword(key, "SENSOR")) {
+  if (EqualsIgnoringCase(key, "SENSOR")) {
     FwImage image;
     if (n != 3 || !ParseOffsetLength(f[1], f[2], image) || !FitsBody(image, bodyLength)) return false;
     package.sensor = image;
