@@ -111,7 +111,7 @@ void OnEvent(unsigned event, void* context) {
 bool StreamsOrSaysWhy(Counts& counts) {
   const uint64_t before = counts.frames;
   const int errors = counts.errors;
-  return WaitFor([&] { return counts.frames >= before + kFramesOfAStream || counts.errors > errors; }, kPatience);
+  return Eventually([&] { return counts.frames >= before + kFramesOfAStream || counts.errors > errors; }, kPatience);
 }
 
 struct Call {
@@ -200,7 +200,8 @@ bool FailDuringOpen(sim::UsbCamera& device, const std::string& id, int limit, Wa
       Counts counts;
       Orvex_put_AutoExpoEnable(camera, 0);
       const HRESULT started = Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts);
-      const bool streams = SUCCEEDED(started) && WaitFor([&] { return counts.frames >= kFramesOfAStream; }, kPatience);
+      const bool streams =
+          SUCCEEDED(started) && Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience);
       Orvex_Close(camera);
       if (!injector.Failed()) {
         tally.Add(Outcome::NotReached, what());
@@ -234,7 +235,8 @@ int StreamAndFail(sim::UsbCamera& device, const std::string& id, int nth, Reques
   }
   Orvex_put_AutoExpoEnable(camera, 0);
   Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts);
-  WaitFor([&] { return counts.frames >= kFramesOfAStream; }, kPatience);
+  // A camera that does not stream is caught after the changes, as one that stopped.
+  static_cast<void>(Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience));
 
   std::optional<Injector> injector;
   injector.emplace(device, nth, fault);

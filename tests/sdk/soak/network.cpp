@@ -64,7 +64,7 @@ bool RunNetworkLoss(uint32_t frames) {
   Orvex_GigeEnable(nullptr, nullptr);
   const std::string id = "sn:" + description.serial;
   char serial[ORVEX_MAX_TEXT];
-  if (!WaitFor([&] { return Orvex_query_SerialNumber(id.c_str(), serial) == S_OK; }, 60s)) {
+  if (!Eventually([&] { return Orvex_query_SerialNumber(id.c_str(), serial) == S_OK; }, 60s)) {
     std::printf("  FAIL: the camera is not found\n");
     return false;
   }
@@ -82,7 +82,7 @@ bool RunNetworkLoss(uint32_t frames) {
   const auto begun = std::chrono::steady_clock::now();
   bool streamed = SUCCEEDED(Orvex_StartPushModeV4(camera, PatternCheck::OnFrame, &check, nullptr, nullptr));
   for (uint32_t last = 0; streamed && check.delivered < frames;) {
-    streamed = WaitFor([&] { return check.delivered > last; }, 30s);
+    streamed = Eventually([&] { return check.delivered > last; }, 30s);
     last = check.delivered;
     watchdog.Beat("streaming");
   }

@@ -42,12 +42,12 @@ const char* Cycle(sim::UsbCamera& device, const std::string& id, Watchdog& watch
   if (FAILED(Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts))) {
     failure = "the camera does not start";
   } else if (watchdog.Beat("waiting for frames");
-             !WaitFor([&] { return counts.frames >= kFramesOfAStream; }, kPatience)) {
+             !Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience)) {
     failure = "the camera does not stream";
   } else {
     watchdog.Beat("unplugging");
     device.Unplug();
-    if (!WaitFor([&] { return counts.disconnections > 0; }, kPatience)) failure = "the unplugging is not reported";
+    if (!Eventually([&] { return counts.disconnections > 0; }, kPatience)) failure = "the unplugging is not reported";
   }
   watchdog.Beat("closing");
   Orvex_Close(camera);
