@@ -9,21 +9,10 @@
 #include "common/utf.h"
 #include "sdk/base/log.h"
 #include "sdk/base/number_text.h"
+#include "sdk/base/split.h"
 
 namespace orvex::grabber {
 namespace {
-
-std::vector<std::string> Split(std::string_view text) {
-  std::vector<std::string> pieces(1);
-  for (const char c : text) {
-    if (c == ':' || c == ';' || c == '?' || c == '=') {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += c;
-    }
-  }
-  return pieces;
-}
 
 /// A hexadecimal number as the standard conversion reads it; none when it holds no digit or does not fit.
 std::optional<uint64_t> Hex(const std::string& text) {
@@ -101,7 +90,7 @@ std::string DescriptionFromUrl(std::string_view url, const TLPort& read) {
   LOG_DEBUG("getxml", "%.*s", static_cast<int>(url.size()), url.data());
   std::string text;
   if (StartsWithIgnoringCase(url, "local:")) {
-    text = FromLocal(Split(url), read);
+    text = FromLocal(SplitAtAny(url, ":;?="), read);
   } else if (StartsWithIgnoringCase(url, "file:")) {
     const std::string path = FileUrlPath(url);
     if (path.ends_with(".zip")) {

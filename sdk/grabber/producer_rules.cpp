@@ -8,6 +8,7 @@
 
 #include "common/utf.h"
 #include "sdk/base/number_text.h"
+#include "sdk/base/split.h"
 
 namespace orvex::grabber {
 namespace {
@@ -120,17 +121,13 @@ char SearchPathSeparator() {
 
 void find_producers(std::string_view searchPath, std::vector<std::filesystem::path>& list) {
   std::set<std::filesystem::path> directories;
-  for (size_t start = 0; start <= searchPath.size();) {
-    size_t end = searchPath.find(SearchPathSeparator(), start);
-    if (end == std::string_view::npos) end = searchPath.size();
-    const std::string_view piece = searchPath.substr(start, end - start);
-    if (!piece.empty()) {
-      try {
-        directories.insert(PathFromUtf8(piece).lexically_normal());
-      } catch (const std::exception&) {
-      }
+  const char separator = SearchPathSeparator();
+  for (const std::string& piece : SplitAtAny(searchPath, {&separator, 1})) {
+    if (piece.empty()) continue;
+    try {
+      directories.insert(PathFromUtf8(piece).lexically_normal());
+    } catch (const std::exception&) {
     }
-    start = end + 1;
   }
   for (const std::filesystem::path& directory : directories) {
     std::error_code error;

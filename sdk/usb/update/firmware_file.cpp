@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "sdk/base/number_text.h"
+#include "sdk/base/split.h"
 #include "sdk/usb/handshake.h"
 #include "sdk/usb/update/md5.h"
 
@@ -18,18 +19,6 @@ constexpr size_t kDigestLength = 16;
 constexpr uint64_t kShortestFile = kDigestLength + FwPackage::kPayloadStart;
 /// The fewest model and image lines that a manifest is accepted with.
 constexpr int kLeastImageLines = 2;
-
-std::vector<std::string> Split(std::string_view text, std::string_view separators) {
-  std::vector<std::string> pieces(1);
-  for (const char c : text) {
-    if (separators.find(c) != std::string_view::npos) {
-      pieces.emplace_back();
-    } else {
-      pieces.back().push_back(c);
-    }
-  }
-  return pieces;
-}
 
 /// "%u.%u" as the C library reads it. Returns how many numbers it found.
 int ScanPair(const std::string& text, uint32_t& major, uint32_t& minor) {
@@ -146,13 +135,13 @@ bool ParseOffsetLength(std::string_view offsetText, std::string_view lengthText,
 bool ParseFwManifest(FwPackage& package, ByteSpan body) {
   const auto end = std::ranges::find(body, uint8_t{0});
   const std::string_view text(reinterpret_cast<const char*>(body.data()), static_cast<size_t>(end - body.begin()));
-  const std::vector<std::string> lines = Split(text, "\n");
+  const std::vector<std::string> lines = SplitAtAny(text, "\n");
   if (lines.size() < 2) return false;
 
   int count = 0;
   for (const std::string& line : lines) {
     bool counted = false;
-    const bool ok = ApplyLine(package, Split(line, ": \t"), body.size(), counted);
+    const bool ok = ApplyLine(package, SplitAtAny(line, ": \t"), body.size(), counted);
     if (!ok) break;
     if (counted) ++count;
   }
