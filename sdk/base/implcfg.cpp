@@ -158,8 +158,6 @@ uint32_t Implcfg::readUInt(std::string_view key, uint32_t def) const { return Fi
 
 int32_t Implcfg::readInt(std::string_view key, int32_t def) const { return Find<int32_t>(key).value_or(def); }
 
-uint8_t Implcfg::readByte(std::string_view key) const { return Find<uint8_t>(key).value_or(0); }
-
 bool Implcfg::tryGetUInt(std::string_view key, uint32_t& out, uint32_t min, uint32_t max) const {
   return TakeIfWithin(Find<uint32_t>(key), out, min, max);
 }
@@ -181,8 +179,6 @@ void Implcfg::PutText(std::string_view key, const std::string& text) {
 void Implcfg::putUInt(std::string_view key, uint32_t value) { PutText(key, std::to_string(value)); }
 
 void Implcfg::putInt(std::string_view key, int32_t value) { PutText(key, std::to_string(value)); }
-
-void Implcfg::putPseudoEnable(int16_t value) { putInt(kPseudoEnableKey, value); }
 
 std::vector<uint8_t> Implcfg::getBlob(std::string_view key) const {
   if (!tree_) return {};

@@ -49,7 +49,6 @@ class Implcfg {
   // The stored value without limits.
   uint32_t readUInt(std::string_view key, uint32_t def) const;
   int32_t readInt(std::string_view key, int32_t def) const;
-  uint8_t readByte(std::string_view key) const;
 
   // False, leaving `out` alone, when the value is missing or out of range.
   bool tryGetUInt(std::string_view key, uint32_t& out, uint32_t min, uint32_t max) const;
@@ -60,7 +59,6 @@ class Implcfg {
   void putInt(std::string_view key, int32_t value);
   void putUShort(std::string_view key, uint16_t value) { putUInt(key, value); }
   void putByte(std::string_view key, uint8_t value) { putUInt(key, value); }
-  void putPseudoEnable(int16_t value);
 
   /// Empty when the key is missing or malformed.
   std::vector<uint8_t> getBlob(std::string_view key) const;

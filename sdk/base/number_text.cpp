@@ -13,7 +13,7 @@ std::optional<int64_t> ParseInteger(std::string_view text, std::string_view pref
   text = text.substr(0, text.find_last_not_of(kBlanks) + 1);
   const bool negative = text.starts_with('-');
   if (negative || text.starts_with('+')) text.remove_prefix(1);
-  if (!EqualsIgnoringCase(text.substr(0, prefix.size()), prefix)) return std::nullopt;
+  if (!StartsWithIgnoringCase(text, prefix)) return std::nullopt;
   text.remove_prefix(prefix.size());
 
   uint64_t magnitude = 0;
@@ -35,5 +35,9 @@ std::optional<int64_t> ParseDecimalOrHex(std::string_view text) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return std::ranges::equal(a, b, {}, Lower, Lower); }
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
 
 }  // namespace orvex

@@ -1,6 +1,6 @@
 #pragma once
 
-// Numbers in settings files. None of this depends on the host program's locale.
+// Numbers in settings files, and the comparison of their texts. None of this depends on the host program's locale.
 
 #include <cstdint>
 #include <limits>
@@ -28,5 +28,7 @@ std::optional<T> ParseAs(std::string_view text) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+/// Whether `text` begins with `prefix`, whatever the case of either.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 
 }  // namespace orvex

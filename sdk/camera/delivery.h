@@ -54,7 +54,7 @@ class Delivery {
   /// Calls the data callback and recycles the record, or queues the record and raises the event.
   void Deliver(OutgoingFrame frame);
 
-  /// Tells the application that the stream has ended on the negative `kGrab` result.
+  /// Tells the application that the stream has ended on `result`, a frame read's negative `kGrab...` answer.
   void ReportFailure(int result);
 
   uint32_t callbacks() const { return callbacks_; }

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "include/orvex/icam.h"
 #include "sdk/base/result.h"
 #include "sdk/device/camera_transport.h"
 #include "sdk/platform/adapters.h"

@@ -33,7 +33,6 @@ class InterruptGate {
 
   /// True while the gate is open and no request stands. Cheap enough to ask for every packet.
   bool IsRunning() const { return state_ == State::Run; }
-  bool IsShutDown() const { return state_ == State::ShutDown; }
 
  private:
   enum class State { Run, Interrupt, ShutDown };

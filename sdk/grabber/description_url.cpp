@@ -3,33 +3,16 @@
 #include "sdk/grabber/description_url.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <vector>
 
 #include "common/utf.h"
 #include "sdk/base/log.h"
+#include "sdk/base/number_text.h"
+#include "sdk/base/split.h"
 
 namespace orvex::grabber {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-std::vector<std::string> Split(std::string_view text) {
-  std::vector<std::string> pieces(1);
-  for (const char c : text) {
-    if (c == ':' || c == ';' || c == '?' || c == '=') {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += c;
-    }
-  }
-  return pieces;
-}
 
 /// A hexadecimal number as the standard conversion reads it; none when it holds no digit or does not fit.
 std::optional<uint64_t> Hex(const std::string& text) {
@@ -77,7 +60,7 @@ std::string FromLocal(const std::vector<std::string>& pieces, const TLPort& read
 }  // namespace
 
 std::string FileUrlPath(std::string_view url) {
-  const bool absolute = StartsWithNoCase(url, "file:///");
+  const bool absolute = StartsWithIgnoringCase(url, "file:///");
   url.remove_prefix(std::min<size_t>(url.size(), absolute ? 8 : 5));
   url = url.substr(0, url.find('?'));
 #ifdef _WIN32
@@ -106,9 +89,9 @@ std::string DescriptionFromUrl(std::string_view url, const TLPort& read) {
   url = url.substr(0, url.find('\0'));
   LOG_DEBUG("getxml", "%.*s", static_cast<int>(url.size()), url.data());
   std::string text;
-  if (StartsWithNoCase(url, "local:")) {
-    text = FromLocal(Split(url), read);
-  } else if (StartsWithNoCase(url, "file:")) {
+  if (StartsWithIgnoringCase(url, "local:")) {
+    text = FromLocal(SplitAtAny(url, ":;?="), read);
+  } else if (StartsWithIgnoringCase(url, "file:")) {
     const std::string path = FileUrlPath(url);
     if (path.ends_with(".zip")) {
       std::string zipped;

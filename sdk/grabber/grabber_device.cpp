@@ -467,7 +467,7 @@ HRESULT GrabberDevice::bTrigger(uint16_t count) {
 }
 
 HRESULT GrabberDevice::bGetTemperature(int16_t& temperature) {
-  int32_t value = -2732;
+  int32_t value = kNoTemperature;
   const auto camera = Description();
   if (!camera) return E_UNEXPECTED;
   RETURN_IF_FAILED(TLReadIntegral(RemoteRead(), camera.get(), "SensorTemperature", value));

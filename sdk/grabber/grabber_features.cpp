@@ -7,6 +7,7 @@
 #include "common/utf.h"
 #include "sdk/base/log.h"
 #include "sdk/grabber/grabber_device.h"
+#include "sdk/pipeline/engine_settings.h"
 
 namespace orvex::grabber {
 namespace {
@@ -18,6 +19,8 @@ constexpr unsigned kConversionGainFlagBit = 26;
 constexpr unsigned kHwEventFlagBit = 42;
 /// The capability of a camera that has an OEM id.
 constexpr uint64_t kOemIdCapability = 0x80000;
+/// A colour matrix coefficient of 1 in the camera's fixed point.
+constexpr double kMatrixUnit = 1023.0;
 
 bool HasFlag(uint64_t flags, unsigned bit) { return ((flags >> bit) & 1) != 0; }
 
@@ -48,7 +51,7 @@ std::array<uint8_t, 18> ColourMatrixBlock(std::span<const double, 9> matrix) {
   std::array<uint8_t, 18> block{};
   for (size_t i = 0; i < matrix.size(); ++i) {
     // Cut toward zero; only the low 16 bits are kept, whatever the coefficient.
-    const double scaled = std::trunc(matrix[i] * 1023.0);
+    const double scaled = std::trunc(matrix[i] * kMatrixUnit);
     const auto element =
         static_cast<uint16_t>(std::isfinite(scaled) && std::fabs(scaled) < 9.2e18 ? static_cast<int64_t>(scaled) : 0);
     block[i * 2] = static_cast<uint8_t>(element);
@@ -157,7 +160,8 @@ HRESULT GrabberDevice::WriteWindow(const char* logName, std::string_view name, c
 }
 
 HRESULT GrabberDevice::bSetSharpen(int strength, int, int) {
-  const uint32_t value = uint32_t{GetModel().usmScale} * (static_cast<uint32_t>(strength) & 0xFFFF) / 500;
+  const uint32_t value =
+      uint32_t{GetModel().usmScale} * (static_cast<uint32_t>(strength) & 0xFFFF) / Sharpening::kMaxStrength;
   return put_integral<uint32_t>("Sharpen", value);
 }
 

@@ -7,6 +7,7 @@
 #include "sdk/base/log.h"
 #include "sdk/device/cam.h"
 #include "sdk/grabber/grabber_device.h"
+#include "sdk/grabber/refresh_loop.h"
 #include "sdk/models/model_table.h"
 
 namespace orvex::grabber {
@@ -14,9 +15,6 @@ namespace {
 
 using namespace gentl;
 
-constexpr auto kFirstPause = std::chrono::milliseconds(100);
-constexpr auto kPassPause = std::chrono::milliseconds(3000);
-constexpr auto kPauseStep = std::chrono::milliseconds(16);
 constexpr size_t kDeviceIdBuffer = 256;
 constexpr int32_t kDeviceAccessControl = 3;
 constexpr uint32_t kCxpControlPacketSize = 128;
@@ -92,21 +90,15 @@ void CtiMngr::init() {
   LOG_DEBUG("init", "vec = %zu", modules_.size());
 }
 
-void CtiMngr::Pause(std::chrono::milliseconds duration) {
-  const Clock::Duration end = clock_.Now() + duration;
-  while (running_ && clock_.Now() < end) clock_.Sleep(kPauseStep);
-}
-
 void CtiMngr::run() {
   init();
   if (modules_.empty()) return;
-  Pause(kFirstPause);
-  while (running_) {
+  const auto pass = [this] {
     bool changed = false;
     for (size_t i = 0; i < modules_.size(); ++i) changed |= loopiface(i);
-    if (changed && notify_) notify_();
-    Pause(kPassPause);
-  }
+    return changed;
+  };
+  RunRefresh(running_, clock_, pass, notify_);
 }
 
 bool CtiMngr::loopiface(size_t index) {

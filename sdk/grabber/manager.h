@@ -74,8 +74,6 @@ class CtiMngr final : public CameraTransport {
   void run();
   bool newcam(size_t module, CtiInterface& interface, const std::string& deviceId, int32_t mark);
   std::shared_ptr<CtiCam> find_by(bool (*match)(const CtiCam&, std::string_view), std::string_view text);
-  /// Sleeps in short steps while running, so that the destructor need not wait out a pass's pause.
-  void Pause(std::chrono::milliseconds duration);
   static CameraIdentity IdentityOf(const CtiCam& camera);
 
   std::vector<std::filesystem::path> paths_;

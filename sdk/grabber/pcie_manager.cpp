@@ -3,6 +3,7 @@
 #include "common/byte_io.h"
 #include "sdk/base/log.h"
 #include "sdk/grabber/pcie_device.h"
+#include "sdk/grabber/refresh_loop.h"
 #include "sdk/models/model_table.h"
 
 namespace orvex::grabber {
@@ -13,9 +14,6 @@ constexpr uint32_t kPieceTimeoutMs = 250;
 constexpr uint32_t kPiece = 1024;
 constexpr uint64_t kMostXml = 0xFFFFF;
 constexpr size_t kMostIdLength = 62;
-constexpr auto kFirstPause = std::chrono::milliseconds(100);
-constexpr auto kPassPause = std::chrono::milliseconds(3000);
-constexpr auto kPauseStep = std::chrono::milliseconds(16);
 
 bool IsHdr(PixelFormat format) { return format >= PixelFormat::Hdr8Hl && format <= PixelFormat::Hdr14Hl; }
 
@@ -95,17 +93,9 @@ PciMngr::~PciMngr() {
   if (thread_.joinable()) thread_.join();
 }
 
-void PciMngr::Pause(std::chrono::milliseconds duration) {
-  const Clock::Duration end = clock_.Now() + duration;
-  while (running_ && clock_.Now() < end) clock_.Sleep(kPauseStep);
-}
-
 void PciMngr::run() {
-  Pause(kFirstPause);
-  while (running_) {
-    if (Poll() && notify_) notify_();
-    Pause(kPassPause);
-  }
+  RunRefresh(
+      running_, clock_, [this] { return Poll(); }, notify_);
 }
 
 bool PciMngr::Poll() {

@@ -64,7 +64,6 @@ class PciMngr final : public CameraTransport {
   };
 
   void run();
-  void Pause(std::chrono::milliseconds duration);
   static CameraIdentity IdentityOf(const PciCam& camera);
 
   std::function<void()> notify_;

@@ -2,7 +2,6 @@
 
 #include "sdk/grabber/producer.h"
 
-#include <cstring>
 #include <mutex>
 
 #include "common/utf.h"

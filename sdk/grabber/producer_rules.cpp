@@ -3,13 +3,12 @@
 #include "sdk/grabber/producer_rules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <set>
-#include <span>
 
 #include "common/utf.h"
-#include "sdk/base/log.h"
+#include "sdk/base/number_text.h"
+#include "sdk/base/split.h"
 
 namespace orvex::grabber {
 namespace {
@@ -72,12 +71,6 @@ constexpr std::string_view kKnownProducers[] = {
     "coaxlink.cti",         "Matrox.CoaXPress.cti", "cxplink_gentl.cti",
     "cameralink_gentl.cti", "ItkCXPBoardTL.cti",    "CorXtium2CXPPX8GenTL.cti"};
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
 constexpr char kClProtocolLine[] = "Active Silicon#PHX001.1.1:GenICam#GenCP_01_00";
 
 }  // namespace
@@ -90,10 +83,10 @@ HRESULT gentl_hresult(int32_t code) {
 }
 
 bool IsVendor(Vendor vendor, const std::filesystem::path& path) {
-  const std::string name = Upper(PathToUtf8(path.filename()));
+  const std::string name = PathToUtf8(path.filename());
   return std::any_of(std::begin(kVendorRules), std::end(kVendorRules), [&](const VendorRule& rule) {
-    const std::string text = Upper(rule.text);
-    return rule.vendor == vendor && (rule.rule == Rule::Equals ? name == text : name.starts_with(text));
+    return rule.vendor == vendor &&
+           (rule.rule == Rule::Equals ? EqualsIgnoringCase(name, rule.text) : StartsWithIgnoringCase(name, rule.text));
   });
 }
 
@@ -118,8 +111,6 @@ bool VendorFlags::ClosedAtShutdown() const {
   return !(KeepsLoadedOnFailure() || (*this)[Matrox] || (*this)[Dalsa]);
 }
 
-std::span<const std::string_view> KnownProducerFiles() { return kKnownProducers; }
-
 char SearchPathSeparator() {
 #ifdef _WIN32
   return ';';
@@ -130,17 +121,13 @@ char SearchPathSeparator() {
 
 void find_producers(std::string_view searchPath, std::vector<std::filesystem::path>& list) {
   std::set<std::filesystem::path> directories;
-  for (size_t start = 0; start <= searchPath.size();) {
-    size_t end = searchPath.find(SearchPathSeparator(), start);
-    if (end == std::string_view::npos) end = searchPath.size();
-    const std::string_view piece = searchPath.substr(start, end - start);
-    if (!piece.empty()) {
-      try {
-        directories.insert(PathFromUtf8(piece).lexically_normal());
-      } catch (const std::exception&) {
-      }
+  const char separator = SearchPathSeparator();
+  for (const std::string& piece : SplitAtAny(searchPath, {&separator, 1})) {
+    if (piece.empty()) continue;
+    try {
+      directories.insert(PathFromUtf8(piece).lexically_normal());
+    } catch (const std::exception&) {
     }
-    start = end + 1;
   }
   for (const std::filesystem::path& directory : directories) {
     std::error_code error;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +35,6 @@ struct VendorFlags {
   /// A producer that is closed when the SDK shuts down.
   [[nodiscard]] bool ClosedAtShutdown() const;
 };
-
-/// The producer files that the SDK looks for, in search order.
-std::span<const std::string_view> KnownProducerFiles();
 
 /// The search path's separator: ";" on Windows, ":" elsewhere.
 char SearchPathSeparator();

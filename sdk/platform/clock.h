@@ -24,7 +24,6 @@ class Clock {
   [[nodiscard]] uint64_t NowUs() const { return NowNs() / 1'000; }
   [[nodiscard]] uint64_t NowMs() const { return NowNs() / 1'000'000; }
   void SleepMs(uint32_t milliseconds) { Sleep(std::chrono::milliseconds(milliseconds)); }
-  void SleepUs(uint64_t microseconds) { Sleep(std::chrono::microseconds(microseconds)); }
 };
 
 /// The machine's own clock.

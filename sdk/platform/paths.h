@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include "common/utf.h"
-
 namespace orvex {
 
 /// The file this code was loaded from: the shared library, or the program that links it statically. Empty if unknown.

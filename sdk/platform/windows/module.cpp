@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "sdk/platform/paths.h"
+#include "common/utf.h"
 
 namespace orvex {
 

@@ -153,18 +153,26 @@ FokarRecord Deserialise(ByteSpan data) {
   return record;
 }
 
+/// The span of the focuser's thermistor table, in whole degrees Celsius.
+constexpr int kColdestCelsius = -30;
+constexpr int kHottestCelsius = 80;
+constexpr size_t kThermistorSteps = kHottestCelsius - kColdestCelsius;
+/// A value for each degree of the span, then 0.
+using ThermistorValues = std::array<float, kThermistorSteps + 2>;
+
 /// Resistance in kΩ of the focuser's 10 kΩ NTC thermistor at -30 °C to +80 °C, in steps of 1 °C, then 0. The
 /// calibration points are those of the part's data sheet; the degrees between them are interpolated in log R, in
 /// which the curve is nearly straight.
-const std::array<float, 112>& ThermistorTable() {
+const ThermistorValues& ThermistorTable() {
   struct Point {
     int celsius;
     double kiloOhm;
   };
   static constexpr Point kPoints[] = {{-30, 175.2876}, {-29, 165.0387}, {-28, 155.4330}, {0, 32.7421}, {20, 12.5005},
                                       {25, 10.0},      {30, 8.0512},    {79, 1.2884},    {80, 1.2471}};
-  static const std::array<float, 112> table = [] {
-    std::array<float, 112> values{};
+  static_assert(kPoints[0].celsius == kColdestCelsius && std::end(kPoints)[-1].celsius == kHottestCelsius);
+  static const ThermistorValues table = [] {
+    ThermistorValues values{};
     for (size_t p = 0; p + 1 < std::size(kPoints); ++p) {
       const Point& from = kPoints[p];
       const Point& to = kPoints[p + 1];
@@ -183,16 +191,16 @@ const std::array<float, 112>& ThermistorTable() {
 /// In degrees Celsius, from the 12-bit ADC reading of the thermistor's divider.
 double ThermistorCelsius(uint16_t adc) {
   constexpr int kFullScale = 4095;
-  const std::array<float, 112>& table = ThermistorTable();
+  const ThermistorValues& table = ThermistorTable();
   const float r = 10.0F * static_cast<float>(adc) / static_cast<float>(kFullScale - adc);
-  if (r > table.front()) return -30;
-  if (r < table[110]) return 80;
-  for (size_t i = 0; i < 110; ++i) {
+  if (r > table.front()) return kColdestCelsius;
+  if (r < table[kThermistorSteps]) return kHottestCelsius;
+  for (size_t i = 0; i < kThermistorSteps; ++i) {
     if (table[i] >= r && r >= table[i + 1]) {
-      return (table[i] - r) / (table[i] - table[i + 1]) + static_cast<double>(i) - 30;
+      return (table[i] - r) / (table[i] - table[i + 1]) + static_cast<double>(i) + kColdestCelsius;
     }
   }
-  return 80;
+  return kHottestCelsius;
 }
 
 /// In degrees Celsius, from the digital sensor's 11-bit reading in eighths of a degree.

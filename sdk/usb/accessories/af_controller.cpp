@@ -23,8 +23,6 @@ constexpr uint8_t kStateRecordMark = 1;
 
 }  // namespace
 
-std::span<const ApertureStop> ApertureStops() { return kStops; }
-
 std::optional<LensSharpness> ReadSharpnessReport(std::span<const uint8_t> body) {
   if (body.size() < kSharpnessBody) return std::nullopt;
   uint64_t sum = 0;

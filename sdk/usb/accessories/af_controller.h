@@ -32,7 +32,6 @@ struct ApertureStop {
   uint8_t code;
   const char* fNumber;
 };
-std::span<const ApertureStop> ApertureStops();
 
 /// One frame's measurement in the autofocus window.
 struct LensSharpness {

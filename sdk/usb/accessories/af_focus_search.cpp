@@ -15,6 +15,13 @@ namespace {
 constexpr uint16_t kLensWithShortSteps = 237;
 constexpr uint16_t kLensWithDepthSteps = 241;
 
+/// Two frames whose luminance differs by less than this see the same light.
+constexpr double kSteadyLuminance = 200;
+/// A luminance that moved further than this from the one focused on means that the scene changed.
+constexpr double kChangedLuminance = 800;
+/// Sharpness samples around the peak that vary less than this show a picture without detail to focus on.
+constexpr double kFlatVariance = 300;
+
 }  // namespace
 
 bool AfController::MoveFocus(bool toEnd, int32_t steps, uint32_t requests) {
@@ -459,7 +466,7 @@ void AfController::EvaluatePeakWindow() {
   double variance = 0;
   for (size_t i = first; i <= last; ++i) variance += (samples_[i - 1] - mean) * (samples_[i - 1] - mean);
   variance /= static_cast<double>(last - first + 1);
-  if (variance < 300) return SetResult(AfResult::Flat);
+  if (variance < kFlatVariance) return SetResult(AfResult::Flat);
 
   Reverse();
   MoveFocus(false, std::abs(position_ - peak_.position));
@@ -477,7 +484,7 @@ void AfController::Settle() {
       if (running_) SetResult(AfResult::Aborted);
       return;
     }
-    if (std::abs(luminance_ - previousLuminance_) < 200) {
+    if (std::abs(luminance_ - previousLuminance_) < kSteadyLuminance) {
       if (++steady >= 2) return;
     } else {
       steady = 0;
@@ -525,7 +532,7 @@ void AfController::ContinuousAf() {
     }
     switch (subState_) {
       case 1:
-        if (std::abs(luminance_ - focusLuminance_) > 800) {
+        if (std::abs(luminance_ - focusLuminance_) > kChangedLuminance) {
           sharpChange = 1;
           if (lumChange == 2) {
             subState_ = 2;
@@ -546,7 +553,7 @@ void AfController::ContinuousAf() {
         }
         break;
       case 2:
-        if (std::abs(luminance_ - luminanceBefore) < 200 && std::abs(sharpness_ - sharpnessBefore) < 50) {
+        if (std::abs(luminance_ - luminanceBefore) < kSteadyLuminance && std::abs(sharpness_ - sharpnessBefore) < 50) {
           if (stable == 3) {
             OneShotAf();
             stable = 0;

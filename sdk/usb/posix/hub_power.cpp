@@ -27,6 +27,9 @@ constexpr uint8_t kToPort = 0x23;
 constexpr uint16_t kPortPowerFeature = 8;
 constexpr uint16_t kPortConnected = 0x0001;
 constexpr int kMinHubDescriptorBytes = 9;
+/// A hub that says its ports share one power switch, though each has its own.
+constexpr uint16_t kMisreportingHubVendor = 0x2109;
+constexpr uint16_t kMisreportingHubProduct = 0x3431;
 
 enum class PowerSwitching { Ganged, PerPort, None };
 
@@ -67,7 +70,8 @@ std::optional<HubInfo> UsbReadHubInfo(libusb_device* device) {
   }
   hub.portCount = descriptor[2];
   hub.switching = static_cast<PowerSwitching>(std::min(descriptor[3] & 3, 2));
-  const bool misreportsItself = identity.idVendor == 0x2109 && identity.idProduct == 0x3431;
+  const bool misreportsItself =
+      identity.idVendor == kMisreportingHubVendor && identity.idProduct == kMisreportingHubProduct;
   if (hub.switching == PowerSwitching::Ganged && (hub.portCount == 1 || misreportsItself)) {
     hub.switching = PowerSwitching::PerPort;
   }

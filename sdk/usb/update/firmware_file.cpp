@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 
+#include "sdk/base/number_text.h"
+#include "sdk/base/split.h"
 #include "sdk/usb/handshake.h"
 #include "sdk/usb/update/md5.h"
 
@@ -17,23 +19,6 @@ constexpr size_t kDigestLength = 16;
 constexpr uint64_t kShortestFile = kDigestLength + FwPackage::kPayloadStart;
 /// The fewest model and image lines that a manifest is accepted with.
 constexpr int kLeastImageLines = 2;
-
-std::vector<std::string> Split(std::string_view text, std::string_view separators) {
-  std::vector<std::string> pieces(1);
-  for (const char c : text) {
-    if (separators.find(c) != std::string_view::npos) {
-      pieces.emplace_back();
-    } else {
-      pieces.back().push_back(c);
-    }
-  }
-  return pieces;
-}
-
-bool IsKeyword(const std::string& field, std::string_view keyword) {
-  return std::ranges::equal(field, keyword,
-                            [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
-}
 
 /// "%u.%u" as the C library reads it. Returns how many numbers it found.
 int ScanPair(const std::string& text, uint32_t& major, uint32_t& minor) {
@@ -76,23 +61,23 @@ bool ApplyLine(FwPackage& package, const std::vector<std::string>& f, size_t bod
   const std::pair<std::string_view, bool FwPackage::*> kFlags[] = {
       {"MPFSPI", &FwPackage::mpfSpi}, {"SPI", &FwPackage::spi}, {"GIGE", &FwPackage::gige}, {"IIC", &FwPackage::iic}};
   for (const auto& [keyword, flag] : kFlags) {
-    if (!IsKeyword(key, keyword)) continue;
+    if (!EqualsIgnoringCase(key, keyword)) continue;
     if (n < 2) return false;
     package.*flag = IsOne(f[1]);
     return true;
   }
-  if (IsKeyword(key, "HARDWARE")) {
+  if (EqualsIgnoringCase(key, "HARDWARE")) {
     if (n < 3) return false;
     ScanPair(f[1], package.hwMinMajor, package.hwMinMinor);
     ScanPair(f[2], package.hwMaxMajor, package.hwMaxMinor);
     return true;
   }
-  if (IsKeyword(key, "MODEL")) {
+  if (EqualsIgnoringCase(key, "MODEL")) {
     if (n < 2) return false;
     package.models.insert(package.models.end(), f.begin() + 1, f.end());
     return counted = true;
   }
-  if (IsKeyword(key, "FIRMWARE")) {
+  if (EqualsIgnoringCase(key, "FIRMWARE")) {
     std::array<uint32_t, 4> version{};
     FwImage image;
     if (n != 4 || !ParseFwVersion(f[1], version) || !ParseOffsetLength(f[2], f[3], image) ||
@@ -103,7 +88,7 @@ bool ApplyLine(FwPackage& package, const std::vector<std::string>& f, size_t bod
     package.firmware = image;
     return counted = true;
   }
-  if (IsKeyword(key, "FPGA")) {
+  if (EqualsIgnoringCase(key, "FPGA")) {
     uint32_t major = 0;
     uint32_t minor = 0;
     FwImage image;
@@ -116,7 +101,7 @@ bool ApplyLine(FwPackage& package, const std::vector<std::string>& f, size_t bod
     package.fpga = image;
     return counted = true;
   }
-  if (IsKeyword(key, "SENSOR")) {
+  if (EqualsIgnoringCase(key, "SENSOR")) {
     FwImage image;
     if (n != 3 || !ParseOffsetLength(f[1], f[2], image) || !FitsBody(image, bodyLength)) return false;
     package.sensor = image;
@@ -150,13 +135,13 @@ bool ParseOffsetLength(std::string_view offsetText, std::string_view lengthText,
 bool ParseFwManifest(FwPackage& package, ByteSpan body) {
   const auto end = std::ranges::find(body, uint8_t{0});
   const std::string_view text(reinterpret_cast<const char*>(body.data()), static_cast<size_t>(end - body.begin()));
-  const std::vector<std::string> lines = Split(text, "\n");
+  const std::vector<std::string> lines = SplitAtAny(text, "\n");
   if (lines.size() < 2) return false;
 
   int count = 0;
   for (const std::string& line : lines) {
     bool counted = false;
-    const bool ok = ApplyLine(package, Split(line, ": \t"), body.size(), counted);
+    const bool ok = ApplyLine(package, SplitAtAny(line, ": \t"), body.size(), counted);
     if (!ok) break;
     if (counted) ++count;
   }

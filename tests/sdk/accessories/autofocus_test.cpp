@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <functional>
-#include <map>
 #include <vector>
 
 #include "sdk/usb/accessories/af_controller.h"

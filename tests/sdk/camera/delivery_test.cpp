@@ -1,6 +1,8 @@
 // The forms in which frames reach an application.
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "sdk/camera/frame_render.h"
 #include "tests/sdk/camera/scripted_camera.h"
 

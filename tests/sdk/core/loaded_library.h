@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf.h"
 #include "include/orvex/orvex.h"
 #include "sdk/platform/module.h"
 #include "sdk/platform/paths.h"

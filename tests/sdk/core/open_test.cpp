@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "common/utf.h"
+#include "include/orvex/icam.h"
 #include "sdk/core/camera_id.h"
 #include "sdk/platform/flavour.h"
 #include "tests/sdk/core/fake_transport.h"

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "common/utf.h"
 #include "sdk/platform/aligned_buffer.h"
 #include "sdk/platform/clock.h"
 #include "sdk/platform/event.h"

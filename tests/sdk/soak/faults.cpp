@@ -111,7 +111,7 @@ void OnEvent(unsigned event, void* context) {
 bool StreamsOrSaysWhy(Counts& counts) {
   const uint64_t before = counts.frames;
   const int errors = counts.errors;
-  return WaitFor([&] { return counts.frames >= before + 3 || counts.errors > errors; }, kPatience);
+  return Eventually([&] { return counts.frames >= before + kFramesOfAStream || counts.errors > errors; }, kPatience);
 }
 
 struct Call {
@@ -140,10 +140,13 @@ constexpr std::array<const char*, static_cast<size_t>(Outcome::Count)> kOutcomeN
 
 class Tally {
  public:
+  /// How many failures of each bad outcome are named.
+  static constexpr size_t kExamples = 3;
+
   void Add(Outcome outcome, const std::string& what) {
     ++counts_[static_cast<size_t>(outcome)];
     if ((outcome == Outcome::FalseSuccess || outcome == Outcome::Silent || outcome == Outcome::Ignored) &&
-        examples_[outcome].size() < 3)
+        examples_[outcome].size() < kExamples)
       examples_[outcome].push_back(what);
   }
   bool Print(int injected) const {
@@ -197,7 +200,8 @@ bool FailDuringOpen(sim::UsbCamera& device, const std::string& id, int limit, Wa
       Counts counts;
       Orvex_put_AutoExpoEnable(camera, 0);
       const HRESULT started = Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts);
-      const bool streams = SUCCEEDED(started) && WaitFor([&] { return counts.frames >= 3; }, kPatience);
+      const bool streams =
+          SUCCEEDED(started) && Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience);
       Orvex_Close(camera);
       if (!injector.Failed()) {
         tally.Add(Outcome::NotReached, what());
@@ -231,7 +235,8 @@ int StreamAndFail(sim::UsbCamera& device, const std::string& id, int nth, Reques
   }
   Orvex_put_AutoExpoEnable(camera, 0);
   Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts);
-  WaitFor([&] { return counts.frames >= 3; }, kPatience);
+  // A camera that does not stream is caught after the changes, as one that stopped.
+  static_cast<void>(Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience));
 
   std::optional<Injector> injector;
   injector.emplace(device, nth, fault);

@@ -16,6 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The most patient command channel that the library allows, so that a lost command is sent again rather than failed.
+constexpr int kCommandWaitMs = 150;
+constexpr int kCommandRetries = 16;
+/// Any pattern but 0 makes the simulated camera send the one that `sim::FillPattern` draws.
+constexpr int kTestPattern = 3;
+
 /// Compares every byte of every frame with the test pattern that the camera sends.
 struct PatternCheck {
   static void OnFrame(const void* image, const OrvexFrameInfoExt* info, int /*still*/, void* context) {
@@ -53,12 +59,12 @@ bool RunNetworkLoss(uint32_t frames) {
   server->With([&](sim::NetworkCamera& device) {
     device.faults = {.loss = kPercent, .duplication = kPercent, .reordering = kPercent};
   });
-  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_TIMEOUT, 150);
-  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_RETRY, 16);
+  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_TIMEOUT, kCommandWaitMs);
+  Orvex_put_Option(nullptr, ORVEX_OPTION_GVCP_RETRY, kCommandRetries);
   Orvex_GigeEnable(nullptr, nullptr);
   const std::string id = "sn:" + description.serial;
   char serial[ORVEX_MAX_TEXT];
-  if (!WaitFor([&] { return Orvex_query_SerialNumber(id.c_str(), serial) == S_OK; }, 60s)) {
+  if (!Eventually([&] { return Orvex_query_SerialNumber(id.c_str(), serial) == S_OK; }, 60s)) {
     std::printf("  FAIL: the camera is not found\n");
     return false;
   }
@@ -72,11 +78,11 @@ bool RunNetworkLoss(uint32_t frames) {
   PatternCheck check;
   Orvex_put_AutoExpoEnable(camera, 0);
   Orvex_put_Option(camera, ORVEX_OPTION_RAW, 1);
-  Orvex_put_Option(camera, ORVEX_OPTION_TEST_PATTERN, 3);
+  Orvex_put_Option(camera, ORVEX_OPTION_TEST_PATTERN, kTestPattern);
   const auto begun = std::chrono::steady_clock::now();
   bool streamed = SUCCEEDED(Orvex_StartPushModeV4(camera, PatternCheck::OnFrame, &check, nullptr, nullptr));
   for (uint32_t last = 0; streamed && check.delivered < frames;) {
-    streamed = WaitFor([&] { return check.delivered > last; }, 30s);
+    streamed = Eventually([&] { return check.delivered > last; }, 30s);
     last = check.delivered;
     watchdog.Beat("streaming");
   }

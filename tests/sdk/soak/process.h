@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -9,8 +8,12 @@
 #include <thread>
 
 #include "include/orvex/orvex.h"
+#include "tests/support/eventually.h"
 
 namespace orvex::soak {
+
+/// The frames that show that a camera streams.
+inline constexpr uint64_t kFramesOfAStream = 3;
 
 /// What the process holds, as the kernel counts it.
 struct Footprint {
@@ -48,17 +51,6 @@ class Watchdog {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
   std::thread thread_;
 };
-
-/// Waits up to `patience` for `condition()`.
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 /// Opens the camera of `id` as an application does; null when it cannot.
 OrvexHandle OpenId(const std::string& id);

@@ -13,6 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPatience = 20s;
+constexpr int kFailuresNamed = 5;
+/// How often the figures are printed as the cycles go.
+constexpr int kCyclesPerLine = 100;
 
 struct Counts {
   std::atomic<uint64_t> frames = 0;
@@ -38,12 +41,13 @@ const char* Cycle(sim::UsbCamera& device, const std::string& id, Watchdog& watch
   watchdog.Beat("starting");
   if (FAILED(Orvex_StartPushModeV4(camera, OnFrame, &counts, OnEvent, &counts))) {
     failure = "the camera does not start";
-  } else if (watchdog.Beat("waiting for frames"); !WaitFor([&] { return counts.frames >= 3; }, kPatience)) {
+  } else if (watchdog.Beat("waiting for frames");
+             !Eventually([&] { return counts.frames >= kFramesOfAStream; }, kPatience)) {
     failure = "the camera does not stream";
   } else {
     watchdog.Beat("unplugging");
     device.Unplug();
-    if (!WaitFor([&] { return counts.disconnections > 0; }, kPatience)) failure = "the unplugging is not reported";
+    if (!Eventually([&] { return counts.disconnections > 0; }, kPatience)) failure = "the unplugging is not reported";
   }
   watchdog.Beat("closing");
   Orvex_Close(camera);
@@ -68,9 +72,9 @@ bool RunReplugs(int cycles) {
   int failures = failure ? 1 : 0;
   for (int cycle = 1; cycle < cycles; ++cycle) {
     if (const char* wrong = Cycle(device, id, watchdog)) {
-      if (failures++ < 5) std::printf("  cycle %d: %s\n", cycle, wrong);
+      if (failures++ < kFailuresNamed) std::printf("  cycle %d: %s\n", cycle, wrong);
     }
-    if (cycle % 100 == 0) {
+    if (cycle % kCyclesPerLine == 0) {
       std::printf("  %5d cycles, %6.1f s: %s\n", cycle, SecondsSince(begun), Footprint::Now().Text().c_str());
     }
   }

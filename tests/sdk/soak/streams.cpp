@@ -293,8 +293,8 @@ bool RunStreams(const StreamLoad& load) {
     if (load.changes && load.judgeFlat) {
       for (const auto& camera : cameras) camera->Settle();
       const uint64_t settled = delivered();
-      constexpr uint64_t kFramesEach = 3;
-      WaitFor([&] { return delivered() >= settled + kFramesEach * cameras.size(); }, 10s);
+      // A camera slow to settle is sampled as it is.
+      static_cast<void>(Eventually([&] { return delivered() >= settled + kFramesOfAStream * cameras.size(); }, 10s));
     }
     return Footprint::Now();
   };
