@@ -403,8 +403,6 @@ std::optional<QString> OutputLocation::CheckedPrefix() {
   return prefix;
 }
 
-int OutputLocation::NameStyle() const { return nameStyle_->currentIndex(); }
-
 void OutputLocation::CommitPrefix() {
   const std::optional<QString> prefix = CheckedPrefix();
   if (!prefix) return;

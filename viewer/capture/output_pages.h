@@ -54,7 +54,6 @@ class OutputLocation : public QWidget {
   /// The prefix in the field, trimmed; nothing, after telling the user and taking the focus, when a file name cannot
   /// hold it.
   std::optional<QString> CheckedPrefix();
-  int NameStyle() const;
 
  private:
   void CommitFolder();

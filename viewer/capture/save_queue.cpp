@@ -58,11 +58,6 @@ bool SaveQueue::Push(SaveJob job) {
   return true;
 }
 
-int64_t SaveQueue::PendingBytes() const {
-  const std::scoped_lock lock(mutex_);
-  return bytes_;
-}
-
 int SaveQueue::Pending() const {
   const std::scoped_lock lock(mutex_);
   return static_cast<int>(jobs_.size()) + (writing_ ? 1 : 0);
