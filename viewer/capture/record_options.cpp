@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
