@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "viewer/base/app_settings.h"
+#include "viewer/base/mul_div.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
@@ -22,12 +23,6 @@
 
 namespace skylarq {
 namespace {
-
-/// a × b / c, rounded to the nearest.
-int MulDiv(int64_t a, int64_t b, int64_t c) {
-  const int64_t product = a * b;
-  return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
-}
 
 /// Keys that zoom, by the zoom they give; a fit is marked by none.
 struct ZoomKey {
@@ -56,8 +51,7 @@ QRect CompareLayout::Pane(int index) const {
 }
 
 QSize CompareLayout::Scaled() const {
-  return {MulDiv(compareSize.width(), zoom.numerator, zoom.denominator),
-          MulDiv(compareSize.height(), zoom.numerator, zoom.denominator)};
+  return {ScaleByZoom(compareSize.width(), zoom), ScaleByZoom(compareSize.height(), zoom)};
 }
 
 QRect CompareLayout::ImageRect(int index) const {
@@ -159,14 +153,13 @@ void CompareWindow::Remove(DocumentWindow* window) {
 void CompareWindow::SetZoom(Zoom zoom) {
   if (zoom == layout_.zoom || zoom.numerator <= 0 || zoom.denominator <= 0) return;
   const QRect before = layout_.ImageRect(0);
-  const QPoint centre(
-      MulDiv(before.width() / 2 + layout_.scroll.x(), layout_.zoom.denominator, layout_.zoom.numerator),
-      MulDiv(before.height() / 2 + layout_.scroll.y(), layout_.zoom.denominator, layout_.zoom.numerator));
+  const QPoint centre(UnscaleByZoom(before.width() / 2 + layout_.scroll.x(), layout_.zoom),
+                      UnscaleByZoom(before.height() / 2 + layout_.scroll.y(), layout_.zoom));
   layout_.zoom = zoom;
   UpdateScrollBars();
   const QRect after = layout_.ImageRect(0);
-  layout_.scroll = layout_.Clamped({MulDiv(centre.x(), zoom.numerator, zoom.denominator) - after.width() / 2,
-                                    MulDiv(centre.y(), zoom.numerator, zoom.denominator) - after.height() / 2});
+  layout_.scroll = layout_.Clamped(
+      {ScaleByZoom(centre.x(), zoom) - after.width() / 2, ScaleByZoom(centre.y(), zoom) - after.height() / 2});
   ShowScroll();
   UpdateStatus();
   update();
@@ -290,7 +283,8 @@ void CompareWindow::wheelEvent(QWheelEvent* event) {
     QScrollBar& bar = vertical_->isHidden() ? *horizontal_ : *vertical_;
     const int lines = QApplication::wheelScrollLines();
     const int step = lines < 0 ? bar.pageStep()
-                               : std::min(bar.pageStep(), MulDiv(std::abs(delta), std::max(lines, 1), 120) *
+                               : std::min(bar.pageStep(), static_cast<int>(MulDiv(std::abs(delta), std::max(lines, 1),
+                                                                                  QWheelEvent::DefaultDeltasPerStep)) *
                                                               style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     const int signedStep = delta > 0 ? step : -step;
     ScrollBy(&bar == vertical_ ? QPoint(0, signedStep) : QPoint(signedStep, 0));
