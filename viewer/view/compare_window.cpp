@@ -20,6 +20,7 @@
 #include "viewer/view/resample.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/viewport.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -404,7 +405,7 @@ void ChooseAndCompare(Shell& shell) {
     item->setCheckState(Qt::Unchecked);
   }
   layout->addWidget(list);
-  auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QDialogButtonBox* const buttons = MakeDialogButtons(dialog);
   layout->addWidget(buttons);
   QPushButton* const ok = buttons->button(QDialogButtonBox::Ok);
   const auto picked = [list, candidates] {
@@ -415,8 +416,6 @@ void ChooseAndCompare(Shell& shell) {
   };
   const auto refresh = [ok, picked] { ok->setEnabled(picked().size() == 1 || picked().size() == 3); };
   QObject::connect(list, &QListWidget::itemChanged, &dialog, refresh);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   refresh();
   if (dialog.exec() != QDialog::Accepted) return;
   std::vector<DocumentWindow*> sources{current};
