@@ -68,10 +68,11 @@ QRect CompareLayout::ImageRect(int index) const {
 
 Zoom CompareLayout::Fit(FitMode mode) const {
   if (compareSize.isEmpty()) return zoom;
-  const double paneWidth = (client.width() - kCompareGap) / 2;
-  const double paneHeight = panes == 2 ? client.height() : (client.height() - kCompareGap) / 2;
-  const double sx = paneWidth / compareSize.width();
-  const double sy = paneHeight / compareSize.height();
+  // The panes are whole pixels wide and high, as they are laid out.
+  const int paneWidth = (client.width() - kCompareGap) / 2;
+  const int paneHeight = panes == 2 ? client.height() : (client.height() - kCompareGap) / 2;
+  const double sx = static_cast<double>(paneWidth) / compareSize.width();
+  const double sy = static_cast<double>(paneHeight) / compareSize.height();
   const double scale = mode == FitMode::Width ? sx : mode == FitMode::Height ? sy : std::min(sx, sy);
   return {std::max(1, static_cast<int>(scale * 100)), 100};
 }
@@ -83,7 +84,7 @@ QPoint CompareLayout::Clamped(QPoint position) const {
           std::clamp(position.y(), 0, std::max(0, scaled.height() - shown.height()))};
 }
 
-CompareWindow::CompareWindow(Shell& shell, std::vector<DocumentWindow*> sources)
+CompareWindow::CompareWindow(Shell& shell, const std::vector<DocumentWindow*>& sources)
     : DocumentWindow(WindowKind::Compare),
       shell_(shell),
       horizontal_(new QScrollBar(Qt::Horizontal, this)),
@@ -119,6 +120,7 @@ CompareWindow::CompareWindow(Shell& shell, std::vector<DocumentWindow*> sources)
 
 std::vector<DocumentWindow*> CompareWindow::Sources() const {
   std::vector<DocumentWindow*> windows;
+  windows.reserve(sources_.size());
   for (const PaneSource& source : sources_) windows.push_back(source.window.data());
   return windows;
 }
