@@ -93,8 +93,6 @@ QImage OverWhite(const QImage& picture) {
 
 ImageDib DibToDib24(const ImageDib& image) { return Expand<3>(image, QRect(QPoint(), image.Size())); }
 
-ImageDib DibTo32(const ImageDib& image) { return Expand<4>(image, QRect(QPoint(), image.Size())); }
-
 ImageDib CropDibTo32(const ImageDib& image, const QRect& area) { return Expand<4>(image, area); }
 
 ImageDib CropDib(const ImageDib& image, const QRect& area) {

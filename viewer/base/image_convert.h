@@ -9,9 +9,7 @@ namespace skylarq {
 
 /// Any form as 24-bit colour. Deep samples keep their top eight bits; a raw image gives its mosaic in grey.
 ImageDib DibToDib24(const ImageDib& image);
-/// Any form as 32-bit colour, likewise.
-ImageDib DibTo32(const ImageDib& image);
-/// The pixels of `area`, which must lie inside the image, as 32-bit colour.
+/// The pixels of `area`, which must lie inside the image, as 32-bit colour, likewise.
 ImageDib CropDibTo32(const ImageDib& image, const QRect& area);
 /// The pixels of `area` in the image's own form. Null for fewer than eight bits per pixel.
 ImageDib CropDib(const ImageDib& image, const QRect& area);

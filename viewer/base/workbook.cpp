@@ -13,6 +13,14 @@
 #include "viewer/base/paths.h"
 
 namespace skylarq {
+namespace {
+
+/// The widest that a column is made to fit its texts, in characters.
+constexpr qsizetype kMaxColumnCharacters = 80;
+/// The longest name that a workbook's sheet may have.
+constexpr qsizetype kMaxSheetName = 31;
+
+}  // namespace
 
 struct WorkbookWriter::State {
   explicit State(const QString& path) : replacement(ToStdPath(path)) {}
@@ -38,7 +46,7 @@ struct WorkbookWriter::State {
   std::list<QByteArray> pictures;
   void Widen(int column, qsizetype characters) {
     if (widths.size() <= static_cast<size_t>(column)) widths.resize(column + 1, 0);
-    widths[column] = std::max(widths[column], static_cast<double>(std::min<qsizetype>(characters, 80)));
+    widths[column] = std::max(widths[column], static_cast<double>(std::min(characters, kMaxColumnCharacters)));
   }
   void Note(lxw_error error) {
     if (error != LXW_NO_ERROR && problem.isEmpty()) problem = QString::fromUtf8(lxw_strerror(error));
@@ -59,7 +67,7 @@ void WorkbookWriter::AddSheet(const QString& name) {
   if (!state_->book) return;
   FitColumns();
   state_->widths.clear();
-  const QByteArray sheetName = name.left(31).toUtf8();
+  const QByteArray sheetName = name.left(kMaxSheetName).toUtf8();
   state_->sheet = workbook_add_worksheet(state_->book, name.isEmpty() ? nullptr : sheetName.constData());
   if (!state_->sheet) state_->problem = QStringLiteral("cannot add the sheet");
 }

@@ -76,52 +76,24 @@ class ImagesPage : public QWizardPage {
     OutputLocation::Binding binding =
         StillBinding(settings::kAutoFolder, settings::kDateSubfolder, false,
                      raw ? settings::kCaptureRawFormat : settings::kCaptureFormat, raw ? RawTypes() : ImageTypes());
-    binding.setNameStyle = [this](int style) {
-      settings::kCaptureNameStyle.Set(style);
-      UpdateSequence();
-    };
-    binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
-    numbered_ = new QCheckBox(Tr("ids_sequencestart"));
-    start_ = NumberBox(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get());
-    numbered_->setChecked(settings::kSequenceEnable.Get());
-    location_ = new OutputLocation(std::move(binding));
-    connect(numbered_, &QCheckBox::toggled, location_, &OutputLocation::UpdateSample);
-    connect(start_, &QSpinBox::valueChanged, location_, &OutputLocation::UpdateSample);
-    auto* form = new QFormLayout;
-    form->addRow(numbered_, start_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(location_);
-    layout->addLayout(form);
-    UpdateSequence();
+    location_ = sequence_.AddLocation(std::move(binding), *layout);
   }
 
   bool validatePage() override {
     folder_ = location_->CheckedFolder();
     if (folder_.isEmpty()) return false;
-    if (CaptureNameSettings::Load().nameStyle == kRunningNumberStyle) {
-      settings::kSequenceEnable.Set(numbered_->isChecked());
-      if (numbered_->isChecked()) settings::kSequenceStart.Set(start_->value());
-    }
+    sequence_.Store();
     return true;
   }
   int nextId() const override { return -1; }
 
   const QString& Folder() const { return folder_; }
-  std::optional<unsigned> FirstNumber() const {
-    const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle && numbered_->isChecked();
-    return numbers ? std::optional(static_cast<unsigned>(start_->value())) : std::nullopt;
-  }
+  std::optional<unsigned> FirstNumber() const { return sequence_.FirstNumber(); }
 
  private:
-  void UpdateSequence() {
-    const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle;
-    numbered_->setEnabled(numbers);
-    start_->setEnabled(numbers);
-  }
-
+  SequenceStart sequence_;
   OutputLocation* location_;
-  QCheckBox* numbered_;
-  QSpinBox* start_;
   QString folder_;
 };
 

@@ -1,11 +1,7 @@
 #include "viewer/capture/batch_save.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "viewer/base/app_settings.h"
@@ -41,58 +37,26 @@ class BatchSaveDialog : public QDialog {
     setWindowTitle(Tr("ids_batchsave"));
     OutputLocation::Binding binding =
         StillBinding(FolderSetting(), SubfolderSetting(), AstronomyMode(), settings::kCaptureFormat, ImageTypes());
-    binding.setNameStyle = [this](int style) {
-      settings::kCaptureNameStyle.Set(style);
-      UpdateSequence();
-    };
-    binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
-    numbered_ = new QCheckBox(Tr("ids_sequencestart"));
-    start_ = new QSpinBox;
-    start_->setRange(0, std::numeric_limits<int>::max());
-    start_->setValue(settings::kSequenceStart.Get());
-    numbered_->setChecked(settings::kSequenceEnable.Get());
-    location_ = new OutputLocation(std::move(binding));
-    connect(numbered_, &QCheckBox::toggled, location_, &OutputLocation::UpdateSample);
-    connect(start_, &QSpinBox::valueChanged, location_, &OutputLocation::UpdateSample);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* sequence = new QFormLayout;
-    sequence->addRow(numbered_, start_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(location_);
-    layout->addLayout(sequence);
-    layout->addWidget(buttons);
-    UpdateSequence();
+    location_ = sequence_.AddLocation(std::move(binding), *layout);
+    layout->addWidget(MakeDialogButtons(*this));
   }
 
   void accept() override {
     const QString folder = location_->CheckedFolder();
     if (folder.isEmpty()) return;
     folder_ = folder;
-    if (CaptureNameSettings::Load().nameStyle == kRunningNumberStyle) {
-      settings::kSequenceEnable.Set(numbered_->isChecked());
-      if (numbered_->isChecked()) settings::kSequenceStart.Set(start_->value());
-      firstNumber_ = numbered_->isChecked() ? std::optional(static_cast<unsigned>(start_->value())) : std::nullopt;
-    }
+    sequence_.Store();
     QDialog::accept();
   }
 
   const QString& Folder() const { return folder_; }
-  std::optional<unsigned> FirstNumber() const { return firstNumber_; }
+  std::optional<unsigned> FirstNumber() const { return sequence_.FirstNumber(); }
 
  private:
-  void UpdateSequence() {
-    const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle;
-    numbered_->setEnabled(numbers);
-    start_->setEnabled(numbers);
-  }
-
+  SequenceStart sequence_;
   OutputLocation* location_;
-  QCheckBox* numbered_;
-  QSpinBox* start_;
   QString folder_;
-  std::optional<unsigned> firstNumber_;
 };
 
 struct BatchItem {

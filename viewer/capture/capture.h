@@ -76,7 +76,6 @@ class Capture : public QObject {
   bool IsRecording() const { return recorder_ && recorder_->IsRunning(); }
   bool IsTimeLapse() const { return timeLapse_.has_value(); }
   bool IsBatchRecording() const { return batch_.has_value(); }
-  const capture::Recorder* CurrentRecorder() const { return recorder_.get(); }
   capture::SaveQueue& Queue() { return *queue_; }
 
   /// The folders with their sub-folders for today, created when missing.

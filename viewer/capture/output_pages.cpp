@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryFile>
+#include <limits>
 
 #include "viewer/base/app_settings.h"
 #include "viewer/base/paths.h"
@@ -244,6 +244,46 @@ OutputLocation::Binding RecordBinding(const Setting<QString>& folder, const Sett
           .extension = [](int kind) { return capture::ContainerExtension(kind); }};
 }
 
+SequenceStart::SequenceStart()
+    : numbered_(new QCheckBox(Tr("ids_sequencestart"))),
+      start_(NumberBox(0, std::numeric_limits<int>::max(), settings::kSequenceStart.Get())) {
+  numbered_->setChecked(settings::kSequenceEnable.Get());
+}
+
+OutputLocation* SequenceStart::AddLocation(OutputLocation::Binding binding, QBoxLayout& layout) {
+  binding.setNameStyle = [this](int style) {
+    settings::kCaptureNameStyle.Set(style);
+    Update();
+  };
+  binding.firstNumber = [this] { return numbered_->isChecked() ? static_cast<unsigned>(start_->value()) : 1U; };
+  auto* location = new OutputLocation(std::move(binding));
+  QObject::connect(numbered_, &QCheckBox::toggled, location, &OutputLocation::UpdateSample);
+  QObject::connect(start_, &QSpinBox::valueChanged, location, &OutputLocation::UpdateSample);
+  auto* form = new QFormLayout;
+  form->addRow(numbered_, start_);
+  layout.addWidget(location);
+  layout.addLayout(form);
+  Update();
+  return location;
+}
+
+void SequenceStart::Store() const {
+  if (CaptureNameSettings::Load().nameStyle != kRunningNumberStyle) return;
+  settings::kSequenceEnable.Set(numbered_->isChecked());
+  if (numbered_->isChecked()) settings::kSequenceStart.Set(start_->value());
+}
+
+std::optional<unsigned> SequenceStart::FirstNumber() const {
+  const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle && numbered_->isChecked();
+  return numbers ? std::optional(static_cast<unsigned>(start_->value())) : std::nullopt;
+}
+
+void SequenceStart::Update() {
+  const bool numbers = CaptureNameSettings::Load().nameStyle == kRunningNumberStyle;
+  numbered_->setEnabled(numbers);
+  start_->setEnabled(numbers);
+}
+
 QSpinBox* NumberBox(int minimum, int maximum, int value) {
   auto* box = new QSpinBox;
   box->setRange(minimum, maximum);
@@ -402,8 +442,6 @@ std::optional<QString> OutputLocation::CheckedPrefix() {
   }
   return prefix;
 }
-
-int OutputLocation::NameStyle() const { return nameStyle_->currentIndex(); }
 
 void OutputLocation::CommitPrefix() {
   const std::optional<QString> prefix = CheckedPrefix();

@@ -6,6 +6,8 @@
 
 #include "viewer/base/settings.h"
 
+class QBoxLayout;
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLineEdit;
@@ -54,7 +56,6 @@ class OutputLocation : public QWidget {
   /// The prefix in the field, trimmed; nothing, after telling the user and taking the focus, when a file name cannot
   /// hold it.
   std::optional<QString> CheckedPrefix();
-  int NameStyle() const;
 
  private:
   void CommitFolder();
@@ -69,6 +70,29 @@ class OutputLocation : public QWidget {
   QLineEdit* sample_;
   QFormLayout* form_;
   QString refused_;  ///< the last folder text that the user was told cannot be used
+};
+
+/// The number that a series of stills in the running-number style starts from, and the check box that offers it, as
+/// `kSequenceEnable` and `kSequenceStart` keep them. Both are enabled while that style is chosen.
+class SequenceStart {
+ public:
+  SequenceStart();
+  SequenceStart(const SequenceStart&) = delete;
+  SequenceStart& operator=(const SequenceStart&) = delete;
+
+  /// Makes the editor of a still's place and name over `binding`, starting from this number, and lays it out in
+  /// `layout` with the row of the fields under it, which are enabled as its name style changes.
+  OutputLocation* AddLocation(OutputLocation::Binding binding, QBoxLayout& layout);
+  /// Keeps the choice, as OK does, when the running-number style is chosen.
+  void Store() const;
+  /// The number to start from, while that style is chosen and the box is checked.
+  std::optional<unsigned> FirstNumber() const;
+
+ private:
+  void Update();
+
+  QCheckBox* numbered_;
+  QSpinBox* start_;
 };
 
 /// How a list of file types shows an extension: "tif (TIFF)".

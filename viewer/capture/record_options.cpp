@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -42,8 +41,7 @@ OutputLocation::Binding MicroBinding(OutputLocation::Rows rows) {
 void ShowLocationDialog(QWidget* parent, const char* title, OutputLocation::Rows rows) {
   QDialog dialog(parent);
   dialog.setWindowTitle(PlainText(Tr(title)));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::accept);
+  QDialogButtonBox* buttons = MakeDialogButtons(dialog, QDialogButtonBox::Close);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(new OutputLocation(MicroBinding(rows)));
   layout->addWidget(buttons);
@@ -77,9 +75,7 @@ class RecordWizard : public QDialog {
     form->addRow(Tr("ids_bitrate"), bitrate_);
     AddLimitRow(*form, "ids_timelimit", settings::kMicroRecordTimeLimitOn, settings::kMicroRecordTimeLimit);
     AddLimitRow(*form, "ids_framelimit", settings::kMicroRecordFrameLimitOn, settings::kMicroRecordFrameLimit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -127,9 +123,7 @@ void ShowRecordOptions(QWidget* parent) {
   QDialog dialog(parent);
   dialog.setWindowTitle(PlainText(Tr("ids_recordoptions")));
   auto* bitrate = BitrateBox();
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QDialogButtonBox* buttons = MakeDialogButtons(dialog);
   auto* form = new QFormLayout(&dialog);
   form->addRow(Tr("ids_bitrate"), bitrate);
   form->addRow(buttons);

@@ -14,6 +14,8 @@ constexpr int kCheckMilliseconds = 250;
 constexpr int64_t kMaxPendingBytes = int64_t{512} << 20;
 /// Of a recording that waits for the sensor's samples: frames that may come without them before it gives up.
 constexpr int kFramesWithoutRaw = 30;
+/// The rate written into a video when the source does not say its own.
+constexpr double kFallbackFrameRate = 25;
 
 const SharedImage& PictureOf(const kavrel::Frame& frame, kavrel::CaptureFormat format) { return frame.In(format); }
 
@@ -24,7 +26,7 @@ std::optional<VideoFormat> RecordedFormat(LiveSession& session, int bitratePerce
   if (!picture) return std::nullopt;
   return VideoFormat{.size = QSize(picture->Width(), picture->Height()),
                      .format = picture->Format(),
-                     .frameRate = session.FrameRate() > 0 ? session.FrameRate() : 25,
+                     .frameRate = session.FrameRate() > 0 ? session.FrameRate() : kFallbackFrameRate,
                      .bitratePercent = bitratePercent};
 }
 

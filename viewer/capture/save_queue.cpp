@@ -13,6 +13,8 @@ namespace {
 
 /// How much less the writer of stills counts than the threads of the video, in steps of the system's scheduler.
 constexpr int kBackgroundNice = 5;
+/// How often the wait for the last stills tells how far it is.
+constexpr std::chrono::milliseconds kProgressInterval(100);
 
 }  // namespace
 
@@ -58,11 +60,6 @@ bool SaveQueue::Push(SaveJob job) {
   return true;
 }
 
-int64_t SaveQueue::PendingBytes() const {
-  const std::scoped_lock lock(mutex_);
-  return bytes_;
-}
-
 int SaveQueue::Pending() const {
   const std::scoped_lock lock(mutex_);
   return static_cast<int>(jobs_.size()) + (writing_ ? 1 : 0);
@@ -73,7 +70,7 @@ void SaveQueue::Drain(JobControl& progress) {
   const int64_t total = std::max<int64_t>(bytes_, 1);
   while ((!jobs_.empty() || writing_) && !progress.IsCancelled()) {
     progress.Report(total - bytes_, total);
-    changed_.wait_for(lock, std::chrono::milliseconds(100));
+    changed_.wait_for(lock, kProgressInterval);
   }
   progress.Report(total, total);
 }

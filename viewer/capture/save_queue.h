@@ -39,7 +39,6 @@ class SaveQueue {
   bool Fits(int64_t bytes) const;
   /// False when the still does not fit.
   bool Push(SaveJob job);
-  int64_t PendingBytes() const;
   int Pending() const;
   int64_t Capacity() const { return capacity_; }
   /// Waits until everything is written, reporting how far it is. Cancelling stops waiting, not writing.

@@ -22,6 +22,10 @@ namespace {
 /// The default bitrate of MP4 recordings, per pixel and frame.
 constexpr double kDefaultBitsPerPixel = 0.1;
 constexpr double kMinimumBitrate = 64000;
+/// The motion JPEG encoder's scale, from its best to its worst, over the qualities that a recording may ask for.
+constexpr int kBestScale = 2;
+constexpr int kWorstScale = 31;
+constexpr int kLowestQuality = 25;
 
 class SerVideoWriter final : public VideoWriter {
  public:
@@ -77,8 +81,9 @@ class EncoderVideoWriter final : public VideoWriter {
     } else if (format.quality <= 0) {
       arguments += {"-c:v", "rawvideo"};
     } else {
-      // The encoder's scale runs from 2, the best, to 31.
-      const int scale = std::clamp(2 + (100 - format.quality) * 29 / 75, 2, 31);
+      const int scale =
+          std::clamp(kBestScale + (100 - format.quality) * (kWorstScale - kBestScale) / (100 - kLowestQuality),
+                     kBestScale, kWorstScale);
       arguments += {"-c:v", "mjpeg", "-q:v", QString::number(scale), "-pix_fmt", "yuvj444p"};
     }
     arguments += {"-f", static_cast<Container>(container) == Container::Mp4 ? "mp4" : "avi", path};

@@ -151,7 +151,6 @@ void LiveSession::SetCaptureFormat(kavrel::CaptureFormat format) {
   // The frame on the screen came before the change, and may lack the new form that the next one has.
   formatStale_ = current_.image != nullptr;
   source_->SetCaptureFormat(format);
-  emit CaptureFormatChanged();
 }
 
 HRESULT LiveSession::RequestStill(uint64_t tag) {

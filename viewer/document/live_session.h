@@ -110,7 +110,6 @@ class LiveSession : public QObject, private kavrel::SourceListener {
   void TemperatureRead(int tenthsOfCelsius);
   void PausedChanged();
   void ActivityChanged();
-  void CaptureFormatChanged();
   /// Frames of another size may follow: the time to finish a recording.
   void GeometryAboutToChange();
   void GeometryChanged();

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QPointer>
 #include <QToolButton>
 
 #include "common/file_io.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <mutex>
 
 #include "viewer/panes/histogram_ctrl.h"

@@ -13,21 +13,17 @@
 #include <algorithm>
 
 #include "viewer/base/app_settings.h"
+#include "viewer/base/mul_div.h"
 #include "viewer/document/live_session.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/view/live_video.h"
 #include "viewer/view/resample.h"
 #include "viewer/view/shell.h"
 #include "viewer/view/viewport.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
-
-/// a × b / c, rounded to the nearest.
-int MulDiv(int64_t a, int64_t b, int64_t c) {
-  const int64_t product = a * b;
-  return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
-}
 
 /// Keys that zoom, by the zoom they give; a fit is marked by none.
 struct ZoomKey {
@@ -56,8 +52,7 @@ QRect CompareLayout::Pane(int index) const {
 }
 
 QSize CompareLayout::Scaled() const {
-  return {MulDiv(compareSize.width(), zoom.numerator, zoom.denominator),
-          MulDiv(compareSize.height(), zoom.numerator, zoom.denominator)};
+  return {ScaleByZoom(compareSize.width(), zoom), ScaleByZoom(compareSize.height(), zoom)};
 }
 
 QRect CompareLayout::ImageRect(int index) const {
@@ -73,10 +68,11 @@ QRect CompareLayout::ImageRect(int index) const {
 
 Zoom CompareLayout::Fit(FitMode mode) const {
   if (compareSize.isEmpty()) return zoom;
-  const double paneWidth = (client.width() - kCompareGap) / 2;
-  const double paneHeight = panes == 2 ? client.height() : (client.height() - kCompareGap) / 2;
-  const double sx = paneWidth / compareSize.width();
-  const double sy = paneHeight / compareSize.height();
+  // The panes are whole pixels wide and high, as they are laid out.
+  const int paneWidth = (client.width() - kCompareGap) / 2;
+  const int paneHeight = panes == 2 ? client.height() : (client.height() - kCompareGap) / 2;
+  const double sx = static_cast<double>(paneWidth) / compareSize.width();
+  const double sy = static_cast<double>(paneHeight) / compareSize.height();
   const double scale = mode == FitMode::Width ? sx : mode == FitMode::Height ? sy : std::min(sx, sy);
   return {std::max(1, static_cast<int>(scale * 100)), 100};
 }
@@ -88,7 +84,7 @@ QPoint CompareLayout::Clamped(QPoint position) const {
           std::clamp(position.y(), 0, std::max(0, scaled.height() - shown.height()))};
 }
 
-CompareWindow::CompareWindow(Shell& shell, std::vector<DocumentWindow*> sources)
+CompareWindow::CompareWindow(Shell& shell, const std::vector<DocumentWindow*>& sources)
     : DocumentWindow(WindowKind::Compare),
       shell_(shell),
       horizontal_(new QScrollBar(Qt::Horizontal, this)),
@@ -124,6 +120,7 @@ CompareWindow::CompareWindow(Shell& shell, std::vector<DocumentWindow*> sources)
 
 std::vector<DocumentWindow*> CompareWindow::Sources() const {
   std::vector<DocumentWindow*> windows;
+  windows.reserve(sources_.size());
   for (const PaneSource& source : sources_) windows.push_back(source.window.data());
   return windows;
 }
@@ -159,14 +156,13 @@ void CompareWindow::Remove(DocumentWindow* window) {
 void CompareWindow::SetZoom(Zoom zoom) {
   if (zoom == layout_.zoom || zoom.numerator <= 0 || zoom.denominator <= 0) return;
   const QRect before = layout_.ImageRect(0);
-  const QPoint centre(
-      MulDiv(before.width() / 2 + layout_.scroll.x(), layout_.zoom.denominator, layout_.zoom.numerator),
-      MulDiv(before.height() / 2 + layout_.scroll.y(), layout_.zoom.denominator, layout_.zoom.numerator));
+  const QPoint centre(UnscaleByZoom(before.width() / 2 + layout_.scroll.x(), layout_.zoom),
+                      UnscaleByZoom(before.height() / 2 + layout_.scroll.y(), layout_.zoom));
   layout_.zoom = zoom;
   UpdateScrollBars();
   const QRect after = layout_.ImageRect(0);
-  layout_.scroll = layout_.Clamped({MulDiv(centre.x(), zoom.numerator, zoom.denominator) - after.width() / 2,
-                                    MulDiv(centre.y(), zoom.numerator, zoom.denominator) - after.height() / 2});
+  layout_.scroll = layout_.Clamped(
+      {ScaleByZoom(centre.x(), zoom) - after.width() / 2, ScaleByZoom(centre.y(), zoom) - after.height() / 2});
   ShowScroll();
   UpdateStatus();
   update();
@@ -290,7 +286,8 @@ void CompareWindow::wheelEvent(QWheelEvent* event) {
     QScrollBar& bar = vertical_->isHidden() ? *horizontal_ : *vertical_;
     const int lines = QApplication::wheelScrollLines();
     const int step = lines < 0 ? bar.pageStep()
-                               : std::min(bar.pageStep(), MulDiv(std::abs(delta), std::max(lines, 1), 120) *
+                               : std::min(bar.pageStep(), static_cast<int>(MulDiv(std::abs(delta), std::max(lines, 1),
+                                                                                  QWheelEvent::DefaultDeltasPerStep)) *
                                                               style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     const int signedStep = delta > 0 ? step : -step;
     ScrollBy(&bar == vertical_ ? QPoint(0, signedStep) : QPoint(signedStep, 0));
@@ -410,7 +407,7 @@ void ChooseAndCompare(Shell& shell) {
     item->setCheckState(Qt::Unchecked);
   }
   layout->addWidget(list);
-  auto* const buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QDialogButtonBox* const buttons = MakeDialogButtons(dialog);
   layout->addWidget(buttons);
   QPushButton* const ok = buttons->button(QDialogButtonBox::Ok);
   const auto picked = [list, candidates] {
@@ -421,8 +418,6 @@ void ChooseAndCompare(Shell& shell) {
   };
   const auto refresh = [ok, picked] { ok->setEnabled(picked().size() == 1 || picked().size() == 3); };
   QObject::connect(list, &QListWidget::itemChanged, &dialog, refresh);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   refresh();
   if (dialog.exec() != QDialog::Accepted) return;
   std::vector<DocumentWindow*> sources{current};

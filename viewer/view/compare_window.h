@@ -42,7 +42,7 @@ class CompareWindow : public DocumentWindow {
   Q_OBJECT
 
  public:
-  CompareWindow(Shell& shell, std::vector<DocumentWindow*> sources);
+  CompareWindow(Shell& shell, const std::vector<DocumentWindow*>& sources);
 
   std::optional<Zoom> CurrentZoom() const override { return layout_.zoom; }
   void SetZoom(Zoom zoom) override;

@@ -224,9 +224,7 @@ void ImageCanvas::RemoveOverlay(const Overlay& overlay) {
   removed->canvas_ = nullptr;
   if (dragging_ == removed) dragging_.reset();
   viewport()->update();
-  if (tool_ != removed) return;
-  tool_.reset();
-  emit ToolChanged();
+  if (tool_ == removed) tool_.reset();
 }
 
 void ImageCanvas::SetTool(OverlayPtr tool) {
@@ -236,7 +234,6 @@ void ImageCanvas::SetTool(OverlayPtr tool) {
     RemoveOverlay(*previous);
   }
   if (tool) AddOverlay(std::move(tool), OverlayLevel::Tool);
-  emit ToolChanged();
 }
 
 void ImageCanvas::CancelTools() {

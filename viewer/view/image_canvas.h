@@ -67,7 +67,6 @@ class ImageCanvas : public QAbstractScrollArea {
   void ViewChanged();
   /// Nothing when the pointer has left the viewport.
   void PointerMoved(std::optional<QPointF> imagePoint);
-  void ToolChanged();
   /// Neither was taken by an overlay.
   void DoubleClicked();
   void MenuRequested(QPoint globalPosition);

@@ -178,8 +178,7 @@ void LiveWindow::RefreshAreas() {
 void LiveWindow::SendArea(Area area) {
   const HRESULT result = session_->Source().SetArea(area, geometry_.ToSensor(areas_.at(area)->Rect()));
   RefreshAreas();
-  if (result < 0) return ShowSystemErrorMessage(result);
-  emit AreaMoved(area);
+  if (result < 0) ShowSystemErrorMessage(result);
 }
 
 void LiveWindow::SetRoiSelection(const QRect& frameRect) {

@@ -52,8 +52,6 @@ class LiveWindow : public ImageWindow {
 
  signals:
   void RoiSelectionChanged();
-  /// The user moved a rectangle, and the source has it now.
-  void AreaMoved(skylarq::kavrel::Area area);
 
  private:
   void Detach();

@@ -1,6 +1,12 @@
 #include "viewer/view/misc_options.h"
 
 namespace skylarq {
+namespace {
+
+/// The top of a number's range where its setting sets none.
+constexpr int kUnboundedMaximum = 1 << 30;
+
+}  // namespace
 
 MiscOption CheckOption(const char* group, const char* caption, const Setting<bool>& setting, const char* hint) {
   return {.group = group,
@@ -29,7 +35,7 @@ MiscOption NumberOption(const char* group, const char* caption, const Setting<in
           .get = [&setting] { return setting.Get(); },
           .set = [&setting](int value) { setting.Set(value); },
           .minimum = setting.Minimum().value_or(0),
-          .maximum = setting.Maximum().value_or(1 << 30)};
+          .maximum = setting.Maximum().value_or(kUnboundedMaximum)};
 }
 
 MiscOption ProgramOption(const char* group, const char* caption, const Setting<QString>& setting, const char* hint) {

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "viewer/base/mul_div.h"
+
 namespace skylarq {
 namespace {
 
 constexpr Zoom kZoomSteps[] = {{1, 20}, {1, 10}, {1, 8}, {1, 5}, {1, 4},  {3, 10}, {1, 3},  {4, 10}, {1, 2},  {6, 10},
                                {2, 3},  {7, 10}, {3, 4}, {4, 5}, {9, 10}, {1, 1},  {3, 2},  {2, 1},  {3, 1},  {4, 1},
                                {5, 1},  {6, 1},  {7, 1}, {8, 1}, {10, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1}};
-
-/// Halves round away from zero.
-int MulDiv(int value, int numerator, int denominator) {
-  const int64_t product = int64_t{value} * numerator;
-  return static_cast<int>((product + (product < 0 ? -denominator : denominator) / 2) / denominator);
-}
 
 }  // namespace
 
@@ -29,8 +25,8 @@ Zoom NextZoomStep(Zoom zoom, bool larger) {
   return notBelow != std::begin(kZoomSteps) ? *std::prev(notBelow) : zoom;
 }
 
-int ScaleByZoom(int value, Zoom zoom) { return MulDiv(value, zoom.numerator, zoom.denominator); }
-int UnscaleByZoom(int value, Zoom zoom) { return MulDiv(value, zoom.denominator, zoom.numerator); }
+int ScaleByZoom(int value, Zoom zoom) { return static_cast<int>(MulDiv(value, zoom.numerator, zoom.denominator)); }
+int UnscaleByZoom(int value, Zoom zoom) { return static_cast<int>(MulDiv(value, zoom.denominator, zoom.numerator)); }
 
 QSize Viewport::ScaledSize() const {
   if (image_.isEmpty()) return {0, 0};

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 namespace {
@@ -51,10 +52,8 @@ ExportOptionsDialog::ExportOptionsDialog(ExportDrawing drawing, int imageHeight,
   form->addRow(Tr("ids_exportweight"), weight_);
 
   auto* defaults = new QPushButton(Tr("ids_defaults"), this);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  QDialogButtonBox* buttons = MakeDialogButtons(*this);
   buttons->addButton(defaults, QDialogButtonBox::ResetRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(defaults, &QPushButton::clicked, this, [this] {
     zoom_->setValue(kDefaultZoom);
     weight_->setCurrentIndex(kDefaultWeight);

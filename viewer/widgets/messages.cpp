@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kCrcError = 0x80070017;
 constexpr uint32_t kBusy = 0x800700AA;
-constexpr int kMaxStackedImages = 512;
 
 constexpr std::pair<uint32_t, const char*> kResultTexts[] = {
     {0x8000000A, "ids_errpending"},    {0x80004001, "ids_errnotimpl"},    {0x80004003, "ids_errinvalidarg"},
@@ -103,18 +102,6 @@ void ShowErrorMessageWithText(int32_t code, const QString& text) {
 
 QString VideoFailure::Text() const {
   return (isFile ? ExplainFileFailure(code) : ExplainCameraFailure(code)) + '\n' + CodeText(code) + '\n' + name;
-}
-
-void ShowOperationResult(OperationResult result, const QString& fileName) {
-  switch (result) {
-    case OperationResult::TooManyImages: return ShowInformation(Tr("ids_maxedf", kMaxStackedImages));
-    case OperationResult::Needs24Bits: return ShowInformation(Tr("ids_watermarkdlg24bit"));
-    case OperationResult::SizeDiffers: return ShowInformation(Tr("ids_imagesizenotsame", fileName));
-    case OperationResult::CannotOpenFile: return ShowInformation(Tr("ids_erropenfile") + ": " + fileName);
-    case OperationResult::Cancelled: return ShowWarning(Tr("ids_actioncanceld"));
-    case OperationResult::OutOfMemory: return ShowWarning(Tr("ids_memory"));
-  }
-  if (static_cast<int>(result) < 0) ShowWarning(Tr("ids_errgeneric"));
 }
 
 QDialogButtonBox* MakeDialogButtons(QDialog& dialog, QDialogButtonBox::StandardButtons buttons) {

@@ -38,19 +38,6 @@ struct VideoFailure {
   QString Text() const;
 };
 
-/// How a background operation on several images can fail.
-enum class OperationResult {
-  TooManyImages = -11,
-  Needs24Bits = -10,
-  SizeDiffers = -9,
-  CannotOpenFile = -8,
-  Cancelled = -4,
-  OutOfMemory = -3,
-};
-
-/// Says nothing for results of zero and above. `fileName` is the file that two of the results are about.
-void ShowOperationResult(OperationResult result, const QString& fileName = {});
-
 /// A button box with translated buttons that accepts and rejects `dialog`.
 QDialogButtonBox* MakeDialogButtons(QDialog& dialog,
                                     QDialogButtonBox::StandardButtons buttons = QDialogButtonBox::Ok |

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "viewer/base/mul_div.h"
 #include "viewer/libs/langpak/langpak.h"
 
 namespace skylarq {
@@ -32,13 +33,6 @@ constexpr int kIndexLabelPadding = 4;
 /// A zoomed axis still shows this share of its whole range.
 constexpr int kLeastShare = 100;
 constexpr int kWheelShare = 10;
-
-/// a × b / c, rounded half away from zero.
-int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
-  const int64_t product = a * b;
-  const int64_t half = std::abs(c) / 2;
-  return ((product < 0) == (c < 0) ? product + half : product - half) / c;
-}
 
 /// The number after `step` in the series 1, 2, 5, 10, 20, 50, ...
 int64_t NextStep(int64_t step) {

@@ -1,8 +1,7 @@
 #include <array>
-#include <cstdlib>
 #include <string>
 
-#include "common/byte_io.h"
+#include "tests/viewer/support/fuzz_entry.h"
 #include "viewer/db/model/query.h"
 #include "viewer/db/model/repository.h"
 #include "viewer/db/model/schema.h"
@@ -10,10 +9,6 @@
 
 namespace skylarq::db {
 namespace {
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
 
 constexpr std::array kTypes{ColumnType::Text,   ColumnType::SmallInt, ColumnType::Int,   ColumnType::BigInt,
                             ColumnType::Double, ColumnType::Decimal,  ColumnType::File,  ColumnType::Timestamp,
@@ -68,9 +63,8 @@ void SearchOf(ColumnType type, DateOrder order, const std::string& text, bool li
 }  // namespace skylarq::db
 
 /// The first byte picks the value, the second the column's type and the order of dates.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq::db;
-  orvex::ByteReader input({data, size});
+void skylarq::FuzzInput(orvex::ByteReader& input) {
+  using namespace db;
   const uint8_t choice = input.U8();
   const uint8_t column = input.U8();
   const ColumnType type = kTypes[column % kTypes.size()];
@@ -82,5 +76,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: FieldEdit(type, order, first, second); break;
     default: SearchOf(type, order, first, choice & 0x80); break;
   }
-  return 0;
 }

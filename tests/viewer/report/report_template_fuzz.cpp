@@ -1,11 +1,10 @@
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <unistd.h>
 
-#include "common/byte_io.h"
+#include "tests/viewer/support/fuzz_entry.h"
 #include "viewer/report/model/ooxml.h"
 #include "viewer/report/model/template_store.h"
 #include "viewer/report/model/word_filler.h"
@@ -13,10 +12,6 @@
 
 namespace skylarq::report {
 namespace {
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -99,11 +94,7 @@ void FuzzPart(orvex::ByteReader& edits) {
   ooxml::Package package = chosen.package;
   const std::string& name = chosen.names[edits.U8() % chosen.names.size()];
   std::string part = *package.Find(name);
-  if (edits.U8() % 8 == 1 && !part.empty()) part.resize(1 + edits.Le<uint16_t>() % part.size());
-  while (edits.Remaining() >= 3 && !part.empty()) {
-    const size_t place = edits.Le<uint16_t>() % part.size();
-    part[place] = static_cast<char>(edits.U8());
-  }
+  EditBytes(part, edits);
   package.Put(name, std::move(part));
   Fill(package, chosen.spreadsheet);
 }
@@ -112,13 +103,11 @@ void FuzzPart(orvex::ByteReader& edits) {
 }  // namespace skylarq::report
 
 /// With its first byte odd, the input is the file itself; else edits to a part of a shipped template.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq::report;
-  orvex::ByteReader input({data, size});
+void skylarq::FuzzInput(orvex::ByteReader& input) {
+  using namespace report;
   if (input.U8() % 2 == 1) {
     FuzzArchive(input.Rest());
   } else {
     FuzzPart(input);
   }
-  return 0;
 }

@@ -2,7 +2,7 @@
 #include "viewer/view/edit_target.h"
 
 #include <QClipboard>
-#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
 

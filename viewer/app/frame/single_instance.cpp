@@ -17,10 +17,12 @@ constexpr QByteArrayView kTag = "OPEN";
 constexpr qint64 kMaxMessageBytes = 4 << 20;
 constexpr int kPatienceMs = 5000;  // the running viewer may itself be just starting
 constexpr int kRetryMs = 50;
+/// Of the digest of the settings and the display, what the socket's name takes: enough to tell the viewers apart.
+constexpr qsizetype kNameDigits = 16;
 
 QString MakeSocketPath() {
   const QByteArray identity = SettingsStorePath().toUtf8() + qgetenv("DISPLAY") + qgetenv("WAYLAND_DISPLAY");
-  const QByteArray digest = QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(16);
+  const QByteArray digest = QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(kNameDigits);
   return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath("skylarq-" + digest);
 }
 

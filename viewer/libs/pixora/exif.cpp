@@ -1,6 +1,5 @@
 #include "viewer/libs/pixora/exif.h"
 
-#include <QDateTime>
 #include <QUuid>
 #include <cmath>
 

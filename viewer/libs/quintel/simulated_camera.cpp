@@ -16,6 +16,8 @@ constexpr int kNeutralTint = 1000;
 constexpr int kReferenceExposure = 20'000;
 constexpr int kUnityGain = 100;
 constexpr int kBalanceRounds = 6;
+/// How far from its target, in levels, the automatic exposure leaves the picture's brightness alone.
+constexpr double kExposureTolerance = 4;
 
 struct Parameter {
   unsigned id;
@@ -427,7 +429,7 @@ void SimulatedCamera::FollowAutomatics(const std::vector<uint8_t>& pixels) {
   const auto samples = static_cast<double>(sampled);
   if (automatic && mean > 0) {
     const double brightness = mean / samples;
-    if (std::abs(brightness - target) > 4) {
+    if (std::abs(brightness - target) > kExposureTolerance) {
       const int next = static_cast<int>(time * std::clamp(target / std::max(brightness, 1.0), 0.5, 2.0));
       Put(QUINTEL_PARA_EXPO_TIME, next);
     }

@@ -25,22 +25,19 @@ QByteArray Seed(const ThumbnailSet& set) {
 }  // namespace
 }  // namespace skylarq
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq;
+void skylarq::FuzzInput(orvex::ByteReader& input) {
   static const std::vector<QByteArray> seeds = {
       Seed({.large = Noise({5, 3}, 1), .small = Noise({2, 1}, 2), .imageSize = {640, 384}, .bitCount = 24}),
       Seed(
           {.large = Noise({1, 4}, 3), .small = Noise({1, 1}, 4), .imageSize = {10, 40}, .bitCount = 8, .grey8 = true})};
-  orvex::ByteReader input({data, size});
   const QByteArray file = FuzzedFile(seeds, input, seeds[0].left(kPathField));
   const std::optional<ThumbnailSet> set =
       DecodeThumbnailFile({reinterpret_cast<const uint8_t*>(file.data()), static_cast<size_t>(file.size())}, kSource);
-  if (!set) return 0;
+  if (!set) return;
   // A thumbnail taken has as many pixels as its size needs, paints, and is cached again the same.
   for (const Thumbnail* thumbnail : {&set->large, &set->small}) {
     Require(thumbnail->pixels.size() == thumbnail->Stride() * static_cast<size_t>(thumbnail->size.height()));
     Require(ToQImage(*thumbnail).size() == thumbnail->size);
   }
   Require(DecodeThumbnailFile(EncodeThumbnailFile(kSource, *set), kSource) == set);
-  return 0;
 }

@@ -42,13 +42,11 @@ void FuzzReplies(orvex::ByteReader& input, NosepieceProtocol protocol) {
 }  // namespace skylarq::camera
 
 /// The first byte picks the definition file or the replies of one of the protocols.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq::camera;
-  orvex::ByteReader input({data, size});
+void skylarq::FuzzInput(orvex::ByteReader& input) {
+  using namespace camera;
   switch (input.U8() % 3) {
     case 0: FuzzFile(input); break;
     case 1: FuzzReplies(input, NosepieceProtocol::Binary); break;
     default: FuzzReplies(input, NosepieceProtocol::Text); break;
   }
-  return 0;
 }

@@ -59,14 +59,11 @@ void FuzzDyes(orvex::ByteReader& input) {
 }  // namespace skylarq
 
 /// The first byte picks the presets or the dye list; for the presets, its second bit makes the digest fit.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq;
-  orvex::ByteReader input({data, size});
+void skylarq::FuzzInput(orvex::ByteReader& input) {
   const uint8_t choice = input.U8();
   if (choice % 2 == 0) {
     FuzzPresets(input, choice & 2);
   } else {
     FuzzDyes(input);
   }
-  return 0;
 }

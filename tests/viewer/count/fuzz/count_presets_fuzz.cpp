@@ -62,10 +62,8 @@ std::vector<Format> Formats() {
 }  // namespace skylarq
 
 /// The first byte picks the file; with its top bit set, the digest is made to fit what the edits left.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq;
+void skylarq::FuzzInput(orvex::ByteReader& input) {
   static const std::vector<Format> formats = Formats();
-  orvex::ByteReader input({data, size});
   const uint8_t choice = input.U8();
   const Format& format = formats[choice % formats.size()];
   const QByteArray mark = PresetFileMark(format.extension);
@@ -74,5 +72,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file = mark + DigestedPayload(file.mid(mark.size() + kDigestSize));
   }
   format.read(file);
-  return 0;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QTemporaryDir>
-#include <cstdlib>
 
 #include "common/file_io.h"
 #include "tests/viewer/formats/test_images.h"
+#include "tests/viewer/support/fuzz_entry.h"
 #include "viewer/base/paths.h"
 #include "viewer/formats/image_file.h"
 
@@ -12,10 +12,6 @@
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
 
 namespace skylarq {
-
-inline void Require(bool holds) {
-  if (!holds) std::abort();
-}
 
 inline QString FuzzPath(const QString& name) {
   static const QTemporaryDir folder;
@@ -35,23 +31,16 @@ inline orvex::Bytes MakeSeed(const QString& name, ImageFormat format, const Save
   return ReadSeed(FuzzPath(name));
 }
 
-/// Random bytes seldom get past a signature, so the input is read as edits to a sound file: which seed, how much to
-/// cut off its end, then pairs of a place and a byte. Returns the path of the result.
-inline QString WriteEdited(const std::vector<orvex::Bytes>& seeds, orvex::ByteSpan input) {
-  orvex::ByteReader edits(input);
-  orvex::Bytes bytes = seeds[edits.U8() % seeds.size()];
-  if (edits.U8() % 8 == 1) bytes.resize(1 + edits.Le<uint16_t>() % bytes.size());
-  while (edits.Remaining() >= 3) {
-    const size_t place = edits.Le<uint16_t>() % bytes.size();
-    bytes[place] = edits.U8();
-  }
+/// The input, read as edits to one of the seeds, in a file; returns its path.
+inline QString WriteEdited(const std::vector<orvex::Bytes>& seeds, orvex::ByteReader& input) {
+  const orvex::Bytes bytes = EditedSeed(seeds, input);
   const QString path = FuzzPath("input");
   const orvex::File file = orvex::OpenFile(ToStdPath(path), "wb");
   Require(file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size());
   return path;
 }
 
-inline void LoadEdited(const std::vector<orvex::Bytes>& seeds, orvex::ByteSpan input) {
+inline void LoadEdited(const std::vector<orvex::Bytes>& seeds, orvex::ByteReader& input) {
   const LoadedImage loaded = LoadImageFile(WriteEdited(seeds, input));
   Require(bool(loaded.status) == bool(loaded.image));
 }

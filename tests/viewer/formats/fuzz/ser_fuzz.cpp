@@ -17,17 +17,15 @@ orvex::Bytes Record(const QString& name, ImageFormat format) {
 }  // namespace
 }  // namespace skylarq
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq;
+void skylarq::FuzzInput(orvex::ByteReader& input) {
   static const std::vector<orvex::Bytes> seeds = {Record("a.ser", {8}), Record("b.ser", {12, BayerCode::Gbrg})};
-  const QString path = WriteEdited(seeds, {data, size});
+  const QString path = WriteEdited(seeds, input);
   SerSequence sequence;
-  if (!sequence.Open(path)) return 0;
+  if (!sequence.Open(path)) return;
 
   // Whatever opens can be read to its end, and still opens when it has lost a frame.
   const int count = sequence.FrameCount();
   Require(bool(sequence.ReadFrame(count - 1)));
   Require(bool(sequence.DeleteFrame(0)) == (count > 1));
   Require(sequence.Open(path) && sequence.FrameCount() == std::max(1, count - 1));
-  return 0;
 }

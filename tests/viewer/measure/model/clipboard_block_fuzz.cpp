@@ -38,19 +38,16 @@ QByteArray Seed() {
 }  // namespace
 }  // namespace skylarq
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq;
+void skylarq::FuzzInput(orvex::ByteReader& input) {
   static const QByteArray seed = Seed();
-  orvex::ByteReader input({data, size});
   const QByteArray block = FuzzedFile({seed}, input, seed.left(kMarkerSize));
   LayerSet set;
   set.SetImageRect({0, 0, 640, 480});
   const int pasted = PasteClipboardBlock(set, block);
   // What pastes is selected, and copies again to a block that pastes as many objects.
   Require(set.CountObjects() == pasted && std::ssize(set.Selection()) == pasted);
-  if (pasted == 0) return 0;
+  if (pasted == 0) return;
   LayerSet again;
   again.SetImageRect({0, 0, 640, 480});
   Require(PasteClipboardBlock(again, WriteClipboardBlock(set)) == pasted);
-  return 0;
 }

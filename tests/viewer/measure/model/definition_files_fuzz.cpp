@@ -72,19 +72,16 @@ void LayOut(const Definitions& definitions) {
 }  // namespace skylarq
 
 /// The first byte picks the file that the rest of the input stands for; the other files are the sample's.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq;
+void skylarq::FuzzInput(orvex::ByteReader& input) {
   static const Definitions sample = Sample();
   static const auto sampleFiles = FilesOf(sample);
-  orvex::ByteReader input({data, size});
   const auto chosen = static_cast<size_t>(input.U8() % kDefinitionFiles.size());
   auto files = sampleFiles;
   files[chosen] = FuzzedFile({sampleFiles[chosen]}, input, sampleFiles[chosen].left(kKindSize));
   const std::optional<Definitions> read = ReadAll(files);
-  if (!read) return 0;
+  if (!read) return;
   LayOut(*read);
   // Whatever reads is written to files that read back the same.
   const std::optional<Definitions> again = ReadAll(FilesOf(*read));
   Require(again && *again == *read);
-  return 0;
 }

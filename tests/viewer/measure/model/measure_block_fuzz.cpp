@@ -1,5 +1,4 @@
-#include <cstdlib>
-
+#include "tests/viewer/support/fuzz_edits.h"
 #include "viewer/measure/model/layer_block.h"
 #include "viewer/measure/model/measure_block.h"
 #include "viewer/measure/model/rect.h"
@@ -8,10 +7,6 @@
 
 namespace skylarq {
 namespace {
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
 
 /// A sound block with an object of every class and a group, which the fuzzer's edits start from.
 QByteArray Seed() {
@@ -40,27 +35,12 @@ QByteArray Seed() {
   return block;
 }
 
-/// Random bytes seldom make a digest or a GUID, so an input is either edits to the seed (a place and a byte at a
-/// time) or, when its first byte is odd, a block of its own of the version that its second byte chooses; either way
-/// the digest is made to fit.
-QByteArray BlockOf(const uint8_t* data, size_t size) {
+/// Random bytes seldom make a digest or a GUID, so the first byte chooses a version, whose GUID heads the input's own
+/// bytes when the next byte is odd; otherwise the block is the seed, edited. Either way the digest is made to fit.
+QByteArray BlockOf(orvex::ByteReader& input) {
   static const QByteArray seed = Seed();
-  orvex::ByteReader input({data, size});
-  const uint8_t mode = input.U8();
-  QByteArray block;
-  if (mode % 2 == 0) {
-    block = seed;
-    if (mode % 8 == 2) block.truncate(1 + input.Le<uint16_t>() % block.size());
-    while (input.Remaining() >= 3) {
-      const qsizetype place = input.Le<uint16_t>() % block.size();
-      block[place] = static_cast<char>(input.U8());
-    }
-  } else {
-    const uint8_t version = input.U8();
-    const orvex::ByteSpan rest = input.Rest();
-    block = BlockVersionGuid(version % kNewestBlockVersion + 1) +
-            QByteArray(reinterpret_cast<const char*>(rest.data()), static_cast<qsizetype>(rest.size()));
-  }
+  const uint8_t version = input.U8();
+  QByteArray block = FuzzedFile({seed}, input, BlockVersionGuid(version % kNewestBlockVersion + 1));
   SealMeasureBlock(block);
   return block;
 }
@@ -68,11 +48,10 @@ QByteArray BlockOf(const uint8_t* data, size_t size) {
 }  // namespace
 }  // namespace skylarq
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq;
-  const QByteArray block = BlockOf(data, size);
+void skylarq::FuzzInput(orvex::ByteReader& input) {
+  const QByteArray block = BlockOf(input);
   const BlockReadResult read = ReadMeasureBlock(block);
-  if (read.error != BlockError::None) return 0;
+  if (read.error != BlockError::None) return;
   // Whatever reads writes a block that reads back the same.
   const BlockReadResult again = ReadMeasureBlock(WriteMeasureBlock(read.block));
   Require(again.error == BlockError::None);
@@ -84,5 +63,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LayerSetReadResult reread = ReadLayerSetBlock(WriteLayerSetBlock(*set.set), {0, 0, 640, 480});
     Require(reread.set && reread.set->CountObjects() == set.set->CountObjects());
   }
-  return 0;
 }

@@ -32,13 +32,11 @@ QByteArray Seed() {
 }  // namespace
 }  // namespace skylarq
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace skylarq;
+void skylarq::FuzzInput(orvex::ByteReader& input) {
   static const QByteArray seed = Seed();
-  orvex::ByteReader input({data, size});
   const BundleReadResult read = ReadSettingsBundle(FuzzedFile({seed}, input, seed.left(kKindSize)));
   Require(read.bundle.has_value() == (read.refusal == BundleRefusal::None));
-  if (!read.bundle) return 0;
+  if (!read.bundle) return;
   Require(ReadSettingsBundle(WriteSettingsBundle(*read.bundle)).bundle == read.bundle);
 
   // The lists it carries are read in the order the import takes them, and its columns laid out over their columns.
@@ -50,12 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                 {DefinitionFile::Presets, &bundle.presets}};
   Definitions next;
   for (const auto& [kind, bytes] : parts) {
-    if (!bytes->isEmpty() && !ParseDefinitionFile(kind, *bytes, next)) return 0;
+    if (!bytes->isEmpty() && !ParseDefinitionFile(kind, *bytes, next)) return;
   }
   std::vector<std::string> userColumns;
   for (const ColumnType& column : next.columns) userColumns.push_back(column.id);
   if (const std::optional<ColumnLayout> named = LayoutOfTables(bundle.columns, userColumns)) {
     ValidateColumnLayout(FitUserColumns(*named, userColumns, false), userColumns);
   }
-  return 0;
 }
