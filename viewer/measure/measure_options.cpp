@@ -34,10 +34,12 @@
 namespace skylarq {
 namespace {
 
-QSpinBox* Spin(QWidget* parent, int minimum, int maximum, int value) {
+/// A box over the setting's range that shows its value.
+QSpinBox* Spin(QWidget* parent, const Setting<int>& setting, const char* name) {
   auto* spin = new QSpinBox(parent);
-  spin->setRange(minimum, maximum);
-  spin->setValue(value);
+  spin->setObjectName(name);
+  spin->setRange(*setting.Minimum(), *setting.Maximum());
+  spin->setValue(setting.Get());
   return spin;
 }
 
@@ -51,9 +53,8 @@ class GeneralPage final : public MeasureOptionsPage {
       decimals_->addItem(Tr(key));
     }
     decimals_->setCurrentIndex(kDecimals.Get());
-    fontSize_ = Spin(this, 4, 144, kLabelFontSize.Get());
-    // The spacing is kept as its square, as the polygon tool compares it.
-    spacing_ = Spin(this, 3, 10, static_cast<int>(IntegerSquareRoot(kFreehandSpacing.Get())));
+    fontSize_ = Spin(this, kLabelFontSize, "labelFontSize");
+    spacing_ = Spin(this, kFreehandSpacing, "freehandSpacing");
     colour_ = new ColorButton(FromColorRef(0xff), this);
     colour_->SetColor(FromColorRef(static_cast<uint32_t>(kLabelColour.Get())));
     const auto check = [this](const char* key, bool on) {
@@ -76,7 +77,7 @@ class GeneralPage final : public MeasureOptionsPage {
   void Apply() override {
     kDecimals.Set(decimals_->currentIndex());
     kLabelFontSize.Set(fontSize_->value());
-    kFreehandSpacing.Set(spacing_->value() * spacing_->value());
+    kFreehandSpacing.Set(spacing_->value());
     kLabelColour.Set(ToColorRef(colour_->Color()));
     kUnitInLabel.Set(unit_->isChecked());
     kSpaceBeforeUnit.Set(space_->isChecked());
