@@ -109,10 +109,6 @@ std::optional<QLineF> LineThroughRect(const QRectF& rect, QPointF first, QPointF
                 through + ReachOf(rect, through, direction) * direction);
 }
 
-void DrawLineThroughRect(QPainter& painter, const QRectF& rect, QPointF first, QPointF second, int index) {
-  if (const auto line = LineThroughRect(rect, first, second, index)) painter.drawLine(*line);
-}
-
 void DrawArrowSample(QPainter& painter, const QRect& rect, QColor line, QColor background, ArrowStyle style) {
   painter.save();
   painter.fillRect(rect, background);

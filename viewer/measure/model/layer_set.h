@@ -296,10 +296,6 @@ class LayerSet {
 
   /// Whether the labels need laying out again.
   bool IsDirty() const { return dirty_ || !relaid_.empty(); }
-  void ClearDirty() {
-    dirty_ = false;
-    relaid_.clear();
-  }
 
   /// Gives the next handle; a set read or pasted into keeps counting from its own.
   ObjectHandle NewHandle() { return nextHandle_++; }

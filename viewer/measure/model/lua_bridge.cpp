@@ -545,11 +545,6 @@ std::optional<QString> CheckLuaScript(std::string_view script, std::chrono::mill
   return QString::fromUtf8(error);
 }
 
-std::string_view ScriptTypeText(const Mobj& object) {
-  const TypeRow* row = RowOf(object.GetMeaType());
-  return row && row->text ? row->text : "";
-}
-
 QString FormatScriptValue(const ScriptValue& value, const MeasureDisplay& display, bool isAngle) {
   if (const auto* number = std::get_if<double>(&value)) {
     return FormatNumber(isAngle ? DisplayAngle(*number, display) : *number, display.decimals);

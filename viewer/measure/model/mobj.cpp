@@ -454,15 +454,6 @@ void Mobj::NotifyPanes(LayerCode code) const {
   if (Host()) Host()->Notify(*this, code, false);
 }
 
-void Mobj::MarkFinished(bool repaint) {
-  finished = true;
-  Touch();
-  ClearStatistics();
-  if (repaint) LayerChanged();
-  if (Host()) Host()->ValuesChanged(*this);
-  NotifyPanes(LayerCode::ObjectFinished);
-}
-
 float Mobj::ZoomedPenWidth() const {
   if (pen.width <= 0) return 1.0f;
   return std::max(1.0f, static_cast<float>(pen.width * View().zoom.Factor()));

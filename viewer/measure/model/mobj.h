@@ -260,9 +260,6 @@ class Mobj {
   /// The kind that the label values and the shape description are numbered by; subtypes refine the stored kind.
   virtual MobjKind GetKind() const { return kind; }
   virtual MeaType GetMeaType() const = 0;
-  /// The kind written into the record.
-  MobjKind StoredKind() const { return kind; }
-
   // Drawing, in view coordinates of the host. An object sets the pen, brush and font it draws with and leaves the
   // painter's transform, clip and composition as it found them.
   virtual void Draw(QPainter& painter, DrawOptions options) const = 0;
@@ -391,7 +388,6 @@ class Mobj {
   void LayerChanged() const;
   void NotifyChanged(bool valuesKept, bool notify);
   void NotifyPanes(LayerCode code) const;
-  void MarkFinished(bool repaint);
   bool IsSelected() const { return Host() && Host()->IsSelected(*this); }
   bool IsBeingEdited() const { return Host() && Host()->IsBeingEdited(*this); }
   /// Changes with every change that is told or repainted, and is never the same for two states of any objects: a

@@ -237,11 +237,6 @@ QString FormatSegmentCount(const Mobj& object) {
                                                                              : QString();
 }
 
-const char* MeaTypeTextKey(MeaType type) {
-  const auto index = static_cast<size_t>(type);
-  return index < kTypeTexts.size() ? kTypeTexts[index].key : nullptr;
-}
-
 QString FormatTypeName(MeaType type) {
   const auto index = static_cast<size_t>(type);
   if (index >= kTypeTexts.size() || !kTypeTexts[index].key) return {};

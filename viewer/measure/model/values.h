@@ -70,8 +70,6 @@ QString FormatPointCount(const Mobj& object);
 QString FormatSegmentCount(const Mobj& object);
 /// The display name of a measurement type's key, or empty.
 QString FormatTypeName(MeaType type);
-/// The text key of a measurement type's display name, or null for a type that has none.
-const char* MeaTypeTextKey(MeaType type);
 /// The slot of a type's automatic name prefix, 0 for none.
 int NamePrefixSlot(MeaType type);
 
