@@ -57,6 +57,12 @@ bool CsvAppend::Append(const std::vector<const Mobj*>& objects) const {
   return true;
 }
 
+bool CsvAppend::AgreeToRemove(const std::vector<const Mobj*>& objects, bool ask) const {
+  if (!IsOn()) return !ask || Confirm(Tr("ids_removeitem"));
+  Append(objects);
+  return true;
+}
+
 void RegisterCsvAppend(Shell& shell) {
   CsvAppend& append = shell.Service<CsvAppend>();
   shell.AddCommand({.id = "measure.csvappend",

@@ -15,6 +15,7 @@
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/layer_pane.h"
+#include "viewer/measure/measure_layers.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
 #include "viewer/measure/model/values.h"
@@ -101,8 +102,7 @@ std::optional<Exported> ActiveResults(Shell& shell) {
 }
 
 bool HasResults(Shell& shell) {
-  const DocumentPtr document = shell.ActiveDocument();
-  const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+  const auto set = ActiveLayers(shell);
   return set && set->CountObjects() > 0;
 }
 
@@ -230,8 +230,7 @@ void RegisterResultExports(Shell& shell) {
                     .group = "measure.export",
                     .enabled =
                         [&shell] {
-                          const DocumentPtr document = shell.ActiveDocument();
-                          const auto set = document ? document->AnnotationAs<LayerSet>(kMeasureLayers) : nullptr;
+                          const auto set = ActiveLayers(shell);
                           return set && SelectedSegments(*set);
                         },
                     .populate =

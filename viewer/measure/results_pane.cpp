@@ -1,7 +1,6 @@
 #include "viewer/measure/results_pane.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -227,12 +226,9 @@ void ResultsPane::ManagePresets() {
         return std::min(row, static_cast<int>(presets.size()) - 1);
       }};
   auto* editor = new NamedListEditor(&dialog, std::move(actions));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(editor);
-  layout->addWidget(buttons);
+  layout->addWidget(MakeDialogButtons(dialog));
   editor->Fill(presets.empty() ? std::nullopt : std::optional(0));
   if (dialog.exec() == QDialog::Accepted && presets != Presets()) KeepPresets(std::move(presets));
 }
@@ -325,14 +321,10 @@ bool ResultsPane::DeleteSelectedRows(bool ask) {
     const std::optional<RowEntry> entry = model_.EntryAt(row.row());
     if (entry && entry->object != kNoObject) objects.push_back(entry->object);
   }
-  // While the removed are recorded, nothing is lost, and nothing is asked.
-  const CsvAppend& record = shell_.Service<CsvAppend>();
-  if (objects.empty() || (ask && !record.IsOn() && !Confirm(Tr("ids_removeitem")))) return false;
-  if (record.IsOn()) {
-    std::vector<const Mobj*> removed;
-    for (const ObjectHandle object : objects) removed.push_back(model_.Layers()->Find(object));
-    record.Append(removed);
-  }
+  if (objects.empty()) return false;
+  std::vector<const Mobj*> removed;
+  for (const ObjectHandle object : objects) removed.push_back(model_.Layers()->Find(object));
+  if (!shell_.Service<CsvAppend>().AgreeToRemove(removed, ask)) return false;
   std::shared_ptr<LayerSet> set = EditableLayers(*Document());
   for (const ObjectHandle object : objects) set->DeleteObject(object);
   Document()->SetAnnotation(kMeasureLayers, std::move(set), PlainText(Tr("ids_undodeleteobjects")));
