@@ -127,6 +127,11 @@ void ExportCsv(Shell& shell) {
   WriteChosenFile(path, ResultsCsv(results->columns, results->table, kCsvUtf8.Get()));
 }
 
+/// The table's angle unit, the nearest one known for a unit out of range.
+size_t KnownAngleUnit(const UnitTable& units) {
+  return static_cast<size_t>(std::clamp(units.angleUnit, 0, static_cast<int>(std::size(kAngleUnitKeys)) - 1));
+}
+
 QString LengthUnitName(const LayerSet& set, const UnitTable& units) {
   return set.IsCalibrated() ? units.Current().name : units.rows[kPixelUnit].name;
 }
@@ -135,12 +140,11 @@ void ExportHtml(Shell& shell) {
   const auto results = ActiveResults(shell);
   if (!results) return;
   const UnitTable& units = shell.Service<OptionsStore>().Units();
-  static constexpr std::array<const char*, 3> kAngleNames{"ids_angle0", "ids_angle1", "ids_angle2"};
   QStringList layerNames;
   for (int i = 0; i < results->set->LayerCount(); ++i) layerNames.push_back(LayerDisplayName(*results->set, i));
-  const QByteArray html = ResultsHtml(results->columns, results->table, layerNames,
-                                      {.lengthUnit = LengthUnitName(*results->set, units),
-                                       .angleUnit = Tr(kAngleNames[std::clamp(units.angleUnit, 0, 2)])});
+  const QByteArray html = ResultsHtml(
+      results->columns, results->table, layerNames,
+      {.lengthUnit = LengthUnitName(*results->set, units), .angleUnit = Tr(kAngleUnitKeys[KnownAngleUnit(units)])});
   const QString path = MakeTempFilePath() + ".html";
   if (!WriteChosenFile(path, html) || OpenWithDesktop(path)) return;
   // The temporary page goes when the viewer exits: with nothing to show it in, the user may keep it elsewhere.
@@ -151,11 +155,9 @@ void ExportHtml(Shell& shell) {
 TitleUnits WorkbookUnits(const OptionsStore& store) {
   if (!kUnitInLabel.Get()) return {};
   const UnitTable& units = store.Units();
-  static constexpr std::array<const char*, 3> kAngleSymbols{"ids_anglesym0", "ids_anglesym1", "ids_anglesym2"};
   const QString length = UnitAbbreviation(units.Current());
-  return {.length = length,
-          .area = length + Tr("ids_square"),
-          .angle = Tr(kAngleSymbols[std::clamp(units.angleUnit, 0, 2)])};
+  return {
+      .length = length, .area = length + Tr("ids_square"), .angle = Tr(kAngleUnitSymbolKeys[KnownAngleUnit(units)])};
 }
 
 void ExportWorkbook(Shell& shell) {

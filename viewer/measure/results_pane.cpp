@@ -113,7 +113,8 @@ void ResultsPane::ApplySettings() {
   model_.SetOptions(CurrentResultOptions(shell_.Service<ToolDefaults>(), definitions));
   int section = 0;
   for (int position = 0; position < kColumnPositions && section < model_.columnCount(); ++position) {
-    if (columns.visible[position]) list_->setColumnWidth(section++, std::clamp(columns.width[position], 16, 512));
+    if (columns.visible[position])
+      list_->setColumnWidth(section++, std::clamp(columns.width[position], kMinColumnWidth, kMaxColumnWidth));
   }
   Refresh(true);
 }
