@@ -38,6 +38,9 @@
 namespace skylarq {
 namespace {
 
+/// A new scale bar is first offered as long as this share of the picture's width.
+constexpr int kScaleBarWidthShare = 4;
+
 /// The tool that makes a kind of object: press by press, from a list of points, or from what a dialog asks for.
 enum class ToolKind { Presses, Points, Text, ScaleBar };
 
@@ -291,12 +294,13 @@ class DialogTool final : public Overlay, public ObjectEdits {
     double metres = 0;
     int pixels = 0;
     if (calibrated) {
-      ScaleBarLengthDialog dialog(canvas->window(), store.Units(), size.width() / 4.0 / resolution);
+      ScaleBarLengthDialog dialog(canvas->window(), store.Units(),
+                                  size.width() / double{kScaleBarWidthShare} / resolution);
       if (dialog.exec() != QDialog::Accepted) return abandon();
       metres = dialog.Length();
     } else {
-      ScaleBarPixelDialog dialog(canvas->window(),
-                                 std::clamp(size.width() / 4, kMinScaleBarPixels, kMaxScaleBarPixels));
+      ScaleBarPixelDialog dialog(
+          canvas->window(), std::clamp(size.width() / kScaleBarWidthShare, kMinScaleBarPixels, kMaxScaleBarPixels));
       if (dialog.exec() != QDialog::Accepted) return abandon();
       pixels = dialog.Pixels();
     }

@@ -34,6 +34,10 @@
 namespace skylarq {
 namespace {
 
+/// The widest that the list of pages grows, and the dialog's size when it opens, in pixels.
+constexpr int kPageListWidth = 256;
+constexpr QSize kStartSize{820, 520};
+
 /// A box over the setting's range that shows its value.
 QSpinBox* Spin(QWidget* parent, const Setting<int>& setting, const char* name) {
   auto* spin = new QSpinBox(parent);
@@ -244,7 +248,7 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
     if (applying_) return;
     for (MeasureOptionsPage* page : pages_) page->Rebuild();
   });
-  list_->setMaximumWidth(256);
+  list_->setMaximumWidth(kPageListWidth);
   connect(list_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
   QDialogButtonBox* buttons =
       MakeDialogButtons(*this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
@@ -256,7 +260,7 @@ MeasureOptionsDialog::MeasureOptionsDialog(Shell& shell, QWidget* parent, Page s
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(pages);
   layout->addWidget(buttons);
-  resize(820, 520);
+  resize(kStartSize);
   ShowPage(start);
 }
 

@@ -25,7 +25,11 @@ constexpr std::array kBundleFiles{DefinitionFile::Rows, DefinitionFile::CustomTy
                                   DefinitionFile::Scripts, DefinitionFile::Presets};
 
 /// Compiled chunks start with the escape character; only source text runs, and only in the sandbox.
-bool IsCompiled(const ScriptDefinition& script) { return !script.script.empty() && script.script.front() == '\x1b'; }
+constexpr char kCompiledChunkMark = '\x1b';
+
+bool IsCompiled(const ScriptDefinition& script) {
+  return !script.script.empty() && script.script.front() == kCompiledChunkMark;
+}
 
 }  // namespace
 

@@ -213,6 +213,12 @@ struct MeasureDisplay {
 
 /// What an object asks of the layer that holds it. A layer implements it; an object without a host is on its own:
 /// it is edited without notification, repaint or selection, in pixels at zoom 1, and no image bounds it.
+/// Key flags as tools pass them: Shift and Ctrl, and the callers' bits.
+inline constexpr int kKeyShift = 0x4;
+inline constexpr int kKeyCtrl = 0x8;
+inline constexpr int kKeyPolygonPoint = 0x1000;
+inline constexpr int kKeyArrowMove = 0x2000;
+
 class MobjHost {
  public:
   virtual const ViewState& View() const = 0;
@@ -416,8 +422,8 @@ class Mobj {
   bool finished = false;
 
  protected:
-  /// Creation keeps bits 0x1000 (a point added by the polygon tool) and 0x2000 (a move by the arrow keys) apart.
-  static bool KeepsValues(int keyFlags) { return (keyFlags & (0x1000 | 0x2000)) == 0; }
+  /// A point added by the polygon tool and a move by the arrow keys drop the values the object keeps.
+  static bool KeepsValues(int keyFlags) { return (keyFlags & (kKeyPolygonPoint | kKeyArrowMove)) == 0; }
 
   /// Sets a property from the property pane; a change repaints and tells the panes. Always true: the item was ours.
   template <typename Field, typename Value>
@@ -484,12 +490,6 @@ class Mobj {
   };
   HostLink host_;
 };
-
-/// Key flags as tools pass them: Shift and Ctrl, and the callers' bits.
-inline constexpr int kKeyShift = 0x4;
-inline constexpr int kKeyCtrl = 0x8;
-inline constexpr int kKeyPolygonPoint = 0x1000;
-inline constexpr int kKeyArrowMove = 0x2000;
 
 /// A shape handed to image operations, numbered like `GetKind`; `code` None when it cannot be described.
 struct ShapeDesc {
