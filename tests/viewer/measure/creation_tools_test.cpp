@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include "tests/viewer/formats/test_images.h"
 #include "tests/viewer/measure/model/fake_host.h"
+#include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
 
 #include "viewer/base/image_convert.h"
@@ -38,13 +39,7 @@ class CreationToolsTest : public ShellTest {
   }
 
   /// Presses at `from`, drags and releases at `to`, in image pixels at zoom 1.
-  void Draw(ImageWindow& window, QPoint from, QPoint to) {
-    Overlay& tool = *window.Canvas().Tool();
-    const auto at = [](QPoint p) { return PointerEvent{.image = p, .zoom = {1, 1}, .button = Qt::LeftButton}; };
-    ASSERT_TRUE(tool.Press(at(from)));
-    tool.Drag(at((from + to) / 2));
-    tool.Release(at(to));
-  }
+  void Draw(ImageWindow& window, QPoint from, QPoint to) { DragTool(*window.Canvas().Tool(), from, to); }
 
   /// Moves to `at`, presses and releases there, in image pixels at zoom 1.
   void Click(ImageWindow& window, QPoint at, Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {

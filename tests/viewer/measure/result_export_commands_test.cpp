@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMenuBar>
 
+#include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/files/files.h"
@@ -33,13 +34,7 @@ class ResultExportCommandsTest : public ShellTest {
     return *window;
   }
 
-  void Draw(ImageWindow& window, QPoint from, QPoint to) {
-    Overlay& tool = *window.Canvas().Tool();
-    const auto at = [](QPoint p) { return PointerEvent{.image = p, .zoom = {1, 1}, .button = Qt::LeftButton}; };
-    ASSERT_TRUE(tool.Press(at(from)));
-    tool.Drag(at((from + to) / 2));
-    tool.Release(at(to));
-  }
+  void Draw(ImageWindow& window, QPoint from, QPoint to) { DragTool(*window.Canvas().Tool(), from, to); }
 
   /// Answers the next file dialog with a path.
   void SaveAs(const QString& path) {
