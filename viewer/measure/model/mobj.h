@@ -61,6 +61,8 @@ struct Pen {
   bool operator==(const Pen&) const = default;
 };
 inline constexpr uint32_t kPenStyleCount = 5;
+/// The widest pen that the property pane offers, in image pixels.
+inline constexpr int32_t kMaxPenWidth = 8;
 
 /// A fill as stored; only the colour paints.
 struct Brush {

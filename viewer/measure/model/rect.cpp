@@ -458,7 +458,7 @@ void RectMobj::AddResultItems(ResultItems& items, bool useCache) const {
       items.AddValue(ResultItemId::Midpoint, (options & kRectMidpoint) ? 1 : 0);
       items.AddValue(ResultItemId::AuxiliaryLines, (options & kRectAuxiliaryLines) ? 1 : 0);
     } else if (subtype == S::Arrow) {
-      items.AddRange(ResultItemId::PenWidth, pen.width, 0, 8);
+      items.AddRange(ResultItemId::PenWidth, pen.width, 0, kMaxPenWidth);
       items.AddValue(ResultItemId::PenColour, static_cast<int32_t>(pen.colour));
       items.AddRange(ResultItemId::ArrowHead, static_cast<int32_t>(endArrow), 0, 1);
     } else if (IsThreePoint()) {

@@ -18,6 +18,11 @@ namespace skylarq {
 namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+/// Pen and text sizes are percentages of their standard sizes on a picture this wide.
+constexpr int kStandardImageWidth = 1024;
+constexpr int kStandardPenPixels = 8;
+constexpr int kStandardTextPixels = 16;
+constexpr int kPercentScale = kStandardImageWidth * 100;
 constexpr int kMinPercent = 25;
 constexpr int kMaxPercent = 400;
 constexpr uint32_t kWeightBits = kScaleBarWeightNormal | kScaleBarWeightBold | kScaleBarWeightHeavy;
@@ -35,7 +40,7 @@ int32_t PercentOfOlder(int32_t stored, int64_t imageWidth, int32_t unit) {
   if (imageWidth < 1 || unit < 1) return 100;
   // In 64 bits: a damaged record may give any width, and the product would not fit 32.
   const int64_t divisor = imageWidth * unit;
-  const int64_t percent = (int64_t{stored} * 102400 + divisor / 2) / divisor;
+  const int64_t percent = (int64_t{stored} * kPercentScale + divisor / 2) / divisor;
   return percent >= kMinPercent && percent <= kMaxPercent ? static_cast<int32_t>(percent) : 100;
 }
 
@@ -79,12 +84,12 @@ int ScaleBarMobj::PixelLength() const {
 
 int ScaleBarMobj::PenPixels() const {
   const Box image = View().imageRect.Normalised();
-  return MulDiv(pen.width * 8, image.x2 - image.x1, 102400);
+  return MulDiv(pen.width * kStandardPenPixels, image.x2 - image.x1, kPercentScale);
 }
 
 int ScaleBarMobj::TextPixels() const {
   const Box image = View().imageRect.Normalised();
-  return MulDiv(fontPercent * 16, image.x2 - image.x1, 102400);
+  return MulDiv(fontPercent * kStandardTextPixels, image.x2 - image.x1, kPercentScale);
 }
 
 QString ScaleBarMobj::FormatText() const {
@@ -274,8 +279,8 @@ bool ScaleBarMobj::ReadRecord(orvex::ByteReader& in, uint32_t size, int version)
   rotation = std::clamp(rotation, 0, 3);
   if (version < 8) {
     const Box image = View().imageRect.Normalised();
-    fontPercent = PercentOfOlder(fontPercent, int64_t{image.x2} - image.x1, 16);
-    pen.width = PercentOfOlder(pen.width, int64_t{image.x2} - image.x1, 8);
+    fontPercent = PercentOfOlder(fontPercent, int64_t{image.x2} - image.x1, kStandardTextPixels);
+    pen.width = PercentOfOlder(pen.width, int64_t{image.x2} - image.x1, kStandardPenPixels);
   }
   if (!std::isfinite(length)) length = 0;
   return in.Ok();
