@@ -4,9 +4,9 @@
 
 #include "viewer/calibration/digest_file.h"
 #include "viewer/libs/langpak/langpak.h"
+#include "viewer/measure/current_results.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/settings_bundle.h"
-#include "viewer/measure/result_export_commands.h"
 #include "viewer/widgets/messages.h"
 
 namespace skylarq {
