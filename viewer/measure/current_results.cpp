@@ -42,6 +42,7 @@ ColumnLayout CurrentColumnLayout(const Definitions& definitions) {
 
 std::vector<std::string> UserColumnIds(const Definitions& definitions) {
   std::vector<std::string> ids;
+  ids.reserve(definitions.columns.size());
   for (const ColumnType& type : definitions.columns) ids.push_back(type.id);
   return ids;
 }

@@ -53,6 +53,7 @@ void LayerVisibilityDialog::Toggle(QTableWidgetItem* item) {
 
 std::vector<bool> LayerVisibilityDialog::Shown() const {
   std::vector<bool> shown;
+  shown.reserve(table_->rowCount());
   for (int row = 0; row < table_->rowCount(); ++row) {
     shown.push_back(table_->item(row, kShownColumn)->checkState() == Qt::Checked);
   }

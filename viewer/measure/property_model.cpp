@@ -321,7 +321,7 @@ QModelIndex PropertyModel::index(int row, int column, const QModelIndex& parent)
   if (!parent.isValid()) return row < kPropertyGroups ? createIndex(row, column, quintptr{0}) : QModelIndex();
   if (parent.internalId() != 0 || parent.row() >= kPropertyGroups) return {};
   if (row >= std::ssize(rows_[parent.row()])) return {};
-  return createIndex(row, column, static_cast<quintptr>(parent.row() + 1));
+  return createIndex(row, column, static_cast<quintptr>(parent.row()) + 1);
 }
 
 QModelIndex PropertyModel::parent(const QModelIndex& child) const {

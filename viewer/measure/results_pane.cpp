@@ -242,7 +242,7 @@ bool ResultsPane::KeepPresets(std::vector<ColumnPreset> presets) {
   DefinitionStore& store = shell_.Service<DefinitionStore>();
   Definitions next = store.Get();
   next.presets = std::move(presets);
-  if (store.Replace(std::move(next), std::array{DefinitionFile::Presets})) return true;
+  if (store.Replace(next, std::array{DefinitionFile::Presets})) return true;
   ShowWarning(Tr("ids_presetnotsaved"));
   return false;
 }
@@ -324,6 +324,7 @@ bool ResultsPane::DeleteSelectedRows(bool ask) {
   }
   if (objects.empty()) return false;
   std::vector<const Mobj*> removed;
+  removed.reserve(objects.size());
   for (const ObjectHandle object : objects) removed.push_back(model_.Layers()->Find(object));
   if (!shell_.Service<CsvAppend>().AgreeToRemove(removed, ask)) return false;
   std::shared_ptr<LayerSet> set = EditableLayers(*Document());

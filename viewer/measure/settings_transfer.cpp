@@ -74,7 +74,7 @@ bool ImportMeasureSettings(DefinitionStore& store, const QString& path) {
   // The layout is kept first, so that the lists that follow the store's change show the bundle's columns.
   const ColumnLayout before = CurrentColumnLayout(store.Get());
   SaveColumnLayout(*columns);
-  if (store.Replace(std::move(next), kBundleFiles)) return true;
+  if (store.Replace(next, kBundleFiles)) return true;
   SaveColumnLayout(before);
   return refuse("ids_bundlenotkept");
 }

@@ -240,6 +240,7 @@ TEST_F(CreationToolsTest, EveryTypeIsDrawnPressByPressAndReadBackFromATiffAsItWa
   SaveAs(path);
   const auto records = [](const LayerSet& set) {
     std::vector<orvex::Bytes> all;
+    all.reserve(set.LayerAt(0).Count());
     for (int index = 0; index < set.LayerAt(0).Count(); ++index)
       all.push_back(WriteMobjRecord(set.LayerAt(0).At(index)));
     return all;

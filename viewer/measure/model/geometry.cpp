@@ -46,7 +46,7 @@ bool HitInflated(const Mobj& object, double left, double top, double right, doub
 
 bool HitBoxWithPen(const Mobj& object, const Box& rect, QPointF point, int32_t penWidth) {
   const Box box = rect.Normalised();
-  return HitInflated(object, box.x1, box.y1, box.x2, box.y2, point, penWidth / 2);
+  return HitInflated(object, box.x1, box.y1, box.x2, box.y2, point, HalfPixels(penWidth));
 }
 
 bool HitBox(const Mobj& object, const Box& rect, QPointF point) {
@@ -58,7 +58,7 @@ bool HitBoxWithTolerance(const Mobj& object, const Box& rect, QPointF point) {
 }
 
 bool HitSegmentD(const Mobj& object, QPointF p1, QPointF p2, QPointF point) {
-  const double inflate = object.pen.width / 2;
+  const double inflate = HalfPixels(object.pen.width);
   if (!HitInflated(object, std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y()), std::max(p1.x(), p2.x()),
                    std::max(p1.y(), p2.y()), point, inflate)) {
     return false;
@@ -70,7 +70,7 @@ bool HitSegmentD(const Mobj& object, QPointF p1, QPointF p2, QPointF point) {
   const double cross = (point.x() - p1.x()) * (p1.y() - p2.y()) + (point.y() - p1.y()) * (p2.x() - p1.x());
   const double distanceSquared = cross * cross / lengthSquared;
   const double extent = LeastExtent(object);
-  const double halfPen = object.pen.width / 2;
+  const double halfPen = HalfPixels(object.pen.width);
   return distanceSquared <= std::max(extent * extent, halfPen * halfPen);
 }
 

@@ -303,7 +303,7 @@ class LayerSet {
  private:
   friend class Layer;
 
-  void Tell(LayerCode code, ObjectChange change = {}) const;
+  void Tell(LayerCode code, const ObjectChange& change = {}) const;
   void Modified() const;
   std::vector<ObjectHandle> SortedSelection() const;
   void TellSelectionChanged(const std::vector<ObjectHandle>& before);

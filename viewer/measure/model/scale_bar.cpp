@@ -78,7 +78,7 @@ int ScaleBarMobj::Weight() const { return (flags & kScaleBarWeightHeavy) ? 2 : (
 int ScaleBarMobj::PixelLength() const {
   if (pixelLength > 0) return pixelLength;
   const double resolution = View().resolution;
-  if (length > kEpsilon && resolution > kEpsilon) return static_cast<int>(length * resolution + 0.5);
+  if (length > kEpsilon && resolution > kEpsilon) return static_cast<int>(std::lround(length * resolution));
   return 0;
 }
 
@@ -122,12 +122,13 @@ std::optional<double> ScaleBarMobj::Length() const {
 std::optional<QRectF> ScaleBarMobj::BarRect() const {
   const int l = PixelLength();
   if (l <= 0) return std::nullopt;
-  const int p = PenPixels();
+  const int pen = HalfPixels(PenPixels());
+  const int half = HalfPixels(l);
   const int x1 = box.x1, y1 = box.y1;
   if (rotation == 1 || rotation == 3) {
-    return QRectF(QPointF(x1 - p / 2, y1 - l / 2 - p / 2), QPointF(x1 + p / 2, y1 + l - l / 2 + p / 2));
+    return QRectF(QPointF(x1 - pen, y1 - half - pen), QPointF(x1 + pen, y1 + l - half + pen));
   }
-  return QRectF(QPointF(x1 - l / 2 - p / 2, y1 - p / 2), QPointF(x1 + l - l / 2 + p / 2, y1 + p / 2));
+  return QRectF(QPointF(x1 - half - pen, y1 - pen), QPointF(x1 + l - half + pen, y1 + pen));
 }
 
 std::pair<QRectF, QRectF> ScaleBarMobj::TextRects() const {
@@ -148,8 +149,8 @@ QRectF ScaleBarMobj::Extent() const {
   const auto bar = BarRect();
   if (!bar) return {};
   const double margin = View().handleHalf;
-  const int p = PenPixels();
-  const QRectF around = bar->adjusted(-margin - p / 2, -margin - p / 2, margin + p / 2, margin + p / 2);
+  const int halfPen = HalfPixels(PenPixels());
+  const QRectF around = bar->adjusted(-margin - halfPen, -margin - halfPen, margin + halfPen, margin + halfPen);
   const auto [text, magnification] = TextRects();
   const bool vertical = rotation == 1 || rotation == 3;
   const auto widen = [&](const QRectF& rect) {
@@ -200,8 +201,8 @@ void ScaleBarMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
   const double p = PenPixels() * zoom;
   const double penWidth = std::max(1.0, p);
   const double margin = view.handleHalf * zoom;
-  const double left = anchor.x() - (l / 2) * zoom;
-  const double right = anchor.x() + (l - l / 2) * zoom;
+  const double left = anchor.x() - HalfPixels(l) * zoom;
+  const double right = anchor.x() + (l - HalfPixels(l)) * zoom;
 
   painter.save();
   if (rotation != 0) {
@@ -246,7 +247,7 @@ void ScaleBarMobj::Draw(QPainter& painter, DrawOptions /*options*/) const {
     if (!magnification.isEmpty()) painter.drawText(magRect, flagsOfText, magnification);
   };
   if (!(flags & kScaleBarTransparent)) {
-    const double halfPen = (PenPixels() / 2) * zoom;
+    const double halfPen = HalfPixels(PenPixels()) * zoom;
     QRectF background(QPointF(left - halfPen - margin, anchor.y() - p - margin),
                       QPointF(right + halfPen + margin, anchor.y() + p + margin));
     if (!text.isEmpty()) background = background.united(Widened(textRect, margin));
