@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "viewer/base/csv.h"
-#include "viewer/calibration/options_store.h"
 #include "viewer/document/image_document.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/current_results.h"

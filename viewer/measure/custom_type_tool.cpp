@@ -11,7 +11,6 @@
 #include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
-#include "viewer/measure/model/custom_measurements.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/select_tool.h"
 #include "viewer/view/image_canvas.h"

@@ -12,7 +12,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/options_store.h"
 #include "viewer/calibration/units.h"
 #include "viewer/libs/langpak/langpak.h"
@@ -21,7 +20,6 @@
 #include "viewer/measure/definition_dialogs.h"
 #include "viewer/measure/model/definition_store.h"
 #include "viewer/measure/model/tool_defaults.h"
-#include "viewer/measure/model/values.h"
 #include "viewer/measure/results_pane.h"
 #include "viewer/measure/settings_transfer.h"
 #include "viewer/options/option_dialogs.h"

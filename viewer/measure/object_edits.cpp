@@ -21,7 +21,6 @@
 #include "viewer/options/scale_bar_dialogs.h"
 #include "viewer/view/image_canvas.h"
 #include "viewer/view/shell.h"
-#include "viewer/widgets/messages.h"
 
 namespace skylarq {
 

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "viewer/calibration/options_store.h"
 #include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/model/geometry.h"

@@ -5,13 +5,9 @@
 
 #include "tests/viewer/measure/tool_gestures.h"
 #include "tests/viewer/support/shell/shell_test.h"
-#include "viewer/calibration/options_store.h"
 #include "viewer/files/files.h"
 #include "viewer/measure/creation_tools.h"
-#include "viewer/measure/layer_overlay.h"
 #include "viewer/measure/measure_layers.h"
-#include "viewer/measure/model/rect.h"
-#include "viewer/measure/model/tool_defaults.h"
 #include "viewer/view/image_commands.h"
 #include "viewer/view/image_window.h"
 

@@ -9,7 +9,6 @@
 
 #include "viewer/calibration/measure_defaults.h"
 #include "viewer/calibration/units.h"
-#include "viewer/libs/langpak/langpak.h"
 #include "viewer/measure/model/definitions.h"
 #include "viewer/measure/model/drawing.h"
 #include "viewer/measure/model/geometry.h"

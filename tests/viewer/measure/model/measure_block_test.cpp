@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/viewer/support/model/model_test.h"
 #include "viewer/measure/model/measure_block.h"
 
 namespace skylarq {
